@@ -1,0 +1,46 @@
+# Every outside library of the kit, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(SDL_MIXER REQUIRED IMPORTED_TARGET SDL_mixer)
+pkg_check_modules(SDL_TTF REQUIRED IMPORTED_TARGET SDL_ttf)
+pkg_check_modules(SDL_GFX REQUIRED IMPORTED_TARGET SDL_gfx)
+pkg_check_modules(SDL_IMAGE REQUIRED IMPORTED_TARGET SDL_image)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+pkg_check_modules(LUA52 REQUIRED IMPORTED_TARGET lua5.2)
+pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET uchardet)
+pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
+# libresample's pkg-config file lacks the library itself.
+find_path(RESAMPLE_INCLUDE_DIR libresample.h REQUIRED)
+find_library(RESAMPLE_LIBRARY resample REQUIRED)
+add_library(tk_libresample INTERFACE)
+target_include_directories(tk_libresample INTERFACE ${RESAMPLE_INCLUDE_DIR})
+target_link_libraries(tk_libresample INTERFACE ${RESAMPLE_LIBRARY})
+
+# Allegro 4 ships allegro-config and a pkg-config file.
+pkg_check_modules(ALLEGRO REQUIRED IMPORTED_TARGET allegro)
+
+# luabind (built for Lua 5.2 on Debian) and Boost headers.
+find_path(LUABIND_INCLUDE_DIR luabind/luabind.hpp REQUIRED)
+find_library(LUABIND_LIBRARY NAMES luabind REQUIRED)
+add_library(tk_luabind INTERFACE)
+target_include_directories(tk_luabind INTERFACE ${LUABIND_INCLUDE_DIR})
+target_link_libraries(tk_luabind INTERFACE ${LUABIND_LIBRARY} PkgConfig::LUA52)
+
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Xml OpenGL Test)
+
+if(TK_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(TK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
