@@ -1,0 +1,3 @@
+#include "tools/tolvek/tolvek.h"
+
+int main(void) { return SoundBuilderMain(); }
