@@ -1,0 +1,420 @@
+// Sprite codecs: known byte sequences, round trips, and refusal of hostile data.
+#include "engine/graphics/codecs.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Record(uint32_t size, const Bytes& packets) {
+  Bytes r = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  r.insert(r.end(), packets.begin(), packets.end());
+  return r;
+}
+
+Bytes Encode(SpriteEncodeFn fn, const Bytes& px, int w, int h) {
+  int len = 0;
+  uint8_t* p = fn(px.data(), w, h, &len);
+  if (!p) return {};
+  Bytes r(p, p + len);
+  free(p);
+  return r;
+}
+
+// Packets of an encoded record (the size prefix dropped).
+Bytes Packets(const Bytes& rec) { return rec.size() < 4 ? Bytes{} : Bytes(rec.begin() + 4, rec.end()); }
+
+struct KnownEncoding {
+  const char* name;
+  SpriteEncodeFn fn;
+  Bytes pixels;
+  Bytes packets;
+};
+
+TEST(SpriteCodecs, EncodersWriteKnownSequences) {
+  const KnownEncoding cases[] = {
+      {"rle8 single 0x45", RLE8_Encode, {0x45}, {0x41, 0x45}},
+      {"rle8 single 0x41", RLE8_Encode, {0x41}, {0x41, 0x41}},
+      {"rle8 single 0x05", RLE8_Encode, {0x05}, {0x05}},
+      {"rle8 single 0xC5", RLE8_Encode, {0xC5}, {0xC5}},
+      {"rle8 two equal", RLE8_Encode, {5, 5}, {0x42, 0x05}},
+      {"rle8 run of 64", RLE8_Encode, Bytes(64, 5), {0x7F, 0x05, 0x05}},
+      {"rle8 run of 63", RLE8_Encode, Bytes(63, 5), {0x7F, 0x05}},
+      {"lz5 one pixel", LZ5_Encode, {3}, {0x00, 0x23}},
+      // a long run of 263, then the cheapest cover of 37: a short reference at distance 1
+      {"lz5 300 equal", LZ5_Encode, Bytes(300, 3), {0x02, 0x03, 0xFF, 0x24, 0x00}},
+      {"rle5 all colour 0", RLE5_Encode, Bytes(300, 0), {0xFF, 0x00, 0x2B, 0x00}},
+      {"rle5 run of 256", RLE5_Encode, Bytes(256, 7), {0xFF, 0x80, 0x07}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes rec = Encode(c.fn, c.pixels, int(c.pixels.size()), 1);
+    ASSERT_GE(rec.size(), 4u);
+    uint32_t size = 0;
+    ASSERT_EQ(Codec_RecordSize(rec.data(), rec.size(), &size), 1);
+    EXPECT_EQ(size, c.pixels.size());
+    EXPECT_EQ(Packets(rec), c.packets);
+  }
+}
+
+struct KnownDecoding {
+  const char* name;
+  int (*fn)(const uint8_t*, size_t, uint8_t*, size_t, size_t*);
+  Bytes packets;
+  Bytes pixels;
+};
+
+TEST(SpriteCodecs, DecodersReadKnownSequences) {
+  const KnownDecoding cases[] = {
+      {"rle8 zero-length run", Codec_DecodeRLE8, {0x40, 0x07, 0x09}, {0x09}},
+      {"rle8 run and literals", Codec_DecodeRLE8, {0x43, 0xAA, 0x01, 0xC0}, {0xAA, 0xAA, 0xAA, 0x01, 0xC0}},
+      {"rle5 colour 0 lead", Codec_DecodeRLE5, {0x04, 0x00}, {0, 0, 0, 0, 0}},
+      {"rle5 lead and run list", Codec_DecodeRLE5, {0x00, 0x81, 0x07, 0x45}, {7, 5, 5, 5}},
+      // five short references: the fourth takes its distance from the top bits
+      {"lz5 recycled distance",
+       Codec_DecodeLZ5,
+       {0x7C, 0x21, 0x22, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x41, 0x01, 0x01},
+       {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
+      {"lz5 long reference", Codec_DecodeLZ5, {0x02, 0x21, 0x00, 0x00, 0x02}, {1, 1, 1, 1, 1, 1}},
+      {"lz5 long run", Codec_DecodeLZ5, {0x00, 0x04, 0x02}, Bytes(10, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out(64, 0xEE);
+    size_t written = 0;
+    ASSERT_EQ(c.fn(c.packets.data(), c.packets.size(), out.data(), out.size(), &written), 1);
+    ASSERT_EQ(written, c.pixels.size());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + written), c.pixels);
+  }
+}
+
+TEST(SpriteCodecs, Rle5DecodesAll127RunListBytes) {
+  Bytes packets = {0x00, 0xFF, 0x01};
+  for (int k = 0; k < 127; k++) packets.push_back(0x02);
+  Bytes out(200);
+  size_t written = 0;
+  ASSERT_EQ(Codec_DecodeRLE5(packets.data(), packets.size(), out.data(), out.size(), &written), 1);
+  ASSERT_EQ(written, 128u);
+  EXPECT_EQ(out[0], 1);
+  for (int k = 1; k < 128; k++) EXPECT_EQ(out[k], 2) << k;
+}
+
+struct Hostile {
+  const char* name;
+  int (*fn)(const uint8_t*, size_t, uint8_t*, size_t, size_t*);
+  Bytes packets;
+  size_t cap;
+};
+
+TEST(SpriteCodecs, DecodersRefuseOverrunAndUnderflow) {
+  const Hostile cases[] = {
+      {"rle8 run past capacity", Codec_DecodeRLE8, {0x7F, 0x01}, 10},
+      {"rle8 literal past capacity", Codec_DecodeRLE8, {1, 2, 3}, 2},
+      {"rle5 lead past capacity", Codec_DecodeRLE5, {0xFF, 0x00}, 100},
+      {"rle5 run list past capacity", Codec_DecodeRLE5, {0x00, 0x02, 0xE1, 0xE1}, 10},
+      {"lz5 run past capacity", Codec_DecodeLZ5, {0x00, 0x00, 0xFF}, 100},
+      {"lz5 reference before the start", Codec_DecodeLZ5, {0x01, 0x01, 0x00}, 100},
+      {"lz5 long reference before the start", Codec_DecodeLZ5, {0x02, 0x21, 0xC0, 0xFF, 0x00}, 100},
+      // the recycled distance of the fourth short reference is 65, the output holds 8
+      {"lz5 recycled distance before the start",
+       Codec_DecodeLZ5,
+       {0x3C, 0x21, 0x22, 0x41, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},
+       100},
+      {"lz5 copy past capacity", Codec_DecodeLZ5, {0x02, 0x21, 0x00, 0x00, 0xFF}, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out(c.cap + 16, 0xEE);
+    size_t written = 0;
+    EXPECT_EQ(c.fn(c.packets.data(), c.packets.size(), out.data(), c.cap, &written), 0);
+    for (size_t k = c.cap; k < out.size(); k++) ASSERT_EQ(out[k], 0xEE) << "wrote past capacity at " << k;
+  }
+}
+
+TEST(SpriteCodecs, TruncatedStreamsStopWithoutError) {
+  // every prefix of a valid stream decodes to a prefix of the picture
+  Bytes px(200);
+  std::mt19937 rng(7);
+  for (auto& b : px) b = uint8_t(rng() % 4 == 0 ? rng() % 32 : 3);
+  for (auto fn : {LZ5_Encode, RLE5_Encode, RLE8_Encode}) {
+    Bytes rec = Encode(fn, px, 20, 10);
+    ASSERT_FALSE(rec.empty());
+    Bytes packets = Packets(rec);
+    for (size_t cut = 0; cut <= packets.size(); cut++) {
+      Bytes out(px.size(), 0);
+      size_t written = 0;
+      auto dec = fn == LZ5_Encode ? Codec_DecodeLZ5 : fn == RLE5_Encode ? Codec_DecodeRLE5 : Codec_DecodeRLE8;
+      ASSERT_EQ(dec(packets.data(), cut, out.data(), out.size(), &written), 1) << cut;
+      ASSERT_LE(written, px.size());
+      EXPECT_TRUE(std::equal(out.begin(), out.begin() + written, px.begin())) << cut;
+    }
+  }
+}
+
+// ---- round trips ------------------------------------------------------------------
+
+struct Picture {
+  std::string name;
+  int w, h;
+  Bytes indices;  // colour indices below 32
+};
+
+std::vector<Picture> Pictures() {
+  std::vector<Picture> v;
+  std::mt19937 rng(1234);
+  auto make = [&](std::string name, int w, int h, auto gen) {
+    Picture p{name, w, h, Bytes(size_t(w) * h)};
+    for (size_t i = 0; i < p.indices.size(); i++) p.indices[i] = uint8_t(gen(i) & 31);
+    v.push_back(p);
+  };
+  make("one pixel", 1, 1, [](size_t) { return 17; });
+  make("one pixel colour 0", 1, 1, [](size_t) { return 0; });
+  make("random", 61, 37, [&](size_t) { return rng(); });
+  make("run heavy", 97, 53, [&](size_t i) { return (i / 40) % 3 == 0 ? 0 : (i / 300) + 1; });
+  make("long runs", 640, 3, [&](size_t i) { return i < 1000 ? 5 : (i / 7) % 2; });
+  make("stripes", 33, 33, [&](size_t i) { return i % 5; });
+  make("repeating rows", 50, 40, [&](size_t i) { return (i % 50) * 7 / 3; });
+  make("sprinkled", 80, 60, [&](size_t) { return rng() % 16 == 0 ? rng() : 0; });
+  make("far repeats", 1100, 2, [&](size_t i) { return (i % 700) < 300 ? (i * 13) % 29 : (i % 11); });
+  return v;
+}
+
+struct RoundTripCodec {
+  const char* name;
+  int code;
+  int bpp;
+};
+
+TEST(SpriteCodecs, EveryCodeRoundTrips) {
+  const RoundTripCodec codecs[] = {
+      {"RLE8", CODEC_RLE8, 1}, {"RLE5", CODEC_RLE5, 1},   {"LZ5", CODEC_LZ5, 1},
+      {"PNG8", CODEC_PNG8, 1}, {"PNG24", CODEC_PNG24, 3}, {"PNG32", CODEC_PNG32, 4},
+  };
+  std::mt19937 rng(99);
+  for (const auto& c : codecs) {
+    for (const auto& pic : Pictures()) {
+      SCOPED_TRACE(std::string(c.name) + " " + pic.name);
+      Bytes px(pic.indices.size() * c.bpp);
+      for (size_t i = 0; i < pic.indices.size(); i++)
+        for (int b = 0; b < c.bpp; b++) px[i * c.bpp + b] = uint8_t(pic.indices[i] * (b + 1) + (c.bpp > 1 ? rng() % 2 : 0));
+      if (c.bpp == 1 && c.code == CODEC_RLE8) {
+        // RLE8 carries full bytes: use the marker range too
+        for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t(pic.indices[i] * 8 + (i % 3 == 0 ? 0x40 : 0));
+      }
+      Bytes rec = Encode(g_spriteCodecs.encode[c.code], px, pic.w, pic.h);
+      ASSERT_FALSE(rec.empty());
+      Bytes out(px.size() + 8, 0xEE);
+      long got = Codec_DecodeSprite(c.code, rec.data(), rec.size(), out.data(), out.size(), pic.w, pic.h);
+      ASSERT_EQ(got, long(px.size()));
+      EXPECT_TRUE(std::equal(px.begin(), px.end(), out.begin()));
+      EXPECT_EQ(out[px.size()], 0xEE);
+    }
+  }
+}
+
+TEST(SpriteCodecs, Lz5UsesBackReferencesOnRepeatedRows) {
+  Picture p;
+  for (const auto& pic : Pictures())
+    if (pic.name == "repeating rows") p = pic;
+  Bytes rec = Encode(LZ5_Encode, p.indices, p.w, p.h);
+  ASSERT_FALSE(rec.empty());
+  // 40 identical rows of 50 distinct-ish pixels: references make it far smaller than runs
+  EXPECT_LT(rec.size(), size_t(200));
+}
+
+// ---- record-level checks -----------------------------------------------------------
+
+TEST(SpriteCodecs, RecordDecodeRefusesAnnouncedSizesTooLarge) {
+  Bytes rec = Record(0x7FFFFFFF, {0x05});
+  Bytes out(64, 0xEE);
+  EXPECT_EQ(RLE8_Decode(rec.data(), rec.size(), out.data(), out.size()), -1);
+  // announced 64 for a 2x2 sprite: above width x height x 4
+  Bytes big = Record(64, {0x7F, 0x01});
+  EXPECT_EQ(Codec_DecodeSprite(CODEC_RLE8, big.data(), big.size(), out.data(), out.size(), 2, 2), -1);
+  // short record, unknown codes
+  Bytes tiny = {1, 0};
+  EXPECT_EQ(Codec_DecodeSprite(CODEC_RLE8, tiny.data(), tiny.size(), out.data(), out.size(), 2, 2), -1);
+  for (int code : {-1, 0, 1, 5, 9, 13}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Codec_DecodeSprite(code, rec.data(), rec.size(), out.data(), out.size(), 2, 2), -1);
+  }
+}
+
+TEST(SpriteCodecs, ShortStreamZeroesTheRest) {
+  Bytes rec = Record(8, {0x43, 0x09});
+  Bytes out(8, 0xEE);
+  ASSERT_EQ(Codec_DecodeSprite(CODEC_RLE8, rec.data(), rec.size(), out.data(), out.size(), 4, 2), 8);
+  EXPECT_EQ(out, (Bytes{9, 9, 9, 0, 0, 0, 0, 0}));
+}
+
+// ---- PNG -------------------------------------------------------------------------
+
+// Writes a PNG of arbitrary type with libpng directly (the encoder only writes 8-bit).
+Bytes WritePng(int w, int h, int colourType, int depth, const Bytes& rowsData) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color pal[16] = {};
+  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, pal, 16);
+  png_write_info(png, info);
+  size_t stride = rowsData.size() / h;
+  for (int y = 0; y < h; y++) png_write_row(png, const_cast<uint8_t*>(rowsData.data()) + y * stride);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TEST(SpriteCodecs, PngOfFourBitsExpandsToBytes) {
+  // 3x2 at 4 bits: rows of 2 bytes
+  Bytes png = WritePng(3, 2, PNG_COLOR_TYPE_PALETTE, 4, {0x12, 0x30, 0x45, 0x60});
+  ASSERT_FALSE(png.empty());
+  Bytes rec = Record(6, png);
+  Bytes out(6, 0xEE);
+  ASSERT_EQ(Codec_DecodeSprite(CODEC_PNG8, rec.data(), rec.size(), out.data(), out.size(), 3, 2), 6);
+  EXPECT_EQ(out, (Bytes{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(SpriteCodecs, PngThatDisagreesWithItsNodeIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    int code, w, h;
+    Bytes png;
+  };
+  Bytes rgb8 = WritePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 1));
+  Bytes pal8 = WritePng(4, 4, PNG_COLOR_TYPE_PALETTE, 8, Bytes(16, 1));
+  const Case cases[] = {
+      {"16-bit RGB", CODEC_PNG24, 4, 4, WritePng(4, 4, PNG_COLOR_TYPE_RGB, 16, Bytes(96, 1))},
+      {"grey", CODEC_PNG8, 4, 4, WritePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, Bytes(16, 1))},
+      {"grey alpha", CODEC_PNG32, 4, 4, WritePng(4, 4, PNG_COLOR_TYPE_GRAY_ALPHA, 8, Bytes(32, 1))},
+      {"RGB under PNG8", CODEC_PNG8, 4, 4, rgb8},
+      {"RGB under PNG32", CODEC_PNG32, 4, 4, rgb8},
+      {"palette under PNG24", CODEC_PNG24, 4, 4, pal8},
+      {"wider than its node", CODEC_PNG8, 2, 8, pal8},
+      {"taller than its node", CODEC_PNG8, 4, 2, pal8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.png.empty());
+    int bpp = c.code == CODEC_PNG8 ? 1 : c.code == CODEC_PNG24 ? 3 : 4;
+    uint32_t size = uint32_t(c.w * c.h * bpp);
+    Bytes rec = Record(size, c.png);
+    Bytes out(256, 0xEE);
+    EXPECT_EQ(Codec_DecodeSprite(c.code, rec.data(), rec.size(), out.data(), out.size(), c.w, c.h), -1);
+    EXPECT_EQ(out, Bytes(256, 0xEE));
+    // without a shape to check, the record decoder still refuses what it cannot hold
+    Bytes roomy = Record(4 * 4 * 8, c.png);
+    bool supported = c.png == rgb8 || c.png == pal8;
+    EXPECT_EQ(PNG_Decode(roomy.data(), roomy.size(), out.data(), out.size(), nullptr) >= 0, supported);
+    if (!supported) {
+      EXPECT_EQ(out, Bytes(256, 0xEE));
+    }
+  }
+}
+
+TEST(SpriteCodecs, DamagedPngFailsCleanly) {
+  Bytes px(30 * 20);
+  for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t(i * 7);
+  Bytes rec = Encode(PNG8_Encode, px, 30, 20);
+  ASSERT_FALSE(rec.empty());
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; round++) {
+    Bytes bad = rec;
+    if (round % 3 == 0) bad.resize(4 + rng() % (rec.size() - 4));
+    else
+      for (int k = 0; k < 4; k++) bad[4 + rng() % (bad.size() - 4)] ^= uint8_t(1 + rng() % 255);
+    Bytes out(px.size());
+    long got = Codec_DecodeSprite(CODEC_PNG8, bad.data(), bad.size(), out.data(), out.size(), 30, 20);
+    EXPECT_TRUE(got == -1 || got == long(px.size()));
+  }
+}
+
+TEST(SpriteCodecs, PngDecodesOnManyThreadsAtOnce) {
+  std::vector<Bytes> pics, recs;
+  for (int t = 0; t < 4; t++) {
+    Bytes px(64 * 48 * 4);
+    for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t(i * (t + 3) + t);
+    recs.push_back(Encode(PNG32_Encode, px, 64, 48));
+    ASSERT_FALSE(recs.back().empty());
+    pics.push_back(px);
+  }
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 40; k++) {
+        Bytes out(pics[t].size());
+        long got = Codec_DecodeSprite(CODEC_PNG32, recs[t].data(), recs[t].size(), out.data(), out.size(), 64, 48);
+        if (got != long(out.size()) || out != pics[t]) failures[t]++;
+        int len = 0;
+        uint8_t* again = PNG32_Encode(pics[t].data(), 64, 48, &len);
+        if (!again || Bytes(again, again + len) != recs[t]) failures[t]++;
+        free(again);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST(SpriteCodecs, PngEncoderRecordHoldsDecodedSize) {
+  Bytes px(5 * 3 * 3, 9);
+  Bytes rec = Encode(PNG24_Encode, px, 5, 3);
+  ASSERT_GE(rec.size(), 12u);
+  uint32_t size = 0;
+  Codec_RecordSize(rec.data(), rec.size(), &size);
+  EXPECT_EQ(size, 45u);
+  CodecPngInfo info;
+  ASSERT_EQ(Codec_PngInfo(rec.data() + 4, rec.size() - 4, &info), 1);
+  EXPECT_EQ(info.width, 5u);
+  EXPECT_EQ(info.height, 3u);
+  EXPECT_EQ(info.bytesPerPixel, 3);
+  int len = 0;
+  EXPECT_EQ(PNG_Encode(px.data(), 5, 3, 16, &len), nullptr);
+  EXPECT_EQ(PNG_Encode(px.data(), 0, 3, 8, &len), nullptr);
+}
+
+// ---- output buffer -----------------------------------------------------------------
+
+TEST(SpriteCodecs, OutBufGrowsByStepAndShrinksExactly) {
+  OutBuf* b = OutBuf_Create(10);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->step, 1024);
+  EXPECT_EQ(b->capacity, 10);
+  ASSERT_EQ(OutBuf_Resize(b, 11), 1);
+  EXPECT_EQ(b->capacity, 1024);
+  EXPECT_EQ(b->data[1023], 0);
+  ASSERT_EQ(OutBuf_Resize(b, 100), 1);
+  EXPECT_EQ(b->capacity, 100);
+  OutBufWriter w{b, 99};
+  ASSERT_EQ(OutBuf_PutByte(&w, 7), 1);  // room for two more makes it grow
+  EXPECT_EQ(b->capacity, 1024);
+  EXPECT_EQ(b->data[99], 7);
+  EXPECT_EQ(w.pos, 100);
+  OutBuf_Free(b);
+  OutBuf* empty = OutBuf_Create(0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->data, nullptr);
+  OutBuf_Free(empty);
+}
+
+}  // namespace
