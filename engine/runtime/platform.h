@@ -1,0 +1,43 @@
+// Platform layer: the few operating-system services the engine and the tools need, behind
+// small functions: a monotonic clock, sleeping, loading shared libraries, opening data files
+// written on another system (any letter case, '\' as separator) and the text dialog.
+// Everything else includes only this header.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+// Monotonic counter and its frequency (ticks per second). The counter never goes back.
+int64_t Platform_Counter(void);
+int64_t Platform_CounterFrequency(void);
+// Milliseconds of the monotonic clock (wraps around like a 32-bit millisecond timer).
+uint32_t Platform_Milliseconds(void);
+// Sleeps at least ms milliseconds (ms <= 0 yields the processor once).
+void Platform_Sleep(int ms);
+
+// Shared libraries. The path goes through Platform_ResolvePath when it names a folder.
+// Platform_LoadLibrary returns a handle or null; Platform_LibraryError gives the reason of
+// the latest failure on this thread ("" when none).
+void *Platform_LoadLibrary(const char *path);
+void *Platform_GetProc(void *library, const char *name);
+void Platform_FreeLibrary(void *library);
+const char *Platform_LibraryError(void);
+
+// Resolves a data-file path as content written on Windows means it: '\' is a separator,
+// and when the exact path does not exist each component is looked up without regard to
+// ASCII case (directory listings are cached and re-read when a folder changes).
+// out receives the resolved path: the existing file when one matches, otherwise the folders
+// that exist (in their real case) followed by the rest as given, with '/' separators (the
+// path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
+// fit in outSize; out is then empty). Thread-safe.
+int Platform_ResolvePath(const char *path, char *out, size_t outSize);
+// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored.
+FILE *Platform_FOpen(const char *path, const char *mode);
+// Forgets the cached directory listings (needed only after renaming within the same second
+// on file systems with coarse time stamps).
+void Platform_ClearPathCache(void);
+
+// The modal text dialog of the engine's help and error reports: writes the title and the text
+// to standard error and returns at once (there is no window system dialog).
+void ShowTextDialog(const char *text, const char *title);

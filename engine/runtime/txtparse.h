@@ -1,0 +1,108 @@
+// TXTPARSE: reader (and, for the configuration file, writer) of text-group files, the INI-like
+// text of every engine definition file:
+//   [Group name]
+//   key = value ; comment
+// A file is loaded from a Stream into one block of cleaned lines (comments, blanks and empty
+// lines removed) with a table of group headers; then groups are selected, keys looked up with
+// typed getters, lines walked, and in mode 2 values replaced and the file written back with its
+// layout and comments kept. Keys and group names compare without ASCII case.
+//
+// A handle is used by one thread at a time. The default language (TP_SetLanguage) is copied
+// into each handle when it is loaded, on any thread.
+#pragma once
+
+#include <stdarg.h>
+#include <stdint.h>
+
+struct Stream;
+
+// Source-line bookkeeping of modes 1 and 2.
+struct TxtParseRaw {
+    int32_t *lineMap;        // per kept line: index of its source line (from 0)
+    char **rawLines;         // mode 2: every source line as read, without its line feed
+    int32_t rawCount;
+    int32_t rawCapacity;
+    char bom[4];             // the byte-order mark when the file began with one, else ""
+    unsigned char *rawJoined;// mode 2: 1 when a raw line continues the previous one without a
+                             // line feed between them (a line longer than 16383 characters)
+};
+
+struct TxtParse {
+    int32_t *shareCount;     // handles sharing the loaded text
+    char *text;              // kept lines, each terminated, then "[TPEnd]"
+    int64_t sourceSize;      // size in bytes of the stream that was loaded
+    int32_t groupFirstLine;  // line index of the first line after the current group's header
+    int32_t groupOffset;     // byte offset of that line in text
+    int32_t cursor;          // line index of the next line a walk returns
+    int32_t currentGroup;    // index into groups
+    int32_t atGroupEnd;      // 1 when the cursor has reached a line beginning with '[' or the end
+    char language[3];        // copied from the default language at load
+    char **lines;            // kept lines; lines[lineCount] is the "[TPEnd]" line
+    int32_t lineCount;
+    int32_t *groups;         // line index of each group header
+    int32_t groupCount;
+    TxtParseRaw *raw;        // modes 1 and 2, else null
+    int64_t textCapacity;    // bytes allocated for text
+};
+
+enum { TP_MODE_PLAIN = 0, TP_MODE_LINES = 1, TP_MODE_WRITE = 2 };
+
+// Loading and freeing. Load failures set the out-of-memory flag and return null.
+TxtParse *TP_Load(Stream *stream, int mode);  // reads the rest of the stream; it stays open
+TxtParse *TP_Open(const char *path);           // "rt", mode 0; null when it cannot be opened
+TxtParse *TP_OpenEx(const char *path, int mode);
+TxtParse *TP_OpenForWrite(const char *path);   // mode 2
+void TP_Free(TxtParse *handle);
+
+// Groups. Selecting sets the group fields and the cursor; a failed selection changes nothing.
+int TP_FindGroup(TxtParse *handle, const char *name);       // language variant first; offset or -1
+int TP_FindGroupExact(TxtParse *handle, const char *name);  // offset or -1
+int TP_SelectGroup(TxtParse *handle, int index);            // offset or -1
+void TP_RewindGroup(TxtParse *handle);
+const char *TP_FirstGroup(TxtParse *handle);  // selects group 0, returns its header, or null
+const char *TP_NextGroup(TxtParse *handle);   // next group's header, or null after the last
+// Groups whose name begins with prefix (without case). The current group index is restored,
+// the other selection fields are left at the last group: reselect before reading.
+int TP_CountGroups(TxtParse *handle, const char *prefix);
+
+// Values of the current group. A successful lookup moves the cursor after the key line.
+const char *TP_GetValue(TxtParse *handle, const char *key);
+const char *TP_GetNextValue(TxtParse *handle, const char *key);
+char *TP_DupString(TxtParse *handle, const char *key);  // malloc'd, unquoted; null when absent
+int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size);
+int TP_GetInt(TxtParse *handle, const char *key, int *out);
+void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def);
+int TP_GetFloat(TxtParse *handle, const char *key, float *out);
+void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out);
+// Number of fields converted from the key's value, 0 when absent. Formats hold conversions
+// (%d %i %o %u %x %e %f %g %c %s %ld %lu %le %lf %lg, optionally with a width; give %s a
+// width), commas and blanks: "%i,%i", "%f, %f, %f".
+int TP_GetTuple(TxtParse *handle, const char *key, const char *format, ...);
+int TP_ScanTuple(const char *text, const char *format, ...);
+int TP_VScanTuple(const char *text, const char *format, va_list args);
+// Removes enclosing double quotes and resolves the escapes; 1 when it did, 0 otherwise.
+int TP_Unquote(char *text);
+
+// Line walks of the current group.
+const char *TP_FirstLine(TxtParse *handle);
+const char *TP_NextLine(TxtParse *handle);
+const char *TP_PrevLine(TxtParse *handle);
+// Splits the line at the cursor into key and value (256 bytes each).
+int TP_NextKeyValue(TxtParse *handle, char *key, char *value);
+
+// Source lines and write-back.
+int TP_RawLineIndex(int lineIndex, TxtParse *handle);
+int TP_FindKeyLine(TxtParse *handle, const char *key);
+// Replaces the value of an existing key of the current group in the raw lines (mode 2):
+// 1 done, 0 key absent or out of memory, -1 no raw lines or no '=' on the source line.
+int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Writes the byte-order mark and the raw lines (mode 2) to path; the old file is replaced only
+// once the new one is complete. 1, or 0.
+int TP_WriteFile(TxtParse *handle, const char *path);
+
+// Languages: two-letter codes. The default language applies to handles loaded afterwards.
+void TP_SetLanguage(const char *code);
+int SetEngineLanguage(const char *text);
+// The engine's language ("" when none), copied into out (3 bytes).
+void GetEngineLanguage(char out[3]);

@@ -1,0 +1,198 @@
+// Support utilities: file types, ASCII helpers, strings, paths, numbers, scaled vectors and
+// the growable array.
+#include "engine/runtime/util.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+#include <string>
+
+TEST(Util, FileTypeByExtension) {
+    const struct {
+        const char *name;
+        int type;
+    } cases[] = {
+        {"a.XM", FILETYPE_MOD},  {"x.Pcx", FILETYPE_PCX},  {"music.ogg", FILETYPE_OGG},
+        {".pcx", 0},              {"file.jpeg", 0},         {"chars/kfm.SFF", FILETYPE_SFF},
+        {"s.wav", FILETYPE_WAV},  {"s.snd", FILETYPE_SND},  {"m.mp3", FILETYPE_MP3},
+        {"m.MID", FILETYPE_MID},  {"m.mod", FILETYPE_MOD},  {"m.s3m", FILETYPE_MOD},
+        {"cd.da", FILETYPE_DA},   {"c.zip", FILETYPE_ZIP},  {"i.png", FILETYPE_PNG},
+        {".xm", 0},               {"", 0},                  {"noext", 0},
+        {"x.pcx.bak", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetFileType(c.name), c.type);
+    }
+}
+
+TEST(Util, AsciiTestsIgnoreHighBytesAndLocale) {
+    for (int c = -300; c < 300; ++c) {
+        bool ascii = c >= 1 && c <= 127;
+        EXPECT_EQ(IsSpaceAscii(c), ascii && strchr(" \t\n\v\f\r", c) != nullptr) << c;
+        EXPECT_EQ(IsDigitAscii(c), ascii && c >= '0' && c <= '9') << c;
+        EXPECT_EQ(ToLowerAscii(c), (c >= 'A' && c <= 'Z') ? c + 32 : c) << c;
+    }
+    EXPECT_EQ(ToLowerAscii(0xC4), 0xC4); // a Latin-1 capital stays as it is
+}
+
+TEST(Util, StringComparisons) {
+    EXPECT_EQ(StrNEqualNoCase("Life", "lifemax", 4), 1);
+    EXPECT_EQ(StrNEqualNoCase("ab", "ab", 3), 0);
+    EXPECT_EQ(StrNEqualNoCase("ab", "AB", 2), 1);
+    EXPECT_EQ(StrNEqualNoCase("x", "y", 0), 1);
+    EXPECT_EQ(StrNEqualNoCase("\xC4", "\xE4", 1), 0); // bytes >= 128 are not folded
+    EXPECT_EQ(StrNEqual("Life", "life", 4), 0);
+    EXPECT_EQ(StrNEqual("life", "lifemax", 4), 1);
+    EXPECT_EQ(StrNEqual("ab", "ab", 3), 0);
+    EXPECT_EQ(StrPrefixEqualNoCase("", "anything"), 1);
+    EXPECT_EQ(StrPrefixEqualNoCase("Select", "selectbg"), 1);
+    EXPECT_EQ(StrPrefixEqualNoCase("Selekt", "selectbg"), 0);
+}
+
+TEST(Util, LowerCopyAndBoundedAppend) {
+    char s[] = "MiXeD \xC4Z";
+    StrToLowerCopy(s, s);
+    EXPECT_STREQ(s, "mixed \xC4z");
+
+    char d[8] = "abc";
+    StrAppendBounded(d, "defghij", sizeof d);
+    EXPECT_STREQ(d, "abcdefg");
+    StrAppendBounded(d, "x", sizeof d); // already full
+    EXPECT_STREQ(d, "abcdefg");
+    char e[4] = "";
+    StrAppendBounded(e, "ab", 4);
+    EXPECT_STREQ(e, "ab");
+}
+
+TEST(Util, ReadIdentifier) {
+    char out[64];
+    EXPECT_EQ(ReadIdentifier("  var_1(3)", out), 7);
+    EXPECT_STREQ(out, "var_1");
+    std::string longRun = " " + std::string(70, 'a');
+    EXPECT_EQ(ReadIdentifier(longRun.c_str(), out), 71);
+    EXPECT_EQ(strlen(out), 63u);
+    EXPECT_EQ(ReadIdentifier("  (x", out), 2);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(Util, SplitAndJoinPaths) {
+    const struct {
+        const char *path, *name, *dir;
+    } splits[] = {
+        {"chars/hero/hero.def", "hero.def", "chars/hero/"},
+        {"hero.def", "hero.def", ""},
+        {"chars\\hero\\hero.def", "hero.def", "chars\\hero\\"},
+        {"", "", ""},
+        {"dir/", "", "dir/"},
+    };
+    for (const auto &c : splits) {
+        SCOPED_TRACE(c.path);
+        char name[TK_PATH_MAX], dir[TK_PATH_MAX];
+        SplitPath(name, dir, c.path);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_STREQ(dir, c.dir);
+        SplitPath(nullptr, dir, c.path);
+        EXPECT_STREQ(dir, c.dir);
+    }
+    const struct {
+        const char *name, *dir, *out;
+    } joins[] = {
+        {"stages/x.def", "data", "data/stages/x.def"},
+        {"c:\\x.def", "data", "c:\\x.def"},
+        {"/x.def", "data", "/x.def"},
+        {"\\x.def", "data", "\\x.def"},
+        {"x.def", "data/", "data/x.def"},
+        {"x.def", "data\\", "data\\x.def"},
+        {"x.def", "", "x.def"},
+    };
+    for (const auto &c : joins) {
+        SCOPED_TRACE(std::string(c.dir) + " + " + c.name);
+        char out[TK_PATH_MAX];
+        JoinPath(c.name, c.dir, out);
+        EXPECT_STREQ(out, c.out);
+    }
+    // The output may be the directory buffer itself.
+    char inplace[TK_PATH_MAX] = "data";
+    JoinPath("x.def", inplace, inplace);
+    EXPECT_STREQ(inplace, "data/x.def");
+}
+
+TEST(Util, Numbers) {
+    EXPECT_EQ(RoundToInt(-0.5f), 0);
+    EXPECT_EQ(RoundToInt(1.49f), 1);
+    EXPECT_EQ(RoundToInt(2.5f), 3);
+    EXPECT_EQ(RoundToInt(-2.5f), -2);
+    EXPECT_EQ(RoundToInt(1e20f), 2147483647);
+    EXPECT_EQ(RoundToInt(NAN), 0);
+
+    EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 3, 1, 0), 3);
+    EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 3, 1, 8), 10);
+    EXPECT_FLOAT_EQ(ApproachSmooth(9, 10, 3, 1, 0), 10);
+    EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 3, 0, 0), 10);   // blend 0 jumps to the target
+    EXPECT_FLOAT_EQ(ApproachSmooth(0, 10, 2, 0.5f, 0), 6); // 2 * 0.5 + 10 * 0.5
+    EXPECT_FLOAT_EQ(ApproachSmooth(10, 0, 3, 1, 0), 7);
+}
+
+TEST(Util, ScaledVectors) {
+    ScaledVec v = ScaledVec_Set2(2, 4);
+    EXPECT_EQ(v.scale, 0.0);
+    EXPECT_EQ(v.dimension, 2);
+    v.scale = 1;
+    ScaledVec r = ScaledVec_Rescale(v, 2);
+    EXPECT_DOUBLE_EQ(r.x, 1);
+    EXPECT_DOUBLE_EQ(r.y, 2);
+    EXPECT_DOUBLE_EQ(r.z, 0);
+    EXPECT_DOUBLE_EQ(r.scale, 2);
+    EXPECT_EQ(r.dimension, 2);
+
+    ScaledVec m = ScaledVec_Make2D(3, -1);
+    EXPECT_DOUBLE_EQ(m.scale, 1.0);
+    EXPECT_EQ(m.dimension, 2);
+
+    ScaledVec a = ScaledVec_Make2D(10, 10);
+    ScaledVec d{1, 2, 3, 2.0, 3};
+    ScaledVec s = ScaledVec_AddScaled(a, d);
+    EXPECT_DOUBLE_EQ(s.x, 12);
+    EXPECT_DOUBLE_EQ(s.y, 14);
+    EXPECT_DOUBLE_EQ(s.z, 6);
+    EXPECT_DOUBLE_EQ(s.scale, 1.0);
+    EXPECT_EQ(s.dimension, 3);
+
+    // Without a scale nothing is divided by zero.
+    ScaledVec u = ScaledVec_AddScaled(ScaledVec_Set2(1, 1), ScaledVec_Make2D(2, 2));
+    EXPECT_DOUBLE_EQ(u.x, 3);
+    ScaledVec w = ScaledVec_Rescale(ScaledVec_Set2(5, 5), 2);
+    EXPECT_DOUBLE_EQ(w.x, 5);
+    EXPECT_DOUBLE_EQ(w.scale, 2);
+}
+
+TEST(Util, GrowArrayDoublesAndKeepsElements) {
+    GrowArray *a = GrowArray_Create(0, sizeof(int));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->capacity, 8);
+    EXPECT_EQ(a->count, 0);
+    for (int i = 0; i < 9; ++i) {
+        int v = i * 11;
+        EXPECT_EQ(GrowArray_Push(a, &v), &v);
+    }
+    EXPECT_EQ(a->capacity, 16);
+    EXPECT_EQ(a->count, 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(((int *)a->items)[i], i * 11);
+    EXPECT_EQ(((int *)a->items)[9], 0); // new room is zero-filled
+    free(a->items);
+    free(a);
+}
+
+TEST(Util, MemCallocZeroFillsAndFlagsFailure) {
+    unsigned char *p = (unsigned char *)Mem_Calloc(16, 4);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0);
+    free(p);
+    int saved = g_OutOfMemory;
+    g_OutOfMemory = 0;
+    EXPECT_EQ(Mem_Calloc(-1, 4), nullptr);
+    EXPECT_EQ(g_OutOfMemory, 1);
+    g_OutOfMemory = saved;
+}
