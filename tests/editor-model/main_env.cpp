@@ -1,0 +1,5 @@
+#include "testsupport.h"
+
+// Registered before main runs, so every test has the application object.
+static ::testing::Environment *const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);

@@ -1,0 +1,98 @@
+// Shared helpers of the editor model tests: the application object, a prompt
+// answered by script, and small byte helpers.
+#ifndef PM3_TESTS_EDITOR_MODEL_TESTSUPPORT_H
+#define PM3_TESTS_EDITOR_MODEL_TESTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "editor/model/shellservices.h"
+
+// One QCoreApplication for the whole test program: the model needs no window system.
+class QtAppEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (!QCoreApplication::instance())
+      app = new QCoreApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app;
+    app = nullptr;
+  }
+
+private:
+  int argc = 1;
+  char name[16] = "editor-model";
+  char *argv[2] = {name, nullptr};
+  QCoreApplication *app = nullptr;
+};
+
+// A prompt that records every box and answers from a queue (No when empty).
+class ScriptedPrompt : public QUserPrompt {
+public:
+  struct Box {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+  };
+  ScriptedPrompt() { QUserPrompt::install(this); }
+  ~ScriptedPrompt() override { QUserPrompt::install(nullptr); }
+  QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons buttons,
+                                  QMessageBox::StandardButton defaultButton) override {
+    boxes.append(Box{icon, title, text, buttons, defaultButton});
+    return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+  }
+  QList<QMessageBox::StandardButton> answers;
+  QList<Box> boxes;
+};
+
+inline QByteArray bytes(std::initializer_list<int> list) {
+  QByteArray out;
+  for (int b : list)
+    out.append(char(b));
+  return out;
+}
+
+inline QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ')); }
+
+
+
+#include <QAbstractItemModelTester>
+#include <QStringList>
+
+// Collects the complaints of QAbstractItemModelTester (category "qt.modeltest").
+class ModelTesterLog {
+public:
+  ModelTesterLog() {
+    current() = this;
+    previous = qInstallMessageHandler(&ModelTesterLog::handler);
+  }
+  ~ModelTesterLog() {
+    qInstallMessageHandler(previous);
+    current() = nullptr;
+  }
+  QStringList messages;
+
+private:
+  static ModelTesterLog *&current() {
+    static ModelTesterLog *log = nullptr;
+    return log;
+  }
+  static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (current() && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+      current()->messages.append(text);
+    else if (current() && current()->previous)
+      current()->previous(type, context, text);
+  }
+  QtMessageHandler previous = nullptr;
+};
+#endif
