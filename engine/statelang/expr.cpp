@@ -1,0 +1,872 @@
+// Expression compiler (infix text to postfix items) and evaluator.
+#include "engine/statelang/expr.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/characters/player.h"
+#include "engine/statelang/sl_report.h"
+
+// ---------------------------------------------------------------- operator table
+
+namespace {
+
+struct OpInfo {
+    int prec;
+    int rightAssoc;
+    int operands;
+    int intOnly;
+};
+
+const OpInfo kOps[30] = {
+    {0, 0, 0, 0},    // 0 unused
+    {8, 0, 2, 0},    // 1 =
+    {8, 0, 2, 0},    // 2 !=
+    {10, 0, 2, 0},   // 3 >
+    {10, 0, 2, 0},   // 4 <
+    {10, 0, 2, 0},   // 5 >=
+    {10, 0, 2, 0},   // 6 <=
+    {9, 0, 3, 0},    // 7 (lo,hi)
+    {9, 0, 3, 0},    // 8 (lo,hi]
+    {9, 0, 3, 0},    // 9 [lo,hi)
+    {9, 0, 3, 0},    // 10 [lo,hi]
+    {3, 0, 2, 0},    // 11 &&
+    {1, 0, 2, 0},    // 12 ||
+    {14, 1, 1, 0},   // 13 !
+    {2, 0, 2, 0},    // 14 ^^
+    {13, 0, 2, 0},   // 15 **
+    {6, 0, 2, 1},    // 16 &
+    {4, 0, 2, 1},    // 17 |
+    {5, 0, 2, 1},    // 18 ^
+    {14, 1, 1, 0},   // 19 prefix -
+    {7, 1, 2, 0},    // 20 := var
+    {7, 1, 2, 0},    // 21 := fvar
+    {14, 1, 1, 1},   // 22 ~
+    {11, 0, 2, 0},   // 23 +
+    {11, 0, 2, 0},   // 24 -
+    {12, 0, 2, 0},   // 25 *
+    {12, 0, 2, 0},   // 26 /
+    {12, 0, 2, 1},   // 27 %
+    {15, 0, 0, 0},   // 28 (
+    {15, 0, 0, 0},   // 29 )
+};
+
+bool IsPrefix(int op) { return op == OP_NOT || op == OP_NEG || op == OP_BNOT; }
+bool IsRange(int op) { return op >= OP_RANGE_OO && op <= OP_RANGE_CC; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_';
+}
+
+// Operator at s: code and length; 0 when none.
+int RecogniseOp(const char* s, int* len) {
+    *len = 1;
+    switch (s[0]) {
+    case '!': if (s[1] == '=') { *len = 2; return OP_NE; } return OP_NOT;
+    case '%': return OP_MOD;
+    case '&': if (s[1] == '&') { *len = 2; return OP_AND; } return OP_BAND;
+    case '(': return OP_LPAREN;
+    case ')': return OP_RPAREN;
+    case '*': if (s[1] == '*') { *len = 2; return OP_POW; } return OP_MUL;
+    case '+': return OP_ADD;
+    case '-': return OP_SUB;
+    case '/': return OP_DIV;
+    case ':': if (s[1] == '=') { *len = 2; return OP_ASSIGN_VAR; } return 0;
+    case '<': if (s[1] == '=') { *len = 2; return OP_LE; } return OP_LT;
+    case '=': return OP_EQ;
+    case '>': if (s[1] == '=') { *len = 2; return OP_GE; } return OP_GT;
+    case '^': if (s[1] == '^') { *len = 2; return OP_XOR; } return OP_BXOR;
+    case '|': if (s[1] == '|') { *len = 2; return OP_OR; } return OP_BOR;
+    case '~': return OP_BNOT;
+    default: return 0;
+    }
+}
+
+enum { ST_START, ST_LITERAL, ST_OPERATOR, ST_RANGE, ST_TRIGGER, ST_GROUP };
+
+// Nesting depth of the parse running on this thread (brackets, trigger
+// arguments, redirections, cond branches all pass through Expr_Parse).
+thread_local int t_parseDepth = 0;
+
+void FreeItems(ExprVal* vals, uint8_t* types, int n) {
+    for (int i = 0; i < n; i++)
+        if (types[i] == EXPR_TRIG && vals[i].trig) {
+            TrigItem_Free(vals[i].trig);
+            vals[i].trig = nullptr;
+        }
+}
+
+int ValidateDepth(const ExprVal* vals, const uint8_t* types, int n) {
+    int depth = 0;
+    for (int i = 0; i < n; i++) {
+        switch (types[i]) {
+        case EXPR_INT:
+        case EXPR_FLOAT:
+            depth++;
+            break;
+        case EXPR_OPER: {
+            int op = vals[i].i;
+            if (op <= 0 || op >= OP_LPAREN) return 0;
+            if (IsRange(op)) {
+                if (depth < 3) return 0;
+                depth -= 2;
+                i++;   // its "=" or "!="
+                if (i >= n || types[i] != EXPR_OPER || (vals[i].i != OP_EQ && vals[i].i != OP_NE))
+                    return 0;
+            } else if (IsPrefix(op)) {
+                if (depth < 1) return 0;
+            } else {
+                if (depth < 2) return 0;
+                depth--;
+            }
+            break;
+        }
+        case EXPR_TRIG:
+            depth -= Trig_ArgCount(vals[i].trig->code);
+            if (depth < 0) return 0;
+            depth++;
+            break;
+        default:
+            return 0;
+        }
+    }
+    return depth == 1;
+}
+
+struct DepthGuard {
+    DepthGuard() { t_parseDepth++; }
+    ~DepthGuard() { t_parseDepth--; }
+};
+
+int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, int maxItems,
+              const char** end, int kind) {
+    if (!text) return 0;
+    if (!*text) return 0;
+    DepthGuard guard;
+    if (t_parseDepth > EXPR_MAX_NESTING) {
+        SL_SetError("Expression nested too deeply: %.200s", text);
+        return 0;
+    }
+    int opstack[EXPR_OPSTACK_SIZE];
+    int nops = 0;
+    int n = 0;
+    int state = ST_START;
+    const char* s = text;
+
+    auto fail = [&]() {
+        FreeItems(vals, types, n);
+        return 0;
+    };
+    auto emitOp = [&](int op) -> bool {
+        if (n >= maxItems) return false;
+        vals[n].i = op;
+        types[n] = EXPR_OPER;
+        n++;
+        return true;
+    };
+
+    while (*s) {
+        char c = *s;
+        if (end && c == ',') break;
+        if (IsBlank(c)) {
+            s++;
+            continue;
+        }
+        // number literal
+        bool numStart = IsDigit(c) || (c == '-' && IsDigit(s[1])) || (c == '.' && IsDigit(s[1])) ||
+                        (c == '-' && s[1] == '.' && IsDigit(s[2]));
+        if (numStart && state != ST_LITERAL && state != ST_TRIGGER && state != ST_GROUP) {
+            if (n >= maxItems) {
+                SL_SetError("Overabundance.");
+                return fail();
+            }
+            const char* p = s;
+            if (*p == '-') p++;
+            while (IsDigit(*p)) p++;
+            bool isFloat = (*p == '.') || (s[0] == '-' && s[1] == '.');
+            char* after = nullptr;
+            if (isFloat) {
+                double d = strtod(s, &after);
+                vals[n].f = (float)d;
+                types[n] = EXPR_FLOAT;
+            } else {
+                long long v = strtoll(s, &after, 10);
+                if (v > INT_MAX) v = INT_MAX;
+                if (v < INT_MIN) v = INT_MIN;
+                vals[n].i = (int32_t)v;
+                types[n] = EXPR_INT;
+            }
+            n++;
+            s = after;
+            state = ST_LITERAL;
+            continue;
+        }
+        if (c == '[' || c == '(') {
+            bool square = (c == '[');
+            bool rangeAllowed = state == ST_OPERATOR && nops > 0 &&
+                                (opstack[nops - 1] == OP_EQ || opstack[nops - 1] == OP_NE);
+            if (square && !rangeAllowed) {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            if (!square && state == ST_LITERAL) {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            const char* subEnd = nullptr;
+            int m = ParseCore(s + 1, vals + n, types + n, chr, maxItems - n, &subEnd, 0);
+            if (!m) return fail();
+            if (!square && *subEnd == ')') {
+                n += m;
+                s = subEnd + 1;
+                state = ST_GROUP;
+                continue;
+            }
+            if (*subEnd != ',' || (!square && (!rangeAllowed || state == ST_GROUP))) {
+                FreeItems(vals + n, types + n, m);
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            n += m;
+            const char* hiEnd = nullptr;
+            int m2 = ParseCore(subEnd + 1, vals + n, types + n, chr, maxItems - n, &hiEnd, 0);
+            if (!m2) return fail();
+            n += m2;
+            if (*hiEnd != ')' && *hiEnd != ']') {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            int op;
+            if (square) op = (*hiEnd == ')') ? OP_RANGE_CO : OP_RANGE_CC;
+            else op = (*hiEnd == ')') ? OP_RANGE_OO : OP_RANGE_OC;
+            s = hiEnd + 1;
+            while (IsBlank(*s)) s++;
+            if (*s && *s != ')') {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            if (!emitOp(op)) {
+                SL_SetError("Overabundance.");
+                return fail();
+            }
+            state = ST_RANGE;
+            continue;
+        }
+        if (c == ')' || c == ']') {
+            if (end) break;
+            SL_SetError("Malformed expression encountered: %s", text);
+            return fail();
+        }
+        int len = 0;
+        int op = RecogniseOp(s, &len);
+        if (op) {
+            if (op == OP_SUB && (state == ST_START || state == ST_OPERATOR)) op = OP_NEG;
+            if (state == ST_OPERATOR && !IsPrefix(op)) {
+                SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
+            if (op == OP_ASSIGN_VAR) {
+                TriggerItem* t = (state == ST_TRIGGER && n > 0 && types[n - 1] == EXPR_TRIG)
+                                     ? vals[n - 1].trig : nullptr;
+                if (!t || t->redirect != REDIR_NONE || (t->code != TRIG_VAR && t->code != TRIG_FVAR)) {
+                    SL_SetError("Malformed expression encountered: %s", text);
+                    return fail();
+                }
+                if (nops > 0 && kOps[opstack[nops - 1]].prec > 7 &&
+                    opstack[nops - 1] != OP_ASSIGN_VAR && opstack[nops - 1] != OP_ASSIGN_FVAR) {
+                    SL_SetError("Malformed expression encountered: %s", text);
+                    return fail();
+                }
+                op = (t->code == TRIG_VAR) ? OP_ASSIGN_VAR : OP_ASSIGN_FVAR;
+                TrigItem_Free(t);
+                n--;
+            }
+            const OpInfo& info = kOps[op];
+            while (nops > 0) {
+                int top = opstack[nops - 1];
+                bool pop = info.rightAssoc ? kOps[top].prec > info.prec : kOps[top].prec >= info.prec;
+                if (!pop) break;
+                if (!emitOp(top)) {
+                    SL_SetError("Overabundance.");
+                    return fail();
+                }
+                nops--;
+            }
+            if (nops >= EXPR_OPSTACK_SIZE) {
+                SL_SetError("Parser stack overflow error");
+                return fail();
+            }
+            opstack[nops++] = op;
+            state = ST_OPERATOR;
+            s += len;
+            continue;
+        }
+        if (IsIdentStart(c)) {
+            const char* tend = nullptr;
+            int m = Trig_Compile(s, chr, vals + n, types + n, maxItems - n, &tend);
+            if (!m) {
+                SL_SetError("Died parsing %s", text);
+                return fail();
+            }
+            n += m;
+            s = tend;
+            state = ST_TRIGGER;
+            continue;
+        }
+        SL_SetError("Malformed expression encountered: %s", text);
+        return fail();
+    }
+    while (nops > 0) {
+        if (!emitOp(opstack[--nops])) {
+            SL_SetError("Overabundance.");
+            return fail();
+        }
+    }
+    if (n == 0) return 0;
+    if (n == 1 && types[0] == EXPR_INT && kind == EXPR_KIND_FLOAT) {
+        vals[0].f = (float)vals[0].i;
+        types[0] = EXPR_FLOAT;
+    } else if (n == 1 && types[0] == EXPR_FLOAT && kind == EXPR_KIND_INT) {
+        SL_SetError("Expected int value and read float.");
+        return fail();
+    }
+    if (!ValidateDepth(vals, types, n)) {
+        SL_SetError("Malformed expression encountered: %s", text);
+        return fail();
+    }
+    if (end) *end = s;
+    return n;
+}
+
+}  // namespace
+
+int Expr_Parse(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, int maxItems,
+               const char** end, int kind) {
+    return ParseCore(text, vals, types, chr, maxItems, end, kind);
+}
+
+int Expr_Compile(const char* text, Expr* target, CharData* chr, const char** end, int kind) {
+    if (!text) return 1;
+    ExprVal vals[EXPR_MAX_ITEMS];
+    uint8_t types[EXPR_MAX_ITEMS];
+    int n = ParseCore(text, vals, types, chr, EXPR_MAX_ITEMS, end, kind);
+    if (!n) return 0;
+    if (n == 1 && (types[0] == EXPR_INT || types[0] == EXPR_FLOAT)) {
+        target->values.one = vals[0];
+        target->types.one = types[0];
+        target->count = -1;
+    } else {
+        ExprVal* v = (ExprVal*)malloc(sizeof(ExprVal) * n);
+        uint8_t* t = (uint8_t*)malloc(n);
+        if (!v || !t) {
+            free(v);
+            free(t);
+            FreeItems(vals, types, n);
+            SL_OutOfMemory();
+            SL_SetError("Out of memory while compiling an expression");
+            return 0;
+        }
+        memcpy(v, vals, sizeof(ExprVal) * n);
+        memcpy(t, types, n);
+        target->values.items = v;
+        target->types.items = t;
+        target->count = n;
+    }
+    if (chr) chr->exprCount++;
+    return 1;
+}
+
+// ---------------------------------------------------------------- helpers
+
+void Expr_Free(Expr* e) {
+    if (!e) return;
+    if (e->count > 0) {
+        FreeItems(e->values.items, e->types.items, e->count);
+        free(e->values.items);
+        free(e->types.items);
+    }
+    e->values.items = nullptr;
+    e->types.items = nullptr;
+    e->count = 0;
+}
+
+void Expr_SetInt(Expr* e, int32_t v) {
+    Expr_Free(e);
+    e->values.one.i = v;
+    e->types.one = EXPR_INT;
+    e->count = -1;
+}
+
+void Expr_SetFloat(Expr* e, float v) {
+    Expr_Free(e);
+    e->values.one.f = v;
+    e->types.one = EXPR_FLOAT;
+    e->count = -1;
+}
+
+void Expr_Copy(Expr* dst, const Expr* src) {
+    if (dst == src) return;
+    Expr_Free(dst);
+    if (src->count <= 0) {
+        *dst = *src;
+        return;
+    }
+    int n = src->count;
+    ExprVal* v = (ExprVal*)malloc(sizeof(ExprVal) * n);
+    uint8_t* t = (uint8_t*)malloc(n);
+    if (!v || !t) {
+        SL_OutOfMemory();
+        SL_Fatal("Uh-oh. Alloc error");
+    }
+    memcpy(t, src->types.items, n);
+    for (int i = 0; i < n; i++) {
+        if (t[i] == EXPR_TRIG) {
+            TriggerItem* ti = (TriggerItem*)calloc(1, sizeof(TriggerItem));
+            if (!ti) {
+                SL_OutOfMemory();
+                SL_Fatal("Uh-oh. Alloc error");
+            }
+            TrigItem_Copy(src->values.items[i].trig, ti);
+            v[i].trig = ti;
+        } else {
+            v[i] = src->values.items[i];
+        }
+    }
+    dst->values.items = v;
+    dst->types.items = t;
+    dst->count = n;
+}
+
+static void AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op, const char* fatalText) {
+    int n = e->count;
+    ExprVal* v = (ExprVal*)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
+    if (!v) {
+        SL_OutOfMemory();
+        SL_Fatal("%s", fatalText);
+    }
+    e->values.items = v;
+    uint8_t* t = (uint8_t*)realloc(e->types.items, n + 2);
+    if (!t) {
+        SL_OutOfMemory();
+        SL_Fatal("%s", fatalText);
+    }
+    e->types.items = t;
+    v[n] = lit;
+    t[n] = litType;
+    v[n + 1].i = op;
+    t[n + 1] = EXPR_OPER;
+    e->count = n + 2;
+}
+
+void Expr_MulFloat(Expr* e, float factor) {
+    if (e->count == 0) return;
+    if (e->count == -1) {
+        if (e->types.one == EXPR_INT) {
+            e->values.one.f = factor * (float)e->values.one.i;
+            e->types.one = EXPR_FLOAT;
+        } else {
+            e->values.one.f *= factor;
+        }
+        return;
+    }
+    ExprVal lit;
+    lit.f = factor;
+    AppendTwo(e, lit, EXPR_FLOAT, OP_MUL, "Can't realloc memory.");
+}
+
+void Expr_Halve(Expr* e) {
+    if (e->count == 0) return;
+    if (e->count == -1) {
+        if (e->types.one == EXPR_INT) e->values.one.i /= 2;
+        else e->values.one.f *= 0.5f;
+        return;
+    }
+    ExprVal lit;
+    lit.i = 2;
+    AppendTwo(e, lit, EXPR_INT, OP_DIV, "Can't realloc memory.");
+}
+
+// ---------------------------------------------------------------- the stack
+
+static ExprStackEntry g_stack[EXPR_STACK_SIZE];
+static int g_top = -1;
+
+void ExprStack_Push(ExprVal v, int type) {
+    if (g_top + 1 >= EXPR_STACK_SIZE) SL_Fatal("Expression stack overflow.");
+    g_top++;
+    g_stack[g_top].v = v;
+    g_stack[g_top].type = (uint8_t)type;
+}
+
+int ExprStack_Pop(ExprVal* v, int* type) {
+    if (g_top < 0) return 0;
+    *v = g_stack[g_top].v;
+    *type = g_stack[g_top].type;
+    g_top--;
+    return 1;
+}
+
+int ExprStack_Depth(void) { return g_top + 1; }
+
+// ---------------------------------------------------------------- evaluation
+
+namespace {
+
+inline void PushI(int32_t i) {
+    ExprVal v;
+    v.i = i;
+    ExprStack_Push(v, EXPR_INT);
+}
+inline void PushF(float f) {
+    ExprVal v;
+    v.f = f;
+    ExprStack_Push(v, EXPR_FLOAT);
+}
+inline void PushBottom() {
+    ExprVal v;
+    v.i = 0;
+    ExprStack_Push(v, EXPR_BOTTOM);
+}
+
+[[noreturn]] void TypeMismatch(PlayerRec* p, const Expr* e, int op) {
+    SL_ErrorRing("Type mismatch detected: %d\n", op);
+    Expr_Dump(e, p);
+    SL_FatalExit();
+}
+
+// Applies one operator; 0 when the stack does not hold its operands or a range
+// is misplaced. *skip is set when the next item was consumed.
+int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
+    ExprVal rv, lv;
+    int rt, lt;
+    if (!ExprStack_Pop(&rv, &rt)) return 0;
+    if (op == OP_ASSIGN_VAR || op == OP_ASSIGN_FVAR) {
+        if (!ExprStack_Pop(&lv, &lt)) return 0;
+        int32_t idx = (lt == EXPR_FLOAT) ? (int32_t)lv.f : (lt == EXPR_BOTTOM ? 0 : lv.i);
+        if (op == OP_ASSIGN_VAR) {
+            int32_t val;
+            if (rt == EXPR_INT) {
+                val = rv.i;
+            } else {
+                float f = (rt == EXPR_FLOAT) ? rv.f : 0.0f;
+                if (std::isnan(f)) val = 0;
+                else if (f >= 2147483648.0f) val = INT_MAX;
+                else if (f < -2147483648.0f) val = INT_MIN;
+                else val = (int32_t)f;
+                SL_Warn(p, "Float truncated to int in var assignment");
+            }
+            if (idx >= 0 && idx < 60) p->var[idx] = val;
+            else SL_Warn(p, "Assignment to illegal variable ignored");
+            PushI(val);
+        } else {
+            float val = (rt == EXPR_FLOAT) ? rv.f : (rt == EXPR_INT ? (float)rv.i : 0.0f);
+            if (idx >= 0 && idx < 40) p->fvar[idx] = val;
+            else SL_Warn(p, "Assignment to illegal variable ignored");
+            PushF(val);
+        }
+        return 1;
+    }
+    // Bottom counts as the int 0 inside operators.
+    if (rt == EXPR_BOTTOM) {
+        rt = EXPR_INT;
+        rv.i = 0;
+    }
+    bool fl = (rt == EXPR_FLOAT);
+    float rf = fl ? rv.f : 0.0f, lf = 0.0f;
+    int32_t ri = fl ? 0 : rv.i, li = 0;
+    if (!IsPrefix(op)) {
+        if (!ExprStack_Pop(&lv, &lt)) return 0;
+        if (lt == EXPR_BOTTOM) {
+            lt = EXPR_INT;
+            lv.i = 0;
+        }
+        if (fl) {
+            lf = (lt == EXPR_FLOAT) ? lv.f : (float)lv.i;
+        } else if (lt == EXPR_FLOAT) {
+            fl = true;
+            lf = lv.f;
+            rf = (float)ri;
+        } else {
+            li = lv.i;
+        }
+    }
+    if (fl && kOps[op].intOnly) TypeMismatch(p, e, op);
+
+    switch (op) {
+    case OP_EQ: PushI(fl ? lf == rf : li == ri); break;
+    case OP_NE: PushI(fl ? lf != rf : li != ri); break;
+    case OP_GT: PushI(fl ? lf > rf : li > ri); break;
+    case OP_LT: PushI(fl ? lf < rf : li < ri); break;
+    case OP_GE: PushI(fl ? !(lf < rf) : !(li < ri)); break;
+    case OP_LE: PushI(fl ? !(lf > rf) : !(li > ri)); break;
+    case OP_AND: PushI(fl ? (lf != 0.0f && rf != 0.0f) : (li != 0 && ri != 0)); break;
+    case OP_OR: PushI(fl ? (lf != 0.0f || rf != 0.0f) : (li != 0 || ri != 0)); break;
+    case OP_XOR: PushI(fl ? ((lf != 0.0f) != (rf != 0.0f)) : ((li != 0) != (ri != 0))); break;
+    case OP_NOT: PushI(fl ? rf == 0.0f : ri == 0); break;
+    case OP_BAND: PushI(li & ri); break;
+    case OP_BOR: PushI(li | ri); break;
+    case OP_BXOR: PushI(li ^ ri); break;
+    case OP_BNOT: PushI(~ri); break;
+    case OP_NEG:
+        if (fl) PushF(-rf);
+        else PushI((int32_t)(0u - (uint32_t)ri));
+        break;
+    case OP_ADD:
+        if (fl) PushF(lf + rf);
+        else PushI((int32_t)((uint32_t)li + (uint32_t)ri));
+        break;
+    case OP_SUB:
+        if (fl) PushF(lf - rf);
+        else PushI((int32_t)((uint32_t)li - (uint32_t)ri));
+        break;
+    case OP_MUL:
+        if (fl) PushF(lf * rf);
+        else PushI((int32_t)((uint32_t)li * (uint32_t)ri));
+        break;
+    case OP_DIV:
+        if (fl ? rf == 0.0f : ri == 0) {
+            SL_Warn(p, "Divison by zero");
+            PushBottom();
+        } else if (fl) {
+            PushF(lf / rf);
+        } else if (li == INT_MIN && ri == -1) {
+            PushI(INT_MIN);   // does not fit: the quotient stays INT_MIN
+        } else {
+            PushI(li / ri);
+        }
+        break;
+    case OP_MOD:
+        if (ri == 0) {
+            SL_Warn(p, "Modulus by zero");
+            PushBottom();
+        } else if (ri == -1) {
+            PushI(0);   // INT_MIN % -1 would trap; every x % -1 is 0
+        } else {
+            PushI(li % ri);
+        }
+        break;
+    case OP_POW:
+        if (!fl) {
+            if (ri < 0) {
+                PushF((float)pow((double)li, (double)ri));
+            } else if (li == 0 && ri == 0) {
+                PushI(1);
+            } else {
+                double d = pow((double)li, (double)ri);
+                if (d > 2147483647.0) {
+                    SL_Warn(p, "int exponentiation clamped to INT_MAX");
+                    PushI(INT_MAX);
+                } else if (d < -2147483648.0) {
+                    SL_Warn(p, "int exponentiation clamped to INT_MIN");
+                    PushI(INT_MIN);
+                } else {
+                    PushI((int32_t)d);
+                }
+            }
+        } else {
+            float f = (float)pow((double)lf, (double)rf);
+            if (std::isnan(f)) {
+                SL_Warn(p, "Invalid exponentiation");
+                PushBottom();
+            } else {
+                PushF(f);
+            }
+        }
+        break;
+    case OP_RANGE_OO:
+    case OP_RANGE_OC:
+    case OP_RANGE_CO:
+    case OP_RANGE_CC: {
+        if (nextOp != OP_EQ && nextOp != OP_NE) return 0;
+        ExprVal xv;
+        int xt;
+        if (!ExprStack_Pop(&xv, &xt)) return 0;
+        *skip = 1;
+        if (xt == EXPR_BOTTOM) {
+            PushBottom();
+            break;
+        }
+        // hi = right, lo = left
+        bool inside;
+        if (!fl && xt == EXPR_FLOAT) {
+            fl = true;
+            lf = (float)li;
+            rf = (float)ri;
+        }
+        if (fl) {
+            float x = (xt == EXPR_FLOAT) ? xv.f : (float)xv.i;
+            bool lo = (op == OP_RANGE_CO || op == OP_RANGE_CC) ? lf <= x : lf < x;
+            bool hi = (op == OP_RANGE_OC || op == OP_RANGE_CC) ? x <= rf : x < rf;
+            inside = lo && hi;
+        } else {
+            int32_t x = xv.i;
+            bool lo = (op == OP_RANGE_CO || op == OP_RANGE_CC) ? li <= x : li < x;
+            bool hi = (op == OP_RANGE_OC || op == OP_RANGE_CC) ? x <= ri : x < ri;
+            inside = lo && hi;
+        }
+        PushI(inside == (nextOp == OP_EQ) ? 1 : 0);
+        break;
+    }
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
+    if (e->count == 0) {
+        *outInt = 0;
+        return 1;
+    }
+    if (e->count == -1) {
+        if (e->types.one == EXPR_INT) {
+            *outInt = e->values.one.i;
+            return 1;
+        }
+        if (e->types.one == EXPR_FLOAT) {
+            *outFloat = e->values.one.f;
+            return 2;
+        }
+        return 0;
+    }
+    if (e->count < 0) return 0;
+    const int entry = g_top;
+    const int n = e->count;
+    const ExprVal* vals = e->values.items;
+    const uint8_t* types = e->types.items;
+    bool ok = true;
+    for (int i = 0; i < n && ok; i++) {
+        switch (types[i]) {
+        case EXPR_INT:
+        case EXPR_FLOAT:
+            ExprStack_Push(vals[i], types[i]);
+            break;
+        case EXPR_TRIG:
+            Trig_Eval(p, vals[i].trig);
+            break;
+        case EXPR_OPER: {
+            int op = vals[i].i;
+            if (op <= 0 || op >= OP_LPAREN) {
+                ok = false;
+                break;
+            }
+            int next = (i + 1 < n && types[i + 1] == EXPR_OPER) ? vals[i + 1].i : 0;
+            int skip = 0;
+            if (IsRange(op) && next != OP_EQ && next != OP_NE) {
+                ok = false;
+                break;
+            }
+            if (!ApplyOp(p, e, op, next, &skip)) ok = false;
+            i += skip;
+            break;
+        }
+        default:
+            ok = false;
+        }
+    }
+    if (!ok || g_top != entry + 1) {
+        if (g_top > entry) g_top = entry;   // leave the stack as it was found
+        return 0;
+    }
+    ExprVal v;
+    int t;
+    ExprStack_Pop(&v, &t);
+    if (t == EXPR_INT) {
+        *outInt = v.i;
+        return 1;
+    }
+    if (t == EXPR_FLOAT) {
+        *outFloat = v.f;
+        return 2;
+    }
+    return 3;
+}
+
+[[noreturn]] static void MalformedFatal(PlayerRec* p) {
+    TrigWorld* w = Trig_GetWorld();
+    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->gameTick,
+             p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0);
+}
+
+int32_t Expr_EvalInt(PlayerRec* p, const Expr* e, int warn) {
+    int32_t i = 0;
+    float f = 0.0f;
+    switch (Expr_Eval(p, e, &i, &f)) {
+    case 1: return i;
+    case 2: {
+        if (warn) {
+            TrigWorld* w = Trig_GetWorld();
+            SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
+                       w->gameTick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
+        }
+        if (std::isnan(f)) return 0;
+        if (f >= 2147483648.0f) return INT_MAX;
+        if (f < -2147483648.0f) return INT_MIN;
+        return (int32_t)f;
+    }
+    case 3: return 0;
+    default: MalformedFatal(p);
+    }
+}
+
+float Expr_EvalFloat(PlayerRec* p, const Expr* e) {
+    int32_t i = 0;
+    float f = 0.0f;
+    switch (Expr_Eval(p, e, &i, &f)) {
+    case 1: return (float)i;
+    case 2: return f;
+    case 3: return 0.0f;
+    default: MalformedFatal(p);
+    }
+}
+
+int Expr_EvalBool(PlayerRec* p, const Expr* e) {
+    int32_t i = 0;
+    float f = 0.0f;
+    switch (Expr_Eval(p, e, &i, &f)) {
+    case 1: return i != 0;
+    case 2: return f != 0.0f;
+    case 3: return 0;
+    default: MalformedFatal(p);
+    }
+}
+
+void Expr_Dump(const Expr* e, PlayerRec* p) {
+    char buf[4096];
+    size_t len = 0;
+    auto add = [&](const char* fmt, auto... args) {
+        if (len >= sizeof buf) return;
+        int k = snprintf(buf + len, sizeof buf - len, fmt, args...);
+        if (k > 0) len += (size_t)k;
+        if (len >= sizeof buf) len = sizeof buf - 1;
+    };
+    buf[0] = 0;
+    if (e->count == 0) {
+        add("%s", "<null>");
+    } else if (e->count == -1) {
+        if (e->types.one == EXPR_INT) add("%d (int)", e->values.one.i);
+        else if (e->types.one == EXPR_FLOAT) add("%f (float)", (double)e->values.one.f);
+        else add("%s", "(bottom)");
+    } else {
+        static const char* const names[] = {"int", "float", "oper", "trig"};
+        add("%s", "\nData: ");
+        for (int i = 0; i < e->count; i++) {
+            uint8_t t = e->types.items[i];
+            if (t == EXPR_FLOAT) add("%f,", (double)e->values.items[i].f);
+            else if (t == EXPR_TRIG) add("%d,", e->values.items[i].trig->code);
+            else add("%d,", e->values.items[i].i);
+        }
+        add("%s", "\nTypes: ");
+        for (int i = 0; i < e->count; i++) {
+            uint8_t t = e->types.items[i];
+            add("%s,", t < 4 ? names[t] : "?");
+        }
+    }
+    SL_SetError("%s", buf);
+}

@@ -1,0 +1,79 @@
+// Internal: reporting of the state language through the engine's log module.
+#include "engine/statelang/sl_report.h"
+
+#include <cstdio>
+
+#include "engine/characters/player.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/util.h"
+#include "engine/statelang/expr.h"
+
+void SL_SetError(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    LibError_Set("%s", buf);
+}
+
+void SL_AppendError(const char* text) { LibError_Append("%s", text); }
+
+void SL_ErrorRing(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    ErrorPrintf("%s", buf);
+}
+
+void SL_Message(const char* fmt, ...) {
+    char buf[8096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    MessagePrintf("%s", buf);
+}
+
+void SL_Warn(PlayerRec* p, const char* fmt, ...) {
+    if (!p) return;
+    char buf[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, -1, buf);
+}
+
+void SL_WarnRedirected(PlayerRec* target, PlayerRec* evaluator, const char* fmt, ...) {
+    if (!target) return;
+    char text[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (!evaluator || evaluator == target) {
+        WarnPlayerText(Trig_GetWorld()->gameTick, target->name, target->id, target->stateno, -1, text);
+        return;
+    }
+    char buf[4096];
+    snprintf(buf, sizeof buf, "in redirected trigger from player %s (%i) in state %i: %s",
+             evaluator->name, evaluator->id, evaluator->stateno, text);
+    WarnPlayerText(Trig_GetWorld()->gameTick, target->name, target->id, target->stateno, -1, buf);
+}
+
+void SL_Fatal(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    LibError_Set("%s", buf);
+    FatalErrorExit();
+}
+
+void SL_FatalExit(void) { FatalErrorExit(); }
+
+void SL_OutOfMemory(void) { SetOutOfMemory(); }

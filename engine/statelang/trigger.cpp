@@ -1,0 +1,808 @@
+// Trigger compiler: names, redirections, arguments, comparison forms.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/characters/player.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/sl_report.h"
+
+namespace {
+
+enum { TF_FLOAT = 1, TF_AXIS = 2 };
+
+struct TrigName {
+    const char* name;
+    int code;
+    int flags;
+    int param;
+};
+
+const TrigName kNames[] = {
+    {"time", TRIG_TIME, 0, 0}, {"statetime", TRIG_TIME, 0, 0},
+    {"animtime", TRIG_ANIMTIME, 0, 0}, {"animelem", TRIG_ANIMELEM, 0, 0},
+    {"anim", TRIG_ANIM, 0, 0}, {"pos", TRIG_POS, TF_FLOAT | TF_AXIS, 0},
+    {"screenpos", TRIG_SCREENPOS, TF_FLOAT | TF_AXIS, 0}, {"vel", TRIG_VEL, TF_FLOAT | TF_AXIS, 0},
+    {"timemod", TRIG_TIMEMOD, 0, 0}, {"p2dist", TRIG_P2DIST, TF_FLOAT | TF_AXIS, 0},
+    {"p2bodydist", TRIG_P2BODYDIST, TF_FLOAT | TF_AXIS, 0}, {"p2life", TRIG_P2LIFE, 0, 0},
+    {"frontedgedist", TRIG_FRONTEDGEDIST, 0, 0}, {"frontedgebodydist", TRIG_FRONTEDGEDIST, 0, 1},
+    {"backedgedist", TRIG_BACKEDGEDIST, 0, 0}, {"backedgebodydist", TRIG_BACKEDGEDIST, 0, 1},
+    {"life", TRIG_LIFE, 0, 0}, {"lifemax", TRIG_LIFEMAX, 0, 0}, {"power", TRIG_POWER, 0, 0},
+    {"powermax", TRIG_POWERMAX, 0, 0}, {"alive", TRIG_ALIVE, 0, 0},
+    {"command", TRIG_COMMAND, 0, 0}, {"camerapos", TRIG_CAMERAPOS, TF_FLOAT | TF_AXIS, 0},
+    {"camerazoom", TRIG_CAMERAZOOM, TF_FLOAT, 0}, {"ailevel", TRIG_AILEVEL, 0, 0},
+    {"hitcount", TRIG_HITCOUNT, 0, 0}, {"uniqhitcount", TRIG_UNIQHITCOUNT, 0, 0},
+    {"movehit", TRIG_MOVEHIT, 0, 0}, {"moveguarded", TRIG_MOVEGUARDED, 0, 0},
+    {"movecontact", TRIG_MOVECONTACT, 0, 0}, {"movereversed", TRIG_MOVEREVERSED, 0, 0},
+    {"inguarddist", TRIG_INGUARDDIST, 0, 0}, {"stateno", TRIG_STATENO, 0, 0},
+    {"prevstateno", TRIG_PREVSTATENO, 0, 0}, {"p2stateno", TRIG_P2STATENO, 0, 0},
+    {"statetype", TRIG_STATETYPE, 0, 0}, {"p2statetype", TRIG_P2STATETYPE, 0, 0},
+    {"movetype", TRIG_MOVETYPE, 0, 0}, {"p2movetype", TRIG_P2MOVETYPE, 0, 0},
+    {"ctrl", TRIG_CTRL, 0, 0}, {"hitdefattr", TRIG_HITDEFATTR, 0, 0},
+    {"random", TRIG_RANDOM, 0, 0}, {"numproj", TRIG_NUMPROJ, 0, 0},
+    {"p1name", TRIG_NAME, 0, 0}, {"name", TRIG_NAME, 0, 0}, {"p2name", TRIG_P2NAME, 0, 0},
+    {"p3name", TRIG_P3NAME, 0, 0}, {"p4name", TRIG_P4NAME, 0, 0},
+    {"authorname", TRIG_AUTHORNAME, 0, 0}, {"numpartner", TRIG_NUMPARTNER, 0, 0},
+    {"numenemy", TRIG_NUMENEMY, 0, 0}, {"id", TRIG_ID, 0, 0}, {"facing", TRIG_FACING, 0, 0},
+    {"hitfall", TRIG_HITFALL, 0, 0}, {"hitshakeover", TRIG_HITSHAKEOVER, 0, 0},
+    {"hitover", TRIG_HITOVER, 0, 0}, {"hitvel", TRIG_HITVEL, TF_FLOAT | TF_AXIS, 0},
+    {"hitpausetime", TRIG_HITPAUSETIME, 0, 0}, {"canrecover", TRIG_CANRECOVER, 0, 0},
+    {"palno", TRIG_PALNO, 0, 0}, {"winperfect", TRIG_WINPERFECT, 0, 0},
+    {"drawgame", TRIG_DRAWGAME, 0, 0}, {"matchover", TRIG_MATCHOVER, 0, 0},
+    {"gametime", TRIG_GAMETIME, 0, 0}, {"roundno", TRIG_ROUNDNO, 0, 0},
+    {"roundstate", TRIG_ROUNDSTATE, 0, 0}, {"matchno", TRIG_MATCHNO, 0, 0},
+    {"roundsexisted", TRIG_ROUNDSEXISTED, 0, 0}, {"teamside", TRIG_TEAMSIDE, 0, 0},
+    {"teammode", TRIG_TEAMMODE, 0, 0}, {"ishometeam", TRIG_ISHOMETEAM, 0, 0},
+    {"numexplod", TRIG_NUMEXPLOD, 0, 0}, {"numtarget", TRIG_NUMTARGET, 0, 0},
+    {"gethitvar", TRIG_GETHITVAR, 0, 0}, {"const", TRIG_CONST, 0, 0},
+    {"stagevar", TRIG_STAGEVAR, 0, 0}, {"tickspersecond", TRIG_TICKSPERSECOND, 0, 0},
+    {"ishelper", TRIG_ISHELPER, 0, 0}, {"numhelper", TRIG_NUMHELPER, 0, 0},
+    {"parentdist", TRIG_PARENTDIST, TF_FLOAT | TF_AXIS, 0},
+    {"rootdist", TRIG_ROOTDIST, TF_FLOAT | TF_AXIS, 0}, {"standby", TRIG_STANDBY, 0, 0},
+    {"gamewidth", TRIG_GAMEWIDTH, TF_FLOAT, 0}, {"gameheight", TRIG_GAMEHEIGHT, TF_FLOAT, 0},
+    {"screenwidth", TRIG_SCREENWIDTH, TF_FLOAT, 0}, {"screenheight", TRIG_SCREENHEIGHT, TF_FLOAT, 0},
+    {"backedge", TRIG_BACKEDGE, TF_FLOAT, 0}, {"frontedge", TRIG_FRONTEDGE, TF_FLOAT, 0},
+    {"leftedge", TRIG_LEFTEDGE, TF_FLOAT, 0}, {"rightedge", TRIG_RIGHTEDGE, TF_FLOAT, 0},
+    {"topedge", TRIG_TOPEDGE, TF_FLOAT, 0}, {"bottomedge", TRIG_BOTTOMEDGE, TF_FLOAT, 0},
+    {"pi", TRIG_PI, TF_FLOAT, 0}, {"e", TRIG_E, TF_FLOAT, 0}, {"ifelse", TRIG_IFELSE, 0, 0},
+    {"log", TRIG_LOG, TF_FLOAT, 0}, {"sin", TRIG_SIN, TF_FLOAT, 0}, {"cos", TRIG_COS, TF_FLOAT, 0},
+    {"tan", TRIG_TAN, TF_FLOAT, 0}, {"asin", TRIG_ASIN, TF_FLOAT, 0},
+    {"acos", TRIG_ACOS, TF_FLOAT, 0}, {"atan", TRIG_ATAN, TF_FLOAT, 0},
+    {"exp", TRIG_EXP, TF_FLOAT, 0}, {"ln", TRIG_LN, TF_FLOAT, 0}, {"abs", TRIG_ABS, 0, 0},
+    {"floor", TRIG_FLOOR, 0, 0}, {"ceil", TRIG_CEIL, 0, 0},
+    {"animelemtime", TRIG_ANIMELEMTIME, 0, 0}, {"animexist", TRIG_ANIMEXIST, 0, 0},
+    {"selfanimexist", TRIG_SELFANIMEXIST, 0, 0}, {"playeridexist", TRIG_PLAYERIDEXIST, 0, 0},
+    {"projhittime", TRIG_PROJHITTIME, 0, 0}, {"projguardedtime", TRIG_PROJGUARDEDTIME, 0, 0},
+    {"projcontacttime", TRIG_PROJCONTACTTIME, 0, 0}, {"numprojid", TRIG_NUMPROJID, 0, 0},
+    {"var", TRIG_VAR, 0, 0}, {"fvar", TRIG_FVAR, TF_FLOAT, 0}, {"sysvar", TRIG_SYSVAR, 0, 0},
+    {"sysfvar", TRIG_SYSFVAR, TF_FLOAT, 0}, {"projcanceltime", TRIG_PROJCANCELTIME, 0, 0},
+    {"animelemno", TRIG_ANIMELEMNO, 0, 0}, {"const240p", TRIG_CONST240P, TF_FLOAT, 0},
+    {"const480p", TRIG_CONST480P, TF_FLOAT, 0}, {"const720p", TRIG_CONST720P, TF_FLOAT, 0},
+    {"cond", TRIG_COND, 0, 0},
+};
+
+const char* const kConstNames[CONST_COUNT] = {
+    "data.life", "data.power", "data.attack", "size.attack.z.width.front",
+    "size.attack.z.width.back", "data.airjuggle", "size.attack.dist", "size.proj.attack.dist",
+    "data.defence", "data.fall.defence_mul", "data.liedown.time", "size.xscale", "size.yscale",
+    "size.ground.back", "size.ground.front", "size.air.back", "size.air.front", "size.height",
+    "size.proj.doscale", "size.head.pos.x", "size.head.pos.y", "size.mid.pos.x",
+    "size.mid.pos.y", "size.shadowoffset", "velocity.walk.fwd.x", "velocity.walk.back.x",
+    "velocity.walk.up.x", "velocity.walk.down.x", "velocity.run.fwd.x", "velocity.run.fwd.y",
+    "velocity.run.back.x", "velocity.run.back.y", "velocity.run.down.x", "velocity.run.down.y",
+    "velocity.run.up.x", "velocity.run.up.y", "velocity.jump.y", "velocity.jump.neu.x",
+    "velocity.jump.fwd.x", "velocity.jump.back.x", "velocity.jump.up.x", "velocity.jump.down.x",
+    "velocity.runjump.y", "velocity.runjump.fwd.x", "velocity.runjump.back.x",
+    "velocity.runjump.up.x", "velocity.runjump.down.x", "movement.airjump.num",
+    "movement.airjump.height", "velocity.airjump.y", "velocity.airjump.neu.x",
+    "velocity.airjump.fwd.x", "velocity.airjump.back.x", "velocity.airjump.up.x",
+    "velocity.airjump.down.x", "movement.yaccel", "movement.stand.friction",
+    "movement.crouch.friction", "data.sparkno", "data.guard.sparkno", "data.ko.echo",
+    "size.draw.offset.x", "size.draw.offset.y", "data.intpersistindex",
+    "data.floatpersistindex", "velocity.air.gethit.groundrecover.x",
+    "velocity.air.gethit.groundrecover.y", "velocity.air.gethit.airrecover.mul.x",
+    "velocity.air.gethit.airrecover.mul.y", "velocity.air.gethit.airrecover.add.x",
+    "velocity.air.gethit.airrecover.add.y", "velocity.air.gethit.airrecover.back",
+    "velocity.air.gethit.airrecover.fwd", "velocity.air.gethit.airrecover.up",
+    "velocity.air.gethit.airrecover.down", "movement.stand.friction.threshold",
+    "movement.crouch.friction.threshold", "movement.air.gethit.groundlevel",
+    "movement.air.gethit.groundrecover.ground.threshold",
+    "movement.air.gethit.groundrecover.groundlevel", "movement.air.gethit.airrecover.threshold",
+    "movement.air.gethit.airrecover.yaccel", "movement.air.gethit.trip.groundlevel",
+    "movement.down.bounce.offset.x", "movement.down.bounce.offset.y",
+    "movement.down.bounce.yaccel", "movement.down.bounce.groundlevel",
+    "movement.down.friction.threshold",
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsIdent(char c) { return isalnum((unsigned char)c) || c == '_'; }
+const char* SkipBlanks(const char* s) {
+    while (IsBlank(*s)) s++;
+    return s;
+}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+bool EqNoCase(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (Lower(*a) != Lower(*b)) return false;
+    return *a == *b;
+}
+
+// Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case).
+// Returns the end, or null for an over-long identifier (with a message).
+const char* ReadIdent(const char* s, char* out) {
+    int n = 0;
+    const char* start = s;
+    while (IsIdent(*s)) {
+        if (n >= TRIG_MAX_IDENT) {
+            SL_ErrorRing("Identifier too long (over %d characters): %.40s...\n", TRIG_MAX_IDENT, start);
+            SL_SetError("Identifier too long: %.40s...", start);
+            return nullptr;
+        }
+        out[n++] = Lower(*s++);
+    }
+    out[n] = 0;
+    return s;
+}
+
+int LookupRedirect(const char* id) {
+    static const char* const kw[] = {"parent", "root", "helper", "target", "partner", "enemy",
+                                     "enemynear", "playerid"};
+    for (int i = 0; i < 8; i++)
+        if (!strcmp(id, kw[i])) return i + 1;
+    return 0;
+}
+
+const TrigName* LookupName(const char* id, int* prefixParamLen) {
+    *prefixParamLen = -1;
+    for (const TrigName& t : kNames)
+        if (!strcmp(id, t.name)) return &t;
+    static const TrigName kWin = {"win", TRIG_WIN, 0, 0}, kLose = {"lose", TRIG_LOSE, 0, 0},
+                          kPH = {"projhit", TRIG_PROJHIT, 0, 0},
+                          kPG = {"projguarded", TRIG_PROJGUARDED, 0, 0},
+                          kPC = {"projcontact", TRIG_PROJCONTACT, 0, 0};
+    for (const TrigName* t : {&kWin, &kLose, &kPH, &kPG, &kPC}) {
+        size_t len = strlen(t->name);
+        if (!strncmp(id, t->name, len)) {
+            *prefixParamLen = (int)len;
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+// "=" or "!=" after blanks; sets *ne. Null when neither.
+const char* ReadEqNe(const char* s, int* ne) {
+    s = SkipBlanks(s);
+    if (*s == '=') {
+        *ne = 0;
+        return s + 1;
+    }
+    if (s[0] == '!' && s[1] == '=') {
+        *ne = 1;
+        return s + 2;
+    }
+    return nullptr;
+}
+
+// Number for a comparison: a float when isFloat, else an int. Null when none.
+const char* ReadCmpNumber(const char* s, int isFloat, int32_t* i, float* f) {
+    s = SkipBlanks(s);
+    char* e = nullptr;
+    if (isFloat) {
+        double d = strtod(s, &e);
+        if (e == s) return nullptr;
+        *f = (float)d;
+    } else {
+        long long v = strtoll(s, &e, 10);
+        if (e == s) return nullptr;
+        if (v > INT32_MAX) v = INT32_MAX;
+        if (v < INT32_MIN) v = INT32_MIN;
+        *i = (int32_t)v;
+    }
+    return e;
+}
+
+// "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name.
+const char* ReadNameArg(const char* s, const char* trig, char* out, size_t cap, const char* whole) {
+    s = SkipBlanks(s);
+    if (*s != '(') {
+        SL_ErrorRing("Need to specify %s(varname): %s\n", trig, whole);
+        return nullptr;
+    }
+    s = SkipBlanks(s + 1);
+    size_t n = 0;
+    while (IsIdent(*s) || *s == '.') {
+        if (n + 1 >= cap) {
+            SL_ErrorRing("Name too long in: %s\n", whole);
+            return nullptr;
+        }
+        out[n++] = Lower(*s++);
+    }
+    out[n] = 0;
+    s = SkipBlanks(s);
+    if (*s != ')') {
+        SL_ErrorRing("Missing closing parenthesis: %s\n", whole);
+        return nullptr;
+    }
+    return s + 1;
+}
+
+int ArgFormat(int code, const char** fmt) {
+    if (code >= 320 && code <= 351) {
+        *fmt = "n:)";
+        return 1;
+    }
+    if (code == TRIG_LOG) {
+        *fmt = "nn:)";
+        return 2;
+    }
+    if (code == TRIG_IFELSE) {
+        *fmt = "nnn:)";
+        return 3;
+    }
+    return 0;
+}
+
+bool VersionAllowed(int code, uint32_t version) {
+    switch (code) {
+    case TRIG_AILEVEL:
+    case TRIG_STAGEVAR:
+        return version >= TK_VERSION_1_0;
+    case TRIG_CAMERAZOOM:
+    case TRIG_SCREENWIDTH:
+    case TRIG_SCREENHEIGHT:
+    case TRIG_BACKEDGE:
+    case TRIG_FRONTEDGE:
+    case TRIG_LEFTEDGE:
+    case TRIG_RIGHTEDGE:
+    case TRIG_TOPEDGE:
+    case TRIG_BOTTOMEDGE:
+        return version >= TK_VERSION_1_1;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- constants
+
+const char* Const_Name(int index) {
+    return (index >= 0 && index < CONST_COUNT) ? kConstNames[index] : nullptr;
+}
+
+int Const_IsFloat(int i) {
+    return i == 9 || i == 11 || i == 12 || (i >= 24 && i <= 46) || (i >= 49 && i <= 57) ||
+           (i >= 65 && i <= 87);
+}
+
+int Const_IsScaled(int i) {
+    return i == 3 || i == 4 || i == 6 || i == 7 || (i >= 13 && i <= 17) || (i >= 19 && i <= 46) ||
+           (i >= 48 && i <= 55) || i == 61 || i == 62 || i == 65 || i == 66 || (i >= 69 && i <= 87);
+}
+
+int Const_Lookup(const char* lowerName, int* index, int* isFloat) {
+    for (int i = 0; i < CONST_COUNT; i++)
+        if (!strcmp(lowerName, kConstNames[i])) {
+            *index = i;
+            *isFloat = Const_IsFloat(i);
+            return 1;
+        }
+    return 0;
+}
+
+// ---------------------------------------------------------------- items
+
+int Trig_ArgCount(int code) {
+    if (code >= 320 && code <= 351) return 1;
+    if (code == TRIG_LOG) return 2;
+    if (code == TRIG_IFELSE) return 3;
+    return 0;
+}
+
+void TrigItem_Free(TriggerItem* item) {
+    if (!item) return;
+    if (item->data) {
+        if (item->code == TRIG_COND) {
+            Expr* br = (Expr*)item->data;
+            for (int i = 0; i < 3; i++) Expr_Free(&br[i]);
+        }
+        free(item->data);
+    }
+    Expr_Free(&item->redirArg);
+    free(item);
+}
+
+void TrigItem_Copy(const TriggerItem* src, TriggerItem* dst) {
+    *dst = *src;
+    dst->redirArg.count = 0;
+    dst->data = nullptr;
+    Expr_Copy(&dst->redirArg, &src->redirArg);
+    if (!src->data) return;
+    if (src->code == TRIG_COND) {
+        Expr* br = (Expr*)calloc(3, sizeof(Expr));
+        if (!br) {
+            SL_OutOfMemory();
+            SL_Fatal("Out of memory while attempting trigcpy");
+        }
+        const Expr* sb = (const Expr*)src->data;
+        for (int i = 0; i < 3; i++) Expr_Copy(&br[i], &sb[i]);
+        dst->data = br;
+    } else {
+        char* s = strdup((const char*)src->data);
+        if (!s) {
+            SL_OutOfMemory();
+            SL_Fatal("Out of memory while attempting trigcpy");
+        }
+        dst->data = s;
+    }
+}
+
+int Trig_IsStringStageVar(const TriggerItem* item) {
+    return item && item->code == TRIG_STAGEVAR &&
+           (item->param == 0 || item->param == 1 || item->param == 4);
+}
+
+int Cmd_FindLabel(const char* text, int* cmdIndex, CharData* chr, const char** end) {
+    char label[64];
+    int n = 0;
+    const char* s = text;
+    while (*s && *s != '"') {
+        if (n >= 63) return 0;
+        label[n++] = *s++;
+    }
+    label[n] = 0;
+    if (end) *end = s;
+    if (!chr || !chr->cmdLabels) return 0;
+    for (int i = 0; i < chr->cmdCount; i++)
+        if (chr->cmdLabels[i] && !strcmp(chr->cmdLabels[i], label)) {
+            *cmdIndex = chr->cmdIndex ? chr->cmdIndex[i] : i;
+            return 1;
+        }
+    return 0;
+}
+
+int Trig_ParseCompare(const char* text, TriggerItem* t, const char** end) {
+    const char* s = SkipBlanks(text);
+    int op;
+    if (*s == '=') {
+        s = SkipBlanks(s + 1);
+        if (*s == '[' || *s == '(') {
+            char open = *s;
+            int32_t lo = 0, hi = 0;
+            float flo = 0, fhi = 0;
+            s = ReadCmpNumber(s + 1, t->isFloat, &lo, &flo);
+            if (!s) return -1;
+            s = SkipBlanks(s);
+            if (*s != ',') return -1;
+            s = ReadCmpNumber(s + 1, t->isFloat, &hi, &fhi);
+            if (!s) return -1;
+            s = SkipBlanks(s);
+            if (*s != ']' && *s != ')') return -1;
+            char close = *s++;
+            if (open == '[') t->cmpOp = close == ']' ? CMP_RANGE_CC : CMP_RANGE_CO;
+            else t->cmpOp = close == ']' ? CMP_RANGE_OC : CMP_RANGE_OO;
+            t->operand = lo;
+            t->operand2 = hi;
+            t->fOperand = flo;
+            t->fOperand2 = fhi;
+            if (end) *end = SkipBlanks(s);
+            return 1;
+        }
+        op = CMP_EQ;
+    } else if (*s == '!') {
+        if (s[1] != '=') return -1;
+        op = CMP_NE;
+        s += 2;
+    } else if (*s == '>') {
+        op = s[1] == '=' ? CMP_GE : CMP_GT;
+        s += s[1] == '=' ? 2 : 1;
+    } else if (*s == '<') {
+        op = s[1] == '=' ? CMP_LE : CMP_LT;
+        s += s[1] == '=' ? 2 : 1;
+    } else if (isdigit((unsigned char)*s) || *s == '-' || *s == '.') {
+        op = CMP_EQ;
+    } else {
+        return 0;
+    }
+    int32_t v = 0;
+    float fv = 0;
+    s = ReadCmpNumber(s, t->isFloat, &v, &fv);
+    if (!s) return -1;
+    t->cmpOp = op;
+    t->operand = v;
+    t->fOperand = fv;
+    if (end) *end = SkipBlanks(s);
+    return 1;
+}
+
+// ---------------------------------------------------------------- compiling
+
+int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types, int room,
+                 const char** end) {
+    TriggerItem* t = (TriggerItem*)calloc(1, sizeof(TriggerItem));
+    if (!t) {
+        SL_OutOfMemory();
+        return 0;
+    }
+    int nItems = 0;
+    auto fail = [&]() {
+        for (int i = 0; i < nItems; i++)
+            if (types[i] == EXPR_TRIG) TrigItem_Free(vals[i].trig);
+        TrigItem_Free(t);
+        return 0;
+    };
+    const uint32_t version = chr ? chr->tarkoversion : TK_VERSION_1_1;
+    char id[TRIG_MAX_IDENT + 1];
+    const char* s = ReadIdent(text, id);
+    if (!s) return fail();
+
+    int redir = LookupRedirect(id);
+    if (redir) {
+        t->redirect = redir;
+        if (redir >= REDIR_HELPER) {
+            if (*s == '(') {
+                const char* e = nullptr;
+                if (!Expr_Compile(s + 1, &t->redirArg, chr, &e, EXPR_KIND_INT) || *e != ')') {
+                    SL_ErrorRing("Malformed redirection: %s\n", text);
+                    return fail();
+                }
+                s = e + 1;
+            } else if (redir == REDIR_PLAYERID) {
+                SL_ErrorRing("Malformed redirection: %s\n", text);
+                return fail();
+            } else {
+                Expr_SetInt(&t->redirArg, redir == REDIR_TARGET ? -1 : 0);
+            }
+        }
+        s = SkipBlanks(s);
+        if (*s != ',') {
+            SL_ErrorRing("Malformed redirection: %s\n", text);
+            return fail();
+        }
+        s = SkipBlanks(s + 1);
+        if (!IsIdent(*s)) {
+            SL_ErrorRing("Malformed redirection: %s\n", text);
+            return fail();
+        }
+        s = ReadIdent(s, id);
+        if (!s) return fail();
+    }
+
+    int prefixLen;
+    const TrigName* tn = LookupName(id, &prefixLen);
+    if (!tn) {
+        SL_ErrorRing("Invalid trigger: %s\n", id);
+        return fail();
+    }
+    t->code = tn->code;
+    t->isFloat = (tn->flags & TF_FLOAT) ? 1 : 0;
+    t->param = tn->param;
+    if (!VersionAllowed(t->code, version)) {
+        SL_ErrorRing("Trigger not valid for tarkoversion of character: %s\n", id);
+        return fail();
+    }
+
+    // Function forms with an argument in parentheses.
+    const char* a = SkipBlanks(s);
+    if (*a == '(') {
+        if (t->code == TRIG_NUMEXPLOD) t->code = TRIG_NUMEXPLOD_ID;
+        else if (t->code == TRIG_NUMTARGET) t->code = TRIG_NUMTARGET_ID;
+        else if (t->code == TRIG_ISHELPER) t->code = TRIG_ISHELPER_ID;
+        else if (t->code == TRIG_NUMHELPER) t->code = TRIG_NUMHELPER_ID;
+    }
+    const char* fmt = nullptr;
+    int nargs = ArgFormat(t->code, &fmt);
+    if (nargs) {
+        if (*a != '(') {
+            SL_ErrorRing("Missing parenthesis after %s\n", id);
+            return fail();
+        }
+        const char* e = nullptr;
+        int items = 0;
+        int got = Param_ReadArgItems(a + 1, fmt, chr, &e, vals, types, room - 1, &items);
+        nItems = items;
+        if (got != nargs || *e != ')') {
+            SL_ErrorRing("Missing parenthesis after %s\n", id);
+            return fail();
+        }
+        s = e + 1;
+    }
+
+    char name[128];
+    int ne = 0;
+    switch (t->code) {
+    case TRIG_COND: {
+        if (*a != '(') {
+            SL_ErrorRing("Missing parenthesis after %s\n", id);
+            return fail();
+        }
+        const char* e = nullptr;
+        Expr* br = nullptr;
+        if (Param_ReadCondArgs(a + 1, chr, &e, &br) != 3) return fail();
+        t->data = br;
+        t->operand = 3;
+        if (*e != ')') {
+            SL_ErrorRing("Missing parenthesis after %s\n", id);
+            return fail();
+        }
+        s = e + 1;
+        break;
+    }
+    case TRIG_PROJHIT:
+    case TRIG_PROJGUARDED:
+    case TRIG_PROJCONTACT:
+    case TRIG_WIN:
+    case TRIG_LOSE:
+        if (prefixLen >= 0) {
+            const char* rest = id + prefixLen;
+            if (t->code == TRIG_WIN || t->code == TRIG_LOSE) {
+                if (!*rest) t->param = -1;
+                else if (!strncmp(rest, "ko", 2)) t->param = 1;
+                else if (!strncmp(rest, "ti", 2)) t->param = 3;
+                else {
+                    SL_ErrorRing(t->code == TRIG_WIN ? "Invalid win trigger: %s\n"
+                                                     : "Invalid lose trigger: %s\n", id);
+                    return fail();
+                }
+                break;
+            }
+            // projectile id digits after the prefix
+            const char* d = rest;
+            long v = 0;
+            while (isdigit((unsigned char)*d)) {
+                if (v < 100000000) v = v * 10 + (*d - '0');
+                d++;
+            }
+            if (*d) {
+                SL_ErrorRing("Invalid trigger: %s\n", id);
+                return fail();
+            }
+            t->param = (int32_t)v;
+            s = SkipBlanks(s);
+            if (*s != '=') {
+                SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+                return fail();
+            }
+            int32_t v2 = 0;
+            float dummy;
+            const char* e = ReadCmpNumber(s + 1, 0, &v2, &dummy);
+            if (!e) {
+                SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+                return fail();
+            }
+            t->value = v2;
+            s = SkipBlanks(e);
+            t->cmpOp = CMP_RANGE_CC;
+            t->operand = t->operand2 = 0;
+            if (*s == ',') {
+                int r = Trig_ParseCompare(s + 1, t, &e);
+                if (r < 0) {
+                    SL_ErrorRing("Invalid comparison: %s\n", text);
+                    return fail();
+                }
+                if (r > 0) s = e;
+            }
+        }
+        break;
+    case TRIG_ANIMELEM:
+    case TRIG_TIMEMOD: {
+        s = SkipBlanks(s);
+        if (*s != '=') {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        s = SkipBlanks(s + 1);
+        if (!isdigit((unsigned char)*s)) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        long v = strtol(s, nullptr, 10);
+        if (v > 0x7fffffff) v = 0x7fffffff;
+        if (v == 0) {
+            SL_ErrorRing(t->code == TRIG_ANIMELEM ? "Anim must be > 0\n" : "Invalid timemod divisor: %s\n", text);
+            return fail();
+        }
+        t->param = t->code == TRIG_ANIMELEM ? (int32_t)v - 1 : (int32_t)v;
+        while (isdigit((unsigned char)*s) || IsBlank(*s)) s++;
+        int r = 0;
+        if (*s == ',') {
+            const char* e = nullptr;
+            r = Trig_ParseCompare(s + 1, t, &e);
+            if (r < 0) {
+                SL_ErrorRing("Invalid comparison: %s\n", text);
+                return fail();
+            }
+            if (r > 0) s = e;
+        }
+        if (r == 0) {
+            if (t->code == TRIG_TIMEMOD) {
+                SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+                return fail();
+            }
+            t->cmpOp = CMP_RANGE_CC;
+            t->operand = t->operand2 = 0;
+        }
+        break;
+    }
+    case TRIG_COMMAND: {
+        s = ReadEqNe(s, &ne);
+        if (!s) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        s = SkipBlanks(s);
+        if (*s != '"') {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        const char* e = nullptr;
+        int idx = 0;
+        if (!Cmd_FindLabel(s + 1, &idx, chr, &e) || *e != '"') {
+            char label[64];
+            size_t k = 0;
+            for (const char* q = s + 1; *q && *q != '"' && k < 63; q++) label[k++] = *q;
+            label[k] = 0;
+            SL_ErrorRing("Undefined command label: \"%s\".\nIf not misspelling in CNS, check CMD\n", label);
+            return fail();
+        }
+        t->operand = idx;
+        s = e + 1;
+        break;
+    }
+    case TRIG_STATETYPE:
+    case TRIG_P2STATETYPE:
+    case TRIG_MOVETYPE:
+    case TRIG_P2MOVETYPE: {
+        s = ReadEqNe(s, &ne);
+        if (!s) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        s = SkipBlanks(s);
+        char c = Lower(*s);
+        bool st = t->code == TRIG_STATETYPE || t->code == TRIG_P2STATETYPE;
+        int v = -1;
+        if (st) v = c == 's' ? 1 : c == 'c' ? 2 : c == 'a' ? 3 : c == 'l' ? 4 : -1;
+        else v = c == 'i' ? 0 : c == 'a' ? 1 : c == 'h' ? 2 : -1;
+        if (v < 0 || IsIdent(s[1])) {
+            SL_ErrorRing(st ? "Invalid statetype: %s\n" : "Invalid movetype: %s\n", text);
+            return fail();
+        }
+        t->operand = v;
+        s++;
+        break;
+    }
+    case TRIG_HITDEFATTR: {
+        s = ReadEqNe(s, &ne);
+        if (!s) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        const char* e = nullptr;
+        int attr = Hit_ParseAttr(SkipBlanks(s), &e);
+        if (attr < 0) {
+            SL_ErrorRing("Invalid hit attribute: %s\n", text);
+            return fail();
+        }
+        t->operand = attr;
+        s = e;
+        break;
+    }
+    case TRIG_TEAMMODE: {
+        s = ReadEqNe(s, &ne);
+        if (!s) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return fail();
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        s = SkipBlanks(s);
+        size_t k = 0;
+        while (*s && !IsBlank(*s) && *s != ',' && *s != ')') {
+            if (k + 1 < sizeof name) name[k++] = *s;
+            s++;
+        }
+        name[k] = 0;
+        if (EqNoCase(name, "single")) t->operand = 0;
+        else if (EqNoCase(name, "simul")) t->operand = 1;
+        else if (EqNoCase(name, "turns")) t->operand = 3;
+        else {
+            SL_ErrorRing("Invalid TeamMode %s in %s\n", name, text);
+            return fail();
+        }
+        break;
+    }
+    case TRIG_GETHITVAR: {
+        s = ReadNameArg(s, "gethitvar", name, sizeof name, text);
+        if (!s) return fail();
+        int idx, fl;
+        if (!GetHitVar_Lookup(name, version < TK_VERSION_1_0, &idx, &fl)) {
+            SL_ErrorRing("Invalid varname %s in: %s\n", name, text);
+            return fail();
+        }
+        t->operand = idx;
+        t->isFloat = fl;
+        break;
+    }
+    case TRIG_CONST: {
+        s = ReadNameArg(s, "const", name, sizeof name, text);
+        if (!s) return fail();
+        int idx, fl;
+        if (!Const_Lookup(name, &idx, &fl)) {
+            SL_ErrorRing("Invalid cnstname %s in: %s\n", name, text);
+            return fail();
+        }
+        t->operand = idx;
+        t->isFloat = fl;
+        break;
+    }
+    case TRIG_STAGEVAR: {
+        s = ReadNameArg(s, "stagevar", name, sizeof name, text);
+        if (!s) return fail();
+        if (!strcmp(name, "info.name")) t->param = 0;
+        else if (!strcmp(name, "info.displayname")) t->param = 1;
+        else if (!strcmp(name, "info.author")) t->param = 4;
+        else {
+            SL_ErrorRing("Invalid varname %s in: %s\n", name, text);
+            return fail();
+        }
+    }
+        [[fallthrough]];
+    case TRIG_NAME:
+    case TRIG_P2NAME:
+    case TRIG_P3NAME:
+    case TRIG_P4NAME:
+    case TRIG_AUTHORNAME: {
+        const char* q = ReadEqNe(s, &ne);
+        if (q) q = SkipBlanks(q);
+        const char* close = (q && *q == '"') ? strchr(q + 1, '"') : nullptr;
+        if (!close) {
+            SL_SetError("String trigger needs to be in the form trig = \"string value\".");
+            return fail();
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        size_t len = (size_t)(close - q - 1);
+        char* str = (char*)malloc(len + 1);
+        if (!str) {
+            SL_OutOfMemory();
+            return fail();
+        }
+        memcpy(str, q + 1, len);
+        str[len] = 0;
+        t->data = str;
+        t->operand = 1;
+        s = close + 1;
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (tn->flags & TF_AXIS) {
+        s = SkipBlanks(s);
+        char c = Lower(*s);
+        if (c == 'x') t->operand = 0;
+        else if (c == 'y') t->operand = 1;
+        else if (c == 'z' && version < TK_VERSION_1_0) t->operand = 2;
+        else {
+            SL_ErrorRing("Invalid axis in: %s\n", text);
+            return fail();
+        }
+        if (IsIdent(s[1])) {
+            SL_ErrorRing("Invalid axis in: %s\n", text);
+            return fail();
+        }
+        s++;
+    }
+
+    if (nItems + 1 > room) return fail();
+    vals[nItems].trig = t;
+    types[nItems] = EXPR_TRIG;
+    if (end) *end = SkipBlanks(s);
+    return nItems + 1;
+}
