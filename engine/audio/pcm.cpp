@@ -89,44 +89,19 @@ void Convert(void* dstv, const void* srcv, int frames, int dch, int sch) {
   typedef typename S::T ST;
   typedef typename D::T DT;
   typedef Conv<S, D> C;
-  const ST* src = static_cast<const ST*>(srcv);
-  DT* dst = static_cast<DT*>(dstv);
+  const ST* __restrict src = static_cast<const ST*>(srcv);
+  DT* __restrict dst = static_cast<DT*>(dstv);
   if (frames <= 0) return;
+  // Plain loops: the compiler turns each into vector code that converts
+  // several samples per step, with a scalar tail.
   if (dch == sch && dch > 0) {
-    long n = (long)frames * dch;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-      dst[i] = C::One(src[i]);
-      dst[i + 1] = C::One(src[i + 1]);
-      dst[i + 2] = C::One(src[i + 2]);
-      dst[i + 3] = C::One(src[i + 3]);
-    }
-    for (; i < n; i++) dst[i] = C::One(src[i]);
+    const long n = (long)frames * dch;
+    for (long i = 0; i < n; i++) dst[i] = C::One(src[i]);
   } else if (sch == 2 && dch == 1) {
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-      dst[i] = C::One(S::Avg(src[2 * i], src[2 * i + 1]));
-      dst[i + 1] = C::One(S::Avg(src[2 * i + 2], src[2 * i + 3]));
-      dst[i + 2] = C::One(S::Avg(src[2 * i + 4], src[2 * i + 5]));
-      dst[i + 3] = C::One(S::Avg(src[2 * i + 6], src[2 * i + 7]));
-    }
-    for (; i < frames; i++) dst[i] = C::One(S::Avg(src[2 * i], src[2 * i + 1]));
+    for (int i = 0; i < frames; i++) dst[i] = C::One(S::Avg(src[2 * i], src[2 * i + 1]));
   } else if (sch == 1 && dch == 2) {
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-      DT a = C::One(src[i]), b = C::One(src[i + 1]), c = C::One(src[i + 2]),
-         d = C::One(src[i + 3]);
-      dst[2 * i] = a;
-      dst[2 * i + 1] = a;
-      dst[2 * i + 2] = b;
-      dst[2 * i + 3] = b;
-      dst[2 * i + 4] = c;
-      dst[2 * i + 5] = c;
-      dst[2 * i + 6] = d;
-      dst[2 * i + 7] = d;
-    }
-    for (; i < frames; i++) {
-      DT a = C::One(src[i]);
+    for (int i = 0; i < frames; i++) {
+      const DT a = C::One(src[i]);
       dst[2 * i] = a;
       dst[2 * i + 1] = a;
     }

@@ -410,8 +410,11 @@ TEST_F(SndLoad, LoadFileByExtension) {
   Bytes broken = MakeSnd(TenSounds());
   broken[0] = 'X';
   ASSERT_TRUE(WriteFile("broken.snd", broken));
-  for (int buffered = 0; buffered <= 1; buffered++) {
+  for (int run = 0; run < 4; run++) {
+    const int buffered = run & 1;
     SCOPED_TRACE(buffered ? "buffered" : "file stream");
+    g_SoundMixer.resampleMethod = run < 2 ? SOUND_RESAMPLE_LIBRESAMPLE : SOUND_RESAMPLE_MIXER;
+    SCOPED_TRACE(g_SoundMixer.resampleMethod ? "libresample" : "mixer");
     Sound_SetBufferedRead(buffered);
     SoundSet* wav = Sound_LoadFile("tone.wav");
     ASSERT_NE(wav, nullptr);
@@ -431,6 +434,7 @@ TEST_F(SndLoad, LoadFileByExtension) {
     EXPECT_EQ(Sound_LoadFile("missing.wav"), nullptr);
   }
   Sound_SetBufferedRead(0);
+  g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 }
 
 // The archive layout written by the project's own sound archive builder.
