@@ -176,3 +176,14 @@ TEST(Tolvek, OverlongAnswerIsNotSplitIntoTwo) {
   EXPECT_NE(r.out.find("No such file: w.wav777"), std::string::npos);
   EXPECT_FALSE(FileExists(dir + "/out.snd"));
 }
+
+TEST(Tolvek, WindowsFileNamesResolve) {
+  // Answer lists written on Windows name files with '\\' and in any case.
+  std::string dir = ScratchDir();
+  ASSERT_EQ(mkdir((dir + "/Sounds").c_str(), 0777), 0);
+  std::string hit = Bytes(40, 6);
+  WriteFile(dir + "/Sounds/Hit.wav", hit);
+  ToolRun r = RunTool("tolvek", {}, dir, "SOUNDS\\out.snd\nsounds\\HIT.WAV\n1\n2\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  ExpectArchive(ReadFile(dir + "/Sounds/out.snd"), {{"Hit.wav", hit, 1, 2}});
+}

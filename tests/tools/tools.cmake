@@ -15,3 +15,13 @@ if(TARGET kelbin2)
     add_dependencies(tools_kelbin2_test kelbin2)
   endif()
 endif()
+
+# The engine's sound archive loader reads tolvek's archives.
+if(TARGET tk_sfx)
+  tk_add_test(tools_tolvek_engine_test LABEL tools
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tolvek_engine_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
+    LIBS tk_sfx tk_support)
+  if(TARGET tools_tolvek_engine_test)
+    add_dependencies(tools_tolvek_engine_test tolvek)
+  endif()
+endif()

@@ -2,16 +2,8 @@
 #ifndef TOOLS_TOLVEK_TOLVEK_H
 #define TOOLS_TOLVEK_TOLVEK_H
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 /* Runs the prompts on standard input and output and builds the archive.
  * Returns the process exit status: 0 built, 1 cancelled or failed. */
 int SoundBuilderMain(void);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

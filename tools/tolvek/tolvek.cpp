@@ -13,9 +13,10 @@
  * The archive is written into a temporary file created beside the output and
  * renamed over it only when complete, so a failed run never leaves a partial
  * archive behind and never costs the user an archive that was already there.
+ *
+ * Answer lists may come from Windows: file names with '\' and in any letter
+ * case resolve through the platform layer's path resolver.
  */
-#define _POSIX_C_SOURCE 200809L
-#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/runtime/platform.h"
 #include "tools/tolvek/tolvek.h"
 
 #define ANSWER_SIZE 512
@@ -75,9 +77,11 @@ static void PutU32(unsigned char* p, uint32_t v) {
 }
 
 /* Creates the temporary archive in the output's folder, exclusively. */
-static int OpenArchiveOut(SoundArchiveOut* out, const char* path) {
+static int OpenArchiveOut(SoundArchiveOut* out, const char* name) {
+  char path[sizeof out->outPath];
+  Platform_ResolvePath(name, path, sizeof path);
   size_t len = strlen(path);
-  if (len + 16 > sizeof out->tempPath) return 0;
+  if (len == 0 || len + 16 > sizeof out->tempPath) return 0;
   memcpy(out->outPath, path, len + 1);
   const char* slash = strrchr(path, '/');
   size_t dirLen = slash ? (size_t)(slash - path) + 1 : 0;
@@ -206,7 +210,7 @@ int SoundBuilderMain(void) {
     Flush();
     if (!ReadAnswerSkippingComments(wavName, sizeof wavName, stdin) || wavName[0] == 0) break;
 
-    FILE* wav = fopen(wavName, "rb");
+    FILE* wav = Platform_FOpen(wavName, "rb");
     if (!wav) {
       printf("\nNo such file: %s\n", wavName);
       Flush();
