@@ -41,8 +41,9 @@ SoundSet* SetFromWav(const Bytes& wav) {
   return set;
 }
 
-// Two seconds of a quiet tone: long enough to stay playing through a test.
-Bytes LongWav() { return MakeWav(22050, 8, 1, SineU8(44100, 22050, 200, 20)); }
+// Eight seconds of a quiet tone: the dummy driver plays in real time, so the
+// sound stays playing through a test.
+Bytes LongWav() { return MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 200, 20)); }
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -143,7 +144,7 @@ class SoundSlots : public ::testing::Test {
     ASSERT_EQ(Sound_Init(mixingChannels, 44100, 1, 0, 11, 2, 16), 1);
     set = SetFromWav(LongWav());
     ASSERT_NE(set, nullptr);
-    Bytes other = MakeWav(22050, 8, 1, SineU8(44100, 22050, 300, 20));
+    Bytes other = MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 300, 20));
     Stream* m = Stream_OpenMemory(other.data(), (long)other.size());
     int st;
     Mix_Chunk* c = Sound_LoadWav(m, &st);
