@@ -38,6 +38,7 @@ int Sound_Init(int mixingChannels, int sampleRate, int resampleMethod, int resam
   int exponent = bufferSizeExponent < 8 ? 8 : bufferSizeExponent > 15 ? 15 : bufferSizeExponent;
   const int chunkSize = 1 << exponent;
   const int channels = outputChannels < 1 ? 1 : outputChannels > 2 ? 2 : outputChannels;
+  // Checked before anything is stored: the open device keeps its format.
   if (m.opened) return 0;
   m.format.rate = sampleRate;
   m.format.format = SAMPLEFMT_S16;

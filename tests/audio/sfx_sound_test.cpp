@@ -82,8 +82,11 @@ TEST(SoundInit, SettingsGiveTheMixerFormat) {
       ASSERT_NE(g_SoundMixer.resampler, nullptr);
       EXPECT_EQ(g_SoundMixer.resampler->outputBlock, c.wantChunk);
       EXPECT_EQ(g_SoundMixer.resampler->target.channels, c.wantChannels);
-      // A second start-up while open fails.
-      EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 0);
+      // A second start-up while open fails and leaves the open device's format.
+      EXPECT_EQ(Sound_Init(8, 22050, 1, 0, 11, 1, 8), 0);
+      EXPECT_EQ(g_SoundMixer.format.rate, 44100);
+      EXPECT_EQ(g_SoundMixer.format.channels, c.wantChannels);
+      EXPECT_EQ(g_SoundMixer.active, 1);
     } else {
       EXPECT_EQ(g_SoundMixer.opened, 0);
       int f, ch;
