@@ -1,0 +1,327 @@
+// Frame-loop runner and loop context.
+#include "engine/runtime/frameloop.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/graphics/palette.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/platform.h"
+#include "engine/runtime/standins.h"
+#include "engine/runtime/timer.h"
+
+namespace {
+
+int g_screenshotCounter = 0;
+
+void ResetFade(ScreenFadeRec* f)
+{
+    std::memset(f, 0, sizeof *f);
+    f->value = 256;
+}
+
+void Loop_Begin(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    SetScreenAspect(g->motifLocalW, g->motifLocalH, g->systemFit);
+    Input_PollEvents();
+    KeyQueue_Clear();
+    Joy_QueueClear();
+    Input_MergeKeyStates();
+    Input_QueueClear();
+    ctx->menuKeySets = g->keysDefault;
+    ctx->menuKeySetCount = 2;
+    Explod_ClearList(g->sysExplods);
+    if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
+    Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
+    if (g_Render.Clear) g_Render.Clear(0);
+    g->cameraOffsetX = 0;
+    Camera_UpdateVertical();
+    ResetFade(&g->fade);
+    ctx->palFlags = -1;
+    std::memset(ctx->palMask, 0, sizeof ctx->palMask);
+    if (ctx->needsMotif) Motif_Reload();
+    else if (g->unloadSystem) Motif_UnloadForMatch();
+}
+
+void Loop_Start(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    if (ctx->background) BG_Reset(ctx->background);
+    if (g->fade.kind == 0) {
+        g->fade.kind = 1;
+        g->fade.frame = 0;
+        g->fade.duration = ctx->fadeInTime;
+        g->fade.fadeOut = 0;
+    }
+    int rate = ctx->frameRate > 0 ? ctx->frameRate : 60;
+    Timer_SetFrameRate(rate);
+    Timer_MarkFrame();
+    g->frameSkipCounter = 0;
+    g->skipDrawing = 0;
+    Timer_MarkFrame();
+    ctx->startTime = (int)Timer_Now();
+    ctx->startTick = g->gameTick;
+    if (ctx->music && !BGMLoadAndStart(ctx->music))
+        StatusLog_Printf("Could not load BGM %s\n", BGMDesc_Path(ctx->music));
+}
+
+void Loop_ReadInput(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    ctx->key = 0;
+    ctx->joyEvent = 0;
+    ctx->lastInput = 0;
+    ctx->menuCommands = 0;
+    Input_PollEvents();
+    int key = Keyboard_IsSetUp() ? KeyQueue_Pop() : 0;
+    if (Joy_IsOpen() && Joy_EventQueued()) ctx->joyEvent = Joy_QueuePop();
+    if (!g->safeMode) HandleFullscreenKey(&key);
+    ctx->key = key;
+    KeyEventRing_Clear(&g->keyEvents);
+    int any = 0;
+    while (Input_KeyQueued()) {
+        int ev = Input_QueuePop();
+        KeyEventRing_Push(&g->keyEvents, ev);
+        ctx->lastInput = ev;
+        any = 1;
+    }
+    if (ctx->menuKeySets && ctx->menuKeySetCount > 0)
+        ctx->menuCommands = MenuCommand_FromKey(ctx->menuKeySets, ctx->menuKeySetCount, ctx->lastInput);
+    if (ctx->key || ctx->joyEvent || any) ctx->idleFrames = 0;
+    if (ctx->key == KEY_ESCAPE) ctx->quitRequested = 1;
+    if (ctx->key == KEY_F12) {
+        g->screenshotRequest = 1;
+        g->skipDrawing = 0;
+    }
+}
+
+void Loop_Events(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    int held = g->paused && ctx->frameCount >= 1;
+    int musicShouldPlay = !(!ctx->noMatchLayer &&
+                            (g->musicHold || g->loopMode == LOOP_WIN || g->loopMode == LOOP_RESULT ||
+                             g->loopMode == LOOP_CONTINUE));
+    if (g->musicHostUp) {
+        if (!musicShouldPlay && !BGMIsPaused()) BGMPause();
+        else if (musicShouldPlay && BGMIsPaused()) BGMResume();
+    }
+    if (ctx->background) {
+        BG_SetView(ctx->background, 0.0f, 0.0f, 1.0f);
+        if (!held) BG_Tick(ctx->background);
+    }
+    if (ctx->storyboard && !held) {
+        if (!Storyboard_SceneRunning(ctx->storyboard) || Storyboard_Tick(ctx->storyboard)) {
+            ctx->finishing = 1;
+            ctx->fadeOutCount = 0;
+        }
+    }
+    // A close event also cuts a fade-out that is already running.
+    if (g_CloseWindow) {
+        if (!ctx->finishing) StatusLog_Printf("CloseWindow event forced common loop quit.\n");
+        ctx->finishing = 1;
+        ctx->fadeOutCount = 0;
+        ctx->quitRequested = 1;
+    }
+    if (ctx->finishing && ctx->fadeOutCount > 0 && !held) --ctx->fadeOutCount;
+    if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard)) Storyboard_ApplyFade(ctx->storyboard);
+    Fade_Step(&g->fade, !g->paused);
+}
+
+void Loop_End(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    if (ctx->mode == LOOP_MATCH) {
+        if (g->demoMode && !g->demoFightPlayBgm && !g->demoFightStopBgm) BGMResume();
+        else BGMUnload();
+    }
+    g->frameSkipCounter = 0;
+    g->skipDrawing = 0;
+    Timer_MarkFrame();
+    PalFX_ResetGlobal();
+}
+
+} // namespace
+
+int RunLoop(LoopContext* ctx)
+{
+    GameVarsRec* g = GameVars;
+    g->loopMode = ctx->mode;
+    Loop_Begin(ctx);
+    if (!ctx->noMatchLayer) MatchLayer_Init(ctx);
+    int run = ctx->init ? ctx->init(ctx, ctx->user) : 1;
+    if (run) {
+        Loop_Start(ctx);
+        while (!ctx->finishing || ctx->fadeOutCount > 0) {
+            if (g->speedTest) {
+                g->frameSkipLimit = 2000;
+                g->speedup = 1;
+                if (g->gameTick >= 30000) break;
+            } else if (ctx->mode == LOOP_MATCH && g->stressTest != 0 && g->stressTest != -1) {
+                g->frameSkipLimit = g->stressTest;
+                g->speedup = 1;
+            }
+            if (g->roundResetRequest) {
+                if (g->precache.mutex) SDL_mutexP(g->precache.mutex);
+                int busy = g->precache.busy;
+                if (busy) Precache_Cancel();
+                if (g->precache.mutex) SDL_mutexV(g->precache.mutex);
+                Precache_Wait();
+                Match_ResetRound();
+                g->roundResetRequest = 0;
+            }
+            SprList_Clear(g->sprLayer1);
+            Loop_ReadInput(ctx);
+            if (!ctx->noMatchLayer) MatchLayer_Keys(ctx);
+            if (ctx->logic && !Console_IsOpen()) ctx->logic(ctx, ctx->user);
+            Loop_Events(ctx);
+            if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
+            if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
+            if (!g->paused) SysExplods_UpdateAll(g->sysExplods);
+            int skip = g->skipDrawing;
+            if (!skip) {
+                if (ctx->background) {
+                    BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
+                    BG_Draw(ctx->background, 0);
+                }
+                if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard)) Storyboard_Draw(ctx->storyboard);
+            }
+            if (!ctx->noMatchLayer) MatchLayer_Draw(ctx);
+            if (ctx->draw) ctx->draw(ctx, ctx->user);
+            if (!g->skipDrawing) {
+                if (ctx->background) {
+                    BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
+                    BG_Draw(ctx->background, 1);
+                }
+                if (g->fade.kind == 2) Fade_DrawBars(&g->fade);
+            }
+            if (ctx->postDraw) ctx->postDraw(ctx, ctx->user);
+            if (g->skipDrawing) ++ctx->skippedFrames;
+            EndFrame();
+            if (!g->paused) {
+                ++g->gameTick;
+                ++ctx->frameCount;
+                ++ctx->idleFrames;
+            }
+            if (g->frameStepRequest) {
+                g->frameStepRequest = 0;
+                g->paused = 1;
+            }
+        }
+        if (g->precache.threadExists && ctx->quitRequested) {
+            if (g->precache.mutex) SDL_mutexP(g->precache.mutex);
+            int busy = g->precache.busy;
+            if (busy) Precache_Cancel();
+            if (g->precache.mutex) SDL_mutexV(g->precache.mutex);
+            if (busy) Precache_Wait();
+        }
+    }
+    ctx->endTime = (int)Timer_Now();
+    ctx->endTick = g->gameTick;
+    if (ctx->exit && !ctx->exit(ctx, ctx->user)) StatusLog_Printf("Common loop deinit failed\n");
+    if (!ctx->noMatchLayer) MatchLayer_Exit(ctx);
+    Loop_End(ctx);
+    return 1;
+}
+
+void FrameSkip_Update(void)
+{
+    GameVarsRec* g = GameVars;
+    Timer_FrameDone();
+    int64_t behind = Timer_FrameIndex() - g_Timer.framesDone;
+    if (behind < 0) behind = 0;
+    g->skipDrawing = 0;
+    if (g->frameSkipLimit != -1) {
+        ++g->frameSkipCounter;
+        if (g->frameSkipCounter > g->frameSkipLimit) g->frameSkipCounter = 0;
+        g->skipDrawing = g->frameSkipCounter > 0;
+        return;
+    }
+    g->frameSkipCounter = 0;
+    if (g->speedup) return;
+    if (behind > 4) {
+        Timer_MarkFrame();
+    } else if (behind >= 2) {
+        g->frameSkipCounter = 1;
+        g->skipDrawing = 1;
+    }
+}
+
+void EndFrame(void)
+{
+    if (!GameVars->speedup) Timer_WaitFrame();
+    PresentScreen();
+    PalFX_ResetGlobal();
+    FrameSkip_Update();
+}
+
+void PresentScreen(void)
+{
+    GameVarsRec* g = GameVars;
+    if (g->screenshotRequest) {
+        TakeScreenshot();
+        g->screenshotRequest = 0;
+    }
+    if (g->skipDrawing) return;
+    int winW = g_Video.windowWidth, winH = g_Video.windowHeight;
+    int x = 0, y = 0, w = winW, h = winH;
+    if (g->keepAspect && g->gameHeight > 0 && winW > 0 && winH > 0) {
+        float aspect = (float)g->gameWidth / (float)g->gameHeight;
+        h = (int)std::floor(winW / aspect + 0.5);
+        if (h > winH) {
+            h = winH;
+            w = (int)(aspect * winH);
+        }
+        x = (winW - w) / 2;
+        y = (winH - h) / 2;
+    }
+    Font* font = g->systemFont[1];
+    int cx = g->gameWidth / 2;
+    if (g->safeMode && g->gameTick < 180)
+        Font_PrintBanner(font, cx, 9, "SAFE MODE");
+    if (!g->hideDevBanner && g->gameTick < 420 && (!g->safeMode || g->gameTick >= 180) && !g->quickVersus)
+        Font_PrintBanner(font, cx, 9, "DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.");
+    if (g_Render.Present) g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
+}
+
+int TakeScreenshot(void)
+{
+    char name[32];
+    for (;;) {
+        std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
+        FILE* f = Platform_FOpen(name, "rb");
+        if (!f) break;
+        std::fclose(f);
+        ++g_screenshotCounter;
+    }
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen) return 0;
+    int ok;
+    if (screen->format->BitsPerPixel == 24 || screen->format->BitsPerPixel == 32) {
+        ok = PNG_SaveSurface(name, screen);
+    } else {
+        SDL_Surface* rgba = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00,
+                                                 0xFF0000, 0xFF000000);
+        if (!rgba) return 0;
+        SDL_Surface* src = screen;
+        SDL_SetAlpha(rgba, 0, 255);
+        SDL_BlitSurface(src, nullptr, rgba, nullptr);
+        // The blit leaves alpha 0; a screenshot is opaque.
+        SDL_LockSurface(rgba);
+        for (int yy = 0; yy < rgba->h; ++yy) {
+            Uint32* row = (Uint32*)((Uint8*)rgba->pixels + yy * rgba->pitch);
+            for (int xx = 0; xx < rgba->w; ++xx) row[xx] |= 0xFF000000u;
+        }
+        SDL_UnlockSurface(rgba);
+        ok = PNG_SaveSurface(name, rgba);
+        SDL_FreeSurface(rgba);
+    }
+    return ok;
+}

@@ -1,0 +1,73 @@
+// Frame-loop runner: every screen runs through RunLoop with a loop context of
+// callbacks; the runner polls input, calls the callbacks, draws the
+// background and fade, presents, paces to the frame rate and skips drawing
+// when it falls behind.
+#pragma once
+#include <cstdint>
+
+#include "engine/runtime/gamevars.h"
+
+struct BGMDesc;
+struct Background;
+struct StoryboardPlayer;
+struct LoopContext;
+
+// Screen kinds (copied into the loop mode of GameVars).
+enum {
+    LOOP_TITLE = 1, LOOP_SELECT = 2, LOOP_OPTIONS = 3, LOOP_MATCH = 4, LOOP_VICTORY = 5,
+    LOOP_WIN = 6, LOOP_RESULT = 7, LOOP_CONTINUE = 8, LOOP_VERSUS = 9, LOOP_STORYBOARD = 10,
+};
+
+// Each callback gets the context and its user data.
+//  init: once before the first frame; 0 skips the frames (exit still runs).
+//  exit: once after the last frame; 0 is logged as a failed deinit.
+//  logic: each frame after input (not while the console is open).
+//  update: each frame after the match tick; 0 ends this frame at once (no
+//          drawing, presentation, tick count or pacing).
+//  draw: each frame between the match picture and the front background.
+//  postDraw: each frame after the fade.
+typedef int (*LoopCallback)(LoopContext* ctx, void* user);
+
+struct LoopContext {
+    int mode;
+    void* user;
+    int palFlags;
+    int palMask[4];
+    int frameRate;
+    int noMatchLayer;
+    int needsMotif;
+    int loadMatch;
+    int fadeInTime;
+    int fadeOutTime;
+    Background* background;
+    float backgroundScale;
+    BGMDesc* music;
+    StoryboardPlayer* storyboard;
+    int finishing;
+    int fadeOutCount;
+    const KeySet* menuKeySets;
+    int menuKeySetCount;
+    int key;
+    int joyEvent;
+    int lastInput;
+    uint64_t menuCommands;
+    int quitRequested;
+    int frameCount;
+    int idleFrames;
+    int startTime, endTime;
+    uint32_t startTick, endTick;
+    int skippedFrames;
+    int result, resultDetail;
+    LoopCallback init, exit, logic, update, draw, postDraw;
+};
+
+// Runs the loop described by ctx; returns 1.
+int RunLoop(LoopContext* ctx);
+// End of every frame: pacing, presentation, frame-skip bookkeeping.
+void EndFrame(void);
+// Draws the banners and presents the current target.
+void PresentScreen(void);
+// Writes the window's picture to the first free "tarko%03i.png"; 1 on success.
+int TakeScreenshot(void);
+// Counts the finished frame and decides whether the next one is drawn.
+void FrameSkip_Update(void);

@@ -1,0 +1,282 @@
+// Game-flow state machine and engine-wide helpers.
+#include "engine/runtime/gameflow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/standins.h"
+#include "engine/runtime/util.h"
+
+namespace {
+
+struct GameflowHolder {
+    int state;
+};
+
+GameflowHolder* g_flow = nullptr;
+
+int NoVersusScreen(void)
+{
+    return GameVars->quickVersus || (GameVars->demoMode && !Demo_ShowsVersusScreen());
+}
+
+void PlayCharacterIntro(void)
+{
+    char path[TK_PATH_MAX];
+    if (!Match_FirstCharIntro(path, sizeof path)) return;
+    char dir[TK_PATH_MAX];
+    if (Match_FirstCharDir(dir, sizeof dir)) {
+        char joined[TK_PATH_MAX * 2];
+        JoinPath(path, dir, joined);
+        if (std::strlen(joined) < TK_PATH_MAX && FileExists(joined)) {
+            Storyboard_Play(joined);
+            return;
+        }
+    }
+    Storyboard_Play(path);
+}
+
+int Step(int state)
+{
+    GameVarsRec* g = GameVars;
+    switch (state) {
+    case 0:
+        return 1;
+    case 1:
+        if (!g->quickVersus) Storyboard_Play(g->logoStoryboard);
+        return 2;
+    case 2:
+        Select_InitCharInfo();
+        return 3;
+    case 3:
+        if (g->quickVersus) return 6;
+        if (g->introStoryboard[0] && !g->introPlayed) {
+            Storyboard_Play(g->introStoryboard);
+            g->introPlayed = 1;
+        }
+        return 4;
+    case 4:
+        return Title_Run();
+    case 5:
+        return Options_Run();
+    case 6:
+        return Match_InitSeries();
+    case 7:
+        return Select_Run();
+    case 8:
+        Match_SelectStage();
+        return 9;
+    case 9:
+        if (!NoVersusScreen() && g->humanSide && g->sessionMatches <= 1) PlayCharacterIntro();
+        return 10;
+    case 10:
+        if (NoVersusScreen()) return 11;
+        return Versus_Run();
+    case 11:
+        return Match_Run();
+    case 12:
+        if (NoVersusScreen()) return 3;
+        return Victory_Run();
+    case 13:
+        if (g->continueScreenEnabled) return Continue_Run();
+        return 14;
+    case 14:
+        if (g->gameOverEnabled) Storyboard_Play(g->gameOverStoryboard);
+        g->introPlayed = 0;
+        return 3;
+    case 15:
+        BGMUnload();
+        if (g->resultScreenEnabled) Result_Run();
+        return 6;
+    case 16:
+        BGMUnload();
+        if (g->winScreenEnabled) WinScreen_Run();
+        return 17;
+    case 17:
+        if (g->defaultEndingEnabled) Storyboard_Play(g->defaultEnding);
+        return 19;
+    case 18:
+        Storyboard_Play(g->endingStoryboard);
+        return 19;
+    case 19:
+        if (g->endCreditsEnabled) Storyboard_Play(g->endCredits);
+        g->introPlayed = 0;
+        return 3;
+    default:
+        // A screen answered a state the machine does not know: end the run.
+        StatusLog_Printf("Unknown gameflow state %i\n", state);
+        return GAMEFLOW_EXIT;
+    }
+}
+
+} // namespace
+
+void RunGameflow(void)
+{
+    if (!g_flow) {
+        g_flow = (GameflowHolder*)Mem_Calloc(1, sizeof(GameflowHolder));
+        if (!g_flow) return;
+    }
+    while (g_flow->state != GAMEFLOW_EXIT) {
+        StatusLog_Printf("Gameflow %i\n", g_flow->state);
+        g_flow->state = Step(g_flow->state);
+    }
+    BGMUnload();
+}
+
+void Gameflow_Free(void)
+{
+    std::free(g_flow);
+    g_flow = nullptr;
+}
+
+int Gameflow_State(void) { return g_flow ? g_flow->state : 0; }
+
+int InPostMatchScreen(void)
+{
+    int m = GameVars->loopMode;
+    return m == LOOP_WIN || m == LOOP_RESULT || m == LOOP_CONTINUE;
+}
+
+float ScaleFrom320(float value)
+{
+    return value * (float)GameVars->gameWidth / 320.0f;
+}
+
+static double StageUnitsPerScreen(void)
+{
+    double scale = GameVars->stageCoordScale;
+    return scale != 0.0 ? GameVars->gameWidth / scale : GameVars->gameWidth;
+}
+
+float Camera_OriginX(void)
+{
+    GameVarsRec* g = GameVars;
+    return (float)(StageUnitsPerScreen() * g->cameraFactorX + g->cameraX);
+}
+
+float Camera_OriginY(void)
+{
+    GameVarsRec* g = GameVars;
+    return (float)(StageUnitsPerScreen() * g->cameraFactorY + g->cameraZoom * g->cameraY);
+}
+
+float Camera_CenterX(void)
+{
+    GameVarsRec* g = GameVars;
+    return (float)((g->cameraFactorX - g->cameraOffsetX) * StageUnitsPerScreen() + g->cameraX);
+}
+
+float Camera_CenterY(void)
+{
+    GameVarsRec* g = GameVars;
+    return (float)((g->cameraFactorY - g->cameraOffsetY) * StageUnitsPerScreen() + g->cameraZoom * g->cameraY);
+}
+
+int IsVersionNumber(const char* text)
+{
+    if (!text || !*text) return 0;
+    for (const char* p = text; *p; ++p)
+        if (!IsDigitAscii((unsigned char)*p) && *p != '.') return 0;
+    return 1;
+}
+
+// Decimal fields: dates are written with leading zeros ("2009,09,01"), which
+// an octal-aware reading would cut at the 9.
+int ParseVersionTriple(const char* text)
+{
+    int a, b, c;
+    if (!text || std::sscanf(text, "%d,%d,%d", &a, &b, &c) != 3) return 0;
+    long long v = (long long)a * 10000 + (long long)b * 100 + c;
+    if (v > 0x7FFFFFFF || v < -0x7FFFFFFF) return 0;
+    return (int)v;
+}
+
+// Digits of a.bc read from the text itself, so that 1.15 keeps its 5 (a
+// double would hold it as 1.1499...).
+static int ParseVersionDigits(const char* text, long* major, int* d1, int* d2)
+{
+    long a = 0;
+    const char* p = text;
+    int digits = 0;
+    while (IsDigitAscii((unsigned char)*p)) {
+        if (a < 100000000) a = a * 10 + (*p - '0');
+        ++p;
+        ++digits;
+    }
+    int b = 0, c = 0;
+    if (*p == '.') {
+        ++p;
+        if (IsDigitAscii((unsigned char)*p)) b = *p++ - '0';
+        if (IsDigitAscii((unsigned char)*p)) c = *p++ - '0';
+        while (IsDigitAscii((unsigned char)*p)) ++p;
+    }
+    // A second point ends the number the way the C library's reading does.
+    *major = a;
+    *d1 = b;
+    *d2 = c;
+    return digits > 0 || p != text;
+}
+
+static uint32_t PackVersion(long a, int b, int c)
+{
+    return ((uint32_t)((a << 16) | (b << 8) | c)) << 8;
+}
+
+uint32_t ParseTarkoVersion(const char* text)
+{
+    if (!text) return 0;
+    if (std::strchr(text, ',')) {
+        int v = ParseVersionTriple(text);
+        if (v > 16777216) return (uint32_t)(v - 16777216);
+        return 0;
+    }
+    if (!IsVersionNumber(text)) return 0;
+    long a;
+    int b, c;
+    ParseVersionDigits(text, &a, &b, &c);
+    return PackVersion(a & 0xFF, b, c);
+}
+
+uint32_t ParseTarkoVersionStrict(const char* text)
+{
+    if (!text) return 0;
+    if (std::strchr(text, ',')) {
+        int v = ParseVersionTriple(text);
+        if (v >= 16777217 && v <= 20090900) return (uint32_t)(v - 16777216);
+        return 0;
+    }
+    if (!IsVersionNumber(text)) return 0;
+    long a;
+    int b, c;
+    ParseVersionDigits(text, &a, &b, &c);
+    if (a >= 100) return 0;
+    return PackVersion(a, b, c);
+}
+
+uint32_t SessionRng_Seed(uint32_t seed)
+{
+    uint32_t given = seed;
+    if (seed == 0) given = seed = (uint32_t)std::time(nullptr);
+    if (seed == 0 || seed >= 2147483647u) seed = 1;
+    SessionRng& r = GameVars->sessionRng;
+    r.seed = seed;
+    r.seedHigh = 0;
+    r.state = seed;
+    r.modulus = 2147483647u;
+    r.multiplier = 16807u;
+    return given;
+}
+
+uint32_t SessionRng_Next(void)
+{
+    SessionRng& r = GameVars->sessionRng;
+    if (!r.modulus) SessionRng_Seed(1);
+    r.state = (r.multiplier * r.state) % r.modulus;
+    return (uint32_t)r.state;
+}

@@ -1,0 +1,89 @@
+// Input devices: keyboard and up to four joysticks read through SDL's event
+// queue, remapped onto each player's default keyboard codes, and delivered as
+// a raw key queue, a queue of remapped events and a table of merged states.
+#pragma once
+#include <cstdint>
+
+#include "engine/runtime/gamevars.h"
+
+union SDL_Event;
+
+// Code space of remapped and merged codes: 1..511 keyboard keys,
+// 512 + j*32 + k joystick j code k (1..31), 640 "none".
+enum {
+    INPUT_CODE_NONE = 640,
+    INPUT_CODE_COUNT = 641,
+    INPUT_RELEASE = 0x1000,
+    INPUT_QUEUE_SIZE = 256,
+    JOY_MAX = 4,
+    JOY_CODES = 32,
+};
+
+// SDL key codes the engine reacts to.
+enum { KEY_RETURN = 13, KEY_ESCAPE = 27, KEY_PAUSE = 19, KEY_F12 = 293 };
+
+typedef void (*InputKeyHook)(int code, int pressed);
+typedef void (*InputTextHook)(int unicode, int key, int pressed);
+typedef void (*ActivationCallback)(int gained);
+
+// Called by the event pump on every focus change (installed by start-up).
+extern ActivationCallback g_ActivationCallback;
+
+// Flipped by every press of the Pause key.
+extern int g_UserPause;
+// Set by the window's close event.
+extern int g_CloseWindow;
+// SDL modifier keys at the last key or focus event.
+extern int g_KeyModifiers;
+// 1 while the key queue stores presses only.
+extern int g_KeyQueuePressOnly;
+
+void Input_PollEvents(void);
+
+int Keyboard_Init(void);
+void Keyboard_Release(void);
+int Keyboard_IsSetUp(void);
+void Keyboard_Resync(void);
+void Keyboard_OnKey(int code, int type, int pressed);
+int Keyboard_SetTextHook(InputTextHook hook);
+int Keyboard_KeyHeld(int code);
+void KeyQueue_Clear(void);
+int KeyQueue_Pop(void);          // 0 when empty
+int KeyQueue_Count(void);
+
+int Joy_OpenAll(void);
+void Joy_CloseAll(void);
+int Joy_IsOpen(void);
+void Joy_OnEvent(const SDL_Event* ev);
+void Joy_QueuePush(int value);
+int Joy_QueuePop(void);
+int Joy_EventQueued(void);
+void Joy_QueueClear(void);
+// Describes joystick j as if it were opened with that many axes, hats and
+// buttons, without a device (for tests of the joystick path).
+void Joy_AttachLayout(int j, int axes, int hats, int buttons);
+
+int Input_Init(void);
+void Input_Shutdown(void);
+void Input_OnKey(int code, int pressed);
+void Input_OnJoy(int code, int pressed);
+void Input_MergeKeyStates(void);
+int Input_KeyQueued(void);
+int Input_QueuePop(void);        // 0 when empty
+void Input_QueueClear(void);
+// Merged state of a remapped code: bit 1 keyboard, bit 2 joystick.
+int Input_MergedState(int code);
+// The remap table (641 entries), or null before the first RemapKeys.
+const int* Input_RemapTable(void);
+
+int KeyCode_Normalize(int code);
+int JoyCode_Normalize(int code);
+void Keys_SetDefaults(void);
+int KeyEventRing_Create(KeyEventRing* ring, int capacity);
+void KeyEventRing_Free(KeyEventRing* ring);
+void KeyEventRing_Push(KeyEventRing* ring, int value);
+void KeyEventRing_Clear(KeyEventRing* ring);
+int RemapKeys(void);
+void Input_ReinitPads(void);
+uint64_t MenuCommand_FromKey(const KeySet* sets, int setCount, int eventValue);
+void HandleFullscreenKey(int* key);

@@ -1,0 +1,713 @@
+// Engine start-up, initialisation and shutdown, and the GameVars record.
+#include "engine/runtime/startup.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "engine/audio/sound.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/decomppool.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runtime/cmdline.h"
+#include "engine/runtime/config.h"
+#include "engine/runtime/gameflow.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/platform.h"
+#include "engine/runtime/slotarray.h"
+#include "engine/runtime/standins.h"
+#include "engine/runtime/timer.h"
+#include "engine/runtime/txtparse.h"
+#include "engine/runtime/util.h"
+
+GameVarsRec* GameVars = nullptr;
+char g_FontsFolder[512];
+char* g_FontsFolderPtr = nullptr;
+
+namespace {
+
+// The error ring of a GameVars_Init that failed: GameVars is gone, but the
+// reason must reach the fatal report.
+TextRing* g_orphanErrorRing = nullptr;
+
+[[noreturn]] void Fatal(void) { FatalErrorExit(); }
+
+void FatalBeforeReport(void)
+{
+    if (GameVars && GameVars->soundEnabled) Sound_Shutdown();
+    g_ActivationCallback = nullptr;
+    if (GameVars && GameVars->returnDir[0]) {
+        if (chdir(GameVars->returnDir) != 0) {
+        }
+    }
+}
+
+void FatalBeforeExit(void)
+{
+    GameVars_Free();
+    if (g_orphanErrorRing) {
+        if (Log_ErrorRing() == g_orphanErrorRing) Log_SetErrorRing(nullptr);
+        TextRing_Free(g_orphanErrorRing);
+        g_orphanErrorRing = nullptr;
+    }
+}
+
+// GameVars_Init failed: the reason goes to the error ring, which is kept for
+// the report while the record itself is freed.
+int InitFail(const char* message)
+{
+    if (message) ErrorPrintf("%s", message);
+    if (GameVars) {
+        g_orphanErrorRing = GameVars->errorRing;
+        GameVars->errorRing = nullptr;
+    }
+    GameVars_Free();
+    if (g_orphanErrorRing) Log_SetErrorRing(g_orphanErrorRing);
+    return 0;
+}
+
+// The usual Linux font folders, first that exists.
+int FindFontsFolder(char* out, size_t size)
+{
+    const char* home = std::getenv("HOME");
+    char candidates[4][512];
+    int n = 0;
+    std::snprintf(candidates[n++], 512, "/usr/share/fonts/truetype");
+    std::snprintf(candidates[n++], 512, "/usr/share/fonts");
+    if (home && *home) {
+        std::snprintf(candidates[n++], 512, "%s/.local/share/fonts", home);
+        std::snprintf(candidates[n++], 512, "%s/.fonts", home);
+    }
+    for (int i = 0; i < n; ++i) {
+        struct stat st;
+        if (stat(candidates[i], &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::snprintf(out, size, "%s/", candidates[i]);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void StoreStartDirectory(GameVarsRec* g)
+{
+    char cwd[512];
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+    size_t n = std::strlen(cwd);
+    if (n && cwd[n - 1] == '\\') cwd[--n] = '\0';
+    if (n == 0 || cwd[n - 1] != '/') {
+        if (n + 1 < sizeof cwd) {
+            cwd[n++] = '/';
+            cwd[n] = '\0';
+        }
+    }
+    std::snprintf(g->startDir, sizeof g->startDir, "%s", cwd);
+}
+
+void CopyLaunchOptions(GameVarsRec* g, const LaunchOptions* o)
+{
+    if (o->musicOff) g->musicDisabled = 1;
+    if (o->matchLog) {
+        g->matchLog = 1;
+        std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
+        FILE* f = Platform_FOpen(g->matchLogPath, "wt");
+        if (f) std::fclose(f);
+    }
+    std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
+    std::memcpy(g->launchColor, o->color, sizeof g->launchColor);
+    std::memcpy(g->launchLife, o->life, sizeof g->launchLife);
+    std::memcpy(g->launchPower, o->power, sizeof g->launchPower);
+    g->speedTest = o->speedTest;
+    g->stressTest = o->stressTest;
+    g->joyOff = o->joyOff;
+    g->sessionSeedOption = o->sessionSeed;
+    g->quickVersus = o->playerName[1][0] != '\0';
+}
+
+void InitSound(GameVarsRec* g, const LaunchOptions* o)
+{
+    StatusLog_Printf("Initializing sound...");
+    if (o->soundOff) {
+        g->soundEnabled = 0;
+        g->mixerOpen = 0;
+        StatusLog_Printf("sound is disabled\n");
+    }
+    if (g->soundEnabled) {
+        if (Sound_Init(g->wavChannels, g->sampleRate, g->sfxResampleMethod, g->sfxResampleQuality,
+                       g->bufferSize, g->channels, g->bitDepth)) {
+            g->mixerOpen = 1;
+            StatusLog_Printf("OK\n");
+        } else {
+            g->soundEnabled = 0;
+            g->mixerOpen = 0;
+            StatusLog_Printf("Could not initialize sound mixer.\n");
+        }
+    }
+    ErrorCause_Set(0);
+    if (g->soundEnabled && !g->musicDisabled) {
+        StatusLog_Printf("Initializing BGM...  ");
+        if (BGMInit(g->musicPlugins, g->bgmResampleMethod, g->bgmResampleQuality,
+                    g->bgmVolume * g->masterVolume / 100.0)) {
+            g->musicHostUp = 1;
+            StatusLog_Printf("OK\n");
+            g->bgmBackgroundMode = g->bgmBackgroundConfigured;
+            BGMSetBackgroundMode(g->bgmBackgroundMode);
+        } else {
+            StatusLog_Printf("Could not initialize BGM.\n");
+            g->musicDisabled = 1;
+        }
+    }
+}
+
+void InitGraphics(GameVarsRec* g)
+{
+    StatusLog_Printf("Initializing graphics...");
+    StatusLog_Printf("gameCoord %ix%i...", g->gameWidth, g->gameHeight);
+    g_RenderMode = g->renderMode;
+    if (!Render_Init()) Fatal();
+    StatusLog_Printf("render mode %i_%i...", g->renderMode, g->videoFlags);
+    if (g->renderMode < 0 || g->renderMode > 2) {
+        ErrorPrintf("Invalid render mode %i\n", g->renderMode);
+        Fatal();
+    }
+    Render_SelectBackend(g->renderMode);
+    StatusLog_Printf("trying %ix%ix%i mode 0x%X...", g->windowWidth, g->windowHeight, g->depth, 0);
+    Video_SetSwapControl(g->vretraceSetting);
+    if (!Video_SetMode(g->gameWidth, g->videoFlags, g->gameHeight, g->windowWidth, g->windowHeight, g->depth)) {
+        StatusLog_Printf("failed. ");
+        Fatal();
+    }
+    StatusLog_Printf("success...");
+    if (g->musicHostUp && (g->videoFlags & VIDEOFLAG_FULLSCREEN)) {
+        g->bgmBackgroundMode = 0;
+        BGMSetBackgroundMode(0);
+    }
+    StatusLog_Printf("OK\n");
+    g->windowActive = 1;
+}
+
+void FreeFont(Font** font)
+{
+    if (*font) Font_Free(*font);
+    *font = nullptr;
+}
+
+} // namespace
+
+uint32_t GetGameTick(void) { return GameVars ? GameVars->gameTick : 0; }
+
+// ---- window icon -------------------------------------------------------
+
+void SetWindowIcon(void)
+{
+    // 32 x 32 icon drawn here: a light "T" on a dark red square with a frame.
+    enum { N = 32 };
+    SDL_Surface* icon = SDL_CreateRGBSurface(SDL_SWSURFACE, N, N, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (!icon) return;
+    SDL_LockSurface(icon);
+    for (int y = 0; y < N; ++y) {
+        Uint32* row = (Uint32*)((Uint8*)icon->pixels + y * icon->pitch);
+        for (int x = 0; x < N; ++x) {
+            Uint32 c = 0xFF701418u;
+            if (x < 2 || y < 2 || x >= N - 2 || y >= N - 2) c = 0xFF200408u;
+            int bar = y >= 6 && y < 11 && x >= 6 && x < N - 6;
+            int stem = y >= 11 && y < N - 5 && x >= 13 && x < 19;
+            if (bar || stem) c = 0xFFF0E8D0u;
+            row[x] = c;
+        }
+    }
+    SDL_UnlockSurface(icon);
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+}
+
+// ---- activation --------------------------------------------------------
+
+void OnWindowActivate(int gained)
+{
+    GameVarsRec* g = GameVars;
+    if (!g) return;
+    if (!gained) {
+        g->windowActive = 0;
+        if (g->sfxBackgroundMode == 0 && !g->sfxMutedInBackground) {
+            g->sfxMutedInBackground = 1;
+            if (g->mixerOpen) Sound_SetMuted(1);
+        }
+        if (g->musicHostUp) {
+            BGM_Lock();
+            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() != 4) BGMPauseReason(4);
+            else if (g->bgmBackgroundMode == 1 && !BGMIsMuted()) BGMQueueMute(1);
+            BGM_Unlock();
+        }
+        if (g->pauseOnDefocus) g->paused = 1;
+    } else {
+        g->windowActive = 1;
+        Keyboard_Resync();
+        Input_MergeKeyStates();
+        if (g->sfxBackgroundMode == 0 && g->sfxMutedInBackground) {
+            g->sfxMutedInBackground = 0;
+            if (g->mixerOpen) Sound_SetMuted(0);
+        }
+        if (g->musicHostUp) {
+            BGM_Lock();
+            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() == 4) BGMResumeReason(4);
+            else if (g->bgmBackgroundMode == 1 && BGMIsMuted()) BGMQueueMute(0);
+            BGM_Unlock();
+        }
+        if (g->pauseOnDefocus && !g_UserPause) g->paused = 0;
+    }
+}
+
+// ---- fonts, afterimages, console ---------------------------------------
+
+int LoadSystemFonts(void)
+{
+    static const char* const names[2] = {"font/f-4x6.def", "font/f-6x9.def"};
+    static const char* const shortNames[2] = {"f-4x6.def", "f-6x9.def"};
+    for (int i = 0; i < 2; ++i) {
+        GameVars->systemFont[i] = Font_Load(names[i]);
+        if (!GameVars->systemFont[i]) {
+            ErrorCause_Set(1);
+            ErrorPrintf("Error loading %s\n", shortNames[i]);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+SlotArray* AfterImagePool_Create(int count)
+{
+    if (count < 1) return nullptr;
+    SlotArray* pool = SlotArray_Create(count, (int)sizeof(AfterImageRec));
+    if (!pool) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        AfterImageRec rec;
+        std::memset(&rec, 0, sizeof rec);
+        if (!AfterImage_Init(&rec)) {
+            AfterImagePool_Free(pool);
+            return nullptr;
+        }
+        if (SlotArray_Add(pool, &rec, 0, i) < 0) {
+            AfterImage_FreeFrames(&rec);
+            AfterImagePool_Free(pool);
+            return nullptr;
+        }
+    }
+    return pool;
+}
+
+void AfterImagePool_Free(SlotArray* pool)
+{
+    if (!pool) return;
+    for (void* e = SlotArray_First(pool); e; e = SlotArray_Next(pool)) {
+        AfterImageRec* rec = (AfterImageRec*)e;
+        AfterImage_FreeFrames(rec);
+        std::memset(rec, 0, sizeof *rec);
+    }
+    SlotArray_Free(pool);
+}
+
+int Console_RunInitGroup(void)
+{
+    if (!Console_Create()) {
+        ErrorPrintf("Could not init console\n");
+        return 0;
+    }
+    TxtParse* tp = TP_Open(CONFIG_FILE);
+    if (!tp) {
+        ErrorPrintf("Can't open %s\n", CONFIG_FILE);
+        return 0;
+    }
+    if (TP_FindGroup(tp, "Console Init") >= 0) {
+        for (const char* line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
+            Console_Submit(line);
+            Console_RunPending();
+        }
+    }
+    TP_Free(tp);
+    return 1;
+}
+
+// ---- GameVars ----------------------------------------------------------
+
+int GameVars_Init(void)
+{
+    GameVarsRec* g = GameVars;
+    if (!g) return 0;
+    g->playMode = 0;
+    g->versionCodes[0] = 0x01010000;
+    g->versionCodes[1] = 0x01000000;
+    g->versionCodes[2] = 0x01010000;
+
+    FILE* f = std::fopen("_tarko__.tmp", "wb");
+    if (f) {
+        g->writable = 1;
+        std::fclose(f);
+        std::remove("_tarko__.tmp");
+    }
+    g->continueFlag = 1;
+
+    if (!g->noScreenBuffer) {
+        g->screenBuffer = RenderTarget_Create(g->depth, g->gameWidth, g->gameHeight);
+        if (!g->screenBuffer) return InitFail("Can't create screen buffer.\n");
+        Render_SelectTarget(g->screenBuffer, 0);
+        if (g_Render.Clear) g_Render.Clear(0);
+        g->currentTarget = g->screenBuffer;
+    }
+    // The pool size is counted in bytes on 32 bits: larger sizes cannot be made.
+    uint64_t poolBytes = (uint64_t)g->decompBufferKb * 1024u;
+    g_DecompPool = poolBytes <= 0xFFFFFC00u ? DecompPool_Create((uint32_t)poolBytes) : nullptr;
+    if (!g_DecompPool) return InitFail("Can't allocate sprite decompression buffer.\n");
+    g->sprLayer1 = SprList_Create(g->layeredSpriteMax);
+    if (!g->sprLayer1) return InitFail("Can't create priority sprites layer 1.\n");
+    g->persistAnims = AnimObjList_Create();
+    if (!g->persistAnims) return InitFail("Can't create persistent animation array.\n");
+    g_AnimObjList = g->persistAnims;
+    g->afterImagePool = AfterImagePool_Create(g->afterImageMax);
+    if (!g->afterImagePool) return InitFail("Can't init afterimages.\n");
+    g->palGroups = (int*)Mem_Calloc(3, sizeof(int));
+    if (!g->palGroups) return InitFail("Can't create palgroup array.\n");
+    if (!KeyEventRing_Create(&g->keyEvents, 32)) return InitFail(nullptr);
+
+    g->vretrace = g->vretraceSetting;
+    g->sysDataPresent = 1;
+    std::snprintf(g->motifFile, sizeof g->motifFile, "system.def");
+    std::snprintf(g->motifDir, sizeof g->motifDir, "data/");
+    g->cameraX = g->cameraY = 0.0;
+    g->cameraFactorX = g->cameraFactorY = 0.0;
+    g->cameraExtra = 0.0;
+    g->cameraZoom = 1.0;
+    g->gameTick = 0;
+    g->frameSkipCounter = 0;
+    g->skipDrawing = 0;
+    g->frameSkipLimit = -1;
+    g->helperSlots = g->helperMax;
+    g->playerSlots = g->helperMax + 4;
+    g->rootSlots = 4;
+    g->firstActive = 0;
+    g->lastActive = -1;
+    g->teamValues[0] = 1;
+    g->teamValues[1] = 1;
+    g->teamValues[2] = 0;
+    g->teamValues[3] = 0;
+    g->selectLoop[0] = 1;
+    g->selectLoop[1] = 2;
+    g->fade.value = 256;
+
+    g->timeSeed = (uint32_t)std::time(nullptr);
+    std::srand(g->timeSeed);
+    SessionRng_Seed((uint32_t)g->sessionSeedOption);
+
+    g->sourceLineFlag = 1;
+    g->overlayLines = 16;
+    g->messageRing = StatusLog_Ring();
+    Log_SetMessageRing(g->messageRing);
+    return 1;
+}
+
+void GameVars_Free(void)
+{
+    GameVarsRec* g = GameVars;
+    if (!g) return;
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear();
+    Match_FreeAnimSlots();
+    Match_FreePlayers();
+    Stage_Unload();
+    g->matchLoaded = 0;
+    if (g->consoleFont && g->consoleFont != g->systemFont[1]) Font_Free(g->consoleFont);
+    g->consoleFont = nullptr;
+    FreeFont(&g->systemFont[0]);
+    FreeFont(&g->systemFont[1]);
+    KeyEventRing_Free(&g->keyEvents);
+    std::free(g->palGroups);
+    g->palGroups = nullptr;
+    AfterImagePool_Free(g->afterImagePool);
+    g->afterImagePool = nullptr;
+    if (g_AnimObjList == g->persistAnims) g_AnimObjList = nullptr;
+    AnimObjList_Free(g->persistAnims);
+    g->persistAnims = nullptr;
+    SprList_Free(g->sprLayer1);
+    g->sprLayer1 = nullptr;
+    DecompPool_Free(g_DecompPool);
+    g_DecompPool = nullptr;
+    if (g->screenBuffer) {
+        if (g_RenderTarget.set == g->screenBuffer) Render_SelectTarget(nullptr, 0);
+        SprSet_Free(g->screenBuffer);
+        g->screenBuffer = nullptr;
+        g->currentTarget = nullptr;
+    }
+    if (g->errorRing) {
+        if (Log_ErrorRing() == g->errorRing) Log_SetErrorRing(nullptr);
+        TextRing_Free(g->errorRing);
+        g->errorRing = nullptr;
+    }
+    if (Log_MessageRing() == g->messageRing && g->messageRing != StatusLog_Ring()) Log_SetMessageRing(nullptr);
+    BGMFreePluginList(g->musicPlugins);
+    g->musicPlugins = nullptr;
+    std::free(g);
+    GameVars = nullptr;
+}
+
+// ---- start-up ----------------------------------------------------------
+
+int EngineInit(void)
+{
+    const LaunchOptions* o = g_LaunchOptions;
+    // 1. SDL, error state, window captions and icon.
+    setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
+    SDL_Init(SDL_INIT_EVERYTHING);
+    ErrorCause_Set(0);
+    LibError_Clear();
+    SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
+    SetWindowIcon();
+    Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit);
+
+    // 2. Game variables.
+    StatusLog_Printf("Allocating game variables\n");
+    GameVars = (GameVarsRec*)std::calloc(1, sizeof(GameVarsRec));
+    if (!GameVars) {
+        SetOutOfMemory();
+        std::printf("Can't allocate game variables.\n\n");
+        std::exit(1);
+    }
+    GameVarsRec* g = GameVars;
+    // 3. Error ring.
+    g->errorRing = TextRing_Create(32, 1024);
+    if (!g->errorRing) {
+        std::printf("Can't allocate error clipboard.\n\n");
+        std::exit(1);
+    }
+    Log_SetErrorRing(g->errorRing);
+    g->messageRing = StatusLog_Ring();
+    Log_SetMessageRing(g->messageRing);
+
+    // 4, 5. Directories.
+    StoreStartDirectory(g);
+    if (o->gameDir[0]) {
+        std::snprintf(g->returnDir, sizeof g->returnDir, "%s", g->startDir);
+        if (chdir(o->gameDir) != 0) FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
+    }
+
+    // 6. Configuration.
+    StatusLog_Printf("Reading configuration file...");
+    if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
+    StatusLog_Printf("OK\n");
+
+    // 7. Launch options.
+    CopyLaunchOptions(g, o);
+
+    // 8. Timer.
+    StatusLog_Printf("Initializing timer...");
+    if (!g_Timer.started) Timer_Init();
+    if (g_Timer.highResolution) StatusLog_Printf("performance timer enabled...");
+    StatusLog_Printf("frequency %lli...", (long long)g_Timer.frequency);
+    StatusLog_Printf("OK\n");
+
+    // 9. Keyboard.
+    StatusLog_Printf("Initializing keyboard...");
+    Keyboard_Init();
+    StatusLog_Printf("configuring...");
+    Keyboard_Resync();
+    SDL_EnableKeyRepeat(0, 0);
+    StatusLog_Printf("OK\n");
+
+    // 10. Input engine.
+    StatusLog_Printf("Initializing input engine...");
+    Keys_SetDefaults();
+    if (!Input_Init()) FatalErrorf("Can't init input\n");
+    StatusLog_Printf("OK\n");
+
+    // 11. Sound and music.
+    InitSound(g, o);
+
+    // 12. Graphics.
+    InitGraphics(g);
+
+    // 13. Callbacks.
+    StatusLog_Printf("Setting callbacks...");
+    g_ActivationCallback = OnWindowActivate;
+    StatusLog_Printf("OK\n");
+
+    // 14. Fonts.
+    StatusLog_Printf("Initializing font...");
+    if (TTF_Init() != 0) {
+        StatusLog_Printf("failed. ");
+        Fatal();
+    }
+    if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) g_FontsFolderPtr = g_FontsFolder;
+    StatusLog_Printf("OK\n");
+
+    // 15, 16. Game variables.
+    StatusLog_Printf("Initializing game variables...");
+    if (!GameVars_Init()) Fatal();
+    g = GameVars;
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Session RNG seed is %u\n", g->sessionRng.seed);
+
+    // 17. System fonts.
+    StatusLog_Printf("Loading system fonts...");
+    if (!LoadSystemFonts()) Fatal();
+    StatusLog_Printf("OK\n");
+
+    // 18. Options.
+    StatusLog_Printf("Loading options...\n");
+    Options_SetDefaults();
+    Options_Load();
+    StatusLog_Printf("Options loaded OK\n");
+    if (o->aiLevel > 0) g->difficulty = o->aiLevel;
+    if (o->speed >= -9 && o->speed <= 9) g->gameSpeedOption = o->speed;
+
+    // 19. Motif.
+    StatusLog_Printf("Loading system...\n");
+    if (o->motifPath[0]) {
+        // The motif path holds at most 63 characters.
+        char name[TK_PATH_MAX], dir[64];
+        char path[64];
+        std::snprintf(path, sizeof path, "%s", o->motifPath);
+        SplitPath(name, dir, path);
+        std::snprintf(g->motifDir, sizeof g->motifDir, "data/%s", dir);
+        std::snprintf(g->motifFile, sizeof g->motifFile, "%s", name);
+    }
+    if (!LoadMotif()) FatalErrorf("Error loading system data: %s%s\n", g->motifDir, g->motifFile);
+
+    // 20. Lua.
+    if (!Lua_Init()) FatalErrorf("Error initializing lua state");
+
+    // 21. Console.
+    if (!Console_RunInitGroup()) FatalErrorf("Error initializing console");
+
+    // 22. Effects volume and system screen.
+    GameSnd_SetMasterVolume(g->masterVolume / 100.0 * g->wavVolume);
+    StatusLog_Printf("System loaded OK\n");
+    SetScreenAspect(g->motifLocalW, g->motifLocalH, g->systemFit);
+    return 1;
+}
+
+void EngineDeinit(void)
+{
+    GameVarsRec* g = GameVars;
+    if (g) {
+        g->runEndTick = Timer_Now();
+        int rate = g_Timer.runClockRate;
+        if (rate > 0) {
+            StatusLog_Printf("Frames      : %u\nTime elapsed: %.3f sec\n", g->gameTick,
+                             (double)(g->runEndTick - g->runStartTick) / rate);
+            StatusLog_Printf("ticks: %lu, tps: %lu, start %lu, end %lu\n",
+                             (unsigned long)(g->runEndTick - g->runStartTick), (unsigned long)rate,
+                             (unsigned long)g->runStartTick, (unsigned long)g->runEndTick);
+        }
+        StatusLog_Printf("\n");
+        StatusLog_Printf("Unloading match assets\n");
+        PalFXList_Clear();
+        Match_FreeAnimSlots();
+        Match_FreePlayers();
+        Stage_Unload();
+        g->matchLoaded = 0;
+        StatusLog_Printf("Clearing player cache...");
+        Char_CacheFlush();
+        StatusLog_Printf("OK\n");
+        StatusLog_Printf("Freeing character info...");
+        CharInfo_Free();
+        StatusLog_Printf("OK\n");
+        if (!g->quickVersus) {
+            StatusLog_Printf("Freeing select screen...");
+            SelectScreen_Free();
+            StatusLog_Printf("OK\n");
+        }
+        StatusLog_Printf("Freeing fight data...");
+        Fight_Free();
+        StatusLog_Printf("OK\n");
+    }
+    Console_Destroy();
+    Lua_Close();
+    StatusLog_Printf("Freeing system data...");
+    Motif_Unload();
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Freeing game variables...");
+    GameVars_Free();
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Deinitializing input...");
+    Input_Shutdown();
+    StatusLog_Printf("pad...");
+    Joy_CloseAll();
+    StatusLog_Printf("keyboard...");
+    Keyboard_Release();
+    StatusLog_Printf("OK\n");
+    TTF_Quit();
+    StatusLog_Printf("Removing callbacks...");
+    g_ActivationCallback = nullptr;
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Deintializing timer...");
+    Timer_Stop();
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Deinitializing graphics...");
+    Render_Shutdown();
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Deinitializing BGM...");
+    BGMDeinit();
+    StatusLog_Printf("OK\n");
+    StatusLog_Printf("Deinitializing sound...");
+    Sound_Shutdown();
+    StatusLog_Printf("OK\n");
+    SDL_Quit();
+}
+
+int EngineMain(int argc, char** argv)
+{
+    g_LaunchOptions = (LaunchOptions*)std::malloc(sizeof(LaunchOptions));
+    if (!g_LaunchOptions) return 0;
+    StatusLog_Open();
+    StatusLog_Printf("Parsing command line...\n");
+    ParseCommandLine(argc, argv);
+    StatusLog_Printf("Parse command line OK\n");
+    StatusLog_Printf("Initializing...\n");
+    EngineInit();
+    StatusLog_Printf("Initialize OK\n");
+
+    GameVarsRec* g = GameVars;
+    StatusLog_Printf("Set up graphics...");
+    if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
+    if (g_Render.Clear) g_Render.Clear(0);
+    Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
+    StatusLog_Printf("timer...");
+    Timer_MarkFrame();
+    Timer_SetFrameRate(60);
+    g->runStartTick = Timer_Now();
+    StatusLog_Printf("OK\n");
+
+    if (g_LaunchOptions->storyboard[0]) {
+        Storyboard_Play(g_LaunchOptions->storyboard);
+    } else {
+        if (g->quickVersus) StatusLog_Printf("Playing quick VS.\n");
+        StatusLog_Printf("\nEntering gameflow loop");
+        StatusLog_Printf("\n");
+        RunGameflow();
+        Gameflow_Free();
+        StatusLog_Printf("Returned from gameflow loop");
+        StatusLog_Printf("\n");
+    }
+    StatusLog_Printf("Deinitializing...\n");
+    if (g->returnDir[0]) {
+        if (chdir(g->returnDir) != 0) {
+        }
+    }
+    EngineDeinit();
+    std::free(g_LaunchOptions);
+    g_LaunchOptions = nullptr;
+    StatusLog_Printf("Successful program termination.\n");
+    if (StatusLog_Get()) {
+        StatusLog_Printf("\nLog file successfully closed.\n");
+        StatusLog_Close();
+    }
+    return 0;
+}

@@ -1,0 +1,206 @@
+// Command line: the options table, its clamps and its failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/cmdline.h"
+
+namespace {
+
+struct Parsed {
+    LaunchOptions o;
+    int ok;
+    std::string error;
+};
+
+Parsed Parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "tarko");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    Parsed p;
+    char error[600];
+    std::memset(&p.o, 0x5A, sizeof p.o);  // the parser clears the record itself
+    p.ok = LaunchOptions_Parse(&p.o, (int)argv.size(), argv.data(), error);
+    p.error = error;
+    return p;
+}
+
+TEST(CommandLine, DefaultsWithoutArguments)
+{
+    Parsed p = Parse({});
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_EQ(p.o.rounds, 1000000);
+    EXPECT_EQ(p.o.speed, 999);
+    EXPECT_EQ(p.o.aiLevel, 0);
+    EXPECT_EQ(p.o.sessionSeed, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.o.ai[i], -1);
+        EXPECT_EQ(p.o.color[i], -1);
+        EXPECT_EQ(p.o.life[i], -1);
+        EXPECT_EQ(p.o.power[i], -1);
+        EXPECT_STREQ(p.o.playerName[i], "");
+    }
+    EXPECT_STREQ(p.o.motifPath, "");
+    EXPECT_STREQ(p.o.storyboard, "");
+}
+
+// One option line and the field it must set.
+struct ValueCase {
+    std::vector<std::string> args;
+    const char* field;
+    int expected;
+};
+
+int Field(const LaunchOptions& o, const std::string& f)
+{
+    if (f == "rounds") return o.rounds;
+    if (f == "speed") return o.speed;
+    if (f == "aiLevel") return o.aiLevel;
+    if (f == "sessionSeed") return o.sessionSeed;
+    if (f == "speedTest") return o.speedTest;
+    if (f == "stressTest") return o.stressTest;
+    if (f == "soundOff") return o.soundOff;
+    if (f == "musicOff") return o.musicOff;
+    if (f == "joyOff") return o.joyOff;
+    if (f == "ai3") return o.ai[2];
+    if (f == "color1") return o.color[0];
+    if (f == "life4") return o.life[3];
+    if (f == "power2") return o.power[1];
+    if (f == "matchLog") return o.matchLog;
+    ADD_FAILURE() << "unknown field " << f;
+    return 0;
+}
+
+TEST(CommandLine, NumericOptionsAndClamps)
+{
+    const ValueCase cases[] = {
+        {{"-rounds", "0"}, "rounds", 1},
+        {{"-rounds", "1"}, "rounds", 1},
+        {{"-rounds", "-7"}, "rounds", 1},
+        {{"-rounds", "3"}, "rounds", 3},
+        {{"-rounds", "abc"}, "rounds", 1},
+        {{"-speed", "12"}, "speed", 999},
+        {{"-speed", "-10"}, "speed", 999},
+        {{"-speed", "-9"}, "speed", -9},
+        {{"-speed", "9"}, "speed", 9},
+        {{"-speed", "0"}, "speed", 0},
+        {{"-ailevel", "0"}, "aiLevel", 4},
+        {{"-ailevel", "10"}, "aiLevel", 4},
+        {{"-ailevel", "7"}, "aiLevel", 7},
+        {{"-ailevel", "1x"}, "aiLevel", 1},
+        {{"-sessionseed", "12345"}, "sessionSeed", 12345},
+        {{"-sessionseed", "99999999999"}, "sessionSeed", 2147483647},
+        {{"-speedtest"}, "speedTest", 1},
+        {{"-stresstest", "5"}, "stressTest", 5},
+        {{"-nosound"}, "soundOff", 1},
+        {{"-nomusic"}, "musicOff", 1},
+        {{"-nojoy"}, "joyOff", 1},
+        {{"-p3.ai", "1"}, "ai3", 1},
+        {{"-p1.color", "3"}, "color1", 2},
+        {{"-p4.life", "500"}, "life4", 500},
+        {{"-p2.power", "3000"}, "power2", 3000},
+        {{"-log", "match.txt"}, "matchLog", 1},
+    };
+    for (const ValueCase& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        Parsed p = Parse(c.args);
+        ASSERT_EQ(p.ok, 1);
+        EXPECT_EQ(Field(p.o, c.field), c.expected);
+    }
+}
+
+TEST(CommandLine, MotifPathGetsSystemDef)
+{
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"mymotif", "mymotif/system.def"},
+        {"mymotif/other.DEF", "mymotif/other.DEF"},
+        {".def", ".def"},
+        {"def", "def/system.def"},
+        {"a/b.txt", "a/b.txt/system.def"},
+        // 63 characters at most: the suffix is cut rather than overflowing.
+        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123/system"},
+    };
+    for (auto& c : cases) {
+        for (const char* opt : {"-r", "-rubric"}) {
+            SCOPED_TRACE(std::string(opt) + " " + c.given);
+            Parsed p = Parse({opt, c.given});
+            ASSERT_EQ(p.ok, 1);
+            EXPECT_STREQ(p.o.motifPath, c.expected);
+        }
+    }
+}
+
+TEST(CommandLine, NamesStageStoryboardAndPositionals)
+{
+    Parsed p = Parse({"-log", "m.log", "hero", "villain", "third", "-p3", "guest", "-s", "dojo", "-storyboard", "intro.def",
+                      "-gamedir", "/tmp/game"});
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_STREQ(p.o.matchLogPath, "m.log");
+    EXPECT_STREQ(p.o.playerName[0], "hero");
+    EXPECT_STREQ(p.o.playerName[1], "villain");
+    EXPECT_STREQ(p.o.playerName[2], "guest");  // the third positional is ignored
+    EXPECT_STREQ(p.o.stageName, "dojo");
+    EXPECT_STREQ(p.o.storyboard, "intro.def");
+    EXPECT_STREQ(p.o.gameDir, "/tmp/game");
+
+    Parsed stage = Parse({"-stage", "arena"});
+    EXPECT_STREQ(stage.o.stageName, "arena");
+
+    std::string longName(100, 'n');
+    Parsed cut = Parse({longName});
+    EXPECT_EQ(std::strlen(cut.o.playerName[0]), 63u);
+}
+
+TEST(CommandLine, IgnoredOptions)
+{
+    // -g with another word takes no value; -m, -q, -t are ignored in any form.
+    Parsed p = Parse({"-gx", "hero", "-m", "-quiet", "-twhatever", "villain"});
+    ASSERT_EQ(p.ok, 1);
+    EXPECT_STREQ(p.o.playerName[0], "hero");
+    EXPECT_STREQ(p.o.playerName[1], "villain");
+    EXPECT_STREQ(p.o.gameDir, "");
+}
+
+TEST(CommandLine, MalformedOptionsShowTheHelp)
+{
+    const std::vector<std::vector<std::string>> help = {
+        {"-h"}, {"-help"}, {"-?"}, {"-p5", "x"}, {"-p0", "x"}, {"-p1x", "x"}, {"-p1.aix", "1"}, {"-p1.ai"},
+        {"-p1"}, {"-rounds"}, {"-r"}, {"-speed"}, {"-ailevel"}, {"-log"}, {"-storyboard"}, {"-s"},
+        {"-stresstest"}, {"-sessionseed"}, {"-gamedir"}, {"-nothing"}, {"-ai"}, {"-rx", "1"}, {"-sx"},
+        {"-logfile", "x"},
+    };
+    for (auto& args : help) {
+        SCOPED_TRACE(args[0]);
+        Parsed p = Parse(args);
+        EXPECT_EQ(p.ok, 0);
+        EXPECT_EQ(p.error, "");
+    }
+}
+
+TEST(CommandLine, UnknownLetterNamesTheOption)
+{
+    for (const char* arg : {"-x", "-", "-Z", "-1"}) {
+        SCOPED_TRACE(arg);
+        Parsed p = Parse({"hero", arg});
+        EXPECT_EQ(p.ok, 0);
+        EXPECT_EQ(p.error, std::string("Error: Invalid option ") + arg + "\n\n");
+    }
+}
+
+TEST(CommandLine, HelpTextStartsWithTheBanner)
+{
+    std::string text = LaunchOptions_HelpText();
+    EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2012.08.31)\n\nOptions (case sensitive):\n", 0), 0u);
+    EXPECT_NE(text.find(" -p<n>.power <power> Sets player n's power to <power>\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+}
+
+}  // namespace

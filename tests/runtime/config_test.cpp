@@ -1,0 +1,446 @@
+// Engine configuration file: required groups, defaults and clamps, render
+// modes, key sets, options load and the in-place options save.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/config.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/txtparse.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+// A configuration file built group by group.
+struct Cfg {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+
+    Cfg()
+    {
+        groups = {
+            {"Rules", {"GameType = VS"}},
+            {"Config", {"Language = en"}},
+            {"Debug", {}},
+            {"Video", {}},
+            {"Sound", {}},
+            {"Music", {}},
+            {"Misc", {}},
+            {"Arcade", {}},
+            {"Input", {}},
+            {"Options", {"motif = data/system.def"}},
+        };
+    }
+    std::vector<std::string>* Group(const std::string& name)
+    {
+        for (auto& g : groups)
+            if (g.first == name) return &g.second;
+        groups.push_back({name, {}});
+        return &groups.back().second;
+    }
+    Cfg& Set(const std::string& group, const std::string& line)
+    {
+        Group(group)->push_back(line);
+        return *this;
+    }
+    Cfg& Drop(const std::string& name)
+    {
+        for (size_t i = 0; i < groups.size(); ++i)
+            if (groups[i].first == name) groups.erase(groups.begin() + (long)i);
+        return *this;
+    }
+    std::string Text() const
+    {
+        std::string t = "; test configuration\n";
+        for (auto& g : groups) {
+            t += "[" + g.first + "]\n";
+            for (auto& l : g.second) t += l + "\n";
+        }
+        return t;
+    }
+    void Write() const { shelltest::WriteFile(CONFIG_FILE, Text()); }
+};
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test works in a folder of its own (tests may run in parallel).
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string("cfg_") + info->name();
+        mkdir(dir.c_str(), 0755);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        mkdir("data", 0755);
+        shelltest::ClearErrors();
+    }
+    void TearDown() override
+    {
+        Input_Shutdown();
+        ASSERT_EQ(chdir(".."), 0);
+    }
+    int Read(const Cfg& cfg)
+    {
+        cfg.Write();
+        shelltest::ClearErrors();
+        return ReadConfig();
+    }
+    std::string dir;
+    shelltest::ScopedGameVars vars;
+};
+
+TEST_F(ConfigTest, MinimalFileGetsTheDefaults)
+{
+    ASSERT_EQ(Read(Cfg()), 1) << shelltest::ErrorText();
+    GameVarsRec* g = GameVars;
+    EXPECT_EQ(g->gameType, 0);
+    EXPECT_FLOAT_EQ(g->attackLifeToPowerMul, 3.0f);
+    EXPECT_FLOAT_EQ(g->getHitLifeToPowerMul, 2.0f);
+    EXPECT_FLOAT_EQ(g->superTargetDefenceMul, 1.0f);
+    EXPECT_EQ(g->gameSpeed, 60);
+    EXPECT_EQ(g->gameWidth, 640);
+    EXPECT_EQ(g->gameHeight, 480);
+    EXPECT_DOUBLE_EQ(g->centerX, 319.5);
+    EXPECT_EQ(g->windowWidth, 640);
+    EXPECT_EQ(g->renderMode, 0);
+    EXPECT_EQ(g->depth, 16);
+    EXPECT_EQ(g->keepAspect, 1);
+    EXPECT_EQ(g->soundEnabled, 1);
+    EXPECT_EQ(g->panningWidth, 160);
+    EXPECT_EQ(g->sfxResampleMethod, 1);
+    EXPECT_DOUBLE_EQ(g->masterVolume, 100.0);
+    EXPECT_EQ(g->sampleRate, 44100);
+    EXPECT_EQ(g->channels, 2);
+    EXPECT_EQ(g->bitDepth, 16);
+    EXPECT_EQ(g->bufferSize, 11);
+    EXPECT_EQ(g->wavChannels, 8);
+    EXPECT_EQ(g->sfxBackgroundMode, 1);
+    EXPECT_EQ(g->bgmBackgroundMode, 2);
+    EXPECT_EQ(g->forceFeedback, 0);
+    // Keyboard sets not in use hold "none"; joystick sets their defaults.
+    for (int s = 1; s <= 12; ++s) EXPECT_EQ(g->keysConfigured[0][s], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(g->joyConfigured[0][1], 1);
+    EXPECT_EQ(g->joyConfigured[0][2], 4);
+    EXPECT_EQ(g->joyConfigured[0][3], 2);
+    EXPECT_EQ(g->joyConfigured[0][4], 3);
+    EXPECT_EQ(g->joyConfigured[0][5], KEY_NONE_JOYSTICK);
+    EXPECT_EQ(g->joyActive[1][1], KEY_NONE_JOYSTICK);
+}
+
+TEST_F(ConfigTest, ConfigValuesAreClamped)
+{
+    const struct {
+        const char* line;
+        int GameVarsRec::*field;
+        int expected;
+    } cases[] = {
+        {"HelperMax = 0", &GameVarsRec::helperMax, 4},
+        {"HelperMax = 100", &GameVarsRec::helperMax, 56},
+        {"HelperMax = 30", &GameVarsRec::helperMax, 30},
+        {"HelperMax = -9", &GameVarsRec::helperMax, 4},
+        {"LayeredSpriteMax = 10", &GameVarsRec::layeredSpriteMax, 32},
+        {"LayeredSpriteMax = 300", &GameVarsRec::layeredSpriteMax, 300},
+        {"AfterImageMax = 0", &GameVarsRec::afterImageMax, 1},
+        {"SpriteDecompressionBufferSize = 5", &GameVarsRec::decompBufferKb, 128},
+        {"ExplodMax = 0", &GameVarsRec::explodMax, 8},
+        {"SysExplodMax = 3", &GameVarsRec::sysExplodMax, 8},
+        {"PlayerProjectileMax = 1", &GameVarsRec::projectileMax, 5},
+        {"PlayerPalMax = 2", &GameVarsRec::palMax, 12},
+        {"GameSpeed = 75", &GameVarsRec::gameSpeed, 75},
+        {"GameWidth = 320", &GameVarsRec::gameWidth, 320},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(Read(Cfg().Set("Config", c.line)), 1) << shelltest::ErrorText();
+        EXPECT_EQ(GameVars->*c.field, c.expected);
+    }
+    // Absent keys give the lower bounds too.
+    ASSERT_EQ(Read(Cfg()), 1);
+    EXPECT_EQ(GameVars->helperMax, 4);
+    EXPECT_EQ(GameVars->layeredSpriteMax, 32);
+    EXPECT_EQ(GameVars->decompBufferKb, 128);
+}
+
+TEST_F(ConfigTest, EachRequiredGroupHasItsMessage)
+{
+    for (const char* group : {"Rules", "Config", "Video", "Sound", "Misc", "Arcade", "Input"}) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(Read(Cfg().Drop(group)), 0);
+        EXPECT_EQ(shelltest::ErrorText(), std::string("Can't access [") + group + "]\n");
+    }
+    for (const char* group : {"Debug", "Music", "Options"}) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(Read(Cfg().Drop(group)), 1) << shelltest::ErrorText();
+    }
+    shelltest::ClearErrors();
+    std::remove(CONFIG_FILE);
+    EXPECT_EQ(ReadConfig(), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Can't open config file data/tarko.cfg.\n");
+}
+
+TEST_F(ConfigTest, GameTypeMustBeKnown)
+{
+    Cfg noType;
+    noType.Group("Rules")->clear();
+    EXPECT_EQ(Read(noType), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Can't get gametype.\n");
+
+    Cfg bad;
+    (*bad.Group("Rules"))[0] = "GameType = Quest";
+    EXPECT_EQ(Read(bad), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Invalid gametype: Quest\n");
+
+    Cfg match;
+    (*match.Group("Rules"))[0] = "gametype = match";
+    ASSERT_EQ(Read(match), 1);
+    EXPECT_EQ(GameVars->gameType, 1);
+}
+
+TEST_F(ConfigTest, RenderModeNames)
+{
+    const struct {
+        const char* value;
+        int mode, depth, flag4;
+    } cases[] = {
+        {"system", 0, 16, 0},
+        {"SYSTEM", 0, 16, 0},
+        {"openglscreen", 1, 16, 0},
+        {"OpenGL", 2, 32, 4},
+        {"directx", 0, 16, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        GameVars->videoFlags = 0;
+        ASSERT_EQ(Read(Cfg().Set("Video", std::string("RenderMode = ") + c.value)
+                           .Set("Video", "Depth = 24")
+                           .Set("Misc", "Precache = 1")),
+                  1)
+            << shelltest::ErrorText();
+        EXPECT_EQ(GameVars->renderMode, c.mode);
+        EXPECT_EQ(GameVars->depth, c.depth);
+        EXPECT_EQ(GameVars->videoFlags & 4, c.flag4);
+        EXPECT_EQ(GameVars->videoFlags & 1, 0);  // no video-driver switch for "directx"
+        EXPECT_EQ(GameVars->precacheEnabled, c.mode == 2 ? 0 : 1);
+    }
+    EXPECT_EQ(Read(Cfg().Set("Video", "RenderMode = opengl2")), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Invalid RenderMode: opengl2\n");
+    EXPECT_EQ(Read(Cfg().Set("Video", "BlitMode = xor")), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Invalid BlitMode: xor\n");
+    ASSERT_EQ(Read(Cfg().Set("Video", "BlitMode = PageFlip").Set("Video", "FullScreen = 1")), 1);
+    EXPECT_EQ(GameVars->videoFlags, 4 | 2);
+}
+
+TEST_F(ConfigTest, SafeModeInOpenGLClearsTheExtras)
+{
+    Cfg cfg;
+    cfg.Set("Video", "RenderMode = opengl").Set("Video", "SafeMode = 1").Set("Video", "Resizable = 1");
+    cfg.Set("Video", "StageFit = 1").Set("Video", "SystemFit = 1");
+    ASSERT_EQ(Read(cfg), 1);
+    EXPECT_EQ(GameVars->videoFlags & 16, 0);
+    EXPECT_EQ(GameVars->stageFit, 0);
+    EXPECT_EQ(GameVars->systemFit, 0);
+    EXPECT_EQ(GameVars->noScreenBuffer, 1);
+    // Safe mode is read in render mode 2 only.
+    GameVars->noScreenBuffer = 0;
+    Cfg soft;
+    soft.Set("Video", "SafeMode = 1").Set("Video", "Resizable = 1");
+    ASSERT_EQ(Read(soft), 1);
+    EXPECT_EQ(GameVars->safeMode, 0);
+    EXPECT_EQ(GameVars->videoFlags & 16, 16);
+}
+
+TEST_F(ConfigTest, SoundAndMiscTexts)
+{
+    Cfg cfg;
+    cfg.Set("Sound", "SFXResampleMethod = sdl").Set("Sound", "SFXResampleQuality = 3");
+    cfg.Set("Sound", "BGMResampleMethod = whatever").Set("Sound", "BGMResampleQuality = 2");
+    cfg.Set("Sound", "MasterVolume = 37.25").Set("Sound", "SampleRate = fast");
+    cfg.Set("Misc", "SFXBackgroundMode = MUTE").Set("Misc", "BGMBackgroundMode = pause");
+    ASSERT_EQ(Read(cfg), 1);
+    EXPECT_EQ(GameVars->sfxResampleMethod, 0);
+    EXPECT_EQ(GameVars->sfxResampleQuality, 0);  // read only for libresample
+    EXPECT_EQ(GameVars->bgmResampleMethod, 1);
+    EXPECT_EQ(GameVars->bgmResampleQuality, 2);
+    EXPECT_DOUBLE_EQ(GameVars->masterVolume, 37.25);
+    EXPECT_EQ(GameVars->sampleRate, 44100);      // "%d" must match
+    EXPECT_EQ(GameVars->sfxBackgroundMode, 0);
+    EXPECT_EQ(GameVars->bgmBackgroundMode, 0);
+}
+
+TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers)
+{
+    Cfg cfg;
+    cfg.Set("Arcade", "arcade.AIramp.start = 2,3").Set("Arcade", "arcade.AIramp.end = 7");
+    cfg.Set("Arcade", "team.AIramp.start = 1 , 2").Set("Arcade", "survival.AIramp.end = -1,4");
+    ASSERT_EQ(Read(cfg), 1);
+    EXPECT_EQ(GameVars->arcadeRamp[0], 2);
+    EXPECT_EQ(GameVars->arcadeRamp[1], 3);
+    EXPECT_EQ(GameVars->arcadeRamp[2], 0);
+    EXPECT_EQ(GameVars->arcadeRamp[3], 0);
+    EXPECT_EQ(GameVars->teamRamp[0], 0);
+    EXPECT_EQ(GameVars->survivalRamp[2], -1);
+    EXPECT_EQ(GameVars->survivalRamp[3], 4);
+}
+
+TEST_F(ConfigTest, KeySets)
+{
+    Cfg missing;
+    missing.Set("Input", "P2.UseKeyboard = 1");
+    EXPECT_EQ(Read(missing), 0);
+    EXPECT_EQ(shelltest::ErrorText(), "Can't read p2 key config.\n");
+
+    Cfg cfg;
+    cfg.Set("Input", "P1.UseKeyboard = 1").Set("Input", "P1.Joystick.type = 1");
+    cfg.Set("P1 Keys", "Jump = 0").Set("P1 Keys", "A = 122").Set("P1 Keys", "Start = 13");
+    cfg.Set("P1 Joystick", "A = 9");
+    ASSERT_EQ(Read(cfg), 1) << shelltest::ErrorText();
+    EXPECT_EQ(GameVars->keysConfigured[0][1], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(GameVars->keysConfigured[0][5], 122);
+    EXPECT_EQ(GameVars->keysConfigured[0][11], 13);
+    EXPECT_EQ(GameVars->keysConfigured[0][12], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(GameVars->joyActive[0][5], 9);
+    EXPECT_EQ(GameVars->joyActive[0][1], 1);
+    EXPECT_EQ(GameVars->joyActive[1][1], KEY_NONE_JOYSTICK);
+    EXPECT_EQ(GameVars->forceFeedback, 1);
+}
+
+TEST_F(ConfigTest, LanguageFromFileOrLocale)
+{
+    Cfg empty;
+    (*empty.Group("Config"))[0] = "Language =";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    shelltest::TakeLog();
+    ASSERT_EQ(Read(empty), 1);
+    EXPECT_STREQ(GameVars->language, "de");
+    EXPECT_NE(shelltest::TakeLog().find("Autodetected system language. Setting language \"de\".\n"),
+              std::string::npos);
+    char lang[3];
+    GetEngineLanguage(lang);
+    EXPECT_STREQ(lang, "de");
+
+    setenv("LC_ALL", "C", 1);
+    Cfg absent;
+    absent.Group("Config")->clear();
+    ASSERT_EQ(Read(absent), 1);
+    EXPECT_STREQ(GameVars->language, "en");
+    EXPECT_EQ(shelltest::ErrorText(), "Cannot find parameter: language");
+    EXPECT_NE(shelltest::TakeLog().find("Unable to detect system language. Setting language \"en\".\n"),
+              std::string::npos);
+    unsetenv("LC_ALL");
+}
+
+TEST_F(ConfigTest, FirstRunIsClearedInTheFile)
+{
+    Cfg cfg;
+    cfg.Set("Config", "FirstRun = 1   ; set by the installer");
+    ASSERT_EQ(Read(cfg), 1);
+    std::string text = shelltest::ReadFile(CONFIG_FILE);
+    EXPECT_NE(text.find("FirstRun = 0   ; set by the installer\n"), std::string::npos) << text;
+    std::string expected = cfg.Text();
+    expected.replace(expected.find("FirstRun = 1 "), 13, "FirstRun = 0 ");
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif)
+{
+    const struct {
+        double volume;
+        int option;
+    } volumes[] = {{0.0, -1}, {100.0, 101}, {37.25, 37}, {37.75, 38}, {99.5, 100}, {0.4, 0}};
+    for (auto& v : volumes) {
+        SCOPED_TRACE(v.volume);
+        EXPECT_EQ(Options_VolumeFromConfig(v.volume), v.option);
+    }
+    Cfg cfg;
+    cfg.Set("Sound", "MasterVolume = 100").Set("Sound", "WavVolume = 37.25").Set("Sound", "BGMVolume = 0");
+    (*cfg.Group("Options"))[0] = "motif = data/neon/neon.def";
+    cfg.Set("Options", "Difficulty = 6").Set("Options", "Team.1VS2Life = 150");
+    ASSERT_EQ(Read(cfg), 1);
+    Options_SetDefaults();
+    EXPECT_EQ(GameVars->optWavVolume, 37);
+    Options_Load();
+    EXPECT_EQ(GameVars->optMasterVolume, 101);
+    EXPECT_EQ(GameVars->optWavVolume, 37);
+    EXPECT_EQ(GameVars->optBgmVolume, -1);
+    EXPECT_EQ(GameVars->difficulty, 6);
+    EXPECT_EQ(GameVars->life, 100);
+    EXPECT_EQ(GameVars->time, 99);
+    EXPECT_EQ(GameVars->team1VS2Life, 150);
+    EXPECT_STREQ(GameVars->motifDir, "data/neon/");
+    EXPECT_STREQ(GameVars->motifFile, "neon.def");
+    EXPECT_EQ(GameVars->optionsLoaded, 1);
+    EXPECT_NE(Input_RemapTable(), nullptr);
+}
+
+TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace)
+{
+    const std::string original =
+        "[Rules]\nGameType = VS\n[Config]\nLanguage = en\n[Video]\n[Misc]\n[Arcade]\n"
+        "[Sound]\n"
+        "MasterVolume = 37.25      ; master\n"
+        "WavVolume = 100 ; effects\n"
+        "BGMVolume=80\n"
+        "[Input]\n"
+        "P1.UseKeyboard = 1\n"
+        "P1.Joystick.type = 0\n"
+        "[Options]\n"
+        "; user options\n"
+        "Difficulty = 4             ; 1 to 8\n"
+        "Life = 100\n"
+        "motif = data/system.def\n"
+        "[P1 Keys]\n"
+        "Jump = 0\n"
+        "A = 122\n";
+    shelltest::WriteFile(CONFIG_FILE, original);
+    ASSERT_EQ(ReadConfig(), 1) << shelltest::ErrorText();
+    Options_SetDefaults();
+    Options_Load();
+    EXPECT_EQ(GameVars->optMasterVolume, 37);
+    GameVars->difficulty = 7;
+    GameVars->gameSpeedOption = 3;     // not in the file: not added
+    GameVars->optWavVolume = 40;       // 100 moved to 40
+    GameVars->optBgmVolume = -1;       // to silence
+    GameVars->keysConfigured[0][5] = 97;
+    Options_Save();
+    const std::string expected =
+        "[Rules]\nGameType = VS\n[Config]\nLanguage = en\n[Video]\n[Misc]\n[Arcade]\n"
+        "[Sound]\n"
+        "MasterVolume = 37.25      ; master\n"
+        "WavVolume = 40  ; effects\n"
+        "BGMVolume=0\n"
+        "[Input]\n"
+        "P1.UseKeyboard = 1\n"
+        "P1.Joystick.type = 0\n"
+        "[Options]\n"
+        "; user options\n"
+        "Difficulty = 7             ; 1 to 8\n"
+        "Life = 100\n"
+        "motif = data/system.def\n"
+        "[P1 Keys]\n"
+        "Jump = 0\n"
+        "A = 97\n";
+    EXPECT_EQ(shelltest::ReadFile(CONFIG_FILE), expected);
+    EXPECT_DOUBLE_EQ(GameVars->masterVolume, 37.25);
+    EXPECT_DOUBLE_EQ(GameVars->wavVolume, 40.0);
+    EXPECT_DOUBLE_EQ(GameVars->bgmVolume, 0.0);
+}
+
+TEST_F(ConfigTest, SavedVolumeKeepsItsFraction)
+{
+    const struct {
+        int option;
+        double old, saved;
+    } cases[] = {
+        {37, 37.25, 37.25}, {40, 37.25, 40.25}, {38, 37.75, 37.75}, {101, 100.0, 100.0},
+        {-1, 0.0, 0.0}, {50, 50.0, 50.0}, {101, 12.5, 100.0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.option << " from " << c.old);
+        EXPECT_DOUBLE_EQ(Options_VolumeToConfig(c.option, c.old), c.saved);
+    }
+}
+
+}  // namespace

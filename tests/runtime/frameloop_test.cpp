@@ -1,0 +1,323 @@
+// Frame loop with a recording loop context, frame skipping behind a clock the
+// test drives, F12 screenshots, and the game flow over the screens' stand-ins.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gameflow.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/timer.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+// Microsecond clock that moves 1 us per read and by the slept time.
+struct TestClock {
+    static int64_t now;
+    static int64_t Counter() { return now++; }
+    static void Sleep(int ms) { now += (int64_t)ms * 1000; }
+    static void Install()
+    {
+        now = 5000000;
+        TimerClock c{Counter, 1000000, 1, Sleep};
+        Timer_SetClock(&c);
+        Timer_Init();
+    }
+};
+int64_t TestClock::now = 0;
+
+class LoopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string("loop_") + info->name();
+        mkdir(dir.c_str(), 0755);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        GameVarsRec* g = GameVars;
+        g->gameWidth = 64;
+        g->gameHeight = 48;
+        g->keepAspect = 1;
+        g->frameSkipLimit = -1;
+        g->hideDevBanner = 1;
+        g_RenderMode = 0;
+        ASSERT_EQ(Render_Init(), 1);
+        Render_SelectBackend(0);
+        ASSERT_EQ(Video_SetMode(64, 0, 48, 64, 48, 16), 1);
+        g->screenBuffer = RenderTarget_Create(16, 64, 48);
+        ASSERT_NE(g->screenBuffer, nullptr);
+        g->sprLayer1 = SprList_Create(32);
+        ASSERT_EQ(KeyEventRing_Create(&g->keyEvents, 32), 1);
+        Keys_SetDefaults();
+        Keyboard_Init();
+        ASSERT_EQ(Input_Init(), 1);
+        g_CloseWindow = 0;
+        TestClock::Install();
+    }
+    void TearDown() override
+    {
+        GameVarsRec* g = GameVars;
+        Gameflow_Free();
+        Input_Shutdown();
+        Keyboard_Release();
+        KeyEventRing_Free(&g->keyEvents);
+        SprList_Free(g->sprLayer1);
+        Render_SelectTarget(nullptr, 0);
+        SprSet_Free(g->screenBuffer);
+        Render_Shutdown();
+        Timer_SetClock(nullptr);
+        ASSERT_EQ(chdir(".."), 0);
+    }
+
+    std::string dir;
+    shelltest::ScopedGameVars vars;
+};
+
+// A screen that records its callbacks and ends after `frames` updates.
+struct Recorder {
+    std::vector<std::string> calls;
+    std::vector<int> drawSkipped;      // skip-drawing flag seen by each draw
+    int frames = 5;
+    int updates = 0;
+    int updateResult = 1;
+    int initResult = 1;
+    std::vector<std::pair<int, int64_t>> jumps;  // (update number, clock ticks to add)
+    std::vector<std::pair<int, int>> keys;       // (update number, SDL key pressed then)
+    std::vector<int> marksAfterFrame;
+
+    static Recorder* Of(void* user) { return (Recorder*)user; }
+    static int Init(LoopContext*, void* u) { Of(u)->calls.push_back("init"); return Of(u)->initResult; }
+    static int Exit(LoopContext*, void* u) { Of(u)->calls.push_back("exit"); return 1; }
+    static int Logic(LoopContext*, void* u) { Of(u)->calls.push_back("logic"); return 1; }
+    static int Update(LoopContext* ctx, void* u)
+    {
+        Recorder* r = Of(u);
+        r->calls.push_back("update");
+        ++r->updates;
+        for (auto& j : r->jumps)
+            if (j.first == r->updates) TestClock::now += j.second;
+        for (auto& k : r->keys) {
+            if (k.first != r->updates) continue;
+            SDL_Event ev;
+            std::memset(&ev, 0, sizeof ev);
+            ev.type = SDL_KEYDOWN;
+            ev.key.keysym.sym = (SDLKey)k.second;
+            SDL_PushEvent(&ev);
+        }
+        if (r->updates >= r->frames) ctx->finishing = 1;
+        return r->updateResult;
+    }
+    static int Draw(LoopContext*, void* u)
+    {
+        Of(u)->calls.push_back("draw");
+        Of(u)->drawSkipped.push_back(GameVars->skipDrawing);
+        return 1;
+    }
+    static int PostDraw(LoopContext*, void* u)
+    {
+        Of(u)->calls.push_back("postdraw");
+        Of(u)->marksAfterFrame.push_back(g_Timer.markCount);
+        return 1;
+    }
+
+    LoopContext Context()
+    {
+        LoopContext ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.mode = LOOP_TITLE;
+        ctx.user = this;
+        ctx.frameRate = 60;
+        ctx.noMatchLayer = 1;
+        ctx.backgroundScale = 1.0f;
+        ctx.init = Init;
+        ctx.exit = Exit;
+        ctx.logic = Logic;
+        ctx.update = Update;
+        ctx.draw = Draw;
+        ctx.postDraw = PostDraw;
+        return ctx;
+    }
+};
+
+TEST_F(LoopTest, CallbacksRunInFrameOrder)
+{
+    Recorder r;
+    r.frames = 3;
+    LoopContext ctx = r.Context();
+    GameVars->gameTick = 10;
+    EXPECT_EQ(RunLoop(&ctx), 1);
+    std::vector<std::string> expected = {"init"};
+    for (int i = 0; i < 3; ++i)
+        for (const char* c : {"logic", "update", "draw", "postdraw"}) expected.push_back(c);
+    expected.push_back("exit");
+    EXPECT_EQ(r.calls, expected);
+    EXPECT_EQ(ctx.frameCount, 3);
+    EXPECT_EQ(GameVars->gameTick, 13u);
+    EXPECT_EQ(ctx.startTick, 10u);
+    EXPECT_EQ(ctx.endTick, 13u);
+    EXPECT_EQ(GameVars->loopMode, LOOP_TITLE);
+    // One frame at 60 fps is 16667 us: three frames take two waits.
+    EXPECT_GE(ctx.endTime - ctx.startTime, 3);
+}
+
+TEST_F(LoopTest, FailedInitSkipsTheFrames)
+{
+    Recorder r;
+    r.initResult = 0;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(r.calls, std::vector<std::string>({"init", "exit"}));
+}
+
+TEST_F(LoopTest, UpdateReturningZeroEndsTheFrameEarly)
+{
+    Recorder r;
+    r.frames = 4;
+    r.updateResult = 0;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(GameVars->gameTick, 0u);
+    EXPECT_EQ(ctx.frameCount, 0);
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 0);
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "update"), 4);
+}
+
+TEST_F(LoopTest, ThreeFramesBehindSkipsTheNextDraw)
+{
+    Recorder r;
+    r.frames = 8;
+    // In frame 3 the clock jumps so that the timer counts 3 frames more than
+    // were done (before the jump it counts one fewer: the current frame).
+    r.jumps = {{3, 5 * 16667 + 10}};
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    ASSERT_EQ(r.drawSkipped.size(), 8u);
+    EXPECT_EQ(r.drawSkipped[0], 0);
+    EXPECT_EQ(r.drawSkipped[1], 0);
+    EXPECT_EQ(r.drawSkipped[2], 0);
+    EXPECT_EQ(r.drawSkipped[3], 1);   // the frame after the jump is not drawn
+    EXPECT_EQ(r.drawSkipped[7], 0);   // and the loop catches up
+    EXPECT_GE(ctx.skippedFrames, 1);
+    EXPECT_EQ(ctx.frameCount, 8);     // logic ran every frame
+}
+
+TEST_F(LoopTest, SixFramesBehindReMarksTheTimer)
+{
+    Recorder r;
+    r.frames = 6;
+    r.jumps = {{3, 8 * 16667 + 10}};  // 6 frames behind
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    ASSERT_EQ(r.marksAfterFrame.size(), 6u);
+    EXPECT_EQ(r.marksAfterFrame[3], r.marksAfterFrame[2] + 1);  // the backlog is dropped
+    for (int skipped : r.drawSkipped) EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(ctx.skippedFrames, 0);
+}
+
+TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne)
+{
+    Recorder r;
+    r.frames = 9;
+    GameVars->frameSkipLimit = 2;
+    GameVars->speedup = 1;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(r.drawSkipped, std::vector<int>({0, 1, 1, 0, 1, 1, 0, 1, 1}));
+    GameVars->frameSkipLimit = 0;
+    Recorder every;
+    every.frames = 4;
+    every.jumps = {{1, 10 * 16667}};
+    LoopContext ctx2 = every.Context();
+    RunLoop(&ctx2);
+    EXPECT_EQ(every.drawSkipped, std::vector<int>({0, 0, 0, 0}));
+}
+
+TEST_F(LoopTest, F12WritesScreenshots)
+{
+    Recorder r;
+    r.frames = 3;
+    r.keys = {{1, SDLK_F12}};
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    std::string png = shelltest::ReadFile("tarko000.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height in the IHDR chunk: the window's 64 x 48.
+    EXPECT_EQ((unsigned char)png[19], 64);
+    EXPECT_EQ((unsigned char)png[23], 48);
+    // The next screenshot takes the next free name.
+    Recorder again;
+    again.frames = 3;
+    again.keys = {{1, SDLK_F12}};
+    LoopContext ctx2 = again.Context();
+    RunLoop(&ctx2);
+    EXPECT_FALSE(shelltest::ReadFile("tarko001.png").empty());
+}
+
+TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop)
+{
+    Recorder r;
+    r.frames = 3;
+    r.keys = {{1, SDLK_ESCAPE}};
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(ctx.quitRequested, 1);
+    EXPECT_EQ(ctx.frameCount, 3);  // the screen decides when to end
+
+    // A close event ends a loop that is fading out without waiting for the fade.
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_QUIT;
+    Recorder fading;
+    fading.frames = 1000;
+    LoopContext ctx2 = fading.Context();
+    ctx2.finishing = 1;
+    ctx2.fadeOutCount = 500;
+    ASSERT_EQ(SDL_PushEvent(&ev), 0);
+    RunLoop(&ctx2);
+    EXPECT_EQ(ctx2.frameCount, 1);
+    EXPECT_EQ(ctx2.quitRequested, 1);
+    g_CloseWindow = 0;
+}
+
+TEST_F(LoopTest, QuickVersusVisitsItsStates)
+{
+    GameVars->quickVersus = 1;
+    shelltest::TakeLog();
+    RunGameflow();
+    std::string log = shelltest::TakeLog();
+    std::string states;
+    for (size_t p = log.find("Gameflow "); p != std::string::npos; p = log.find("Gameflow ", p + 1))
+        states += log.substr(p + 9, log.find('\n', p) - p - 9) + ",";
+    EXPECT_EQ(states, "0,1,2,3,6,8,9,10,11,");
+    EXPECT_EQ(Gameflow_State(), GAMEFLOW_EXIT);
+    EXPECT_EQ(log.find("Entering versus screen."), std::string::npos);
+}
+
+TEST_F(LoopTest, TitleExitEndsTheGameFlow)
+{
+    shelltest::TakeLog();
+    RunGameflow();
+    std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Gameflow 0\nGameflow 1\nGameflow 2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Gameflow 3\nGameflow 4\nEntering mode select.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Gameflow 6"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Engine-wide helpers: version codes, the session random generator and the
+// coordinate conversions.
+#include <gtest/gtest.h>
+
+#include "engine/runtime/gameflow.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+TEST(Versions, ParseTarkoVersion)
+{
+    const struct {
+        const char* text;
+        uint32_t code;
+    } cases[] = {
+        {"1.0", 0x01000000u},
+        {"1.1", 0x01010000u},
+        {"1.15", 0x01010500u},   // digits from the text: a double would give 1.14
+        {"1.01", 0x01000100u},
+        {"2.29", 0x02020900u},
+        {"1.999", 0x01090900u},
+        {"1", 0x01000000u},
+        {"1.0a", 0u},
+        {"", 0u},
+        {"0,0,0", 0u},
+        {"1.2.3", 0x01020000u},
+        {"2002,04,14", 2002u * 10000 + 4 * 100 + 14 - 16777216u},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseTarkoVersion(c.text), c.code);
+    }
+    EXPECT_EQ(ParseTarkoVersion(nullptr), 0u);
+    EXPECT_LT(ParseTarkoVersion("2002,04,14"), 0x01000000u);
+}
+
+TEST(Versions, StrictBounds)
+{
+    EXPECT_EQ(ParseTarkoVersionStrict("2011,11,11"), 0u);
+    EXPECT_EQ(ParseTarkoVersionStrict("2009,09,00"), 20090900u - 16777216u);
+    EXPECT_EQ(ParseTarkoVersionStrict("100.0"), 0u);
+    EXPECT_EQ(ParseTarkoVersionStrict("99.0"), 99u << 24);
+    EXPECT_EQ(ParseTarkoVersionStrict("1.1"), 0x01010000u);
+}
+
+TEST(Versions, Helpers)
+{
+    EXPECT_EQ(IsVersionNumber("1.0"), 1);
+    EXPECT_EQ(IsVersionNumber("."), 1);
+    EXPECT_EQ(IsVersionNumber(""), 0);
+    EXPECT_EQ(IsVersionNumber("1,0"), 0);
+    EXPECT_EQ(ParseVersionTriple("1,2,3"), 10203);
+    EXPECT_EQ(ParseVersionTriple("1,2"), 0);
+    EXPECT_EQ(ParseVersionTriple("2009,09,08"), 20090908);  // leading zeros are decimal
+}
+
+TEST(SessionRng, ParkMillerSequence)
+{
+    shelltest::ScopedGameVars vars;
+    EXPECT_EQ(SessionRng_Seed(1), 1u);
+    EXPECT_EQ(SessionRng_Next(), 16807u);
+    EXPECT_EQ(SessionRng_Next(), 282475249u);
+    for (uint32_t bad : {2147483647u, 4000000000u}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(SessionRng_Seed(bad), bad);
+        EXPECT_EQ(GameVars->sessionRng.seed, 1u);
+        EXPECT_EQ(SessionRng_Next(), 16807u);
+    }
+    uint32_t t = SessionRng_Seed(0);
+    EXPECT_NE(t, 0u);
+    EXPECT_EQ(GameVars->sessionRng.modulus, 2147483647u);
+}
+
+TEST(Coordinates, ScaleAndPostMatch)
+{
+    shelltest::ScopedGameVars vars;
+    GameVars->gameWidth = 640;
+    EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
+    const struct {
+        int mode, post;
+    } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
+    for (auto& m : modes) {
+        GameVars->loopMode = m.mode;
+        EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
+    }
+    GameVars->stageCoordScale = 320.0;
+    GameVars->cameraFactorX = 0.5;
+    GameVars->cameraX = 10.0;
+    GameVars->cameraOffsetX = 1;
+    GameVars->cameraZoom = 1.0;
+    EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f);   // 640 / 320 * 0.5 + 10
+    EXPECT_FLOAT_EQ(Camera_CenterX(), 9.0f);    // (0.5 - 1) * 2 + 10
+}
+
+}  // namespace
