@@ -15,6 +15,7 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/startup.h"
 #include "engine/runtime/timer.h"
 #include "tests/runtime/shell_test_support.h"
 
@@ -294,6 +295,39 @@ TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop)
     EXPECT_EQ(ctx2.frameCount, 1);
     EXPECT_EQ(ctx2.quitRequested, 1);
     g_CloseWindow = 0;
+}
+
+TEST_F(LoopTest, FocusChangesPauseAndMute)
+{
+    GameVarsRec* g = GameVars;
+    g->pauseOnDefocus = 1;
+    g->sfxBackgroundMode = 0;  // mute in the background
+    g->windowActive = 1;
+    g_ActivationCallback = OnWindowActivate;
+    auto focus = [](int gain) {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = SDL_ACTIVEEVENT;
+        ev.active.gain = (Uint8)gain;
+        ev.active.state = SDL_APPINPUTFOCUS;
+        SDL_PushEvent(&ev);
+        Input_PollEvents();
+    };
+    focus(0);
+    EXPECT_EQ(g->windowActive, 0);
+    EXPECT_EQ(g->paused, 1);
+    EXPECT_EQ(g->sfxMutedInBackground, 1);
+    focus(1);
+    EXPECT_EQ(g->windowActive, 1);
+    EXPECT_EQ(g->paused, 0);
+    EXPECT_EQ(g->sfxMutedInBackground, 0);
+    // The user's own pause outlives the focus change.
+    g_UserPause = 1;
+    focus(0);
+    focus(1);
+    EXPECT_EQ(g->paused, 1);
+    g_UserPause = 0;
+    g_ActivationCallback = nullptr;
 }
 
 TEST_F(LoopTest, QuickVersusVisitsItsStates)
