@@ -307,9 +307,17 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
         }
         if (IsIdentStart(c)) {
             const char* tend = nullptr;
+            const int serial = SL_ErrorSerial();
             int m = Trig_Compile(s, chr, vals + n, types + n, maxItems - n, &tend);
             if (!m) {
-                SL_SetError("Died parsing %s", text);
+                // keep a reason the trigger compiler gave, and add where it died
+                if (SL_ErrorSerial() != serial) {
+                    char buf[600];
+                    snprintf(buf, sizeof buf, "\nDied parsing %.500s", text);
+                    SL_AppendError(buf);
+                } else {
+                    SL_SetError("Died parsing %s", text);
+                }
                 return fail();
             }
             n += m;
@@ -408,51 +416,62 @@ void Expr_SetFloat(Expr* e, float v) {
     e->count = -1;
 }
 
-void Expr_Copy(Expr* dst, const Expr* src) {
-    if (dst == src) return;
+int Expr_Copy(Expr* dst, const Expr* src) {
+    if (dst == src) return 1;
     Expr_Free(dst);
     if (src->count <= 0) {
         *dst = *src;
-        return;
+        return 1;
     }
     int n = src->count;
     ExprVal* v = (ExprVal*)malloc(sizeof(ExprVal) * n);
     uint8_t* t = (uint8_t*)malloc(n);
     if (!v || !t) {
+        free(v);
+        free(t);
         SL_OutOfMemory();
-        SL_Fatal("Uh-oh. Alloc error");
+        SL_SetError("Uh-oh. Alloc error");
+        return 0;
     }
     memcpy(t, src->types.items, n);
     for (int i = 0; i < n; i++) {
-        if (t[i] == EXPR_TRIG) {
-            TriggerItem* ti = (TriggerItem*)calloc(1, sizeof(TriggerItem));
-            if (!ti) {
-                SL_OutOfMemory();
-                SL_Fatal("Uh-oh. Alloc error");
-            }
-            TrigItem_Copy(src->values.items[i].trig, ti);
-            v[i].trig = ti;
-        } else {
+        if (t[i] != EXPR_TRIG) {
             v[i] = src->values.items[i];
+            continue;
         }
+        TriggerItem* ti = (TriggerItem*)calloc(1, sizeof(TriggerItem));
+        if (!ti || !TrigItem_Copy(src->values.items[i].trig, ti)) {
+            free(ti);
+            FreeItems(v, t, i);
+            free(v);
+            free(t);
+            SL_OutOfMemory();
+            SL_SetError("Uh-oh. Alloc error");
+            return 0;
+        }
+        v[i].trig = ti;
     }
     dst->values.items = v;
     dst->types.items = t;
     dst->count = n;
+    return 1;
 }
 
-static void AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op, const char* fatalText) {
+// Appends a literal and an operator; 0 (arrays unchanged) when they cannot grow.
+static int AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op) {
     int n = e->count;
     ExprVal* v = (ExprVal*)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
     if (!v) {
         SL_OutOfMemory();
-        SL_Fatal("%s", fatalText);
+        SL_SetError("Can't realloc memory.");
+        return 0;
     }
     e->values.items = v;
     uint8_t* t = (uint8_t*)realloc(e->types.items, n + 2);
     if (!t) {
         SL_OutOfMemory();
-        SL_Fatal("%s", fatalText);
+        SL_SetError("Can't realloc memory.");
+        return 0;
     }
     e->types.items = t;
     v[n] = lit;
@@ -460,10 +479,11 @@ static void AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op, const char*
     v[n + 1].i = op;
     t[n + 1] = EXPR_OPER;
     e->count = n + 2;
+    return 1;
 }
 
-void Expr_MulFloat(Expr* e, float factor) {
-    if (e->count == 0) return;
+int Expr_MulFloat(Expr* e, float factor) {
+    if (e->count == 0) return 1;
     if (e->count == -1) {
         if (e->types.one == EXPR_INT) {
             e->values.one.f = factor * (float)e->values.one.i;
@@ -471,23 +491,23 @@ void Expr_MulFloat(Expr* e, float factor) {
         } else {
             e->values.one.f *= factor;
         }
-        return;
+        return 1;
     }
     ExprVal lit;
     lit.f = factor;
-    AppendTwo(e, lit, EXPR_FLOAT, OP_MUL, "Can't realloc memory.");
+    return AppendTwo(e, lit, EXPR_FLOAT, OP_MUL);
 }
 
-void Expr_Halve(Expr* e) {
-    if (e->count == 0) return;
+int Expr_Halve(Expr* e) {
+    if (e->count == 0) return 1;
     if (e->count == -1) {
         if (e->types.one == EXPR_INT) e->values.one.i /= 2;
         else e->values.one.f *= 0.5f;
-        return;
+        return 1;
     }
     ExprVal lit;
     lit.i = 2;
-    AppendTwo(e, lit, EXPR_INT, OP_DIV, "Can't realloc memory.");
+    return AppendTwo(e, lit, EXPR_INT, OP_DIV);
 }
 
 // ---------------------------------------------------------------- the stack

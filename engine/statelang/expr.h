@@ -92,9 +92,14 @@ void Expr_Free(Expr* e);
 void ExprSet_Free(SlotArray* set);
 void Expr_SetInt(Expr* e, int32_t v);
 void Expr_SetFloat(Expr* e, float v);
-void Expr_Copy(Expr* dst, const Expr* src);
-void Expr_MulFloat(Expr* e, float factor);
-void Expr_Halve(Expr* e);
+// Copy, MulFloat and Halve run while a character loads: an allocation failure
+// sets the out-of-memory flag, leaves the reason in the library error text
+// ("Uh-oh. Alloc error", "Can't realloc memory.") and returns 0, so the load
+// fails instead of the program ending; 1 on success. A failed Copy leaves dst
+// empty; a failed MulFloat or Halve leaves e as it was.
+int Expr_Copy(Expr* dst, const Expr* src);
+int Expr_MulFloat(Expr* e, float factor);
+int Expr_Halve(Expr* e);
 // Writes a description of e into the library error text.
 void Expr_Dump(const Expr* e, PlayerRec* p);
 
@@ -181,8 +186,9 @@ int Trig_ArgCount(int code);
 // Reads a comparison form at text into item; 1 read, 0 none, -1 malformed.
 int Trig_ParseCompare(const char* text, TriggerItem* item, const char** end);
 void TrigItem_Free(TriggerItem* item);
-// Deep copy (src into a fresh dst).
-void TrigItem_Copy(const TriggerItem* src, TriggerItem* dst);
+// Deep copy (src into a fresh dst); 0 after an allocation failure ("Out of
+// memory while attempting trigcpy" in the library error text, dst owns nothing).
+int TrigItem_Copy(const TriggerItem* src, TriggerItem* dst);
 int Trig_IsStringStageVar(const TriggerItem* item);
 // Trigger-array test of a controller: lines keyed (-1, n) for triggerall and
 // (g, n) for the numbered groups 0 .. groupCount-1.

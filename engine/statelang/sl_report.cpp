@@ -8,7 +8,11 @@
 #include "engine/runtime/util.h"
 #include "engine/statelang/expr.h"
 
+static thread_local int t_errorSerial = 0;
+int SL_ErrorSerial(void) { return t_errorSerial; }
+
 void SL_SetError(const char* fmt, ...) {
+    t_errorSerial++;
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);

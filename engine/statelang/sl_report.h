@@ -25,6 +25,8 @@ void SL_WarnRedirected(PlayerRec* target, PlayerRec* evaluator, const char* fmt,
 [[noreturn]] void SL_FatalExit(void);
 // Marks a failed allocation (the out-of-memory flag).
 void SL_OutOfMemory(void);
+// Number of SL_SetError calls made on this thread (to tell whether a callee set a reason).
+int SL_ErrorSerial(void);
 // Appends a text to the library error text.
 void SL_AppendError(const char* text);
 

@@ -315,29 +315,35 @@ void TrigItem_Free(TriggerItem* item) {
     free(item);
 }
 
-void TrigItem_Copy(const TriggerItem* src, TriggerItem* dst) {
+int TrigItem_Copy(const TriggerItem* src, TriggerItem* dst) {
     *dst = *src;
     dst->redirArg.count = 0;
     dst->data = nullptr;
-    Expr_Copy(&dst->redirArg, &src->redirArg);
-    if (!src->data) return;
+    auto oom = [&]() {
+        Expr_Free(&dst->redirArg);
+        SL_OutOfMemory();
+        SL_SetError("Out of memory while attempting trigcpy");
+        return 0;
+    };
+    if (!Expr_Copy(&dst->redirArg, &src->redirArg)) return oom();
+    if (!src->data) return 1;
     if (src->code == TRIG_COND) {
         Expr* br = (Expr*)calloc(3, sizeof(Expr));
-        if (!br) {
-            SL_OutOfMemory();
-            SL_Fatal("Out of memory while attempting trigcpy");
-        }
+        if (!br) return oom();
         const Expr* sb = (const Expr*)src->data;
-        for (int i = 0; i < 3; i++) Expr_Copy(&br[i], &sb[i]);
+        for (int i = 0; i < 3; i++)
+            if (!Expr_Copy(&br[i], &sb[i])) {
+                for (int k = 0; k < 3; k++) Expr_Free(&br[k]);
+                free(br);
+                return oom();
+            }
         dst->data = br;
     } else {
         char* s = strdup((const char*)src->data);
-        if (!s) {
-            SL_OutOfMemory();
-            SL_Fatal("Out of memory while attempting trigcpy");
-        }
+        if (!s) return oom();
         dst->data = s;
     }
+    return 1;
 }
 
 int Trig_IsStringStageVar(const TriggerItem* item) {

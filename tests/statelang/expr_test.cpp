@@ -1,0 +1,359 @@
+// Expressions: operators and promotion, bottom, ranges, assignments, compile
+// errors, storage and the helpers that change compiled expressions.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/runtime/slotarray.h"
+#include "tests/statelang/fixture.h"
+
+namespace {
+
+struct EvalCase {
+    const char* text;
+    int type;          // 1 int, 2 float, 3 bottom
+    double value;
+    const char* warning;   // substring expected among the warnings, "" none
+};
+
+class ExprEval : public SlTest {
+protected:
+    void Check(const EvalCase& c) {
+        SCOPED_TRACE(c.text);
+        if (chars.empty()) NewChar();
+        if (players.empty()) NewPlayer(chars.front().get(), 1, 1, 1);
+        ClearRings();
+        Value v = Eval(players.front(), c.text);
+        EXPECT_EQ(v.type, c.type);
+        if (c.type == 1) {
+            EXPECT_EQ(v.i, (int32_t)c.value);
+        }
+        if (c.type == 2) {
+            EXPECT_FLOAT_EQ(v.f, (float)c.value);
+        }
+        std::string m = Messages();
+        if (*c.warning) {
+            EXPECT_NE(m.find(c.warning), std::string::npos) << m;
+        }
+        else EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
+    }
+};
+
+TEST_F(ExprEval, OperatorsAndPromotion) {
+    const EvalCase cases[] = {
+        // relations give int 1/0; an int meets a float as a float
+        {"1 = 1", 1, 1, ""}, {"1 = 1.0", 1, 1, ""}, {"1 = 1.5", 1, 0, ""},
+        {"2 != 3", 1, 1, ""}, {"2 != 2.0", 1, 0, ""}, {"3 > 2", 1, 1, ""}, {"2.5 > 3", 1, 0, ""},
+        {"2 < 3", 1, 1, ""}, {"3 >= 3", 1, 1, ""}, {"2.9 >= 3", 1, 0, ""}, {"2 <= 1", 1, 0, ""},
+        {"1 <= 1.0", 1, 1, ""},
+        // logic
+        {"1 && 0", 1, 0, ""}, {"2 && 3", 1, 1, ""}, {"0.5 && 2", 1, 1, ""}, {"0 || 0", 1, 0, ""},
+        {"1 || 0", 1, 1, ""}, {"!0", 1, 1, ""}, {"!2.5", 1, 0, ""}, {"!!3", 1, 1, ""},
+        {"1 ^^ 1", 1, 0, ""}, {"1 ^^ 0", 1, 1, ""}, {"0.0 ^^ 0.5", 1, 1, ""},
+        // bitwise (int only)
+        {"6 & 3", 1, 2, ""}, {"6 | 3", 1, 7, ""}, {"6 ^ 3", 1, 5, ""}, {"~5", 1, -6, ""},
+        {"1+~5", 1, -5, ""},
+        // arithmetic in the working type
+        {"1 + 2", 1, 3, ""}, {"1 + 2.5", 2, 3.5, ""}, {"3-5", 1, -2, ""}, {"10 - 2 - 3", 1, 5, ""},
+        {"3*-5", 1, -15, ""}, {"1.5 * 2", 2, 3.0, ""}, {"1 + 2 * 3", 1, 7, ""},
+        {"(1 + 2) * 3", 1, 9, ""}, {"-5", 1, -5, ""}, {"-(5.5)", 2, -5.5, ""}, {"- -3", 1, 3, ""},
+        {".5 + 1", 2, 1.5, ""}, {"1.", 2, 1.0, ""}, {"-.5", 2, -0.5, ""},
+        {"2147483647 + 1", 1, INT_MIN, ""}, {"-2147483647 - 2", 1, INT_MAX, ""},
+        // division and remainder
+        {"7/2", 1, 3, ""}, {"-7/2", 1, -3, ""}, {"-7%2", 1, -1, ""}, {"7%-2", 1, 1, ""},
+        {"7.0/2", 2, 3.5, ""}, {"1/0", 3, 0, "Divison by zero"}, {"1.0/0.0", 3, 0, "Divison by zero"},
+        {"1/0+5", 1, 5, "Divison by zero"}, {"1 % 0", 3, 0, "Modulus by zero"},
+        {"-2147483647 - 1", 1, INT_MIN, ""},
+        {"(-2147483647 - 1) / -1", 1, INT_MIN, ""}, {"(-2147483647 - 1) % -1", 1, 0, ""},
+        // powers
+        {"2**3", 1, 8, ""}, {"2 ** 3 ** 2", 1, 64, ""}, {"2**-1", 2, 0.5, ""},
+        {"2**31", 1, INT_MAX, "int exponentiation clamped to INT_MAX"},
+        {"(-2)**31", 1, INT_MIN, ""},
+        {"(-2)**33", 1, INT_MIN, "int exponentiation clamped to INT_MIN"},
+        {"2.0**3", 2, 8.0, ""}, {"4**0.5", 2, 2.0, ""},
+        {"(-8)**0.5", 3, 0, "Invalid exponentiation"}, {"0 ** 0", 1, 1, ""},
+        // bottom counts as the int 0 inside operators
+        {"(1/0) = 0", 1, 1, "Divison by zero"}, {"(1/0) + 2.5", 2, 2.5, "Divison by zero"},
+        {"!(1/0)", 1, 1, "Divison by zero"},
+    };
+    for (const EvalCase& c : cases) Check(c);
+}
+
+TEST_F(ExprEval, RangesAndAssignments) {
+    CharData* c = NewChar();
+    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    const EvalCase cases[] = {
+        {"3 = [1,5]", 1, 1, ""}, {"1 = [1,5]", 1, 1, ""}, {"5 = [1,5]", 1, 1, ""},
+        {"6 = [1,5]", 1, 0, ""}, {"1 = (1,5)", 1, 0, ""}, {"5 = (1,5]", 1, 1, ""},
+        {"5 = [1,5)", 1, 0, ""}, {"1 = [1,5)", 1, 1, ""}, {"3 != (1,5)", 1, 0, ""},
+        {"5 != (1,5)", 1, 1, ""}, {"2.5 = [2,3]", 1, 1, ""}, {"3 = (2.5, 3.5)", 1, 1, ""},
+        {"3.5 = [1, 3]", 1, 0, ""}, {"(1/0) = [0,1]", 3, 0, "Divison by zero"},
+        {"(2 = [1,3]) && 1", 1, 1, ""}, {"1 + 1 = [1, 3]", 1, 1, ""},
+        {"var(2) := 7", 1, 7, ""},
+        {"var(2) := 2.9", 1, 2, "Float truncated to int in var assignment"},
+        {"var(3) := 1/0", 1, 0, "Float truncated to int in var assignment"},
+        {"var(60) := 1", 1, 1, "Assignment to illegal variable ignored"},
+        {"var(-1) := 1", 1, 1, "Assignment to illegal variable ignored"},
+        {"fvar(39) := 1", 2, 1.0, ""}, {"fvar(40) := 1", 2, 1.0, "Assignment to illegal variable ignored"},
+        {"var(4) := var(5) := 9", 1, 9, ""}, {"1 && var(6) := 4", 1, 1, ""},
+        {"var(1.7) := 3", 1, 3, ""},
+    };
+    for (const EvalCase& ec : cases) Check(ec);
+    EXPECT_EQ(p->var[2], 2);
+    EXPECT_EQ(p->var[3], 0);
+    EXPECT_FLOAT_EQ(p->fvar[39], 1.0f);
+    EXPECT_EQ(p->var[4], 9);
+    EXPECT_EQ(p->var[5], 9);
+    EXPECT_EQ(p->var[6], 4);
+    EXPECT_EQ(p->var[1], 3);
+    // an inclusive range over a variable, for every value around it
+    Expr e = Compile("var(3) = [1,5]");
+    Expr ne = Compile("var(3) != (1,5)");
+    for (int v = -1; v <= 7; v++) {
+        p->var[3] = v;
+        EXPECT_EQ(Expr_EvalBool(p, &e), v >= 1 && v <= 5) << v;
+        EXPECT_EQ(Expr_EvalBool(p, &ne), v <= 1 || v >= 5) << v;
+    }
+}
+
+TEST_F(ExprEval, BottomInIntFloatAndConditionContexts) {
+    CharData* c = NewChar();
+    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    Expr e = Compile("1/0");
+    EXPECT_EQ(Expr_EvalInt(p, &e, 0), 0);
+    EXPECT_EQ(Expr_EvalFloat(p, &e), 0.0f);
+    EXPECT_EQ(Expr_EvalBool(p, &e), 0);
+    Expr f = Compile("2.75");
+    EXPECT_EQ(Expr_EvalInt(p, &f, 0), 2);
+    ClearRings();
+    Expr g = Compile("var(0) + 2.75");
+    EXPECT_EQ(Expr_EvalInt(p, &g, 1), 2);
+    EXPECT_NE(Messages().find("Warning: expression truncated to integer:\nplayer Tester (1) in state 0: 2.75"),
+              std::string::npos) << Messages();
+    Expr h = Compile("-0.5");
+    EXPECT_EQ(Expr_EvalInt(p, &h, 0), 0);
+    EXPECT_EQ(Expr_EvalBool(p, &h), 1);
+    Expr z = Compile("0.0");
+    EXPECT_EQ(Expr_EvalBool(p, &z), 0);
+    Expr empty{};
+    int32_t i = 5;
+    float fl = 0;
+    EXPECT_EQ(Expr_Eval(p, &empty, &i, &fl), 1);
+    EXPECT_EQ(i, 0);
+}
+
+struct CompileErrCase {
+    const char* text;
+    int kind;
+    const char* libError;   // substring of the library error text
+};
+
+TEST_F(SlTest, CompileErrorsLeaveTheirReason) {
+    std::string hundredLongs(300, 'a');
+    std::string bangs = std::string(65, '!') + "1";
+    std::string parens = std::string(10000, '(') + "1" + std::string(10000, ')');
+    std::string longSum = "1";
+    for (int i = 0; i < 64; i++) longSum += "+1";   // 129 items
+    const CompileErrCase cases[] = {
+        {"5.5", EXPR_KIND_INT, "Expected int value and read float."},
+        {"1 == 1", 0, "Malformed expression encountered: 1 == 1"},
+        {"()", 0, ""},
+        {"3 4", 0, "Died parsing 3 4"},
+        {"1, 2", 0, "Malformed expression encountered: 1, 2"},
+        {"1 +", 0, "Malformed expression encountered: 1 +"},
+        {"* 2", 0, "Malformed expression encountered"},
+        {"1 )", 0, "Malformed expression encountered"},
+        {"(1", 0, "Malformed expression encountered"},
+        {"var(3) = [1,5] && time > 3", 0, "Malformed expression encountered"},
+        {"[1,5]", 0, "Malformed expression encountered"},
+        {"1 + var(2) := 3", 0, "Malformed expression encountered"},
+        {"parent, var(2) := 3", 0, "Malformed expression encountered"},
+        {"time := 3", 0, "Malformed expression encountered"},
+        {"1 : 2", 0, "Malformed expression encountered"},
+        {"1 $ 2", 0, "Malformed expression encountered"},
+        {"timex", 0, "Died parsing timex"},
+        {"1e5", 0, "Died parsing 1e5"},
+        {bangs.c_str(), 0, "Parser stack overflow error"},
+        {parens.c_str(), 0, "Expression nested too deeply"},
+        {longSum.c_str(), 0, "Overabundance."},
+        {hundredLongs.c_str(), 0, "Identifier too long"},
+    };
+    NewChar();
+    for (const CompileErrCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 60));
+        ClearRings();
+        EXPECT_TRUE(CompileFails(c.text, c.kind));
+        EXPECT_NE(LibError().find(c.libError), std::string::npos) << LibError();
+    }
+    ClearRings();
+    EXPECT_TRUE(CompileFails(""));
+    Expr e{};
+    EXPECT_EQ(Expr_Compile(nullptr, &e, chars.front().get(), nullptr, 0), 1);
+    EXPECT_EQ(e.count, 0);
+    // nesting just inside the bound still compiles
+    std::string deep = std::string(40, '(') + "1" + std::string(40, ')');
+    Compile(deep.c_str());
+}
+
+TEST_F(SlTest, StorageInlineOrItemsAndCompileCount) {
+    CharData* c = NewChar();
+    Expr a = Compile("5");
+    EXPECT_EQ(a.count, -1);
+    EXPECT_EQ(a.types.one, EXPR_INT);
+    EXPECT_EQ(a.values.one.i, 5);
+    Expr b = Compile("5", EXPR_KIND_FLOAT);
+    EXPECT_EQ(b.count, -1);
+    EXPECT_EQ(b.types.one, EXPR_FLOAT);
+    EXPECT_FLOAT_EQ(b.values.one.f, 5.0f);
+    Expr d = Compile("-5");
+    EXPECT_EQ(d.count, -1);
+    EXPECT_EQ(d.values.one.i, -5);
+    Expr f = Compile("1 + 2");
+    ASSERT_EQ(f.count, 3);
+    EXPECT_EQ(f.types.items[2], EXPR_OPER);
+    EXPECT_EQ(f.values.items[2].i, OP_ADD);
+    Expr g = Compile("var(3) = [1,5]");
+    ASSERT_EQ(g.count, 6);   // 3, var, 1, 5, range, =
+    EXPECT_EQ(g.values.items[4].i, OP_RANGE_CC);
+    EXPECT_EQ(g.values.items[5].i, OP_EQ);
+    Expr h = Compile("var(2) := 7");
+    ASSERT_EQ(h.count, 3);   // the index, the value, the assignment
+    EXPECT_EQ(h.values.items[2].i, OP_ASSIGN_VAR);
+    EXPECT_EQ(c->exprCount, 6);
+    CompileFails("1 +");
+    EXPECT_EQ(c->exprCount, 6);
+}
+
+TEST_F(SlTest, ChangingCompiledExpressions) {
+    CharData* c = NewChar();
+    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    p->var[1] = 7;
+    struct Row {
+        const char* text;
+        bool halve;
+        float factor;
+        int type;
+        double value;
+    } rows[] = {
+        {"7", true, 0, 1, 3},          {"-7", true, 0, 1, -3},        {"7.0", true, 0, 2, 3.5},
+        {"var(1)", true, 0, 1, 3},     {"var(1) + 0.0", true, 0, 2, 3.5},
+        {"3", false, 1.5f, 2, 4.5},    {"3.0", false, 2.0f, 2, 6.0},  {"var(1)", false, 0.5f, 2, 3.5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        Expr e{};
+        ASSERT_EQ(Expr_Compile(r.text, &e, c, nullptr, 0), 1);
+        if (r.halve) Expr_Halve(&e);
+        else Expr_MulFloat(&e, r.factor);
+        int32_t i = 0;
+        float f = 0;
+        EXPECT_EQ(Expr_Eval(p, &e, &i, &f), r.type);
+        if (r.type == 1) {
+            EXPECT_EQ(i, (int32_t)r.value);
+        }
+        else EXPECT_FLOAT_EQ(f, (float)r.value);
+        Expr_Free(&e);
+        EXPECT_EQ(e.count, 0);
+    }
+    Expr empty{};
+    Expr_Halve(&empty);
+    Expr_MulFloat(&empty, 2.0f);
+    EXPECT_EQ(empty.count, 0);
+
+    // a deep copy survives the original
+    Expr src{};
+    ASSERT_EQ(Expr_Compile("cond(var(1) = 7, helper(2), life, name = \"Tester\") + abs(-2)", &src, c, nullptr, 0), 1);
+    Expr dst{};
+    Expr_SetInt(&dst, 99);
+    Expr_Copy(&dst, &src);
+    Expr_Free(&src);
+    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 2);   // helper(2) missing: bottom reads as 0 inside "+"
+    p->var[1] = 1;
+    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 3);   // name = "Tester" is 1
+    Expr_Free(&dst);
+
+    Expr s{};
+    Expr_SetFloat(&s, 1.25f);
+    EXPECT_EQ(s.count, -1);
+    EXPECT_FLOAT_EQ(Expr_EvalFloat(p, &s), 1.25f);
+    Expr_SetInt(&s, 4);
+    EXPECT_EQ(Expr_EvalInt(p, &s, 0), 4);
+}
+
+TEST_F(SlTest, DumpDescribesTheExpression) {
+    NewChar();
+    struct Row {
+        const char* text;
+        const char* dump;
+    } rows[] = {
+        {"5", "5 (int)"},
+        {"2.5", "2.500000 (float)"},
+        {"1 + 2.5", "\nData: 1,2.500000,23,\nTypes: int,float,oper,"},
+        {"time > 3", "\nData: 0,3,3,\nTypes: trig,int,oper,"},
+    };
+    for (const Row& r : rows) {
+        Expr e = Compile(r.text);
+        Expr_Dump(&e, nullptr);
+        EXPECT_EQ(LibError(), r.dump) << r.text;
+    }
+    Expr empty{};
+    Expr_Dump(&empty, nullptr);
+    EXPECT_EQ(LibError(), "<null>");
+}
+
+TEST_F(SlTest, StackPushPop) {
+    ExprVal v;
+    int t;
+    EXPECT_EQ(ExprStack_Pop(&v, &t), 0);
+    v.i = 3;
+    ExprStack_Push(v, EXPR_INT);
+    v.f = 1.5f;
+    ExprStack_Push(v, EXPR_FLOAT);
+    EXPECT_EQ(ExprStack_Depth(), 2);
+    ASSERT_EQ(ExprStack_Pop(&v, &t), 1);
+    EXPECT_EQ(t, EXPR_FLOAT);
+    EXPECT_FLOAT_EQ(v.f, 1.5f);
+    ASSERT_EQ(ExprStack_Pop(&v, &t), 1);
+    EXPECT_EQ(v.i, 3);
+}
+
+// Fatal ends at run time: the report goes to standard error with the library
+// error text and the error ring, and the program exits with code 1.
+using ExprDeathTest = SlTest;
+
+TEST_F(ExprDeathTest, RunTimeFatalEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CharData* c = NewChar();
+    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    Expr mismatch = Compile("1.5 & 1");
+    EXPECT_EXIT(Expr_EvalInt(p, &mismatch, 0), ::testing::ExitedWithCode(1),
+                "Type mismatch detected: 16");
+    Expr mod = Compile("var(0) % 2.0");
+    EXPECT_EXIT(Expr_EvalInt(p, &mod, 0), ::testing::ExitedWithCode(1), "Type mismatch detected: 27");
+    Expr bnot = Compile("~1.0");
+    EXPECT_EXIT(Expr_EvalInt(p, &bnot, 0), ::testing::ExitedWithCode(1), "Type mismatch detected: 22");
+
+    // a malformed item list (an operator without operands)
+    Expr bad{};
+    bad.count = 1;
+    bad.values.items = (ExprVal*)malloc(sizeof(ExprVal));
+    bad.types.items = (uint8_t*)malloc(1);
+    bad.values.items[0].i = OP_ADD;
+    bad.types.items[0] = EXPR_OPER;
+    exprs.push_back(bad);
+    EXPECT_EXIT(Expr_EvalInt(p, &bad, 0), ::testing::ExitedWithCode(1),
+                "Fatal: Player Tester \\(1\\) in state 0: malformed expression");
+    EXPECT_EXIT(Expr_EvalBool(p, &bad), ::testing::ExitedWithCode(1), "malformed expression");
+
+    // the 129th value on the expression stack
+    EXPECT_EXIT(
+        {
+            ExprVal v;
+            v.i = 1;
+            for (int i = 0; i <= EXPR_STACK_SIZE; i++) ExprStack_Push(v, EXPR_INT);
+        },
+        ::testing::ExitedWithCode(1), "Expression stack overflow.");
+}
+
+}  // namespace
