@@ -24,7 +24,8 @@ bool QACTPalette::load(QIODevice *device, QRGBPal *pal) {
 }
 
 bool QRIFFPalette::load(QIODevice *device, QRGBPal *pal) {
-  if (!device->seek(8) || device->read(8) != "PAL data")
+  // The chunk header ends at offset 24: shorter files are no RIFF palette.
+  if (device->size() < 24 || !device->seek(8) || device->read(8) != "PAL data")
     return false;
   QByteArray sizeBytes = device->read(4);
   if (sizeBytes.size() < 4)
