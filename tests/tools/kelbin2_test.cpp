@@ -507,6 +507,23 @@ TEST(Kelbin2Crop, AutocropMessagesAndTrueColour) {
       << r.run.out;
 }
 
+TEST(Kelbin2Crop, AxisMovedOutOfRangeIsRefused) {
+  std::string dir = ScratchDir();
+  WritePNG(dir + "/s.png", Bordered(10, 10, 3, 3, 6, 6, 1));
+  // Cropping 3 columns moves the axis 3 to the left: from -32768 it would wrap
+  // (here for the sprite that links to the cropped one).
+  Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 0\n0,1, s.png, -32768, 0\n", {"-c"});
+  EXPECT_EQ(r.run.exitCode, 1);
+  EXPECT_NE(r.run.out.find("axis -32771,-3 after cropping lies outside -32768..32767"), std::string::npos)
+      << r.run.out;
+  EXPECT_FALSE(FileExists(dir + "/out.sff"));
+  r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 32767\n", {"-c"});
+  EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
+  ASSERT_TRUE(r.parsed);
+  EXPECT_EQ(r.sff.sprites[0].axisX, -32768);
+  EXPECT_EQ(r.sff.sprites[0].axisY, 32764);
+}
+
 TEST(Kelbin2Crop, RectangleOutsideThePictureIsRefused) {
   std::string dir = ScratchDir();
   WritePNG(dir + "/s.png", MakeIndexed(10, 10, 1));

@@ -312,6 +312,16 @@ static int AttachPalette(SprDefEntry* e, uint8_t node[28]) {
   return 1;
 }
 
+// The axis a node stores: the line's axis moved by the crop. It must still fit
+// the node's 16-bit fields.
+static int AxisFits(const SprDefEntry* e, int shiftX, int shiftY) {
+  int x = shiftX + e->axisX, y = shiftY + e->axisY;
+  if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767) return 1;
+  PrintError("Error: sprite %s (%i,%i): axis %i,%i after cropping lies outside %i..%i\n", e->path, e->group,
+             e->index, x, y, -32768, 32767);
+  return 0;
+}
+
 static const char* CodeName(int code) {
   switch (code) {
     case 2: return "rle8";
@@ -416,6 +426,10 @@ static int StoreUniqueSprite(SprDefEntry* e, Stream* stream, uint8_t node[28]) {
     }
   }
 
+  if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) {
+    FreeBuildImage(image);
+    return 0;
+  }
   int code = e->opt.compress[image->bpp];
   const uint8_t* data = image->pixels;
   long length = image->size;
@@ -526,6 +540,7 @@ int ProcessSprites() {
       }
       e->cropShiftX = dup->cropShiftX;
       e->cropShiftY = dup->cropShiftY;
+      if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) return 0;
       PutU16(node + 0, (unsigned)e->group);
       PutU16(node + 2, (unsigned)e->index);
       PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(dup->cropShiftX + e->axisX));
