@@ -395,7 +395,7 @@ int FindDataFile(const char *path, char *found, char *directory, const char *cal
         snprintf(built, sizeof built, "%s%s%s", cand, dir, name);
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(built, resolved, sizeof resolved)) continue;
-        FILE *f = fopen(resolved, "rb");
+        FILE *f = Platform_FOpen(resolved, "rb");
         if (!f) continue;
         fclose(f);
         memcpy(found, resolved, strlen(resolved) + 1);

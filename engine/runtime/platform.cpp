@@ -81,8 +81,16 @@ const char *Platform_LibraryError(void) { return t_libError.c_str(); }
 namespace {
 struct DirListing {
     struct timespec mtime;
+    struct timespec readTime; // wall clock when the listing was read
     std::vector<std::string> names;
 };
+
+// A listing read less than two seconds after the folder last changed may miss a change made in
+// the same time-stamp tick; such listings are read again.
+bool ListingFresh(const DirListing &l, const struct stat &st) {
+    if (l.mtime.tv_sec != st.st_mtim.tv_sec || l.mtime.tv_nsec != st.st_mtim.tv_nsec) return false;
+    return l.readTime.tv_sec - st.st_mtim.tv_sec >= 2;
+}
 std::mutex g_dirMutex;
 std::map<std::pair<dev_t, ino_t>, DirListing> g_dirCache;
 
@@ -105,12 +113,12 @@ bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
     std::lock_guard<std::mutex> lock(g_dirMutex);
     auto key = std::make_pair(st.st_dev, st.st_ino);
     auto it = g_dirCache.find(key);
-    if (it == g_dirCache.end() || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
-        it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+    if (it == g_dirCache.end() || !ListingFresh(it->second, st)) {
         DIR *dp = opendir(d);
         if (!dp) return false;
         DirListing listing;
         listing.mtime = st.st_mtim;
+        clock_gettime(CLOCK_REALTIME, &listing.readTime);
         while (struct dirent *e = readdir(dp)) listing.names.emplace_back(e->d_name);
         closedir(dp);
         std::sort(listing.names.begin(), listing.names.end());
@@ -126,18 +134,18 @@ bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
 }
 } // namespace
 
-void Platform_ClearPathCache(void) {
-    std::lock_guard<std::mutex> lock(g_dirMutex);
-    g_dirCache.clear();
-}
-
 int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
     if (!out || outSize == 0) return 0;
     out[0] = 0;
     if (!path) return 0;
-    std::string p = path;
-    for (char &c : p)
-        if (c == '\\') c = '/';
+    // '\' is a separator, and repeated separators are one.
+    std::string p;
+    p.reserve(strlen(path));
+    for (const char *c = path; *c; ++c) {
+        char ch = *c == '\\' ? '/' : *c;
+        if (ch == '/' && !p.empty() && p.back() == '/') continue;
+        p += ch;
+    }
     struct stat st;
     int exists = 0;
     std::string result;
@@ -201,7 +209,15 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     char resolved[4096];
     Platform_ResolvePath(path, resolved, sizeof resolved);
     if (!resolved[0]) return nullptr;
-    return fopen(resolved, m);
+    FILE *f = fopen(resolved, m);
+    // Folders open for reading here but are no data files (nor are they on Windows).
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 void ShowTextDialog(const char *text, const char *title) {

@@ -34,9 +34,6 @@ const char *Platform_LibraryError(void);
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
 // fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored.
 FILE *Platform_FOpen(const char *path, const char *mode);
-// Forgets the cached directory listings (needed only after renaming within the same second
-// on file systems with coarse time stamps).
-void Platform_ClearPathCache(void);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).

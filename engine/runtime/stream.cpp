@@ -6,6 +6,9 @@
 #include <SDL.h>
 #include <unzip.h>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,9 +65,10 @@ Stream *Stream_LoadFile(const char *path) {
         g_StreamError = STREAM_ERR_OPEN;
         return nullptr;
     }
+    struct stat st;
     long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)kMaxMemberSize) size = (long)st.st_size;
+    if (size < 0) {
         fclose(f);
         g_StreamError = STREAM_ERR_READ;
         return nullptr;
@@ -115,8 +119,12 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
         return 0;
     }
     unz_file_info info;
+    // Sizes are checked against what the method can produce before anything is allocated:
+    // deflate expands at most about 1032 times, a stored member is as large as its data.
     if (unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxMemberSize) {
+        info.uncompressed_size > kMaxMemberSize ||
+        (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
+        (info.compression_method == Z_DEFLATED && info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
         unzCloseCurrentFile(uf);
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
@@ -142,6 +150,8 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
         if (n == 0) break;
         got += (size_t)n;
     }
+    // A member whose bytes do not match its checksum is as unreadable as a missing one.
+    if (got == size && crc32(0L, data, (uInt)size) != info.crc) got = size + 1;
     if (got != size) {
         free(data);
         unzCloseCurrentFile(uf);

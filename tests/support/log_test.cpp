@@ -1,0 +1,337 @@
+// Status log, rings, errors, the fatal report, and the lookups FindDataFile and
+// GetRequiredString.
+#include "engine/runtime/log.h"
+#include "engine/runtime/stream.h"
+#include "engine/runtime/txtparse.h"
+#include "engine/runtime/util.h"
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+std::vector<std::string> RingLines(const TextRing *r) {
+    std::vector<std::string> out;
+    for (int i = r->oldest;; i = (i + 1) % r->lineCount) {
+        out.push_back(r->lines[i]);
+        if (i == r->current) break;
+    }
+    return out;
+}
+
+// Runs the body inside a private folder (the status log is written to the working directory).
+class InDir {
+  public:
+    explicit InDir(const std::string &dir) {
+        getcwd(old_, sizeof old_);
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InDir() { EXPECT_EQ(chdir(old_), 0); }
+
+  private:
+    char old_[4096];
+};
+} // namespace
+
+TEST(TextRing, AppendSplitsAndWraps) {
+    TextRing *r = TextRing_Create(3, 5); // 4 characters per line
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(RingLines(r), std::vector<std::string>{""});
+    TextRing_Append(r, "ab\n");
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"ab", ""}));
+    TextRing_Append(r, "abcdefghij"); // longer than a line: split without losing a character
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"abcd", "efgh", "ij"}));
+    TextRing_Append(r, "k\nlm");
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"efgh", "ijk", "lm"}));
+    TextRing_Printf(r, "%d\n", 42);
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"ijk", "lm42", ""}));
+    TextRing_SetPrintf("x%sz", r, "y");
+    EXPECT_EQ(r->oldest, 0);
+    EXPECT_EQ(RingLines(r), std::vector<std::string>{"xyz"});
+    TextRing_Free(r);
+    TextRing_Free(nullptr);
+    EXPECT_EQ(TextRing_Create(0, 10), nullptr);
+    EXPECT_EQ(TextRing_Create(4, 1), nullptr);
+}
+
+TEST(TextRing, CopyTail) {
+    TextRing *r = TextRing_Create(8, 32);
+    for (int i = 1; i <= 5; ++i) TextRing_Printf(r, "line %d\n", i);
+    char buf[256] = "head:";
+    TextRing_CopyTail(sizeof buf - 5, 20, r, buf);
+    EXPECT_STREQ(buf, "head:line 1\nline 2\nline 3\nline 4\nline 5\n");
+    buf[0] = 0;
+    TextRing_CopyTail(sizeof buf, 2, r, buf); // two whole lines before the (empty) current one
+    EXPECT_STREQ(buf, "line 4\nline 5\n");
+    TextRing_Append(r, "partial");
+    buf[0] = 0;
+    TextRing_CopyTail(sizeof buf, 3, r, buf);
+    EXPECT_STREQ(buf, "line 3\nline 4\nline 5\npartial");
+    buf[0] = 0;
+    TextRing_CopyTail(sizeof buf, -1, r, buf);
+    EXPECT_STREQ(buf, "line 1\nline 2\nline 3\nline 4\nline 5\npartial");
+    // Bounded by the space.
+    char small[10] = "";
+    TextRing_CopyTail(sizeof small, -1, r, small);
+    EXPECT_STREQ(small, "line 1\nli");
+    char one[2] = "z";
+    TextRing_CopyTail(1, -1, r, one);
+    EXPECT_STREQ(one, "z");
+    // After wrapping, -1 starts at the oldest line held.
+    for (int i = 6; i <= 20; ++i) TextRing_Printf(r, "line %d\n", i);
+    buf[0] = 0;
+    TextRing_CopyTail(sizeof buf, -1, r, buf);
+    EXPECT_STREQ(buf, "line 14\nline 15\nline 16\nline 17\nline 18\nline 19\nline 20\n");
+    TextRing_Free(r);
+}
+
+TEST(TextRing, ConcurrentWritersKeepLinesWhole) {
+    TextRing *ring = TextRing_Create(4096, 64);
+    Log_SetErrorRing(ring);
+    const int perThread = 500;
+    auto writer = [&](int id) {
+        for (int i = 0; i < perThread; ++i) {
+            if (i % 2)
+                ErrorPrintf("thread %d message %d\n", id, i);
+            else
+                TextRing_Printf(ring, "thread %d message %d\n", id, i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(writer, t);
+    for (auto &t : threads) t.join();
+    Log_SetErrorRing(nullptr);
+    std::vector<std::string> lines = RingLines(ring);
+    ASSERT_EQ(lines.size(), 4u * perThread + 1);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        int id, n;
+        char tail;
+        ASSERT_EQ(sscanf(lines[i].c_str(), "thread %d message %d%c", &id, &n, &tail), 2) << lines[i];
+    }
+    TextRing_Free(ring);
+}
+
+TEST(StatusLog, WritesBannerMirrorsAndCloses) {
+    tkt::TempDir dir;
+    InDir in(dir.path());
+    ASSERT_EQ(StatusLog_Open(), 1);
+    ASSERT_NE(StatusLog_Ring(), nullptr);
+    EXPECT_EQ(StatusLog_Ring()->lineCount, 64);
+    EXPECT_EQ(StatusLog_Ring()->lineWidth, 8096);
+    StatusLog_Printf("Initializing %s...", "timer");
+    StatusLog_Printf("OK\n");
+    // Flushed at once: the file holds the line before the log is closed.
+    std::string text = tkt::ReadFile("tarko.log");
+    EXPECT_EQ(text, "------------------------------------------\n"
+                    "T.A.R.K.O ver 1.10 (2012.08.31) status log\n"
+                    "------------------------------------------\n"
+                    "Initializing timer...OK\n");
+    std::vector<std::string> lines = RingLines(StatusLog_Ring());
+    EXPECT_EQ(lines[lines.size() - 2], "Initializing timer...OK");
+
+    // The message ring may be the status log's ring; freeing that ring clears it.
+    Log_SetMessageRing(StatusLog_Ring());
+    MessagePrintf("msg %d\n", 1);
+    WarnPlayerText(12, "Hero", 56, 200, -1, "bad value");
+    WarnPlayerText(3, "Hero", 56, 200, 17, "bad value");
+    lines = RingLines(StatusLog_Ring());
+    EXPECT_EQ(lines[lines.size() - 4], "msg 1");
+    EXPECT_EQ(lines[lines.size() - 3], "12  : Warning: Player Hero (56) in state 200: bad value");
+    EXPECT_EQ(lines[lines.size() - 2], "3   : Warning: Player Hero (56) in state 200 (line 17): bad value");
+    StatusLog_AttachRing(TextRing_Create(4, 16));
+    EXPECT_EQ(Log_MessageRing(), nullptr);
+    StatusLog_Close();
+    EXPECT_EQ(StatusLog_Get(), nullptr);
+    StatusLog_Printf("dropped\n"); // no log: nothing happens
+    MessagePrintf("dropped\n");
+}
+
+TEST(StatusLog, LeveledLogAndMaxLevel) {
+    tkt::TempDir dir;
+    Log_Printf(3, "nowhere %d\n", 1); // no diagnostic log installed
+    FILE *f = fopen((dir / "diag.log").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    LogFile log{f, 1, 5, 0, nullptr, 0};
+    log.ring = TextRing_Create(4, 64);
+    Log_SetDiagnosticLog(&log);
+    Log_Printf(3, "error %d\n", 3);
+    Log_Printf(7, "progress\n");
+    Log_Printf(5, "warning\n");
+    Log_SetDiagnosticLog(nullptr);
+    fclose(f);
+    EXPECT_EQ(tkt::ReadFile(dir / "diag.log"), "error 3\nwarning\n");
+    EXPECT_EQ(RingLines(log.ring), (std::vector<std::string>{"error 3", "warning", ""}));
+    TextRing_Free(log.ring);
+
+    // Messages are bounded to 8095 characters.
+    FILE *g = fopen((dir / "long.log").c_str(), "w");
+    LogFile big{g, 1, 9, 0, nullptr, 0};
+    std::string huge(20000, 'x');
+    Log_SetDiagnosticLog(&big);
+    Log_Printf(1, "%s", huge.c_str());
+    Log_SetDiagnosticLog(nullptr);
+    fclose(g);
+    EXPECT_EQ(tkt::ReadFile(dir / "long.log").size(), 8095u);
+}
+
+TEST(ErrorReports, ErrorRingOrStandardError) {
+    testing::internal::CaptureStderr();
+    ErrorPrintf("early %s", "problem");
+    LogOutOfMemory();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "early problemOut of memory");
+    TextRing *ring = TextRing_Create(32, 1024);
+    Log_SetErrorRing(ring);
+    ErrorPrintf("Can't open %s\n", "x.def");
+    LogOutOfMemory();
+    EXPECT_EQ(RingLines(ring), (std::vector<std::string>{"Can't open x.def", "Out of memory"}));
+    Log_SetErrorRing(nullptr);
+    TextRing_Free(ring);
+
+    LibError_Set("first %d", 1);
+    LibError_Append("\nTXTPARSE error opening %s", "a.def");
+    EXPECT_STREQ(LibError_Text(), "first 1\nTXTPARSE error opening a.def");
+    LibError_Append("%s", std::string(600, 'y').c_str());
+    EXPECT_EQ(strlen(LibError_Text()), 255u);
+    LibError_Clear();
+    EXPECT_STREQ(LibError_Text(), "");
+}
+
+namespace {
+void MarkBeforeReport() { fputs("[before report]\n", stderr); }
+void MarkBeforeExit() { fputs("[before exit]\n", stderr); }
+
+// Sets up the engine-like state in folder dir and dies through FatalErrorf. (The folder is
+// entered only here: a death test runs the test body again in its child process.)
+void DieWithReport(const std::string &dir, bool withRings) {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(StatusLog_Open(), 1);
+    StatusLog_Printf("Initializing fonts...");
+    if (withRings) {
+        Log_SetMessageRing(StatusLog_Ring());
+        Log_SetErrorRing(TextRing_Create(32, 1024));
+        for (int i = 1; i <= 25; ++i) MessagePrintf("message %d\n", i);
+    }
+    ErrorCause_Set(1);
+    LibError_Set("Error loading f-4x6.def");
+    g_OutOfMemory = 1;
+    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit);
+    FatalErrorf("Can't load %s\n", "fonts");
+}
+} // namespace
+
+TEST(ErrorReportsDeathTest, FatalReportGoesToDialogAndLog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tkt::TempDir dir;
+    EXPECT_EXIT(DieWithReport(dir.path(), true), testing::ExitedWithCode(1),
+                "==== T.A.R.K.O Error ====\nLibrary \\(built in\\) message: Can't load fonts.");
+    std::string log = tkt::ReadFile(dir / "tarko.log");
+    const std::string report = "Library (built in) message: Can't load fonts.\n\n"
+                               "Library error message: Error loading f-4x6.def\n\n"
+                               "Out of memory error.\n\n"
+                               "Error detected.\n\n"
+                               "Can't load fonts\n\n"
+                               "Clipboard tail:\n";
+    size_t at = log.find("Initializing fonts...\n" + report);
+    ASSERT_NE(at, std::string::npos) << log;
+    std::string tail = log.substr(at + 22 + report.size());
+    // The last 20 lines of the message ring before its (empty) current line.
+    std::string expectTail;
+    for (int i = 6; i <= 25; ++i) expectTail += "message " + std::to_string(i) + "\n";
+    EXPECT_EQ(tail, expectTail + "Exit with an error.\n\nLog file successfully closed.\n");
+}
+
+TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tkt::TempDir dir;
+    EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
+                "\\[before report\\][^$]*\\[before exit\\]");
+    std::string log = tkt::ReadFile(dir / "tarko.log");
+    EXPECT_NE(log.find("Error detected.\n\nClipboard tail:\n---"), std::string::npos) << log;
+    EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),
+              std::string::npos);
+}
+
+TEST(Lookups, FindDataFileCandidateOrder) {
+    tkt::TempDir dir;
+    InDir in(dir.path());
+    tkt::WriteFile("caller/Fonts/a.def", "caller");
+    tkt::WriteFile("motif/fonts/a.def", "motif");
+    tkt::WriteFile("motif/fonts/b.def", "motif");
+    tkt::WriteFile("fonts/B.DEF", "cwd");
+    tkt::WriteFile("fonts/c.def", "cwd");
+    tkt::WriteFile("data/fonts/c.def", "data");
+    tkt::WriteFile("data/fonts/d.def", "data");
+    tkt::WriteFile("top.def", "top");
+    mkdir("data/fonts/e.def", 0755); // a folder is no data file
+    FindDataFile_SetMotifDir("motif/");
+    TextRing *errors = TextRing_Create(8, 256);
+    Log_SetErrorRing(errors);
+    const struct {
+        const char *path;
+        const char *caller;
+        int ok;
+        const char *content, *directory;
+    } cases[] = {
+        {"fonts/a.def", "caller/", 1, "caller", "caller/Fonts/"},
+        {"fonts\\A.def", nullptr, 1, "motif", "motif/fonts/"},
+        {"fonts/b.def", "caller/", 1, "motif", "motif/fonts/"},
+        {"c:\\fonts\\c.def", "nowhere/", 1, "cwd", "./fonts/"},
+        {"fonts/d.def", "caller/", 1, "data", "data/fonts/"},
+        {"fonts/e.def", nullptr, 0, nullptr, nullptr},
+        {"fonts/none.def", "caller/", 0, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        char found[TK_PATH_MAX] = "", directory[TK_PATH_MAX] = "";
+        EXPECT_EQ(FindDataFile(c.path, found, directory, c.caller), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(tkt::ReadFile(found), c.content);
+            EXPECT_STREQ(directory, c.directory);
+        }
+    }
+    std::string last = errors->lines[errors->current];
+    EXPECT_EQ(last.substr(last.size() - 30), "Can't find file fonts/none.def");
+
+    // A leading separator is tried first exactly as given (the empty prefix).
+    char cwd[4096];
+    getcwd(cwd, sizeof cwd);
+    std::string abs = std::string(cwd) + "/fonts/c.def";
+    char found[TK_PATH_MAX];
+    EXPECT_EQ(FindDataFile(abs.c_str(), found, nullptr, "caller/"), 1);
+    EXPECT_EQ(std::string(found), abs);
+
+    EXPECT_EQ(FileExists("TOP.def"), 1);
+    EXPECT_EQ(FileExists("data/fonts/e.def"), 0);
+    EXPECT_EQ(FileExists("missing"), 0);
+    FindDataFile_SetMotifDir(nullptr);
+    Log_SetErrorRing(nullptr);
+    TextRing_Free(errors);
+}
+
+TEST(Lookups, GetRequiredString) {
+    const std::string text = "[g]\nname = \"A long quoted name\"\nplain = abc\n";
+    Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
+    TxtParse *h = TP_Load(s, 0);
+    Stream_Close(s);
+    TP_FindGroup(h, "g");
+    TextRing *errors = TextRing_Create(8, 256);
+    Log_SetErrorRing(errors);
+    char buf[64];
+    EXPECT_EQ(GetRequiredString(h, sizeof buf, "name", buf), 1);
+    EXPECT_STREQ(buf, "A long quoted name");
+    char small[8];
+    EXPECT_EQ(GetRequiredString(h, sizeof small, "name", small), 1);
+    EXPECT_STREQ(small, "A lon"); // the cut-off closing quote was put back, so both quotes went
+    EXPECT_EQ(GetRequiredString(h, sizeof small, "plain", small), 1);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(GetRequiredString(h, sizeof small, "missing", small), 0);
+    EXPECT_STREQ(errors->lines[errors->current], "Cannot find parameter: missing");
+    Log_SetErrorRing(nullptr);
+    TextRing_Free(errors);
+    TP_Free(h);
+}

@@ -1,0 +1,104 @@
+// Platform layer: path resolution of content written on Windows, the clock, sleeping and
+// shared libraries.
+#include "engine/runtime/platform.h"
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Platform, ResolvesSeparatorsAndLetterCase) {
+    tkt::TempDir dir;
+    tkt::WriteFile(dir / "Chars/KungFu/KFM.def", "x");
+    tkt::WriteFile(dir / "data/System.DEF", "y");
+    const std::string d = dir.path();
+    const struct {
+        std::string in;
+        int exists;
+        std::string out;
+    } cases[] = {
+        {d + "/Chars/KungFu/KFM.def", 1, d + "/Chars/KungFu/KFM.def"},
+        {d + "\\chars\\kungfu\\kfm.DEF", 1, d + "/Chars/KungFu/KFM.def"},
+        {d + "/CHARS//kungfu/kfm.def", 1, d + "/Chars/KungFu/KFM.def"},
+        {d + "\\data\\system.def", 1, d + "/data/System.DEF"},
+        {d + "/chars/kungfu/new.cfg", 0, d + "/Chars/KungFu/new.cfg"}, // the path to create
+        {d + "/nothing/Deeper/x.def", 0, d + "/nothing/Deeper/x.def"},
+        {d + "/chars/kungfu/", 1, d + "/Chars/KungFu/"},
+        {"", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        char out[512];
+        EXPECT_EQ(Platform_ResolvePath(c.in.c_str(), out, sizeof out), c.exists);
+        EXPECT_EQ(std::string(out), c.out);
+    }
+    char tiny[8];
+    EXPECT_EQ(Platform_ResolvePath((d + "/chars/kungfu/kfm.def").c_str(), tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "");
+}
+
+TEST(Platform, CacheSeesNewFiles) {
+    tkt::TempDir dir;
+    tkt::WriteFile(dir / "Folder/a.txt", "a");
+    char out[512];
+    EXPECT_EQ(Platform_ResolvePath((dir / "folder/A.TXT").c_str(), out, sizeof out), 1);
+    EXPECT_EQ(Platform_ResolvePath((dir / "folder/B.TXT").c_str(), out, sizeof out), 0);
+    tkt::WriteFile(dir / "Folder/b.txt", "b");
+    // The folder changed since its listing was read.
+    EXPECT_EQ(Platform_ResolvePath((dir / "folder/B.TXT").c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), dir / "Folder/b.txt");
+}
+
+TEST(Platform, FOpenThroughResolver) {
+    tkt::TempDir dir;
+    tkt::WriteFile(dir / "Sub/File.txt", "content");
+    FILE *f = Platform_FOpen((dir.path() + "\\SUB\\file.TXT").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {0};
+    EXPECT_EQ(fread(buf, 1, sizeof buf, f), 7u);
+    fclose(f);
+    // Writing creates the file in the existing folder, whatever case the name gives it.
+    FILE *w = Platform_FOpen((dir / "sub/New.txt").c_str(), "wt");
+    ASSERT_NE(w, nullptr);
+    fputs("n", w);
+    fclose(w);
+    EXPECT_EQ(tkt::ReadFile(dir / "Sub/New.txt"), "n");
+    EXPECT_EQ(Platform_FOpen((dir / "sub").c_str(), "rb"), nullptr); // a folder
+    EXPECT_EQ(Platform_FOpen((dir / "missing.txt").c_str(), "rb"), nullptr);
+}
+
+TEST(Platform, ClockAndSleep) {
+    EXPECT_EQ(Platform_CounterFrequency(), 1000000000LL);
+    int64_t a = Platform_Counter();
+    uint32_t ma = Platform_Milliseconds();
+    Platform_Sleep(5);
+    int64_t b = Platform_Counter();
+    EXPECT_GE(b - a, 5 * 1000000LL); // slept at least the time asked
+    EXPECT_GE(Platform_Milliseconds() - ma, 5u);
+    Platform_Sleep(0);
+    EXPECT_GE(Platform_Counter(), b);
+}
+
+TEST(Platform, SharedLibraries) {
+    void *z = Platform_LoadLibrary("libz.so.1");
+    ASSERT_NE(z, nullptr) << Platform_LibraryError();
+    typedef const char *(*VersionFn)(void);
+    VersionFn version = (VersionFn)Platform_GetProc(z, "zlibVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_NE(version()[0], 0);
+    EXPECT_EQ(Platform_GetProc(z, "no_such_symbol_here"), nullptr);
+    EXPECT_STRNE(Platform_LibraryError(), "");
+    Platform_FreeLibrary(z);
+
+    tkt::TempDir dir;
+    EXPECT_EQ(Platform_LoadLibrary((dir.path() + "\\plugins\\sonrel.so").c_str()), nullptr);
+    EXPECT_STRNE(Platform_LibraryError(), "");
+    EXPECT_EQ(Platform_LoadLibrary(nullptr), nullptr);
+    Platform_FreeLibrary(nullptr);
+}
+
+TEST(Platform, TextDialogWritesToStandardError) {
+    testing::internal::CaptureStderr();
+    ShowTextDialog("Something failed.", "T.A.R.K.O Error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "==== T.A.R.K.O Error ====\nSomething failed.\n");
+}
