@@ -1,0 +1,320 @@
+// Trigger evaluation speed: a corpus of realistic trigger lines, compiled once,
+// evaluated against a fake player, against the same logic written as plain C++
+// lambdas. Reports expressions per second for both and the ratio
+// (compiled time / lambda time) once both have run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/characters/player.h"
+#include "engine/statelang/expr.h"
+
+namespace {
+
+struct Line {
+    const char* text;
+    std::function<double(PlayerRec*)> native;
+};
+
+TrigWorld g_world{};
+CharData g_chars[2];
+PlayerRec* g_p1 = nullptr;
+PlayerRec* g_p2 = nullptr;
+PlayerRec* g_helper = nullptr;
+PlayerRec* g_table[3];
+unsigned g_seed = 1;
+
+int BenchRand() {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return (int)(g_seed >> 1);
+}
+
+double Local(double v) { return v / (g_world.coordScale / g_p1->chr->localcoordW); }
+
+PlayerRec* MakePlayer(CharData* c, int id, int side, int slot) {
+    PlayerRec* p = (PlayerRec*)calloc(1, sizeof(PlayerRec));
+    p->chr = c;
+    p->id = id;
+    p->teamSide = side;
+    p->slot = slot;
+    p->enabled = 1;
+    p->alive = 1;
+    p->facing = 1;
+    p->customOwner = -1;
+    p->matchedCmds[0] = -1;
+    p->consts = c->consts;
+    snprintf(p->name, sizeof p->name, "%s", c->name);
+    return p;
+}
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int i = 0; i < 2; i++) {
+        CharData& c = g_chars[i];
+        snprintf(c.name, sizeof c.name, "%s", i ? "Beta" : "Alpha");
+        c.tarkoversion = TK_VERSION_1_1;
+        c.localcoordW = 320;
+        c.consts.v[24].f = 2.4f;   // velocity.walk.fwd.x
+        c.consts.v[CONST_SIZE_GROUND_FRONT].i = 16;
+        c.consts.v[CONST_SIZE_GROUND_BACK].i = 15;
+        static char* labels[1] = {(char*)"hadouken"};
+        static int idx[1] = {0};
+        c.cmdCount = 1;
+        c.cmdLabels = labels;
+        c.cmdIndex = idx;
+    }
+    g_p1 = MakePlayer(&g_chars[0], 10, 1, 1);
+    g_p2 = MakePlayer(&g_chars[1], 20, 2, 2);
+    g_helper = MakePlayer(&g_chars[0], 11, 1, 0);
+    g_helper->kind = 1;
+    g_helper->helperId = 2;
+    g_helper->root = g_p1;
+    g_helper->parent = g_p1;
+    g_helper->parentId = 10;
+    g_helper->var[4] = 3;
+    g_p1->p2 = g_p2;
+    g_p2->p2 = g_p1;
+    g_p1->pos.x = 100;
+    g_p1->pos.y = -5;
+    g_p1->vel.x = 2;
+    g_p1->vel.y = 1.5;
+    g_p1->life = 250;
+    g_p1->lifeMax = 1000;
+    g_p1->ownPower = 1500;
+    g_p1->stateno = 200;
+    g_p1->stateTime = 12;
+    g_p1->stateType = 1;
+    g_p1->moveType = 1;
+    g_p1->ctrl = 1;
+    g_p1->cmdActive[0] = 1;
+    g_p1->moveContact = 2;
+    g_p1->var[1] = 5;
+    g_p1->var[5] = 6;
+    g_p1->fvar[3] = 0.5f;
+    g_p1->ghv.hittime = 3;
+    g_p1->hitDefView.attr = 1 | 8;
+    g_p1->projContactKind = 2;
+    g_p1->projContactId = 5;
+    g_p1->projContactTime = 1;
+    g_p2->pos.x = 140;
+    g_p2->life = 900;
+    g_p2->stateType = 1;
+    g_p2->moveType = 1;
+    g_table[0] = g_p1;
+    g_table[1] = g_p2;
+    g_table[2] = g_helper;
+    g_world.coordScale = 640;
+    g_world.players = g_table;
+    g_world.playerCount = 3;
+    g_world.slots[1] = g_p1;
+    g_world.slots[2] = g_p2;
+    g_world.roundState = 2;
+    g_world.rand = BenchRand;
+    g_world.cameraZoom = 1;
+    Trig_SetWorld(&g_world);
+}
+
+std::vector<Line>& Corpus() {
+    static std::vector<Line> lines = {
+        {"time = 0", [](PlayerRec* p) { return (double)(p->stateTime == 0); }},
+        {"stateno = 200 && time >= 10",
+         [](PlayerRec* p) { return (double)(p->stateno == 200 && p->stateTime >= 10); }},
+        {"command = \"hadouken\" && statetype != A && ctrl",
+         [](PlayerRec* p) {
+             bool c = p->cmdActive[0] != 0;
+             if (c) {
+                 for (int i = 0; i < 9; i++)
+                     if (p->matchedCmds[i] == -1) {
+                         p->matchedCmds[i] = 0;
+                         p->matchedCmds[i + 1] = -1;
+                         break;
+                     }
+             }
+             return (double)(c && p->stateType != 3 && p->ctrl);
+         }},
+        {"p2bodydist x < 30 && p2statetype != L",
+         [](PlayerRec* p) {
+             PlayerRec* o = p->p2;
+             double k = g_world.coordScale / 320.0;
+             double d = (o->pos.x - p->pos.x) * p->facing - 16 * k - 15 * k;
+             return (double)((float)Local(d) < 30 && o->stateType != 4);
+         }},
+        {"var(10) := var(10) + 1", [](PlayerRec* p) { return (double)(p->var[10] = p->var[10] + 1); }},
+        {"life < lifemax * 0.3 && power >= 1000",
+         [](PlayerRec* p) { return (double)(p->life < p->lifeMax * 0.3f && p->ownPower >= 1000); }},
+        {"movecontact && !movereversed",
+         [](PlayerRec* p) {
+             int mc = (p->moveContact == 1 || p->moveContact == 2) ? p->moveContactTime + 1 : 0;
+             int mr = p->moveContact == 4 ? p->moveContactTime + 1 : 0;
+             return (double)(mc != 0 && mr == 0);
+         }},
+        {"numhelper(2) = 0 && roundstate = 2",
+         [](PlayerRec* p) {
+             int n = 0;
+             for (int i = 0; i < g_world.playerCount; i++) {
+                 PlayerRec* q = g_world.players[i];
+                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
+             }
+             return (double)(n == 0 && g_world.roundState == 2);
+         }},
+        {"vel y > 0 && pos y >= -10",
+         [](PlayerRec* p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
+        {"timemod = 4, 0", [](PlayerRec* p) { return (double)(p->stateTime % 4 == 0); }},
+        {"ifelse(facing = 1, 5, -5) + abs(vel x)",
+         [](PlayerRec* p) { return (p->facing == 1 ? 5.0 : -5.0) + fabsf((float)Local(p->vel.x * p->facing)); }},
+        {"p2movetype = A && p2dist x = [0, 80]",
+         [](PlayerRec* p) {
+             PlayerRec* o = p->p2;
+             float d = (float)Local((o->pos.x - p->pos.x) * p->facing);
+             return (double)(o->moveType == 1 && d >= 0 && d <= 80);
+         }},
+        {"fvar(3) := fvar(3) * 0.9 + 0.1", [](PlayerRec* p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
+        {"(random < 300) || (var(5) & 4)",
+         [](PlayerRec* p) {
+             int r = BenchRand() % 1000;
+             return (double)((r < 0 ? -r : r) < 300 || (p->var[5] & 4));
+         }},
+        {"gethitvar(hittime) > 0 && hitshakeover",
+         [](PlayerRec* p) { return (double)(p->ghv.hittime > 0 && p->ghv.hitshaketime < 1); }},
+        {"const(velocity.walk.fwd.x) * 2.5",
+         [](PlayerRec* p) {
+             double k = g_world.coordScale / 320.0;
+             return (double)((float)Local(p->consts.v[24].f * k) * 2.5f);
+         }},
+        {"cond(var(1) > 3, sin(time * pi / 30), 0.0)",
+         [](PlayerRec* p) { return p->var[1] > 3 ? (double)sinf(p->stateTime * 3.1415927f / 30) : 0.0; }},
+        {"helper(2), var(4) != 0",
+         [](PlayerRec* p) {
+             for (int i = 0; i < g_world.playerCount; i++) {
+                 PlayerRec* q = g_world.players[i];
+                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) return (double)(q->var[4] != 0);
+             }
+             return 0.0;
+         }},
+        {"alive && teamside = 1 && ishelper = 0",
+         [](PlayerRec* p) { return (double)(p->alive && p->teamSide == 1 && p->kind != 1); }},
+        {"hitdefattr = SC, NA, SA",
+         [](PlayerRec* p) {
+             int a = p->hitDefView.attr;
+             return (double)(p->moveType == 1 && (a & 3 & 7) && (a & 24 & 4088));
+         }},
+        {"projhit5 = 1, < 3",
+         [](PlayerRec* p) {
+             return (double)(p->projContactKind == 2 && p->projContactId == 5 && p->projContactTime < 3);
+         }},
+        {"floor(pos x / 10) % 3 = 1",
+         [](PlayerRec* p) { return (double)((int)floorf((float)Local(p->pos.x) / 10) % 3 == 1); }},
+        {"animelem = 3, >= 2 || stateno = [200, 299]",
+         [](PlayerRec* p) { return (double)(p->stateno >= 200 && p->stateno <= 299); }},
+        {"enemynear, life > 0 && p2life <= 1000",
+         [](PlayerRec* p) { return (double)(p->p2->life > 0 && p->p2->life <= 1000); }},
+    };
+    return lines;
+}
+
+std::vector<Expr>& Compiled() {
+    static std::vector<Expr> exprs;
+    if (exprs.empty()) {
+        Setup();
+        for (const Line& l : Corpus()) {
+            Expr e{};
+            if (!Expr_Compile(l.text, &e, &g_chars[0], nullptr, EXPR_KIND_ANY)) {
+                fprintf(stderr, "corpus line does not compile: %s\n", l.text);
+                abort();
+            }
+            exprs.push_back(e);
+        }
+    }
+    return exprs;
+}
+
+void ResetPlayer() {
+    g_p1->var[10] = 0;
+    g_p1->fvar[3] = 0.5f;
+    g_p1->matchedCmds[0] = -1;
+}
+
+void BM_CompiledTriggers(benchmark::State& state) {
+    std::vector<Expr>& exprs = Compiled();
+    double sink = 0;
+    for (auto _ : state) {
+        ResetPlayer();
+        for (const Expr& e : exprs) {
+            int32_t i = 0;
+            float f = 0;
+            int r = Expr_Eval(g_p1, &e, &i, &f);
+            sink += r == 1 ? i : r == 2 ? f : 0;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["exprs_per_second"] =
+        benchmark::Counter((double)state.iterations() * exprs.size(), benchmark::Counter::kIsRate);
+}
+
+void BM_LambdaBaseline(benchmark::State& state) {
+    Setup();
+    std::vector<Line>& lines = Corpus();
+    double sink = 0;
+    for (auto _ : state) {
+        ResetPlayer();
+        for (const Line& l : lines) sink += l.native(g_p1);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["exprs_per_second"] =
+        benchmark::Counter((double)state.iterations() * lines.size(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LambdaBaseline);
+BENCHMARK(BM_CompiledTriggers);
+
+// Keeps the per-iteration times of both runs to print their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_name.function_name == "BM_LambdaBaseline") lambda = r.GetAdjustedRealTime();
+            if (r.run_name.function_name == "BM_CompiledTriggers") compiled = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double lambda = 0, compiled = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Setup();
+    // Values must agree before speeds are compared.
+    ResetPlayer();
+    std::vector<Expr>& exprs = Compiled();
+    for (size_t k = 0; k < exprs.size(); k++) {
+        ResetPlayer();
+        g_seed = 1;
+        int32_t i = 0;
+        float f = 0;
+        int r = Expr_Eval(g_p1, &exprs[k], &i, &f);
+        double got = r == 1 ? i : r == 2 ? f : 0;
+        ResetPlayer();
+        g_seed = 1;
+        double want = Corpus()[k].native(g_p1);
+        if (std::fabs(got - want) > 1e-4) {
+            fprintf(stderr, "corpus line \"%s\": compiled %g, lambda %g\n", Corpus()[k].text, got, want);
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.lambda > 0 && reporter.compiled > 0)
+        printf("compiled triggers / C++ lambdas, time per corpus: %.2f\n", reporter.compiled / reporter.lambda);
+    benchmark::Shutdown();
+    for (Expr& e : exprs) Expr_Free(&e);
+    return 0;
+}
