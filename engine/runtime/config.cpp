@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engine/runtime/log.h"
+#include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
+#include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/platform.h"
 #include "engine/runtime/standins.h"
@@ -303,7 +305,10 @@ int ReadMisc(TxtParse* tp, GameVarsRec* g)
     GetIntIf(tp, "precache", &g->precacheEnabled);
     if (g->renderMode == 2) g->precacheEnabled = 0;
     int buffered = 0;
-    if (TP_GetInt(tp, "bufferedread", &buffered)) Stream_SetBufferedRead(buffered);
+    if (TP_GetInt(tp, "bufferedread", &buffered)) {
+        SFF_SetBufferedRead(buffered);
+        Sound_SetBufferedRead(buffered);
+    }
     GetIntIf(tp, "unloadsystem", &g->unloadSystem);
     GetIntIf(tp, "pauseondefocus", &g->pauseOnDefocus);
     char text[256];

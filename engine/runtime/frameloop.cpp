@@ -303,25 +303,18 @@ int TakeScreenshot(void)
     }
     SDL_Surface* screen = SDL_GetVideoSurface();
     if (!screen) return 0;
-    int ok;
-    if (screen->format->BitsPerPixel == 24 || screen->format->BitsPerPixel == 32) {
-        ok = PNG_SaveSurface(name, screen);
-    } else {
-        SDL_Surface* rgba = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00,
-                                                 0xFF0000, 0xFF000000);
-        if (!rgba) return 0;
-        SDL_Surface* src = screen;
-        SDL_SetAlpha(rgba, 0, 255);
-        SDL_BlitSurface(src, nullptr, rgba, nullptr);
-        // The blit leaves alpha 0; a screenshot is opaque.
-        SDL_LockSurface(rgba);
-        for (int yy = 0; yy < rgba->h; ++yy) {
-            Uint32* row = (Uint32*)((Uint8*)rgba->pixels + yy * rgba->pitch);
-            for (int xx = 0; xx < rgba->w; ++xx) row[xx] |= 0xFF000000u;
-        }
-        SDL_UnlockSurface(rgba);
-        ok = PNG_SaveSurface(name, rgba);
-        SDL_FreeSurface(rgba);
+    SDL_Surface* shot = screen;
+    SDL_Surface* converted = nullptr;
+    if (screen->format->BitsPerPixel != 24 && screen->format->BitsPerPixel != 32) {
+        converted = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+        if (!converted) return 0;
+        SDL_BlitSurface(screen, nullptr, converted, nullptr);
+        shot = converted;
     }
+    int ok = 0;
+    FILE* f = Platform_FOpen(name, "wb");
+    if (!f) Log_Printf(3, "libpng: fopen error\n");
+    else ok = ShellPng_SaveSurface(shot, f) == 0;
+    if (converted) SDL_FreeSurface(converted);
     return ok;
 }

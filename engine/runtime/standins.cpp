@@ -114,17 +114,13 @@ void GameSnd_SetMasterVolume(double) {}
 // ---- OpenGL renderer ---------------------------------------------------------
 void Render_MarkSurfaceChanged(void) {}
 
-// ---- Streams: buffered-read mode ---------------------------------------------
-void Stream_SetBufferedRead(int) {}
-
 // ---- PNG glue: writing a surface -------------------------------------------
-int PNG_SaveSurface(const char* path, SDL_Surface* s)
+int ShellPng_SaveSurface(SDL_Surface* s, FILE* f)
 {
-    if (!s || (s->format->BytesPerPixel != 3 && s->format->BytesPerPixel != 4)) return 0;
-    FILE* f = Platform_FOpen(path, "wb");
-    if (!f) {
-        Log_Printf(3, "libpng: fopen error\n");
-        return 0;
+    if (!f) return -1;
+    if (!s || (s->format->BytesPerPixel != 3 && s->format->BytesPerPixel != 4)) {
+        std::fclose(f);
+        return -1;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -133,8 +129,7 @@ int PNG_SaveSurface(const char* path, SDL_Surface* s)
         png_destroy_write_struct(&png, &info);
         std::free(row);
         std::fclose(f);
-        std::remove(path);
-        return 0;
+        return -1;
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, (png_uint_32)s->w, (png_uint_32)s->h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -159,7 +154,7 @@ int PNG_SaveSurface(const char* path, SDL_Surface* s)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::free(row);
-    return std::fclose(f) == 0;
+    return std::fclose(f) == 0 ? 0 : -1;
 }
 
 // ---- Match, stages and screens -----------------------------------------------

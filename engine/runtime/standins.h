@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct TxtParse;
 struct Font;
@@ -83,12 +84,11 @@ void GameSnd_SetMasterVolume(double volume);
 // ---- OpenGL renderer ---------------------------------------------------
 void Render_MarkSurfaceChanged(void);
 
-// ---- Streams: buffered-read mode ---------------------------------------
-void Stream_SetBufferedRead(int on);
-
-// ---- PNG glue: writing a surface ---------------------------------------
+// ---- PNG glue: writing a surface (stands for PNG_SaveSurface) -----------
+// Writes the surface (24 or 32 bits a pixel) as an RGB PNG to the open file
+// and closes it: 0, or -1 (the file is closed in every case).
 struct SDL_Surface;
-int PNG_SaveSurface(const char* path, SDL_Surface* surface);
+int ShellPng_SaveSurface(SDL_Surface* surface, FILE* file);
 
 // ---- Match, stages and screens ---------------------------------------------
 void Storyboard_Play(const char* path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,11 @@ protected:
         dir = std::string("loop_") + info->name();
         mkdir(dir.c_str(), 0755);
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        for (int i = 0; i < 100; ++i) {  // screenshots of an earlier run
+            char name[32];
+            std::snprintf(name, sizeof name, "tarko%03i.png", i);
+            std::remove(name);
+        }
         GameVarsRec* g = GameVars;
         g->gameWidth = 64;
         g->gameHeight = 48;
@@ -98,6 +104,7 @@ struct Recorder {
     int updates = 0;
     int updateResult = 1;
     int initResult = 1;
+    int paintRed = 0;
     std::vector<std::pair<int, int64_t>> jumps;  // (update number, clock ticks to add)
     std::vector<std::pair<int, int>> keys;       // (update number, SDL key pressed then)
     std::vector<int> marksAfterFrame;
@@ -126,6 +133,7 @@ struct Recorder {
     }
     static int Draw(LoopContext*, void* u)
     {
+        if (Of(u)->paintRed) g_Render.Fill(10, 10, 20, 20, Video_MapRGB(255, 0, 0));
         Of(u)->calls.push_back("draw");
         Of(u)->drawSkipped.push_back(GameVars->skipDrawing);
         return 1;
@@ -249,19 +257,62 @@ TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne)
     EXPECT_EQ(every.drawSkipped, std::vector<int>({0, 0, 0, 0}));
 }
 
+TEST_F(LoopTest, SpeedTestEndsAtTick30000)
+{
+    GameVars->speedTest = 1;
+    GameVars->gameTick = 29997;
+    Recorder r;
+    r.frames = 100;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(ctx.frameCount, 3);
+    EXPECT_EQ(GameVars->gameTick, 30000u);
+    EXPECT_EQ(GameVars->frameSkipLimit, 2000);
+    EXPECT_EQ(GameVars->speedup, 1);
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "exit"), 1);
+}
+
+TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches)
+{
+    GameVars->stressTest = 7;
+    Recorder title;
+    title.frames = 1;
+    LoopContext ctx = title.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(GameVars->frameSkipLimit, -1);
+    Recorder match;
+    match.frames = 1;
+    LoopContext ctx2 = match.Context();
+    ctx2.mode = LOOP_MATCH;
+    RunLoop(&ctx2);
+    EXPECT_EQ(GameVars->frameSkipLimit, 7);
+    EXPECT_EQ(GameVars->speedup, 1);
+}
+
 TEST_F(LoopTest, F12WritesScreenshots)
 {
     Recorder r;
     r.frames = 3;
+    r.paintRed = 1;
     r.keys = {{1, SDLK_F12}};
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
-    std::string png = shelltest::ReadFile("tarko000.png");
-    ASSERT_GE(png.size(), 24u);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
-    // Width and height in the IHDR chunk: the window's 64 x 48.
-    EXPECT_EQ((unsigned char)png[19], 64);
-    EXPECT_EQ((unsigned char)png[23], 48);
+    // The picture is the window's: 64 x 48, black with the red square.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "tarko000.png")) << image.message;
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 48u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+    auto at = [&](int x, int y) { return &pixels[(size_t)(y * 64 + x) * 3]; };
+    EXPECT_EQ(at(15, 15)[0], 255);
+    EXPECT_EQ(at(15, 15)[1], 0);
+    EXPECT_EQ(at(15, 15)[2], 0);
+    EXPECT_EQ(at(2, 2)[0], 0);
+    EXPECT_EQ(at(40, 30)[0], 0);
     // The next screenshot takes the next free name.
     Recorder again;
     again.frames = 3;

@@ -148,6 +148,17 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder)
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
 }
 
+TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow)
+{
+    std::string dir = MakeGame("storyboard");
+    RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Storyboard file not found: intro.def\n",
+                        "Deinitializing...\n", "Successful program termination.\n"});
+    EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+}
+
 TEST(TarkoRun, MissingInputGroupIsFatal)
 {
     std::string dir = MakeGame("noinput", "[Input]", "[NoInput]");
