@@ -61,7 +61,7 @@ void parseTrans(const char* f, DrawParams* p) {
       p->dstFactor = 0.5f;
     } else if (f[1] == 's' || f[1] == 'S') {
       const char* q = f + 2;
-      const char* e;
+      const char* e = q;
       p->srcFactor = isDigit(*q) ? static_cast<float>(readLong(q, &e)) / 256.0f : 1.0f;
       if (isDigit(*q)) q = e;
       p->dstFactor = 0.0f;

@@ -21,6 +21,12 @@ if(TARGET tk_sprdata AND TARGET tk_support)
       ${_tk_render_tests}/render_golden_test.cpp
     LIBS tk_render PNG::PNG)
 
+  # Render mode 1 needs an X display with OpenGL: its own program, so that the headless
+  # tests keep the dummy video driver.
+  tk_add_test(render_screen_tests LABEL graphics
+    SOURCES ${_tk_render_tests}/render_screen_test.cpp
+    LIBS tk_render)
+
   tk_add_bench(graphics_render_bench
     SOURCES ${PROJECT_SOURCE_DIR}/bench/graphics_render_blit.cpp
     LIBS tk_render)
