@@ -218,8 +218,12 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 return fail();
             }
             const char* subEnd = nullptr;
+            int serial = SL_ErrorSerial();
             int m = ParseCore(s + 1, vals + n, types + n, chr, maxItems - n, &subEnd, 0);
-            if (!m) return fail();
+            if (!m) {
+                if (SL_ErrorSerial() == serial) SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
             if (!square && *subEnd == ')') {
                 n += m;
                 s = subEnd + 1;
@@ -233,8 +237,12 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
             }
             n += m;
             const char* hiEnd = nullptr;
+            serial = SL_ErrorSerial();
             int m2 = ParseCore(subEnd + 1, vals + n, types + n, chr, maxItems - n, &hiEnd, 0);
-            if (!m2) return fail();
+            if (!m2) {
+                if (SL_ErrorSerial() == serial) SL_SetError("Malformed expression encountered: %s", text);
+                return fail();
+            }
             n += m2;
             if (*hiEnd != ')' && *hiEnd != ']') {
                 SL_SetError("Malformed expression encountered: %s", text);

@@ -357,3 +357,57 @@ TEST_F(ExprDeathTest, RunTimeFatalEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts from the language's tokens: whatever compiles evaluates to a
+// value (never a malformed result) and leaves the stack as it found it;
+// whatever fails leaves a reason. Fixed seed; int-only operators are left out
+// (a float operand there is a fatal type mismatch by design).
+TEST_F(SlTest, RandomTextsCompileSafelyAndEvaluate) {
+    CharData* c = NewChar(TK_VERSION_1_1);
+    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    PlayerRec* q = NewPlayer(c, 2, 2, 2);
+    p->p2 = q;
+    const char* tokens[] = {
+        "1", "2.5", "-3", "0", ".5", "+", "-", "*", "/", "**", "=", "!=", "<", ">=", "&&", "||",
+        "^^", "!", "(", ")", "[", "]", ",", " ", "time", "var(", "fvar(", ":=", "life",
+        "enemy,", "helper(1),", "p2dist x", "sin(", "ifelse(", "cond(", "abs(", "floor(",
+        "log(", "const(data.life)", "statetype = A", "animelem = 1", "timemod = 2, 0",
+        "random", "pi", "parent,", "e", "1/0", "gethitvar(xvel)", "numhelper",
+    };
+    const int nTokens = sizeof tokens / sizeof tokens[0];
+    unsigned seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int compiled = 0;
+    for (int round = 0; round < 20000; round++) {
+        std::string text;
+        int len = 1 + (int)(next() % 10);
+        for (int k = 0; k < len; k++) text += tokens[next() % nTokens];
+        LibError_Clear();
+        Expr e{};
+        if (!Expr_Compile(text.c_str(), &e, c, nullptr, 0)) {
+            if (text.find_first_not_of(' ') != std::string::npos) {
+                ASSERT_NE(LibError()[0], 0) << "failure without a reason: " << text;
+            }
+            continue;
+        }
+        compiled++;
+        int32_t i;
+        float f;
+        ASSERT_NE(Expr_Eval(p, &e, &i, &f), 0) << text;
+        ASSERT_EQ(ExprStack_Depth(), 0) << text;
+        Expr copy{};
+        ASSERT_EQ(Expr_Copy(&copy, &e), 1);
+        Expr_Free(&e);
+        ASSERT_NE(Expr_Eval(p, &copy, &i, &f), 0) << text;
+        Expr_Free(&copy);
+        if (round % 1000 == 0) ClearRings();
+    }
+    EXPECT_GT(compiled, 500);
+}
+
+}  // namespace
