@@ -229,7 +229,9 @@ TEST(Kelbin2Archive, HeaderNodesAndData) {
     std::string data = Data(f, i);
     // Every record leads with its decoded size, raw ones too.
     EXPECT_EQ(GetU32(data, 0), uint32_t(w.width * w.height * (w.bpp / 8)));
-    if (w.format == 0) EXPECT_EQ(data.substr(4), Bytes(w.pic->pixels));
+    if (w.format == 0) {
+      EXPECT_EQ(data.substr(4), Bytes(w.pic->pixels));
+    }
     offset += s.length;
   }
   EXPECT_EQ(offset, f.ldataLength);
