@@ -773,6 +773,22 @@ int Codec_BytesPerPixel(int depth) {
   }
 }
 
+int Codec_PlausibleSize(int code, size_t encLen, uint64_t announced) {
+  if (encLen < 4) return 0;
+  uint64_t factor;
+  switch (code) {
+    case CODEC_RAW: factor = 1; break;
+    case CODEC_RLE8: factor = 32; break;
+    case CODEC_RLE5: factor = 128; break;
+    case CODEC_LZ5: factor = 132; break;
+    case CODEC_PNG8:
+    case CODEC_PNG24:
+    case CODEC_PNG32: factor = 1100; break;
+    default: return 0;
+  }
+  return announced <= (uint64_t)(encLen - 4) * factor + 64 ? 1 : 0;
+}
+
 long Codec_DecodeSprite(int code, const uint8_t* rec, size_t len, uint8_t* out, size_t cap, int width,
                         int height) {
   if (code < 0 || code >= CODEC_COUNT || !g_spriteCodecs.decode[code]) return -1;
@@ -780,7 +796,7 @@ long Codec_DecodeSprite(int code, const uint8_t* rec, size_t len, uint8_t* out, 
   uint32_t size;
   if (!Codec_RecordSize(rec, len, &size)) return -1;
   uint64_t limit = (uint64_t)width * (uint64_t)height * 4u;
-  if (size > limit || size > cap) return -1;
+  if (size > limit || size > cap || !Codec_PlausibleSize(code, len, size)) return -1;
   CodecPngInfo expect{(uint32_t)width, (uint32_t)height, 0, 0, 0};
   if (code >= CODEC_PNG8) {
     expect.bytesPerPixel = code == CODEC_PNG8 ? 1 : code == CODEC_PNG24 ? 3 : 4;

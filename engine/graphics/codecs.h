@@ -123,6 +123,12 @@ extern const SpriteCodecTable g_spriteCodecs;
 long Codec_DecodeSprite(int code, const uint8_t* rec, size_t len, uint8_t* out, size_t cap,
                         int width, int height);
 
+// 1 when a record of encLen bytes can decode to `announced` bytes with this code: no code
+// expands a byte into more than a fixed number of pixels (deflate about 1032, LZ5 132,
+// RLE5 128, RLE8 32), so larger announcements are damage and are refused before any
+// allocation is made for them.
+int Codec_PlausibleSize(int code, size_t encLen, uint64_t announced);
+
 // Bytes a pixel of the given archive colour depth (5, 8 -> 1; 24 -> 3; 32 -> 4; else 0).
 int Codec_BytesPerPixel(int depth);
 

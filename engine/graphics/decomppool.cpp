@@ -211,6 +211,7 @@ int DecompCache_Get(int code, const uint8_t* data, size_t length, const uint8_t*
   uint32_t size;
   if (!Codec_RecordSize(data, length, &size) || size == 0 || size > (uint32_t)INT32_MAX) return 0;
   if (width > 0 && height > 0 && (uint64_t)size > (uint64_t)width * (uint64_t)height * 4u) return 0;
+  if (!Codec_PlausibleSize(code, length, size)) return 0;
   int hit = 0;
   uint8_t* block = DecompPool_Acquire(g_DecompPool, (uintptr_t)data, size, (int32_t)size, &hit);
   if (!block) return 0;

@@ -96,9 +96,12 @@ int Sprite_Init(int mode, SpriteRec* rec, int kind, void* data, int size, int wi
   if ((mode & SPR_DECODE) && kind >= 2 && kind <= 12) {
     uint32_t announced = 0;
     if (!data || !Codec_RecordSize((const uint8_t*)data, (size_t)size, &announced)) return fail();
-    // the announced size may not exceed width x height x 4; the block holds the whole picture
-    if (width < 1 || height < 1 || (uint64_t)announced > (uint64_t)width * height * 4u) return fail();
-    size_t blockSize = announced > (uint64_t)need ? announced : (size_t)need;
+    // the record must cover the picture, announce at most width x height x 4 bytes, and
+    // be able to produce what it announces
+    if (width < 1 || height < 1 || (uint64_t)announced > (uint64_t)width * height * 4u ||
+        (int64_t)announced < need || !Codec_PlausibleSize(kind, (size_t)size, announced))
+      return fail();
+    size_t blockSize = announced;
     uint8_t* block = (uint8_t*)calloc(blockSize ? blockSize : 1, 1);
     if (!block) {
       SetOutOfMemory();
@@ -223,7 +226,8 @@ const uint8_t* Sprite_GetPixels(SprSet* set, int index) {
     uint32_t announced = 0;
     if (!Codec_RecordSize((const uint8_t*)rec->data, (size_t)rec->size, &announced)) return nullptr;
     int64_t need = pixel_bytes(rec->width, rec->height, rec->depth);
-    if (need < 0 || (int64_t)announced < need) return nullptr;
+    if (need < 0 || (int64_t)announced < need || !Codec_PlausibleSize(rec->kind, (size_t)rec->size, announced))
+      return nullptr;
     const uint8_t* out = nullptr;
     if (!DecompCache_Get(rec->kind, (const uint8_t*)rec->data, (size_t)rec->size, &out, rec->width, rec->height))
       return nullptr;

@@ -285,6 +285,12 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
          set32(b, tdOff + off, 16 * 8 * 4 + 1);
        },
        "sprite 7 cannot be decoded"},
+      {"tdata picture far larger than its data",
+       [](Bytes& b, const Layout2& a) {
+         set16(b, a.spriteNodes + 7 * 28 + 4, 60000);
+         set16(b, a.spriteNodes + 7 * 28 + 6, 60000);
+       },
+       "sprite 7 cannot be decoded"},
       {"sprite depth 13", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 15] = 13; }, "colour depth 13"},
   };
   for (const auto& c : cases) {

@@ -249,6 +249,31 @@ TEST(SpriteCodecs, RecordDecodeRefusesAnnouncedSizesTooLarge) {
   }
 }
 
+TEST(SpriteCodecs, AnnouncedSizeMustBeReachableFromTheData) {
+  // 64 encoded bytes of RLE8 cannot make a megabyte, whatever the picture's size says
+  Bytes rec = Record(1 << 20, Bytes(64, 0x7F));
+  Bytes out(1 << 20);
+  EXPECT_EQ(Codec_DecodeSprite(CODEC_RLE8, rec.data(), rec.size(), out.data(), out.size(), 1024, 1024), -1);
+  EXPECT_EQ(Codec_PlausibleSize(CODEC_RLE8, 4 + 64, 64 * 32 + 64), 1);
+  EXPECT_EQ(Codec_PlausibleSize(CODEC_RLE8, 4 + 64, 64 * 32 + 65), 0);
+  EXPECT_EQ(Codec_PlausibleSize(CODEC_LINKED, 100, 1), 0);
+  // the worst cases the encoders produce stay within the bounds
+  struct Worst {
+    SpriteEncodeFn fn;
+    int code, w, h;
+  } worst[] = {{RLE8_Encode, CODEC_RLE8, 640, 480}, {RLE5_Encode, CODEC_RLE5, 640, 480},
+               {LZ5_Encode, CODEC_LZ5, 640, 480},   {PNG8_Encode, CODEC_PNG8, 640, 480},
+               {PNG24_Encode, CODEC_PNG24, 640, 480}, {PNG32_Encode, CODEC_PNG32, 1000, 1000}};
+  for (const auto& c : worst) {
+    SCOPED_TRACE(c.code);
+    int bpp = c.code == CODEC_PNG24 ? 3 : c.code == CODEC_PNG32 ? 4 : 1;
+    Bytes flat(size_t(c.w) * c.h * bpp, 0);
+    Bytes enc = Encode(c.fn, flat, c.w, c.h);
+    ASSERT_FALSE(enc.empty());
+    EXPECT_EQ(Codec_PlausibleSize(c.code, enc.size(), flat.size()), 1) << enc.size();
+  }
+}
+
 TEST(SpriteCodecs, ShortStreamZeroesTheRest) {
   Bytes rec = Record(8, {0x43, 0x09});
   Bytes out(8, 0xEE);
