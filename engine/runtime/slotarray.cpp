@@ -1,6 +1,8 @@
 #include "engine/runtime/slotarray.h"
 
 #include <limits.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -121,16 +123,33 @@ int SlotArray_AddGrow(SlotArray *array, const void *element, int group, int numb
     return SlotArray_Add(array, element, group, number);
 }
 
+static_assert(offsetof(SlotInfo, number) == offsetof(SlotInfo, group) + sizeof(int32_t),
+              "the scan reads group and number as one 64-bit key");
+
+namespace {
+// group and number of a slot record (or a cache entry) as one 64-bit value.
+inline uint64_t KeyOf(int32_t group, int32_t number) {
+    return (uint64_t)(uint32_t)group | ((uint64_t)(uint32_t)number << 32);
+}
+inline uint64_t SlotKey(const SlotInfo &s) {
+    uint64_t k;
+    memcpy(&k, &s.group, sizeof k);
+    return k;
+}
+} // namespace
+
 int SlotArray_FindIndex(SlotArray *array, int group, int number) {
     if (!array || array->usedCount == 0) return -1;
     // Cache, newest first: from the position to the end, then from the start.
-    for (int k = 0; k < array->cacheSize; ++k) {
-        const SlotCacheEntry &e = array->cache[(array->cachePos + k) % array->cacheSize];
-        if (e.group == group && e.number == number) return e.index;
-    }
+    const int pos = array->cachePos, size = array->cacheSize;
+    for (int k = pos; k < size; ++k)
+        if (array->cache[k].group == group && array->cache[k].number == number) return array->cache[k].index;
+    for (int k = 0; k < pos; ++k)
+        if (array->cache[k].group == group && array->cache[k].number == number) return array->cache[k].index;
     int result = -1;
     const int first = array->firstUsed, last = array->lastUsed;
     SlotInfo *slots = array->slots;
+    const uint64_t want = KeyOf(group, number);
     if (last - first + 1 == array->usedCount) {
         // Contiguous: the record after the last used slot holds the sought key, so the loop
         // needs neither a bounds nor a flag test. The record is restored afterwards.
@@ -138,18 +157,18 @@ int SlotArray_FindIndex(SlotArray *array, int group, int number) {
         slots[last + 1].group = group;
         slots[last + 1].number = number;
         int i = first;
-        while (slots[i].group != group || slots[i].number != number) ++i;
+        while (SlotKey(slots[i]) != want) ++i;
         slots[last + 1] = saved;
         if (i <= last) result = i;
     } else {
         for (int i = first; i <= last; ++i) {
-            if (slots[i].used && slots[i].group == group && slots[i].number == number) {
+            if (slots[i].used && SlotKey(slots[i]) == want) {
                 result = i;
                 break;
             }
         }
     }
-    array->cachePos = array->cachePos == 0 ? array->cacheSize - 1 : array->cachePos - 1;
+    array->cachePos = pos == 0 ? size - 1 : pos - 1;
     array->cache[array->cachePos] = SlotCacheEntry{group, number, result};
     return result;
 }

@@ -13,7 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-int g_StreamError = 0;
+std::atomic<int> g_StreamError{0};
 
 namespace {
 // Members are inflated whole into memory; a member that claims more than this is refused as

@@ -10,11 +10,15 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <atomic>
+
 struct SDL_RWops;
 
 enum { STREAM_FILE = 1, STREAM_MEMORY = 2, STREAM_ZIP = 3 };
 
-// Stream error codes: the latest failure; successes leave the code as it is.
+// Stream error codes: the latest failure; successes leave the code as it is. One value for the
+// whole process (atomic: the loader and music threads open streams too), so a code read after a
+// failure is meaningful only while no other thread opens streams.
 enum {
     STREAM_ERR_ALLOC = -1,    // the stream record could not be allocated
     STREAM_ERR_OPEN = -2,     // the file or the zip archive cannot be opened
@@ -24,7 +28,7 @@ enum {
     STREAM_ERR_SEEK = -6,     // seek failed or the target lies outside the data
     STREAM_ERR_KIND = -10     // operation not possible on this kind of stream
 };
-extern int g_StreamError;
+extern std::atomic<int> g_StreamError;
 
 struct Stream {
     int32_t kind;           // STREAM_FILE, STREAM_MEMORY, STREAM_ZIP

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-int g_OutOfMemory = 0;
+std::atomic<int> g_OutOfMemory{0};
 
 void SetOutOfMemory(void) { g_OutOfMemory = 1; }
 

@@ -7,14 +7,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 // Room for every path the engine builds (511 characters and the terminator). Outputs of
 // SplitPath, JoinPath and FindDataFile are caller buffers of at least this size unless
 // the caller knows the result is shorter.
 #define TK_PATH_MAX 512
 
 // Out-of-memory flag: 0 at start, set to 1 by every failed allocation of the engine and
-// never cleared. The fatal-error report mentions it.
-extern int g_OutOfMemory;
+// never cleared. The fatal-error report mentions it. Atomic: loader threads set it too.
+extern std::atomic<int> g_OutOfMemory;
 void SetOutOfMemory(void);
 
 // Zero-filled block of count x size bytes (free it with free()), or null after setting the
