@@ -28,7 +28,7 @@ function(_tk_shell_programs)
   set(t ${PROJECT_SOURCE_DIR}/tests/runtime)
   tk_add_test(runtime_shell_tests LABEL runtime
     SOURCES ${t}/cmdline_test.cpp ${t}/timer_test.cpp ${t}/input_test.cpp ${t}/config_test.cpp
-            ${t}/gameflow_test.cpp ${t}/frameloop_test.cpp
+            ${t}/gameflow_test.cpp ${t}/frameloop_test.cpp ${t}/startup_test.cpp
     LIBS tk_runtime)
   tk_add_test(runtime_tarko_run_tests LABEL e2e
     SOURCES ${t}/tarko_run_test.cpp)

@@ -680,7 +680,7 @@ int EngineMain(int argc, char** argv)
     if (g_Render.Clear) g_Render.Clear(0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     StatusLog_Printf("timer...");
-    Timer_MarkFrame();
+    Timer_ResetFPS();
     Timer_SetFrameRate(60);
     g->runStartTick = Timer_Now();
     StatusLog_Printf("OK\n");

@@ -1,0 +1,30 @@
+// The afterimage pool made at start-up.
+#include <gtest/gtest.h>
+
+#include "engine/runtime/slotarray.h"
+#include "engine/runtime/standins.h"
+#include "engine/runtime/startup.h"
+
+namespace {
+
+TEST(AfterImagePool, KeyedByIndexWithFramesReady)
+{
+    for (int count : {1, 4, 30}) {
+        SCOPED_TRACE(count);
+        SlotArray* pool = AfterImagePool_Create(count);
+        ASSERT_NE(pool, nullptr);
+        for (int i = 0; i < count; ++i) {
+            auto* rec = (AfterImageRec*)SlotArray_Find(pool, 0, i);
+            ASSERT_NE(rec, nullptr) << i;
+            EXPECT_NE(rec->frames, nullptr);
+            EXPECT_EQ(rec->frameCapacity, 60);
+        }
+        EXPECT_EQ(SlotArray_Find(pool, 0, count), nullptr);
+        EXPECT_EQ(SlotArray_Find(pool, 1, 0), nullptr);
+        AfterImagePool_Free(pool);
+    }
+    EXPECT_EQ(AfterImagePool_Create(0), nullptr);
+    AfterImagePool_Free(nullptr);
+}
+
+}  // namespace
