@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/runtime/slotarray.h"
 #include "tests/statelang/fixture.h"
@@ -408,6 +410,41 @@ TEST_F(SlTest, RandomTextsCompileSafelyAndEvaluate) {
         if (round % 1000 == 0) ClearRings();
     }
     EXPECT_GT(compiled, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// Characters compile on the loading thread or the pre-caching thread at the
+// same time: the nesting bound and the results are per thread.
+TEST_F(SlTest, CompilingOnTwoThreads) {
+    CharData* a = NewChar();
+    CharData* b = NewChar();
+    std::string deep = std::string(60, '(') + "1" + std::string(60, ')');
+    std::string tooDeep = std::string(100, '(') + "1" + std::string(100, ')');
+    const char* texts[] = {"var(1) := 3 * (2 + time)", "cond(1, sin(pi), 2)", "helper(2), life > 3",
+                           "1 +", deep.c_str(), tooDeep.c_str(), "enemy, p2dist x = [0, 80]"};
+    const int expected[] = {1, 1, 1, 0, 1, 0, 1};
+    auto work = [&](CharData* c, int* failures) {
+        for (int round = 0; round < 300; round++)
+            for (int k = 0; k < 7; k++) {
+                Expr e{};
+                int ok = Expr_Compile(texts[k], &e, c, nullptr, 0);
+                if (ok != expected[k]) (*failures)++;
+                Expr_Free(&e);
+            }
+    };
+    int fa = 0, fb = 0;
+    std::thread t1(work, a, &fa);
+    std::thread t2(work, b, &fb);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(fa, 0);
+    EXPECT_EQ(fb, 0);
+    // every successful compile counts, the cond branches and redirection arguments too: 1+4+2+1+1
+    EXPECT_EQ(a->exprCount, 300 * 9);
+    EXPECT_EQ(b->exprCount, 300 * 9);
 }
 
 }  // namespace
