@@ -151,6 +151,27 @@ TEST(AnimRead, ActionWithoutElementsIsLeftOut) {
   AnimSet_Free(set);
 }
 
+// The reader's diagnostics go to the leveled log: captured here through a mirror ring.
+TEST(AnimRead, DiagnosticsAreLogged) {
+  TextRing* ring = TextRing_Create(8, 256);
+  ASSERT_NE(ring, nullptr);
+  LogFile log{};
+  log.file = tmpfile();
+  log.maxLevel = 9;
+  log.ring = ring;
+  Log_SetDiagnosticLog(&log);
+  AnimSet* set = parseText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
+  EXPECT_EQ(parseText("[Begin Action 2]\nInterpolate Wobble\n0,0,0,0,1\n"), nullptr);
+  Log_SetDiagnosticLog(nullptr);
+  char text[1024] = "";
+  TextRing_CopyTail(sizeof(text), -1, ring, text);
+  EXPECT_NE(std::string(text).find("Action 1 must have at least 1 element."), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("Unrecognized Interpolate type: Wobble\n"), std::string::npos) << text;
+  AnimSet_Free(set);
+  fclose(log.file);
+  TextRing_Free(ring);
+}
+
 TEST(AnimRead, LoadReportsThePath) {
   LibError_Clear();
   EXPECT_EQ(AIR_Load("no-such-dir/missing.air"), nullptr);
@@ -248,6 +269,14 @@ TEST(AnimPlay, SetActionAndSetElement) {
   EXPECT_EQ(AnimInst_SetElement(&p.inst, -1), 0);
   EXPECT_EQ(AnimInst_ElementStart(1, &p.inst), 2);
   EXPECT_EQ(AnimInst_ElementStart(2, &p.inst), -1);
+  AnimSet_Free(set);
+
+  // A trailing element of 0 ticks starts at the total: the action loops before it.
+  set = parseText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,0\n");
+  ASSERT_NE(set, nullptr);
+  Player q(set, 0);
+  EXPECT_EQ(AnimInst_SetElement(&q.inst, 1), 0);
+  EXPECT_EQ(AnimInst_SetElement(&q.inst, 0), 1);
   AnimSet_Free(set);
 }
 

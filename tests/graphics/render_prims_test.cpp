@@ -270,6 +270,38 @@ TEST_F(Prims, VideoModeZeroIgnoresTheWindowSize) {
   Render_SelectTarget(target, 0);
 }
 
+TEST_F(Prims, ResizeInModeZeroTakesTheNewSize) {
+  Video_Resize(200, 150);
+  EXPECT_EQ(g_Video.gameWidth, 200);
+  EXPECT_EQ(g_Video.windowHeight, 150);
+  ASSERT_NE(g_Video.screen, nullptr);
+  EXPECT_EQ(g_Video.screen->w, 200);
+  Video_Resize(320, 240);
+  EXPECT_EQ(g_Video.screen->w, 320);
+}
+
+// The OpenGL renderer slots its members into the table; selecting a mode installs that
+// mode's members, and callers see only the table.
+TEST_F(Prims, BackendsAreSelectedByMode) {
+  static int cleared;
+  cleared = 0;
+  RenderBackend gl{};
+  gl.Clear = [](uint32_t c) { cleared = static_cast<int>(c); };
+  Render_RegisterBackend(RENDERMODE_OPENGL, &gl);
+  Render_SelectBackend(RENDERMODE_OPENGL);
+  EXPECT_EQ(g_RenderMode, RENDERMODE_OPENGL);
+  EXPECT_EQ(g_Render.Fill, nullptr);
+  EXPECT_EQ(Video_MapRGB(1, 2, 3), 0x030201u);
+  EXPECT_EQ(g_SpriteBackend.drawSoftware, nullptr);
+  g_Render.Clear(Video_MapRGB(9, 0, 0));
+  EXPECT_EQ(cleared, 9);
+  Render_SelectBackend(RENDERMODE_SYSTEM);
+  EXPECT_NE(g_Render.Fill, nullptr);
+  EXPECT_NE(g_SpriteBackend.drawSoftware, nullptr);
+  EXPECT_EQ(Sprite_RenderMode(), RENDERMODE_SYSTEM);
+  Render_SelectTarget(target, 0);
+}
+
 TEST_F(Prims, Fades) {
   ScreenFadeRec fade{};
   fade.kind = 1;
