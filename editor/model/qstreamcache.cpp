@@ -65,22 +65,27 @@ void QStreamCache::registerCacheFilters() {
 
 // --- CRC-64 ------------------------------------------------------------------
 
-quint64 QStreamCache::crc64(const void *bytes, qint64 length) {
-  static quint64 table[256];
-  static bool built = false;
-  if (!built) {
+namespace {
+// Table of the reflected CRC-64 with polynomial 0x95AC9329AC4BC9B5, built once.
+struct Crc64Table {
+  quint64 entry[256];
+  Crc64Table() {
     for (int i = 0; i < 256; ++i) {
       quint64 c = quint64(i);
       for (int k = 0; k < 8; ++k)
         c = (c & 1) ? (c >> 1) ^ 0x95AC9329AC4BC9B5ULL : c >> 1;
-      table[i] = c;
+      entry[i] = c;
     }
-    built = true;
   }
+};
+} // namespace
+
+quint64 QStreamCache::crc64(const void *bytes, qint64 length) {
+  static const Crc64Table table;
   quint64 crc = ~0ULL;
   const uchar *p = static_cast<const uchar *>(bytes);
   for (qint64 i = 0; i < length; ++i)
-    crc = table[(p[i] ^ crc) & 0xFF] ^ (crc >> 8);
+    crc = table.entry[(p[i] ^ crc) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
