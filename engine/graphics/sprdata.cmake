@@ -15,8 +15,9 @@ add_library(tk_sprdata STATIC
   ${CMAKE_CURRENT_LIST_DIR}/drawparams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decomppool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sprite.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sprarchive.cpp)
-target_link_libraries(tk_sprdata PUBLIC tk_codecs tk_support PkgConfig::SDL)
+  ${CMAKE_CURRENT_LIST_DIR}/sprarchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pngglue.cpp)
+target_link_libraries(tk_sprdata PUBLIC tk_codecs tk_support PkgConfig::SDL PNG::PNG)
 
 set(_tk_sprdata_tests ${PROJECT_SOURCE_DIR}/tests/graphics)
 tk_add_test(sprdata_tests LABEL graphics
@@ -27,6 +28,7 @@ tk_add_test(sprdata_tests LABEL graphics
     ${_tk_sprdata_tests}/sprdata_drawparams_test.cpp
     ${_tk_sprdata_tests}/sprdata_sprite_test.cpp
     ${_tk_sprdata_tests}/sprdata_fuzz_test.cpp
+    ${_tk_sprdata_tests}/sprdata_png_test.cpp
   LIBS tk_sprdata)
 if(TARGET sprdata_tests)
   # fixtures are written as aggregates that leave trailing members at their defaults
