@@ -6,13 +6,19 @@ if(TARGET tools_tolvek_test)
   add_dependencies(tools_tolvek_test tolvek)
 endif()
 
-if(TARGET kelbin2)
+if(TARGET kelbin2 AND TARGET dravik)
   tk_add_test(tools_kelbin2_test LABEL tools
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/kelbin2_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
             ${CMAKE_CURRENT_LIST_DIR}/image_fixtures.cpp ${CMAKE_CURRENT_LIST_DIR}/engine_reader.cpp
     LIBS tk_sprdata tk_codecs tk_support PNG::PNG)
+  tk_add_test(tools_dravik_test LABEL tools
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dravik_test.cpp ${CMAKE_CURRENT_LIST_DIR}/roundtrip_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp ${CMAKE_CURRENT_LIST_DIR}/image_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/engine_reader.cpp
+    LIBS tk_sprdata tk_codecs tk_support PNG::PNG)
   if(TARGET tools_kelbin2_test)
     add_dependencies(tools_kelbin2_test kelbin2)
+    add_dependencies(tools_dravik_test kelbin2 dravik)
   endif()
 endif()
 

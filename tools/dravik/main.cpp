@@ -1,0 +1,3 @@
+#include "tools/dravik/dravik.h"
+
+int main(int argc, char** argv) { return ExtractorMain(argc, argv); }
