@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/graphics/palette.h"
+#include "engine/graphics/pngglue.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/input.h"
@@ -314,7 +315,7 @@ int TakeScreenshot(void)
     int ok = 0;
     FILE* f = Platform_FOpen(name, "wb");
     if (!f) Log_Printf(3, "libpng: fopen error\n");
-    else ok = ShellPng_SaveSurface(shot, f) == 0;
+    else ok = PNG_SaveSurface(shot, f) == 0;
     if (converted) SDL_FreeSurface(converted);
     return ok;
 }

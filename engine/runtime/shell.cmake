@@ -11,7 +11,7 @@ add_library(tk_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/standins.cpp)
 target_link_libraries(tk_runtime PUBLIC
   tk_sfx tk_render tk_sprdata tk_support
-  PkgConfig::SDL PkgConfig::SDL_TTF PNG::PNG)
+  PkgConfig::SDL PkgConfig::SDL_TTF)
 
 # The program and its tests need every library above; they are declared once
 # the whole tree is read, and only when those libraries exist.
@@ -29,7 +29,7 @@ function(_tk_shell_programs)
   tk_add_test(runtime_shell_tests LABEL runtime
     SOURCES ${t}/cmdline_test.cpp ${t}/timer_test.cpp ${t}/input_test.cpp ${t}/config_test.cpp
             ${t}/gameflow_test.cpp ${t}/frameloop_test.cpp ${t}/startup_test.cpp
-    LIBS tk_runtime)
+    LIBS tk_runtime PNG::PNG)
   tk_add_test(runtime_tarko_run_tests LABEL e2e
     SOURCES ${t}/tarko_run_test.cpp)
   if(TARGET runtime_tarko_run_tests)

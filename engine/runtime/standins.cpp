@@ -2,8 +2,6 @@
 // group is removed when its module lands.
 #include "engine/runtime/standins.h"
 
-#include <SDL.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +10,6 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
 
 // ---- Background-music host -------------------------------------------------
 // No music plays: the host reports success and keeps only its flags.
@@ -113,49 +110,6 @@ void GameSnd_SetMasterVolume(double) {}
 
 // ---- OpenGL renderer ---------------------------------------------------------
 void Render_MarkSurfaceChanged(void) {}
-
-// ---- PNG glue: writing a surface -------------------------------------------
-int ShellPng_SaveSurface(SDL_Surface* s, FILE* f)
-{
-    if (!f) return -1;
-    if (!s || (s->format->BytesPerPixel != 3 && s->format->BytesPerPixel != 4)) {
-        std::fclose(f);
-        return -1;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    unsigned char* row = (unsigned char*)std::malloc((size_t)s->w * 3);
-    if (!png || !info || !row || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::free(row);
-        std::fclose(f);
-        return -1;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, (png_uint_32)s->w, (png_uint_32)s->h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    SDL_LockSurface(s);
-    const SDL_PixelFormat* fmt = s->format;
-    for (int y = 0; y < s->h; ++y) {
-        const Uint8* src = (const Uint8*)s->pixels + y * s->pitch;
-        for (int x = 0; x < s->w; ++x) {
-            Uint32 p = 0;
-            std::memcpy(&p, src + x * fmt->BytesPerPixel, fmt->BytesPerPixel);
-            Uint8 r, g, b;
-            SDL_GetRGB(p, const_cast<SDL_PixelFormat*>(fmt), &r, &g, &b);
-            row[x * 3] = r;
-            row[x * 3 + 1] = g;
-            row[x * 3 + 2] = b;
-        }
-        png_write_row(png, row);
-    }
-    SDL_UnlockSurface(s);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::free(row);
-    return std::fclose(f) == 0 ? 0 : -1;
-}
 
 // ---- Match, stages and screens -----------------------------------------------
 namespace {

@@ -8,7 +8,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 struct TxtParse;
 struct Font;
@@ -83,12 +82,6 @@ void GameSnd_SetMasterVolume(double volume);
 
 // ---- OpenGL renderer ---------------------------------------------------
 void Render_MarkSurfaceChanged(void);
-
-// ---- PNG glue: writing a surface (stands for PNG_SaveSurface) -----------
-// Writes the surface (24 or 32 bits a pixel) as an RGB PNG to the open file
-// and closes it: 0, or -1 (the file is closed in every case).
-struct SDL_Surface;
-int ShellPng_SaveSurface(SDL_Surface* surface, FILE* file);
 
 // ---- Match, stages and screens ---------------------------------------------
 void Storyboard_Play(const char* path);
