@@ -2,7 +2,6 @@
 // group is removed when its module lands.
 #include "engine/runtime/standins.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
