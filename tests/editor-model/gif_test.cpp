@@ -170,6 +170,87 @@ TEST(GifWriter, LongFramesResetTheDictionary) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A plain GIF LZW decoder for one frame's sub-blocks: it restarts at 9-bit codes
+// after every clear code, so it only gets the pixels back when the writer does too.
+struct LzwResult {
+  QByteArray pixels;
+  int clears = 0;
+  bool ended = false;
+};
+
+LzwResult decodeLzw(const QByteArray &gif, int dataOffset) {
+  LzwResult r;
+  QByteArray stream;
+  int pos = dataOffset + 1; // after the minimum code size
+  while (pos < gif.size() && gif.at(pos) != 0) {
+    const int n = quint8(gif.at(pos));
+    stream.append(gif.mid(pos + 1, n));
+    pos += n + 1;
+  }
+  QList<QByteArray> table;
+  auto reset = [&] {
+    table.clear();
+    for (int i = 0; i < 256; ++i)
+      table.append(QByteArray(1, char(i)));
+    table.append(QByteArray()); // clear
+    table.append(QByteArray()); // end
+  };
+  reset();
+  int codeSize = 9, bitPos = 0;
+  QByteArray previous;
+  const qint64 totalBits = qint64(stream.size()) * 8;
+  while (bitPos + codeSize <= totalBits) {
+    int code = 0;
+    for (int b = 0; b < codeSize; ++b, ++bitPos)
+      code |= ((quint8(stream.at(bitPos / 8)) >> (bitPos % 8)) & 1) << b;
+    if (code == 256) {
+      ++r.clears;
+      reset();
+      codeSize = 9;
+      previous.clear();
+      continue;
+    }
+    if (code == 257) {
+      r.ended = true;
+      break;
+    }
+    QByteArray entry;
+    if (code < table.size())
+      entry = table.at(code);
+    else if (code == table.size() && !previous.isEmpty())
+      entry = previous + previous.left(1);
+    else
+      return r; // a code the writer never defined
+    r.pixels.append(entry);
+    if (!previous.isEmpty() && table.size() < 4096)
+      table.append(previous + entry.left(1));
+    previous = entry;
+    if (table.size() == (1 << codeSize) && codeSize < 12)
+      ++codeSize;
+  }
+  return r;
+}
+
+TEST(GifWriter, ClearCodesRestartAtNineBits) {
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> idx(0, 255);
+  QGifWriter writer(200, 100);
+  QGifFrame *fr = frame(200, 100, 0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      fr->image.scanLine(y)[x] = uchar(idx(rng));
+  const QImage source = fr->image;
+  writer.frames.append(fr);
+  const QByteArray gif = writeGif(writer);
+  const LzwResult r = decodeLzw(gif, kDataOffset);
+  EXPECT_TRUE(r.ended);
+  EXPECT_GE(r.clears, 3); // the first clear code and at least two resets
+  QByteArray expected;
+  for (int y = 0; y < 100; ++y)
+    expected.append(reinterpret_cast<const char *>(source.constScanLine(y)), 200);
+  EXPECT_EQ(r.pixels, expected);
+}
+
 TEST(GifWriter, WriteColourTableHelper) {
   QByteArray out;
   QDataStream s(&out, QIODevice::WriteOnly);
