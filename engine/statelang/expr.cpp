@@ -9,6 +9,7 @@
 
 #include "engine/characters/player.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/statelang/sl_stack.h"
 
 // ---------------------------------------------------------------- operator table
 
@@ -520,45 +521,24 @@ int Expr_Halve(Expr* e) {
 
 // ---------------------------------------------------------------- the stack
 
-static ExprStackEntry g_stack[EXPR_STACK_SIZE];
-static int g_top = -1;
+ExprStackEntry g_exprStack[EXPR_STACK_SIZE];
+int g_exprTop = -1;
 
-void ExprStack_Push(ExprVal v, int type) {
-    if (g_top + 1 >= EXPR_STACK_SIZE) SL_Fatal("Expression stack overflow.");
-    g_top++;
-    g_stack[g_top].v = v;
-    g_stack[g_top].type = (uint8_t)type;
-}
+void SL_StackOverflow(void) { SL_Fatal("Expression stack overflow."); }
 
-int ExprStack_Pop(ExprVal* v, int* type) {
-    if (g_top < 0) return 0;
-    *v = g_stack[g_top].v;
-    *type = g_stack[g_top].type;
-    g_top--;
-    return 1;
-}
+void ExprStack_Push(ExprVal v, int type) { SL_Push(v, type); }
 
-int ExprStack_Depth(void) { return g_top + 1; }
+int ExprStack_Pop(ExprVal* v, int* type) { return SL_Pop(v, type); }
+
+int ExprStack_Depth(void) { return g_exprTop + 1; }
 
 // ---------------------------------------------------------------- evaluation
 
 namespace {
 
-inline void PushI(int32_t i) {
-    ExprVal v;
-    v.i = i;
-    ExprStack_Push(v, EXPR_INT);
-}
-inline void PushF(float f) {
-    ExprVal v;
-    v.f = f;
-    ExprStack_Push(v, EXPR_FLOAT);
-}
-inline void PushBottom() {
-    ExprVal v;
-    v.i = 0;
-    ExprStack_Push(v, EXPR_BOTTOM);
-}
+inline void PushI(int32_t i) { SL_PushI(i); }
+inline void PushF(float f) { SL_PushF(f); }
+inline void PushBottom() { SL_PushBottom(); }
 
 [[noreturn]] void TypeMismatch(PlayerRec* p, const Expr* e, int op) {
     SL_ErrorRing("Type mismatch detected: %d\n", op);
@@ -571,9 +551,9 @@ inline void PushBottom() {
 int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
     ExprVal rv, lv;
     int rt, lt;
-    if (!ExprStack_Pop(&rv, &rt)) return 0;
+    if (!SL_Pop(&rv, &rt)) return 0;
     if (op == OP_ASSIGN_VAR || op == OP_ASSIGN_FVAR) {
-        if (!ExprStack_Pop(&lv, &lt)) return 0;
+        if (!SL_Pop(&lv, &lt)) return 0;
         int32_t idx = (lt == EXPR_FLOAT) ? (int32_t)lv.f : (lt == EXPR_BOTTOM ? 0 : lv.i);
         if (op == OP_ASSIGN_VAR) {
             int32_t val;
@@ -607,7 +587,7 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
     float rf = fl ? rv.f : 0.0f, lf = 0.0f;
     int32_t ri = fl ? 0 : rv.i, li = 0;
     if (!IsPrefix(op)) {
-        if (!ExprStack_Pop(&lv, &lt)) return 0;
+        if (!SL_Pop(&lv, &lt)) return 0;
         if (lt == EXPR_BOTTOM) {
             lt = EXPR_INT;
             lv.i = 0;
@@ -712,7 +692,7 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
         if (nextOp != OP_EQ && nextOp != OP_NE) return 0;
         ExprVal xv;
         int xt;
-        if (!ExprStack_Pop(&xv, &xt)) return 0;
+        if (!SL_Pop(&xv, &xt)) return 0;
         *skip = 1;
         if (xt == EXPR_BOTTOM) {
             PushBottom();
@@ -764,7 +744,7 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
         return 0;
     }
     if (e->count < 0) return 0;
-    const int entry = g_top;
+    const int entry = g_exprTop;
     const int n = e->count;
     const ExprVal* vals = e->values.items;
     const uint8_t* types = e->types.items;
@@ -773,7 +753,7 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
         switch (types[i]) {
         case EXPR_INT:
         case EXPR_FLOAT:
-            ExprStack_Push(vals[i], types[i]);
+            SL_Push(vals[i], types[i]);
             break;
         case EXPR_TRIG:
             Trig_Eval(p, vals[i].trig);
@@ -798,13 +778,13 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
             ok = false;
         }
     }
-    if (!ok || g_top != entry + 1) {
-        if (g_top > entry) g_top = entry;   // leave the stack as it was found
+    if (!ok || g_exprTop != entry + 1) {
+        if (g_exprTop > entry) g_exprTop = entry;   // leave the stack as it was found
         return 0;
     }
     ExprVal v;
     int t;
-    ExprStack_Pop(&v, &t);
+    SL_Pop(&v, &t);
     if (t == EXPR_INT) {
         *outInt = v.i;
         return 1;

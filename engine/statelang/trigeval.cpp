@@ -9,6 +9,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/statelang/sl_stack.h"
 
 namespace {
 
@@ -17,28 +18,22 @@ TrigWorld* g_world = &g_neutralWorld;
 
 inline bool Active(const PlayerRec* p) { return p && p->enabled; }
 
-inline void PushI(int32_t i) {
-    ExprVal v;
-    v.i = i;
-    ExprStack_Push(v, EXPR_INT);
+inline int ArgCount(int code) {
+    if (code < TRIG_IFELSE) return 0;
+    if (code >= TRIG_SIN && code <= TRIG_CONST720P) return 1;
+    return code == TRIG_LOG ? 2 : code == TRIG_IFELSE ? 3 : 0;
 }
-inline void PushF(float f) {
-    ExprVal v;
-    v.f = f;
-    ExprStack_Push(v, EXPR_FLOAT);
-}
-inline void PushBottom() {
-    ExprVal v;
-    v.i = 0;
-    ExprStack_Push(v, EXPR_BOTTOM);
-}
+
+inline void PushI(int32_t i) { SL_PushI(i); }
+inline void PushF(float f) { SL_PushF(f); }
+inline void PushBottom() { SL_PushBottom(); }
 
 [[noreturn]] void Underflow() { SL_Fatal("Fatal: Expression stack underflow."); }
 
 // Pops one argument as it is (bottom kept).
 int PopRaw(ExprVal* v) {
     int t;
-    if (!ExprStack_Pop(v, &t)) Underflow();
+    if (!SL_Pop(v, &t)) Underflow();
     return t;
 }
 
@@ -652,8 +647,8 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
             return;
         }
         bool cond = tc == EXPR_FLOAT ? c.f != 0.0f : c.i != 0;
-        if (cond) ExprStack_Push(a, ta);
-        else ExprStack_Push(b, tb);
+        if (cond) SL_Push(a, ta);
+        else SL_Push(b, tb);
         return;
     }
     case TRIG_LOG: {
@@ -899,12 +894,12 @@ void Trig_Eval(PlayerRec* p, const TriggerItem* t) {
     if (t->redirect != REDIR_NONE) {
         rp = Redirect(p, t);
         if (!rp) {
-            PopArgs(Trig_ArgCount(t->code));
+            PopArgs(ArgCount(t->code));
             PushBottom();
             return;
         }
     }
-    if (Trig_ArgCount(t->code)) ReadWithArgs(p, rp, t);
+    if (ArgCount(t->code)) ReadWithArgs(p, rp, t);
     else Read(p, rp, t);
 }
 
