@@ -112,7 +112,15 @@ struct Recorder {
     static Recorder* Of(void* user) { return (Recorder*)user; }
     static int Init(LoopContext*, void* u) { Of(u)->calls.push_back("init"); return Of(u)->initResult; }
     static int Exit(LoopContext*, void* u) { Of(u)->calls.push_back("exit"); return 1; }
-    static int Logic(LoopContext*, void* u) { Of(u)->calls.push_back("logic"); return 1; }
+    std::vector<uint64_t> menu;   // menu commands seen by each logic call
+    std::vector<int> idle;        // idle frames seen by each logic call
+    static int Logic(LoopContext* ctx, void* u)
+    {
+        Of(u)->calls.push_back("logic");
+        Of(u)->menu.push_back(ctx->menuCommands);
+        Of(u)->idle.push_back(ctx->idleFrames);
+        return 1;
+    }
     static int Update(LoopContext* ctx, void* u)
     {
         Recorder* r = Of(u);
@@ -255,6 +263,39 @@ TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne)
     LoopContext ctx2 = every.Context();
     RunLoop(&ctx2);
     EXPECT_EQ(every.drawSkipped, std::vector<int>({0, 0, 0, 0}));
+}
+
+TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys)
+{
+    Recorder r;
+    r.frames = 5;
+    r.keys = {{2, 44}, {3, 119}};  // p1 A, then p2 Jump
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    ASSERT_EQ(r.menu.size(), 5u);
+    EXPECT_EQ(r.menu, std::vector<uint64_t>({0, 0, 16, 1 | (1ull << 32), 0}));
+    EXPECT_EQ(r.idle, std::vector<int>({0, 1, 0, 0, 1}));
+    EXPECT_EQ(ctx.idleFrames, 2);
+    // The frame's event ring holds the last frame's events only.
+    EXPECT_EQ(GameVars->keyEvents.count, 0);
+}
+
+TEST_F(LoopTest, PausedFramesAndFrameSteps)
+{
+    GameVarsRec* g = GameVars;
+    g->frameStepRequest = 1;   // one frame runs, then the game pauses again
+    g->roundResetRequest = 1;
+    Recorder r;
+    r.frames = 4;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    EXPECT_EQ(g->paused, 1);
+    EXPECT_EQ(g->frameStepRequest, 0);
+    EXPECT_EQ(g->roundResetRequest, 0);
+    EXPECT_EQ(ctx.frameCount, 1);
+    EXPECT_EQ(g->gameTick, 1u);
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 4);  // paused frames are still drawn
+    g->paused = 0;
 }
 
 TEST_F(LoopTest, SpeedTestEndsAtTick30000)
