@@ -12,6 +12,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
+#include "engine/runtime/gamevars.h"
 #include "tests/graphics/render_testutil.h"
 
 namespace {
@@ -274,6 +275,30 @@ TEST_F(Golden, PaletteEffects) {
   }
   PalFX_ResetGlobal();
   rt::expectGolden("palfx", surface);
+}
+
+// A palette fade half-way in (figures and plain fills darkened through the global effect),
+// then closing bars half-way with their graded bands.
+TEST_F(Golden, Fades) {
+  background();
+  ScreenFadeRec fade{};
+  fade.kind = 1;
+  fade.duration = 8;
+  fade.frame = 4;
+  Fade_Step(&fade, 1);
+  g_PalFXGlobal.stamp = PalFX_NewStamp();
+  for (int i = 0; i < 5; ++i) {
+    DrawParams p = at(40 + i * 60.0f, 150);
+    SW_DrawSprite(&p, figure, 0);
+    g_Render.Fill(25 + i * 60, 155, 55 + i * 60, 165, rgb(31, 63, 31));
+  }
+  PalFX_ResetGlobal();
+  ScreenFadeRec bars{};
+  bars.kind = 2;
+  bars.band = 48;
+  bars.progress = 0.5f;
+  Fade_DrawBars(&bars);
+  rt::expectGolden("fades", surface);
 }
 
 TEST_F(Golden, Primitives) {
