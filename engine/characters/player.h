@@ -3,7 +3,11 @@
 // A character (CharData) is loaded once and shared by every player made from
 // it; a player (PlayerRec) is one fighter on screen, a root player or a helper.
 // This header fixes the fields and their units; the loaders, the state machine,
-// hits, drawing and the AI fill them in.
+// hits, drawing and the AI fill them in. The state language's triggers read
+// the fields named by the trigger they implement (life, var, stateno, ghv ...);
+// what they need of the match comes through TrigWorld (statelang/expr.h).
+// Records owned by other modules (animation instance, sprites, palettes, draw
+// parameters, projectiles, AI, input) are held by pointer here.
 //
 // Units: positions, velocities and widths of the running game are game units
 // (pixels of the configured game width). A character's own numbers (constants,
@@ -111,7 +115,7 @@ struct TargetEntry {
     struct PlayerRec* target;     // null = free entry
     int juggle;                   // juggle points left
     int hitSerial;                // serial of the HitDef that hit (hit id kept with it)
-    int hitId;                    // hit id of that HitDef (target(id), numtarget(id))
+    int hitId;                    // id of that HitDef: what target(id) and numtarget(id) match
     int bindX, bindY;             // bind offset, game units
     int bindTime;                 // ticks, -1 forever, 0 off
     int bindTimePrev;
@@ -232,7 +236,8 @@ struct PlayerRec {
     CommandList* commands;
     uint8_t cmdActive[128];       // one byte per command index: the command is active
     int cmdLastTick[128];
-    int matchedCmds[10];          // recently matched command indexes, -1 terminated
+    int matchedCmds[10];          // recently matched command indexes, -1 terminated (at most 9);
+                                  // set [0] = -1 when the record is made or reset
 
     // state
     StateTable* ownStates;

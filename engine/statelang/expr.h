@@ -232,6 +232,7 @@ struct TrigWorld {
     double screenHeight;
     double cameraZoom;       // 1.0 normal
     double cameraX, cameraY; // screen centre in stage coordinates (Camera_CenterX/Y)
+    double cameraPosX, cameraPosY;   // the camera position (game coordinates)
     double stageOriginX;     // stage's horizontal origin
     double zStart[6];        // z start of slots 1..5
     const char* stageName;
@@ -277,6 +278,9 @@ PlayerRec* Trig_P3(PlayerRec* p);
 PlayerRec* Trig_P4(PlayerRec* p);
 double Trig_GameToLocal(PlayerRec* p, double v);
 double Trig_TopEdge(void);
+// The camera position as a 2D vector of scale 1.0 (for the script interface).
+struct ScaledVec;
+void Camera_GetPos(ScaledVec* out);
 double Trig_BottomEdge(void);
 
 #endif

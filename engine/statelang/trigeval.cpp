@@ -856,6 +856,10 @@ double Trig_GameToLocal(PlayerRec* p, double v) {
     return v / (g_world->coordScale / CharScale(c));
 }
 
+void Camera_GetPos(ScaledVec* out) {
+    if (out) *out = ScaledVec_Make2D(g_world->cameraPosX, g_world->cameraPosY);
+}
+
 double Trig_TopEdge(void) { return g_world->topEdge ? g_world->topEdge() : 0.0; }
 double Trig_BottomEdge(void) { return g_world->bottomEdge ? g_world->bottomEdge() : 0.0; }
 

@@ -304,6 +304,18 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
         {0, "facing", 1, -1, ""},
     };
     RUN(rows);
+    world.cameraPosX = 12;
+    world.cameraPosY = -3;
+    ScaledVec cam{};
+    Camera_GetPos(&cam);
+    EXPECT_EQ(cam.x, 12);
+    EXPECT_EQ(cam.y, -3);
+    EXPECT_EQ(cam.scale, 1.0);
+    EXPECT_EQ(cam.dimension, 2);
+    world.topEdge = [] { return -240.0; };
+    world.bottomEdge = [] { return 16.0; };
+    const Row edges[] = {{0, "topedge", 2, -120, ""}, {0, "bottomedge", 2, 8, ""}};
+    RUN(edges);
     // in another player's states the owner's local units apply
     CharData* big = NewChar(TK_VERSION_1_1, 640.0, "Owner");
     P[0]->customOwner = 3;
