@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -143,6 +144,7 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
 
 int StatusLog_Open(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    StatusLog_Close(); // a second open starts a new log
     FILE *f = fopen("tarko.log", "w");
     if (!f) return 0;
     LogFile *log = (LogFile *)calloc(1, sizeof(LogFile));
@@ -311,6 +313,12 @@ void LibError_Clear(void) { g_libError[0] = 0; }
 const char *LibError_Text(void) { return g_libError; }
 
 void FatalErrorExit(void) {
+    // A fatal error inside the shutdown hooks ends the process at once.
+    static std::atomic<int> entered{0};
+    if (entered.exchange(1)) {
+        SDL_Quit();
+        exit(1);
+    }
     const int kReport = 16384;
     static char report[kReport];
     report[0] = 0;

@@ -52,6 +52,7 @@ TxtParse *TP_Load(Stream *stream, int mode);  // reads the rest of the stream; i
 TxtParse *TP_Open(const char *path);           // "rt", mode 0; null when it cannot be opened
 TxtParse *TP_OpenEx(const char *path, int mode);
 TxtParse *TP_OpenForWrite(const char *path);   // mode 2
+// Frees the handle record; the loaded text and tables go with the last handle sharing them.
 void TP_Free(TxtParse *handle);
 
 // Groups. Selecting sets the group fields and the cursor; a failed selection changes nothing.

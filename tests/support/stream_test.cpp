@@ -300,3 +300,27 @@ TEST(Stream, SdlAdapterOverFile) {
     EXPECT_EQ(Stream_Read(buf, 1, 3, s), 3u);
     EXPECT_EQ(std::string(buf, 3), "def");
 }
+
+TEST(Stream, OwnedBlocksAreFreedByTheStream) {
+    char fixed[4] = {1, 2, 3, 4};
+    Stream *s = Stream_OpenMemory(fixed, 4);
+    Stream_FreeBuffer(s); // not owned: nothing happens
+    EXPECT_EQ(Stream_Data(s), (unsigned char *)fixed);
+    Stream_Close(s);
+
+    unsigned char *block = (unsigned char *)malloc(8);
+    memset(block, 7, 8);
+    Stream *o = Stream_OpenMemory(block, 8);
+    o->ownsBuffer = 1; // handed over: the leak checker would report it otherwise
+    Stream_FreeBuffer(o);
+    EXPECT_EQ(Stream_Data(o), nullptr);
+    EXPECT_EQ(o->ownsBuffer, 0);
+    EXPECT_EQ(Stream_Size(o), 0);
+    Stream_Close(o);
+
+    unsigned char *block2 = (unsigned char *)malloc(8);
+    Stream *p = Stream_OpenMemory(block2, 8);
+    p->ownsBuffer = 1;
+    EXPECT_EQ(Stream_Close(p), 0);
+    EXPECT_EQ(Stream_OpenMemory(nullptr, 5), nullptr);
+}

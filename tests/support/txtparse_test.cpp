@@ -461,3 +461,17 @@ TEST(TxtParse, EmptyAndHeaderlessInput) {
     ASSERT_NE(shortText.h, nullptr);
     EXPECT_EQ(Lines(shortText), std::vector<std::string>{"ab"});
 }
+
+TEST(TxtParse, LoadsTheRestOfAStream) {
+    const std::string text = "skip = me\n[g]\nx = 1\n";
+    Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
+    Stream_Seek(s, 10, 0);
+    TxtParse *h = TP_Load(s, TP_MODE_LINES);
+    EXPECT_EQ(Stream_Eof(s), 1); // read to its end, still open
+    EXPECT_EQ(Stream_Close(s), 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Lines(h), (std::vector<std::string>{"[g]", "x = 1"}));
+    EXPECT_EQ(h->sourceSize, (int64_t)text.size() - 10);
+    TP_Free(h);
+    TP_Free(nullptr);
+}
