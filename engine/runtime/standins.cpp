@@ -84,7 +84,7 @@ void Console_RunPending(void) {}
 int Console_IsOpen(void) { return 0; }
 
 // ---- Characters and players ------------------------------------------------
-int AfterImage_Init(AfterImageRec* rec)
+int AfterImage_Init(AfterImage* rec)
 {
     std::memset(rec, 0, sizeof *rec);
     rec->frames = std::calloc(60, 64);
@@ -92,7 +92,7 @@ int AfterImage_Init(AfterImageRec* rec)
     rec->frameCapacity = 60;
     return 1;
 }
-void AfterImage_FreeFrames(AfterImageRec* rec)
+void AfterImage_FreeFrames(AfterImage* rec)
 {
     std::free(rec->frames);
     rec->frames = nullptr;

@@ -64,13 +64,13 @@ void Console_RunPending(void);
 int Console_IsOpen(void);
 
 // ---- Characters and players ----------------------------------------------
-struct AfterImageRec {
+struct AfterImage {
     void* frames;       // ring of afterimage frames
     int frameCapacity;
     int inUse;
 };
-int AfterImage_Init(AfterImageRec* rec);
-void AfterImage_FreeFrames(AfterImageRec* rec);
+int AfterImage_Init(AfterImage* rec);
+void AfterImage_FreeFrames(AfterImage* rec);
 void Char_CacheFlush(void);
 void CharInfo_Free(void);
 void Precache_Cancel(void);

@@ -287,10 +287,10 @@ int LoadSystemFonts(void)
 SlotArray* AfterImagePool_Create(int count)
 {
     if (count < 1) return nullptr;
-    SlotArray* pool = SlotArray_Create(count, (int)sizeof(AfterImageRec));
+    SlotArray* pool = SlotArray_Create(count, (int)sizeof(AfterImage));
     if (!pool) return nullptr;
     for (int i = 0; i < count; ++i) {
-        AfterImageRec rec;
+        AfterImage rec;
         std::memset(&rec, 0, sizeof rec);
         if (!AfterImage_Init(&rec)) {
             AfterImagePool_Free(pool);
@@ -309,7 +309,7 @@ void AfterImagePool_Free(SlotArray* pool)
 {
     if (!pool) return;
     for (void* e = SlotArray_First(pool); e; e = SlotArray_Next(pool)) {
-        AfterImageRec* rec = (AfterImageRec*)e;
+        AfterImage* rec = (AfterImage*)e;
         AfterImage_FreeFrames(rec);
         std::memset(rec, 0, sizeof *rec);
     }

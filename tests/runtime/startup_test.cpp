@@ -14,7 +14,7 @@ TEST(AfterImagePool, KeyedByIndexWithFramesReady)
         SlotArray* pool = AfterImagePool_Create(count);
         ASSERT_NE(pool, nullptr);
         for (int i = 0; i < count; ++i) {
-            auto* rec = (AfterImageRec*)SlotArray_Find(pool, 0, i);
+            auto* rec = (AfterImage*)SlotArray_Find(pool, 0, i);
             ASSERT_NE(rec, nullptr) << i;
             EXPECT_NE(rec->frames, nullptr);
             EXPECT_EQ(rec->frameCapacity, 60);
