@@ -26,7 +26,11 @@ int32_t PalFX_NewStamp(void) {
 
 int32_t Pal_RecomputeCount(void) { return s_recomputeCount; }
 
-static inline int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+static inline int clamp255(long long v) { return v < 0 ? 0 : v > 255 ? 255 : (int)v; }
+
+// Effect values come from state files: sums and products are taken in 64 bits and
+// saturated to the 32-bit fields.
+static inline int32_t sat32(long long v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 static inline uint16_t pack565(int r, int g, int b) {
   return (uint16_t)(((r & 0xF8) << 8) | ((g >> 2) << 5) | (b >> 3));
@@ -140,7 +144,7 @@ void Pal_TransformColours(const PalFX* fx, const uint8_t* rgba, int lastIndex, u
     const uint8_t* c = rgba + i * 4;
     int out[3];
     if (plain) {
-      for (int k = 0; k < 3; k++) out[k] = clamp255(add[k] + (c[k] ^ m));
+      for (int k = 0; k < 3; k++) out[k] = clamp255((long long)add[k] + (c[k] ^ m));
     } else {
       int grey = (5 * c[0] + 7 * c[1] + 4 * c[2]) >> 4;
       for (int k = 0; k < 3; k++) {
@@ -150,10 +154,9 @@ void Pal_TransformColours(const PalFX* fx, const uint8_t* rgba, int lastIndex, u
         else if (fx->colour >= 256)
           x = c[k] ^ m;
         else
-          x = ((fx->colour * c[k] + grey * (256 - fx->colour)) >> 8) ^ m;
-        // 64-bit product: effect values come from state files
-        long long v = ((long long)(add[k] + x) * mul[k]) >> 8;
-        out[k] = v < 0 ? 0 : v > 255 ? 255 : (int)v;
+          x = ((fx->colour * c[k] + grey * (256 - fx->colour)) >> 8) ^ m;  // colour is 1..255 here
+        // (add + x) x mul fits in 64 bits for any 32-bit add and mul
+        out[k] = clamp255((((long long)add[k] + x) * mul[k]) >> 8);
       }
     }
     table[i] = pack565(out[0], out[1], out[2]);
@@ -199,9 +202,9 @@ int PalFX_ResetGlobalChecked(void) {
 
 void PalFX_ScaleMul(PalFX* fx, int r, int g, int b) {
   if (!fx || (r == 256 && g == 256 && b == 256)) return;
-  fx->mulR = (int32_t)(((long long)fx->mulR * r) >> 8);
-  fx->mulG = (int32_t)(((long long)fx->mulG * g) >> 8);
-  fx->mulB = (int32_t)(((long long)fx->mulB * b) >> 8);
+  fx->mulR = sat32(((long long)fx->mulR * r) >> 8);
+  fx->mulG = sat32(((long long)fx->mulG * g) >> 8);
+  fx->mulB = sat32(((long long)fx->mulB * b) >> 8);
   fx->stamp = PalFX_NewStamp();
 }
 
@@ -209,13 +212,13 @@ void PalFX_ScaleGlobalMul(int r, int g, int b) { PalFX_ScaleMul(&g_PalFXGlobal, 
 
 void PalFX_Combine(const PalFX* a, const PalFX* b, PalFX* out) {
   if (!a || !b || !out) return;
-  out->colour = (int32_t)(((long long)a->colour * b->colour) >> 8);
-  out->addR = a->addR + b->addR;
-  out->addG = a->addG + b->addG;
-  out->addB = a->addB + b->addB;
-  out->mulR = (int32_t)(((long long)a->mulR * b->mulR) >> 8);
-  out->mulG = (int32_t)(((long long)a->mulG * b->mulG) >> 8);
-  out->mulB = (int32_t)(((long long)a->mulB * b->mulB) >> 8);
+  out->colour = sat32(((long long)a->colour * b->colour) >> 8);
+  out->addR = sat32((long long)a->addR + b->addR);
+  out->addG = sat32((long long)a->addG + b->addG);
+  out->addB = sat32((long long)a->addB + b->addB);
+  out->mulR = sat32(((long long)a->mulR * b->mulR) >> 8);
+  out->mulG = sat32(((long long)a->mulG * b->mulG) >> 8);
+  out->mulB = sat32(((long long)a->mulB * b->mulB) >> 8);
   out->invert = (a->invert || b->invert) ? 1 : 0;
 }
 
@@ -248,7 +251,7 @@ void PalFX_ColourRGBA(int colour, const uint8_t* in, uint8_t* out) {
   }
   int grey = (5 * in[0] + 7 * in[1] + 4 * in[2]) >> 4;
   for (int k = 0; k < 3; k++) {
-    int v = colour <= 0 ? grey : (colour * in[k] + grey * (256 - colour)) >> 8;
+    long long v = colour <= 0 ? grey : ((long long)colour * in[k] + (long long)grey * (256 - colour)) >> 8;
     out[k] = (uint8_t)clamp255(v);
   }
 }
@@ -265,7 +268,7 @@ void PalFX_AddRGBA(int r, int g, int b, const uint8_t* in, uint8_t* out) {
     return;
   }
   const int add[3] = {r, g, b};
-  for (int k = 0; k < 3; k++) out[k] = (uint8_t)clamp255(in[k] + add[k]);
+  for (int k = 0; k < 3; k++) out[k] = (uint8_t)clamp255((long long)in[k] + add[k]);
 }
 
 void PalFX_MulRGBA(int r, int g, int b, const uint8_t* in, uint8_t* out) {

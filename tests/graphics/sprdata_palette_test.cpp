@@ -81,6 +81,11 @@ TEST(PaletteEffects, ColourArithmeticEdgeValues) {
       {"plain add clamps", {256, 100, -300, 0, 256, 256, 256, 0, 0, 0}, {200, 200, 7}, {255, 0, 7}},
       {"half colour", {128, 0, 0, 0, 256, 256, 256, 0, 0, 0}, {255, 0, 0}, {167, 39, 39}},
       {"huge multiplier", {256, 0, 0, 0, 0x7FFFFFFF, 256, 256, 0, 0, 0}, {100, 1, 1}, {255, 1, 1}},
+      {"extreme adds", {256, 0x7FFFFFFF, -0x7FFFFFFF - 1, 5, 256, 256, 256, 0, 0, 0}, {9, 9, 9}, {255, 0, 14}},
+      {"extreme adds and multipliers",
+       {100, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0x7FFFFFFF, -0x7FFFFFFF - 1, 256, 0, 1, 0},
+       {9, 9, 9},
+       {255, 0, 246}},
       {"negative multiplier", {256, 0, 0, 0, -256, 256, 256, 0, 0, 0}, {100, 1, 1}, {0, 1, 1}},
   };
   for (const auto& c : cases) {
@@ -106,6 +111,26 @@ TEST(PaletteEffects, GlobalRgbaClampsBetweenSteps) {
   PalFX_ApplyGlobalRGBA(bright, out);
   EXPECT_EQ(out[0], 255);  // 128 x 512 reaches 65536
   EXPECT_EQ(out[1], 10);
+}
+
+TEST(PaletteEffects, CombiningExtremeEffectsSaturates) {
+  PalFX a = {256, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0x7FFFFFFF, 256, 256, 0, 0, 0};
+  PalFX b = {0x7FFFFFFF, 10, -10, 0, 0x7FFFFFFF, 512, 256, 0, 1, 0};
+  PalFX out = {};
+  PalFX_Combine(&a, &b, &out);
+  EXPECT_EQ(out.addR, 0x7FFFFFFF);
+  EXPECT_EQ(out.addG, -0x7FFFFFFF - 1);
+  EXPECT_EQ(out.mulR, 0x7FFFFFFF);
+  EXPECT_EQ(out.mulG, 512);
+  EXPECT_EQ(out.colour, 0x7FFFFFFF);
+  EXPECT_EQ(out.invert, 1);
+  PalFX_ScaleMul(&a, 0x7FFFFFFF, 256, 256);
+  EXPECT_EQ(a.mulR, 0x7FFFFFFF);
+  uint8_t in[4] = {1, 2, 3, 4}, o[4];
+  PalFX_AddRGBA(0x7FFFFFFF, -0x7FFFFFFF - 1, 0, in, o);
+  EXPECT_EQ(o[0], 255);
+  EXPECT_EQ(o[1], 0);
+  EXPECT_EQ(o[2], 3);
 }
 
 TEST(PaletteEffects, StampsAndScaling) {
