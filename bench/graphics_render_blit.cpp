@@ -1,12 +1,13 @@
 // Software rasteriser throughput: an indexed 128 x 128 sprite drawn unscaled, scaled x2 and
 // rotated 30 degrees into a 640 x 480 16-bit target, in destination megapixels a second,
 // each against SDL_BlitSurface copying the same number of 16-bit pixels in the same run
-// (counter "vs_SDL_BlitSurface": our rate divided by SDL's).
+// (counter "vs_SDL_BlitSurface": our rate divided by SDL's; run the baselines along, i.e.
+// do not filter them out).
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
 
-#include <chrono>
+#include <string>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -50,35 +51,12 @@ Env& env() {
   return e;
 }
 
-// SDL_BlitSurface of a 16-bit surface holding `pixels` pixels (square-ish) into the target
-// surface, in megapixels a second; measured once per size.
-double sdlRate(int w, int h) {
-  static std::map<std::pair<int, int>, double> cache;
-  auto it = cache.find({w, h});
-  if (it != cache.end()) return it->second;
-  SDL_Surface* dst = RenderTarget_GetSurface(env().target, 0);
-  SDL_Surface* src = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-  SDL_FillRect(src, nullptr, 0x1234);
-  SDL_Rect at{100, 50, 0, 0};
-  for (int i = 0; i < 20; ++i) SDL_BlitSurface(src, nullptr, dst, &at);
-  const int n = 400;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) {
-    at.x = static_cast<Sint16>(100 + (i & 7));
-    SDL_BlitSurface(src, nullptr, dst, &at);
-  }
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  SDL_FreeSurface(src);
-  const double rate = static_cast<double>(w) * h * n / s / 1e6;
-  cache[{w, h}] = rate;
-  return rate;
-}
-
-void report(benchmark::State& state, int64_t pixelsPerDraw, int bw, int bh) {
+// Destination pixels of one draw as a rate, and the side of the SDL_BlitSurface baseline
+// (a square 16-bit surface) that copies as many pixels.
+void report(benchmark::State& state, int64_t pixelsPerDraw, int baselineSide) {
   const double pixels = static_cast<double>(pixelsPerDraw) * static_cast<double>(state.iterations());
   state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-  state.SetItemsProcessed(static_cast<int64_t>(pixels));
-  state.counters["SDL_Mpix/s"] = sdlRate(bw, bh);
+  state.counters["baseline_side"] = baselineSide;
 }
 
 void BM_BlitSurfaceBaseline(benchmark::State& state) {
@@ -108,7 +86,7 @@ void BM_SoftwareUnscaled(benchmark::State& state) {
     SW_DrawSprite(&p, e.sprite, 0);
     benchmark::ClobberMemory();
   }
-  report(state, int64_t{kSide} * kSide, kSide, kSide);
+  report(state, int64_t{kSide} * kSide, kSide);
 }
 BENCHMARK(BM_SoftwareUnscaled);
 
@@ -123,7 +101,7 @@ void BM_SoftwareScaled2(benchmark::State& state) {
     SW_DrawSprite(&p, e.sprite, 0);
     benchmark::ClobberMemory();
   }
-  report(state, int64_t{kSide} * kSide * 4, kSide * 2, kSide * 2);
+  report(state, int64_t{kSide} * kSide * 4, kSide * 2);
 }
 BENCHMARK(BM_SoftwareScaled2);
 
@@ -139,24 +117,36 @@ void BM_SoftwareRotated30(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   // A turned sprite covers as many target pixels as it has (within rounding).
-  report(state, int64_t{kSide} * kSide, kSide, kSide);
+  report(state, int64_t{kSide} * kSide, kSide);
 }
 BENCHMARK(BM_SoftwareRotated30);
 
-// Adds "vs_SDL_BlitSurface" = Mpix/s / SDL_Mpix/s to every run that has both.
+// Keeps the baseline rates (run first) and adds "vs_SDL_BlitSurface" = Mpix/s divided by the
+// baseline's Mpix/s for the same number of pixels to every measured run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> out = runs;
     for (Run& r : out) {
       auto m = r.counters.find("Mpix/s");
-      auto s = r.counters.find("SDL_Mpix/s");
-      if (m == r.counters.end() || s == r.counters.end() || s->second.value <= 0) continue;
+      if (m == r.counters.end()) continue;
       // Rate counters arrive already divided by the run's time.
-      r.counters["vs_SDL_BlitSurface"] = m->second.value / s->second.value;
+      const std::string name = r.benchmark_name();
+      const std::string base = "BM_BlitSurfaceBaseline/";
+      if (name.compare(0, base.size(), base) == 0) {
+        baseline_[std::atoi(name.c_str() + base.size())] = m->second.value;
+        continue;
+      }
+      auto side = r.counters.find("baseline_side");
+      if (side == r.counters.end()) continue;
+      auto b = baseline_.find(static_cast<int>(side->second.value));
+      if (b != baseline_.end() && b->second > 0) r.counters["vs_SDL_BlitSurface"] = m->second.value / b->second;
     }
     ConsoleReporter::ReportRuns(out);
   }
+
+ private:
+  std::map<int, double> baseline_;
 };
 
 }  // namespace
