@@ -101,15 +101,15 @@ TEST(Fuzz, TxtParseRandomMutatedAndTruncated) {
         std::mt19937 rng(seed);
         const std::string sample = SampleDefinition();
         for (size_t cut = 0; cut <= sample.size(); ++cut) LoadAndExercise(sample.substr(0, cut), rng);
-        for (int i = 0; i < 150; ++i) LoadAndExercise(Mutate(rng, sample), rng);
-        for (int i = 0; i < 60; ++i) LoadAndExercise(RandomText(rng, rng() % 3000), rng);
+        for (int i = 0; i < 600; ++i) LoadAndExercise(Mutate(rng, sample), rng);
+        for (int i = 0; i < 300; ++i) LoadAndExercise(RandomText(rng, rng() % 3000), rng);
     }
 }
 
 TEST(Fuzz, TxtParseFileWriteBackOfMutations) {
     tkt::TempDir dir;
     std::mt19937 rng(99);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 150; ++i) {
         std::string input = Mutate(rng, SampleDefinition());
         for (char &c : input)
             if (!c) c = '\x01'; // text files hold no zero bytes
@@ -175,7 +175,8 @@ TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
     const std::string good = tkt::ReadFile(dir / "good.zip");
     std::mt19937 rng(21);
     int fds = tkt::OpenFdCount();
-    for (int i = 0; i < 200; ++i) {
+    int opened = 0, refused = 0;
+    for (int i = 0; i < 1000; ++i) {
         std::string bytes = good;
         if (i % 2)
             bytes.resize(rng() % bytes.size());
@@ -185,9 +186,12 @@ TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
         for (const char *member : {"HERO/hero.def", "hero/states.cns"}) {
             Stream *s = Stream_OpenZip((dir / "bad.zip").c_str(), member);
             if (!s) {
-                EXPECT_TRUE(g_StreamError == STREAM_ERR_OPEN || g_StreamError == STREAM_ERR_MEMBER) << g_StreamError;
+                EXPECT_TRUE(g_StreamError == STREAM_ERR_OPEN || g_StreamError == STREAM_ERR_MEMBER)
+                    << g_StreamError.load();
+                ++refused;
                 continue;
             }
+            ++opened;
             // What opens is read whole and matches its checksum; parse it too.
             TxtParse *h = TP_Load(s, 1);
             ASSERT_NE(h, nullptr);
@@ -199,4 +203,7 @@ TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
         }
     }
     EXPECT_EQ(tkt::OpenFdCount(), fds);
+    // Both outcomes were exercised.
+    EXPECT_GT(opened, 50);
+    EXPECT_GT(refused, 50);
 }
