@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -441,6 +442,49 @@ TEST_F(ConfigTest, SavedVolumeKeepsItsFraction)
         SCOPED_TRACE(testing::Message() << c.option << " from " << c.old);
         EXPECT_DOUBLE_EQ(Options_VolumeToConfig(c.option, c.old), c.saved);
     }
+}
+
+// Random values of every kind in every key: reading never crashes, and a
+// successful read leaves the clamped values in their ranges.
+TEST_F(ConfigTest, HostileValuesAreReadSafely)
+{
+    const char* keys[][2] = {
+        {"Config", "HelperMax"}, {"Config", "GameWidth"}, {"Config", "GameHeight"}, {"Config", "Language"},
+        {"Config", "AfterImageMax"}, {"Config", "LayeredSpriteMax"}, {"Video", "RenderMode"},
+        {"Video", "BlitMode"}, {"Video", "Width"}, {"Sound", "MasterVolume"}, {"Sound", "SampleRate"},
+        {"Sound", "SFXResampleMethod"}, {"Misc", "BGMBackgroundMode"}, {"Arcade", "arcade.AIramp.start"},
+        {"Input", "P1.UseKeyboard"}, {"P1 Keys", "Jump"}, {"P1 Joystick", "A"}, {"Rules", "GameType"},
+    };
+    const char* values[] = {
+        "", "0", "-1", "2147483647", "-2147483648", "99999999999999999999", "1e308", "nan", "opengl",
+        "\"quoted\"", "\"", "x,y", "1,2,3", ",", "\xff\xfe", "system", "p", "m", "  7  ",
+    };
+    std::mt19937 rng(1234);
+    std::string longValue(5000, 'z');
+    int accepted = 0;
+    for (int round = 0; round < 200; ++round) {
+        Cfg cfg;
+        for (int n = 0; n < 6; ++n) {
+            auto& k = keys[rng() % (sizeof keys / sizeof keys[0])];
+            size_t vi = rng() % (sizeof values / sizeof values[0] + 1);
+            std::string v = vi < sizeof values / sizeof values[0] ? values[vi] : longValue;
+            cfg.Group(k[0])->insert(cfg.Group(k[0])->begin(), std::string(k[1]) + " = " + v);
+        }
+        SCOPED_TRACE(cfg.Text());
+        if (Read(cfg)) {
+            ++accepted;
+            EXPECT_GE(GameVars->helperMax, 4);
+            EXPECT_LE(GameVars->helperMax, 56);
+            EXPECT_GE(GameVars->gameWidth, 1);
+            EXPECT_GE(GameVars->gameHeight, 1);
+            EXPECT_GE(GameVars->layeredSpriteMax, 32);
+            EXPECT_LT(std::strlen(GameVars->language), sizeof GameVars->language);
+        } else {
+            EXPECT_FALSE(shelltest::ErrorText().empty());  // a refusal always says why
+        }
+    }
+    EXPECT_GT(accepted, 20);
+    EXPECT_LT(accepted, 200);
 }
 
 }  // namespace
