@@ -228,6 +228,13 @@ struct PlayerRec {
     ProjArray* projs;
     TargetEntry targets[PLAYER_MAX_TARGETS];
 
+    // slide velocity (corner push): extra velocity, per-tick multipliers (1.0 at
+    // reset), stop threshold, timer (0 off, -1 until the threshold stops it, n ticks)
+    ScaledVec slideVel;
+    float slideMulX, slideMulY;
+    float slideThreshold;
+    int slideTime;
+
     // commands
     int noCommandState;
     int inputOff;
@@ -291,7 +298,7 @@ struct PlayerRec {
     ActiveHitDefView hitDefView;
 
     int juggleCost;
-    DrawParams* drawParams;
+    DrawParams* drawParams;       // persistent block; the per-tick block is rebuilt from it
     ScaledVec drawOffset;
     ScaledVec screenPos;
 
