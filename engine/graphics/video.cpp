@@ -489,11 +489,13 @@ void Render_PresentSoftware(SprSet* set, int index, float x, float y, int width,
     if (surf->format->BytesPerPixel != 2) return;
     presentGLScreen(surf);
   }
-  if ((g_Video.flags & VIDEOFLAG_DOUBLEBUF) && (g_Video.sdlFlags & SDL_DOUBLEBUF)) {
-    if (g_RenderMode == RENDERMODE_OPENGLSCREEN)
-      SDL_GL_SwapBuffers();
-    else
+  if (g_Video.flags & VIDEOFLAG_DOUBLEBUF) {
+    if (g_RenderMode == RENDERMODE_OPENGLSCREEN) {
+      int doubleBuffered = 0;
+      if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered) SDL_GL_SwapBuffers();
+    } else if (g_Video.screen->flags & SDL_DOUBLEBUF) {
       SDL_Flip(g_Video.screen);
+    }
   }
 }
 
