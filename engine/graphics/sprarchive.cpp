@@ -434,6 +434,15 @@ SprSet* SFF_ReadV2(Stream* s, const SffHeader* h, const SffSelect* list) {
       Log_Printf(3, "SFF: sprite %u has colour depth %u\n", k, n.depth);
       return nullptr;
     }
+    // indexed codes need an indexed depth, the colour PNG codes their own depth
+    bool fits = true;
+    if (n.format == CODEC_RLE5 || n.format == CODEC_LZ5 || n.format == CODEC_PNG8) fits = n.depth <= 8;
+    if (n.format == CODEC_PNG24) fits = n.depth == 24;
+    if (n.format == CODEC_PNG32) fits = n.depth == 32;
+    if (!fits) {
+      Log_Printf(3, "SFF: sprite %u: compression code %u does not match colour depth %u\n", k, n.format, n.depth);
+      return nullptr;
+    }
   }
 
   // which nodes are loaded, and which data records the block must hold

@@ -291,6 +291,10 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
          set16(b, a.spriteNodes + 7 * 28 + 6, 60000);
        },
        "sprite 7 cannot be decoded"},
+      {"PNG24 under an indexed depth", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 4 * 28 + 15] = 8; },
+       "sprite 4: compression code 11 does not match colour depth 8"},
+      {"LZ5 under a colour depth", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 2 * 28 + 15] = 32; },
+       "sprite 2: compression code 4 does not match colour depth 32"},
       {"sprite depth 13", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 15] = 13; }, "colour depth 13"},
   };
   for (const auto& c : cases) {
