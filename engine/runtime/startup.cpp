@@ -42,14 +42,19 @@ TextRing* g_orphanErrorRing = nullptr;
 
 [[noreturn]] void Fatal(void) { FatalErrorExit(); }
 
+// Back to the folder the engine was started in (after -gamedir); a failure
+// changes nothing that could still be reported.
+void ReturnToStartFolder(const GameVarsRec* g)
+{
+    if (g && g->returnDir[0] && chdir(g->returnDir) != 0)
+        StatusLog_Printf("Could not return to %s\n", g->returnDir);
+}
+
 void FatalBeforeReport(void)
 {
     if (GameVars && GameVars->soundEnabled) Sound_Shutdown();
     g_ActivationCallback = nullptr;
-    if (GameVars && GameVars->returnDir[0]) {
-        if (chdir(GameVars->returnDir) != 0) {
-        }
-    }
+    ReturnToStartFolder(GameVars);
 }
 
 void FatalBeforeExit(void)
@@ -495,7 +500,10 @@ int EngineInit(void)
     StoreStartDirectory(g);
     if (o->gameDir[0]) {
         std::snprintf(g->returnDir, sizeof g->returnDir, "%s", g->startDir);
-        if (chdir(o->gameDir) != 0) FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
+        // The folder may be written the Windows way ('\\', any letter case).
+        char resolved[TK_PATH_MAX];
+        if (!Platform_ResolvePath(o->gameDir, resolved, sizeof resolved) || chdir(resolved) != 0)
+            FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
     }
 
     // 6. Configuration.
@@ -697,10 +705,7 @@ int EngineMain(int argc, char** argv)
         StatusLog_Printf("\n");
     }
     StatusLog_Printf("Deinitializing...\n");
-    if (g->returnDir[0]) {
-        if (chdir(g->returnDir) != 0) {
-        }
-    }
+    ReturnToStartFolder(g);
     EngineDeinit();
     std::free(g_LaunchOptions);
     g_LaunchOptions = nullptr;

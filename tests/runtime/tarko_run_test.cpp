@@ -135,7 +135,10 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder)
     std::string dir = MakeGame("quickvs");
     // Started elsewhere: the status log stays where the engine started.
     std::string start = MakeGame("quickvs_start");
-    RunResult r = RunTarko(start, "-nosound -log match.txt hero villain -gamedir '" + dir + "'");
+    ASSERT_EQ(dir, start.substr(0, start.size() - 6));
+    // The folder is named the Windows way: another letter case, a backslash.
+    std::string windowsName = start + "\\..\\QuickVS";
+    RunResult r = RunTarko(start, "-nosound -log match.txt hero villain -gamedir '" + windowsName + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(start);
     ExpectInOrder(log, {"Playing quick VS.\n", "Gameflow 0\n", "Gameflow 1\n", "Gameflow 2\n", "Gameflow 3\n",
