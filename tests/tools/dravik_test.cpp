@@ -2,6 +2,7 @@
 // pixel-exact PNGs and the files it cannot write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -219,4 +220,15 @@ TEST(Dravik, FailuresAreReported) {
   std::string def = ReadFile(dir + "/y-sff.def");
   EXPECT_NE(def.find("y000.png"), std::string::npos);
   EXPECT_EQ(def.find("y001.png"), std::string::npos);
+
+  // A write that fails on the way (a full disk) is caught as well, and the
+  // half-written file is removed.
+  if (FileExists("/dev/full")) {
+    ASSERT_EQ(symlink("/dev/full", (dir + "/z000.png").c_str()), 0);
+    r = RunTool("dravik", {"a", "z"}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Can't write z000.png\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir + "/z-sff.def").find("z000.png"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir + "/z000.png"));
+  }
 }

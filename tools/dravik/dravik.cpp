@@ -96,11 +96,20 @@ static int WriteSpritePNG(SprSet* set, int slot, const SpriteRec* rec, const Pal
       SDL_SetColors(s, colours, 0, n);
     }
   }
-  FILE* f = Platform_FOpen(path, "wb");
+  char resolved[DRAVIK_NAME_SIZE * 2];
+  Platform_ResolvePath(path, resolved, sizeof resolved);
+  FILE* f = resolved[0] ? fopen(resolved, "wb") : nullptr;
   int ok = 0;
   // The writer closes the file, except when libpng cannot start at all (out of
   // memory): that file is left open rather than risk closing it twice.
-  if (f) ok = PNG_SaveSurface(s, f) == 0;
+  if (f) {
+    // Unbuffered, so that every failed write reaches the PNG writer's own
+    // check instead of surfacing only when the file is closed.
+    setvbuf(f, nullptr, _IONBF, 0);
+    ok = PNG_SaveSurface(s, f) == 0;
+    // A half-written picture is not left behind.
+    if (!ok) remove(resolved);
+  }
   SDL_FreeSurface(s);
   return ok;
 }
@@ -210,7 +219,6 @@ int ExtractorMain(int argc, char** argv) {
     if (forcedPal) pal = forcedPal;
     if (!WriteSpritePNG(set, slot, rec, pal, name)) {
       // A PNG that is not there must not be listed for the rebuild.
-      remove(name);
       Say("Can't write %s\n", name);
       failed++;
       continue;
