@@ -63,8 +63,12 @@ void RunLookups(benchmark::State &state, int elements, int distinct) {
     SlotArray_Free(arr);
 }
 
-void BM_SlotArrayCacheHit(benchmark::State &state) { RunLookups(state, (int)state.range(0), 8); }
-void BM_SlotArrayCacheMiss(benchmark::State &state) { RunLookups(state, (int)state.range(0), 64); }
+void BM_SlotArrayCacheHit(benchmark::State &state) {
+    RunLookups(state, (int)state.range(0), 8);
+}
+void BM_SlotArrayCacheMiss(benchmark::State &state) {
+    RunLookups(state, (int)state.range(0), 64);
+}
 
 BENCHMARK(BM_SlotArrayCacheHit)->Arg(64)->Arg(512)->UseManualTime();
 BENCHMARK(BM_SlotArrayCacheMiss)->Arg(64)->Arg(512)->UseManualTime();

@@ -43,7 +43,8 @@ size_t ReadWithFgets() {
     FILE *f = fopen(kPath, "rt");
     char line[16384];
     size_t n = 0;
-    while (fgets(line, sizeof line, f)) n += line[0];
+    while (fgets(line, sizeof line, f))
+        n += line[0];
     fclose(f);
     return n;
 }

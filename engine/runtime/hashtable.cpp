@@ -7,13 +7,15 @@
 #include <string.h>
 
 namespace {
-const uint32_t kPrimes[] = {11,        23,        53,        97,        193,       389,      769,
-                            1543,      3079,      6151,      12289,     24593,     49157,    98317,
-                            196613,    393241,    786433,    1572869,   3145739,   6291469,  12582917,
-                            25165843,  50331653,  100663319, 201326611, 402653189, 805306457, 1610612741};
+const uint32_t kPrimes[] = {11,       23,       53,        97,        193,       389,       769,
+                            1543,     3079,     6151,      12289,     24593,     49157,     98317,
+                            196613,   393241,   786433,    1572869,   3145739,   6291469,   12582917,
+                            25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741};
 const int kPrimeCount = (int)(sizeof kPrimes / sizeof kPrimes[0]);
 
-inline uint32_t Rot(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+inline uint32_t Rot(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 } // namespace
 
 uint32_t HashLookup3Seed(const void *data, uint32_t length, uint32_t initval) {
@@ -24,30 +26,58 @@ uint32_t HashLookup3Seed(const void *data, uint32_t length, uint32_t initval) {
         a += k[0] + ((uint32_t)k[1] << 8) + ((uint32_t)k[2] << 16) + ((uint32_t)k[3] << 24);
         b += k[4] + ((uint32_t)k[5] << 8) + ((uint32_t)k[6] << 16) + ((uint32_t)k[7] << 24);
         c += k[8] + ((uint32_t)k[9] << 8) + ((uint32_t)k[10] << 16) + ((uint32_t)k[11] << 24);
+        // clang-format off
         a -= c; a ^= Rot(c, 4);  c += b;
         b -= a; b ^= Rot(a, 6);  a += c;
         c -= b; c ^= Rot(b, 8);  b += a;
         a -= c; a ^= Rot(c, 16); c += b;
         b -= a; b ^= Rot(a, 19); a += c;
         c -= b; c ^= Rot(b, 4);  b += a;
+        // clang-format on
         length -= 12;
         k += 12;
     }
     switch (length) {
-    case 12: c += (uint32_t)k[11] << 24; [[fallthrough]];
-    case 11: c += (uint32_t)k[10] << 16; [[fallthrough]];
-    case 10: c += (uint32_t)k[9] << 8; [[fallthrough]];
-    case 9: c += k[8]; [[fallthrough]];
-    case 8: b += (uint32_t)k[7] << 24; [[fallthrough]];
-    case 7: b += (uint32_t)k[6] << 16; [[fallthrough]];
-    case 6: b += (uint32_t)k[5] << 8; [[fallthrough]];
-    case 5: b += k[4]; [[fallthrough]];
-    case 4: a += (uint32_t)k[3] << 24; [[fallthrough]];
-    case 3: a += (uint32_t)k[2] << 16; [[fallthrough]];
-    case 2: a += (uint32_t)k[1] << 8; [[fallthrough]];
-    case 1: a += k[0]; break;
-    case 0: return c;
+    case 12:
+        c += (uint32_t)k[11] << 24;
+        [[fallthrough]];
+    case 11:
+        c += (uint32_t)k[10] << 16;
+        [[fallthrough]];
+    case 10:
+        c += (uint32_t)k[9] << 8;
+        [[fallthrough]];
+    case 9:
+        c += k[8];
+        [[fallthrough]];
+    case 8:
+        b += (uint32_t)k[7] << 24;
+        [[fallthrough]];
+    case 7:
+        b += (uint32_t)k[6] << 16;
+        [[fallthrough]];
+    case 6:
+        b += (uint32_t)k[5] << 8;
+        [[fallthrough]];
+    case 5:
+        b += k[4];
+        [[fallthrough]];
+    case 4:
+        a += (uint32_t)k[3] << 24;
+        [[fallthrough]];
+    case 3:
+        a += (uint32_t)k[2] << 16;
+        [[fallthrough]];
+    case 2:
+        a += (uint32_t)k[1] << 8;
+        [[fallthrough]];
+    case 1:
+        a += k[0];
+        break;
+    case 0:
+        return c;
     }
+    // clang-format off
     c ^= b; c -= Rot(b, 14);
     a ^= c; a -= Rot(c, 11);
     b ^= a; b -= Rot(a, 25);
@@ -55,15 +85,19 @@ uint32_t HashLookup3Seed(const void *data, uint32_t length, uint32_t initval) {
     a ^= c; a -= Rot(c, 4);
     b ^= a; b -= Rot(a, 14);
     c ^= b; c -= Rot(b, 24);
+    // clang-format on
     return c;
 }
 
-uint32_t HashLookup3(const void *data, uint32_t length) { return HashLookup3Seed(data, length, 0x2545F491u); }
+uint32_t HashLookup3(const void *data, uint32_t length) {
+    return HashLookup3Seed(data, length, 0x2545F491u);
+}
 
 HashTable *HashTable_Create(const HashTableSpec *spec) {
     if (!spec || !spec->hash || !spec->equal) return nullptr;
     int index = 0;
-    while (index < kPrimeCount && kPrimes[index] < spec->minSize) ++index;
+    while (index < kPrimeCount && kPrimes[index] < spec->minSize)
+        ++index;
     if (index == kPrimeCount) return nullptr;
     HashTable *t = (HashTable *)calloc(1, sizeof(HashTable));
     if (!t) {
@@ -217,7 +251,9 @@ int HashIter_Next(HashIter *iter, void **key, void **value) {
     return 1;
 }
 
-void HashIter_Free(HashIter *iter) { free(iter); }
+void HashIter_Free(HashIter *iter) {
+    free(iter);
+}
 
 // ---- Counted strings -----------------------------------------------------------------------
 
@@ -265,12 +301,18 @@ CmdRecord *CmdRecord_Copy(const CmdRecord *record) {
     return r;
 }
 
-static void *KeyCopy(const void *k) { return CountedString_Copy((const CountedString *)k); }
-static uint32_t KeyHash(const void *k) { return CountedString_Hash((const CountedString *)k); }
+static void *KeyCopy(const void *k) {
+    return CountedString_Copy((const CountedString *)k);
+}
+static uint32_t KeyHash(const void *k) {
+    return CountedString_Hash((const CountedString *)k);
+}
 static int KeyEqual(const void *a, const void *b) {
     return CountedString_Equal((const CountedString *)a, (const CountedString *)b);
 }
-static void *RecordCopy(const void *r) { return CmdRecord_Copy((const CmdRecord *)r); }
+static void *RecordCopy(const void *r) {
+    return CmdRecord_Copy((const CmdRecord *)r);
+}
 
 CmdTable *CmdTable_Create(void) {
     CmdTable *t = (CmdTable *)calloc(1, sizeof(CmdTable));
@@ -303,7 +345,9 @@ int CmdTable_Add(const char *name, CmdHandler handler, const char *help, CmdTabl
     return failed ? 0 : 1;
 }
 
-static bool IsTokenEnd(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+static bool IsTokenEnd(char c) {
+    return c == ' ' || c == '\r' || c == '\n';
+}
 
 int CmdTable_Execute(const char *line, CmdTable *table) {
     if (!line || !table) return 1;
@@ -315,13 +359,15 @@ int CmdTable_Execute(const char *line, CmdTable *table) {
     }
     memcpy(copy, line, len + 1);
     char *p = copy;
-    while (*p && IsTokenEnd(*p)) ++p;
+    while (*p && IsTokenEnd(*p))
+        ++p;
     if (!*p) {
         free(copy);
         return 1;
     }
     char *token = p;
-    while (*p && !IsTokenEnd(*p)) ++p;
+    while (*p && !IsTokenEnd(*p))
+        ++p;
     char *rest = p;
     if (*p) {
         char delim = *p;
@@ -332,7 +378,8 @@ int CmdTable_Execute(const char *line, CmdTable *table) {
     // Arguments: the rest of the line up to a line end, without leading white space.
     char *eol = rest + strcspn(rest, "\r\n");
     *eol = 0;
-    while (IsSpaceAscii((unsigned char)*rest)) ++rest;
+    while (IsSpaceAscii((unsigned char)*rest))
+        ++rest;
     const char *args = *rest ? rest : nullptr;
 
     CountedString *key = CountedString_Make(token);

@@ -5,36 +5,36 @@
 
 #include <stdint.h>
 
-typedef int (*HashEqualFn)(const void *a, const void *b);  // 0 when equal
+typedef int (*HashEqualFn)(const void *a, const void *b); // 0 when equal
 typedef uint32_t (*HashFn)(const void *key);
-typedef void *(*HashCopyFn)(const void *item);             // stored copy, null on failure
+typedef void *(*HashCopyFn)(const void *item); // stored copy, null on failure
 typedef void (*HashFreeFn)(void *item);
 
 struct HashNode {
     void *key;
     void *value;
-    uint32_t hash;    // the key's full hash
+    uint32_t hash; // the key's full hash
     HashNode *next;
 };
 
 struct HashTable {
-    double maxLoad;       // entries per bucket beyond which the table grows (0.7 by default)
+    double maxLoad; // entries per bucket beyond which the table grows (0.7 by default)
     HashNode **buckets;
     uint32_t bucketCount; // always a prime of the size table
     uint32_t entryCount;
     HashEqualFn equal;
     HashFn hash;
-    HashCopyFn keyCopy;     // optional: without it the key pointer itself is stored
-    HashFreeFn keyFree;     // optional
-    HashCopyFn valueCopy;   // optional: without it the value pointer itself is stored
-    HashFreeFn valueFree;   // optional
-    int32_t sizeIndex;      // position of bucketCount in the size table
+    HashCopyFn keyCopy;   // optional: without it the key pointer itself is stored
+    HashFreeFn keyFree;   // optional
+    HashCopyFn valueCopy; // optional: without it the value pointer itself is stored
+    HashFreeFn valueFree; // optional
+    int32_t sizeIndex;    // position of bucketCount in the size table
 };
 
 // Creation record.
 struct HashTableSpec {
     uint32_t minSize;
-    double maxLoad;         // <= 0: 0.7
+    double maxLoad; // <= 0: 0.7
     HashCopyFn keyCopy;
     HashFreeFn keyFree;
     HashFn hash;
@@ -81,7 +81,7 @@ struct CountedString {
 CountedString *CountedString_Make(const char *text);
 CountedString *CountedString_Copy(const CountedString *s);
 uint32_t CountedString_Hash(const CountedString *s);
-int CountedString_Equal(const CountedString *a, const CountedString *b);  // 0 when equal
+int CountedString_Equal(const CountedString *a, const CountedString *b); // 0 when equal
 
 // Command table of the developer console.
 struct CmdTable;
@@ -89,12 +89,12 @@ struct CmdTable;
 // or null when nothing follows.
 typedef void (*CmdHandler)(CmdTable *table, const char *name, const char *args);
 struct CmdRecord {
-    const char *name;   // as given at registration (not copied)
+    const char *name; // as given at registration (not copied)
     CmdHandler handler;
-    const char *help;   // not copied
+    const char *help; // not copied
 };
 struct CmdTable {
-    int32_t caseSensitive;  // 0: typed names are lower-cased before lookup
+    int32_t caseSensitive; // 0: typed names are lower-cased before lookup
     HashTable *table;
 };
 CmdRecord *CmdRecord_Copy(const CmdRecord *record);

@@ -44,7 +44,8 @@ TextRing *TextRing_Create(int lineCount, int lineWidth) {
         free(r);
         return nullptr;
     }
-    for (int i = 0; i < lineCount; ++i) r->lines[i] = r->storage + (size_t)i * lineWidth;
+    for (int i = 0; i < lineCount; ++i)
+        r->lines[i] = r->storage + (size_t)i * lineWidth;
     r->lineWidth = lineWidth;
     r->lineCount = lineCount;
     return r;
@@ -105,7 +106,8 @@ void TextRing_SetPrintf(const char *format, TextRing *ring, ...) {
 int TextRing_TailStart(const TextRing *ring, int n) {
     if (!ring) return 0;
     int held = (ring->current - ring->oldest + ring->lineCount) % ring->lineCount + 1;
-    if (n != -1 && n >= 0 && held > n) return ((ring->current - n) % ring->lineCount + ring->lineCount) % ring->lineCount;
+    if (n != -1 && n >= 0 && held > n)
+        return ((ring->current - n) % ring->lineCount + ring->lineCount) % ring->lineCount;
     return ring->oldest;
 }
 
@@ -122,7 +124,8 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
         used += (int)l;
         base[used] = 0;
     };
-    for (int i = TextRing_TailStart(ring, n); i != ring->current && used < room; i = (i + 1) % ring->lineCount) {
+    for (int i = TextRing_TailStart(ring, n); i != ring->current && used < room;
+         i = (i + 1) % ring->lineCount) {
         put(ring->lines[i]);
         if (used < room) put("\n");
     }
@@ -164,15 +167,20 @@ int StatusLog_Open(void) {
         StatusLog_AttachRing(ring);
     else
         ok = 0;
-    StatusLog_Printf("------------------------------------------\nT.A.R.K.O ver %i.%i%i (%i.%02i.%02i) status "
-                     "log\n------------------------------------------\n",
-                     1, 1, 0, 2012, 8, 31);
+    StatusLog_Printf(
+        "------------------------------------------\nT.A.R.K.O ver %i.%i%i (%i.%02i.%02i) status "
+        "log\n------------------------------------------\n",
+        1, 1, 0, 2012, 8, 31);
     return ok;
 }
 
-LogFile *StatusLog_Get(void) { return g_statusLog; }
+LogFile *StatusLog_Get(void) {
+    return g_statusLog;
+}
 
-TextRing *StatusLog_Ring(void) { return g_statusLog ? g_statusLog->ring : nullptr; }
+TextRing *StatusLog_Ring(void) {
+    return g_statusLog ? g_statusLog->ring : nullptr;
+}
 
 static void DropRing(LogFile *log) {
     if (log->ring && log->ringOwned) {
@@ -221,20 +229,28 @@ void Log_Printf(int level, const char *format, ...) {
     va_end(ap);
 }
 
-void Log_SetDiagnosticLog(LogFile *log) { g_diagLog = log; }
-LogFile *Log_DiagnosticLog(void) { return g_diagLog; }
+void Log_SetDiagnosticLog(LogFile *log) {
+    g_diagLog = log;
+}
+LogFile *Log_DiagnosticLog(void) {
+    return g_diagLog;
+}
 
 void Log_SetMessageRing(TextRing *ring) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     g_messageRing = ring;
 }
-TextRing *Log_MessageRing(void) { return g_messageRing; }
+TextRing *Log_MessageRing(void) {
+    return g_messageRing;
+}
 
 void Log_SetErrorRing(TextRing *ring) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     g_errorRing = ring;
 }
-TextRing *Log_ErrorRing(void) { return g_errorRing; }
+TextRing *Log_ErrorRing(void) {
+    return g_errorRing;
+}
 
 // ---- Messages and errors -------------------------------------------------------------------
 
@@ -283,15 +299,21 @@ void FatalErrorf(const char *format, ...) {
     FatalErrorExit();
 }
 
-void LogOutOfMemory(void) { ErrorPrintf("%s", "Out of memory"); }
+void LogOutOfMemory(void) {
+    ErrorPrintf("%s", "Out of memory");
+}
 
 void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void)) {
     g_beforeReport = beforeReport;
     g_beforeExit = beforeExit;
 }
 
-void ErrorCause_Set(int cause) { g_errorCause = cause; }
-int ErrorCause_Get(void) { return g_errorCause; }
+void ErrorCause_Set(int cause) {
+    g_errorCause = cause;
+}
+int ErrorCause_Get(void) {
+    return g_errorCause;
+}
 
 void LibError_Set(const char *format, ...) {
     va_list ap;
@@ -309,8 +331,12 @@ void LibError_Append(const char *format, ...) {
     va_end(ap);
 }
 
-void LibError_Clear(void) { g_libError[0] = 0; }
-const char *LibError_Text(void) { return g_libError; }
+void LibError_Clear(void) {
+    g_libError[0] = 0;
+}
+const char *LibError_Text(void) {
+    return g_libError;
+}
 
 void FatalErrorExit(void) {
     // A fatal error inside the shutdown hooks ends the process at once.
@@ -332,11 +358,21 @@ void FatalErrorExit(void) {
         if (g_errorCause) {
             const char *cause;
             switch (g_errorCause) {
-            case 1: cause = "Can't load fonts"; break;
-            case 2: cause = "Can't init sound"; break;
-            case 3: cause = "Can't init graphics"; break;
-            case 4: cause = "Can't change video mode"; break;
-            default: cause = "Error not defined"; break;
+            case 1:
+                cause = "Can't load fonts";
+                break;
+            case 2:
+                cause = "Can't init sound";
+                break;
+            case 3:
+                cause = "Can't init graphics";
+                break;
+            case 4:
+                cause = "Can't change video mode";
+                break;
+            default:
+                cause = "Error not defined";
+                break;
             }
             piece("Library (built in) message: %s.\n\n", cause);
         }
@@ -383,7 +419,8 @@ void FindDataFile_SetMotifDir(const char *directory) {
 int FindDataFile(const char *path, char *found, char *directory, const char *callerDirectory) {
     if (!path || !found) return 0;
     const char *rest = path;
-    if (((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z')) && rest[1] == ':') rest += 2;
+    if (((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z')) && rest[1] == ':')
+        rest += 2;
     char name[TK_PATH_MAX], dir[TK_PATH_MAX];
     if (strlen(rest) >= TK_PATH_MAX) {
         ErrorPrintf("Can't find file %s", path);

@@ -29,9 +29,9 @@ struct TxtParse;
 // A ring of fixed-width text lines. The ring holds the lines from oldest to current; the
 // current line may be partly written. Empty ring: oldest = current = 0, line 0 empty.
 struct TextRing {
-    char **lines;     // one pointer per line into storage
-    char *storage;    // lineCount x lineWidth characters, zero-filled at creation
-    int lineWidth;    // characters per line including the terminator
+    char **lines;  // one pointer per line into storage
+    char *storage; // lineCount x lineWidth characters, zero-filled at creation
+    int lineWidth; // characters per line including the terminator
     int lineCount;
     int oldest;
     int current;
@@ -58,11 +58,11 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
 // One log object.
 struct LogFile {
     FILE *file;
-    int flush;        // 1: flush after every message
-    int maxLevel;     // messages with a level above it are dropped
-    int closeOnFree;  // 1: fclose when the object is freed
-    TextRing *ring;   // mirror ring (may be null)
-    int ringOwned;    // 1: the object frees the mirror ring
+    int flush;       // 1: flush after every message
+    int maxLevel;    // messages with a level above it are dropped
+    int closeOnFree; // 1: fclose when the object is freed
+    TextRing *ring;  // mirror ring (may be null)
+    int ringOwned;   // 1: the object frees the mirror ring
 };
 
 // Opens "tarko.log" in the working directory (truncated), attaches a 64 x 8096 mirror ring and

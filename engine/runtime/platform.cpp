@@ -21,9 +21,13 @@ int64_t Platform_Counter(void) {
     return (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-int64_t Platform_CounterFrequency(void) { return 1000000000LL; }
+int64_t Platform_CounterFrequency(void) {
+    return 1000000000LL;
+}
 
-uint32_t Platform_Milliseconds(void) { return (uint32_t)(Platform_Counter() / 1000000LL); }
+uint32_t Platform_Milliseconds(void) {
+    return (uint32_t)(Platform_Counter() / 1000000LL);
+}
 
 void Platform_Sleep(int ms) {
     if (ms <= 0) {
@@ -31,7 +35,8 @@ void Platform_Sleep(int ms) {
         return;
     }
     struct timespec req = {ms / 1000, (long)(ms % 1000) * 1000000L}, rem;
-    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR)
+        req = rem;
 }
 
 static thread_local std::string t_libError;
@@ -74,7 +79,9 @@ void Platform_FreeLibrary(void *library) {
     if (library) dlclose(library);
 }
 
-const char *Platform_LibraryError(void) { return t_libError.c_str(); }
+const char *Platform_LibraryError(void) {
+    return t_libError.c_str();
+}
 
 // Directory listings, keyed by device and inode so that a change of working directory does
 // not confuse them, and re-read when the folder's modification time changes.
@@ -94,7 +101,9 @@ bool ListingFresh(const DirListing &l, const struct stat &st) {
 std::mutex g_dirMutex;
 std::map<std::pair<dev_t, ino_t>, DirListing> g_dirCache;
 
-int LowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+int LowerAscii(int c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 bool EqualNoCase(const std::string &a, const char *b) {
     size_t n = strlen(b);
@@ -119,7 +128,8 @@ bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
         DirListing listing;
         listing.mtime = st.st_mtim;
         clock_gettime(CLOCK_REALTIME, &listing.readTime);
-        while (struct dirent *e = readdir(dp)) listing.names.emplace_back(e->d_name);
+        while (struct dirent *e = readdir(dp))
+            listing.names.emplace_back(e->d_name);
         closedir(dp);
         std::sort(listing.names.begin(), listing.names.end());
         it = g_dirCache.insert_or_assign(key, std::move(listing)).first;

@@ -36,7 +36,8 @@ void SlotArray_Free(SlotArray *array) {
 }
 
 void SlotArray_ClearCache(SlotArray *array) {
-    for (SlotCacheEntry &e : array->cache) e = SlotCacheEntry{INT_MAX, INT_MIN, -1};
+    for (SlotCacheEntry &e : array->cache)
+        e = SlotCacheEntry{INT_MAX, INT_MIN, -1};
     array->cachePos = 0;
 }
 
@@ -86,12 +87,14 @@ void SlotArray_Remove(int index, SlotArray *array) {
     }
     if (index == array->firstUsed) {
         int i = index + 1;
-        while (!array->slots[i].used) ++i;
+        while (!array->slots[i].used)
+            ++i;
         array->firstUsed = i;
     }
     if (index == array->lastUsed) {
         int i = index - 1;
-        while (!array->slots[i].used) --i;
+        while (!array->slots[i].used)
+            --i;
         array->lastUsed = i;
     }
 }
@@ -157,7 +160,8 @@ int SlotArray_FindIndex(SlotArray *array, int group, int number) {
         slots[last + 1].group = group;
         slots[last + 1].number = number;
         int i = first;
-        while (SlotKey(slots[i]) != want) ++i;
+        while (SlotKey(slots[i]) != want)
+            ++i;
         slots[last + 1] = saved;
         if (i <= last) result = i;
     } else {
@@ -188,7 +192,8 @@ void *SlotArray_Next(SlotArray *array) {
     if (!array || array->usedCount == 0) return nullptr;
     int i = array->cursor + 1;
     if (i < 0) i = 0;
-    while (i <= array->lastUsed && !array->slots[i].used) ++i;
+    while (i <= array->lastUsed && !array->slots[i].used)
+        ++i;
     if (i > array->lastUsed) return nullptr;
     array->cursor = i;
     return array->elements + (size_t)i * array->elementSize;

@@ -8,8 +8,8 @@
 #include <stdint.h>
 
 struct SlotInfo {
-    int32_t used;    // 1 in use, 0 free
-    int32_t serial;  // the add serial at the moment of the add
+    int32_t used;   // 1 in use, 0 free
+    int32_t serial; // the add serial at the moment of the add
     int32_t group;
     int32_t number;
 };
@@ -17,23 +17,23 @@ struct SlotInfo {
 struct SlotCacheEntry {
     int32_t group;
     int32_t number;
-    int32_t index;   // -1 when the key is absent
+    int32_t index; // -1 when the key is absent
 };
 
 struct SlotArray {
     int32_t elementSize;
     int32_t usedCount;
     int32_t capacity;
-    int32_t growStep;   // slots an owner adds when it grows a full array (1 at creation)
+    int32_t growStep; // slots an owner adds when it grows a full array (1 at creation)
     int32_t addSerial;
-    unsigned char *elements;  // capacity x elementSize bytes; element i at elements + i x size
-    SlotInfo *slots;          // capacity + 1 records (the last one is the scan sentinel)
-    int32_t cursor;           // slot of the element last returned by First/Next
-    int32_t firstUsed;        // 0 when empty
-    int32_t lastUsed;         // 0 when empty
+    unsigned char *elements; // capacity x elementSize bytes; element i at elements + i x size
+    SlotInfo *slots;         // capacity + 1 records (the last one is the scan sentinel)
+    int32_t cursor;          // slot of the element last returned by First/Next
+    int32_t firstUsed;       // 0 when empty
+    int32_t lastUsed;        // 0 when empty
     SlotCacheEntry cache[16];
-    int32_t cacheSize;        // 16
-    int32_t cachePos;         // newest cache entry
+    int32_t cacheSize; // 16
+    int32_t cachePos;  // newest cache entry
 };
 
 SlotArray *SlotArray_Create(int capacity, int elementSize);

@@ -31,7 +31,9 @@ Stream *NewStream(int kind) {
     return s;
 }
 
-bool IsMemoryKind(const Stream *s) { return s->kind == STREAM_MEMORY || s->kind == STREAM_ZIP; }
+bool IsMemoryKind(const Stream *s) {
+    return s->kind == STREAM_MEMORY || s->kind == STREAM_ZIP;
+}
 } // namespace
 
 Stream *Stream_OpenFile(const char *path, const char *mode) {
@@ -67,7 +69,8 @@ Stream *Stream_LoadFile(const char *path) {
     }
     struct stat st;
     long size = -1;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)kMaxMemberSize) size = (long)st.st_size;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)kMaxMemberSize)
+        size = (long)st.st_size;
     if (size < 0) {
         fclose(f);
         g_StreamError = STREAM_ERR_READ;
@@ -108,7 +111,8 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
     }
     char name[256];
     size_t i = 0;
-    for (; member[i]; ++i) name[i] = member[i] == '\\' ? '/' : member[i];
+    for (; member[i]; ++i)
+        name[i] = member[i] == '\\' ? '/' : member[i];
     name[i] = 0;
     if (unzLocateFile(uf, name, 2) != UNZ_OK) {
         g_StreamError = STREAM_ERR_MEMBER;
@@ -124,7 +128,8 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
     if (unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         info.uncompressed_size > kMaxMemberSize ||
         (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
-        (info.compression_method == Z_DEFLATED && info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
+        (info.compression_method == Z_DEFLATED &&
+         info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
         unzCloseCurrentFile(uf);
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
@@ -219,7 +224,8 @@ int Stream_Close(Stream *stream) {
         }
         if (stream->ownsBuffer) free(stream->start);
         break;
-    default: break;
+    default:
+        break;
     }
     free(stream);
     return 0;
@@ -355,10 +361,18 @@ int Stream_Seek(Stream *stream, long offset, int origin) {
     long pos = (long)(stream->position - stream->start);
     long base;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = pos; break;
-    case 2: base = size; break;
-    default: g_StreamError = STREAM_ERR_KIND; return 1;
+    case 0:
+        base = 0;
+        break;
+    case 1:
+        base = pos;
+        break;
+    case 2:
+        base = size;
+        break;
+    default:
+        g_StreamError = STREAM_ERR_KIND;
+        return 1;
     }
     // Bounds first, without forming an out-of-range pointer.
     if ((offset < 0 && -(offset + 1) >= base) || (offset > 0 && offset > size - base)) {
@@ -435,7 +449,9 @@ int SDLCALL StreamRW_Read(SDL_RWops *ctx, void *ptr, int size, int maxnum) {
     return (int)Stream_Read(ptr, (size_t)size, (size_t)maxnum, a->stream);
 }
 
-int SDLCALL StreamRW_Write(SDL_RWops *, const void *, int, int) { return -1; }
+int SDLCALL StreamRW_Write(SDL_RWops *, const void *, int, int) {
+    return -1;
+}
 
 int SDLCALL StreamRW_Close(SDL_RWops *ctx) {
     if (!ctx) return 0;

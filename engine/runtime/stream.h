@@ -20,25 +20,25 @@ enum { STREAM_FILE = 1, STREAM_MEMORY = 2, STREAM_ZIP = 3 };
 // whole process (atomic: the loader and music threads open streams too), so a code read after a
 // failure is meaningful only while no other thread opens streams.
 enum {
-    STREAM_ERR_ALLOC = -1,    // the stream record could not be allocated
-    STREAM_ERR_OPEN = -2,     // the file or the zip archive cannot be opened
-    STREAM_ERR_MEMBER = -3,   // zip member missing, name of 256+ characters, or unreadable
-    STREAM_ERR_END = -4,      // end of data before the request was satisfied
-    STREAM_ERR_READ = -5,     // read error of the file
-    STREAM_ERR_SEEK = -6,     // seek failed or the target lies outside the data
-    STREAM_ERR_KIND = -10     // operation not possible on this kind of stream
+    STREAM_ERR_ALLOC = -1,  // the stream record could not be allocated
+    STREAM_ERR_OPEN = -2,   // the file or the zip archive cannot be opened
+    STREAM_ERR_MEMBER = -3, // zip member missing, name of 256+ characters, or unreadable
+    STREAM_ERR_END = -4,    // end of data before the request was satisfied
+    STREAM_ERR_READ = -5,   // read error of the file
+    STREAM_ERR_SEEK = -6,   // seek failed or the target lies outside the data
+    STREAM_ERR_KIND = -10   // operation not possible on this kind of stream
 };
 extern std::atomic<int> g_StreamError;
 
 struct Stream {
-    int32_t kind;           // STREAM_FILE, STREAM_MEMORY, STREAM_ZIP
-    FILE *file;             // kind 1
-    void *archive;          // kind 3: minizip unzFile
-    unsigned char *start;   // kinds 2, 3: first byte
-    unsigned char *end;     // one past the last byte
-    unsigned char *position;// next byte to read, start <= position <= end
-    int32_t ownsBuffer;     // 1: closing frees start..end
-    int32_t atEnd;          // kinds 2, 3: set by a read that meets the end, cleared by seeks
+    int32_t kind;            // STREAM_FILE, STREAM_MEMORY, STREAM_ZIP
+    FILE *file;              // kind 1
+    void *archive;           // kind 3: minizip unzFile
+    unsigned char *start;    // kinds 2, 3: first byte
+    unsigned char *end;      // one past the last byte
+    unsigned char *position; // next byte to read, start <= position <= end
+    int32_t ownsBuffer;      // 1: closing frees start..end
+    int32_t atEnd;           // kinds 2, 3: set by a read that meets the end, cleared by seeks
 };
 
 // Opening and closing.
@@ -61,7 +61,7 @@ void Stream_FreeBuffer(Stream *stream);
 int Stream_Close(Stream *stream);
 
 // Reading.
-int Stream_Getc(Stream *stream);  // 0..255, or -1 at the end
+int Stream_Getc(Stream *stream); // 0..255, or -1 at the end
 // One line including its line feed (memory and zip: also a carriage return ends a line), at
 // most size - 1 characters, terminated; null at the end (-4), on a read error (-5) or for an
 // unknown kind (-10).

@@ -26,7 +26,9 @@ std::mutex g_langLock;
 char g_defaultLanguage[3] = "";
 char g_engineLanguage[3] = "";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 void UpdateEnd(TxtParse *h) {
     h->atGroupEnd = (h->cursor >= h->lineCount || h->lines[h->cursor][0] == '[') ? 1 : 0;
@@ -59,7 +61,8 @@ const char *ValueOf(const char *line) {
     const char *p = strchr(line, '=');
     if (!p) return line + strlen(line);
     ++p;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     return p;
 }
 
@@ -67,7 +70,8 @@ void FreeRaw(TxtParseRaw *raw) {
     if (!raw) return;
     free(raw->lineMap);
     if (raw->rawLines)
-        for (int i = 0; i < raw->rawCount; ++i) free(raw->rawLines[i]);
+        for (int i = 0; i < raw->rawCount; ++i)
+            free(raw->rawLines[i]);
     free(raw->rawLines);
     free(raw->rawJoined);
     free(raw);
@@ -110,7 +114,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     std::vector<char *> rawLines;
     std::vector<unsigned char> rawJoined;
     auto freeRawLines = [&]() {
-        for (char *r : rawLines) free(r);
+        for (char *r : rawLines)
+            free(r);
         rawLines.clear();
     };
     int64_t used = 0;
@@ -162,9 +167,11 @@ TxtParse *TP_Load(Stream *stream, int mode) {
             if (semi) *semi = 0;
             len = strlen(buf);
             if (len && buf[len - 1] == '\n') buf[--len] = 0;
-            while (len && IsBlank(buf[len - 1])) buf[--len] = 0;
+            while (len && IsBlank(buf[len - 1]))
+                buf[--len] = 0;
             char *p = buf;
-            while (IsBlank(*p)) ++p, --len;
+            while (IsBlank(*p))
+                ++p, --len;
             if (!len) continue;
 
             if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
@@ -197,7 +204,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
         raw->rawLines = CopyOut(rawLines, 0);
         raw->rawJoined = CopyOut(rawJoined, 0);
     }
-    if (!h->lines || !h->groups || (mode && !raw->lineMap) || (mode == 2 && (!raw->rawLines || !raw->rawJoined))) {
+    if (!h->lines || !h->groups || (mode && !raw->lineMap) ||
+        (mode == 2 && (!raw->rawLines || !raw->rawJoined))) {
         free(h->lines);
         free(h->groups);
         if (raw) {
@@ -210,7 +218,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     if (mode == 2) {
         raw->rawCount = raw->rawCapacity = (int32_t)rawLines.size();
     }
-    for (int32_t i = 0; i < h->lineCount; ++i) h->lines[i] = text + offsets[(size_t)i];
+    for (int32_t i = 0; i < h->lineCount; ++i)
+        h->lines[i] = text + offsets[(size_t)i];
     h->lines[h->lineCount] = text + used;
     h->groupCount = (int32_t)groups.size();
     *share = 1;
@@ -234,9 +243,13 @@ TxtParse *TP_OpenEx(const char *path, int mode) {
     return h;
 }
 
-TxtParse *TP_Open(const char *path) { return TP_OpenEx(path, TP_MODE_PLAIN); }
+TxtParse *TP_Open(const char *path) {
+    return TP_OpenEx(path, TP_MODE_PLAIN);
+}
 
-TxtParse *TP_OpenForWrite(const char *path) { return TP_OpenEx(path, TP_MODE_WRITE); }
+TxtParse *TP_OpenForWrite(const char *path) {
+    return TP_OpenEx(path, TP_MODE_WRITE);
+}
 
 void TP_Free(TxtParse *handle) {
     if (!handle) return;
@@ -368,7 +381,9 @@ int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size) {
     return 1;
 }
 
-static int ClampLong(long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
+static int ClampLong(long v) {
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
 
 int TP_GetInt(TxtParse *handle, const char *key, int *out) {
     const char *v = TP_GetValue(handle, key);
@@ -429,20 +444,39 @@ int TP_VScanTuple(const char *text, const char *format, va_list args) {
             void *ptr;
             switch (conv) {
             case 'd':
-            case 'i': letters = isLong ? "ld" : "d"; ptr = va_arg(args, void *); break;
-            case 'o': letters = isLong ? "lo" : "o"; ptr = va_arg(args, void *); break;
-            case 'u': letters = isLong ? "lu" : "u"; ptr = va_arg(args, void *); break;
-            case 'x': letters = isLong ? "lx" : "x"; ptr = va_arg(args, void *); break;
+            case 'i':
+                letters = isLong ? "ld" : "d";
+                ptr = va_arg(args, void *);
+                break;
+            case 'o':
+                letters = isLong ? "lo" : "o";
+                ptr = va_arg(args, void *);
+                break;
+            case 'u':
+                letters = isLong ? "lu" : "u";
+                ptr = va_arg(args, void *);
+                break;
+            case 'x':
+                letters = isLong ? "lx" : "x";
+                ptr = va_arg(args, void *);
+                break;
             case 'e':
             case 'f':
-            case 'g': letters = isLong ? "lg" : "f"; ptr = va_arg(args, void *); break;
-            case 'c': letters = "c"; ptr = va_arg(args, void *); break;
+            case 'g':
+                letters = isLong ? "lg" : "f";
+                ptr = va_arg(args, void *);
+                break;
+            case 'c':
+                letters = "c";
+                ptr = va_arg(args, void *);
+                break;
             case 's':
                 letters = "s";
                 if (!width) width = 255;
                 ptr = va_arg(args, void *);
                 break;
-            default: return fields;
+            default:
+                return fields;
             }
             if (width)
                 snprintf(spec, sizeof spec, "%%%d%s%%n", width, letters);
@@ -454,7 +488,8 @@ int TP_VScanTuple(const char *text, const char *format, va_list args) {
                 ++fields;
             }
         } else if (IsSpaceAscii((unsigned char)*f)) {
-            while (IsSpaceAscii((unsigned char)*t)) ++t;
+            while (IsSpaceAscii((unsigned char)*t))
+                ++t;
             ++f;
         } else if (*f == ',') {
             if (*t != ',') break;
@@ -500,18 +535,42 @@ int TP_Unquote(char *text) {
         if (r >= end) break;
         char c;
         switch (*r) {
-        case '"': c = '"'; break;
-        case '\'': c = '\''; break;
-        case '?': c = '?'; break;
-        case '\\': c = '\\'; break;
-        case 'a': c = '\a'; break;
-        case 'b': c = '\b'; break;
-        case 'f': c = '\f'; break;
-        case 'n': c = '\n'; break;
-        case 'r': c = '\r'; break;
-        case 't': c = '\t'; break;
-        case 'v': c = '\v'; break;
-        default: ++r; continue;
+        case '"':
+            c = '"';
+            break;
+        case '\'':
+            c = '\'';
+            break;
+        case '?':
+            c = '?';
+            break;
+        case '\\':
+            c = '\\';
+            break;
+        case 'a':
+            c = '\a';
+            break;
+        case 'b':
+            c = '\b';
+            break;
+        case 'f':
+            c = '\f';
+            break;
+        case 'n':
+            c = '\n';
+            break;
+        case 'r':
+            c = '\r';
+            break;
+        case 't':
+            c = '\t';
+            break;
+        case 'v':
+            c = '\v';
+            break;
+        default:
+            ++r;
+            continue;
         }
         *w++ = c;
         ++r;
@@ -549,13 +608,16 @@ int TP_NextKeyValue(TxtParse *handle, char *key, char *value) {
     const char *line = TP_NextLine(handle);
     if (!line) return 0;
     size_t i = 0;
-    while (line[i] && !IsBlank(line[i]) && line[i] != '=') ++i;
+    while (line[i] && !IsBlank(line[i]) && line[i] != '=')
+        ++i;
     if (i == 0) return 0;
     size_t j = i;
-    while (IsBlank(line[j])) ++j;
+    while (IsBlank(line[j]))
+        ++j;
     if (line[j] != '=') return 0;
     ++j;
-    while (IsBlank(line[j])) ++j;
+    while (IsBlank(line[j]))
+        ++j;
     size_t kn = i < 255 ? i : 255;
     memcpy(key, line, kn);
     key[kn] = 0;
@@ -578,7 +640,8 @@ int TP_RawLineIndex(int lineIndex, TxtParse *handle) {
     if (handle->atGroupEnd && lineIndex > 0 && lineIndex <= handle->lineCount) {
         int s = raw->lineMap[lineIndex - 1] + 1;
         int target = lineIndex < handle->lineCount ? raw->lineMap[lineIndex] : raw->rawCount;
-        while (s < target && raw->rawLines[s][0]) ++s;
+        while (s < target && raw->rawLines[s][0])
+            ++s;
         return s;
     }
     if (lineIndex < handle->lineCount) return raw->lineMap[lineIndex];
@@ -606,7 +669,8 @@ int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...) {
     const char *eq = strchr(old, '=');
     if (!eq) return -1;
     const char *p = eq + 1;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     char value[1024];
     va_list ap;
     va_start(ap, format);

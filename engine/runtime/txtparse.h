@@ -18,50 +18,50 @@ struct Stream;
 
 // Source-line bookkeeping of modes 1 and 2.
 struct TxtParseRaw {
-    int32_t *lineMap;        // per kept line: index of its source line (from 0)
-    char **rawLines;         // mode 2: every source line as read, without its line feed
+    int32_t *lineMap; // per kept line: index of its source line (from 0)
+    char **rawLines;  // mode 2: every source line as read, without its line feed
     int32_t rawCount;
     int32_t rawCapacity;
-    char bom[4];             // the byte-order mark when the file began with one, else ""
-    unsigned char *rawJoined;// mode 2: 1 when a raw line continues the previous one without a
-                             // line feed between them (a line longer than 16383 characters)
+    char bom[4];              // the byte-order mark when the file began with one, else ""
+    unsigned char *rawJoined; // mode 2: 1 when a raw line continues the previous one without a
+                              // line feed between them (a line longer than 16383 characters)
 };
 
 struct TxtParse {
-    int32_t *shareCount;     // handles sharing the loaded text
-    char *text;              // kept lines, each terminated, then "[TPEnd]"
-    int64_t sourceSize;      // size in bytes of the stream that was loaded
-    int32_t groupFirstLine;  // line index of the first line after the current group's header
-    int32_t groupOffset;     // byte offset of that line in text
-    int32_t cursor;          // line index of the next line a walk returns
-    int32_t currentGroup;    // index into groups
-    int32_t atGroupEnd;      // 1 when the cursor has reached a line beginning with '[' or the end
-    char language[3];        // copied from the default language at load
-    char **lines;            // kept lines; lines[lineCount] is the "[TPEnd]" line
+    int32_t *shareCount;    // handles sharing the loaded text
+    char *text;             // kept lines, each terminated, then "[TPEnd]"
+    int64_t sourceSize;     // size in bytes of the stream that was loaded
+    int32_t groupFirstLine; // line index of the first line after the current group's header
+    int32_t groupOffset;    // byte offset of that line in text
+    int32_t cursor;         // line index of the next line a walk returns
+    int32_t currentGroup;   // index into groups
+    int32_t atGroupEnd;     // 1 when the cursor has reached a line beginning with '[' or the end
+    char language[3];       // copied from the default language at load
+    char **lines;           // kept lines; lines[lineCount] is the "[TPEnd]" line
     int32_t lineCount;
-    int32_t *groups;         // line index of each group header
+    int32_t *groups; // line index of each group header
     int32_t groupCount;
-    TxtParseRaw *raw;        // modes 1 and 2, else null
-    int64_t textCapacity;    // bytes allocated for text
+    TxtParseRaw *raw;     // modes 1 and 2, else null
+    int64_t textCapacity; // bytes allocated for text
 };
 
 enum { TP_MODE_PLAIN = 0, TP_MODE_LINES = 1, TP_MODE_WRITE = 2 };
 
 // Loading and freeing. Load failures set the out-of-memory flag and return null.
-TxtParse *TP_Load(Stream *stream, int mode);  // reads the rest of the stream; it stays open
-TxtParse *TP_Open(const char *path);           // "rt", mode 0; null when it cannot be opened
+TxtParse *TP_Load(Stream *stream, int mode); // reads the rest of the stream; it stays open
+TxtParse *TP_Open(const char *path);         // "rt", mode 0; null when it cannot be opened
 TxtParse *TP_OpenEx(const char *path, int mode);
-TxtParse *TP_OpenForWrite(const char *path);   // mode 2
+TxtParse *TP_OpenForWrite(const char *path); // mode 2
 // Frees the handle record; the loaded text and tables go with the last handle sharing them.
 void TP_Free(TxtParse *handle);
 
 // Groups. Selecting sets the group fields and the cursor; a failed selection changes nothing.
-int TP_FindGroup(TxtParse *handle, const char *name);       // language variant first; offset or -1
-int TP_FindGroupExact(TxtParse *handle, const char *name);  // offset or -1
-int TP_SelectGroup(TxtParse *handle, int index);            // offset or -1
+int TP_FindGroup(TxtParse *handle, const char *name);      // language variant first; offset or -1
+int TP_FindGroupExact(TxtParse *handle, const char *name); // offset or -1
+int TP_SelectGroup(TxtParse *handle, int index);           // offset or -1
 void TP_RewindGroup(TxtParse *handle);
-const char *TP_FirstGroup(TxtParse *handle);  // selects group 0, returns its header, or null
-const char *TP_NextGroup(TxtParse *handle);   // next group's header, or null after the last
+const char *TP_FirstGroup(TxtParse *handle); // selects group 0, returns its header, or null
+const char *TP_NextGroup(TxtParse *handle);  // next group's header, or null after the last
 // Groups whose name begins with prefix (without case). The current group index is restored,
 // the other selection fields are left at the last group: reselect before reading.
 int TP_CountGroups(TxtParse *handle, const char *prefix);
@@ -69,7 +69,7 @@ int TP_CountGroups(TxtParse *handle, const char *prefix);
 // Values of the current group. A successful lookup moves the cursor after the key line.
 const char *TP_GetValue(TxtParse *handle, const char *key);
 const char *TP_GetNextValue(TxtParse *handle, const char *key);
-char *TP_DupString(TxtParse *handle, const char *key);  // malloc'd, unquoted; null when absent
+char *TP_DupString(TxtParse *handle, const char *key); // malloc'd, unquoted; null when absent
 int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size);
 int TP_GetInt(TxtParse *handle, const char *key, int *out);
 void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def);

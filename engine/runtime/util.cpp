@@ -7,7 +7,9 @@
 
 std::atomic<int> g_OutOfMemory{0};
 
-void SetOutOfMemory(void) { g_OutOfMemory = 1; }
+void SetOutOfMemory(void) {
+    g_OutOfMemory = 1;
+}
 
 void *Mem_Calloc(int count, int size) {
     if (count < 0 || size < 0) {
@@ -51,9 +53,13 @@ int IsSpaceAscii(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int IsDigitAscii(int c) { return c >= '0' && c <= '9'; }
+int IsDigitAscii(int c) {
+    return c >= '0' && c <= '9';
+}
 
-int ToLowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+int ToLowerAscii(int c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 int StrPrefixEqualNoCase(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
@@ -78,7 +84,8 @@ int StrNEqual(const char *a, const char *b, int n) {
 }
 
 void StrToLowerCopy(const char *source, char *destination) {
-    for (; *source; ++source, ++destination) *destination = (char)ToLowerAscii((unsigned char)*source);
+    for (; *source; ++source, ++destination)
+        *destination = (char)ToLowerAscii((unsigned char)*source);
 }
 
 void StrAppendBounded(char *destination, const char *source, int size) {
@@ -97,7 +104,8 @@ static int IsIdentChar(int c) {
 
 int ReadIdentifier(const char *text, char out[64]) {
     int i = 0;
-    while (IsSpaceAscii((unsigned char)text[i])) ++i;
+    while (IsSpaceAscii((unsigned char)text[i]))
+        ++i;
     int n = 0;
     while (IsIdentChar((unsigned char)text[i])) {
         if (n < 63) out[n++] = text[i];
@@ -107,7 +115,9 @@ int ReadIdentifier(const char *text, char out[64]) {
     return i;
 }
 
-static int IsSep(char c) { return c == '/' || c == '\\'; }
+static int IsSep(char c) {
+    return c == '/' || c == '\\';
+}
 
 void SplitPath(char *name, char *directory, const char *path) {
     const char *last = nullptr;
@@ -167,9 +177,13 @@ float ApproachSmooth(float current, float target, float step, float blend, float
     return h;
 }
 
-ScaledVec ScaledVec_Set2(double x, double y) { return ScaledVec{x, y, 0.0, 0.0, 2}; }
+ScaledVec ScaledVec_Set2(double x, double y) {
+    return ScaledVec{x, y, 0.0, 0.0, 2};
+}
 
-ScaledVec ScaledVec_Make2D(double x, double y) { return ScaledVec{x, y, 0.0, 1.0, 2}; }
+ScaledVec ScaledVec_Make2D(double x, double y) {
+    return ScaledVec{x, y, 0.0, 1.0, 2};
+}
 
 ScaledVec ScaledVec_Rescale(ScaledVec v, double s) {
     if (v.scale != 0.0 && s > 0.0) {

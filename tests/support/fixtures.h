@@ -78,13 +78,15 @@ inline std::string ReadFile(const std::string &path) {
     if (!f) return out;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
 
 // Writes a zip archive holding the given (name, bytes) members, deflated.
-inline void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members) {
+inline void WriteZip(const std::string &path,
+                     const std::vector<std::pair<std::string, std::string>> &members) {
     zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zf, nullptr);
     for (const auto &m : members) {

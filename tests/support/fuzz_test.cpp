@@ -35,10 +35,18 @@ std::string Mutate(std::mt19937 &rng, std::string s) {
     for (int e = 0; e < edits && !s.empty(); ++e) {
         size_t at = rng() % s.size();
         switch (rng() % 4) {
-        case 0: s[at] = (char)(rng() & 0xFF); break;
-        case 1: s.erase(at, 1 + rng() % 8); break;
-        case 2: s.insert(at, std::string(1 + rng() % 40000 * (rng() % 16 == 0), (char)('a' + rng() % 26))); break;
-        case 3: s.resize(at); break;
+        case 0:
+            s[at] = (char)(rng() & 0xFF);
+            break;
+        case 1:
+            s.erase(at, 1 + rng() % 8);
+            break;
+        case 2:
+            s.insert(at, std::string(1 + rng() % 40000 * (rng() % 16 == 0), (char)('a' + rng() % 26)));
+            break;
+        case 3:
+            s.resize(at);
+            break;
         }
     }
     return s;
@@ -51,7 +59,8 @@ void Exercise(TxtParse *h, std::mt19937 &rng) {
     TP_CountGroups(h, "statedef ");
     for (const char *g = TP_FirstGroup(h); g; g = TP_NextGroup(h)) {
         char key[256], value[256];
-        for (const char *l = TP_FirstLine(h); l; l = TP_NextLine(h)) TP_PrevLine(h), TP_NextLine(h);
+        for (const char *l = TP_FirstLine(h); l; l = TP_NextLine(h))
+            TP_PrevLine(h), TP_NextLine(h);
         TP_RewindGroup(h);
         while (h->atGroupEnd == 0 && TP_NextKeyValue(h, key, value) >= 0 && h->cursor < h->lineCount) {
         }
@@ -100,9 +109,12 @@ TEST(Fuzz, TxtParseRandomMutatedAndTruncated) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         const std::string sample = SampleDefinition();
-        for (size_t cut = 0; cut <= sample.size(); ++cut) LoadAndExercise(sample.substr(0, cut), rng);
-        for (int i = 0; i < 600; ++i) LoadAndExercise(Mutate(rng, sample), rng);
-        for (int i = 0; i < 300; ++i) LoadAndExercise(RandomText(rng, rng() % 3000), rng);
+        for (size_t cut = 0; cut <= sample.size(); ++cut)
+            LoadAndExercise(sample.substr(0, cut), rng);
+        for (int i = 0; i < 600; ++i)
+            LoadAndExercise(Mutate(rng, sample), rng);
+        for (int i = 0; i < 300; ++i)
+            LoadAndExercise(RandomText(rng, rng() % 3000), rng);
     }
 }
 
@@ -132,20 +144,25 @@ TEST(Fuzz, StreamReadersOnRandomData) {
     std::mt19937 rng(3);
     for (int round = 0; round < 300; ++round) {
         std::string data(rng() % 600, 0);
-        for (char &c : data) c = (char)(rng() % 4 == 0 ? '\n' : rng() % 3 == 0 ? '\r' : rng() & 0xFF);
+        for (char &c : data)
+            c = (char)(rng() % 4 == 0 ? '\n' : rng() % 3 == 0 ? '\r' : rng() & 0xFF);
         Stream *s = Stream_OpenMemory(data.data(), (long)data.size());
         ASSERT_NE(s, nullptr);
         char buf[64];
         for (int op = 0; op < 200; ++op) {
             switch (rng() % 7) {
-            case 0: Stream_Gets(buf, 1 + (int)(rng() % 64), s); break;
+            case 0:
+                Stream_Gets(buf, 1 + (int)(rng() % 64), s);
+                break;
             case 1: {
                 size_t item = 1 + rng() % 8, count = rng() % 8;
                 size_t got = Stream_Read(buf, item, count, s);
                 ASSERT_LE(got, count);
                 break;
             }
-            case 2: Stream_Seek(s, (long)(rng() % 1400) - 700, (int)(rng() % 4)); break;
+            case 2:
+                Stream_Seek(s, (long)(rng() % 1400) - 700, (int)(rng() % 4));
+                break;
             case 3: {
                 uint32_t v;
                 Stream_ReadU32(s, &v);
@@ -156,8 +173,12 @@ TEST(Fuzz, StreamReadersOnRandomData) {
                 Stream_ReadU16(s, &v);
                 break;
             }
-            case 5: Stream_Getc(s); break;
-            case 6: ASSERT_EQ(Stream_Size(s), (long)data.size()); break;
+            case 5:
+                Stream_Getc(s);
+                break;
+            case 6:
+                ASSERT_EQ(Stream_Size(s), (long)data.size());
+                break;
             }
             long pos = Stream_Tell(s);
             ASSERT_GE(pos, 0);
@@ -170,8 +191,10 @@ TEST(Fuzz, StreamReadersOnRandomData) {
 TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
     tkt::TempDir dir;
     std::string payload;
-    for (int i = 0; i < 400; ++i) payload += "[State " + std::to_string(i) + "]\ntype = null\n";
-    tkt::WriteZip(dir / "good.zip", {{"hero/hero.def", "[Info]\nname = hero\n"}, {"hero/states.cns", payload}});
+    for (int i = 0; i < 400; ++i)
+        payload += "[State " + std::to_string(i) + "]\ntype = null\n";
+    tkt::WriteZip(dir / "good.zip",
+                  {{"hero/hero.def", "[Info]\nname = hero\n"}, {"hero/states.cns", payload}});
     const std::string good = tkt::ReadFile(dir / "good.zip");
     std::mt19937 rng(21);
     int fds = tkt::OpenFdCount();
@@ -181,7 +204,8 @@ TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
         if (i % 2)
             bytes.resize(rng() % bytes.size());
         else
-            for (int e = 0; e < 1 + (int)(rng() % 6); ++e) bytes[rng() % bytes.size()] = (char)(rng() & 0xFF);
+            for (int e = 0; e < 1 + (int)(rng() % 6); ++e)
+                bytes[rng() % bytes.size()] = (char)(rng() & 0xFF);
         tkt::WriteFile(dir / "bad.zip", bytes);
         for (const char *member : {"HERO/hero.def", "hero/states.cns"}) {
             Stream *s = Stream_OpenZip((dir / "bad.zip").c_str(), member);

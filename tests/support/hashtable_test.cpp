@@ -25,7 +25,8 @@ TEST(Lookup3, KnownAnswers) {
 TEST(Lookup3, SameAnswerAtEveryAlignmentAndLength) {
     std::mt19937 rng(5);
     std::vector<unsigned char> bytes(80);
-    for (auto &b : bytes) b = (unsigned char)rng();
+    for (auto &b : bytes)
+        b = (unsigned char)rng();
     alignas(8) unsigned char buf[96];
     for (uint32_t len = 0; len <= 40; ++len) {
         memcpy(buf, bytes.data(), len);
@@ -37,13 +38,18 @@ TEST(Lookup3, SameAnswerAtEveryAlignmentAndLength) {
     }
     // Every length up to two blocks hashes differently from its neighbours.
     std::map<uint32_t, uint32_t> seen;
-    for (uint32_t len = 0; len <= 40; ++len) seen[HashLookup3(bytes.data(), len)] = len;
+    for (uint32_t len = 0; len <= 40; ++len)
+        seen[HashLookup3(bytes.data(), len)] = len;
     EXPECT_EQ(seen.size(), 41u);
 }
 
 namespace {
-uint32_t IntHash(const void *k) { return (uint32_t)(uintptr_t)k; }
-int IntEqual(const void *a, const void *b) { return a == b ? 0 : 1; }
+uint32_t IntHash(const void *k) {
+    return (uint32_t)(uintptr_t)k;
+}
+int IntEqual(const void *a, const void *b) {
+    return a == b ? 0 : 1;
+}
 int g_freed = 0;
 void CountFree(void *v) {
     ++g_freed;
@@ -113,7 +119,8 @@ TEST(HashTable, IterationVisitsEveryEntryNewestFirstInABucket) {
     HashTableSpec spec{0, 100.0, nullptr, nullptr, IntHash, IntEqual, nullptr, nullptr};
     HashTable *t = HashTable_Create(&spec);
     // 1, 12 and 23 share bucket 1 of 11; 2 is alone in bucket 2.
-    for (uintptr_t k : {1, 12, 2, 23}) HashTable_Set(t, (void *)k, (void *)(k + 1000));
+    for (uintptr_t k : {1, 12, 2, 23})
+        HashTable_Set(t, (void *)k, (void *)(k + 1000));
     HashIter *it = HashIter_Create(t);
     std::vector<uintptr_t> keys;
     void *key, *value;
@@ -155,11 +162,21 @@ std::vector<Call> g_calls;
 void Record(const char *command, const char *name, const char *args) {
     g_calls.push_back({command, name, args != nullptr, args ? args : ""});
 }
-void OnQuit(CmdTable *, const char *name, const char *args) { Record("quit", name, args); }
-void OnQuitUpper(CmdTable *, const char *name, const char *args) { Record("QUIT", name, args); }
-void OnSetVar(CmdTable *, const char *name, const char *args) { Record("setvar", name, args); }
-void OnSetVar2(CmdTable *, const char *name, const char *args) { Record("setvar2", name, args); }
-void OnFallback(CmdTable *, const char *name, const char *args) { Record("fallback", name, args); }
+void OnQuit(CmdTable *, const char *name, const char *args) {
+    Record("quit", name, args);
+}
+void OnQuitUpper(CmdTable *, const char *name, const char *args) {
+    Record("QUIT", name, args);
+}
+void OnSetVar(CmdTable *, const char *name, const char *args) {
+    Record("setvar", name, args);
+}
+void OnSetVar2(CmdTable *, const char *name, const char *args) {
+    Record("setvar2", name, args);
+}
+void OnFallback(CmdTable *, const char *name, const char *args) {
+    Record("fallback", name, args);
+}
 } // namespace
 
 TEST(CmdTable, RegistrationAndDispatch) {
@@ -210,7 +227,8 @@ TEST(CmdTable, RegistrationAndDispatch) {
     EXPECT_EQ(g_calls[0].args, "a b");
 
     // Registered records keep their texts; the table grows past seven commands.
-    for (const char *n : {"a", "b", "c", "d", "e"}) CmdTable_Add(n, OnQuit, n, t);
+    for (const char *n : {"a", "b", "c", "d", "e"})
+        CmdTable_Add(n, OnQuit, n, t);
     EXPECT_EQ(t->table->entryCount, 9u);
     EXPECT_EQ(t->table->bucketCount, 23u);
     CountedString *k = CountedString_Make("setvar");

@@ -61,7 +61,8 @@ TEST(TextRing, AppendSplitsAndWraps) {
 
 TEST(TextRing, CopyTail) {
     TextRing *r = TextRing_Create(8, 32);
-    for (int i = 1; i <= 5; ++i) TextRing_Printf(r, "line %d\n", i);
+    for (int i = 1; i <= 5; ++i)
+        TextRing_Printf(r, "line %d\n", i);
     char buf[256] = "head:";
     TextRing_CopyTail(sizeof buf - 5, 20, r, buf);
     EXPECT_STREQ(buf, "head:line 1\nline 2\nline 3\nline 4\nline 5\n");
@@ -83,7 +84,8 @@ TEST(TextRing, CopyTail) {
     TextRing_CopyTail(1, -1, r, one);
     EXPECT_STREQ(one, "z");
     // After wrapping, -1 starts at the oldest line held.
-    for (int i = 6; i <= 20; ++i) TextRing_Printf(r, "line %d\n", i);
+    for (int i = 6; i <= 20; ++i)
+        TextRing_Printf(r, "line %d\n", i);
     buf[0] = 0;
     TextRing_CopyTail(sizeof buf, -1, r, buf);
     EXPECT_STREQ(buf, "line 14\nline 15\nline 16\nline 17\nline 18\nline 19\nline 20\n");
@@ -103,8 +105,10 @@ TEST(TextRing, ConcurrentWritersKeepLinesWhole) {
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back(writer, t);
-    for (auto &t : threads) t.join();
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(writer, t);
+    for (auto &t : threads)
+        t.join();
     Log_SetErrorRing(nullptr);
     std::vector<std::string> lines = RingLines(ring);
     ASSERT_EQ(lines.size(), 4u * perThread + 1);
@@ -202,8 +206,12 @@ TEST(ErrorReports, ErrorRingOrStandardError) {
 }
 
 namespace {
-void MarkBeforeReport() { fputs("[before report]\n", stderr); }
-void MarkBeforeExit() { fputs("[before exit]\n", stderr); }
+void MarkBeforeReport() {
+    fputs("[before report]\n", stderr);
+}
+void MarkBeforeExit() {
+    fputs("[before exit]\n", stderr);
+}
 
 // Sets up the engine-like state in folder dir and dies through FatalErrorf. (The folder is
 // entered only here: a death test runs the test body again in its child process.)
@@ -214,7 +222,8 @@ void DieWithReport(const std::string &dir, bool withRings) {
     if (withRings) {
         Log_SetMessageRing(StatusLog_Ring());
         Log_SetErrorRing(TextRing_Create(32, 1024));
-        for (int i = 1; i <= 25; ++i) MessagePrintf("message %d\n", i);
+        for (int i = 1; i <= 25; ++i)
+            MessagePrintf("message %d\n", i);
     }
     ErrorCause_Set(1);
     LibError_Set("Error loading f-4x6.def");
@@ -241,7 +250,8 @@ TEST(ErrorReportsDeathTest, FatalReportGoesToDialogAndLog) {
     std::string tail = log.substr(at + 22 + report.size());
     // The last 20 lines of the message ring before its (empty) current line.
     std::string expectTail;
-    for (int i = 6; i <= 25; ++i) expectTail += "message " + std::to_string(i) + "\n";
+    for (int i = 6; i <= 25; ++i)
+        expectTail += "message " + std::to_string(i) + "\n";
     EXPECT_EQ(tail, expectTail + "Exit with an error.\n\nLog file successfully closed.\n");
 }
 

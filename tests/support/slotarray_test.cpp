@@ -112,7 +112,8 @@ TEST(SlotArray, AbsentKeysAreCachedUntilTheNextAdd) {
         SCOPED_TRACE(gaps ? "with gaps" : "contiguous");
         Arr a(8, sizeof(int));
         int v = 0;
-        for (int n = 0; n < 5; ++n) SlotArray_Add(a, &v, 1, n);
+        for (int n = 0; n < 5; ++n)
+            SlotArray_Add(a, &v, 1, n);
         if (gaps) SlotArray_Remove(2, a);
         EXPECT_EQ(SlotArray_FindIndex(a, 9, 9), -1);
         EXPECT_EQ(a->cache[a->cachePos].group, 9);
@@ -148,10 +149,13 @@ TEST(SlotArray, CacheClearMarkerKey) {
 TEST(SlotArray, CacheKeepsSixteenRecentLookups) {
     Arr a(40, sizeof(int));
     int v = 0;
-    for (int n = 0; n < 40; ++n) SlotArray_Add(a, &v, 0, n);
-    for (int n = 0; n < 20; ++n) EXPECT_EQ(SlotArray_FindIndex(a, 0, n), n);
+    for (int n = 0; n < 40; ++n)
+        SlotArray_Add(a, &v, 0, n);
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(SlotArray_FindIndex(a, 0, n), n);
     std::set<int> cached;
-    for (const auto &e : a->cache) cached.insert(e.number);
+    for (const auto &e : a->cache)
+        cached.insert(e.number);
     EXPECT_EQ(cached, (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_EQ(a->cache[a->cachePos].number, 19);
 }
@@ -188,9 +192,11 @@ TEST(SlotArray, IterationSurvivesRemovalAtTheCursor) {
         v = n;
         SlotArray_Add(a, &v, 0, n);
     }
-    for (int n : {0, 1, 3, 4, 6, 7, 8}) SlotArray_Remove(n, a);
+    for (int n : {0, 1, 3, 4, 6, 7, 8})
+        SlotArray_Remove(n, a);
     std::vector<int> seen;
-    for (int *p = (int *)SlotArray_First(a); p; p = (int *)SlotArray_Next(a)) seen.push_back(a->cursor);
+    for (int *p = (int *)SlotArray_First(a); p; p = (int *)SlotArray_Next(a))
+        seen.push_back(a->cursor);
     EXPECT_EQ(seen, (std::vector<int>{2, 5, 9}));
 
     seen.clear();
@@ -253,8 +259,10 @@ TEST(SlotArray, MatchesReferenceModel) {
             if (step % 97 == 0) {
                 CheckInvariants(a);
                 std::vector<int> walk, want;
-                for (void *p = SlotArray_First(a); p; p = SlotArray_Next(a)) walk.push_back(a->cursor);
-                for (const auto &m : model) want.push_back(m.first);
+                for (void *p = SlotArray_First(a); p; p = SlotArray_Next(a))
+                    walk.push_back(a->cursor);
+                for (const auto &m : model)
+                    want.push_back(m.first);
                 ASSERT_EQ(walk, want);
             }
         }

@@ -41,7 +41,8 @@ TEST(Stream, MemoryLinesFollowTheCarriageReturnRule) {
 
 TEST(Stream, MemoryReadsShortAndIntegers) {
     unsigned char data[14];
-    for (int i = 0; i < 14; ++i) data[i] = (unsigned char)(i + 1);
+    for (int i = 0; i < 14; ++i)
+        data[i] = (unsigned char)(i + 1);
     Stream *s = Stream_OpenMemory(data, sizeof data);
     Closer c{s};
     Stream_Seek(s, 4, 0);
@@ -84,9 +85,13 @@ TEST(Stream, MemorySeekBounds) {
         int result;
         long position;
     } cases[] = {
-        {10, 0, 0, 10}, {11, 0, 1, 10}, {-1, 0, 1, 10}, {0, 2, 0, 10},  {1, 2, 1, 10},  {-10, 2, 0, 0},
-        {-11, 2, 1, 0}, {5, 1, 0, 5},   {-6, 1, 1, 5},  {5, 1, 0, 10},  {0, 7, 1, 10},  {-10, 1, 0, 0},
-        {2147483647L, 1, 1, 0},         {-2147483647L - 1, 2, 1, 0},
+        {10, 0, 0, 10},         {11, 0, 1, 10},
+        {-1, 0, 1, 10},         {0, 2, 0, 10},
+        {1, 2, 1, 10},          {-10, 2, 0, 0},
+        {-11, 2, 1, 0},         {5, 1, 0, 5},
+        {-6, 1, 1, 5},          {5, 1, 0, 10},
+        {0, 7, 1, 10},          {-10, 1, 0, 0},
+        {2147483647L, 1, 1, 0}, {-2147483647L - 1, 2, 1, 0},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(std::to_string(t.offset) + " from " + std::to_string(t.origin));
@@ -176,10 +181,11 @@ TEST(Stream, FileStreamsAndLoadFile) {
 TEST(Stream, ZipMembers) {
     tkt::TempDir dir;
     std::string big(100000, 'q');
-    for (size_t i = 0; i < big.size(); i += 7) big[i] = (char)('a' + i % 26);
-    tkt::WriteZip(dir / "Hero.zip", {{"Hero/Hero.def", "[Info]\r\nname = hero\r\n"},
-                                     {"Hero/big.bin", big},
-                                     {"Hero/empty.txt", ""}});
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = (char)('a' + i % 26);
+    tkt::WriteZip(
+        dir / "Hero.zip",
+        {{"Hero/Hero.def", "[Info]\r\nname = hero\r\n"}, {"Hero/big.bin", big}, {"Hero/empty.txt", ""}});
     const std::string zip = dir / "hero.ZIP";
 
     g_StreamError = 0;
@@ -232,11 +238,13 @@ TEST(Stream, ZipMembers) {
 TEST(Stream, CorruptZipMemberIsUnreadable) {
     tkt::TempDir dir;
     std::string payload;
-    for (int i = 0; i < 5000; ++i) payload += "state " + std::to_string(i * 7919 % 1000) + "\n";
+    for (int i = 0; i < 5000; ++i)
+        payload += "state " + std::to_string(i * 7919 % 1000) + "\n";
     tkt::WriteZip(dir / "c.zip", {{"a.txt", payload}});
     std::string bytes = tkt::ReadFile(dir / "c.zip");
     // Flip bytes inside the compressed data (after the 30-byte local header and the name).
-    for (size_t i = 60; i < 200 && i < bytes.size(); i += 3) bytes[i] = (char)(bytes[i] ^ 0x5A);
+    for (size_t i = 60; i < 200 && i < bytes.size(); i += 3)
+        bytes[i] = (char)(bytes[i] ^ 0x5A);
     tkt::WriteFile(dir / "c.zip", bytes);
     int fds = tkt::OpenFdCount();
     g_StreamError = 0;

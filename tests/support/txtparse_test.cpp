@@ -22,7 +22,8 @@ TxtParse *LoadText(const std::string &text, int mode = TP_MODE_PLAIN) {
 
 std::vector<std::string> Lines(const TxtParse *h) {
     std::vector<std::string> out;
-    for (int i = 0; i < h->lineCount; ++i) out.push_back(h->lines[i]);
+    for (int i = 0; i < h->lineCount; ++i)
+        out.push_back(h->lines[i]);
     return out;
 }
 
@@ -48,8 +49,8 @@ TEST(TxtParse, CleansLinesAndIndexesGroups) {
                       "[Files]\n"
                       "  \xE9t\xE9 = 1  \n"));
     ASSERT_NE(h.h, nullptr);
-    EXPECT_EQ(Lines(h), (std::vector<std::string>{"top = 1", "[Info]", "name = \"Hero\"", "pos = 10, 20", "[abc",
-                                                  "[Files]", "\xE9t\xE9 = 1"}));
+    EXPECT_EQ(Lines(h), (std::vector<std::string>{"top = 1", "[Info]", "name = \"Hero\"", "pos = 10, 20",
+                                                  "[abc", "[Files]", "\xE9t\xE9 = 1"}));
     ASSERT_EQ(h->groupCount, 2);
     EXPECT_EQ(h->groups[0], 1);
     EXPECT_EQ(h->groups[1], 5);
@@ -120,7 +121,8 @@ TEST(TxtParse, LanguageGroupsReplaceTheirBase) {
 }
 
 TEST(TxtParse, GroupSelectionAndWalks) {
-    Handle h(LoadText("pre = 0\n[Statedef 0]\na = 1\nb = 2\n[State 0, x]\n[STATEDEF 200]\nc = 3\n[Name] x]\nd\n"));
+    Handle h(
+        LoadText("pre = 0\n[Statedef 0]\na = 1\nb = 2\n[State 0, x]\n[STATEDEF 200]\nc = 3\n[Name] x]\nd\n"));
     EXPECT_EQ(TP_CountGroups(h, "statedef "), 2);
     EXPECT_EQ(TP_CountGroups(h, ""), 4);
     EXPECT_STREQ(TP_FirstGroup(h), "[Statedef 0]");
@@ -159,8 +161,8 @@ TEST(TxtParse, GroupSelectionAndWalks) {
 }
 
 TEST(TxtParse, NextKeyValueRejectsLinesWithoutEquals) {
-    Handle h(LoadText("[g]\nkey value = 1\n=5\nk   =   v v\n" + std::string(300, 'k') + " = " + std::string(300, 'v') +
-                      "\n"));
+    Handle h(LoadText("[g]\nkey value = 1\n=5\nk   =   v v\n" + std::string(300, 'k') + " = " +
+                      std::string(300, 'v') + "\n"));
     TP_FindGroup(h, "g");
     char key[256], value[256];
     EXPECT_EQ(TP_NextKeyValue(h, key, value), 0); // consumed anyway

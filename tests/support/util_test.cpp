@@ -13,12 +13,24 @@ TEST(Util, FileTypeByExtension) {
         const char *name;
         int type;
     } cases[] = {
-        {"a.XM", FILETYPE_MOD},  {"x.Pcx", FILETYPE_PCX},  {"music.ogg", FILETYPE_OGG},
-        {".pcx", 0},              {"file.jpeg", 0},         {"chars/kfm.SFF", FILETYPE_SFF},
-        {"s.wav", FILETYPE_WAV},  {"s.snd", FILETYPE_SND},  {"m.mp3", FILETYPE_MP3},
-        {"m.MID", FILETYPE_MID},  {"m.mod", FILETYPE_MOD},  {"m.s3m", FILETYPE_MOD},
-        {"cd.da", FILETYPE_DA},   {"c.zip", FILETYPE_ZIP},  {"i.png", FILETYPE_PNG},
-        {".xm", 0},               {"", 0},                  {"noext", 0},
+        {"a.XM", FILETYPE_MOD},
+        {"x.Pcx", FILETYPE_PCX},
+        {"music.ogg", FILETYPE_OGG},
+        {".pcx", 0},
+        {"file.jpeg", 0},
+        {"chars/kfm.SFF", FILETYPE_SFF},
+        {"s.wav", FILETYPE_WAV},
+        {"s.snd", FILETYPE_SND},
+        {"m.mp3", FILETYPE_MP3},
+        {"m.MID", FILETYPE_MID},
+        {"m.mod", FILETYPE_MOD},
+        {"m.s3m", FILETYPE_MOD},
+        {"cd.da", FILETYPE_DA},
+        {"c.zip", FILETYPE_ZIP},
+        {"i.png", FILETYPE_PNG},
+        {".xm", 0},
+        {"", 0},
+        {"noext", 0},
         {"x.pcx.bak", 0},
     };
     for (const auto &c : cases) {
@@ -179,7 +191,8 @@ TEST(Util, GrowArrayDoublesAndKeepsElements) {
     }
     EXPECT_EQ(a->capacity, 16);
     EXPECT_EQ(a->count, 9);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(((int *)a->items)[i], i * 11);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(((int *)a->items)[i], i * 11);
     EXPECT_EQ(((int *)a->items)[9], 0); // new room is zero-filled
     free(a->items);
     free(a);
@@ -188,7 +201,8 @@ TEST(Util, GrowArrayDoublesAndKeepsElements) {
 TEST(Util, MemCallocZeroFillsAndFlagsFailure) {
     unsigned char *p = (unsigned char *)Mem_Calloc(16, 4);
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(p[i], 0);
     free(p);
     int saved = g_OutOfMemory;
     g_OutOfMemory = 0;
