@@ -154,6 +154,26 @@ TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {
   }
 }
 
+TEST(Kelbin2Cli, OptionsByTheirSecondCharacter) {
+  std::string dir = ScratchDir();
+  Picture p = MakeIndexed(6, 6, 3);
+  for (int x = 0; x < 6; x++) p.pixels[size_t(x)] = 0;  // an empty first row
+  WritePNG(dir + "/a.png", p);
+  WritePNG(dir + "/b.png", p);
+  // -cf is -c alone: cropped, but equal files are not linked. A second plain
+  // argument is ignored.
+  WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
+  ToolRun r = RunTool("kelbin2", {"-cf", "in.def", "other.def"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  SffFile f;
+  ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
+  EXPECT_EQ(f.sprites[0].height, 5);
+  EXPECT_NE(f.sprites[1].length, 0u);
+  r = RunTool("kelbin2", {"-c", "-f", "in.def"}, dir);
+  ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
+  EXPECT_EQ(f.sprites[1].length, 0u);
+}
+
 // ---- archive bytes ---------------------------------------------------------------
 
 TEST(Kelbin2Archive, HeaderNodesAndData) {
