@@ -50,6 +50,15 @@ inline int satInt(double v) {
   return static_cast<int>(v);
 }
 inline int floorInt(double v) { return satInt(std::floor(v)); }
+// Truncation to a 64-bit fixed-point value, limited to +-2^46 so that sums and products of
+// a few thousand steps cannot overflow (only absurd scales or positions reach the limit).
+inline int64_t fix64(double v) {
+  const double lim = 70368744177664.0;  // 2^46
+  if (!(v == v)) return 0;
+  if (v >= lim) return static_cast<int64_t>(lim);
+  if (v <= -lim) return -static_cast<int64_t>(lim);
+  return static_cast<int64_t>(v);
+}
 
 // The sprite record of an indexed sprite that can be drawn, or false.
 bool srcInfo(SprSet* set, int index, Src& s) {
@@ -313,12 +322,12 @@ bool scaledAxis(float top, float dh, int height, int clipLo, int clipHi, int64_t
   if (top > static_cast<float>(r0)) {
     if (top - 0.5f > static_cast<float>(r0)) r0 += 1;
     float f = static_cast<float>(static_cast<float>(r0) - top) * static_cast<float>(height) / dh * 65536.0f;
-    F = static_cast<int64_t>(std::floor(f));
+    F = fix64(std::floor(static_cast<double>(f)));
   }
   if (r0 < clipLo) {
     float q = static_cast<float>(static_cast<double>((clipLo - r0) * static_cast<int64_t>(height))) / dh;
     float f = q * 65536.0f;
-    F += static_cast<int64_t>(std::floor(static_cast<double>(f)));
+    F += fix64(std::floor(static_cast<double>(f)));
     r0 = clipLo;
   }
   int64_t rEnd = CeilToInt(top + dh - 1.0f);
@@ -386,8 +395,8 @@ void blitScaled(SprSet* set, int index, float x, float y, float dw, float dh, in
       left >= static_cast<float>(cl.x2) || left + dw - 0.5f <= static_cast<float>(cl.x1))
     return;
   SGeo g;
-  g.stepX = static_cast<int64_t>(static_cast<float>(static_cast<int64_t>(s.w) * 65536) / dw);
-  g.stepY = static_cast<int64_t>(static_cast<float>(static_cast<int64_t>(s.h) * 65536) / dh);
+  g.stepX = fix64(static_cast<float>(static_cast<int64_t>(s.w) * 65536) / dw);
+  g.stepY = fix64(static_cast<float>(static_cast<int64_t>(s.h) * 65536) / dh);
   if (!scaledAxis(top, dh, s.h, cl.y1, cl.y2, g.stepY, g.r0, g.rEnd, g.baseRow, g.F)) return;
   if (!scaledAxis(left, dw, s.w, cl.x1, cl.x2, g.stepX, g.c0, g.cEnd, g.baseCol, g.H)) return;
   int64_t cols = static_cast<int64_t>(g.cEnd) - g.c0 + 1;
@@ -470,8 +479,8 @@ void blitRotated(SprSet* set, int index, float x, float y, float angle, float sc
   const int64_t cosT = sine[(A + 720) % 2880];
   const float cf = static_cast<float>(cosT) / 1024.0f;
   const float sf = static_cast<float>(sinT) / 1024.0f;
-  const int64_t du = static_cast<int64_t>(static_cast<double>((cosT * 65536) / SX) / ssx);
-  const int64_t dv = static_cast<int64_t>(static_cast<double>((sinT * 65536) / SY) / ssx);
+  const int64_t du = fix64(static_cast<double>((cosT * 65536) / SX) / ssx);
+  const int64_t dv = fix64(static_cast<double>((sinT * 65536) / SY) / ssx);
 
   struct Corner {
     float xs;
@@ -496,12 +505,12 @@ void blitRotated(SprSet* set, int index, float x, float y, float angle, float sc
   int64_t slopeL, slopeR, leftE, rightE;
   if (T.row == L.row || T.row == R.row) {
     slopeL = slopeR = 0;
-    leftE = static_cast<int64_t>(static_cast<double>(ssx) * 65536.0 * L.xs);
-    rightE = static_cast<int64_t>(static_cast<double>(ssx) * 65536.0 * R.xs);
+    leftE = fix64(static_cast<double>(ssx) * 65536.0 * L.xs);
+    rightE = fix64(static_cast<double>(ssx) * 65536.0 * R.xs);
   } else {
-    slopeL = std::llabs(static_cast<long long>(static_cast<double>(T.xs - L.xs) * 65536.0 * ssx / (T.row - L.row)));
-    slopeR = std::llabs(static_cast<long long>(static_cast<double>(R.xs - T.xs) * 65536.0 * ssx / (T.row - R.row)));
-    leftE = rightE = static_cast<int64_t>(static_cast<double>(ssx) * 65536.0 * T.xs);
+    slopeL = std::llabs(fix64(static_cast<double>(T.xs - L.xs) * 65536.0 * ssx / (static_cast<double>(T.row) - L.row)));
+    slopeR = std::llabs(fix64(static_cast<double>(R.xs - T.xs) * 65536.0 * ssx / (static_cast<double>(T.row) - R.row)));
+    leftE = rightE = fix64(static_cast<double>(ssx) * 65536.0 * T.xs);
   }
   const RenderClip& cl = g_RenderClip;
   int64_t rFirst = T.row;
@@ -517,8 +526,8 @@ void blitRotated(SprSet* set, int index, float x, float y, float angle, float sc
     int64_t aR = R.row - rFirst;
     if (aR < 0) aR = 0;
     if (aR > n) aR = n;
-    leftE += -slopeL * aL + slopeR * (n - aL);
-    rightE += slopeR * aR - slopeL * (n - aR);
+    leftE = fix64(static_cast<double>(leftE) - static_cast<double>(slopeL) * aL + static_cast<double>(slopeR) * (n - aL));
+    rightE = fix64(static_cast<double>(rightE) + static_cast<double>(slopeR) * aR - static_cast<double>(slopeL) * (n - aR));
     rFirst = clipTopRow;
   }
   if (rFirst > rLast) return;
@@ -544,10 +553,8 @@ void blitRotated(SprSet* set, int index, float x, float y, float angle, float sc
       if (xl <= xr) {
         const double Xp = static_cast<double>(xl) / ssx;
         const double Yp = static_cast<double>(r) / ssy;
-        int64_t u = static_cast<int64_t>(axU) +
-                    static_cast<int64_t>((static_cast<double>(cosT) * Xp - static_cast<double>(sinT) * Yp) * 65536.0 / SX);
-        int64_t v = static_cast<int64_t>(axV) +
-                    static_cast<int64_t>((static_cast<double>(sinT) * Xp + static_cast<double>(cosT) * Yp) * 65536.0 / SY);
+        int64_t u = fix64(axU) + fix64((static_cast<double>(cosT) * Xp - static_cast<double>(sinT) * Yp) * 65536.0 / SX);
+        int64_t v = fix64(axV) + fix64((static_cast<double>(sinT) * Xp + static_cast<double>(cosT) * Yp) * 65536.0 / SY);
         while (xr >= xl && !inside(u + (xr - xl) * du, v + (xr - xl) * dv)) --xr;
         while (xl <= xr && !inside(u, v)) {
           ++xl;

@@ -1,6 +1,7 @@
 // Software sprite rasteriser: selection, pixel operations, unscaled, scaled and rotated blits.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -506,8 +507,44 @@ TEST_F(Raster, RandomDrawsStayInsideTheClip) {
     SW_DrawSprite(&p, spr, 0);
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x)
-        if (x < cl.x1 || x >= cl.x2 || y < cl.y1 || y >= cl.y2) ASSERT_EQ(px(x, y), sentinel) << x << "," << y;
+        if (x < cl.x1 || x >= cl.x2 || y < cl.y1 || y >= cl.y2) {
+          ASSERT_EQ(px(x, y), sentinel) << x << "," << y;
+        }
   }
+}
+
+// Positions, scales and angles far outside anything a game uses: nothing crashes, nothing
+// is written outside the clip rectangle.
+TEST_F(Raster, ExtremeValuesAreSafe) {
+  make(7, 5, 3, 2);
+  const uint16_t sentinel = rgb(1, 2, 3);
+  fillTarget(sentinel);
+  Render_SetClip(40, 30, 280, 210);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float positions[] = {160.0f, -1e9f, 1e9f, 3e38f, -3e38f, inf, nan, 39.5f, 280.49f};
+  const float scales[] = {1.0f, 1e-7f, -1e-7f, 1e6f, -1e6f, 3e38f, inf, nan, 1e-3f};
+  const float angles[] = {0.0f, 45.0f, 1e9f, -1e9f, inf, nan, 359.99f};
+  int draws = 0;
+  for (float x : positions)
+    for (float sc : scales)
+      for (float a : angles) {
+        DrawParams p = params(x, 120.0f);
+        p.scaleX = sc;
+        p.scaleY = (draws % 3) ? sc : 1.0f;
+        p.screenScaleX = (draws % 5) ? 1.0f : sc;
+        p.angle = a;
+        p.blendOp = draws % 3;
+        p.srcFactor = 0.5f;
+        p.dstFactor = 0.5f;
+        SW_DrawSprite(&p, spr, 0);
+        ++draws;
+      }
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (x < 40 || x >= 280 || y < 30 || y >= 210) {
+        ASSERT_EQ(px(x, y), sentinel) << x << "," << y;
+      }
 }
 
 TEST(RasterHelpers, CeilToInt) {
