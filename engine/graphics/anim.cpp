@@ -53,6 +53,23 @@ long readLong(const char* p, const char** end) {
   return v;
 }
 
+// A real field of an element line, limited to the float range.
+float readReal(const char* p) {
+  double v = strtod(p, nullptr);
+  if (!(v == v)) return 0.0f;
+  if (v > 3.0e38) v = 3.0e38;
+  if (v < -3.0e38) v = -3.0e38;
+  return static_cast<float>(v);
+}
+
+// Truncation of a drawing position to an int, saturating.
+float truncPos(float v) {
+  if (!(v == v)) return 0.0f;
+  if (v >= 2147483647.0f) return 2147483647.0f;
+  if (v <= -2147483648.0f) return -2147483648.0f;
+  return static_cast<float>(static_cast<int>(v));
+}
+
 // Transparency field of an element line.
 void parseTrans(const char* f, DrawParams* p) {
   if (*f == 'a' || *f == 'A') {
@@ -104,8 +121,8 @@ int parseElementLine(const char* line, AnimElem* e) {
   const char* end;
   e->sprGroup = static_cast<int32_t>(readLong(fields[0], &end));
   e->sprNumber = static_cast<int32_t>(readLong(fields[1], &end));
-  e->params.offsetX = static_cast<float>(strtod(fields[2], nullptr));
-  e->params.offsetY = static_cast<float>(strtod(fields[3], nullptr));
+  e->params.offsetX = readReal(fields[2]);
+  e->params.offsetY = readReal(fields[3]);
   e->params.partMask |= DP_OFFSET;
   e->ticks = static_cast<int32_t>(readLong(fields[4], &end));
   if (n > 5) {
@@ -119,12 +136,12 @@ int parseElementLine(const char* line, AnimElem* e) {
   }
   if (n > 6) parseTrans(fields[6], &e->params);
   if (n > 7) {
-    e->params.scaleX = static_cast<float>(strtod(fields[7], nullptr));
+    e->params.scaleX = readReal(fields[7]);
     e->params.partMask |= DP_SCALE;
   }
-  if (n > 8) e->params.scaleY = static_cast<float>(strtod(fields[8], nullptr));
+  if (n > 8) e->params.scaleY = readReal(fields[8]);
   if (n > 9) {
-    e->params.angle = static_cast<float>(strtod(fields[9], nullptr));
+    e->params.angle = readReal(fields[9]);
     e->params.partMask |= DP_ANGLE;
   }
   return n;
@@ -607,8 +624,8 @@ void AnimObjList_Draw(AnimObjList* list, float x, float y, int layerMask, float 
   for (int i = arr->firstUsed; arr->usedCount > 0 && i <= arr->lastUsed; ++i) {
     if (!arr->slots[i].used || !(arr->slots[i].group & layerMask)) continue;
     AnimObj* o = static_cast<AnimObj*>(SlotArray_At(arr, i));
-    AnimInst_DrawAt(&o->inst, static_cast<float>(static_cast<int>(scale * (x + static_cast<float>(o->x)))),
-                    static_cast<float>(static_cast<int>(scale * (y + static_cast<float>(o->y)))), scale * o->scaleX,
-                    scale * o->scaleY, scale, scale, o->flip);
+    AnimInst_DrawAt(&o->inst, truncPos(scale * (x + static_cast<float>(o->x))),
+                    truncPos(scale * (y + static_cast<float>(o->y))), scale * o->scaleX, scale * o->scaleY, scale, scale,
+                    o->flip);
   }
 }

@@ -433,4 +433,33 @@ TEST_F(AnimDraw, DrawsTheCurrentElementAtItsOffset) {
   SprSet_Free(spr);
 }
 
+TEST_F(AnimDraw, ObjectsDrawByLayerAtTheirPosition) {
+  SprSet* spr = rt::makeSprite(2, 2, std::vector<uint8_t>(4, 9), 0, 0, rt::makePalette(rt::testColour));
+  ASSERT_NE(spr, nullptr);
+  AnimSet* set = parseText("[Begin Action 4]\n0,0, 0,0, 5\n");
+  ASSERT_NE(set, nullptr);
+  AnimObjList* list = AnimObjList_Create();
+  ASSERT_NE(list, nullptr);
+  const int slot = AnimObjList_Spawn(10, 20, 0, list, set, spr, 4);
+  ASSERT_GE(slot, 0);
+  AnimObjList_Update(list);
+  AnimObjList_Draw(list, 100, 50, 2, 1.0f);  // behind the players: not this object
+  EXPECT_EQ(countNot(0), 0);
+  AnimObjList_Draw(list, 100, 50, 1, 1.0f);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+  EXPECT_EQ(x1, 110);
+  EXPECT_EQ(y1, 70);
+  EXPECT_EQ(countNot(0), 4);
+  fillTarget(0);
+  AnimObjList_Draw(list, 100, 50, 1, 2.0f);  // everything doubled
+  ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+  EXPECT_EQ(x1, 220);
+  EXPECT_EQ(y1, 140);
+  EXPECT_EQ(countNot(0), 16);
+  AnimObjList_Free(list);
+  AnimSet_Free(set);
+  SprSet_Free(spr);
+}
+
 }  // namespace
