@@ -232,3 +232,30 @@ TEST(Dravik, FailuresAreReported) {
     EXPECT_FALSE(FileExists(dir + "/z000.png"));
   }
 }
+
+TEST(DravikFuzz, DamagedArchivesNeverCrash) {
+  std::string dir = ScratchDir();
+  WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
+  WritePNG(dir + "/t.png", MakeTrueColour(5, 3, 32, 2));
+  BuildArchive(dir, "[Option]\nsprite.compress.32 = png32\n[Sprite]\n0,2, t.png, 0, 0\n"
+                    "[Option]\nsprite.removecolors = 32,255\nsprite.compress.5 = lz5\n[Pal]\n1,0, a.png, 0, 31\n"
+                    "[Option]\nsprite.usepal = 1,0\n[Sprite]\n0,0, a.png, 1, 1\n0,1, a.png, 2, 2\n");
+  const std::string good = ReadFile(dir + "/a.sff");
+  ASSERT_GT(good.size(), 512u);
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 60; round++) {
+    std::string bytes = good;
+    if (round % 5 == 4) {
+      bytes.resize(next() % bytes.size());  // truncated
+    } else {
+      for (int e = 0, n = 1 + int(next() % 6); e < n; e++) bytes[next() % bytes.size()] = char(next() & 0xFF);
+    }
+    WriteFile(dir + "/bad.sff", bytes);
+    ToolRun r = RunTool("dravik", {"bad.sff", "x"}, dir);
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
+    ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+  }
+}

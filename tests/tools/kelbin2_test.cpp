@@ -977,3 +977,38 @@ TEST(Kelbin2Txt2Def, RefusesToOverwriteItsInput) {
   EXPECT_NE(r.out.find("\nThere was an error converting the file.\n"), std::string::npos);
   EXPECT_FALSE(FileExists(dir + "/x.def"));
 }
+
+// ---- damaged definitions -----------------------------------------------------------
+
+TEST(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
+  std::string dir = ScratchDir();
+  WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
+  WritePNG(dir + "/t.png", MakeTrueColour(4, 3, 32, 2));
+  WriteACT(dir + "/p.act", MakePalette(3));
+  const std::string base = std::string(kHead) +
+                           "[Option]\nsprite.compress.8 = rle8\nsprite.removecolors = 0,127\nsprite.usepal = -1\n"
+                           "pal.detectduplicates = 1\n[Pal]\n1,0, p.act, 0, 127\n[Sprite]\n"
+                           "0,0, a.png, 3, 4 ?crop = 1,1,5,5 ?autocrop = 1\n0,1, a.png, -3, 2\n"
+                           "0,2, t.png, 0, 0 ?usepal = -1\n";
+  const char* pieces[] = {",", "?", "=", "-", "9", "99999", "-1", "[", "]", ";", " ", "\n", "0x7fffffff", "%s%n"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 120; round++) {
+    std::string def = base;
+    int edits = 1 + int(next() % 4);
+    for (int e = 0; e < edits; e++) {
+      size_t at = next() % def.size();
+      switch (next() % 3) {
+        case 0: def[at] = char(next() & 0xFF); break;
+        case 1: def.insert(at, pieces[next() % (sizeof pieces / sizeof *pieces)]); break;
+        default: def.erase(at, 1 + next() % 8); break;
+      }
+    }
+    SCOPED_TRACE(def);
+    WriteFile(dir + "/in.def", def);
+    ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
+    ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+  }
+}
