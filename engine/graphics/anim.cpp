@@ -192,6 +192,13 @@ void setDefault(ClsnList** slot, ClsnList* list) {
   *slot = list;
 }
 
+// Tick sums of absurd element times stay in the int range.
+int32_t clampTicks(int64_t v) {
+  if (v > 2147483647) return 2147483647;
+  if (v < -2147483647 - 1) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
 enum ParseResult { PARSE_OK, PARSE_FAIL };
 
 // Reads one action from the selected group. Fills `a`; on failure the library error text is
@@ -275,14 +282,14 @@ ParseResult parseAction(TxtParse* tp, const char* header, AnimAction* a, int cou
       e.clsn2 = def2;
       def2->refs++;
     }
-    e.startTick = i == 0 ? 0 : prevStart + prevTicks;
+    e.startTick = i == 0 ? 0 : clampTicks(static_cast<int64_t>(prevStart) + prevTicks);
     if (loopStart) {
       a->loopStartTick = e.startTick;
       a->loopStartElement = i;
     }
     // Once an element lasts forever the action has no end.
     if (e.ticks == -1) forever = true;
-    a->totalTicks = forever ? -1 : a->totalTicks + e.ticks;
+    a->totalTicks = forever ? -1 : clampTicks(static_cast<int64_t>(a->totalTicks) + e.ticks);
     prevStart = e.startTick;
     prevTicks = e.ticks;
     if (SlotArray_Add(a->elements, &e, 0, i) < 0) {
@@ -454,7 +461,7 @@ void AnimInst_Interpolate(AnimInst* inst) {
   const AnimElem* p = inst->cur;
   const AnimElem* q = inst->next;
   if (!p || !q || p == q || p->ticks <= 0) return;
-  const float t = static_cast<float>(inst->clock - p->startTick) / static_cast<float>(p->ticks);
+  const float t = static_cast<float>(static_cast<int64_t>(inst->clock) - p->startTick) / static_cast<float>(p->ticks);
   const float u = 1.0f - t;
   DrawParams& d = inst->params;
   if (q->interpOffset) {
@@ -494,8 +501,10 @@ int AnimInst_Advance(AnimInst* inst) {
     inst->params = inst->cur->params;
     AnimInst_Interpolate(inst);
   }
-  inst->elapsed++;
-  inst->clock++;
+  // The counters stop at the int limit instead of wrapping (a clock can start near it
+  // through an element of absurd start time).
+  if (inst->elapsed < 2147483647) inst->elapsed++;
+  if (inst->clock < 2147483647) inst->clock++;
   return wrapped;
 }
 
@@ -507,7 +516,7 @@ void AnimInst_Draw(AnimInst* inst, const DrawParams* params, float offsetFactorX
   for (int i = 0; i < a->elementCount; ++i) {
     const AnimElem* e = elemAt(a, i);
     if (e->startTick > t) break;
-    if (e->ticks == -1 || t <= e->startTick + e->ticks - 1) {
+    if (e->ticks == -1 || t <= static_cast<int64_t>(e->startTick) + e->ticks - 1) {
       shown = true;
       break;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "engine/graphics/anim.h"
@@ -373,6 +374,53 @@ TEST(AnimObjects, SpawnUpdateAndFullList) {
   EXPECT_EQ(list->objects->slots[a].used, 0);
   AnimObjList_Free(list);
   AnimSet_Free(set);
+}
+
+// Random animation texts built from the format's own lines and some noise: the reader
+// either fails with a reason or gives a set that plays without faults (fixed seed).
+TEST(AnimRead, RandomTextsReadOrFailCleanly) {
+  std::mt19937 rng(77);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const char* lines[] = {"[Begin Action 0]", "[Begin Action 1]", "[begin action -3]", "[Begin Action 99999999999]",
+                         "Loopstart", "Interpolate Offset", "Interpolate Angle", "Interpolate Blend",
+                         "Interpolate Scale", "Interpolate", "Clsn1: 1", "Clsn2Default: 2", "Clsn1: 0",
+                         "Clsn1: 99999999999", "Clsn1[0] = -10, -20, 10, 0", "Clsn2[1]= 5,5,-5,-5", "Clsn1[0] = 1,2",
+                         "0,0, 0,0, 3", "1,1, -5,5, -1, HV, AS64D192", "2,2, 1e300,1e-300, 0", "3,3, 0,0, 2147483647",
+                         "4,4, 0,0, -2147483648", "L5,5,0,0,1", "-1,-1,0,0,1,,S,2,2,720", "7,7", ",,,,", "-",
+                         "x = 5", "[Other]", "\t", "9,9,0,0,1,V,A1,0,0,1e40"};
+  const int n = sizeof(lines) / sizeof(lines[0]);
+  int read = 0;
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string text;
+    const int count = 1 + pick(14);
+    for (int i = 0; i < count; ++i) {
+      text += lines[pick(n)];
+      text += '\n';
+    }
+    SCOPED_TRACE(text);
+    AnimSet* set = parseText(text);
+    if (!set) {
+      EXPECT_STRNE(LibError_Text(), "");
+      continue;
+    }
+    ++read;
+    for (int i = 0; i < set->actions->capacity; ++i) {
+      if (!set->actions->slots[i].used) continue;
+      AnimInst inst{};
+      inst.set = set;
+      ASSERT_EQ(AnimInst_SetAction(&inst, set->actions->slots[i].number), 1);
+      for (int t = 0; t < 40; ++t) {
+        AnimInst_Advance(&inst);
+        AnimInst_ElementAtTime(&inst, pick(200) - 100);
+        AnimInst_ElementAtTime(&inst, 2147483647);
+        AnimInst_ElementAtTime(&inst, -2147483647 - 1);
+      }
+      AnimInst_SetElement(&inst, pick(6));
+      AnimInst_Restart(&inst);
+    }
+    AnimSet_Free(set);
+  }
+  EXPECT_GT(read, 100);
 }
 
 // Drawing an animation: the sprite of the element shown lands at offset + element offset,
