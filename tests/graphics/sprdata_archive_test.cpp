@@ -230,7 +230,7 @@ TEST(SpriteArchive, HeaderChecks) {
     SCOPED_TRACE(c.name);
     Bytes file = WriteV2(c.version, pals, sprs, nullptr, c.compat);
     file[11] = uint8_t(c.twelfth);
-    LogCapture log;
+    LogCapture log(3);
     SprSet* set = LoadBytes(file);
     EXPECT_EQ(set != nullptr, c.loads);
     if (c.message) {
@@ -301,7 +301,7 @@ TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
     SCOPED_TRACE(c.name);
     Bytes file = good;
     c.apply(file, at);
-    LogCapture log;
+    LogCapture log(3);
     SprSet* set = LoadBytes(file);
     EXPECT_EQ(set, nullptr);
     EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
@@ -314,7 +314,7 @@ TEST(SpriteArchive, PngThatDisagreesWithItsNodeIsRefusedAtLoad) {
   Spr2 s{0, 0, 6, 6, 0, 0, CODEC_PNG8, 8, {}, 0, 1};
   s.rawRecord = EncodeRecord(CODEC_PNG24, Bytes(6 * 6 * 3, 7), 6, 6);
   set32(s.rawRecord, 0, 36);
-  LogCapture log;
+  LogCapture log(3);
   EXPECT_EQ(LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {s})), nullptr);
   EXPECT_NE(log.Text().find("sprite 0 cannot be decoded"), std::string::npos);
 }
@@ -359,7 +359,10 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
   truncated.resize(512 + 32 + 128 + 3);
   std::vector<Spr1> ok = sprs;
   ok[2].link = 1;
+  Bytes outside = WriteV1(ok);
+  set32(outside, 512, 0x7FFFFF00);  // the first subfile's next offset
   const Case cases[] = {
+      {"next subfile outside the file", outside, "subfile 1 lies outside the file"},
       {"link to itself", WriteV1(sprs), "sprite 2 linked to index 2"},
       {"link forward", WriteV1(forward), "sprite 0 linked to index 1"},
       {"4-bit picture", WriteV1(badPcx), "sprite 2: unreadable PCX picture"},
@@ -369,7 +372,7 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogCapture log;
+    LogCapture log(3);
     SprSet* set = LoadBytes(c.file);
     EXPECT_EQ(set, nullptr);
     EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
@@ -464,6 +467,7 @@ TEST(SpriteArchive, LoadByPathAndEstimate) {
     LogCapture log;
     SprSet* set = SFF_Load("chars.sff");  // the case of the name does not matter
     ASSERT_NE(set, nullptr);
+    EXPECT_NE(log.Text().find("SFF version 02000100 (compatver 02000100)\n"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("SFF chars.sff estimated mem use:"), std::string::npos) << log.Text();
     uint32_t sys = 0, tex = 0;
     SprSet_EstimateMemory(set, &sys, &tex);

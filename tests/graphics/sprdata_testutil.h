@@ -12,14 +12,14 @@
 
 namespace sfftest {
 
-// Collects the leveled diagnostics written while it lives.
+// Collects the leveled diagnostics up to maxLevel written while it lives.
 class LogCapture {
  public:
-  LogCapture() {
+  explicit LogCapture(int maxLevel = 9) {
     file_ = tmpfile();
     log_.file = file_;
     log_.flush = 1;
-    log_.maxLevel = 9;
+    log_.maxLevel = maxLevel;
     log_.closeOnFree = 0;
     log_.ring = nullptr;
     log_.ringOwned = 0;
