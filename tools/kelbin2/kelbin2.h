@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TxtParse;
@@ -110,6 +112,11 @@ struct BuilderRecord {
   long fileSize;
   BuildStats stats;
   int dupByContents;  // set while looking for sprite duplicates
+  // Look-up aids of the palette and sprite steps: kept palettes among list
+  // positions 0..i, and earlier sprites by path and by file digest.
+  std::vector<int> keptUpTo;
+  std::unordered_map<std::string, std::vector<int>> spritesByPath;
+  std::unordered_map<std::string, std::vector<int>> spritesByDigest;
 };
 
 extern BuilderRecord* g_builder;

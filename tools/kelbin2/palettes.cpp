@@ -104,10 +104,19 @@ static int LoadACTPalette(uint8_t table[256][4], const PalDefEntry* entry) {
 }
 
 int KeptPaletteIndex(int position) {
+  const std::vector<int>& upTo = g_builder->keptUpTo;
+  if (position >= 0 && (size_t)position < upTo.size()) return upTo[(size_t)position] - 1;
   int kept = 0;
   for (int i = 0; i <= position; i++)
     if (!PalAt(i)->discarded) kept++;
   return kept - 1;
+}
+
+// Records the palette at list position i as kept or discarded.
+static void CountPalette(int i) {
+  std::vector<int>& upTo = g_builder->keptUpTo;
+  int before = upTo.empty() ? 0 : upTo.back();
+  if ((size_t)i == upTo.size()) upTo.push_back(before + (PalAt(i)->discarded ? 0 : 1));
 }
 
 int CountKeptPalettes() { return KeptPaletteIndex(PalCount() - 1) + 1; }
@@ -154,6 +163,7 @@ static int KeptOwner(int position) {
 int LoadPalettes() {
   BuilderRecord* b = g_builder;
   int count = PalCount();
+  b->keptUpTo.clear();
   for (int i = 0; i < count; i++) {
     PalDefEntry* e = PalAt(i);
     int colors = e->lastColor - e->firstColor + 1;
@@ -190,6 +200,7 @@ int LoadPalettes() {
         b->stats.palettesDiscarded++;
         PrintAtLevel(8, "Discarding palette %s (%i,%i): same as (%i,%i).\n", DisplayName(e->path), e->group,
                      e->index, dup->group, dup->index);
+        CountPalette(i);
         continue;
       }
       int owner = KeptOwner(d);
@@ -209,7 +220,13 @@ int LoadPalettes() {
       b->ldata.insert(b->ldata.end(), &table[e->firstColor][0], &table[e->firstColor][0] + colors * 4);
       b->stats.palettesAdded++;
     }
+    // Sprite nodes and linking nodes refer to palettes by 16-bit positions.
+    if (b->paletteNodes.size() / 16 >= 65536) {
+      PrintError("Error: more than %i palettes\n", 65536);
+      return 0;
+    }
     b->paletteNodes.insert(b->paletteNodes.end(), node, node + 16);
+    CountPalette(i);
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/graphics/codecs.h"
@@ -248,15 +249,23 @@ static int CanShareData(const SprDefEntry* from, const SprDefEntry* to) {
   return 1;
 }
 
+static std::string DigestKey(const SprDefEntry* e) {
+  return std::string((const char*)e->md5, 16) + std::to_string(e->fileSize);
+}
+
+// Links are 16-bit positions: later sprites are never link targets.
+static const int kMaxLinkTarget = 65535;
+
 static int FindDuplicateSprite(int self, Stream** streamOut) {
+  BuilderRecord* b = g_builder;
   SprDefEntry* e = SprAt(self);
-  g_builder->dupByContents = 0;
+  b->dupByContents = 0;
   *streamOut = nullptr;
   if (!e->opt.handCrop) {
-    for (int i = 0; i < self; i++) {
-      const SprDefEntry* d = SprAt(i);
-      if (strcmp(d->path, e->path) == 0 && CanShareData(e, d)) return i;
-    }
+    auto it = b->spritesByPath.find(e->path);
+    if (it != b->spritesByPath.end())
+      for (int i : it->second)
+        if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
   }
   Stream* stream = Stream_LoadFile(e->path);
   if (!stream) return -1;
@@ -267,14 +276,14 @@ static int FindDuplicateSprite(int self, Stream** streamOut) {
     MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
     MD5Final(e->md5, &ctx);
     e->hasDigest = 1;
-    for (int i = 0; i < self; i++) {
-      const SprDefEntry* d = SprAt(i);
-      if (d->hasDigest && d->fileSize == e->fileSize && memcmp(d->md5, e->md5, 16) == 0 && CanShareData(e, d)) {
-        Stream_Close(stream);
-        g_builder->dupByContents = 1;
-        return i;
-      }
-    }
+    auto it = b->spritesByDigest.find(DigestKey(e));
+    if (it != b->spritesByDigest.end())
+      for (int i : it->second)
+        if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) {
+          Stream_Close(stream);
+          b->dupByContents = 1;
+          return i;
+        }
   }
   *streamOut = stream;
   return -1;
@@ -522,10 +531,11 @@ int ProcessSprites() {
     if (d >= 0) {
       const SprDefEntry* dup = SprAt(d);
       memcpy(node, &b->spriteNodes[(size_t)d * 28], 28);
+      // When d links too, its data length is that of the sprite it shares.
       long bytes = (long)GetU32(node + 20);
-      if (bytes == 0) {
-        // d links itself: its data length is that of the sprite it shares.
-        bytes = (long)GetU32(&b->spriteNodes[(size_t)GetU16(node + 12) * 28 + 20]);
+      for (int at = d; bytes == 0 && at != (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);) {
+        at = (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);
+        bytes = (long)GetU32(&b->spriteNodes[(size_t)at * 28 + 20]);
       }
       if (b->dupByContents) {
         b->stats.dupByContents++;
@@ -556,6 +566,8 @@ int ProcessSprites() {
     }
     if (!AttachPalette(e, node)) return 0;
     b->spriteNodes.insert(b->spriteNodes.end(), node, node + 28);
+    b->spritesByPath[e->path].push_back(i);
+    if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(i);
   }
   PrintInfo("Processing sprites: done.                                      \n");
   return 1;
