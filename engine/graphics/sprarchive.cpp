@@ -274,6 +274,8 @@ static SprSet* read_v1(Stream* s, const SffHeader* h, const SffSelect* list) {
     SprSet_Free(set);
     return nullptr;
   };
+  // palettes come one per picture: grow their array in larger steps
+  if (set->palettes) set->palettes->growStep = 64;
   int paletteCounter = 0;
   int lastPalette = -1;  // slot of the last palette read
   int loaded = 0;

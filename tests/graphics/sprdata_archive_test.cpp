@@ -438,6 +438,20 @@ TEST(SpriteArchive, PcxPictures) {
   SprSet_Free(set);
 }
 
+TEST(SpriteArchive, ReadingRestoresTheStreamPosition) {
+  V2Fixture f;
+  Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
+  Stream* s = Stream_OpenMemory(file.data(), long(file.size()));
+  SprSet* set = SFF_Read(s);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(Stream_Tell(s), 0);
+  SprSet_Free(set);
+  file[0] = 'X';  // refused: still restored
+  EXPECT_EQ(SFF_Read(s), nullptr);
+  EXPECT_EQ(Stream_Tell(s), 0);
+  Stream_Close(s);
+}
+
 TEST(SpriteArchive, SharedSetIsNotFreedWhileViewed) {
   V2Fixture f;
   SprSet* set = LoadBytes(WriteV2(0x02000100, f.pals, f.sprs));
