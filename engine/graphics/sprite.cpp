@@ -85,7 +85,13 @@ int Sprite_Init(int mode, SpriteRec* rec, int kind, void* data, int size, int wi
   rec->kind = kind;
   bool owned = (mode & SPR_OWN) != 0;
   auto fail = [&]() {
-    if (owned && data) free(data);
+    if (owned && data) {
+      // a surface is not a malloc block
+      if (kind == SPRITE_SURFACE)
+        SDL_FreeSurface((SDL_Surface*)data);
+      else
+        free(data);
+    }
     memset(rec, 0, sizeof *rec);
     rec->paletteSlot = -1;
     return 0;
@@ -190,11 +196,6 @@ int Sprite_Init(int mode, SpriteRec* rec, int kind, void* data, int size, int wi
   if (Sprite_BuildRowTable(rec) == 0) {
     owned = rec->ownsData != 0;
     data = rec->data;
-    if (rec->kind == SPRITE_SURFACE) {
-      // a surface is not a malloc block
-      if (owned) SDL_FreeSurface((SDL_Surface*)data);
-      owned = false;
-    }
     return fail();
   }
   return 1;

@@ -1,6 +1,8 @@
 // Sprite objects, the texture branch behind the backend hooks, drawing and the layered list.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -85,6 +87,23 @@ TEST(SpriteObjects, InitKeepsCompressedOrDecodes) {
   Bytes big = rec;
   set32(big, 0, 12 * 5 * 4 + 1);
   EXPECT_EQ(Sprite_Init(SPR_DECODE, &s, CODEC_LZ5, big.data(), int(big.size()), 12, 5, 5, 0, 0), 0);
+}
+
+TEST(SpriteObjects, SurfaceSpritesAreReleasedAsSurfaces) {
+  ASSERT_EQ(SDL_Init(0), 0);
+  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 4, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SpriteRec s;
+  ASSERT_EQ(Sprite_Init(SPR_OWN, &s, SPRITE_SURFACE, surface, 4, 8, 4, 16, 0, 0), 1);
+  EXPECT_EQ(s.kind, SPRITE_SURFACE);
+  SprSet* set = SprSet_Create(0, 1);
+  ASSERT_EQ(SprSet_AddSprite(set, &s, 0, 0), 1);
+  EXPECT_EQ(Sprite_GetPixels(set, 0), (const uint8_t*)surface->pixels);
+  SprSet_Free(set);  // frees the surface (the sanitizer reports a wrong release)
+  // a refused surface sprite releases its surface the same way
+  surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 4, 16, 0xF800, 0x07E0, 0x001F, 0);
+  EXPECT_EQ(Sprite_Init(SPR_OWN, &s, SPRITE_SURFACE, surface, 4, 8, 0, 16, 0, 0), 0);
+  surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 4, 16, 0xF800, 0x07E0, 0x001F, 0);
+  EXPECT_EQ(Sprite_Init(SPR_OWN, &s, SPRITE_SURFACE, surface, 4, -8, 4, 16, 0, 0), 0);
 }
 
 TEST(SpriteObjects, DownscaleKeepsTheFirstPixelOfEachBlocksLastRow) {
