@@ -383,11 +383,6 @@ SprSet* SFF_ReadV2(Stream* s, const SffHeader* h, const SffSelect* list) {
     Log_Printf(3, "SFF: data areas do not fit in the file\n");
     return nullptr;
   }
-  if (P > 65535 || S > 65535 + 1u) {
-    // node links and palette fields are 16-bit: larger tables cannot be addressed
-    Log_Printf(3, "SFF: node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
-    return nullptr;
-  }
   std::vector<SffPaletteNode> pals(P);
   std::vector<SffSpriteNode> sprs(S);
   if (P > 0 && Stream_Seek(s, (long)palOff, 0) != 0) return nullptr;
