@@ -128,7 +128,14 @@ int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, si
     }
     if (dist > o) return 0;  // reaches before the start of the picture
     if (n > cap - o) return 0;
-    for (size_t k = 0; k < n; k++, o++) dst[o] = dst[o - dist];
+    // the copy may overlap the pixels it produces: only a distant source is copied whole
+    if (dist >= n)
+      memcpy(dst + o, dst + o - dist, n);
+    else if (dist == 1)
+      memset(dst + o, dst[o - 1], n);
+    else
+      for (size_t k = 0; k < n; k++) dst[o + k] = dst[o + k - dist];
+    o += n;
   }
   if (written) *written = o;
   return 1;
