@@ -319,6 +319,28 @@ TEST(SpriteArchive, PngThatDisagreesWithItsNodeIsRefusedAtLoad) {
   EXPECT_NE(log.Text().find("sprite 0 cannot be decoded"), std::string::npos);
 }
 
+TEST(SpriteArchive, CodesWithoutDecoderGiveSpritesWithoutPixels) {
+  PoolScope pool;
+  std::vector<Spr2> sprs;
+  for (uint8_t code : {uint8_t(1), uint8_t(5), uint8_t(9), uint8_t(200)}) {
+    Spr2 s{0, code, 4, 4, 1, 2, code, 8, {}, 0, 0};
+    s.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4);
+    sprs.push_back(s);
+  }
+  LogCapture log;
+  SprSet* set = LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, sprs));
+  ASSERT_NE(set, nullptr);
+  for (const auto& s : sprs) {
+    SCOPED_TRACE(int(s.format));
+    int idx = SprSet_FindSprite(set, 0, s.number);
+    ASSERT_GE(idx, 0);
+    EXPECT_EQ(SprSet_GetSprite(set, idx)->axisY, 2);
+    EXPECT_EQ(Sprite_GetPixels(set, idx), nullptr);
+  }
+  EXPECT_NE(log.Text().find("SFF: sprite 1 uses compression code 5, which has no decoder"), std::string::npos);
+  SprSet_Free(set);
+}
+
 TEST(SpriteArchive, CompressedSpriteThatCannotServeItsPictureGivesNoPixels) {
   PoolScope pool;
   // kept compressed (ldata, software mode): the damage shows at draw time, not as a crash
