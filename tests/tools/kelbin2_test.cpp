@@ -626,17 +626,21 @@ TEST(Kelbin2Palettes, SourcesRangesAndDuplicates) {
     std::string options;
     std::vector<int> lengths;  // palette node data lengths in order (0 = linking node)
     std::vector<int> links;
+    std::vector<std::string> args;
   };
   std::vector<Case> cases = {
       // The same file with another colour range is another palette.
-      {"no detection: only the same file links", "", {1024, 0, 1024, 1024, 1024, 64}, {0, 0, 0, 0, 0, 0}},
-      {"detection by colours", "pal.detectduplicates = 1\n", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}},
+      {"no detection: only the same file links", "", {1024, 0, 1024, 1024, 1024, 64}, {0, 0, 0, 0, 0, 0}, {}},
+      {"detection by colours", "pal.detectduplicates = 1\n", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}, {}},
+      {"detection by -p", "", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}, {"-p"}},
       {"detection and discarding", "pal.detectduplicates = 1\npal.discardduplicates = 1\n", {1024, 1024, 64},
-       {0, 0, 0}},
+       {0, 0, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.options + pals, {"-v"});
+    std::vector<std::string> args = c.args;
+    args.push_back("-v");
+    Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.options + pals, args);
     ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
     ASSERT_TRUE(r.parsed);
     ASSERT_EQ(r.sff.pals.size(), c.lengths.size());
