@@ -174,6 +174,24 @@ TEST(Kelbin2Cli, OptionsByTheirSecondCharacter) {
   EXPECT_EQ(f.sprites[1].length, 0u);
 }
 
+TEST(Kelbin2Cli, VeryVerboseReportsEverything) {
+  std::string dir = ScratchDir();
+  WritePNG(dir + "/a.png", MakeIndexed(6, 5, 3));
+  WritePNG(dir + "/t.png", MakeTrueColour(3, 2, 24, 3));
+  WriteACT(dir + "/p.act", MakePalette(1));
+  WriteFile(dir + "/in.def", std::string(kHead) + "[Pal]\n3,3, p.act\n[Sprite]\n0,0, a.png, 0, 0\n0,1, t.png, 0, 0\n");
+  ToolRun r = RunTool("kelbin2", {"-V", "in.def"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  for (const char* line : {"Scanned a.png: 6x5x8\n", "Auto pal for a.png\n", "Scanned t.png: 3x2x24\n",
+                           "Reading palette from ACT file p.act.\n", "Reading palette from PNG file a.png.\n",
+                           "Processing sprites: done.                                      \n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  EXPECT_EQ(r.out.find("Auto pal for t.png"), std::string::npos);
+  // Without -V none of the detail shows.
+  r = RunTool("kelbin2", {"in.def"}, dir);
+  EXPECT_EQ(r.out.find("Scanned"), std::string::npos);
+}
+
 // ---- archive bytes ---------------------------------------------------------------
 
 TEST(Kelbin2Archive, HeaderNodesAndData) {
