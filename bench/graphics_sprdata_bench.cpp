@@ -1,8 +1,9 @@
 // Sprite data throughput, each printed as a ratio against a baseline measured in the same
-// run: decoding a 640x480 sprite against memcpy of the decoded bytes, and the palette-effect
+// run: decoding a 640x480 character sprite against memcpy of the decoded bytes, and the palette-effect
 // recompute against one 64x64 indexed blit into a 16-bit target.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +17,56 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int W = 640, H = 480;
 
-// A sprite-like picture: a figure of runs and detail on a transparent background.
+// A character-like sprite: more than half transparent background; a figure of overlapping
+// body parts, each outlined, flat-filled with diagonal shading bands (runs of 5 to 30 pixels);
+// some parts carry fine detail (hair, armour: clusters of 1 to 3 pixels), one a dither, and a
+// few stray highlight pixels. `colours` is 32 for the 5-bit codes and 256 otherwise.
 std::vector<uint8_t> Picture(int colours) {
+  struct Part {
+    int cx, cy, rx, ry;  // ellipse
+    int base;            // first of four shading colours
+    int detail;          // 0 flat, 1 fine detail, 2 dither
+  };
+  static const Part parts[] = {
+      {320, 95, 62, 72, 8, 1},    // head (hair)
+      {320, 250, 125, 130, 12, 0},  // torso
+      {190, 230, 45, 125, 16, 0},   // left arm
+      {455, 215, 50, 115, 16, 2},   // right arm (dithered sleeve)
+      {265, 385, 55, 95, 20, 0},   // left leg
+      {375, 385, 55, 95, 20, 1},   // right leg (armour)
+      {545, 150, 90, 26, 24, 0},   // weapon
+  };
+  const int detailColours = colours < 64 ? 6 : 24;
   std::vector<uint8_t> px(size_t(W) * H, 0);
-  uint32_t seed = 12345;
-  for (int y = 60; y < 440; y++)
-    for (int x = 160 + (y % 40); x < 480 - (y % 30); x++) {
-      seed = seed * 1103515245u + 12345u;
-      px[size_t(y) * W + x] = uint8_t(((x / 6 + y / 9) + ((seed >> 16) % 8 == 0 ? (seed >> 20) : 0)) % colours);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      int hit = -1;
+      double edge = 0;
+      for (int k = int(sizeof parts / sizeof parts[0]) - 1; k >= 0 && hit < 0; k--) {
+        const Part& p = parts[k];
+        double dx = double(x - p.cx) / p.rx, dy = double(y - p.cy) / p.ry;
+        double d = dx * dx + dy * dy;
+        if (d <= 1.0) {
+          hit = k;
+          edge = (1.0 - d) * (p.rx < p.ry ? p.rx : p.ry) / 2;  // about pixels to the outline
+        }
+      }
+      if (hit < 0) continue;
+      const Part& p = parts[hit];
+      uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+      h = (h ^ (h >> 13)) * 0x5bd1e995u;
+      h ^= h >> 15;
+      int c;
+      if (edge < 1.5)
+        c = 1;  // outline
+      else if (p.detail == 1)
+        c = p.base + 4 + int(((uint32_t(x / 2) * 2654435761u ^ uint32_t(y / 2) * 40503u) >> 7) % detailColours);
+      else if (p.detail == 2 && ((x + y) & 1))
+        c = p.base + 3;
+      else
+        c = p.base + ((x + 2 * y) / 23 + (h % 32 == 0)) % 4;
+      if (h % 97 == 0) c = 2;  // stray highlight
+      px[size_t(y) * W + x] = uint8_t(c % colours ? c % colours : 1);
     }
   return px;
 }
@@ -74,6 +117,7 @@ void Decode(benchmark::State& state, int code) {
   if (out != px) state.SkipWithError("decoded pixels differ");
   state.counters["x_memcpy"] = per / base;
   state.counters["encoded_bytes"] = len;
+  state.counters["transparent_pct"] = 100.0 * double(std::count(px.begin(), px.end(), 0)) / double(px.size());
   state.SetBytesProcessed(n * int64_t(px.size()));
   free(rec);
 }
@@ -89,6 +133,7 @@ void BM_MemcpyDecodedBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyDecodedBytes);
 BENCHMARK_CAPTURE(Decode, RLE8_640x480, CODEC_RLE8);
+BENCHMARK_CAPTURE(Decode, RLE5_640x480, CODEC_RLE5);
 BENCHMARK_CAPTURE(Decode, LZ5_640x480, CODEC_LZ5);
 BENCHMARK_CAPTURE(Decode, PNG8_640x480, CODEC_PNG8);
 
