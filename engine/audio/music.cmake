@@ -41,6 +41,10 @@ if(TARGET audio_music_host_test)
   # pthread_create, chosen at link time.
   target_link_options(audio_music_host_test PRIVATE -Wl,--wrap=pthread_create)
 endif()
+if(TARGET audio_music_builtin_test)
+  # The missing libmpg123 is made by the test's own library loader.
+  target_link_options(audio_music_builtin_test PRIVATE -Wl,--wrap=_Z20Platform_LoadLibraryPKc)
+endif()
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/bench/audio_music_sonrel.cpp)
   tk_add_bench(audio_music_bench
