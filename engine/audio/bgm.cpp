@@ -85,21 +85,27 @@ int IoSeek(void* user, long offset, int whence) {
 long IoTell(void* user) { return Stream_Tell(static_cast<Stream*>(user)); }
 int IoEof(void* user) { return Stream_Eof(static_cast<Stream*>(user)); }
 
-// Loads a plug-in library; a name ending in ".dll" also tries lib<name>.so
-// in the same folder.
+// Loads a plug-in library. A name ending in ".dll" also tries lib<name>.so in
+// the same folder; a name without a folder is also looked for in the working
+// folder (the system's search does not look there).
 void* LoadPluginLibrary(const char* path) {
-  void* lib = Platform_LoadLibrary(path);
-  if (lib) return lib;
-  size_t n = strlen(path);
-  if (n > 4 && EqualNoCase(path + n - 4, ".dll")) {
-    std::string p(path, n - 4);
-    size_t slash = p.find_last_of("/\\");
-    std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::vector<std::string> names;
+  std::string p(path);
+  const size_t slash = p.find_last_of("/\\");
+  const bool bare = slash == std::string::npos;
+  names.push_back(p);
+  if (bare) names.push_back("./" + p);
+  if (p.size() > 4 && EqualNoCase(p.c_str() + p.size() - 4, ".dll")) {
+    std::string stem = p.substr(0, p.size() - 4);
+    std::string dir = bare ? std::string() : stem.substr(0, slash + 1);
+    std::string base = bare ? stem : stem.substr(slash + 1);
     std::string alt = dir + "lib" + base + ".so";
-    lib = Platform_LoadLibrary(alt.c_str());
+    names.push_back(alt);
+    if (bare) names.push_back("./" + alt);
   }
-  return lib;
+  for (const std::string& n : names)
+    if (void* lib = Platform_LoadLibrary(n.c_str())) return lib;
+  return nullptr;
 }
 
 void ReleaseHost() {

@@ -2,6 +2,7 @@
 // descriptions, registration and the ways music start-up fails.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -279,6 +280,16 @@ TEST_F(MusicStartup, RegistersBuiltInsAndLibraries) {
   // The extension list of an entry becomes the subsystem's own.
   EXPECT_STREQ(Entry(list, 1)->extensions, "sine");
   EXPECT_EQ(Entry(list, 0)->settings, nullptr);  // freed after init
+}
+
+TEST_F(MusicStartup, BareLibraryNameIsFoundInTheWorkingFolder) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(TK_BIN_DIR), 0);
+  const int r = Init("plugin = sine, music_sine.dll\n");
+  EXPECT_EQ(chdir(here), 0);
+  ASSERT_EQ(r, 1);
+  EXPECT_NE(BGMFindSubsystem("a.sine"), nullptr) << LogText();
 }
 
 TEST_F(MusicStartup, ExtensionOverrideRoutesFiles) {
