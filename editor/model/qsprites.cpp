@@ -227,7 +227,9 @@ void QSprite::duplicate() {
   s->axisY = axisY;
   s->flags = flags;
   s->shareRecord(record);
-  owner->record(new SpriteInsert(owner, uint(pos), QSpriteInfo::of(s), image(0)));
+  auto *step = new SpriteInsert(owner, uint(pos), QSpriteInfo::of(s), image(0));
+  step->share = owner->sharingSprite(s);
+  owner->record(step);
   owner->notify();
 }
 
@@ -416,6 +418,56 @@ QSpriteImageRecord *QSprites::newRecord(const QImage &image) {
   return r;
 }
 
+int QSprites::sharingSprite(const QSprite *sprite) const {
+  if (!sprite || !sprite->record)
+    return -1;
+  int position = 0;
+  for (const QSprite *other : sprites) {
+    if (other == sprite)
+      continue;
+    if (other->record == sprite->record)
+      return position;
+    ++position;
+  }
+  return -1;
+}
+
+int QSprites::sharingPalette(const QSpritePalette *palette) const {
+  if (!palette || !palette->block)
+    return -1;
+  int position = 0;
+  for (const QSpritePalette *other : palettes.list) {
+    if (other == palette)
+      continue;
+    if (other->block == palette->block)
+      return position;
+    ++position;
+  }
+  return -1;
+}
+
+QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
+                                         quint16 count, bool hasColors, int share) {
+  QSpritePalette *p = new QSpritePalette(this);
+  p->group = group;
+  p->number = number;
+  p->count = count > 256 ? 256 : count;
+  QSpritePalette *owner = share >= 0 ? paletteAt(uint(share)) : nullptr;
+  if (owner && owner->block) {
+    p->shareBlock(owner->block);
+  } else if (hasColors) {
+    p->block = new QSpriteColorBlock;
+    p->block->pal = pal;
+  }
+  if (position > uint(palettes.list.size()))
+    position = uint(palettes.list.size());
+  palettes.beginInsert(int(position));
+  palettes.list.insert(int(position), p);
+  palettes.endInsert();
+  notify();
+  return p;
+}
+
 void QSprites::notify() {
   modified = true;
   if (!inChange) {
@@ -482,8 +534,11 @@ void QSprites::remove(uint position) {
   if (position >= uint(sprites.size()))
     return;
   QSprite *s = sprites.at(int(position));
-  if (recordUndo)
-    record(new SpriteRemove(this, position, QSpriteInfo::of(s), s->image(0)));
+  if (recordUndo) {
+    auto *step = new SpriteRemove(this, position, QSpriteInfo::of(s), s->image(0));
+    step->share = sharingSprite(s);
+    record(step);
+  }
   beginRemoveRows(QModelIndex(), int(position), int(position));
   sprites.removeAt(int(position));
   endRemoveRows();
@@ -823,21 +878,24 @@ void SpriteUndoCommand::redo() {
 void SpriteMove::apply() { sprites->move(from, to); }
 void SpriteMove::revert() { sprites->move(to, from); }
 
-// Gives the sprite at `position` the image: in place for every sharer, or to
-// this sprite alone (reusing identical data held by another sprite).
-static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace) {
-  if (image.isNull()) {
-    s->shareRecord(nullptr);
-  } else if (inPlace && s->record) {
+// Gives a sprite back an image state kept by an undo step: written into its
+// record for every sharer (in place), the record of the sprite at `share`, or
+// a record of its own.
+static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace, QSprite *shareWith) {
+  if (inPlace && s->record && !image.isNull()) {
     s->record->setImage(image);
+  } else if (shareWith && shareWith->record) {
+    s->shareRecord(shareWith->record);
   } else {
     s->shareRecord(nullptr);
-    s->setImage(image, Share, false, Ignore, QSubItem());
+    if (!image.isNull())
+      s->record = sprites->newRecord(image);
   }
   sprites->notify();
 }
 
 void SpriteInsert::apply() {
+  QSprite *shareWith = share >= 0 ? sprites->at(uint(share)) : nullptr;
   QSprite *s = sprites->insert(position);
   s->group = info.group;
   s->number = info.number;
@@ -846,19 +904,30 @@ void SpriteInsert::apply() {
   s->flags = info.flags;
   sprites->notify();
   s->setPalette(sprites->paletteAtPosition(info.palette));
-  if (!stored.isNull())
-    restoreImage(sprites, s, stored.get(), false);
+  if (!stored.isNull() || shareWith)
+    restoreImage(sprites, s, stored.get(), false, shareWith);
 }
 
 void SpriteInsert::revert() { sprites->remove(position); }
+
+SpriteChangeImage::SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace)
+    : SpriteUndoCommand(s), position(position), inPlace(inPlace), share(s->sharingSprite(s->at(position))) {
+  stored.set(image);
+}
 
 void SpriteChangeImage::apply() {
   QSprite *s = sprites->at(position);
   if (!s)
     return;
-  QImage taken = s->image(0);
-  restoreImage(sprites, s, stored.get(), inPlace);
+  const QImage taken = s->image(0);
+  const int takenShare = sprites->sharingSprite(s);
+  // `share` counts positions without this sprite
+  QSprite *shareWith = nullptr;
+  if (share >= 0)
+    shareWith = sprites->at(uint(share < int(position) ? share : share + 1));
+  restoreImage(sprites, s, stored.get(), inPlace, shareWith);
   stored.set(taken);
+  share = takenShare;
 }
 
 void SpriteChangeInfo::apply() {
@@ -877,12 +946,7 @@ void SpriteChangeInfo::apply() {
   info = kept;
 }
 
-void PaletteInsert::apply() {
-  QSpritePalette *p = sprites->insertRGBPalette(position, &pal, false, group, qint32(number));
-  if (!hasColors)
-    p->shareBlock(nullptr);
-  p->setColorCount(count);
-}
+void PaletteInsert::apply() { sprites->restorePalette(position, pal, group, number, count, hasColors, share); }
 
 void PaletteInsert::revert() { sprites->removePalette(position); }
 
@@ -903,21 +967,30 @@ void PaletteChangeInfo::apply() {
 }
 
 PaletteChangeColors::PaletteChangeColors(QSprites *s, const QSpritePalette *p, bool inPlace)
-    : SpriteUndoCommand(s), position(uint(p->index())), colors(p->colors()), inPlace(inPlace) {}
+    : SpriteUndoCommand(s), position(uint(p->index())), colors(p->colors()), inPlace(inPlace),
+      share(s->sharingPalette(p)) {}
 
 void PaletteChangeColors::apply() {
   QSpritePalette *p = sprites->paletteAt(position);
   if (!p)
     return;
-  QVector<QRgb> kept = p->colors();
-  if (colors.isEmpty()) {
-    p->shareBlock(nullptr);
-  } else if (inPlace && p->block) {
+  const QVector<QRgb> kept = p->colors();
+  const int keptShare = sprites->sharingPalette(p);
+  QSpritePalette *shareWith = nullptr;
+  if (share >= 0)
+    shareWith = sprites->paletteAt(uint(share < int(position) ? share : share + 1));
+  if (inPlace && p->block && !colors.isEmpty()) {
     colorTableToPal(colors, &p->block->pal);
+  } else if (shareWith && shareWith->block) {
+    p->shareBlock(shareWith->block);
   } else {
     p->shareBlock(nullptr);
-    p->setColors(colors, Share);
+    if (!colors.isEmpty()) {
+      p->block = new QSpriteColorBlock;
+      colorTableToPal(colors, &p->block->pal);
+    }
   }
   sprites->notify();
   colors = kept;
+  share = keptShare;
 }

@@ -240,6 +240,16 @@ public:
   static QStreamCache *undoCache();
   // Creates a record of this archive's cache holding `image` (raw rows).
   QSpriteImageRecord *newRecord(const QImage &image);
+  // Position of the first other sprite sharing the sprite's image record,
+  // counted in the list without the sprite; -1 when it shares with nobody.
+  int sharingSprite(const QSprite *sprite) const;
+  // The same for a palette's colour block.
+  int sharingPalette(const QSpritePalette *palette) const;
+  // Undo support: puts a palette back at `position` with its colours, sharing
+  // the block of the palette at `share` (in the list before the insertion) when
+  // that is not -1.
+  QSpritePalette *restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number, quint16 count,
+                                 bool hasColors, int share);
   // Palette whose list position is `position`, or null.
   QSpritePalette *paletteAtPosition(int position) const { return position < 0 ? nullptr : paletteAt(uint(position)); }
 
@@ -335,6 +345,7 @@ public:
   uint position;
   QSpriteInfo info;
   QStoredImage stored;
+  int share = -1; // sprite whose record the re-inserted sprite shares
 };
 
 class SpriteRemove : public SpriteInsert {
@@ -347,12 +358,10 @@ public:
 
 class SpriteChangeImage : public SpriteUndoCommand {
 public:
-  SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace = false)
-      : SpriteUndoCommand(s), position(position), inPlace(inPlace) {
-    stored.set(image);
-  }
+  SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace = false);
   void apply() override;
   uint position;
+  int share; // the stored state shares the record of this sprite (-1: its own)
   // The change rewrote the shared record for every sprite that uses it.
   bool inPlace;
   QStoredImage stored;
@@ -380,6 +389,7 @@ public:
   quint32 group, number;
   quint16 count;
   bool hasColors;
+  int share = -1; // palette whose block the re-inserted palette shares
 };
 
 class PaletteRemove : public PaletteInsert {
@@ -405,6 +415,7 @@ public:
   uint position;
   QVector<QRgb> colors; // 256 entries; empty: the palette had no colours
   bool inPlace;
+  int share; // the stored state shares the block of this palette (-1: its own)
 };
 
 #endif

@@ -232,7 +232,9 @@ void QSprite::splitRGB() {
     // the palette is given before the insertion step is pushed, so that undoing
     // the insertion never meets a palette step of a sprite that is gone
     s->palette = o->addRGBPalette(&ramp, true, g, -1);
-    o->record(new SpriteInsert(o, uint(pos + c), QSpriteInfo::of(s), s->image(0)));
+    auto *step = new SpriteInsert(o, uint(pos + c), QSpriteInfo::of(s), s->image(0));
+    step->share = o->sharingSprite(s);
+    o->record(step);
   }
   o->undoStack.endMacro();
   o->notify();
@@ -415,8 +417,11 @@ QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bo
   p->setPal(pal, reuse ? NoShare : Share);
   p->count = lastDistinctIndex(pal) < 32 ? 32 : 256;
   recordUndo = was;
-  if (recordUndo)
-    record(new PaletteInsert(this, position, *pal, p->group, p->number, p->count));
+  if (recordUndo) {
+    auto *step = new PaletteInsert(this, position, *pal, p->group, p->number, p->count);
+    step->share = sharingPalette(p);
+    record(step);
+  }
   palettes.beginInsert(int(position));
   palettes.list.insert(int(position), p);
   palettes.endInsert();
@@ -462,8 +467,11 @@ void QSprites::removePalette(uint position) {
   for (QSprite *s : qAsConst(sprites))
     if (s->palette == p)
       s->setPalette(replacement);
-  if (recording)
-    record(new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr));
+  if (recording) {
+    auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr);
+    step->share = sharingPalette(p);
+    record(step);
+  }
   palettes.beginRemove(int(position), int(position));
   palettes.list.removeAt(int(position));
   palettes.endRemove();
@@ -510,7 +518,9 @@ void QSprites::removeDuplicatePalettes() {
     for (QSprite *s : qAsConst(sprites))
       if (s->palette == p)
         s->setPalette(target);
-    record(new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count));
+    auto *step = new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count);
+    step->share = sharingPalette(p);
+    record(step);
     recordUndo = was;
     palettes.beginRemove(k, k);
     palettes.list.removeAt(k);
@@ -537,7 +547,9 @@ void QSprites::removeUnusedPalettes() {
       undoStack.beginMacro(QStringLiteral("removeUnusedPalettes"));
       opened = true;
     }
-    record(new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr));
+    auto *step = new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr);
+    step->share = sharingPalette(p);
+    record(step);
     palettes.beginRemove(k, k);
     palettes.list.removeAt(k);
     palettes.endRemove();

@@ -271,7 +271,9 @@ void QSprites::importDef(const QString &path, int position) {
     }
     if (isSprite) {
       recordUndo = true;
-      record(new SpriteInsert(this, uint(position), QSpriteInfo::of(s), s->image(0)));
+      auto *step = new SpriteInsert(this, uint(position), QSpriteInfo::of(s), s->image(0));
+      step->share = sharingSprite(s);
+      record(step);
       ++position;
     } else {
       addRGBPalette(&pal, noDuplicatePal, quint32(qint32(qint16(palGroup))), qint16(palNumber));

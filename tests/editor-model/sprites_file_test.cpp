@@ -97,9 +97,9 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
     EXPECT_FALSE(back.isModified());
     EXPECT_EQ(back.fileName(), goldenPath);
     if (c.version == Version_101)
-      EXPECT_EQ(describeLook(back), describeLook(sprites));
+      EXPECT_EQ(describeLook(back).toStdString(), describeLook(sprites).toStdString());
     else
-      EXPECT_EQ(describe(back), describe(sprites));
+      EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
     EXPECT_TRUE(prompt.boxes.isEmpty());
   }
 }
