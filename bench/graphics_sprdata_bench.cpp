@@ -84,14 +84,19 @@ double SecondsPerCall(F fn) {
   }
 }
 
+// The median of five measurements: one alone swings by half on a shared machine.
 double MemcpyBaseline() {
   static double seconds = [] {
     std::vector<uint8_t> a(size_t(W) * H, 1), b(size_t(W) * H);
-    return SecondsPerCall([&] {
-      memcpy(b.data(), a.data(), a.size());
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-    });
+    std::vector<double> rounds;
+    for (int r = 0; r < 5; r++)
+      rounds.push_back(SecondsPerCall([&] {
+        memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+      }));
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[2];
   }();
   return seconds;
 }

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static std::atomic<CodecLogFn> s_logHook{nullptr};
 
 void Codec_SetLogHook(CodecLogFn fn) { s_logHook.store(fn); }
@@ -28,7 +32,144 @@ static uint32_t rd32(const uint8_t* p) {
 
 // ---------------------------------------------------------------------------------
 // Stream decoders
+//
+// Every packet's capacity is checked once, before it writes; the writes themselves are
+// exact (no byte past the packet's last pixel is touched, so a stream that ends early
+// leaves the rest of the output as the caller had it). Short fills and copies use
+// overlapping word stores instead of a byte loop.
 // ---------------------------------------------------------------------------------
+
+static inline uint64_t ld64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+static inline uint32_t ld32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+static inline void st64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+static inline void st32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+
+// 16-byte blocks for fills and copies longer than 16 bytes (SSE2 on x86-64; two words
+// elsewhere). Written out rather than left to memset/memcpy: for the bounded lengths of
+// these packets the compiler would otherwise inline string instructions with a high start-up
+// cost.
+#if defined(__SSE2__)
+typedef __m128i Block16;
+static inline Block16 ld128(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)p); }
+static inline void st128(uint8_t* p, Block16 v) { _mm_storeu_si128((__m128i*)p, v); }
+static inline Block16 splat128(uint8_t v) { return _mm_set1_epi8((char)v); }
+#else
+struct Block16 {
+  uint64_t a, b;
+};
+static inline Block16 ld128(const uint8_t* p) { return Block16{ld64(p), ld64(p + 8)}; }
+static inline void st128(uint8_t* p, Block16 v) {
+  st64(p, v.a);
+  st64(p + 8, v.b);
+}
+static inline Block16 splat128(uint8_t v) {
+  uint64_t pat = 0x0101010101010101ull * v;
+  return Block16{pat, pat};
+}
+#endif
+
+// Writes exactly n bytes of value v at d.
+static inline void fill_exact(uint8_t* d, uint8_t v, size_t n) {
+  if (n > 16) {
+    Block16 pat = splat128(v);
+    for (size_t k = 0; k + 16 < n; k += 16) st128(d + k, pat);
+    st128(d + n - 16, pat);
+  } else if (n >= 8) {
+    uint64_t pat = 0x0101010101010101ull * v;
+    st64(d, pat);
+    st64(d + n - 8, pat);
+  } else if (n >= 4) {
+    uint32_t pat = 0x01010101u * v;
+    st32(d, pat);
+    st32(d + n - 4, pat);
+  } else if (n) {
+    d[0] = v;
+    d[n >> 1] = v;
+    d[n - 1] = v;
+  }
+}
+
+// Copies exactly n bytes from s to d; the ranges must not overlap.
+static inline void copy_exact(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n > 16) {
+    Block16 last = ld128(s + n - 16);
+    for (size_t k = 0; k + 16 < n; k += 16) st128(d + k, ld128(s + k));
+    st128(d + n - 16, last);
+  } else if (n >= 8) {
+    uint64_t a = ld64(s), b = ld64(s + n - 8);
+    st64(d, a);
+    st64(d + n - 8, b);
+  } else if (n >= 4) {
+    uint32_t a = ld32(s), b = ld32(s + n - 4);
+    st32(d, a);
+    st32(d + n - 4, b);
+  } else if (n) {
+    uint8_t a = s[0], b = s[n >> 1], c = s[n - 1];
+    d[0] = a;
+    d[n >> 1] = b;
+    d[n - 1] = c;
+  }
+}
+
+// d[k] = d[k - dist] for k in [0, n): a back-reference that may overlap its own output.
+static inline void copy_back(uint8_t* d, size_t dist, size_t n) {
+  if (dist >= n) {
+    copy_exact(d, d - dist, n);
+    return;
+  }
+  if (dist == 1) {
+    fill_exact(d, d[-1], n);
+    return;
+  }
+  // Once `dist` bytes are copied the output repeats with period dist, so any multiple of
+  // it is a valid distance too: double it until whole words can be read from final bytes.
+  while (dist < 8) {
+    copy_exact(d, d - dist, dist);
+    d += dist;
+    n -= dist;
+    dist *= 2;
+    if (dist >= n) {
+      copy_exact(d, d - dist, n);
+      return;
+    }
+  }
+  // n > dist >= 8: each word reads bytes that are already written
+  size_t k = 0;
+  if (dist >= 16) {
+    for (; k + 16 <= n; k += 16) st128(d + k, ld128(d + k - dist));
+  } else {
+    for (; k + 8 <= n; k += 8) st64(d + k, ld64(d + k - dist));
+  }
+  if (k < n) {
+    if (n >= 16 && dist >= 16)
+      st128(d + n - 16, ld128(d + n - 16 - dist));
+    else
+      st64(d + n - 8, ld64(d + n - 8 - dist));
+  }
+}
+
+// Number of leading bytes of w (in memory order) that are not RLE8 run markers
+// ((b & 0xC0) == 0x40); 8 when there is none.
+static inline size_t rle8_literals(uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  uint64_t m = (w << 1) & ~w & 0x8080808080808080ull;  // bit 6 set, bit 7 clear
+  return m ? (size_t)__builtin_ctzll(m) >> 3 : 8;
+#else
+  uint8_t b[8];
+  memcpy(b, &w, 8);
+  size_t k = 0;
+  while (k < 8 && (b[k] & 0xC0) != 0x40) k++;
+  return k;
+#endif
+}
 
 int Codec_DecodeRLE8(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written) {
   size_t o = 0, i = 0;
@@ -40,7 +181,7 @@ int Codec_DecodeRLE8(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, s
       uint8_t v = src[i++];
       size_t n = b & 0x3F;
       if (n > cap - o) return 0;
-      memset(dst + o, v, n);
+      fill_exact(dst + o, v, n);
       o += n;
     } else {
       if (o >= cap) return 0;
@@ -64,15 +205,36 @@ int Codec_DecodeRLE5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, s
       colour = src[i++] & 0x1F;
     }
     if (run > cap - o) return 0;
-    memset(dst + o, colour, run);
+    fill_exact(dst + o, colour, run);
     o += run;
     size_t count = d & 0x7F;
-    for (size_t k = 0; k < count && i < len; k++) {
-      uint8_t b = src[i++];
-      size_t n = (size_t)(b >> 5) + 1;
-      if (n > cap - o) return 0;
-      memset(dst + o, b & 0x1F, n);
-      o += n;
+    if (count > len - i) count = len - i;  // the data ends inside the run list
+    if (count * 8 <= cap - o) {
+      // the whole run list fits whatever its lengths: no check per byte. Runs are written
+      // as whole words while the rest of the list still covers the bytes past the run.
+      const uint8_t* p = src + i;
+      size_t total = count;
+      for (size_t k = 0; k < count; k++) total += p[k] >> 5;
+      size_t end = o + total;
+      for (size_t k = 0; k < count; k++) {
+        uint8_t b = p[k];
+        size_t n = (size_t)(b >> 5) + 1;
+        uint8_t v = b & 0x1F;
+        if (end - o >= 8)
+          st64(dst + o, 0x0101010101010101ull * v);
+        else
+          fill_exact(dst + o, v, n);
+        o += n;
+      }
+      i += count;
+    } else {
+      for (size_t k = 0; k < count; k++) {
+        uint8_t b = src[i++];
+        size_t n = (size_t)(b >> 5) + 1;
+        if (n > cap - o) return 0;
+        fill_exact(dst + o, b & 0x1F, n);
+        o += n;
+      }
     }
   }
   if (written) *written = o;
@@ -101,7 +263,7 @@ int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, si
         n = (size_t)src[i++] + 8;
       }
       if (n > cap - o) return 0;
-      memset(dst + o, b & 0x1F, n);
+      fill_exact(dst + o, b & 0x1F, n);
       o += n;
       continue;
     }
@@ -128,13 +290,7 @@ int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, si
     }
     if (dist > o) return 0;  // reaches before the start of the picture
     if (n > cap - o) return 0;
-    // the copy may overlap the pixels it produces: only a distant source is copied whole
-    if (dist >= n)
-      memcpy(dst + o, dst + o - dist, n);
-    else if (dist == 1)
-      memset(dst + o, dst[o - 1], n);
-    else
-      for (size_t k = 0; k < n; k++) dst[o + k] = dst[o + k - dist];
+    copy_back(dst + o, dist, n);
     o += n;
   }
   if (written) *written = o;

@@ -188,6 +188,184 @@ std::vector<Picture> Pictures() {
   return v;
 }
 
+// ---- the decoders against plain byte-at-a-time readings of the formats -------------
+
+using StreamFn = int (*)(const uint8_t*, size_t, uint8_t*, size_t, size_t*);
+
+// One pixel at a time, every write checked: what the fast decoders must reproduce exactly,
+// refusals and untouched bytes included.
+int SlowRLE8(const uint8_t* s, size_t len, uint8_t* d, size_t cap, size_t* written) {
+  size_t o = 0, i = 0;
+  *written = 0;
+  while (i < len) {
+    uint8_t b = s[i++];
+    size_t n = 1;
+    uint8_t v = b;
+    if ((b & 0xC0) == 0x40) {
+      if (i >= len) break;
+      v = s[i++];
+      n = b & 0x3F;
+    }
+    if (n > cap - o) return 0;
+    for (size_t k = 0; k < n; k++) d[o++] = v;
+  }
+  *written = o;
+  return 1;
+}
+
+int SlowRLE5(const uint8_t* s, size_t len, uint8_t* d, size_t cap, size_t* written) {
+  size_t o = 0, i = 0;
+  *written = 0;
+  while (i < len) {
+    size_t run = size_t(s[i++]) + 1;
+    if (i >= len) break;
+    uint8_t f = s[i++], colour = 0;
+    if (f & 0x80) {
+      if (i >= len) break;
+      colour = s[i++] & 0x1F;
+    }
+    if (run > cap - o) return 0;
+    for (size_t k = 0; k < run; k++) d[o++] = colour;
+    for (size_t c = 0; c < size_t(f & 0x7F) && i < len; c++) {
+      uint8_t b = s[i++];
+      size_t n = size_t(b >> 5) + 1;
+      if (n > cap - o) return 0;
+      for (size_t k = 0; k < n; k++) d[o++] = b & 0x1F;
+    }
+  }
+  *written = o;
+  return 1;
+}
+
+int SlowLZ5(const uint8_t* s, size_t len, uint8_t* d, size_t cap, size_t* written) {
+  size_t o = 0, i = 0;
+  unsigned packet = 0, shorts = 0;
+  uint8_t ctrl = 0, recycled = 0;
+  *written = 0;
+  while (i < len) {
+    if (packet % 8 == 0) {
+      ctrl = s[i++];
+      if (i >= len) break;
+    }
+    bool ref = (ctrl >> (packet % 8)) & 1;
+    packet++;
+    uint8_t b = s[i++];
+    if (!ref) {
+      size_t n = b >> 5;
+      if (n == 0) {
+        if (i >= len) break;
+        n = size_t(s[i++]) + 8;
+      }
+      if (n > cap - o) return 0;
+      for (size_t k = 0; k < n; k++) d[o++] = b & 0x1F;
+      continue;
+    }
+    size_t dist, n;
+    if ((b & 0x3F) == 0) {
+      if (len - i < 2) break;
+      dist = ((size_t(b >> 6) << 8) | s[i]) + 1;
+      n = size_t(s[i + 1]) + 3;
+      i += 2;
+    } else {
+      n = size_t(b & 0x3F) + 1;
+      if (shorts == 3) {
+        dist = size_t(recycled | (b >> 6)) + 1;
+        recycled = 0;
+        shorts = 0;
+      } else {
+        if (i >= len) break;
+        dist = size_t(s[i++]) + 1;
+        recycled |= uint8_t((b >> 6) << (6 - 2 * shorts));
+        shorts++;
+      }
+    }
+    if (dist > o || n > cap - o) return 0;
+    for (size_t k = 0; k < n; k++, o++) d[o] = d[o - dist];
+  }
+  *written = o;
+  return 1;
+}
+
+// Packets that hit every copy shape: runs of all lengths, references at distances 1 to 40
+// (overlapping their own output) and far ones, short and long, with the occasional bad one.
+Bytes RandomLz5Packets(std::mt19937& rng, size_t packets) {
+  Bytes s;
+  size_t ctrlAt = 0;
+  for (size_t p = 0; p < packets; p++) {
+    if (p % 8 == 0) {
+      ctrlAt = s.size();
+      s.push_back(0);
+    }
+    uint32_t r = rng();
+    if (r % 3 == 0) {
+      if (rng() % 2)
+        s.push_back(uint8_t((1 + rng() % 7) << 5 | (rng() & 31)));
+      else
+        s.insert(s.end(), {uint8_t(rng() & 31), uint8_t(rng())});
+      continue;
+    }
+    s[ctrlAt] |= uint8_t(1u << (p % 8));
+    uint32_t dist = rng() % 4 ? 1 + rng() % 40 : 1 + rng() % 1024;
+    if (rng() % 2) {
+      s.insert(s.end(), {uint8_t(((dist - 1) >> 2) & 0xC0), uint8_t(dist - 1), uint8_t(rng())});
+    } else {
+      s.push_back(uint8_t((rng() & 0xC0) | (1 + rng() % 63)));
+      s.push_back(uint8_t(dist - 1));  // read as a distance, or as the next packet after a fourth
+    }
+  }
+  return s;
+}
+
+TEST(SpriteCodecs, DecodersMatchAByteAtATimeReading) {
+  struct Codec {
+    const char* name;
+    StreamFn fast, slow;
+    SpriteEncodeFn encode;
+  };
+  const Codec codecs[] = {
+      {"RLE8", Codec_DecodeRLE8, SlowRLE8, RLE8_Encode},
+      {"RLE5", Codec_DecodeRLE5, SlowRLE5, RLE5_Encode},
+      {"LZ5", Codec_DecodeLZ5, SlowLZ5, LZ5_Encode},
+  };
+  std::mt19937 rng(2024);
+  auto check = [&](const Codec& c, const Bytes& stream, size_t cap, const char* what) {
+    SCOPED_TRACE(std::string(c.name) + " " + what + " cap " + std::to_string(cap) + " len " +
+                 std::to_string(stream.size()));
+    Bytes before(cap + 40);
+    for (auto& b : before) b = uint8_t(rng());
+    Bytes fast = before, slow = before;
+    size_t wf = 7, ws = 7;
+    int rf = c.fast(stream.data(), stream.size(), fast.data(), cap, &wf);
+    int rs = c.slow(stream.data(), stream.size(), slow.data(), cap, &ws);
+    ASSERT_EQ(rf, rs);
+    ASSERT_EQ(wf, ws);
+    // the whole buffer: decoded pixels, the bytes after them, the bytes past the capacity
+    ASSERT_EQ(fast, slow);
+  };
+  for (const auto& c : codecs) {
+    // hostile: random bytes
+    for (int t = 0; t < 400; t++) {
+      Bytes s(rng() % 200);
+      for (auto& b : s) b = uint8_t(rng());
+      check(c, s, rng() % 700, "random bytes");
+    }
+    // encoded pictures, whole and cut, into exact and too small outputs
+    for (const auto& pic : Pictures()) {
+      Bytes rec = Encode(c.encode, pic.indices, pic.w, pic.h);
+      ASSERT_FALSE(rec.empty());
+      Bytes packets = Packets(rec);
+      check(c, packets, pic.indices.size(), pic.name.c_str());
+      check(c, packets, pic.indices.size() / 2, pic.name.c_str());
+      Bytes cut(packets.begin(), packets.begin() + packets.size() * 2 / 3);
+      check(c, cut, pic.indices.size(), pic.name.c_str());
+    }
+  }
+  for (int t = 0; t < 300; t++) {
+    Bytes s = RandomLz5Packets(rng, 1 + rng() % 60);
+    check(codecs[2], s, 200 + rng() % 6000, "lz5 packets");
+  }
+}
+
 struct RoundTripCodec {
   const char* name;
   int code;
