@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/log.h"
+#include "engine/audio/bgm.h"
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/log.h"
 #include "engine/runtime/platform.h"
 #include "engine/runtime/standins.h"
 #include "engine/runtime/txtparse.h"
@@ -383,6 +384,10 @@ int ReadGroups(TxtParse* tp, GameVarsRec* g)
     ReadDebug(tp, g);
     if (!ReadVideo(tp, g)) return 0;
     if (!ReadSound(tp, g)) return 0;
+    // A list from an earlier reading is replaced (start-up reads the file
+    // once, before music starts).
+    BGMFreePluginList(g->musicPlugins);
+    g->musicPlugins = nullptr;
     if (TP_FindGroup(tp, "Music") >= 0) g->musicPlugins = BGMReadPluginList(tp);
     if (!ReadMisc(tp, g)) return 0;
     if (!ReadArcade(tp, g)) return 0;

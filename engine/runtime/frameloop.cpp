@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio/bgm.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/render.h"
@@ -111,8 +112,11 @@ void Loop_Events(LoopContext* ctx)
                             (g->musicHold || g->loopMode == LOOP_WIN || g->loopMode == LOOP_RESULT ||
                              g->loopMode == LOOP_CONTINUE));
     if (g->musicHostUp) {
+        // The query and the command are one step under the music mutex.
+        BGM_Lock();
         if (!musicShouldPlay && !BGMIsPaused()) BGMPause();
         else if (musicShouldPlay && BGMIsPaused()) BGMResume();
+        BGM_Unlock();
     }
     if (ctx->background) {
         BG_SetView(ctx->background, 0.0f, 0.0f, 1.0f);

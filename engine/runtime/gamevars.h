@@ -12,6 +12,7 @@ struct SprList;
 struct Font;
 struct SDL_mutex;
 struct AnimObjList;
+struct BGMPluginList;
 
 // Thirteen-slot key set: 1 Jump, 2 Right, 3 Crouch, 4 Left, 5 A, 6 B, 7 C,
 // 8 X, 9 Y, 10 Z, 11 Start, 12 spare; slot 0 unused.
@@ -215,7 +216,7 @@ struct GameVarsRec {
     int sfxResampleMethod, sfxResampleQuality;
     int bgmResampleMethod, bgmResampleQuality;
     int sampleRate, channels, bitDepth, bufferSize, wavChannels;
-    void* musicPlugins;     // the music host's plug-in list from [Music]
+    BGMPluginList* musicPlugins;  // the music host's plug-in list from [Music]
     int playerCache;
     int precacheEnabled;
     int unloadSystem;

@@ -10,13 +10,13 @@ add_library(tk_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standins.cpp)
 target_link_libraries(tk_runtime PUBLIC
-  tk_sfx tk_render tk_sprdata tk_support
+  tk_music tk_sfx tk_render tk_sprdata tk_support
   PkgConfig::SDL PkgConfig::SDL_TTF)
 
 # The program and its tests need every library above; they are declared once
 # the whole tree is read, and only when those libraries exist.
 function(_tk_shell_programs)
-  foreach(dep tk_sfx tk_render tk_sprdata tk_support)
+  foreach(dep tk_music tk_sfx tk_render tk_sprdata tk_support)
     if(NOT TARGET ${dep})
       message(STATUS "tarko waits for ${dep}")
       return()
@@ -24,6 +24,10 @@ function(_tk_shell_programs)
   endforeach()
   add_executable(tarko ${PROJECT_SOURCE_DIR}/engine/runtime/main.cpp)
   target_link_libraries(tarko PRIVATE tk_runtime)
+  # The runnable game folder (data and music plug-ins) comes with the program.
+  if(TARGET tk_game_folder)
+    add_dependencies(tarko tk_game_folder)
+  endif()
 
   set(t ${PROJECT_SOURCE_DIR}/tests/runtime)
   tk_add_test(runtime_shell_tests LABEL runtime

@@ -10,40 +10,6 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/log.h"
 
-// ---- Background-music host -------------------------------------------------
-// No music plays: the host reports success and keeps only its flags.
-namespace {
-int g_bgmPaused = 0;
-int g_bgmPauseReason = 0;
-int g_bgmMuted = 0;
-}  // namespace
-
-int BGMInit(void*, int, int, double) { return 1; }
-void BGMDeinit(void) {}
-void* BGMReadPluginList(TxtParse*) { return nullptr; }
-void BGMFreePluginList(void*) {}
-void BGMSetMasterVolume(double) {}
-void BGMSetBackgroundMode(int) {}
-int BGMLoadAndStart(BGMDesc*) { return 1; }
-const char* BGMDesc_Path(const BGMDesc* desc) { return desc ? desc->path : ""; }
-void BGMUnload(void) { g_bgmPaused = 0; g_bgmPauseReason = 0; }
-void BGMPause(void) { g_bgmPaused = 1; }
-void BGMResume(void) { g_bgmPaused = 0; }
-int BGMIsPaused(void) { return g_bgmPaused; }
-void BGM_Lock(void) {}
-void BGM_Unlock(void) {}
-int BGMCurrentPauseReason(void) { return g_bgmPauseReason; }
-void BGMPauseReason(int reason) { g_bgmPauseReason = reason; g_bgmPaused = 1; }
-void BGMResumeReason(int reason)
-{
-    if (g_bgmPauseReason == reason) {
-        g_bgmPauseReason = 0;
-        g_bgmPaused = 0;
-    }
-}
-int BGMIsMuted(void) { return g_bgmMuted; }
-void BGMQueueMute(int mute) { g_bgmMuted = mute; }
-
 // ---- Fonts -----------------------------------------------------------------
 // A font record that draws nothing.
 struct Font {

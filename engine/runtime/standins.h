@@ -9,35 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
-struct TxtParse;
+// The music host has landed; modules that reach it only through this header
+// (the game flow's BGMUnload, the fullscreen toggle's BGMSetBackgroundMode)
+// get its real calls from here until they include it themselves.
+#include "engine/audio/bgm.h"
+
 struct Font;
 struct LoopContext;
 struct Background;
 struct StoryboardPlayer;
-
-// ---- Background-music host (music host module) --------------------------
-struct BGMDesc {
-    char path[512];
-};
-int BGMInit(void* pluginList, int resampleMethod, int resampleQuality, double volume);
-void BGMDeinit(void);
-void* BGMReadPluginList(TxtParse* parser);
-void BGMFreePluginList(void* list);
-void BGMSetMasterVolume(double volume);
-void BGMSetBackgroundMode(int mode);
-int BGMLoadAndStart(BGMDesc* desc);
-const char* BGMDesc_Path(const BGMDesc* desc);
-void BGMUnload(void);
-void BGMPause(void);
-void BGMResume(void);
-int BGMIsPaused(void);
-void BGM_Lock(void);
-void BGM_Unlock(void);
-int BGMCurrentPauseReason(void);
-void BGMPauseReason(int reason);
-void BGMResumeReason(int reason);
-int BGMIsMuted(void);
-void BGMQueueMute(int mute);
 
 // ---- Fonts (font module) -------------------------------------------------
 Font* Font_Load(const char* path);

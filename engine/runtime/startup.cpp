@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
@@ -52,7 +53,10 @@ void ReturnToStartFolder(const GameVarsRec* g)
 
 void FatalBeforeReport(void)
 {
-    if (GameVars && GameVars->soundEnabled) Sound_Shutdown();
+    // The music worker feeds the mixer: it stops before the mixer closes.
+    // Both calls do nothing when their module is not running.
+    BGMDeinit();
+    Sound_Shutdown();
     g_ActivationCallback = nullptr;
     ReturnToStartFolder(GameVars);
 }
@@ -160,9 +164,12 @@ void InitSound(GameVarsRec* g, const LaunchOptions* o)
     ErrorCause_Set(0);
     if (g->soundEnabled && !g->musicDisabled) {
         StatusLog_Printf("Initializing BGM...  ");
+        // Commands are stamped with the game tick; BGMDeinit clears the source.
+        BGMSetTimeSource(GetGameTick);
         if (BGMInit(g->musicPlugins, g->bgmResampleMethod, g->bgmResampleQuality,
                     g->bgmVolume * g->masterVolume / 100.0)) {
-            g->musicHostUp = 1;
+            // Without a [Music] group start-up succeeds but no host runs.
+            g->musicHostUp = BGMIsRunning();
             StatusLog_Printf("OK\n");
             g->bgmBackgroundMode = g->bgmBackgroundConfigured;
             BGMSetBackgroundMode(g->bgmBackgroundMode);
@@ -457,6 +464,8 @@ void GameVars_Free(void)
         g->errorRing = nullptr;
     }
     if (Log_MessageRing() == g->messageRing && g->messageRing != StatusLog_Ring()) Log_SetMessageRing(nullptr);
+    // The running host keeps the list's extension texts: music stops first.
+    if (g->musicPlugins) BGMDeinit();
     BGMFreePluginList(g->musicPlugins);
     g->musicPlugins = nullptr;
     std::free(g);
@@ -604,7 +613,12 @@ int EngineInit(void)
 void EngineDeinit(void)
 {
     GameVarsRec* g = GameVars;
+    // The plug-in list outlives the game variables: the music host uses it
+    // until it is shut down below.
+    BGMPluginList* musicPlugins = nullptr;
     if (g) {
+        musicPlugins = g->musicPlugins;
+        g->musicPlugins = nullptr;
         g->runEndTick = Timer_Now();
         int rate = g_Timer.runClockRate;
         if (rate > 0) {
@@ -663,6 +677,7 @@ void EngineDeinit(void)
     StatusLog_Printf("OK\n");
     StatusLog_Printf("Deinitializing BGM...");
     BGMDeinit();
+    BGMFreePluginList(musicPlugins);
     StatusLog_Printf("OK\n");
     StatusLog_Printf("Deinitializing sound...");
     Sound_Shutdown();

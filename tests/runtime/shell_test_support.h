@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/audio/bgm.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/log.h"
 
@@ -29,6 +30,7 @@ struct ScopedGameVars {
     {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
+        BGMFreePluginList(GameVars->musicPlugins);
         std::free(GameVars);
         GameVars = nullptr;
     }
