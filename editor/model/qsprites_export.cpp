@@ -97,17 +97,27 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
     }
     if (!spriteList.isEmpty()) {
       text += QStringLiteral("\r\n[Sprite]\r\n");
+      // options stay in effect for the sprites that follow, so an option that a
+      // later sprite does not want is switched off again before it
+      bool decompressOn = false, removeOn = false;
       for (const QSprite *s : spriteList) {
         if (s->record) {
           const bool decompress = (s->flags & 1) != 0;
           const bool removeColors = isIndexed(s) && s->palette && s->palette->count < 256;
-          if (decompress || removeColors) {
+          const bool resetDecompress = !decompress && decompressOn, resetRemove = !removeColors && removeOn;
+          if (decompress || removeColors || resetDecompress || resetRemove) {
             text += QStringLiteral("\r\n[Option]\r\n");
             if (decompress)
               text += QStringLiteral("sprite.decompressonload = 1\r\n");
+            else if (resetDecompress)
+              text += QStringLiteral("sprite.decompressonload = 0\r\n");
             if (removeColors)
               text += QStringLiteral("sprite.removecolors = 32,255\r\n");
+            else if (resetRemove)
+              text += QStringLiteral("sprite.removecolors = -1\r\n");
             text += QStringLiteral("\r\n[Sprite]\r\n");
+            decompressOn = decompress;
+            removeOn = removeColors;
           }
           saveImage(folder + imageName(s), s->image(Remapped));
           text += QStringLiteral("%1,%2, %3, %4,%5").arg(s->group).arg(s->number).arg(imageName(s)).arg(s->axisX).arg(s->axisY);

@@ -42,8 +42,10 @@ TEST(SpriteExport, BuilderDefinitionText) {
       "5,0, 5-0.png, 3,-4 ? usepal = 1,0\r\n"
       "\r\n[Option]\r\nsprite.removecolors = 32,255\r\n\r\n[Sprite]\r\n"
       "5,1, 5-1.png, 0,7 ? usepal = 1,0\r\n"
-      "\r\n[Option]\r\nsprite.decompressonload = 1\r\n\r\n[Sprite]\r\n"
+      // options stay in effect: those the next sprite does not want are switched off
+      "\r\n[Option]\r\nsprite.decompressonload = 1\r\nsprite.removecolors = -1\r\n\r\n[Sprite]\r\n"
       "7,2, 7-2.png, 1,1 ? usepal = 2,0\r\n"
+      "\r\n[Option]\r\nsprite.decompressonload = 0\r\n\r\n[Sprite]\r\n"
       "9,0, 9-0.png, -2,5\r\n";
   EXPECT_EQ(readFile(path), expected);
   QStringList files = QDir(dir.path()).entryList(QDir::Files);
