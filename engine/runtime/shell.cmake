@@ -34,10 +34,15 @@ function(_tk_shell_programs)
     SOURCES ${t}/cmdline_test.cpp ${t}/timer_test.cpp ${t}/input_test.cpp ${t}/config_test.cpp
             ${t}/gameflow_test.cpp ${t}/frameloop_test.cpp ${t}/startup_test.cpp
     LIBS tk_runtime PNG::PNG)
+  # The frame-loop tests play music through the sine-tone test plug-in.
+  if(TARGET runtime_shell_tests AND TARGET music_sine)
+    add_dependencies(runtime_shell_tests music_sine)
+  endif()
   tk_add_test(runtime_tarko_run_tests LABEL e2e
     SOURCES ${t}/tarko_run_test.cpp)
   if(TARGET runtime_tarko_run_tests)
-    add_dependencies(runtime_tarko_run_tests tarko)
+    # Runs with music load the WAV plug-in from the game folder.
+    add_dependencies(runtime_tarko_run_tests tarko sonrel)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _tk_shell_programs)

@@ -1,5 +1,6 @@
 // Frame loop with a recording loop context, frame skipping behind a clock the
-// test drives, F12 screenshots, and the game flow over the screens' stand-ins.
+// test drives, F12 screenshots, the game flow over the screens' stand-ins, and
+// the loop's and the focus handling's music calls through the music host.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/bgm.h"
+#include "engine/audio/sound.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/platform.h"
 #include "engine/runtime/startup.h"
+#include "engine/runtime/stream.h"
 #include "engine/runtime/timer.h"
+#include "engine/runtime/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
@@ -444,6 +450,190 @@ TEST_F(LoopTest, TitleExitEndsTheGameFlow)
     EXPECT_NE(log.find("Gameflow 0\nGameflow 1\nGameflow 2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Gameflow 3\nGameflow 4\nEntering mode select.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Gameflow 6"), std::string::npos);
+}
+
+// ---- music ---------------------------------------------------------------------
+// A sine-tone test plug-in (built beside the programs, named in a [Music]
+// group) plays through the music host, its worker and the mixer into SDL's
+// dummy audio driver; its exported counters show what reached it.
+
+struct SineStats {  // the plug-in's own record
+    int inits, creates, destroys, opens, closes, plays, stops, formatQueries;
+    long reads;
+    long bytes;
+    double lastVolume;
+    int volumeCalls;
+    char lastSetting[64];
+};
+
+struct SineApi {
+    void (*stats)(SineStats*) = nullptr;
+    void (*reset)(void) = nullptr;
+    int (*waitStops)(int, int) = nullptr;
+    int (*waitBytes)(long, int) = nullptr;
+} g_Sine;
+
+// Music-host queries answer from the worker's state: polled until they hold.
+template <class Pred>
+bool MusicReaches(Pred pred)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (pred()) return true;
+        SDL_Delay(1);
+    }
+    return false;
+}
+
+void Focus(int gain)
+{
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_ACTIVEEVENT;
+    ev.active.gain = (Uint8)gain;
+    ev.active.state = SDL_APPINPUTFOCUS;
+    SDL_PushEvent(&ev);
+    Input_PollEvents();
+}
+
+class LoopMusicTest : public LoopTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        LoopTest::SetUpTestSuite();
+        void* lib = Platform_LoadLibrary(TK_BIN_DIR "/libmusic_sine.so");
+        ASSERT_NE(lib, nullptr) << Platform_LibraryError();
+        g_Sine.stats = reinterpret_cast<void (*)(SineStats*)>(Platform_GetProc(lib, "sine_stats"));
+        g_Sine.reset = reinterpret_cast<void (*)(void)>(Platform_GetProc(lib, "sine_reset"));
+        g_Sine.waitStops = reinterpret_cast<int (*)(int, int)>(Platform_GetProc(lib, "sine_wait_stops"));
+        g_Sine.waitBytes = reinterpret_cast<int (*)(long, int)>(Platform_GetProc(lib, "sine_wait_bytes"));
+        ASSERT_TRUE(g_Sine.stats && g_Sine.reset && g_Sine.waitStops && g_Sine.waitBytes);
+    }
+
+    void SetUp() override
+    {
+        LoopTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(g_Sine.reset, nullptr);
+        g_Sine.reset();
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 10, 2, 16), 1);
+        // The group as the configuration reader hands it over.
+        std::string cfg = "[Music]\nplugin = sine, " TK_BIN_DIR "/music_sine.dll\n";
+        Stream* st = Stream_OpenMemory(cfg.data(), (long)cfg.size());
+        TxtParse* tp = TP_Load(st, 0);
+        Stream_Close(st);
+        ASSERT_NE(tp, nullptr);
+        ASSERT_GE(TP_FindGroup(tp, "Music"), 0);
+        GameVarsRec* g = GameVars;
+        g->musicPlugins = BGMReadPluginList(tp);
+        TP_Free(tp);
+        ASSERT_NE(g->musicPlugins, nullptr);
+        BGMSetTimeSource(GetGameTick);
+        ASSERT_EQ(BGMInit(g->musicPlugins, BGM_RESAMPLE_LIBRESAMPLE, 0, 100), 1);
+        g->musicHostUp = BGMIsRunning();
+        ASSERT_EQ(g->musicHostUp, 1);
+        // 100 seconds of 440 Hz: the track plays until it is unloaded.
+        shelltest::WriteFile("tone.sine", "440 4410000 44100\n");
+        BGMDesc_Clear(&track);
+        std::snprintf(track.path, sizeof track.path, "tone.sine");
+    }
+    void TearDown() override
+    {
+        BGMDeinit();
+        Sound_Shutdown();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        LoopTest::TearDown();
+    }
+
+    SineStats Stats()
+    {
+        SineStats st;
+        g_Sine.stats(&st);
+        return st;
+    }
+    // Runs a screen of `n` frames that starts the track.
+    void RunMusicScreen(int mode, int n, int matchLayer)
+    {
+        Recorder r;
+        r.frames = n;
+        LoopContext ctx = r.Context();
+        ctx.mode = mode;
+        ctx.noMatchLayer = matchLayer ? 0 : 1;
+        ctx.music = &track;
+        RunLoop(&ctx);
+    }
+
+    BGMDesc track;
+};
+
+TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted)
+{
+    shelltest::TakeLog();
+    RunMusicScreen(LOOP_TITLE, 3, 0);
+    ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
+    SineStats st = Stats();
+    EXPECT_EQ(st.opens, 1);
+    EXPECT_EQ(st.plays, 1);
+    // The next screen with the same track goes on with it.
+    RunMusicScreen(LOOP_SELECT, 3, 0);
+    ASSERT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
+    ASSERT_EQ(g_Sine.waitBytes(Stats().bytes + 1, 20000), 1) << "the track stopped";
+    EXPECT_EQ(Stats().opens, 1);
+    EXPECT_EQ(Stats().stops, 0);
+    EXPECT_EQ(shelltest::TakeLog().find("Could not load BGM"), std::string::npos);
+}
+
+TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt)
+{
+    GameVarsRec* g = GameVars;
+    // A win screen over the match layer pauses the music...
+    RunMusicScreen(LOOP_WIN, 3, 1);
+    ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
+    EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == BGM_REASON_GAME; }));
+    // ...a screen without it resumes the music...
+    RunMusicScreen(LOOP_TITLE, 3, 0);
+    EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
+    // ...the match's music hold pauses it again, and the match's end unloads it.
+    g->musicHold = 1;
+    RunMusicScreen(LOOP_MATCH, 3, 1);
+    EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
+    EXPECT_TRUE(MusicReaches([this] { return Stats().closes == 1; }));
+    EXPECT_EQ(Stats().opens, 1);
+    g->musicHold = 0;
+}
+
+TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode)
+{
+    GameVarsRec* g = GameVars;
+    g->windowActive = 1;
+    g_ActivationCallback = OnWindowActivate;
+    RunMusicScreen(LOOP_TITLE, 2, 0);
+    ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
+
+    g->bgmBackgroundMode = BGM_BACKGROUND_PAUSE;
+    Focus(0);
+    EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == BGM_REASON_FOCUS; }));
+    Focus(0);  // already paused for the focus: nothing more is queued
+    Focus(1);
+    EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == 0; }));
+
+    g->bgmBackgroundMode = BGM_BACKGROUND_MUTE;
+    Focus(0);
+    EXPECT_TRUE(MusicReaches([] { return BGMIsMuted() == 1; }));
+    EXPECT_EQ(BGMCurrentPauseReason(), 0);
+    Focus(1);
+    EXPECT_TRUE(MusicReaches([] { return BGMIsMuted() == 0; }));
+
+    g->bgmBackgroundMode = BGM_BACKGROUND_PLAY;
+    Focus(0);
+    Focus(1);
+    // A volume change queued after them has run: so has anything they queued.
+    const int volumeCalls = Stats().volumeCalls;
+    BGMSetVolume(50);
+    EXPECT_TRUE(MusicReaches([&] { return Stats().volumeCalls > volumeCalls; }));
+    EXPECT_EQ(BGMCurrentPauseReason(), 0);
+    EXPECT_EQ(BGMIsMuted(), 0);
+    g_ActivationCallback = nullptr;
 }
 
 }  // namespace

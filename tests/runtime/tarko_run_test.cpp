@@ -130,6 +130,55 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown)
     EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg"));
 }
 
+// Runs with sound on through the dummy audio driver: the mixer and the music
+// host start and stop in their places, a music failure is not fatal, and a
+// fatal error after music has started still ends the run cleanly.
+TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost)
+{
+    struct Case {
+        const char* name;
+        const char* from;  // configuration text replaced...
+        const char* to;    // ...by this
+        const char* args;
+        int exitCode;
+        std::initializer_list<const char*> log;
+        const char* absent;
+    };
+    const Case cases[] = {
+        // The WAV plug-in named as the game ships it, found in the game folder.
+        {"music_sonrel", "; plugin = sonrel, sonrel.dll", "plugin = sonrel, sonrel.dll", "", 0,
+         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
+          "Returned from gameflow loop", "Deinitializing graphics...OK\n", "Deinitializing BGM...OK\n",
+          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         "Could not initialize BGM"},
+        {"music_badresample", "BGMResampleMethod = libresample", "BGMResampleMethod = SDL", "", 0,
+         {"Initializing sound...OK\n", "Initializing BGM...  Could not initialize BGM.\n",
+          "Entering gameflow loop", "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
+          "Successful program termination.\n"},
+         nullptr},
+        {"music_off", "; plugin = sonrel, sonrel.dll", "plugin = sonrel, sonrel.dll", "-nomusic", 0,
+         {"Initializing sound...OK\n", "Initializing graphics...", "Deinitializing BGM...OK\n",
+          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         "Initializing BGM...  "},
+        {"music_fatal", "SpriteDecompressionBufferSize = 16384", "SpriteDecompressionBufferSize = 9000000", "", 1,
+         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing game variables...",
+          "Error detected.\n\n", "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
+         nullptr},
+    };
+    const std::string plugin = shelltest::ReadFile(TK_BIN_DIR "/libsonrel.so");
+    ASSERT_FALSE(plugin.empty()) << "libsonrel.so is not built";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeGame(c.name, c.from, c.to);
+        shelltest::WriteFile(dir + "/libsonrel.so", plugin);
+        RunResult r = RunTarko(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        std::string log = Log(dir);
+        ExpectInOrder(log, c.log);
+        if (c.absent) EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+    }
+}
+
 TEST(TarkoRun, QuickVersusFromAnotherFolder)
 {
     std::string dir = MakeGame("quickvs");
