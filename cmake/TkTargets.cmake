@@ -1,11 +1,11 @@
-# tk_add_test(<name> LABEL <label> SOURCES <files...> LIBS <libs...>)
+# tk_add_test(<name> LABEL <label> SOURCES <files...> LIBS <libs...> [ENVIRONMENT <VAR=value>])
 # One GoogleTest program; every test in it carries the subsystem label.
 # Tests run from their own folder under the build tree (tests write files).
 function(tk_add_test name)
   if(NOT TK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "tk_add_test(${name}): LABEL is required")
   endif()
@@ -18,10 +18,14 @@ function(tk_add_test name)
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${workdir})
+  set(_env)
+  if(T_ENVIRONMENT)
+    set(_env ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${workdir}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_env})
 endfunction()
 
 # tk_add_bench(<name> SOURCES <files...> LIBS <libs...>)

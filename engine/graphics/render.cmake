@@ -23,9 +23,12 @@ if(TARGET tk_sprdata AND TARGET tk_support)
 
   # Render mode 1 needs an X display with OpenGL: its own program, so that the headless
   # tests keep the dummy video driver.
+  # The OpenGL driver is unloaded before the leak check runs, so what it keeps for
+  # the process cannot be told apart from our own: no leak check for this one.
   tk_add_test(render_screen_tests LABEL graphics
     SOURCES ${_tk_render_tests}/render_screen_test.cpp
-    LIBS tk_render)
+    LIBS tk_render
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
   tk_add_bench(graphics_render_bench
     SOURCES ${PROJECT_SOURCE_DIR}/bench/graphics_render_blit.cpp
