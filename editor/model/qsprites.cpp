@@ -326,9 +326,10 @@ bool QSpritePalette::toFile(const QString &path) const {
 
 bool QSpritePalette::fromFile(const QString &path) {
   owner->notify();
+  // recorded before a block is made, so that undo takes a new block away again
+  owner->record(new PaletteChangeColors(owner, this, true));
   if (!block)
     block = new QSpriteColorBlock;
-  owner->record(new PaletteChangeColors(owner, this, true));
   QRGBPalette pal(&block->pal);
   return pal.fromFile(path);
 }

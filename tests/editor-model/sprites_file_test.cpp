@@ -416,6 +416,67 @@ TEST(SpriteFiles, V101PaletteRulesAndCharacterPalette) {
   EXPECT_TRUE(sprites.undoStack.count() == 0);
 }
 
+class FillPalette : public QObject {
+public:
+  int calls = 0;
+  void onCharPalette(QRGBPal *pal) {
+    ++calls;
+    *pal = rampPal(6);
+  }
+};
+
+TEST(SpriteFiles, V101AsksForTheMissingCharacterPaletteOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("nopal.sff"));
+  {
+    // the first sprite has no palette: it is written without the PCX colours
+    QSprites sprites(nullptr, 0, false);
+    addSprite(sprites, 9000, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
+    addSprite(sprites, 0, 0, 0, 0, nullptr, indexedImage(5, 4, 2));
+    ASSERT_TRUE(sprites.toFile(path, Version_101));
+  }
+  QSprites sprites(nullptr, 0, false);
+  FillPalette fill;
+  QObject::connect(&sprites, &QSprites::charPalette, &fill, &FillPalette::onCharPalette);
+  ASSERT_TRUE(sprites.fromFile(path));
+  EXPECT_EQ(fill.calls, 1);
+  ASSERT_EQ(sprites.paletteCount(), 1);
+  const QSpritePalette *p = sprites.paletteAt(0);
+  EXPECT_EQ(QSubItem(p->group, p->number), QSubItem(1, 1));
+  EXPECT_EQ(p->colors().at(20), rampPal(6)[20].toQRgb());
+  EXPECT_EQ(sprites.at(0)->palette, p);
+  EXPECT_EQ(sprites.at(1)->palette, p);
+}
+
+TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("small.sff"));
+  QImage wide = indexedImage(6, 3, 4, 32);
+  wide.scanLine(0)[0] = 32;  // equal to the colour count: stays
+  wide.scanLine(1)[1] = 40;  // above: no colour table to look in
+  wide.scanLine(2)[2] = 200;
+  {
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal small = smallPal();
+    QSpritePalette *p = sprites.addRGBPalette(&small, false, 2, 0);
+    addSprite(sprites, 5, 0, 0, 0, p, indexedImage(4, 4, 1, 32));
+    addSprite(sprites, 5, 1, 0, 0, p, wide); // same palette: its PCX has no colours
+    ASSERT_TRUE(sprites.toFile(path, Version_101));
+  }
+  QSprites sprites(nullptr, 0, false);
+  ASSERT_TRUE(sprites.fromFile(path));
+  ASSERT_EQ(sprites.count(), 2);
+  ASSERT_EQ(sprites.at(1)->palette, sprites.at(0)->palette);
+  EXPECT_EQ(sprites.at(0)->palette->colorCount(), 32u);
+  QImage got = sprites.at(1)->image(0);
+  QImage want = wide;
+  want.scanLine(1)[1] = 255;
+  want.scanLine(2)[2] = 255;
+  EXPECT_TRUE(samePixels(got, want));
+  EXPECT_EQ(sprites.cache.format(sprites.at(1)->record->entry), 0); // kept as raw rows
+  EXPECT_EQ(sprites.cache.format(sprites.at(0)->record->entry), 1); // kept as the file's PCX
+}
+
 TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
   // Damaged copies of the goldens: cut at every length, and with huge counts,
   // offsets and lengths. Reading may fail but must stay inside the file.
