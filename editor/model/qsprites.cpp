@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeData>
 
 #include <algorithm>
@@ -739,6 +740,12 @@ void QSprites::check() {
       for (int n = 0; n < r.numberCount; ++n)
         required.append(QSubItem(r.groups[g], r.numbers[n]));
   QVector<bool> found(required.size(), false);
+  // positions by (group, index): the checks stay linear in the number of sprites
+  auto key = [](quint32 g, quint32 n) { return (quint64(g) << 32) | n; };
+  QHash<quint64, int> requiredAt;
+  for (int k = required.size() - 1; k >= 0; --k)
+    requiredAt.insert(key(required.at(k).group, required.at(k).number), k);
+  QHash<quint64, QVector<int>> seen;
 
   auto isSpecial = [](const QSprite *s) {
     return (s->group == 9000 && s->number == 0) || (s->group == 0 && s->number == 0);
@@ -762,28 +769,33 @@ void QSprites::check() {
       if (!isSpecial(p) && (!p->palette || p->palette->group != 1))
         messages.add(1, trS("Sprite can't receive the group 1 (character) palette at his position!"), i, 0);
     }
-    for (int j = i - 1; j >= 0; --j)
-      if (sprites.at(j)->group == s->group && sprites.at(j)->number == s->number)
-        messages.add(1, trS("The group %2, index %3 is already in use by sprite #%4!")
-                            .arg(s->group).arg(s->number).arg(j + 1), i, 0);
-    if (character)
-      for (int k = 0; k < required.size(); ++k)
-        if (required.at(k).group == s->group && required.at(k).number == s->number)
-          found[k] = true;
+    // earlier sprites with the same group and index, nearest first
+    QVector<int> &same = seen[key(s->group, s->number)];
+    for (int k = same.size() - 1; k >= 0; --k)
+      messages.add(1, trS("The group %2, index %3 is already in use by sprite #%4!")
+                          .arg(s->group).arg(s->number).arg(same.at(k) + 1), i, 0);
+    same.append(i);
+    if (character) {
+      const int k = requiredAt.value(key(s->group, s->number), -1);
+      if (k >= 0)
+        found[k] = true;
+    }
   }
   if (character)
     for (int k = 0; k < required.size(); ++k)
       if (!found.at(k))
         messages.add(0, trS("Required sprite %1, %2 is missing!").arg(required.at(k).group).arg(required.at(k).number),
                      -1, 0);
+  QHash<quint64, QVector<int>> seenPalettes;
   for (int i = 0; i < palettes.list.size(); ++i) {
     const QSpritePalette *p = palettes.list.at(i);
     if (!p->block)
       messages.add(0, trS("Empty palette!"), i, 1);
-    for (int j = i - 1; j >= 0; --j)
-      if (palettes.list.at(j)->group == p->group && palettes.list.at(j)->number == p->number)
-        messages.add(1, trS("The group %2, index %3 is already in use by palette #%4!")
-                            .arg(p->group).arg(p->number).arg(j + 1), i, 1);
+    QVector<int> &same = seenPalettes[key(p->group, p->number)];
+    for (int k = same.size() - 1; k >= 0; --k)
+      messages.add(1, trS("The group %2, index %3 is already in use by palette #%4!")
+                          .arg(p->group).arg(p->number).arg(same.at(k) + 1), i, 1);
+    same.append(i);
   }
   messages.endUpdate();
 }
