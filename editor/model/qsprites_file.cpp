@@ -518,13 +518,11 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
       return false;
   }
   QHash<const QSpriteImageRecord *, bool> lz5Choice;
+  QVector<int> depths(S, 0);
+  QHash<const QSpriteImageRecord *, int> firstDepth; // depth of the first sprite written from each record
   for (int i = 0; i < S; ++i) {
     const QSprite *s = sprites.at(i);
     QSpriteImageRecord *rec = s->record;
-    int link = -1;
-    for (int j = 0; j < i && link < 0; ++j)
-      if (rec && sprites.at(j)->record == rec)
-        link = j;
     const QImage::Format format = rec ? QImage::Format(rec->info.format) : QImage::Format_Invalid;
     const bool indexed = format == QImage::Format_Indexed8;
     bool lz5 = false;
@@ -539,6 +537,14 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
       }
     }
     const int depth = indexed ? (lz5 ? 5 : 8) : format == QImage::Format_RGB32 ? 24 : format == QImage::Format_ARGB32 ? 32 : 8;
+    depths[i] = depth;
+    // A link takes the depth of the sprite it points to, and readers give a
+    // sprite only a palette whose size fits that depth: link to a sprite with
+    // the same picture and the same depth.
+    int link = -1;
+    for (int j = 0; j < i && link < 0; ++j)
+      if (rec && sprites.at(j)->record == rec && depths[j] == depth)
+        link = j;
     const bool inT = (s->flags & 1) != 0;
     Writer &area = inT ? td : ld;
     const quint32 offset = quint32(area.out.size());
@@ -572,9 +578,13 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             saveError(trS("An error occurred when saving the sprite %1.\nCan't compress the image.").arg(i));
             return false;
           }
-          if (!asCopy)
+          // A picture shown at two depths keeps the encoding of its first sprite,
+          // so that saving again copies it instead of encoding back and forth.
+          if (!asCopy && firstDepth.value(rec, depth) == depth)
             cache.replace(rec->entry, bytes, id, rec->param());
         }
+        if (!firstDepth.contains(rec))
+          firstDepth.insert(rec, depth);
         const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
         area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
         area.out.append(bytes);

@@ -58,11 +58,9 @@ TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
       EXPECT_EQ(e.width, s->imageProperties().width);
       EXPECT_EQ(e.height, s->imageProperties().height);
       EXPECT_EQ(e.pixels, enginePixels(s));
-      // A sprite that shares the picture of an earlier one is written as a link;
-      // the engine gives it a palette only when its colour count fits the
-      // linked picture's depth, so palettes are compared for the others.
-      const bool linked = sprites.sharingSprite(s) >= 0 && sprites.sharingSprite(s) < i;
-      if (version != Version_101 && s->palette && !linked) {
+      // every indexed sprite gets its palette, also the one that shares the
+      // picture of a sprite with a 32-colour palette
+      if (version != Version_101 && s->palette) {
         // the palette the engine gives the sprite holds the model's colours
         const QVector<QRgb> colours = s->palette->colors();
         ASSERT_GE(e.palette.size(), size_t(4 * s->palette->colorCount()));

@@ -129,7 +129,9 @@ TEST(SpriteFiles, GoldenLayoutFields) {
   struct Node { int group, number, code, depth, link, palette, flags; bool linked; };
   const Node expect[] = {
       {9000, 0, 2, 8, 0, 0, 0, false}, {0, 0, 2, 8, 0, 0, 0, false}, {5, 0, 4, 5, 0, 1, 0, false},
-      {5, 1, 1, 8, 2, 0, 0, true},     {200, 3, 2, 8, 0, 0, 1, false}, {200, 4, 4, 5, 0, 1, 0, false},
+      // (5,1) shows the picture of (5,0) with a 256-colour palette: no link, which
+      // would give it the linked sprite's depth of 5
+      {5, 1, 2, 8, 0, 0, 0, false},    {200, 3, 2, 8, 0, 0, 1, false}, {200, 4, 4, 5, 0, 1, 0, false},
   };
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
