@@ -63,11 +63,11 @@ void saveError(const QString &text) { promptCritical(trS("Sprite saving error"),
 // Raw pixels of a sprite node (rows of width x bytes a pixel, no padding) as
 // the scan lines of an image of that format; empty when they do not cover it.
 QByteArray rawToScanLines(const QByteArray &raw, int width, int height, QImage::Format format) {
-  QImage img = createZeroedImage(width, height, format);
-  if (img.isNull())
-    return QByteArray();
   const int bpp = format == QImage::Format_Indexed8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
   if (qint64(raw.size()) < qint64(width) * height * bpp)
+    return QByteArray(); // checked before anything of the announced size is allocated
+  QImage img = createZeroedImage(width, height, format);
+  if (img.isNull())
     return QByteArray();
   const uchar *src = reinterpret_cast<const uchar *>(raw.constData());
   for (int y = 0; y < height; ++y) {
