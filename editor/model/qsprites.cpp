@@ -853,7 +853,6 @@ void QStoredImage::set(const QImage &image) {
   width = quint16(image.width());
   height = quint16(image.height());
   format = quint32(image.format());
-  table = image.colorTable();
   const QByteArray data = image.isNull() ? QByteArray() : scanLines(image);
   if (entry)
     QSprites::undoCache()->replace(entry, data, 0, 0);

@@ -322,7 +322,6 @@ private:
   QStreamCacheEntry *entry = nullptr;
   quint16 width = 0, height = 0;
   quint32 format = 0;
-  QVector<QRgb> table;
 };
 
 class SpriteMove : public SpriteUndoCommand {
