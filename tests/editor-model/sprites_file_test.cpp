@@ -104,6 +104,27 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
   }
 }
 
+TEST(SpriteFiles, CacheModeDoesNotChangeTheArchive) {
+  // the image data in a compressed temporary file gives the same archives
+  QTemporaryDir dir;
+  for (quint32 version : {Version_101, Version_200, Version_201}) {
+    SCOPED_TRACE(version);
+    QSprites memory(nullptr, QStreamCache::Memory, false), file(nullptr, QStreamCache::TemporaryFile, true);
+    buildFullFixture(memory);
+    buildFullFixture(file);
+    const QString a = dir.filePath(QStringLiteral("a.sff")), b = dir.filePath(QStringLiteral("b.sff"));
+    ASSERT_TRUE(memory.toFile(a, version));
+    ASSERT_TRUE(file.toFile(b, version));
+    EXPECT_EQ(readFile(a), readFile(b));
+    QSprites back(nullptr, QStreamCache::TemporaryFile, true);
+    ASSERT_TRUE(back.fromFile(b));
+    if (version == Version_201)
+      EXPECT_EQ(describe(back).toStdString(), describe(file).toStdString());
+    else // palettes are rebuilt (1.01) or lose their alpha (2.00); the pictures look the same
+      EXPECT_EQ(describeLook(back).toStdString(), describeLook(file).toStdString());
+  }
+}
+
 TEST(SpriteFiles, GoldenLayoutFields) {
   // The 2.00 golden read field by field: the header, the linked palette and sprite,
   // the LZ5 sprite (32 colours, pixels below 32), the sprite in the second block.

@@ -145,15 +145,13 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
   }
 }
 
-TEST(SpriteUndo, RandomSequencesUndoAndRedoCompletely) {
+void runSequences(unsigned firstSeed, unsigned seeds, quint32 cacheMode, bool compress) {
   const Pools pools;
-  // SPRITES_UNDO_SEEDS runs more sequences for a deeper search
-  const unsigned seeds = qEnvironmentVariableIsSet("SPRITES_UNDO_SEEDS") ? unsigned(qEnvironmentVariableIntValue("SPRITES_UNDO_SEEDS")) : 60u;
-  for (unsigned seed = 1; seed <= seeds; ++seed) {
+  for (unsigned seed = firstSeed; seed < firstSeed + seeds; ++seed) {
     SCOPED_TRACE(seed);
     ScriptedPrompt prompt;
     SharingAnswer sharing;
-    QSprites sprites(nullptr, 0, false);
+    QSprites sprites(nullptr, cacheMode, compress);
     sprites.undoStack.setUndoLimit(0);
     QObject::connect(&sprites, &QSprites::dataSharing, &sharing, &SharingAnswer::onSharing);
     buildFullFixture(sprites);
@@ -175,6 +173,19 @@ TEST(SpriteUndo, RandomSequencesUndoAndRedoCompletely) {
       sprites.redo();
     ASSERT_EQ(describe(sprites).toStdString(), end.toStdString());
   }
+}
+
+TEST(SpriteUndo, RandomSequencesUndoAndRedoCompletely) {
+  // SPRITES_UNDO_SEEDS runs more sequences for a deeper search
+  const unsigned seeds = qEnvironmentVariableIsSet("SPRITES_UNDO_SEEDS")
+                             ? unsigned(qEnvironmentVariableIntValue("SPRITES_UNDO_SEEDS"))
+                             : 60u;
+  runSequences(1, seeds, QStreamCache::Memory, false);
+}
+
+TEST(SpriteUndo, RandomSequencesWithACompressedFileCache) {
+  // the same with the image data in a compressed temporary file
+  runSequences(1000, 15, QStreamCache::TemporaryFile, true);
 }
 
 TEST(SpriteUndo, SetPalUndoGivesTheOldColoursBack) {
