@@ -142,6 +142,40 @@ BENCHMARK_CAPTURE(Decode, RLE5_640x480, CODEC_RLE5);
 BENCHMARK_CAPTURE(Decode, LZ5_640x480, CODEC_LZ5);
 BENCHMARK_CAPTURE(Decode, PNG8_640x480, CODEC_PNG8);
 
+// Encoding a 128x128 sprite (the head and shoulders of the figure: detail, outline, bands,
+// background) with the cost-minimal LZ5 parse, against the single-pass RLE5 encoder of the
+// same pixels.
+std::vector<uint8_t> Crop128() {
+  std::vector<uint8_t> full = Picture(32), px(128 * 128);
+  for (int y = 0; y < 128; y++)
+    for (int x = 0; x < 128; x++) px[size_t(y) * 128 + x] = full[size_t(y + 40) * W + x + 256];
+  return px;
+}
+
+void BM_EncodeLZ5_128x128(benchmark::State& state) {
+  std::vector<uint8_t> px = Crop128();
+  double base = SecondsPerCall([&] {
+    int len = 0;
+    uint8_t* rec = RLE5_Encode(px.data(), 128, 128, &len);
+    benchmark::DoNotOptimize(rec);
+    free(rec);
+  });
+  auto t0 = Clock::now();
+  int64_t n = 0;
+  int len = 0;
+  for (auto _ : state) {
+    uint8_t* rec = LZ5_Encode(px.data(), 128, 128, &len);
+    benchmark::DoNotOptimize(rec);
+    free(rec);
+    n++;
+  }
+  double per = std::chrono::duration<double>(Clock::now() - t0).count() / double(n ? n : 1);
+  state.counters["x_rle5_encode"] = per / base;
+  state.counters["ms_per_sprite"] = per * 1e3;
+  state.counters["encoded_bytes"] = len;
+}
+BENCHMARK(BM_EncodeLZ5_128x128)->Unit(benchmark::kMillisecond);
+
 // One 64x64 indexed sprite drawn through a colour table, colour 0 transparent.
 struct Blit {
   std::vector<uint8_t> sprite = std::vector<uint8_t>(64 * 64);

@@ -740,6 +740,20 @@ uint8_t* RLE5_Encode(const uint8_t* px, int width, int height, int* outLen) {
 }
 
 // LZ5: cost-minimal parse computed from the last pixel backwards.
+//
+// For each position the options are tried in a fixed order and one replaces the current
+// choice only when strictly cheaper: runs from the longest down, then the earlier positions
+// with the same two leading pixels, nearest first, each with its lengths from the longest
+// down. Keeping this fast without changing a single choice:
+//  * "the cheapest of the lengths lo..hi, the longest among equals" is one query on a
+//    table of range minima over the costs already computed (positions pos+1 .. pos+263);
+//  * a candidate matters only when it matches more than the longest match so far, so
+//    candidates that provably cannot are skipped: after the first match of two pixels only
+//    positions with the same three, then four, leading pixels are visited; inside a run
+//    the candidates of one earlier run of the same colour land on at most three distinct
+//    places (below), and once the run's length is matched only earlier runs followed by
+//    the same pixel are visited;
+//  * matches of runs are measured from the run lengths, the rest a word at a time.
 namespace {
 enum { TOK_SHORT_RUN = 0, TOK_LONG_RUN = 1, TOK_SHORT_REF = 2, TOK_LONG_REF = 3 };
 struct Lz5Choice {
@@ -748,77 +762,236 @@ struct Lz5Choice {
   uint16_t dist;  // 0 for runs
   uint8_t mode;
 };
+
+// Range minima of plan costs over a window of 512 positions, filled from the end of the
+// picture backwards. An entry packs (cost, ~position) so that the minimum is the cheapest
+// cost and, among equal costs, the farthest position (the longest length).
+class Lz5CostMinima {
+ public:
+  Lz5CostMinima() : t_(kLevels * kRing, UINT64_MAX) {}
+  void Add(uint32_t i, uint32_t cost) {
+    t_[i & kMask] = (uint64_t)cost << 32 | (uint32_t)~i;
+    // A span reaching past the end of the picture reads slots no position has been added
+    // to yet (they still hold the maximum): its minimum is that of the part inside.
+    for (unsigned k = 1; k < kLevels; k++) {
+      uint64_t a = t_[(k - 1) * kRing + (i & kMask)];
+      uint64_t b = t_[(k - 1) * kRing + ((i + (1u << (k - 1))) & kMask)];
+      t_[k * kRing + (i & kMask)] = a < b ? a : b;
+    }
+  }
+  // Cheapest of positions lo..hi (lo <= hi, hi - lo < 256, all added): its cost and position.
+  void Min(uint32_t lo, uint32_t hi, uint32_t* cost, uint32_t* at) const {
+    uint32_t len = hi - lo + 1;
+    unsigned k = 31 - (unsigned)__builtin_clz(len);
+    uint64_t a = t_[k * kRing + (lo & kMask)];
+    uint64_t b = t_[k * kRing + ((hi - (1u << k) + 1) & kMask)];
+    uint64_t v = a < b ? a : b;
+    *cost = (uint32_t)(v >> 32);
+    *at = ~(uint32_t)v;
+  }
+
+ private:
+  static const unsigned kLevels = 9;  // spans 1 .. 256
+  static const uint32_t kRing = 512;
+  static const uint32_t kMask = kRing - 1;
+  std::vector<uint64_t> t_;
+};
+
+// Number of equal leading bytes of a and b, at most maxLen; both may be read 8 bytes past
+// maxLen.
+inline uint32_t lz5_match(const uint8_t* a, const uint8_t* b, uint32_t maxLen) {
+  uint32_t m = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  while (m < maxLen) {
+    uint64_t x, y;
+    memcpy(&x, a + m, 8);
+    memcpy(&y, b + m, 8);
+    if (x != y) {
+      m += (uint32_t)__builtin_ctzll(x ^ y) >> 3;
+      break;
+    }
+    m += 8;
+  }
+  return m < maxLen ? m : maxLen;
+#else
+  while (m < maxLen && a[m] == b[m]) m++;
+  return m;
+#endif
+}
 }  // namespace
 
 uint8_t* LZ5_Encode(const uint8_t* px, int width, int height, int* outLen) {
   uint32_t n;
   if (outLen) *outLen = 0;
   if (!px || !pixel_count(width, height, &n)) return nullptr;
-  std::vector<uint8_t> p(n);
+  // 8 bytes of padding (never a colour) let matches compare whole words
+  std::vector<uint8_t> p(n + 8, 0xFF);
   for (uint32_t k = 0; k < n; k++) p[k] = px[k] & 0x1F;
   std::vector<Lz5Choice> plan(n + 1);
   // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run
   std::vector<uint32_t> runLen(n), runStart(n);
   for (uint32_t k = n; k-- > 0;) runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
   for (uint32_t k = 0; k < n; k++) runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
-  // nearest earlier same-key position of each position
-  std::vector<int32_t> nearest(n, -1);
+  // For a position whose two pixels differ: the nearest earlier position with the same two
+  // pixels, with the same three, and with the same hash of four. For the start of each run of two or more pixels: the
+  // start of the previous such run of its colour, and of its colour followed by the same
+  // pixel. (The same-key positions of a pair of equal pixels are exactly the pixels of the
+  // runs of that colour but their last.)
+  std::vector<int32_t> nearest(n, -1), nearest3(n, -1), nearest4(n, -1), prevRun(n, -1), prevRunNext(n, -1);
   {
-    std::vector<int32_t> last(1024, -1);
+    std::vector<int32_t> last(1024, -1), last3(32768, -1), last4(65536, -1), lastRun(32, -1), lastRunNext(1024, -1);
     for (uint32_t k = 0; k + 1 < n; k++) {
       unsigned key = (unsigned)p[k] << 5 | p[k + 1];
-      nearest[k] = last[key];
-      last[key] = (int32_t)k;
-    }
-  }
-  plan[n].cost = 0;
-  plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
-  for (uint32_t pos = n - 1; pos-- > 0;) {
-    Lz5Choice best{plan[pos + 1].cost + 9, 1, 0, TOK_SHORT_RUN};
-    uint32_t r = runLen[pos] < 263 ? runLen[pos] : 263;
-    for (uint32_t l = r; l >= 2; l--) {
-      uint32_t c = plan[pos + l].cost + (l < 8 ? 9 : 17);
-      if (c < best.cost) best = Lz5Choice{c, (uint16_t)l, 0, (uint8_t)(l < 8 ? TOK_SHORT_RUN : TOK_LONG_RUN)};
-    }
-    uint32_t maxLen = n - pos < 258 ? n - pos : 258;
-    uint32_t longest = 1;
-    for (int32_t q = nearest[pos]; q >= 0 && pos - (uint32_t)q <= 1024 && longest < maxLen; q = nearest[q]) {
-      uint32_t cand = (uint32_t)q;
-      uint32_t dist = pos - cand;
-      // a longer run here: slide the candidate back within its own run
-      uint32_t candRun = runLen[cand];
-      if (runLen[pos] > candRun) {
-        uint32_t back = runLen[pos] - candRun;
-        uint32_t room = cand - runStart[cand];
-        if (back > room) back = room;
-        uint32_t lim = dist <= 256 ? 256 : 1024;
-        if (dist + back > lim) back = lim - dist;
-        cand -= back;
-        dist += back;
-      }
-      // quick rejection: the byte at the current best length must match
-      if (longest < maxLen && p[cand + longest] != p[pos + longest]) continue;
-      uint32_t m = 0;
-      while (m < maxLen && p[cand + m] == p[pos + m]) m++;
-      if (m <= longest) continue;
-      // short references first (within 256, up to 64), then long ones
-      if (dist <= 256) {
-        uint32_t top = m < 64 ? m : 64;
-        for (uint32_t l = top; l > longest && l >= 2; l--) {
-          if (l <= 7 && l <= r) continue;
-          uint32_t c = plan[pos + l].cost + 15;
-          if (c < best.cost) best = Lz5Choice{c, (uint16_t)l, (uint16_t)dist, TOK_SHORT_REF};
+      if (p[k] != p[k + 1]) {
+        nearest[k] = last[key];
+        last[key] = (int32_t)k;
+        if (k + 2 < n) {
+          unsigned key3 = key << 5 | p[k + 2];
+          nearest3[k] = last3[key3];
+          last3[key3] = (int32_t)k;
+        }
+        if (k + 3 < n) {
+          unsigned h4 = ((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16;
+          nearest4[k] = last4[h4];
+          last4[h4] = (int32_t)k;
+        }
+      } else if (runStart[k] == k) {
+        prevRun[k] = lastRun[p[k]];
+        lastRun[p[k]] = (int32_t)k;
+        uint32_t e = k + runLen[k];
+        if (e < n) {
+          unsigned next = (unsigned)p[k] << 5 | p[e];
+          prevRunNext[k] = lastRunNext[next];
+          lastRunNext[next] = (int32_t)k;
         }
       }
-      for (uint32_t l = m; l > longest && l >= 3; l--) {
-        if (dist <= 256 && l <= 64) break;  // already tried in the short form
-        if (l <= r) continue;
-        uint32_t c = plan[pos + l].cost + 25;
-        if (c < best.cost) best = Lz5Choice{c, (uint16_t)l, (uint16_t)dist, TOK_LONG_REF};
+    }
+  }
+  Lz5CostMinima minima;
+  plan[n].cost = 0;
+  minima.Add(n, 0);
+  plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
+  minima.Add(n - 1, 9);
+  for (uint32_t pos = n - 1; pos-- > 0;) {
+    Lz5Choice best{plan[pos + 1].cost + 9, 1, 0, TOK_SHORT_RUN};
+    // the cheapest length in lo..hi at `extra` bits replaces the choice when strictly cheaper
+    auto tryLengths = [&](uint32_t lo, uint32_t hi, uint32_t extra, uint16_t dist, uint8_t mode) {
+      uint32_t cost, at;
+      minima.Min(pos + lo, pos + hi, &cost, &at);
+      if (cost + extra < best.cost) best = Lz5Choice{cost + extra, (uint16_t)(at - pos), dist, mode};
+    };
+    uint32_t R = runLen[pos];
+    uint32_t r = R < 263 ? R : 263;
+    if (r >= 8) tryLengths(8, r, 17, 0, TOK_LONG_RUN);
+    if (r >= 2) tryLengths(2, r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
+    uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+    uint32_t longest = 1;
+    // one candidate (already slid), tried only while a longer match is possible
+    auto tryCandidate = [&](uint32_t cand) {
+      uint32_t dist = pos - cand;
+      // quick rejection: the byte at the current best length must match
+      if (p[cand + longest] != p[pos + longest]) return;
+      // both start with the same colour: runs of different lengths match as far as the
+      // shorter one, runs of the same length go on comparing after them
+      uint32_t rc = runLen[cand], m;
+      if (rc != R)
+        m = rc < R ? rc : R;
+      else
+        m = R >= maxLen ? maxLen : R + lz5_match(&p[cand + R], &p[pos + R], maxLen - R);
+      if (m > maxLen) m = maxLen;
+      if (m <= longest) return;
+      // short references first (within 256, up to 64), then long ones; lengths up to 7
+      // within the run are left to the runs, and so are all lengths within it at 25 bits
+      if (dist <= 256) {
+        uint32_t top = m < 64 ? m : 64;
+        uint32_t lo = longest + 1 > (r < 7 ? r : 7) + 1 ? longest + 1 : (r < 7 ? r : 7) + 1;
+        if (lo <= top) tryLengths(lo, top, 15, (uint16_t)dist, TOK_SHORT_REF);
       }
+      uint32_t lo = longest + 1;
+      if (lo < 3) lo = 3;
+      if (lo < r + 1) lo = r + 1;
+      if (dist <= 256 && lo < 65) lo = 65;
+      if (lo <= m) tryLengths(lo, m, 25, (uint16_t)dist, TOK_LONG_REF);
       longest = m;
+    };
+    if (R == 1) {
+      // two different pixels: no candidate slides. Each candidate with the same two pixels
+      // matches two or more, so after the first only those with the same three can do
+      // better, and after one of those only those with the same four (a hashed chain,
+      // checked). `done`: the candidates from there on are tried.
+      auto inReach = [&](int32_t q) { return q >= 0 && pos - (uint32_t)q <= 1024 && longest < maxLen; };
+      int32_t done = (int32_t)pos;
+      for (int32_t q = nearest[pos]; inReach(q) && longest < 2; q = nearest[q]) {
+        tryCandidate((uint32_t)q);
+        done = q;
+      }
+      int32_t q = nearest3[pos];
+      while (q >= done) q = nearest3[q];
+      for (; inReach(q) && longest < 3; q = nearest3[q]) {
+        tryCandidate((uint32_t)q);
+        done = q;
+      }
+      uint32_t four;
+      memcpy(&four, &p[pos], 4);
+      q = nearest4[pos];
+      while (q >= done) q = nearest4[q];
+      for (; inReach(q); q = nearest4[q]) {
+        uint32_t other;
+        memcpy(&other, &p[q], 4);
+        if (other == four) tryCandidate((uint32_t)q);
+      }
+    } else {
+      // Inside a run of R pixels the candidates are the pixels of earlier runs of the same
+      // colour but their last. A candidate q of a run [S, E) whose rest E - q is shorter than
+      // R slides back to max(E - R, S, pos - lim), lim 256 when q is within 256 and 1024
+      // otherwise: all such q of one run land on at most two places, the first of each
+      // group decides. The candidate X = E - R matches R pixels or more, so once it is tried
+      // the farther ones of the run (R or fewer) cannot beat it. In the run of pos itself
+      // the nearest pixel matches R (or maxLen) and no other one can do better.
+      uint32_t S = runStart[pos];
+      if (S < pos) tryCandidate(pos - 1);
+      // Once R pixels match, only a run followed by the same pixel as this run (at pos + R)
+      // can match more: from then on the walk follows the runs of this colour and that next
+      // pixel, the chain of this run.
+      int32_t rs = longest >= R ? prevRunNext[S] : prevRun[S];
+      while (rs >= 0 && longest < maxLen) {
+        int64_t s = rs, e = s + runLen[rs], at = pos;
+        int64_t qmax = e - 2;
+        if (at - qmax > 1024) break;
+        int64_t qmin = s > at - 1024 ? s : at - 1024;
+        int64_t x = e - (int64_t)R;
+        int64_t lo = qmin > x + 1 ? qmin : x + 1;  // candidates that slide: x < q
+        // a slid candidate matches fewer than R pixels unless it lands on x, tried next
+        if (lo <= qmax && longest < R) {
+          int64_t base = x > s ? x : s;
+          if (at - qmax <= 256) {
+            int64_t c = base > at - 256 ? base : at - 256;
+            tryCandidate((uint32_t)c);
+          }
+          int64_t far = qmax < at - 257 ? qmax : at - 257;
+          if (far >= lo && longest < maxLen) {
+            int64_t c = base > at - 1024 ? base : at - 1024;
+            tryCandidate((uint32_t)c);
+          }
+        }
+        if (x >= qmin && x <= qmax && longest < maxLen) tryCandidate((uint32_t)x);
+        if (longest >= R && p[e] == p[pos + R]) {
+          rs = prevRunNext[rs];
+          continue;
+        }
+        rs = prevRun[rs];
+        // after a switch on a run followed by another pixel: on to the first one that fits
+        while (longest >= R && rs >= 0 && p[rs + runLen[rs]] != p[pos + R]) {
+          if (pos - (rs + runLen[rs] - 2) > 1024) {
+            rs = -1;
+            break;
+          }
+          rs = prevRun[rs];
+        }
+      }
     }
     plan[pos] = best;
+    minima.Add(pos, best.cost);
   }
 
   // write the tokens from the first pixel on

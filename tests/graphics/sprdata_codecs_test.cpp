@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -363,6 +364,160 @@ TEST(SpriteCodecs, DecodersMatchAByteAtATimeReading) {
   for (int t = 0; t < 300; t++) {
     Bytes s = RandomLz5Packets(rng, 1 + rng() % 60);
     check(codecs[2], s, 200 + rng() % 6000, "lz5 packets");
+  }
+}
+
+// ---- LZ5 encoder against the plain search -------------------------------------------
+
+// The cost-minimal LZ5 parse with the plain candidate search: every earlier position with
+// the same two leading pixels, nearest first, and every length tried one by one. The
+// encoder's faster search must choose exactly the same packets.
+Bytes PlainLz5Encode(const Bytes& px) {
+  struct Choice {
+    uint32_t cost, len, dist;
+    int mode;  // 0 short run, 1 long run, 2 short reference, 3 long reference
+  };
+  const uint32_t n = uint32_t(px.size());
+  Bytes p(n);
+  for (uint32_t k = 0; k < n; k++) p[k] = px[k] & 0x1F;
+  std::vector<uint32_t> runLen(n), runStart(n);
+  for (uint32_t k = n; k-- > 0;) runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
+  for (uint32_t k = 0; k < n; k++) runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
+  std::vector<int32_t> nearest(n, -1), last(1024, -1);
+  for (uint32_t k = 0; k + 1 < n; k++) {
+    unsigned key = unsigned(p[k]) << 5 | p[k + 1];
+    nearest[k] = last[key];
+    last[key] = int32_t(k);
+  }
+  std::vector<Choice> plan(n + 1);
+  plan[n] = {0, 0, 0, 0};
+  plan[n - 1] = {9, 1, 0, 0};
+  for (uint32_t pos = n - 1; pos-- > 0;) {
+    Choice best{plan[pos + 1].cost + 9, 1, 0, 0};
+    auto offer = [&](uint32_t l, uint32_t extra, uint32_t dist, int mode) {
+      if (plan[pos + l].cost + extra < best.cost) best = {plan[pos + l].cost + extra, l, dist, mode};
+    };
+    uint32_t r = std::min(runLen[pos], 263u);
+    for (uint32_t l = r; l >= 2; l--) offer(l, l < 8 ? 9 : 17, 0, l < 8 ? 0 : 1);
+    uint32_t maxLen = std::min(n - pos, 258u), longest = 1;
+    for (int32_t q = nearest[pos]; q >= 0 && pos - uint32_t(q) <= 1024 && longest < maxLen; q = nearest[q]) {
+      uint32_t cand = uint32_t(q), dist = pos - cand;
+      if (runLen[pos] > runLen[cand]) {
+        uint32_t back = std::min(runLen[pos] - runLen[cand], cand - runStart[cand]);
+        uint32_t lim = dist <= 256 ? 256 : 1024;
+        if (dist + back > lim) back = lim - dist;
+        cand -= back;
+        dist += back;
+      }
+      uint32_t m = 0;
+      while (m < maxLen && p[cand + m] == p[pos + m]) m++;
+      if (m <= longest) continue;
+      if (dist <= 256)
+        for (uint32_t l = std::min(m, 64u); l > longest && l >= 2; l--)
+          if (!(l <= 7 && l <= r)) offer(l, 15, dist, 2);
+      for (uint32_t l = m; l > longest && l >= 3; l--)
+        if (!(dist <= 256 && l <= 64) && l > r) offer(l, 25, dist, 3);
+      longest = m;
+    }
+    plan[pos] = best;
+  }
+  std::vector<Choice> toks;
+  for (uint32_t pos = 0; pos < n; pos += plan[pos].len) {
+    toks.push_back(plan[pos]);
+    if (toks.back().mode == 2 && (toks.back().len > 64 || toks.back().dist > 256)) toks.back().mode = 3;
+  }
+  // every fourth short reference spreads its distance over the four's top bits
+  std::vector<uint8_t> top(toks.size(), 0);
+  std::vector<bool> noDist(toks.size(), false);
+  std::vector<size_t> group;
+  for (size_t k = 0; k < toks.size(); k++) {
+    if (toks[k].mode != 2) continue;
+    group.push_back(k);
+    if (group.size() == 4) {
+      uint8_t rr = uint8_t(toks[k].dist - 1);
+      for (int g = 0; g < 4; g++) top[group[g]] = uint8_t(((rr >> (6 - 2 * g)) & 3) << 6);
+      noDist[k] = true;
+      group.clear();
+    }
+  }
+  Bytes out = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+  uint32_t at = 0;
+  for (size_t g = 0; g < toks.size(); g += 8) {
+    size_t end = std::min(g + 8, toks.size());
+    uint8_t ctrl = 0;
+    for (size_t k = g; k < end; k++)
+      if (toks[k].mode >= 2) ctrl |= uint8_t(1u << (k - g));
+    out.push_back(ctrl);
+    for (size_t k = g; k < end; k++) {
+      const Choice& t = toks[k];
+      if (t.mode == 0) out.push_back(uint8_t(t.len << 5 | p[at]));
+      if (t.mode == 1) out.insert(out.end(), {p[at], uint8_t(t.len - 8)});
+      if (t.mode == 2) {
+        out.push_back(uint8_t(top[k] | (t.len - 1)));
+        if (!noDist[k]) out.push_back(uint8_t(t.dist - 1));
+      }
+      if (t.mode == 3) out.insert(out.end(), {uint8_t(((t.dist - 1) >> 2) & 0xC0), uint8_t(t.dist - 1), uint8_t(t.len - 3)});
+      at += t.len;
+    }
+  }
+  return out;
+}
+
+// Runs of one to a few hundred pixels in up to four colours, in some pictures whole stretches
+// copied from the row above.
+Picture RunsPicture(unsigned seed) {
+  std::mt19937 r(seed);
+  int w = 1 + int(r() % 700);
+  int h = 1 + int(r() % 12);
+  uint32_t colours = 1 + r() % 4, maxRun = 1 + r() % 600;
+  bool copyRows = r() % 3 == 1;
+  Picture p{"runs " + std::to_string(seed), w, h, Bytes(size_t(w) * h)};
+  for (size_t i = 0; i < p.indices.size();) {
+    uint32_t longRun = r() % 2;
+    size_t len = 1 + r() % (longRun ? maxRun : 10);
+    uint8_t c = uint8_t(r() % colours);
+    bool copy = copyRows && i >= size_t(w) && r() % 2;
+    for (size_t k = 0; k < len && i < p.indices.size(); k++, i++) p.indices[i] = copy ? p.indices[i - w] : c;
+  }
+  return p;
+}
+
+TEST(SpriteCodecs, Lz5EncoderChoosesAsThePlainSearch) {
+  std::vector<Picture> pics = Pictures();
+  std::mt19937 rng(77);
+  auto make = [&](std::string name, int w, int h, auto gen) {
+    Picture p{name, w, h, Bytes(size_t(w) * h)};
+    for (size_t i = 0; i < p.indices.size(); i++) p.indices[i] = uint8_t(gen(int(i % w), int(i / w)) & 31);
+    pics.push_back(p);
+  };
+  // runs of every length near the limits (7/8, 64/65, 256/263) and of colour 0
+  make("run lengths", 700, 3, [&](int x, int y) { return (x / (1 + (y * 37 + x / 97) % 270)) % 3; });
+  // a figure on a transparent background: outlined shapes, shading bands, a dither, detail
+  make("figure", 120, 90, [&](int x, int y) {
+    int dx = x - 60, dy = y - 45;
+    int d = dx * dx * 4 + dy * dy * 9;
+    if (d > 25000) return 0;
+    if (d > 22000) return 1;
+    if (y < 30) return 8 + int((unsigned(x / 2) * 2654435761u ^ unsigned(y / 2) * 40503u) >> 7) % 6;
+    if (x > 80) return ((x + y) & 1) ? 19 : 16 + ((x + 2 * y) / 23) % 3;
+    return 12 + ((x + 2 * y) / 23 + (rng() % 40 == 0)) % 4;
+  });
+  make("dither and stripes", 300, 12, [&](int x, int y) { return y % 3 == 0 ? (x + y) & 1 : (x / 3 + y) % 4; });
+  make("sparse noise", 257, 13, [&](int, int) { return rng() % 9 == 0 ? rng() : 0; });
+  make("few colours", 60, 60, [&](int, int) { return rng() % 3; });
+  make("one row", 2600, 1, [&](int x, int) { return (x % 1300) < 600 ? 0 : (x * 7 / 5) % 4; });
+  for (int t = 0; t < 4; t++)
+    make("blocks " + std::to_string(t), 64 + t * 50, 20, [&, t](int x, int y) {
+      return ((x / (2 + t) + y / (1 + t)) * (t + 3)) % (2 + t) + (rng() % 50 == 0);
+    });
+  // runs of one to a few hundred pixels in up to four colours, some rows copied from the
+  // row above: earlier runs of a pixel's colour lie at every distance around 256 and 1024.
+  // The seeds include pictures where a candidate slides to exactly 256 back.
+  for (unsigned seed : {405u, 2084u, 1927u, 1909u, 1u, 5u, 6u}) pics.push_back(RunsPicture(seed));
+  for (const auto& pic : pics) {
+    SCOPED_TRACE(pic.name);
+    Bytes plain = PlainLz5Encode(pic.indices);
+    EXPECT_EQ(Encode(LZ5_Encode, pic.indices, pic.w, pic.h), plain);
   }
 }
 
