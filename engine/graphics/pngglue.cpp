@@ -85,7 +85,11 @@ static int save_body(SaveCtx* ctx, SDL_Surface* s, FILE* file, png_bytep rowBuf,
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  fclose(file);
+  // the last buffered bytes reach the file only now: a failure here is a failed write
+  if (fclose(file) != 0) {
+    Log_Printf(3, "libpng: error: %s\n", "Write Error");
+    return -1;
+  }
   return 0;
 }
 

@@ -14,8 +14,9 @@ struct Stream;
 
 // Writes the surface as a PNG file: palette colour type when the surface has a palette,
 // else RGBA when its format has an alpha mask, else RGB; 8 bits a channel. Closes the file
-// and returns 0; on a libpng error closes the file and returns -1; returns -1 and leaves
-// the file open when libpng cannot start.
+// and returns 0; on a libpng error, or when closing the file fails (the last buffered bytes
+// could not be written), closes the file and returns -1; returns -1 and leaves the file
+// open when libpng cannot start.
 int PNG_SaveSurface(SDL_Surface* surface, FILE* file);
 
 // Decodes the PNG at the stream position into out (cap bytes, rows of width x bytes a

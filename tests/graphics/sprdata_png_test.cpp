@@ -111,4 +111,33 @@ TEST(PngGlue, PaletteSurfaceKeepsIndicesAndColours) {
   EXPECT_EQ(PNG_SaveSurface(nullptr, nullptr), -1);
 }
 
+TEST(PngGlue, FailedWriteIsReportedWhateverItsSize) {
+  // /dev/full takes the bytes into the stdio buffer and refuses them when they are
+  // written out: a small picture fails only when the file is closed, a large one while
+  // libpng writes
+  FILE* probe = fopen("/dev/full", "wb");
+  if (!probe) GTEST_SKIP() << "no /dev/full";
+  fclose(probe);
+  struct Case {
+    const char* name;
+    int w, h;
+  };
+  const Case cases[] = {{"fits the stdio buffer", 8, 8}, {"larger than the stdio buffer", 256, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, c.w, c.h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    ASSERT_NE(s, nullptr);
+    uint32_t seed = 99;
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) {
+        seed = seed * 1103515245u + 12345u;  // noise: the large picture stays large as a PNG
+        ((Uint32*)((uint8_t*)s->pixels + y * s->pitch))[x] = seed;
+      }
+    FILE* f = fopen("/dev/full", "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(PNG_SaveSurface(s, f), -1);  // closes the file either way
+    SDL_FreeSurface(s);
+  }
+}
+
 }  // namespace
