@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -233,4 +234,52 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
 void ShowTextDialog(const char *text, const char *title) {
     fprintf(stderr, "==== %s ====\n%s\n", title ? title : "", text ? text : "");
     fflush(stderr);
+}
+
+// ---- Safe replace ---------------------------------------------------------------------------
+
+int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
+    memset(out, 0, sizeof *out);
+    if (!path) return 0;
+    Platform_ResolvePath(path, out->finalPath, sizeof out->finalPath);
+    if (!out->finalPath[0]) return 0;
+    const char *slash = strrchr(out->finalPath, '/');
+    size_t dirLen = slash ? (size_t)(slash - out->finalPath) + 1 : 0;
+    memcpy(out->tempPath, out->finalPath, dirLen);
+    strcpy(out->tempPath + dirLen, ".tmp-XXXXXX");
+    int fd = mkstemp(out->tempPath);
+    if (fd < 0) {
+        out->tempPath[0] = 0;
+        return 0;
+    }
+    // mkstemp gives 0600; the new file gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    out->file = fdopen(fd, mode);
+    if (!out->file) {
+        close(fd);
+        remove(out->tempPath);
+        out->tempPath[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+void SafeOutput_Discard(SafeOutput *out) {
+    if (out->file) fclose(out->file);
+    out->file = nullptr;
+    if (out->tempPath[0]) remove(out->tempPath);
+    out->tempPath[0] = 0;
+}
+
+int SafeOutput_Commit(SafeOutput *out) {
+    if (!out->file) return 0;
+    int ok = fflush(out->file) == 0 && !ferror(out->file);
+    if (fclose(out->file) != 0) ok = 0;
+    out->file = nullptr;
+    if (ok && rename(out->tempPath, out->finalPath) != 0) ok = 0;
+    if (!ok) remove(out->tempPath);
+    out->tempPath[0] = 0;
+    return ok;
 }

@@ -35,6 +35,21 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize);
 // fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored.
 FILE *Platform_FOpen(const char *path, const char *mode);
 
+// Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
+// existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over
+// the target in one step, so the old file stays whole until the new one is complete.
+// SafeOutput_Discard, or a failed commit, removes the temporary file. The target path goes
+// through Platform_ResolvePath. Open returns 0 when the path is empty or too long or the
+// temporary file cannot be created; Commit returns 0 when a write, the close or the rename failed.
+typedef struct SafeOutput {
+    FILE *file;
+    char tempPath[4096 + 32];
+    char finalPath[4096];
+} SafeOutput;
+int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
+int SafeOutput_Commit(SafeOutput *out);
+void SafeOutput_Discard(SafeOutput *out);
+
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).
 void ShowTextDialog(const char *text, const char *title);

@@ -704,12 +704,9 @@ int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...) {
 
 int TP_WriteFile(TxtParse *handle, const char *path) {
     if (!handle || !handle->raw || !handle->raw->rawLines || !path) return 0;
-    char target[4096];
-    Platform_ResolvePath(path, target, sizeof target);
-    if (!target[0]) return 0;
-    std::string tmp = std::string(target) + ".new";
-    FILE *f = fopen(tmp.c_str(), "w");
-    if (!f) return 0;
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, path, "w")) return 0;
+    FILE *f = out.file;
     const TxtParseRaw *raw = handle->raw;
     bool ok = fputs(raw->bom, f) >= 0;
     for (int i = 0; ok && i < raw->rawCount; ++i) {
@@ -717,13 +714,11 @@ int TP_WriteFile(TxtParse *handle, const char *path) {
         bool joinNext = i + 1 < raw->rawCount && raw->rawJoined[i + 1];
         if (ok && !joinNext) ok = fputc('\n', f) != EOF;
     }
-    if (fflush(f) != 0) ok = false;
-    if (fclose(f) != 0) ok = false;
-    if (!ok || rename(tmp.c_str(), target) != 0) {
-        remove(tmp.c_str());
+    if (!ok) {
+        SafeOutput_Discard(&out);
         return 0;
     }
-    return 1;
+    return SafeOutput_Commit(&out);
 }
 
 // ---- Languages -----------------------------------------------------------------------------

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 TEST(Platform, ResolvesSeparatorsAndLetterCase) {
     tkt::TempDir dir;
@@ -101,4 +104,38 @@ TEST(Platform, TextDialogWritesToStandardError) {
     testing::internal::CaptureStderr();
     ShowTextDialog("Something failed.", "T.A.R.K.O Error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "==== T.A.R.K.O Error ====\nSomething failed.\n");
+}
+
+// A replaced file stays whole until the new one is complete; a planted link at a
+// temporary-looking name is never followed, and no temporary file is left behind.
+TEST(Platform, SafeOutputReplacesOnlyOnCommit) {
+    tkt::TempDir dir;
+    const std::string target = dir / "Out/Game.cfg";
+    tkt::WriteFile(target, "old");
+    tkt::WriteFile(dir / "victim", "victim");
+    ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "Out/.tmp-XXXXXX").c_str()), 0);
+
+    SafeOutput out;
+    ASSERT_EQ(SafeOutput_Open(&out, (dir.path() + "\\out\\game.cfg").c_str(), "w"), 1);
+    EXPECT_EQ(std::string(out.finalPath), target);
+    fputs("new", out.file);
+    SafeOutput_Discard(&out);
+    EXPECT_EQ(tkt::ReadFile(target), "old");
+
+    ASSERT_EQ(SafeOutput_Open(&out, target.c_str(), "w"), 1);
+    fputs("new", out.file);
+    EXPECT_EQ(tkt::ReadFile(target), "old");
+    ASSERT_EQ(SafeOutput_Commit(&out), 1);
+    EXPECT_EQ(tkt::ReadFile(target), "new");
+    EXPECT_EQ(tkt::ReadFile(dir / "victim"), "victim");
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir / "Out")) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2); // the file and the planted link: no temporary file left
+
+    // A target in a folder that does not exist cannot be written: nothing is created.
+    EXPECT_EQ(SafeOutput_Open(&out, (dir / "missing/x.cfg").c_str(), "w"), 0);
+    EXPECT_EQ(SafeOutput_Open(&out, "", "w"), 0);
 }

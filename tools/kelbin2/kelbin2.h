@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/runtime/platform.h"
+
 struct TxtParse;
 struct SlotArray;
 
@@ -188,17 +190,6 @@ int MakeSFF(FILE* file);
 int FillSFFHeader();
 int WriteSFF(FILE* file);
 void PrintBuildStats();
-
-// A file written under a temporary name beside its final path and renamed over
-// it only when complete.
-struct SafeOutput {
-  FILE* file;
-  char tempPath[KB_PATH_SIZE + 32];
-  char finalPath[KB_PATH_SIZE];
-};
-int SafeOutput_Open(SafeOutput* out, const char* path, const char* mode);
-void SafeOutput_Discard(SafeOutput* out);
-int SafeOutput_Commit(SafeOutput* out);  // 0: the temporary file is removed
 
 // ---- version-1 list conversion -----------------------------------------------------
 int RunTxtToDef();

@@ -18,52 +18,6 @@ static void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
 }
 
-// ---- safe output -------------------------------------------------------------------
-
-int SafeOutput_Open(SafeOutput* out, const char* path, const char* mode) {
-  memset(out, 0, sizeof *out);
-  // Folders written with '\' or in another letter case resolve as they exist.
-  char resolved[KB_PATH_SIZE * 2];
-  Platform_ResolvePath(path, resolved, sizeof resolved);
-  if (!resolved[0] || strlen(resolved) >= sizeof out->finalPath) return 0;
-  strcpy(out->finalPath, resolved);
-  const char* slash = strrchr(resolved, '/');
-  size_t dirLen = slash ? (size_t)(slash - resolved) + 1 : 0;
-  memcpy(out->tempPath, resolved, dirLen);
-  strcpy(out->tempPath + dirLen, ".kelbin2-XXXXXX");
-  // Created exclusively: an existing file or a planted link is never opened.
-  int fd = mkstemp(out->tempPath);
-  if (fd < 0) return 0;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  out->file = fdopen(fd, mode);
-  if (!out->file) {
-    close(fd);
-    remove(out->tempPath);
-    return 0;
-  }
-  return 1;
-}
-
-void SafeOutput_Discard(SafeOutput* out) {
-  if (out->file) fclose(out->file);
-  out->file = nullptr;
-  if (out->tempPath[0]) remove(out->tempPath);
-  out->tempPath[0] = 0;
-}
-
-int SafeOutput_Commit(SafeOutput* out) {
-  int ok = fflush(out->file) == 0 && !ferror(out->file);
-  if (fclose(out->file) != 0) ok = 0;
-  out->file = nullptr;
-  // rename() replaces the old file in one step: it stays whole until then.
-  if (ok && rename(out->tempPath, out->finalPath) != 0) ok = 0;
-  if (!ok) remove(out->tempPath);
-  out->tempPath[0] = 0;
-  return ok;
-}
-
 // ---- archive -----------------------------------------------------------------------
 
 int FillSFFHeader() {

@@ -31,13 +31,6 @@
 #define HEADER_SIZE 512
 #define SUBHEADER_SIZE 16
 
-/* The open archive being built and the temporary name it lives under. */
-typedef struct SoundArchiveOut {
-  FILE* file;
-  char tempPath[4096];
-  char outPath[4096];
-} SoundArchiveOut;
-
 static void Flush(void) { fflush(stdout); }
 
 /* Reads one answer line (at most ANSWER_SIZE - 1 characters kept; the rest of
@@ -76,48 +69,6 @@ static void PutU32(unsigned char* p, uint32_t v) {
   p[3] = (unsigned char)((v >> 24) & 0xFF);
 }
 
-/* Creates the temporary archive in the output's folder, exclusively. */
-static int OpenArchiveOut(SoundArchiveOut* out, const char* name) {
-  char path[sizeof out->outPath];
-  Platform_ResolvePath(name, path, sizeof path);
-  size_t len = strlen(path);
-  if (len == 0 || len + 16 > sizeof out->tempPath) return 0;
-  memcpy(out->outPath, path, len + 1);
-  const char* slash = strrchr(path, '/');
-  size_t dirLen = slash ? (size_t)(slash - path) + 1 : 0;
-  memcpy(out->tempPath, path, dirLen);
-  strcpy(out->tempPath + dirLen, ".tolvek-XXXXXX");
-  int fd = mkstemp(out->tempPath);
-  if (fd < 0) return 0;
-  /* mkstemp gives 0600; the archive gets the usual permissions. */
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  out->file = fdopen(fd, "wb+");
-  if (!out->file) {
-    close(fd);
-    remove(out->tempPath);
-    return 0;
-  }
-  return 1;
-}
-
-static void DiscardArchiveOut(SoundArchiveOut* out) {
-  if (out->file) fclose(out->file);
-  out->file = NULL;
-  remove(out->tempPath);
-}
-
-/* Closes the finished archive and puts it in the output's place. */
-static int CommitArchiveOut(SoundArchiveOut* out) {
-  int ok = fflush(out->file) == 0 && !ferror(out->file);
-  if (fclose(out->file) != 0) ok = 0;
-  out->file = NULL;
-  if (ok && rename(out->tempPath, out->outPath) != 0) ok = 0;
-  if (!ok) remove(out->tempPath);
-  return ok;
-}
-
 /* Reads a group or sample number answer; a line that does not scan keeps the
  * previous value. */
 static void ReadNumberAnswer(const char* prompt, int* value) {
@@ -131,7 +82,7 @@ static void ReadNumberAnswer(const char* prompt, int* value) {
 }
 
 /* Appends one WAV file with its subheader. Returns 1, or 0 after printing why. */
-static int AppendSound(SoundArchiveOut* out, FILE* wav, const char* name, int group, int sample) {
+static int AppendSound(SafeOutput* out, FILE* wav, const char* name, int group, int sample) {
   struct stat st;
   if (fstat(fileno(wav), &st) != 0 || !S_ISREG(st.st_mode) || fseek(wav, 0, SEEK_END) != 0) {
     printf("\nError reading file: %s\n", name);
@@ -166,14 +117,14 @@ static int AppendSound(SoundArchiveOut* out, FILE* wav, const char* name, int gr
   int ok = fwrite(sub, 1, sizeof sub, out->file) == sizeof sub &&
            (size == 0 || fwrite(buffer, 1, (size_t)size, out->file) == (size_t)size);
   free(buffer);
-  if (!ok) printf("\nError writing to %s\n", out->outPath);
+  if (!ok) printf("\nError writing to %s\n", out->finalPath);
   return ok;
 }
 
 int SoundBuilderMain(void) {
   char outName[ANSWER_SIZE];
   char wavName[ANSWER_SIZE];
-  SoundArchiveOut out;
+  SafeOutput out;
   memset(&out, 0, sizeof out);
 
   printf("Tolvek ver %i.%i%i  %s\n", 1, 0, 2, "(2010-05-04)");
@@ -188,7 +139,7 @@ int SoundBuilderMain(void) {
 
   printf("\nOpening new file...\n");
   Flush();
-  if (!OpenArchiveOut(&out, outName)) {
+  if (!SafeOutput_Open(&out, outName, "wb+")) {
     printf("create failure");
     Flush();
     return 1;
@@ -198,7 +149,7 @@ int SoundBuilderMain(void) {
   memset(header, 0, sizeof header);
   if (fwrite(header, 1, sizeof header, out.file) != sizeof header) {
     printf("\nError writing to %s\n", outName);
-    DiscardArchiveOut(&out);
+    SafeOutput_Discard(&out);
     return 1;
   }
 
@@ -214,7 +165,7 @@ int SoundBuilderMain(void) {
     if (!wav) {
       printf("\nNo such file: %s\n", wavName);
       Flush();
-      DiscardArchiveOut(&out);
+      SafeOutput_Discard(&out);
       return 1;
     }
     ReadNumberAnswer("Group no:  ", &group);
@@ -223,7 +174,7 @@ int SoundBuilderMain(void) {
     fclose(wav);
     if (!ok) {
       Flush();
-      DiscardArchiveOut(&out);
+      SafeOutput_Discard(&out);
       return 1;
     }
     count++;
@@ -237,8 +188,8 @@ int SoundBuilderMain(void) {
   printf("Total number of sounds:  %d\n", count);
   Flush();
   rewind(out.file);
-  if (fwrite(header, 1, sizeof header, out.file) != sizeof header || !CommitArchiveOut(&out)) {
-    if (out.file) DiscardArchiveOut(&out);
+  if (fwrite(header, 1, sizeof header, out.file) != sizeof header || !SafeOutput_Commit(&out)) {
+    if (out.file) SafeOutput_Discard(&out);
     printf("\nError writing to %s\n", outName);
     Flush();
     return 1;
