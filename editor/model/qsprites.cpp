@@ -923,7 +923,7 @@ void SpriteInsert::apply() {
 void SpriteInsert::revert() { sprites->remove(position); }
 
 SpriteChangeImage::SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace)
-    : SpriteUndoCommand(s), position(position), inPlace(inPlace), share(s->sharingSprite(s->at(position))) {
+    : SpriteUndoCommand(s), position(position), share(s->sharingSprite(s->at(position))), inPlace(inPlace) {
   stored.set(image);
 }
 

@@ -160,8 +160,9 @@ TEST(HqxRules, TestsStayWithinTheirPixelsAndPairs) {
           ASSERT_TRUE(adjacent) << scale << " " << p;
           if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
             pairs.push_back(pair), ++tests;
-          if (scale == 3)
+          if (scale == 3) {
             ASSERT_FALSE(r == 1 && c == 1);
+          }
         }
       ASSERT_LE(tests, 4);
     }

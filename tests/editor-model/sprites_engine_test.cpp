@@ -124,8 +124,9 @@ TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
           ca |= 0xFF000000u, cb |= 0xFF000000u; // colour 0 is transparent in the archive's palette
         ASSERT_EQ(ca, cb) << x << "," << y;
       }
-    if (want->image(0).format() == QImage::Format_Indexed8)
+    if (want->image(0).format() == QImage::Format_Indexed8) {
       EXPECT_TRUE(samePixels(got->image(0), want->image(0)));
+    }
   }
   // and the model saves the builder's archive again for the engine
   const QString resaved = dir.filePath(QStringLiteral("resaved.sff"));

@@ -175,7 +175,9 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         std::string log = Log(dir);
         ExpectInOrder(log, c.log);
-        if (c.absent) EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+        if (c.absent) {
+            EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+        }
     }
 }
 
