@@ -319,7 +319,11 @@ int TakeScreenshot(void)
     int ok = 0;
     FILE* f = Platform_FOpen(name, "wb");
     if (!f) Log_Printf(3, "libpng: fopen error\n");
-    else ok = PNG_SaveSurface(shot, f) == 0;
+    else {
+        ok = PNG_SaveSurface(shot, f) == 0;
+        // The name was free: a picture that could not be written whole is not left behind.
+        if (!ok) std::remove(name);
+    }
     if (converted) SDL_FreeSurface(converted);
     return ok;
 }

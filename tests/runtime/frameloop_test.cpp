@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,26 @@ TEST_F(LoopTest, F12WritesScreenshots)
     LoopContext ctx2 = again.Context();
     RunLoop(&ctx2);
     EXPECT_FALSE(shelltest::ReadFile("tarko001.png").empty());
+}
+
+TEST_F(LoopTest, FailedScreenshotLeavesNoFile)
+{
+    Recorder r;
+    r.frames = 1;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);  // a window to take the picture of
+    // Files may not grow past 64 bytes: the picture cannot be written whole.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int ok = TakeScreenshot();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ok, 0);
+    EXPECT_NE(access("tarko000.png", F_OK), 0) << "a half-written screenshot was left behind";
 }
 
 TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop)
