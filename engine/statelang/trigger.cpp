@@ -443,6 +443,17 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     const uint32_t version = chr ? chr->tarkoversion : TK_VERSION_1_1;
     char id[TRIG_MAX_IDENT + 1];
     const char* s = ReadIdent(text, id);
+    // "= value" or "!= value": sets the comparison; reports the syntax error otherwise.
+    auto readEqualityOrFail = [&]() {
+        int ne = 0;
+        s = ReadEqNe(s, &ne);
+        if (!s) {
+            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
+            return false;
+        }
+        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        return true;
+    };
     if (!s) return fail();
 
     int redir = LookupRedirect(id);
@@ -634,12 +645,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         break;
     }
     case TRIG_COMMAND: {
-        s = ReadEqNe(s, &ne);
-        if (!s) {
-            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
-        }
-        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        if (!readEqualityOrFail()) return fail();
         s = SkipBlanks(s);
         if (*s != '"') {
             SL_ErrorRing("Invalid trigger syntax: %s\n", text);
@@ -663,12 +669,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     case TRIG_P2STATETYPE:
     case TRIG_MOVETYPE:
     case TRIG_P2MOVETYPE: {
-        s = ReadEqNe(s, &ne);
-        if (!s) {
-            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
-        }
-        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        if (!readEqualityOrFail()) return fail();
         s = SkipBlanks(s);
         char c = Lower(*s);
         bool st = t->code == TRIG_STATETYPE || t->code == TRIG_P2STATETYPE;
@@ -684,12 +685,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         break;
     }
     case TRIG_HITDEFATTR: {
-        s = ReadEqNe(s, &ne);
-        if (!s) {
-            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
-        }
-        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        if (!readEqualityOrFail()) return fail();
         const char* e = nullptr;
         int attr = Hit_ParseAttr(SkipBlanks(s), &e);
         if (attr < 0) {
@@ -701,12 +697,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         break;
     }
     case TRIG_TEAMMODE: {
-        s = ReadEqNe(s, &ne);
-        if (!s) {
-            SL_ErrorRing("Invalid trigger syntax: %s\n", text);
-            return fail();
-        }
-        t->cmpOp = ne ? CMP_NE : CMP_EQ;
+        if (!readEqualityOrFail()) return fail();
         s = SkipBlanks(s);
         size_t k = 0;
         while (*s && !IsBlank(*s) && *s != ',' && *s != ')') {
