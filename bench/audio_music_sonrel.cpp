@@ -17,118 +17,119 @@ namespace {
 
 const int kRate = 44100;
 const long kFrames = 10L * 60 * kRate;
-const uint32_t kReadBytes = 4096 * 8;  // one input block of the music resampler, stereo float
+const uint32_t kReadBytes = 4096 * 8; // one input block of the music resampler, stereo float
 
-std::vector<unsigned char>& Wav() {
-  static std::vector<unsigned char> w;
-  if (!w.empty()) return w;
-  const uint32_t data = (uint32_t)(kFrames * 4);
-  w.resize(44 + data);
-  auto put32 = [&](size_t at, uint32_t v) { memcpy(&w[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { memcpy(&w[at], &v, 2); };
-  memcpy(&w[0], "RIFF", 4);
-  put32(4, 36 + data);
-  memcpy(&w[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 2);
-  put32(24, kRate);
-  put32(28, kRate * 4);
-  put16(32, 4);
-  put16(34, 16);
-  memcpy(&w[36], "data", 4);
-  put32(40, data);
-  int16_t* s = reinterpret_cast<int16_t*>(&w[44]);
-  uint32_t x = 12345;
-  for (long i = 0; i < kFrames * 2; i++) {
-    x = x * 1103515245u + 12345u;
-    s[i] = (int16_t)(x >> 16);
-  }
-  return w;
+std::vector<unsigned char> &Wav() {
+    static std::vector<unsigned char> w;
+    if (!w.empty()) return w;
+    const uint32_t data = (uint32_t)(kFrames * 4);
+    w.resize(44 + data);
+    auto put32 = [&](size_t at, uint32_t v) { memcpy(&w[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { memcpy(&w[at], &v, 2); };
+    memcpy(&w[0], "RIFF", 4);
+    put32(4, 36 + data);
+    memcpy(&w[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, kRate);
+    put32(28, kRate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    memcpy(&w[36], "data", 4);
+    put32(40, data);
+    int16_t *s = reinterpret_cast<int16_t *>(&w[44]);
+    uint32_t x = 12345;
+    for (long i = 0; i < kFrames * 2; i++) {
+        x = x * 1103515245u + 12345u;
+        s[i] = (int16_t)(x >> 16);
+    }
+    return w;
 }
 
-
-void PlainLoop(benchmark::State& state) {
-  const std::vector<unsigned char>& w = Wav();
-  const int16_t* s = reinterpret_cast<const int16_t*>(&w[44]);
-  std::vector<float> out(kReadBytes / 4);
-  const double k = 3.0517578125e-05;
-  for (auto _ : state) {
-    for (long at = 0; at < kFrames * 2; at += (long)out.size()) {
-      long n = std::min<long>((long)out.size(), kFrames * 2 - at);
-      for (long i = 0; i < n; i++) out[i] = (float)(s[at + i] * k);
-      benchmark::DoNotOptimize(out.data());
+void PlainLoop(benchmark::State &state) {
+    const std::vector<unsigned char> &w = Wav();
+    const int16_t *s = reinterpret_cast<const int16_t *>(&w[44]);
+    std::vector<float> out(kReadBytes / 4);
+    const double k = 3.0517578125e-05;
+    for (auto _ : state) {
+        for (long at = 0; at < kFrames * 2; at += (long)out.size()) {
+            long n = std::min<long>((long)out.size(), kFrames * 2 - at);
+            for (long i = 0; i < n; i++)
+                out[i] = (float)(s[at + i] * k);
+            benchmark::DoNotOptimize(out.data());
+        }
     }
-  }
-  state.counters["xRealTime"] =
-      benchmark::Counter(600.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(600.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void SonrelRead(benchmark::State& state) {
-  void* lib = Platform_LoadLibrary(TK_BIN_DIR "/libsonrel.so");
-  if (!lib) {
-    state.SkipWithError("libsonrel.so not found");
-    return;
-  }
-  auto get = reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem"));
-  const BGMSubsystem* wav = get();
-  BGMHostFormat host{44100, BGM_FORMAT_S16, 2, nullptr};
-  BGMHostHelpers helpers{BGMHost_FileExtension, BGMHost_LoopInfo, nullptr};
-  wav->init(&host, &helpers, BGMSettings_Get);
-  std::vector<unsigned char>& w = Wav();
-  std::vector<float> out(kReadBytes / 4);
-  void* inst = wav->create();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Stream* stream = Stream_OpenMemory(w.data(), (long)w.size());
-    BGMStreamIO io;
-    BGMHost_StreamIO(stream, &io);
-    BGMDesc d;
-    BGMDesc_Clear(&d);
-    d.loop = 0;
-    BGMOutFormat of;
-    wav->open(inst, &io, &d, &of);
-    wav->setVolume(inst, 100);
-    wav->play(inst);
-    state.ResumeTiming();
-    int status = BGM_STATUS_DATA;
-    while (status == BGM_STATUS_DATA) {
-      uint32_t got = 0;
-      if (wav->read(inst, out.data(), kReadBytes, &got, &status) != 0) break;
-      benchmark::DoNotOptimize(out.data());
+void SonrelRead(benchmark::State &state) {
+    void *lib = Platform_LoadLibrary(TK_BIN_DIR "/libsonrel.so");
+    if (!lib) {
+        state.SkipWithError("libsonrel.so not found");
+        return;
     }
-    state.PauseTiming();
-    wav->close(inst);
-    Stream_Close(stream);
-    state.ResumeTiming();
-  }
-  wav->destroy(inst);
-  wav->deinit();
-  state.counters["xRealTime"] =
-      benchmark::Counter(600.0 * state.iterations(), benchmark::Counter::kIsRate);
+    auto get = reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem"));
+    const BGMSubsystem *wav = get();
+    BGMHostFormat host{44100, BGM_FORMAT_S16, 2, nullptr};
+    BGMHostHelpers helpers{BGMHost_FileExtension, BGMHost_LoopInfo, nullptr};
+    wav->init(&host, &helpers, BGMSettings_Get);
+    std::vector<unsigned char> &w = Wav();
+    std::vector<float> out(kReadBytes / 4);
+    void *inst = wav->create();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stream *stream = Stream_OpenMemory(w.data(), (long)w.size());
+        BGMStreamIO io;
+        BGMHost_StreamIO(stream, &io);
+        BGMDesc d;
+        BGMDesc_Clear(&d);
+        d.loop = 0;
+        BGMOutFormat of;
+        wav->open(inst, &io, &d, &of);
+        wav->setVolume(inst, 100);
+        wav->play(inst);
+        state.ResumeTiming();
+        int status = BGM_STATUS_DATA;
+        while (status == BGM_STATUS_DATA) {
+            uint32_t got = 0;
+            if (wav->read(inst, out.data(), kReadBytes, &got, &status) != 0) break;
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.PauseTiming();
+        wav->close(inst);
+        Stream_Close(stream);
+        state.ResumeTiming();
+    }
+    wav->destroy(inst);
+    wav->deinit();
+    state.counters["xRealTime"] = benchmark::Counter(600.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SonrelRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 // The ratio of the two, from the same run.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Ratio : benchmark::ConsoleReporter {
-    double plain = 0, sonrel = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        if (r.benchmark_name().find("PlainLoop") != std::string::npos) plain = r.GetAdjustedRealTime();
-        if (r.benchmark_name().find("SonrelRead") != std::string::npos) sonrel = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.plain > 0 && reporter.sonrel > 0)
-    printf("sonrel read / plain int16->float loop: %.2f (time ratio)\n", reporter.sonrel / reporter.plain);
-  benchmark::Shutdown();
-  return 0;
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Ratio : benchmark::ConsoleReporter {
+        double plain = 0, sonrel = 0;
+        void ReportRuns(const std::vector<Run> &runs) override {
+            for (const Run &r : runs) {
+                if (r.benchmark_name().find("PlainLoop") != std::string::npos)
+                    plain = r.GetAdjustedRealTime();
+                if (r.benchmark_name().find("SonrelRead") != std::string::npos)
+                    sonrel = r.GetAdjustedRealTime();
+            }
+            ConsoleReporter::ReportRuns(runs);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.plain > 0 && reporter.sonrel > 0)
+        printf("sonrel read / plain int16->float loop: %.2f (time ratio)\n",
+               reporter.sonrel / reporter.plain);
+    benchmark::Shutdown();
+    return 0;
 }

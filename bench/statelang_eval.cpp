@@ -17,16 +17,16 @@
 namespace {
 
 struct Line {
-    const char* text;
-    std::function<double(PlayerRec*)> native;
+    const char *text;
+    std::function<double(PlayerRec *)> native;
 };
 
 TrigWorld g_world{};
 CharData g_chars[2];
-PlayerRec* g_p1 = nullptr;
-PlayerRec* g_p2 = nullptr;
-PlayerRec* g_helper = nullptr;
-PlayerRec* g_table[3];
+PlayerRec *g_p1 = nullptr;
+PlayerRec *g_p2 = nullptr;
+PlayerRec *g_helper = nullptr;
+PlayerRec *g_table[3];
 unsigned g_seed = 1;
 
 int BenchRand() {
@@ -34,10 +34,12 @@ int BenchRand() {
     return (int)(g_seed >> 1);
 }
 
-double Local(double v) { return v / (g_world.coordScale / g_p1->chr->localcoordW); }
+double Local(double v) {
+    return v / (g_world.coordScale / g_p1->chr->localcoordW);
+}
 
-PlayerRec* MakePlayer(CharData* c, int id, int side, int slot) {
-    PlayerRec* p = (PlayerRec*)calloc(1, sizeof(PlayerRec));
+PlayerRec *MakePlayer(CharData *c, int id, int side, int slot) {
+    PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
     p->chr = c;
     p->id = id;
     p->teamSide = side;
@@ -57,14 +59,14 @@ void Setup() {
     if (done) return;
     done = true;
     for (int i = 0; i < 2; i++) {
-        CharData& c = g_chars[i];
+        CharData &c = g_chars[i];
         snprintf(c.name, sizeof c.name, "%s", i ? "Beta" : "Alpha");
         c.tarkoversion = TK_VERSION_1_1;
         c.localcoordW = 320;
-        c.consts.v[24].f = 2.4f;   // velocity.walk.fwd.x
+        c.consts.v[24].f = 2.4f; // velocity.walk.fwd.x
         c.consts.v[CONST_SIZE_GROUND_FRONT].i = 16;
         c.consts.v[CONST_SIZE_GROUND_BACK].i = 15;
-        static char* labels[1] = {(char*)"hadouken"};
+        static char *labels[1] = {(char *)"hadouken"};
         static int idx[1] = {0};
         c.cmdCount = 1;
         c.cmdLabels = labels;
@@ -121,13 +123,13 @@ void Setup() {
     Trig_SetWorld(&g_world);
 }
 
-std::vector<Line>& Corpus() {
+std::vector<Line> &Corpus() {
     static std::vector<Line> lines = {
-        {"time = 0", [](PlayerRec* p) { return (double)(p->stateTime == 0); }},
+        {"time = 0", [](PlayerRec *p) { return (double)(p->stateTime == 0); }},
         {"stateno = 200 && time >= 10",
-         [](PlayerRec* p) { return (double)(p->stateno == 200 && p->stateTime >= 10); }},
+         [](PlayerRec *p) { return (double)(p->stateno == 200 && p->stateTime >= 10); }},
         {"command = \"hadouken\" && statetype != A && ctrl",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              bool c = p->cmdActive[0] != 0;
              if (c) {
                  for (int i = 0; i < 9; i++)
@@ -140,90 +142,94 @@ std::vector<Line>& Corpus() {
              return (double)(c && p->stateType != 3 && p->ctrl);
          }},
         {"p2bodydist x < 30 && p2statetype != L",
-         [](PlayerRec* p) {
-             PlayerRec* o = p->p2;
+         [](PlayerRec *p) {
+             PlayerRec *o = p->p2;
              double k = g_world.coordScale / 320.0;
              double d = (o->pos.x - p->pos.x) * p->facing - 16 * k - 15 * k;
              return (double)((float)Local(d) < 30 && o->stateType != 4);
          }},
-        {"var(10) := var(10) + 1", [](PlayerRec* p) { return (double)(p->var[10] = p->var[10] + 1); }},
+        {"var(10) := var(10) + 1", [](PlayerRec *p) { return (double)(p->var[10] = p->var[10] + 1); }},
         {"life < lifemax * 0.3 && power >= 1000",
-         [](PlayerRec* p) { return (double)(p->life < p->lifeMax * 0.3f && p->ownPower >= 1000); }},
+         [](PlayerRec *p) { return (double)(p->life < p->lifeMax * 0.3f && p->ownPower >= 1000); }},
         {"movecontact && !movereversed",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              int mc = (p->moveContact == 1 || p->moveContact == 2) ? p->moveContactTime + 1 : 0;
              int mr = p->moveContact == 4 ? p->moveContactTime + 1 : 0;
              return (double)(mc != 0 && mr == 0);
          }},
         {"numhelper(2) = 0 && roundstate = 2",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              int n = 0;
              for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec* q = g_world.players[i];
+                 PlayerRec *q = g_world.players[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
              }
              return (double)(n == 0 && g_world.roundState == 2);
          }},
         {"vel y > 0 && pos y >= -10",
-         [](PlayerRec* p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
-        {"timemod = 4, 0", [](PlayerRec* p) { return (double)(p->stateTime % 4 == 0); }},
+         [](PlayerRec *p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
+        {"timemod = 4, 0", [](PlayerRec *p) { return (double)(p->stateTime % 4 == 0); }},
         {"ifelse(facing = 1, 5, -5) + abs(vel x)",
-         [](PlayerRec* p) { return (p->facing == 1 ? 5.0 : -5.0) + fabsf((float)Local(p->vel.x * p->facing)); }},
+         [](PlayerRec *p) {
+             return (p->facing == 1 ? 5.0 : -5.0) + fabsf((float)Local(p->vel.x * p->facing));
+         }},
         {"p2movetype = A && p2dist x = [0, 80]",
-         [](PlayerRec* p) {
-             PlayerRec* o = p->p2;
+         [](PlayerRec *p) {
+             PlayerRec *o = p->p2;
              float d = (float)Local((o->pos.x - p->pos.x) * p->facing);
              return (double)(o->moveType == 1 && d >= 0 && d <= 80);
          }},
-        {"fvar(3) := fvar(3) * 0.9 + 0.1", [](PlayerRec* p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
+        {"fvar(3) := fvar(3) * 0.9 + 0.1",
+         [](PlayerRec *p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
         {"(random < 300) || (var(5) & 4)",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              int r = BenchRand() % 1000;
              return (double)((r < 0 ? -r : r) < 300 || (p->var[5] & 4));
          }},
         {"gethitvar(hittime) > 0 && hitshakeover",
-         [](PlayerRec* p) { return (double)(p->ghv.hittime > 0 && p->ghv.hitshaketime < 1); }},
+         [](PlayerRec *p) { return (double)(p->ghv.hittime > 0 && p->ghv.hitshaketime < 1); }},
         {"const(velocity.walk.fwd.x) * 2.5",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              double k = g_world.coordScale / 320.0;
              return (double)((float)Local(p->consts.v[24].f * k) * 2.5f);
          }},
         {"cond(var(1) > 3, sin(time * pi / 30), 0.0)",
-         [](PlayerRec* p) { return p->var[1] > 3 ? (double)sinf(p->stateTime * 3.1415927f / 30) : 0.0; }},
+         [](PlayerRec *p) { return p->var[1] > 3 ? (double)sinf(p->stateTime * 3.1415927f / 30) : 0.0; }},
         {"helper(2), var(4) != 0",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec* q = g_world.players[i];
-                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) return (double)(q->var[4] != 0);
+                 PlayerRec *q = g_world.players[i];
+                 if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2)
+                     return (double)(q->var[4] != 0);
              }
              return 0.0;
          }},
         {"alive && teamside = 1 && ishelper = 0",
-         [](PlayerRec* p) { return (double)(p->alive && p->teamSide == 1 && p->kind != 1); }},
+         [](PlayerRec *p) { return (double)(p->alive && p->teamSide == 1 && p->kind != 1); }},
         {"hitdefattr = SC, NA, SA",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              int a = p->hitDefView.attr;
              return (double)(p->moveType == 1 && (a & 3 & 7) && (a & 24 & 4088));
          }},
         {"projhit5 = 1, < 3",
-         [](PlayerRec* p) {
+         [](PlayerRec *p) {
              return (double)(p->projContactKind == 2 && p->projContactId == 5 && p->projContactTime < 3);
          }},
         {"floor(pos x / 10) % 3 = 1",
-         [](PlayerRec* p) { return (double)((int)floorf((float)Local(p->pos.x) / 10) % 3 == 1); }},
+         [](PlayerRec *p) { return (double)((int)floorf((float)Local(p->pos.x) / 10) % 3 == 1); }},
         {"animelem = 3, >= 2 || stateno = [200, 299]",
-         [](PlayerRec* p) { return (double)(p->stateno >= 200 && p->stateno <= 299); }},
+         [](PlayerRec *p) { return (double)(p->stateno >= 200 && p->stateno <= 299); }},
         {"enemynear, life > 0 && p2life <= 1000",
-         [](PlayerRec* p) { return (double)(p->p2->life > 0 && p->p2->life <= 1000); }},
+         [](PlayerRec *p) { return (double)(p->p2->life > 0 && p->p2->life <= 1000); }},
     };
     return lines;
 }
 
-std::vector<Expr>& Compiled() {
+std::vector<Expr> &Compiled() {
     static std::vector<Expr> exprs;
     if (exprs.empty()) {
         Setup();
-        for (const Line& l : Corpus()) {
+        for (const Line &l : Corpus()) {
             Expr e{};
             if (!Expr_Compile(l.text, &e, &g_chars[0], nullptr, EXPR_KIND_ANY)) {
                 fprintf(stderr, "corpus line does not compile: %s\n", l.text);
@@ -241,12 +247,12 @@ void ResetPlayer() {
     g_p1->matchedCmds[0] = -1;
 }
 
-void BM_CompiledTriggers(benchmark::State& state) {
-    std::vector<Expr>& exprs = Compiled();
+void BM_CompiledTriggers(benchmark::State &state) {
+    std::vector<Expr> &exprs = Compiled();
     double sink = 0;
     for (auto _ : state) {
         ResetPlayer();
-        for (const Expr& e : exprs) {
+        for (const Expr &e : exprs) {
             int32_t i = 0;
             float f = 0;
             int r = Expr_Eval(g_p1, &e, &i, &f);
@@ -258,13 +264,14 @@ void BM_CompiledTriggers(benchmark::State& state) {
         benchmark::Counter((double)state.iterations() * exprs.size(), benchmark::Counter::kIsRate);
 }
 
-void BM_LambdaBaseline(benchmark::State& state) {
+void BM_LambdaBaseline(benchmark::State &state) {
     Setup();
-    std::vector<Line>& lines = Corpus();
+    std::vector<Line> &lines = Corpus();
     double sink = 0;
     for (auto _ : state) {
         ResetPlayer();
-        for (const Line& l : lines) sink += l.native(g_p1);
+        for (const Line &l : lines)
+            sink += l.native(g_p1);
     }
     benchmark::DoNotOptimize(sink);
     state.counters["exprs_per_second"] =
@@ -276,9 +283,9 @@ BENCHMARK(BM_CompiledTriggers);
 
 // Keeps the per-iteration times of both runs to print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
             if (r.run_name.function_name == "BM_LambdaBaseline") lambda = r.GetAdjustedRealTime();
             if (r.run_name.function_name == "BM_CompiledTriggers") compiled = r.GetAdjustedRealTime();
         }
@@ -287,13 +294,13 @@ public:
     double lambda = 0, compiled = 0;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     Setup();
     // Values must agree before speeds are compared.
     ResetPlayer();
-    std::vector<Expr>& exprs = Compiled();
+    std::vector<Expr> &exprs = Compiled();
     for (size_t k = 0; k < exprs.size(); k++) {
         ResetPlayer();
         g_seed = 1;
@@ -313,8 +320,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.lambda > 0 && reporter.compiled > 0)
-        printf("compiled triggers / C++ lambdas, time per corpus: %.2f\n", reporter.compiled / reporter.lambda);
+        printf("compiled triggers / C++ lambdas, time per corpus: %.2f\n",
+               reporter.compiled / reporter.lambda);
     benchmark::Shutdown();
-    for (Expr& e : exprs) Expr_Free(&e);
+    for (Expr &e : exprs)
+        Expr_Free(&e);
     return 0;
 }

@@ -6,108 +6,105 @@
 QOctreeQuantizer::QOctreeQuantizer(int maxColors, int depth)
     : maxColors(quint32(std::clamp(maxColors, 1, 256))), depth(quint32(std::clamp(depth, 1, 8))) {}
 
-QOctreeQuantizer::~QOctreeQuantizer() { freeNode(root); }
+QOctreeQuantizer::~QOctreeQuantizer() {
+    freeNode(root);
+}
 
 void QOctreeQuantizer::freeNode(QOctreeNode *node) {
-  if (!node)
-    return;
-  for (QOctreeNode *c : node->children)
-    freeNode(c);
-  delete node;
+    if (!node) return;
+    for (QOctreeNode *c : node->children)
+        freeNode(c);
+    delete node;
 }
 
 void QOctreeQuantizer::addColor(int red, int green, int blue) {
-  QOctreeNode **at = &root;
-  quint32 level = 0;
-  for (;;) {
-    if (!*at) {
-      QOctreeNode *n = new QOctreeNode;
-      if (level == depth) {
-        n->leaf = true;
-        ++leaves;
-      } else {
-        n->nextReducible = reducible[level];
-        reducible[level] = n;
-      }
-      *at = n;
+    QOctreeNode **at = &root;
+    quint32 level = 0;
+    for (;;) {
+        if (!*at) {
+            QOctreeNode *n = new QOctreeNode;
+            if (level == depth) {
+                n->leaf = true;
+                ++leaves;
+            } else {
+                n->nextReducible = reducible[level];
+                reducible[level] = n;
+            }
+            *at = n;
+        }
+        QOctreeNode *node = *at;
+        if (node->leaf) {
+            node->pixelCount += 1;
+            node->redSum += quint32(red);
+            node->greenSum += quint32(green);
+            node->blueSum += quint32(blue);
+            return;
+        }
+        const int shift = 7 - int(level);
+        const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
+        at = &node->children[index];
+        ++level;
     }
-    QOctreeNode *node = *at;
-    if (node->leaf) {
-      node->pixelCount += 1;
-      node->redSum += quint32(red);
-      node->greenSum += quint32(green);
-      node->blueSum += quint32(blue);
-      return;
-    }
-    const int shift = 7 - int(level);
-    const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-    at = &node->children[index];
-    ++level;
-  }
 }
 
 void QOctreeQuantizer::reduce() {
-  int level = int(depth) - 1;
-  while (level > 0 && !reducible[level])
-    --level;
-  QOctreeNode *node = reducible[level];
-  if (!node)
-    return; // nothing left to merge (only a root that is already a leaf)
-  reducible[level] = node->nextReducible;
-  node->nextReducible = nullptr;
-  quint32 r = 0, g = 0, b = 0, removed = 0;
-  for (QOctreeNode *&c : node->children) {
-    if (!c)
-      continue;
-    node->pixelCount += c->pixelCount;
-    r += c->redSum;
-    g += c->greenSum;
-    b += c->blueSum;
-    freeNode(c);
-    c = nullptr;
-    ++removed;
-  }
-  node->leaf = true;
-  node->redSum = r;
-  node->greenSum = g;
-  node->blueSum = b;
-  leaves = leaves + 1 - removed;
+    int level = int(depth) - 1;
+    while (level > 0 && !reducible[level])
+        --level;
+    QOctreeNode *node = reducible[level];
+    if (!node) return; // nothing left to merge (only a root that is already a leaf)
+    reducible[level] = node->nextReducible;
+    node->nextReducible = nullptr;
+    quint32 r = 0, g = 0, b = 0, removed = 0;
+    for (QOctreeNode *&c : node->children) {
+        if (!c) continue;
+        node->pixelCount += c->pixelCount;
+        r += c->redSum;
+        g += c->greenSum;
+        b += c->blueSum;
+        freeNode(c);
+        c = nullptr;
+        ++removed;
+    }
+    node->leaf = true;
+    node->redSum = r;
+    node->greenSum = g;
+    node->blueSum = b;
+    leaves = leaves + 1 - removed;
 }
 
 bool QOctreeQuantizer::addImage(QImage image) {
-  if (image.isNull())
-    return true;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < rgb.height(); ++y) {
-    const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-    for (int x = 0; x < rgb.width(); ++x) {
-      addColor(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
-      while (leaves > maxColors)
-        reduce();
+    if (image.isNull()) return true;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            addColor(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+            while (leaves > maxColors)
+                reduce();
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 void QOctreeQuantizer::collectLeaves(const QOctreeNode *node, QRGBPal *out, int &next) const {
-  if (!node || next >= 256)
-    return;
-  if (node->leaf) {
-    QRGBAColor c(0, 0, 0, 255);
-    if (node->pixelCount) {
-      c.red = quint8(std::min<quint32>(255, node->redSum / node->pixelCount));
-      c.green = quint8(std::min<quint32>(255, node->greenSum / node->pixelCount));
-      c.blue = quint8(std::min<quint32>(255, node->blueSum / node->pixelCount));
+    if (!node || next >= 256) return;
+    if (node->leaf) {
+        QRGBAColor c(0, 0, 0, 255);
+        if (node->pixelCount) {
+            c.red = quint8(std::min<quint32>(255, node->redSum / node->pixelCount));
+            c.green = quint8(std::min<quint32>(255, node->greenSum / node->pixelCount));
+            c.blue = quint8(std::min<quint32>(255, node->blueSum / node->pixelCount));
+        }
+        (*out)[next++] = c;
+        return;
     }
-    (*out)[next++] = c;
-    return;
-  }
-  for (const QOctreeNode *c : node->children)
-    collectLeaves(c, out, next);
+    for (const QOctreeNode *c : node->children)
+        collectLeaves(c, out, next);
 }
 
 void QOctreeQuantizer::palette(QRGBPal *out) const {
-  std::memset(static_cast<void *>(out), 0, sizeof(QRGBPal));
-  int next = 0;
-  collectLeaves(root, out, next);
+    std::memset(static_cast<void *>(out), 0, sizeof(QRGBPal));
+    int next = 0;
+    collectLeaves(root, out, next);
 }

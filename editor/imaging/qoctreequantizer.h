@@ -8,39 +8,39 @@
 #include "editor/model/qrgbpalette.h"
 
 struct QOctreeNode {
-  bool leaf = false;
-  quint32 pixelCount = 0;
-  quint32 redSum = 0, greenSum = 0, blueSum = 0;
-  QOctreeNode *nextReducible = nullptr;
-  QOctreeNode *children[8] = {};
+    bool leaf = false;
+    quint32 pixelCount = 0;
+    quint32 redSum = 0, greenSum = 0, blueSum = 0;
+    QOctreeNode *nextReducible = nullptr;
+    QOctreeNode *children[8] = {};
 };
 
 class QOctreeQuantizer {
-public:
-  // maxColors 1..256, depth 1..8 (values outside are brought into range).
-  QOctreeQuantizer(int maxColors, int depth);
-  ~QOctreeQuantizer();
-  QOctreeQuantizer(const QOctreeQuantizer &) = delete;
-  QOctreeQuantizer &operator=(const QOctreeQuantizer &) = delete;
+  public:
+    // maxColors 1..256, depth 1..8 (values outside are brought into range).
+    QOctreeQuantizer(int maxColors, int depth);
+    ~QOctreeQuantizer();
+    QOctreeQuantizer(const QOctreeQuantizer &) = delete;
+    QOctreeQuantizer &operator=(const QOctreeQuantizer &) = delete;
 
-  // Adds every pixel of the image (as RGB32, alpha not looked at). Always true.
-  bool addImage(QImage image);
-  // Zeroes the table, then writes one colour per leaf from entry 0 on.
-  void palette(QRGBPal *out) const;
+    // Adds every pixel of the image (as RGB32, alpha not looked at). Always true.
+    bool addImage(QImage image);
+    // Zeroes the table, then writes one colour per leaf from entry 0 on.
+    void palette(QRGBPal *out) const;
 
-  void addColor(int red, int green, int blue);
-  void reduce();
-  quint32 leafCount() const { return leaves; }
+    void addColor(int red, int green, int blue);
+    void reduce();
+    quint32 leafCount() const { return leaves; }
 
-private:
-  void collectLeaves(const QOctreeNode *node, QRGBPal *out, int &next) const;
-  static void freeNode(QOctreeNode *node);
+  private:
+    void collectLeaves(const QOctreeNode *node, QRGBPal *out, int &next) const;
+    static void freeNode(QOctreeNode *node);
 
-  QOctreeNode *root = nullptr;
-  quint32 leaves = 0;
-  QOctreeNode *reducible[8] = {};
-  quint32 maxColors;
-  quint32 depth;
+    QOctreeNode *root = nullptr;
+    quint32 leaves = 0;
+    QOctreeNode *reducible[8] = {};
+    quint32 maxColors;
+    quint32 depth;
 };
 
 #endif

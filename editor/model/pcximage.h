@@ -12,18 +12,18 @@
 class QIODevice;
 
 struct PCXHeader {
-  quint8 manufacturer = 0;
-  quint8 version = 0;
-  quint8 encoding = 0;
-  quint8 bitsPerPixel = 0;
-  quint16 xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  quint16 hres = 0, vres = 0;
-  quint8 palette16[48] = {};
-  quint8 reserved = 0;
-  quint8 planes = 0;
-  quint16 bytesPerLine = 0;
-  quint16 paletteInfo = 0;
-  quint8 filler[58] = {};
+    quint8 manufacturer = 0;
+    quint8 version = 0;
+    quint8 encoding = 0;
+    quint8 bitsPerPixel = 0;
+    quint16 xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    quint16 hres = 0, vres = 0;
+    quint8 palette16[48] = {};
+    quint8 reserved = 0;
+    quint8 planes = 0;
+    quint16 bytesPerLine = 0;
+    quint16 paletteInfo = 0;
+    quint8 filler[58] = {};
 };
 
 // Read and write the header fields in order; the stream must be little-endian.

@@ -15,714 +15,679 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/shellservices.h"
 
-static QString trS(const char *text) { return QCoreApplication::translate("QSprites", text); }
+static QString trS(const char *text) {
+    return QCoreApplication::translate("QSprites", text);
+}
 
 // --- records -----------------------------------------------------------------
 
 static QByteArray scanLines(const QImage &image) {
-  return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
 }
 
 QImage QSpriteImageRecord::image() const {
-  if (!entry || !cache)
-    return QImage();
-  QByteArray data = cache->read(entry);
-  if (data.isEmpty() || info.width == 0 || info.height == 0)
-    return QImage();
-  QImage img(info.width, info.height, QImage::Format(info.format));
-  if (img.isNull())
-    return QImage();
-  const qsizetype need = img.sizeInBytes();
-  std::memcpy(img.bits(), data.constData(), size_t(std::min<qsizetype>(need, data.size())));
-  if (data.size() < need)
-    std::memset(img.bits() + data.size(), 0, size_t(need - data.size()));
-  return img;
+    if (!entry || !cache) return QImage();
+    QByteArray data = cache->read(entry);
+    if (data.isEmpty() || info.width == 0 || info.height == 0) return QImage();
+    QImage img(info.width, info.height, QImage::Format(info.format));
+    if (img.isNull()) return QImage();
+    const qsizetype need = img.sizeInBytes();
+    std::memcpy(img.bits(), data.constData(), size_t(std::min<qsizetype>(need, data.size())));
+    if (data.size() < need) std::memset(img.bits() + data.size(), 0, size_t(need - data.size()));
+    return img;
 }
 
 void QSpriteImageRecord::setImage(const QImage &image) {
-  info.width = quint16(image.width());
-  info.height = quint16(image.height());
-  info.format = quint32(image.format());
-  const QByteArray data = scanLines(image);
-  if (entry)
-    cache->replace(entry, data, 0, 0);
-  else
-    entry = cache->store(data, 0, 0);
+    info.width = quint16(image.width());
+    info.height = quint16(image.height());
+    info.format = quint32(image.format());
+    const QByteArray data = scanLines(image);
+    if (entry)
+        cache->replace(entry, data, 0, 0);
+    else
+        entry = cache->store(data, 0, 0);
 }
 
 QByteArray QSpriteImageRecord::bytes(bool raw) const {
-  if (!entry || !cache)
-    return QByteArray();
-  return raw ? cache->readRaw(entry) : cache->read(entry);
+    if (!entry || !cache) return QByteArray();
+    return raw ? cache->readRaw(entry) : cache->read(entry);
 }
 
 QSpriteColorBlock::QSpriteColorBlock() {
-  for (QRGBAColor &c : pal.colors)
-    c = QRGBAColor(0, 0, 0, 255);
+    for (QRGBAColor &c : pal.colors)
+        c = QRGBAColor(0, 0, 0, 255);
 }
 
 static void dropRecord(QSpriteImageRecord *&rec) {
-  if (!rec)
-    return;
-  if (--rec->references == 0) {
-    if (rec->cache && rec->entry)
-      rec->cache->release(rec->entry);
-    delete rec;
-  }
-  rec = nullptr;
+    if (!rec) return;
+    if (--rec->references == 0) {
+        if (rec->cache && rec->entry) rec->cache->release(rec->entry);
+        delete rec;
+    }
+    rec = nullptr;
 }
 
 static void dropBlock(QSpriteColorBlock *&block) {
-  if (!block)
-    return;
-  if (--block->references == 0)
-    delete block;
-  block = nullptr;
+    if (!block) return;
+    if (--block->references == 0) delete block;
+    block = nullptr;
 }
 
 // --- QSprite -------------------------------------------------------------------
 
 QSprite::QSprite(QSprites *owner) : owner(owner) {}
-QSprite::~QSprite() { dropRecord(record); }
-
-void QSprite::shareRecord(QSpriteImageRecord *other) {
-  if (other == record)
-    return;
-  if (other)
-    ++other->references;
-  dropRecord(record);
-  record = other;
+QSprite::~QSprite() {
+    dropRecord(record);
 }
 
-int QSprite::index() const { return owner->sprites.indexOf(const_cast<QSprite *>(this)); }
+void QSprite::shareRecord(QSpriteImageRecord *other) {
+    if (other == record) return;
+    if (other) ++other->references;
+    dropRecord(record);
+    record = other;
+}
+
+int QSprite::index() const {
+    return owner->sprites.indexOf(const_cast<QSprite *>(this));
+}
 
 void QSprite::setItemGroup(quint32 g) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  group = g;
-  owner->notify();
-  owner->updateRow(this);
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    group = g;
+    owner->notify();
+    owner->updateRow(this);
 }
 
 void QSprite::setItemIndex(quint32 n) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  number = n;
-  owner->notify();
-  owner->updateRow(this);
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    number = n;
+    owner->notify();
+    owner->updateRow(this);
 }
 
 void QSprite::setSubItem(const QSubItem &item) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  group = item.group;
-  number = item.number;
-  owner->notify();
-  owner->updateRow(this);
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    group = item.group;
+    number = item.number;
+    owner->notify();
+    owner->updateRow(this);
 }
 
 void QSprite::setOffsetX(int x) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  axisX = x;
-  owner->notify();
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    axisX = x;
+    owner->notify();
 }
 
 void QSprite::setOffsetY(int y) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  axisY = y;
-  owner->notify();
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    axisY = y;
+    owner->notify();
 }
 
 void QSprite::setAxis(const QPoint &axis) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  axisX = axis.x();
-  axisY = axis.y();
-  owner->notify();
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    axisX = axis.x();
+    axisY = axis.y();
+    owner->notify();
 }
 
 void QSprite::setFlag(QSpriteFlag flag, bool on) {
-  owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  flags = quint16(flags & ~quint16(flag));
-  if (on)
-    flags = quint16(flags | quint16(flag));
-  owner->notify();
+    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    flags = quint16(flags & ~quint16(flag));
+    if (on) flags = quint16(flags | quint16(flag));
+    owner->notify();
 }
 
 void QSprite::setPalette(QSpritePalette *p) {
-  if (owner->recordUndo)
-    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  palette = p;
-  owner->notify();
+    if (owner->recordUndo) owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    palette = p;
+    owner->notify();
 }
 
 void QSprite::setInfo(const QSubItem &item, const QPoint &axis, QSpritePalette *p, quint16 f) {
-  if (owner->recordUndo)
-    owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-  group = item.group;
-  number = item.number;
-  axisX = axis.x();
-  axisY = axis.y();
-  palette = p;
-  flags = f;
-  owner->notify();
+    if (owner->recordUndo) owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
+    group = item.group;
+    number = item.number;
+    axisX = axis.x();
+    axisY = axis.y();
+    palette = p;
+    flags = f;
+    owner->notify();
 }
 
 QImage QSprite::image(int mode) const {
-  QImage img;
-  if (record)
-    img = record->image();
-  if (!record || img.format() != QImage::Format_Indexed8)
-    return img;
-  const QSpritePalette *p = palette;
-  if (mode == Remapped && p) {
-    QSubItem dst;
-    if (owner->remap.remap(QSubItem(p->group, p->number), dst)) {
-      int k = owner->findPalette(0, dst.group, dst.number);
-      if (k >= 0)
-        p = owner->paletteAt(uint(k));
+    QImage img;
+    if (record) img = record->image();
+    if (!record || img.format() != QImage::Format_Indexed8) return img;
+    const QSpritePalette *p = palette;
+    if (mode == Remapped && p) {
+        QSubItem dst;
+        if (owner->remap.remap(QSubItem(p->group, p->number), dst)) {
+            int k = owner->findPalette(0, dst.group, dst.number);
+            if (k >= 0) p = owner->paletteAt(uint(k));
+        }
     }
-  }
-  if (mode == Default || mode == Remapped) {
-    QVector<QRgb> table = p ? p->colors() : QVector<QRgb>();
-    if (table.isEmpty())
-      table = QVector<QRgb>(256, 0u);
-    img.setColorTable(table);
-  }
-  return img;
+    if (mode == Default || mode == Remapped) {
+        QVector<QRgb> table = p ? p->colors() : QVector<QRgb>();
+        if (table.isEmpty()) table = QVector<QRgb>(256, 0u);
+        img.setColorTable(table);
+    }
+    return img;
 }
 
 bool QSprite::saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const {
-  QImage img = image(Remapped);
-  if (img.isNull())
-    return false;
-  const int w = origin.x() + extent.x(), h = origin.y() + extent.y();
-  if (w <= 0 || h <= 0)
-    return false;
-  QImage canvas(w, h, img.format());
-  if (canvas.isNull())
-    return false;
-  canvas.fill(0);
-  if (img.format() == QImage::Format_Indexed8)
-    canvas.setColorTable(img.colorTable());
-  const int bpp = img.depth() / 8;
-  for (int r = 0; r < img.height(); ++r) {
-    int y = origin.y() - axisY + r;
-    int x = origin.x() - axisX;
-    if (y < 0 || y >= h)
-      continue;
-    // clip the row to the canvas so that a sprite outside the bounds cannot write past it
-    int from = std::max(0, -x), to = std::min(img.width(), w - x);
-    if (to > from)
-      std::memcpy(canvas.scanLine(y) + (x + from) * bpp, img.constScanLine(r) + from * bpp, size_t((to - from) * bpp));
-  }
-  return saveImage(path, canvas);
+    QImage img = image(Remapped);
+    if (img.isNull()) return false;
+    const int w = origin.x() + extent.x(), h = origin.y() + extent.y();
+    if (w <= 0 || h <= 0) return false;
+    QImage canvas(w, h, img.format());
+    if (canvas.isNull()) return false;
+    canvas.fill(0);
+    if (img.format() == QImage::Format_Indexed8) canvas.setColorTable(img.colorTable());
+    const int bpp = img.depth() / 8;
+    for (int r = 0; r < img.height(); ++r) {
+        int y = origin.y() - axisY + r;
+        int x = origin.x() - axisX;
+        if (y < 0 || y >= h) continue;
+        // clip the row to the canvas so that a sprite outside the bounds cannot write past it
+        int from = std::max(0, -x), to = std::min(img.width(), w - x);
+        if (to > from)
+            std::memcpy(canvas.scanLine(y) + (x + from) * bpp, img.constScanLine(r) + from * bpp,
+                        size_t((to - from) * bpp));
+    }
+    return saveImage(path, canvas);
 }
 
 void QSprite::duplicate() {
-  const int pos = index() + 1;
-  const bool was = owner->recordUndo;
-  owner->recordUndo = false;
-  QSprite *s = owner->insert(uint(pos));
-  owner->recordUndo = was;
-  s->palette = palette;
-  s->group = group;
-  s->number = number;
-  s->axisX = axisX;
-  s->axisY = axisY;
-  s->flags = flags;
-  s->shareRecord(record);
-  auto *step = new SpriteInsert(owner, uint(pos), QSpriteInfo::of(s), image(0));
-  step->share = owner->sharingSprite(s);
-  owner->record(step);
-  owner->notify();
+    const int pos = index() + 1;
+    const bool was = owner->recordUndo;
+    owner->recordUndo = false;
+    QSprite *s = owner->insert(uint(pos));
+    owner->recordUndo = was;
+    s->palette = palette;
+    s->group = group;
+    s->number = number;
+    s->axisX = axisX;
+    s->axisY = axisY;
+    s->flags = flags;
+    s->shareRecord(record);
+    auto *step = new SpriteInsert(owner, uint(pos), QSpriteInfo::of(s), image(0));
+    step->share = owner->sharingSprite(s);
+    owner->record(step);
+    owner->notify();
 }
 
 template <class T> static int nextGroupOf(const QList<T *> &list, int pos) {
-  if (pos < 0)
-    pos = -1;
-  quint32 g = pos >= 0 ? list.at(pos)->group : 0;
-  for (int i = pos + 1; i < list.size(); ++i)
-    if (pos < 0 || list.at(i)->group != g)
-      return i;
-  return 0;
+    if (pos < 0) pos = -1;
+    quint32 g = pos >= 0 ? list.at(pos)->group : 0;
+    for (int i = pos + 1; i < list.size(); ++i)
+        if (pos < 0 || list.at(i)->group != g) return i;
+    return 0;
 }
 
 template <class T> static int prevGroupOf(const QList<T *> &list, int pos) {
-  if (pos <= 1)
-    return 0;
-  quint32 g = list.at(pos)->group;
-  int i = pos - 1;
-  while (i >= 0 && list.at(i)->group == g)
-    --i;
-  if (i < 0)
-    return 0;
-  quint32 other = list.at(i)->group;
-  while (i > 0 && list.at(i - 1)->group == other)
-    --i;
-  return i;
+    if (pos <= 1) return 0;
+    quint32 g = list.at(pos)->group;
+    int i = pos - 1;
+    while (i >= 0 && list.at(i)->group == g)
+        --i;
+    if (i < 0) return 0;
+    quint32 other = list.at(i)->group;
+    while (i > 0 && list.at(i - 1)->group == other)
+        --i;
+    return i;
 }
 
-int QSprite::prevGroup() const { return prevGroupOf(owner->sprites, index()); }
-int QSprite::nextGroup() const { return nextGroupOf(owner->sprites, index()); }
+int QSprite::prevGroup() const {
+    return prevGroupOf(owner->sprites, index());
+}
+int QSprite::nextGroup() const {
+    return nextGroupOf(owner->sprites, index());
+}
 
 // --- QSpritePalette --------------------------------------------------------------
 
 QSpritePalette::QSpritePalette(QSprites *owner) : owner(owner) {}
-QSpritePalette::~QSpritePalette() { dropBlock(block); }
-
-void QSpritePalette::shareBlock(QSpriteColorBlock *other) {
-  if (other == block)
-    return;
-  if (other)
-    ++other->references;
-  dropBlock(block);
-  block = other;
+QSpritePalette::~QSpritePalette() {
+    dropBlock(block);
 }
 
-int QSpritePalette::index() const { return owner->palettes.list.indexOf(const_cast<QSpritePalette *>(this)); }
+void QSpritePalette::shareBlock(QSpriteColorBlock *other) {
+    if (other == block) return;
+    if (other) ++other->references;
+    dropBlock(block);
+    block = other;
+}
+
+int QSpritePalette::index() const {
+    return owner->palettes.list.indexOf(const_cast<QSpritePalette *>(this));
+}
 
 void QSpritePalette::setItemGroup(quint32 g) {
-  owner->record(new PaletteChangeInfo(owner, this));
-  group = g;
-  owner->notify();
-  owner->palettes.updateRow(this);
+    owner->record(new PaletteChangeInfo(owner, this));
+    group = g;
+    owner->notify();
+    owner->palettes.updateRow(this);
 }
 
 void QSpritePalette::setItemIndex(quint32 n) {
-  owner->record(new PaletteChangeInfo(owner, this));
-  number = n;
-  owner->notify();
-  owner->palettes.updateRow(this);
+    owner->record(new PaletteChangeInfo(owner, this));
+    number = n;
+    owner->notify();
+    owner->palettes.updateRow(this);
 }
 
 void QSpritePalette::setSubItem(const QSubItem &item) {
-  if (owner->recordUndo)
-    owner->record(new PaletteChangeInfo(owner, this));
-  group = item.group;
-  number = item.number;
-  owner->notify();
-  owner->palettes.updateRow(this);
+    if (owner->recordUndo) owner->record(new PaletteChangeInfo(owner, this));
+    group = item.group;
+    number = item.number;
+    owner->notify();
+    owner->palettes.updateRow(this);
 }
 
 void QSpritePalette::setColorCount(quint16 n) {
-  if (owner->recordUndo)
-    owner->record(new PaletteChangeInfo(owner, this));
-  count = n > 256 ? 256 : n;
-  owner->notify();
+    if (owner->recordUndo) owner->record(new PaletteChangeInfo(owner, this));
+    count = n > 256 ? 256 : n;
+    owner->notify();
 }
 
 QVector<QRgb> QSpritePalette::colors() const {
-  QVector<QRgb> out;
-  if (!block)
+    QVector<QRgb> out;
+    if (!block) return out;
+    out.reserve(256);
+    for (const QRGBAColor &c : block->pal.colors)
+        out.append(c.toQRgb());
     return out;
-  out.reserve(256);
-  for (const QRGBAColor &c : block->pal.colors)
-    out.append(c.toQRgb());
-  return out;
 }
 
 bool QSpritePalette::toFile(const QString &path) const {
-  if (!block)
-    return false;
-  QRGBPalette pal(&block->pal);
-  return pal.toFile(path);
+    if (!block) return false;
+    QRGBPalette pal(&block->pal);
+    return pal.toFile(path);
 }
 
 bool QSpritePalette::fromFile(const QString &path) {
-  owner->notify();
-  // recorded before a block is made, so that undo takes a new block away again
-  owner->record(new PaletteChangeColors(owner, this, true));
-  if (!block)
-    block = new QSpriteColorBlock;
-  QRGBPalette pal(&block->pal);
-  return pal.fromFile(path);
+    owner->notify();
+    // recorded before a block is made, so that undo takes a new block away again
+    owner->record(new PaletteChangeColors(owner, this, true));
+    if (!block) block = new QSpriteColorBlock;
+    QRGBPalette pal(&block->pal);
+    return pal.fromFile(path);
 }
 
-int QSpritePalette::prevGroup() const { return prevGroupOf(owner->palettes.list, index()); }
-int QSpritePalette::nextGroup() const { return nextGroupOf(owner->palettes.list, index()); }
+int QSpritePalette::prevGroup() const {
+    return prevGroupOf(owner->palettes.list, index());
+}
+int QSpritePalette::nextGroup() const {
+    return nextGroupOf(owner->palettes.list, index());
+}
 
 // --- QPaletteObject ------------------------------------------------------------------
 
-int QPaletteObject::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : list.size(); }
-
-QVariant QPaletteObject::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= list.size() || role != Qt::DisplayRole)
-    return QVariant();
-  const QSpritePalette *p = list.at(index.row());
-  return QStringLiteral("%1, %2").arg(p->group).arg(p->number);
+int QPaletteObject::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : list.size();
 }
 
-void QPaletteObject::beginChange() { sprites->beginChange(); }
-void QPaletteObject::endChange() { sprites->endChange(); }
-void QPaletteObject::remove(uint row) { sprites->removePalette(row); }
+QVariant QPaletteObject::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= list.size() || role != Qt::DisplayRole)
+        return QVariant();
+    const QSpritePalette *p = list.at(index.row());
+    return QStringLiteral("%1, %2").arg(p->group).arg(p->number);
+}
+
+void QPaletteObject::beginChange() {
+    sprites->beginChange();
+}
+void QPaletteObject::endChange() {
+    sprites->endChange();
+}
+void QPaletteObject::remove(uint row) {
+    sprites->removePalette(row);
+}
 
 void QPaletteObject::move(uint from, uint to) {
-  if (from == to || from >= uint(list.size()) || to >= uint(list.size()))
-    return;
-  beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to >= from ? to + 1 : to));
-  list.move(int(from), int(to));
-  endMoveRows();
-  sprites->notify();
+    if (from == to || from >= uint(list.size()) || to >= uint(list.size())) return;
+    beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to >= from ? to + 1 : to));
+    list.move(int(from), int(to));
+    endMoveRows();
+    sprites->notify();
 }
 
 static bool paletteBefore(const QSpritePalette *a, const QSpritePalette *b) {
-  qint32 d = qint32(a->group - b->group);
-  if (d < 0)
-    return true;
-  return d == 0 && qint32(a->number - b->number) < 0;
+    qint32 d = qint32(a->group - b->group);
+    if (d < 0) return true;
+    return d == 0 && qint32(a->number - b->number) < 0;
 }
 
 void QPaletteObject::autoOrganize() {
-  for (int i = 1; i < list.size(); ++i)
-    for (int j = 0; j < i; ++j)
-      if (paletteBefore(list.at(i), list.at(j))) {
-        move(uint(i), uint(j));
-        break;
-      }
+    for (int i = 1; i < list.size(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (paletteBefore(list.at(i), list.at(j))) {
+                move(uint(i), uint(j));
+                break;
+            }
 }
 
 void QPaletteObject::updateRow(QSpritePalette *palette) {
-  int row = list.indexOf(palette);
-  if (row >= 0)
-    emit dataChanged(index(row), index(row));
+    int row = list.indexOf(palette);
+    if (row >= 0) emit dataChanged(index(row), index(row));
 }
 
 // --- QSprites -----------------------------------------------------------------------
 
 static QSprites::ProjectTypeResolver projectTypeResolver = nullptr;
-void QSprites::setProjectTypeResolver(ProjectTypeResolver resolver) { projectTypeResolver = resolver; }
+void QSprites::setProjectTypeResolver(ProjectTypeResolver resolver) {
+    projectTypeResolver = resolver;
+}
 int QSprites::projectKind() const {
-  if (!project || !projectTypeResolver)
-    return Character;
-  return projectTypeResolver(project);
+    if (!project || !projectTypeResolver) return Character;
+    return projectTypeResolver(project);
 }
 
 QSprites::QSprites(QProject *project, quint32 cacheMode, bool compress, int level)
     : QProjectFile(project, SffFile), cache(cacheMode, QStringLiteral("tarkospr"), compress, level),
       palettes(this) {
-  undoStack.setUndoLimit(tarkoModel()->value(QStringLiteral("undo_limit")).toInt());
-  check();
+    undoStack.setUndoLimit(tarkoModel()->value(QStringLiteral("undo_limit")).toInt());
+    check();
 }
 
 QSprites::~QSprites() {
-  inChange = true; // nobody listens any more
-  clear();
-  clearPalettes();
-  QStreamCache::purgeFreeEntries();
+    inChange = true; // nobody listens any more
+    clear();
+    clearPalettes();
+    QStreamCache::purgeFreeEntries();
 }
 
 QStreamCache *QSprites::undoCache() {
-  static QStreamCache cache(QStreamCache::Memory, QStringLiteral("sprUndo"), false);
-  return &cache;
+    static QStreamCache cache(QStreamCache::Memory, QStringLiteral("sprUndo"), false);
+    return &cache;
 }
 
 QSpriteImageRecord *QSprites::newRecord(const QImage &image) {
-  QSpriteImageRecord *r = new QSpriteImageRecord;
-  r->cache = &cache;
-  r->setImage(image);
-  return r;
+    QSpriteImageRecord *r = new QSpriteImageRecord;
+    r->cache = &cache;
+    r->setImage(image);
+    return r;
 }
 
 int QSprites::sharingSprite(const QSprite *sprite) const {
-  if (!sprite || !sprite->record)
+    if (!sprite || !sprite->record) return -1;
+    int position = 0;
+    for (const QSprite *other : sprites) {
+        if (other == sprite) continue;
+        if (other->record == sprite->record) return position;
+        ++position;
+    }
     return -1;
-  int position = 0;
-  for (const QSprite *other : sprites) {
-    if (other == sprite)
-      continue;
-    if (other->record == sprite->record)
-      return position;
-    ++position;
-  }
-  return -1;
 }
 
 int QSprites::sharingPalette(const QSpritePalette *palette) const {
-  if (!palette || !palette->block)
+    if (!palette || !palette->block) return -1;
+    int position = 0;
+    for (const QSpritePalette *other : palettes.list) {
+        if (other == palette) continue;
+        if (other->block == palette->block) return position;
+        ++position;
+    }
     return -1;
-  int position = 0;
-  for (const QSpritePalette *other : palettes.list) {
-    if (other == palette)
-      continue;
-    if (other->block == palette->block)
-      return position;
-    ++position;
-  }
-  return -1;
 }
 
 QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
                                          quint16 count, bool hasColors, int share) {
-  QSpritePalette *p = new QSpritePalette(this);
-  p->group = group;
-  p->number = number;
-  p->count = count > 256 ? 256 : count;
-  QSpritePalette *owner = share >= 0 ? paletteAt(uint(share)) : nullptr;
-  if (owner && owner->block) {
-    p->shareBlock(owner->block);
-  } else if (hasColors) {
-    p->block = new QSpriteColorBlock;
-    p->block->pal = pal;
-  }
-  if (position > uint(palettes.list.size()))
-    position = uint(palettes.list.size());
-  palettes.beginInsert(int(position));
-  palettes.list.insert(int(position), p);
-  palettes.endInsert();
-  notify();
-  return p;
+    QSpritePalette *p = new QSpritePalette(this);
+    p->group = group;
+    p->number = number;
+    p->count = count > 256 ? 256 : count;
+    QSpritePalette *owner = share >= 0 ? paletteAt(uint(share)) : nullptr;
+    if (owner && owner->block) {
+        p->shareBlock(owner->block);
+    } else if (hasColors) {
+        p->block = new QSpriteColorBlock;
+        p->block->pal = pal;
+    }
+    if (position > uint(palettes.list.size())) position = uint(palettes.list.size());
+    palettes.beginInsert(int(position));
+    palettes.list.insert(int(position), p);
+    palettes.endInsert();
+    notify();
+    return p;
 }
 
 void QSprites::notify() {
-  modified = true;
-  if (!inChange) {
-    emit changed();
-    check();
-  }
+    modified = true;
+    if (!inChange) {
+        emit changed();
+        check();
+    }
 }
 
-void QSprites::record(SpriteUndoCommand *command) { undoStack.push(command); }
+void QSprites::record(SpriteUndoCommand *command) {
+    undoStack.push(command);
+}
 
 int QSprites::find(int start, quint32 group, quint32 index) const {
-  if (start < 0)
+    if (start < 0) return -1;
+    for (int i = start; i < sprites.size(); ++i)
+        if (sprites.at(i)->group == group && sprites.at(i)->number == index) return i;
     return -1;
-  for (int i = start; i < sprites.size(); ++i)
-    if (sprites.at(i)->group == group && sprites.at(i)->number == index)
-      return i;
-  return -1;
 }
 
 int QSprites::findPalette(int start, quint32 group, quint32 index) const {
-  if (start < 0)
+    if (start < 0) return -1;
+    for (int i = start; i < palettes.list.size(); ++i)
+        if (palettes.list.at(i)->group == group && palettes.list.at(i)->number == index) return i;
     return -1;
-  for (int i = start; i < palettes.list.size(); ++i)
-    if (palettes.list.at(i)->group == group && palettes.list.at(i)->number == index)
-      return i;
-  return -1;
 }
 
 QSpritePalette *QSprites::findPaletteByColors(const QRGBPal *pal, int n) const {
-  n = std::min(n, palettes.list.size());
-  for (int i = 0; i < n; ++i) {
-    QSpritePalette *p = palettes.list.at(i);
-    if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0)
-      return p;
-  }
-  return nullptr;
+    n = std::min(n, palettes.list.size());
+    for (int i = 0; i < n; ++i) {
+        QSpritePalette *p = palettes.list.at(i);
+        if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
+    }
+    return nullptr;
 }
 
 QSprite *QSprites::add() {
-  QSprite *s = new QSprite(this);
-  if (recordUndo)
-    record(new SpriteInsert(this, uint(sprites.size()), QSpriteInfo(), QImage()));
-  beginInsertRows(QModelIndex(), sprites.size(), sprites.size());
-  sprites.append(s);
-  endInsertRows();
-  notify();
-  return s;
+    QSprite *s = new QSprite(this);
+    if (recordUndo) record(new SpriteInsert(this, uint(sprites.size()), QSpriteInfo(), QImage()));
+    beginInsertRows(QModelIndex(), sprites.size(), sprites.size());
+    sprites.append(s);
+    endInsertRows();
+    notify();
+    return s;
 }
 
 QSprite *QSprites::insert(uint position) {
-  if (position >= uint(sprites.size()))
-    return add();
-  QSprite *s = new QSprite(this);
-  beginInsertRows(QModelIndex(), int(position), int(position));
-  sprites.insert(int(position), s);
-  endInsertRows();
-  if (recordUndo)
-    record(new SpriteInsert(this, position, QSpriteInfo(), QImage()));
-  notify();
-  return s;
+    if (position >= uint(sprites.size())) return add();
+    QSprite *s = new QSprite(this);
+    beginInsertRows(QModelIndex(), int(position), int(position));
+    sprites.insert(int(position), s);
+    endInsertRows();
+    if (recordUndo) record(new SpriteInsert(this, position, QSpriteInfo(), QImage()));
+    notify();
+    return s;
 }
 
 void QSprites::remove(uint position) {
-  if (position >= uint(sprites.size()))
-    return;
-  QSprite *s = sprites.at(int(position));
-  if (recordUndo) {
-    auto *step = new SpriteRemove(this, position, QSpriteInfo::of(s), s->image(0));
-    step->share = sharingSprite(s);
-    record(step);
-  }
-  beginRemoveRows(QModelIndex(), int(position), int(position));
-  sprites.removeAt(int(position));
-  endRemoveRows();
-  delete s;
-  notify();
+    if (position >= uint(sprites.size())) return;
+    QSprite *s = sprites.at(int(position));
+    if (recordUndo) {
+        auto *step = new SpriteRemove(this, position, QSpriteInfo::of(s), s->image(0));
+        step->share = sharingSprite(s);
+        record(step);
+    }
+    beginRemoveRows(QModelIndex(), int(position), int(position));
+    sprites.removeAt(int(position));
+    endRemoveRows();
+    delete s;
+    notify();
 }
 
 void QSprites::move(uint from, uint to) {
-  if (from == to || from >= uint(sprites.size()) || to >= uint(sprites.size()))
-    return;
-  beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to >= from ? to + 1 : to));
-  sprites.move(int(from), int(to));
-  endMoveRows();
-  if (recordUndo)
-    record(new SpriteMove(this, from, to));
-  notify();
+    if (from == to || from >= uint(sprites.size()) || to >= uint(sprites.size())) return;
+    beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to >= from ? to + 1 : to));
+    sprites.move(int(from), int(to));
+    endMoveRows();
+    if (recordUndo) record(new SpriteMove(this, from, to));
+    notify();
 }
 
 void QSprites::groupBounds(bool all, quint32 group, int first, int last, QPoint &maxAxis,
                            QPoint &maxExtent) const {
-  maxAxis = QPoint(0, 0);
-  maxExtent = QPoint(0, 0);
-  for (const QSprite *s : sprites) {
-    if (!all && !(s->group == group && qint32(s->number) >= first && qint32(s->number) <= last))
-      continue;
-    const int w = s->record ? s->record->info.width : 0, h = s->record ? s->record->info.height : 0;
-    maxAxis.setX(std::max(maxAxis.x(), s->axisX));
-    maxAxis.setY(std::max(maxAxis.y(), s->axisY));
-    maxExtent.setX(std::max(maxExtent.x(), w - s->axisX));
-    maxExtent.setY(std::max(maxExtent.y(), h - s->axisY));
-  }
+    maxAxis = QPoint(0, 0);
+    maxExtent = QPoint(0, 0);
+    for (const QSprite *s : sprites) {
+        if (!all && !(s->group == group && qint32(s->number) >= first && qint32(s->number) <= last)) continue;
+        const int w = s->record ? s->record->info.width : 0, h = s->record ? s->record->info.height : 0;
+        maxAxis.setX(std::max(maxAxis.x(), s->axisX));
+        maxAxis.setY(std::max(maxAxis.y(), s->axisY));
+        maxExtent.setX(std::max(maxExtent.x(), w - s->axisX));
+        maxExtent.setY(std::max(maxExtent.y(), h - s->axisY));
+    }
 }
 
 void QSprites::copy() {
-  QSprite *s = at(uint(current));
-  if (!s || !QGuiApplication::instance())
-    return;
-  QImage img = s->image(Default);
-  img.setText(QStringLiteral("group"), QString::number(s->group));
-  img.setText(QStringLiteral("index"), QString::number(s->number));
-  img.setText(QStringLiteral("xaxis"), QString::number(s->axisX));
-  img.setText(QStringLiteral("yaxis"), QString::number(s->axisY));
-  img.setText(QStringLiteral("flags"), QString::number(s->flags));
-  QGuiApplication::clipboard()->setImage(img);
+    QSprite *s = at(uint(current));
+    if (!s || !QGuiApplication::instance()) return;
+    QImage img = s->image(Default);
+    img.setText(QStringLiteral("group"), QString::number(s->group));
+    img.setText(QStringLiteral("index"), QString::number(s->number));
+    img.setText(QStringLiteral("xaxis"), QString::number(s->axisX));
+    img.setText(QStringLiteral("yaxis"), QString::number(s->axisY));
+    img.setText(QStringLiteral("flags"), QString::number(s->flags));
+    QGuiApplication::clipboard()->setImage(img);
 }
 
 void QSprites::updateRow(QSprite *sprite) {
-  int row = sprites.indexOf(sprite);
-  if (row >= 0)
-    emit dataChanged(index(row), index(row));
+    int row = sprites.indexOf(sprite);
+    if (row >= 0) emit dataChanged(index(row), index(row));
 }
 
-int QSprites::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : sprites.size(); }
+int QSprites::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : sprites.size();
+}
 
 QVariant QSprites::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= sprites.size() || role != Qt::DisplayRole)
-    return QVariant();
-  const QSprite *s = sprites.at(index.row());
-  return QStringLiteral("%1, %2").arg(s->group).arg(s->number);
+    if (!index.isValid() || index.row() < 0 || index.row() >= sprites.size() || role != Qt::DisplayRole)
+        return QVariant();
+    const QSprite *s = sprites.at(index.row());
+    return QStringLiteral("%1, %2").arg(s->group).arg(s->number);
 }
 
 // --- batches and group operations -----------------------------------------------------
 
 void QSprites::beginChange() {
-  undoStack.beginMacro(QString());
-  inChange = true;
+    undoStack.beginMacro(QString());
+    inChange = true;
 }
 
 void QSprites::endChange() {
-  inChange = false;
-  undoStack.endMacro();
-  emit changed();
-  check();
+    inChange = false;
+    undoStack.endMacro();
+    emit changed();
+    check();
 }
 
 void QSprites::undo() {
-  undoStack.undo();
-  notify();
+    undoStack.undo();
+    notify();
 }
 
 void QSprites::redo() {
-  undoStack.redo();
-  notify();
+    undoStack.redo();
+    notify();
 }
 
 void QSprites::removeGroup(quint32 group, bool all, int first, int last) {
-  undoStack.beginMacro(QStringLiteral("removeGroup"));
-  for (int i = sprites.size() - 1; i >= 0; --i) {
-    QSprite *s = sprites.at(i);
-    if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last)))
-      remove(uint(i));
-  }
-  undoStack.endMacro();
-  notify();
+    undoStack.beginMacro(QStringLiteral("removeGroup"));
+    for (int i = sprites.size() - 1; i >= 0; --i) {
+        QSprite *s = sprites.at(i);
+        if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last)))
+            remove(uint(i));
+    }
+    undoStack.endMacro();
+    notify();
 }
 
 void QSprites::renameGroup(quint32 group, quint32 newGroup, bool all, int first, int last) {
-  undoStack.beginMacro(QStringLiteral("renameGroup"));
-  for (int i = sprites.size() - 1; i >= 0; --i) {
-    QSprite *s = sprites.at(i);
-    if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last))) {
-      record(new SpriteChangeInfo(this, uint(i), QSpriteInfo::of(s)));
-      s->group = newGroup;
+    undoStack.beginMacro(QStringLiteral("renameGroup"));
+    for (int i = sprites.size() - 1; i >= 0; --i) {
+        QSprite *s = sprites.at(i);
+        if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last))) {
+            record(new SpriteChangeInfo(this, uint(i), QSpriteInfo::of(s)));
+            s->group = newGroup;
+        }
     }
-  }
-  undoStack.endMacro();
-  notify();
+    undoStack.endMacro();
+    notify();
 }
 
 static bool byGroupThenIndex(const QSprite *a, const QSprite *b) {
-  qint32 d = qint32(a->group - b->group);
-  if (d < 0)
-    return true;
-  return d == 0 && qint32(a->number - b->number) < 0;
+    qint32 d = qint32(a->group - b->group);
+    if (d < 0) return true;
+    return d == 0 && qint32(a->number - b->number) < 0;
 }
 
 // Sprite a goes before sprite b in a 1.01 archive: group 9000 first, then the
 // sprites of the character palette, then the others clustered by palette.
 static bool beforeV1(const QSprites *owner, const QSprite *a, const QSprite *b) {
-  const bool a9 = a->group == 9000, b9 = b->group == 9000;
-  if (a9)
-    return !b9 || qint32(a->number - b->number) < 0;
-  if (b9)
-    return false;
-  if (!a->palette)
-    return false;
-  if (!b->palette)
-    return true;
-  const bool a1 = a->palette->group == 1, b1 = b->palette->group == 1;
-  if (a1)
-    return !b1 || byGroupThenIndex(a, b);
-  if (b1)
-    return false;
-  if (a->palette == b->palette)
-    return byGroupThenIndex(a, b);
-  // different palettes, neither the character's: by their places in the palette list
-  return owner->palettes.list.indexOf(a->palette) < owner->palettes.list.indexOf(b->palette);
+    const bool a9 = a->group == 9000, b9 = b->group == 9000;
+    if (a9) return !b9 || qint32(a->number - b->number) < 0;
+    if (b9) return false;
+    if (!a->palette) return false;
+    if (!b->palette) return true;
+    const bool a1 = a->palette->group == 1, b1 = b->palette->group == 1;
+    if (a1) return !b1 || byGroupThenIndex(a, b);
+    if (b1) return false;
+    if (a->palette == b->palette) return byGroupThenIndex(a, b);
+    // different palettes, neither the character's: by their places in the palette list
+    return owner->palettes.list.indexOf(a->palette) < owner->palettes.list.indexOf(b->palette);
 }
 
 void QSprites::autoOrganize() {
-  undoStack.beginMacro(QStringLiteral("autoOrganize"));
-  for (int i = 1; i < sprites.size(); ++i) {
-    for (int j = 0; j < i; ++j) {
-      const QSprite *a = sprites.at(i), *b = sprites.at(j);
-      bool before = version_ == Version_101 ? beforeV1(this, a, b) : byGroupThenIndex(a, b);
-      if (before) {
-        move(uint(i), uint(j));
-        break;
-      }
+    undoStack.beginMacro(QStringLiteral("autoOrganize"));
+    for (int i = 1; i < sprites.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            const QSprite *a = sprites.at(i), *b = sprites.at(j);
+            bool before = version_ == Version_101 ? beforeV1(this, a, b) : byGroupThenIndex(a, b);
+            if (before) {
+                move(uint(i), uint(j));
+                break;
+            }
+        }
     }
-  }
-  undoStack.endMacro();
+    undoStack.endMacro();
 }
 
 // --- document ---------------------------------------------------------------------------
 
 bool QSprites::canSave(quint32 version) {
-  if (sprites.isEmpty()) {
-    promptWarning(trS("Save SFF"), trS("You can't save an empty SFF because T.A.R.K.O. will not open it."));
-    return false;
-  }
-  if (version == Version_201 && !hasIndexedSprites())
+    if (sprites.isEmpty()) {
+        promptWarning(trS("Save SFF"),
+                      trS("You can't save an empty SFF because T.A.R.K.O. will not open it."));
+        return false;
+    }
+    if (version == Version_201 && !hasIndexedSprites()) return true;
+    if (palettes.list.isEmpty()) {
+        promptWarning(trS("Save SFF"), trS("You can't save this SFF without palettes."));
+        return false;
+    }
     return true;
-  if (palettes.list.isEmpty()) {
-    promptWarning(trS("Save SFF"), trS("You can't save this SFF without palettes."));
-    return false;
-  }
-  return true;
 }
 
 bool QSprites::confirmDiscard() {
-  if (!modified)
-    return true;
-  return promptYesNo(trS("Discard changes"),
-                     trS("Do you really want to discard the changes made in the sprites and/or palettes?"));
+    if (!modified) return true;
+    return promptYesNo(trS("Discard changes"),
+                       trS("Do you really want to discard the changes made in the sprites and/or palettes?"));
 }
 
 static const struct {
-  quint32 groups[7];
-  int groupCount;
-  quint32 numbers[6];
-  int numberCount;
+    quint32 groups[7];
+    int groupCount;
+    quint32 numbers[6];
+    int numberCount;
 } requiredSprites[] = {
     {{5000, 5001, 5002, 5010, 5011, 5012, 5020}, 7, {0, 10, 20}, 3},
     {{5030, 5031, 5032}, 3, {0, 10, 20, 30, 40, 50}, 6},
@@ -732,250 +697,261 @@ static const struct {
 };
 
 void QSprites::check() {
-  messages.beginUpdate();
-  const bool character = projectKind() == Character;
-  QList<QSubItem> required;
-  for (const auto &r : requiredSprites)
-    for (int g = 0; g < r.groupCount; ++g)
-      for (int n = 0; n < r.numberCount; ++n)
-        required.append(QSubItem(r.groups[g], r.numbers[n]));
-  QVector<bool> found(required.size(), false);
-  // positions by (group, index): the checks stay linear in the number of sprites
-  auto key = [](quint32 g, quint32 n) { return (quint64(g) << 32) | n; };
-  QHash<quint64, int> requiredAt;
-  for (int k = required.size() - 1; k >= 0; --k)
-    requiredAt.insert(key(required.at(k).group, required.at(k).number), k);
-  QHash<quint64, QVector<int>> seen;
+    messages.beginUpdate();
+    const bool character = projectKind() == Character;
+    QList<QSubItem> required;
+    for (const auto &r : requiredSprites)
+        for (int g = 0; g < r.groupCount; ++g)
+            for (int n = 0; n < r.numberCount; ++n)
+                required.append(QSubItem(r.groups[g], r.numbers[n]));
+    QVector<bool> found(required.size(), false);
+    // positions by (group, index): the checks stay linear in the number of sprites
+    auto key = [](quint32 g, quint32 n) { return (quint64(g) << 32) | n; };
+    QHash<quint64, int> requiredAt;
+    for (int k = required.size() - 1; k >= 0; --k)
+        requiredAt.insert(key(required.at(k).group, required.at(k).number), k);
+    QHash<quint64, QVector<int>> seen;
 
-  auto isSpecial = [](const QSprite *s) {
-    return (s->group == 9000 && s->number == 0) || (s->group == 0 && s->number == 0);
-  };
-  for (int i = 0; i < sprites.size(); ++i) {
-    const QSprite *s = sprites.at(i);
-    if (!s->record) {
-      messages.add(0, trS("Empty sprite!"), i, 0);
-    } else {
-      const bool indexed = s->record->info.format == QImage::Format_Indexed8;
-      if (!s->palette && indexed)
-        messages.add(0, trS("Indexed sprite without palette!"), i, 0);
-      if (version_ != Version_201 && !indexed)
-        messages.add(0,
-                     trS("Image format not supported for the current version (automatic conversion to 8bit "
-                         "will be made on save)!"),
-                     i, 0);
+    auto isSpecial = [](const QSprite *s) {
+        return (s->group == 9000 && s->number == 0) || (s->group == 0 && s->number == 0);
+    };
+    for (int i = 0; i < sprites.size(); ++i) {
+        const QSprite *s = sprites.at(i);
+        if (!s->record) {
+            messages.add(0, trS("Empty sprite!"), i, 0);
+        } else {
+            const bool indexed = s->record->info.format == QImage::Format_Indexed8;
+            if (!s->palette && indexed) messages.add(0, trS("Indexed sprite without palette!"), i, 0);
+            if (version_ != Version_201 && !indexed)
+                messages.add(
+                    0,
+                    trS("Image format not supported for the current version (automatic conversion to 8bit "
+                        "will be made on save)!"),
+                    i, 0);
+        }
+        if (i > 0 && character && version_ == Version_101 && s->palette && s->palette->group == 1 &&
+            !isSpecial(s)) {
+            const QSprite *p = sprites.at(i - 1);
+            if (!isSpecial(p) && (!p->palette || p->palette->group != 1))
+                messages.add(1, trS("Sprite can't receive the group 1 (character) palette at his position!"),
+                             i, 0);
+        }
+        // earlier sprites with the same group and index, nearest first
+        QVector<int> &same = seen[key(s->group, s->number)];
+        for (int k = same.size() - 1; k >= 0; --k)
+            messages.add(1,
+                         trS("The group %2, index %3 is already in use by sprite #%4!")
+                             .arg(s->group)
+                             .arg(s->number)
+                             .arg(same.at(k) + 1),
+                         i, 0);
+        same.append(i);
+        if (character) {
+            const int k = requiredAt.value(key(s->group, s->number), -1);
+            if (k >= 0) found[k] = true;
+        }
     }
-    if (i > 0 && character && version_ == Version_101 && s->palette && s->palette->group == 1 && !isSpecial(s)) {
-      const QSprite *p = sprites.at(i - 1);
-      if (!isSpecial(p) && (!p->palette || p->palette->group != 1))
-        messages.add(1, trS("Sprite can't receive the group 1 (character) palette at his position!"), i, 0);
+    if (character)
+        for (int k = 0; k < required.size(); ++k)
+            if (!found.at(k))
+                messages.add(0,
+                             trS("Required sprite %1, %2 is missing!")
+                                 .arg(required.at(k).group)
+                                 .arg(required.at(k).number),
+                             -1, 0);
+    QHash<quint64, QVector<int>> seenPalettes;
+    for (int i = 0; i < palettes.list.size(); ++i) {
+        const QSpritePalette *p = palettes.list.at(i);
+        if (!p->block) messages.add(0, trS("Empty palette!"), i, 1);
+        QVector<int> &same = seenPalettes[key(p->group, p->number)];
+        for (int k = same.size() - 1; k >= 0; --k)
+            messages.add(1,
+                         trS("The group %2, index %3 is already in use by palette #%4!")
+                             .arg(p->group)
+                             .arg(p->number)
+                             .arg(same.at(k) + 1),
+                         i, 1);
+        same.append(i);
     }
-    // earlier sprites with the same group and index, nearest first
-    QVector<int> &same = seen[key(s->group, s->number)];
-    for (int k = same.size() - 1; k >= 0; --k)
-      messages.add(1, trS("The group %2, index %3 is already in use by sprite #%4!")
-                          .arg(s->group).arg(s->number).arg(same.at(k) + 1), i, 0);
-    same.append(i);
-    if (character) {
-      const int k = requiredAt.value(key(s->group, s->number), -1);
-      if (k >= 0)
-        found[k] = true;
-    }
-  }
-  if (character)
-    for (int k = 0; k < required.size(); ++k)
-      if (!found.at(k))
-        messages.add(0, trS("Required sprite %1, %2 is missing!").arg(required.at(k).group).arg(required.at(k).number),
-                     -1, 0);
-  QHash<quint64, QVector<int>> seenPalettes;
-  for (int i = 0; i < palettes.list.size(); ++i) {
-    const QSpritePalette *p = palettes.list.at(i);
-    if (!p->block)
-      messages.add(0, trS("Empty palette!"), i, 1);
-    QVector<int> &same = seenPalettes[key(p->group, p->number)];
-    for (int k = same.size() - 1; k >= 0; --k)
-      messages.add(1, trS("The group %2, index %3 is already in use by palette #%4!")
-                          .arg(p->group).arg(p->number).arg(same.at(k) + 1), i, 1);
-    same.append(i);
-  }
-  messages.endUpdate();
+    messages.endUpdate();
 }
 
 bool QSprites::normalizeIndices(QImage &image, int count, const QVector<QRgb> &table) {
-  if (image.format() != QImage::Format_Indexed8)
-    return false;
-  bool changed = false;
-  int lookup[256];
-  for (int v = 0; v < 256; ++v) {
-    lookup[v] = v;
-    if (v > count) {
-      int found = 255;
-      if (v < table.size())
-        for (int k = 0; k < table.size() && k < 256; ++k)
-          if (table.at(k) == table.at(v)) {
-            found = k;
-            break;
-          }
-      lookup[v] = found;
+    if (image.format() != QImage::Format_Indexed8) return false;
+    bool changed = false;
+    int lookup[256];
+    for (int v = 0; v < 256; ++v) {
+        lookup[v] = v;
+        if (v > count) {
+            int found = 255;
+            if (v < table.size())
+                for (int k = 0; k < table.size() && k < 256; ++k)
+                    if (table.at(k) == table.at(v)) {
+                        found = k;
+                        break;
+                    }
+            lookup[v] = found;
+        }
     }
-  }
-  for (int y = 0; y < image.height(); ++y) {
-    uchar *line = image.scanLine(y);
-    for (int x = 0; x < image.width(); ++x)
-      if (line[x] > count) {
-        line[x] = uchar(lookup[line[x]]);
-        changed = true;
-      }
-  }
-  return changed;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] > count) {
+                line[x] = uchar(lookup[line[x]]);
+                changed = true;
+            }
+    }
+    return changed;
 }
 
 // --- undo commands --------------------------------------------------------------------------
 
 QSpriteInfo QSpriteInfo::of(const QSprite *s) {
-  QSpriteInfo i;
-  if (!s)
+    QSpriteInfo i;
+    if (!s) return i;
+    i.palette = s->palette ? s->owner->palettes.list.indexOf(s->palette) : -1;
+    i.group = s->group;
+    i.number = s->number;
+    i.axisX = s->axisX;
+    i.axisY = s->axisY;
+    i.flags = s->flags;
     return i;
-  i.palette = s->palette ? s->owner->palettes.list.indexOf(s->palette) : -1;
-  i.group = s->group;
-  i.number = s->number;
-  i.axisX = s->axisX;
-  i.axisY = s->axisY;
-  i.flags = s->flags;
-  return i;
 }
 
 QStoredImage::~QStoredImage() {
-  if (entry)
-    QSprites::undoCache()->release(entry);
+    if (entry) QSprites::undoCache()->release(entry);
 }
 
 void QStoredImage::set(const QImage &image) {
-  width = quint16(image.width());
-  height = quint16(image.height());
-  format = quint32(image.format());
-  const QByteArray data = image.isNull() ? QByteArray() : scanLines(image);
-  if (entry)
-    QSprites::undoCache()->replace(entry, data, 0, 0);
-  else
-    entry = QSprites::undoCache()->store(data, 0, 0);
+    width = quint16(image.width());
+    height = quint16(image.height());
+    format = quint32(image.format());
+    const QByteArray data = image.isNull() ? QByteArray() : scanLines(image);
+    if (entry)
+        QSprites::undoCache()->replace(entry, data, 0, 0);
+    else
+        entry = QSprites::undoCache()->store(data, 0, 0);
 }
 
 QImage QStoredImage::get() const {
-  if (!entry || width == 0 || height == 0)
-    return QImage();
-  QByteArray data = QSprites::undoCache()->read(entry);
-  QImage img(width, height, QImage::Format(format));
-  if (img.isNull())
-    return QImage();
-  std::memcpy(img.bits(), data.constData(), size_t(std::min<qsizetype>(img.sizeInBytes(), data.size())));
-  return img;
+    if (!entry || width == 0 || height == 0) return QImage();
+    QByteArray data = QSprites::undoCache()->read(entry);
+    QImage img(width, height, QImage::Format(format));
+    if (img.isNull()) return QImage();
+    std::memcpy(img.bits(), data.constData(), size_t(std::min<qsizetype>(img.sizeInBytes(), data.size())));
+    return img;
 }
 
 void SpriteUndoCommand::undo() {
-  sprites->recordUndo = false;
-  revert();
-  sprites->recordUndo = true;
+    sprites->recordUndo = false;
+    revert();
+    sprites->recordUndo = true;
 }
 
 void SpriteUndoCommand::redo() {
-  if (skipRedo) {
-    skipRedo = false;
-    return;
-  }
-  sprites->recordUndo = false;
-  apply();
-  sprites->recordUndo = true;
+    if (skipRedo) {
+        skipRedo = false;
+        return;
+    }
+    sprites->recordUndo = false;
+    apply();
+    sprites->recordUndo = true;
 }
 
-void SpriteMove::apply() { sprites->move(from, to); }
-void SpriteMove::revert() { sprites->move(to, from); }
+void SpriteMove::apply() {
+    sprites->move(from, to);
+}
+void SpriteMove::revert() {
+    sprites->move(to, from);
+}
 
 // Gives a sprite back an image state kept by an undo step: written into its
 // record for every sharer (in place), the record of the sprite at `share`, or
 // a record of its own.
-static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace, QSprite *shareWith) {
-  if (inPlace && s->record && !image.isNull()) {
-    s->record->setImage(image);
-  } else if (shareWith && shareWith->record) {
-    s->shareRecord(shareWith->record);
-  } else {
-    s->shareRecord(nullptr);
-    if (!image.isNull())
-      s->record = sprites->newRecord(image);
-  }
-  sprites->notify();
+static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace,
+                         QSprite *shareWith) {
+    if (inPlace && s->record && !image.isNull()) {
+        s->record->setImage(image);
+    } else if (shareWith && shareWith->record) {
+        s->shareRecord(shareWith->record);
+    } else {
+        s->shareRecord(nullptr);
+        if (!image.isNull()) s->record = sprites->newRecord(image);
+    }
+    sprites->notify();
 }
 
 void SpriteInsert::apply() {
-  QSprite *shareWith = share >= 0 ? sprites->at(uint(share)) : nullptr;
-  QSprite *s = sprites->insert(position);
-  s->group = info.group;
-  s->number = info.number;
-  s->axisX = info.axisX;
-  s->axisY = info.axisY;
-  s->flags = info.flags;
-  sprites->notify();
-  s->setPalette(sprites->paletteAtPosition(info.palette));
-  if (!stored.isNull() || shareWith)
-    restoreImage(sprites, s, stored.get(), false, shareWith);
+    QSprite *shareWith = share >= 0 ? sprites->at(uint(share)) : nullptr;
+    QSprite *s = sprites->insert(position);
+    s->group = info.group;
+    s->number = info.number;
+    s->axisX = info.axisX;
+    s->axisY = info.axisY;
+    s->flags = info.flags;
+    sprites->notify();
+    s->setPalette(sprites->paletteAtPosition(info.palette));
+    if (!stored.isNull() || shareWith) restoreImage(sprites, s, stored.get(), false, shareWith);
 }
 
-void SpriteInsert::revert() { sprites->remove(position); }
+void SpriteInsert::revert() {
+    sprites->remove(position);
+}
 
 SpriteChangeImage::SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace)
     : SpriteUndoCommand(s), position(position), share(s->sharingSprite(s->at(position))), inPlace(inPlace) {
-  stored.set(image);
+    stored.set(image);
 }
 
 void SpriteChangeImage::apply() {
-  QSprite *s = sprites->at(position);
-  if (!s)
-    return;
-  const QImage taken = s->image(0);
-  const int takenShare = sprites->sharingSprite(s);
-  // `share` counts positions without this sprite
-  QSprite *shareWith = nullptr;
-  if (share >= 0)
-    shareWith = sprites->at(uint(share < int(position) ? share : share + 1));
-  restoreImage(sprites, s, stored.get(), inPlace, shareWith);
-  stored.set(taken);
-  share = takenShare;
+    QSprite *s = sprites->at(position);
+    if (!s) return;
+    const QImage taken = s->image(0);
+    const int takenShare = sprites->sharingSprite(s);
+    // `share` counts positions without this sprite
+    QSprite *shareWith = nullptr;
+    if (share >= 0) shareWith = sprites->at(uint(share < int(position) ? share : share + 1));
+    restoreImage(sprites, s, stored.get(), inPlace, shareWith);
+    stored.set(taken);
+    share = takenShare;
 }
 
 void SpriteChangeInfo::apply() {
-  QSprite *s = sprites->at(position);
-  if (!s)
-    return;
-  QSpriteInfo kept = QSpriteInfo::of(s);
-  s->group = info.group;
-  s->number = info.number;
-  s->axisX = info.axisX;
-  s->axisY = info.axisY;
-  s->flags = info.flags;
-  sprites->notify();
-  s->setPalette(sprites->paletteAtPosition(info.palette));
-  sprites->updateRow(s);
-  info = kept;
+    QSprite *s = sprites->at(position);
+    if (!s) return;
+    QSpriteInfo kept = QSpriteInfo::of(s);
+    s->group = info.group;
+    s->number = info.number;
+    s->axisX = info.axisX;
+    s->axisY = info.axisY;
+    s->flags = info.flags;
+    sprites->notify();
+    s->setPalette(sprites->paletteAtPosition(info.palette));
+    sprites->updateRow(s);
+    info = kept;
 }
 
-void PaletteInsert::apply() { sprites->restorePalette(position, pal, group, number, count, hasColors, share); }
+void PaletteInsert::apply() {
+    sprites->restorePalette(position, pal, group, number, count, hasColors, share);
+}
 
-void PaletteInsert::revert() { sprites->removePalette(position); }
+void PaletteInsert::revert() {
+    sprites->removePalette(position);
+}
 
 PaletteChangeInfo::PaletteChangeInfo(QSprites *s, const QSpritePalette *p)
     : SpriteUndoCommand(s), position(uint(p->index())), group(p->group), number(p->number), count(p->count) {}
 
 void PaletteChangeInfo::apply() {
-  QSpritePalette *p = sprites->paletteAt(position);
-  if (!p)
-    return;
-  quint32 g = p->group, n = p->number;
-  quint16 c = p->count;
-  p->setSubItem(QSubItem(group, number));
-  p->setColorCount(count);
-  group = g;
-  number = n;
-  count = c;
+    QSpritePalette *p = sprites->paletteAt(position);
+    if (!p) return;
+    quint32 g = p->group, n = p->number;
+    quint16 c = p->count;
+    p->setSubItem(QSubItem(group, number));
+    p->setColorCount(count);
+    group = g;
+    number = n;
+    count = c;
 }
 
 PaletteChangeColors::PaletteChangeColors(QSprites *s, const QSpritePalette *p, bool inPlace)
@@ -983,26 +959,24 @@ PaletteChangeColors::PaletteChangeColors(QSprites *s, const QSpritePalette *p, b
       share(s->sharingPalette(p)) {}
 
 void PaletteChangeColors::apply() {
-  QSpritePalette *p = sprites->paletteAt(position);
-  if (!p)
-    return;
-  const QVector<QRgb> kept = p->colors();
-  const int keptShare = sprites->sharingPalette(p);
-  QSpritePalette *shareWith = nullptr;
-  if (share >= 0)
-    shareWith = sprites->paletteAt(uint(share < int(position) ? share : share + 1));
-  if (inPlace && p->block && !colors.isEmpty()) {
-    colorTableToPal(colors, &p->block->pal);
-  } else if (shareWith && shareWith->block) {
-    p->shareBlock(shareWith->block);
-  } else {
-    p->shareBlock(nullptr);
-    if (!colors.isEmpty()) {
-      p->block = new QSpriteColorBlock;
-      colorTableToPal(colors, &p->block->pal);
+    QSpritePalette *p = sprites->paletteAt(position);
+    if (!p) return;
+    const QVector<QRgb> kept = p->colors();
+    const int keptShare = sprites->sharingPalette(p);
+    QSpritePalette *shareWith = nullptr;
+    if (share >= 0) shareWith = sprites->paletteAt(uint(share < int(position) ? share : share + 1));
+    if (inPlace && p->block && !colors.isEmpty()) {
+        colorTableToPal(colors, &p->block->pal);
+    } else if (shareWith && shareWith->block) {
+        p->shareBlock(shareWith->block);
+    } else {
+        p->shareBlock(nullptr);
+        if (!colors.isEmpty()) {
+            p->block = new QSpriteColorBlock;
+            colorTableToPal(colors, &p->block->pal);
+        }
     }
-  }
-  sprites->notify();
-  colors = kept;
-  share = keptShare;
+    sprites->notify();
+    colors = kept;
+    share = keptShare;
 }

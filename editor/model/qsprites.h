@@ -29,392 +29,396 @@ enum : quint32 { Version_101 = 0x01000100u, Version_200 = 0x02000000u, Version_2
 
 // Pixels shared by one or more sprites; the data lives in the archive's cache.
 struct QSpriteImageRecord {
-  QImageInfo info;
-  quint32 references = 1;
-  QStreamCache *cache = nullptr;
-  QStreamCacheEntry *entry = nullptr;
+    QImageInfo info;
+    quint32 references = 1;
+    QStreamCache *cache = nullptr;
+    QStreamCacheEntry *entry = nullptr;
 
-  QImage image() const;
-  void setImage(const QImage &image);
-  QByteArray bytes(bool raw) const;
-  quint64 param() const { return quint64(quintptr(&info)); }
+    QImage image() const;
+    void setImage(const QImage &image);
+    QByteArray bytes(bool raw) const;
+    quint64 param() const { return quint64(quintptr(&info)); }
 };
 
 // Colours shared by one or more palettes.
 struct QSpriteColorBlock {
-  QRGBPal pal;
-  quint32 references = 1;
-  QSpriteColorBlock();
+    QRGBPal pal;
+    quint32 references = 1;
+    QSpriteColorBlock();
 };
 
 class QSprite : public QObject {
-  Q_OBJECT
-public:
-  explicit QSprite(QSprites *owner);
-  ~QSprite() override;
+    Q_OBJECT
+  public:
+    explicit QSprite(QSprites *owner);
+    ~QSprite() override;
 
-  int index() const;
-  quint32 itemGroup() const { return group; }
-  quint32 itemIndex() const { return number; }
-  void setItemGroup(quint32 g);
-  void setItemIndex(quint32 n);
-  void setSubItem(const QSubItem &item);
-  void setOffsetX(int x);
-  void setOffsetY(int y);
-  void setAxis(const QPoint &axis);
-  void setFlag(QSpriteFlag flag, bool on);
-  void setPalette(QSpritePalette *palette);
-  void setInfo(const QSubItem &item, const QPoint &axis, QSpritePalette *palette, quint16 flags);
+    int index() const;
+    quint32 itemGroup() const { return group; }
+    quint32 itemIndex() const { return number; }
+    void setItemGroup(quint32 g);
+    void setItemIndex(quint32 n);
+    void setSubItem(const QSubItem &item);
+    void setOffsetX(int x);
+    void setOffsetY(int y);
+    void setAxis(const QPoint &axis);
+    void setFlag(QSpriteFlag flag, bool on);
+    void setPalette(QSpritePalette *palette);
+    void setInfo(const QSubItem &item, const QPoint &axis, QSpritePalette *palette, quint16 flags);
 
-  QImage image(int mode) const;
-  bool imageIsShared() const { return record && record->references > 1; }
-  QImageInfo imageProperties() const { return record ? record->info : QImageInfo(); }
-  bool saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const;
-  void duplicate();
-  int prevGroup() const;
-  int nextGroup() const;
+    QImage image(int mode) const;
+    bool imageIsShared() const { return record && record->references > 1; }
+    QImageInfo imageProperties() const { return record ? record->info : QImageInfo(); }
+    bool saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const;
+    void duplicate();
+    int prevGroup() const;
+    int nextGroup() const;
 
-  void setImage(const QImage &image, QSpriteShareMode share, bool reverseIndices,
-                QSpritePaletteMode paletteMode, const QSubItem &paletteKey);
-  void crop();
-  void splitRGB();
+    void setImage(const QImage &image, QSpriteShareMode share, bool reverseIndices,
+                  QSpritePaletteMode paletteMode, const QSubItem &paletteKey);
+    void crop();
+    void splitRGB();
 
-  // Drops the image record (the last user frees it) and shares `other` (may be null).
-  void shareRecord(QSpriteImageRecord *other);
+    // Drops the image record (the last user frees it) and shares `other` (may be null).
+    void shareRecord(QSpriteImageRecord *other);
 
-  QSprites *owner;
-  QSpriteImageRecord *record = nullptr;
-  QSpritePalette *palette = nullptr;
-  quint32 group = 0;
-  quint32 number = 0;
-  qint32 axisX = 0;
-  qint32 axisY = 0;
-  quint16 flags = 0;
+    QSprites *owner;
+    QSpriteImageRecord *record = nullptr;
+    QSpritePalette *palette = nullptr;
+    quint32 group = 0;
+    quint32 number = 0;
+    qint32 axisX = 0;
+    qint32 axisY = 0;
+    quint16 flags = 0;
 };
 
 class QSpritePalette : public QObject {
-public:
-  explicit QSpritePalette(QSprites *owner);
-  ~QSpritePalette() override;
+  public:
+    explicit QSpritePalette(QSprites *owner);
+    ~QSpritePalette() override;
 
-  int index() const;
-  quint32 itemGroup() const { return group; }
-  quint32 itemIndex() const { return number; }
-  quint32 colorCount() const { return count; }
-  void setItemGroup(quint32 g);
-  void setItemIndex(quint32 n);
-  void setSubItem(const QSubItem &item);
-  void setColorCount(quint16 n);
-  QVector<QRgb> colors() const;
-  bool toFile(const QString &path) const;
-  bool fromFile(const QString &path);
-  int prevGroup() const;
-  int nextGroup() const;
+    int index() const;
+    quint32 itemGroup() const { return group; }
+    quint32 itemIndex() const { return number; }
+    quint32 colorCount() const { return count; }
+    void setItemGroup(quint32 g);
+    void setItemIndex(quint32 n);
+    void setSubItem(const QSubItem &item);
+    void setColorCount(quint16 n);
+    QVector<QRgb> colors() const;
+    bool toFile(const QString &path) const;
+    bool fromFile(const QString &path);
+    int prevGroup() const;
+    int nextGroup() const;
 
-  void setPal(const QRGBPal *pal, QSpriteShareMode mode);
-  void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
+    void setPal(const QRGBPal *pal, QSpriteShareMode mode);
+    void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
 
-  // Drops the colour block (the last user frees it) and shares `other` (may be null).
-  void shareBlock(QSpriteColorBlock *other);
+    // Drops the colour block (the last user frees it) and shares `other` (may be null).
+    void shareBlock(QSpriteColorBlock *other);
 
-  QSprites *owner;
-  QSpriteColorBlock *block = nullptr;
-  quint32 group = 0;
-  quint32 number = 0;
-  quint16 count = 256;
+    QSprites *owner;
+    QSpriteColorBlock *block = nullptr;
+    quint32 group = 0;
+    quint32 number = 0;
+    quint16 count = 256;
 };
 
 class QPaletteObject : public QOrganizableObject {
-  Q_OBJECT
-public:
-  explicit QPaletteObject(QSprites *sprites) : sprites(sprites) {}
-  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  void beginChange() override;
-  void endChange() override;
-  void remove(uint row) override;
-  void move(uint from, uint to) override;
-  void autoOrganize() override;
-  void updateRow(QSpritePalette *palette);
+    Q_OBJECT
+  public:
+    explicit QPaletteObject(QSprites *sprites) : sprites(sprites) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    void beginChange() override;
+    void endChange() override;
+    void remove(uint row) override;
+    void move(uint from, uint to) override;
+    void autoOrganize() override;
+    void updateRow(QSpritePalette *palette);
 
-  // Row announcements for the archive's palette operations.
-  void beginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
-  void endInsert() { endInsertRows(); }
-  void beginRemove(int first, int last) { beginRemoveRows(QModelIndex(), first, last); }
-  void endRemove() { endRemoveRows(); }
+    // Row announcements for the archive's palette operations.
+    void beginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
+    void endInsert() { endInsertRows(); }
+    void beginRemove(int first, int last) { beginRemoveRows(QModelIndex(), first, last); }
+    void endRemove() { endRemoveRows(); }
 
-  QSprites *sprites;
-  QList<QSpritePalette *> list;
+    QSprites *sprites;
+    QList<QSpritePalette *> list;
 };
 
 class QSprites : public QOrganizableObject, public QProjectFile {
-  Q_OBJECT
-  Q_INTERFACES(QProjectFile)
-public:
-  QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
-  ~QSprites() override;
+    Q_OBJECT
+    Q_INTERFACES(QProjectFile)
+  public:
+    QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
+    ~QSprites() override;
 
-  // --- sprites
-  int count() const { return sprites.size(); }
-  QSprite *at(uint position) const { return position < uint(sprites.size()) ? sprites.at(int(position)) : nullptr; }
-  int find(int start, quint32 group, quint32 index) const;
-  int paletteCount() const { return palettes.list.size(); }
-  QSpritePalette *paletteAt(uint position) const {
-    return position < uint(palettes.list.size()) ? palettes.list.at(int(position)) : nullptr;
-  }
-  int findPalette(int start, quint32 group, quint32 index) const;
-  QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
-  quint32 version() const { return version_; }
-  void setVersion(quint32 v) { version_ = v; }
-  int currentIndex() const { return current; }
-  void setCurrentIndex(int i) { current = i; }
-  QString fileName() const { return fileName_; }
+    // --- sprites
+    int count() const { return sprites.size(); }
+    QSprite *at(uint position) const {
+        return position < uint(sprites.size()) ? sprites.at(int(position)) : nullptr;
+    }
+    int find(int start, quint32 group, quint32 index) const;
+    int paletteCount() const { return palettes.list.size(); }
+    QSpritePalette *paletteAt(uint position) const {
+        return position < uint(palettes.list.size()) ? palettes.list.at(int(position)) : nullptr;
+    }
+    int findPalette(int start, quint32 group, quint32 index) const;
+    QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
+    quint32 version() const { return version_; }
+    void setVersion(quint32 v) { version_ = v; }
+    int currentIndex() const { return current; }
+    void setCurrentIndex(int i) { current = i; }
+    QString fileName() const { return fileName_; }
 
-  QSprite *add();
-  QSprite *insert(uint position);
-  void remove(uint position) override;
-  void move(uint from, uint to) override;
-  void groupBounds(bool all, quint32 group, int first, int last, QPoint &maxAxis, QPoint &maxExtent) const;
-  void copy();
-  void updateRow(QSprite *sprite);
+    QSprite *add();
+    QSprite *insert(uint position);
+    void remove(uint position) override;
+    void move(uint from, uint to) override;
+    void groupBounds(bool all, quint32 group, int first, int last, QPoint &maxAxis, QPoint &maxExtent) const;
+    void copy();
+    void updateRow(QSprite *sprite);
 
-  // --- batches, undo, group operations
-  void beginChange() override;
-  void endChange() override;
-  void autoOrganize() override;
-  void undo();
-  void redo();
-  void removeGroup(quint32 group, bool all, int first, int last);
-  void renameGroup(quint32 group, quint32 newGroup, bool all, int first, int last);
+    // --- batches, undo, group operations
+    void beginChange() override;
+    void endChange() override;
+    void autoOrganize() override;
+    void undo();
+    void redo();
+    void removeGroup(quint32 group, bool all, int first, int last);
+    void renameGroup(quint32 group, quint32 newGroup, bool all, int first, int last);
 
-  // --- image operations and save checks
-  void cropAll(bool all, quint32 group, bool wholeGroup, int first, int last);
-  bool paste();
-  void clear();
-  quint32 groupCount() const;
-  bool hasIndexedSprites() const;
-  bool validateForSave(bool strict);
+    // --- image operations and save checks
+    void cropAll(bool all, quint32 group, bool wholeGroup, int first, int last);
+    bool paste();
+    void clear();
+    quint32 groupCount() const;
+    bool hasIndexedSprites() const;
+    bool validateForSave(bool strict);
 
-  // --- palettes
-  QSpritePalette *addRGBPalette(const QRGBPal *pal, bool reuse, quint32 group, qint32 index);
-  QSpritePalette *addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index);
-  QSpritePalette *insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group, qint32 index);
-  QSpritePalette *insertPalette(uint position, const QVector<QRgb> &list, bool reuse, quint32 group);
-  void removePalette(uint position);
-  void clearPalettes();
-  void removeDuplicatePalettes();
-  void removeUnusedPalettes();
+    // --- palettes
+    QSpritePalette *addRGBPalette(const QRGBPal *pal, bool reuse, quint32 group, qint32 index);
+    QSpritePalette *addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index);
+    QSpritePalette *insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group,
+                                     qint32 index);
+    QSpritePalette *insertPalette(uint position, const QVector<QRgb> &list, bool reuse, quint32 group);
+    void removePalette(uint position);
+    void clearPalettes();
+    void removeDuplicatePalettes();
+    void removeUnusedPalettes();
 
-  // --- files
-  bool fromFile(const QString &path, bool keepName = false);
-  bool toFile(const QString &path, quint32 version = 0, bool asCopy = false);
+    // --- files
+    bool fromFile(const QString &path, bool keepName = false);
+    bool toFile(const QString &path, quint32 version = 0, bool asCopy = false);
 
-  // --- export and import
-  void exportGroup(quint32 group, const QString &path);
-  void exportAll(const QString &path);
-  void importDef(const QString &path, int position);
+    // --- export and import
+    void exportGroup(quint32 group, const QString &path);
+    void exportAll(const QString &path);
+    void importDef(const QString &path, int position);
 
-  // --- document
-  bool canSave(quint32 version) override;
-  bool confirmDiscard() override;
-  bool isModified() override { return modified; }
-  bool isEmpty() override { return sprites.isEmpty() && palettes.list.isEmpty(); }
-  void check() override;
-  static bool normalizeIndices(QImage &image, int count, const QVector<QRgb> &table);
+    // --- document
+    bool canSave(quint32 version) override;
+    bool confirmDiscard() override;
+    bool isModified() override { return modified; }
+    bool isEmpty() override { return sprites.isEmpty() && palettes.list.isEmpty(); }
+    void check() override;
+    static bool normalizeIndices(QImage &image, int count, const QVector<QRgb> &table);
 
-  // --- list model
-  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
+    // --- list model
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
 
-  // The kind of the owning project (Character without project). The project
-  // library installs the resolver; without it every archive counts as a character's.
-  typedef int (*ProjectTypeResolver)(QProject *);
-  static void setProjectTypeResolver(ProjectTypeResolver resolver);
-  int projectKind() const;
+    // The kind of the owning project (Character without project). The project
+    // library installs the resolver; without it every archive counts as a character's.
+    typedef int (*ProjectTypeResolver)(QProject *);
+    static void setProjectTypeResolver(ProjectTypeResolver resolver);
+    int projectKind() const;
 
-  // Sets modified; outside a batch emits changed() and runs check().
-  void notify();
-  // Pushes an undo command (the push does not perform it again).
-  void record(class SpriteUndoCommand *command);
-  // The process-wide cache of images held by undo commands ("sprUndo").
-  static QStreamCache *undoCache();
-  // Creates a record of this archive's cache holding `image` (raw rows).
-  QSpriteImageRecord *newRecord(const QImage &image);
-  // Position of the first other sprite sharing the sprite's image record,
-  // counted in the list without the sprite; -1 when it shares with nobody.
-  int sharingSprite(const QSprite *sprite) const;
-  // The same for a palette's colour block.
-  int sharingPalette(const QSpritePalette *palette) const;
-  // Undo support: puts a palette back at `position` with its colours, sharing
-  // the block of the palette at `share` (in the list before the insertion) when
-  // that is not -1.
-  QSpritePalette *restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number, quint16 count,
-                                 bool hasColors, int share);
-  // Palette whose list position is `position`, or null.
-  QSpritePalette *paletteAtPosition(int position) const { return position < 0 ? nullptr : paletteAt(uint(position)); }
+    // Sets modified; outside a batch emits changed() and runs check().
+    void notify();
+    // Pushes an undo command (the push does not perform it again).
+    void record(class SpriteUndoCommand *command);
+    // The process-wide cache of images held by undo commands ("sprUndo").
+    static QStreamCache *undoCache();
+    // Creates a record of this archive's cache holding `image` (raw rows).
+    QSpriteImageRecord *newRecord(const QImage &image);
+    // Position of the first other sprite sharing the sprite's image record,
+    // counted in the list without the sprite; -1 when it shares with nobody.
+    int sharingSprite(const QSprite *sprite) const;
+    // The same for a palette's colour block.
+    int sharingPalette(const QSpritePalette *palette) const;
+    // Undo support: puts a palette back at `position` with its colours, sharing
+    // the block of the palette at `share` (in the list before the insertion) when
+    // that is not -1.
+    QSpritePalette *restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
+                                   quint16 count, bool hasColors, int share);
+    // Palette whose list position is `position`, or null.
+    QSpritePalette *paletteAtPosition(int position) const {
+        return position < 0 ? nullptr : paletteAt(uint(position));
+    }
 
-  QRemapModel remap;
-  bool recordUndo = true;
-  QStreamCache cache;
-  QString fileName_;
-  quint32 version_ = Version_201;
-  bool modified = false;
-  bool inChange = false;
-  QUndoStack undoStack;
-  int current = 0;
-  QList<QSprite *> sprites;
-  QPaletteObject palettes;
+    QRemapModel remap;
+    bool recordUndo = true;
+    QStreamCache cache;
+    QString fileName_;
+    quint32 version_ = Version_201;
+    bool modified = false;
+    bool inChange = false;
+    QUndoStack undoStack;
+    int current = 0;
+    QList<QSprite *> sprites;
+    QPaletteObject palettes;
 
-signals:
-  void changed();
-  void progress(uint current, uint total, bool &proceed);
-  void orderMustBeChanged(QList<uint> positions);
-  void dataSharing(QList<uint> &positions);
-  void charPalette(QRGBPal *pal);
+  signals:
+    void changed();
+    void progress(uint current, uint total, bool &proceed);
+    void orderMustBeChanged(QList<uint> positions);
+    void dataSharing(QList<uint> &positions);
+    void charPalette(QRGBPal *pal);
 
-private:
-  bool readV1(const QByteArray &data, const QString &name);
-  bool readV2(const QByteArray &data, const QString &name);
-  void sharingPass();
-  bool writeV1(class QSaveFile &file, bool &proceed);
-  bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);
-  void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
-                const QString &path);
-  friend class QSprite;
+  private:
+    bool readV1(const QByteArray &data, const QString &name);
+    bool readV2(const QByteArray &data, const QString &name);
+    void sharingPass();
+    bool writeV1(class QSaveFile &file, bool &proceed);
+    bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);
+    void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
+                  const QString &path);
+    friend class QSprite;
 };
 
 // Undo commands of the archive. A command pushed on the stack is not performed
 // again by the push: the operation has already made its change.
 class SpriteUndoCommand : public QUndoCommand {
-public:
-  explicit SpriteUndoCommand(QSprites *sprites) : sprites(sprites) {}
-  void undo() override;
-  void redo() override;
-  virtual void apply() = 0;
-  virtual void revert() { apply(); }
+  public:
+    explicit SpriteUndoCommand(QSprites *sprites) : sprites(sprites) {}
+    void undo() override;
+    void redo() override;
+    virtual void apply() = 0;
+    virtual void revert() { apply(); }
 
-  bool skipRedo = true;
-  QSprites *sprites;
+    bool skipRedo = true;
+    QSprites *sprites;
 };
 
 // Info of a sprite as undo commands keep it: the palette as its list position.
 struct QSpriteInfo {
-  int palette = -1;
-  quint32 group = 0, number = 0;
-  qint32 axisX = 0, axisY = 0;
-  quint16 flags = 0;
-  static QSpriteInfo of(const QSprite *sprite);
+    int palette = -1;
+    quint32 group = 0, number = 0;
+    qint32 axisX = 0, axisY = 0;
+    quint16 flags = 0;
+    static QSpriteInfo of(const QSprite *sprite);
 };
 
 // An image kept by an undo command in the "sprUndo" cache.
 class QStoredImage {
-public:
-  QStoredImage() = default;
-  explicit QStoredImage(const QImage &image) { set(image); }
-  ~QStoredImage();
-  QStoredImage(const QStoredImage &) = delete;
-  QStoredImage &operator=(const QStoredImage &) = delete;
-  void set(const QImage &image);
-  QImage get() const;
-  bool isNull() const { return entry == nullptr; }
+  public:
+    QStoredImage() = default;
+    explicit QStoredImage(const QImage &image) { set(image); }
+    ~QStoredImage();
+    QStoredImage(const QStoredImage &) = delete;
+    QStoredImage &operator=(const QStoredImage &) = delete;
+    void set(const QImage &image);
+    QImage get() const;
+    bool isNull() const { return entry == nullptr; }
 
-private:
-  QStreamCacheEntry *entry = nullptr;
-  quint16 width = 0, height = 0;
-  quint32 format = 0;
+  private:
+    QStreamCacheEntry *entry = nullptr;
+    quint16 width = 0, height = 0;
+    quint32 format = 0;
 };
 
 class SpriteMove : public SpriteUndoCommand {
-public:
-  SpriteMove(QSprites *s, uint from, uint to) : SpriteUndoCommand(s), from(from), to(to) {}
-  void apply() override;
-  void revert() override;
-  uint from, to;
+  public:
+    SpriteMove(QSprites *s, uint from, uint to) : SpriteUndoCommand(s), from(from), to(to) {}
+    void apply() override;
+    void revert() override;
+    uint from, to;
 };
 
 class SpriteInsert : public SpriteUndoCommand {
-public:
-  SpriteInsert(QSprites *s, uint position, const QSpriteInfo &info, const QImage &image)
-      : SpriteUndoCommand(s), position(position), info(info) {
-    if (!image.isNull())
-      stored.set(image);
-  }
-  void apply() override;
-  void revert() override;
-  uint position;
-  QSpriteInfo info;
-  QStoredImage stored;
-  int share = -1; // sprite whose record the re-inserted sprite shares
+  public:
+    SpriteInsert(QSprites *s, uint position, const QSpriteInfo &info, const QImage &image)
+        : SpriteUndoCommand(s), position(position), info(info) {
+        if (!image.isNull()) stored.set(image);
+    }
+    void apply() override;
+    void revert() override;
+    uint position;
+    QSpriteInfo info;
+    QStoredImage stored;
+    int share = -1; // sprite whose record the re-inserted sprite shares
 };
 
 class SpriteRemove : public SpriteInsert {
-public:
-  SpriteRemove(QSprites *s, uint position, const QSpriteInfo &info, const QImage &image)
-      : SpriteInsert(s, position, info, image) {}
-  void apply() override { SpriteInsert::revert(); }
-  void revert() override { SpriteInsert::apply(); }
+  public:
+    SpriteRemove(QSprites *s, uint position, const QSpriteInfo &info, const QImage &image)
+        : SpriteInsert(s, position, info, image) {}
+    void apply() override { SpriteInsert::revert(); }
+    void revert() override { SpriteInsert::apply(); }
 };
 
 class SpriteChangeImage : public SpriteUndoCommand {
-public:
-  SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace = false);
-  void apply() override;
-  uint position;
-  int share; // the stored state shares the record of this sprite (-1: its own)
-  // The change rewrote the shared record for every sprite that uses it.
-  bool inPlace;
-  QStoredImage stored;
+  public:
+    SpriteChangeImage(QSprites *s, uint position, const QImage &image, bool inPlace = false);
+    void apply() override;
+    uint position;
+    int share; // the stored state shares the record of this sprite (-1: its own)
+    // The change rewrote the shared record for every sprite that uses it.
+    bool inPlace;
+    QStoredImage stored;
 };
 
 class SpriteChangeInfo : public SpriteUndoCommand {
-public:
-  SpriteChangeInfo(QSprites *s, uint position, const QSpriteInfo &info)
-      : SpriteUndoCommand(s), position(position), info(info) {}
-  void apply() override;
-  uint position;
-  QSpriteInfo info;
+  public:
+    SpriteChangeInfo(QSprites *s, uint position, const QSpriteInfo &info)
+        : SpriteUndoCommand(s), position(position), info(info) {}
+    void apply() override;
+    uint position;
+    QSpriteInfo info;
 };
 
 class PaletteInsert : public SpriteUndoCommand {
-public:
-  PaletteInsert(QSprites *s, uint position, const QRGBPal &pal, quint32 group, quint32 number, quint16 count,
-                bool hasColors = true)
-      : SpriteUndoCommand(s), position(position), pal(pal), group(group), number(number), count(count),
-        hasColors(hasColors) {}
-  void apply() override;
-  void revert() override;
-  uint position;
-  QRGBPal pal;
-  quint32 group, number;
-  quint16 count;
-  bool hasColors;
-  int share = -1; // palette whose block the re-inserted palette shares
+  public:
+    PaletteInsert(QSprites *s, uint position, const QRGBPal &pal, quint32 group, quint32 number,
+                  quint16 count, bool hasColors = true)
+        : SpriteUndoCommand(s), position(position), pal(pal), group(group), number(number), count(count),
+          hasColors(hasColors) {}
+    void apply() override;
+    void revert() override;
+    uint position;
+    QRGBPal pal;
+    quint32 group, number;
+    quint16 count;
+    bool hasColors;
+    int share = -1; // palette whose block the re-inserted palette shares
 };
 
 class PaletteRemove : public PaletteInsert {
-public:
-  using PaletteInsert::PaletteInsert;
-  void apply() override { PaletteInsert::revert(); }
-  void revert() override { PaletteInsert::apply(); }
+  public:
+    using PaletteInsert::PaletteInsert;
+    void apply() override { PaletteInsert::revert(); }
+    void revert() override { PaletteInsert::apply(); }
 };
 
 class PaletteChangeInfo : public SpriteUndoCommand {
-public:
-  PaletteChangeInfo(QSprites *s, const QSpritePalette *p);
-  void apply() override;
-  uint position;
-  quint32 group, number;
-  quint16 count;
+  public:
+    PaletteChangeInfo(QSprites *s, const QSpritePalette *p);
+    void apply() override;
+    uint position;
+    quint32 group, number;
+    quint16 count;
 };
 
 class PaletteChangeColors : public SpriteUndoCommand {
-public:
-  PaletteChangeColors(QSprites *s, const QSpritePalette *p, bool inPlace = false);
-  void apply() override;
-  uint position;
-  QVector<QRgb> colors; // 256 entries; empty: the palette had no colours
-  bool inPlace;
-  int share; // the stored state shares the block of this palette (-1: its own)
+  public:
+    PaletteChangeColors(QSprites *s, const QSpritePalette *p, bool inPlace = false);
+    void apply() override;
+    uint position;
+    QVector<QRgb> colors; // 256 entries; empty: the palette had no colours
+    bool inPlace;
+    int share; // the stored state shares the block of this palette (-1: its own)
 };
 
 #endif

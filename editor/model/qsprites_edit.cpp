@@ -12,551 +12,532 @@
 #include "editor/model/qsprites.h"
 #include "editor/model/shellservices.h"
 
-static QString trS(const char *text) { return QCoreApplication::translate("QSprites", text); }
+static QString trS(const char *text) {
+    return QCoreApplication::translate("QSprites", text);
+}
 
 static QByteArray rawRows(const QImage &image) {
-  return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
 }
 
 // --- images -------------------------------------------------------------------------
 
 void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool reverseIndices,
                        QSpritePaletteMode paletteMode, const QSubItem &paletteKey) {
-  QSprites *o = owner;
-  const int pos = index();
-  const bool recording = o->recordUndo;
-  if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 && paletteMode != AdaptImage &&
-      o->version_ < Version_201)
-    promptWarning(trS("Warning!"),
-                  trS("The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
-                      "version, the image will be converted to indexed with an optimized palette when you save "
-                      "the file.")
-                      .arg(group).arg(number).arg(pos + 1));
-  SpriteChangeImage *step = nullptr;
-  if (recording) {
-    o->undoStack.beginMacro(QStringLiteral("setImage"));
-    step = new SpriteChangeImage(o, uint(pos), image(0));
-    o->record(step);
-  }
-  auto finish = [&]() {
-    if (recording)
-      o->undoStack.endMacro();
-    o->notify();
-  };
-  if (source.isNull() && record) {
-    shareRecord(nullptr);
-    finish();
-    return;
-  }
-  QImage copy = source;
-  if (!copy.isNull() && copy.format() != QImage::Format_Indexed8 && copy.format() != QImage::Format_RGB32 &&
-      copy.format() != QImage::Format_ARGB32)
-    copy = copy.convertToFormat(QImage::Format_RGB32);
-  if (reverseIndices && copy.format() == QImage::Format_Indexed8) {
-    QVector<QRgb> table = copy.colorTable();
-    if (table.size() < 256)
-      table.resize(256); // padded with transparent black so that every index has a mirror
-    for (int y = 0; y < copy.height(); ++y) {
-      uchar *line = copy.scanLine(y);
-      for (int x = 0; x < copy.width(); ++x)
-        line[x] = uchar(255 - line[x]);
+    QSprites *o = owner;
+    const int pos = index();
+    const bool recording = o->recordUndo;
+    if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 &&
+        paletteMode != AdaptImage && o->version_ < Version_201)
+        promptWarning(
+            trS("Warning!"),
+            trS("The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
+                "version, the image will be converted to indexed with an optimized palette when you save "
+                "the file.")
+                .arg(group)
+                .arg(number)
+                .arg(pos + 1));
+    SpriteChangeImage *step = nullptr;
+    if (recording) {
+        o->undoStack.beginMacro(QStringLiteral("setImage"));
+        step = new SpriteChangeImage(o, uint(pos), image(0));
+        o->record(step);
     }
-    for (int i = 0; i < 128; ++i)
-      std::swap(table[i], table[255 - i]);
-    copy.setColorTable(table);
-  }
-  if (recording) {
-    QSpritePalette *chosen = palette;
-    if (paletteMode == AdaptImage || paletteMode == SwapPalette) {
-      int k = o->findPalette(0, paletteKey.group, paletteKey.number);
-      if (k >= 0) {
-        QSpritePalette *p = o->paletteAt(uint(k));
-        if (paletteMode == AdaptImage && p->block && !copy.isNull())
-          copy = convertToIndexed(copy, &p->block->pal);
-        chosen = p;
-      }
+    auto finish = [&]() {
+        if (recording) o->undoStack.endMacro();
+        o->notify();
+    };
+    if (source.isNull() && record) {
+        shareRecord(nullptr);
+        finish();
+        return;
     }
-    if (copy.format() == QImage::Format_Indexed8 && (!chosen || paletteMode == OwnPalette)) {
-      QRGBPal pal;
-      colorTableToPal(copy.colorTable(), &pal);
-      pal[0].alpha = 0;
-      chosen = o->addRGBPalette(&pal, true, 0, -1);
-    }
-    if (chosen != palette) {
-      // recorded so that undoing the image change also gives the old palette back
-      o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
-      palette = chosen;
-    }
-  }
-  if (share == ReplaceShared && record) {
-    record->setImage(copy);
-    if (step)
-      step->inPlace = true;
-    finish();
-    return;
-  }
-  const QByteArray data = copy.isNull() ? QByteArray() : rawRows(copy);
-  if (share != NoShare && !data.isEmpty()) {
-    QStreamCacheEntry *e = o->cache.find(data, record ? record->entry : nullptr);
-    if (e) {
-      for (QSprite *other : qAsConst(o->sprites)) {
-        if (other != this && other->record && other->record->entry == e &&
-            other->record->info.width == copy.width() && other->record->info.height == copy.height() &&
-            other->record->info.format == quint32(copy.format())) {
-          shareRecord(other->record);
-          finish();
-          return;
+    QImage copy = source;
+    if (!copy.isNull() && copy.format() != QImage::Format_Indexed8 && copy.format() != QImage::Format_RGB32 &&
+        copy.format() != QImage::Format_ARGB32)
+        copy = copy.convertToFormat(QImage::Format_RGB32);
+    if (reverseIndices && copy.format() == QImage::Format_Indexed8) {
+        QVector<QRgb> table = copy.colorTable();
+        if (table.size() < 256)
+            table.resize(256); // padded with transparent black so that every index has a mirror
+        for (int y = 0; y < copy.height(); ++y) {
+            uchar *line = copy.scanLine(y);
+            for (int x = 0; x < copy.width(); ++x)
+                line[x] = uchar(255 - line[x]);
         }
-      }
+        for (int i = 0; i < 128; ++i)
+            std::swap(table[i], table[255 - i]);
+        copy.setColorTable(table);
     }
-  }
-  QList<uint> followers;
-  if (record && record->references >= 2 && share != Share) {
-    if (share == AskToShare) {
-      for (int i = 0; i < o->sprites.size(); ++i)
-        if (i != pos && o->sprites.at(i)->record == record)
-          followers.append(uint(i));
-      emit o->dataSharing(followers);
+    if (recording) {
+        QSpritePalette *chosen = palette;
+        if (paletteMode == AdaptImage || paletteMode == SwapPalette) {
+            int k = o->findPalette(0, paletteKey.group, paletteKey.number);
+            if (k >= 0) {
+                QSpritePalette *p = o->paletteAt(uint(k));
+                if (paletteMode == AdaptImage && p->block && !copy.isNull())
+                    copy = convertToIndexed(copy, &p->block->pal);
+                chosen = p;
+            }
+        }
+        if (copy.format() == QImage::Format_Indexed8 && (!chosen || paletteMode == OwnPalette)) {
+            QRGBPal pal;
+            colorTableToPal(copy.colorTable(), &pal);
+            pal[0].alpha = 0;
+            chosen = o->addRGBPalette(&pal, true, 0, -1);
+        }
+        if (chosen != palette) {
+            // recorded so that undoing the image change also gives the old palette back
+            o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
+            palette = chosen;
+        }
     }
-    shareRecord(nullptr);
-  }
-  if (copy.isNull()) {
-    shareRecord(nullptr);
-  } else if (!record) {
-    record = o->newRecord(copy);
-  } else {
-    record->setImage(copy);
-    if (step)
-      step->inPlace = true;
-  }
-  for (uint f : qAsConst(followers)) {
-    QSprite *other = o->at(f);
-    if (!other || other == this)
-      continue;
-    if (recording)
-      o->record(new SpriteChangeImage(o, f, other->image(0)));
-    other->shareRecord(record);
-  }
-  finish();
+    if (share == ReplaceShared && record) {
+        record->setImage(copy);
+        if (step) step->inPlace = true;
+        finish();
+        return;
+    }
+    const QByteArray data = copy.isNull() ? QByteArray() : rawRows(copy);
+    if (share != NoShare && !data.isEmpty()) {
+        QStreamCacheEntry *e = o->cache.find(data, record ? record->entry : nullptr);
+        if (e) {
+            for (QSprite *other : qAsConst(o->sprites)) {
+                if (other != this && other->record && other->record->entry == e &&
+                    other->record->info.width == copy.width() &&
+                    other->record->info.height == copy.height() &&
+                    other->record->info.format == quint32(copy.format())) {
+                    shareRecord(other->record);
+                    finish();
+                    return;
+                }
+            }
+        }
+    }
+    QList<uint> followers;
+    if (record && record->references >= 2 && share != Share) {
+        if (share == AskToShare) {
+            for (int i = 0; i < o->sprites.size(); ++i)
+                if (i != pos && o->sprites.at(i)->record == record) followers.append(uint(i));
+            emit o->dataSharing(followers);
+        }
+        shareRecord(nullptr);
+    }
+    if (copy.isNull()) {
+        shareRecord(nullptr);
+    } else if (!record) {
+        record = o->newRecord(copy);
+    } else {
+        record->setImage(copy);
+        if (step) step->inPlace = true;
+    }
+    for (uint f : qAsConst(followers)) {
+        QSprite *other = o->at(f);
+        if (!other || other == this) continue;
+        if (recording) o->record(new SpriteChangeImage(o, f, other->image(0)));
+        other->shareRecord(record);
+    }
+    finish();
 }
 
 void QSprite::crop() {
-  if (!record)
-    return;
-  QImage img = image(0);
-  QPoint offset;
-  if (!imageCropRect(img, offset))
-    return;
-  QSprites *o = owner;
-  const int pos = index();
-  o->undoStack.beginMacro(QStringLiteral("crop"));
-  o->record(new SpriteChangeImage(o, uint(pos), image(0), true));
-  o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
-  const bool was = o->recordUndo;
-  o->recordUndo = false; // the step above already holds the old image
-  setImage(img, ReplaceShared, false, Ignore, QSubItem());
-  o->recordUndo = was;
-  axisX -= offset.x();
-  axisY -= offset.y();
-  for (int i = 0; i < o->sprites.size(); ++i) {
-    QSprite *other = o->sprites.at(i);
-    if (other != this && other->record && other->record == record) {
-      o->record(new SpriteChangeInfo(o, uint(i), QSpriteInfo::of(other)));
-      other->axisX -= offset.x();
-      other->axisY -= offset.y();
+    if (!record) return;
+    QImage img = image(0);
+    QPoint offset;
+    if (!imageCropRect(img, offset)) return;
+    QSprites *o = owner;
+    const int pos = index();
+    o->undoStack.beginMacro(QStringLiteral("crop"));
+    o->record(new SpriteChangeImage(o, uint(pos), image(0), true));
+    o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
+    const bool was = o->recordUndo;
+    o->recordUndo = false; // the step above already holds the old image
+    setImage(img, ReplaceShared, false, Ignore, QSubItem());
+    o->recordUndo = was;
+    axisX -= offset.x();
+    axisY -= offset.y();
+    for (int i = 0; i < o->sprites.size(); ++i) {
+        QSprite *other = o->sprites.at(i);
+        if (other != this && other->record && other->record == record) {
+            o->record(new SpriteChangeInfo(o, uint(i), QSpriteInfo::of(other)));
+            other->axisX -= offset.x();
+            other->axisY -= offset.y();
+        }
     }
-  }
-  o->undoStack.endMacro();
-  if (o->recordUndo)
-    o->notify();
+    o->undoStack.endMacro();
+    if (o->recordUndo) o->notify();
 }
 
 void QSprites::cropAll(bool all, quint32 group, bool wholeGroup, int first, int last) {
-  undoStack.beginMacro(QStringLiteral("cropAll"));
-  const uint total = uint(sprites.size());
-  bool proceed = true;
-  emit progress(0, total, proceed);
-  QList<QSpriteImageRecord *> done;
-  for (int i = 0; proceed && i < sprites.size(); ++i) {
-    QSprite *s = sprites.at(i);
-    bool selected = all || (s->group == group && (wholeGroup || (qint32(s->number) >= first && qint32(s->number) <= last)));
-    if (selected && s->record && !done.contains(s->record)) {
-      recordUndo = false;
-      s->crop();
-      recordUndo = true;
-      done.append(s->record);
+    undoStack.beginMacro(QStringLiteral("cropAll"));
+    const uint total = uint(sprites.size());
+    bool proceed = true;
+    emit progress(0, total, proceed);
+    QList<QSpriteImageRecord *> done;
+    for (int i = 0; proceed && i < sprites.size(); ++i) {
+        QSprite *s = sprites.at(i);
+        bool selected = all || (s->group == group &&
+                                (wholeGroup || (qint32(s->number) >= first && qint32(s->number) <= last)));
+        if (selected && s->record && !done.contains(s->record)) {
+            recordUndo = false;
+            s->crop();
+            recordUndo = true;
+            done.append(s->record);
+        }
+        emit progress(uint(i + 1), total, proceed);
     }
-    emit progress(uint(i + 1), total, proceed);
-  }
-  undoStack.endMacro();
-  notify();
+    undoStack.endMacro();
+    notify();
 }
 
 void QSprite::splitRGB() {
-  QSprites *o = owner;
-  const int pos = index();
-  const quint32 g = group, n = number;
-  const qint32 ax = axisX, ay = axisY;
-  const quint16 fl = flags;
-  QImage rgb = image(Default).convertToFormat(QImage::Format_RGB888);
-  if (rgb.isNull())
-    return;
-  o->undoStack.beginMacro(QStringLiteral("splitRGB"));
-  o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
-  o->record(new SpriteChangeImage(o, uint(pos), image(0)));
-  for (int c = 0; c < 3; ++c) {
-    QImage channel(rgb.width(), rgb.height(), QImage::Format_Indexed8);
-    for (int y = 0; y < rgb.height(); ++y) {
-      const uchar *src = rgb.constScanLine(y);
-      uchar *dst = channel.scanLine(y);
-      for (int x = 0; x < rgb.width(); ++x)
-        dst[x] = src[x * 3 + c];
+    QSprites *o = owner;
+    const int pos = index();
+    const quint32 g = group, n = number;
+    const qint32 ax = axisX, ay = axisY;
+    const quint16 fl = flags;
+    QImage rgb = image(Default).convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) return;
+    o->undoStack.beginMacro(QStringLiteral("splitRGB"));
+    o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
+    o->record(new SpriteChangeImage(o, uint(pos), image(0)));
+    for (int c = 0; c < 3; ++c) {
+        QImage channel(rgb.width(), rgb.height(), QImage::Format_Indexed8);
+        for (int y = 0; y < rgb.height(); ++y) {
+            const uchar *src = rgb.constScanLine(y);
+            uchar *dst = channel.scanLine(y);
+            for (int x = 0; x < rgb.width(); ++x)
+                dst[x] = src[x * 3 + c];
+        }
+        QRGBPal ramp;
+        for (int i = 0; i < 256; ++i)
+            ramp[i] = QRGBAColor(c == 0 ? quint8(i) : 0, c == 1 ? quint8(i) : 0, c == 2 ? quint8(i) : 0, 255);
+        if (c == 0) {
+            setImage(channel, Share, false, Ignore, QSubItem());
+            setPalette(o->addRGBPalette(&ramp, true, g, -1));
+            continue;
+        }
+        o->recordUndo = false;
+        QSprite *s = o->insert(uint(pos + c));
+        s->group = g;
+        s->number = n + quint32(c);
+        s->axisX = ax;
+        s->axisY = ay;
+        s->flags = fl;
+        s->setImage(channel, Share, false, Ignore, QSubItem());
+        o->recordUndo = true;
+        // the palette is given before the insertion step is pushed, so that undoing
+        // the insertion never meets a palette step of a sprite that is gone
+        s->palette = o->addRGBPalette(&ramp, true, g, -1);
+        auto *step = new SpriteInsert(o, uint(pos + c), QSpriteInfo::of(s), s->image(0));
+        step->share = o->sharingSprite(s);
+        o->record(step);
     }
-    QRGBPal ramp;
-    for (int i = 0; i < 256; ++i)
-      ramp[i] = QRGBAColor(c == 0 ? quint8(i) : 0, c == 1 ? quint8(i) : 0, c == 2 ? quint8(i) : 0, 255);
-    if (c == 0) {
-      setImage(channel, Share, false, Ignore, QSubItem());
-      setPalette(o->addRGBPalette(&ramp, true, g, -1));
-      continue;
-    }
-    o->recordUndo = false;
-    QSprite *s = o->insert(uint(pos + c));
-    s->group = g;
-    s->number = n + quint32(c);
-    s->axisX = ax;
-    s->axisY = ay;
-    s->flags = fl;
-    s->setImage(channel, Share, false, Ignore, QSubItem());
-    o->recordUndo = true;
-    // the palette is given before the insertion step is pushed, so that undoing
-    // the insertion never meets a palette step of a sprite that is gone
-    s->palette = o->addRGBPalette(&ramp, true, g, -1);
-    auto *step = new SpriteInsert(o, uint(pos + c), QSpriteInfo::of(s), s->image(0));
-    step->share = o->sharingSprite(s);
-    o->record(step);
-  }
-  o->undoStack.endMacro();
-  o->notify();
+    o->undoStack.endMacro();
+    o->notify();
 }
 
 bool QSprites::paste() {
-  if (!QGuiApplication::instance())
-    return false;
-  QImage img = QGuiApplication::clipboard()->image();
-  if (img.isNull())
-    return false;
-  undoStack.beginMacro(QStringLiteral("paste"));
-  int pos = std::min(std::max(current, 0), sprites.size());
-  QSprite *s = insert(uint(pos));
-  auto key = [&](const char *name) { return img.text(QLatin1String(name)).toInt(); };
-  s->setInfo(QSubItem(quint32(key("group")), quint32(key("index"))), QPoint(key("xaxis"), key("yaxis")), nullptr,
-             quint16(key("flags")));
-  s->setImage(img, Share, false, OwnPalette, QSubItem());
-  ++current;
-  undoStack.endMacro();
-  return true;
+    if (!QGuiApplication::instance()) return false;
+    QImage img = QGuiApplication::clipboard()->image();
+    if (img.isNull()) return false;
+    undoStack.beginMacro(QStringLiteral("paste"));
+    int pos = std::min(std::max(current, 0), sprites.size());
+    QSprite *s = insert(uint(pos));
+    auto key = [&](const char *name) { return img.text(QLatin1String(name)).toInt(); };
+    s->setInfo(QSubItem(quint32(key("group")), quint32(key("index"))), QPoint(key("xaxis"), key("yaxis")),
+               nullptr, quint16(key("flags")));
+    s->setImage(img, Share, false, OwnPalette, QSubItem());
+    ++current;
+    undoStack.endMacro();
+    return true;
 }
 
 void QSprites::clear() {
-  if (!sprites.isEmpty())
-    beginRemoveRows(QModelIndex(), 0, sprites.size() - 1);
-  const bool had = !sprites.isEmpty();
-  fileName_.clear();
-  QList<QSprite *> gone;
-  gone.swap(sprites);
-  qDeleteAll(gone);
-  if (had)
-    endRemoveRows();
-  cache.clear();
-  undoStack.clear();
-  modified = false;
-  if (!inChange) {
-    emit changed();
-    check();
-  }
+    if (!sprites.isEmpty()) beginRemoveRows(QModelIndex(), 0, sprites.size() - 1);
+    const bool had = !sprites.isEmpty();
+    fileName_.clear();
+    QList<QSprite *> gone;
+    gone.swap(sprites);
+    qDeleteAll(gone);
+    if (had) endRemoveRows();
+    cache.clear();
+    undoStack.clear();
+    modified = false;
+    if (!inChange) {
+        emit changed();
+        check();
+    }
 }
 
 quint32 QSprites::groupCount() const {
-  QList<quint16> seen;
-  for (const QSprite *s : sprites)
-    if (!seen.contains(quint16(s->group)))
-      seen.append(quint16(s->group));
-  return quint32(seen.size());
+    QList<quint16> seen;
+    for (const QSprite *s : sprites)
+        if (!seen.contains(quint16(s->group))) seen.append(quint16(s->group));
+    return quint32(seen.size());
 }
 
 bool QSprites::hasIndexedSprites() const {
-  for (const QSprite *s : sprites)
-    if (s->record && s->record->info.format == QImage::Format_Indexed8)
-      return true;
-  return false;
+    for (const QSprite *s : sprites)
+        if (s->record && s->record->info.format == QImage::Format_Indexed8) return true;
+    return false;
 }
 
 bool QSprites::validateForSave(bool strict) {
-  for (int i = 0; i < sprites.size(); ++i)
-    if (!sprites.at(i)->record) {
-      promptCritical(trS("Empty sprite!"),
-                     trS("The sprite at index %1 is empty. You can't save a SFF file with an empty sprite.").arg(i + 1));
-      return false;
+    for (int i = 0; i < sprites.size(); ++i)
+        if (!sprites.at(i)->record) {
+            promptCritical(
+                trS("Empty sprite!"),
+                trS("The sprite at index %1 is empty. You can't save a SFF file with an empty sprite.")
+                    .arg(i + 1));
+            return false;
+        }
+    for (int i = 0; i < palettes.list.size(); ++i)
+        if (!palettes.list.at(i)->block) {
+            promptCritical(
+                trS("Empty palette!"),
+                trS("The palette at index %1 is empty. You can't save a SFF file with an empty palette.")
+                    .arg(i + 1));
+            return false;
+        }
+    if (version_ == Version_200 || version_ == Version_101) {
+        for (QSprite *s : qAsConst(sprites)) {
+            if (s->record->info.format == QImage::Format_Indexed8)
+                continue; // converted already, possibly through a sprite sharing the record
+            QImage argb = s->image(0).convertToFormat(QImage::Format_ARGB32);
+            if (argb.isNull()) continue;
+            QOctreeQuantizer quantizer(256, 8);
+            quantizer.addImage(argb);
+            QRGBPal pal;
+            quantizer.palette(&pal);
+            QVector<QRgb> table;
+            palToColorTable(&pal, table);
+            QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
+            s->setImage(indexed, ReplaceShared, false, Ignore, QSubItem());
+        }
     }
-  for (int i = 0; i < palettes.list.size(); ++i)
-    if (!palettes.list.at(i)->block) {
-      promptCritical(trS("Empty palette!"),
-                     trS("The palette at index %1 is empty. You can't save a SFF file with an empty palette.").arg(i + 1));
-      return false;
+    if (version_ == Version_101 && strict) {
+        QList<uint> list;
+        for (int i = 0; i < sprites.size(); ++i) {
+            const QSprite *s = sprites.at(i);
+            bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
+            if (!s->palette || s->palette->group != 1 || special) continue;
+            const QSprite *prev = i > 0 ? sprites.at(i - 1) : nullptr;
+            if (i == 0 || (prev->palette && prev->palette->group != 1)) list.append(uint(i));
+        }
+        if (!list.isEmpty()) emit orderMustBeChanged(list);
     }
-  if (version_ == Version_200 || version_ == Version_101) {
-    for (QSprite *s : qAsConst(sprites)) {
-      if (s->record->info.format == QImage::Format_Indexed8)
-        continue; // converted already, possibly through a sprite sharing the record
-      QImage argb = s->image(0).convertToFormat(QImage::Format_ARGB32);
-      if (argb.isNull())
-        continue;
-      QOctreeQuantizer quantizer(256, 8);
-      quantizer.addImage(argb);
-      QRGBPal pal;
-      quantizer.palette(&pal);
-      QVector<QRgb> table;
-      palToColorTable(&pal, table);
-      QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
-      s->setImage(indexed, ReplaceShared, false, Ignore, QSubItem());
-    }
-  }
-  if (version_ == Version_101 && strict) {
-    QList<uint> list;
-    for (int i = 0; i < sprites.size(); ++i) {
-      const QSprite *s = sprites.at(i);
-      bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
-      if (!s->palette || s->palette->group != 1 || special)
-        continue;
-      const QSprite *prev = i > 0 ? sprites.at(i - 1) : nullptr;
-      if (i == 0 || (prev->palette && prev->palette->group != 1))
-        list.append(uint(i));
-    }
-    if (!list.isEmpty())
-      emit orderMustBeChanged(list);
-  }
-  return true;
+    return true;
 }
 
 // --- palettes -------------------------------------------------------------------------
 
 void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
-  QSprites *o = owner;
-  // the step keeps the colours before the change, so that undo gives them back
-  PaletteChangeColors *step = o->recordUndo ? new PaletteChangeColors(o, this) : nullptr;
-  auto done = [&](bool inPlace) {
-    if (step) {
-      step->inPlace = inPlace;
-      o->record(step);
+    QSprites *o = owner;
+    // the step keeps the colours before the change, so that undo gives them back
+    PaletteChangeColors *step = o->recordUndo ? new PaletteChangeColors(o, this) : nullptr;
+    auto done = [&](bool inPlace) {
+        if (step) {
+            step->inPlace = inPlace;
+            o->record(step);
+        }
+        o->modified = true;
+        o->notify();
+    };
+    if (mode != NoShare) {
+        for (QSpritePalette *other : qAsConst(o->palettes.list))
+            if (other != this && other->block && std::memcmp(&other->block->pal, pal, sizeof(QRGBPal)) == 0) {
+                shareBlock(other->block);
+                done(false);
+                return;
+            }
     }
-    o->modified = true;
-    o->notify();
-  };
-  if (mode != NoShare) {
-    for (QSpritePalette *other : qAsConst(o->palettes.list))
-      if (other != this && other->block && std::memcmp(&other->block->pal, pal, sizeof(QRGBPal)) == 0) {
-        shareBlock(other->block);
-        done(false);
-        return;
-      }
-  }
-  bool inPlace = block != nullptr;
-  if (block && block->references >= 2) {
-    bool detach = mode == NoShare;
-    if (mode == AskToShare)
-      detach = QUserPrompt::current()->ask(QMessageBox::Question,
-                                           QCoreApplication::translate("QSprites", "Palette changes"),
-                                           QCoreApplication::translate(
-                                               "QSprites", "Do you want to use this colors in all other instances of this palette?"),
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes;
-    if (detach) {
-      shareBlock(nullptr);
-      inPlace = false;
+    bool inPlace = block != nullptr;
+    if (block && block->references >= 2) {
+        bool detach = mode == NoShare;
+        if (mode == AskToShare)
+            detach =
+                QUserPrompt::current()->ask(
+                    QMessageBox::Question, QCoreApplication::translate("QSprites", "Palette changes"),
+                    QCoreApplication::translate(
+                        "QSprites", "Do you want to use this colors in all other instances of this palette?"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes;
+        if (detach) {
+            shareBlock(nullptr);
+            inPlace = false;
+        }
     }
-  }
-  if (!block)
-    block = new QSpriteColorBlock;
-  std::memcpy(&block->pal, pal, sizeof(QRGBPal));
-  done(inPlace);
+    if (!block) block = new QSpriteColorBlock;
+    std::memcpy(&block->pal, pal, sizeof(QRGBPal));
+    done(inPlace);
 }
 
 void QSpritePalette::setColors(const QVector<QRgb> &list, QSpriteShareMode mode) {
-  QRGBPal pal;
-  colorTableToPal(list.mid(0, 256), &pal);
-  setPal(&pal, mode);
+    QRGBPal pal;
+    colorTableToPal(list.mid(0, 256), &pal);
+    setPal(&pal, mode);
 }
 
 static QRGBPal tableOf(const QVector<QRgb> &list) {
-  QRGBPal pal;
-  colorTableToPal(list.mid(0, 256), &pal);
-  return pal;
+    QRGBPal pal;
+    colorTableToPal(list.mid(0, 256), &pal);
+    return pal;
 }
 
-QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group, qint32 index) {
-  const bool append = position >= uint(palettes.list.size());
-  if (append)
-    position = uint(palettes.list.size());
-  if (reuse)
-    for (QSpritePalette *p : qAsConst(palettes.list))
-      if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0)
-        return p;
-  QSpritePalette *p = new QSpritePalette(this);
-  p->group = group;
-  if (index < 0) {
-    qint64 highest = -1;
-    for (const QSpritePalette *q : qAsConst(palettes.list))
-      if (q->group == group)
-        highest = std::max<qint64>(highest, q->number);
-    p->number = quint32(highest + 1);
-  } else {
-    p->number = quint32(index);
-  }
-  const bool was = recordUndo;
-  recordUndo = false;
-  p->setPal(pal, reuse ? NoShare : Share);
-  p->count = lastDistinctIndex(pal) < 32 ? 32 : 256;
-  recordUndo = was;
-  if (recordUndo) {
-    auto *step = new PaletteInsert(this, position, *pal, p->group, p->number, p->count);
-    step->share = sharingPalette(p);
-    record(step);
-  }
-  palettes.beginInsert(int(position));
-  palettes.list.insert(int(position), p);
-  palettes.endInsert();
-  notify();
-  return p;
+QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group,
+                                           qint32 index) {
+    const bool append = position >= uint(palettes.list.size());
+    if (append) position = uint(palettes.list.size());
+    if (reuse)
+        for (QSpritePalette *p : qAsConst(palettes.list))
+            if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
+    QSpritePalette *p = new QSpritePalette(this);
+    p->group = group;
+    if (index < 0) {
+        qint64 highest = -1;
+        for (const QSpritePalette *q : qAsConst(palettes.list))
+            if (q->group == group) highest = std::max<qint64>(highest, q->number);
+        p->number = quint32(highest + 1);
+    } else {
+        p->number = quint32(index);
+    }
+    const bool was = recordUndo;
+    recordUndo = false;
+    p->setPal(pal, reuse ? NoShare : Share);
+    p->count = lastDistinctIndex(pal) < 32 ? 32 : 256;
+    recordUndo = was;
+    if (recordUndo) {
+        auto *step = new PaletteInsert(this, position, *pal, p->group, p->number, p->count);
+        step->share = sharingPalette(p);
+        record(step);
+    }
+    palettes.beginInsert(int(position));
+    palettes.list.insert(int(position), p);
+    palettes.endInsert();
+    notify();
+    return p;
 }
 
 QSpritePalette *QSprites::addRGBPalette(const QRGBPal *pal, bool reuse, quint32 group, qint32 index) {
-  return insertRGBPalette(uint(palettes.list.size()), pal, reuse, group, index);
+    return insertRGBPalette(uint(palettes.list.size()), pal, reuse, group, index);
 }
 
 QSpritePalette *QSprites::addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index) {
-  QRGBPal pal = tableOf(list);
-  return addRGBPalette(&pal, reuse, group, index);
+    QRGBPal pal = tableOf(list);
+    return addRGBPalette(&pal, reuse, group, index);
 }
 
 QSpritePalette *QSprites::insertPalette(uint position, const QVector<QRgb> &list, bool reuse, quint32 group) {
-  QRGBPal pal = tableOf(list);
-  return insertRGBPalette(position, &pal, reuse, group, qint32(position));
+    QRGBPal pal = tableOf(list);
+    return insertRGBPalette(position, &pal, reuse, group, qint32(position));
 }
 
 static QRGBPal colorsOrBlack(const QSpritePalette *p) {
-  if (p->block)
-    return p->block->pal;
-  return QSpriteColorBlock().pal;
+    if (p->block) return p->block->pal;
+    return QSpriteColorBlock().pal;
 }
 
 void QSprites::removePalette(uint position) {
-  if (position >= uint(palettes.list.size()))
-    return;
-  QSpritePalette *p = palettes.list.at(int(position));
-  const bool recording = recordUndo;
-  if (recording)
-    undoStack.beginMacro(QStringLiteral("removePalette"));
-  // the sprites' new palettes are recorded while the palette is still listed,
-  // so that undo puts it back before the sprites look for it
-  QSpritePalette *replacement = nullptr;
-  for (QSpritePalette *q : qAsConst(palettes.list))
-    if (q != p) {
-      replacement = q;
-      break;
+    if (position >= uint(palettes.list.size())) return;
+    QSpritePalette *p = palettes.list.at(int(position));
+    const bool recording = recordUndo;
+    if (recording) undoStack.beginMacro(QStringLiteral("removePalette"));
+    // the sprites' new palettes are recorded while the palette is still listed,
+    // so that undo puts it back before the sprites look for it
+    QSpritePalette *replacement = nullptr;
+    for (QSpritePalette *q : qAsConst(palettes.list))
+        if (q != p) {
+            replacement = q;
+            break;
+        }
+    for (QSprite *s : qAsConst(sprites))
+        if (s->palette == p) s->setPalette(replacement);
+    if (recording) {
+        auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count,
+                                       p->block != nullptr);
+        step->share = sharingPalette(p);
+        record(step);
     }
-  for (QSprite *s : qAsConst(sprites))
-    if (s->palette == p)
-      s->setPalette(replacement);
-  if (recording) {
-    auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr);
-    step->share = sharingPalette(p);
-    record(step);
-  }
-  palettes.beginRemove(int(position), int(position));
-  palettes.list.removeAt(int(position));
-  palettes.endRemove();
-  if (recording)
-    undoStack.endMacro();
-  delete p;
-  notify();
+    palettes.beginRemove(int(position), int(position));
+    palettes.list.removeAt(int(position));
+    palettes.endRemove();
+    if (recording) undoStack.endMacro();
+    delete p;
+    notify();
 }
 
 void QSprites::clearPalettes() {
-  if (!palettes.list.isEmpty()) {
-    palettes.beginRemove(0, palettes.list.size() - 1);
-    QList<QSpritePalette *> gone;
-    gone.swap(palettes.list);
-    palettes.endRemove();
-    qDeleteAll(gone);
-  }
-  for (QSprite *s : qAsConst(sprites))
-    s->palette = nullptr;
-  notify();
+    if (!palettes.list.isEmpty()) {
+        palettes.beginRemove(0, palettes.list.size() - 1);
+        QList<QSpritePalette *> gone;
+        gone.swap(palettes.list);
+        palettes.endRemove();
+        qDeleteAll(gone);
+    }
+    for (QSprite *s : qAsConst(sprites))
+        s->palette = nullptr;
+    notify();
 }
 
 void QSprites::removeDuplicatePalettes() {
-  bool opened = false;
-  const bool was = recordUndo;
-  for (int k = palettes.list.size() - 1; k >= 0; --k) {
-    QSpritePalette *p = palettes.list.at(k);
-    if (!p->block)
-      continue;
-    QSpritePalette *target = nullptr;
-    for (int j = 0; j < k && !target; ++j)
-      if (palettes.list.at(j)->block == p->block)
-        target = palettes.list.at(j);
-    for (int j = 0; j < k && !target; ++j)
-      if (palettes.list.at(j)->block && std::memcmp(&palettes.list.at(j)->block->pal, &p->block->pal, sizeof(QRGBPal)) == 0)
-        target = palettes.list.at(j);
-    if (!target)
-      continue;
-    if (!opened) {
-      undoStack.beginMacro(QStringLiteral("removeDuplicatePalettes"));
-      opened = true;
+    bool opened = false;
+    const bool was = recordUndo;
+    for (int k = palettes.list.size() - 1; k >= 0; --k) {
+        QSpritePalette *p = palettes.list.at(k);
+        if (!p->block) continue;
+        QSpritePalette *target = nullptr;
+        for (int j = 0; j < k && !target; ++j)
+            if (palettes.list.at(j)->block == p->block) target = palettes.list.at(j);
+        for (int j = 0; j < k && !target; ++j)
+            if (palettes.list.at(j)->block &&
+                std::memcmp(&palettes.list.at(j)->block->pal, &p->block->pal, sizeof(QRGBPal)) == 0)
+                target = palettes.list.at(j);
+        if (!target) continue;
+        if (!opened) {
+            undoStack.beginMacro(QStringLiteral("removeDuplicatePalettes"));
+            opened = true;
+        }
+        recordUndo = true;
+        for (QSprite *s : qAsConst(sprites))
+            if (s->palette == p) s->setPalette(target);
+        auto *step = new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count);
+        step->share = sharingPalette(p);
+        record(step);
+        recordUndo = was;
+        palettes.beginRemove(k, k);
+        palettes.list.removeAt(k);
+        palettes.endRemove();
+        delete p;
     }
-    recordUndo = true;
-    for (QSprite *s : qAsConst(sprites))
-      if (s->palette == p)
-        s->setPalette(target);
-    auto *step = new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count);
-    step->share = sharingPalette(p);
-    record(step);
-    recordUndo = was;
-    palettes.beginRemove(k, k);
-    palettes.list.removeAt(k);
-    palettes.endRemove();
-    delete p;
-  }
-  if (opened) {
-    undoStack.endMacro();
-    notify();
-  }
+    if (opened) {
+        undoStack.endMacro();
+        notify();
+    }
 }
 
 void QSprites::removeUnusedPalettes() {
-  QList<QSpritePalette *> used;
-  for (const QSprite *s : qAsConst(sprites))
-    if (s->palette && !used.contains(s->palette))
-      used.append(s->palette);
-  bool opened = false;
-  for (int k = palettes.list.size() - 1; k >= 0; --k) {
-    QSpritePalette *p = palettes.list.at(k);
-    if (used.contains(p) || p->group == 1)
-      continue;
-    if (!opened) {
-      undoStack.beginMacro(QStringLiteral("removeUnusedPalettes"));
-      opened = true;
+    QList<QSpritePalette *> used;
+    for (const QSprite *s : qAsConst(sprites))
+        if (s->palette && !used.contains(s->palette)) used.append(s->palette);
+    bool opened = false;
+    for (int k = palettes.list.size() - 1; k >= 0; --k) {
+        QSpritePalette *p = palettes.list.at(k);
+        if (used.contains(p) || p->group == 1) continue;
+        if (!opened) {
+            undoStack.beginMacro(QStringLiteral("removeUnusedPalettes"));
+            opened = true;
+        }
+        auto *step = new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count,
+                                       p->block != nullptr);
+        step->share = sharingPalette(p);
+        record(step);
+        palettes.beginRemove(k, k);
+        palettes.list.removeAt(k);
+        palettes.endRemove();
+        delete p;
     }
-    auto *step = new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count, p->block != nullptr);
-    step->share = sharingPalette(p);
-    record(step);
-    palettes.beginRemove(k, k);
-    palettes.list.removeAt(k);
-    palettes.endRemove();
-    delete p;
-  }
-  if (opened) {
-    undoStack.endMacro();
-    notify();
-  }
+    if (opened) {
+        undoStack.endMacro();
+        notify();
+    }
 }

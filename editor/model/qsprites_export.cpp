@@ -12,283 +12,293 @@
 #include "editor/model/qsprites.h"
 #include "editor/model/qtextlexer.h"
 
-static QString imageName(const QSprite *s) { return QStringLiteral("%1-%2.png").arg(s->group).arg(s->number); }
-static QString paletteName(const QSpritePalette *p) { return QStringLiteral("%1-%2.act").arg(p->group).arg(p->number); }
-static bool isIndexed(const QSprite *s) { return s->record && s->record->info.format == QImage::Format_Indexed8; }
+static QString imageName(const QSprite *s) {
+    return QStringLiteral("%1-%2.png").arg(s->group).arg(s->number);
+}
+static QString paletteName(const QSpritePalette *p) {
+    return QStringLiteral("%1-%2.act").arg(p->group).arg(p->number);
+}
+static bool isIndexed(const QSprite *s) {
+    return s->record && s->record->info.format == QImage::Format_Indexed8;
+}
 
 void QSprites::exportAll(const QString &path) {
-  exportTo(sprites, palettes.list, sprites.size() + palettes.list.size(), path);
+    exportTo(sprites, palettes.list, sprites.size() + palettes.list.size(), path);
 }
 
 void QSprites::exportGroup(quint32 group, const QString &path) {
-  QList<QSprite *> selected;
-  QList<QSpritePalette *> used;
-  for (QSprite *s : qAsConst(sprites)) {
-    if (s->group != group || !s->record)
-      continue;
-    selected.append(s);
-    if (isIndexed(s) && s->palette && s->palette->block && !used.contains(s->palette))
-      used.append(s->palette);
-  }
-  exportTo(selected, used, selected.size() + used.size(), path);
+    QList<QSprite *> selected;
+    QList<QSpritePalette *> used;
+    for (QSprite *s : qAsConst(sprites)) {
+        if (s->group != group || !s->record) continue;
+        selected.append(s);
+        if (isIndexed(s) && s->palette && s->palette->block && !used.contains(s->palette))
+            used.append(s->palette);
+    }
+    exportTo(selected, used, selected.size() + used.size(), path);
 }
 
-void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
-                        const QString &path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return;
-  const QFileInfo info(path);
-  const QString folder = info.absolutePath() + QLatin1Char('/');
-  const bool builder = info.suffix() == QLatin1String("def");
-  QString text;
-  bool proceed = true;
-  uint done = 0;
-  emit progress(0, uint(total), proceed);
-  auto step = [&]() {
-    proceed = true;
-    emit progress(++done, 0, proceed);
-    return proceed;
-  };
-  auto run = [&]() {
-    if (!proceed)
-      return;
-    if (!builder) {
-      text += QStringLiteral(
-          ";0 always import the palette, 1 import only if all colors doesn't match to any existing palette\n"
-          "noDuplicatePal = 0\n");
-      for (const QSpritePalette *p : paletteList) {
-        if (p->block) {
-          p->toFile(folder + paletteName(p));
-          text += QStringLiteral("\n[PaletteDef]\ngroup = %1\nnumber = %2\nfile = %3\n")
-                      .arg(p->group).arg(p->number).arg(paletteName(p));
+void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList,
+                        int total, const QString &path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const bool builder = info.suffix() == QLatin1String("def");
+    QString text;
+    bool proceed = true;
+    uint done = 0;
+    emit progress(0, uint(total), proceed);
+    auto step = [&]() {
+        proceed = true;
+        emit progress(++done, 0, proceed);
+        return proceed;
+    };
+    auto run = [&]() {
+        if (!proceed) return;
+        if (!builder) {
+            text += QStringLiteral(";0 always import the palette, 1 import only if all colors doesn't match "
+                                   "to any existing palette\n"
+                                   "noDuplicatePal = 0\n");
+            for (const QSpritePalette *p : paletteList) {
+                if (p->block) {
+                    p->toFile(folder + paletteName(p));
+                    text += QStringLiteral("\n[PaletteDef]\ngroup = %1\nnumber = %2\nfile = %3\n")
+                                .arg(p->group)
+                                .arg(p->number)
+                                .arg(paletteName(p));
+                }
+                if (!step()) return;
+            }
+            for (const QSprite *s : spriteList) {
+                if (s->record) {
+                    saveImage(folder + imageName(s), s->image(Remapped));
+                    text += QStringLiteral(
+                                "\n[SpriteDef]\ngroup = %1\nimage = %2\nxaxis = %3\nyaxis = %4\nflags = %5\n")
+                                .arg(s->group)
+                                .arg(s->number)
+                                .arg(s->axisX)
+                                .arg(s->axisY)
+                                .arg(s->flags);
+                    if (isIndexed(s) && s->palette)
+                        text += QStringLiteral("palette = %1,%2\n")
+                                    .arg(s->palette->group)
+                                    .arg(s->palette->number);
+                    text += QStringLiteral("file = %1\n").arg(imageName(s));
+                }
+                if (!step()) return;
+            }
+            return;
         }
-        if (!step())
-          return;
-      }
-      for (const QSprite *s : spriteList) {
-        if (s->record) {
-          saveImage(folder + imageName(s), s->image(Remapped));
-          text += QStringLiteral("\n[SpriteDef]\ngroup = %1\nimage = %2\nxaxis = %3\nyaxis = %4\nflags = %5\n")
-                      .arg(s->group).arg(s->number).arg(s->axisX).arg(s->axisY).arg(s->flags);
-          if (isIndexed(s) && s->palette)
-            text += QStringLiteral("palette = %1,%2\n").arg(s->palette->group).arg(s->palette->number);
-          text += QStringLiteral("file = %1\n").arg(imageName(s));
-        }
-        if (!step())
-          return;
-      }
-      return;
-    }
-    text += QStringLiteral("[Output]\r\n;filename = ") + info.completeBaseName() +
+        text +=
+            QStringLiteral("[Output]\r\n;filename = ") + info.completeBaseName() +
             QStringLiteral(".sff\r\n\r\n[Option]\r\nsprite.compress.5 = lz5\r\nsprite.compress.8 = png8\r\n"
                            "sprite.compress.24 = png24\r\nsprite.compress.32 = png32\r\n"
                            "sprite.decompressonload = 0\r\npal.reversepng = 0\r\n\r\n");
-    if (!paletteList.isEmpty()) {
-      text += QStringLiteral("[Pal]\r\n");
-      for (const QSpritePalette *p : paletteList) {
-        if (p->block) {
-          p->toFile(folder + paletteName(p));
-          text += QStringLiteral("%1,%2, %3, 0,%4\r\n").arg(p->group).arg(p->number).arg(paletteName(p)).arg(int(p->count) - 1);
+        if (!paletteList.isEmpty()) {
+            text += QStringLiteral("[Pal]\r\n");
+            for (const QSpritePalette *p : paletteList) {
+                if (p->block) {
+                    p->toFile(folder + paletteName(p));
+                    text += QStringLiteral("%1,%2, %3, 0,%4\r\n")
+                                .arg(p->group)
+                                .arg(p->number)
+                                .arg(paletteName(p))
+                                .arg(int(p->count) - 1);
+                }
+                if (!step()) return;
+            }
         }
-        if (!step())
-          return;
-      }
-    }
-    if (!spriteList.isEmpty()) {
-      text += QStringLiteral("\r\n[Sprite]\r\n");
-      // options stay in effect for the sprites that follow, so an option that a
-      // later sprite does not want is switched off again before it
-      bool decompressOn = false, removeOn = false;
-      for (const QSprite *s : spriteList) {
-        if (s->record) {
-          const bool decompress = (s->flags & 1) != 0;
-          const bool removeColors = isIndexed(s) && s->palette && s->palette->count < 256;
-          const bool resetDecompress = !decompress && decompressOn, resetRemove = !removeColors && removeOn;
-          if (decompress || removeColors || resetDecompress || resetRemove) {
-            text += QStringLiteral("\r\n[Option]\r\n");
-            if (decompress)
-              text += QStringLiteral("sprite.decompressonload = 1\r\n");
-            else if (resetDecompress)
-              text += QStringLiteral("sprite.decompressonload = 0\r\n");
-            if (removeColors)
-              text += QStringLiteral("sprite.removecolors = 32,255\r\n");
-            else if (resetRemove)
-              text += QStringLiteral("sprite.removecolors = -1\r\n");
+        if (!spriteList.isEmpty()) {
             text += QStringLiteral("\r\n[Sprite]\r\n");
-            decompressOn = decompress;
-            removeOn = removeColors;
-          }
-          saveImage(folder + imageName(s), s->image(Remapped));
-          text += QStringLiteral("%1,%2, %3, %4,%5").arg(s->group).arg(s->number).arg(imageName(s)).arg(s->axisX).arg(s->axisY);
-          if (isIndexed(s) && s->palette)
-            text += QStringLiteral(" ? usepal = %1,%2\r\n").arg(s->palette->group).arg(s->palette->number);
-          else
-            text += QStringLiteral("\r\n");
+            // options stay in effect for the sprites that follow, so an option that a
+            // later sprite does not want is switched off again before it
+            bool decompressOn = false, removeOn = false;
+            for (const QSprite *s : spriteList) {
+                if (s->record) {
+                    const bool decompress = (s->flags & 1) != 0;
+                    const bool removeColors = isIndexed(s) && s->palette && s->palette->count < 256;
+                    const bool resetDecompress = !decompress && decompressOn,
+                               resetRemove = !removeColors && removeOn;
+                    if (decompress || removeColors || resetDecompress || resetRemove) {
+                        text += QStringLiteral("\r\n[Option]\r\n");
+                        if (decompress)
+                            text += QStringLiteral("sprite.decompressonload = 1\r\n");
+                        else if (resetDecompress)
+                            text += QStringLiteral("sprite.decompressonload = 0\r\n");
+                        if (removeColors)
+                            text += QStringLiteral("sprite.removecolors = 32,255\r\n");
+                        else if (resetRemove)
+                            text += QStringLiteral("sprite.removecolors = -1\r\n");
+                        text += QStringLiteral("\r\n[Sprite]\r\n");
+                        decompressOn = decompress;
+                        removeOn = removeColors;
+                    }
+                    saveImage(folder + imageName(s), s->image(Remapped));
+                    text += QStringLiteral("%1,%2, %3, %4,%5")
+                                .arg(s->group)
+                                .arg(s->number)
+                                .arg(imageName(s))
+                                .arg(s->axisX)
+                                .arg(s->axisY);
+                    if (isIndexed(s) && s->palette)
+                        text += QStringLiteral(" ? usepal = %1,%2\r\n")
+                                    .arg(s->palette->group)
+                                    .arg(s->palette->number);
+                    else
+                        text += QStringLiteral("\r\n");
+                }
+                if (!step()) return;
+            }
         }
-        if (!step())
-          return;
-      }
-    }
-  };
-  run();
-  file.write(builder ? text.toLatin1() : text.toUtf8());
-  file.commit();
+    };
+    run();
+    file.write(builder ? text.toLatin1() : text.toUtf8());
+    file.commit();
 }
 
 void QSprites::importDef(const QString &path, int position) {
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly))
-    return;
-  const QString text = QString::fromUtf8(file.readAll());
-  const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
-  if (position < 0 || position > sprites.size())
-    position = sprites.size();
-  undoStack.beginMacro(QStringLiteral("import"));
-  bool noDuplicatePal = false;
-  qint32 palGroup = 0, palNumber = 0;
-  QHash<QString, QSprite *> loaded;
-  QTextLexer lex(text);
-  int t = lex.next();
-  // Reads "= integer" (a leading minus belongs to the number); false for any other form.
-  auto readInt = [&](int &value) {
-    t = lex.next();
-    if (t != QTextLexer::Equal)
-      return false;
-    t = lex.next();
-    bool negative = false;
-    if (t == QTextLexer::Minus) {
-      negative = true;
-      t = lex.next();
-    }
-    if (t != QTextLexer::Integer)
-      return false;
-    value = negative ? -lex.toInt() : lex.toInt();
-    t = lex.next();
-    return true;
-  };
-  auto skipRest = [&]() {
-    while (t != QTextLexer::EndOfLine && t != QTextLexer::End)
-      t = lex.next();
-    if (t == QTextLexer::EndOfLine)
-      t = lex.next();
-  };
-  auto readFile = [&](QString &name) {
-    t = lex.next();
-    if (t != QTextLexer::Equal)
-      return false;
-    t = lex.readUntil(name, QLatin1Char('\n'));
-    name = name.trimmed();
-    return true;
-  };
-  while (t != QTextLexer::End) {
-    if (t == QTextLexer::EndOfLine) {
-      t = lex.next();
-      continue;
-    }
-    if (t == QTextLexer::Identifier && lex.text() == QLatin1String("noDuplicatePal")) {
-      int v = 0;
-      if (readInt(v))
-        noDuplicatePal = v > 0;
-      skipRest();
-      continue;
-    }
-    if (t != QTextLexer::LBracket) {
-      skipRest();
-      continue;
-    }
-    t = lex.next();
-    const QString section = t == QTextLexer::Identifier ? lex.text() : QString();
-    skipRest();
-    const bool isSprite = section == QLatin1String("SpriteDef"), isPalette = section == QLatin1String("PaletteDef");
-    if (!isSprite && !isPalette)
-      continue;
-    QSprite *s = nullptr;
-    QRGBPal pal;
-    if (isSprite) {
-      recordUndo = false;
-      s = insert(uint(position));
-    }
-    while (t == QTextLexer::Identifier || t == QTextLexer::EndOfLine) {
-      if (t == QTextLexer::EndOfLine) {
-        // an empty line inside a section does not end it only when more keys follow
-        break;
-      }
-      const QString key = lex.text().toLower();
-      int v = 0;
-      if (key == QLatin1String("file") || key == QLatin1String("pcxfile")) {
-        QString name;
-        if (readFile(name)) {
-          if (isSprite) {
-            if (QSprite *first = loaded.value(name)) {
-              s->shareRecord(first->record);
-            } else {
-              QImage img = loadImage(folder + name);
-              if (!img.isNull())
-                s->setImage(img, Share, false, Ignore, QSubItem());
-              loaded.insert(name, s);
-            }
-          } else {
-            QRGBPalette reader(&pal);
-            reader.fromFile(folder + name);
-          }
-        }
-      } else if (isSprite && key == QLatin1String("palette")) {
-        int g = 0, n = 0;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    if (position < 0 || position > sprites.size()) position = sprites.size();
+    undoStack.beginMacro(QStringLiteral("import"));
+    bool noDuplicatePal = false;
+    qint32 palGroup = 0, palNumber = 0;
+    QHash<QString, QSprite *> loaded;
+    QTextLexer lex(text);
+    int t = lex.next();
+    // Reads "= integer" (a leading minus belongs to the number); false for any other form.
+    auto readInt = [&](int &value) {
         t = lex.next();
-        bool ok = t == QTextLexer::Equal;
-        if (ok) {
-          t = lex.next();
-          bool neg = t == QTextLexer::Minus;
-          if (neg)
+        if (t != QTextLexer::Equal) return false;
+        t = lex.next();
+        bool negative = false;
+        if (t == QTextLexer::Minus) {
+            negative = true;
             t = lex.next();
-          ok = t == QTextLexer::Integer;
-          g = neg ? -lex.toInt() : lex.toInt();
-          t = lex.next();
-          ok = ok && t == QTextLexer::Comma;
-          t = lex.next();
-          neg = t == QTextLexer::Minus;
-          if (neg)
+        }
+        if (t != QTextLexer::Integer) return false;
+        value = negative ? -lex.toInt() : lex.toInt();
+        t = lex.next();
+        return true;
+    };
+    auto skipRest = [&]() {
+        while (t != QTextLexer::EndOfLine && t != QTextLexer::End)
             t = lex.next();
-          ok = ok && t == QTextLexer::Integer;
-          n = neg ? -lex.toInt() : lex.toInt();
-          t = lex.next();
+        if (t == QTextLexer::EndOfLine) t = lex.next();
+    };
+    auto readFile = [&](QString &name) {
+        t = lex.next();
+        if (t != QTextLexer::Equal) return false;
+        t = lex.readUntil(name, QLatin1Char('\n'));
+        name = name.trimmed();
+        return true;
+    };
+    while (t != QTextLexer::End) {
+        if (t == QTextLexer::EndOfLine) {
+            t = lex.next();
+            continue;
         }
-        if (ok) {
-          int k = findPalette(0, quint32(qint32(qint16(g))), quint32(n));
-          if (k >= 0)
-            s->palette = paletteAt(uint(k));
+        if (t == QTextLexer::Identifier && lex.text() == QLatin1String("noDuplicatePal")) {
+            int v = 0;
+            if (readInt(v)) noDuplicatePal = v > 0;
+            skipRest();
+            continue;
         }
-      } else if (readInt(v)) {
+        if (t != QTextLexer::LBracket) {
+            skipRest();
+            continue;
+        }
+        t = lex.next();
+        const QString section = t == QTextLexer::Identifier ? lex.text() : QString();
+        skipRest();
+        const bool isSprite = section == QLatin1String("SpriteDef"),
+                   isPalette = section == QLatin1String("PaletteDef");
+        if (!isSprite && !isPalette) continue;
+        QSprite *s = nullptr;
+        QRGBPal pal;
         if (isSprite) {
-          if (key == QLatin1String("group"))
-            s->group = quint32(v);
-          else if (key == QLatin1String("number") || key == QLatin1String("image"))
-            s->number = quint32(v);
-          else if (key == QLatin1String("xaxis"))
-            s->axisX = v;
-          else if (key == QLatin1String("yaxis"))
-            s->axisY = v;
-          else if (key == QLatin1String("flags"))
-            s->flags = quint16(v);
-        } else if (key == QLatin1String("group")) {
-          palGroup = v;
-        } else if (key == QLatin1String("number")) {
-          palNumber = v;
+            recordUndo = false;
+            s = insert(uint(position));
         }
-      }
-      skipRest();
+        while (t == QTextLexer::Identifier || t == QTextLexer::EndOfLine) {
+            if (t == QTextLexer::EndOfLine) {
+                // an empty line inside a section does not end it only when more keys follow
+                break;
+            }
+            const QString key = lex.text().toLower();
+            int v = 0;
+            if (key == QLatin1String("file") || key == QLatin1String("pcxfile")) {
+                QString name;
+                if (readFile(name)) {
+                    if (isSprite) {
+                        if (QSprite *first = loaded.value(name)) {
+                            s->shareRecord(first->record);
+                        } else {
+                            QImage img = loadImage(folder + name);
+                            if (!img.isNull()) s->setImage(img, Share, false, Ignore, QSubItem());
+                            loaded.insert(name, s);
+                        }
+                    } else {
+                        QRGBPalette reader(&pal);
+                        reader.fromFile(folder + name);
+                    }
+                }
+            } else if (isSprite && key == QLatin1String("palette")) {
+                int g = 0, n = 0;
+                t = lex.next();
+                bool ok = t == QTextLexer::Equal;
+                if (ok) {
+                    t = lex.next();
+                    bool neg = t == QTextLexer::Minus;
+                    if (neg) t = lex.next();
+                    ok = t == QTextLexer::Integer;
+                    g = neg ? -lex.toInt() : lex.toInt();
+                    t = lex.next();
+                    ok = ok && t == QTextLexer::Comma;
+                    t = lex.next();
+                    neg = t == QTextLexer::Minus;
+                    if (neg) t = lex.next();
+                    ok = ok && t == QTextLexer::Integer;
+                    n = neg ? -lex.toInt() : lex.toInt();
+                    t = lex.next();
+                }
+                if (ok) {
+                    int k = findPalette(0, quint32(qint32(qint16(g))), quint32(n));
+                    if (k >= 0) s->palette = paletteAt(uint(k));
+                }
+            } else if (readInt(v)) {
+                if (isSprite) {
+                    if (key == QLatin1String("group"))
+                        s->group = quint32(v);
+                    else if (key == QLatin1String("number") || key == QLatin1String("image"))
+                        s->number = quint32(v);
+                    else if (key == QLatin1String("xaxis"))
+                        s->axisX = v;
+                    else if (key == QLatin1String("yaxis"))
+                        s->axisY = v;
+                    else if (key == QLatin1String("flags"))
+                        s->flags = quint16(v);
+                } else if (key == QLatin1String("group")) {
+                    palGroup = v;
+                } else if (key == QLatin1String("number")) {
+                    palNumber = v;
+                }
+            }
+            skipRest();
+        }
+        if (isSprite) {
+            recordUndo = true;
+            auto *step = new SpriteInsert(this, uint(position), QSpriteInfo::of(s), s->image(0));
+            step->share = sharingSprite(s);
+            record(step);
+            ++position;
+        } else {
+            addRGBPalette(&pal, noDuplicatePal, quint32(qint32(qint16(palGroup))), qint16(palNumber));
+        }
     }
-    if (isSprite) {
-      recordUndo = true;
-      auto *step = new SpriteInsert(this, uint(position), QSpriteInfo::of(s), s->image(0));
-      step->share = sharingSprite(s);
-      record(step);
-      ++position;
-    } else {
-      addRGBPalette(&pal, noDuplicatePal, quint32(qint32(qint16(palGroup))), qint16(palNumber));
-    }
-  }
-  undoStack.endMacro();
-  notify();
+    undoStack.endMacro();
+    notify();
 }

@@ -16,85 +16,98 @@
 #include "editor/model/shellservices.h"
 #include "editor/model/sprcodecs.h"
 
-static QString trS(const char *text) { return QCoreApplication::translate("QSprites", text); }
+static QString trS(const char *text) {
+    return QCoreApplication::translate("QSprites", text);
+}
 
 static const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
 
 static QByteArray commentText() {
-  QByteArray c("Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n");
-  c.append('\0');
-  return c;
+    QByteArray c("Made in Nemquist\nPowered by Pelmora 3\nhttps://nemquist.invalid/pelmora\n");
+    c.append('\0');
+    return c;
 }
 
 namespace {
 
 // Little-endian reads over the file's bytes; anything past the end reads as 0.
 struct Reader {
-  const uchar *p;
-  qint64 size;
-  quint8 u8(qint64 at) const { return at >= 0 && at < size ? p[at] : 0; }
-  quint16 u16(qint64 at) const { return quint16(u8(at) | (u8(at + 1) << 8)); }
-  quint32 u32(qint64 at) const { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); }
-  // Up to `length` bytes from `at`, never past the end.
-  QByteArray bytes(qint64 at, qint64 length) const {
-    if (at < 0 || at >= size || length <= 0)
-      return QByteArray();
-    length = std::min(length, size - at);
-    return QByteArray(reinterpret_cast<const char *>(p + at), int(length));
-  }
+    const uchar *p;
+    qint64 size;
+    quint8 u8(qint64 at) const { return at >= 0 && at < size ? p[at] : 0; }
+    quint16 u16(qint64 at) const { return quint16(u8(at) | (u8(at + 1) << 8)); }
+    quint32 u32(qint64 at) const { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); }
+    // Up to `length` bytes from `at`, never past the end.
+    QByteArray bytes(qint64 at, qint64 length) const {
+        if (at < 0 || at >= size || length <= 0) return QByteArray();
+        length = std::min(length, size - at);
+        return QByteArray(reinterpret_cast<const char *>(p + at), int(length));
+    }
 };
 
 struct Writer {
-  QByteArray out;
-  void u8(quint32 v) { out.append(char(v & 0xFF)); }
-  void u16(quint32 v) { u8(v), u8(v >> 8); }
-  void u32(quint32 v) { u16(v), u16(v >> 16); }
-  void zeros(int n) { out.append(QByteArray(n, '\0')); }
-  void field(const QByteArray &text, int size) {
-    QByteArray t = text.left(size);
-    out.append(t);
-    zeros(size - t.size());
-  }
+    QByteArray out;
+    void u8(quint32 v) { out.append(char(v & 0xFF)); }
+    void u16(quint32 v) { u8(v), u8(v >> 8); }
+    void u32(quint32 v) { u16(v), u16(v >> 16); }
+    void zeros(int n) { out.append(QByteArray(n, '\0')); }
+    void field(const QByteArray &text, int size) {
+        QByteArray t = text.left(size);
+        out.append(t);
+        zeros(size - t.size());
+    }
 };
 
-void loadError(const QString &text) { promptCritical(trS("Sprite loading error"), text); }
-void saveError(const QString &text) { promptCritical(trS("Sprite saving error"), text); }
+void loadError(const QString &text) {
+    promptCritical(trS("Sprite loading error"), text);
+}
+void saveError(const QString &text) {
+    promptCritical(trS("Sprite saving error"), text);
+}
 
 // Raw pixels of a sprite node (rows of width x bytes a pixel, no padding) as
 // the scan lines of an image of that format; empty when they do not cover it.
 QByteArray rawToScanLines(const QByteArray &raw, int width, int height, QImage::Format format) {
-  const int bpp = format == QImage::Format_Indexed8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
-  if (qint64(raw.size()) < qint64(width) * height * bpp)
-    return QByteArray(); // checked before anything of the announced size is allocated
-  QImage img = createZeroedImage(width, height, format);
-  if (img.isNull())
-    return QByteArray();
-  const uchar *src = reinterpret_cast<const uchar *>(raw.constData());
-  for (int y = 0; y < height; ++y) {
-    uchar *line = img.scanLine(y);
-    const uchar *row = src + qint64(y) * width * bpp;
-    if (bpp == 1) {
-      std::memcpy(line, row, size_t(width));
-      continue;
+    const int bpp = format == QImage::Format_Indexed8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
+    if (qint64(raw.size()) < qint64(width) * height * bpp)
+        return QByteArray(); // checked before anything of the announced size is allocated
+    QImage img = createZeroedImage(width, height, format);
+    if (img.isNull()) return QByteArray();
+    const uchar *src = reinterpret_cast<const uchar *>(raw.constData());
+    for (int y = 0; y < height; ++y) {
+        uchar *line = img.scanLine(y);
+        const uchar *row = src + qint64(y) * width * bpp;
+        if (bpp == 1) {
+            std::memcpy(line, row, size_t(width));
+            continue;
+        }
+        QRgb *px = reinterpret_cast<QRgb *>(line);
+        for (int x = 0; x < width; ++x) {
+            const uchar *s = row + x * bpp;
+            px[x] = bpp == 3 ? qRgb(s[0], s[1], s[2]) : qRgba(s[0], s[1], s[2], s[3]);
+        }
     }
-    QRgb *px = reinterpret_cast<QRgb *>(line);
-    for (int x = 0; x < width; ++x) {
-      const uchar *s = row + x * bpp;
-      px[x] = bpp == 3 ? qRgb(s[0], s[1], s[2]) : qRgba(s[0], s[1], s[2], s[3]);
-    }
-  }
-  return QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
+    return QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
 }
 
 int filterForCode(int code) {
-  switch (code) {
-  case 0: case 1: return 0;
-  case 2: return 2;
-  case 3: return 3;
-  case 4: return 4;
-  case 10: case 11: case 12: return 5;
-  default: return -1;
-  }
+    switch (code) {
+    case 0:
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    case 4:
+        return 4;
+    case 10:
+    case 11:
+    case 12:
+        return 5;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -102,535 +115,537 @@ int filterForCode(int code) {
 // --- reading ------------------------------------------------------------------------
 
 bool QSprites::fromFile(const QString &path, bool keepName) {
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly))
-    return false;
-  const QString name = QFileInfo(path).fileName();
-  clear();
-  recordUndo = false;
-  inChange = true;
-  const quint32 previousVersion = version_;
-  const QByteArray content = file.readAll();
-  Reader r{reinterpret_cast<const uchar *>(content.constData()), content.size()};
-  auto abort = [&]() {
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
+    const QString name = QFileInfo(path).fileName();
     clear();
+    recordUndo = false;
+    inChange = true;
+    const quint32 previousVersion = version_;
+    const QByteArray content = file.readAll();
+    Reader r{reinterpret_cast<const uchar *>(content.constData()), content.size()};
+    auto abort = [&]() {
+        clear();
+        recordUndo = true;
+        inChange = false;
+        return false;
+    };
+    if (content.size() < 16 || std::memcmp(content.constData(), signature, 12) != 0) return abort();
+    const quint32 word = r.u32(12);
+    version_ = word;
+    bool ok;
+    if (word == Version_101) {
+        ok = readV1(content, name);
+    } else if (word == Version_200 || word == Version_201) {
+        ok = readV2(content, name);
+    } else {
+        loadError(trS("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
+                      .arg(name)
+                      .arg(r.u8(15))
+                      .arg(r.u8(14))
+                      .arg(r.u8(13))
+                      .arg(r.u8(12)));
+        version_ = previousVersion; // a later save must not write the unknown word
+        return abort();
+    }
+    if (!ok) return abort();
+    sharingPass();
     recordUndo = true;
     inChange = false;
-    return false;
-  };
-  if (content.size() < 16 || std::memcmp(content.constData(), signature, 12) != 0)
-    return abort();
-  const quint32 word = r.u32(12);
-  version_ = word;
-  bool ok;
-  if (word == Version_101) {
-    ok = readV1(content, name);
-  } else if (word == Version_200 || word == Version_201) {
-    ok = readV2(content, name);
-  } else {
-    loadError(trS("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
-                  .arg(name).arg(r.u8(15)).arg(r.u8(14)).arg(r.u8(13)).arg(r.u8(12)));
-    version_ = previousVersion; // a later save must not write the unknown word
-    return abort();
-  }
-  if (!ok)
-    return abort();
-  sharingPass();
-  recordUndo = true;
-  inChange = false;
-  if (!keepName)
-    fileName_ = path;
-  modified = false;
-  emit changed();
-  check();
-  return true;
+    if (!keepName) fileName_ = path;
+    modified = false;
+    emit changed();
+    check();
+    return true;
 }
 
 bool QSprites::readV1(const QByteArray &data, const QString &name) {
-  Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
-  quint32 n = r.u32(20);
-  // every subfile takes at least its 32-byte subheader
-  const qint64 room = data.size() > 512 ? (data.size() - 512) / 32 : 0;
-  if (qint64(n) > room)
-    n = quint32(room);
-  bool proceed = true;
-  emit progress(0, n, proceed);
-  if (!proceed)
-    return false;
-  QSpritePalette *charPal = nullptr;
-  for (QSpritePalette *p : qAsConst(palettes.list))
-    if (p->group == 1 && p->number == 1) {
-      charPal = p;
-      break;
-    }
-  const bool characterRules = !project || projectKind() == Character;
-  qint64 pos = 512;
-  QList<QSprite *> loaded;
-  QSpritePalette *previous = nullptr;
-  for (quint32 i = 0; i < n && pos + 32 <= data.size(); ++i) {
-    const quint32 next = r.u32(pos);
-    const quint32 length = r.u32(pos + 4);
-    QSprite *s = new QSprite(this);
-    s->axisX = qint16(r.u16(pos + 8));
-    s->axisY = qint16(r.u16(pos + 10));
-    s->group = r.u16(pos + 12);
-    s->number = r.u16(pos + 14);
-    const quint16 link = r.u16(pos + 16);
-    const bool samePalette = r.u8(pos + 18) == 1;
-    const qint64 dataStart = pos + 32;
-    sprites.append(s); // positions count from here on; rows are announced at the end
-    if (length == 0) {
-      if (link < loaded.size()) {
-        s->shareRecord(loaded.at(link)->record);
-        s->setPalette(samePalette ? previous : loaded.at(link)->palette);
-      } else {
-        loadError(trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(i).arg(link));
-      }
-      pos = dataStart;
-    } else {
-      qint64 size = next != 0 ? qint64(next) - dataStart : qint64(length);
-      if (size < 0)
-        size = length; // a next offset that points backwards: trust the length
-      size = std::min<qint64>(size, data.size() - dataStart);
-      const QByteArray pcx = r.bytes(dataStart, size);
-      QImage img = decodePCX(pcx);
-      const QVector<QRgb> table = img.colorTable();
-      QSpritePalette *pal = nullptr;
-      const bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
-      if (characterRules && special) {
-        if (!charPal) {
-          QRGBPal t;
-          for (QRGBAColor &c : t.colors)
-            c = QRGBAColor(0, 0, 0, 255);
-          if (!table.isEmpty()) {
-            colorTableToPal(table, &t);
-            t[0].alpha = 0;
-          } else {
-            emit charPalette(&t);
-          }
-          charPal = addRGBPalette(&t, false, 1, 1);
+    Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
+    quint32 n = r.u32(20);
+    // every subfile takes at least its 32-byte subheader
+    const qint64 room = data.size() > 512 ? (data.size() - 512) / 32 : 0;
+    if (qint64(n) > room) n = quint32(room);
+    bool proceed = true;
+    emit progress(0, n, proceed);
+    if (!proceed) return false;
+    QSpritePalette *charPal = nullptr;
+    for (QSpritePalette *p : qAsConst(palettes.list))
+        if (p->group == 1 && p->number == 1) {
+            charPal = p;
+            break;
         }
-        pal = charPal;
-      } else if (i > 0 && samePalette) {
-        pal = previous;
-      } else {
-        QRGBPal t;
-        colorTableToPal(table, &t);
-        t[0].alpha = 0;
-        pal = addRGBPalette(&t, true, s->group, -1);
-      }
-      s->setPalette(pal);
-      if (img.isNull())
-        loadError(trS("%1(%2): The PCX image of the sprite can't be read").arg(name).arg(i));
-      else {
-        QByteArray stored = pcx;
-        int id = 1;
-        if (pal && pal->count < 256 && normalizeIndices(img, pal->count, table)) {
-          stored = QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
-          id = 0;
+    const bool characterRules = !project || projectKind() == Character;
+    qint64 pos = 512;
+    QList<QSprite *> loaded;
+    QSpritePalette *previous = nullptr;
+    for (quint32 i = 0; i < n && pos + 32 <= data.size(); ++i) {
+        const quint32 next = r.u32(pos);
+        const quint32 length = r.u32(pos + 4);
+        QSprite *s = new QSprite(this);
+        s->axisX = qint16(r.u16(pos + 8));
+        s->axisY = qint16(r.u16(pos + 10));
+        s->group = r.u16(pos + 12);
+        s->number = r.u16(pos + 14);
+        const quint16 link = r.u16(pos + 16);
+        const bool samePalette = r.u8(pos + 18) == 1;
+        const qint64 dataStart = pos + 32;
+        sprites.append(s); // positions count from here on; rows are announced at the end
+        if (length == 0) {
+            if (link < loaded.size()) {
+                s->shareRecord(loaded.at(link)->record);
+                s->setPalette(samePalette ? previous : loaded.at(link)->palette);
+            } else {
+                loadError(
+                    trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(i).arg(link));
+            }
+            pos = dataStart;
+        } else {
+            qint64 size = next != 0 ? qint64(next) - dataStart : qint64(length);
+            if (size < 0) size = length; // a next offset that points backwards: trust the length
+            size = std::min<qint64>(size, data.size() - dataStart);
+            const QByteArray pcx = r.bytes(dataStart, size);
+            QImage img = decodePCX(pcx);
+            const QVector<QRgb> table = img.colorTable();
+            QSpritePalette *pal = nullptr;
+            const bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
+            if (characterRules && special) {
+                if (!charPal) {
+                    QRGBPal t;
+                    for (QRGBAColor &c : t.colors)
+                        c = QRGBAColor(0, 0, 0, 255);
+                    if (!table.isEmpty()) {
+                        colorTableToPal(table, &t);
+                        t[0].alpha = 0;
+                    } else {
+                        emit charPalette(&t);
+                    }
+                    charPal = addRGBPalette(&t, false, 1, 1);
+                }
+                pal = charPal;
+            } else if (i > 0 && samePalette) {
+                pal = previous;
+            } else {
+                QRGBPal t;
+                colorTableToPal(table, &t);
+                t[0].alpha = 0;
+                pal = addRGBPalette(&t, true, s->group, -1);
+            }
+            s->setPalette(pal);
+            if (img.isNull())
+                loadError(trS("%1(%2): The PCX image of the sprite can't be read").arg(name).arg(i));
+            else {
+                QByteArray stored = pcx;
+                int id = 1;
+                if (pal && pal->count < 256 && normalizeIndices(img, pal->count, table)) {
+                    stored =
+                        QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
+                    id = 0;
+                }
+                QSpriteImageRecord *rec = new QSpriteImageRecord;
+                rec->cache = &cache;
+                rec->info.width = quint16(img.width());
+                rec->info.height = quint16(img.height());
+                rec->info.format = quint32(img.format());
+                const quint64 crc = QStreamCache::crc64(img.constBits(), img.sizeInBytes());
+                rec->entry = cache.store(stored, id, rec->param(), crc);
+                s->shareRecord(nullptr);
+                s->record = rec;
+            }
+            pos = dataStart + size;
         }
-        QSpriteImageRecord *rec = new QSpriteImageRecord;
-        rec->cache = &cache;
-        rec->info.width = quint16(img.width());
-        rec->info.height = quint16(img.height());
-        rec->info.format = quint32(img.format());
-        const quint64 crc = QStreamCache::crc64(img.constBits(), img.sizeInBytes());
-        rec->entry = cache.store(stored, id, rec->param(), crc);
-        s->shareRecord(nullptr);
-        s->record = rec;
-      }
-      pos = dataStart + size;
+        previous = s->palette;
+        loaded.append(s);
+        proceed = true;
+        emit progress(i + 1, n, proceed);
+        if (!proceed) return false;
     }
-    previous = s->palette;
-    loaded.append(s);
-    proceed = true;
-    emit progress(i + 1, n, proceed);
-    if (!proceed)
-      return false;
-  }
-  if (!sprites.isEmpty()) {
-    beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
-    endInsertRows();
-  }
-  return true;
+    if (!sprites.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
+        endInsertRows();
+    }
+    return true;
 }
 
 bool QSprites::readV2(const QByteArray &data, const QString &name) {
-  clearPalettes();
-  Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
-  const quint32 spriteOffset = r.u32(36), paletteOffset = r.u32(44);
-  quint32 S = r.u32(40), P = r.u32(48);
-  const quint32 ldata = r.u32(52), tdata = r.u32(60);
-  // counts capped to the nodes the file can hold
-  auto cap = [&](quint32 count, quint32 offset, int nodeSize) {
-    const qint64 room = qint64(offset) < data.size() ? (data.size() - qint64(offset)) / nodeSize : 0;
-    return qint64(count) > room ? quint32(room) : count;
-  };
-  P = cap(P, paletteOffset, 16);
-  S = cap(S, spriteOffset, 28);
-  bool proceed = true;
-  emit progress(0, P + S, proceed);
-  if (!proceed)
-    return false;
-  const bool v200 = version_ == Version_200;
-  uint done = 0;
-  for (quint32 i = 0; i < P; ++i) {
-    const qint64 at = qint64(paletteOffset) + 16 * qint64(i);
-    QSpritePalette *p = new QSpritePalette(this);
-    p->group = r.u16(at);
-    p->number = r.u16(at + 2);
-    p->count = std::min<quint16>(r.u16(at + 4), 256);
-    const quint16 link = r.u16(at + 6);
-    const quint32 offset = r.u32(at + 8), length = r.u32(at + 12);
-    if (length != 0) {
-      p->block = new QSpriteColorBlock;
-      const QByteArray colours = r.bytes(qint64(ldata) + offset, std::min<quint32>(length, 1024));
-      std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
-      if (v200)
-        for (int c = 0; c < 256; ++c)
-          p->block->pal[c].alpha = c == 0 ? 0 : 255;
-    } else if (link < i) {
-      p->shareBlock(palettes.list.at(int(link))->block);
-    }
-    palettes.beginInsert(palettes.list.size());
-    palettes.list.append(p);
-    palettes.endInsert();
-    proceed = true;
-    emit progress(++done, P + S, proceed);
-    if (!proceed)
-      return false;
-  }
-  for (quint32 k = 0; k < S; ++k) {
-    const qint64 at = qint64(spriteOffset) + 28 * qint64(k);
-    QSprite *s = new QSprite(this);
-    s->group = r.u16(at);
-    s->number = r.u16(at + 2);
-    const quint16 width = r.u16(at + 4), height = r.u16(at + 6);
-    s->axisX = qint16(r.u16(at + 8));
-    s->axisY = qint16(r.u16(at + 10));
-    const quint16 link = r.u16(at + 12);
-    const quint8 code = r.u8(at + 14), depth = r.u8(at + 15);
-    const quint32 offset = r.u32(at + 16), length = r.u32(at + 20);
-    const quint16 palette = r.u16(at + 24);
-    s->flags = r.u16(at + 26);
-    sprites.append(s);
-    if (depth <= 8) {
-      if (palette < P)
-        s->palette = palettes.list.at(palette);
-      else
-        loadError(trS("%1(%2): Sprite incorrectly linked to the palette index %3").arg(name).arg(k).arg(palette));
-    }
-    if (length != 0) {
-      const QImage::Format format = imageFormatForDepth(depth);
-      const int id = filterForCode(code);
-      if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
-        loadError(trS("%1(%2): Sprite compression %3 with colour depth %4 not supported").arg(name).arg(k).arg(code).arg(depth));
-      } else {
-        const qint64 base = (s->flags & 1) ? tdata : ldata;
-        // the record starts with the u32 decoded size, which the cache does not need
-        QByteArray bytes = length >= 4 ? r.bytes(base + qint64(offset) + 4, qint64(length) - 4) : QByteArray();
-        if (code == 0)
-          bytes = rawToScanLines(bytes, width, height, format);
-        if (bytes.isEmpty()) {
-          loadError(trS("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
-        } else {
-          QSpriteImageRecord *rec = new QSpriteImageRecord;
-          rec->cache = &cache;
-          rec->info.width = width;
-          rec->info.height = height;
-          rec->info.format = quint32(format);
-          rec->entry = cache.store(bytes, id, rec->param(), 0);
-          s->record = rec;
+    clearPalettes();
+    Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
+    const quint32 spriteOffset = r.u32(36), paletteOffset = r.u32(44);
+    quint32 S = r.u32(40), P = r.u32(48);
+    const quint32 ldata = r.u32(52), tdata = r.u32(60);
+    // counts capped to the nodes the file can hold
+    auto cap = [&](quint32 count, quint32 offset, int nodeSize) {
+        const qint64 room = qint64(offset) < data.size() ? (data.size() - qint64(offset)) / nodeSize : 0;
+        return qint64(count) > room ? quint32(room) : count;
+    };
+    P = cap(P, paletteOffset, 16);
+    S = cap(S, spriteOffset, 28);
+    bool proceed = true;
+    emit progress(0, P + S, proceed);
+    if (!proceed) return false;
+    const bool v200 = version_ == Version_200;
+    uint done = 0;
+    for (quint32 i = 0; i < P; ++i) {
+        const qint64 at = qint64(paletteOffset) + 16 * qint64(i);
+        QSpritePalette *p = new QSpritePalette(this);
+        p->group = r.u16(at);
+        p->number = r.u16(at + 2);
+        p->count = std::min<quint16>(r.u16(at + 4), 256);
+        const quint16 link = r.u16(at + 6);
+        const quint32 offset = r.u32(at + 8), length = r.u32(at + 12);
+        if (length != 0) {
+            p->block = new QSpriteColorBlock;
+            const QByteArray colours = r.bytes(qint64(ldata) + offset, std::min<quint32>(length, 1024));
+            std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
+            if (v200)
+                for (int c = 0; c < 256; ++c)
+                    p->block->pal[c].alpha = c == 0 ? 0 : 255;
+        } else if (link < i) {
+            p->shareBlock(palettes.list.at(int(link))->block);
         }
-      }
-    } else if (link < k) {
-      s->shareRecord(sprites.at(int(link))->record);
-    } else {
-      loadError(trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(k).arg(link));
+        palettes.beginInsert(palettes.list.size());
+        palettes.list.append(p);
+        palettes.endInsert();
+        proceed = true;
+        emit progress(++done, P + S, proceed);
+        if (!proceed) return false;
     }
-    proceed = true;
-    emit progress(++done, P + S, proceed);
-    if (!proceed)
-      return false;
-  }
-  if (!sprites.isEmpty()) {
-    beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
-    endInsertRows();
-  }
-  return true;
+    for (quint32 k = 0; k < S; ++k) {
+        const qint64 at = qint64(spriteOffset) + 28 * qint64(k);
+        QSprite *s = new QSprite(this);
+        s->group = r.u16(at);
+        s->number = r.u16(at + 2);
+        const quint16 width = r.u16(at + 4), height = r.u16(at + 6);
+        s->axisX = qint16(r.u16(at + 8));
+        s->axisY = qint16(r.u16(at + 10));
+        const quint16 link = r.u16(at + 12);
+        const quint8 code = r.u8(at + 14), depth = r.u8(at + 15);
+        const quint32 offset = r.u32(at + 16), length = r.u32(at + 20);
+        const quint16 palette = r.u16(at + 24);
+        s->flags = r.u16(at + 26);
+        sprites.append(s);
+        if (depth <= 8) {
+            if (palette < P)
+                s->palette = palettes.list.at(palette);
+            else
+                loadError(trS("%1(%2): Sprite incorrectly linked to the palette index %3")
+                              .arg(name)
+                              .arg(k)
+                              .arg(palette));
+        }
+        if (length != 0) {
+            const QImage::Format format = imageFormatForDepth(depth);
+            const int id = filterForCode(code);
+            if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
+                loadError(trS("%1(%2): Sprite compression %3 with colour depth %4 not supported")
+                              .arg(name)
+                              .arg(k)
+                              .arg(code)
+                              .arg(depth));
+            } else {
+                const qint64 base = (s->flags & 1) ? tdata : ldata;
+                // the record starts with the u32 decoded size, which the cache does not need
+                QByteArray bytes =
+                    length >= 4 ? r.bytes(base + qint64(offset) + 4, qint64(length) - 4) : QByteArray();
+                if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
+                if (bytes.isEmpty()) {
+                    loadError(trS("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
+                } else {
+                    QSpriteImageRecord *rec = new QSpriteImageRecord;
+                    rec->cache = &cache;
+                    rec->info.width = width;
+                    rec->info.height = height;
+                    rec->info.format = quint32(format);
+                    rec->entry = cache.store(bytes, id, rec->param(), 0);
+                    s->record = rec;
+                }
+            }
+        } else if (link < k) {
+            s->shareRecord(sprites.at(int(link))->record);
+        } else {
+            loadError(trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(k).arg(link));
+        }
+        proceed = true;
+        emit progress(++done, P + S, proceed);
+        if (!proceed) return false;
+    }
+    if (!sprites.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
+        endInsertRows();
+    }
+    return true;
 }
 
 void QSprites::sharingPass() {
-  for (int i = 1; i < sprites.size(); ++i) {
-    QSprite *s = sprites.at(i);
-    if (!s->record)
-      continue;
-    for (int j = i - 1; j >= 0; --j) {
-      QSpriteImageRecord *o = sprites.at(j)->record;
-      if (!o || o == s->record || o->info.format != s->record->info.format ||
-          o->info.width != s->record->info.width || o->info.height != s->record->info.height)
-        continue;
-      if (cache.compare(o->entry, s->record->entry)) {
-        s->shareRecord(o);
-        break;
-      }
+    for (int i = 1; i < sprites.size(); ++i) {
+        QSprite *s = sprites.at(i);
+        if (!s->record) continue;
+        for (int j = i - 1; j >= 0; --j) {
+            QSpriteImageRecord *o = sprites.at(j)->record;
+            if (!o || o == s->record || o->info.format != s->record->info.format ||
+                o->info.width != s->record->info.width || o->info.height != s->record->info.height)
+                continue;
+            if (cache.compare(o->entry, s->record->entry)) {
+                s->shareRecord(o);
+                break;
+            }
+        }
     }
-  }
 }
 
 // --- writing ------------------------------------------------------------------------
 
 bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
-  if (version != 0)
-    version_ = version;
-  if (!validateForSave(!project || projectKind() == Character))
-    return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  bool proceed = true;
-  emit progress(0, uint(sprites.size() + palettes.list.size()), proceed);
-  bool ok = proceed && (version_ == Version_101 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));
-  if (!ok) {
-    file.cancelWriting(); // the archive that was there stays as it was
-    return false;
-  }
-  // buffered bytes reach the disk here: a full disk shows up as a failed flush
-  if (!file.flush() || file.error() != QFileDevice::NoError) {
-    saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
-    return false;
-  }
-  if (!asCopy) {
-    // a copy (backup, engine test run) leaves the document's name and state alone
-    fileName_ = path;
-    modified = false;
-  }
-  if (!inChange) {
-    emit changed();
-    check();
-  }
-  return true;
+    if (version != 0) version_ = version;
+    if (!validateForSave(!project || projectKind() == Character)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    bool proceed = true;
+    emit progress(0, uint(sprites.size() + palettes.list.size()), proceed);
+    bool ok = proceed && (version_ == Version_101 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));
+    if (!ok) {
+        file.cancelWriting(); // the archive that was there stays as it was
+        return false;
+    }
+    // buffered bytes reach the disk here: a full disk shows up as a failed flush
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+        return false;
+    }
+    if (!asCopy) {
+        // a copy (backup, engine test run) leaves the document's name and state alone
+        fileName_ = path;
+        modified = false;
+    }
+    if (!inChange) {
+        emit changed();
+        check();
+    }
+    return true;
 }
 
 static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
-  if (file.write(bytes) != bytes.size()) {
-    saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
-    return false;
-  }
-  return true;
+    if (file.write(bytes) != bytes.size()) {
+        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
-  Writer w;
-  w.out.append(signature, 12);
-  w.u32(version_);
-  w.u32(groupCount());
-  w.u32(quint32(sprites.size()));
-  w.u32(512);
-  w.u32(32);
-  w.u8(0);
-  w.zeros(3);
-  w.field(commentText(), 476);
-  const uint P = uint(palettes.list.size());
-  for (int i = 0; i < sprites.size(); ++i) {
-    const QSprite *s = sprites.at(i);
-    int link = -1;
-    for (int j = 0; j < i && link < 0; ++j)
-      if (sprites.at(j)->record == s->record && s->record && sprites.at(j)->palette == s->palette)
-        link = j;
-    const bool samePalette = i == 0 ? !s->palette : s->palette == sprites.at(i - 1)->palette;
-    QByteArray pcx;
-    if (link < 0 && s->record) {
-      QImage img = s->image(Default);
-      if (!img.isNull()) {
-        QBuffer buffer(&pcx);
-        if (!buffer.open(QIODevice::WriteOnly)) {
-          saveError(trS("An error occurred when saving the sprite %1.\nCan't create a buffer for the image data.").arg(i));
-          return false;
+    Writer w;
+    w.out.append(signature, 12);
+    w.u32(version_);
+    w.u32(groupCount());
+    w.u32(quint32(sprites.size()));
+    w.u32(512);
+    w.u32(32);
+    w.u8(0);
+    w.zeros(3);
+    w.field(commentText(), 476);
+    const uint P = uint(palettes.list.size());
+    for (int i = 0; i < sprites.size(); ++i) {
+        const QSprite *s = sprites.at(i);
+        int link = -1;
+        for (int j = 0; j < i && link < 0; ++j)
+            if (sprites.at(j)->record == s->record && s->record && sprites.at(j)->palette == s->palette)
+                link = j;
+        const bool samePalette = i == 0 ? !s->palette : s->palette == sprites.at(i - 1)->palette;
+        QByteArray pcx;
+        if (link < 0 && s->record) {
+            QImage img = s->image(Default);
+            if (!img.isNull()) {
+                QBuffer buffer(&pcx);
+                if (!buffer.open(QIODevice::WriteOnly)) {
+                    saveError(trS("An error occurred when saving the sprite %1.\nCan't create a buffer for "
+                                  "the image data.")
+                                  .arg(i));
+                    return false;
+                }
+                if (!encodePCX(img, &buffer)) {
+                    saveError(trS("An error occurred when saving the sprite %1.\nCan't create the PCX file.")
+                                  .arg(i));
+                    return false;
+                }
+            }
         }
-        if (!encodePCX(img, &buffer)) {
-          saveError(trS("An error occurred when saving the sprite %1.\nCan't create the PCX file.").arg(i));
-          return false;
-        }
-      }
+        int length = pcx.size();
+        if (length != 0 && samePalette) length = std::max(0, length - 768);
+        w.u32(quint32(w.out.size() + 32 + length));
+        w.u32(quint32(length));
+        w.u16(quint32(quint16(s->axisX)));
+        w.u16(quint32(quint16(s->axisY)));
+        w.u16(s->group & 0xFFFF);
+        w.u16(s->number & 0xFFFF);
+        w.u16(link < 0 ? 0 : quint32(link));
+        w.u8(samePalette ? 1 : 0);
+        w.zeros(13);
+        w.out.append(pcx.constData(), length);
+        proceed = true;
+        emit progress(P + uint(i) + 1, 0, proceed);
+        if (!proceed) return false;
     }
-    int length = pcx.size();
-    if (length != 0 && samePalette)
-      length = std::max(0, length - 768);
-    w.u32(quint32(w.out.size() + 32 + length));
-    w.u32(quint32(length));
-    w.u16(quint32(quint16(s->axisX)));
-    w.u16(quint32(quint16(s->axisY)));
-    w.u16(s->group & 0xFFFF);
-    w.u16(s->number & 0xFFFF);
-    w.u16(link < 0 ? 0 : quint32(link));
-    w.u8(samePalette ? 1 : 0);
-    w.zeros(13);
-    w.out.append(pcx.constData(), length);
-    proceed = true;
-    emit progress(P + uint(i) + 1, 0, proceed);
-    if (!proceed)
-      return false;
-  }
-  return writeAll(file, w.out, file.fileName());
+    return writeAll(file, w.out, file.fileName());
 }
 
 // Every pixel of an indexed image is below 32 (the only images LZ5 keeps whole).
 static bool fitsFiveBits(const QImage &img) {
-  for (int y = 0; y < img.height(); ++y) {
-    const uchar *line = img.constScanLine(y);
-    for (int x = 0; x < img.width(); ++x)
-      if (line[x] >= 32)
-        return false;
-  }
-  return true;
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar *line = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] >= 32) return false;
+    }
+    return true;
 }
 
 bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
-  Writer pnodes, snodes, ld, td;
-  const int P = palettes.list.size(), S = sprites.size();
-  uint done = 0;
-  for (int i = 0; i < P; ++i) {
-    const QSpritePalette *p = palettes.list.at(i);
-    int link = -1;
-    for (int j = 0; j < i && link < 0; ++j)
-      if (palettes.list.at(j)->block == p->block)
-        link = j;
-    pnodes.u16(p->group & 0xFFFF);
-    pnodes.u16(p->number & 0xFFFF);
-    pnodes.u16(p->count);
-    pnodes.u16(link < 0 ? 0 : quint32(link));
-    pnodes.u32(quint32(ld.out.size()));
-    if (link < 0 && p->block) {
-      pnodes.u32(quint32(p->count) * 4);
-      ld.out.append(reinterpret_cast<const char *>(&p->block->pal), int(p->count) * 4);
-    } else {
-      pnodes.u32(0);
-    }
-    proceed = true;
-    emit progress(++done, 0, proceed);
-    if (!proceed)
-      return false;
-  }
-  QHash<const QSpriteImageRecord *, bool> lz5Choice;
-  QVector<int> depths(S, 0);
-  QHash<const QSpriteImageRecord *, int> firstDepth; // depth of the first sprite written from each record
-  for (int i = 0; i < S; ++i) {
-    const QSprite *s = sprites.at(i);
-    QSpriteImageRecord *rec = s->record;
-    const QImage::Format format = rec ? QImage::Format(rec->info.format) : QImage::Format_Invalid;
-    const bool indexed = format == QImage::Format_Indexed8;
-    bool lz5 = false;
-    if (indexed && s->palette && s->palette->count == 32) {
-      auto known = lz5Choice.find(rec);
-      if (known != lz5Choice.end()) {
-        lz5 = known.value();
-      } else {
-        // LZ5 keeps five bits a pixel: only images whose pixels all fit use it
-        lz5 = cache.format(rec->entry) == 4 || fitsFiveBits(rec->image());
-        lz5Choice.insert(rec, lz5);
-      }
-    }
-    const int depth = indexed ? (lz5 ? 5 : 8) : format == QImage::Format_RGB32 ? 24 : format == QImage::Format_ARGB32 ? 32 : 8;
-    depths[i] = depth;
-    // A link takes the depth of the sprite it points to, and readers give a
-    // sprite only a palette whose size fits that depth: link to a sprite with
-    // the same picture and the same depth.
-    int link = -1;
-    for (int j = 0; j < i && link < 0; ++j)
-      if (rec && sprites.at(j)->record == rec && depths[j] == depth)
-        link = j;
-    const bool inT = (s->flags & 1) != 0;
-    Writer &area = inT ? td : ld;
-    const quint32 offset = quint32(area.out.size());
-    int code;
-    if (link >= 0 || !rec)
-      code = 1;
-    else if (format == QImage::Format_ARGB32)
-      code = 12;
-    else if (format == QImage::Format_RGB32)
-      code = 11;
-    else if (lz5)
-      code = 4;
-    else if (version_ == Version_200)
-      code = 2;
-    else
-      code = 10;
-    quint32 length = 0;
-    if (code != 1) {
-      const int id = filterForCode(code);
-      const bool same = cache.format(rec->entry) == id;
-      QByteArray bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
-      if (bytes.isEmpty()) {
-        code = 1;
-      } else {
-        if (!same) {
-          QImage img(rec->info.width, rec->info.height, format);
-          if (!img.isNull())
-            std::memcpy(img.bits(), bytes.constData(), size_t(std::min<qsizetype>(img.sizeInBytes(), bytes.size())));
-          bytes = img.isNull() ? QByteArray() : code == 2 ? encodeRLE8(img) : code == 4 ? encodeLZ5(img, true) : encodePNG(img);
-          if (bytes.isEmpty()) {
-            saveError(trS("An error occurred when saving the sprite %1.\nCan't compress the image.").arg(i));
-            return false;
-          }
-          // A picture shown at two depths keeps the encoding of its first sprite,
-          // so that saving again copies it instead of encoding back and forth.
-          if (!asCopy && firstDepth.value(rec, depth) == depth)
-            cache.replace(rec->entry, bytes, id, rec->param());
+    Writer pnodes, snodes, ld, td;
+    const int P = palettes.list.size(), S = sprites.size();
+    uint done = 0;
+    for (int i = 0; i < P; ++i) {
+        const QSpritePalette *p = palettes.list.at(i);
+        int link = -1;
+        for (int j = 0; j < i && link < 0; ++j)
+            if (palettes.list.at(j)->block == p->block) link = j;
+        pnodes.u16(p->group & 0xFFFF);
+        pnodes.u16(p->number & 0xFFFF);
+        pnodes.u16(p->count);
+        pnodes.u16(link < 0 ? 0 : quint32(link));
+        pnodes.u32(quint32(ld.out.size()));
+        if (link < 0 && p->block) {
+            pnodes.u32(quint32(p->count) * 4);
+            ld.out.append(reinterpret_cast<const char *>(&p->block->pal), int(p->count) * 4);
+        } else {
+            pnodes.u32(0);
         }
-        if (!firstDepth.contains(rec))
-          firstDepth.insert(rec, depth);
-        const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
-        area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
-        area.out.append(bytes);
-        length = quint32(bytes.size()) + 4;
-      }
+        proceed = true;
+        emit progress(++done, 0, proceed);
+        if (!proceed) return false;
     }
-    snodes.u16(s->group & 0xFFFF);
-    snodes.u16(s->number & 0xFFFF);
-    snodes.u16(rec ? rec->info.width : 0);
-    snodes.u16(rec ? rec->info.height : 0);
-    snodes.u16(quint32(quint16(s->axisX)));
-    snodes.u16(quint32(quint16(s->axisY)));
-    snodes.u16(link < 0 ? 0 : quint32(link));
-    snodes.u8(quint32(code));
-    snodes.u8(quint32(depth));
-    snodes.u32(offset);
-    snodes.u32(length);
-    snodes.u16(s->palette ? quint32(palettes.list.indexOf(s->palette)) : 0);
-    snodes.u16(s->flags);
-    proceed = true;
-    emit progress(++done, 0, proceed);
-    if (!proceed)
-      return false;
-  }
-  Writer h;
-  h.out.append(signature, 12);
-  h.u32(version_);
-  const quint32 spriteOffset = 512 + 16 * quint32(P);
-  const quint32 ldataOffset = spriteOffset + 28 * quint32(S);
-  h.u32(0);
-  h.u32(0);
-  h.u32(version_);
-  h.u32(0);
-  h.u32(0);
-  h.u32(spriteOffset);
-  h.u32(quint32(S));
-  h.u32(512);
-  h.u32(quint32(P));
-  h.u32(ldataOffset);
-  h.u32(quint32(ld.out.size()));
-  h.u32(ldataOffset + quint32(ld.out.size()));
-  h.u32(quint32(td.out.size()));
-  h.u32(0);
-  h.u32(0);
-  h.field(commentText(), 436);
-  const QString path = file.fileName();
-  return writeAll(file, h.out, path) && writeAll(file, pnodes.out, path) && writeAll(file, snodes.out, path) &&
-         writeAll(file, ld.out, path) && writeAll(file, td.out, path);
+    QHash<const QSpriteImageRecord *, bool> lz5Choice;
+    QVector<int> depths(S, 0);
+    QHash<const QSpriteImageRecord *, int> firstDepth; // depth of the first sprite written from each record
+    for (int i = 0; i < S; ++i) {
+        const QSprite *s = sprites.at(i);
+        QSpriteImageRecord *rec = s->record;
+        const QImage::Format format = rec ? QImage::Format(rec->info.format) : QImage::Format_Invalid;
+        const bool indexed = format == QImage::Format_Indexed8;
+        bool lz5 = false;
+        if (indexed && s->palette && s->palette->count == 32) {
+            auto known = lz5Choice.find(rec);
+            if (known != lz5Choice.end()) {
+                lz5 = known.value();
+            } else {
+                // LZ5 keeps five bits a pixel: only images whose pixels all fit use it
+                lz5 = cache.format(rec->entry) == 4 || fitsFiveBits(rec->image());
+                lz5Choice.insert(rec, lz5);
+            }
+        }
+        const int depth = indexed                           ? (lz5 ? 5 : 8)
+                          : format == QImage::Format_RGB32  ? 24
+                          : format == QImage::Format_ARGB32 ? 32
+                                                            : 8;
+        depths[i] = depth;
+        // A link takes the depth of the sprite it points to, and readers give a
+        // sprite only a palette whose size fits that depth: link to a sprite with
+        // the same picture and the same depth.
+        int link = -1;
+        for (int j = 0; j < i && link < 0; ++j)
+            if (rec && sprites.at(j)->record == rec && depths[j] == depth) link = j;
+        const bool inT = (s->flags & 1) != 0;
+        Writer &area = inT ? td : ld;
+        const quint32 offset = quint32(area.out.size());
+        int code;
+        if (link >= 0 || !rec)
+            code = 1;
+        else if (format == QImage::Format_ARGB32)
+            code = 12;
+        else if (format == QImage::Format_RGB32)
+            code = 11;
+        else if (lz5)
+            code = 4;
+        else if (version_ == Version_200)
+            code = 2;
+        else
+            code = 10;
+        quint32 length = 0;
+        if (code != 1) {
+            const int id = filterForCode(code);
+            const bool same = cache.format(rec->entry) == id;
+            QByteArray bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
+            if (bytes.isEmpty()) {
+                code = 1;
+            } else {
+                if (!same) {
+                    QImage img(rec->info.width, rec->info.height, format);
+                    if (!img.isNull())
+                        std::memcpy(img.bits(), bytes.constData(),
+                                    size_t(std::min<qsizetype>(img.sizeInBytes(), bytes.size())));
+                    bytes = img.isNull() ? QByteArray()
+                            : code == 2  ? encodeRLE8(img)
+                            : code == 4  ? encodeLZ5(img, true)
+                                         : encodePNG(img);
+                    if (bytes.isEmpty()) {
+                        saveError(
+                            trS("An error occurred when saving the sprite %1.\nCan't compress the image.")
+                                .arg(i));
+                        return false;
+                    }
+                    // A picture shown at two depths keeps the encoding of its first sprite,
+                    // so that saving again copies it instead of encoding back and forth.
+                    if (!asCopy && firstDepth.value(rec, depth) == depth)
+                        cache.replace(rec->entry, bytes, id, rec->param());
+                }
+                if (!firstDepth.contains(rec)) firstDepth.insert(rec, depth);
+                const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
+                area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
+                area.out.append(bytes);
+                length = quint32(bytes.size()) + 4;
+            }
+        }
+        snodes.u16(s->group & 0xFFFF);
+        snodes.u16(s->number & 0xFFFF);
+        snodes.u16(rec ? rec->info.width : 0);
+        snodes.u16(rec ? rec->info.height : 0);
+        snodes.u16(quint32(quint16(s->axisX)));
+        snodes.u16(quint32(quint16(s->axisY)));
+        snodes.u16(link < 0 ? 0 : quint32(link));
+        snodes.u8(quint32(code));
+        snodes.u8(quint32(depth));
+        snodes.u32(offset);
+        snodes.u32(length);
+        snodes.u16(s->palette ? quint32(palettes.list.indexOf(s->palette)) : 0);
+        snodes.u16(s->flags);
+        proceed = true;
+        emit progress(++done, 0, proceed);
+        if (!proceed) return false;
+    }
+    Writer h;
+    h.out.append(signature, 12);
+    h.u32(version_);
+    const quint32 spriteOffset = 512 + 16 * quint32(P);
+    const quint32 ldataOffset = spriteOffset + 28 * quint32(S);
+    h.u32(0);
+    h.u32(0);
+    h.u32(version_);
+    h.u32(0);
+    h.u32(0);
+    h.u32(spriteOffset);
+    h.u32(quint32(S));
+    h.u32(512);
+    h.u32(quint32(P));
+    h.u32(ldataOffset);
+    h.u32(quint32(ld.out.size()));
+    h.u32(ldataOffset + quint32(ld.out.size()));
+    h.u32(quint32(td.out.size()));
+    h.u32(0);
+    h.u32(0);
+    h.field(commentText(), 436);
+    const QString path = file.fileName();
+    return writeAll(file, h.out, path) && writeAll(file, pnodes.out, path) &&
+           writeAll(file, snodes.out, path) && writeAll(file, ld.out, path) && writeAll(file, td.out, path);
 }

@@ -11,106 +11,106 @@
 #include <QTemporaryFile>
 
 struct QStreamCacheEntry {
-  QByteArray data;       // stored bytes in memory mode; empty in file mode and when free
-  quint64 crc = 0;       // CRC-64 of the decoded contents; 0: not computed yet
-  qint32 format = 0;     // filter id: 0 raw, 1 PCX, 2 RLE8, 3 RLE5, 4 LZ5, 5 PNG
-  quint64 param = 0;     // handed to the filter (pointer to the image head, QImageInfo)
-  quint32 offset = 0;    // position in the cache file; 0 in memory mode
-  quint32 storedSize = 0;
-  quint32 rawSize = 0;
+    QByteArray data;    // stored bytes in memory mode; empty in file mode and when free
+    quint64 crc = 0;    // CRC-64 of the decoded contents; 0: not computed yet
+    qint32 format = 0;  // filter id: 0 raw, 1 PCX, 2 RLE8, 3 RLE5, 4 LZ5, 5 PNG
+    quint64 param = 0;  // handed to the filter (pointer to the image head, QImageInfo)
+    quint32 offset = 0; // position in the cache file; 0 in memory mode
+    quint32 storedSize = 0;
+    quint32 rawSize = 0;
 };
 
 // The head of a sprite's image record as the filters read it through `param`.
 struct QImageInfo {
-  quint16 width = 0;
-  quint16 height = 0;
-  quint32 format = 0; // QImage::Format
+    quint16 width = 0;
+    quint16 height = 0;
+    quint32 format = 0; // QImage::Format
 };
 
 class QStreamCacheFilter {
-public:
-  virtual ~QStreamCacheFilter() = default;
-  // The decoded image's scan lines (bytes per line x height); empty on failure.
-  virtual QByteArray decode(const QByteArray &data, quint64 param) = 0;
+  public:
+    virtual ~QStreamCacheFilter() = default;
+    // The decoded image's scan lines (bytes per line x height); empty on failure.
+    virtual QByteArray decode(const QByteArray &data, quint64 param) = 0;
 };
 
 class QPCXCacheFilter : public QStreamCacheFilter {
-public:
-  QByteArray decode(const QByteArray &data, quint64 param) override;
+  public:
+    QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 class QRLE8CacheFilter : public QStreamCacheFilter {
-public:
-  QByteArray decode(const QByteArray &data, quint64 param) override;
+  public:
+    QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 class QRLE5CacheFilter : public QStreamCacheFilter {
-public:
-  QByteArray decode(const QByteArray &data, quint64 param) override;
+  public:
+    QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 class QLZ5CacheFilter : public QStreamCacheFilter {
-public:
-  QByteArray decode(const QByteArray &data, quint64 param) override;
+  public:
+    QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 class QPNGCacheFilter : public QStreamCacheFilter {
-public:
-  QByteArray decode(const QByteArray &data, quint64 param) override;
+  public:
+    QByteArray decode(const QByteArray &data, quint64 param) override;
 };
 
 // A pool of reusable objects: every object ever allocated and the free ones.
 template <class T> struct QObjectPool {
-  QList<T *> all;
-  QList<T *> free;
+    QList<T *> all;
+    QList<T *> free;
 };
 
 class QStreamCache {
-public:
-  enum Mode { Memory = 0, TemporaryFile = 1 };
+  public:
+    enum Mode { Memory = 0, TemporaryFile = 1 };
 
-  QStreamCache(quint32 mode, const QString &name, bool compress, int level = -1);
-  ~QStreamCache();
+    QStreamCache(quint32 mode, const QString &name, bool compress, int level = -1);
+    ~QStreamCache();
 
-  static void registerFilter(int id, QStreamCacheFilter *filter);
-  static void registerCacheFilters();
+    static void registerFilter(int id, QStreamCacheFilter *filter);
+    static void registerCacheFilters();
 
-  QStreamCacheEntry *store(const QByteArray &data, int id = 0, quint64 param = 0, quint64 crc = 0);
-  void replace(QStreamCacheEntry *entry, const QByteArray &data, int id = 0, quint64 param = 0,
-               quint64 crc = 0);
-  QByteArray readRaw(QStreamCacheEntry *entry);
-  QByteArray read(QStreamCacheEntry *entry);
-  int format(QStreamCacheEntry *entry) const { return entry ? entry->format : 0; }
-  bool compare(QStreamCacheEntry *a, QStreamCacheEntry *b);
-  QStreamCacheEntry *find(const QByteArray &data, QStreamCacheEntry *skip = nullptr);
-  void release(QStreamCacheEntry *entry);
-  void removeFromFile(QStreamCacheEntry *entry);
-  void clear();
+    QStreamCacheEntry *store(const QByteArray &data, int id = 0, quint64 param = 0, quint64 crc = 0);
+    void replace(QStreamCacheEntry *entry, const QByteArray &data, int id = 0, quint64 param = 0,
+                 quint64 crc = 0);
+    QByteArray readRaw(QStreamCacheEntry *entry);
+    QByteArray read(QStreamCacheEntry *entry);
+    int format(QStreamCacheEntry *entry) const { return entry ? entry->format : 0; }
+    bool compare(QStreamCacheEntry *a, QStreamCacheEntry *b);
+    QStreamCacheEntry *find(const QByteArray &data, QStreamCacheEntry *skip = nullptr);
+    void release(QStreamCacheEntry *entry);
+    void removeFromFile(QStreamCacheEntry *entry);
+    void clear();
 
-  static void purgeFreeEntries();
-  static void cleanup();
-  template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
-    for (T *object : pool.free) {
-      pool.all.removeOne(object);
-      delete object;
+    static void purgeFreeEntries();
+    static void cleanup();
+    template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
+        for (T *object : pool.free) {
+            pool.all.removeOne(object);
+            delete object;
+        }
+        pool.free.clear();
     }
-    pool.free.clear();
-  }
-  static quint64 crc64(const void *bytes, qint64 length);
-  static quint64 crc64(const QByteArray &bytes) { return crc64(bytes.constData(), bytes.size()); }
+    static quint64 crc64(const void *bytes, qint64 length);
+    static quint64 crc64(const QByteArray &bytes) { return crc64(bytes.constData(), bytes.size()); }
 
-  // Inspection.
-  quint32 mode() const { return mode_; }
-  const QList<QStreamCacheEntry *> &entries() const { return entries_; }
-  QString fileName() const { return file.fileName(); }
-  qint64 fileSize() const { return file.size(); }
-  static const QObjectPool<QStreamCacheEntry> &pool();
+    // Inspection.
+    quint32 mode() const { return mode_; }
+    const QList<QStreamCacheEntry *> &entries() const { return entries_; }
+    QString fileName() const { return file.fileName(); }
+    qint64 fileSize() const { return file.size(); }
+    static const QObjectPool<QStreamCacheEntry> &pool();
 
-private:
-  QByteArray decodeStored(QStreamCacheEntry *entry, const QByteArray &stored);
-  void writeStored(QStreamCacheEntry *entry, const QByteArray &data, int id);
+  private:
+    QByteArray decodeStored(QStreamCacheEntry *entry, const QByteArray &stored);
+    void writeStored(QStreamCacheEntry *entry, const QByteArray &data, int id);
 
-  quint32 mode_;
-  QList<QStreamCacheEntry *> entries_;
-  QTemporaryFile file;
-  bool compress;
-  int level;
+    quint32 mode_;
+    QList<QStreamCacheEntry *> entries_;
+    QTemporaryFile file;
+    bool compress;
+    int level;
 };
 
 #endif

@@ -5,12 +5,12 @@
 #include <QtGlobal>
 
 struct QSubItem {
-  quint32 group = 0;
-  quint32 number = 0;
-  QSubItem() = default;
-  QSubItem(quint32 g, quint32 n) : group(g), number(n) {}
-  bool operator==(const QSubItem &o) const { return group == o.group && number == o.number; }
-  bool operator!=(const QSubItem &o) const { return !(*this == o); }
+    quint32 group = 0;
+    quint32 number = 0;
+    QSubItem() = default;
+    QSubItem(quint32 g, quint32 n) : group(g), number(n) {}
+    bool operator==(const QSubItem &o) const { return group == o.group && number == o.number; }
+    bool operator!=(const QSubItem &o) const { return !(*this == o); }
 };
 
 #endif

@@ -20,27 +20,26 @@ class QIODevice;
 // User prompt. The default shows a QMessageBox; tests install a prompt that
 // answers from a script, so no test ever waits on a modal box.
 class QUserPrompt {
-public:
-  virtual ~QUserPrompt();
-  // Shows one message box and returns the button chosen. `buttons` are the
-  // buttons offered, `defaultButton` the one preselected (NoButton: none).
-  virtual QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title,
-                                          const QString &text,
-                                          QMessageBox::StandardButtons buttons,
-                                          QMessageBox::StandardButton defaultButton) = 0;
+  public:
+    virtual ~QUserPrompt();
+    // Shows one message box and returns the button chosen. `buttons` are the
+    // buttons offered, `defaultButton` the one preselected (NoButton: none).
+    virtual QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) = 0;
 
-  // The prompt in use; never null (the message-box prompt unless one is installed).
-  static QUserPrompt *current();
-  // Installs a prompt (not owned); null restores the message-box prompt.
-  static void install(QUserPrompt *prompt);
+    // The prompt in use; never null (the message-box prompt unless one is installed).
+    static QUserPrompt *current();
+    // Installs a prompt (not owned); null restores the message-box prompt.
+    static void install(QUserPrompt *prompt);
 };
 
 // The message-box prompt: a modal QMessageBox without parent.
 class QMessageBoxPrompt : public QUserPrompt {
-public:
-  QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title,
-                                  const QString &text, QMessageBox::StandardButtons buttons,
-                                  QMessageBox::StandardButton defaultButton) override;
+  public:
+    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override;
 };
 
 // Question box with Yes and No, No the default: true only for Yes.
@@ -54,15 +53,15 @@ void promptWarning(const QString &title, const QString &text);
 // Settings store: the global map of setting names to values. Reading a name
 // that is not in the map inserts an invalid value under it (integer 0, false).
 class QTarkoModel {
-public:
-  QTarkoModel();
-  // Restores the defaults ("undo_limit" 64, "cache_type" 0, "cache_compression" true).
-  void setDefaults();
-  QVariant value(const QString &name);
-  void setValue(const QString &name, const QVariant &value);
-  bool contains(const QString &name) const { return values.contains(name); }
+  public:
+    QTarkoModel();
+    // Restores the defaults ("undo_limit" 64, "cache_type" 0, "cache_compression" true).
+    void setDefaults();
+    QVariant value(const QString &name);
+    void setValue(const QString &name, const QVariant &value);
+    bool contains(const QString &name) const { return values.contains(name); }
 
-  QMap<QString, QVariant> values;
+    QMap<QString, QVariant> values;
 };
 
 // The one global settings store, created on first use.
@@ -83,9 +82,9 @@ QString decodeText(const QByteArray &bytes, int hint, int *used = nullptr);
 // ---------------------------------------------------------------------------
 // One entry of a colour set.
 struct QColorsetColor {
-  QColor color;
-  bool bold = false;
-  bool italic = false;
+    QColor color;
+    bool bold = false;
+    bool italic = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -11,17 +11,17 @@
 
 // One packet of the LZ5 encoder's first pass.
 struct LZ5Packet {
-  quint8 kind = 0;    // 0 colour run, 1 back-reference
-  quint8 compact = 0; // written in its short form
-  quint16 value = 0;  // colour of a run, offset of a back-reference
-  quint16 length = 0; // pixels covered
+    quint8 kind = 0;    // 0 colour run, 1 back-reference
+    quint8 compact = 0; // written in its short form
+    quint16 value = 0;  // colour of a run, offset of a back-reference
+    quint16 length = 0; // pixels covered
 };
 
 struct LZ5Match {
-  bool found = false;
-  bool compact = false;
-  int offset = 0;
-  int length = 1;
+    bool found = false;
+    bool compact = false;
+    int offset = 0;
+    int length = 1;
 };
 
 QByteArray encodeRLE8(const QImage &image);

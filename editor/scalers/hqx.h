@@ -10,12 +10,23 @@ bool hqxDiff(uint32_t p, uint32_t q);
 // The colour every blend starts from: alpha cleared, red and blue kept to 5
 // bits, green to 6, each in its own byte.
 inline uint32_t hqxReduce(uint32_t p) {
-  return ((((p >> 16) & 0xFF) >> 3) << 19) | ((((p >> 8) & 0xFF) >> 2) << 10) | (((p & 0xFF) >> 3) << 3);
+    return ((((p >> 16) & 0xFF) >> 3) << 19) | ((((p >> 8) & 0xFF) >> 2) << 10) | (((p & 0xFF) >> 3) << 3);
 }
 
 // Blend kinds, numbered as the published hqx algorithm numbers them. 0 is a plain copy.
-enum HqxBlend { HqxCopy = 0, HqxInterp1, HqxInterp2, HqxInterp3, HqxInterp4, HqxInterp5, HqxInterp6,
-                HqxInterp7, HqxInterp8, HqxInterp9, HqxInterp10 };
+enum HqxBlend {
+    HqxCopy = 0,
+    HqxInterp1,
+    HqxInterp2,
+    HqxInterp3,
+    HqxInterp4,
+    HqxInterp5,
+    HqxInterp6,
+    HqxInterp7,
+    HqxInterp8,
+    HqxInterp9,
+    HqxInterp10
+};
 // One blend of reduced colours c[] with alphas a[] (inputs in weight order).
 uint32_t hqxBlend(int kind, const uint32_t *c, const uint32_t *a);
 
@@ -28,13 +39,13 @@ void hq4x(const uint32_t *src, uint32_t *dst, int width, int height, int dstByte
 // The rule of one block pixel, as the magnifiers look it up: an optional test
 // of two neighbours (numbered 1 to 9, 5 the centre) choosing between two blends.
 struct HqxBlendRef {
-  uint8_t kind;
-  uint8_t args[3]; // neighbour numbers; unused ones 0
+    uint8_t kind;
+    uint8_t args[3]; // neighbour numbers; unused ones 0
 };
 struct HqxRule {
-  uint8_t testA, testB; // 0: no test
-  HqxBlendRef ifDiff;   // when the test finds the two different (or no test)
-  HqxBlendRef ifSame;
+    uint8_t testA, testB; // 0: no test
+    HqxBlendRef ifDiff;   // when the test finds the two different (or no test)
+    HqxBlendRef ifSame;
 };
 // Rule of block pixel (row, column) for `pattern` at `scale` (2, 3 or 4).
 HqxRule hqxRule(int scale, int pattern, int row, int column);

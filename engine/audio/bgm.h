@@ -22,39 +22,39 @@ struct GrowArray;
 
 // Key = value texts of one subsystem (keys compare exactly, with case).
 struct BGMSettings {
-  GrowArray* keys;    // of char*, owned
-  GrowArray* values;  // of char*, owned
+    GrowArray *keys;   // of char*, owned
+    GrowArray *values; // of char*, owned
 };
 
 // Empty settings (capacity 8 each), or null (out of memory).
-BGMSettings* BGMSettings_Create(void);
+BGMSettings *BGMSettings_Create(void);
 // Stores copies; an existing key gets the new value. 1, or 0 (out of memory).
-int BGMSettings_Set(BGMSettings* settings, const char* key, const char* value);
+int BGMSettings_Set(BGMSettings *settings, const char *key, const char *value);
 // The value of key, or null. Has the shape of the settings lookup given to init.
-const char* BGMSettings_Get(void* settings, const char* key);
+const char *BGMSettings_Get(void *settings, const char *key);
 // Frees every text and the record; null is accepted.
-void BGMSettings_Clear(BGMSettings* settings);
+void BGMSettings_Clear(BGMSettings *settings);
 
 // ---- Plug-in list -------------------------------------------------------------
 
 // One "plugin" line of [Music] and the lines that follow it.
 struct BGMPluginEntry {
-  char* name;           // owned
-  char* library;        // owned, or null
-  char* extensions;     // owned override, or null; after registration the list in use
-  BGMSettings* settings;// null after registration
+    char *name;            // owned
+    char *library;         // owned, or null
+    char *extensions;      // owned override, or null; after registration the list in use
+    BGMSettings *settings; // null after registration
 };
 
 // The list: a growable array of BGMPluginEntry* (first capacity 8).
 struct BGMPluginList {
-  GrowArray* entries;
+    GrowArray *entries;
 };
 
 // Reads the current group of the parser (the caller has selected [Music]).
 // The list (possibly empty), or null when memory runs out (nothing is kept).
-BGMPluginList* BGMReadPluginList(TxtParse* parser);
+BGMPluginList *BGMReadPluginList(TxtParse *parser);
 // Frees names, paths, extension texts, settings and the list; null is accepted.
-void BGMFreePluginList(BGMPluginList* list);
+void BGMFreePluginList(BGMPluginList *list);
 
 // ---- Start-up and shutdown ----------------------------------------------------
 
@@ -73,7 +73,7 @@ void BGMSetTimeSource(uint32_t (*tick)(void));
 // 1 when music runs or when there is no list; 0 on failure (a subsystem's init
 // failed, method 0 or unknown, no resampler, or the worker thread could not
 // start), after which music stays off and every call does nothing.
-int BGMInit(BGMPluginList* list, int resampleMethod, int resampleQuality, double volume);
+int BGMInit(BGMPluginList *list, int resampleMethod, int resampleQuality, double volume);
 // Stops the worker, de-initialises every subsystem, frees the registry and the
 // resampler. Plug-in libraries stay loaded. Nothing when music never started.
 void BGMDeinit(void);
@@ -83,38 +83,38 @@ int BGMIsRunning(void);
 // ---- Registry -------------------------------------------------------------------
 
 // 1 registered; 0 when already registered, version below 1.0.0.0, or no memory.
-int BGMRegisterSubsystem(const BGMSubsystem* subsystem);
+int BGMRegisterSubsystem(const BGMSubsystem *subsystem);
 // The first registered subsystem whose extension list holds the path's
 // extension (two characters or more), or null.
-const BGMSubsystem* BGMFindSubsystem(const char* path);
+const BGMSubsystem *BGMFindSubsystem(const char *path);
 // 1 when the comma-separated list holds the extension as a whole item
 // (the extension is compared in lower case; every occurrence is tested).
-int BGMExtensionListHas(const char* extension, const char* list);
+int BGMExtensionListHas(const char *extension, const char *list);
 
 // The built-in subsystems.
-const BGMSubsystem* BGM_SdlMixSubsystem(void);
-const BGMSubsystem* BGM_Mpg123Subsystem(void);
+const BGMSubsystem *BGM_SdlMixSubsystem(void);
+const BGMSubsystem *BGM_Mpg123Subsystem(void);
 
 // ---- Host helpers ----------------------------------------------------------------
 
 // The extension of a path (see BGMHostHelpers.fileExtension).
-const char* BGMHost_FileExtension(const char* path);
+const char *BGMHost_FileExtension(const char *path);
 // Loop flag, loop start and loop end of the descriptor.
-void BGMHost_LoopInfo(const BGMDesc* desc, BGMLoopInfo* out);
+void BGMHost_LoopInfo(const BGMDesc *desc, BGMLoopInfo *out);
 // The stream record over an open engine stream (read, seek, tell, end-of-file).
-void BGMHost_StreamIO(Stream* stream, BGMStreamIO* out);
+void BGMHost_StreamIO(Stream *stream, BGMStreamIO *out);
 
 // ---- Track descriptions ------------------------------------------------------------
 
 // An empty descriptor with the defaults: no path, volume 100, loop 1, no loop points.
-void BGMDesc_Clear(BGMDesc* desc);
-const char* BGMDesc_Path(const BGMDesc* desc);
+void BGMDesc_Clear(BGMDesc *desc);
+const char *BGMDesc_Path(const BGMDesc *desc);
 // Reads "<prefix>", "<prefix>.volume", "<prefix>.loop", "<prefix>.loopstart" and
 // "<prefix>.loopend" from the current group. 1 when a path was found.
-int BGMReadDesc(TxtParse* parser, const char* prefix, BGMDesc* desc);
+int BGMReadDesc(TxtParse *parser, const char *prefix, BGMDesc *desc);
 // The same from five named keys (the optional keys may be null).
-int BGMReadDescKeys(const char* pathKey, BGMDesc* desc, TxtParse* parser, const char* volumeKey,
-                    const char* loopKey, const char* loopStartKey, const char* loopEndKey);
+int BGMReadDescKeys(const char *pathKey, BGMDesc *desc, TxtParse *parser, const char *volumeKey,
+                    const char *loopKey, const char *loopStartKey, const char *loopEndKey);
 
 // ---- Game-side calls (each queues one command) ----------------------------------------
 
@@ -125,9 +125,9 @@ enum { BGM_REASON_GAME = 1, BGM_REASON_FOCUS = 4 };
 enum { BGM_BACKGROUND_PAUSE = 0, BGM_BACKGROUND_MUTE = 1, BGM_BACKGROUND_PLAY = 2 };
 
 // Load the track without starting it (command 0); always 1.
-int BGMLoad(const BGMDesc* desc);
+int BGMLoad(const BGMDesc *desc);
 // Load the track unless the same one plays, then start it (command 1); always 1.
-int BGMLoadAndStart(const BGMDesc* desc);
+int BGMLoadAndStart(const BGMDesc *desc);
 void BGMUnload(void);
 void BGMPause(void);
 void BGMResume(void);

@@ -17,299 +17,313 @@ namespace {
 enum { TYPE_OTHER = 0, TYPE_MODULE = 1, TYPE_MIDI = 2, TYPE_WAV = 3, TYPE_MP3 = 4, TYPE_OGG = 5 };
 
 enum {
-  SDLMIX_OK = 0,
-  SDLMIX_ERR_LOOP = 1,
-  SDLMIX_ERR_FADE = 2,
-  SDLMIX_ERR_NOFILE = 3,
-  SDLMIX_ERR_LOAD = 4,
-  SDLMIX_OK2 = 5
+    SDLMIX_OK = 0,
+    SDLMIX_ERR_LOOP = 1,
+    SDLMIX_ERR_FADE = 2,
+    SDLMIX_ERR_NOFILE = 3,
+    SDLMIX_ERR_LOAD = 4,
+    SDLMIX_OK2 = 5
 };
 
-const char* const kModules = "669,amf,apun,dsm,far,gdm,it,imf,mod,med,mtm,okt,s3m,stm,stx,ult,uni,xm";
-const char* const kMidi = "mid,midi";
-const char* const kExtensions =
+const char *const kModules = "669,amf,apun,dsm,far,gdm,it,imf,mod,med,mtm,okt,s3m,stm,stx,ult,uni,xm";
+const char *const kMidi = "mid,midi";
+const char *const kExtensions =
     "669,amf,apun,dsm,far,gdm,it,imf,mod,med,mtm,okt,s3m,stm,stx,ult,uni,xm,mid,midi";
 
 struct SdlMixInstance {
-  Mix_Music* music;
-  int loop;
-  int loopStart;
-  int loopEnd;
-  int type;
-  double volume;
-  int muted;
-  int startPending;
-  int ended;
-  BGMEndCallback endCallback;
-  void* endUser;
+    Mix_Music *music;
+    int loop;
+    int loopStart;
+    int loopEnd;
+    int type;
+    double volume;
+    int muted;
+    int startPending;
+    int ended;
+    BGMEndCallback endCallback;
+    void *endUser;
 };
 
 BGMHostFormat g_Host;
 BGMHostHelpers g_Helpers;
 double g_TypeVolume[6] = {100, 100, 100, 100, 100, 100};
-SdlMixInstance* g_Current = nullptr;
+SdlMixInstance *g_Current = nullptr;
 
 void MusicFinished() {
-  SdlMixInstance* m = g_Current;
-  if (!m) return;
-  m->ended = 1;
-  if (m->endCallback) m->endCallback(m->endUser);
+    SdlMixInstance *m = g_Current;
+    if (!m) return;
+    m->ended = 1;
+    if (m->endCallback) m->endCallback(m->endUser);
 }
 
-void FreeMusic(SdlMixInstance* m) {
-  Mix_HookMusicFinished(nullptr);
-  if (m->music) Mix_FreeMusic(m->music);
-  m->music = nullptr;
-  m->startPending = 0;
-  m->ended = 0;
-}
-
-void ApplyVolume(SdlMixInstance* m) {
-  if (m->type == TYPE_OTHER) return;
-  int v = m->muted ? 0 : (int)(m->volume / 100.0 * g_TypeVolume[m->type] * 1.28);
-  Mix_VolumeMusic(v);
-}
-
-uint32_t GetVersion(void) { return BGM_INTERFACE_VERSION; }
-const char* GetExtensions(void) { return kExtensions; }
-
-int Init(const BGMHostFormat* host, const BGMHostHelpers* helpers, BGMGetSettingFn get) {
-  if (host) g_Host = *host;
-  if (helpers) g_Helpers = *helpers;
-  static const char* const keys[6] = {nullptr, "modvolume", "midivolume", "wavvolume", "mp3volume",
-                                      "oggvolume"};
-  for (int t = 1; t <= 5; t++) {
-    g_TypeVolume[t] = 100;
-    const char* text = get && host ? get(host->settings, keys[t]) : nullptr;
-    double v;
-    if (text && sscanf(text, "%lf", &v) == 1) g_TypeVolume[t] = v;
-  }
-  return 0;
-}
-
-int Deinit(void) { return 0; }
-
-void* Create(void) {
-  if (g_Current) return nullptr;
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(calloc(1, sizeof(SdlMixInstance)));
-  if (!m) {
-    SetOutOfMemory();
-    return nullptr;
-  }
-  g_Current = m;
-  return m;
-}
-
-void Destroy(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return;
-  FreeMusic(m);
-  if (g_Current == m) g_Current = nullptr;
-  free(m);
-}
-
-int IsPlaying(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  return m && m->music && (m->startPending || Mix_PlayingMusic());
-}
-
-int Play(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m || !m->music) return SDLMIX_ERR_NOFILE;
-  ApplyVolume(m);
-  m->startPending = 0;
-  Mix_PlayMusic(m->music, m->loop ? -1 : 1);
-  Mix_HookMusicFinished(MusicFinished);
-  m->ended = 0;
-  return SDLMIX_OK;
-}
-
-int Stop(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  Mix_HookMusicFinished(nullptr);
-  Mix_HaltMusic();
-  if (m) {
+void FreeMusic(SdlMixInstance *m) {
+    Mix_HookMusicFinished(nullptr);
+    if (m->music) Mix_FreeMusic(m->music);
+    m->music = nullptr;
     m->startPending = 0;
     m->ended = 0;
-  }
-  return SDLMIX_OK;
 }
 
-int Rewind(void*) {
-  Mix_RewindMusic();
-  return SDLMIX_OK;
+void ApplyVolume(SdlMixInstance *m) {
+    if (m->type == TYPE_OTHER) return;
+    int v = m->muted ? 0 : (int)(m->volume / 100.0 * g_TypeVolume[m->type] * 1.28);
+    Mix_VolumeMusic(v);
 }
 
-int Seek(void* inst, int32_t frame) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return SDLMIX_OK;
-  if (m->type == TYPE_MODULE) {
-    Mix_SetMusicPosition((double)frame);
-  } else if (m->type == TYPE_MP3 && g_Host.rate > 0) {
-    Mix_RewindMusic();
-    Mix_SetMusicPosition(frame / g_Host.rate);
-  } else if (m->type == TYPE_OGG && g_Host.rate > 0) {
-    Mix_SetMusicPosition(frame / g_Host.rate);
-  }
-  return SDLMIX_OK;
+uint32_t GetVersion(void) {
+    return BGM_INTERFACE_VERSION;
+}
+const char *GetExtensions(void) {
+    return kExtensions;
 }
 
-int Classify(const char* path) {
-  const char* e = g_Helpers.fileExtension ? g_Helpers.fileExtension(path) : BGMHost_FileExtension(path);
-  if (!e) return TYPE_OTHER;
-  if (BGMExtensionListHas(e, "mp3")) return TYPE_MP3;
-  if (BGMExtensionListHas(e, kModules)) return TYPE_MODULE;
-  if (BGMExtensionListHas(e, kMidi)) return TYPE_MIDI;
-  if (BGMExtensionListHas(e, "wav")) return TYPE_WAV;
-  if (BGMExtensionListHas(e, "ogg,vorbis")) return TYPE_OGG;
-  return TYPE_OTHER;
+int Init(const BGMHostFormat *host, const BGMHostHelpers *helpers, BGMGetSettingFn get) {
+    if (host) g_Host = *host;
+    if (helpers) g_Helpers = *helpers;
+    static const char *const keys[6] = {nullptr,     "modvolume", "midivolume",
+                                        "wavvolume", "mp3volume", "oggvolume"};
+    for (int t = 1; t <= 5; t++) {
+        g_TypeVolume[t] = 100;
+        const char *text = get && host ? get(host->settings, keys[t]) : nullptr;
+        double v;
+        if (text && sscanf(text, "%lf", &v) == 1) g_TypeVolume[t] = v;
+    }
+    return 0;
 }
 
-int Open(void* inst, const BGMStreamIO* io, const BGMDesc* desc, BGMOutFormat* out) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (out) memset(out, 0, sizeof *out);
-  if (!m || !io || !desc) return SDLMIX_ERR_LOAD;
-  m->ended = 0;
-  FreeMusic(m);
-  m->type = Classify(desc->path);
-  if (m->type != TYPE_MODULE && m->type != TYPE_MIDI) return SDLMIX_ERR_LOAD;
-  SDL_RWops* rw = Stream_ToRWops(static_cast<Stream*>(io->user));
-  if (!rw) return SDLMIX_ERR_LOAD;
-  m->music = Mix_LoadMUS_RW(rw);
-  SDL_RWclose(rw);  // modules and MIDI are read whole while loading
-  if (!m->music) return SDLMIX_ERR_LOAD;
-  m->loop = desc->loop;
-  m->loopStart = desc->loopStart;
-  m->loopEnd = desc->loopEnd;
-  ApplyVolume(m);
-  return SDLMIX_OK;
+int Deinit(void) {
+    return 0;
 }
 
-int Close(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (m) FreeMusic(m);
-  return SDLMIX_OK;
+void *Create(void) {
+    if (g_Current) return nullptr;
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(calloc(1, sizeof(SdlMixInstance)));
+    if (!m) {
+        SetOutOfMemory();
+        return nullptr;
+    }
+    g_Current = m;
+    return m;
 }
 
-double GetVolume(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  return m ? m->volume : 0;
+void Destroy(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return;
+    FreeMusic(m);
+    if (g_Current == m) g_Current = nullptr;
+    free(m);
 }
 
-int SetVolume(void* inst, double v) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m || m->type == TYPE_OTHER) return SDLMIX_OK;
-  if (!(v >= 0)) v = 0;
-  if (v > 100) v = 100;
-  m->volume = v;
-  ApplyVolume(m);
-  return SDLMIX_OK;
+int IsPlaying(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    return m && m->music && (m->startPending || Mix_PlayingMusic());
 }
 
-int GetLoop(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  return m ? m->loop : 0;
-}
-
-int SetLoop(void* inst, int flag) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return SDLMIX_OK;
-  if (flag != m->loop && Mix_PlayingMusic()) return SDLMIX_ERR_LOOP;
-  m->loop = flag;
-  return SDLMIX_OK;
-}
-
-int GetLoopPoints(void* inst, int32_t* start, int32_t* end) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return SDLMIX_OK;
-  if (start) *start = m->loopStart;
-  if (end) *end = m->loopEnd;
-  return SDLMIX_OK;
-}
-
-int SetLoopPoints(void* inst, int32_t start, int32_t end) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return SDLMIX_OK;
-  m->loopStart = start;
-  m->loopEnd = end;
-  return SDLMIX_OK;
-}
-
-void SetEndCallback(void* inst, BGMEndCallback cb, void* user) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return;
-  m->endCallback = cb;
-  m->endUser = user;
-}
-
-const char* GetErrorString(void*, int code) {
-  switch (code) {
-    case SDLMIX_OK: return "OK";
-    case SDLMIX_ERR_LOOP: return "Can't change looping while file is playing";
-    case SDLMIX_ERR_FADE: return "Can't change volume during fade";
-    case SDLMIX_ERR_NOFILE: return "No music file loaded!";
-    case SDLMIX_ERR_LOAD: return "Error attempting to load the file.";
-    case SDLMIX_OK2: return "OK";
-    default: return nullptr;
-  }
-}
-
-int Read(void* inst, void*, uint32_t, uint32_t* delivered, int* status) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (delivered) *delivered = 0;
-  if (status) *status = m ? m->ended : 0;
-  return SDLMIX_OK;
-}
-
-int Poll(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (m && m->music && !m->startPending && !Mix_PlayingMusic()) m->startPending = 1;
-  return SDLMIX_OK;
-}
-
-int IsPaused(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (m && m->startPending) return 1;
-  return Mix_PausedMusic() ? 1 : 0;
-}
-
-int Pause(void*) {
-  Mix_PauseMusic();
-  return SDLMIX_OK;
-}
-
-int Resume(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (m && m->startPending)
-    Play(m);
-  else
-    Mix_ResumeMusic();
-  return SDLMIX_OK;
-}
-
-int Mute(void* inst, int flag) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  if (!m) return SDLMIX_OK;
-  int f = flag != 0;
-  if (f != m->muted) {
-    m->muted = f;
+int Play(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m || !m->music) return SDLMIX_ERR_NOFILE;
     ApplyVolume(m);
-  }
-  return SDLMIX_OK;
+    m->startPending = 0;
+    Mix_PlayMusic(m->music, m->loop ? -1 : 1);
+    Mix_HookMusicFinished(MusicFinished);
+    m->ended = 0;
+    return SDLMIX_OK;
 }
 
-int GetState(void* inst) {
-  SdlMixInstance* m = static_cast<SdlMixInstance*>(inst);
-  return m ? m->muted : 0;
+int Stop(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    Mix_HookMusicFinished(nullptr);
+    Mix_HaltMusic();
+    if (m) {
+        m->startPending = 0;
+        m->ended = 0;
+    }
+    return SDLMIX_OK;
 }
 
-const BGMSubsystem kSdlMix = {
-    GetVersion, GetExtensions, Init,      Deinit,        Create,         Destroy,
-    IsPlaying,  Play,          Stop,      Rewind,        Seek,           Open,
-    Close,      GetVolume,     SetVolume, GetLoop,       SetLoop,        GetLoopPoints,
-    SetLoopPoints, SetEndCallback, GetErrorString, Read, nullptr,        Poll,
-    IsPaused,   Pause,         Resume,    Mute,          GetState,       nullptr};
+int Rewind(void *) {
+    Mix_RewindMusic();
+    return SDLMIX_OK;
+}
 
-}  // namespace
+int Seek(void *inst, int32_t frame) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return SDLMIX_OK;
+    if (m->type == TYPE_MODULE) {
+        Mix_SetMusicPosition((double)frame);
+    } else if (m->type == TYPE_MP3 && g_Host.rate > 0) {
+        Mix_RewindMusic();
+        Mix_SetMusicPosition(frame / g_Host.rate);
+    } else if (m->type == TYPE_OGG && g_Host.rate > 0) {
+        Mix_SetMusicPosition(frame / g_Host.rate);
+    }
+    return SDLMIX_OK;
+}
 
-const BGMSubsystem* BGM_SdlMixSubsystem(void) { return &kSdlMix; }
+int Classify(const char *path) {
+    const char *e = g_Helpers.fileExtension ? g_Helpers.fileExtension(path) : BGMHost_FileExtension(path);
+    if (!e) return TYPE_OTHER;
+    if (BGMExtensionListHas(e, "mp3")) return TYPE_MP3;
+    if (BGMExtensionListHas(e, kModules)) return TYPE_MODULE;
+    if (BGMExtensionListHas(e, kMidi)) return TYPE_MIDI;
+    if (BGMExtensionListHas(e, "wav")) return TYPE_WAV;
+    if (BGMExtensionListHas(e, "ogg,vorbis")) return TYPE_OGG;
+    return TYPE_OTHER;
+}
+
+int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *out) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (out) memset(out, 0, sizeof *out);
+    if (!m || !io || !desc) return SDLMIX_ERR_LOAD;
+    m->ended = 0;
+    FreeMusic(m);
+    m->type = Classify(desc->path);
+    if (m->type != TYPE_MODULE && m->type != TYPE_MIDI) return SDLMIX_ERR_LOAD;
+    SDL_RWops *rw = Stream_ToRWops(static_cast<Stream *>(io->user));
+    if (!rw) return SDLMIX_ERR_LOAD;
+    m->music = Mix_LoadMUS_RW(rw);
+    SDL_RWclose(rw); // modules and MIDI are read whole while loading
+    if (!m->music) return SDLMIX_ERR_LOAD;
+    m->loop = desc->loop;
+    m->loopStart = desc->loopStart;
+    m->loopEnd = desc->loopEnd;
+    ApplyVolume(m);
+    return SDLMIX_OK;
+}
+
+int Close(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (m) FreeMusic(m);
+    return SDLMIX_OK;
+}
+
+double GetVolume(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    return m ? m->volume : 0;
+}
+
+int SetVolume(void *inst, double v) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m || m->type == TYPE_OTHER) return SDLMIX_OK;
+    if (!(v >= 0)) v = 0;
+    if (v > 100) v = 100;
+    m->volume = v;
+    ApplyVolume(m);
+    return SDLMIX_OK;
+}
+
+int GetLoop(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    return m ? m->loop : 0;
+}
+
+int SetLoop(void *inst, int flag) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return SDLMIX_OK;
+    if (flag != m->loop && Mix_PlayingMusic()) return SDLMIX_ERR_LOOP;
+    m->loop = flag;
+    return SDLMIX_OK;
+}
+
+int GetLoopPoints(void *inst, int32_t *start, int32_t *end) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return SDLMIX_OK;
+    if (start) *start = m->loopStart;
+    if (end) *end = m->loopEnd;
+    return SDLMIX_OK;
+}
+
+int SetLoopPoints(void *inst, int32_t start, int32_t end) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return SDLMIX_OK;
+    m->loopStart = start;
+    m->loopEnd = end;
+    return SDLMIX_OK;
+}
+
+void SetEndCallback(void *inst, BGMEndCallback cb, void *user) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return;
+    m->endCallback = cb;
+    m->endUser = user;
+}
+
+const char *GetErrorString(void *, int code) {
+    switch (code) {
+    case SDLMIX_OK:
+        return "OK";
+    case SDLMIX_ERR_LOOP:
+        return "Can't change looping while file is playing";
+    case SDLMIX_ERR_FADE:
+        return "Can't change volume during fade";
+    case SDLMIX_ERR_NOFILE:
+        return "No music file loaded!";
+    case SDLMIX_ERR_LOAD:
+        return "Error attempting to load the file.";
+    case SDLMIX_OK2:
+        return "OK";
+    default:
+        return nullptr;
+    }
+}
+
+int Read(void *inst, void *, uint32_t, uint32_t *delivered, int *status) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (delivered) *delivered = 0;
+    if (status) *status = m ? m->ended : 0;
+    return SDLMIX_OK;
+}
+
+int Poll(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (m && m->music && !m->startPending && !Mix_PlayingMusic()) m->startPending = 1;
+    return SDLMIX_OK;
+}
+
+int IsPaused(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (m && m->startPending) return 1;
+    return Mix_PausedMusic() ? 1 : 0;
+}
+
+int Pause(void *) {
+    Mix_PauseMusic();
+    return SDLMIX_OK;
+}
+
+int Resume(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (m && m->startPending)
+        Play(m);
+    else
+        Mix_ResumeMusic();
+    return SDLMIX_OK;
+}
+
+int Mute(void *inst, int flag) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    if (!m) return SDLMIX_OK;
+    int f = flag != 0;
+    if (f != m->muted) {
+        m->muted = f;
+        ApplyVolume(m);
+    }
+    return SDLMIX_OK;
+}
+
+int GetState(void *inst) {
+    SdlMixInstance *m = static_cast<SdlMixInstance *>(inst);
+    return m ? m->muted : 0;
+}
+
+const BGMSubsystem kSdlMix = {GetVersion,    GetExtensions,  Init,           Deinit,  Create,   Destroy,
+                              IsPlaying,     Play,           Stop,           Rewind,  Seek,     Open,
+                              Close,         GetVolume,      SetVolume,      GetLoop, SetLoop,  GetLoopPoints,
+                              SetLoopPoints, SetEndCallback, GetErrorString, Read,    nullptr,  Poll,
+                              IsPaused,      Pause,          Resume,         Mute,    GetState, nullptr};
+
+} // namespace
+
+const BGMSubsystem *BGM_SdlMixSubsystem(void) {
+    return &kSdlMix;
+}

@@ -15,35 +15,35 @@
 #include "engine/audio/pcm.h"
 
 enum {
-  BGM_CMD_LOAD = 0,
-  BGM_CMD_LOADSTART = 1,
-  BGM_CMD_UNLOAD = 2,
-  BGM_CMD_START = 3,
-  BGM_CMD_STOP = 4,
-  BGM_CMD_PAUSE = 5,
-  BGM_CMD_PREBUFFER = 6,
-  BGM_CMD_RESUME = 7,
-  BGM_CMD_PAUSE_LASTING = 8,
-  BGM_CMD_RESUME_LASTING = 9,
-  BGM_CMD_SWITCH = 10,
-  BGM_CMD_VOLUME = 11,
-  BGM_CMD_MUTE = 12,
-  BGM_CMD_QUIT = 13
+    BGM_CMD_LOAD = 0,
+    BGM_CMD_LOADSTART = 1,
+    BGM_CMD_UNLOAD = 2,
+    BGM_CMD_START = 3,
+    BGM_CMD_STOP = 4,
+    BGM_CMD_PAUSE = 5,
+    BGM_CMD_PREBUFFER = 6,
+    BGM_CMD_RESUME = 7,
+    BGM_CMD_PAUSE_LASTING = 8,
+    BGM_CMD_RESUME_LASTING = 9,
+    BGM_CMD_SWITCH = 10,
+    BGM_CMD_VOLUME = 11,
+    BGM_CMD_MUTE = 12,
+    BGM_CMD_QUIT = 13
 };
 
 enum { BGM_QUEUE_CAPACITY = 16, BGM_EVENT_CAPACITY = 16, BGM_RING_SLOTS = 32 };
 
 // Payload of a command: an int, a double, or an owned descriptor copy.
 union BGMPayload {
-  int i;
-  double d;
-  void* p;
+    int i;
+    double d;
+    void *p;
 };
 
 // Creates the music mutex, the ring, the track record and the worker thread
 // for the mixer format and chunk size (frames), converting decoded music with
 // `resampler`. 0, or an error code (nothing is left running).
-int BGMThreadInit(const PcmFormat* host, int chunkSize, Resampler* resampler);
+int BGMThreadInit(const PcmFormat *host, int chunkSize, Resampler *resampler);
 // Drops every queued command, queues quit, wakes and joins the worker. The
 // join result (0 when the worker ended).
 int BGMThreadQuit(void);
@@ -56,8 +56,8 @@ void BGMThread_Unlock(void);
 // (reported; an owned payload is freed).
 int BGMQueueCommand(int command, long time, BGMPayload payload, int owns);
 // Copy the descriptor and queue command 0 or 1 owning the copy.
-int BGMQueueLoad(const BGMDesc* desc, long time);
-int BGMQueueLoadAndStart(const BGMDesc* desc, long time);
+int BGMQueueLoad(const BGMDesc *desc, long time);
+int BGMQueueLoadAndStart(const BGMDesc *desc, long time);
 // Remove commands from the front while their stamp is not later than `time`.
 void BGMQueueDrop(long time);
 // Wakes the worker early.

@@ -15,16 +15,16 @@
 
 // Sample-format codes, shared by effects, music and the music plug-in interface.
 enum {
-  SAMPLEFMT_U8 = 6,     // unsigned 8-bit
-  SAMPLEFMT_S16 = 73,   // signed 16-bit little-endian
-  SAMPLEFMT_FLOAT = 80  // 32-bit float, nominal range -1..1
+    SAMPLEFMT_U8 = 6,    // unsigned 8-bit
+    SAMPLEFMT_S16 = 73,  // signed 16-bit little-endian
+    SAMPLEFMT_FLOAT = 80 // 32-bit float, nominal range -1..1
 };
 
 // One PCM format: rate in Hz, sample-format code, channel count.
 struct PcmFormat {
-  double rate;
-  int format;
-  int channels;
+    double rate;
+    int format;
+    int channels;
 };
 
 // Bytes of `count` samples of the given format code: the first of the code's
@@ -37,63 +37,61 @@ long SampleFormat_Bytes(int code, long count);
 // frame; stereo to mono averages the pair in the source format, then converts;
 // mono to stereo writes each sample to both channels. Any other pair of
 // channel counts converts nothing.
-typedef void (*PcmConverter)(void* dst, const void* src, int frames, int dstChannels,
-                             int srcChannels);
+typedef void (*PcmConverter)(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
 
 // The converter from src.format to dst.format, or null when either code is
 // not one of 6, 73, 80.
-PcmConverter Pcm_FindConverter(const PcmFormat* src, const PcmFormat* dst);
+PcmConverter Pcm_FindConverter(const PcmFormat *src, const PcmFormat *dst);
 
-void Pcm_U8ToU8(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_U8ToS16(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_U8ToFloat(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_S16ToU8(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_S16ToS16(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_S16ToFloat(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_FloatToU8(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_FloatToS16(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
-void Pcm_FloatToFloat(void* dst, const void* src, int frames, int dstChannels, int srcChannels);
+void Pcm_U8ToU8(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_U8ToS16(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_U8ToFloat(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_S16ToU8(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_S16ToS16(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_S16ToFloat(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_FloatToU8(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_FloatToS16(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
+void Pcm_FloatToFloat(void *dst, const void *src, int frames, int dstChannels, int srcChannels);
 
 struct ResampleStream;
 struct Resampler;
 
 // Stream states returned by ResampleStream_State.
 enum {
-  RESAMPLE_OUTPUT_READY = 0,  // at least one output block (or the last frames) can be pulled
-  RESAMPLE_NEEDS_INPUT = 1,   // push one input block (or the last frames with the end flag)
-  RESAMPLE_FINISHED = 2       // the end was pushed and every frame pulled
+    RESAMPLE_OUTPUT_READY = 0, // at least one output block (or the last frames) can be pulled
+    RESAMPLE_NEEDS_INPUT = 1,  // push one input block (or the last frames with the end flag)
+    RESAMPLE_FINISHED = 2      // the end was pushed and every frame pulled
 };
 
 // Operations of a conversion stream, in slot order. Every operation after
 // `create` takes the stream handle first.
 struct ResamplerOps {
-  // Opens a stream from target format, source format, output block (frames
-  // per pull) and quality; null on bad formats, rates <= 0 or no memory.
-  ResampleStream* (*open)(const PcmFormat* target, const PcmFormat* source, int outputBlock,
-                          int quality);
-  // Creates a factory (see Resampler_Create).
-  Resampler* (*create)(const PcmFormat* target, int outputBlock, const int* quality);
-  // Frees the stream and its buffers; null is accepted.
-  void (*free)(ResampleStream* s);
-  // Frames the next push takes: the input block while fewer than one output
-  // block is held, else 0.
-  int (*inputRoom)(ResampleStream* s);
-  // RESAMPLE_OUTPUT_READY, RESAMPLE_NEEDS_INPUT or RESAMPLE_FINISHED.
-  int (*state)(ResampleStream* s);
-  // Pushes n source frames, `end` set on the last push; returns the frames
-  // taken. Without the end flag a push smaller than the input room takes
-  // nothing: push exactly one input block at a time, except the last.
-  int (*push)(ResampleStream* s, const void* src, int n, int end);
-  // Pulls up to n target frames (at most one output block); returns frames given.
-  int (*pull)(ResampleStream* s, void* dst, int n);
-  const PcmFormat* (*sourceFormat)(ResampleStream* s);
-  const PcmFormat* (*targetFormat)(ResampleStream* s);
-  // Drops held frames, clears the end flag and resets the resampler (rewind, loop).
-  void (*reset)(ResampleStream* s);
-  // Frames per push (D).
-  int (*inputBlock)(ResampleStream* s);
-  // Frames per pull (the output block).
-  int (*outputBlock)(ResampleStream* s);
+    // Opens a stream from target format, source format, output block (frames
+    // per pull) and quality; null on bad formats, rates <= 0 or no memory.
+    ResampleStream *(*open)(const PcmFormat *target, const PcmFormat *source, int outputBlock, int quality);
+    // Creates a factory (see Resampler_Create).
+    Resampler *(*create)(const PcmFormat *target, int outputBlock, const int *quality);
+    // Frees the stream and its buffers; null is accepted.
+    void (*free)(ResampleStream *s);
+    // Frames the next push takes: the input block while fewer than one output
+    // block is held, else 0.
+    int (*inputRoom)(ResampleStream *s);
+    // RESAMPLE_OUTPUT_READY, RESAMPLE_NEEDS_INPUT or RESAMPLE_FINISHED.
+    int (*state)(ResampleStream *s);
+    // Pushes n source frames, `end` set on the last push; returns the frames
+    // taken. Without the end flag a push smaller than the input room takes
+    // nothing: push exactly one input block at a time, except the last.
+    int (*push)(ResampleStream *s, const void *src, int n, int end);
+    // Pulls up to n target frames (at most one output block); returns frames given.
+    int (*pull)(ResampleStream *s, void *dst, int n);
+    const PcmFormat *(*sourceFormat)(ResampleStream *s);
+    const PcmFormat *(*targetFormat)(ResampleStream *s);
+    // Drops held frames, clears the end flag and resets the resampler (rewind, loop).
+    void (*reset)(ResampleStream *s);
+    // Frames per push (D).
+    int (*inputBlock)(ResampleStream *s);
+    // Frames per pull (the output block).
+    int (*outputBlock)(ResampleStream *s);
 };
 
 // The one operations table of the engine's resampler.
@@ -102,59 +100,59 @@ extern const ResamplerOps g_ResamplerOps;
 // The state record of one conversion stream. H is the smaller of the source
 // and target channel counts; D the input block, M and C buffer capacities.
 struct ResampleState {
-  void* resampler;          // multi-channel resampler handle, only when resampling
-  float* resampled;         // M x H floats
-  float* input;             // D x H floats
-  int resampledCapacity;    // M
-  unsigned char* output;    // C frames of the target format
-  int held;                 // frames waiting in the output buffer
-  int outputCapacity;       // C: 2 x M when resampling, else 2 x output block
-  int resampling;           // source and target rates differ
-  int outputBlock;          // frames per pull
-  int inputBlock;           // D: frames per push
-  PcmFormat target;
-  PcmFormat source;
-  PcmFormat intermediate;   // source rate, float, H channels
-  PcmConverter first;       // source -> intermediate (resampling) or source -> target
-  PcmConverter second;      // intermediate -> target (resampling only)
-  int end;                  // the last push carried the end flag
+    void *resampler;       // multi-channel resampler handle, only when resampling
+    float *resampled;      // M x H floats
+    float *input;          // D x H floats
+    int resampledCapacity; // M
+    unsigned char *output; // C frames of the target format
+    int held;              // frames waiting in the output buffer
+    int outputCapacity;    // C: 2 x M when resampling, else 2 x output block
+    int resampling;        // source and target rates differ
+    int outputBlock;       // frames per pull
+    int inputBlock;        // D: frames per push
+    PcmFormat target;
+    PcmFormat source;
+    PcmFormat intermediate; // source rate, float, H channels
+    PcmConverter first;     // source -> intermediate (resampling) or source -> target
+    PcmConverter second;    // intermediate -> target (resampling only)
+    int end;                // the last push carried the end flag
 };
 
 // A conversion in progress: its state record and its operations table.
 struct ResampleStream {
-  ResampleState* state;
-  const ResamplerOps* ops;
+    ResampleState *state;
+    const ResamplerOps *ops;
 };
 
 // A factory of conversion streams for one target format and output block.
 struct Resampler {
-  ResampleStream* (*open)(Resampler* r, const PcmFormat* source);
-  const ResamplerOps* ops;
-  PcmFormat target;
-  int outputBlock;
-  int* quality;  // a block of its own, copied from the caller at creation
+    ResampleStream *(*open)(Resampler *r, const PcmFormat *source);
+    const ResamplerOps *ops;
+    PcmFormat target;
+    int outputBlock;
+    int *quality; // a block of its own, copied from the caller at creation
 };
 
 // Factory for `target` with `outputBlock` frames per pull and the quality
 // (0 fast, 1 high) read from *quality (null reads as 0). Null on failure,
 // with the out-of-memory flag set.
-Resampler* Resampler_Create(const PcmFormat* target, int outputBlock, const int* quality);
+Resampler *Resampler_Create(const PcmFormat *target, int outputBlock, const int *quality);
 // Frees the factory's quality block and the record; null is accepted.
-void Resampler_Free(Resampler* r);
+void Resampler_Free(Resampler *r);
 // Opens a stream from `source` to the factory's target format, output block and quality.
-ResampleStream* Resampler_OpenStream(Resampler* r, const PcmFormat* source);
+ResampleStream *Resampler_OpenStream(Resampler *r, const PcmFormat *source);
 
-ResampleStream* ResampleStream_Open(const PcmFormat* target, const PcmFormat* source,
-                                    int outputBlock, int quality);
-void ResampleStream_Free(ResampleStream* s);
-int ResampleStream_InputRoom(ResampleStream* s);
-int ResampleStream_State(ResampleStream* s);
-int ResampleStream_Push(ResampleStream* s, const void* src, int n, int end);
-int ResampleStream_Pull(ResampleStream* s, void* dst, int n);
-const PcmFormat* ResampleStream_SourceFormat(ResampleStream* s);
-const PcmFormat* ResampleStream_TargetFormat(ResampleStream* s);
-void ResampleStream_Reset(ResampleStream* s);
-int ResampleStream_InputBlock(ResampleStream* s);
-int ResampleStream_OutputBlock(ResampleStream* s);
+ResampleStream *ResampleStream_Open(const PcmFormat *target, const PcmFormat *source, int outputBlock,
+                                    int quality);
+void ResampleStream_Free(ResampleStream *s);
+int ResampleStream_InputRoom(ResampleStream *s);
+int ResampleStream_State(ResampleStream *s);
+int ResampleStream_Push(ResampleStream *s, const void *src, int n, int end);
+int ResampleStream_Pull(ResampleStream *s, void *dst, int n);
+const PcmFormat *ResampleStream_SourceFormat(ResampleStream *s);
+const PcmFormat *ResampleStream_TargetFormat(ResampleStream *s);
+void ResampleStream_Reset(ResampleStream *s);
+int ResampleStream_InputBlock(ResampleStream *s);
+int ResampleStream_OutputBlock(ResampleStream *s);
 
 #endif

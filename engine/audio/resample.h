@@ -17,24 +17,24 @@ void Resample_Deinit(void);
 // Opens a handle for `channels` interleaved channels converting by factors
 // between minFactor and maxFactor (target rate / source rate); quality 0 is
 // the fast filter, anything else the high-quality one. Null on failure.
-void* Resample_Open(int quality, int channels, double minFactor, double maxFactor);
+void *Resample_Open(int quality, int channels, double minFactor, double maxFactor);
 
 // Sets aside de-interleaving room for pushes of up to inFrames and pulls of
 // up to outFrames, so that Resample_Process allocates nothing. 1 or 0.
-int Resample_Reserve(void* handle, int inFrames, int outFrames);
+int Resample_Reserve(void *handle, int inFrames, int outFrames);
 
 // Converts by `factor` from inFrames interleaved frames of `in`; writes at
 // most outFrames frames to `out`; sets *inUsed to the frames consumed and
 // returns the frames produced, or -1 on failure. lastFlag marks the last
 // input, after which the filter is flushed.
-int Resample_Process(void* handle, double factor, const float* in, int inFrames, int lastFlag,
-                     int* inUsed, float* out, int outFrames);
+int Resample_Process(void *handle, double factor, const float *in, int inFrames, int lastFlag, int *inUsed,
+                     float *out, int outFrames);
 
 // Returns the handle to its state just after opening (drops the filter's
 // history). 1, or 0 when it could not be reopened (the handle is unchanged).
-int Resample_Reset(void* handle);
+int Resample_Reset(void *handle);
 
 // Frees the handle; null is accepted.
-void Resample_Close(void* handle);
+void Resample_Close(void *handle);
 
 #endif

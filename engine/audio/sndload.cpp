@@ -17,500 +17,520 @@
 
 namespace {
 
-const uint32_t kRiff = 0x46464952;  // "RIFF"
-const uint32_t kWave = 0x45564157;  // "WAVE"
-const uint32_t kFmt = 0x20746d66;   // "fmt "
-const uint32_t kData = 0x61746164;  // "data"
+const uint32_t kRiff = 0x46464952; // "RIFF"
+const uint32_t kWave = 0x45564157; // "WAVE"
+const uint32_t kFmt = 0x20746d66;  // "fmt "
+const uint32_t kData = 0x61746164; // "data"
 
 const long kSndHeaderSize = 512;
 const long kSndSubheaderSize = 16;
 
-uint32_t LoadU32(const unsigned char* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+uint32_t LoadU32(const unsigned char *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-void StoreU32(unsigned char* p, uint32_t v) {
-  p[0] = (unsigned char)v;
-  p[1] = (unsigned char)(v >> 8);
-  p[2] = (unsigned char)(v >> 16);
-  p[3] = (unsigned char)(v >> 24);
+void StoreU32(unsigned char *p, uint32_t v) {
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
 }
 
 // Total size of the stream's data, or the largest long when it cannot be told.
-long StreamSizeOrUnbounded(Stream* s) {
-  long size = Stream_Size(s);
-  return size < 0 ? LONG_MAX : size;
+long StreamSizeOrUnbounded(Stream *s) {
+    long size = Stream_Size(s);
+    return size < 0 ? LONG_MAX : size;
 }
 
-int Skip(Stream* s, long n) { return n == 0 || Stream_Seek(s, n, 1) == 0; }
+int Skip(Stream *s, long n) {
+    return n == 0 || Stream_Seek(s, n, 1) == 0;
+}
 
-}  // namespace
+} // namespace
 
-const char* Wav_StatusText(int status) {
-  switch (status) {
-    case 0: return "OK";
-    case 1: return "Unsupported sample format (only PCM supported)";
-    case 2: return "Corrupted or unrecognized WAV file";
-    case 3: return "Unsupported number of channels (only mono or stereo supported)";
-    case 4: return "Unsupported sample size (only 8-bit or 16-bit supported)";
-    case 5: return "Out of memory";
-    case 6: return "I/O error";
-    case 7: return "Unsupported sample rate";
-    case 8: return "Unknown error";
-    default: return "Unrecognized wave status code (library's fault)";
-  }
+const char *Wav_StatusText(int status) {
+    switch (status) {
+    case 0:
+        return "OK";
+    case 1:
+        return "Unsupported sample format (only PCM supported)";
+    case 2:
+        return "Corrupted or unrecognized WAV file";
+    case 3:
+        return "Unsupported number of channels (only mono or stereo supported)";
+    case 4:
+        return "Unsupported sample size (only 8-bit or 16-bit supported)";
+    case 5:
+        return "Out of memory";
+    case 6:
+        return "I/O error";
+    case 7:
+        return "Unsupported sample rate";
+    case 8:
+        return "Unknown error";
+    default:
+        return "Unrecognized wave status code (library's fault)";
+    }
 }
 
 // ---------------------------------------------------------------------------
 // WAV parsing
 
-int Wav_ParseFmt(Stream* stream, long chunkSize, WavInfo* info) {
-  uint16_t tag, channels, blockAlign, bits;
-  uint32_t rate, byteRate;
-  // The fixed part of the chunk is 16 bytes; a shorter chunk would make us
-  // read the next chunk's bytes as format fields.
-  if (chunkSize < 16) return WAV_CORRUPT;
-  if (Stream_ReadU16(stream, &tag)) return WAV_CORRUPT;
-  if (tag != 1) return WAV_BAD_FORMAT;
-  if (Stream_ReadU16(stream, &channels)) return WAV_CORRUPT;
-  if (channels != 1 && channels != 2) return WAV_BAD_CHANNELS;
-  if (Stream_ReadU32(stream, &rate) || Stream_ReadU32(stream, &byteRate) ||
-      Stream_ReadU16(stream, &blockAlign) || Stream_ReadU16(stream, &bits))
-    return WAV_CORRUPT;
-  int format;
-  if (bits == 8)
-    format = SAMPLEFMT_U8;
-  else if (bits == 16)
-    format = SAMPLEFMT_S16;
-  else
-    return WAV_BAD_SAMPLE_SIZE;
-  // A rate of 0 would make the conversion factor infinite, a tiny one the
-  // converted size overflow.
-  if (rate < WAV_MIN_RATE || rate > WAV_MAX_RATE) return WAV_BAD_RATE;
-  if (chunkSize > 16) {
-    if (chunkSize >= 18) {
-      uint16_t extension;
-      if (Stream_ReadU16(stream, &extension)) return WAV_CORRUPT;
-      if (!Skip(stream, chunkSize - 18)) return WAV_CORRUPT;
-    } else if (!Skip(stream, chunkSize - 16)) {
-      return WAV_CORRUPT;
-    }
-  }
-  info->formatTag = tag;
-  info->channels = channels;
-  info->rate = rate;
-  info->format = format;
-  return WAV_OK;
-}
-
-int Wav_Parse(Stream* stream, WavInfo* out) {
-  const long fileSize = StreamSizeOrUnbounded(stream);
-  if (fileSize < 12) return WAV_BAD_FORMAT;
-  if (Stream_Seek(stream, 0, 0)) return WAV_BAD_FORMAT;
-  uint32_t id, riffSize, wave;
-  if (Stream_ReadU32(stream, &id) || id != kRiff || Stream_ReadU32(stream, &riffSize) ||
-      Stream_ReadU32(stream, &wave) || wave != kWave)
-    return WAV_BAD_FORMAT;
-  if (fileSize == 12) return WAV_CORRUPT;
-
-  WavInfo info;
-  memset(&info, 0, sizeof info);
-  int haveFmt = 0, haveData = 0;
-  long long offset = 12;
-  while (offset < fileSize) {
-    uint32_t chunkId, chunkSize;
-    if (Stream_ReadU32(stream, &chunkId) || Stream_ReadU32(stream, &chunkSize)) break;
-    const long long bodyStart = offset + 8;
-    offset += (long long)chunkSize + 8;
-    if (chunkId == kFmt) {
-      int st = Wav_ParseFmt(stream, (long)chunkSize, &info);
-      if (st) return st;
-      haveFmt = 1;
-    } else if (chunkId == kData) {
-      if (!haveFmt) return WAV_CORRUPT;
-      // The data must lie inside the file: a size past its end is a
-      // truncated or damaged file, not a licence to read beyond it.
-      info.dataOffset = Stream_Tell(stream);
-      if (info.dataOffset < 0 || (long long)chunkSize > (long long)fileSize - info.dataOffset)
+int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info) {
+    uint16_t tag, channels, blockAlign, bits;
+    uint32_t rate, byteRate;
+    // The fixed part of the chunk is 16 bytes; a shorter chunk would make us
+    // read the next chunk's bytes as format fields.
+    if (chunkSize < 16) return WAV_CORRUPT;
+    if (Stream_ReadU16(stream, &tag)) return WAV_CORRUPT;
+    if (tag != 1) return WAV_BAD_FORMAT;
+    if (Stream_ReadU16(stream, &channels)) return WAV_CORRUPT;
+    if (channels != 1 && channels != 2) return WAV_BAD_CHANNELS;
+    if (Stream_ReadU32(stream, &rate) || Stream_ReadU32(stream, &byteRate) ||
+        Stream_ReadU16(stream, &blockAlign) || Stream_ReadU16(stream, &bits))
         return WAV_CORRUPT;
-      info.dataSize = (long)chunkSize;
-      info.frames = info.dataSize / SampleFormat_Bytes(info.format, info.channels);
-      if (!Skip(stream, (long)chunkSize)) return WAV_CORRUPT;
-      if ((chunkSize & 1) && offset < fileSize) {
-        if (!Skip(stream, 1)) return WAV_CORRUPT;
-        offset += 1;
-      }
-      haveData = 1;
-    } else {
-      long long skip = (long long)chunkSize + (chunkSize & 1);
-      if (skip > (long long)fileSize - bodyStart) break;  // a truncated trailing chunk
-      if (!Skip(stream, (long)skip)) break;
-      offset += chunkSize & 1;
+    int format;
+    if (bits == 8)
+        format = SAMPLEFMT_U8;
+    else if (bits == 16)
+        format = SAMPLEFMT_S16;
+    else
+        return WAV_BAD_SAMPLE_SIZE;
+    // A rate of 0 would make the conversion factor infinite, a tiny one the
+    // converted size overflow.
+    if (rate < WAV_MIN_RATE || rate > WAV_MAX_RATE) return WAV_BAD_RATE;
+    if (chunkSize > 16) {
+        if (chunkSize >= 18) {
+            uint16_t extension;
+            if (Stream_ReadU16(stream, &extension)) return WAV_CORRUPT;
+            if (!Skip(stream, chunkSize - 18)) return WAV_CORRUPT;
+        } else if (!Skip(stream, chunkSize - 16)) {
+            return WAV_CORRUPT;
+        }
     }
-  }
-  if (!haveFmt || !haveData) return WAV_CORRUPT;
-  *out = info;
-  return WAV_OK;
+    info->formatTag = tag;
+    info->channels = channels;
+    info->rate = rate;
+    info->format = format;
+    return WAV_OK;
 }
 
-WavReader* WavReader_Open(const WavInfo* info, Stream* stream, int* status) {
-  if (info->formatTag != 1) {
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  WavReader* r = static_cast<WavReader*>(calloc(1, sizeof(WavReader)));
-  if (!r) {
-    SetOutOfMemory();
-    *status = WAV_NO_MEMORY;
-    return nullptr;
-  }
-  r->stream = stream;
-  r->info = *info;
-  if (Stream_Seek(stream, info->dataOffset, 0)) {
-    free(r);
-    *status = WAV_IO_ERROR;
-    return nullptr;
-  }
-  r->framesRead = 0;
-  *status = WAV_OK;
-  return r;
+int Wav_Parse(Stream *stream, WavInfo *out) {
+    const long fileSize = StreamSizeOrUnbounded(stream);
+    if (fileSize < 12) return WAV_BAD_FORMAT;
+    if (Stream_Seek(stream, 0, 0)) return WAV_BAD_FORMAT;
+    uint32_t id, riffSize, wave;
+    if (Stream_ReadU32(stream, &id) || id != kRiff || Stream_ReadU32(stream, &riffSize) ||
+        Stream_ReadU32(stream, &wave) || wave != kWave)
+        return WAV_BAD_FORMAT;
+    if (fileSize == 12) return WAV_CORRUPT;
+
+    WavInfo info;
+    memset(&info, 0, sizeof info);
+    int haveFmt = 0, haveData = 0;
+    long long offset = 12;
+    while (offset < fileSize) {
+        uint32_t chunkId, chunkSize;
+        if (Stream_ReadU32(stream, &chunkId) || Stream_ReadU32(stream, &chunkSize)) break;
+        const long long bodyStart = offset + 8;
+        offset += (long long)chunkSize + 8;
+        if (chunkId == kFmt) {
+            int st = Wav_ParseFmt(stream, (long)chunkSize, &info);
+            if (st) return st;
+            haveFmt = 1;
+        } else if (chunkId == kData) {
+            if (!haveFmt) return WAV_CORRUPT;
+            // The data must lie inside the file: a size past its end is a
+            // truncated or damaged file, not a licence to read beyond it.
+            info.dataOffset = Stream_Tell(stream);
+            if (info.dataOffset < 0 || (long long)chunkSize > (long long)fileSize - info.dataOffset)
+                return WAV_CORRUPT;
+            info.dataSize = (long)chunkSize;
+            info.frames = info.dataSize / SampleFormat_Bytes(info.format, info.channels);
+            if (!Skip(stream, (long)chunkSize)) return WAV_CORRUPT;
+            if ((chunkSize & 1) && offset < fileSize) {
+                if (!Skip(stream, 1)) return WAV_CORRUPT;
+                offset += 1;
+            }
+            haveData = 1;
+        } else {
+            long long skip = (long long)chunkSize + (chunkSize & 1);
+            if (skip > (long long)fileSize - bodyStart) break; // a truncated trailing chunk
+            if (!Skip(stream, (long)skip)) break;
+            offset += chunkSize & 1;
+        }
+    }
+    if (!haveFmt || !haveData) return WAV_CORRUPT;
+    *out = info;
+    return WAV_OK;
 }
 
-long WavReader_Read(WavReader* reader, void* buffer, long frames) {
-  long left = reader->info.frames - reader->framesRead;
-  if (frames > left) frames = left;
-  if (frames <= 0) return 0;
-  const long frameBytes = SampleFormat_Bytes(reader->info.format, reader->info.channels);
-  long got = (long)Stream_Read(buffer, (size_t)frameBytes, (size_t)frames, reader->stream);
-  reader->framesRead += got;
-  return got;
+WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status) {
+    if (info->formatTag != 1) {
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    WavReader *r = static_cast<WavReader *>(calloc(1, sizeof(WavReader)));
+    if (!r) {
+        SetOutOfMemory();
+        *status = WAV_NO_MEMORY;
+        return nullptr;
+    }
+    r->stream = stream;
+    r->info = *info;
+    if (Stream_Seek(stream, info->dataOffset, 0)) {
+        free(r);
+        *status = WAV_IO_ERROR;
+        return nullptr;
+    }
+    r->framesRead = 0;
+    *status = WAV_OK;
+    return r;
 }
 
-void WavReader_Free(WavReader* reader) { free(reader); }
+long WavReader_Read(WavReader *reader, void *buffer, long frames) {
+    long left = reader->info.frames - reader->framesRead;
+    if (frames > left) frames = left;
+    if (frames <= 0) return 0;
+    const long frameBytes = SampleFormat_Bytes(reader->info.format, reader->info.channels);
+    long got = (long)Stream_Read(buffer, (size_t)frameBytes, (size_t)frames, reader->stream);
+    reader->framesRead += got;
+    return got;
+}
+
+void WavReader_Free(WavReader *reader) {
+    free(reader);
+}
 
 // ---------------------------------------------------------------------------
 // WAV to mixer chunk
 
-Mix_Chunk* Sound_LoadWavResampled(Stream* stream, int* status) {
-  const long start = Stream_Tell(stream);
-  WavInfo info;
-  int st = Wav_Parse(stream, &info);
-  if (st) {
-    *status = st;
-    return nullptr;
-  }
-  const SoundMixer& m = g_SoundMixer;
-  if (info.frames == 0) {
-    Mix_Chunk* empty = Mix_QuickLoad_RAW(nullptr, 0);
-    Stream_Seek(stream, start, 0);
-    *status = empty ? WAV_OK : WAV_UNKNOWN;
-    return empty;
-  }
-  if (!m.resampler) {
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  const double factor = m.format.rate / info.rate;
-  WavReader* reader = WavReader_Open(&info, stream, &st);
-  if (!reader) {
-    *status = st;
-    return nullptr;
-  }
-  const long targetFrameBytes = SampleFormat_Bytes(m.format.format, m.format.channels);
-  const long sourceFrameBytes = SampleFormat_Bytes(info.format, info.channels);
-  // Estimated length, computed in 64 bits; the mixer's chunk length is 32-bit.
-  const long long estimate =
-      (long long)std::ceil((double)info.frames * factor) + 2LL * (long long)std::ceil(factor);
-  const long long pcmBytes = estimate * targetFrameBytes;
-  unsigned char* pcm = nullptr;
-  if (estimate > 0 && targetFrameBytes > 0 && pcmBytes <= (long long)UINT32_MAX)
-    pcm = static_cast<unsigned char*>(malloc((size_t)pcmBytes));
-  if (!pcm) {
-    SetOutOfMemory();
-    WavReader_Free(reader);
-    *status = WAV_NO_MEMORY;
-    return nullptr;
-  }
-  PcmFormat source = {info.rate, info.format, info.channels};
-  ResampleStream* conv = Resampler_OpenStream(m.resampler, &source);
-  unsigned char* input = nullptr;
-  if (conv)
-    input = static_cast<unsigned char*>(
-        malloc((size_t)ResampleStream_InputBlock(conv) * (size_t)sourceFrameBytes));
-  if (!conv || !input) {
-    if (conv) SetOutOfMemory();
+Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status) {
+    const long start = Stream_Tell(stream);
+    WavInfo info;
+    int st = Wav_Parse(stream, &info);
+    if (st) {
+        *status = st;
+        return nullptr;
+    }
+    const SoundMixer &m = g_SoundMixer;
+    if (info.frames == 0) {
+        Mix_Chunk *empty = Mix_QuickLoad_RAW(nullptr, 0);
+        Stream_Seek(stream, start, 0);
+        *status = empty ? WAV_OK : WAV_UNKNOWN;
+        return empty;
+    }
+    if (!m.resampler) {
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    const double factor = m.format.rate / info.rate;
+    WavReader *reader = WavReader_Open(&info, stream, &st);
+    if (!reader) {
+        *status = st;
+        return nullptr;
+    }
+    const long targetFrameBytes = SampleFormat_Bytes(m.format.format, m.format.channels);
+    const long sourceFrameBytes = SampleFormat_Bytes(info.format, info.channels);
+    // Estimated length, computed in 64 bits; the mixer's chunk length is 32-bit.
+    const long long estimate =
+        (long long)std::ceil((double)info.frames * factor) + 2LL * (long long)std::ceil(factor);
+    const long long pcmBytes = estimate * targetFrameBytes;
+    unsigned char *pcm = nullptr;
+    if (estimate > 0 && targetFrameBytes > 0 && pcmBytes <= (long long)UINT32_MAX)
+        pcm = static_cast<unsigned char *>(malloc((size_t)pcmBytes));
+    if (!pcm) {
+        SetOutOfMemory();
+        WavReader_Free(reader);
+        *status = WAV_NO_MEMORY;
+        return nullptr;
+    }
+    PcmFormat source = {info.rate, info.format, info.channels};
+    ResampleStream *conv = Resampler_OpenStream(m.resampler, &source);
+    unsigned char *input = nullptr;
+    if (conv)
+        input = static_cast<unsigned char *>(
+            malloc((size_t)ResampleStream_InputBlock(conv) * (size_t)sourceFrameBytes));
+    if (!conv || !input) {
+        if (conv) SetOutOfMemory();
+        ResampleStream_Free(conv);
+        free(pcm);
+        WavReader_Free(reader);
+        *status = WAV_NO_MEMORY;
+        return nullptr;
+    }
+
+    long long produced = 0;
+    const int block = ResampleStream_InputBlock(conv);
+    for (;;) {
+        int state = ResampleStream_State(conv);
+        if (state == RESAMPLE_FINISHED) break;
+        if (state == RESAMPLE_OUTPUT_READY) {
+            if (produced >= estimate) {
+                Log_Printf(3,
+                           "Warning: Resampled PCM data exceeds estimated length %ld (engine's fault); "
+                           "truncating...\n",
+                           (long)estimate);
+                break;
+            }
+            long long want = estimate - produced;
+            int n = ResampleStream_Pull(conv, pcm + produced * targetFrameBytes,
+                                        want > 0x7fffffff ? 0x7fffffff : (int)want);
+            produced += n;
+        } else {
+            long have = 0, got = 1;
+            while (have < block) {
+                got = WavReader_Read(reader, input + have * sourceFrameBytes, block - have);
+                if (got == 0) break;
+                have += got;
+            }
+            ResampleStream_Push(conv, input, (int)have, got == 0);
+        }
+    }
     ResampleStream_Free(conv);
-    free(pcm);
     WavReader_Free(reader);
-    *status = WAV_NO_MEMORY;
-    return nullptr;
-  }
-
-  long long produced = 0;
-  const int block = ResampleStream_InputBlock(conv);
-  for (;;) {
-    int state = ResampleStream_State(conv);
-    if (state == RESAMPLE_FINISHED) break;
-    if (state == RESAMPLE_OUTPUT_READY) {
-      if (produced >= estimate) {
-        Log_Printf(3,
-                   "Warning: Resampled PCM data exceeds estimated length %ld (engine's fault); "
-                   "truncating...\n",
-                   (long)estimate);
-        break;
-      }
-      long long want = estimate - produced;
-      int n = ResampleStream_Pull(conv, pcm + produced * targetFrameBytes,
-                                  want > 0x7fffffff ? 0x7fffffff : (int)want);
-      produced += n;
-    } else {
-      long have = 0, got = 1;
-      while (have < block) {
-        got = WavReader_Read(reader, input + have * sourceFrameBytes, block - have);
-        if (got == 0) break;
-        have += got;
-      }
-      ResampleStream_Push(conv, input, (int)have, got == 0);
-    }
-  }
-  ResampleStream_Free(conv);
-  WavReader_Free(reader);
-  free(input);
-  Stream_Seek(stream, start, 0);
-
-  const size_t bytes = (size_t)(produced * targetFrameBytes);
-  if (bytes == 0) {
-    free(pcm);
-    pcm = nullptr;
-  } else {
-    unsigned char* shrunk = static_cast<unsigned char*>(realloc(pcm, bytes));
-    if (shrunk) pcm = shrunk;
-  }
-  Mix_Chunk* chunk = Mix_QuickLoad_RAW(pcm, (Uint32)bytes);
-  if (!chunk) {
-    free(pcm);
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  *status = WAV_OK;
-  return chunk;
-}
-
-Mix_Chunk* Sound_LoadWavMixer(Stream* stream, int* status) {
-  const long start = Stream_Tell(stream);
-  if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  SDL_RWops* rw = Stream_ToRWopsDirect(stream);
-  if (!rw) {
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
-  SDL_FreeRW(rw);
-  if (!chunk) {
-    Stream* rebuilt = Wav_Rebuild(stream);
-    if (rebuilt) {
-      SDL_RWops* rw2 = Stream_ToRWopsDirect(rebuilt);
-      if (rw2) {
-        chunk = Mix_LoadWAV_RW(rw2, 0);
-        SDL_FreeRW(rw2);
-      }
-      Stream_Close(rebuilt);
-    }
-  }
-  Stream_Seek(stream, start, 0);
-  if (!chunk) {
-    *status = WAV_UNKNOWN;
-    return nullptr;
-  }
-  *status = WAV_OK;
-  return chunk;
-}
-
-Mix_Chunk* Sound_LoadWav(Stream* stream, int* status) {
-  switch (g_SoundMixer.resampleMethod) {
-    case SOUND_RESAMPLE_MIXER: return Sound_LoadWavMixer(stream, status);
-    case SOUND_RESAMPLE_LIBRESAMPLE: return Sound_LoadWavResampled(stream, status);
-    default: *status = WAV_UNKNOWN; return nullptr;
-  }
-}
-
-Stream* Wav_Rebuild(Stream* stream) {
-  const long start = Stream_Tell(stream);
-  const long fileSize = StreamSizeOrUnbounded(stream);
-  WavInfo info;
-  if (Wav_Parse(stream, &info)) {
+    free(input);
     Stream_Seek(stream, start, 0);
-    return nullptr;
-  }
-  // Find the format chunk again.
-  Stream* result = nullptr;
-  uint32_t fmtSize = 0;
-  long fmtBody = -1;
-  long long offset = 12;
-  if (Stream_Seek(stream, 12, 0) == 0) {
-    while (offset < fileSize) {
-      uint32_t id, size;
-      if (Stream_ReadU32(stream, &id) || Stream_ReadU32(stream, &size)) break;
-      if (id == kFmt) {
-        fmtSize = size;
-        fmtBody = Stream_Tell(stream);
-        break;
-      }
-      long long skip = (long long)size + (size & 1);
-      if (skip > (long long)fileSize - (offset + 8) || !Skip(stream, (long)skip)) break;
-      offset += 8 + skip;
-    }
-  }
-  const long frameBytes = SampleFormat_Bytes(info.format, info.channels);
-  const int addFrame = info.frames == 0;
-  const long long dataBytes = info.dataSize + (addFrame ? frameBytes : 0);
-  const long long newSize = (long long)info.dataSize + fmtSize + 28 + (addFrame ? frameBytes : 0);
-  // The format chunk was parsed, so it lies inside the file.
-  if (fmtBody >= 0 && (long long)fmtSize <= (long long)fileSize - fmtBody &&
-      newSize <= (long long)UINT32_MAX) {
-    unsigned char* buf = static_cast<unsigned char*>(calloc(1, (size_t)newSize));
-    if (!buf) {
-      SetOutOfMemory();
+
+    const size_t bytes = (size_t)(produced * targetFrameBytes);
+    if (bytes == 0) {
+        free(pcm);
+        pcm = nullptr;
     } else {
-      unsigned char* p = buf;
-      StoreU32(p, kRiff);
-      StoreU32(p + 4, (uint32_t)(newSize - 8));
-      StoreU32(p + 8, kWave);
-      StoreU32(p + 12, kFmt);
-      StoreU32(p + 16, fmtSize);
-      p += 20;
-      int ok = Stream_Seek(stream, fmtBody, 0) == 0 &&
-               Stream_Read(p, 1, fmtSize, stream) == (size_t)fmtSize;
-      p += fmtSize;
-      StoreU32(p, kData);
-      StoreU32(p + 4, (uint32_t)dataBytes);
-      p += 8;
-      ok = ok && Stream_Seek(stream, info.dataOffset, 0) == 0 &&
-           Stream_Read(p, 1, (size_t)info.dataSize, stream) == (size_t)info.dataSize;
-      p += info.dataSize;
-      if (addFrame && info.format == SAMPLEFMT_U8) memset(p, 128, (size_t)frameBytes);
-      if (ok) result = Stream_OpenMemory(buf, (long)newSize);
-      if (result)
-        result->ownsBuffer = 1;
-      else
-        free(buf);
+        unsigned char *shrunk = static_cast<unsigned char *>(realloc(pcm, bytes));
+        if (shrunk) pcm = shrunk;
     }
-  }
-  Stream_Seek(stream, start, 0);
-  return result;
+    Mix_Chunk *chunk = Mix_QuickLoad_RAW(pcm, (Uint32)bytes);
+    if (!chunk) {
+        free(pcm);
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    *status = WAV_OK;
+    return chunk;
+}
+
+Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status) {
+    const long start = Stream_Tell(stream);
+    if (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY) {
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    SDL_RWops *rw = Stream_ToRWopsDirect(stream);
+    if (!rw) {
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 0);
+    SDL_FreeRW(rw);
+    if (!chunk) {
+        Stream *rebuilt = Wav_Rebuild(stream);
+        if (rebuilt) {
+            SDL_RWops *rw2 = Stream_ToRWopsDirect(rebuilt);
+            if (rw2) {
+                chunk = Mix_LoadWAV_RW(rw2, 0);
+                SDL_FreeRW(rw2);
+            }
+            Stream_Close(rebuilt);
+        }
+    }
+    Stream_Seek(stream, start, 0);
+    if (!chunk) {
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+    *status = WAV_OK;
+    return chunk;
+}
+
+Mix_Chunk *Sound_LoadWav(Stream *stream, int *status) {
+    switch (g_SoundMixer.resampleMethod) {
+    case SOUND_RESAMPLE_MIXER:
+        return Sound_LoadWavMixer(stream, status);
+    case SOUND_RESAMPLE_LIBRESAMPLE:
+        return Sound_LoadWavResampled(stream, status);
+    default:
+        *status = WAV_UNKNOWN;
+        return nullptr;
+    }
+}
+
+Stream *Wav_Rebuild(Stream *stream) {
+    const long start = Stream_Tell(stream);
+    const long fileSize = StreamSizeOrUnbounded(stream);
+    WavInfo info;
+    if (Wav_Parse(stream, &info)) {
+        Stream_Seek(stream, start, 0);
+        return nullptr;
+    }
+    // Find the format chunk again.
+    Stream *result = nullptr;
+    uint32_t fmtSize = 0;
+    long fmtBody = -1;
+    long long offset = 12;
+    if (Stream_Seek(stream, 12, 0) == 0) {
+        while (offset < fileSize) {
+            uint32_t id, size;
+            if (Stream_ReadU32(stream, &id) || Stream_ReadU32(stream, &size)) break;
+            if (id == kFmt) {
+                fmtSize = size;
+                fmtBody = Stream_Tell(stream);
+                break;
+            }
+            long long skip = (long long)size + (size & 1);
+            if (skip > (long long)fileSize - (offset + 8) || !Skip(stream, (long)skip)) break;
+            offset += 8 + skip;
+        }
+    }
+    const long frameBytes = SampleFormat_Bytes(info.format, info.channels);
+    const int addFrame = info.frames == 0;
+    const long long dataBytes = info.dataSize + (addFrame ? frameBytes : 0);
+    const long long newSize = (long long)info.dataSize + fmtSize + 28 + (addFrame ? frameBytes : 0);
+    // The format chunk was parsed, so it lies inside the file.
+    if (fmtBody >= 0 && (long long)fmtSize <= (long long)fileSize - fmtBody &&
+        newSize <= (long long)UINT32_MAX) {
+        unsigned char *buf = static_cast<unsigned char *>(calloc(1, (size_t)newSize));
+        if (!buf) {
+            SetOutOfMemory();
+        } else {
+            unsigned char *p = buf;
+            StoreU32(p, kRiff);
+            StoreU32(p + 4, (uint32_t)(newSize - 8));
+            StoreU32(p + 8, kWave);
+            StoreU32(p + 12, kFmt);
+            StoreU32(p + 16, fmtSize);
+            p += 20;
+            int ok =
+                Stream_Seek(stream, fmtBody, 0) == 0 && Stream_Read(p, 1, fmtSize, stream) == (size_t)fmtSize;
+            p += fmtSize;
+            StoreU32(p, kData);
+            StoreU32(p + 4, (uint32_t)dataBytes);
+            p += 8;
+            ok = ok && Stream_Seek(stream, info.dataOffset, 0) == 0 &&
+                 Stream_Read(p, 1, (size_t)info.dataSize, stream) == (size_t)info.dataSize;
+            p += info.dataSize;
+            if (addFrame && info.format == SAMPLEFMT_U8) memset(p, 128, (size_t)frameBytes);
+            if (ok) result = Stream_OpenMemory(buf, (long)newSize);
+            if (result)
+                result->ownsBuffer = 1;
+            else
+                free(buf);
+        }
+    }
+    Stream_Seek(stream, start, 0);
+    return result;
 }
 
 // ---------------------------------------------------------------------------
 // Sound archives and files
 
-SoundSet* Snd_Load(Stream* stream, int* status) {
-  const long base = Stream_Tell(stream);
-  const long size = StreamSizeOrUnbounded(stream);
-  const long long available = base >= 0 && size != LONG_MAX ? (long long)size - base : LLONG_MAX;
-  unsigned char header[kSndHeaderSize];
-  SoundSet* set = nullptr;
-  int overall = SND_OK;
-  int32_t count;
-  uint32_t offset;
+SoundSet *Snd_Load(Stream *stream, int *status) {
+    const long base = Stream_Tell(stream);
+    const long size = StreamSizeOrUnbounded(stream);
+    const long long available = base >= 0 && size != LONG_MAX ? (long long)size - base : LLONG_MAX;
+    unsigned char header[kSndHeaderSize];
+    SoundSet *set = nullptr;
+    int overall = SND_OK;
+    int32_t count;
+    uint32_t offset;
 
-  if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
-  if (memcmp(header, "VandelorSnd", 12) != 0) goto fail;
-  count = (int32_t)LoadU32(header + 16);
-  offset = LoadU32(header + 20);
-  // Each sound needs at least its subheader: a count that the file cannot
-  // hold is refused before it sizes anything.
-  if (count > 0 && (long long)count > (available - kSndHeaderSize) / kSndSubheaderSize) goto fail;
-  set = SoundSet_Create(count > 0 ? count : 0);
-  if (!set) goto fail;
-  for (int32_t i = 0; i < count; i++) {
-    unsigned char sub[kSndSubheaderSize];
-    if ((long long)offset > available - kSndSubheaderSize) goto fail;
-    if (Stream_Seek(stream, base + (long)offset, 0)) goto fail;
-    if (Stream_Read(sub, 1, sizeof sub, stream) != sizeof sub) goto fail;
-    const uint32_t next = LoadU32(sub);
-    const uint32_t length = LoadU32(sub + 4);
-    const int32_t group = (int32_t)LoadU32(sub + 8);
-    const int32_t number = (int32_t)LoadU32(sub + 12);
-    if ((long long)length > available - (long long)offset - kSndSubheaderSize) goto fail;
-    unsigned char* data = static_cast<unsigned char*>(malloc(length ? length : 1));
-    if (!data) {
-      SetOutOfMemory();
-      goto fail;
+    if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
+    if (memcmp(header, "VandelorSnd", 12) != 0) goto fail;
+    count = (int32_t)LoadU32(header + 16);
+    offset = LoadU32(header + 20);
+    // Each sound needs at least its subheader: a count that the file cannot
+    // hold is refused before it sizes anything.
+    if (count > 0 && (long long)count > (available - kSndHeaderSize) / kSndSubheaderSize) goto fail;
+    set = SoundSet_Create(count > 0 ? count : 0);
+    if (!set) goto fail;
+    for (int32_t i = 0; i < count; i++) {
+        unsigned char sub[kSndSubheaderSize];
+        if ((long long)offset > available - kSndSubheaderSize) goto fail;
+        if (Stream_Seek(stream, base + (long)offset, 0)) goto fail;
+        if (Stream_Read(sub, 1, sizeof sub, stream) != sizeof sub) goto fail;
+        const uint32_t next = LoadU32(sub);
+        const uint32_t length = LoadU32(sub + 4);
+        const int32_t group = (int32_t)LoadU32(sub + 8);
+        const int32_t number = (int32_t)LoadU32(sub + 12);
+        if ((long long)length > available - (long long)offset - kSndSubheaderSize) goto fail;
+        unsigned char *data = static_cast<unsigned char *>(malloc(length ? length : 1));
+        if (!data) {
+            SetOutOfMemory();
+            goto fail;
+        }
+        if (Stream_Read(data, 1, length, stream) != (size_t)length) {
+            free(data);
+            goto fail;
+        }
+        Stream *mem = Stream_OpenMemory(data, (long)length);
+        if (!mem) {
+            free(data);
+            goto fail;
+        }
+        mem->ownsBuffer = 1;
+        int wavStatus = WAV_OK;
+        Mix_Chunk *chunk = Sound_LoadWav(mem, &wavStatus);
+        Stream_Close(mem);
+        if (!chunk) {
+            Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number, Wav_StatusText(wavStatus));
+            overall = SND_SOME_SOUNDS_FAILED;
+        } else if (!SoundSet_Add(set, group, number, chunk)) {
+            Sound_FreeChunk(chunk);
+            goto fail;
+        }
+        offset = next;
     }
-    if (Stream_Read(data, 1, length, stream) != (size_t)length) {
-      free(data);
-      goto fail;
-    }
-    Stream* mem = Stream_OpenMemory(data, (long)length);
-    if (!mem) {
-      free(data);
-      goto fail;
-    }
-    mem->ownsBuffer = 1;
-    int wavStatus = WAV_OK;
-    Mix_Chunk* chunk = Sound_LoadWav(mem, &wavStatus);
-    Stream_Close(mem);
-    if (!chunk) {
-      Log_Printf(5, "ERROR loading wave file %d, %d: %s\n", group, number,
-                 Wav_StatusText(wavStatus));
-      overall = SND_SOME_SOUNDS_FAILED;
-    } else if (!SoundSet_Add(set, group, number, chunk)) {
-      Sound_FreeChunk(chunk);
-      goto fail;
-    }
-    offset = next;
-  }
-  Stream_Seek(stream, base, 0);
-  *status = overall;
-  return set;
+    Stream_Seek(stream, base, 0);
+    *status = overall;
+    return set;
 
 fail:
-  SoundSet_Free(set);
-  if (base >= 0) Stream_Seek(stream, base, 0);
-  *status = SND_FAILED;
-  return nullptr;
+    SoundSet_Free(set);
+    if (base >= 0) Stream_Seek(stream, base, 0);
+    *status = SND_FAILED;
+    return nullptr;
 }
 
 static int s_BufferedRead = 0;
 
-void Sound_SetBufferedRead(int on) { s_BufferedRead = on != 0; }
+void Sound_SetBufferedRead(int on) {
+    s_BufferedRead = on != 0;
+}
 
-SoundSet* Sound_LoadFile(const char* path) {
-  Stream* stream = s_BufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
-  if (!stream) return nullptr;
-  SoundSet* set = nullptr;
-  Stream_Seek(stream, 0, 0);
-  switch (GetFileType(path)) {
+SoundSet *Sound_LoadFile(const char *path) {
+    Stream *stream = s_BufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
+    if (!stream) return nullptr;
+    SoundSet *set = nullptr;
+    Stream_Seek(stream, 0, 0);
+    switch (GetFileType(path)) {
     case FILETYPE_WAV: {
-      set = SoundSet_Create(1);
-      if (!set) break;
-      int st = WAV_OK;
-      Mix_Chunk* chunk = Sound_LoadWav(stream, &st);
-      if (!chunk) {
-        Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
-      } else if (!SoundSet_Add(set, 0, 0, chunk)) {
-        Sound_FreeChunk(chunk);
-        SoundSet_Free(set);
-        set = nullptr;
-      }
-      break;
+        set = SoundSet_Create(1);
+        if (!set) break;
+        int st = WAV_OK;
+        Mix_Chunk *chunk = Sound_LoadWav(stream, &st);
+        if (!chunk) {
+            Log_Printf(5, "Error loading wave file <%s>: %s\n", path, Wav_StatusText(st));
+        } else if (!SoundSet_Add(set, 0, 0, chunk)) {
+            Sound_FreeChunk(chunk);
+            SoundSet_Free(set);
+            set = nullptr;
+        }
+        break;
     }
     case FILETYPE_SND: {
-      int st = SND_OK;
-      set = Snd_Load(stream, &st);
-      if (!set) break;
-      if (st == SND_SOME_SOUNDS_FAILED)
-        Log_Printf(5, "Ignored error(s) while loading SND file: %s\n", path);
-      else if (st != SND_OK)
-        Log_Printf(5, "Invalid status code %d returned while loading SND file (engine's fault): %s\n",
-                   st, path);
-      break;
+        int st = SND_OK;
+        set = Snd_Load(stream, &st);
+        if (!set) break;
+        if (st == SND_SOME_SOUNDS_FAILED)
+            Log_Printf(5, "Ignored error(s) while loading SND file: %s\n", path);
+        else if (st != SND_OK)
+            Log_Printf(5, "Invalid status code %d returned while loading SND file (engine's fault): %s\n", st,
+                       path);
+        break;
     }
-    default: break;
-  }
-  Stream_Close(stream);
-  return set;
+    default:
+        break;
+    }
+    Stream_Close(stream);
+    return set;
 }

@@ -15,15 +15,15 @@ struct Stream;
 
 // WAV status codes (texts: Wav_StatusText).
 enum {
-  WAV_OK = 0,
-  WAV_BAD_FORMAT = 1,       // "Unsupported sample format (only PCM supported)"
-  WAV_CORRUPT = 2,          // "Corrupted or unrecognized WAV file"
-  WAV_BAD_CHANNELS = 3,     // "Unsupported number of channels (only mono or stereo supported)"
-  WAV_BAD_SAMPLE_SIZE = 4,  // "Unsupported sample size (only 8-bit or 16-bit supported)"
-  WAV_NO_MEMORY = 5,        // "Out of memory"
-  WAV_IO_ERROR = 6,         // "I/O error"
-  WAV_BAD_RATE = 7,         // "Unsupported sample rate"
-  WAV_UNKNOWN = 8           // "Unknown error"
+    WAV_OK = 0,
+    WAV_BAD_FORMAT = 1,      // "Unsupported sample format (only PCM supported)"
+    WAV_CORRUPT = 2,         // "Corrupted or unrecognized WAV file"
+    WAV_BAD_CHANNELS = 3,    // "Unsupported number of channels (only mono or stereo supported)"
+    WAV_BAD_SAMPLE_SIZE = 4, // "Unsupported sample size (only 8-bit or 16-bit supported)"
+    WAV_NO_MEMORY = 5,       // "Out of memory"
+    WAV_IO_ERROR = 6,        // "I/O error"
+    WAV_BAD_RATE = 7,        // "Unsupported sample rate"
+    WAV_UNKNOWN = 8          // "Unknown error"
 };
 
 // Sample rates the engine accepts from a WAV file, in Hz.
@@ -31,20 +31,20 @@ enum { WAV_MIN_RATE = 1000, WAV_MAX_RATE = 384000 };
 
 // What the WAV reader learns about a file.
 struct WavInfo {
-  double rate;      // Hz
-  int format;       // SAMPLEFMT_U8 or SAMPLEFMT_S16
-  int channels;     // 1 or 2
-  int formatTag;    // 1 (PCM) in every accepted file
-  long dataOffset;  // stream position of the first sample byte
-  long dataSize;    // bytes of the data chunk
-  long frames;      // dataSize / bytes per frame
+    double rate;     // Hz
+    int format;      // SAMPLEFMT_U8 or SAMPLEFMT_S16
+    int channels;    // 1 or 2
+    int formatTag;   // 1 (PCM) in every accepted file
+    long dataOffset; // stream position of the first sample byte
+    long dataSize;   // bytes of the data chunk
+    long frames;     // dataSize / bytes per frame
 };
 
 // A sequential reader over a parsed file.
 struct WavReader {
-  Stream* stream;
-  WavInfo info;
-  long framesRead;
+    Stream *stream;
+    WavInfo info;
+    long framesRead;
 };
 
 // Sound archive status (Snd_Load).
@@ -54,7 +54,7 @@ enum { SND_OK = 0, SND_FAILED = 1, SND_SOME_SOUNDS_FAILED = 2 };
 // file, another extension, or an archive that fails as a whole. A WAV file
 // that cannot be decoded gives an empty set. Reads the whole file into memory
 // first when buffered reading is on.
-SoundSet* Sound_LoadFile(const char* path);
+SoundSet *Sound_LoadFile(const char *path);
 
 // Buffered reading of Sound_LoadFile ([Misc] "bufferedread"): off at start.
 void Sound_SetBufferedRead(int on);
@@ -64,33 +64,33 @@ void Sound_SetBufferedRead(int on);
 // bad signature, a truncated header, subheader or sample, or a sound that the
 // set refuses fails the whole archive (status 1, null). The stream position
 // is restored.
-SoundSet* Snd_Load(Stream* stream, int* status);
+SoundSet *Snd_Load(Stream *stream, int *status);
 
 // A WAV image (the whole stream) as a mixer chunk, by the effect resampling
 // method chosen at start-up; null with a WAV status.
-Mix_Chunk* Sound_LoadWav(Stream* stream, int* status);
+Mix_Chunk *Sound_LoadWav(Stream *stream, int *status);
 // Method 1: the engine's reader, converter and resampler.
-Mix_Chunk* Sound_LoadWavResampled(Stream* stream, int* status);
+Mix_Chunk *Sound_LoadWavResampled(Stream *stream, int *status);
 // Method 0: SDL_mixer's own loader (retried on a rebuilt image).
-Mix_Chunk* Sound_LoadWavMixer(Stream* stream, int* status);
+Mix_Chunk *Sound_LoadWavMixer(Stream *stream, int *status);
 
 // Parses the RIFF/WAVE image of the stream (from position 0): format and data
 // chunks, with every size checked against the stream. A WAV status.
-int Wav_Parse(Stream* stream, WavInfo* info);
+int Wav_Parse(Stream *stream, WavInfo *info);
 // Parses the body of a "fmt " chunk of `chunkSize` bytes at the stream position.
-int Wav_ParseFmt(Stream* stream, long chunkSize, WavInfo* info);
+int Wav_ParseFmt(Stream *stream, long chunkSize, WavInfo *info);
 
 // A reader at the first sample of a parsed file, or null with a WAV status.
-WavReader* WavReader_Open(const WavInfo* info, Stream* stream, int* status);
+WavReader *WavReader_Open(const WavInfo *info, Stream *stream, int *status);
 // Reads up to `frames` whole frames; 0 at the end of the data.
-long WavReader_Read(WavReader* reader, void* buffer, long frames);
+long WavReader_Read(WavReader *reader, void *buffer, long frames);
 // Frees the reader (not its stream); null is accepted.
-void WavReader_Free(WavReader* reader);
+void WavReader_Free(WavReader *reader);
 
-const char* Wav_StatusText(int status);
+const char *Wav_StatusText(int status);
 
 // A memory stream holding a minimal RIFF/WAVE image of the same sound (one
 // "fmt " and one "data" chunk; an empty sound gets one silent frame), or null.
-Stream* Wav_Rebuild(Stream* stream);
+Stream *Wav_Rebuild(Stream *stream);
 
 #endif

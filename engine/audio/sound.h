@@ -18,35 +18,35 @@ enum { SOUND_SLOT_COUNT = 256 };
 
 // Effect resampling methods ([Sound] "SFXResampleMethod").
 enum {
-  SOUND_RESAMPLE_MIXER = 0,       // "SDL": the mixer's own WAV loader and conversion
-  SOUND_RESAMPLE_LIBRESAMPLE = 1  // "libresample": the engine's reader and resampler
+    SOUND_RESAMPLE_MIXER = 0,      // "SDL": the mixer's own WAV loader and conversion
+    SOUND_RESAMPLE_LIBRESAMPLE = 1 // "libresample": the engine's reader and resampler
 };
 
 // One channel slot.
 struct SoundSlot {
-  int key;          // owner key; -1 without owner; 0 in a slot never used (or stopped)
-  int channel;      // mixer channel bound to the slot, or -1
-  Mix_Chunk* chunk; // the sound last bound to the slot
-  double volume;    // 0..100
-  int mixerVolume;  // volume x 1.28, truncated (0..128)
-  int loop;         // play the chunk endlessly
+    int key;          // owner key; -1 without owner; 0 in a slot never used (or stopped)
+    int channel;      // mixer channel bound to the slot, or -1
+    Mix_Chunk *chunk; // the sound last bound to the slot
+    double volume;    // 0..100
+    int mixerVolume;  // volume x 1.28, truncated (0..128)
+    int loop;         // play the chunk endlessly
 };
 
 // The mixer state, one per process. `format` (rate, sample-format code 6 or
 // 73, channels) is the target to which every loaded sound and the music are
 // converted; `chunkSize` is the mixer's buffer in frames.
 struct SoundMixer {
-  PcmFormat format;
-  int bitDepth;
-  int chunkSize;
-  int mixerChannels;   // mixing channels granted by the mixer
-  int opened;          // the audio device is open
-  int active;          // sound effects are on; every slot operation checks it first
-  int muted;           // all channel volumes forced to 0
-  int slotCount;       // SOUND_SLOT_COUNT while open, 0 otherwise
-  SoundSlot* slots;
-  int resampleMethod;  // SOUND_RESAMPLE_*
-  Resampler* resampler;  // effect resampler (method 1)
+    PcmFormat format;
+    int bitDepth;
+    int chunkSize;
+    int mixerChannels; // mixing channels granted by the mixer
+    int opened;        // the audio device is open
+    int active;        // sound effects are on; every slot operation checks it first
+    int muted;         // all channel volumes forced to 0
+    int slotCount;     // SOUND_SLOT_COUNT while open, 0 otherwise
+    SoundSlot *slots;
+    int resampleMethod;   // SOUND_RESAMPLE_*
+    Resampler *resampler; // effect resampler (method 1)
 };
 
 extern SoundMixer g_SoundMixer;
@@ -76,15 +76,15 @@ void Sound_SetMuted(int muted);
 // Binds and starts the sound on the slot of `key` (or an idle slot) at
 // `volume` (0..100); the slot index, or -1 (unknown sound, no idle slot, no
 // free mixer channel).
-int Sound_Play(int key, SoundSet* set, int group, int number, double volume);
+int Sound_Play(int key, SoundSet *set, int group, int number, double volume);
 // Binds without starting (volume 50, centred, no loop); the slot index or -1.
 // Follow with the setters and Sound_StartSlot before anything else plays.
-int Sound_Prepare(int key, SoundSet* set, int group, int number);
+int Sound_Prepare(int key, SoundSet *set, int group, int number);
 // Binds the sound to `slot` and starts it; the mixer channel or -1.
-int Sound_PlaySlot(int slot, SoundSet* set, int group, int number, double volume);
+int Sound_PlaySlot(int slot, SoundSet *set, int group, int number, double volume);
 // Binds without starting; the mixer channel or -1. A slot that already has a
 // channel halts it: a new sound of one owner cuts off the previous one.
-int Sound_BindSlot(int slot, SoundSet* set, int group, int number);
+int Sound_BindSlot(int slot, SoundSet *set, int group, int number);
 // Starts the slot's sound with its stored volume and loop flag.
 void Sound_StartSlot(int slot);
 // Clamps to 0..100, stores, and applies to the slot's channel.
@@ -108,26 +108,26 @@ void Sound_ApplyMute(void);
 
 // A sound of a set.
 struct SoundEntry {
-  int one;   // always 1
-  int kind;  // 1: a mixer chunk
-  int zero;  // always 0
-  Mix_Chunk* chunk;
+    int one;  // always 1
+    int kind; // 1: a mixer chunk
+    int zero; // always 0
+    Mix_Chunk *chunk;
 };
 
 // Sounds keyed by (group, number). A chunk whose "allocated" flag is 0 was
 // made over a sample buffer of the engine's; the set owns that buffer.
 struct SoundSet {
-  SlotArray* sounds;  // of SoundEntry
+    SlotArray *sounds; // of SoundEntry
 };
 
 // A new empty set with room for `capacity` sounds, or null (out of memory).
-SoundSet* SoundSet_Create(int capacity);
+SoundSet *SoundSet_Create(int capacity);
 // 1 when the chunk is stored under (group, number), 0 when the set is full.
-int SoundSet_Add(SoundSet* set, int group, int number, Mix_Chunk* chunk);
+int SoundSet_Add(SoundSet *set, int group, int number, Mix_Chunk *chunk);
 // Frees a chunk, and its sample buffer when the chunk does not own it (a
 // chunk the engine made over its own buffer); null is accepted.
-void Sound_FreeChunk(Mix_Chunk* chunk);
+void Sound_FreeChunk(Mix_Chunk *chunk);
 // Frees every chunk (and the sample buffers the set owns) and the set; null is accepted.
-void SoundSet_Free(SoundSet* set);
+void SoundSet_Free(SoundSet *set);
 
 #endif

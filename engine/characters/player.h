@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/util.h"   // ScaledVec
+#include "engine/runtime/util.h" // ScaledVec
 
 struct StateTable;
 struct AnimSet;
@@ -84,40 +84,40 @@ union ConstValue {
 };
 
 struct ConstBlock {
-    ConstValue v[CONST_COUNT];   // local units
+    ConstValue v[CONST_COUNT]; // local units
 };
 
 // One loaded character (owned by the character cache).
 struct CharData {
     char name[48];
     char author[48];
-    uint32_t tarkoversion;        // packed, see TK_VERSION_*
-    double localcoordW;           // coordinate scale: width of localcoord (0 = 320)
+    uint32_t tarkoversion; // packed, see TK_VERSION_*
+    double localcoordW;    // coordinate scale: width of localcoord (0 = 320)
     double localcoordH;
-    float xscale, yscale;         // size.xscale, size.yscale
-    ConstBlock consts;            // the constants as read from the constants file
-    StateTable* states;
-    AnimSet* anims;
-    SoundSet* sounds;
+    float xscale, yscale; // size.xscale, size.yscale
+    ConstBlock consts;    // the constants as read from the constants file
+    StateTable *states;
+    AnimSet *anims;
+    SoundSet *sounds;
     int soundVolume;
-    int luaRef;                   // Lua table reference, 0 none
+    int luaRef; // Lua table reference, 0 none
     // Command labels of the command file: count, label texts, command index of each.
     int cmdCount;
-    char** cmdLabels;
-    int* cmdIndex;
-    int exprCount;                // raised by one for each successful expression compile
-    int trigExprCount;            // those on trigger lines
-    int serial;                   // identity used for the already-hit flags
+    char **cmdLabels;
+    int *cmdIndex;
+    int exprCount;     // raised by one for each successful expression compile
+    int trigExprCount; // those on trigger lines
+    int serial;        // identity used for the already-hit flags
 };
 
 // One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
 struct TargetEntry {
-    struct PlayerRec* target;     // null = free entry
-    int juggle;                   // juggle points left
-    int hitSerial;                // serial of the HitDef that hit (hit id kept with it)
-    int hitId;                    // id of that HitDef: what target(id) and numtarget(id) match
-    int bindX, bindY;             // bind offset, game units
-    int bindTime;                 // ticks, -1 forever, 0 off
+    struct PlayerRec *target; // null = free entry
+    int juggle;               // juggle points left
+    int hitSerial;            // serial of the HitDef that hit (hit id kept with it)
+    int hitId;                // id of that HitDef: what target(id) and numtarget(id) match
+    int bindX, bindY;         // bind offset, game units
+    int bindTime;             // ticks, -1 forever, 0 off
     int bindTimePrev;
 };
 enum { PLAYER_MAX_TARGETS = 8 };
@@ -125,10 +125,10 @@ enum { PLAYER_MAX_TARGETS = 8 };
 // Received-hit data, in the order of the get-hit field table.
 struct GetHitData {
     int hitOnceLock;
-    int hitByAttr[2];             // HitBy / NotHitBy slots: attribute mask (4095 = all)
-    int hitByTime[2];             // 0 expired, -1 forever
+    int hitByAttr[2]; // HitBy / NotHitBy slots: attribute mask (4095 = all)
+    int hitByTime[2]; // 0 expired, -1 forever
     float xveladd, yveladd;
-    struct PlayerRec* lastAttacker;
+    struct PlayerRec *lastAttacker;
     int type, animtype, airtype, groundtype;
     int damage;
     int hitcount;
@@ -137,16 +137,16 @@ struct GetHitData {
     int hittime;
     int slidetime;
     int ctrltime;
-    int recovertime;              // also the lie-down counter
+    int recovertime; // also the lie-down counter
     int lastHitAttr;
     float xoff, yoff;
     float xvel, yvel, yaccel;
     int chainid;
     int guarded;
-    struct PlayerRec* boundBy;    // isbound = boundBy != null
+    struct PlayerRec *boundBy; // isbound = boundBy != null
     int fall;
     int fallDamage;
-    float fallXvel;               // -3.4028235e38: keep the x velocity
+    float fallXvel; // -3.4028235e38: keep the x velocity
     float fallYvel;
     int fallRecover;
     int fallTime;
@@ -167,23 +167,23 @@ struct HitOverrideSlot {
 // The fields of the active HitDef that the triggers read.
 struct ActiveHitDefView {
     int active;
-    int attr;                     // attribute bits (state letters and attack classes)
+    int attr; // attribute bits (state letters and attack classes)
     int juggle;
     int guardDist;
 };
 
 struct PlayerRec {
     // identity
-    CharData* chr;                // null for an unused record
-    int id;                       // unique per match
-    int index;                    // player-table index; sound channel key index + 1000
-    int teamSide;                 // 1 or 2; 0 never takes part in hits
-    int teamSideIndex;            // -1 until match set-up
-    int slot;                     // match slot 1..4 of a root player (0 none)
+    CharData *chr;     // null for an unused record
+    int id;            // unique per match
+    int index;         // player-table index; sound channel key index + 1000
+    int teamSide;      // 1 or 2; 0 never takes part in hits
+    int teamSideIndex; // -1 until match set-up
+    int slot;          // match slot 1..4 of a root player (0 none)
     int teamMember;
-    int kind;                     // 0 root player, 1 helper
+    int kind; // 0 root player, 1 helper
     char name[48];
-    ConstBlock consts;            // copied from the character at creation
+    ConstBlock consts; // copied from the character at creation
 
     // activity
     int enabled;
@@ -192,40 +192,40 @@ struct PlayerRec {
     // life and power
     int life, lifeMax;
     int lifeCopy[2];
-    int* power;                   // the team leader's power value (shared gauge)
-    int* powerMax;
+    int *power; // the team leader's power value (shared gauge)
+    int *powerMax;
     int ownPower, ownPowerMax;
-    float attackMul;              // data.attack / 100
-    float defenceMul;             // 100 / data.defence
+    float attackMul;  // data.attack / 100
+    float defenceMul; // 100 / data.defence
 
     // facing
-    int facing;                   // 1 right, -1 left
+    int facing; // 1 right, -1 left
     int pendingFacing;
     int visible;
 
     // motion (game units)
     ScaledVec pos;
     ScaledVec posStart;
-    ScaledVec vel;                // world direction
+    ScaledVec vel; // world direction
     int sprPriority;
     int airJumps;
     float screenLeft, screenRight;
 
-    int pauseMoveTime[2];         // Pause, SuperPause
+    int pauseMoveTime[2]; // Pause, SuperPause
 
     // per-tick flags
     int screenBound, moveCameraX, moveCameraY, playerPush;
-    int edgeWidthFront, edgeWidthBack, bodyWidthFront, bodyWidthBack;   // local units
+    int edgeWidthFront, edgeWidthBack, bodyWidthFront, bodyWidthBack; // local units
     uint8_t invisible;
 
     // projectile contact
     int projContactId;
-    int projContactKind;          // 0 none, 1 guarded, 2 hit, 3 cancelled
-    int projContactTime;          // ticks since that contact
+    int projContactKind; // 0 none, 1 guarded, 2 hit, 3 cancelled
+    int projContactTime; // ticks since that contact
     int projLastId;
 
     // owned lists
-    ProjArray* projs;
+    ProjArray *projs;
     TargetEntry targets[PLAYER_MAX_TARGETS];
 
     // slide velocity (corner push): extra velocity, per-tick multipliers (1.0 at
@@ -239,33 +239,35 @@ struct PlayerRec {
     int noCommandState;
     int inputOff;
     int inputLock;
-    PlayerInputRing* input;
-    CommandList* commands;
-    uint8_t cmdActive[128];       // one byte per command index: the command is active
+    PlayerInputRing *input;
+    CommandList *commands;
+    uint8_t cmdActive[128]; // one byte per command index: the command is active
     int cmdLastTick[128];
-    int matchedCmds[10];          // recently matched command indexes, -1 terminated (at most 9);
-                                  // set [0] = -1 when the record is made or reset
+    int matchedCmds[10]; // recently matched command indexes, -1 terminated (at most 9);
+                         // set [0] = -1 when the record is made or reset
 
     // state
-    StateTable* ownStates;
-    int customOwner;              // player-table index of the custom-state owner, -1 none
-    StateTable* customStates;
-    CharData* customChar;         // owner's character while in a custom state
-    AnimSet* customAnims;
+    StateTable *ownStates;
+    int customOwner; // player-table index of the custom-state owner, -1 none
+    StateTable *customStates;
+    CharData *customChar; // owner's character while in a custom state
+    AnimSet *customAnims;
     int anim2;
     int stateno;
     int prevstateno;
     int8_t ctrlPersist[512];
     int stateTime;
-    int stateType;                // S 1, C 2, A 3, L 4
-    int moveType;                 // I 0, A 1, H 2
-    int physics;                  // N 0, S 1, C 2, A 3
+    int stateType; // S 1, C 2, A 3, L 4
+    int moveType;  // I 0, A 1, H 2
+    int physics;   // N 0, S 1, C 2, A 3
     int ctrl;
     int guarding;
     int idleTime;
     int stateExists;
-    struct { int stateno, stateType, moveType, ctrl; } before;
-    CharData* hitFlagsChar;
+    struct {
+        int stateno, stateType, moveType, ctrl;
+    } before;
+    CharData *hitFlagsChar;
     uint8_t alreadyHit[128];
 
     // hit pause
@@ -278,8 +280,8 @@ struct PlayerRec {
     int alive;
     int koTime;
     int lastRunTick;
-    int moveContact;              // 0 none, 1 guarded, 2 hit, 4 reversed
-    int moveContactTime;          // ticks since (the movehit family reads it + 1)
+    int moveContact;     // 0 none, 1 guarded, 2 hit, 4 reversed
+    int moveContactTime; // ticks since (the movehit family reads it + 1)
     int spareOne;
 
     // variables
@@ -291,55 +293,55 @@ struct PlayerRec {
     GetHitData ghv;
     HitOverrideSlot hitOverride[8];
 
-    int* lastHitSerial;           // per-attacker tables, indexed by player index
-    int* hitPending;
+    int *lastHitSerial; // per-attacker tables, indexed by player index
+    int *hitPending;
 
-    HitDefRec* hitDef;            // the record of the last HitDef/ReversalDef
+    HitDefRec *hitDef; // the record of the last HitDef/ReversalDef
     ActiveHitDefView hitDefView;
 
     int juggleCost;
-    DrawParams* drawParams;       // persistent block; the per-tick block is rebuilt from it
+    DrawParams *drawParams; // persistent block; the per-tick block is rebuilt from it
     ScaledVec drawOffset;
     ScaledVec screenPos;
 
     // display
-    AfterImage* afterImage;
+    AfterImage *afterImage;
     int comboHits;
     int hitCount;
     int uniqHitCount;
-    SprSet* sprites;
-    AnimInst* animInst;
-    AnimSet* anims;
-    int palNo;                    // 0-based; palno = palNo + 1
+    SprSet *sprites;
+    AnimInst *animInst;
+    AnimSet *anims;
+    int palNo; // 0-based; palno = palNo + 1
     int palSlot;
-    PalFX* palFx;
+    PalFX *palFx;
     int serial;
-    PalRemapList* remap;
+    PalRemapList *remap;
     int guardDist;
     int juggle;
 
     // helper links
     int helperId;
     int parentId;
-    struct PlayerRec* parent;
-    struct PlayerRec* root;
-    int helperType;               // 1 player-type helper
+    struct PlayerRec *parent;
+    struct PlayerRec *root;
+    int helperType; // 1 player-type helper
     int keyCtrl;
 
     // AI
     int aiOn;
     int aiLevel;
-    AIBlock* ai;
+    AIBlock *ai;
 
     // opponents and round
-    struct PlayerRec* p2;
-    struct PlayerRec* enemyNear;
+    struct PlayerRec *p2;
+    struct PlayerRec *enemyNear;
     int roundsExisted;
     int standby;
     int taggedOut;
 
     // bind
-    struct PlayerRec* bindTarget;
+    struct PlayerRec *bindTarget;
     int bindTime;
     float bindX, bindY;
     int bindFacing;
@@ -347,8 +349,8 @@ struct PlayerRec {
     // misc
     int invalidAnim;
     int invalidState;
-    TextRing* messages;
-    TextRing* clipboard;
+    TextRing *messages;
+    TextRing *clipboard;
 };
 
 #endif

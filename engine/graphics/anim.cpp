@@ -12,629 +12,642 @@
 #include "engine/runtime/txtparse.h"
 #include "engine/runtime/util.h"
 
-AnimObjList* g_AnimObjList = nullptr;
+AnimObjList *g_AnimObjList = nullptr;
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-AnimElem* elemAt(const AnimAction* a, int i) {
-  if (!a || i < 0 || i >= a->elementCount) return nullptr;
-  return static_cast<AnimElem*>(SlotArray_At(a->elements, i));
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-AnimAction* currentAction(const AnimInst* inst) {
-  if (!inst->set || !inst->set->actions) return nullptr;
-  if (inst->actionSlot < 0 || inst->actionSlot >= inst->set->actions->capacity) return nullptr;
-  if (!inst->set->actions->slots[inst->actionSlot].used) return nullptr;
-  return static_cast<AnimAction*>(SlotArray_At(inst->set->actions, inst->actionSlot));
+AnimElem *elemAt(const AnimAction *a, int i) {
+    if (!a || i < 0 || i >= a->elementCount) return nullptr;
+    return static_cast<AnimElem *>(SlotArray_At(a->elements, i));
 }
 
-void freeAction(AnimAction* a) {
-  if (!a || !a->elements) return;
-  for (int i = 0; i < a->elements->capacity; ++i) {
-    if (!a->elements->slots[i].used) continue;
-    AnimElem* e = static_cast<AnimElem*>(SlotArray_At(a->elements, i));
-    ClsnList_Release(e->clsn1);
-    ClsnList_Release(e->clsn2);
-  }
-  SlotArray_Free(a->elements);
-  a->elements = nullptr;
+AnimAction *currentAction(const AnimInst *inst) {
+    if (!inst->set || !inst->set->actions) return nullptr;
+    if (inst->actionSlot < 0 || inst->actionSlot >= inst->set->actions->capacity) return nullptr;
+    if (!inst->set->actions->slots[inst->actionSlot].used) return nullptr;
+    return static_cast<AnimAction *>(SlotArray_At(inst->set->actions, inst->actionSlot));
+}
+
+void freeAction(AnimAction *a) {
+    if (!a || !a->elements) return;
+    for (int i = 0; i < a->elements->capacity; ++i) {
+        if (!a->elements->slots[i].used) continue;
+        AnimElem *e = static_cast<AnimElem *>(SlotArray_At(a->elements, i));
+        ClsnList_Release(e->clsn1);
+        ClsnList_Release(e->clsn2);
+    }
+    SlotArray_Free(a->elements);
+    a->elements = nullptr;
 }
 
 // Reads an integer, saturating (text is untrusted).
-long readLong(const char* p, const char** end) {
-  char* e = nullptr;
-  long v = strtol(p, &e, 10);
-  *end = e;
-  if (v > 2147483647L) v = 2147483647L;
-  if (v < -2147483647L - 1) v = -2147483647L - 1;
-  return v;
+long readLong(const char *p, const char **end) {
+    char *e = nullptr;
+    long v = strtol(p, &e, 10);
+    *end = e;
+    if (v > 2147483647L) v = 2147483647L;
+    if (v < -2147483647L - 1) v = -2147483647L - 1;
+    return v;
 }
 
 // A real field of an element line, limited to the float range.
-float readReal(const char* p) {
-  double v = strtod(p, nullptr);
-  if (!(v == v)) return 0.0f;
-  if (v > 3.0e38) v = 3.0e38;
-  if (v < -3.0e38) v = -3.0e38;
-  return static_cast<float>(v);
+float readReal(const char *p) {
+    double v = strtod(p, nullptr);
+    if (!(v == v)) return 0.0f;
+    if (v > 3.0e38) v = 3.0e38;
+    if (v < -3.0e38) v = -3.0e38;
+    return static_cast<float>(v);
 }
 
 // Truncation of a drawing position to an int, saturating.
 float truncPos(float v) {
-  if (!(v == v)) return 0.0f;
-  if (v >= 2147483647.0f) return 2147483647.0f;
-  if (v <= -2147483648.0f) return -2147483648.0f;
-  return static_cast<float>(static_cast<int>(v));
+    if (!(v == v)) return 0.0f;
+    if (v >= 2147483647.0f) return 2147483647.0f;
+    if (v <= -2147483648.0f) return -2147483648.0f;
+    return static_cast<float>(static_cast<int>(v));
 }
 
 // Transparency field of an element line.
-void parseTrans(const char* f, DrawParams* p) {
-  if (*f == 'a' || *f == 'A') {
-    if (f[1] == '1') {
-      p->srcFactor = 1.0f;
-      p->dstFactor = 0.5f;
-    } else if (f[1] == 's' || f[1] == 'S') {
-      const char* q = f + 2;
-      const char* e = q;
-      p->srcFactor = isDigit(*q) ? static_cast<float>(readLong(q, &e)) / 256.0f : 1.0f;
-      if (isDigit(*q)) q = e;
-      p->dstFactor = 0.0f;
-      if (*q == 'd' || *q == 'D') {
-        ++q;
-        if (isDigit(*q)) p->dstFactor = static_cast<float>(readLong(q, &e)) / 256.0f;
-      }
-    } else {
-      p->srcFactor = 1.0f;
-      p->dstFactor = 1.0f;
+void parseTrans(const char *f, DrawParams *p) {
+    if (*f == 'a' || *f == 'A') {
+        if (f[1] == '1') {
+            p->srcFactor = 1.0f;
+            p->dstFactor = 0.5f;
+        } else if (f[1] == 's' || f[1] == 'S') {
+            const char *q = f + 2;
+            const char *e = q;
+            p->srcFactor = isDigit(*q) ? static_cast<float>(readLong(q, &e)) / 256.0f : 1.0f;
+            if (isDigit(*q)) q = e;
+            p->dstFactor = 0.0f;
+            if (*q == 'd' || *q == 'D') {
+                ++q;
+                if (isDigit(*q)) p->dstFactor = static_cast<float>(readLong(q, &e)) / 256.0f;
+            }
+        } else {
+            p->srcFactor = 1.0f;
+            p->dstFactor = 1.0f;
+        }
+        p->blendOp = BLENDOP_ADD;
+        p->partMask |= DP_BLEND;
+    } else if (*f == 's' || *f == 'S') {
+        p->srcFactor = 1.0f;
+        p->dstFactor = 1.0f;
+        p->blendOp = BLENDOP_SUB;
+        p->partMask |= DP_BLEND;
     }
-    p->blendOp = BLENDOP_ADD;
-    p->partMask |= DP_BLEND;
-  } else if (*f == 's' || *f == 'S') {
-    p->srcFactor = 1.0f;
-    p->dstFactor = 1.0f;
-    p->blendOp = BLENDOP_SUB;
-    p->partMask |= DP_BLEND;
-  }
 }
 
 // The element line; the number of fields read (the element is filled from them).
-int parseElementLine(const char* line, AnimElem* e) {
-  const char* p = line;
-  while (*p && !isDigit(*p) && *p != '-') ++p;
-  // Split into at most ten comma-separated fields.
-  const char* fields[10];
-  int n = 0;
-  if (*p) {
-    const char* f = p;
-    while (n < 10) {
-      while (isBlank(*f)) ++f;
-      fields[n++] = f;
-      const char* comma = strchr(f, ',');
-      if (!comma) break;
-      f = comma + 1;
+int parseElementLine(const char *line, AnimElem *e) {
+    const char *p = line;
+    while (*p && !isDigit(*p) && *p != '-')
+        ++p;
+    // Split into at most ten comma-separated fields.
+    const char *fields[10];
+    int n = 0;
+    if (*p) {
+        const char *f = p;
+        while (n < 10) {
+            while (isBlank(*f))
+                ++f;
+            fields[n++] = f;
+            const char *comma = strchr(f, ',');
+            if (!comma) break;
+            f = comma + 1;
+        }
     }
-  }
-  if (n < 5) return n;
-  const char* end;
-  e->sprGroup = static_cast<int32_t>(readLong(fields[0], &end));
-  e->sprNumber = static_cast<int32_t>(readLong(fields[1], &end));
-  e->params.offsetX = readReal(fields[2]);
-  e->params.offsetY = readReal(fields[3]);
-  e->params.partMask |= DP_OFFSET;
-  e->ticks = static_cast<int32_t>(readLong(fields[4], &end));
-  if (n > 5) {
-    int flip = 0;
-    for (const char* q = fields[5]; *q && *q != ','; ++q) {
-      if (*q == 'h' || *q == 'H') flip |= DP_FLIP_H;
-      if (*q == 'v' || *q == 'V') flip |= DP_FLIP_V;
+    if (n < 5) return n;
+    const char *end;
+    e->sprGroup = static_cast<int32_t>(readLong(fields[0], &end));
+    e->sprNumber = static_cast<int32_t>(readLong(fields[1], &end));
+    e->params.offsetX = readReal(fields[2]);
+    e->params.offsetY = readReal(fields[3]);
+    e->params.partMask |= DP_OFFSET;
+    e->ticks = static_cast<int32_t>(readLong(fields[4], &end));
+    if (n > 5) {
+        int flip = 0;
+        for (const char *q = fields[5]; *q && *q != ','; ++q) {
+            if (*q == 'h' || *q == 'H') flip |= DP_FLIP_H;
+            if (*q == 'v' || *q == 'V') flip |= DP_FLIP_V;
+        }
+        e->params.flip = flip;
+        e->params.partMask |= DP_FLIP;
     }
-    e->params.flip = flip;
-    e->params.partMask |= DP_FLIP;
-  }
-  if (n > 6) parseTrans(fields[6], &e->params);
-  if (n > 7) {
-    e->params.scaleX = readReal(fields[7]);
-    e->params.partMask |= DP_SCALE;
-  }
-  if (n > 8) e->params.scaleY = readReal(fields[8]);
-  if (n > 9) {
-    e->params.angle = readReal(fields[9]);
-    e->params.partMask |= DP_ANGLE;
-  }
-  return n;
+    if (n > 6) parseTrans(fields[6], &e->params);
+    if (n > 7) {
+        e->params.scaleX = readReal(fields[7]);
+        e->params.partMask |= DP_SCALE;
+    }
+    if (n > 8) e->params.scaleY = readReal(fields[8]);
+    if (n > 9) {
+        e->params.angle = readReal(fields[9]);
+        e->params.partMask |= DP_ANGLE;
+    }
+    return n;
 }
 
 // "Interpolate <kind>": 1 and the flag set, 0 for a malformed line, -1 for an unknown kind
 // (reported).
-int parseInterpolate(const char* line, AnimElem* e) {
-  const char* p = line + 11;
-  if (!isBlank(*p)) return 0;
-  while (isBlank(*p)) ++p;
-  const char* w = p;
-  while (*p && !isBlank(*p)) ++p;
-  const size_t len = static_cast<size_t>(p - w);
-  const char* rest = p;
-  while (isBlank(*rest)) ++rest;
-  char word[32];
-  const size_t copy = len < sizeof(word) - 1 ? len : sizeof(word) - 1;
-  memcpy(word, w, copy);
-  word[copy] = 0;
-  int32_t* flag = nullptr;
-  if (len == 6 && StrNEqualNoCase(w, "offset", 6))
-    flag = &e->interpOffset;
-  else if (len == 5 && StrNEqualNoCase(w, "blend", 5))
-    flag = &e->interpBlend;
-  else if (len == 5 && StrNEqualNoCase(w, "scale", 5))
-    flag = &e->interpScale;
-  else if (len == 5 && StrNEqualNoCase(w, "angle", 5))
-    flag = &e->interpAngle;
-  if (!flag) {
-    Log_Printf(3, "Unrecognized Interpolate type: %s\n", word);
-    return -1;
-  }
-  if (*rest) return 0;
-  *flag = 1;
-  return 1;
+int parseInterpolate(const char *line, AnimElem *e) {
+    const char *p = line + 11;
+    if (!isBlank(*p)) return 0;
+    while (isBlank(*p))
+        ++p;
+    const char *w = p;
+    while (*p && !isBlank(*p))
+        ++p;
+    const size_t len = static_cast<size_t>(p - w);
+    const char *rest = p;
+    while (isBlank(*rest))
+        ++rest;
+    char word[32];
+    const size_t copy = len < sizeof(word) - 1 ? len : sizeof(word) - 1;
+    memcpy(word, w, copy);
+    word[copy] = 0;
+    int32_t *flag = nullptr;
+    if (len == 6 && StrNEqualNoCase(w, "offset", 6))
+        flag = &e->interpOffset;
+    else if (len == 5 && StrNEqualNoCase(w, "blend", 5))
+        flag = &e->interpBlend;
+    else if (len == 5 && StrNEqualNoCase(w, "scale", 5))
+        flag = &e->interpScale;
+    else if (len == 5 && StrNEqualNoCase(w, "angle", 5))
+        flag = &e->interpAngle;
+    if (!flag) {
+        Log_Printf(3, "Unrecognized Interpolate type: %s\n", word);
+        return -1;
+    }
+    if (*rest) return 0;
+    *flag = 1;
+    return 1;
 }
 
-bool isElementLine(const char* l) {
-  return isDigit(l[0]) || l[0] == '-' || ((l[0] == 'L' || l[0] == 'l') && isDigit(l[1]));
+bool isElementLine(const char *l) {
+    return isDigit(l[0]) || l[0] == '-' || ((l[0] == 'L' || l[0] == 'l') && isDigit(l[1]));
 }
 
 // Sets the action's default list, which holds a reference of its own, so that replacing the
 // list of the element that declared it keeps the default valid.
-void setDefault(ClsnList** slot, ClsnList* list) {
-  if (list) list->refs++;
-  ClsnList_Release(*slot);
-  *slot = list;
+void setDefault(ClsnList **slot, ClsnList *list) {
+    if (list) list->refs++;
+    ClsnList_Release(*slot);
+    *slot = list;
 }
 
 // Tick sums of absurd element times stay in the int range.
 int32_t clampTicks(int64_t v) {
-  if (v > 2147483647) return 2147483647;
-  if (v < -2147483647 - 1) return -2147483647 - 1;
-  return static_cast<int32_t>(v);
+    if (v > 2147483647) return 2147483647;
+    if (v < -2147483647 - 1) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
 }
 
 enum ParseResult { PARSE_OK, PARSE_FAIL };
 
 // Reads one action from the selected group. Fills `a`; on failure the library error text is
 // set and everything the action holds has been released.
-ParseResult parseAction(TxtParse* tp, const char* header, AnimAction* a, int count) {
-  a->elements = SlotArray_Create(count, sizeof(AnimElem));
-  if (!a->elements) {
-    LibError_Set("Out of memory.");
-    return PARSE_FAIL;
-  }
-  a->elementCount = 0;
-  a->totalTicks = 0;
-  a->loopStartTick = 0;
-  a->loopStartElement = 0;
-  ClsnList* def1 = nullptr;
-  ClsnList* def2 = nullptr;
-  int prevStart = 0, prevTicks = 0;
-  bool forever = false;
-  TP_RewindGroup(tp);
-  for (int i = 0; i < count; ++i) {
-    AnimElem e;
-    memset(&e, 0, sizeof(e));
-    DrawParams_Init(&e.params);
-    e.params.partMask = DP_MARK1000;
-    bool loopStart = false;
-    const char* line = nullptr;
-    bool failed = false;
-    for (;;) {
-      line = TP_NextLine(tp);
-      if (!line) {
-        LibError_Set("Error reading line in %s elem %i", header, i + 1);
-        failed = true;
-        break;
-      }
-      if (StrNEqualNoCase(line, "loopstart", 9)) {
-        loopStart = true;
-      } else if (StrNEqualNoCase(line, "interpolate", 11)) {
-        if (parseInterpolate(line, &e) != 1) {
-          LibError_Set("Error reading line in %s elem %i", header, i + 1);
-          failed = true;
-          break;
+ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int count) {
+    a->elements = SlotArray_Create(count, sizeof(AnimElem));
+    if (!a->elements) {
+        LibError_Set("Out of memory.");
+        return PARSE_FAIL;
+    }
+    a->elementCount = 0;
+    a->totalTicks = 0;
+    a->loopStartTick = 0;
+    a->loopStartElement = 0;
+    ClsnList *def1 = nullptr;
+    ClsnList *def2 = nullptr;
+    int prevStart = 0, prevTicks = 0;
+    bool forever = false;
+    TP_RewindGroup(tp);
+    for (int i = 0; i < count; ++i) {
+        AnimElem e;
+        memset(&e, 0, sizeof(e));
+        DrawParams_Init(&e.params);
+        e.params.partMask = DP_MARK1000;
+        bool loopStart = false;
+        const char *line = nullptr;
+        bool failed = false;
+        for (;;) {
+            line = TP_NextLine(tp);
+            if (!line) {
+                LibError_Set("Error reading line in %s elem %i", header, i + 1);
+                failed = true;
+                break;
+            }
+            if (StrNEqualNoCase(line, "loopstart", 9)) {
+                loopStart = true;
+            } else if (StrNEqualNoCase(line, "interpolate", 11)) {
+                if (parseInterpolate(line, &e) != 1) {
+                    LibError_Set("Error reading line in %s elem %i", header, i + 1);
+                    failed = true;
+                    break;
+                }
+            } else if (StrNEqualNoCase(line, "clsn1", 5) || StrNEqualNoCase(line, "clsn2", 5)) {
+                const bool one = line[4] == '1';
+                ClsnList **own = one ? &e.clsn1 : &e.clsn2;
+                ClsnList_Release(*own);
+                *own = Clsn_Parse(line, tp);
+                if (!*own) {
+                    LibError_Set(one ? "Error in clsn1 in %s elem %i" : "Error in clsn2 in %s elem %i",
+                                 header, i);
+                    failed = true;
+                    break;
+                }
+                if (line[5] == 'd' || line[5] == 'D') {
+                    setDefault(one ? &def1 : &def2, *own);
+                    e.defaultFlags |= one ? ANIMELEM_DEFAULT_CLSN1 : ANIMELEM_DEFAULT_CLSN2;
+                }
+            } else if (isElementLine(line)) {
+                break;
+            }
         }
-      } else if (StrNEqualNoCase(line, "clsn1", 5) || StrNEqualNoCase(line, "clsn2", 5)) {
-        const bool one = line[4] == '1';
-        ClsnList** own = one ? &e.clsn1 : &e.clsn2;
-        ClsnList_Release(*own);
-        *own = Clsn_Parse(line, tp);
-        if (!*own) {
-          LibError_Set(one ? "Error in clsn1 in %s elem %i" : "Error in clsn2 in %s elem %i", header, i);
-          failed = true;
-          break;
+        if (!failed) {
+            const int n = parseElementLine(line, &e);
+            if (n < 5) {
+                LibError_Set("Too few arguments on element %i of %s:\n%s (%i)", i + 1, header, line, n);
+                failed = true;
+            }
         }
-        if (line[5] == 'd' || line[5] == 'D') {
-          setDefault(one ? &def1 : &def2, *own);
-          e.defaultFlags |= one ? ANIMELEM_DEFAULT_CLSN1 : ANIMELEM_DEFAULT_CLSN2;
+        if (failed) {
+            ClsnList_Release(e.clsn1);
+            ClsnList_Release(e.clsn2);
+            ClsnList_Release(def1);
+            ClsnList_Release(def2);
+            freeAction(a);
+            return PARSE_FAIL;
         }
-      } else if (isElementLine(line)) {
-        break;
-      }
+        if (!e.clsn1 && def1) {
+            e.clsn1 = def1;
+            def1->refs++;
+        }
+        if (!e.clsn2 && def2) {
+            e.clsn2 = def2;
+            def2->refs++;
+        }
+        e.startTick = i == 0 ? 0 : clampTicks(static_cast<int64_t>(prevStart) + prevTicks);
+        if (loopStart) {
+            a->loopStartTick = e.startTick;
+            a->loopStartElement = i;
+        }
+        // Once an element lasts forever the action has no end.
+        if (e.ticks == -1) forever = true;
+        a->totalTicks = forever ? -1 : clampTicks(static_cast<int64_t>(a->totalTicks) + e.ticks);
+        prevStart = e.startTick;
+        prevTicks = e.ticks;
+        if (SlotArray_Add(a->elements, &e, 0, i) < 0) {
+            ClsnList_Release(e.clsn1);
+            ClsnList_Release(e.clsn2);
+            ClsnList_Release(def1);
+            ClsnList_Release(def2);
+            LibError_Set("Out of memory.");
+            freeAction(a);
+            return PARSE_FAIL;
+        }
+        a->elementCount = i + 1;
     }
-    if (!failed) {
-      const int n = parseElementLine(line, &e);
-      if (n < 5) {
-        LibError_Set("Too few arguments on element %i of %s:\n%s (%i)", i + 1, header, line, n);
-        failed = true;
-      }
-    }
-    if (failed) {
-      ClsnList_Release(e.clsn1);
-      ClsnList_Release(e.clsn2);
-      ClsnList_Release(def1);
-      ClsnList_Release(def2);
-      freeAction(a);
-      return PARSE_FAIL;
-    }
-    if (!e.clsn1 && def1) {
-      e.clsn1 = def1;
-      def1->refs++;
-    }
-    if (!e.clsn2 && def2) {
-      e.clsn2 = def2;
-      def2->refs++;
-    }
-    e.startTick = i == 0 ? 0 : clampTicks(static_cast<int64_t>(prevStart) + prevTicks);
-    if (loopStart) {
-      a->loopStartTick = e.startTick;
-      a->loopStartElement = i;
-    }
-    // Once an element lasts forever the action has no end.
-    if (e.ticks == -1) forever = true;
-    a->totalTicks = forever ? -1 : clampTicks(static_cast<int64_t>(a->totalTicks) + e.ticks);
-    prevStart = e.startTick;
-    prevTicks = e.ticks;
-    if (SlotArray_Add(a->elements, &e, 0, i) < 0) {
-      ClsnList_Release(e.clsn1);
-      ClsnList_Release(e.clsn2);
-      ClsnList_Release(def1);
-      ClsnList_Release(def2);
-      LibError_Set("Out of memory.");
-      freeAction(a);
-      return PARSE_FAIL;
-    }
-    a->elementCount = i + 1;
-  }
-  ClsnList_Release(def1);
-  ClsnList_Release(def2);
-  return PARSE_OK;
+    ClsnList_Release(def1);
+    ClsnList_Release(def2);
+    return PARSE_OK;
 }
 
-void rewind(AnimInst* inst, AnimAction* a) {
-  inst->elapsed = 0;
-  inst->clock = 0;
-  inst->curIndex = 0;
-  inst->cur = elemAt(a, 0);
-  inst->next = inst->cur;
-  inst->spriteSlot = -1;
-  if (inst->cur) inst->params = inst->cur->params;
-  AnimInst_FindElement(inst);
+void rewind(AnimInst *inst, AnimAction *a) {
+    inst->elapsed = 0;
+    inst->clock = 0;
+    inst->curIndex = 0;
+    inst->cur = elemAt(a, 0);
+    inst->next = inst->cur;
+    inst->spriteSlot = -1;
+    if (inst->cur) inst->params = inst->cur->params;
+    AnimInst_FindElement(inst);
 }
 
-}  // namespace
+} // namespace
 
 // ==================================================================== reading ==
 
-AnimSet* AIR_Parse(TxtParse* tp) {
-  if (!tp) return nullptr;
-  const int groups = TP_CountGroups(tp, "begin action ");
-  if (groups <= 0) {
-    LibError_Set("Need at least one action");
-    return nullptr;
-  }
-  AnimSet* set = static_cast<AnimSet*>(Mem_Calloc(1, sizeof(AnimSet)));
-  if (!set) {
-    LibError_Set("Out of memory.");
-    return nullptr;
-  }
-  set->groupCount = groups;
-  set->actions = SlotArray_Create(groups, sizeof(AnimAction));
-  if (!set->actions) {
+AnimSet *AIR_Parse(TxtParse *tp) {
+    if (!tp) return nullptr;
+    const int groups = TP_CountGroups(tp, "begin action ");
+    if (groups <= 0) {
+        LibError_Set("Need at least one action");
+        return nullptr;
+    }
+    AnimSet *set = static_cast<AnimSet *>(Mem_Calloc(1, sizeof(AnimSet)));
+    if (!set) {
+        LibError_Set("Out of memory.");
+        return nullptr;
+    }
+    set->groupCount = groups;
+    set->actions = SlotArray_Create(groups, sizeof(AnimAction));
+    if (!set->actions) {
+        free(set);
+        SetOutOfMemory();
+        LibError_Set("Out of memory.");
+        return nullptr;
+    }
+    for (int g = 0; g < tp->groupCount; ++g) {
+        if (TP_SelectGroup(tp, g) < 0) continue;
+        const char *header = tp->lines[tp->groups[g]];
+        if (!StrNEqualNoCase(header + 1, "begin action ", 13)) continue;
+        const int number = atoi(header + 1 + 13);
+        int count = 0;
+        for (const char *l = TP_FirstLine(tp); l; l = TP_NextLine(tp))
+            if (isDigit(l[0]) || l[0] == '-') ++count;
+        if (count == 0) {
+            Log_Printf(5, "Action %i must have at least 1 element.", number);
+            continue;
+        }
+        AnimAction a;
+        memset(&a, 0, sizeof(a));
+        if (parseAction(tp, header, &a, count) != PARSE_OK) {
+            AnimSet_Free(set);
+            return nullptr;
+        }
+        if (SlotArray_Add(set->actions, &a, 0, number) < 0) {
+            freeAction(&a);
+            AnimSet_Free(set);
+            LibError_Set("Out of memory.");
+            return nullptr;
+        }
+    }
+    return set;
+}
+
+AnimSet *AIR_Load(const char *path) {
+    TxtParse *tp = TP_Open(path);
+    if (!tp) {
+        LibError_Append("\nTXTPARSE error opening %s", path);
+        return nullptr;
+    }
+    AnimSet *set = AIR_Parse(tp);
+    if (!set) LibError_Append("\nAnim error reading %s", path);
+    TP_Free(tp);
+    return set;
+}
+
+void AnimSet_Free(AnimSet *set) {
+    if (!set) return;
+    if (set->actions) {
+        for (int i = 0; i < set->actions->capacity; ++i) {
+            if (!set->actions->slots[i].used) continue;
+            freeAction(static_cast<AnimAction *>(SlotArray_At(set->actions, i)));
+        }
+        SlotArray_Free(set->actions);
+    }
     free(set);
-    SetOutOfMemory();
-    LibError_Set("Out of memory.");
-    return nullptr;
-  }
-  for (int g = 0; g < tp->groupCount; ++g) {
-    if (TP_SelectGroup(tp, g) < 0) continue;
-    const char* header = tp->lines[tp->groups[g]];
-    if (!StrNEqualNoCase(header + 1, "begin action ", 13)) continue;
-    const int number = atoi(header + 1 + 13);
-    int count = 0;
-    for (const char* l = TP_FirstLine(tp); l; l = TP_NextLine(tp))
-      if (isDigit(l[0]) || l[0] == '-') ++count;
-    if (count == 0) {
-      Log_Printf(5, "Action %i must have at least 1 element.", number);
-      continue;
-    }
-    AnimAction a;
-    memset(&a, 0, sizeof(a));
-    if (parseAction(tp, header, &a, count) != PARSE_OK) {
-      AnimSet_Free(set);
-      return nullptr;
-    }
-    if (SlotArray_Add(set->actions, &a, 0, number) < 0) {
-      freeAction(&a);
-      AnimSet_Free(set);
-      LibError_Set("Out of memory.");
-      return nullptr;
-    }
-  }
-  return set;
 }
 
-AnimSet* AIR_Load(const char* path) {
-  TxtParse* tp = TP_Open(path);
-  if (!tp) {
-    LibError_Append("\nTXTPARSE error opening %s", path);
-    return nullptr;
-  }
-  AnimSet* set = AIR_Parse(tp);
-  if (!set) LibError_Append("\nAnim error reading %s", path);
-  TP_Free(tp);
-  return set;
-}
-
-void AnimSet_Free(AnimSet* set) {
-  if (!set) return;
-  if (set->actions) {
-    for (int i = 0; i < set->actions->capacity; ++i) {
-      if (!set->actions->slots[i].used) continue;
-      freeAction(static_cast<AnimAction*>(SlotArray_At(set->actions, i)));
-    }
-    SlotArray_Free(set->actions);
-  }
-  free(set);
-}
-
-AnimAction* AnimSet_FindAction(AnimSet* set, int action) {
-  if (!set || !set->actions) return nullptr;
-  return static_cast<AnimAction*>(SlotArray_Find(set->actions, 0, action));
+AnimAction *AnimSet_FindAction(AnimSet *set, int action) {
+    if (!set || !set->actions) return nullptr;
+    return static_cast<AnimAction *>(SlotArray_Find(set->actions, 0, action));
 }
 
 // ==================================================================== playback ==
 
-int AnimInst_SetAction(AnimInst* inst, int action) {
-  if (!inst || !inst->set || !inst->set->actions) return 0;
-  if (inst->actionSlot >= inst->set->groupCount || inst->actionSlot < 0) {
-    inst->actionSlot = 0;
-    AnimAction* a0 = currentAction(inst);
-    if (a0) rewind(inst, a0);
-  }
-  const int slot = SlotArray_FindIndex(inst->set->actions, 0, action);
-  if (slot < 0) return 0;
-  if (slot == inst->actionSlot && inst->cur) return 1;
-  inst->actionSlot = slot;
-  rewind(inst, currentAction(inst));
-  return 1;
-}
-
-void AnimInst_Restart(AnimInst* inst) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (a) rewind(inst, a);
-}
-
-int AnimInst_SetElement(AnimInst* inst, int element) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (!a || element < 0 || element >= a->elementCount) return 0;
-  const AnimElem* target = elemAt(a, element);
-  // An element that starts at or after the action's end is never reached: the action loops
-  // first.
-  if (a->totalTicks != -1 && target->startTick >= a->totalTicks) return 0;
-  rewind(inst, a);
-  inst->clock = target->startTick;
-  inst->elapsed = target->startTick;
-  AnimInst_FindElement(inst);
-  if (inst->curIndex != element) {
-    rewind(inst, a);
-    return 0;
-  }
-  return 1;
-}
-
-void AnimInst_FindElement(AnimInst* inst) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (!a || a->elementCount == 0) return;
-  int i = inst->curIndex;
-  if (i < 0 || i >= a->elementCount) i = 0;
-  for (;;) {
-    const AnimElem* e = elemAt(a, i);
-    // An element that lasts forever is never left.
-    if (e->ticks == -1 || i + 1 >= a->elementCount) break;
-    if (elemAt(a, i + 1)->startTick > inst->clock) break;
-    ++i;
-  }
-  inst->curIndex = i;
-  inst->cur = elemAt(a, i);
-  inst->next = (i + 1 < a->elementCount) ? elemAt(a, i + 1) : elemAt(a, a->loopStartElement);
-}
-
-void AnimInst_Interpolate(AnimInst* inst) {
-  const AnimElem* p = inst->cur;
-  const AnimElem* q = inst->next;
-  if (!p || !q || p == q || p->ticks <= 0) return;
-  const float t = static_cast<float>(static_cast<int64_t>(inst->clock) - p->startTick) / static_cast<float>(p->ticks);
-  const float u = 1.0f - t;
-  DrawParams& d = inst->params;
-  if (q->interpOffset) {
-    d.offsetX = t * q->params.offsetX + u * p->params.offsetX;
-    d.offsetY = t * q->params.offsetY + u * p->params.offsetY;
-  }
-  if (q->interpScale) {
-    d.scaleX = t * q->params.scaleX + u * p->params.scaleX;
-    d.scaleY = t * q->params.scaleY + u * p->params.scaleY;
-    d.partMask |= DP_SCALE;
-  }
-  if (q->interpAngle) {
-    d.angle = t * q->params.angle + u * p->params.angle;
-    d.partMask |= DP_ANGLE;
-  }
-  if (q->interpBlend && p->params.blendOp == q->params.blendOp) {
-    d.srcFactor = t * q->params.srcFactor + u * p->params.srcFactor;
-    d.dstFactor = t * q->params.dstFactor + u * p->params.dstFactor;
-    d.partMask |= DP_BLEND;
-  }
-}
-
-int AnimInst_Advance(AnimInst* inst) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (!a) return 0;
-  int wrapped = 0;
-  AnimInst_FindElement(inst);
-  if (a->totalTicks != -1 && inst->clock >= a->totalTicks) {
-    inst->clock = a->loopStartTick;
-    inst->curIndex = 0;
-    inst->cur = elemAt(a, 0);
-    AnimInst_FindElement(inst);
-    wrapped = 1;
-  }
-  if (inst->cur) {
-    inst->spriteSlot = inst->sprites ? SprSet_FindSprite(inst->sprites, inst->cur->sprGroup, inst->cur->sprNumber) : -1;
-    inst->params = inst->cur->params;
-    AnimInst_Interpolate(inst);
-  }
-  // The counters stop at the int limit instead of wrapping (a clock can start near it
-  // through an element of absurd start time).
-  if (inst->elapsed < 2147483647) inst->elapsed++;
-  if (inst->clock < 2147483647) inst->clock++;
-  return wrapped;
-}
-
-void AnimInst_Draw(AnimInst* inst, const DrawParams* params, float offsetFactorX, float offsetFactorY) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (!a || !params) return;
-  const int t = inst->clock > 0 ? inst->clock - 1 : 0;
-  bool shown = false;
-  for (int i = 0; i < a->elementCount; ++i) {
-    const AnimElem* e = elemAt(a, i);
-    if (e->startTick > t) break;
-    if (e->ticks == -1 || t <= static_cast<int64_t>(e->startTick) + e->ticks - 1) {
-      shown = true;
-      break;
+int AnimInst_SetAction(AnimInst *inst, int action) {
+    if (!inst || !inst->set || !inst->set->actions) return 0;
+    if (inst->actionSlot >= inst->set->groupCount || inst->actionSlot < 0) {
+        inst->actionSlot = 0;
+        AnimAction *a0 = currentAction(inst);
+        if (a0) rewind(inst, a0);
     }
-  }
-  if (!shown || inst->spriteSlot < 0 || !inst->sprites) return;
-  DrawParams d = inst->params;
-  DrawParams_TransformOffset(&d, params);
-  d.offsetX *= offsetFactorX;
-  d.offsetY *= offsetFactorY;
-  DrawParams_Compose(&d, params);
-  if (inst->drawList) {
-    SprListItem item;
-    memset(&item, 0, sizeof(item));
-    item.priority = inst->drawPriority;
-    item.set = inst->sprites;
-    item.index = inst->spriteSlot;
-    item.palFX = g_PalFXCurrent;
-    item.remap = g_PalRemapCurrent;
-    item.params = d;
-    SprList_Add(&item, inst->drawList);
-  } else {
-    Sprite_Draw(&d, inst->spriteSlot, inst->sprites);
-  }
+    const int slot = SlotArray_FindIndex(inst->set->actions, 0, action);
+    if (slot < 0) return 0;
+    if (slot == inst->actionSlot && inst->cur) return 1;
+    inst->actionSlot = slot;
+    rewind(inst, currentAction(inst));
+    return 1;
 }
 
-void AnimInst_DrawAt(AnimInst* inst, float x, float y, float scaleX, float scaleY, float offsetFactorX,
+void AnimInst_Restart(AnimInst *inst) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (a) rewind(inst, a);
+}
+
+int AnimInst_SetElement(AnimInst *inst, int element) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (!a || element < 0 || element >= a->elementCount) return 0;
+    const AnimElem *target = elemAt(a, element);
+    // An element that starts at or after the action's end is never reached: the action loops
+    // first.
+    if (a->totalTicks != -1 && target->startTick >= a->totalTicks) return 0;
+    rewind(inst, a);
+    inst->clock = target->startTick;
+    inst->elapsed = target->startTick;
+    AnimInst_FindElement(inst);
+    if (inst->curIndex != element) {
+        rewind(inst, a);
+        return 0;
+    }
+    return 1;
+}
+
+void AnimInst_FindElement(AnimInst *inst) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (!a || a->elementCount == 0) return;
+    int i = inst->curIndex;
+    if (i < 0 || i >= a->elementCount) i = 0;
+    for (;;) {
+        const AnimElem *e = elemAt(a, i);
+        // An element that lasts forever is never left.
+        if (e->ticks == -1 || i + 1 >= a->elementCount) break;
+        if (elemAt(a, i + 1)->startTick > inst->clock) break;
+        ++i;
+    }
+    inst->curIndex = i;
+    inst->cur = elemAt(a, i);
+    inst->next = (i + 1 < a->elementCount) ? elemAt(a, i + 1) : elemAt(a, a->loopStartElement);
+}
+
+void AnimInst_Interpolate(AnimInst *inst) {
+    const AnimElem *p = inst->cur;
+    const AnimElem *q = inst->next;
+    if (!p || !q || p == q || p->ticks <= 0) return;
+    const float t =
+        static_cast<float>(static_cast<int64_t>(inst->clock) - p->startTick) / static_cast<float>(p->ticks);
+    const float u = 1.0f - t;
+    DrawParams &d = inst->params;
+    if (q->interpOffset) {
+        d.offsetX = t * q->params.offsetX + u * p->params.offsetX;
+        d.offsetY = t * q->params.offsetY + u * p->params.offsetY;
+    }
+    if (q->interpScale) {
+        d.scaleX = t * q->params.scaleX + u * p->params.scaleX;
+        d.scaleY = t * q->params.scaleY + u * p->params.scaleY;
+        d.partMask |= DP_SCALE;
+    }
+    if (q->interpAngle) {
+        d.angle = t * q->params.angle + u * p->params.angle;
+        d.partMask |= DP_ANGLE;
+    }
+    if (q->interpBlend && p->params.blendOp == q->params.blendOp) {
+        d.srcFactor = t * q->params.srcFactor + u * p->params.srcFactor;
+        d.dstFactor = t * q->params.dstFactor + u * p->params.dstFactor;
+        d.partMask |= DP_BLEND;
+    }
+}
+
+int AnimInst_Advance(AnimInst *inst) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (!a) return 0;
+    int wrapped = 0;
+    AnimInst_FindElement(inst);
+    if (a->totalTicks != -1 && inst->clock >= a->totalTicks) {
+        inst->clock = a->loopStartTick;
+        inst->curIndex = 0;
+        inst->cur = elemAt(a, 0);
+        AnimInst_FindElement(inst);
+        wrapped = 1;
+    }
+    if (inst->cur) {
+        inst->spriteSlot =
+            inst->sprites ? SprSet_FindSprite(inst->sprites, inst->cur->sprGroup, inst->cur->sprNumber) : -1;
+        inst->params = inst->cur->params;
+        AnimInst_Interpolate(inst);
+    }
+    // The counters stop at the int limit instead of wrapping (a clock can start near it
+    // through an element of absurd start time).
+    if (inst->elapsed < 2147483647) inst->elapsed++;
+    if (inst->clock < 2147483647) inst->clock++;
+    return wrapped;
+}
+
+void AnimInst_Draw(AnimInst *inst, const DrawParams *params, float offsetFactorX, float offsetFactorY) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (!a || !params) return;
+    const int t = inst->clock > 0 ? inst->clock - 1 : 0;
+    bool shown = false;
+    for (int i = 0; i < a->elementCount; ++i) {
+        const AnimElem *e = elemAt(a, i);
+        if (e->startTick > t) break;
+        if (e->ticks == -1 || t <= static_cast<int64_t>(e->startTick) + e->ticks - 1) {
+            shown = true;
+            break;
+        }
+    }
+    if (!shown || inst->spriteSlot < 0 || !inst->sprites) return;
+    DrawParams d = inst->params;
+    DrawParams_TransformOffset(&d, params);
+    d.offsetX *= offsetFactorX;
+    d.offsetY *= offsetFactorY;
+    DrawParams_Compose(&d, params);
+    if (inst->drawList) {
+        SprListItem item;
+        memset(&item, 0, sizeof(item));
+        item.priority = inst->drawPriority;
+        item.set = inst->sprites;
+        item.index = inst->spriteSlot;
+        item.palFX = g_PalFXCurrent;
+        item.remap = g_PalRemapCurrent;
+        item.params = d;
+        SprList_Add(&item, inst->drawList);
+    } else {
+        Sprite_Draw(&d, inst->spriteSlot, inst->sprites);
+    }
+}
+
+void AnimInst_DrawAt(AnimInst *inst, float x, float y, float scaleX, float scaleY, float offsetFactorX,
                      float offsetFactorY, int flip) {
-  DrawParams p;
-  DrawParams_Init(&p);
-  p.offsetX = x;
-  p.offsetY = y;
-  p.scaleX = scaleX;
-  p.scaleY = scaleY;
-  p.flip = flip;
-  p.partMask = DP_OFFSET | DP_FLIP | DP_SCALE;
-  AnimInst_Draw(inst, &p, offsetFactorX, offsetFactorY);
+    DrawParams p;
+    DrawParams_Init(&p);
+    p.offsetX = x;
+    p.offsetY = y;
+    p.scaleX = scaleX;
+    p.scaleY = scaleY;
+    p.flip = flip;
+    p.partMask = DP_OFFSET | DP_FLIP | DP_SCALE;
+    AnimInst_Draw(inst, &p, offsetFactorX, offsetFactorY);
 }
 
-int AnimInst_ElementStart(int element, AnimInst* inst) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  const AnimElem* e = elemAt(a, element);
-  return e ? e->startTick : -1;
+int AnimInst_ElementStart(int element, AnimInst *inst) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    const AnimElem *e = elemAt(a, element);
+    return e ? e->startTick : -1;
 }
 
-int AnimInst_ElementAtTime(AnimInst* inst, int dt) {
-  AnimAction* a = inst ? currentAction(inst) : nullptr;
-  if (!a || a->elementCount == 0) return 0;
-  const int64_t c = inst->clock, T = a->totalTicks, L = a->loopStartTick;
-  const int64_t D = T - L;
-  int64_t t = c + dt;
-  if (t < 0) {
-    if (c < T) return -1;
-    t = c - dt + D;
-  }
-  if (T != -1 && t >= T) {
-    // A loop part of no ticks (loop start at the total) cannot be divided by: the clock
-    // stands at the loop start for good.
-    if (D <= 0) return a->loopStartElement + 1;
-    t = L + (t - L) % D;
-  }
-  int n = 0;
-  for (int i = 0; i < a->elementCount; ++i)
-    if (elemAt(a, i)->startTick <= t) ++n;
-  return n;
+int AnimInst_ElementAtTime(AnimInst *inst, int dt) {
+    AnimAction *a = inst ? currentAction(inst) : nullptr;
+    if (!a || a->elementCount == 0) return 0;
+    const int64_t c = inst->clock, T = a->totalTicks, L = a->loopStartTick;
+    const int64_t D = T - L;
+    int64_t t = c + dt;
+    if (t < 0) {
+        if (c < T) return -1;
+        t = c - dt + D;
+    }
+    if (T != -1 && t >= T) {
+        // A loop part of no ticks (loop start at the total) cannot be divided by: the clock
+        // stands at the loop start for good.
+        if (D <= 0) return a->loopStartElement + 1;
+        t = L + (t - L) % D;
+    }
+    int n = 0;
+    for (int i = 0; i < a->elementCount; ++i)
+        if (elemAt(a, i)->startTick <= t) ++n;
+    return n;
 }
 
 // ==================================================================== objects ==
 
-AnimObjList* AnimObjList_Create(void) {
-  AnimObjList* list = static_cast<AnimObjList*>(Mem_Calloc(1, sizeof(AnimObjList)));
-  if (!list) return nullptr;
-  list->objects = SlotArray_Create(ANIMOBJLIST_CAPACITY, sizeof(AnimObj));
-  if (!list->objects) {
-    SetOutOfMemory();
+AnimObjList *AnimObjList_Create(void) {
+    AnimObjList *list = static_cast<AnimObjList *>(Mem_Calloc(1, sizeof(AnimObjList)));
+    if (!list) return nullptr;
+    list->objects = SlotArray_Create(ANIMOBJLIST_CAPACITY, sizeof(AnimObj));
+    if (!list->objects) {
+        SetOutOfMemory();
+        free(list);
+        return nullptr;
+    }
+    return list;
+}
+
+void AnimObjList_Free(AnimObjList *list) {
+    if (!list) return;
+    SlotArray_Free(list->objects);
     free(list);
-    return nullptr;
-  }
-  return list;
 }
 
-void AnimObjList_Free(AnimObjList* list) {
-  if (!list) return;
-  SlotArray_Free(list->objects);
-  free(list);
+int AnimObjList_Spawn(int x, int y, int flip, AnimObjList *list, AnimSet *anims, SprSet *sprites,
+                      int action) {
+    if (!list || !list->objects || !anims) return -1;
+    AnimObj obj;
+    memset(&obj, 0, sizeof(obj));
+    obj.x = x;
+    obj.y = y;
+    obj.flip = flip;
+    obj.scaleX = 1.0f;
+    obj.scaleY = 1.0f;
+    obj.inst.set = anims;
+    obj.inst.sprites = sprites;
+    obj.inst.spriteSlot = -1;
+    if (!AnimInst_SetAction(&obj.inst, action)) return -1;
+    return SlotArray_Add(list->objects, &obj, 1, 0);
 }
 
-int AnimObjList_Spawn(int x, int y, int flip, AnimObjList* list, AnimSet* anims, SprSet* sprites, int action) {
-  if (!list || !list->objects || !anims) return -1;
-  AnimObj obj;
-  memset(&obj, 0, sizeof(obj));
-  obj.x = x;
-  obj.y = y;
-  obj.flip = flip;
-  obj.scaleX = 1.0f;
-  obj.scaleY = 1.0f;
-  obj.inst.set = anims;
-  obj.inst.sprites = sprites;
-  obj.inst.spriteSlot = -1;
-  if (!AnimInst_SetAction(&obj.inst, action)) return -1;
-  return SlotArray_Add(list->objects, &obj, 1, 0);
+void AnimObjList_Update(AnimObjList *list) {
+    if (!list || !list->objects) return;
+    for (AnimObj *o = static_cast<AnimObj *>(SlotArray_First(list->objects)); o;
+         o = static_cast<AnimObj *>(SlotArray_Next(list->objects))) {
+        if (AnimInst_Advance(&o->inst)) SlotArray_Remove(list->objects->cursor, list->objects);
+    }
 }
 
-void AnimObjList_Update(AnimObjList* list) {
-  if (!list || !list->objects) return;
-  for (AnimObj* o = static_cast<AnimObj*>(SlotArray_First(list->objects)); o;
-       o = static_cast<AnimObj*>(SlotArray_Next(list->objects))) {
-    if (AnimInst_Advance(&o->inst)) SlotArray_Remove(list->objects->cursor, list->objects);
-  }
-}
-
-void AnimObjList_Draw(AnimObjList* list, float x, float y, int layerMask, float scale) {
-  if (!list || !list->objects) return;
-  SlotArray* arr = list->objects;
-  for (int i = arr->firstUsed; arr->usedCount > 0 && i <= arr->lastUsed; ++i) {
-    if (!arr->slots[i].used || !(arr->slots[i].group & layerMask)) continue;
-    AnimObj* o = static_cast<AnimObj*>(SlotArray_At(arr, i));
-    AnimInst_DrawAt(&o->inst, truncPos(scale * (x + static_cast<float>(o->x))),
-                    truncPos(scale * (y + static_cast<float>(o->y))), scale * o->scaleX, scale * o->scaleY, scale, scale,
-                    o->flip);
-  }
+void AnimObjList_Draw(AnimObjList *list, float x, float y, int layerMask, float scale) {
+    if (!list || !list->objects) return;
+    SlotArray *arr = list->objects;
+    for (int i = arr->firstUsed; arr->usedCount > 0 && i <= arr->lastUsed; ++i) {
+        if (!arr->slots[i].used || !(arr->slots[i].group & layerMask)) continue;
+        AnimObj *o = static_cast<AnimObj *>(SlotArray_At(arr, i));
+        AnimInst_DrawAt(&o->inst, truncPos(scale * (x + static_cast<float>(o->x))),
+                        truncPos(scale * (y + static_cast<float>(o->y))), scale * o->scaleX,
+                        scale * o->scaleY, scale, scale, o->flip);
+    }
 }

@@ -11,133 +11,140 @@
 float g_ClsnScaleX = 1.0f;
 float g_ClsnScaleY = 1.0f;
 
-ClsnList* ClsnList_Create(int count) {
-  if (count <= 0) return nullptr;
-  ClsnList* list = static_cast<ClsnList*>(Mem_Calloc(1, sizeof(ClsnList)));
-  if (!list) return nullptr;
-  list->boxes = static_cast<ClsnBox*>(Mem_Calloc(count, sizeof(ClsnBox)));
-  if (!list->boxes) {
+ClsnList *ClsnList_Create(int count) {
+    if (count <= 0) return nullptr;
+    ClsnList *list = static_cast<ClsnList *>(Mem_Calloc(1, sizeof(ClsnList)));
+    if (!list) return nullptr;
+    list->boxes = static_cast<ClsnBox *>(Mem_Calloc(count, sizeof(ClsnBox)));
+    if (!list->boxes) {
+        free(list);
+        return nullptr;
+    }
+    list->active = 1;
+    list->count = count;
+    list->filled = 0;
+    list->refs = 1;
+    return list;
+}
+
+void ClsnList_Release(ClsnList *list) {
+    if (!list) return;
+    if (--list->refs > 0) return;
+    free(list->boxes);
     free(list);
-    return nullptr;
-  }
-  list->active = 1;
-  list->count = count;
-  list->filled = 0;
-  list->refs = 1;
-  return list;
 }
 
-void ClsnList_Release(ClsnList* list) {
-  if (!list) return;
-  if (--list->refs > 0) return;
-  free(list->boxes);
-  free(list);
+int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {
+    if (!list || list->filled >= list->count) return 0;
+    ClsnBox &b = list->boxes[list->filled++];
+    b.zero = 0;
+    b.x1 = x1;
+    b.y1 = y1;
+    b.x2 = x2;
+    b.y2 = y2;
+    return 1;
 }
 
-int ClsnList_AddBox(ClsnList* list, int x1, int y1, int x2, int y2) {
-  if (!list || list->filled >= list->count) return 0;
-  ClsnBox& b = list->boxes[list->filled++];
-  b.zero = 0;
-  b.x1 = x1;
-  b.y1 = y1;
-  b.x2 = x2;
-  b.y2 = y2;
-  return 1;
+static bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
-
-static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Reads a decimal integer, saturating at the int range (text is untrusted).
-static long readInt(const char* p, const char** end) {
-  char* e = nullptr;
-  long v = strtol(p, &e, 10);
-  if (e == p) {  // a lone minus sign: read as 0, step over it
-    *end = p + 1;
-    return 0;
-  }
-  *end = e;
-  if (v > 2147483647L) v = 2147483647L;
-  if (v < -2147483647L - 1) v = -2147483647L - 1;
-  return v;
+static long readInt(const char *p, const char **end) {
+    char *e = nullptr;
+    long v = strtol(p, &e, 10);
+    if (e == p) { // a lone minus sign: read as 0, step over it
+        *end = p + 1;
+        return 0;
+    }
+    *end = e;
+    if (v > 2147483647L) v = 2147483647L;
+    if (v < -2147483647L - 1) v = -2147483647L - 1;
+    return v;
 }
 
 // "ClsnN[Default]: count"; the count, or -1 when the line is malformed.
-static long parseCount(const char* first) {
-  if (!first || strlen(first) < 6) return -1;
-  const char* colon = strchr(first + 5, ':');
-  if (!colon) return -1;
-  const char* p = colon + 1;
-  while (isBlank(*p)) ++p;
-  if (!isDigit(*p)) return -1;
-  const char* e;
-  return readInt(p, &e);
+static long parseCount(const char *first) {
+    if (!first || strlen(first) < 6) return -1;
+    const char *colon = strchr(first + 5, ':');
+    if (!colon) return -1;
+    const char *p = colon + 1;
+    while (isBlank(*p))
+        ++p;
+    if (!isDigit(*p)) return -1;
+    const char *e;
+    return readInt(p, &e);
 }
 
 // "ClsnN[i] = x1, y1, x2, y2": 1 and the four values, or 0.
-static int parseBoxLine(const char* line, int v[4]) {
-  if (strlen(line) < 5 || !StrNEqualNoCase(line, "clsn", 4)) return 0;
-  const char* p = strchr(line + 5, '=');
-  if (!p) return 0;
-  for (int i = 0; i < 4; ++i) {
-    while (*p && !isDigit(*p) && *p != '-') ++p;
-    if (!*p) return 0;
-    const char* e;
-    v[i] = static_cast<int>(readInt(p, &e));
-    p = e;
-    if (i < 3) {
-      const char* comma = strchr(p, ',');
-      if (!comma) return 0;
-      p = comma;
+static int parseBoxLine(const char *line, int v[4]) {
+    if (strlen(line) < 5 || !StrNEqualNoCase(line, "clsn", 4)) return 0;
+    const char *p = strchr(line + 5, '=');
+    if (!p) return 0;
+    for (int i = 0; i < 4; ++i) {
+        while (*p && !isDigit(*p) && *p != '-')
+            ++p;
+        if (!*p) return 0;
+        const char *e;
+        v[i] = static_cast<int>(readInt(p, &e));
+        p = e;
+        if (i < 3) {
+            const char *comma = strchr(p, ',');
+            if (!comma) return 0;
+            p = comma;
+        }
     }
-  }
-  return 1;
+    return 1;
 }
 
-ClsnList* Clsn_Parse(const char* first, TxtParse* tp) {
-  long count = parseCount(first);
-  if (count <= 0 || !tp) return nullptr;
-  // Box lines are read before the list is made, so a count that the group cannot hold
-  // fails on the missing lines instead of asking for a huge block.
-  std::vector<ClsnBox> boxes;
-  for (long i = 0; i < count; ++i) {
-    const char* line = TP_NextLine(tp);
-    if (!line) return nullptr;
-    int v[4];
-    if (!parseBoxLine(line, v)) return nullptr;
-    ClsnBox b{0, v[0], v[1], v[2], v[3]};
-    if (b.x2 < b.x1) std::swap(b.x1, b.x2);
-    if (b.y2 < b.y1) std::swap(b.y1, b.y2);
-    if (g_ClsnScaleX != 1.0f || g_ClsnScaleY != 1.0f) {
-      b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * g_ClsnScaleX);
-      b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * g_ClsnScaleX);
-      b.y1 = static_cast<int32_t>(static_cast<float>(b.y1) * g_ClsnScaleY);
-      b.y2 = static_cast<int32_t>(static_cast<float>(b.y2) * g_ClsnScaleY);
+ClsnList *Clsn_Parse(const char *first, TxtParse *tp) {
+    long count = parseCount(first);
+    if (count <= 0 || !tp) return nullptr;
+    // Box lines are read before the list is made, so a count that the group cannot hold
+    // fails on the missing lines instead of asking for a huge block.
+    std::vector<ClsnBox> boxes;
+    for (long i = 0; i < count; ++i) {
+        const char *line = TP_NextLine(tp);
+        if (!line) return nullptr;
+        int v[4];
+        if (!parseBoxLine(line, v)) return nullptr;
+        ClsnBox b{0, v[0], v[1], v[2], v[3]};
+        if (b.x2 < b.x1) std::swap(b.x1, b.x2);
+        if (b.y2 < b.y1) std::swap(b.y1, b.y2);
+        if (g_ClsnScaleX != 1.0f || g_ClsnScaleY != 1.0f) {
+            b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * g_ClsnScaleX);
+            b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * g_ClsnScaleX);
+            b.y1 = static_cast<int32_t>(static_cast<float>(b.y1) * g_ClsnScaleY);
+            b.y2 = static_cast<int32_t>(static_cast<float>(b.y2) * g_ClsnScaleY);
+        }
+        boxes.push_back(b);
     }
-    boxes.push_back(b);
-  }
-  ClsnList* list = ClsnList_Create(static_cast<int>(count));
-  if (!list) return nullptr;
-  for (const ClsnBox& b : boxes) ClsnList_AddBox(list, b.x1, b.y1, b.x2, b.y2);
-  return list;
+    ClsnList *list = ClsnList_Create(static_cast<int>(count));
+    if (!list) return nullptr;
+    for (const ClsnBox &b : boxes)
+        ClsnList_AddBox(list, b.x1, b.y1, b.x2, b.y2);
+    return list;
 }
 
-int Clsn_Overlap(int flipB, int flipA, const ClsnList* a, const ClsnList* b, int dx, int dy) {
-  if (!a || !b || !a->active || !b->active) return 0;
-  if ((flipA != 0 && flipA != 1) || (flipB != 0 && flipB != 1)) return 0;
-  // 64-bit so that far-apart owners cannot wrap around into an overlap.
-  for (int i = 0; i < a->filled; ++i) {
-    const ClsnBox& A = a->boxes[i];
-    int64_t ax1 = flipA ? -static_cast<int64_t>(A.x2) : A.x1;
-    int64_t ax2 = flipA ? -static_cast<int64_t>(A.x1) : A.x2;
-    for (int j = 0; j < b->filled; ++j) {
-      const ClsnBox& B = b->boxes[j];
-      int64_t bx1 = static_cast<int64_t>(dx) + (flipB ? -static_cast<int64_t>(B.x2) : B.x1);
-      int64_t bx2 = static_cast<int64_t>(dx) + (flipB ? -static_cast<int64_t>(B.x1) : B.x2);
-      int64_t by1 = static_cast<int64_t>(dy) + B.y1;
-      int64_t by2 = static_cast<int64_t>(dy) + B.y2;
-      if (ax1 <= bx2 && bx1 <= ax2 && A.y1 <= by2 && by1 <= A.y2) return 1;
+int Clsn_Overlap(int flipB, int flipA, const ClsnList *a, const ClsnList *b, int dx, int dy) {
+    if (!a || !b || !a->active || !b->active) return 0;
+    if ((flipA != 0 && flipA != 1) || (flipB != 0 && flipB != 1)) return 0;
+    // 64-bit so that far-apart owners cannot wrap around into an overlap.
+    for (int i = 0; i < a->filled; ++i) {
+        const ClsnBox &A = a->boxes[i];
+        int64_t ax1 = flipA ? -static_cast<int64_t>(A.x2) : A.x1;
+        int64_t ax2 = flipA ? -static_cast<int64_t>(A.x1) : A.x2;
+        for (int j = 0; j < b->filled; ++j) {
+            const ClsnBox &B = b->boxes[j];
+            int64_t bx1 = static_cast<int64_t>(dx) + (flipB ? -static_cast<int64_t>(B.x2) : B.x1);
+            int64_t bx2 = static_cast<int64_t>(dx) + (flipB ? -static_cast<int64_t>(B.x1) : B.x2);
+            int64_t by1 = static_cast<int64_t>(dy) + B.y1;
+            int64_t by2 = static_cast<int64_t>(dy) + B.y2;
+            if (ax1 <= bx2 && bx1 <= ax2 && A.y1 <= by2 && by1 <= A.y2) return 1;
+        }
     }
-  }
-  return 0;
+    return 0;
 }

@@ -13,16 +13,16 @@ struct TxtParse;
 
 // One axis-aligned box, in the owner's space, x pointing the way an unflipped owner faces.
 struct ClsnBox {
-  int32_t zero;  // always 0
-  int32_t x1, y1, x2, y2;  // x1 <= x2, y1 <= y2
+    int32_t zero;           // always 0
+    int32_t x1, y1, x2, y2; // x1 <= x2, y1 <= y2
 };
 
 struct ClsnList {
-  int32_t active;    // 0: never overlaps anything
-  int32_t count;     // declared number of boxes, at least 1
-  ClsnBox* boxes;    // owned, count entries
-  int32_t filled;    // boxes added so far
-  int32_t refs;      // elements sharing the list
+    int32_t active; // 0: never overlaps anything
+    int32_t count;  // declared number of boxes, at least 1
+    ClsnBox *boxes; // owned, count entries
+    int32_t filled; // boxes added so far
+    int32_t refs;   // elements sharing the list
 };
 
 // Box scale applied by Clsn_Parse; 1.0 except while a character's animations are read,
@@ -32,21 +32,21 @@ extern float g_ClsnScaleY;
 
 // New list of `count` zeroed boxes, active, one reference; null for count <= 0 or when
 // memory runs out (the out-of-memory flag is set).
-ClsnList* ClsnList_Create(int count);
+ClsnList *ClsnList_Create(int count);
 // Drops one reference; frees the list with the last one. Null is ignored.
-void ClsnList_Release(ClsnList* list);
+void ClsnList_Release(ClsnList *list);
 // Appends a box as given; 0 when the list is full.
-int ClsnList_AddBox(ClsnList* list, int x1, int y1, int x2, int y2);
+int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2);
 
 // Reads one Clsn block: `first` is the block's "Clsn1: n" line (also Clsn2, Clsn1Default,
 // Clsn2Default), `tp` is positioned on the line after it. Takes n box lines from the
 // group. Returns the filled list, or null when the header or any box line is malformed or
 // the group ends early.
-ClsnList* Clsn_Parse(const char* first, TxtParse* tp);
+ClsnList *Clsn_Parse(const char *first, TxtParse *tp);
 
 // 1 when a box of `a` (owner at the origin, facing flipA) overlaps a box of `b` (owner at
 // (dx, dy), facing flipB); touching boxes overlap. 0 for a null or inactive list or a flip
 // other than 0 or 1.
-int Clsn_Overlap(int flipB, int flipA, const ClsnList* a, const ClsnList* b, int dx, int dy);
+int Clsn_Overlap(int flipB, int flipA, const ClsnList *a, const ClsnList *b, int dx, int dy);
 
 #endif

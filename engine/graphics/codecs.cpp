@@ -16,18 +16,20 @@
 
 static std::atomic<CodecLogFn> s_logHook{nullptr};
 
-void Codec_SetLogHook(CodecLogFn fn) { s_logHook.store(fn); }
-
-static void codec_log(int level, const char* fmt, const char* arg) {
-  CodecLogFn fn = s_logHook.load();
-  if (!fn) return;
-  char line[512];
-  snprintf(line, sizeof line, fmt, arg);
-  fn(level, line);
+void Codec_SetLogHook(CodecLogFn fn) {
+    s_logHook.store(fn);
 }
 
-static uint32_t rd32(const uint8_t* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+static void codec_log(int level, const char *fmt, const char *arg) {
+    CodecLogFn fn = s_logHook.load();
+    if (!fn) return;
+    char line[512];
+    snprintf(line, sizeof line, fmt, arg);
+    fn(level, line);
+}
+
+static uint32_t rd32(const uint8_t *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 // ---------------------------------------------------------------------------------
@@ -39,18 +41,22 @@ static uint32_t rd32(const uint8_t* p) {
 // overlapping word stores instead of a byte loop.
 // ---------------------------------------------------------------------------------
 
-static inline uint64_t ld64(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
+static inline uint64_t ld64(const uint8_t *p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
 }
-static inline uint32_t ld32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
+static inline uint32_t ld32(const uint8_t *p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
 }
-static inline void st64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
-static inline void st32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+static inline void st64(uint8_t *p, uint64_t v) {
+    memcpy(p, &v, 8);
+}
+static inline void st32(uint8_t *p, uint32_t v) {
+    memcpy(p, &v, 4);
+}
 
 // 16-byte blocks for fills and copies longer than 16 bytes (SSE2 on x86-64; two words
 // elsewhere). Written out rather than left to memset/memcpy: for the bounded lengths of
@@ -58,243 +64,257 @@ static inline void st32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 // cost.
 #if defined(__SSE2__)
 typedef __m128i Block16;
-static inline Block16 ld128(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)p); }
-static inline void st128(uint8_t* p, Block16 v) { _mm_storeu_si128((__m128i*)p, v); }
-static inline Block16 splat128(uint8_t v) { return _mm_set1_epi8((char)v); }
-#else
-struct Block16 {
-  uint64_t a, b;
-};
-static inline Block16 ld128(const uint8_t* p) { return Block16{ld64(p), ld64(p + 8)}; }
-static inline void st128(uint8_t* p, Block16 v) {
-  st64(p, v.a);
-  st64(p + 8, v.b);
+static inline Block16 ld128(const uint8_t *p) {
+    return _mm_loadu_si128((const __m128i *)p);
+}
+static inline void st128(uint8_t *p, Block16 v) {
+    _mm_storeu_si128((__m128i *)p, v);
 }
 static inline Block16 splat128(uint8_t v) {
-  uint64_t pat = 0x0101010101010101ull * v;
-  return Block16{pat, pat};
+    return _mm_set1_epi8((char)v);
+}
+#else
+struct Block16 {
+    uint64_t a, b;
+};
+static inline Block16 ld128(const uint8_t *p) {
+    return Block16{ld64(p), ld64(p + 8)};
+}
+static inline void st128(uint8_t *p, Block16 v) {
+    st64(p, v.a);
+    st64(p + 8, v.b);
+}
+static inline Block16 splat128(uint8_t v) {
+    uint64_t pat = 0x0101010101010101ull * v;
+    return Block16{pat, pat};
 }
 #endif
 
 // Writes exactly n bytes of value v at d.
-static inline void fill_exact(uint8_t* d, uint8_t v, size_t n) {
-  if (n > 16) {
-    Block16 pat = splat128(v);
-    for (size_t k = 0; k + 16 < n; k += 16) st128(d + k, pat);
-    st128(d + n - 16, pat);
-  } else if (n >= 8) {
-    uint64_t pat = 0x0101010101010101ull * v;
-    st64(d, pat);
-    st64(d + n - 8, pat);
-  } else if (n >= 4) {
-    uint32_t pat = 0x01010101u * v;
-    st32(d, pat);
-    st32(d + n - 4, pat);
-  } else if (n) {
-    d[0] = v;
-    d[n >> 1] = v;
-    d[n - 1] = v;
-  }
+static inline void fill_exact(uint8_t *d, uint8_t v, size_t n) {
+    if (n > 16) {
+        Block16 pat = splat128(v);
+        for (size_t k = 0; k + 16 < n; k += 16)
+            st128(d + k, pat);
+        st128(d + n - 16, pat);
+    } else if (n >= 8) {
+        uint64_t pat = 0x0101010101010101ull * v;
+        st64(d, pat);
+        st64(d + n - 8, pat);
+    } else if (n >= 4) {
+        uint32_t pat = 0x01010101u * v;
+        st32(d, pat);
+        st32(d + n - 4, pat);
+    } else if (n) {
+        d[0] = v;
+        d[n >> 1] = v;
+        d[n - 1] = v;
+    }
 }
 
 // Copies exactly n bytes from s to d; the ranges must not overlap.
-static inline void copy_exact(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n > 16) {
-    Block16 last = ld128(s + n - 16);
-    for (size_t k = 0; k + 16 < n; k += 16) st128(d + k, ld128(s + k));
-    st128(d + n - 16, last);
-  } else if (n >= 8) {
-    uint64_t a = ld64(s), b = ld64(s + n - 8);
-    st64(d, a);
-    st64(d + n - 8, b);
-  } else if (n >= 4) {
-    uint32_t a = ld32(s), b = ld32(s + n - 4);
-    st32(d, a);
-    st32(d + n - 4, b);
-  } else if (n) {
-    uint8_t a = s[0], b = s[n >> 1], c = s[n - 1];
-    d[0] = a;
-    d[n >> 1] = b;
-    d[n - 1] = c;
-  }
+static inline void copy_exact(uint8_t *d, const uint8_t *s, size_t n) {
+    if (n > 16) {
+        Block16 last = ld128(s + n - 16);
+        for (size_t k = 0; k + 16 < n; k += 16)
+            st128(d + k, ld128(s + k));
+        st128(d + n - 16, last);
+    } else if (n >= 8) {
+        uint64_t a = ld64(s), b = ld64(s + n - 8);
+        st64(d, a);
+        st64(d + n - 8, b);
+    } else if (n >= 4) {
+        uint32_t a = ld32(s), b = ld32(s + n - 4);
+        st32(d, a);
+        st32(d + n - 4, b);
+    } else if (n) {
+        uint8_t a = s[0], b = s[n >> 1], c = s[n - 1];
+        d[0] = a;
+        d[n >> 1] = b;
+        d[n - 1] = c;
+    }
 }
 
 // d[k] = d[k - dist] for k in [0, n): a back-reference that may overlap its own output.
-static inline void copy_back(uint8_t* d, size_t dist, size_t n) {
-  if (dist >= n) {
-    copy_exact(d, d - dist, n);
-    return;
-  }
-  if (dist == 1) {
-    fill_exact(d, d[-1], n);
-    return;
-  }
-  // Once `dist` bytes are copied the output repeats with period dist, so any multiple of
-  // it is a valid distance too: double it until whole words can be read from final bytes.
-  while (dist < 8) {
-    copy_exact(d, d - dist, dist);
-    d += dist;
-    n -= dist;
-    dist *= 2;
+static inline void copy_back(uint8_t *d, size_t dist, size_t n) {
     if (dist >= n) {
-      copy_exact(d, d - dist, n);
-      return;
+        copy_exact(d, d - dist, n);
+        return;
     }
-  }
-  // n > dist >= 8: each word reads bytes that are already written
-  size_t k = 0;
-  if (dist >= 16) {
-    for (; k + 16 <= n; k += 16) st128(d + k, ld128(d + k - dist));
-  } else {
-    for (; k + 8 <= n; k += 8) st64(d + k, ld64(d + k - dist));
-  }
-  if (k < n) {
-    if (n >= 16 && dist >= 16)
-      st128(d + n - 16, ld128(d + n - 16 - dist));
-    else
-      st64(d + n - 8, ld64(d + n - 8 - dist));
-  }
+    if (dist == 1) {
+        fill_exact(d, d[-1], n);
+        return;
+    }
+    // Once `dist` bytes are copied the output repeats with period dist, so any multiple of
+    // it is a valid distance too: double it until whole words can be read from final bytes.
+    while (dist < 8) {
+        copy_exact(d, d - dist, dist);
+        d += dist;
+        n -= dist;
+        dist *= 2;
+        if (dist >= n) {
+            copy_exact(d, d - dist, n);
+            return;
+        }
+    }
+    // n > dist >= 8: each word reads bytes that are already written
+    size_t k = 0;
+    if (dist >= 16) {
+        for (; k + 16 <= n; k += 16)
+            st128(d + k, ld128(d + k - dist));
+    } else {
+        for (; k + 8 <= n; k += 8)
+            st64(d + k, ld64(d + k - dist));
+    }
+    if (k < n) {
+        if (n >= 16 && dist >= 16)
+            st128(d + n - 16, ld128(d + n - 16 - dist));
+        else
+            st64(d + n - 8, ld64(d + n - 8 - dist));
+    }
 }
 
 // Number of leading bytes of w (in memory order) that are not RLE8 run markers
 // ((b & 0xC0) == 0x40); 8 when there is none.
 static inline size_t rle8_literals(uint64_t w) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-  uint64_t m = (w << 1) & ~w & 0x8080808080808080ull;  // bit 6 set, bit 7 clear
-  return m ? (size_t)__builtin_ctzll(m) >> 3 : 8;
+    uint64_t m = (w << 1) & ~w & 0x8080808080808080ull; // bit 6 set, bit 7 clear
+    return m ? (size_t)__builtin_ctzll(m) >> 3 : 8;
 #else
-  uint8_t b[8];
-  memcpy(b, &w, 8);
-  size_t k = 0;
-  while (k < 8 && (b[k] & 0xC0) != 0x40) k++;
-  return k;
+    uint8_t b[8];
+    memcpy(b, &w, 8);
+    size_t k = 0;
+    while (k < 8 && (b[k] & 0xC0) != 0x40)
+        k++;
+    return k;
 #endif
 }
 
-int Codec_DecodeRLE8(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written) {
-  size_t o = 0, i = 0;
-  if (written) *written = 0;
-  while (i < len) {
-    uint8_t b = src[i++];
-    if ((b & 0xC0) == 0x40) {
-      if (i >= len) break;  // a run marker without its value: the data ends here
-      uint8_t v = src[i++];
-      size_t n = b & 0x3F;
-      if (n > cap - o) return 0;
-      fill_exact(dst + o, v, n);
-      o += n;
-    } else {
-      if (o >= cap) return 0;
-      dst[o++] = b;
-    }
-  }
-  if (written) *written = o;
-  return 1;
-}
-
-int Codec_DecodeRLE5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written) {
-  size_t o = 0, i = 0;
-  if (written) *written = 0;
-  while (i < len) {
-    size_t run = (size_t)src[i++] + 1;
-    if (i >= len) break;
-    uint8_t d = src[i++];
-    uint8_t colour = 0;
-    if (d & 0x80) {
-      if (i >= len) break;
-      colour = src[i++] & 0x1F;
-    }
-    if (run > cap - o) return 0;
-    fill_exact(dst + o, colour, run);
-    o += run;
-    size_t count = d & 0x7F;
-    if (count > len - i) count = len - i;  // the data ends inside the run list
-    if (count * 8 <= cap - o) {
-      // the whole run list fits whatever its lengths: no check per byte. Runs are written
-      // as whole words while the rest of the list still covers the bytes past the run.
-      const uint8_t* p = src + i;
-      size_t total = count;
-      for (size_t k = 0; k < count; k++) total += p[k] >> 5;
-      size_t end = o + total;
-      for (size_t k = 0; k < count; k++) {
-        uint8_t b = p[k];
-        size_t n = (size_t)(b >> 5) + 1;
-        uint8_t v = b & 0x1F;
-        if (end - o >= 8)
-          st64(dst + o, 0x0101010101010101ull * v);
-        else
-          fill_exact(dst + o, v, n);
-        o += n;
-      }
-      i += count;
-    } else {
-      for (size_t k = 0; k < count; k++) {
+int Codec_DecodeRLE8(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
+    size_t o = 0, i = 0;
+    if (written) *written = 0;
+    while (i < len) {
         uint8_t b = src[i++];
-        size_t n = (size_t)(b >> 5) + 1;
-        if (n > cap - o) return 0;
-        fill_exact(dst + o, b & 0x1F, n);
-        o += n;
-      }
+        if ((b & 0xC0) == 0x40) {
+            if (i >= len) break; // a run marker without its value: the data ends here
+            uint8_t v = src[i++];
+            size_t n = b & 0x3F;
+            if (n > cap - o) return 0;
+            fill_exact(dst + o, v, n);
+            o += n;
+        } else {
+            if (o >= cap) return 0;
+            dst[o++] = b;
+        }
     }
-  }
-  if (written) *written = o;
-  return 1;
+    if (written) *written = o;
+    return 1;
 }
 
-int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written) {
-  size_t o = 0, i = 0;
-  unsigned packet = 0;
-  uint8_t ctrl = 0;
-  unsigned shortCount = 0;
-  uint8_t recycled = 0;
-  if (written) *written = 0;
-  while (i < len) {
-    if ((packet & 7) == 0) {
-      ctrl = src[i++];
-      if (i >= len) break;
-    }
-    bool backref = (ctrl >> (packet & 7)) & 1;
-    packet++;
-    uint8_t b = src[i++];
-    if (!backref) {
-      size_t n = b >> 5;
-      if (n == 0) {
+int Codec_DecodeRLE5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
+    size_t o = 0, i = 0;
+    if (written) *written = 0;
+    while (i < len) {
+        size_t run = (size_t)src[i++] + 1;
         if (i >= len) break;
-        n = (size_t)src[i++] + 8;
-      }
-      if (n > cap - o) return 0;
-      fill_exact(dst + o, b & 0x1F, n);
-      o += n;
-      continue;
+        uint8_t d = src[i++];
+        uint8_t colour = 0;
+        if (d & 0x80) {
+            if (i >= len) break;
+            colour = src[i++] & 0x1F;
+        }
+        if (run > cap - o) return 0;
+        fill_exact(dst + o, colour, run);
+        o += run;
+        size_t count = d & 0x7F;
+        if (count > len - i) count = len - i; // the data ends inside the run list
+        if (count * 8 <= cap - o) {
+            // the whole run list fits whatever its lengths: no check per byte. Runs are written
+            // as whole words while the rest of the list still covers the bytes past the run.
+            const uint8_t *p = src + i;
+            size_t total = count;
+            for (size_t k = 0; k < count; k++)
+                total += p[k] >> 5;
+            size_t end = o + total;
+            for (size_t k = 0; k < count; k++) {
+                uint8_t b = p[k];
+                size_t n = (size_t)(b >> 5) + 1;
+                uint8_t v = b & 0x1F;
+                if (end - o >= 8)
+                    st64(dst + o, 0x0101010101010101ull * v);
+                else
+                    fill_exact(dst + o, v, n);
+                o += n;
+            }
+            i += count;
+        } else {
+            for (size_t k = 0; k < count; k++) {
+                uint8_t b = src[i++];
+                size_t n = (size_t)(b >> 5) + 1;
+                if (n > cap - o) return 0;
+                fill_exact(dst + o, b & 0x1F, n);
+                o += n;
+            }
+        }
     }
-    size_t l = b & 0x3F;
-    size_t h = b >> 6;
-    size_t dist, n;
-    if (l == 0) {
-      if (len - i < 2) break;
-      dist = (h << 8 | src[i]) + 1;
-      n = (size_t)src[i + 1] + 3;
-      i += 2;
-    } else {
-      n = l + 1;
-      if (shortCount == 3) {
-        dist = (size_t)(recycled | h) + 1;
-        recycled = 0;
-        shortCount = 0;
-      } else {
-        if (i >= len) break;
-        dist = (size_t)src[i++] + 1;
-        recycled |= (uint8_t)(h << (6 - 2 * shortCount));
-        shortCount++;
-      }
+    if (written) *written = o;
+    return 1;
+}
+
+int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
+    size_t o = 0, i = 0;
+    unsigned packet = 0;
+    uint8_t ctrl = 0;
+    unsigned shortCount = 0;
+    uint8_t recycled = 0;
+    if (written) *written = 0;
+    while (i < len) {
+        if ((packet & 7) == 0) {
+            ctrl = src[i++];
+            if (i >= len) break;
+        }
+        bool backref = (ctrl >> (packet & 7)) & 1;
+        packet++;
+        uint8_t b = src[i++];
+        if (!backref) {
+            size_t n = b >> 5;
+            if (n == 0) {
+                if (i >= len) break;
+                n = (size_t)src[i++] + 8;
+            }
+            if (n > cap - o) return 0;
+            fill_exact(dst + o, b & 0x1F, n);
+            o += n;
+            continue;
+        }
+        size_t l = b & 0x3F;
+        size_t h = b >> 6;
+        size_t dist, n;
+        if (l == 0) {
+            if (len - i < 2) break;
+            dist = (h << 8 | src[i]) + 1;
+            n = (size_t)src[i + 1] + 3;
+            i += 2;
+        } else {
+            n = l + 1;
+            if (shortCount == 3) {
+                dist = (size_t)(recycled | h) + 1;
+                recycled = 0;
+                shortCount = 0;
+            } else {
+                if (i >= len) break;
+                dist = (size_t)src[i++] + 1;
+                recycled |= (uint8_t)(h << (6 - 2 * shortCount));
+                shortCount++;
+            }
+        }
+        if (dist > o) return 0; // reaches before the start of the picture
+        if (n > cap - o) return 0;
+        copy_back(dst + o, dist, n);
+        o += n;
     }
-    if (dist > o) return 0;  // reaches before the start of the picture
-    if (n > cap - o) return 0;
-    copy_back(dst + o, dist, n);
-    o += n;
-  }
-  if (written) *written = o;
-  return 1;
+    if (written) *written = o;
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------
@@ -303,440 +323,453 @@ int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, si
 
 namespace {
 struct PngReadCtx {
-  const uint8_t* src;
-  size_t len;
-  size_t pos;
-  jmp_buf jb;
+    const uint8_t *src;
+    size_t len;
+    size_t pos;
+    jmp_buf jb;
 };
 struct PngWriteCtx {
-  std::vector<uint8_t>* out;
-  bool failed;
-  jmp_buf jb;
+    std::vector<uint8_t> *out;
+    bool failed;
+    jmp_buf jb;
 };
-}  // namespace
+} // namespace
 
 static void png_read_cb(png_structp png, png_bytep data, png_size_t n) {
-  PngReadCtx* c = (PngReadCtx*)png_get_io_ptr(png);
-  if (n > c->len - c->pos) png_error(png, "read past the end of the data");
-  memcpy(data, c->src + c->pos, n);
-  c->pos += n;
+    PngReadCtx *c = (PngReadCtx *)png_get_io_ptr(png);
+    if (n > c->len - c->pos) png_error(png, "read past the end of the data");
+    memcpy(data, c->src + c->pos, n);
+    c->pos += n;
 }
 static void png_err_read(png_structp png, png_const_charp msg) {
-  codec_log(3, "libpng: error: %s\n", msg);
-  PngReadCtx* c = (PngReadCtx*)png_get_error_ptr(png);
-  longjmp(c->jb, 1);
+    codec_log(3, "libpng: error: %s\n", msg);
+    PngReadCtx *c = (PngReadCtx *)png_get_error_ptr(png);
+    longjmp(c->jb, 1);
 }
 static void png_err_write(png_structp png, png_const_charp msg) {
-  codec_log(3, "libpng: error: %s\n", msg);
-  PngWriteCtx* c = (PngWriteCtx*)png_get_error_ptr(png);
-  longjmp(c->jb, 1);
+    codec_log(3, "libpng: error: %s\n", msg);
+    PngWriteCtx *c = (PngWriteCtx *)png_get_error_ptr(png);
+    longjmp(c->jb, 1);
 }
-static void png_warn(png_structp, png_const_charp msg) { codec_log(5, "libpng: warning: %s\n", msg); }
+static void png_warn(png_structp, png_const_charp msg) {
+    codec_log(5, "libpng: warning: %s\n", msg);
+}
 
 static int png_bpp_of(int colourType, int bitDepth) {
-  if (bitDepth > 8) return 0;
-  switch (colourType) {
-    case PNG_COLOR_TYPE_PALETTE: return 1;
-    case PNG_COLOR_TYPE_RGB: return bitDepth == 8 ? 3 : 0;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return bitDepth == 8 ? 4 : 0;
-    default: return 0;
-  }
+    if (bitDepth > 8) return 0;
+    switch (colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_RGB:
+        return bitDepth == 8 ? 3 : 0;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return bitDepth == 8 ? 4 : 0;
+    default:
+        return 0;
+    }
 }
 
-int Codec_PngInfo(const uint8_t* src, size_t len, CodecPngInfo* info) {
-  // signature (8), IHDR length (4), "IHDR" (4), width, height, depth, colour type
-  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (!src || len < 8 + 8 + 13 || memcmp(src, sig, 8) != 0) return 0;
-  if (memcmp(src + 12, "IHDR", 4) != 0) return 0;
-  const uint8_t* h = src + 16;
-  CodecPngInfo r;
-  r.width = (uint32_t)h[0] << 24 | (uint32_t)h[1] << 16 | (uint32_t)h[2] << 8 | h[3];
-  r.height = (uint32_t)h[4] << 24 | (uint32_t)h[5] << 16 | (uint32_t)h[6] << 8 | h[7];
-  r.bitDepth = h[8];
-  r.colourType = h[9];
-  r.bytesPerPixel = png_bpp_of(r.colourType, r.bitDepth);
-  if (info) *info = r;
-  return 1;
+int Codec_PngInfo(const uint8_t *src, size_t len, CodecPngInfo *info) {
+    // signature (8), IHDR length (4), "IHDR" (4), width, height, depth, colour type
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!src || len < 8 + 8 + 13 || memcmp(src, sig, 8) != 0) return 0;
+    if (memcmp(src + 12, "IHDR", 4) != 0) return 0;
+    const uint8_t *h = src + 16;
+    CodecPngInfo r;
+    r.width = (uint32_t)h[0] << 24 | (uint32_t)h[1] << 16 | (uint32_t)h[2] << 8 | h[3];
+    r.height = (uint32_t)h[4] << 24 | (uint32_t)h[5] << 16 | (uint32_t)h[6] << 8 | h[7];
+    r.bitDepth = h[8];
+    r.colourType = h[9];
+    r.bytesPerPixel = png_bpp_of(r.colourType, r.bitDepth);
+    if (info) *info = r;
+    return 1;
 }
 
 // The decoding body; kept free of C++ objects with destructors because of longjmp.
-static int png_decode_body(PngReadCtx* ctx, uint8_t* dst, size_t cap, const CodecPngInfo* expect,
-                           CodecPngInfo* got, png_bytep* rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, png_err_read, png_warn);
-  if (!png) {
-    codec_log(3, "libpng: %s error\n", "png_create_read_struct");
-    return 0;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    codec_log(3, "libpng: %s error\n", "png_create_info_struct");
-    return 0;
-  }
-  if (setjmp(ctx->jb)) {
+static int png_decode_body(PngReadCtx *ctx, uint8_t *dst, size_t cap, const CodecPngInfo *expect,
+                           CodecPngInfo *got, png_bytep *rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, png_err_read, png_warn);
+    if (!png) {
+        codec_log(3, "libpng: %s error\n", "png_create_read_struct");
+        return 0;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        codec_log(3, "libpng: %s error\n", "png_create_info_struct");
+        return 0;
+    }
+    if (setjmp(ctx->jb)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    png_set_user_limits(png, 65535, 65535);
+    png_set_read_fn(png, ctx, png_read_cb);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, ctype = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &ctype, &interlace, nullptr, nullptr);
+    int bpp = png_bpp_of(ctype, depth);
+    if (got) {
+        got->width = w;
+        got->height = h;
+        got->bitDepth = depth;
+        got->colourType = ctype;
+        got->bytesPerPixel = bpp;
+    }
+    bool ok = bpp != 0 && w > 0 && h > 0;
+    if (ok && expect) {
+        if (expect->width && expect->width != w) ok = false;
+        if (expect->height && expect->height != h) ok = false;
+        if (expect->bytesPerPixel && expect->bytesPerPixel != bpp) ok = false;
+    }
+    size_t stride = (size_t)w * (size_t)bpp;
+    if (ok && (h == 0 || stride > cap / h)) ok = false;
+    if (!ok) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    if (depth < 8) png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != stride) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    for (png_uint_32 y = 0; y < h; y++)
+        rows[y] = dst + (size_t)y * stride;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return 0;
-  }
-  png_set_user_limits(png, 65535, 65535);
-  png_set_read_fn(png, ctx, png_read_cb);
-  png_read_info(png, info);
-  png_uint_32 w = 0, h = 0;
-  int depth = 0, ctype = 0, interlace = 0;
-  png_get_IHDR(png, info, &w, &h, &depth, &ctype, &interlace, nullptr, nullptr);
-  int bpp = png_bpp_of(ctype, depth);
-  if (got) {
-    got->width = w;
-    got->height = h;
-    got->bitDepth = depth;
-    got->colourType = ctype;
-    got->bytesPerPixel = bpp;
-  }
-  bool ok = bpp != 0 && w > 0 && h > 0;
-  if (ok && expect) {
-    if (expect->width && expect->width != w) ok = false;
-    if (expect->height && expect->height != h) ok = false;
-    if (expect->bytesPerPixel && expect->bytesPerPixel != bpp) ok = false;
-  }
-  size_t stride = (size_t)w * (size_t)bpp;
-  if (ok && (h == 0 || stride > cap / h)) ok = false;
-  if (!ok) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return 0;
-  }
-  if (depth < 8) png_set_packing(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != stride) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return 0;
-  }
-  for (png_uint_32 y = 0; y < h; y++) rows[y] = dst + (size_t)y * stride;
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return 1;
+    return 1;
 }
 
-int Codec_DecodePNG(const uint8_t* src, size_t len, uint8_t* dst, size_t cap,
-                    const CodecPngInfo* expect, CodecPngInfo* got) {
-  CodecPngInfo head;
-  if (!Codec_PngInfo(src, len, &head)) return 0;
-  if (got) *got = head;
-  if (head.bytesPerPixel == 0 || head.width == 0 || head.height == 0 || head.width > 65535 ||
-      head.height > 65535)
-    return 0;
-  if (expect) {
-    if ((expect->width && expect->width != head.width) ||
-        (expect->height && expect->height != head.height) ||
-        (expect->bytesPerPixel && expect->bytesPerPixel != head.bytesPerPixel))
-      return 0;
-  }
-  if ((size_t)head.width * head.bytesPerPixel > cap / head.height) return 0;
-  std::vector<png_bytep> rows(head.height);
-  PngReadCtx* ctx = new PngReadCtx();
-  ctx->src = src;
-  ctx->len = len;
-  ctx->pos = 0;
-  int ok = png_decode_body(ctx, dst, cap, expect, got, rows.data());
-  delete ctx;
-  return ok;
+int Codec_DecodePNG(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, const CodecPngInfo *expect,
+                    CodecPngInfo *got) {
+    CodecPngInfo head;
+    if (!Codec_PngInfo(src, len, &head)) return 0;
+    if (got) *got = head;
+    if (head.bytesPerPixel == 0 || head.width == 0 || head.height == 0 || head.width > 65535 ||
+        head.height > 65535)
+        return 0;
+    if (expect) {
+        if ((expect->width && expect->width != head.width) ||
+            (expect->height && expect->height != head.height) ||
+            (expect->bytesPerPixel && expect->bytesPerPixel != head.bytesPerPixel))
+            return 0;
+    }
+    if ((size_t)head.width * head.bytesPerPixel > cap / head.height) return 0;
+    std::vector<png_bytep> rows(head.height);
+    PngReadCtx *ctx = new PngReadCtx();
+    ctx->src = src;
+    ctx->len = len;
+    ctx->pos = 0;
+    int ok = png_decode_body(ctx, dst, cap, expect, got, rows.data());
+    delete ctx;
+    return ok;
 }
 
 static void png_write_cb(png_structp png, png_bytep data, png_size_t n) {
-  PngWriteCtx* c = (PngWriteCtx*)png_get_io_ptr(png);
-  c->out->insert(c->out->end(), data, data + n);
+    PngWriteCtx *c = (PngWriteCtx *)png_get_io_ptr(png);
+    c->out->insert(c->out->end(), data, data + n);
 }
 static void png_flush_cb(png_structp) {}
 
-static int png_encode_body(PngWriteCtx* ctx, const uint8_t* pixels, int width, int height, int bpp,
-                           png_bytep* rows, png_color* pal) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, png_err_write, png_warn);
-  if (!png) {
-    codec_log(3, "libpng: %s error\n", "png_create_write_struct");
-    return 0;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    codec_log(3, "libpng: %s error\n", "png_create_info_struct");
-    return 0;
-  }
-  if (setjmp(ctx->jb)) {
+static int png_encode_body(PngWriteCtx *ctx, const uint8_t *pixels, int width, int height, int bpp,
+                           png_bytep *rows, png_color *pal) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, png_err_write, png_warn);
+    if (!png) {
+        codec_log(3, "libpng: %s error\n", "png_create_write_struct");
+        return 0;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        codec_log(3, "libpng: %s error\n", "png_create_info_struct");
+        return 0;
+    }
+    if (setjmp(ctx->jb)) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_set_write_fn(png, ctx, png_write_cb, png_flush_cb);
+    int ctype = bpp == 1 ? PNG_COLOR_TYPE_PALETTE : bpp == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, ctype, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (bpp == 1) png_set_PLTE(png, info, pal, 256);
+    png_write_info(png, info);
+    size_t stride = (size_t)width * bpp;
+    for (int y = 0; y < height; y++)
+        rows[y] = (png_bytep)(pixels + (size_t)y * stride);
+    png_write_image(png, rows);
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return 0;
-  }
-  png_set_write_fn(png, ctx, png_write_cb, png_flush_cb);
-  int ctype = bpp == 1 ? PNG_COLOR_TYPE_PALETTE : bpp == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
-  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, ctype, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (bpp == 1) png_set_PLTE(png, info, pal, 256);
-  png_write_info(png, info);
-  size_t stride = (size_t)width * bpp;
-  for (int y = 0; y < height; y++) rows[y] = (png_bytep)(pixels + (size_t)y * stride);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return 1;
+    return 1;
 }
 
-uint8_t* Codec_EncodePNG(const uint8_t* pixels, int width, int height, int bytesPerPixel,
-                         size_t* outLen) {
-  if (outLen) *outLen = 0;
-  if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) return nullptr;
-  if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return nullptr;
-  std::vector<uint8_t> out;
-  out.reserve(32768);
-  std::vector<png_bytep> rows((size_t)height);
-  std::vector<png_color> pal(256);
-  for (auto& c : pal) c.red = c.green = c.blue = 0;
-  PngWriteCtx* ctx = new PngWriteCtx();
-  ctx->out = &out;
-  ctx->failed = false;
-  int ok = png_encode_body(ctx, pixels, width, height, bytesPerPixel, rows.data(), pal.data());
-  delete ctx;
-  if (!ok || out.empty()) return nullptr;
-  uint8_t* r = (uint8_t*)malloc(out.size());
-  if (!r) return nullptr;
-  memcpy(r, out.data(), out.size());
-  if (outLen) *outLen = out.size();
-  return r;
+uint8_t *Codec_EncodePNG(const uint8_t *pixels, int width, int height, int bytesPerPixel, size_t *outLen) {
+    if (outLen) *outLen = 0;
+    if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) return nullptr;
+    if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return nullptr;
+    std::vector<uint8_t> out;
+    out.reserve(32768);
+    std::vector<png_bytep> rows((size_t)height);
+    std::vector<png_color> pal(256);
+    for (auto &c : pal)
+        c.red = c.green = c.blue = 0;
+    PngWriteCtx *ctx = new PngWriteCtx();
+    ctx->out = &out;
+    ctx->failed = false;
+    int ok = png_encode_body(ctx, pixels, width, height, bytesPerPixel, rows.data(), pal.data());
+    delete ctx;
+    if (!ok || out.empty()) return nullptr;
+    uint8_t *r = (uint8_t *)malloc(out.size());
+    if (!r) return nullptr;
+    memcpy(r, out.data(), out.size());
+    if (outLen) *outLen = out.size();
+    return r;
 }
 
 // ---------------------------------------------------------------------------------
 // Output buffer
 // ---------------------------------------------------------------------------------
 
-OutBuf* OutBuf_Create(int32_t capacity) {
-  if (capacity < 0) return nullptr;
-  OutBuf* b = (OutBuf*)calloc(1, sizeof(OutBuf));
-  if (!b) return nullptr;
-  b->step = 1024;
-  if (capacity > 0) {
-    b->data = (uint8_t*)calloc((size_t)capacity, 1);
-    if (!b->data) {
-      free(b);
-      return nullptr;
+OutBuf *OutBuf_Create(int32_t capacity) {
+    if (capacity < 0) return nullptr;
+    OutBuf *b = (OutBuf *)calloc(1, sizeof(OutBuf));
+    if (!b) return nullptr;
+    b->step = 1024;
+    if (capacity > 0) {
+        b->data = (uint8_t *)calloc((size_t)capacity, 1);
+        if (!b->data) {
+            free(b);
+            return nullptr;
+        }
+        b->capacity = capacity;
     }
-    b->capacity = capacity;
-  }
-  return b;
+    return b;
 }
 
-int OutBuf_Resize(OutBuf* b, int32_t n) {
-  if (!b || n < 0) return 0;
-  if (n > b->capacity) {
-    int64_t step = b->step > 0 ? b->step : 1024;
-    int64_t cap = ((int64_t)n + step - 1) / step * step;
-    if (cap > INT32_MAX) return 0;
-    uint8_t* d = (uint8_t*)realloc(b->data, (size_t)cap);
+int OutBuf_Resize(OutBuf *b, int32_t n) {
+    if (!b || n < 0) return 0;
+    if (n > b->capacity) {
+        int64_t step = b->step > 0 ? b->step : 1024;
+        int64_t cap = ((int64_t)n + step - 1) / step * step;
+        if (cap > INT32_MAX) return 0;
+        uint8_t *d = (uint8_t *)realloc(b->data, (size_t)cap);
+        if (!d) return 0;
+        memset(d + b->capacity, 0, (size_t)(cap - b->capacity));
+        b->data = d;
+        b->capacity = (int32_t)cap;
+        return 1;
+    }
+    if (n == 0) {
+        free(b->data);
+        b->data = nullptr;
+        b->capacity = 0;
+        return 1;
+    }
+    uint8_t *d = (uint8_t *)realloc(b->data, (size_t)n);
     if (!d) return 0;
-    memset(d + b->capacity, 0, (size_t)(cap - b->capacity));
     b->data = d;
-    b->capacity = (int32_t)cap;
+    b->capacity = n;
     return 1;
-  }
-  if (n == 0) {
+}
+
+int OutBuf_PutByte(OutBufWriter *w, uint8_t byte) {
+    if (!w || !w->buf || w->pos < 0) return 0;
+    if ((int64_t)w->pos + 2 > w->buf->capacity) {
+        if (w->pos > INT32_MAX - 2) return 0;
+        if (!OutBuf_Resize(w->buf, w->pos + 2)) return 0;
+    }
+    w->buf->data[w->pos++] = byte;
+    return 1;
+}
+
+void OutBuf_Free(OutBuf *b) {
+    if (!b) return;
     free(b->data);
-    b->data = nullptr;
-    b->capacity = 0;
-    return 1;
-  }
-  uint8_t* d = (uint8_t*)realloc(b->data, (size_t)n);
-  if (!d) return 0;
-  b->data = d;
-  b->capacity = n;
-  return 1;
-}
-
-int OutBuf_PutByte(OutBufWriter* w, uint8_t byte) {
-  if (!w || !w->buf || w->pos < 0) return 0;
-  if ((int64_t)w->pos + 2 > w->buf->capacity) {
-    if (w->pos > INT32_MAX - 2) return 0;
-    if (!OutBuf_Resize(w->buf, w->pos + 2)) return 0;
-  }
-  w->buf->data[w->pos++] = byte;
-  return 1;
-}
-
-void OutBuf_Free(OutBuf* b) {
-  if (!b) return;
-  free(b->data);
-  free(b);
+    free(b);
 }
 
 // Starts an encoder frame: buffer sized from the pixel count, size prefix written.
-static OutBuf* frame_begin(OutBufWriter* w, uint32_t n) {
-  int64_t blocks = (int64_t)n / 3072;
-  int64_t cap = blocks > 3 ? blocks * 1024 : 4096;
-  OutBuf* b = OutBuf_Create((int32_t)cap);
-  if (!b) return nullptr;
-  b->step = 8192;
-  w->buf = b;
-  w->pos = 0;
-  for (int k = 0; k < 4; k++)
-    if (!OutBuf_PutByte(w, (uint8_t)(n >> (8 * k)))) {
-      OutBuf_Free(b);
-      return nullptr;
-    }
-  return b;
+static OutBuf *frame_begin(OutBufWriter *w, uint32_t n) {
+    int64_t blocks = (int64_t)n / 3072;
+    int64_t cap = blocks > 3 ? blocks * 1024 : 4096;
+    OutBuf *b = OutBuf_Create((int32_t)cap);
+    if (!b) return nullptr;
+    b->step = 8192;
+    w->buf = b;
+    w->pos = 0;
+    for (int k = 0; k < 4; k++)
+        if (!OutBuf_PutByte(w, (uint8_t)(n >> (8 * k)))) {
+            OutBuf_Free(b);
+            return nullptr;
+        }
+    return b;
 }
 
 // Cuts the buffer to its length and hands the bytes to the caller.
-static uint8_t* frame_end(OutBufWriter* w, int* outLen) {
-  OutBuf* b = w->buf;
-  if (!OutBuf_Resize(b, w->pos)) {
+static uint8_t *frame_end(OutBufWriter *w, int *outLen) {
+    OutBuf *b = w->buf;
+    if (!OutBuf_Resize(b, w->pos)) {
+        OutBuf_Free(b);
+        return nullptr;
+    }
+    uint8_t *data = b->data;
+    if (outLen) *outLen = w->pos;
+    b->data = nullptr;
     OutBuf_Free(b);
-    return nullptr;
-  }
-  uint8_t* data = b->data;
-  if (outLen) *outLen = w->pos;
-  b->data = nullptr;
-  OutBuf_Free(b);
-  return data;
+    return data;
 }
 
-static bool pixel_count(int width, int height, uint32_t* n) {
-  if (width < 1 || height < 1) return false;
-  uint64_t c = (uint64_t)width * (uint64_t)height;
-  if (c > 0x7FFFFFF0u) return false;
-  *n = (uint32_t)c;
-  return true;
+static bool pixel_count(int width, int height, uint32_t *n) {
+    if (width < 1 || height < 1) return false;
+    uint64_t c = (uint64_t)width * (uint64_t)height;
+    if (c > 0x7FFFFFF0u) return false;
+    *n = (uint32_t)c;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------
 // Record codecs
 // ---------------------------------------------------------------------------------
 
-int Codec_RecordSize(const uint8_t* rec, size_t len, uint32_t* size) {
-  if (!rec || len < 4) return 0;
-  if (size) *size = rd32(rec);
-  return 1;
+int Codec_RecordSize(const uint8_t *rec, size_t len, uint32_t *size) {
+    if (!rec || len < 4) return 0;
+    if (size) *size = rd32(rec);
+    return 1;
 }
 
-typedef int (*StreamDecodeFn)(const uint8_t*, size_t, uint8_t*, size_t, size_t*);
+typedef int (*StreamDecodeFn)(const uint8_t *, size_t, uint8_t *, size_t, size_t *);
 
-static long record_decode(StreamDecodeFn fn, const uint8_t* rec, size_t len, uint8_t* out, size_t cap) {
-  uint32_t size;
-  if (!out || !Codec_RecordSize(rec, len, &size)) return -1;
-  if (size > cap || size > (uint32_t)INT32_MAX) return -1;
-  size_t written = 0;
-  if (!fn(rec + 4, len - 4, out, size, &written)) return -1;
-  return (long)written;
-}
-
-long RLE8_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap) {
-  return record_decode(Codec_DecodeRLE8, rec, len, out, cap);
-}
-long RLE5_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap) {
-  return record_decode(Codec_DecodeRLE5, rec, len, out, cap);
-}
-long LZ5_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap) {
-  return record_decode(Codec_DecodeLZ5, rec, len, out, cap);
+static long record_decode(StreamDecodeFn fn, const uint8_t *rec, size_t len, uint8_t *out, size_t cap) {
+    uint32_t size;
+    if (!out || !Codec_RecordSize(rec, len, &size)) return -1;
+    if (size > cap || size > (uint32_t)INT32_MAX) return -1;
+    size_t written = 0;
+    if (!fn(rec + 4, len - 4, out, size, &written)) return -1;
+    return (long)written;
 }
 
-long PNG_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap, const CodecPngInfo* expect) {
-  uint32_t size;
-  if (!out || !Codec_RecordSize(rec, len, &size)) return -1;
-  if (size > cap) return -1;
-  CodecPngInfo got;
-  if (!Codec_DecodePNG(rec + 4, len - 4, out, size, expect, &got)) return -1;
-  return (long)((size_t)got.width * got.height * got.bytesPerPixel);
+long RLE8_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap) {
+    return record_decode(Codec_DecodeRLE8, rec, len, out, cap);
+}
+long RLE5_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap) {
+    return record_decode(Codec_DecodeRLE5, rec, len, out, cap);
+}
+long LZ5_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap) {
+    return record_decode(Codec_DecodeLZ5, rec, len, out, cap);
 }
 
-static long dec_rle8(const uint8_t* r, size_t l, uint8_t* o, size_t c, const CodecPngInfo*) {
-  return RLE8_Decode(r, l, o, c);
-}
-static long dec_rle5(const uint8_t* r, size_t l, uint8_t* o, size_t c, const CodecPngInfo*) {
-  return RLE5_Decode(r, l, o, c);
-}
-static long dec_lz5(const uint8_t* r, size_t l, uint8_t* o, size_t c, const CodecPngInfo*) {
-  return LZ5_Decode(r, l, o, c);
+long PNG_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap, const CodecPngInfo *expect) {
+    uint32_t size;
+    if (!out || !Codec_RecordSize(rec, len, &size)) return -1;
+    if (size > cap) return -1;
+    CodecPngInfo got;
+    if (!Codec_DecodePNG(rec + 4, len - 4, out, size, expect, &got)) return -1;
+    return (long)((size_t)got.width * got.height * got.bytesPerPixel);
 }
 
-uint8_t* RLE8_Encode(const uint8_t* px, int width, int height, int* outLen) {
-  uint32_t n;
-  if (outLen) *outLen = 0;
-  if (!px || !pixel_count(width, height, &n)) return nullptr;
-  OutBufWriter w;
-  if (!frame_begin(&w, n)) return nullptr;
-  uint32_t i = 0;
-  while (i < n) {
-    uint8_t c = px[i];
-    uint32_t run = 1;
-    while (i + run < n && run < 63 && px[i + run] == c) run++;
-    bool ok;
-    if (run == 1 && (c & 0xC0) != 0x40)
-      ok = OutBuf_PutByte(&w, c);
-    else
-      ok = OutBuf_PutByte(&w, (uint8_t)(0x40 | run)) && OutBuf_PutByte(&w, c);
+static long dec_rle8(const uint8_t *r, size_t l, uint8_t *o, size_t c, const CodecPngInfo *) {
+    return RLE8_Decode(r, l, o, c);
+}
+static long dec_rle5(const uint8_t *r, size_t l, uint8_t *o, size_t c, const CodecPngInfo *) {
+    return RLE5_Decode(r, l, o, c);
+}
+static long dec_lz5(const uint8_t *r, size_t l, uint8_t *o, size_t c, const CodecPngInfo *) {
+    return LZ5_Decode(r, l, o, c);
+}
+
+uint8_t *RLE8_Encode(const uint8_t *px, int width, int height, int *outLen) {
+    uint32_t n;
+    if (outLen) *outLen = 0;
+    if (!px || !pixel_count(width, height, &n)) return nullptr;
+    OutBufWriter w;
+    if (!frame_begin(&w, n)) return nullptr;
+    uint32_t i = 0;
+    while (i < n) {
+        uint8_t c = px[i];
+        uint32_t run = 1;
+        while (i + run < n && run < 63 && px[i + run] == c)
+            run++;
+        bool ok;
+        if (run == 1 && (c & 0xC0) != 0x40)
+            ok = OutBuf_PutByte(&w, c);
+        else
+            ok = OutBuf_PutByte(&w, (uint8_t)(0x40 | run)) && OutBuf_PutByte(&w, c);
+        if (!ok) {
+            OutBuf_Free(w.buf);
+            return nullptr;
+        }
+        i += run;
+    }
+    return frame_end(&w, outLen);
+}
+
+uint8_t *RLE5_Encode(const uint8_t *px, int width, int height, int *outLen) {
+    uint32_t n;
+    if (outLen) *outLen = 0;
+    if (!px || !pixel_count(width, height, &n)) return nullptr;
+    OutBufWriter w;
+    if (!frame_begin(&w, n)) return nullptr;
+    uint32_t i = 0;
+    bool ok = true;
+    while (i < n && ok) {
+        int32_t head = w.pos;
+        ok = OutBuf_PutByte(&w, 0) && OutBuf_PutByte(&w, 0);
+        if (!ok) break;
+        uint8_t c = px[i] & 0x1F;
+        uint32_t lead = 1;
+        while (i + lead < n && lead < 256 && (px[i + lead] & 0x1F) == c)
+            lead++;
+        w.buf->data[head] = (uint8_t)(lead - 1);
+        if (c != 0) {
+            w.buf->data[head + 1] |= 0x80;
+            ok = OutBuf_PutByte(&w, c);
+        }
+        i += lead;
+        if (i >= n || !ok) break;
+        // run-list region: up to 128 pixels, ending before a run too long for it
+        uint32_t limit = n - i < 128 ? n - i : 128;
+        uint32_t region = 0;
+        while (region < limit) {
+            uint8_t rc = px[i + region] & 0x1F;
+            uint32_t r = 1;
+            while (i + region + r < n && (px[i + region + r] & 0x1F) == rc)
+                r++;
+            if (r > (rc == 0 ? 9u : 17u)) break;
+            region += r < limit - region ? r : limit - region;
+        }
+        // count the bytes; 128 bytes would not fit the 7-bit count
+        uint32_t bytes = 0;
+        for (uint32_t k = 0; k < region;) {
+            uint8_t rc = px[i + k] & 0x1F;
+            uint32_t r = 1;
+            while (k + r < region && r < 8 && (px[i + k + r] & 0x1F) == rc)
+                r++;
+            bytes++;
+            k += r;
+        }
+        if (bytes > 127) region--;
+        uint32_t count = 0;
+        for (uint32_t k = 0; k < region && ok;) {
+            uint8_t rc = px[i + k] & 0x1F;
+            uint32_t r = 1;
+            while (k + r < region && r < 8 && (px[i + k + r] & 0x1F) == rc)
+                r++;
+            ok = OutBuf_PutByte(&w, (uint8_t)(((r - 1) << 5) | rc));
+            count++;
+            k += r;
+        }
+        w.buf->data[head + 1] |= (uint8_t)count;
+        i += region;
+    }
     if (!ok) {
-      OutBuf_Free(w.buf);
-      return nullptr;
+        OutBuf_Free(w.buf);
+        return nullptr;
     }
-    i += run;
-  }
-  return frame_end(&w, outLen);
-}
-
-uint8_t* RLE5_Encode(const uint8_t* px, int width, int height, int* outLen) {
-  uint32_t n;
-  if (outLen) *outLen = 0;
-  if (!px || !pixel_count(width, height, &n)) return nullptr;
-  OutBufWriter w;
-  if (!frame_begin(&w, n)) return nullptr;
-  uint32_t i = 0;
-  bool ok = true;
-  while (i < n && ok) {
-    int32_t head = w.pos;
-    ok = OutBuf_PutByte(&w, 0) && OutBuf_PutByte(&w, 0);
-    if (!ok) break;
-    uint8_t c = px[i] & 0x1F;
-    uint32_t lead = 1;
-    while (i + lead < n && lead < 256 && (px[i + lead] & 0x1F) == c) lead++;
-    w.buf->data[head] = (uint8_t)(lead - 1);
-    if (c != 0) {
-      w.buf->data[head + 1] |= 0x80;
-      ok = OutBuf_PutByte(&w, c);
-    }
-    i += lead;
-    if (i >= n || !ok) break;
-    // run-list region: up to 128 pixels, ending before a run too long for it
-    uint32_t limit = n - i < 128 ? n - i : 128;
-    uint32_t region = 0;
-    while (region < limit) {
-      uint8_t rc = px[i + region] & 0x1F;
-      uint32_t r = 1;
-      while (i + region + r < n && (px[i + region + r] & 0x1F) == rc) r++;
-      if (r > (rc == 0 ? 9u : 17u)) break;
-      region += r < limit - region ? r : limit - region;
-    }
-    // count the bytes; 128 bytes would not fit the 7-bit count
-    uint32_t bytes = 0;
-    for (uint32_t k = 0; k < region;) {
-      uint8_t rc = px[i + k] & 0x1F;
-      uint32_t r = 1;
-      while (k + r < region && r < 8 && (px[i + k + r] & 0x1F) == rc) r++;
-      bytes++;
-      k += r;
-    }
-    if (bytes > 127) region--;
-    uint32_t count = 0;
-    for (uint32_t k = 0; k < region && ok;) {
-      uint8_t rc = px[i + k] & 0x1F;
-      uint32_t r = 1;
-      while (k + r < region && r < 8 && (px[i + k + r] & 0x1F) == rc) r++;
-      ok = OutBuf_PutByte(&w, (uint8_t)(((r - 1) << 5) | rc));
-      count++;
-      k += r;
-    }
-    w.buf->data[head + 1] |= (uint8_t)count;
-    i += region;
-  }
-  if (!ok) {
-    OutBuf_Free(w.buf);
-    return nullptr;
-  }
-  return frame_end(&w, outLen);
+    return frame_end(&w, outLen);
 }
 
 // LZ5: cost-minimal parse computed from the last pixel backwards.
@@ -757,340 +790,360 @@ uint8_t* RLE5_Encode(const uint8_t* px, int width, int height, int* outLen) {
 namespace {
 enum { TOK_SHORT_RUN = 0, TOK_LONG_RUN = 1, TOK_SHORT_REF = 2, TOK_LONG_REF = 3 };
 struct Lz5Choice {
-  uint32_t cost;
-  uint16_t len;
-  uint16_t dist;  // 0 for runs
-  uint8_t mode;
+    uint32_t cost;
+    uint16_t len;
+    uint16_t dist; // 0 for runs
+    uint8_t mode;
 };
 
 // Range minima of plan costs over a window of 512 positions, filled from the end of the
 // picture backwards. An entry packs (cost, ~position) so that the minimum is the cheapest
 // cost and, among equal costs, the farthest position (the longest length).
 class Lz5CostMinima {
- public:
-  Lz5CostMinima() : t_(kLevels * kRing, UINT64_MAX) {}
-  void Add(uint32_t i, uint32_t cost) {
-    t_[i & kMask] = (uint64_t)cost << 32 | (uint32_t)~i;
-    // A span reaching past the end of the picture reads slots no position has been added
-    // to yet (they still hold the maximum): its minimum is that of the part inside.
-    for (unsigned k = 1; k < kLevels; k++) {
-      uint64_t a = t_[(k - 1) * kRing + (i & kMask)];
-      uint64_t b = t_[(k - 1) * kRing + ((i + (1u << (k - 1))) & kMask)];
-      t_[k * kRing + (i & kMask)] = a < b ? a : b;
+  public:
+    Lz5CostMinima() : t_(kLevels * kRing, UINT64_MAX) {}
+    void Add(uint32_t i, uint32_t cost) {
+        t_[i & kMask] = (uint64_t)cost << 32 | (uint32_t)~i;
+        // A span reaching past the end of the picture reads slots no position has been added
+        // to yet (they still hold the maximum): its minimum is that of the part inside.
+        for (unsigned k = 1; k < kLevels; k++) {
+            uint64_t a = t_[(k - 1) * kRing + (i & kMask)];
+            uint64_t b = t_[(k - 1) * kRing + ((i + (1u << (k - 1))) & kMask)];
+            t_[k * kRing + (i & kMask)] = a < b ? a : b;
+        }
     }
-  }
-  // Cheapest of positions lo..hi (lo <= hi, hi - lo < 256, all added): its cost and position.
-  void Min(uint32_t lo, uint32_t hi, uint32_t* cost, uint32_t* at) const {
-    uint32_t len = hi - lo + 1;
-    unsigned k = 31 - (unsigned)__builtin_clz(len);
-    uint64_t a = t_[k * kRing + (lo & kMask)];
-    uint64_t b = t_[k * kRing + ((hi - (1u << k) + 1) & kMask)];
-    uint64_t v = a < b ? a : b;
-    *cost = (uint32_t)(v >> 32);
-    *at = ~(uint32_t)v;
-  }
+    // Cheapest of positions lo..hi (lo <= hi, hi - lo < 256, all added): its cost and position.
+    void Min(uint32_t lo, uint32_t hi, uint32_t *cost, uint32_t *at) const {
+        uint32_t len = hi - lo + 1;
+        unsigned k = 31 - (unsigned)__builtin_clz(len);
+        uint64_t a = t_[k * kRing + (lo & kMask)];
+        uint64_t b = t_[k * kRing + ((hi - (1u << k) + 1) & kMask)];
+        uint64_t v = a < b ? a : b;
+        *cost = (uint32_t)(v >> 32);
+        *at = ~(uint32_t)v;
+    }
 
- private:
-  static const unsigned kLevels = 9;  // spans 1 .. 256
-  static const uint32_t kRing = 512;
-  static const uint32_t kMask = kRing - 1;
-  std::vector<uint64_t> t_;
+  private:
+    static const unsigned kLevels = 9; // spans 1 .. 256
+    static const uint32_t kRing = 512;
+    static const uint32_t kMask = kRing - 1;
+    std::vector<uint64_t> t_;
 };
 
 // Number of equal leading bytes of a and b, at most maxLen; both may be read 8 bytes past
 // maxLen.
-inline uint32_t lz5_match(const uint8_t* a, const uint8_t* b, uint32_t maxLen) {
-  uint32_t m = 0;
+inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
+    uint32_t m = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-  while (m < maxLen) {
-    uint64_t x, y;
-    memcpy(&x, a + m, 8);
-    memcpy(&y, b + m, 8);
-    if (x != y) {
-      m += (uint32_t)__builtin_ctzll(x ^ y) >> 3;
-      break;
+    while (m < maxLen) {
+        uint64_t x, y;
+        memcpy(&x, a + m, 8);
+        memcpy(&y, b + m, 8);
+        if (x != y) {
+            m += (uint32_t)__builtin_ctzll(x ^ y) >> 3;
+            break;
+        }
+        m += 8;
     }
-    m += 8;
-  }
-  return m < maxLen ? m : maxLen;
+    return m < maxLen ? m : maxLen;
 #else
-  while (m < maxLen && a[m] == b[m]) m++;
-  return m;
+    while (m < maxLen && a[m] == b[m])
+        m++;
+    return m;
 #endif
 }
-}  // namespace
+} // namespace
 
-uint8_t* LZ5_Encode(const uint8_t* px, int width, int height, int* outLen) {
-  uint32_t n;
-  if (outLen) *outLen = 0;
-  if (!px || !pixel_count(width, height, &n)) return nullptr;
-  // 8 bytes of padding (never a colour) let matches compare whole words
-  std::vector<uint8_t> p(n + 8, 0xFF);
-  for (uint32_t k = 0; k < n; k++) p[k] = px[k] & 0x1F;
-  std::vector<Lz5Choice> plan(n + 1);
-  // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run
-  std::vector<uint32_t> runLen(n), runStart(n);
-  for (uint32_t k = n; k-- > 0;) runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
-  for (uint32_t k = 0; k < n; k++) runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
-  // For a position whose two pixels differ: the nearest earlier position with the same two
-  // pixels, with the same three, and with the same hash of four. For the start of each run of two or more pixels: the
-  // start of the previous such run of its colour, and of its colour followed by the same
-  // pixel. (The same-key positions of a pair of equal pixels are exactly the pixels of the
-  // runs of that colour but their last.)
-  std::vector<int32_t> nearest(n, -1), nearest3(n, -1), nearest4(n, -1), prevRun(n, -1), prevRunNext(n, -1);
-  {
-    std::vector<int32_t> last(1024, -1), last3(32768, -1), last4(65536, -1), lastRun(32, -1), lastRunNext(1024, -1);
-    for (uint32_t k = 0; k + 1 < n; k++) {
-      unsigned key = (unsigned)p[k] << 5 | p[k + 1];
-      if (p[k] != p[k + 1]) {
-        nearest[k] = last[key];
-        last[key] = (int32_t)k;
-        if (k + 2 < n) {
-          unsigned key3 = key << 5 | p[k + 2];
-          nearest3[k] = last3[key3];
-          last3[key3] = (int32_t)k;
+uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
+    uint32_t n;
+    if (outLen) *outLen = 0;
+    if (!px || !pixel_count(width, height, &n)) return nullptr;
+    // 8 bytes of padding (never a colour) let matches compare whole words
+    std::vector<uint8_t> p(n + 8, 0xFF);
+    for (uint32_t k = 0; k < n; k++)
+        p[k] = px[k] & 0x1F;
+    std::vector<Lz5Choice> plan(n + 1);
+    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run
+    std::vector<uint32_t> runLen(n), runStart(n);
+    for (uint32_t k = n; k-- > 0;)
+        runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
+    for (uint32_t k = 0; k < n; k++)
+        runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
+    // For a position whose two pixels differ: the nearest earlier position with the same two
+    // pixels, with the same three, and with the same hash of four. For the start of each run of two or more
+    // pixels: the start of the previous such run of its colour, and of its colour followed by the same pixel.
+    // (The same-key positions of a pair of equal pixels are exactly the pixels of the runs of that colour but
+    // their last.)
+    std::vector<int32_t> nearest(n, -1), nearest3(n, -1), nearest4(n, -1), prevRun(n, -1), prevRunNext(n, -1);
+    {
+        std::vector<int32_t> last(1024, -1), last3(32768, -1), last4(65536, -1), lastRun(32, -1),
+            lastRunNext(1024, -1);
+        for (uint32_t k = 0; k + 1 < n; k++) {
+            unsigned key = (unsigned)p[k] << 5 | p[k + 1];
+            if (p[k] != p[k + 1]) {
+                nearest[k] = last[key];
+                last[key] = (int32_t)k;
+                if (k + 2 < n) {
+                    unsigned key3 = key << 5 | p[k + 2];
+                    nearest3[k] = last3[key3];
+                    last3[key3] = (int32_t)k;
+                }
+                if (k + 3 < n) {
+                    unsigned h4 = ((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16;
+                    nearest4[k] = last4[h4];
+                    last4[h4] = (int32_t)k;
+                }
+            } else if (runStart[k] == k) {
+                prevRun[k] = lastRun[p[k]];
+                lastRun[p[k]] = (int32_t)k;
+                uint32_t e = k + runLen[k];
+                if (e < n) {
+                    unsigned next = (unsigned)p[k] << 5 | p[e];
+                    prevRunNext[k] = lastRunNext[next];
+                    lastRunNext[next] = (int32_t)k;
+                }
+            }
         }
-        if (k + 3 < n) {
-          unsigned h4 = ((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16;
-          nearest4[k] = last4[h4];
-          last4[h4] = (int32_t)k;
-        }
-      } else if (runStart[k] == k) {
-        prevRun[k] = lastRun[p[k]];
-        lastRun[p[k]] = (int32_t)k;
-        uint32_t e = k + runLen[k];
-        if (e < n) {
-          unsigned next = (unsigned)p[k] << 5 | p[e];
-          prevRunNext[k] = lastRunNext[next];
-          lastRunNext[next] = (int32_t)k;
-        }
-      }
     }
-  }
-  Lz5CostMinima minima;
-  plan[n].cost = 0;
-  minima.Add(n, 0);
-  plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
-  minima.Add(n - 1, 9);
-  for (uint32_t pos = n - 1; pos-- > 0;) {
-    Lz5Choice best{plan[pos + 1].cost + 9, 1, 0, TOK_SHORT_RUN};
-    // the cheapest length in lo..hi at `extra` bits replaces the choice when strictly cheaper
-    auto tryLengths = [&](uint32_t lo, uint32_t hi, uint32_t extra, uint16_t dist, uint8_t mode) {
-      uint32_t cost, at;
-      minima.Min(pos + lo, pos + hi, &cost, &at);
-      if (cost + extra < best.cost) best = Lz5Choice{cost + extra, (uint16_t)(at - pos), dist, mode};
-    };
-    uint32_t R = runLen[pos];
-    uint32_t r = R < 263 ? R : 263;
-    if (r >= 8) tryLengths(8, r, 17, 0, TOK_LONG_RUN);
-    if (r >= 2) tryLengths(2, r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
-    uint32_t maxLen = n - pos < 258 ? n - pos : 258;
-    uint32_t longest = 1;
-    // one candidate (already slid), tried only while a longer match is possible
-    auto tryCandidate = [&](uint32_t cand) {
-      uint32_t dist = pos - cand;
-      // quick rejection: the byte at the current best length must match
-      if (p[cand + longest] != p[pos + longest]) return;
-      // both start with the same colour: runs of different lengths match as far as the
-      // shorter one, runs of the same length go on comparing after them
-      uint32_t rc = runLen[cand], m;
-      if (rc != R)
-        m = rc < R ? rc : R;
-      else
-        m = R >= maxLen ? maxLen : R + lz5_match(&p[cand + R], &p[pos + R], maxLen - R);
-      if (m > maxLen) m = maxLen;
-      if (m <= longest) return;
-      // short references first (within 256, up to 64), then long ones; lengths up to 7
-      // within the run are left to the runs, and so are all lengths within it at 25 bits
-      if (dist <= 256) {
-        uint32_t top = m < 64 ? m : 64;
-        uint32_t lo = longest + 1 > (r < 7 ? r : 7) + 1 ? longest + 1 : (r < 7 ? r : 7) + 1;
-        if (lo <= top) tryLengths(lo, top, 15, (uint16_t)dist, TOK_SHORT_REF);
-      }
-      uint32_t lo = longest + 1;
-      if (lo < 3) lo = 3;
-      if (lo < r + 1) lo = r + 1;
-      if (dist <= 256 && lo < 65) lo = 65;
-      if (lo <= m) tryLengths(lo, m, 25, (uint16_t)dist, TOK_LONG_REF);
-      longest = m;
-    };
-    if (R == 1) {
-      // two different pixels: no candidate slides. Each candidate with the same two pixels
-      // matches two or more, so after the first only those with the same three can do
-      // better, and after one of those only those with the same four (a hashed chain,
-      // checked). `done`: the candidates from there on are tried.
-      auto inReach = [&](int32_t q) { return q >= 0 && pos - (uint32_t)q <= 1024 && longest < maxLen; };
-      int32_t done = (int32_t)pos;
-      for (int32_t q = nearest[pos]; inReach(q) && longest < 2; q = nearest[q]) {
-        tryCandidate((uint32_t)q);
-        done = q;
-      }
-      int32_t q = nearest3[pos];
-      while (q >= done) q = nearest3[q];
-      for (; inReach(q) && longest < 3; q = nearest3[q]) {
-        tryCandidate((uint32_t)q);
-        done = q;
-      }
-      uint32_t four;
-      memcpy(&four, &p[pos], 4);
-      q = nearest4[pos];
-      while (q >= done) q = nearest4[q];
-      for (; inReach(q); q = nearest4[q]) {
-        uint32_t other;
-        memcpy(&other, &p[q], 4);
-        if (other == four) tryCandidate((uint32_t)q);
-      }
-    } else {
-      // Inside a run of R pixels the candidates are the pixels of earlier runs of the same
-      // colour but their last. A candidate q of a run [S, E) whose rest E - q is shorter than
-      // R slides back to max(E - R, S, pos - lim), lim 256 when q is within 256 and 1024
-      // otherwise: all such q of one run land on at most two places, the first of each
-      // group decides. The candidate X = E - R matches R pixels or more, so once it is tried
-      // the farther ones of the run (R or fewer) cannot beat it. In the run of pos itself
-      // the nearest pixel matches R (or maxLen) and no other one can do better.
-      uint32_t S = runStart[pos];
-      if (S < pos) tryCandidate(pos - 1);
-      // Once R pixels match, only a run followed by the same pixel as this run (at pos + R)
-      // can match more: from then on the walk follows the runs of this colour and that next
-      // pixel, the chain of this run.
-      int32_t rs = longest >= R ? prevRunNext[S] : prevRun[S];
-      while (rs >= 0 && longest < maxLen) {
-        int64_t s = rs, e = s + runLen[rs], at = pos;
-        int64_t qmax = e - 2;
-        if (at - qmax > 1024) break;
-        int64_t qmin = s > at - 1024 ? s : at - 1024;
-        int64_t x = e - (int64_t)R;
-        int64_t lo = qmin > x + 1 ? qmin : x + 1;  // candidates that slide: x < q
-        // a slid candidate matches fewer than R pixels unless it lands on x, tried next
-        if (lo <= qmax && longest < R) {
-          int64_t base = x > s ? x : s;
-          if (at - qmax <= 256) {
-            int64_t c = base > at - 256 ? base : at - 256;
-            tryCandidate((uint32_t)c);
-          }
-          int64_t far = qmax < at - 257 ? qmax : at - 257;
-          if (far >= lo && longest < maxLen) {
-            int64_t c = base > at - 1024 ? base : at - 1024;
-            tryCandidate((uint32_t)c);
-          }
+    Lz5CostMinima minima;
+    plan[n].cost = 0;
+    minima.Add(n, 0);
+    plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
+    minima.Add(n - 1, 9);
+    for (uint32_t pos = n - 1; pos-- > 0;) {
+        Lz5Choice best{plan[pos + 1].cost + 9, 1, 0, TOK_SHORT_RUN};
+        // the cheapest length in lo..hi at `extra` bits replaces the choice when strictly cheaper
+        auto tryLengths = [&](uint32_t lo, uint32_t hi, uint32_t extra, uint16_t dist, uint8_t mode) {
+            uint32_t cost, at;
+            minima.Min(pos + lo, pos + hi, &cost, &at);
+            if (cost + extra < best.cost) best = Lz5Choice{cost + extra, (uint16_t)(at - pos), dist, mode};
+        };
+        uint32_t R = runLen[pos];
+        uint32_t r = R < 263 ? R : 263;
+        if (r >= 8) tryLengths(8, r, 17, 0, TOK_LONG_RUN);
+        if (r >= 2) tryLengths(2, r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
+        uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+        uint32_t longest = 1;
+        // one candidate (already slid), tried only while a longer match is possible
+        auto tryCandidate = [&](uint32_t cand) {
+            uint32_t dist = pos - cand;
+            // quick rejection: the byte at the current best length must match
+            if (p[cand + longest] != p[pos + longest]) return;
+            // both start with the same colour: runs of different lengths match as far as the
+            // shorter one, runs of the same length go on comparing after them
+            uint32_t rc = runLen[cand], m;
+            if (rc != R)
+                m = rc < R ? rc : R;
+            else
+                m = R >= maxLen ? maxLen : R + lz5_match(&p[cand + R], &p[pos + R], maxLen - R);
+            if (m > maxLen) m = maxLen;
+            if (m <= longest) return;
+            // short references first (within 256, up to 64), then long ones; lengths up to 7
+            // within the run are left to the runs, and so are all lengths within it at 25 bits
+            if (dist <= 256) {
+                uint32_t top = m < 64 ? m : 64;
+                uint32_t lo = longest + 1 > (r < 7 ? r : 7) + 1 ? longest + 1 : (r < 7 ? r : 7) + 1;
+                if (lo <= top) tryLengths(lo, top, 15, (uint16_t)dist, TOK_SHORT_REF);
+            }
+            uint32_t lo = longest + 1;
+            if (lo < 3) lo = 3;
+            if (lo < r + 1) lo = r + 1;
+            if (dist <= 256 && lo < 65) lo = 65;
+            if (lo <= m) tryLengths(lo, m, 25, (uint16_t)dist, TOK_LONG_REF);
+            longest = m;
+        };
+        if (R == 1) {
+            // two different pixels: no candidate slides. Each candidate with the same two pixels
+            // matches two or more, so after the first only those with the same three can do
+            // better, and after one of those only those with the same four (a hashed chain,
+            // checked). `done`: the candidates from there on are tried.
+            auto inReach = [&](int32_t q) { return q >= 0 && pos - (uint32_t)q <= 1024 && longest < maxLen; };
+            int32_t done = (int32_t)pos;
+            for (int32_t q = nearest[pos]; inReach(q) && longest < 2; q = nearest[q]) {
+                tryCandidate((uint32_t)q);
+                done = q;
+            }
+            int32_t q = nearest3[pos];
+            while (q >= done)
+                q = nearest3[q];
+            for (; inReach(q) && longest < 3; q = nearest3[q]) {
+                tryCandidate((uint32_t)q);
+                done = q;
+            }
+            uint32_t four;
+            memcpy(&four, &p[pos], 4);
+            q = nearest4[pos];
+            while (q >= done)
+                q = nearest4[q];
+            for (; inReach(q); q = nearest4[q]) {
+                uint32_t other;
+                memcpy(&other, &p[q], 4);
+                if (other == four) tryCandidate((uint32_t)q);
+            }
+        } else {
+            // Inside a run of R pixels the candidates are the pixels of earlier runs of the same
+            // colour but their last. A candidate q of a run [S, E) whose rest E - q is shorter than
+            // R slides back to max(E - R, S, pos - lim), lim 256 when q is within 256 and 1024
+            // otherwise: all such q of one run land on at most two places, the first of each
+            // group decides. The candidate X = E - R matches R pixels or more, so once it is tried
+            // the farther ones of the run (R or fewer) cannot beat it. In the run of pos itself
+            // the nearest pixel matches R (or maxLen) and no other one can do better.
+            uint32_t S = runStart[pos];
+            if (S < pos) tryCandidate(pos - 1);
+            // Once R pixels match, only a run followed by the same pixel as this run (at pos + R)
+            // can match more: from then on the walk follows the runs of this colour and that next
+            // pixel, the chain of this run.
+            int32_t rs = longest >= R ? prevRunNext[S] : prevRun[S];
+            while (rs >= 0 && longest < maxLen) {
+                int64_t s = rs, e = s + runLen[rs], at = pos;
+                int64_t qmax = e - 2;
+                if (at - qmax > 1024) break;
+                int64_t qmin = s > at - 1024 ? s : at - 1024;
+                int64_t x = e - (int64_t)R;
+                int64_t lo = qmin > x + 1 ? qmin : x + 1; // candidates that slide: x < q
+                // a slid candidate matches fewer than R pixels unless it lands on x, tried next
+                if (lo <= qmax && longest < R) {
+                    int64_t base = x > s ? x : s;
+                    if (at - qmax <= 256) {
+                        int64_t c = base > at - 256 ? base : at - 256;
+                        tryCandidate((uint32_t)c);
+                    }
+                    int64_t far = qmax < at - 257 ? qmax : at - 257;
+                    if (far >= lo && longest < maxLen) {
+                        int64_t c = base > at - 1024 ? base : at - 1024;
+                        tryCandidate((uint32_t)c);
+                    }
+                }
+                if (x >= qmin && x <= qmax && longest < maxLen) tryCandidate((uint32_t)x);
+                if (longest >= R && p[e] == p[pos + R]) {
+                    rs = prevRunNext[rs];
+                    continue;
+                }
+                rs = prevRun[rs];
+                // after a switch on a run followed by another pixel: on to the first one that fits
+                while (longest >= R && rs >= 0 && p[rs + runLen[rs]] != p[pos + R]) {
+                    if (pos - (rs + runLen[rs] - 2) > 1024) {
+                        rs = -1;
+                        break;
+                    }
+                    rs = prevRun[rs];
+                }
+            }
         }
-        if (x >= qmin && x <= qmax && longest < maxLen) tryCandidate((uint32_t)x);
-        if (longest >= R && p[e] == p[pos + R]) {
-          rs = prevRunNext[rs];
-          continue;
-        }
-        rs = prevRun[rs];
-        // after a switch on a run followed by another pixel: on to the first one that fits
-        while (longest >= R && rs >= 0 && p[rs + runLen[rs]] != p[pos + R]) {
-          if (pos - (rs + runLen[rs] - 2) > 1024) {
-            rs = -1;
-            break;
-          }
-          rs = prevRun[rs];
-        }
-      }
+        plan[pos] = best;
+        minima.Add(pos, best.cost);
     }
-    plan[pos] = best;
-    minima.Add(pos, best.cost);
-  }
 
-  // write the tokens from the first pixel on
-  std::vector<Lz5Choice> toks;
-  for (uint32_t pos = 0; pos < n;) {
-    const Lz5Choice& t = plan[pos];
-    if (t.len == 0) {
-      fprintf(stderr, "Fatal error: table length 0 (mode %d) at offset %d (of %d)\n", t.mode, (int)pos, (int)n);
-      return nullptr;
+    // write the tokens from the first pixel on
+    std::vector<Lz5Choice> toks;
+    for (uint32_t pos = 0; pos < n;) {
+        const Lz5Choice &t = plan[pos];
+        if (t.len == 0) {
+            fprintf(stderr, "Fatal error: table length 0 (mode %d) at offset %d (of %d)\n", t.mode, (int)pos,
+                    (int)n);
+            return nullptr;
+        }
+        Lz5Choice w = t;
+        if (w.mode == TOK_SHORT_REF && (w.len > 64 || w.dist > 256)) w.mode = TOK_LONG_REF;
+        toks.push_back(w);
+        pos += t.len;
     }
-    Lz5Choice w = t;
-    if (w.mode == TOK_SHORT_REF && (w.len > 64 || w.dist > 256)) w.mode = TOK_LONG_REF;
-    toks.push_back(w);
-    pos += t.len;
-  }
-  bool ok = true;
-  // short references: every fourth spreads its distance over the top bits of the four
-  std::vector<uint8_t> shortTop(toks.size(), 0);
-  std::vector<bool> shortNoDist(toks.size(), false);
-  {
-    std::vector<size_t> group;
-    for (size_t k = 0; k < toks.size(); k++) {
-      if (toks[k].mode != TOK_SHORT_REF) continue;
-      group.push_back(k);
-      if (group.size() == 4) {
-        uint8_t rr = (uint8_t)(toks[group[3]].dist - 1);
-        shortTop[group[0]] = rr & 0xC0;
-        shortTop[group[1]] = (uint8_t)((rr & 0x30) << 2);
-        shortTop[group[2]] = (uint8_t)((rr & 0x0C) << 4);
-        shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6);
-        shortNoDist[group[3]] = true;
-        group.clear();
-      }
+    bool ok = true;
+    // short references: every fourth spreads its distance over the top bits of the four
+    std::vector<uint8_t> shortTop(toks.size(), 0);
+    std::vector<bool> shortNoDist(toks.size(), false);
+    {
+        std::vector<size_t> group;
+        for (size_t k = 0; k < toks.size(); k++) {
+            if (toks[k].mode != TOK_SHORT_REF) continue;
+            group.push_back(k);
+            if (group.size() == 4) {
+                uint8_t rr = (uint8_t)(toks[group[3]].dist - 1);
+                shortTop[group[0]] = rr & 0xC0;
+                shortTop[group[1]] = (uint8_t)((rr & 0x30) << 2);
+                shortTop[group[2]] = (uint8_t)((rr & 0x0C) << 4);
+                shortTop[group[3]] = (uint8_t)((rr & 0x03) << 6);
+                shortNoDist[group[3]] = true;
+                group.clear();
+            }
+        }
     }
-  }
-  OutBufWriter w;
-  if (!frame_begin(&w, n)) return nullptr;
-  uint32_t at = 0;
-  for (size_t g = 0; g < toks.size() && ok; g += 8) {
-    size_t end = g + 8 < toks.size() ? g + 8 : toks.size();
-    uint8_t ctrl = 0;
-    for (size_t k = g; k < end; k++)
-      if (toks[k].mode >= TOK_SHORT_REF) ctrl |= (uint8_t)(1u << (k - g));
-    ok = OutBuf_PutByte(&w, ctrl);
-    for (size_t k = g; k < end && ok; k++) {
-      const Lz5Choice& t = toks[k];
-      switch (t.mode) {
-        case TOK_SHORT_RUN: ok = OutBuf_PutByte(&w, (uint8_t)(t.len << 5 | p[at])); break;
-        case TOK_LONG_RUN: ok = OutBuf_PutByte(&w, p[at]) && OutBuf_PutByte(&w, (uint8_t)(t.len - 8)); break;
-        case TOK_SHORT_REF:
-          ok = OutBuf_PutByte(&w, (uint8_t)(shortTop[k] | (t.len - 1)));
-          if (ok && !shortNoDist[k]) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
-          break;
-        case TOK_LONG_REF:
-          ok = OutBuf_PutByte(&w, (uint8_t)(((t.dist - 1) >> 2) & 0xC0)) &&
-               OutBuf_PutByte(&w, (uint8_t)((t.dist - 1) & 0xFF)) && OutBuf_PutByte(&w, (uint8_t)(t.len - 3));
-          break;
-        default:
-          fprintf(stderr, "Got bad mode number %d: shouldn't get here!\n", t.mode);
-          ok = false;
-      }
-      at += t.len;
+    OutBufWriter w;
+    if (!frame_begin(&w, n)) return nullptr;
+    uint32_t at = 0;
+    for (size_t g = 0; g < toks.size() && ok; g += 8) {
+        size_t end = g + 8 < toks.size() ? g + 8 : toks.size();
+        uint8_t ctrl = 0;
+        for (size_t k = g; k < end; k++)
+            if (toks[k].mode >= TOK_SHORT_REF) ctrl |= (uint8_t)(1u << (k - g));
+        ok = OutBuf_PutByte(&w, ctrl);
+        for (size_t k = g; k < end && ok; k++) {
+            const Lz5Choice &t = toks[k];
+            switch (t.mode) {
+            case TOK_SHORT_RUN:
+                ok = OutBuf_PutByte(&w, (uint8_t)(t.len << 5 | p[at]));
+                break;
+            case TOK_LONG_RUN:
+                ok = OutBuf_PutByte(&w, p[at]) && OutBuf_PutByte(&w, (uint8_t)(t.len - 8));
+                break;
+            case TOK_SHORT_REF:
+                ok = OutBuf_PutByte(&w, (uint8_t)(shortTop[k] | (t.len - 1)));
+                if (ok && !shortNoDist[k]) ok = OutBuf_PutByte(&w, (uint8_t)(t.dist - 1));
+                break;
+            case TOK_LONG_REF:
+                ok = OutBuf_PutByte(&w, (uint8_t)(((t.dist - 1) >> 2) & 0xC0)) &&
+                     OutBuf_PutByte(&w, (uint8_t)((t.dist - 1) & 0xFF)) &&
+                     OutBuf_PutByte(&w, (uint8_t)(t.len - 3));
+                break;
+            default:
+                fprintf(stderr, "Got bad mode number %d: shouldn't get here!\n", t.mode);
+                ok = false;
+            }
+            at += t.len;
+        }
     }
-  }
-  if (!ok) {
-    OutBuf_Free(w.buf);
-    return nullptr;
-  }
-  return frame_end(&w, outLen);
+    if (!ok) {
+        OutBuf_Free(w.buf);
+        return nullptr;
+    }
+    return frame_end(&w, outLen);
 }
 
-uint8_t* PNG_Encode(const uint8_t* pixels, int width, int height, int depth, int* outLen) {
-  if (outLen) *outLen = 0;
-  if (depth != 8 && depth != 24 && depth != 32) return nullptr;
-  int bpp = (depth + 7) / 8;
-  uint64_t size = (uint64_t)(width > 0 ? width : 0) * (uint64_t)bpp * (uint64_t)(height > 0 ? height : 0);
-  if (size > 0xFFFFFFFFu) return nullptr;
-  size_t pngLen = 0;
-  uint8_t* png = Codec_EncodePNG(pixels, width, height, bpp, &pngLen);
-  if (!png) return nullptr;
-  if (pngLen > (size_t)INT32_MAX - 4) {
+uint8_t *PNG_Encode(const uint8_t *pixels, int width, int height, int depth, int *outLen) {
+    if (outLen) *outLen = 0;
+    if (depth != 8 && depth != 24 && depth != 32) return nullptr;
+    int bpp = (depth + 7) / 8;
+    uint64_t size = (uint64_t)(width > 0 ? width : 0) * (uint64_t)bpp * (uint64_t)(height > 0 ? height : 0);
+    if (size > 0xFFFFFFFFu) return nullptr;
+    size_t pngLen = 0;
+    uint8_t *png = Codec_EncodePNG(pixels, width, height, bpp, &pngLen);
+    if (!png) return nullptr;
+    if (pngLen > (size_t)INT32_MAX - 4) {
+        free(png);
+        return nullptr;
+    }
+    uint8_t *rec = (uint8_t *)malloc(pngLen + 4);
+    if (!rec) {
+        free(png);
+        return nullptr;
+    }
+    for (int k = 0; k < 4; k++)
+        rec[k] = (uint8_t)(size >> (8 * k));
+    memcpy(rec + 4, png, pngLen);
     free(png);
-    return nullptr;
-  }
-  uint8_t* rec = (uint8_t*)malloc(pngLen + 4);
-  if (!rec) {
-    free(png);
-    return nullptr;
-  }
-  for (int k = 0; k < 4; k++) rec[k] = (uint8_t)(size >> (8 * k));
-  memcpy(rec + 4, png, pngLen);
-  free(png);
-  if (outLen) *outLen = (int)(pngLen + 4);
-  return rec;
+    if (outLen) *outLen = (int)(pngLen + 4);
+    return rec;
 }
 
-uint8_t* PNG8_Encode(const uint8_t* px, int w, int h, int* outLen) { return PNG_Encode(px, w, h, 8, outLen); }
-uint8_t* PNG24_Encode(const uint8_t* px, int w, int h, int* outLen) { return PNG_Encode(px, w, h, 24, outLen); }
-uint8_t* PNG32_Encode(const uint8_t* px, int w, int h, int* outLen) { return PNG_Encode(px, w, h, 32, outLen); }
+uint8_t *PNG8_Encode(const uint8_t *px, int w, int h, int *outLen) {
+    return PNG_Encode(px, w, h, 8, outLen);
+}
+uint8_t *PNG24_Encode(const uint8_t *px, int w, int h, int *outLen) {
+    return PNG_Encode(px, w, h, 24, outLen);
+}
+uint8_t *PNG32_Encode(const uint8_t *px, int w, int h, int *outLen) {
+    return PNG_Encode(px, w, h, 32, outLen);
+}
 
 const SpriteCodecTable g_spriteCodecs = {
     {nullptr, nullptr, RLE8_Encode, RLE5_Encode, LZ5_Encode, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -1100,46 +1153,61 @@ const SpriteCodecTable g_spriteCodecs = {
 };
 
 int Codec_BytesPerPixel(int depth) {
-  switch (depth) {
+    switch (depth) {
     case 5:
-    case 8: return 1;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-  }
+    case 8:
+        return 1;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 int Codec_PlausibleSize(int code, size_t encLen, uint64_t announced) {
-  if (encLen < 4) return 0;
-  uint64_t factor;
-  switch (code) {
-    case CODEC_RAW: factor = 1; break;
-    case CODEC_RLE8: factor = 32; break;
-    case CODEC_RLE5: factor = 128; break;
-    case CODEC_LZ5: factor = 132; break;
+    if (encLen < 4) return 0;
+    uint64_t factor;
+    switch (code) {
+    case CODEC_RAW:
+        factor = 1;
+        break;
+    case CODEC_RLE8:
+        factor = 32;
+        break;
+    case CODEC_RLE5:
+        factor = 128;
+        break;
+    case CODEC_LZ5:
+        factor = 132;
+        break;
     case CODEC_PNG8:
     case CODEC_PNG24:
-    case CODEC_PNG32: factor = 1100; break;
-    default: return 0;
-  }
-  return announced <= (uint64_t)(encLen - 4) * factor + 64 ? 1 : 0;
+    case CODEC_PNG32:
+        factor = 1100;
+        break;
+    default:
+        return 0;
+    }
+    return announced <= (uint64_t)(encLen - 4) * factor + 64 ? 1 : 0;
 }
 
-long Codec_DecodeSprite(int code, const uint8_t* rec, size_t len, uint8_t* out, size_t cap, int width,
+long Codec_DecodeSprite(int code, const uint8_t *rec, size_t len, uint8_t *out, size_t cap, int width,
                         int height) {
-  if (code < 0 || code >= CODEC_COUNT || !g_spriteCodecs.decode[code]) return -1;
-  if (width < 1 || height < 1) return -1;
-  uint32_t size;
-  if (!Codec_RecordSize(rec, len, &size)) return -1;
-  uint64_t limit = (uint64_t)width * (uint64_t)height * 4u;
-  if (size > limit || size > cap || !Codec_PlausibleSize(code, len, size)) return -1;
-  CodecPngInfo expect{(uint32_t)width, (uint32_t)height, 0, 0, 0};
-  if (code >= CODEC_PNG8) {
-    expect.bytesPerPixel = code == CODEC_PNG8 ? 1 : code == CODEC_PNG24 ? 3 : 4;
-    if ((uint64_t)width * height * expect.bytesPerPixel != size) return -1;
-  }
-  long got = g_spriteCodecs.decode[code](rec, len, out, size, &expect);
-  if (got < 0) return -1;
-  if ((uint32_t)got < size) memset(out + got, 0, size - (uint32_t)got);
-  return (long)size;
+    if (code < 0 || code >= CODEC_COUNT || !g_spriteCodecs.decode[code]) return -1;
+    if (width < 1 || height < 1) return -1;
+    uint32_t size;
+    if (!Codec_RecordSize(rec, len, &size)) return -1;
+    uint64_t limit = (uint64_t)width * (uint64_t)height * 4u;
+    if (size > limit || size > cap || !Codec_PlausibleSize(code, len, size)) return -1;
+    CodecPngInfo expect{(uint32_t)width, (uint32_t)height, 0, 0, 0};
+    if (code >= CODEC_PNG8) {
+        expect.bytesPerPixel = code == CODEC_PNG8 ? 1 : code == CODEC_PNG24 ? 3 : 4;
+        if ((uint64_t)width * height * expect.bytesPerPixel != size) return -1;
+    }
+    long got = g_spriteCodecs.decode[code](rec, len, out, size, &expect);
+    if (got < 0) return -1;
+    if ((uint32_t)got < size) memset(out + got, 0, size - (uint32_t)got);
+    return (long)size;
 }

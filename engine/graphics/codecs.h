@@ -21,98 +21,96 @@
 
 // Compression codes of sprite archives.
 enum {
-  CODEC_RAW = 0,
-  CODEC_LINKED = 1,
-  CODEC_RLE8 = 2,
-  CODEC_RLE5 = 3,
-  CODEC_LZ5 = 4,
-  CODEC_PNG8 = 10,
-  CODEC_PNG24 = 11,
-  CODEC_PNG32 = 12,
-  CODEC_COUNT = 13
+    CODEC_RAW = 0,
+    CODEC_LINKED = 1,
+    CODEC_RLE8 = 2,
+    CODEC_RLE5 = 3,
+    CODEC_LZ5 = 4,
+    CODEC_PNG8 = 10,
+    CODEC_PNG24 = 11,
+    CODEC_PNG32 = 12,
+    CODEC_COUNT = 13
 };
 
 // Optional sink for libpng's warnings (level 5) and errors (level 3). Set once at
 // start-up, before any thread decodes; null (the default) drops the messages.
-typedef void (*CodecLogFn)(int level, const char* text);
+typedef void (*CodecLogFn)(int level, const char *text);
 void Codec_SetLogHook(CodecLogFn fn);
 
 // ---- stream decoders (no size prefix) -------------------------------------------
-int Codec_DecodeRLE8(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written);
-int Codec_DecodeRLE5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written);
-int Codec_DecodeLZ5(const uint8_t* src, size_t len, uint8_t* dst, size_t cap, size_t* written);
+int Codec_DecodeRLE8(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written);
+int Codec_DecodeRLE5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written);
+int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written);
 
 // PNG file header facts. bytesPerPixel is 1 for palette, 3 for RGB, 4 for RGBA and
 // 0 for anything the sprite formats do not use (grey, grey+alpha, 16-bit channels).
 struct CodecPngInfo {
-  uint32_t width;
-  uint32_t height;
-  int colourType;  // PNG colour type from IHDR
-  int bitDepth;    // PNG bit depth from IHDR
-  int bytesPerPixel;
+    uint32_t width;
+    uint32_t height;
+    int colourType; // PNG colour type from IHDR
+    int bitDepth;   // PNG bit depth from IHDR
+    int bytesPerPixel;
 };
 
 // Reads the IHDR of a PNG file held in memory. 1 on success, 0 when it is no PNG.
-int Codec_PngInfo(const uint8_t* src, size_t len, CodecPngInfo* info);
+int Codec_PngInfo(const uint8_t *src, size_t len, CodecPngInfo *info);
 
 // Decodes a PNG file into rows of width x bytesPerPixel bytes (palette indices, RGB or
 // RGBA; palette depths below 8 are expanded to one byte a pixel). `expect` (may be
 // null) names the width, height and bytesPerPixel the caller requires; any field 0 is
 // not checked. Fails without touching dst when the header disagrees, when the colour
 // type or depth is unsupported, or when the picture does not fit in cap.
-int Codec_DecodePNG(const uint8_t* src, size_t len, uint8_t* dst, size_t cap,
-                    const CodecPngInfo* expect, CodecPngInfo* got);
+int Codec_DecodePNG(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, const CodecPngInfo *expect,
+                    CodecPngInfo *got);
 
 // Encodes width x height pixels (bytesPerPixel 1 = palette with 256 black entries,
 // 3 = RGB, 4 = RGBA) as a PNG file into a malloc'd buffer. Null on failure.
-uint8_t* Codec_EncodePNG(const uint8_t* pixels, int width, int height, int bytesPerPixel,
-                         size_t* outLen);
+uint8_t *Codec_EncodePNG(const uint8_t *pixels, int width, int height, int bytesPerPixel, size_t *outLen);
 
 // ---- growable output buffer used by the encoders ---------------------------------
 struct OutBuf {
-  int32_t capacity;
-  int32_t step;
-  uint8_t* data;
+    int32_t capacity;
+    int32_t step;
+    uint8_t *data;
 };
 struct OutBufWriter {
-  OutBuf* buf;
-  int32_t pos;
+    OutBuf *buf;
+    int32_t pos;
 };
-OutBuf* OutBuf_Create(int32_t capacity);
-int OutBuf_Resize(OutBuf* buf, int32_t n);
-int OutBuf_PutByte(OutBufWriter* w, uint8_t byte);
-void OutBuf_Free(OutBuf* buf);
+OutBuf *OutBuf_Create(int32_t capacity);
+int OutBuf_Resize(OutBuf *buf, int32_t n);
+int OutBuf_PutByte(OutBufWriter *w, uint8_t byte);
+void OutBuf_Free(OutBuf *buf);
 
 // ---- record codecs ([u32 decoded size][packets]) ----------------------------------
 // Reads the announced decoded size; 0 when the record is shorter than 4 bytes.
-int Codec_RecordSize(const uint8_t* rec, size_t len, uint32_t* size);
+int Codec_RecordSize(const uint8_t *rec, size_t len, uint32_t *size);
 
 // Decoders: write the decoded pixels into out (cap bytes). The announced size must not
 // exceed cap. Return the number of bytes written, or -1 on failure. PNG_Decode takes
 // the node's shape through `expect` (null: no check) and returns width x height x bpp.
-long RLE8_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap);
-long RLE5_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap);
-long LZ5_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap);
-long PNG_Decode(const uint8_t* rec, size_t len, uint8_t* out, size_t cap,
-                const CodecPngInfo* expect);
+long RLE8_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap);
+long RLE5_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap);
+long LZ5_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap);
+long PNG_Decode(const uint8_t *rec, size_t len, uint8_t *out, size_t cap, const CodecPngInfo *expect);
 
 // Encoders: return a malloc'd record (free() it) and its length, or null.
-uint8_t* RLE8_Encode(const uint8_t* pixels, int width, int height, int* outLen);
-uint8_t* RLE5_Encode(const uint8_t* pixels, int width, int height, int* outLen);
-uint8_t* LZ5_Encode(const uint8_t* pixels, int width, int height, int* outLen);
-uint8_t* PNG_Encode(const uint8_t* pixels, int width, int height, int depth, int* outLen);
-uint8_t* PNG8_Encode(const uint8_t* pixels, int width, int height, int* outLen);
-uint8_t* PNG24_Encode(const uint8_t* pixels, int width, int height, int* outLen);
-uint8_t* PNG32_Encode(const uint8_t* pixels, int width, int height, int* outLen);
+uint8_t *RLE8_Encode(const uint8_t *pixels, int width, int height, int *outLen);
+uint8_t *RLE5_Encode(const uint8_t *pixels, int width, int height, int *outLen);
+uint8_t *LZ5_Encode(const uint8_t *pixels, int width, int height, int *outLen);
+uint8_t *PNG_Encode(const uint8_t *pixels, int width, int height, int depth, int *outLen);
+uint8_t *PNG8_Encode(const uint8_t *pixels, int width, int height, int *outLen);
+uint8_t *PNG24_Encode(const uint8_t *pixels, int width, int height, int *outLen);
+uint8_t *PNG32_Encode(const uint8_t *pixels, int width, int height, int *outLen);
 
 // The codec table, indexed by compression code 0..12; missing entries are null.
 // Every decoder has the PNG shape (the RLE/LZ decoders ignore `expect`).
-typedef uint8_t* (*SpriteEncodeFn)(const uint8_t* pixels, int width, int height, int* outLen);
-typedef long (*SpriteDecodeFn)(const uint8_t* rec, size_t len, uint8_t* out, size_t cap,
-                               const CodecPngInfo* expect);
+typedef uint8_t *(*SpriteEncodeFn)(const uint8_t *pixels, int width, int height, int *outLen);
+typedef long (*SpriteDecodeFn)(const uint8_t *rec, size_t len, uint8_t *out, size_t cap,
+                               const CodecPngInfo *expect);
 struct SpriteCodecTable {
-  SpriteEncodeFn encode[CODEC_COUNT];
-  SpriteDecodeFn decode[CODEC_COUNT];
+    SpriteEncodeFn encode[CODEC_COUNT];
+    SpriteDecodeFn decode[CODEC_COUNT];
 };
 extern const SpriteCodecTable g_spriteCodecs;
 
@@ -120,8 +118,8 @@ extern const SpriteCodecTable g_spriteCodecs;
 // width x height x 4 and cap, and the PNG header against the shape (bpp from the code).
 // Bytes the stream leaves unwritten up to the announced size are zeroed.
 // Returns the announced size, or -1.
-long Codec_DecodeSprite(int code, const uint8_t* rec, size_t len, uint8_t* out, size_t cap,
-                        int width, int height);
+long Codec_DecodeSprite(int code, const uint8_t *rec, size_t len, uint8_t *out, size_t cap, int width,
+                        int height);
 
 // 1 when a record of encLen bytes can decode to `announced` bytes with this code: no code
 // expands a byte into more than a fixed number of pixels (deflate about 1032, LZ5 132,

@@ -17,12 +17,12 @@ struct Stream;
 // and returns 0; on a libpng error, or when closing the file fails (the last buffered bytes
 // could not be written), closes the file and returns -1; returns -1 and leaves the file
 // open when libpng cannot start.
-int PNG_SaveSurface(SDL_Surface* surface, FILE* file);
+int PNG_SaveSurface(SDL_Surface *surface, FILE *file);
 
 // Decodes the PNG at the stream position into out (cap bytes, rows of width x bytes a
 // pixel). expect (may be null) names the required shape. 0 on success, -1 on failure
 // (wrong signature, unsupported type, shape disagreement, damaged data); out is left
 // untouched when the header is refused.
-int PNG_ReadPixels(Stream* stream, uint8_t* out, size_t cap, const CodecPngInfo* expect, CodecPngInfo* got);
+int PNG_ReadPixels(Stream *stream, uint8_t *out, size_t cap, const CodecPngInfo *expect, CodecPngInfo *got);
 
 #endif

@@ -14,70 +14,73 @@ struct SprSet;
 struct DrawParams;
 
 // Entry: draws sprite `index` of `set` as `params` says; `params` is not modified.
-void SW_DrawSprite(const DrawParams* params, SprSet* set, int index);
+void SW_DrawSprite(const DrawParams *params, SprSet *set, int index);
 
 // Quadrant dispatchers for axis-aligned draws: x, y the offset, sx, sy the combined signed
 // scales.
-void SW_DrawAxisNormal(SprSet* set, int index, float x, float y, float sx, float sy);
-void SW_DrawAxisOpaque(SprSet* set, int index, float x, float y, float sx, float sy);
-void SW_DrawAxisSub(SprSet* set, int index, float x, float y, float sx, float sy);
-void SW_DrawAxisWeighted(SprSet* set, int index, float x, float y, float sx, float sy, int srcF, int dstF);
+void SW_DrawAxisNormal(SprSet *set, int index, float x, float y, float sx, float sy);
+void SW_DrawAxisOpaque(SprSet *set, int index, float x, float y, float sx, float sy);
+void SW_DrawAxisSub(SprSet *set, int index, float x, float y, float sx, float sy);
+void SW_DrawAxisWeighted(SprSet *set, int index, float x, float y, float sx, float sy, int srcF, int dstF);
 
 // Unscaled blits at integer positions.
-void SW_BlitNormal(SprSet* set, int index, int x, int y);
-void SW_BlitNormalFlipH(SprSet* set, int index, int x, int y);
-void SW_BlitNormalFlipV(SprSet* set, int index, int x, int y);
-void SW_BlitNormalFlipHV(SprSet* set, int index, int x, int y);
-void SW_BlitOpaque(SprSet* set, int index, int x, int y);
-void SW_BlitAdd(SprSet* set, int index, int x, int y);
-void SW_BlitAddFlipH(SprSet* set, int index, int x, int y);
-void SW_BlitAddFlipV(SprSet* set, int index, int x, int y);
-void SW_BlitAddFlipHV(SprSet* set, int index, int x, int y);
-void SW_BlitSub(SprSet* set, int index, int x, int y);
-void SW_BlitSubFlipH(SprSet* set, int index, int x, int y);
-void SW_BlitSubFlipV(SprSet* set, int index, int x, int y);
-void SW_BlitSubFlipHV(SprSet* set, int index, int x, int y);
-void SW_BlitWeighted(SprSet* set, int index, int x, int y, int srcF, int dstF);
-void SW_BlitWeightedFlipH(SprSet* set, int index, int x, int y, int srcF, int dstF);
-void SW_BlitWeightedFlipV(SprSet* set, int index, int x, int y, int srcF, int dstF);
-void SW_BlitWeightedFlipHV(SprSet* set, int index, int x, int y, int srcF, int dstF);
+void SW_BlitNormal(SprSet *set, int index, int x, int y);
+void SW_BlitNormalFlipH(SprSet *set, int index, int x, int y);
+void SW_BlitNormalFlipV(SprSet *set, int index, int x, int y);
+void SW_BlitNormalFlipHV(SprSet *set, int index, int x, int y);
+void SW_BlitOpaque(SprSet *set, int index, int x, int y);
+void SW_BlitAdd(SprSet *set, int index, int x, int y);
+void SW_BlitAddFlipH(SprSet *set, int index, int x, int y);
+void SW_BlitAddFlipV(SprSet *set, int index, int x, int y);
+void SW_BlitAddFlipHV(SprSet *set, int index, int x, int y);
+void SW_BlitSub(SprSet *set, int index, int x, int y);
+void SW_BlitSubFlipH(SprSet *set, int index, int x, int y);
+void SW_BlitSubFlipV(SprSet *set, int index, int x, int y);
+void SW_BlitSubFlipHV(SprSet *set, int index, int x, int y);
+void SW_BlitWeighted(SprSet *set, int index, int x, int y, int srcF, int dstF);
+void SW_BlitWeightedFlipH(SprSet *set, int index, int x, int y, int srcF, int dstF);
+void SW_BlitWeightedFlipV(SprSet *set, int index, int x, int y, int srcF, int dstF);
+void SW_BlitWeightedFlipHV(SprSet *set, int index, int x, int y, int srcF, int dstF);
 
 // Scaled blits: (x, y) the float position of the axis, dw, dh the positive destination size.
-void SW_BlitNormalScaled(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitNormalScaledFlipH(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitNormalScaledFlipV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitNormalScaledFlipHV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitOpaqueScaled(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitAddScaled(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitAddScaledFlipH(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitAddScaledFlipV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitAddScaledFlipHV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitSubScaled(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitSubScaledFlipH(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitSubScaledFlipV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitSubScaledFlipHV(SprSet* set, int index, float x, float y, float dw, float dh);
-void SW_BlitWeightedScaled(SprSet* set, int index, float x, float y, float dw, float dh, int srcF, int dstF);
-void SW_BlitWeightedScaledFlipH(SprSet* set, int index, float x, float y, float dw, float dh, int srcF, int dstF);
-void SW_BlitWeightedScaledFlipV(SprSet* set, int index, float x, float y, float dw, float dh, int srcF, int dstF);
-void SW_BlitWeightedScaledFlipHV(SprSet* set, int index, float x, float y, float dw, float dh, int srcF, int dstF);
+void SW_BlitNormalScaled(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitNormalScaledFlipH(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitNormalScaledFlipV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitNormalScaledFlipHV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitOpaqueScaled(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitAddScaled(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitAddScaledFlipH(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitAddScaledFlipV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitAddScaledFlipHV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitSubScaled(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitSubScaledFlipH(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitSubScaledFlipV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitSubScaledFlipHV(SprSet *set, int index, float x, float y, float dw, float dh);
+void SW_BlitWeightedScaled(SprSet *set, int index, float x, float y, float dw, float dh, int srcF, int dstF);
+void SW_BlitWeightedScaledFlipH(SprSet *set, int index, float x, float y, float dw, float dh, int srcF,
+                                int dstF);
+void SW_BlitWeightedScaledFlipV(SprSet *set, int index, float x, float y, float dw, float dh, int srcF,
+                                int dstF);
+void SW_BlitWeightedScaledFlipHV(SprSet *set, int index, float x, float y, float dw, float dh, int srcF,
+                                 int dstF);
 
 // Rotated blits: angle in degrees [0, 360), non-negative scales; Mirror members mirror the
 // picture on the screen about the anchor column.
-void SW_BlitNormalRotated(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
+void SW_BlitNormalRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY,
                           float screenScaleX, float screenScaleY);
-void SW_BlitNormalRotatedMirror(SprSet* set, int index, float x, float y, float angle, float scaleX,
+void SW_BlitNormalRotatedMirror(SprSet *set, int index, float x, float y, float angle, float scaleX,
                                 float scaleY, float screenScaleX, float screenScaleY);
-void SW_BlitAddRotated(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
+void SW_BlitAddRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY,
                        float screenScaleX, float screenScaleY);
-void SW_BlitAddRotatedMirror(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
-                             float screenScaleX, float screenScaleY);
-void SW_BlitSubRotated(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
+void SW_BlitAddRotatedMirror(SprSet *set, int index, float x, float y, float angle, float scaleX,
+                             float scaleY, float screenScaleX, float screenScaleY);
+void SW_BlitSubRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY,
                        float screenScaleX, float screenScaleY);
-void SW_BlitSubRotatedMirror(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
-                             float screenScaleX, float screenScaleY);
-void SW_BlitWeightedRotated(SprSet* set, int index, float x, float y, float angle, float scaleX, float scaleY,
+void SW_BlitSubRotatedMirror(SprSet *set, int index, float x, float y, float angle, float scaleX,
+                             float scaleY, float screenScaleX, float screenScaleY);
+void SW_BlitWeightedRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY,
                             float screenScaleX, float screenScaleY, int srcF, int dstF);
-void SW_BlitWeightedRotatedMirror(SprSet* set, int index, float x, float y, float angle, float scaleX,
+void SW_BlitWeightedRotatedMirror(SprSet *set, int index, float x, float y, float angle, float scaleX,
                                   float scaleY, float screenScaleX, float screenScaleY, int srcF, int dstF);
 
 // Ceiling of v as an int.

@@ -12,7 +12,9 @@
 #include "engine/runtime/util.h"
 
 static int s_bufferedRead = 0;
-void SFF_SetBufferedRead(int on) { s_bufferedRead = on ? 1 : 0; }
+void SFF_SetBufferedRead(int on) {
+    s_bufferedRead = on ? 1 : 0;
+}
 
 static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
 
@@ -20,611 +22,643 @@ static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S',
 // Field readers
 // ---------------------------------------------------------------------------------
 
-static bool rd8(Stream* s, uint8_t* v) { return Stream_ReadU8(s, v) == 0; }
-static bool rd16(Stream* s, uint16_t* v) { return Stream_ReadU16(s, v) == 0; }
-static bool rd32(Stream* s, uint32_t* v) { return Stream_ReadU32(s, v) == 0; }
-static bool rds16(Stream* s, int16_t* v) {
-  uint16_t u;
-  if (!rd16(s, &u)) return false;
-  *v = (int16_t)u;
-  return true;
+static bool rd8(Stream *s, uint8_t *v) {
+    return Stream_ReadU8(s, v) == 0;
 }
-static bool skip(Stream* s, long n) {
-  uint8_t buf[512];
-  while (n > 0) {
-    long k = n > (long)sizeof buf ? (long)sizeof buf : n;
-    if (Stream_Read(buf, 1, (size_t)k, s) != (size_t)k) return false;
-    n -= k;
-  }
-  return true;
+static bool rd16(Stream *s, uint16_t *v) {
+    return Stream_ReadU16(s, v) == 0;
 }
-
-int SFF_ReadHeader(Stream* s, SffHeader* h, uint32_t* version) {
-  if (!s || !h) return 0;
-  memset(h, 0, sizeof *h);
-  if (Stream_Read(h->signature, 1, 12, s) != 12) return 0;
-  if (memcmp(h->signature, kSignature, 12) != 0) return 0;
-  if (!rd32(s, &h->version)) return 0;
-  if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) return 0;
-  if (h->version == SFF_VERSION_101) {
-    uint8_t pad[3];
-    if (!rd32(s, &h->groupCount) || !rd32(s, &h->imageCount) || !rd32(s, &h->firstSubfile) ||
-        !rd32(s, &h->subheaderSize) || !rd8(s, &h->paletteType) || Stream_Read(pad, 1, 3, s) != 3 ||
-        !skip(s, 476))
-      return 0;
-  } else {
-    for (int i = 0; i < 15; i++)
-      if (!rd32(s, &h->v2[i])) return 0;
-    if (!skip(s, 436)) return 0;
-  }
-  if (version) *version = h->version;
-  return 1;
+static bool rd32(Stream *s, uint32_t *v) {
+    return Stream_ReadU32(s, v) == 0;
+}
+static bool rds16(Stream *s, int16_t *v) {
+    uint16_t u;
+    if (!rd16(s, &u)) return false;
+    *v = (int16_t)u;
+    return true;
+}
+static bool skip(Stream *s, long n) {
+    uint8_t buf[512];
+    while (n > 0) {
+        long k = n > (long)sizeof buf ? (long)sizeof buf : n;
+        if (Stream_Read(buf, 1, (size_t)k, s) != (size_t)k) return false;
+        n -= k;
+    }
+    return true;
 }
 
-int SFF_ReadV1Subheader(Stream* s, SffV1Subheader* o) {
-  uint32_t len;
-  uint16_t linked;
-  if (!rd32(s, &o->next) || !rd32(s, &len) || !rds16(s, &o->axisX) || !rds16(s, &o->axisY) || !rd16(s, &o->group) ||
-      !rd16(s, &o->number) || !rd16(s, &linked) || !rd8(s, &o->samePalette) ||
-      Stream_Read(o->comment, 1, 13, s) != 13)
-    return 0;
-  o->length = (int32_t)len;
-  o->linked = linked;
-  return 1;
+int SFF_ReadHeader(Stream *s, SffHeader *h, uint32_t *version) {
+    if (!s || !h) return 0;
+    memset(h, 0, sizeof *h);
+    if (Stream_Read(h->signature, 1, 12, s) != 12) return 0;
+    if (memcmp(h->signature, kSignature, 12) != 0) return 0;
+    if (!rd32(s, &h->version)) return 0;
+    if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) return 0;
+    if (h->version == SFF_VERSION_101) {
+        uint8_t pad[3];
+        if (!rd32(s, &h->groupCount) || !rd32(s, &h->imageCount) || !rd32(s, &h->firstSubfile) ||
+            !rd32(s, &h->subheaderSize) || !rd8(s, &h->paletteType) || Stream_Read(pad, 1, 3, s) != 3 ||
+            !skip(s, 476))
+            return 0;
+    } else {
+        for (int i = 0; i < 15; i++)
+            if (!rd32(s, &h->v2[i])) return 0;
+        if (!skip(s, 436)) return 0;
+    }
+    if (version) *version = h->version;
+    return 1;
 }
 
-int SFF_ReadSpriteNode(Stream* s, SffSpriteNode* o) {
-  return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->width) && rd16(s, &o->height) &&
-         rds16(s, &o->axisX) && rds16(s, &o->axisY) && rd16(s, &o->linked) && rd8(s, &o->format) &&
-         rd8(s, &o->depth) && rd32(s, &o->offset) && rd32(s, &o->length) && rd16(s, &o->palette) &&
-         rd16(s, &o->flags);
+int SFF_ReadV1Subheader(Stream *s, SffV1Subheader *o) {
+    uint32_t len;
+    uint16_t linked;
+    if (!rd32(s, &o->next) || !rd32(s, &len) || !rds16(s, &o->axisX) || !rds16(s, &o->axisY) ||
+        !rd16(s, &o->group) || !rd16(s, &o->number) || !rd16(s, &linked) || !rd8(s, &o->samePalette) ||
+        Stream_Read(o->comment, 1, 13, s) != 13)
+        return 0;
+    o->length = (int32_t)len;
+    o->linked = linked;
+    return 1;
 }
 
-int SFF_ReadPaletteNode(Stream* s, SffPaletteNode* o) {
-  return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->colourCount) && rd16(s, &o->linked) &&
-         rd32(s, &o->offset) && rd32(s, &o->length);
+int SFF_ReadSpriteNode(Stream *s, SffSpriteNode *o) {
+    return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->width) && rd16(s, &o->height) &&
+           rds16(s, &o->axisX) && rds16(s, &o->axisY) && rd16(s, &o->linked) && rd8(s, &o->format) &&
+           rd8(s, &o->depth) && rd32(s, &o->offset) && rd32(s, &o->length) && rd16(s, &o->palette) &&
+           rd16(s, &o->flags);
+}
+
+int SFF_ReadPaletteNode(Stream *s, SffPaletteNode *o) {
+    return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->colourCount) && rd16(s, &o->linked) &&
+           rd32(s, &o->offset) && rd32(s, &o->length);
 }
 
 // ---------------------------------------------------------------------------------
 // PCX
 // ---------------------------------------------------------------------------------
 
-uint8_t* PCX_Read(Palette* pal, Stream* s, int sysMem, int* outW, int* outH, int* outDepth, int* outSize) {
-  if (!s) return nullptr;
-  long start = Stream_Tell(s);
-  long total = Stream_Size(s);
-  auto failRestore = [&]() -> uint8_t* {
-    Stream_Seek(s, start, 0);
-    return nullptr;
-  };
-  uint8_t head[4];
-  uint16_t xmin, ymin, xmax, ymax, bytesPerLine;
-  uint8_t pal16[48], reserved, planes;
-  if (Stream_Read(head, 1, 4, s) != 4) return failRestore();
-  if (head[3] != 8) return failRestore();
-  if (!rd16(s, &xmin) || !rd16(s, &ymin) || !rd16(s, &xmax) || !rd16(s, &ymax) || !skip(s, 4) ||
-      Stream_Read(pal16, 1, 48, s) != 48 || !rd8(s, &reserved) || !rd8(s, &planes))
-    return failRestore();
-  int depth = 8 * planes;
-  if (depth != 8 && depth != 24) return failRestore();
-  if (!rd16(s, &bytesPerLine) || !skip(s, 60)) return failRestore();
-  int width = (int)xmax - (int)xmin + 1;
-  int height = (int)ymax - (int)ymin + 1;
-  int bpp = depth / 8;
-  uint8_t* pixels;
-  int size;
-  bool decode = true;
-  // each dimension must be at least 1 on its own: two negative sizes multiply to a positive one
-  if (width < 1 || height < 1) {
-    width = height = 1;
-    decode = false;
-  }
-  size = bpp;  // a 1 x 1 picture unless decoded
-  int64_t size64 = (int64_t)width * height * bpp;
-  int64_t lineBytes = (int64_t)bytesPerLine * planes;
-  if (decode) {
-    // a run of two bytes yields at most 63: a picture needs at least its size / 32 bytes
-    long avail = total >= 0 ? total - Stream_Tell(s) : 0;
-    if (size64 > INT32_MAX || lineBytes * height > (int64_t)avail * 32 + 64) return failRestore();
-    size = (int)size64;
-  }
-  pixels = (uint8_t*)calloc((size_t)size, 1);
-  if (!pixels) {
-    SetOutOfMemory();
-    return failRestore();
-  }
-  if (decode) {
-    std::vector<uint8_t> line((size_t)(lineBytes > 0 ? lineBytes : 1));
-    for (int y = 0; y < height; y++) {
-      int64_t i = 0;
-      while (i < lineBytes) {
-        int b = Stream_Getc(s);
-        if (b < 0) {
-          free(pixels);
-          return failRestore();
+uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int *outDepth, int *outSize) {
+    if (!s) return nullptr;
+    long start = Stream_Tell(s);
+    long total = Stream_Size(s);
+    auto failRestore = [&]() -> uint8_t * {
+        Stream_Seek(s, start, 0);
+        return nullptr;
+    };
+    uint8_t head[4];
+    uint16_t xmin, ymin, xmax, ymax, bytesPerLine;
+    uint8_t pal16[48], reserved, planes;
+    if (Stream_Read(head, 1, 4, s) != 4) return failRestore();
+    if (head[3] != 8) return failRestore();
+    if (!rd16(s, &xmin) || !rd16(s, &ymin) || !rd16(s, &xmax) || !rd16(s, &ymax) || !skip(s, 4) ||
+        Stream_Read(pal16, 1, 48, s) != 48 || !rd8(s, &reserved) || !rd8(s, &planes))
+        return failRestore();
+    int depth = 8 * planes;
+    if (depth != 8 && depth != 24) return failRestore();
+    if (!rd16(s, &bytesPerLine) || !skip(s, 60)) return failRestore();
+    int width = (int)xmax - (int)xmin + 1;
+    int height = (int)ymax - (int)ymin + 1;
+    int bpp = depth / 8;
+    uint8_t *pixels;
+    int size;
+    bool decode = true;
+    // each dimension must be at least 1 on its own: two negative sizes multiply to a positive one
+    if (width < 1 || height < 1) {
+        width = height = 1;
+        decode = false;
+    }
+    size = bpp; // a 1 x 1 picture unless decoded
+    int64_t size64 = (int64_t)width * height * bpp;
+    int64_t lineBytes = (int64_t)bytesPerLine * planes;
+    if (decode) {
+        // a run of two bytes yields at most 63: a picture needs at least its size / 32 bytes
+        long avail = total >= 0 ? total - Stream_Tell(s) : 0;
+        if (size64 > INT32_MAX || lineBytes * height > (int64_t)avail * 32 + 64) return failRestore();
+        size = (int)size64;
+    }
+    pixels = (uint8_t *)calloc((size_t)size, 1);
+    if (!pixels) {
+        SetOutOfMemory();
+        return failRestore();
+    }
+    if (decode) {
+        std::vector<uint8_t> line((size_t)(lineBytes > 0 ? lineBytes : 1));
+        for (int y = 0; y < height; y++) {
+            int64_t i = 0;
+            while (i < lineBytes) {
+                int b = Stream_Getc(s);
+                if (b < 0) {
+                    free(pixels);
+                    return failRestore();
+                }
+                int count = 1, value = b;
+                if (b >= 192) {
+                    count = b & 63;
+                    value = Stream_Getc(s);
+                    if (value < 0) {
+                        free(pixels);
+                        return failRestore();
+                    }
+                }
+                // a run may cross the end of the line: the excess is dropped
+                for (int k = 0; k < count && i < lineBytes; k++)
+                    line[(size_t)i++] = (uint8_t)value;
+            }
+            uint8_t *row = pixels + (size_t)y * width * bpp;
+            if (depth == 8) {
+                int n = bytesPerLine < width ? bytesPerLine : width;
+                memcpy(row, line.data(), (size_t)n);
+            } else {
+                for (int plane = 0; plane < 3; plane++) {
+                    const uint8_t *src = line.data() + (size_t)plane * bytesPerLine;
+                    int n = bytesPerLine < width ? bytesPerLine : width;
+                    for (int x = 0; x < n; x++)
+                        row[x * 3 + (2 - plane)] = src[x];
+                }
+            }
         }
-        int count = 1, value = b;
-        if (b >= 192) {
-          count = b & 63;
-          value = Stream_Getc(s);
-          if (value < 0) {
+    }
+    if (depth == 8 && pal) {
+        uint8_t *rgba = (uint8_t *)calloc(256, 4);
+        if (!rgba) {
+            free(pixels);
+            SetOutOfMemory();
+            return failRestore();
+        }
+        int b;
+        while ((b = Stream_Getc(s)) >= 0 && b != 12) {
+        }
+        if (b == 12) {
+            for (int i = 0; i < 256; i++) {
+                uint8_t rgb[3] = {0, 0, 0};
+                Stream_Read(rgb, 1, 3, s); // a cut palette keeps black entries
+                rgba[i * 4] = rgb[0], rgba[i * 4 + 1] = rgb[1], rgba[i * 4 + 2] = rgb[2],
+                         rgba[i * 4 + 3] = 255;
+            }
+            rgba[3] = 0;
+        } else {
+            for (int i = 0; i < 16; i++)
+                rgba[i * 4] = pal16[i * 3], rgba[i * 4 + 1] = pal16[i * 3 + 1],
+                         rgba[i * 4 + 2] = pal16[i * 3 + 2], rgba[i * 4 + 3] = 255;
+        }
+        int ok = Pal_Init(pal, 256, rgba, PAL_COPY | (sysMem ? PAL_SYSMEM : 0));
+        free(rgba);
+        if (!ok) {
             free(pixels);
             return failRestore();
-          }
         }
-        // a run may cross the end of the line: the excess is dropped
-        for (int k = 0; k < count && i < lineBytes; k++) line[(size_t)i++] = (uint8_t)value;
-      }
-      uint8_t* row = pixels + (size_t)y * width * bpp;
-      if (depth == 8) {
-        int n = bytesPerLine < width ? bytesPerLine : width;
-        memcpy(row, line.data(), (size_t)n);
-      } else {
-        for (int plane = 0; plane < 3; plane++) {
-          const uint8_t* src = line.data() + (size_t)plane * bytesPerLine;
-          int n = bytesPerLine < width ? bytesPerLine : width;
-          for (int x = 0; x < n; x++) row[x * 3 + (2 - plane)] = src[x];
-        }
-      }
     }
-  }
-  if (depth == 8 && pal) {
-    uint8_t* rgba = (uint8_t*)calloc(256, 4);
-    if (!rgba) {
-      free(pixels);
-      SetOutOfMemory();
-      return failRestore();
-    }
-    int b;
-    while ((b = Stream_Getc(s)) >= 0 && b != 12) {
-    }
-    if (b == 12) {
-      for (int i = 0; i < 256; i++) {
-        uint8_t rgb[3] = {0, 0, 0};
-        Stream_Read(rgb, 1, 3, s);  // a cut palette keeps black entries
-        rgba[i * 4] = rgb[0], rgba[i * 4 + 1] = rgb[1], rgba[i * 4 + 2] = rgb[2], rgba[i * 4 + 3] = 255;
-      }
-      rgba[3] = 0;
-    } else {
-      for (int i = 0; i < 16; i++)
-        rgba[i * 4] = pal16[i * 3], rgba[i * 4 + 1] = pal16[i * 3 + 1], rgba[i * 4 + 2] = pal16[i * 3 + 2],
-                 rgba[i * 4 + 3] = 255;
-    }
-    int ok = Pal_Init(pal, 256, rgba, PAL_COPY | (sysMem ? PAL_SYSMEM : 0));
-    free(rgba);
-    if (!ok) {
-      free(pixels);
-      return failRestore();
-    }
-  }
-  Stream_Seek(s, start, 0);
-  if (outW) *outW = width;
-  if (outH) *outH = height;
-  if (outDepth) *outDepth = depth;
-  if (outSize) *outSize = size;
-  return pixels;
+    Stream_Seek(s, start, 0);
+    if (outW) *outW = width;
+    if (outH) *outH = height;
+    if (outDepth) *outDepth = depth;
+    if (outSize) *outSize = size;
+    return pixels;
 }
 
-SprSet* SprSet_LoadPCX(Stream* s, int sysMem) {
-  Palette pal;
-  memset(&pal, 0, sizeof pal);
-  int w, h, depth, size;
-  uint8_t* px = PCX_Read(&pal, s, sysMem, &w, &h, &depth, &size);
-  if (!px) return nullptr;
-  SprSet* set = SprSet_Create(depth == 8 ? 1 : 0, 1);
-  SpriteRec rec;
-  int mode = SPR_OWN | SPR_DECODE | (sysMem ? SPR_SYSMEM : 0);
-  if (!set) {
-    free(px);
-    Pal_Free(&pal);
-    return nullptr;
-  }
-  if (!Sprite_Init(mode, &rec, SPRITE_RAW, px, size, w, h, depth, 0, 0)) {
-    Pal_Free(&pal);
-    SprSet_Free(set);
-    return nullptr;
-  }
-  if (depth == 8) {
-    if (!SprSet_AddPalette(set, &pal, 0, 0)) {
-      Pal_Free(&pal);
-      Sprite_Free(&rec);
-      SprSet_Free(set);
-      return nullptr;
+SprSet *SprSet_LoadPCX(Stream *s, int sysMem) {
+    Palette pal;
+    memset(&pal, 0, sizeof pal);
+    int w, h, depth, size;
+    uint8_t *px = PCX_Read(&pal, s, sysMem, &w, &h, &depth, &size);
+    if (!px) return nullptr;
+    SprSet *set = SprSet_Create(depth == 8 ? 1 : 0, 1);
+    SpriteRec rec;
+    int mode = SPR_OWN | SPR_DECODE | (sysMem ? SPR_SYSMEM : 0);
+    if (!set) {
+        free(px);
+        Pal_Free(&pal);
+        return nullptr;
     }
-    rec.paletteSlot = 0;
-  }
-  if (!SprSet_AddSprite(set, &rec, 0, 0)) {
-    Sprite_Free(&rec);
-    SprSet_Free(set);
-    return nullptr;
-  }
-  return set;
+    if (!Sprite_Init(mode, &rec, SPRITE_RAW, px, size, w, h, depth, 0, 0)) {
+        Pal_Free(&pal);
+        SprSet_Free(set);
+        return nullptr;
+    }
+    if (depth == 8) {
+        if (!SprSet_AddPalette(set, &pal, 0, 0)) {
+            Pal_Free(&pal);
+            Sprite_Free(&rec);
+            SprSet_Free(set);
+            return nullptr;
+        }
+        rec.paletteSlot = 0;
+    }
+    if (!SprSet_AddSprite(set, &rec, 0, 0)) {
+        Sprite_Free(&rec);
+        SprSet_Free(set);
+        return nullptr;
+    }
+    return set;
 }
 
 // ---------------------------------------------------------------------------------
 // Version 1
 // ---------------------------------------------------------------------------------
 
-static int select_count(const SffSelect* list) {
-  int n = 0;
-  if (list)
-    while (list[n].group != -1) n++;
-  return n;
+static int select_count(const SffSelect *list) {
+    int n = 0;
+    if (list)
+        while (list[n].group != -1)
+            n++;
+    return n;
 }
-static bool selected(const SffSelect* list, int group, int number) {
-  if (!list || list[0].group == -1) return true;
-  for (int i = 0; list[i].group != -1; i++)
-    if (list[i].group == group && list[i].number == number) return true;
-  return false;
+static bool selected(const SffSelect *list, int group, int number) {
+    if (!list || list[0].group == -1) return true;
+    for (int i = 0; list[i].group != -1; i++)
+        if (list[i].group == group && list[i].number == number) return true;
+    return false;
 }
 
-static SprSet* read_v1(Stream* s, const SffHeader* h, const SffSelect* list) {
-  bool all = !list || list[0].group == -1;
-  int wanted = select_count(list);
-  long total = Stream_Size(s);
-  if (total < 0) return nullptr;
-  // a subfile takes at least its 32-byte subheader
-  if ((uint64_t)h->imageCount > (uint64_t)(total > 512 ? total - 512 : 0) / 32) {
-    Log_Printf(3, "SFF: image count %u does not fit in the file\n", h->imageCount);
-    return nullptr;
-  }
-  SprSet* set = SprSet_Create(1, all ? (int)h->imageCount : (wanted > 0 ? wanted : 1));
-  if (!set) return nullptr;
-  auto failSet = [&]() -> SprSet* {
-    SprSet_Free(set);
-    return nullptr;
-  };
-  // palettes come one per picture: grow their array in larger steps
-  if (set->palettes) set->palettes->growStep = 64;
-  int paletteCounter = 0;
-  int lastPalette = -1;  // slot of the last palette read
-  int loaded = 0;
-  uint64_t offset = h->firstSubfile;
-  for (uint32_t i = 0; i < h->imageCount; i++) {
-    if (!all && loaded >= wanted) break;
-    if (offset + 32 > (uint64_t)total) {
-      Log_Printf(3, "SFF: subfile %u lies outside the file\n", i);
-      return failSet();
+static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
+    bool all = !list || list[0].group == -1;
+    int wanted = select_count(list);
+    long total = Stream_Size(s);
+    if (total < 0) return nullptr;
+    // a subfile takes at least its 32-byte subheader
+    if ((uint64_t)h->imageCount > (uint64_t)(total > 512 ? total - 512 : 0) / 32) {
+        Log_Printf(3, "SFF: image count %u does not fit in the file\n", h->imageCount);
+        return nullptr;
     }
-    SffV1Subheader sh;
-    if (Stream_Seek(s, (long)offset, 0) != 0 || !SFF_ReadV1Subheader(s, &sh)) return failSet();
-    uint64_t dataStart = offset + 32;
-    offset = sh.next;
-    if (!all) {
-      bool want = sh.length > 0 && selected(list, sh.group, sh.number) &&
-                  SprSet_FindSprite(set, sh.group, sh.number) < 0;
-      if (!want) continue;
-    }
-    SpriteRec rec;
-    if (sh.length <= 0) {
-      // a link may only name a sprite already loaded before this one
-      SpriteRec* src = sh.linked < (uint32_t)i ? SprSet_GetSprite(set, sh.linked) : nullptr;
-      if (!src) {
-        Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", i, sh.linked);
-        return failSet();
-      }
-      rec = *src;
-      rec.ownsData = 0;
-      rec.ownsRows = 0;
-      rec.axisX = sh.axisX;
-      rec.axisY = sh.axisY;
-    } else {
-      // the picture is read from its own bytes only
-      uint64_t len = (uint64_t)(uint32_t)sh.length;
-      if (len > (uint64_t)total - dataStart) len = (uint64_t)total - dataStart;
-      std::vector<uint8_t> bytes((size_t)len);
-      if (Stream_Seek(s, (long)dataStart, 0) != 0 || Stream_Read(bytes.data(), 1, (size_t)len, s) != (size_t)len)
-        return failSet();
-      Stream* ms = Stream_OpenMemory(bytes.data(), (long)len);
-      if (!ms) return failSet();
-      bool wantPalette = !(sh.samePalette && lastPalette >= 0);
-      Palette pal;
-      memset(&pal, 0, sizeof pal);
-      int w, hgt, depth, size;
-      uint8_t* px = PCX_Read(wantPalette ? &pal : nullptr, ms, 0, &w, &hgt, &depth, &size);
-      Stream_Close(ms);
-      if (!px) {
-        Log_Printf(3, "SFF: sprite %u: unreadable PCX picture\n", i);
-        return failSet();
-      }
-      if (!Sprite_Init(SPR_OWN | SPR_DECODE, &rec, SPRITE_RAW, px, size, w, hgt, depth, sh.axisX, sh.axisY)) {
-        Pal_Free(&pal);
-        return failSet();
-      }
-      if (depth > 8) {
-        Pal_Free(&pal);
-      } else if (wantPalette) {
-        if (!SprSet_AddPalette(set, &pal, 0, paletteCounter)) {
-          Pal_Free(&pal);
-          Sprite_Free(&rec);
-          return failSet();
+    SprSet *set = SprSet_Create(1, all ? (int)h->imageCount : (wanted > 0 ? wanted : 1));
+    if (!set) return nullptr;
+    auto failSet = [&]() -> SprSet * {
+        SprSet_Free(set);
+        return nullptr;
+    };
+    // palettes come one per picture: grow their array in larger steps
+    if (set->palettes) set->palettes->growStep = 64;
+    int paletteCounter = 0;
+    int lastPalette = -1; // slot of the last palette read
+    int loaded = 0;
+    uint64_t offset = h->firstSubfile;
+    for (uint32_t i = 0; i < h->imageCount; i++) {
+        if (!all && loaded >= wanted) break;
+        if (offset + 32 > (uint64_t)total) {
+            Log_Printf(3, "SFF: subfile %u lies outside the file\n", i);
+            return failSet();
         }
-        int slot = SlotArray_FindIndex(set->palettes, 0, paletteCounter);
-        paletteCounter++;
-        lastPalette = slot;
-        if (pal.colourCount == rec.colourCount) rec.paletteSlot = slot;
-      } else {
-        const Palette* last = (const Palette*)SlotArray_At(set->palettes, lastPalette);
-        if (last && last->colourCount == rec.colourCount) rec.paletteSlot = lastPalette;
-      }
+        SffV1Subheader sh;
+        if (Stream_Seek(s, (long)offset, 0) != 0 || !SFF_ReadV1Subheader(s, &sh)) return failSet();
+        uint64_t dataStart = offset + 32;
+        offset = sh.next;
+        if (!all) {
+            bool want = sh.length > 0 && selected(list, sh.group, sh.number) &&
+                        SprSet_FindSprite(set, sh.group, sh.number) < 0;
+            if (!want) continue;
+        }
+        SpriteRec rec;
+        if (sh.length <= 0) {
+            // a link may only name a sprite already loaded before this one
+            SpriteRec *src = sh.linked < (uint32_t)i ? SprSet_GetSprite(set, sh.linked) : nullptr;
+            if (!src) {
+                Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", i,
+                           sh.linked);
+                return failSet();
+            }
+            rec = *src;
+            rec.ownsData = 0;
+            rec.ownsRows = 0;
+            rec.axisX = sh.axisX;
+            rec.axisY = sh.axisY;
+        } else {
+            // the picture is read from its own bytes only
+            uint64_t len = (uint64_t)(uint32_t)sh.length;
+            if (len > (uint64_t)total - dataStart) len = (uint64_t)total - dataStart;
+            std::vector<uint8_t> bytes((size_t)len);
+            if (Stream_Seek(s, (long)dataStart, 0) != 0 ||
+                Stream_Read(bytes.data(), 1, (size_t)len, s) != (size_t)len)
+                return failSet();
+            Stream *ms = Stream_OpenMemory(bytes.data(), (long)len);
+            if (!ms) return failSet();
+            bool wantPalette = !(sh.samePalette && lastPalette >= 0);
+            Palette pal;
+            memset(&pal, 0, sizeof pal);
+            int w, hgt, depth, size;
+            uint8_t *px = PCX_Read(wantPalette ? &pal : nullptr, ms, 0, &w, &hgt, &depth, &size);
+            Stream_Close(ms);
+            if (!px) {
+                Log_Printf(3, "SFF: sprite %u: unreadable PCX picture\n", i);
+                return failSet();
+            }
+            if (!Sprite_Init(SPR_OWN | SPR_DECODE, &rec, SPRITE_RAW, px, size, w, hgt, depth, sh.axisX,
+                             sh.axisY)) {
+                Pal_Free(&pal);
+                return failSet();
+            }
+            if (depth > 8) {
+                Pal_Free(&pal);
+            } else if (wantPalette) {
+                if (!SprSet_AddPalette(set, &pal, 0, paletteCounter)) {
+                    Pal_Free(&pal);
+                    Sprite_Free(&rec);
+                    return failSet();
+                }
+                int slot = SlotArray_FindIndex(set->palettes, 0, paletteCounter);
+                paletteCounter++;
+                lastPalette = slot;
+                if (pal.colourCount == rec.colourCount) rec.paletteSlot = slot;
+            } else {
+                const Palette *last = (const Palette *)SlotArray_At(set->palettes, lastPalette);
+                if (last && last->colourCount == rec.colourCount) rec.paletteSlot = lastPalette;
+            }
+        }
+        if (!SprSet_AddSprite(set, &rec, sh.group, sh.number)) {
+            if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
+            return failSet();
+        }
+        loaded++;
     }
-    if (!SprSet_AddSprite(set, &rec, sh.group, sh.number)) {
-      if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
-      return failSet();
-    }
-    loaded++;
-  }
-  return set;
+    return set;
 }
 
-SprSet* SFF_ReadV1(Stream* s, const SffHeader* h) { return read_v1(s, h, nullptr); }
-SprSet* SFF_ReadV1Selected(Stream* s, const SffHeader* h, const SffSelect* list) { return read_v1(s, h, list); }
+SprSet *SFF_ReadV1(Stream *s, const SffHeader *h) {
+    return read_v1(s, h, nullptr);
+}
+SprSet *SFF_ReadV1Selected(Stream *s, const SffHeader *h, const SffSelect *list) {
+    return read_v1(s, h, list);
+}
 
 // ---------------------------------------------------------------------------------
 // Version 2
 // ---------------------------------------------------------------------------------
 
-static bool inside(uint64_t offset, uint64_t length, uint64_t area) { return offset <= area && length <= area - offset; }
+static bool inside(uint64_t offset, uint64_t length, uint64_t area) {
+    return offset <= area && length <= area - offset;
+}
 
-SprSet* SFF_ReadV2(Stream* s, const SffHeader* h, const SffSelect* list) {
-  bool all = !list || list[0].group == -1;
-  long total = Stream_Size(s);
-  if (total < 0) return nullptr;
-  const uint64_t fileSize = (uint64_t)total;
-  const uint32_t P = h->v2[SFF2_PALETTE_COUNT], S = h->v2[SFF2_SPRITE_COUNT];
-  const uint64_t palOff = h->v2[SFF2_PALETTE_OFFSET], sprOff = h->v2[SFF2_SPRITE_OFFSET];
-  const uint64_t ldOff = h->v2[SFF2_LDATA_OFFSET], ldLen = h->v2[SFF2_LDATA_LENGTH];
-  const uint64_t tdOff = h->v2[SFF2_TDATA_OFFSET], tdLen = h->v2[SFF2_TDATA_LENGTH];
-  if (!inside(palOff, (uint64_t)P * 16, fileSize) || !inside(sprOff, (uint64_t)S * 28, fileSize)) {
-    Log_Printf(3, "SFF: node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
-    return nullptr;
-  }
-  if (!inside(ldOff, ldLen, fileSize) || !inside(tdOff, tdLen, fileSize)) {
-    Log_Printf(3, "SFF: data areas do not fit in the file\n");
-    return nullptr;
-  }
-  std::vector<SffPaletteNode> pals(P);
-  std::vector<SffSpriteNode> sprs(S);
-  if (P > 0 && Stream_Seek(s, (long)palOff, 0) != 0) return nullptr;
-  for (uint32_t i = 0; i < P; i++)
-    if (!SFF_ReadPaletteNode(s, &pals[i])) return nullptr;
-  if (S > 0 && Stream_Seek(s, (long)sprOff, 0) != 0) return nullptr;
-  for (uint32_t i = 0; i < S; i++)
-    if (!SFF_ReadSpriteNode(s, &sprs[i])) return nullptr;
-
-  // check every node against its area before anything is built
-  for (uint32_t i = 0; i < P; i++) {
-    const SffPaletteNode& n = pals[i];
-    if (n.length == 0) {
-      if (n.linked >= i) {
-        Log_Printf(3, "SFF: palette %u linked to index %u, which is not an earlier palette\n", i, n.linked);
+SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
+    bool all = !list || list[0].group == -1;
+    long total = Stream_Size(s);
+    if (total < 0) return nullptr;
+    const uint64_t fileSize = (uint64_t)total;
+    const uint32_t P = h->v2[SFF2_PALETTE_COUNT], S = h->v2[SFF2_SPRITE_COUNT];
+    const uint64_t palOff = h->v2[SFF2_PALETTE_OFFSET], sprOff = h->v2[SFF2_SPRITE_OFFSET];
+    const uint64_t ldOff = h->v2[SFF2_LDATA_OFFSET], ldLen = h->v2[SFF2_LDATA_LENGTH];
+    const uint64_t tdOff = h->v2[SFF2_TDATA_OFFSET], tdLen = h->v2[SFF2_TDATA_LENGTH];
+    if (!inside(palOff, (uint64_t)P * 16, fileSize) || !inside(sprOff, (uint64_t)S * 28, fileSize)) {
+        Log_Printf(3, "SFF: node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
         return nullptr;
-      }
-      continue;
     }
-    if (n.colourCount < 1 || n.colourCount > 256 || n.length < 4u * n.colourCount ||
-        !inside(n.offset, n.length, ldLen)) {
-      Log_Printf(3, "SFF: palette %u has bad colour data (%u colours, offset %u, length %u)\n", i, n.colourCount,
-                 n.offset, n.length);
-      return nullptr;
-    }
-  }
-  std::vector<uint32_t> root(S);  // node holding the data of each sprite
-  for (uint32_t k = 0; k < S; k++) {
-    const SffSpriteNode& n = sprs[k];
-    if (n.length == 0) {
-      if (n.linked >= k) {
-        Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", k, n.linked);
+    if (!inside(ldOff, ldLen, fileSize) || !inside(tdOff, tdLen, fileSize)) {
+        Log_Printf(3, "SFF: data areas do not fit in the file\n");
         return nullptr;
-      }
-      root[k] = root[n.linked];
-      continue;
     }
-    root[k] = k;
-    bool tdata = (n.flags & 1) != 0;
-    if (n.length < 4 || !inside(n.offset, n.length, tdata ? tdLen : ldLen)) {
-      Log_Printf(3, "SFF: sprite %u data (offset %u, length %u) lies outside its area\n", k, n.offset, n.length);
-      return nullptr;
-    }
-    bool depthOk = (n.depth >= 1 && n.depth <= 8) || n.depth == 24 || n.depth == 32;
-    if (!depthOk) {
-      Log_Printf(3, "SFF: sprite %u has colour depth %u\n", k, n.depth);
-      return nullptr;
-    }
-    // indexed codes need an indexed depth, the colour PNG codes their own depth
-    bool fits = true;
-    if (n.format == CODEC_RLE5 || n.format == CODEC_LZ5 || n.format == CODEC_PNG8) fits = n.depth <= 8;
-    if (n.format == CODEC_PNG24) fits = n.depth == 24;
-    if (n.format == CODEC_PNG32) fits = n.depth == 32;
-    if (!fits) {
-      Log_Printf(3, "SFF: sprite %u: compression code %u does not match colour depth %u\n", k, n.format, n.depth);
-      return nullptr;
-    }
-  }
-
-  // which nodes are loaded, and which data records the block must hold
-  std::vector<char> want(S, 0), needData(S, 0);
-  for (uint32_t k = 0; k < S; k++) {
-    want[k] = selected(list, sprs[k].group, sprs[k].number) ? 1 : 0;
-    if (want[k]) needData[root[k]] = 1;
-  }
-  SprSet* set = SprSet_Create((int)P, (int)S);
-  if (!set) return nullptr;
-  auto failSet = [&]() -> SprSet* {
-    SprSet_Free(set);
-    return nullptr;
-  };
-
-  // the data block: ldata whole, or the pieces a selection needs, packed
-  std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
-  uint64_t blockSize = 0;
-  if (all) {
-    blockSize = ldLen;
-    for (uint32_t i = 0; i < P; i++) palAt[i] = pals[i].offset;
-    for (uint32_t k = 0; k < S; k++) sprAt[k] = sprs[k].offset;
-  } else {
+    std::vector<SffPaletteNode> pals(P);
+    std::vector<SffSpriteNode> sprs(S);
+    if (P > 0 && Stream_Seek(s, (long)palOff, 0) != 0) return nullptr;
     for (uint32_t i = 0; i < P; i++)
-      if (pals[i].length) palAt[i] = blockSize, blockSize += pals[i].length;
-    for (uint32_t k = 0; k < S; k++)
-      if (needData[k] && sprs[k].length && !(sprs[k].flags & 1)) sprAt[k] = blockSize, blockSize += sprs[k].length;
-  }
-  if (blockSize > 0) {
-    set->data = (uint8_t*)malloc((size_t)blockSize);
-    if (!set->data) {
-      SetOutOfMemory();
-      return failSet();
+        if (!SFF_ReadPaletteNode(s, &pals[i])) return nullptr;
+    if (S > 0 && Stream_Seek(s, (long)sprOff, 0) != 0) return nullptr;
+    for (uint32_t i = 0; i < S; i++)
+        if (!SFF_ReadSpriteNode(s, &sprs[i])) return nullptr;
+
+    // check every node against its area before anything is built
+    for (uint32_t i = 0; i < P; i++) {
+        const SffPaletteNode &n = pals[i];
+        if (n.length == 0) {
+            if (n.linked >= i) {
+                Log_Printf(3, "SFF: palette %u linked to index %u, which is not an earlier palette\n", i,
+                           n.linked);
+                return nullptr;
+            }
+            continue;
+        }
+        if (n.colourCount < 1 || n.colourCount > 256 || n.length < 4u * n.colourCount ||
+            !inside(n.offset, n.length, ldLen)) {
+            Log_Printf(3, "SFF: palette %u has bad colour data (%u colours, offset %u, length %u)\n", i,
+                       n.colourCount, n.offset, n.length);
+            return nullptr;
+        }
     }
+    std::vector<uint32_t> root(S); // node holding the data of each sprite
+    for (uint32_t k = 0; k < S; k++) {
+        const SffSpriteNode &n = sprs[k];
+        if (n.length == 0) {
+            if (n.linked >= k) {
+                Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", k,
+                           n.linked);
+                return nullptr;
+            }
+            root[k] = root[n.linked];
+            continue;
+        }
+        root[k] = k;
+        bool tdata = (n.flags & 1) != 0;
+        if (n.length < 4 || !inside(n.offset, n.length, tdata ? tdLen : ldLen)) {
+            Log_Printf(3, "SFF: sprite %u data (offset %u, length %u) lies outside its area\n", k, n.offset,
+                       n.length);
+            return nullptr;
+        }
+        bool depthOk = (n.depth >= 1 && n.depth <= 8) || n.depth == 24 || n.depth == 32;
+        if (!depthOk) {
+            Log_Printf(3, "SFF: sprite %u has colour depth %u\n", k, n.depth);
+            return nullptr;
+        }
+        // indexed codes need an indexed depth, the colour PNG codes their own depth
+        bool fits = true;
+        if (n.format == CODEC_RLE5 || n.format == CODEC_LZ5 || n.format == CODEC_PNG8) fits = n.depth <= 8;
+        if (n.format == CODEC_PNG24) fits = n.depth == 24;
+        if (n.format == CODEC_PNG32) fits = n.depth == 32;
+        if (!fits) {
+            Log_Printf(3, "SFF: sprite %u: compression code %u does not match colour depth %u\n", k, n.format,
+                       n.depth);
+            return nullptr;
+        }
+    }
+
+    // which nodes are loaded, and which data records the block must hold
+    std::vector<char> want(S, 0), needData(S, 0);
+    for (uint32_t k = 0; k < S; k++) {
+        want[k] = selected(list, sprs[k].group, sprs[k].number) ? 1 : 0;
+        if (want[k]) needData[root[k]] = 1;
+    }
+    SprSet *set = SprSet_Create((int)P, (int)S);
+    if (!set) return nullptr;
+    auto failSet = [&]() -> SprSet * {
+        SprSet_Free(set);
+        return nullptr;
+    };
+
+    // the data block: ldata whole, or the pieces a selection needs, packed
+    std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
+    uint64_t blockSize = 0;
     if (all) {
-      if (Stream_Seek(s, (long)ldOff, 0) != 0 || Stream_Read(set->data, 1, (size_t)ldLen, s) != (size_t)ldLen)
-        return failSet();
+        blockSize = ldLen;
+        for (uint32_t i = 0; i < P; i++)
+            palAt[i] = pals[i].offset;
+        for (uint32_t k = 0; k < S; k++)
+            sprAt[k] = sprs[k].offset;
     } else {
-      auto readPiece = [&](uint64_t from, uint64_t len, uint64_t at) {
-        return Stream_Seek(s, (long)(ldOff + from), 0) == 0 &&
-               Stream_Read(set->data + at, 1, (size_t)len, s) == (size_t)len;
-      };
-      for (uint32_t i = 0; i < P; i++)
-        if (pals[i].length && !readPiece(pals[i].offset, pals[i].length, palAt[i])) return failSet();
-      for (uint32_t k = 0; k < S; k++)
-        if (needData[k] && sprs[k].length && !(sprs[k].flags & 1) &&
-            !readPiece(sprs[k].offset, sprs[k].length, sprAt[k]))
-          return failSet();
+        for (uint32_t i = 0; i < P; i++)
+            if (pals[i].length) palAt[i] = blockSize, blockSize += pals[i].length;
+        for (uint32_t k = 0; k < S; k++)
+            if (needData[k] && sprs[k].length && !(sprs[k].flags & 1))
+                sprAt[k] = blockSize, blockSize += sprs[k].length;
     }
-  }
-
-  // palettes
-  for (uint32_t i = 0; i < P; i++) {
-    const SffPaletteNode& n = pals[i];
-    Palette pal;
-    if (n.length) {
-      uint8_t* colours = set->data + palAt[i];
-      if (h->version == SFF_VERSION_200) {
-        colours[3] = 0;
-        for (int c = 1; c < n.colourCount; c++) colours[c * 4 + 3] = 255;
-      }
-      if (!Pal_Init(&pal, n.colourCount, colours, 0)) return failSet();
-    } else {
-      // palette slots follow the node order
-      pal = *(const Palette*)SlotArray_At(set->palettes, n.linked);
-      pal.owns = 0;
-    }
-    if (!SprSet_AddPalette(set, &pal, n.group, n.number)) {
-      Pal_Free(&pal);
-      return failSet();
-    }
-  }
-
-  // sprites
-  std::vector<int32_t> slotOf(S, -1);
-  int renderMode = Sprite_RenderMode();
-  for (uint32_t k = 0; k < S; k++) {
-    if (!want[k]) continue;
-    const SffSpriteNode& n = sprs[k];
-    SpriteRec rec;
-    uint32_t r = root[k];
-    if (r != k && slotOf[r] >= 0) {
-      rec = *SprSet_GetSprite(set, slotOf[r]);
-      rec.ownsData = 0;
-      rec.ownsRows = 0;
-      rec.axisX = n.axisX;
-      rec.axisY = n.axisY;
-    } else {
-      const SffSpriteNode& d = sprs[r];
-      int code = d.format;
-      bool known = code == 0 || (code >= 2 && code <= 4) || (code >= 10 && code <= 12);
-      if (!known) {
-        // no decoder for this code: the sprite exists but has no pixels
-        Log_Printf(5, "SFF: sprite %u uses compression code %u, which has no decoder\n", r, code);
-        if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX, n.axisY))
-          return failSet();
-      } else if (d.flags & 1) {
-        std::vector<uint8_t> buf(d.length);
-        if (Stream_Seek(s, (long)(tdOff + d.offset), 0) != 0 ||
-            Stream_Read(buf.data(), 1, d.length, s) != d.length)
-          return failSet();
-        void* data = buf.data();
-        int size = (int)d.length;
-        if (code == 0) data = buf.data() + 4, size -= 4;
-        if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
-                         n.axisY)) {
-          Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
-          return failSet();
+    if (blockSize > 0) {
+        set->data = (uint8_t *)malloc((size_t)blockSize);
+        if (!set->data) {
+            SetOutOfMemory();
+            return failSet();
         }
-      } else {
-        uint8_t* data = set->data + sprAt[r];
-        int size = (int)d.length;
-        if (code == 0) data += 4, size -= 4;
-        int mode = renderMode == 0 ? 0 : SPR_DECODE;
-        if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX, n.axisY)) {
-          Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
-          return failSet();
+        if (all) {
+            if (Stream_Seek(s, (long)ldOff, 0) != 0 ||
+                Stream_Read(set->data, 1, (size_t)ldLen, s) != (size_t)ldLen)
+                return failSet();
+        } else {
+            auto readPiece = [&](uint64_t from, uint64_t len, uint64_t at) {
+                return Stream_Seek(s, (long)(ldOff + from), 0) == 0 &&
+                       Stream_Read(set->data + at, 1, (size_t)len, s) == (size_t)len;
+            };
+            for (uint32_t i = 0; i < P; i++)
+                if (pals[i].length && !readPiece(pals[i].offset, pals[i].length, palAt[i])) return failSet();
+            for (uint32_t k = 0; k < S; k++)
+                if (needData[k] && sprs[k].length && !(sprs[k].flags & 1) &&
+                    !readPiece(sprs[k].offset, sprs[k].length, sprAt[k]))
+                    return failSet();
         }
-      }
-      if (r != k) {
-        rec.axisX = n.axisX;
-        rec.axisY = n.axisY;
-      }
     }
-    rec.paletteSlot = -1;
-    if (n.depth <= 8 && n.palette < P) {
-      const Palette* p = (const Palette*)SlotArray_At(set->palettes, n.palette);
-      if (p && p->colourCount == rec.colourCount) rec.paletteSlot = n.palette;
+
+    // palettes
+    for (uint32_t i = 0; i < P; i++) {
+        const SffPaletteNode &n = pals[i];
+        Palette pal;
+        if (n.length) {
+            uint8_t *colours = set->data + palAt[i];
+            if (h->version == SFF_VERSION_200) {
+                colours[3] = 0;
+                for (int c = 1; c < n.colourCount; c++)
+                    colours[c * 4 + 3] = 255;
+            }
+            if (!Pal_Init(&pal, n.colourCount, colours, 0)) return failSet();
+        } else {
+            // palette slots follow the node order
+            pal = *(const Palette *)SlotArray_At(set->palettes, n.linked);
+            pal.owns = 0;
+        }
+        if (!SprSet_AddPalette(set, &pal, n.group, n.number)) {
+            Pal_Free(&pal);
+            return failSet();
+        }
     }
-    int slot = SlotArray_FindFree(set->sprites);
-    if (!SprSet_AddSprite(set, &rec, n.group, n.number)) {
-      if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
-      return failSet();
+
+    // sprites
+    std::vector<int32_t> slotOf(S, -1);
+    int renderMode = Sprite_RenderMode();
+    for (uint32_t k = 0; k < S; k++) {
+        if (!want[k]) continue;
+        const SffSpriteNode &n = sprs[k];
+        SpriteRec rec;
+        uint32_t r = root[k];
+        if (r != k && slotOf[r] >= 0) {
+            rec = *SprSet_GetSprite(set, slotOf[r]);
+            rec.ownsData = 0;
+            rec.ownsRows = 0;
+            rec.axisX = n.axisX;
+            rec.axisY = n.axisY;
+        } else {
+            const SffSpriteNode &d = sprs[r];
+            int code = d.format;
+            bool known = code == 0 || (code >= 2 && code <= 4) || (code >= 10 && code <= 12);
+            if (!known) {
+                // no decoder for this code: the sprite exists but has no pixels
+                Log_Printf(5, "SFF: sprite %u uses compression code %u, which has no decoder\n", r, code);
+                if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX,
+                                 n.axisY))
+                    return failSet();
+            } else if (d.flags & 1) {
+                std::vector<uint8_t> buf(d.length);
+                if (Stream_Seek(s, (long)(tdOff + d.offset), 0) != 0 ||
+                    Stream_Read(buf.data(), 1, d.length, s) != d.length)
+                    return failSet();
+                void *data = buf.data();
+                int size = (int)d.length;
+                if (code == 0) data = buf.data() + 4, size -= 4;
+                if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth,
+                                 n.axisX, n.axisY)) {
+                    Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
+                    return failSet();
+                }
+            } else {
+                uint8_t *data = set->data + sprAt[r];
+                int size = (int)d.length;
+                if (code == 0) data += 4, size -= 4;
+                int mode = renderMode == 0 ? 0 : SPR_DECODE;
+                if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
+                                 n.axisY)) {
+                    Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
+                    return failSet();
+                }
+            }
+            if (r != k) {
+                rec.axisX = n.axisX;
+                rec.axisY = n.axisY;
+            }
+        }
+        rec.paletteSlot = -1;
+        if (n.depth <= 8 && n.palette < P) {
+            const Palette *p = (const Palette *)SlotArray_At(set->palettes, n.palette);
+            if (p && p->colourCount == rec.colourCount) rec.paletteSlot = n.palette;
+        }
+        int slot = SlotArray_FindFree(set->sprites);
+        if (!SprSet_AddSprite(set, &rec, n.group, n.number)) {
+            if (rec.ownsData || rec.ownsRows) Sprite_Free(&rec);
+            return failSet();
+        }
+        slotOf[k] = slot;
     }
-    slotOf[k] = slot;
-  }
-  return set;
+    return set;
 }
 
 // ---------------------------------------------------------------------------------
 // Entry points
 // ---------------------------------------------------------------------------------
 
-static SprSet* read_any(Stream* s, const SffSelect* list) {
-  if (!s) return nullptr;
-  long pos = Stream_Tell(s);
-  SffHeader h;
-  uint32_t version = 0;
-  if (!SFF_ReadHeader(s, &h, &version)) {
+static SprSet *read_any(Stream *s, const SffSelect *list) {
+    if (!s) return nullptr;
+    long pos = Stream_Tell(s);
+    SffHeader h;
+    uint32_t version = 0;
+    if (!SFF_ReadHeader(s, &h, &version)) {
+        Stream_Seek(s, pos, 0);
+        return nullptr;
+    }
+    uint32_t compat = version == SFF_VERSION_101 ? h.firstSubfile : h.v2[SFF2_COMPATVER];
+    Log_Printf(7, "SFF version %08X (compatver %08X)\n", version, compat);
+    SprSet *set = nullptr;
+    if (version == SFF_VERSION_101) {
+        set = read_v1(s, &h, list);
+    } else if (compat > SFF_VERSION_201) {
+        Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
+    } else {
+        set = SFF_ReadV2(s, &h, list);
+    }
+    if (set) set->version = version;
     Stream_Seek(s, pos, 0);
-    return nullptr;
-  }
-  uint32_t compat = version == SFF_VERSION_101 ? h.firstSubfile : h.v2[SFF2_COMPATVER];
-  Log_Printf(7, "SFF version %08X (compatver %08X)\n", version, compat);
-  SprSet* set = nullptr;
-  if (version == SFF_VERSION_101) {
-    set = read_v1(s, &h, list);
-  } else if (compat > SFF_VERSION_201) {
-    Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
-  } else {
-    set = SFF_ReadV2(s, &h, list);
-  }
-  if (set) set->version = version;
-  Stream_Seek(s, pos, 0);
-  return set;
+    return set;
 }
 
-SprSet* SFF_Read(Stream* s) { return read_any(s, nullptr); }
-
-SprSet* SFF_ReadSelected(Stream* s, const SffSelect* list) {
-  static const SffSelect allList[1] = {{-1, 0}};
-  return read_any(s, list ? list : allList);
+SprSet *SFF_Read(Stream *s) {
+    return read_any(s, nullptr);
 }
 
-SprSet* SFF_Load(const char* path) {
-  if (!path) return nullptr;
-  Stream* s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
-  if (!s) return nullptr;
-  Stream_Seek(s, 0, 0);
-  SprSet* set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : SFF_Read(s);
-  Stream_Close(s);
-  if (set) {
-    uint32_t sys = 0, tex = 0;
-    SprSet_EstimateMemory(set, &sys, &tex);
-    Log_Printf(7, "SFF %s estimated mem use: %uk sys %uk tex\n", path, sys >> 10, tex >> 10);
-  }
-  return set;
+SprSet *SFF_ReadSelected(Stream *s, const SffSelect *list) {
+    static const SffSelect allList[1] = {{-1, 0}};
+    return read_any(s, list ? list : allList);
+}
+
+SprSet *SFF_Load(const char *path) {
+    if (!path) return nullptr;
+    Stream *s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
+    if (!s) return nullptr;
+    Stream_Seek(s, 0, 0);
+    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : SFF_Read(s);
+    Stream_Close(s);
+    if (set) {
+        uint32_t sys = 0, tex = 0;
+        SprSet_EstimateMemory(set, &sys, &tex);
+        Log_Printf(7, "SFF %s estimated mem use: %uk sys %uk tex\n", path, sys >> 10, tex >> 10);
+    }
+    return set;
 }

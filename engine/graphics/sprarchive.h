@@ -13,81 +13,81 @@
 struct Stream;
 
 enum : uint32_t {
-  SFF_VERSION_101 = 0x01000100u,
-  SFF_VERSION_200 = 0x02000000u,
-  SFF_VERSION_201 = 0x02000100u
+    SFF_VERSION_101 = 0x01000100u,
+    SFF_VERSION_200 = 0x02000000u,
+    SFF_VERSION_201 = 0x02000100u
 };
 
 // The 512-byte header, decoded.
 struct SffHeader {
-  char signature[12];
-  uint32_t version;
-  // version 1.01
-  uint32_t groupCount, imageCount, firstSubfile, subheaderSize;
-  uint8_t paletteType;
-  // version 2.x (the fifteen words from offset 16)
-  uint32_t v2[15];
+    char signature[12];
+    uint32_t version;
+    // version 1.01
+    uint32_t groupCount, imageCount, firstSubfile, subheaderSize;
+    uint8_t paletteType;
+    // version 2.x (the fifteen words from offset 16)
+    uint32_t v2[15];
 };
 // Names of the version-2 words (indices into SffHeader::v2).
 enum {
-  SFF2_COMPATVER = 2,
-  SFF2_SPRITE_OFFSET = 5,
-  SFF2_SPRITE_COUNT = 6,
-  SFF2_PALETTE_OFFSET = 7,
-  SFF2_PALETTE_COUNT = 8,
-  SFF2_LDATA_OFFSET = 9,
-  SFF2_LDATA_LENGTH = 10,
-  SFF2_TDATA_OFFSET = 11,
-  SFF2_TDATA_LENGTH = 12
+    SFF2_COMPATVER = 2,
+    SFF2_SPRITE_OFFSET = 5,
+    SFF2_SPRITE_COUNT = 6,
+    SFF2_PALETTE_OFFSET = 7,
+    SFF2_PALETTE_COUNT = 8,
+    SFF2_LDATA_OFFSET = 9,
+    SFF2_LDATA_LENGTH = 10,
+    SFF2_TDATA_OFFSET = 11,
+    SFF2_TDATA_LENGTH = 12
 };
 
 struct SffV1Subheader {
-  uint32_t next;
-  int32_t length;
-  int16_t axisX, axisY;
-  uint16_t group, number;
-  uint16_t linked;
-  uint8_t samePalette;
-  uint8_t comment[13];
+    uint32_t next;
+    int32_t length;
+    int16_t axisX, axisY;
+    uint16_t group, number;
+    uint16_t linked;
+    uint8_t samePalette;
+    uint8_t comment[13];
 };
 
 struct SffSpriteNode {
-  uint16_t group, number, width, height;
-  int16_t axisX, axisY;
-  uint16_t linked;
-  uint8_t format, depth;
-  uint32_t offset, length;
-  uint16_t palette, flags;
+    uint16_t group, number, width, height;
+    int16_t axisX, axisY;
+    uint16_t linked;
+    uint8_t format, depth;
+    uint32_t offset, length;
+    uint16_t palette, flags;
 };
 
 struct SffPaletteNode {
-  uint16_t group, number, colourCount, linked;
-  uint32_t offset, length;
+    uint16_t group, number, colourCount, linked;
+    uint32_t offset, length;
 };
 
 // Selection list: (group, number) pairs ending with a group of -1.
 struct SffSelect {
-  int32_t group, number;
+    int32_t group, number;
 };
 
 // Buffered whole-file reading for SFF_Load (configuration "bufferedread").
 void SFF_SetBufferedRead(int on);
 
-SprSet* SFF_Load(const char* path);
-SprSet* SFF_Read(Stream* stream);
-SprSet* SFF_ReadSelected(Stream* stream, const SffSelect* list);
-int SFF_ReadHeader(Stream* stream, SffHeader* header, uint32_t* version);
-SprSet* SFF_ReadV1(Stream* stream, const SffHeader* header);
-SprSet* SFF_ReadV1Selected(Stream* stream, const SffHeader* header, const SffSelect* list);
-SprSet* SFF_ReadV2(Stream* stream, const SffHeader* header, const SffSelect* list);
-int SFF_ReadV1Subheader(Stream* stream, SffV1Subheader* out);
-int SFF_ReadSpriteNode(Stream* stream, SffSpriteNode* out);
-int SFF_ReadPaletteNode(Stream* stream, SffPaletteNode* out);
+SprSet *SFF_Load(const char *path);
+SprSet *SFF_Read(Stream *stream);
+SprSet *SFF_ReadSelected(Stream *stream, const SffSelect *list);
+int SFF_ReadHeader(Stream *stream, SffHeader *header, uint32_t *version);
+SprSet *SFF_ReadV1(Stream *stream, const SffHeader *header);
+SprSet *SFF_ReadV1Selected(Stream *stream, const SffHeader *header, const SffSelect *list);
+SprSet *SFF_ReadV2(Stream *stream, const SffHeader *header, const SffSelect *list);
+int SFF_ReadV1Subheader(Stream *stream, SffV1Subheader *out);
+int SFF_ReadSpriteNode(Stream *stream, SffSpriteNode *out);
+int SFF_ReadPaletteNode(Stream *stream, SffPaletteNode *out);
 
 // Reads a PCX picture at the stream position (restored afterwards). Returns a malloc'd
 // pixel block with width, height, depth (8 or 24) and byte size; with pal given and an
 // 8-bit picture, the picture's palette is read into it. Null on failure.
-uint8_t* PCX_Read(Palette* pal, Stream* stream, int sysMem, int* width, int* height, int* depth, int* size);
-SprSet* SprSet_LoadPCX(Stream* stream, int sysMem);
+uint8_t *PCX_Read(Palette *pal, Stream *stream, int sysMem, int *width, int *height, int *depth, int *size);
+SprSet *SprSet_LoadPCX(Stream *stream, int sysMem);
 
 #endif

@@ -25,138 +25,138 @@ struct SDL_Surface;
 
 // Sprite creation mode bits.
 enum {
-  SPR_COPY = 1,    // copy the given data into a new owned block
-  SPR_OWN = 2,     // take ownership of the given data
-  SPR_DECODE = 4,  // decode compressed data now
-  SPR_SYSMEM = 8   // keep the pixels in system memory even in the OpenGL modes
+    SPR_COPY = 1,   // copy the given data into a new owned block
+    SPR_OWN = 2,    // take ownership of the given data
+    SPR_DECODE = 4, // decode compressed data now
+    SPR_SYSMEM = 8  // keep the pixels in system memory even in the OpenGL modes
 };
 
 // Sprite kinds: 0 raw, 1 SDL surface, 2..12 compressed with that code, 100 texture.
 enum { SPRITE_RAW = 0, SPRITE_SURFACE = 1, SPRITE_TEXTURE = 100 };
 
 struct SpriteRec {
-  int32_t width, height;
-  int32_t axisX, axisY;
-  int32_t depth;        // 5 or 8 indexed, 24 or 32 colour
-  int32_t colourCount;  // 1 << depth for depth <= 8, else 0
-  int32_t ownsData;
-  int32_t kind;
-  int32_t size;         // bytes of data (4 for a texture)
-  void* data;           // pixels, SDL_Surface*, compressed record or texture record
-  int32_t ownsRows;
-  int32_t* rows;        // byte offset of each row
-  int32_t paletteSlot;  // -1 for none
-  float scaleX, scaleY;
+    int32_t width, height;
+    int32_t axisX, axisY;
+    int32_t depth;       // 5 or 8 indexed, 24 or 32 colour
+    int32_t colourCount; // 1 << depth for depth <= 8, else 0
+    int32_t ownsData;
+    int32_t kind;
+    int32_t size; // bytes of data (4 for a texture)
+    void *data;   // pixels, SDL_Surface*, compressed record or texture record
+    int32_t ownsRows;
+    int32_t *rows;       // byte offset of each row
+    int32_t paletteSlot; // -1 for none
+    float scaleX, scaleY;
 };
 
 struct SprSet {
-  SlotArray* sprites;   // SpriteRec elements
-  uint8_t* data;        // version-2 ldata block (owned unless a view)
-  SlotArray* palettes;  // Palette elements
-  SprSet* parent;       // set whose sprites and data this view shares, or null
-  int32_t refCount;     // views of this set
-  uint32_t version;     // archive version word, 0 for a single picture
+    SlotArray *sprites;  // SpriteRec elements
+    uint8_t *data;       // version-2 ldata block (owned unless a view)
+    SlotArray *palettes; // Palette elements
+    SprSet *parent;      // set whose sprites and data this view shares, or null
+    int32_t refCount;    // views of this set
+    uint32_t version;    // archive version word, 0 for a single picture
 };
 
 // Services of the render modules. Filled once at start-up (render mode chosen).
 struct SpriteBackend {
-  // Render mode (0 software, 1 software + GL present, 2 OpenGL); null reads as 0.
-  int (*renderMode)(void);
-  // Render mode 2: draws a texture sprite (the OpenGL renderer's DrawSprite).
-  void (*drawGL)(const DrawParams* params, int index, SprSet* set);
-  // Modes 0 and 1: the software rasteriser entry for indexed sprites.
-  void (*drawSoftware)(const DrawParams* params, SprSet* set, int index);
-  // Bits per pixel of the current render target (0: none).
-  int (*targetDepth)(void);
-  // The current target's SDL surface when it is a surface sprite, else null.
-  SDL_Surface* (*targetSurface)(void);
-  // Largest texture side of the driver (mode 2); null or 0 reads as 1048576.
-  int (*maxTextureSize)(void);
-  // Texture of width x height pixels at depth from system memory; null on failure.
-  void* (*textureCreate)(const uint8_t* pixels, int width, int height, int depth);
-  void (*textureFree)(void* texture);
-  // Bytes a texture occupies (memory estimate).
-  uint32_t (*textureBytes)(const void* texture);
-  // Palette texture of 256 RGBA entries; null on failure.
-  void* (*paletteTextureCreate)(const uint8_t* rgba256);
-  void (*paletteTextureFree)(void* texture);
+    // Render mode (0 software, 1 software + GL present, 2 OpenGL); null reads as 0.
+    int (*renderMode)(void);
+    // Render mode 2: draws a texture sprite (the OpenGL renderer's DrawSprite).
+    void (*drawGL)(const DrawParams *params, int index, SprSet *set);
+    // Modes 0 and 1: the software rasteriser entry for indexed sprites.
+    void (*drawSoftware)(const DrawParams *params, SprSet *set, int index);
+    // Bits per pixel of the current render target (0: none).
+    int (*targetDepth)(void);
+    // The current target's SDL surface when it is a surface sprite, else null.
+    SDL_Surface *(*targetSurface)(void);
+    // Largest texture side of the driver (mode 2); null or 0 reads as 1048576.
+    int (*maxTextureSize)(void);
+    // Texture of width x height pixels at depth from system memory; null on failure.
+    void *(*textureCreate)(const uint8_t *pixels, int width, int height, int depth);
+    void (*textureFree)(void *texture);
+    // Bytes a texture occupies (memory estimate).
+    uint32_t (*textureBytes)(const void *texture);
+    // Palette texture of 256 RGBA entries; null on failure.
+    void *(*paletteTextureCreate)(const uint8_t *rgba256);
+    void (*paletteTextureFree)(void *texture);
 };
 extern SpriteBackend g_SpriteBackend;
 // The render mode through the hook (0 without one).
 int Sprite_RenderMode(void);
 
 // ---- sprite records ----
-int Sprite_Init(int mode, SpriteRec* rec, int kind, void* data, int size, int width, int height, int depth,
+int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int width, int height, int depth,
                 int axisX, int axisY);
-void Sprite_Free(SpriteRec* rec);
-int Sprite_BuildRowTable(SpriteRec* rec);
-uint8_t* Sprite_Downscale(const uint8_t* pixels, int width, int height, int factorX, int factorY, int depth);
+void Sprite_Free(SpriteRec *rec);
+int Sprite_BuildRowTable(SpriteRec *rec);
+uint8_t *Sprite_Downscale(const uint8_t *pixels, int width, int height, int factorX, int factorY, int depth);
 // Pixels to read (raw, surface pixels, or the decoded copy in the pool, valid until the
 // next pool request); null for a texture, a missing sprite or when decoding fails.
-const uint8_t* Sprite_GetPixels(SprSet* set, int index);
+const uint8_t *Sprite_GetPixels(SprSet *set, int index);
 
 // ---- sprite sets ----
-SprSet* SprSet_Create(int paletteCapacity, int spriteCapacity);
-int SprSet_AddSprite(SprSet* set, const SpriteRec* rec, int group, int number);
-int SprSet_AddPalette(SprSet* set, const Palette* pal, int group, int number);
-int SprSet_Free(SprSet* set);
+SprSet *SprSet_Create(int paletteCapacity, int spriteCapacity);
+int SprSet_AddSprite(SprSet *set, const SpriteRec *rec, int group, int number);
+int SprSet_AddPalette(SprSet *set, const Palette *pal, int group, int number);
+int SprSet_Free(SprSet *set);
 // A view: shares the parent's sprites and data block, gets a copy of its palette records
 // (not owning their colours). Raises the parent's reference count.
-SprSet* SprSet_CreateView(SprSet* parent);
-void SprSet_EstimateMemory(const SprSet* set, uint32_t* sysBytes, uint32_t* texBytes);
+SprSet *SprSet_CreateView(SprSet *parent);
+void SprSet_EstimateMemory(const SprSet *set, uint32_t *sysBytes, uint32_t *texBytes);
 
 // Lookups: slot index of sprite (group, number), or -1; the record in a slot, or null.
-int SprSet_FindSprite(SprSet* set, int group, int number);
-SpriteRec* SprSet_GetSprite(SprSet* set, int index);
-int SprSet_SpriteCapacity(const SprSet* set);
-int SprSet_PaletteCount(const SprSet* set);
-Palette* SprSet_GetPalette(SprSet* set, int slot);
-Palette* SprSet_GetPaletteFX(int slot, SprSet* set);
-Palette* SprSet_FindPalette(SprSet* set, int group, int number);
-int Sprite_SetPalette(int number, SpriteRec* rec, SprSet* set, int group);
+int SprSet_FindSprite(SprSet *set, int group, int number);
+SpriteRec *SprSet_GetSprite(SprSet *set, int index);
+int SprSet_SpriteCapacity(const SprSet *set);
+int SprSet_PaletteCount(const SprSet *set);
+Palette *SprSet_GetPalette(SprSet *set, int slot);
+Palette *SprSet_GetPaletteFX(int slot, SprSet *set);
+Palette *SprSet_FindPalette(SprSet *set, int group, int number);
+int Sprite_SetPalette(int number, SpriteRec *rec, SprSet *set, int group);
 // The palette a sprite draws with (remap and effects applied), or null when the sprite
 // has no colour table (palette slot -1, or not indexed): such a sprite is not drawn.
-Palette* Sprite_DrawPalette(SprSet* set, int index);
+Palette *Sprite_DrawPalette(SprSet *set, int index);
 
-SprSet* SprSet_FromPixels(int depth, uint8_t* pixels, int width, int height, const Palette* pal, int mode);
+SprSet *SprSet_FromPixels(int depth, uint8_t *pixels, int width, int height, const Palette *pal, int mode);
 
 // ---- drawing ----
-void Sprite_Draw(const DrawParams* params, int index, SprSet* set);
-void Sprite_DrawWithPalette(SprSet* set, int index, int paletteSlot, const DrawParams* params);
-void Sprite_DrawSoftware(SprSet* set, int index, const DrawParams* params);
-void Sprite_DrawScaled(int index, SprSet* set, float x, float y, float sx, float sy);
-void Sprite_DrawScaledAdd(int index, SprSet* set, float x, float y, float sx, float sy);
-void Sprite_DrawScaledAddFactors(int index, SprSet* set, float x, float y, float sx, float sy, int a, int b);
-void Sprite_DrawScaledSub(int index, SprSet* set, float x, float y, float sx, float sy);
+void Sprite_Draw(const DrawParams *params, int index, SprSet *set);
+void Sprite_DrawWithPalette(SprSet *set, int index, int paletteSlot, const DrawParams *params);
+void Sprite_DrawSoftware(SprSet *set, int index, const DrawParams *params);
+void Sprite_DrawScaled(int index, SprSet *set, float x, float y, float sx, float sy);
+void Sprite_DrawScaledAdd(int index, SprSet *set, float x, float y, float sx, float sy);
+void Sprite_DrawScaledAddFactors(int index, SprSet *set, float x, float y, float sx, float sy, int a, int b);
+void Sprite_DrawScaledSub(int index, SprSet *set, float x, float y, float sx, float sy);
 
 // ---- layered draw list ----
 struct SprListItem {
-  int32_t priority;
-  SprSet* set;
-  int32_t index;
-  const PalFX* palFX;
-  PalFX palFXCopy;
-  PalRemapList* remap;
-  PalRemapList remapCopy;
-  DrawParams params;
+    int32_t priority;
+    SprSet *set;
+    int32_t index;
+    const PalFX *palFX;
+    PalFX palFXCopy;
+    PalRemapList *remap;
+    PalRemapList remapCopy;
+    DrawParams params;
 };
 struct SprList {
-  SlotArray* items;
-  int32_t* order;
-  int32_t count;
+    SlotArray *items;
+    int32_t *order;
+    int32_t count;
 };
-SprList* SprList_Create(int capacity);
-void SprList_Free(SprList* list);
+SprList *SprList_Create(int capacity);
+void SprList_Free(SprList *list);
 // Copies the item; when its effect or remap pointer is the scratch record, the item keeps
 // a copy and points at it. 0 when the list is full.
-int SprList_Add(const SprListItem* item, SprList* list);
+int SprList_Add(const SprListItem *item, SprList *list);
 // Draws every item in order (current effect and remap set around each draw).
-void SprList_Draw(SprList* list);
+void SprList_Draw(SprList *list);
 // Empties the list (start of every frame).
-void SprList_Clear(SprList* list);
+void SprList_Clear(SprList *list);
 // Item at position i of the drawing order, or null.
-const SprListItem* SprList_At(const SprList* list, int i);
+const SprListItem *SprList_At(const SprList *list, int i);
 
-extern SprList* g_SprList;
+extern SprList *g_SprList;
 
 #endif

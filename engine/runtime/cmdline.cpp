@@ -10,18 +10,16 @@
 #include "engine/runtime/log.h"
 #include "engine/runtime/platform.h"
 
-LaunchOptions* g_LaunchOptions = nullptr;
+LaunchOptions *g_LaunchOptions = nullptr;
 
 namespace {
 
-void CopyCut(char* dst, size_t cap, const char* src)
-{
+void CopyCut(char *dst, size_t cap, const char *src) {
     std::snprintf(dst, cap, "%s", src);
 }
 
 // Leading number the C library's way; out-of-range values saturate.
-int ReadNumber(const char* text)
-{
+int ReadNumber(const char *text) {
     errno = 0;
     long v = std::strtol(text, nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
@@ -29,12 +27,11 @@ int ReadNumber(const char* text)
     return (int)v;
 }
 
-int EndsWithDefNoCase(const char* s)
-{
+int EndsWithDefNoCase(const char *s) {
     size_t n = std::strlen(s);
     if (n < 4) return 0;
-    const char* e = s + n - 4;
-    const char* want = ".def";
+    const char *e = s + n - 4;
+    const char *want = ".def";
     for (int i = 0; i < 4; ++i) {
         char c = e[i];
         if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
@@ -43,8 +40,7 @@ int EndsWithDefNoCase(const char* s)
     return 1;
 }
 
-void SetMotifPath(LaunchOptions* o, const char* value)
-{
+void SetMotifPath(LaunchOptions *o, const char *value) {
     CopyCut(o->motifPath, sizeof o->motifPath, value);
     if (!EndsWithDefNoCase(o->motifPath)) {
         size_t len = std::strlen(o->motifPath);
@@ -53,8 +49,7 @@ void SetMotifPath(LaunchOptions* o, const char* value)
     }
 }
 
-void SetDefaults(LaunchOptions* o)
-{
+void SetDefaults(LaunchOptions *o) {
     std::memset(o, 0, sizeof *o);
     o->rounds = 1000000;
     for (int i = 0; i < 4; ++i) {
@@ -91,32 +86,30 @@ const char kHelpLines[] =
 
 } // namespace
 
-const char* LaunchOptions_HelpText(void)
-{
+const char *LaunchOptions_HelpText(void) {
     static char text[2048];
     if (!text[0]) {
-        std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s",
-                      1, 1, 0, 2012, 8, 31, kHelpLines);
+        std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s", 1, 1, 0, 2012, 8, 31,
+                      kHelpLines);
     }
     return text;
 }
 
-int LaunchOptions_Parse(LaunchOptions* o, int argc, char** argv, char* errorText)
-{
+int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText) {
     if (errorText) errorText[0] = '\0';
     SetDefaults(o);
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        const char *arg = argv[i];
         if (!arg) continue;
         if (arg[0] != '-') {
             if (positional < 2) CopyCut(o->playerName[positional], sizeof o->playerName[0], arg);
             ++positional;
             continue;
         }
-        const char* word = arg + 1;
+        const char *word = arg + 1;
         // Value options take the next argument; a missing one shows the help.
-        const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
+        const char *value = (i + 1 < argc) ? argv[i + 1] : nullptr;
         switch (word[0]) {
         case 'h':
         case '?':
@@ -133,7 +126,7 @@ int LaunchOptions_Parse(LaunchOptions* o, int argc, char** argv, char* errorText
                 CopyCut(o->gameDir, sizeof o->gameDir, value);
                 ++i;
             }
-            break;  // any other "g" word is ignored and takes no value
+            break; // any other "g" word is ignored and takes no value
         case 'l':
             if (std::strcmp(word, "log") != 0 || !value) return 0;
             o->matchLog = 1;
@@ -145,10 +138,14 @@ int LaunchOptions_Parse(LaunchOptions* o, int argc, char** argv, char* errorText
         case 't':
             break;
         case 'n':
-            if (std::strcmp(word, "nomusic") == 0) o->musicOff = 1;
-            else if (std::strcmp(word, "nosound") == 0) o->soundOff = 1;
-            else if (std::strcmp(word, "nojoy") == 0) o->joyOff = 1;
-            else return 0;
+            if (std::strcmp(word, "nomusic") == 0)
+                o->musicOff = 1;
+            else if (std::strcmp(word, "nosound") == 0)
+                o->soundOff = 1;
+            else if (std::strcmp(word, "nojoy") == 0)
+                o->joyOff = 1;
+            else
+                return 0;
             break;
         case 'p': {
             char digit = word[1];
@@ -161,13 +158,18 @@ int LaunchOptions_Parse(LaunchOptions* o, int argc, char** argv, char* errorText
                 break;
             }
             if (word[2] != '.') return 0;
-            const char* sub = word + 3;
-            int* field = nullptr;
+            const char *sub = word + 3;
+            int *field = nullptr;
             int minusOne = 0;
-            if (std::strcmp(sub, "ai") == 0) field = &o->ai[n];
-            else if (std::strcmp(sub, "color") == 0) { field = &o->color[n]; minusOne = 1; }
-            else if (std::strcmp(sub, "life") == 0) field = &o->life[n];
-            else if (std::strcmp(sub, "power") == 0) field = &o->power[n];
+            if (std::strcmp(sub, "ai") == 0)
+                field = &o->ai[n];
+            else if (std::strcmp(sub, "color") == 0) {
+                field = &o->color[n];
+                minusOne = 1;
+            } else if (std::strcmp(sub, "life") == 0)
+                field = &o->life[n];
+            else if (std::strcmp(sub, "power") == 0)
+                field = &o->power[n];
             if (!field || !value) return 0;
             int v = ReadNumber(value);
             *field = minusOne ? (v == INT_MIN ? INT_MIN : v - 1) : v;
@@ -224,16 +226,15 @@ int LaunchOptions_Parse(LaunchOptions* o, int argc, char** argv, char* errorText
     return 1;
 }
 
-void ShowHelpDialog(void)
-{
+void ShowHelpDialog(void) {
     ShowTextDialog(LaunchOptions_HelpText(), "T.A.R.K.O Command line options");
     std::exit(0);
 }
 
-void ParseCommandLine(int argc, char** argv)
-{
+void ParseCommandLine(int argc, char **argv) {
     StatusLog_Printf("Command line: %s", argc > 0 && argv[0] ? argv[0] : "");
-    for (int i = 1; i < argc; ++i) StatusLog_Printf(" %s", argv[i]);
+    for (int i = 1; i < argc; ++i)
+        StatusLog_Printf(" %s", argv[i]);
     StatusLog_Printf("\n");
     char error[600];
     if (!LaunchOptions_Parse(g_LaunchOptions, argc, argv, error)) {

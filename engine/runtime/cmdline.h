@@ -5,43 +5,43 @@
 // read-only afterwards; start-up copies what it needs into GameVars, the
 // quick-versus set-up reads the player names, the stage and the round count.
 struct LaunchOptions {
-    char playerName[4][64];   // positional arguments fill 1 and 2, -p1 .. -p4
-    char stageName[64];       // -s, -stage
-    char motifPath[64];       // -r, -rubric (always ends in a .def file)
-    int matchLog;             // -log given
+    char playerName[4][64]; // positional arguments fill 1 and 2, -p1 .. -p4
+    char stageName[64];     // -s, -stage
+    char motifPath[64];     // -r, -rubric (always ends in a .def file)
+    int matchLog;           // -log given
     char matchLogPath[512];
-    char gameDir[512];        // -gamedir
-    int soundOff;             // -nosound
-    int musicOff;             // -nomusic
-    int joyOff;               // -nojoy
-    int rounds;               // -rounds (at least 1), 1000000 when not given
-    int ai[4];                // -pN.ai, -1 when not given
-    int color[4];             // -pN.color minus 1, -1 when not given
-    int life[4];              // -pN.life, -1 when not given
-    int power[4];             // -pN.power, -1 when not given
-    int aiLevel;              // -ailevel (1..9, else 4), 0 when not given
-    int speed;                // -speed (-9..9), 999 when not given
-    int sessionSeed;          // -sessionseed, 0 = take the clock
-    int speedTest;            // -speedtest
-    int stressTest;           // -stresstest
-    char storyboard[64];      // -storyboard
+    char gameDir[512];   // -gamedir
+    int soundOff;        // -nosound
+    int musicOff;        // -nomusic
+    int joyOff;          // -nojoy
+    int rounds;          // -rounds (at least 1), 1000000 when not given
+    int ai[4];           // -pN.ai, -1 when not given
+    int color[4];        // -pN.color minus 1, -1 when not given
+    int life[4];         // -pN.life, -1 when not given
+    int power[4];        // -pN.power, -1 when not given
+    int aiLevel;         // -ailevel (1..9, else 4), 0 when not given
+    int speed;           // -speed (-9..9), 999 when not given
+    int sessionSeed;     // -sessionseed, 0 = take the clock
+    int speedTest;       // -speedtest
+    int stressTest;      // -stresstest
+    char storyboard[64]; // -storyboard
 };
 
 // The one launch-options record of the run (allocated by EngineMain).
-extern LaunchOptions* g_LaunchOptions;
+extern LaunchOptions *g_LaunchOptions;
 
 // Fills *opts from the arguments (clearing it first and setting the defaults).
 // Returns 1 when the run may go on, 0 when the help must be shown; for an
 // unknown option letter, errorText (at least 600 bytes, may be null) receives
 // "Error: Invalid option %s\n\n", otherwise it is left empty.
-int LaunchOptions_Parse(LaunchOptions* opts, int argc, char** argv, char* errorText);
+int LaunchOptions_Parse(LaunchOptions *opts, int argc, char **argv, char *errorText);
 
 // Logs the command line and fills g_LaunchOptions; shows the help (and so
 // ends the process with exit code 0) for -h, -? and every malformed option.
-void ParseCommandLine(int argc, char** argv);
+void ParseCommandLine(int argc, char **argv);
 
 // The help text, banner line included.
-const char* LaunchOptions_HelpText(void);
+const char *LaunchOptions_HelpText(void);
 
 // Shows the help text in the text dialog and ends the process with code 0.
 [[noreturn]] void ShowHelpDialog(void);

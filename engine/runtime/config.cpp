@@ -19,19 +19,19 @@
 
 namespace {
 
-static const char* const kKeyNames[12] = {
+static const char *const kKeyNames[12] = {
     nullptr, "Jump", "Right", "Crouch", "Left", "A", "B", "C", "X", "Y", "Z", "Start",
 };
 
 // Two-letter language code of the user's locale (LC_ALL, LC_MESSAGES, LANG),
 // as in "de_DE.UTF-8"; 0 for the "C" and "POSIX" locales or none at all.
-int SystemLanguage(char out[3])
-{
-    static const char* const vars[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    for (const char* var : vars) {
-        const char* v = std::getenv(var);
+int SystemLanguage(char out[3]) {
+    static const char *const vars[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char *var : vars) {
+        const char *v = std::getenv(var);
         if (!v || !*v) continue;
-        if (std::strcmp(v, "C") == 0 || std::strcmp(v, "POSIX") == 0 || std::strncmp(v, "C.", 2) == 0) return 0;
+        if (std::strcmp(v, "C") == 0 || std::strcmp(v, "POSIX") == 0 || std::strncmp(v, "C.", 2) == 0)
+            return 0;
         int a = ToLowerAscii((unsigned char)v[0]), b = ToLowerAscii((unsigned char)v[1]);
         if (a < 'a' || a > 'z' || b < 'a' || b > 'z') return 0;
         if (v[2] && v[2] != '_' && v[2] != '.' && v[2] != '@' && v[2] != '-') return 0;
@@ -43,14 +43,13 @@ int SystemLanguage(char out[3])
     return 0;
 }
 
-int FirstLetterLower(const char* s)
-{
-    while (*s == ' ' || *s == '\t' || *s == '"') ++s;
+int FirstLetterLower(const char *s) {
+    while (*s == ' ' || *s == '\t' || *s == '"')
+        ++s;
     return ToLowerAscii((unsigned char)*s);
 }
 
-int EqualNoCase(const char* a, const char* b)
-{
+int EqualNoCase(const char *a, const char *b) {
     while (*a && *b) {
         if (ToLowerAscii((unsigned char)*a) != ToLowerAscii((unsigned char)*b)) return 0;
         ++a;
@@ -59,12 +58,15 @@ int EqualNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
-void GetIntIf(TxtParse* tp, const char* key, int* out) { TP_GetInt(tp, key, out); }
+void GetIntIf(TxtParse *tp, const char *key, int *out) {
+    TP_GetInt(tp, key, out);
+}
 
-int AtLeast(int v, int low) { return v < low ? low : v; }
+int AtLeast(int v, int low) {
+    return v < low ? low : v;
+}
 
-int RequireGroup(TxtParse* tp, const char* name)
-{
+int RequireGroup(TxtParse *tp, const char *name) {
     if (TP_FindGroup(tp, name) < 0) {
         ErrorPrintf("Can't access [%s]\n", name);
         return 0;
@@ -72,8 +74,7 @@ int RequireGroup(TxtParse* tp, const char* name)
     return 1;
 }
 
-void ReadRamp(TxtParse* tp, const char* keyStart, const char* keyEnd, int ramp[4])
-{
+void ReadRamp(TxtParse *tp, const char *keyStart, const char *keyEnd, int ramp[4]) {
     int a = 0, b = 0;
     if (TP_GetTuple(tp, keyStart, "%i,%i", &a, &b) == 2) {
         ramp[0] = a;
@@ -90,24 +91,22 @@ void ReadRamp(TxtParse* tp, const char* keyStart, const char* keyEnd, int ramp[4
     }
 }
 
-void FillNone(KeySet set, int none)
-{
+void FillNone(KeySet set, int none) {
     for (int s = 1; s <= 12; ++s)
         if (set[s] == 0) set[s] = none;
 }
 
-void SetJoystickDefaults(KeySet set)
-{
-    for (int s = 0; s < KEYSET_SLOTS; ++s) set[s] = 0;
-    set[1] = 1;   // Jump: vertical axis up
-    set[2] = 4;   // Right
-    set[3] = 2;   // Crouch
-    set[4] = 3;   // Left
+void SetJoystickDefaults(KeySet set) {
+    for (int s = 0; s < KEYSET_SLOTS; ++s)
+        set[s] = 0;
+    set[1] = 1; // Jump: vertical axis up
+    set[2] = 4; // Right
+    set[3] = 2; // Crouch
+    set[4] = 3; // Left
     FillNone(set, KEY_NONE_JOYSTICK);
 }
 
-int ReadRules(TxtParse* tp, GameVarsRec* g)
-{
+int ReadRules(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Rules")) return 0;
     char type[256];
     if (!TP_GetString(tp, "gametype", type, sizeof type)) {
@@ -115,8 +114,10 @@ int ReadRules(TxtParse* tp, GameVarsRec* g)
         return 0;
     }
     int c = FirstLetterLower(type);
-    if (c == 'm') g->gameType = 1;
-    else if (c == 'v') g->gameType = 0;
+    if (c == 'm')
+        g->gameType = 1;
+    else if (c == 'v')
+        g->gameType = 0;
     else {
         ErrorPrintf("Invalid gametype: %s\n", type);
         return 0;
@@ -130,8 +131,7 @@ int ReadRules(TxtParse* tp, GameVarsRec* g)
     return 1;
 }
 
-int ReadConfigGroup(TxtParse* tp, GameVarsRec* g)
-{
+int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Config")) return 0;
     g->gameSpeed = 60;
     g->drawShadows = 1;
@@ -166,22 +166,36 @@ int ReadConfigGroup(TxtParse* tp, GameVarsRec* g)
     g->centerY = (g->gameHeight - 1) / 2.0;
 
     int v;
-    v = 0; GetIntIf(tp, "afterimagemax", &v); g->afterImageMax = AtLeast(v, 1);
-    v = 0; GetIntIf(tp, "layeredspritemax", &v); g->layeredSpriteMax = AtLeast(v, 32);
-    v = 0; GetIntIf(tp, "spritedecompressionbuffersize", &v); g->decompBufferKb = AtLeast(v, 128);
-    v = 0; GetIntIf(tp, "explodmax", &v); g->explodMax = AtLeast(v, 8);
-    v = 0; GetIntIf(tp, "sysexplodmax", &v); g->sysExplodMax = AtLeast(v, 8);
-    v = 0; GetIntIf(tp, "helpermax", &v);
+    v = 0;
+    GetIntIf(tp, "afterimagemax", &v);
+    g->afterImageMax = AtLeast(v, 1);
+    v = 0;
+    GetIntIf(tp, "layeredspritemax", &v);
+    g->layeredSpriteMax = AtLeast(v, 32);
+    v = 0;
+    GetIntIf(tp, "spritedecompressionbuffersize", &v);
+    g->decompBufferKb = AtLeast(v, 128);
+    v = 0;
+    GetIntIf(tp, "explodmax", &v);
+    g->explodMax = AtLeast(v, 8);
+    v = 0;
+    GetIntIf(tp, "sysexplodmax", &v);
+    g->sysExplodMax = AtLeast(v, 8);
+    v = 0;
+    GetIntIf(tp, "helpermax", &v);
     g->helperMax = v < 4 ? 4 : (v > 56 ? 56 : v);
-    v = 0; GetIntIf(tp, "playerprojectilemax", &v); g->projectileMax = AtLeast(v, 5);
-    v = 0; GetIntIf(tp, "playerpalmax", &v); g->palMax = AtLeast(v, 12);
+    v = 0;
+    GetIntIf(tp, "playerprojectilemax", &v);
+    g->projectileMax = AtLeast(v, 5);
+    v = 0;
+    GetIntIf(tp, "playerpalmax", &v);
+    g->palMax = AtLeast(v, 12);
     g->firstRun = 0;
     GetIntIf(tp, "firstrun", &g->firstRun);
     return 1;
 }
 
-void ReadDebug(TxtParse* tp, GameVarsRec* g)
-{
+void ReadDebug(TxtParse *tp, GameVarsRec *g) {
     g->debug = g->allowDebugMode = g->allowDebugKeys = g->speedup = g->hideDevBanner = 0;
     g->startStage[0] = '\0';
     if (TP_FindGroup(tp, "Debug") < 0) return;
@@ -194,8 +208,7 @@ void ReadDebug(TxtParse* tp, GameVarsRec* g)
     GetIntIf(tp, "HideDevelopmentBuildBanner", &g->hideDevBanner);
 }
 
-int ReadVideo(TxtParse* tp, GameVarsRec* g)
-{
+int ReadVideo(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Video")) return 0;
     g->videoFlags = 0;
     g->windowWidth = g->gameWidth;
@@ -219,10 +232,14 @@ int ReadVideo(TxtParse* tp, GameVarsRec* g)
 
     char text[256] = "system";
     TP_GetString(tp, "rendermode", text, sizeof text);
-    if (EqualNoCase(text, "system")) g->renderMode = 0;
-    else if (EqualNoCase(text, "openglscreen")) g->renderMode = 1;
-    else if (EqualNoCase(text, "opengl")) g->renderMode = 2;
-    else if (EqualNoCase(text, "directx")) g->renderMode = 0;  // the software mode; the video driver stays SDL's choice
+    if (EqualNoCase(text, "system"))
+        g->renderMode = 0;
+    else if (EqualNoCase(text, "openglscreen"))
+        g->renderMode = 1;
+    else if (EqualNoCase(text, "opengl"))
+        g->renderMode = 2;
+    else if (EqualNoCase(text, "directx"))
+        g->renderMode = 0; // the software mode; the video driver stays SDL's choice
     else {
         ErrorPrintf("Invalid RenderMode: %s\n", text);
         return 0;
@@ -233,7 +250,8 @@ int ReadVideo(TxtParse* tp, GameVarsRec* g)
     char blit[256] = "normal";
     TP_GetString(tp, "blitmode", blit, sizeof blit);
     int b = FirstLetterLower(blit);
-    if (b == 'p') g->videoFlags |= 4;
+    if (b == 'p')
+        g->videoFlags |= 4;
     else if (b != 'n') {
         ErrorPrintf("Invalid BlitMode: %s\n", blit);
         return 0;
@@ -261,15 +279,13 @@ int ReadVideo(TxtParse* tp, GameVarsRec* g)
     return 1;
 }
 
-int ResampleMethod(TxtParse* tp, const char* key)
-{
+int ResampleMethod(TxtParse *tp, const char *key) {
     char text[256];
     if (TP_GetString(tp, key, text, sizeof text) && EqualNoCase(text, "SDL")) return 0;
     return 1;
 }
 
-int ReadSound(TxtParse* tp, GameVarsRec* g)
-{
+int ReadSound(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Sound")) return 0;
     g->soundEnabled = 1;
     g->stereoEffects = 1;
@@ -297,8 +313,7 @@ int ReadSound(TxtParse* tp, GameVarsRec* g)
     return 1;
 }
 
-int ReadMisc(TxtParse* tp, GameVarsRec* g)
-{
+int ReadMisc(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Misc")) return 0;
     g->playerCache = g->precacheEnabled = g->unloadSystem = g->pauseOnDefocus = 0;
     g->forceStageZoomOut = 0.0f;
@@ -318,16 +333,17 @@ int ReadMisc(TxtParse* tp, GameVarsRec* g)
         g->sfxBackgroundMode = 0;
     g->bgmBackgroundConfigured = 2;
     if (TP_GetString(tp, "bgmbackgroundmode", text, sizeof text)) {
-        if (EqualNoCase(text, "pause")) g->bgmBackgroundConfigured = 0;
-        else if (EqualNoCase(text, "mute")) g->bgmBackgroundConfigured = 1;
+        if (EqualNoCase(text, "pause"))
+            g->bgmBackgroundConfigured = 0;
+        else if (EqualNoCase(text, "mute"))
+            g->bgmBackgroundConfigured = 1;
     }
     g->bgmBackgroundMode = g->bgmBackgroundConfigured;
     TP_GetFloat(tp, "forcestagezoomout", &g->forceStageZoomOut);
     return 1;
 }
 
-int ReadArcade(TxtParse* tp, GameVarsRec* g)
-{
+int ReadArcade(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Arcade")) return 0;
     g->aiRandomColor = g->aiCheat = 0;
     GetIntIf(tp, "ai.randomcolor", &g->aiRandomColor);
@@ -338,8 +354,7 @@ int ReadArcade(TxtParse* tp, GameVarsRec* g)
     return 1;
 }
 
-int ReadInput(TxtParse* tp, GameVarsRec* g)
-{
+int ReadInput(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Input")) return 0;
     g->usesKeyboard[0] = g->usesKeyboard[1] = 0;
     g->joystickType[0] = g->joystickType[1] = 0;
@@ -356,8 +371,8 @@ int ReadInput(TxtParse* tp, GameVarsRec* g)
     GetIntIf(tp, "inputdirmode", &g->inputDirMode);
     GetIntIf(tp, "anykeyunpauses", &g->anyKeyUnpauses);
 
-    static const char* const kbGroups[2] = {"p1 keys", "p2 keys"};
-    static const char* const joyGroups[2] = {"P1 joystick", "P2 joystick"};
+    static const char *const kbGroups[2] = {"p1 keys", "p2 keys"};
+    static const char *const joyGroups[2] = {"P1 joystick", "P2 joystick"};
     for (int p = 0; p < 2; ++p) {
         std::memset(g->keysConfigured[p], 0, sizeof(KeySet));
         if (g->usesKeyboard[p] && !KeySet_Read(kbGroups[p], g->keysConfigured[p], tp)) {
@@ -377,8 +392,7 @@ int ReadInput(TxtParse* tp, GameVarsRec* g)
 }
 
 // Reads every group; the caller frees the parser.
-int ReadGroups(TxtParse* tp, GameVarsRec* g)
-{
+int ReadGroups(TxtParse *tp, GameVarsRec *g) {
     if (!ReadRules(tp, g)) return 0;
     if (!ReadConfigGroup(tp, g)) return 0;
     ReadDebug(tp, g);
@@ -395,9 +409,8 @@ int ReadGroups(TxtParse* tp, GameVarsRec* g)
     return 1;
 }
 
-void ClearFirstRun(void)
-{
-    TxtParse* tp = TP_OpenForWrite(CONFIG_FILE);
+void ClearFirstRun(void) {
+    TxtParse *tp = TP_OpenForWrite(CONFIG_FILE);
     if (!tp) return;
     if (TP_FindGroup(tp, "Config") >= 0 && TP_SetValue(tp, "FirstRun", "%s", "0") == 1)
         TP_WriteFile(tp, CONFIG_FILE);
@@ -406,23 +419,22 @@ void ClearFirstRun(void)
 
 } // namespace
 
-int KeySet_Read(const char* group, KeySet set, TxtParse* parser)
-{
+int KeySet_Read(const char *group, KeySet set, TxtParse *parser) {
     if (TP_FindGroup(parser, group) < 0) return 0;
-    for (int s = 1; s <= 11; ++s) TP_GetInt(parser, kKeyNames[s], &set[s]);
+    for (int s = 1; s <= 11; ++s)
+        TP_GetInt(parser, kKeyNames[s], &set[s]);
     return 1;
 }
 
-void KeySet_Write(const KeySet set, TxtParse* parser)
-{
-    for (int s = 1; s <= 11; ++s) TP_SetValue(parser, kKeyNames[s], "%i", set[s]);
+void KeySet_Write(const KeySet set, TxtParse *parser) {
+    for (int s = 1; s <= 11; ++s)
+        TP_SetValue(parser, kKeyNames[s], "%i", set[s]);
 }
 
-int ReadConfig(void)
-{
-    GameVarsRec* g = GameVars;
+int ReadConfig(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return 0;
-    TxtParse* tp = TP_Open(CONFIG_FILE);
+    TxtParse *tp = TP_Open(CONFIG_FILE);
     if (!tp) {
         ErrorPrintf("Can't open config file %s.\n", CONFIG_FILE);
         return 0;
@@ -435,23 +447,20 @@ int ReadConfig(void)
     return 1;
 }
 
-int Options_VolumeFromConfig(double volume)
-{
+int Options_VolumeFromConfig(double volume) {
     if (volume == 0.0) return -1;
     if (volume == 100.0) return 101;
     return (int)std::floor(volume + 0.5);
 }
 
-double Options_VolumeToConfig(int option, double old)
-{
+double Options_VolumeToConfig(int option, double old) {
     if (option == -1) return 0.0;
     if (option == 101) return 100.0;
     return option + (old - std::floor(old + 0.5));
 }
 
-void Options_SetDefaults(void)
-{
-    GameVarsRec* g = GameVars;
+void Options_SetDefaults(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return;
     g->difficulty = 4;
     g->life = 100;
@@ -462,11 +471,10 @@ void Options_SetDefaults(void)
     g->optBgmVolume = (int)std::floor(g->bgmVolume + 0.5);
 }
 
-void Options_Load(void)
-{
-    GameVarsRec* g = GameVars;
+void Options_Load(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return;
-    TxtParse* tp = TP_Open(CONFIG_FILE);
+    TxtParse *tp = TP_Open(CONFIG_FILE);
     if (!tp) FatalErrorf("Error reading %s\n", CONFIG_FILE);
 
     if (TP_FindGroup(tp, "Options") >= 0) {
@@ -506,11 +514,10 @@ void Options_Load(void)
     if (!RemapKeys()) FatalErrorf("Cannot init input\n");
 }
 
-void Options_Save(void)
-{
-    GameVarsRec* g = GameVars;
+void Options_Save(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return;
-    TxtParse* tp = TP_OpenForWrite(CONFIG_FILE);
+    TxtParse *tp = TP_OpenForWrite(CONFIG_FILE);
     if (!tp) FatalErrorf("Error saving %s\n", CONFIG_FILE);
 
     if (TP_FindGroup(tp, "Options") >= 0) {
@@ -536,13 +543,14 @@ void Options_Save(void)
         TP_SetValue(tp, "p1.joystick.type", "%i", g->joystickType[0]);
         TP_SetValue(tp, "p2.joystick.type", "%i", g->joystickType[1]);
     }
-    static const char* const groups[4] = {"p1 keys", "p2 keys", "p1 joystick", "p2 joystick"};
+    static const char *const groups[4] = {"p1 keys", "p2 keys", "p1 joystick", "p2 joystick"};
     for (int i = 0; i < 4; ++i) {
         if (TP_FindGroup(tp, groups[i]) < 0) continue;
-        const int* src = i < 2 ? g->keysConfigured[i] : g->joyConfigured[i - 2];
+        const int *src = i < 2 ? g->keysConfigured[i] : g->joyConfigured[i - 2];
         int none = i < 2 ? KEY_NONE_KEYBOARD : KEY_NONE_JOYSTICK;
         KeySet out;
-        for (int s = 0; s < KEYSET_SLOTS; ++s) out[s] = src[s] == none ? 0 : src[s];
+        for (int s = 0; s < KEYSET_SLOTS; ++s)
+            out[s] = src[s] == none ? 0 : src[s];
         KeySet_Write(out, tp);
     }
     int written = TP_WriteFile(tp, CONFIG_FILE);

@@ -21,9 +21,9 @@ void Options_Load(void);
 void Options_Save(void);
 
 // Selects the group and stores each present key of the set; 0 when absent.
-int KeySet_Read(const char* group, KeySet set, TxtParse* parser);
+int KeySet_Read(const char *group, KeySet set, TxtParse *parser);
 // Sets the eleven keys of the current group to the slots' values.
-void KeySet_Write(const KeySet set, TxtParse* parser);
+void KeySet_Write(const KeySet set, TxtParse *parser);
 
 // Option volume shown for a configured volume: -1 for exactly 0, 101 for
 // exactly 100, otherwise the nearest whole number.

@@ -22,15 +22,13 @@ namespace {
 
 int g_screenshotCounter = 0;
 
-void ResetFade(ScreenFadeRec* f)
-{
+void ResetFade(ScreenFadeRec *f) {
     std::memset(f, 0, sizeof *f);
     f->value = 256;
 }
 
-void Loop_Begin(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+void Loop_Begin(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     SetScreenAspect(g->motifLocalW, g->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
@@ -48,13 +46,14 @@ void Loop_Begin(LoopContext* ctx)
     ResetFade(&g->fade);
     ctx->palFlags = -1;
     std::memset(ctx->palMask, 0, sizeof ctx->palMask);
-    if (ctx->needsMotif) Motif_Reload();
-    else if (g->unloadSystem) Motif_UnloadForMatch();
+    if (ctx->needsMotif)
+        Motif_Reload();
+    else if (g->unloadSystem)
+        Motif_UnloadForMatch();
 }
 
-void Loop_Start(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+void Loop_Start(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     if (ctx->background) BG_Reset(ctx->background);
     if (g->fade.kind == 0) {
         g->fade.kind = 1;
@@ -74,9 +73,8 @@ void Loop_Start(LoopContext* ctx)
         StatusLog_Printf("Could not load BGM %s\n", BGMDesc_Path(ctx->music));
 }
 
-void Loop_ReadInput(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+void Loop_ReadInput(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     ctx->key = 0;
     ctx->joyEvent = 0;
     ctx->lastInput = 0;
@@ -104,18 +102,19 @@ void Loop_ReadInput(LoopContext* ctx)
     }
 }
 
-void Loop_Events(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+void Loop_Events(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
-    int musicShouldPlay = !(!ctx->noMatchLayer &&
-                            (g->musicHold || g->loopMode == LOOP_WIN || g->loopMode == LOOP_RESULT ||
-                             g->loopMode == LOOP_CONTINUE));
+    int musicShouldPlay =
+        !(!ctx->noMatchLayer && (g->musicHold || g->loopMode == LOOP_WIN || g->loopMode == LOOP_RESULT ||
+                                 g->loopMode == LOOP_CONTINUE));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
         BGM_Lock();
-        if (!musicShouldPlay && !BGMIsPaused()) BGMPause();
-        else if (musicShouldPlay && BGMIsPaused()) BGMResume();
+        if (!musicShouldPlay && !BGMIsPaused())
+            BGMPause();
+        else if (musicShouldPlay && BGMIsPaused())
+            BGMResume();
         BGM_Unlock();
     }
     if (ctx->background) {
@@ -140,12 +139,13 @@ void Loop_Events(LoopContext* ctx)
     Fade_Step(&g->fade, !g->paused);
 }
 
-void Loop_End(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+void Loop_End(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     if (ctx->mode == LOOP_MATCH) {
-        if (g->demoMode && !g->demoFightPlayBgm && !g->demoFightStopBgm) BGMResume();
-        else BGMUnload();
+        if (g->demoMode && !g->demoFightPlayBgm && !g->demoFightStopBgm)
+            BGMResume();
+        else
+            BGMUnload();
     }
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
@@ -155,9 +155,8 @@ void Loop_End(LoopContext* ctx)
 
 } // namespace
 
-int RunLoop(LoopContext* ctx)
-{
-    GameVarsRec* g = GameVars;
+int RunLoop(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
     g->loopMode = ctx->mode;
     Loop_Begin(ctx);
     if (!ctx->noMatchLayer) MatchLayer_Init(ctx);
@@ -196,7 +195,8 @@ int RunLoop(LoopContext* ctx)
                     BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
                     BG_Draw(ctx->background, 0);
                 }
-                if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard)) Storyboard_Draw(ctx->storyboard);
+                if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard))
+                    Storyboard_Draw(ctx->storyboard);
             }
             if (!ctx->noMatchLayer) MatchLayer_Draw(ctx);
             if (ctx->draw) ctx->draw(ctx, ctx->user);
@@ -236,9 +236,8 @@ int RunLoop(LoopContext* ctx)
     return 1;
 }
 
-void FrameSkip_Update(void)
-{
-    GameVarsRec* g = GameVars;
+void FrameSkip_Update(void) {
+    GameVarsRec *g = GameVars;
     Timer_FrameDone();
     int64_t behind = Timer_FrameIndex() - g_Timer.framesDone;
     if (behind < 0) behind = 0;
@@ -259,17 +258,15 @@ void FrameSkip_Update(void)
     }
 }
 
-void EndFrame(void)
-{
+void EndFrame(void) {
     if (!GameVars->speedup) Timer_WaitFrame();
     PresentScreen();
     PalFX_ResetGlobal();
     FrameSkip_Update();
 }
 
-void PresentScreen(void)
-{
-    GameVarsRec* g = GameVars;
+void PresentScreen(void) {
+    GameVarsRec *g = GameVars;
     if (g->screenshotRequest) {
         TakeScreenshot();
         g->screenshotRequest = 0;
@@ -287,38 +284,39 @@ void PresentScreen(void)
         x = (winW - w) / 2;
         y = (winH - h) / 2;
     }
-    Font* font = g->systemFont[1];
+    Font *font = g->systemFont[1];
     int cx = g->gameWidth / 2;
-    if (g->safeMode && g->gameTick < 180)
-        Font_PrintBanner(font, cx, 9, "SAFE MODE");
+    if (g->safeMode && g->gameTick < 180) Font_PrintBanner(font, cx, 9, "SAFE MODE");
     if (!g->hideDevBanner && g->gameTick < 420 && (!g->safeMode || g->gameTick >= 180) && !g->quickVersus)
         Font_PrintBanner(font, cx, 9, "DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.");
-    if (g_Render.Present) g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
+    if (g_Render.Present)
+        g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
 }
 
-int TakeScreenshot(void)
-{
+int TakeScreenshot(void) {
     char name[32];
     for (;;) {
         std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
-        FILE* f = Platform_FOpen(name, "rb");
+        FILE *f = Platform_FOpen(name, "rb");
         if (!f) break;
         std::fclose(f);
         ++g_screenshotCounter;
     }
-    SDL_Surface* screen = SDL_GetVideoSurface();
+    SDL_Surface *screen = SDL_GetVideoSurface();
     if (!screen) return 0;
-    SDL_Surface* shot = screen;
-    SDL_Surface* converted = nullptr;
+    SDL_Surface *shot = screen;
+    SDL_Surface *converted = nullptr;
     if (screen->format->BitsPerPixel != 24 && screen->format->BitsPerPixel != 32) {
-        converted = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+        converted =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
         if (!converted) return 0;
         SDL_BlitSurface(screen, nullptr, converted, nullptr);
         shot = converted;
     }
     int ok = 0;
-    FILE* f = Platform_FOpen(name, "wb");
-    if (!f) Log_Printf(3, "libpng: fopen error\n");
+    FILE *f = Platform_FOpen(name, "wb");
+    if (!f)
+        Log_Printf(3, "libpng: fopen error\n");
     else {
         ok = PNG_SaveSurface(shot, f) == 0;
         // The name was free: a picture that could not be written whole is not left behind.

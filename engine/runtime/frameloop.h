@@ -14,8 +14,16 @@ struct LoopContext;
 
 // Screen kinds (copied into the loop mode of GameVars).
 enum {
-    LOOP_TITLE = 1, LOOP_SELECT = 2, LOOP_OPTIONS = 3, LOOP_MATCH = 4, LOOP_VICTORY = 5,
-    LOOP_WIN = 6, LOOP_RESULT = 7, LOOP_CONTINUE = 8, LOOP_VERSUS = 9, LOOP_STORYBOARD = 10,
+    LOOP_TITLE = 1,
+    LOOP_SELECT = 2,
+    LOOP_OPTIONS = 3,
+    LOOP_MATCH = 4,
+    LOOP_VICTORY = 5,
+    LOOP_WIN = 6,
+    LOOP_RESULT = 7,
+    LOOP_CONTINUE = 8,
+    LOOP_VERSUS = 9,
+    LOOP_STORYBOARD = 10,
 };
 
 // Each callback gets the context and its user data.
@@ -26,11 +34,11 @@ enum {
 //          drawing, presentation, tick count or pacing).
 //  draw: each frame between the match picture and the front background.
 //  postDraw: each frame after the fade.
-typedef int (*LoopCallback)(LoopContext* ctx, void* user);
+typedef int (*LoopCallback)(LoopContext *ctx, void *user);
 
 struct LoopContext {
     int mode;
-    void* user;
+    void *user;
     int palFlags;
     int palMask[4];
     int frameRate;
@@ -39,13 +47,13 @@ struct LoopContext {
     int loadMatch;
     int fadeInTime;
     int fadeOutTime;
-    Background* background;
+    Background *background;
     float backgroundScale;
-    BGMDesc* music;
-    StoryboardPlayer* storyboard;
+    BGMDesc *music;
+    StoryboardPlayer *storyboard;
     int finishing;
     int fadeOutCount;
-    const KeySet* menuKeySets;
+    const KeySet *menuKeySets;
     int menuKeySetCount;
     int key;
     int joyEvent;
@@ -62,7 +70,7 @@ struct LoopContext {
 };
 
 // Runs the loop described by ctx; returns 1.
-int RunLoop(LoopContext* ctx);
+int RunLoop(LoopContext *ctx);
 // End of every frame: pacing, presentation, frame-skip bookkeeping.
 void EndFrame(void);
 // Draws the banners and presents the current target.

@@ -18,15 +18,13 @@ struct GameflowHolder {
     int state;
 };
 
-GameflowHolder* g_flow = nullptr;
+GameflowHolder *g_flow = nullptr;
 
-int NoVersusScreen(void)
-{
+int NoVersusScreen(void) {
     return GameVars->quickVersus || (GameVars->demoMode && !Demo_ShowsVersusScreen());
 }
 
-void PlayCharacterIntro(void)
-{
+void PlayCharacterIntro(void) {
     char path[TK_PATH_MAX];
     if (!Match_FirstCharIntro(path, sizeof path)) return;
     char dir[TK_PATH_MAX];
@@ -41,9 +39,8 @@ void PlayCharacterIntro(void)
     Storyboard_Play(path);
 }
 
-int Step(int state)
-{
-    GameVarsRec* g = GameVars;
+int Step(int state) {
+    GameVarsRec *g = GameVars;
     switch (state) {
     case 0:
         return 1;
@@ -116,10 +113,9 @@ int Step(int state)
 
 } // namespace
 
-void RunGameflow(void)
-{
+void RunGameflow(void) {
     if (!g_flow) {
-        g_flow = (GameflowHolder*)Mem_Calloc(1, sizeof(GameflowHolder));
+        g_flow = (GameflowHolder *)Mem_Calloc(1, sizeof(GameflowHolder));
         if (!g_flow) return;
     }
     while (g_flow->state != GAMEFLOW_EXIT) {
@@ -129,67 +125,60 @@ void RunGameflow(void)
     BGMUnload();
 }
 
-void Gameflow_Free(void)
-{
+void Gameflow_Free(void) {
     std::free(g_flow);
     g_flow = nullptr;
 }
 
-int Gameflow_State(void) { return g_flow ? g_flow->state : 0; }
+int Gameflow_State(void) {
+    return g_flow ? g_flow->state : 0;
+}
 
-int InPostMatchScreen(void)
-{
+int InPostMatchScreen(void) {
     int m = GameVars->loopMode;
     return m == LOOP_WIN || m == LOOP_RESULT || m == LOOP_CONTINUE;
 }
 
-float ScaleFrom320(float value)
-{
+float ScaleFrom320(float value) {
     return value * (float)GameVars->gameWidth / 320.0f;
 }
 
-static double StageUnitsPerScreen(void)
-{
+static double StageUnitsPerScreen(void) {
     double scale = GameVars->stageCoordScale;
     return scale != 0.0 ? GameVars->gameWidth / scale : GameVars->gameWidth;
 }
 
-float Camera_OriginX(void)
-{
-    GameVarsRec* g = GameVars;
+float Camera_OriginX(void) {
+    GameVarsRec *g = GameVars;
     return (float)(StageUnitsPerScreen() * g->cameraFactorX + g->cameraX);
 }
 
-float Camera_OriginY(void)
-{
-    GameVarsRec* g = GameVars;
+float Camera_OriginY(void) {
+    GameVarsRec *g = GameVars;
     return (float)(StageUnitsPerScreen() * g->cameraFactorY + g->cameraZoom * g->cameraY);
 }
 
-float Camera_CenterX(void)
-{
-    GameVarsRec* g = GameVars;
+float Camera_CenterX(void) {
+    GameVarsRec *g = GameVars;
     return (float)((g->cameraFactorX - g->cameraOffsetX) * StageUnitsPerScreen() + g->cameraX);
 }
 
-float Camera_CenterY(void)
-{
-    GameVarsRec* g = GameVars;
-    return (float)((g->cameraFactorY - g->cameraOffsetY) * StageUnitsPerScreen() + g->cameraZoom * g->cameraY);
+float Camera_CenterY(void) {
+    GameVarsRec *g = GameVars;
+    return (float)((g->cameraFactorY - g->cameraOffsetY) * StageUnitsPerScreen() +
+                   g->cameraZoom * g->cameraY);
 }
 
-int IsVersionNumber(const char* text)
-{
+int IsVersionNumber(const char *text) {
     if (!text || !*text) return 0;
-    for (const char* p = text; *p; ++p)
+    for (const char *p = text; *p; ++p)
         if (!IsDigitAscii((unsigned char)*p) && *p != '.') return 0;
     return 1;
 }
 
 // Decimal fields: dates are written with leading zeros ("2009,09,01"), which
 // an octal-aware reading would cut at the 9.
-int ParseVersionTriple(const char* text)
-{
+int ParseVersionTriple(const char *text) {
     int a, b, c;
     if (!text || std::sscanf(text, "%d,%d,%d", &a, &b, &c) != 3) return 0;
     long long v = (long long)a * 10000 + (long long)b * 100 + c;
@@ -199,10 +188,9 @@ int ParseVersionTriple(const char* text)
 
 // Digits of a.bc read from the text itself, so that 1.15 keeps its 5 (a
 // double would hold it as 1.1499...).
-static int ParseVersionDigits(const char* text, long* major, int* d1, int* d2)
-{
+static int ParseVersionDigits(const char *text, long *major, int *d1, int *d2) {
     long a = 0;
-    const char* p = text;
+    const char *p = text;
     int digits = 0;
     while (IsDigitAscii((unsigned char)*p)) {
         if (a < 100000000) a = a * 10 + (*p - '0');
@@ -214,7 +202,8 @@ static int ParseVersionDigits(const char* text, long* major, int* d1, int* d2)
         ++p;
         if (IsDigitAscii((unsigned char)*p)) b = *p++ - '0';
         if (IsDigitAscii((unsigned char)*p)) c = *p++ - '0';
-        while (IsDigitAscii((unsigned char)*p)) ++p;
+        while (IsDigitAscii((unsigned char)*p))
+            ++p;
     }
     // A second point ends the number the way the C library's reading does.
     *major = a;
@@ -223,13 +212,11 @@ static int ParseVersionDigits(const char* text, long* major, int* d1, int* d2)
     return digits > 0 || p != text;
 }
 
-static uint32_t PackVersion(long a, int b, int c)
-{
+static uint32_t PackVersion(long a, int b, int c) {
     return ((uint32_t)((a << 16) | (b << 8) | c)) << 8;
 }
 
-uint32_t ParseTarkoVersion(const char* text)
-{
+uint32_t ParseTarkoVersion(const char *text) {
     if (!text) return 0;
     if (std::strchr(text, ',')) {
         int v = ParseVersionTriple(text);
@@ -243,8 +230,7 @@ uint32_t ParseTarkoVersion(const char* text)
     return PackVersion(a & 0xFF, b, c);
 }
 
-uint32_t ParseTarkoVersionStrict(const char* text)
-{
+uint32_t ParseTarkoVersionStrict(const char *text) {
     if (!text) return 0;
     if (std::strchr(text, ',')) {
         int v = ParseVersionTriple(text);
@@ -259,12 +245,11 @@ uint32_t ParseTarkoVersionStrict(const char* text)
     return PackVersion(a, b, c);
 }
 
-uint32_t SessionRng_Seed(uint32_t seed)
-{
+uint32_t SessionRng_Seed(uint32_t seed) {
     uint32_t given = seed;
     if (seed == 0) given = seed = (uint32_t)std::time(nullptr);
     if (seed == 0 || seed >= 2147483647u) seed = 1;
-    SessionRng& r = GameVars->sessionRng;
+    SessionRng &r = GameVars->sessionRng;
     r.seed = seed;
     r.seedHigh = 0;
     r.state = seed;
@@ -273,9 +258,8 @@ uint32_t SessionRng_Seed(uint32_t seed)
     return given;
 }
 
-uint32_t SessionRng_Next(void)
-{
-    SessionRng& r = GameVars->sessionRng;
+uint32_t SessionRng_Next(void) {
+    SessionRng &r = GameVars->sessionRng;
     if (!r.modulus) SessionRng_Seed(1);
     r.state = (r.multiplier * r.state) % r.modulus;
     return (uint32_t)r.state;

@@ -19,12 +19,12 @@ float Camera_OriginY(void);
 float Camera_CenterX(void);
 float Camera_CenterY(void);
 
-int IsVersionNumber(const char* text);
-int ParseVersionTriple(const char* text);
+int IsVersionNumber(const char *text);
+int ParseVersionTriple(const char *text);
 // Packed version code of a tarkoversion text: 1.1 gives 0x01010000, a date
 // yyyy,mm,dd a value below 0x01000000; 0 when the text is not a version.
-uint32_t ParseTarkoVersion(const char* text);
-uint32_t ParseTarkoVersionStrict(const char* text);
+uint32_t ParseTarkoVersion(const char *text);
+uint32_t ParseTarkoVersionStrict(const char *text);
 
 uint32_t SessionRng_Seed(uint32_t seed);
 uint32_t SessionRng_Next(void);

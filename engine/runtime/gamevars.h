@@ -21,11 +21,11 @@ typedef int KeySet[KEYSET_SLOTS];
 
 // The frame's ring of input events (32 entries).
 struct KeyEventRing {
-    int* entries;
-    int first;      // oldest event
-    int next;       // where the next event goes
+    int *entries;
+    int first; // oldest event
+    int next;  // where the next event goes
     int capacity;
-    int count;      // events held (at most capacity)
+    int count; // events held (at most capacity)
 };
 
 // Session random generator (Park-Miller).
@@ -39,8 +39,8 @@ struct SessionRng {
 
 // Screen fade stepped and drawn by the frame loop.
 struct ScreenFadeRec {
-    int kind;       // 0 none, 1 palette fade, 2 closing bars
-    int value;      // 256 when idle
+    int kind;  // 0 none, 1 palette fade, 2 closing bars
+    int value; // 256 when idle
     int fadeOut;
     int duration;
     int band;
@@ -58,18 +58,18 @@ struct GameVarsRec {
     uint32_t versionCodes[3];
 
     // Select, roster and title data (screens).
-    void* selectBuffer;
+    void *selectBuffer;
     double stageCoordScale;
-    int continueFlag;       // read by the continue screen, starts at 1
-    int selectLoop[2];      // start at 1 and 2
+    int continueFlag;  // read by the continue screen, starts at 1
+    int selectLoop[2]; // start at 1 and 2
     int playMode;
 
     // Character information and pre-cache block (characters).
-    void* charInfo;
-    void* charInfoCompanion;
+    void *charInfo;
+    void *charInfoCompanion;
     struct {
         int threadExists;
-        SDL_mutex* mutex;
+        SDL_mutex *mutex;
         int busy;
         int stopRequest;
     } precache;
@@ -95,18 +95,18 @@ struct GameVarsRec {
     int loopMode;
 
     // Engine objects (created by start-up).
-    SprSet* screenBuffer;
-    SprSet* currentTarget;
-    Font* systemFont[2];
-    Font* consoleFont;
-    AnimObjList* persistAnims;
-    SprList* sprLayer1;
-    int* palGroups;
-    SlotArray* afterImagePool;
+    SprSet *screenBuffer;
+    SprSet *currentTarget;
+    Font *systemFont[2];
+    Font *consoleFont;
+    AnimObjList *persistAnims;
+    SprList *sprLayer1;
+    int *palGroups;
+    SlotArray *afterImagePool;
     int vretrace;
 
     // System explod lists (characters).
-    void* sysExplods;
+    void *sysExplods;
     int sysDataPresent;
 
     // Motif (motif loader).
@@ -154,14 +154,14 @@ struct GameVarsRec {
 
     // Input and object lists.
     KeyEventRing keyEvents;
-    int playerSlots;        // helpers + 4
+    int playerSlots; // helpers + 4
     int helperSlots;
-    int rootSlots;          // 4
+    int rootSlots; // 4
 
     // Player table (characters).
     int firstActive;
     int lastActive;
-    int teamValues[4];      // 1, 1, 0, 0
+    int teamValues[4]; // 1, 1, 0, 0
 
     // Match and round state (match); window-active flag (start-up).
     int windowActive;
@@ -169,8 +169,8 @@ struct GameVarsRec {
     int roundResetRequest;
     int matchReloadRequest;
     int demoMode;
-    int demoFightPlayBgm;   // fight.playbgm of the demo
-    int demoFightStopBgm;   // fight.stopbgm of the demo
+    int demoFightPlayBgm; // fight.playbgm of the demo
+    int demoFightStopBgm; // fight.stopbgm of the demo
     int musicHold;
     int humanSide;
     int quickVersus;
@@ -216,13 +216,13 @@ struct GameVarsRec {
     int sfxResampleMethod, sfxResampleQuality;
     int bgmResampleMethod, bgmResampleQuality;
     int sampleRate, channels, bitDepth, bufferSize, wavChannels;
-    BGMPluginList* musicPlugins;  // the music host's plug-in list from [Music]
+    BGMPluginList *musicPlugins; // the music host's plug-in list from [Music]
     int playerCache;
     int precacheEnabled;
     int unloadSystem;
     int pauseOnDefocus;
-    int sfxBackgroundMode;  // 0 mute, 1 play
-    int bgmBackgroundMode;  // 0 pause, 1 mute, 2 play
+    int sfxBackgroundMode; // 0 mute, 1 play
+    int bgmBackgroundMode; // 0 pause, 1 mute, 2 play
     int bgmBackgroundConfigured;
     float forceStageZoomOut;
     int aiRandomColor;
@@ -249,7 +249,7 @@ struct GameVarsRec {
     int optionsLoaded;
 
     // Frame loop (pause, frame step and frame skipping outlive a loop).
-    int frameSkipLimit;     // -1 automatic
+    int frameSkipLimit; // -1 automatic
     int frameSkipCounter;
     int skipDrawing;
     int screenshotRequest;
@@ -259,17 +259,17 @@ struct GameVarsRec {
     int64_t runStartTick;
     int64_t runEndTick;
     int sourceLineFlag;
-    TextRing* messageRing;
+    TextRing *messageRing;
     int overlayLines;
-    TextRing* errorRing;
+    TextRing *errorRing;
     int sfxMutedInBackground;
 };
 
-extern GameVarsRec* GameVars;
+extern GameVarsRec *GameVars;
 
 // Process-wide values beside GameVars.
 extern char g_FontsFolder[512];
-extern char* g_FontsFolderPtr;      // null while the fonts folder is unknown
+extern char *g_FontsFolderPtr; // null while the fonts folder is unknown
 
 int GameVars_Init(void);
 void GameVars_Free(void);

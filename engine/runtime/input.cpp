@@ -26,8 +26,7 @@ struct IntQueue {
     int first = 0;
     int count = 0;
     void Clear() { first = count = 0; }
-    void Push(int v)
-    {
+    void Push(int v) {
         if (count == INPUT_QUEUE_SIZE) {
             first = (first + 1) % INPUT_QUEUE_SIZE;
             --count;
@@ -35,8 +34,7 @@ struct IntQueue {
         items[(first + count) % INPUT_QUEUE_SIZE] = v;
         ++count;
     }
-    int Pop()
-    {
+    int Pop() {
         if (!count) return 0;
         int v = items[first];
         first = (first + 1) % INPUT_QUEUE_SIZE;
@@ -46,8 +44,8 @@ struct IntQueue {
 };
 
 struct JoyRecord {
-    SDL_Joystick* handle;
-    int attached;       // a device or a described layout
+    SDL_Joystick *handle;
+    int attached; // a device or a described layout
     int codeCount;
     int firstHat;
     int firstButton;
@@ -68,9 +66,9 @@ IntQueue g_joyQueue;
 InputKeyHook g_joyHook = nullptr;
 int g_joyActivity = 0;
 
-int* g_remap = nullptr;
+int *g_remap = nullptr;
 unsigned char g_merged[INPUT_CODE_COUNT];
-IntQueue* g_inputQueue = nullptr;
+IntQueue *g_inputQueue = nullptr;
 
 const KeySet kDefaultKeys[2] = {
     // -, Jump, Right, Crouch, Left, A, B, C, X, Y, Z, Start, spare
@@ -78,26 +76,25 @@ const KeySet kDefaultKeys[2] = {
     {0, 119, 100, 115, 97, 102, 103, 104, 114, 116, 121, 117, KEY_NONE_KEYBOARD},
 };
 
-int MapCode(int code)
-{
+int MapCode(int code) {
     if (code < 0 || code >= INPUT_CODE_COUNT) return 0;
     return g_remap ? g_remap[code] : code;
 }
 
-void MergedChange(int code, int bit, int pressed)
-{
+void MergedChange(int code, int bit, int pressed) {
     if (code <= 0 || code >= INPUT_CODE_COUNT) return;
     int before = g_merged[code];
-    if (pressed) g_merged[code] = (unsigned char)(before | bit);
-    else g_merged[code] = (unsigned char)(before & ~bit);
+    if (pressed)
+        g_merged[code] = (unsigned char)(before | bit);
+    else
+        g_merged[code] = (unsigned char)(before & ~bit);
     int after = g_merged[code];
     if ((before != 0) != (after != 0) && g_inputQueue && (g_keyboardSetUp || g_joyOpen))
         g_inputQueue->Push(after ? code : code | INPUT_RELEASE);
 }
 
 // A joystick code changed its held state: hook, queue and raw state.
-void JoyCodeChange(int j, int k, int pressed)
-{
+void JoyCodeChange(int j, int k, int pressed) {
     if (k < 1 || k >= JOY_CODES) return;
     int code = j * JOY_CODES + k;
     if ((g_rawJoy[code] != 0) == (pressed != 0)) return;
@@ -108,14 +105,12 @@ void JoyCodeChange(int j, int k, int pressed)
 }
 
 // A configured code counts only inside its range; anything else is "none".
-int ConfiguredKeyInRange(int code)
-{
+int ConfiguredKeyInRange(int code) {
     int base = code & ~KEY_NONE_KEYBOARD;
     return code >= 0 && code < 1024 && base >= 1 && base <= 511;
 }
 
-int ConfiguredJoyInRange(int code)
-{
+int ConfiguredJoyInRange(int code) {
     int base = code & ~256;
     return code >= 0 && code < 512 && base >= 1 && base <= 127;
 }
@@ -124,8 +119,7 @@ int ConfiguredJoyInRange(int code)
 
 // ---- keyboard ----------------------------------------------------------
 
-int Keyboard_Init(void)
-{
+int Keyboard_Init(void) {
     if (g_keyboardSetUp) return 0;
     std::memset(g_rawKeys, 0, sizeof g_rawKeys);
     g_keyHook = nullptr;
@@ -135,8 +129,7 @@ int Keyboard_Init(void)
     return 1;
 }
 
-void Keyboard_Release(void)
-{
+void Keyboard_Release(void) {
     if (!g_keyboardSetUp) return;
     std::memset(g_rawKeys, 0, sizeof g_rawKeys);
     g_keyQueue.Clear();
@@ -146,49 +139,55 @@ void Keyboard_Release(void)
     g_keyboardSetUp = 0;
 }
 
-int Keyboard_IsSetUp(void) { return g_keyboardSetUp; }
-
-void Keyboard_Resync(void)
-{
-    int count = 0;
-    Uint8* state = SDL_GetKeyState(&count);
-    if (!state) return;
-    if (count > 323) count = 323;
-    for (int i = 0; i < count && i < 513; ++i) g_rawKeys[i] = state[i] ? 1 : 0;
+int Keyboard_IsSetUp(void) {
+    return g_keyboardSetUp;
 }
 
-void Keyboard_OnKey(int code, int type, int pressed)
-{
+void Keyboard_Resync(void) {
+    int count = 0;
+    Uint8 *state = SDL_GetKeyState(&count);
+    if (!state) return;
+    if (count > 323) count = 323;
+    for (int i = 0; i < count && i < 513; ++i)
+        g_rawKeys[i] = state[i] ? 1 : 0;
+}
+
+void Keyboard_OnKey(int code, int type, int pressed) {
     if (code <= 0 || code > 511) return;
     g_KeyModifiers = (int)SDL_GetModState();
     if (pressed && code == KEY_PAUSE) g_UserPause = !g_UserPause;
     g_rawKeys[code] = (unsigned char)(pressed ? 1 : 0);
-    if (pressed) g_keyQueue.Push(code);
-    else if (!g_KeyQueuePressOnly) g_keyQueue.Push(code + 512);
+    if (pressed)
+        g_keyQueue.Push(code);
+    else if (!g_KeyQueuePressOnly)
+        g_keyQueue.Push(code + 512);
     if (g_keyHook) g_keyHook(code, pressed);
 }
 
-int Keyboard_SetTextHook(InputTextHook hook)
-{
+int Keyboard_SetTextHook(InputTextHook hook) {
     if (g_textHook && hook) return 0;
     g_textHook = hook;
     if (hook) SDL_EnableUNICODE(1);
     return 1;
 }
 
-int Keyboard_KeyHeld(int code)
-{
+int Keyboard_KeyHeld(int code) {
     return code > 0 && code < 513 ? g_rawKeys[code] : 0;
 }
 
-void KeyQueue_Clear(void) { g_keyQueue.Clear(); }
-int KeyQueue_Pop(void) { return g_keyQueue.Pop(); }
-int KeyQueue_Count(void) { return g_keyQueue.count; }
+void KeyQueue_Clear(void) {
+    g_keyQueue.Clear();
+}
+int KeyQueue_Pop(void) {
+    return g_keyQueue.Pop();
+}
+int KeyQueue_Count(void) {
+    return g_keyQueue.count;
+}
 
 // ---- joysticks ---------------------------------------------------------
 
-static void Joy_Describe(JoyRecord* r, int axes, int hats, int buttons)
-{
+static void Joy_Describe(JoyRecord *r, int axes, int hats, int buttons) {
     int count = axes * 2 + hats * 4 + buttons;
     r->codeCount = count > JOY_CODES ? JOY_CODES : count;
     r->firstHat = axes * 2;
@@ -196,16 +195,15 @@ static void Joy_Describe(JoyRecord* r, int axes, int hats, int buttons)
     r->attached = 1;
 }
 
-int Joy_OpenAll(void)
-{
+int Joy_OpenAll(void) {
     int first = 0;
     int n = SDL_NumJoysticks();
     if (n > JOY_MAX) n = JOY_MAX;
     g_joyCount = 0;
     for (int j = 0; j < n; ++j) {
-        SDL_Joystick* h = SDL_JoystickOpen(j);
+        SDL_Joystick *h = SDL_JoystickOpen(j);
         if (!h) continue;
-        JoyRecord& r = g_joys[j];
+        JoyRecord &r = g_joys[j];
         r.handle = h;
         Joy_Describe(&r, SDL_JoystickNumAxes(h), SDL_JoystickNumHats(h), SDL_JoystickNumButtons(h));
         if (j == 0) first = r.codeCount;
@@ -219,22 +217,20 @@ int Joy_OpenAll(void)
     return first;
 }
 
-void Joy_AttachLayout(int j, int axes, int hats, int buttons)
-{
+void Joy_AttachLayout(int j, int axes, int hats, int buttons) {
     if (j < 0 || j >= JOY_MAX) return;
     g_joys[j].handle = nullptr;
     Joy_Describe(&g_joys[j], axes, hats, buttons);
     g_joyOpen = 1;
 }
 
-void Joy_CloseAll(void)
-{
+void Joy_CloseAll(void) {
     if (!g_joyOpen) return;
     g_joyHook = nullptr;
     std::memset(g_rawJoy, 0, sizeof g_rawJoy);
     g_joyQueue.Clear();
     SDL_JoystickEventState(SDL_IGNORE);
-    for (JoyRecord& r : g_joys) {
+    for (JoyRecord &r : g_joys) {
         if (r.handle) SDL_JoystickClose(r.handle);
         r = JoyRecord{};
     }
@@ -242,10 +238,11 @@ void Joy_CloseAll(void)
     g_joyCount = 0;
 }
 
-int Joy_IsOpen(void) { return g_joyOpen; }
+int Joy_IsOpen(void) {
+    return g_joyOpen;
+}
 
-void Joy_OnEvent(const SDL_Event* ev)
-{
+void Joy_OnEvent(const SDL_Event *ev) {
     if (!g_joyOpen || !ev) return;
     switch (ev->type) {
     case SDL_JOYHATMOTION: {
@@ -255,7 +252,7 @@ void Joy_OnEvent(const SDL_Event* ev)
         int base = g_joys[j].firstHat + ev->jhat.hat * 4;
         for (int d = 0; d < 4; ++d) {
             int k = base + d + 1;
-            if (k >= JOY_CODES) break;  // pads with many axes: hat codes past 31 are not kept
+            if (k >= JOY_CODES) break; // pads with many axes: hat codes past 31 are not kept
             JoyCodeChange(j, k, (ev->jhat.value & bits[d]) != 0);
         }
         break;
@@ -264,8 +261,10 @@ void Joy_OnEvent(const SDL_Event* ev)
         int j = ev->jaxis.which;
         if (j < 0 || j >= JOY_MAX || !g_joys[j].attached) return;
         int axis = ev->jaxis.axis;
-        if (axis == 0) axis = 1;
-        else if (axis == 1) axis = 0;
+        if (axis == 0)
+            axis = 1;
+        else if (axis == 1)
+            axis = 0;
         // Codes past 31 (pads with many axes) are dropped in JoyCodeChange.
         int neg = axis * 2 + 1;
         int pos = axis * 2 + 2;
@@ -291,15 +290,22 @@ void Joy_OnEvent(const SDL_Event* ev)
     }
 }
 
-void Joy_QueuePush(int value) { if (g_joyOpen) g_joyQueue.Push(value); }
-int Joy_QueuePop(void) { return g_joyOpen ? g_joyQueue.Pop() : 0; }
-int Joy_EventQueued(void) { return g_joyOpen && g_joyQueue.count > 0; }
-void Joy_QueueClear(void) { g_joyQueue.Clear(); }
+void Joy_QueuePush(int value) {
+    if (g_joyOpen) g_joyQueue.Push(value);
+}
+int Joy_QueuePop(void) {
+    return g_joyOpen ? g_joyQueue.Pop() : 0;
+}
+int Joy_EventQueued(void) {
+    return g_joyOpen && g_joyQueue.count > 0;
+}
+void Joy_QueueClear(void) {
+    g_joyQueue.Clear();
+}
 
 // ---- input engine ------------------------------------------------------
 
-int Input_Init(void)
-{
+int Input_Init(void) {
     if (!g_inputQueue) {
         g_inputQueue = new (std::nothrow) IntQueue();
         if (!g_inputQueue) return 0;
@@ -313,8 +319,7 @@ int Input_Init(void)
     return 1;
 }
 
-void Input_Shutdown(void)
-{
+void Input_Shutdown(void) {
     g_keyHook = nullptr;
     g_joyHook = nullptr;
     std::free(g_remap);
@@ -323,20 +328,17 @@ void Input_Shutdown(void)
     g_inputQueue = nullptr;
 }
 
-void Input_OnKey(int code, int pressed)
-{
+void Input_OnKey(int code, int pressed) {
     if (code <= 0 || code > 511) return;
     MergedChange(MapCode(code), 1, pressed);
 }
 
-void Input_OnJoy(int code, int pressed)
-{
+void Input_OnJoy(int code, int pressed) {
     if (code < 0 || code >= 128) return;
     MergedChange(MapCode(512 + code), 2, pressed);
 }
 
-void Input_MergeKeyStates(void)
-{
+void Input_MergeKeyStates(void) {
     std::memset(g_merged, 0, sizeof g_merged);
     for (int c = 1; c <= 511; ++c) {
         if (!g_rawKeys[c]) continue;
@@ -350,31 +352,33 @@ void Input_MergeKeyStates(void)
     }
 }
 
-int Input_KeyQueued(void)
-{
+int Input_KeyQueued(void) {
     return (g_keyboardSetUp || g_joyOpen) && g_inputQueue && g_inputQueue->count > 0;
 }
 
-int Input_QueuePop(void) { return g_inputQueue ? g_inputQueue->Pop() : 0; }
-void Input_QueueClear(void) { if (g_inputQueue) g_inputQueue->Clear(); }
+int Input_QueuePop(void) {
+    return g_inputQueue ? g_inputQueue->Pop() : 0;
+}
+void Input_QueueClear(void) {
+    if (g_inputQueue) g_inputQueue->Clear();
+}
 
-int Input_MergedState(int code)
-{
+int Input_MergedState(int code) {
     return code > 0 && code < INPUT_CODE_COUNT ? g_merged[code] : 0;
 }
 
-const int* Input_RemapTable(void) { return g_remap; }
+const int *Input_RemapTable(void) {
+    return g_remap;
+}
 
-int KeyCode_Normalize(int code)
-{
+int KeyCode_Normalize(int code) {
     if (code == 0 || code == KEY_NONE_KEYBOARD) return INPUT_CODE_NONE;
     if (!ConfiguredKeyInRange(code)) return INPUT_CODE_NONE;
     if (code & KEY_NONE_KEYBOARD) return (code & ~KEY_NONE_KEYBOARD) + INPUT_RELEASE;
     return code;
 }
 
-int JoyCode_Normalize(int code)
-{
+int JoyCode_Normalize(int code) {
     if (code == KEY_NONE_JOYSTICK) return INPUT_CODE_NONE;
     if (code == 0) return 0;
     if (!ConfiguredJoyInRange(code)) return INPUT_CODE_NONE;
@@ -383,52 +387,48 @@ int JoyCode_Normalize(int code)
     return v;
 }
 
-void Keys_SetDefaults(void)
-{
+void Keys_SetDefaults(void) {
     if (!GameVars) return;
     std::memcpy(GameVars->keysDefault, kDefaultKeys, sizeof kDefaultKeys);
 }
 
-int KeyEventRing_Create(KeyEventRing* ring, int capacity)
-{
+int KeyEventRing_Create(KeyEventRing *ring, int capacity) {
     std::memset(ring, 0, sizeof *ring);
     if (capacity <= 0) return 0;
-    ring->entries = (int*)std::calloc((size_t)capacity, sizeof(int));
+    ring->entries = (int *)std::calloc((size_t)capacity, sizeof(int));
     if (!ring->entries) return 0;
     ring->capacity = capacity;
     return 1;
 }
 
-void KeyEventRing_Free(KeyEventRing* ring)
-{
+void KeyEventRing_Free(KeyEventRing *ring) {
     std::free(ring->entries);
     std::memset(ring, 0, sizeof *ring);
 }
 
-void KeyEventRing_Clear(KeyEventRing* ring)
-{
+void KeyEventRing_Clear(KeyEventRing *ring) {
     ring->first = ring->next = ring->count = 0;
 }
 
 // A full ring drops its oldest event to keep the newest.
-void KeyEventRing_Push(KeyEventRing* ring, int value)
-{
+void KeyEventRing_Push(KeyEventRing *ring, int value) {
     if (!ring->entries || ring->capacity <= 0) return;
     ring->entries[ring->next] = value;
     ring->next = (ring->next + 1) % ring->capacity;
-    if (ring->count == ring->capacity) ring->first = (ring->first + 1) % ring->capacity;
-    else ++ring->count;
+    if (ring->count == ring->capacity)
+        ring->first = (ring->first + 1) % ring->capacity;
+    else
+        ++ring->count;
 }
 
-int RemapKeys(void)
-{
+int RemapKeys(void) {
     if (!GameVars) return 0;
     int table[INPUT_CODE_COUNT];
     std::memset(table, 0, sizeof table);
-    static const char* const kSetNames[2][2] = {{"p1 keys", "p2 keys"}, {"P1 joystick", "P2 joystick"}};
+    static const char *const kSetNames[2][2] = {{"p1 keys", "p2 keys"}, {"P1 joystick", "P2 joystick"}};
     for (int joy = 0; joy < 2; ++joy) {
         for (int p = 0; p < 2; ++p) {
-            const int* set = joy ? GameVars->joyActive[p] : GameVars->keysConfigured[p];
+            const int *set = joy ? GameVars->joyActive[p] : GameVars->keysConfigured[p];
             for (int slot = 1; slot <= 11; ++slot) {
                 int cfg = set[slot];
                 int none = joy ? KEY_NONE_JOYSTICK : KEY_NONE_KEYBOARD;
@@ -442,7 +442,7 @@ int RemapKeys(void)
                 } else {
                     code = joy ? JoyCode_Normalize(cfg) : KeyCode_Normalize(cfg);
                 }
-                if (code < 0 || code >= INPUT_CODE_COUNT) continue;  // releases stay out
+                if (code < 0 || code >= INPUT_CODE_COUNT) continue; // releases stay out
                 int def = KeyCode_Normalize(GameVars->keysDefault[p][slot]);
                 table[code] = def < INPUT_CODE_COUNT ? def : 0;
             }
@@ -450,7 +450,7 @@ int RemapKeys(void)
     }
     StatusLog_Printf("Remapping keys...");
     if (!g_remap) {
-        g_remap = (int*)std::calloc(INPUT_CODE_COUNT, sizeof(int));
+        g_remap = (int *)std::calloc(INPUT_CODE_COUNT, sizeof(int));
         if (!g_remap) return 0;
     }
     std::memcpy(g_remap, table, sizeof table);
@@ -463,14 +463,14 @@ int RemapKeys(void)
     return 1;
 }
 
-void Input_ReinitPads(void)
-{
+void Input_ReinitPads(void) {
     if (!GameVars) return;
     for (int p = 0; p < 2; ++p) {
         if (GameVars->usesJoystick[p]) {
             std::memcpy(GameVars->joyActive[p], GameVars->joyConfigured[p], sizeof(KeySet));
         } else {
-            for (int s = 0; s < KEYSET_SLOTS; ++s) GameVars->joyActive[p][s] = KEY_NONE_JOYSTICK;
+            for (int s = 0; s < KEYSET_SLOTS; ++s)
+                GameVars->joyActive[p][s] = KEY_NONE_JOYSTICK;
         }
     }
     if (g_joyOpen) {
@@ -493,8 +493,7 @@ void Input_ReinitPads(void)
     StatusLog_Printf("OK\n");
 }
 
-uint64_t MenuCommand_FromKey(const KeySet* sets, int setCount, int eventValue)
-{
+uint64_t MenuCommand_FromKey(const KeySet *sets, int setCount, int eventValue) {
     if (!sets || (eventValue & INPUT_RELEASE)) return 0;
     for (int s = 0; s < setCount; ++s) {
         for (int slot = 1; slot <= 12; ++slot) {
@@ -505,14 +504,13 @@ uint64_t MenuCommand_FromKey(const KeySet* sets, int setCount, int eventValue)
     return 0;
 }
 
-void HandleFullscreenKey(int* key)
-{
+void HandleFullscreenKey(int *key) {
     if (!key || !GameVars) return;
     if (!(g_KeyModifiers & KMOD_ALT) || *key != KEY_RETURN) return;
     GameVars->fullscreen = !GameVars->fullscreen;
     StatusLog_Printf("Fullscreen toggle %i\n", GameVars->fullscreen);
     if (GameVars->renderMode != 2) return;
-    SDL_Surface* screen = SDL_GetVideoSurface();
+    SDL_Surface *screen = SDL_GetVideoSurface();
     if (screen && (screen->flags & SDL_FULLSCREEN)) return;
     if (!Video_SetBorderlessFullscreen(GameVars->fullscreen)) return;
     *key = 0;
@@ -526,8 +524,7 @@ void HandleFullscreenKey(int* key)
 
 // ---- event pump --------------------------------------------------------
 
-void Input_PollEvents(void)
-{
+void Input_PollEvents(void) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
@@ -535,9 +532,11 @@ void Input_PollEvents(void)
             if (ev.active.state & SDL_APPINPUTFOCUS) {
                 int gained = ev.active.gain != 0;
                 if (gained) g_KeyModifiers = (int)SDL_GetModState();
-                SDL_Surface* screen = SDL_GetVideoSurface();
-                if (gained && screen && (screen->flags & SDL_FULLSCREEN)) SDL_ShowCursor(SDL_DISABLE);
-                else SDL_ShowCursor(SDL_ENABLE);
+                SDL_Surface *screen = SDL_GetVideoSurface();
+                if (gained && screen && (screen->flags & SDL_FULLSCREEN))
+                    SDL_ShowCursor(SDL_DISABLE);
+                else
+                    SDL_ShowCursor(SDL_ENABLE);
                 if (g_ActivationCallback) g_ActivationCallback(gained);
             }
             break;

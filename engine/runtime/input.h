@@ -48,13 +48,13 @@ void Keyboard_OnKey(int code, int type, int pressed);
 int Keyboard_SetTextHook(InputTextHook hook);
 int Keyboard_KeyHeld(int code);
 void KeyQueue_Clear(void);
-int KeyQueue_Pop(void);          // 0 when empty
+int KeyQueue_Pop(void); // 0 when empty
 int KeyQueue_Count(void);
 
 int Joy_OpenAll(void);
 void Joy_CloseAll(void);
 int Joy_IsOpen(void);
-void Joy_OnEvent(const SDL_Event* ev);
+void Joy_OnEvent(const SDL_Event *ev);
 void Joy_QueuePush(int value);
 int Joy_QueuePop(void);
 int Joy_EventQueued(void);
@@ -69,21 +69,21 @@ void Input_OnKey(int code, int pressed);
 void Input_OnJoy(int code, int pressed);
 void Input_MergeKeyStates(void);
 int Input_KeyQueued(void);
-int Input_QueuePop(void);        // 0 when empty
+int Input_QueuePop(void); // 0 when empty
 void Input_QueueClear(void);
 // Merged state of a remapped code: bit 1 keyboard, bit 2 joystick.
 int Input_MergedState(int code);
 // The remap table (641 entries), or null before the first RemapKeys.
-const int* Input_RemapTable(void);
+const int *Input_RemapTable(void);
 
 int KeyCode_Normalize(int code);
 int JoyCode_Normalize(int code);
 void Keys_SetDefaults(void);
-int KeyEventRing_Create(KeyEventRing* ring, int capacity);
-void KeyEventRing_Free(KeyEventRing* ring);
-void KeyEventRing_Push(KeyEventRing* ring, int value);
-void KeyEventRing_Clear(KeyEventRing* ring);
+int KeyEventRing_Create(KeyEventRing *ring, int capacity);
+void KeyEventRing_Free(KeyEventRing *ring);
+void KeyEventRing_Push(KeyEventRing *ring, int value);
+void KeyEventRing_Clear(KeyEventRing *ring);
 int RemapKeys(void);
 void Input_ReinitPads(void);
-uint64_t MenuCommand_FromKey(const KeySet* sets, int setCount, int eventValue);
-void HandleFullscreenKey(int* key);
+uint64_t MenuCommand_FromKey(const KeySet *sets, int setCount, int eventValue);
+void HandleFullscreenKey(int *key);

@@ -20,10 +20,10 @@ struct Background;
 struct StoryboardPlayer;
 
 // ---- Fonts (font module) -------------------------------------------------
-Font* Font_Load(const char* path);
-void Font_Free(Font* font);
+Font *Font_Load(const char *path);
+void Font_Free(Font *font);
 // Prints text centred at (x, y) in white with the given font.
-void Font_PrintBanner(Font* font, int x, int y, const char* text);
+void Font_PrintBanner(Font *font, int x, int y, const char *text);
 
 // ---- Motif loader ------------------------------------------------------
 int LoadMotif(void);
@@ -39,36 +39,36 @@ void Lua_Close(void);
 // ---- Developer console ---------------------------------------------------
 int Console_Create(void);
 void Console_Destroy(void);
-void Console_Submit(const char* line);
+void Console_Submit(const char *line);
 void Console_RunPending(void);
 int Console_IsOpen(void);
 
 // ---- Characters and players ----------------------------------------------
 struct AfterImage {
-    void* frames;       // ring of afterimage frames
+    void *frames; // ring of afterimage frames
     int frameCapacity;
     int inUse;
 };
-int AfterImage_Init(AfterImage* rec);
-void AfterImage_FreeFrames(AfterImage* rec);
+int AfterImage_Init(AfterImage *rec);
+void AfterImage_FreeFrames(AfterImage *rec);
 void Char_CacheFlush(void);
 void CharInfo_Free(void);
 void Precache_Cancel(void);
 void Precache_Wait(void);
 void PalFXList_Clear(void);
-void Explod_ClearList(void* list);
-void SysExplods_UpdateAll(void* list);
+void Explod_ClearList(void *list);
+void SysExplods_UpdateAll(void *list);
 void GameSnd_SetMasterVolume(double volume);
 
 // ---- OpenGL renderer ---------------------------------------------------
 void Render_MarkSurfaceChanged(void);
 
 // ---- Match, stages and screens ---------------------------------------------
-void Storyboard_Play(const char* path);
-int Storyboard_SceneRunning(StoryboardPlayer* sb);
-int Storyboard_Tick(StoryboardPlayer* sb);
-void Storyboard_Draw(StoryboardPlayer* sb);
-void Storyboard_ApplyFade(StoryboardPlayer* sb);
+void Storyboard_Play(const char *path);
+int Storyboard_SceneRunning(StoryboardPlayer *sb);
+int Storyboard_Tick(StoryboardPlayer *sb);
+void Storyboard_Draw(StoryboardPlayer *sb);
+void Storyboard_ApplyFade(StoryboardPlayer *sb);
 int Select_InitCharInfo(void);
 void SelectScreen_Free(void);
 int Title_Run(void);
@@ -88,18 +88,18 @@ void Stage_Unload(void);
 void Match_ResetRound(void);
 void Camera_UpdateVertical(void);
 int Demo_ShowsVersusScreen(void);
-int Match_FirstCharIntro(char* path, size_t size);
-int Match_FirstCharDir(char* dir, size_t size);
-void BG_Reset(Background* bg);
-void BG_SetCamera(Background* bg, float sx, float sy);
-void BG_Draw(Background* bg, int layer);
-void BG_SetView(Background* bg, float x, float y, float scale);
-void BG_Tick(Background* bg);
+int Match_FirstCharIntro(char *path, size_t size);
+int Match_FirstCharDir(char *dir, size_t size);
+void BG_Reset(Background *bg);
+void BG_SetCamera(Background *bg, float sx, float sy);
+void BG_Draw(Background *bg, int layer);
+void BG_SetView(Background *bg, float x, float y, float scale);
+void BG_Tick(Background *bg);
 
 // ---- Match layer of the frame loop ---------------------------------------
 int Match_Run(void);
-void MatchLayer_Init(LoopContext* ctx);
-void MatchLayer_Keys(LoopContext* ctx);
-void MatchLayer_Tick(LoopContext* ctx);
-void MatchLayer_Draw(LoopContext* ctx);
-void MatchLayer_Exit(LoopContext* ctx);
+void MatchLayer_Init(LoopContext *ctx);
+void MatchLayer_Keys(LoopContext *ctx);
+void MatchLayer_Tick(LoopContext *ctx);
+void MatchLayer_Draw(LoopContext *ctx);
+void MatchLayer_Exit(LoopContext *ctx);

@@ -31,28 +31,28 @@
 #include "engine/runtime/txtparse.h"
 #include "engine/runtime/util.h"
 
-GameVarsRec* GameVars = nullptr;
+GameVarsRec *GameVars = nullptr;
 char g_FontsFolder[512];
-char* g_FontsFolderPtr = nullptr;
+char *g_FontsFolderPtr = nullptr;
 
 namespace {
 
 // The error ring of a GameVars_Init that failed: GameVars is gone, but the
 // reason must reach the fatal report.
-TextRing* g_orphanErrorRing = nullptr;
+TextRing *g_orphanErrorRing = nullptr;
 
-[[noreturn]] void Fatal(void) { FatalErrorExit(); }
+[[noreturn]] void Fatal(void) {
+    FatalErrorExit();
+}
 
 // Back to the folder the engine was started in (after -gamedir); a failure
 // changes nothing that could still be reported.
-void ReturnToStartFolder(const GameVarsRec* g)
-{
+void ReturnToStartFolder(const GameVarsRec *g) {
     if (g && g->returnDir[0] && chdir(g->returnDir) != 0)
         StatusLog_Printf("Could not return to %s\n", g->returnDir);
 }
 
-void FatalBeforeReport(void)
-{
+void FatalBeforeReport(void) {
     // The music worker feeds the mixer: it stops before the mixer closes.
     // Both calls do nothing when their module is not running.
     BGMDeinit();
@@ -61,8 +61,7 @@ void FatalBeforeReport(void)
     ReturnToStartFolder(GameVars);
 }
 
-void FatalBeforeExit(void)
-{
+void FatalBeforeExit(void) {
     GameVars_Free();
     if (g_orphanErrorRing) {
         if (Log_ErrorRing() == g_orphanErrorRing) Log_SetErrorRing(nullptr);
@@ -73,8 +72,7 @@ void FatalBeforeExit(void)
 
 // GameVars_Init failed: the reason goes to the error ring, which is kept for
 // the report while the record itself is freed.
-int InitFail(const char* message)
-{
+int InitFail(const char *message) {
     if (message) ErrorPrintf("%s", message);
     if (GameVars) {
         g_orphanErrorRing = GameVars->errorRing;
@@ -86,9 +84,8 @@ int InitFail(const char* message)
 }
 
 // The usual Linux font folders, first that exists.
-int FindFontsFolder(char* out, size_t size)
-{
-    const char* home = std::getenv("HOME");
+int FindFontsFolder(char *out, size_t size) {
+    const char *home = std::getenv("HOME");
     char candidates[4][512];
     int n = 0;
     std::snprintf(candidates[n++], 512, "/usr/share/fonts/truetype");
@@ -107,8 +104,7 @@ int FindFontsFolder(char* out, size_t size)
     return 0;
 }
 
-void StoreStartDirectory(GameVarsRec* g)
-{
+void StoreStartDirectory(GameVarsRec *g) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
     size_t n = std::strlen(cwd);
@@ -122,13 +118,12 @@ void StoreStartDirectory(GameVarsRec* g)
     std::snprintf(g->startDir, sizeof g->startDir, "%s", cwd);
 }
 
-void CopyLaunchOptions(GameVarsRec* g, const LaunchOptions* o)
-{
+void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     if (o->musicOff) g->musicDisabled = 1;
     if (o->matchLog) {
         g->matchLog = 1;
         std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
-        FILE* f = Platform_FOpen(g->matchLogPath, "wt");
+        FILE *f = Platform_FOpen(g->matchLogPath, "wt");
         if (f) std::fclose(f);
     }
     std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
@@ -142,8 +137,7 @@ void CopyLaunchOptions(GameVarsRec* g, const LaunchOptions* o)
     g->quickVersus = o->playerName[1][0] != '\0';
 }
 
-void InitSound(GameVarsRec* g, const LaunchOptions* o)
-{
+void InitSound(GameVarsRec *g, const LaunchOptions *o) {
     StatusLog_Printf("Initializing sound...");
     if (o->soundOff) {
         g->soundEnabled = 0;
@@ -180,8 +174,7 @@ void InitSound(GameVarsRec* g, const LaunchOptions* o)
     }
 }
 
-void InitGraphics(GameVarsRec* g)
-{
+void InitGraphics(GameVarsRec *g) {
     StatusLog_Printf("Initializing graphics...");
     StatusLog_Printf("gameCoord %ix%i...", g->gameWidth, g->gameHeight);
     g_RenderMode = g->renderMode;
@@ -194,7 +187,8 @@ void InitGraphics(GameVarsRec* g)
     Render_SelectBackend(g->renderMode);
     StatusLog_Printf("trying %ix%ix%i mode 0x%X...", g->windowWidth, g->windowHeight, g->depth, 0);
     Video_SetSwapControl(g->vretraceSetting);
-    if (!Video_SetMode(g->gameWidth, g->videoFlags, g->gameHeight, g->windowWidth, g->windowHeight, g->depth)) {
+    if (!Video_SetMode(g->gameWidth, g->videoFlags, g->gameHeight, g->windowWidth, g->windowHeight,
+                       g->depth)) {
         StatusLog_Printf("failed. ");
         Fatal();
     }
@@ -207,27 +201,28 @@ void InitGraphics(GameVarsRec* g)
     g->windowActive = 1;
 }
 
-void FreeFont(Font** font)
-{
+void FreeFont(Font **font) {
     if (*font) Font_Free(*font);
     *font = nullptr;
 }
 
 } // namespace
 
-uint32_t GetGameTick(void) { return GameVars ? GameVars->gameTick : 0; }
+uint32_t GetGameTick(void) {
+    return GameVars ? GameVars->gameTick : 0;
+}
 
 // ---- window icon -------------------------------------------------------
 
-void SetWindowIcon(void)
-{
+void SetWindowIcon(void) {
     // 32 x 32 icon drawn here: a light "T" on a dark red square with a frame.
     enum { N = 32 };
-    SDL_Surface* icon = SDL_CreateRGBSurface(SDL_SWSURFACE, N, N, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    SDL_Surface *icon =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, N, N, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     if (!icon) return;
     SDL_LockSurface(icon);
     for (int y = 0; y < N; ++y) {
-        Uint32* row = (Uint32*)((Uint8*)icon->pixels + y * icon->pitch);
+        Uint32 *row = (Uint32 *)((Uint8 *)icon->pixels + y * icon->pitch);
         for (int x = 0; x < N; ++x) {
             Uint32 c = 0xFF701418u;
             if (x < 2 || y < 2 || x >= N - 2 || y >= N - 2) c = 0xFF200408u;
@@ -244,9 +239,8 @@ void SetWindowIcon(void)
 
 // ---- activation --------------------------------------------------------
 
-void OnWindowActivate(int gained)
-{
-    GameVarsRec* g = GameVars;
+void OnWindowActivate(int gained) {
+    GameVarsRec *g = GameVars;
     if (!g) return;
     if (!gained) {
         g->windowActive = 0;
@@ -256,8 +250,10 @@ void OnWindowActivate(int gained)
         }
         if (g->musicHostUp) {
             BGM_Lock();
-            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() != 4) BGMPauseReason(4);
-            else if (g->bgmBackgroundMode == 1 && !BGMIsMuted()) BGMQueueMute(1);
+            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() != 4)
+                BGMPauseReason(4);
+            else if (g->bgmBackgroundMode == 1 && !BGMIsMuted())
+                BGMQueueMute(1);
             BGM_Unlock();
         }
         if (g->pauseOnDefocus) g->paused = 1;
@@ -271,8 +267,10 @@ void OnWindowActivate(int gained)
         }
         if (g->musicHostUp) {
             BGM_Lock();
-            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() == 4) BGMResumeReason(4);
-            else if (g->bgmBackgroundMode == 1 && BGMIsMuted()) BGMQueueMute(0);
+            if (g->bgmBackgroundMode == 0 && BGMCurrentPauseReason() == 4)
+                BGMResumeReason(4);
+            else if (g->bgmBackgroundMode == 1 && BGMIsMuted())
+                BGMQueueMute(0);
             BGM_Unlock();
         }
         if (g->pauseOnDefocus && !g_UserPause) g->paused = 0;
@@ -281,10 +279,9 @@ void OnWindowActivate(int gained)
 
 // ---- fonts, afterimages, console ---------------------------------------
 
-int LoadSystemFonts(void)
-{
-    static const char* const names[2] = {"font/f-4x6.def", "font/f-6x9.def"};
-    static const char* const shortNames[2] = {"f-4x6.def", "f-6x9.def"};
+int LoadSystemFonts(void) {
+    static const char *const names[2] = {"font/f-4x6.def", "font/f-6x9.def"};
+    static const char *const shortNames[2] = {"f-4x6.def", "f-6x9.def"};
     for (int i = 0; i < 2; ++i) {
         GameVars->systemFont[i] = Font_Load(names[i]);
         if (!GameVars->systemFont[i]) {
@@ -296,10 +293,9 @@ int LoadSystemFonts(void)
     return 1;
 }
 
-SlotArray* AfterImagePool_Create(int count)
-{
+SlotArray *AfterImagePool_Create(int count) {
     if (count < 1) return nullptr;
-    SlotArray* pool = SlotArray_Create(count, (int)sizeof(AfterImage));
+    SlotArray *pool = SlotArray_Create(count, (int)sizeof(AfterImage));
     if (!pool) return nullptr;
     for (int i = 0; i < count; ++i) {
         AfterImage rec;
@@ -317,30 +313,28 @@ SlotArray* AfterImagePool_Create(int count)
     return pool;
 }
 
-void AfterImagePool_Free(SlotArray* pool)
-{
+void AfterImagePool_Free(SlotArray *pool) {
     if (!pool) return;
-    for (void* e = SlotArray_First(pool); e; e = SlotArray_Next(pool)) {
-        AfterImage* rec = (AfterImage*)e;
+    for (void *e = SlotArray_First(pool); e; e = SlotArray_Next(pool)) {
+        AfterImage *rec = (AfterImage *)e;
         AfterImage_FreeFrames(rec);
         std::memset(rec, 0, sizeof *rec);
     }
     SlotArray_Free(pool);
 }
 
-int Console_RunInitGroup(void)
-{
+int Console_RunInitGroup(void) {
     if (!Console_Create()) {
         ErrorPrintf("Could not init console\n");
         return 0;
     }
-    TxtParse* tp = TP_Open(CONFIG_FILE);
+    TxtParse *tp = TP_Open(CONFIG_FILE);
     if (!tp) {
         ErrorPrintf("Can't open %s\n", CONFIG_FILE);
         return 0;
     }
     if (TP_FindGroup(tp, "Console Init") >= 0) {
-        for (const char* line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
+        for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
             Console_Submit(line);
             Console_RunPending();
         }
@@ -351,16 +345,15 @@ int Console_RunInitGroup(void)
 
 // ---- GameVars ----------------------------------------------------------
 
-int GameVars_Init(void)
-{
-    GameVarsRec* g = GameVars;
+int GameVars_Init(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return 0;
     g->playMode = 0;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
 
-    FILE* f = std::fopen("_tarko__.tmp", "wb");
+    FILE *f = std::fopen("_tarko__.tmp", "wb");
     if (f) {
         g->writable = 1;
         std::fclose(f);
@@ -386,7 +379,7 @@ int GameVars_Init(void)
     g_AnimObjList = g->persistAnims;
     g->afterImagePool = AfterImagePool_Create(g->afterImageMax);
     if (!g->afterImagePool) return InitFail("Can't init afterimages.\n");
-    g->palGroups = (int*)Mem_Calloc(3, sizeof(int));
+    g->palGroups = (int *)Mem_Calloc(3, sizeof(int));
     if (!g->palGroups) return InitFail("Can't create palgroup array.\n");
     if (!KeyEventRing_Create(&g->keyEvents, 32)) return InitFail(nullptr);
 
@@ -426,9 +419,8 @@ int GameVars_Init(void)
     return 1;
 }
 
-void GameVars_Free(void)
-{
-    GameVarsRec* g = GameVars;
+void GameVars_Free(void) {
+    GameVarsRec *g = GameVars;
     if (!g) return;
     StatusLog_Printf("Unloading match assets\n");
     PalFXList_Clear();
@@ -463,7 +455,8 @@ void GameVars_Free(void)
         TextRing_Free(g->errorRing);
         g->errorRing = nullptr;
     }
-    if (Log_MessageRing() == g->messageRing && g->messageRing != StatusLog_Ring()) Log_SetMessageRing(nullptr);
+    if (Log_MessageRing() == g->messageRing && g->messageRing != StatusLog_Ring())
+        Log_SetMessageRing(nullptr);
     // The running host keeps the list's extension texts: music stops first.
     if (g->musicPlugins) BGMDeinit();
     BGMFreePluginList(g->musicPlugins);
@@ -474,9 +467,8 @@ void GameVars_Free(void)
 
 // ---- start-up ----------------------------------------------------------
 
-int EngineInit(void)
-{
-    const LaunchOptions* o = g_LaunchOptions;
+int EngineInit(void) {
+    const LaunchOptions *o = g_LaunchOptions;
     // 1. SDL, error state, window captions and icon.
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     SDL_Init(SDL_INIT_EVERYTHING);
@@ -488,13 +480,13 @@ int EngineInit(void)
 
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");
-    GameVars = (GameVarsRec*)std::calloc(1, sizeof(GameVarsRec));
+    GameVars = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
     if (!GameVars) {
         SetOutOfMemory();
         std::printf("Can't allocate game variables.\n\n");
         std::exit(1);
     }
-    GameVarsRec* g = GameVars;
+    GameVarsRec *g = GameVars;
     // 3. Error ring.
     g->errorRing = TextRing_Create(32, 1024);
     if (!g->errorRing) {
@@ -610,12 +602,11 @@ int EngineInit(void)
     return 1;
 }
 
-void EngineDeinit(void)
-{
-    GameVarsRec* g = GameVars;
+void EngineDeinit(void) {
+    GameVarsRec *g = GameVars;
     // The plug-in list outlives the game variables: the music host uses it
     // until it is shut down below.
-    BGMPluginList* musicPlugins = nullptr;
+    BGMPluginList *musicPlugins = nullptr;
     if (g) {
         musicPlugins = g->musicPlugins;
         g->musicPlugins = nullptr;
@@ -685,9 +676,8 @@ void EngineDeinit(void)
     SDL_Quit();
 }
 
-int EngineMain(int argc, char** argv)
-{
-    g_LaunchOptions = (LaunchOptions*)std::malloc(sizeof(LaunchOptions));
+int EngineMain(int argc, char **argv) {
+    g_LaunchOptions = (LaunchOptions *)std::malloc(sizeof(LaunchOptions));
     if (!g_LaunchOptions) return 0;
     StatusLog_Open();
     StatusLog_Printf("Parsing command line...\n");
@@ -697,7 +687,7 @@ int EngineMain(int argc, char** argv)
     EngineInit();
     StatusLog_Printf("Initialize OK\n");
 
-    GameVarsRec* g = GameVars;
+    GameVarsRec *g = GameVars;
     StatusLog_Printf("Set up graphics...");
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     if (g_Render.Clear) g_Render.Clear(0);

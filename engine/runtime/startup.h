@@ -4,15 +4,15 @@
 struct SlotArray;
 
 // The whole run; returns 0 (fatal errors end the process with code 1).
-int EngineMain(int argc, char** argv);
+int EngineMain(int argc, char **argv);
 // Start-up steps 1 to 22; returns 1 or does not return.
 int EngineInit(void);
 // Shutdown in reverse order; ends by shutting SDL down.
 void EngineDeinit(void);
 
 int LoadSystemFonts(void);
-SlotArray* AfterImagePool_Create(int count);
-void AfterImagePool_Free(SlotArray* pool);
+SlotArray *AfterImagePool_Create(int count);
+void AfterImagePool_Free(SlotArray *pool);
 void SetWindowIcon(void);
 int Console_RunInitGroup(void);
 void OnWindowActivate(int gained);

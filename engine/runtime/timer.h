@@ -6,10 +6,10 @@
 // Where the timer reads time from. The engine uses the platform layer's
 // high-resolution counter; tests install a clock of their own.
 struct TimerClock {
-    int64_t (*counter)(void);   // current counter value
-    int64_t frequency;          // counter ticks per second
-    int highResolution;         // 1: a performance counter, 0: a millisecond clock
-    void (*sleepMs)(int ms);    // sleeps at least ms milliseconds
+    int64_t (*counter)(void); // current counter value
+    int64_t frequency;        // counter ticks per second
+    int highResolution;       // 1: a performance counter, 0: a millisecond clock
+    void (*sleepMs)(int ms);  // sleeps at least ms milliseconds
 };
 
 struct TimerState {
@@ -17,11 +17,11 @@ struct TimerState {
     int highResolution;
     int64_t frequency;
     int64_t base;
-    int runClockRate;       // 100
+    int runClockRate; // 100
     int frameRate;
     int64_t framePeriod;
     int64_t frameMark;
-    int64_t framesDone;     // advanced by the frame loop
+    int64_t framesDone; // advanced by the frame loop
     int markCount;
     int rateWindow;
     int rateCount;
@@ -33,7 +33,7 @@ extern TimerState g_Timer;
 
 // Installs the clock the timer uses from the next Timer_Init on; null
 // restores the platform clock.
-void Timer_SetClock(const TimerClock* clock);
+void Timer_SetClock(const TimerClock *clock);
 
 int Timer_Init(void);
 void Timer_Stop(void);

@@ -23,67 +23,124 @@ struct OpInfo {
 };
 
 const OpInfo kOps[30] = {
-    {0, 0, 0, 0},    // 0 unused
-    {8, 0, 2, 0},    // 1 =
-    {8, 0, 2, 0},    // 2 !=
-    {10, 0, 2, 0},   // 3 >
-    {10, 0, 2, 0},   // 4 <
-    {10, 0, 2, 0},   // 5 >=
-    {10, 0, 2, 0},   // 6 <=
-    {9, 0, 3, 0},    // 7 (lo,hi)
-    {9, 0, 3, 0},    // 8 (lo,hi]
-    {9, 0, 3, 0},    // 9 [lo,hi)
-    {9, 0, 3, 0},    // 10 [lo,hi]
-    {3, 0, 2, 0},    // 11 &&
-    {1, 0, 2, 0},    // 12 ||
-    {14, 1, 1, 0},   // 13 !
-    {2, 0, 2, 0},    // 14 ^^
-    {13, 0, 2, 0},   // 15 **
-    {6, 0, 2, 1},    // 16 &
-    {4, 0, 2, 1},    // 17 |
-    {5, 0, 2, 1},    // 18 ^
-    {14, 1, 1, 0},   // 19 prefix -
-    {7, 1, 2, 0},    // 20 := var
-    {7, 1, 2, 0},    // 21 := fvar
-    {14, 1, 1, 1},   // 22 ~
-    {11, 0, 2, 0},   // 23 +
-    {11, 0, 2, 0},   // 24 -
-    {12, 0, 2, 0},   // 25 *
-    {12, 0, 2, 0},   // 26 /
-    {12, 0, 2, 1},   // 27 %
-    {15, 0, 0, 0},   // 28 (
-    {15, 0, 0, 0},   // 29 )
+    {0, 0, 0, 0},  // 0 unused
+    {8, 0, 2, 0},  // 1 =
+    {8, 0, 2, 0},  // 2 !=
+    {10, 0, 2, 0}, // 3 >
+    {10, 0, 2, 0}, // 4 <
+    {10, 0, 2, 0}, // 5 >=
+    {10, 0, 2, 0}, // 6 <=
+    {9, 0, 3, 0},  // 7 (lo,hi)
+    {9, 0, 3, 0},  // 8 (lo,hi]
+    {9, 0, 3, 0},  // 9 [lo,hi)
+    {9, 0, 3, 0},  // 10 [lo,hi]
+    {3, 0, 2, 0},  // 11 &&
+    {1, 0, 2, 0},  // 12 ||
+    {14, 1, 1, 0}, // 13 !
+    {2, 0, 2, 0},  // 14 ^^
+    {13, 0, 2, 0}, // 15 **
+    {6, 0, 2, 1},  // 16 &
+    {4, 0, 2, 1},  // 17 |
+    {5, 0, 2, 1},  // 18 ^
+    {14, 1, 1, 0}, // 19 prefix -
+    {7, 1, 2, 0},  // 20 := var
+    {7, 1, 2, 0},  // 21 := fvar
+    {14, 1, 1, 1}, // 22 ~
+    {11, 0, 2, 0}, // 23 +
+    {11, 0, 2, 0}, // 24 -
+    {12, 0, 2, 0}, // 25 *
+    {12, 0, 2, 0}, // 26 /
+    {12, 0, 2, 1}, // 27 %
+    {15, 0, 0, 0}, // 28 (
+    {15, 0, 0, 0}, // 29 )
 };
 
-bool IsPrefix(int op) { return op == OP_NOT || op == OP_NEG || op == OP_BNOT; }
-bool IsRange(int op) { return op >= OP_RANGE_OO && op <= OP_RANGE_CC; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPrefix(int op) {
+    return op == OP_NOT || op == OP_NEG || op == OP_BNOT;
+}
+bool IsRange(int op) {
+    return op >= OP_RANGE_OO && op <= OP_RANGE_CC;
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsIdentStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_';
 }
 
 // Operator at s: code and length; 0 when none.
-int RecogniseOp(const char* s, int* len) {
+int RecogniseOp(const char *s, int *len) {
     *len = 1;
     switch (s[0]) {
-    case '!': if (s[1] == '=') { *len = 2; return OP_NE; } return OP_NOT;
-    case '%': return OP_MOD;
-    case '&': if (s[1] == '&') { *len = 2; return OP_AND; } return OP_BAND;
-    case '(': return OP_LPAREN;
-    case ')': return OP_RPAREN;
-    case '*': if (s[1] == '*') { *len = 2; return OP_POW; } return OP_MUL;
-    case '+': return OP_ADD;
-    case '-': return OP_SUB;
-    case '/': return OP_DIV;
-    case ':': if (s[1] == '=') { *len = 2; return OP_ASSIGN_VAR; } return 0;
-    case '<': if (s[1] == '=') { *len = 2; return OP_LE; } return OP_LT;
-    case '=': return OP_EQ;
-    case '>': if (s[1] == '=') { *len = 2; return OP_GE; } return OP_GT;
-    case '^': if (s[1] == '^') { *len = 2; return OP_XOR; } return OP_BXOR;
-    case '|': if (s[1] == '|') { *len = 2; return OP_OR; } return OP_BOR;
-    case '~': return OP_BNOT;
-    default: return 0;
+    case '!':
+        if (s[1] == '=') {
+            *len = 2;
+            return OP_NE;
+        }
+        return OP_NOT;
+    case '%':
+        return OP_MOD;
+    case '&':
+        if (s[1] == '&') {
+            *len = 2;
+            return OP_AND;
+        }
+        return OP_BAND;
+    case '(':
+        return OP_LPAREN;
+    case ')':
+        return OP_RPAREN;
+    case '*':
+        if (s[1] == '*') {
+            *len = 2;
+            return OP_POW;
+        }
+        return OP_MUL;
+    case '+':
+        return OP_ADD;
+    case '-':
+        return OP_SUB;
+    case '/':
+        return OP_DIV;
+    case ':':
+        if (s[1] == '=') {
+            *len = 2;
+            return OP_ASSIGN_VAR;
+        }
+        return 0;
+    case '<':
+        if (s[1] == '=') {
+            *len = 2;
+            return OP_LE;
+        }
+        return OP_LT;
+    case '=':
+        return OP_EQ;
+    case '>':
+        if (s[1] == '=') {
+            *len = 2;
+            return OP_GE;
+        }
+        return OP_GT;
+    case '^':
+        if (s[1] == '^') {
+            *len = 2;
+            return OP_XOR;
+        }
+        return OP_BXOR;
+    case '|':
+        if (s[1] == '|') {
+            *len = 2;
+            return OP_OR;
+        }
+        return OP_BOR;
+    case '~':
+        return OP_BNOT;
+    default:
+        return 0;
     }
 }
 
@@ -93,7 +150,7 @@ enum { ST_START, ST_LITERAL, ST_OPERATOR, ST_RANGE, ST_TRIGGER, ST_GROUP };
 // arguments, redirections, cond branches all pass through Expr_Parse).
 thread_local int t_parseDepth = 0;
 
-void FreeItems(ExprVal* vals, uint8_t* types, int n) {
+void FreeItems(ExprVal *vals, uint8_t *types, int n) {
     for (int i = 0; i < n; i++)
         if (types[i] == EXPR_TRIG && vals[i].trig) {
             TrigItem_Free(vals[i].trig);
@@ -101,7 +158,7 @@ void FreeItems(ExprVal* vals, uint8_t* types, int n) {
         }
 }
 
-int ValidateDepth(const ExprVal* vals, const uint8_t* types, int n) {
+int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
     int depth = 0;
     for (int i = 0; i < n; i++) {
         switch (types[i]) {
@@ -115,9 +172,8 @@ int ValidateDepth(const ExprVal* vals, const uint8_t* types, int n) {
             if (IsRange(op)) {
                 if (depth < 3) return 0;
                 depth -= 2;
-                i++;   // its "=" or "!="
-                if (i >= n || types[i] != EXPR_OPER || (vals[i].i != OP_EQ && vals[i].i != OP_NE))
-                    return 0;
+                i++; // its "=" or "!="
+                if (i >= n || types[i] != EXPR_OPER || (vals[i].i != OP_EQ && vals[i].i != OP_NE)) return 0;
             } else if (IsPrefix(op)) {
                 if (depth < 1) return 0;
             } else {
@@ -143,8 +199,8 @@ struct DepthGuard {
     ~DepthGuard() { t_parseDepth--; }
 };
 
-int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, int maxItems,
-              const char** end, int kind) {
+int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
+              int kind) {
     if (!text) return 0;
     if (!*text) return 0;
     DepthGuard guard;
@@ -156,7 +212,7 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
     int nops = 0;
     int n = 0;
     int state = ST_START;
-    const char* s = text;
+    const char *s = text;
 
     auto fail = [&]() {
         FreeItems(vals, types, n);
@@ -185,11 +241,12 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 SL_SetError("Overabundance.");
                 return fail();
             }
-            const char* p = s;
+            const char *p = s;
             if (*p == '-') p++;
-            while (IsDigit(*p)) p++;
+            while (IsDigit(*p))
+                p++;
             bool isFloat = (*p == '.') || (s[0] == '-' && s[1] == '.');
-            char* after = nullptr;
+            char *after = nullptr;
             if (isFloat) {
                 double d = strtod(s, &after);
                 vals[n].f = (float)d;
@@ -218,7 +275,7 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 SL_SetError("Malformed expression encountered: %s", text);
                 return fail();
             }
-            const char* subEnd = nullptr;
+            const char *subEnd = nullptr;
             int serial = SL_ErrorSerial();
             int m = ParseCore(s + 1, vals + n, types + n, chr, maxItems - n, &subEnd, 0);
             if (!m) {
@@ -237,7 +294,7 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 return fail();
             }
             n += m;
-            const char* hiEnd = nullptr;
+            const char *hiEnd = nullptr;
             serial = SL_ErrorSerial();
             int m2 = ParseCore(subEnd + 1, vals + n, types + n, chr, maxItems - n, &hiEnd, 0);
             if (!m2) {
@@ -250,10 +307,13 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 return fail();
             }
             int op;
-            if (square) op = (*hiEnd == ')') ? OP_RANGE_CO : OP_RANGE_CC;
-            else op = (*hiEnd == ')') ? OP_RANGE_OO : OP_RANGE_OC;
+            if (square)
+                op = (*hiEnd == ')') ? OP_RANGE_CO : OP_RANGE_CC;
+            else
+                op = (*hiEnd == ')') ? OP_RANGE_OO : OP_RANGE_OC;
             s = hiEnd + 1;
-            while (IsBlank(*s)) s++;
+            while (IsBlank(*s))
+                s++;
             if (*s && *s != ')') {
                 SL_SetError("Malformed expression encountered: %s", text);
                 return fail();
@@ -279,14 +339,14 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 return fail();
             }
             if (op == OP_ASSIGN_VAR) {
-                TriggerItem* t = (state == ST_TRIGGER && n > 0 && types[n - 1] == EXPR_TRIG)
-                                     ? vals[n - 1].trig : nullptr;
+                TriggerItem *t =
+                    (state == ST_TRIGGER && n > 0 && types[n - 1] == EXPR_TRIG) ? vals[n - 1].trig : nullptr;
                 if (!t || t->redirect != REDIR_NONE || (t->code != TRIG_VAR && t->code != TRIG_FVAR)) {
                     SL_SetError("Malformed expression encountered: %s", text);
                     return fail();
                 }
-                if (nops > 0 && kOps[opstack[nops - 1]].prec > 7 &&
-                    opstack[nops - 1] != OP_ASSIGN_VAR && opstack[nops - 1] != OP_ASSIGN_FVAR) {
+                if (nops > 0 && kOps[opstack[nops - 1]].prec > 7 && opstack[nops - 1] != OP_ASSIGN_VAR &&
+                    opstack[nops - 1] != OP_ASSIGN_FVAR) {
                     SL_SetError("Malformed expression encountered: %s", text);
                     return fail();
                 }
@@ -294,7 +354,7 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
                 TrigItem_Free(t);
                 n--;
             }
-            const OpInfo& info = kOps[op];
+            const OpInfo &info = kOps[op];
             while (nops > 0) {
                 int top = opstack[nops - 1];
                 bool pop = info.rightAssoc ? kOps[top].prec > info.prec : kOps[top].prec >= info.prec;
@@ -315,7 +375,7 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
             continue;
         }
         if (IsIdentStart(c)) {
-            const char* tend = nullptr;
+            const char *tend = nullptr;
             const int serial = SL_ErrorSerial();
             int m = Trig_Compile(s, chr, vals + n, types + n, maxItems - n, &tend);
             if (!m) {
@@ -359,14 +419,14 @@ int ParseCore(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, in
     return n;
 }
 
-}  // namespace
+} // namespace
 
-int Expr_Parse(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, int maxItems,
-               const char** end, int kind) {
+int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
+               int kind) {
     return ParseCore(text, vals, types, chr, maxItems, end, kind);
 }
 
-int Expr_Compile(const char* text, Expr* target, CharData* chr, const char** end, int kind) {
+int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
     if (!text) return 1;
     ExprVal vals[EXPR_MAX_ITEMS];
     uint8_t types[EXPR_MAX_ITEMS];
@@ -377,8 +437,8 @@ int Expr_Compile(const char* text, Expr* target, CharData* chr, const char** end
         target->types.one = types[0];
         target->count = -1;
     } else {
-        ExprVal* v = (ExprVal*)malloc(sizeof(ExprVal) * n);
-        uint8_t* t = (uint8_t*)malloc(n);
+        ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * n);
+        uint8_t *t = (uint8_t *)malloc(n);
         if (!v || !t) {
             free(v);
             free(t);
@@ -399,7 +459,7 @@ int Expr_Compile(const char* text, Expr* target, CharData* chr, const char** end
 
 // ---------------------------------------------------------------- helpers
 
-void Expr_Free(Expr* e) {
+void Expr_Free(Expr *e) {
     if (!e) return;
     if (e->count > 0) {
         FreeItems(e->values.items, e->types.items, e->count);
@@ -411,21 +471,21 @@ void Expr_Free(Expr* e) {
     e->count = 0;
 }
 
-void Expr_SetInt(Expr* e, int32_t v) {
+void Expr_SetInt(Expr *e, int32_t v) {
     Expr_Free(e);
     e->values.one.i = v;
     e->types.one = EXPR_INT;
     e->count = -1;
 }
 
-void Expr_SetFloat(Expr* e, float v) {
+void Expr_SetFloat(Expr *e, float v) {
     Expr_Free(e);
     e->values.one.f = v;
     e->types.one = EXPR_FLOAT;
     e->count = -1;
 }
 
-int Expr_Copy(Expr* dst, const Expr* src) {
+int Expr_Copy(Expr *dst, const Expr *src) {
     if (dst == src) return 1;
     Expr_Free(dst);
     if (src->count <= 0) {
@@ -433,8 +493,8 @@ int Expr_Copy(Expr* dst, const Expr* src) {
         return 1;
     }
     int n = src->count;
-    ExprVal* v = (ExprVal*)malloc(sizeof(ExprVal) * n);
-    uint8_t* t = (uint8_t*)malloc(n);
+    ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * n);
+    uint8_t *t = (uint8_t *)malloc(n);
     if (!v || !t) {
         free(v);
         free(t);
@@ -448,7 +508,7 @@ int Expr_Copy(Expr* dst, const Expr* src) {
             v[i] = src->values.items[i];
             continue;
         }
-        TriggerItem* ti = (TriggerItem*)calloc(1, sizeof(TriggerItem));
+        TriggerItem *ti = (TriggerItem *)calloc(1, sizeof(TriggerItem));
         if (!ti || !TrigItem_Copy(src->values.items[i].trig, ti)) {
             free(ti);
             FreeItems(v, t, i);
@@ -467,16 +527,16 @@ int Expr_Copy(Expr* dst, const Expr* src) {
 }
 
 // Appends a literal and an operator; 0 (arrays unchanged) when they cannot grow.
-static int AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op) {
+static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     int n = e->count;
-    ExprVal* v = (ExprVal*)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
+    ExprVal *v = (ExprVal *)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
     if (!v) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
         return 0;
     }
     e->values.items = v;
-    uint8_t* t = (uint8_t*)realloc(e->types.items, n + 2);
+    uint8_t *t = (uint8_t *)realloc(e->types.items, n + 2);
     if (!t) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
@@ -491,7 +551,7 @@ static int AppendTwo(Expr* e, ExprVal lit, uint8_t litType, int op) {
     return 1;
 }
 
-int Expr_MulFloat(Expr* e, float factor) {
+int Expr_MulFloat(Expr *e, float factor) {
     if (e->count == 0) return 1;
     if (e->count == -1) {
         if (e->types.one == EXPR_INT) {
@@ -507,11 +567,13 @@ int Expr_MulFloat(Expr* e, float factor) {
     return AppendTwo(e, lit, EXPR_FLOAT, OP_MUL);
 }
 
-int Expr_Halve(Expr* e) {
+int Expr_Halve(Expr *e) {
     if (e->count == 0) return 1;
     if (e->count == -1) {
-        if (e->types.one == EXPR_INT) e->values.one.i /= 2;
-        else e->values.one.f *= 0.5f;
+        if (e->types.one == EXPR_INT)
+            e->values.one.i /= 2;
+        else
+            e->values.one.f *= 0.5f;
         return 1;
     }
     ExprVal lit;
@@ -524,23 +586,37 @@ int Expr_Halve(Expr* e) {
 ExprStackEntry g_exprStack[EXPR_STACK_SIZE];
 int g_exprTop = -1;
 
-void SL_StackOverflow(void) { SL_Fatal("Expression stack overflow."); }
+void SL_StackOverflow(void) {
+    SL_Fatal("Expression stack overflow.");
+}
 
-void ExprStack_Push(ExprVal v, int type) { SL_Push(v, type); }
+void ExprStack_Push(ExprVal v, int type) {
+    SL_Push(v, type);
+}
 
-int ExprStack_Pop(ExprVal* v, int* type) { return SL_Pop(v, type); }
+int ExprStack_Pop(ExprVal *v, int *type) {
+    return SL_Pop(v, type);
+}
 
-int ExprStack_Depth(void) { return g_exprTop + 1; }
+int ExprStack_Depth(void) {
+    return g_exprTop + 1;
+}
 
 // ---------------------------------------------------------------- evaluation
 
 namespace {
 
-inline void PushI(int32_t i) { SL_PushI(i); }
-inline void PushF(float f) { SL_PushF(f); }
-inline void PushBottom() { SL_PushBottom(); }
+inline void PushI(int32_t i) {
+    SL_PushI(i);
+}
+inline void PushF(float f) {
+    SL_PushF(f);
+}
+inline void PushBottom() {
+    SL_PushBottom();
+}
 
-[[noreturn]] void TypeMismatch(PlayerRec* p, const Expr* e, int op) {
+[[noreturn]] void TypeMismatch(PlayerRec *p, const Expr *e, int op) {
     SL_ErrorRing("Type mismatch detected: %d\n", op);
     Expr_Dump(e, p);
     SL_FatalExit();
@@ -548,7 +624,7 @@ inline void PushBottom() { SL_PushBottom(); }
 
 // Applies one operator; 0 when the stack does not hold its operands or a range
 // is misplaced. *skip is set when the next item was consumed.
-int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
+int ApplyOp(PlayerRec *p, const Expr *e, int op, int nextOp, int *skip) {
     ExprVal rv, lv;
     int rt, lt;
     if (!SL_Pop(&rv, &rt)) return 0;
@@ -561,19 +637,27 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
                 val = rv.i;
             } else {
                 float f = (rt == EXPR_FLOAT) ? rv.f : 0.0f;
-                if (std::isnan(f)) val = 0;
-                else if (f >= 2147483648.0f) val = INT_MAX;
-                else if (f < -2147483648.0f) val = INT_MIN;
-                else val = (int32_t)f;
+                if (std::isnan(f))
+                    val = 0;
+                else if (f >= 2147483648.0f)
+                    val = INT_MAX;
+                else if (f < -2147483648.0f)
+                    val = INT_MIN;
+                else
+                    val = (int32_t)f;
                 SL_Warn(p, "Float truncated to int in var assignment");
             }
-            if (idx >= 0 && idx < 60) p->var[idx] = val;
-            else SL_Warn(p, "Assignment to illegal variable ignored");
+            if (idx >= 0 && idx < 60)
+                p->var[idx] = val;
+            else
+                SL_Warn(p, "Assignment to illegal variable ignored");
             PushI(val);
         } else {
             float val = (rt == EXPR_FLOAT) ? rv.f : (rt == EXPR_INT ? (float)rv.i : 0.0f);
-            if (idx >= 0 && idx < 40) p->fvar[idx] = val;
-            else SL_Warn(p, "Assignment to illegal variable ignored");
+            if (idx >= 0 && idx < 40)
+                p->fvar[idx] = val;
+            else
+                SL_Warn(p, "Assignment to illegal variable ignored");
             PushF(val);
         }
         return 1;
@@ -605,35 +689,71 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
     if (fl && kOps[op].intOnly) TypeMismatch(p, e, op);
 
     switch (op) {
-    case OP_EQ: PushI(fl ? lf == rf : li == ri); break;
-    case OP_NE: PushI(fl ? lf != rf : li != ri); break;
-    case OP_GT: PushI(fl ? lf > rf : li > ri); break;
-    case OP_LT: PushI(fl ? lf < rf : li < ri); break;
-    case OP_GE: PushI(fl ? !(lf < rf) : !(li < ri)); break;
-    case OP_LE: PushI(fl ? !(lf > rf) : !(li > ri)); break;
-    case OP_AND: PushI(fl ? (lf != 0.0f && rf != 0.0f) : (li != 0 && ri != 0)); break;
-    case OP_OR: PushI(fl ? (lf != 0.0f || rf != 0.0f) : (li != 0 || ri != 0)); break;
-    case OP_XOR: PushI(fl ? ((lf != 0.0f) != (rf != 0.0f)) : ((li != 0) != (ri != 0))); break;
-    case OP_NOT: PushI(fl ? rf == 0.0f : ri == 0); break;
-    case OP_BAND: PushI(li & ri); break;
-    case OP_BOR: PushI(li | ri); break;
-    case OP_BXOR: PushI(li ^ ri); break;
-    case OP_BNOT: PushI(~ri); break;
+    case OP_EQ:
+        PushI(fl ? lf == rf : li == ri);
+        break;
+    case OP_NE:
+        PushI(fl ? lf != rf : li != ri);
+        break;
+    case OP_GT:
+        PushI(fl ? lf > rf : li > ri);
+        break;
+    case OP_LT:
+        PushI(fl ? lf < rf : li < ri);
+        break;
+    case OP_GE:
+        PushI(fl ? !(lf < rf) : !(li < ri));
+        break;
+    case OP_LE:
+        PushI(fl ? !(lf > rf) : !(li > ri));
+        break;
+    case OP_AND:
+        PushI(fl ? (lf != 0.0f && rf != 0.0f) : (li != 0 && ri != 0));
+        break;
+    case OP_OR:
+        PushI(fl ? (lf != 0.0f || rf != 0.0f) : (li != 0 || ri != 0));
+        break;
+    case OP_XOR:
+        PushI(fl ? ((lf != 0.0f) != (rf != 0.0f)) : ((li != 0) != (ri != 0)));
+        break;
+    case OP_NOT:
+        PushI(fl ? rf == 0.0f : ri == 0);
+        break;
+    case OP_BAND:
+        PushI(li & ri);
+        break;
+    case OP_BOR:
+        PushI(li | ri);
+        break;
+    case OP_BXOR:
+        PushI(li ^ ri);
+        break;
+    case OP_BNOT:
+        PushI(~ri);
+        break;
     case OP_NEG:
-        if (fl) PushF(-rf);
-        else PushI((int32_t)(0u - (uint32_t)ri));
+        if (fl)
+            PushF(-rf);
+        else
+            PushI((int32_t)(0u - (uint32_t)ri));
         break;
     case OP_ADD:
-        if (fl) PushF(lf + rf);
-        else PushI((int32_t)((uint32_t)li + (uint32_t)ri));
+        if (fl)
+            PushF(lf + rf);
+        else
+            PushI((int32_t)((uint32_t)li + (uint32_t)ri));
         break;
     case OP_SUB:
-        if (fl) PushF(lf - rf);
-        else PushI((int32_t)((uint32_t)li - (uint32_t)ri));
+        if (fl)
+            PushF(lf - rf);
+        else
+            PushI((int32_t)((uint32_t)li - (uint32_t)ri));
         break;
     case OP_MUL:
-        if (fl) PushF(lf * rf);
-        else PushI((int32_t)((uint32_t)li * (uint32_t)ri));
+        if (fl)
+            PushF(lf * rf);
+        else
+            PushI((int32_t)((uint32_t)li * (uint32_t)ri));
         break;
     case OP_DIV:
         if (fl ? rf == 0.0f : ri == 0) {
@@ -642,7 +762,7 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
         } else if (fl) {
             PushF(lf / rf);
         } else if (li == INT_MIN && ri == -1) {
-            PushI(INT_MIN);   // does not fit: the quotient stays INT_MIN
+            PushI(INT_MIN); // does not fit: the quotient stays INT_MIN
         } else {
             PushI(li / ri);
         }
@@ -652,7 +772,7 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
             SL_Warn(p, "Modulus by zero");
             PushBottom();
         } else if (ri == -1) {
-            PushI(0);   // INT_MIN % -1 would trap; every x % -1 is 0
+            PushI(0); // INT_MIN % -1 would trap; every x % -1 is 0
         } else {
             PushI(li % ri);
         }
@@ -725,9 +845,9 @@ int ApplyOp(PlayerRec* p, const Expr* e, int op, int nextOp, int* skip) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
-int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
+int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
     if (e->count == 0) {
         *outInt = 0;
         return 1;
@@ -746,8 +866,8 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
     if (e->count < 0) return 0;
     const int entry = g_exprTop;
     const int n = e->count;
-    const ExprVal* vals = e->values.items;
-    const uint8_t* types = e->types.items;
+    const ExprVal *vals = e->values.items;
+    const uint8_t *types = e->types.items;
     bool ok = true;
     for (int i = 0; i < n && ok; i++) {
         switch (types[i]) {
@@ -779,7 +899,7 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
         }
     }
     if (!ok || g_exprTop != entry + 1) {
-        if (g_exprTop > entry) g_exprTop = entry;   // leave the stack as it was found
+        if (g_exprTop > entry) g_exprTop = entry; // leave the stack as it was found
         return 0;
     }
     ExprVal v;
@@ -796,20 +916,21 @@ int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat) {
     return 3;
 }
 
-[[noreturn]] static void MalformedFatal(PlayerRec* p) {
-    TrigWorld* w = Trig_GetWorld();
-    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->gameTick,
-             p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0);
+[[noreturn]] static void MalformedFatal(PlayerRec *p) {
+    TrigWorld *w = Trig_GetWorld();
+    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->gameTick, p ? p->name : "",
+             p ? p->id : 0, p ? p->stateno : 0);
 }
 
-int32_t Expr_EvalInt(PlayerRec* p, const Expr* e, int warn) {
+int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
     int32_t i = 0;
     float f = 0.0f;
     switch (Expr_Eval(p, e, &i, &f)) {
-    case 1: return i;
+    case 1:
+        return i;
     case 2: {
         if (warn) {
-            TrigWorld* w = Trig_GetWorld();
+            TrigWorld *w = Trig_GetWorld();
             SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
                        w->gameTick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
         }
@@ -818,37 +939,47 @@ int32_t Expr_EvalInt(PlayerRec* p, const Expr* e, int warn) {
         if (f < -2147483648.0f) return INT_MIN;
         return (int32_t)f;
     }
-    case 3: return 0;
-    default: MalformedFatal(p);
+    case 3:
+        return 0;
+    default:
+        MalformedFatal(p);
     }
 }
 
-float Expr_EvalFloat(PlayerRec* p, const Expr* e) {
+float Expr_EvalFloat(PlayerRec *p, const Expr *e) {
     int32_t i = 0;
     float f = 0.0f;
     switch (Expr_Eval(p, e, &i, &f)) {
-    case 1: return (float)i;
-    case 2: return f;
-    case 3: return 0.0f;
-    default: MalformedFatal(p);
+    case 1:
+        return (float)i;
+    case 2:
+        return f;
+    case 3:
+        return 0.0f;
+    default:
+        MalformedFatal(p);
     }
 }
 
-int Expr_EvalBool(PlayerRec* p, const Expr* e) {
+int Expr_EvalBool(PlayerRec *p, const Expr *e) {
     int32_t i = 0;
     float f = 0.0f;
     switch (Expr_Eval(p, e, &i, &f)) {
-    case 1: return i != 0;
-    case 2: return f != 0.0f;
-    case 3: return 0;
-    default: MalformedFatal(p);
+    case 1:
+        return i != 0;
+    case 2:
+        return f != 0.0f;
+    case 3:
+        return 0;
+    default:
+        MalformedFatal(p);
     }
 }
 
-void Expr_Dump(const Expr* e, PlayerRec* p) {
+void Expr_Dump(const Expr *e, PlayerRec *p) {
     char buf[4096];
     size_t len = 0;
-    auto add = [&](const char* fmt, auto... args) {
+    auto add = [&](const char *fmt, auto... args) {
         if (len >= sizeof buf) return;
         int k = snprintf(buf + len, sizeof buf - len, fmt, args...);
         if (k > 0) len += (size_t)k;
@@ -858,17 +989,23 @@ void Expr_Dump(const Expr* e, PlayerRec* p) {
     if (e->count == 0) {
         add("%s", "<null>");
     } else if (e->count == -1) {
-        if (e->types.one == EXPR_INT) add("%d (int)", e->values.one.i);
-        else if (e->types.one == EXPR_FLOAT) add("%f (float)", (double)e->values.one.f);
-        else add("%s", "(bottom)");
+        if (e->types.one == EXPR_INT)
+            add("%d (int)", e->values.one.i);
+        else if (e->types.one == EXPR_FLOAT)
+            add("%f (float)", (double)e->values.one.f);
+        else
+            add("%s", "(bottom)");
     } else {
-        static const char* const names[] = {"int", "float", "oper", "trig"};
+        static const char *const names[] = {"int", "float", "oper", "trig"};
         add("%s", "\nData: ");
         for (int i = 0; i < e->count; i++) {
             uint8_t t = e->types.items[i];
-            if (t == EXPR_FLOAT) add("%f,", (double)e->values.items[i].f);
-            else if (t == EXPR_TRIG) add("%d,", e->values.items[i].trig->code);
-            else add("%d,", e->values.items[i].i);
+            if (t == EXPR_FLOAT)
+                add("%f,", (double)e->values.items[i].f);
+            else if (t == EXPR_TRIG)
+                add("%d,", e->values.items[i].trig->code);
+            else
+                add("%d,", e->values.items[i].i);
         }
         add("%s", "\nTypes: ");
         for (int i = 0; i < e->count; i++) {

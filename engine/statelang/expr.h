@@ -28,7 +28,7 @@ struct SlotArray;
 union ExprVal {
     int32_t i;
     float f;
-    TriggerItem* trig;
+    TriggerItem *trig;
 };
 
 // Item types.
@@ -44,16 +44,35 @@ enum { TRIG_MAX_IDENT = 255 };
 
 // Operator codes (the item value of an EXPR_OPER item).
 enum {
-    OP_EQ = 1, OP_NE = 2, OP_GT = 3, OP_LT = 4, OP_GE = 5, OP_LE = 6,
-    OP_RANGE_OO = 7,   // (lo,hi)
-    OP_RANGE_OC = 8,   // (lo,hi]
-    OP_RANGE_CO = 9,   // [lo,hi)
-    OP_RANGE_CC = 10,  // [lo,hi]
-    OP_AND = 11, OP_OR = 12, OP_NOT = 13, OP_XOR = 14, OP_POW = 15,
-    OP_BAND = 16, OP_BOR = 17, OP_BXOR = 18, OP_NEG = 19,
-    OP_ASSIGN_VAR = 20, OP_ASSIGN_FVAR = 21, OP_BNOT = 22,
-    OP_ADD = 23, OP_SUB = 24, OP_MUL = 25, OP_DIV = 26, OP_MOD = 27,
-    OP_LPAREN = 28, OP_RPAREN = 29,
+    OP_EQ = 1,
+    OP_NE = 2,
+    OP_GT = 3,
+    OP_LT = 4,
+    OP_GE = 5,
+    OP_LE = 6,
+    OP_RANGE_OO = 7,  // (lo,hi)
+    OP_RANGE_OC = 8,  // (lo,hi]
+    OP_RANGE_CO = 9,  // [lo,hi)
+    OP_RANGE_CC = 10, // [lo,hi]
+    OP_AND = 11,
+    OP_OR = 12,
+    OP_NOT = 13,
+    OP_XOR = 14,
+    OP_POW = 15,
+    OP_BAND = 16,
+    OP_BOR = 17,
+    OP_BXOR = 18,
+    OP_NEG = 19,
+    OP_ASSIGN_VAR = 20,
+    OP_ASSIGN_FVAR = 21,
+    OP_BNOT = 22,
+    OP_ADD = 23,
+    OP_SUB = 24,
+    OP_MUL = 25,
+    OP_DIV = 26,
+    OP_MOD = 27,
+    OP_LPAREN = 28,
+    OP_RPAREN = 29,
 };
 
 // count: 0 empty; -1 a single literal held inline (values.one, types.one);
@@ -61,11 +80,11 @@ enum {
 struct Expr {
     union {
         ExprVal one;
-        ExprVal* items;
+        ExprVal *items;
     } values;
     union {
         uint8_t one;
-        uint8_t* items;
+        uint8_t *items;
     } types;
     int32_t count;
 };
@@ -77,136 +96,247 @@ enum { EXPR_KIND_ANY = 0, EXPR_KIND_INT = 1, EXPR_KIND_FLOAT = 2 };
 // character's exprCount rises by one. end (optional) receives where parsing
 // stopped; when it is wanted the expression also stops at a top-level ",", ")"
 // or "]". The target's previous arrays are not freed.
-int Expr_Compile(const char* text, Expr* target, CharData* chr, const char** end, int kind);
+int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind);
 // Core of the compiler: writes at most maxItems postfix items; number written, 0 on failure.
-int Expr_Parse(const char* text, ExprVal* vals, uint8_t* types, CharData* chr, int maxItems,
-               const char** end, int kind);
+int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
+               int kind);
 
 // 1 int result, 2 float result, 3 bottom, 0 malformed.
-int Expr_Eval(PlayerRec* p, const Expr* e, int32_t* outInt, float* outFloat);
-int32_t Expr_EvalInt(PlayerRec* p, const Expr* e, int warn);
-float Expr_EvalFloat(PlayerRec* p, const Expr* e);
-int Expr_EvalBool(PlayerRec* p, const Expr* e);
+int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat);
+int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn);
+float Expr_EvalFloat(PlayerRec *p, const Expr *e);
+int Expr_EvalBool(PlayerRec *p, const Expr *e);
 
-void Expr_Free(Expr* e);
-void ExprSet_Free(SlotArray* set);
-void Expr_SetInt(Expr* e, int32_t v);
-void Expr_SetFloat(Expr* e, float v);
+void Expr_Free(Expr *e);
+void ExprSet_Free(SlotArray *set);
+void Expr_SetInt(Expr *e, int32_t v);
+void Expr_SetFloat(Expr *e, float v);
 // Copy, MulFloat and Halve run while a character loads: an allocation failure
 // sets the out-of-memory flag, leaves the reason in the library error text
 // ("Uh-oh. Alloc error", "Can't realloc memory.") and returns 0, so the load
 // fails instead of the program ending; 1 on success. A failed Copy leaves dst
 // empty; a failed MulFloat or Halve leaves e as it was.
-int Expr_Copy(Expr* dst, const Expr* src);
-int Expr_MulFloat(Expr* e, float factor);
-int Expr_Halve(Expr* e);
+int Expr_Copy(Expr *dst, const Expr *src);
+int Expr_MulFloat(Expr *e, float factor);
+int Expr_Halve(Expr *e);
 // Writes a description of e into the library error text.
-void Expr_Dump(const Expr* e, PlayerRec* p);
+void Expr_Dump(const Expr *e, PlayerRec *p);
 
 // The expression stack. Push beyond EXPR_STACK_SIZE is fatal
 // ("Expression stack overflow."); pop returns 0 on an empty stack.
 struct ExprStackEntry {
     ExprVal v;
-    uint8_t type;   // EXPR_INT, EXPR_FLOAT or EXPR_BOTTOM
+    uint8_t type; // EXPR_INT, EXPR_FLOAT or EXPR_BOTTOM
 };
 void ExprStack_Push(ExprVal v, int type);
-int ExprStack_Pop(ExprVal* v, int* type);
-int ExprStack_Depth(void);   // number of entries in use
+int ExprStack_Pop(ExprVal *v, int *type);
+int ExprStack_Depth(void); // number of entries in use
 
 // ---------------------------------------------------------------- triggers
 
 // Redirections.
 enum {
-    REDIR_NONE = 0, REDIR_PARENT = 1, REDIR_ROOT = 2, REDIR_HELPER = 3, REDIR_TARGET = 4,
-    REDIR_PARTNER = 5, REDIR_ENEMY = 6, REDIR_ENEMYNEAR = 7, REDIR_PLAYERID = 8,
+    REDIR_NONE = 0,
+    REDIR_PARENT = 1,
+    REDIR_ROOT = 2,
+    REDIR_HELPER = 3,
+    REDIR_TARGET = 4,
+    REDIR_PARTNER = 5,
+    REDIR_ENEMY = 6,
+    REDIR_ENEMYNEAR = 7,
+    REDIR_PLAYERID = 8,
 };
 
 // Comparison forms carried by a trigger (cmpOp).
 enum {
-    CMP_EQ = 0, CMP_NE = 1, CMP_GT = 2, CMP_GE = 3, CMP_LT = 4, CMP_LE = 5,
-    CMP_RANGE_CC = 10, CMP_RANGE_CO = 11, CMP_RANGE_OC = 12, CMP_RANGE_OO = 13,
+    CMP_EQ = 0,
+    CMP_NE = 1,
+    CMP_GT = 2,
+    CMP_GE = 3,
+    CMP_LT = 4,
+    CMP_LE = 5,
+    CMP_RANGE_CC = 10,
+    CMP_RANGE_CO = 11,
+    CMP_RANGE_OC = 12,
+    CMP_RANGE_OO = 13,
 };
 
 // Trigger codes.
 enum {
-    TRIG_TIME = 0, TRIG_ANIMTIME = 1, TRIG_ANIMELEM = 2, TRIG_ANIM = 3, TRIG_POS = 4,
-    TRIG_SCREENPOS = 5, TRIG_VEL = 6, TRIG_TIMEMOD = 7, TRIG_P2DIST = 8, TRIG_P2BODYDIST = 9,
-    TRIG_P2LIFE = 10, TRIG_FRONTEDGEDIST = 11, TRIG_BACKEDGEDIST = 12, TRIG_LIFE = 15,
-    TRIG_LIFEMAX = 16, TRIG_POWER = 17, TRIG_POWERMAX = 18, TRIG_ALIVE = 19, TRIG_COMMAND = 20,
-    TRIG_CAMERAPOS = 21, TRIG_CAMERAZOOM = 22, TRIG_AILEVEL = 25, TRIG_HITCOUNT = 30,
-    TRIG_UNIQHITCOUNT = 31, TRIG_MOVEHIT = 32, TRIG_MOVEGUARDED = 33, TRIG_MOVECONTACT = 34,
-    TRIG_MOVEREVERSED = 35, TRIG_INGUARDDIST = 36, TRIG_STATENO = 40, TRIG_PREVSTATENO = 41,
-    TRIG_P2STATENO = 42, TRIG_STATETYPE = 43, TRIG_P2STATETYPE = 44, TRIG_MOVETYPE = 45,
-    TRIG_P2MOVETYPE = 46, TRIG_CTRL = 47, TRIG_HITDEFATTR = 48, TRIG_RANDOM = 51,
-    TRIG_NUMPROJ = 60, TRIG_PROJHIT = 62, TRIG_PROJGUARDED = 63, TRIG_PROJCONTACT = 64,
-    TRIG_NAME = 90, TRIG_P2NAME = 91, TRIG_P3NAME = 92, TRIG_P4NAME = 93, TRIG_AUTHORNAME = 94,
-    TRIG_NUMPARTNER = 95, TRIG_NUMENEMY = 96, TRIG_ID = 97, TRIG_FACING = 99, TRIG_HITFALL = 100,
-    TRIG_HITSHAKEOVER = 101, TRIG_HITOVER = 102, TRIG_HITVEL = 103, TRIG_HITPAUSETIME = 104,
-    TRIG_CANRECOVER = 105, TRIG_PALNO = 107, TRIG_WINPERFECT = 108, TRIG_WIN = 109,
-    TRIG_LOSE = 110, TRIG_DRAWGAME = 111, TRIG_MATCHOVER = 112, TRIG_GAMETIME = 113,
-    TRIG_ROUNDNO = 114, TRIG_ROUNDSTATE = 115, TRIG_MATCHNO = 116, TRIG_ROUNDSEXISTED = 117,
-    TRIG_TEAMSIDE = 120, TRIG_TEAMMODE = 121, TRIG_ISHOMETEAM = 122, TRIG_NUMEXPLOD = 150,
-    TRIG_NUMTARGET = 160, TRIG_GETHITVAR = 180, TRIG_CONST = 181, TRIG_STAGEVAR = 182,
-    TRIG_TICKSPERSECOND = 190, TRIG_ISHELPER = 201, TRIG_NUMHELPER = 202, TRIG_PARENTDIST = 203,
-    TRIG_ROOTDIST = 204, TRIG_STANDBY = 205, TRIG_GAMEWIDTH = 210, TRIG_GAMEHEIGHT = 211,
-    TRIG_SCREENWIDTH = 212, TRIG_SCREENHEIGHT = 213, TRIG_BACKEDGE = 214, TRIG_FRONTEDGE = 215,
-    TRIG_LEFTEDGE = 216, TRIG_RIGHTEDGE = 217, TRIG_TOPEDGE = 218, TRIG_BOTTOMEDGE = 219,
-    TRIG_PI = 300, TRIG_E = 301, TRIG_IFELSE = 305, TRIG_LOG = 310, TRIG_SIN = 320,
-    TRIG_COS = 321, TRIG_TAN = 322, TRIG_ASIN = 323, TRIG_ACOS = 324, TRIG_ATAN = 325,
-    TRIG_EXP = 326, TRIG_LN = 327, TRIG_ABS = 328, TRIG_FLOOR = 329, TRIG_CEIL = 330,
-    TRIG_ANIMELEMTIME = 331, TRIG_ANIMEXIST = 332, TRIG_SELFANIMEXIST = 333,
-    TRIG_PLAYERIDEXIST = 334, TRIG_ISHELPER_ID = 335, TRIG_NUMHELPER_ID = 336,
-    TRIG_PROJHITTIME = 337, TRIG_PROJGUARDEDTIME = 338, TRIG_PROJCONTACTTIME = 339,
-    TRIG_NUMPROJID = 340, TRIG_NUMEXPLOD_ID = 341, TRIG_NUMTARGET_ID = 342, TRIG_VAR = 343,
-    TRIG_FVAR = 344, TRIG_SYSVAR = 345, TRIG_SYSFVAR = 346, TRIG_PROJCANCELTIME = 347,
-    TRIG_ANIMELEMNO = 348, TRIG_CONST240P = 349, TRIG_CONST480P = 350, TRIG_CONST720P = 351,
+    TRIG_TIME = 0,
+    TRIG_ANIMTIME = 1,
+    TRIG_ANIMELEM = 2,
+    TRIG_ANIM = 3,
+    TRIG_POS = 4,
+    TRIG_SCREENPOS = 5,
+    TRIG_VEL = 6,
+    TRIG_TIMEMOD = 7,
+    TRIG_P2DIST = 8,
+    TRIG_P2BODYDIST = 9,
+    TRIG_P2LIFE = 10,
+    TRIG_FRONTEDGEDIST = 11,
+    TRIG_BACKEDGEDIST = 12,
+    TRIG_LIFE = 15,
+    TRIG_LIFEMAX = 16,
+    TRIG_POWER = 17,
+    TRIG_POWERMAX = 18,
+    TRIG_ALIVE = 19,
+    TRIG_COMMAND = 20,
+    TRIG_CAMERAPOS = 21,
+    TRIG_CAMERAZOOM = 22,
+    TRIG_AILEVEL = 25,
+    TRIG_HITCOUNT = 30,
+    TRIG_UNIQHITCOUNT = 31,
+    TRIG_MOVEHIT = 32,
+    TRIG_MOVEGUARDED = 33,
+    TRIG_MOVECONTACT = 34,
+    TRIG_MOVEREVERSED = 35,
+    TRIG_INGUARDDIST = 36,
+    TRIG_STATENO = 40,
+    TRIG_PREVSTATENO = 41,
+    TRIG_P2STATENO = 42,
+    TRIG_STATETYPE = 43,
+    TRIG_P2STATETYPE = 44,
+    TRIG_MOVETYPE = 45,
+    TRIG_P2MOVETYPE = 46,
+    TRIG_CTRL = 47,
+    TRIG_HITDEFATTR = 48,
+    TRIG_RANDOM = 51,
+    TRIG_NUMPROJ = 60,
+    TRIG_PROJHIT = 62,
+    TRIG_PROJGUARDED = 63,
+    TRIG_PROJCONTACT = 64,
+    TRIG_NAME = 90,
+    TRIG_P2NAME = 91,
+    TRIG_P3NAME = 92,
+    TRIG_P4NAME = 93,
+    TRIG_AUTHORNAME = 94,
+    TRIG_NUMPARTNER = 95,
+    TRIG_NUMENEMY = 96,
+    TRIG_ID = 97,
+    TRIG_FACING = 99,
+    TRIG_HITFALL = 100,
+    TRIG_HITSHAKEOVER = 101,
+    TRIG_HITOVER = 102,
+    TRIG_HITVEL = 103,
+    TRIG_HITPAUSETIME = 104,
+    TRIG_CANRECOVER = 105,
+    TRIG_PALNO = 107,
+    TRIG_WINPERFECT = 108,
+    TRIG_WIN = 109,
+    TRIG_LOSE = 110,
+    TRIG_DRAWGAME = 111,
+    TRIG_MATCHOVER = 112,
+    TRIG_GAMETIME = 113,
+    TRIG_ROUNDNO = 114,
+    TRIG_ROUNDSTATE = 115,
+    TRIG_MATCHNO = 116,
+    TRIG_ROUNDSEXISTED = 117,
+    TRIG_TEAMSIDE = 120,
+    TRIG_TEAMMODE = 121,
+    TRIG_ISHOMETEAM = 122,
+    TRIG_NUMEXPLOD = 150,
+    TRIG_NUMTARGET = 160,
+    TRIG_GETHITVAR = 180,
+    TRIG_CONST = 181,
+    TRIG_STAGEVAR = 182,
+    TRIG_TICKSPERSECOND = 190,
+    TRIG_ISHELPER = 201,
+    TRIG_NUMHELPER = 202,
+    TRIG_PARENTDIST = 203,
+    TRIG_ROOTDIST = 204,
+    TRIG_STANDBY = 205,
+    TRIG_GAMEWIDTH = 210,
+    TRIG_GAMEHEIGHT = 211,
+    TRIG_SCREENWIDTH = 212,
+    TRIG_SCREENHEIGHT = 213,
+    TRIG_BACKEDGE = 214,
+    TRIG_FRONTEDGE = 215,
+    TRIG_LEFTEDGE = 216,
+    TRIG_RIGHTEDGE = 217,
+    TRIG_TOPEDGE = 218,
+    TRIG_BOTTOMEDGE = 219,
+    TRIG_PI = 300,
+    TRIG_E = 301,
+    TRIG_IFELSE = 305,
+    TRIG_LOG = 310,
+    TRIG_SIN = 320,
+    TRIG_COS = 321,
+    TRIG_TAN = 322,
+    TRIG_ASIN = 323,
+    TRIG_ACOS = 324,
+    TRIG_ATAN = 325,
+    TRIG_EXP = 326,
+    TRIG_LN = 327,
+    TRIG_ABS = 328,
+    TRIG_FLOOR = 329,
+    TRIG_CEIL = 330,
+    TRIG_ANIMELEMTIME = 331,
+    TRIG_ANIMEXIST = 332,
+    TRIG_SELFANIMEXIST = 333,
+    TRIG_PLAYERIDEXIST = 334,
+    TRIG_ISHELPER_ID = 335,
+    TRIG_NUMHELPER_ID = 336,
+    TRIG_PROJHITTIME = 337,
+    TRIG_PROJGUARDEDTIME = 338,
+    TRIG_PROJCONTACTTIME = 339,
+    TRIG_NUMPROJID = 340,
+    TRIG_NUMEXPLOD_ID = 341,
+    TRIG_NUMTARGET_ID = 342,
+    TRIG_VAR = 343,
+    TRIG_FVAR = 344,
+    TRIG_SYSVAR = 345,
+    TRIG_SYSFVAR = 346,
+    TRIG_PROJCANCELTIME = 347,
+    TRIG_ANIMELEMNO = 348,
+    TRIG_CONST240P = 349,
+    TRIG_CONST480P = 350,
+    TRIG_CONST720P = 351,
     TRIG_COND = 400,
 };
 
 // One compiled trigger (an EXPR_TRIG item, owned by its Expr).
 struct TriggerItem {
-    Expr redirArg;     // redirection argument, or its default as an inline int
+    Expr redirArg; // redirection argument, or its default as an inline int
     int32_t code;
-    int32_t redirect;  // REDIR_*
-    int32_t cmpOp;     // CMP_*
-    int32_t isFloat;   // 1 when the trigger pushes a float
-    int32_t operand;   // selector or lower bound (see the trigger compiler)
-    int32_t operand2;  // upper bound of a range
+    int32_t redirect; // REDIR_*
+    int32_t cmpOp;    // CMP_*
+    int32_t isFloat;  // 1 when the trigger pushes a float
+    int32_t operand;  // selector or lower bound (see the trigger compiler)
+    int32_t operand2; // upper bound of a range
     int32_t param;
     int32_t value;
-    float fOperand, fOperand2;   // bounds when isFloat is set
-    void* data;        // comparison string (char*), or Expr[3] of cond
+    float fOperand, fOperand2; // bounds when isFloat is set
+    void *data;                // comparison string (char*), or Expr[3] of cond
 };
 
 // Compiles the trigger at text (first character of an identifier) into the
 // arrays: its argument items, then one trigger item. Items written, 0 on failure.
-int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types, int room,
-                 const char** end);
+int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end);
 int Trig_ArgCount(int code);
 // Reads a comparison form at text into item; 1 read, 0 none, -1 malformed.
-int Trig_ParseCompare(const char* text, TriggerItem* item, const char** end);
-void TrigItem_Free(TriggerItem* item);
+int Trig_ParseCompare(const char *text, TriggerItem *item, const char **end);
+void TrigItem_Free(TriggerItem *item);
 // Deep copy (src into a fresh dst); 0 after an allocation failure ("Out of
 // memory while attempting trigcpy" in the library error text, dst owns nothing).
-int TrigItem_Copy(const TriggerItem* src, TriggerItem* dst);
-int Trig_IsStringStageVar(const TriggerItem* item);
+int TrigItem_Copy(const TriggerItem *src, TriggerItem *dst);
+int Trig_IsStringStageVar(const TriggerItem *item);
 // Trigger-array test of a controller: lines keyed (-1, n) for triggerall and
 // (g, n) for the numbered groups 0 .. groupCount-1.
-int TrigGroups_Test(SlotArray* lines, PlayerRec* p, int groupCount);
+int TrigGroups_Test(SlotArray *lines, PlayerRec *p, int groupCount);
 // Finds the command label at text (after the opening quote) among the
 // character's labels (at most 63 characters, compared with case).
-int Cmd_FindLabel(const char* text, int* cmdIndex, CharData* chr, const char** end);
+int Cmd_FindLabel(const char *text, int *cmdIndex, CharData *chr, const char **end);
 
 // The constant names of const(...): CONST_COUNT entries.
-const char* Const_Name(int index);
+const char *Const_Name(int index);
 int Const_IsFloat(int index);
 int Const_IsScaled(int index);
-int Const_Lookup(const char* lowerName, int* index, int* isFloat);
+int Const_Lookup(const char *lowerName, int *index, int *isFloat);
 
 // Get-hit fields of gethitvar(...) (36 fields).
-int GetHitVar_Lookup(const char* name, int oldNames, int* index, int* isFloat);
-int GetHitVar_Get(PlayerRec* p, int index, int32_t* outInt, float* outFloat, int* isFloat,
-                  int* converted);
+int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat);
+int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat, int *converted);
 
 // ---------------------------------------------------------------- evaluation
 
@@ -215,72 +345,72 @@ int GetHitVar_Get(PlayerRec* p, int index, int32_t* outInt, float* outFloat, int
 // evaluation time. Every callback may be null: the trigger then reads the
 // neutral answer given beside it.
 struct TrigWorld {
-    int gameTick;            // for warnings (GetGameTick)
+    int gameTick; // for warnings (GetGameTick)
     int gameTime;
     int roundNo;
-    int roundState;          // 0 before intro, 1 intro, 2 fight, 3 before the end, 4 over
+    int roundState; // 0 before intro, 1 intro, 2 fight, 3 before the end, 4 over
     int matchNo;
-    int roundEnded;          // 1 once the round has a result
-    int winnerSide;          // 0 none (draw or not ended), else 1 or 2
-    int endKind;             // 1 KO, 3 time over
-    int homeSide;            // the match's home-side setting
+    int roundEnded; // 1 once the round has a result
+    int winnerSide; // 0 none (draw or not ended), else 1 or 2
+    int endKind;    // 1 KO, 3 time over
+    int homeSide;   // the match's home-side setting
     int ticksPerSecond;
-    int gameTypeM;           // 1 when the configured game type's first letter is m
-    int teamMode[3];         // by side (1, 2): 0 single, 1 simul, 3 turns
-    double coordScale;       // engine reference coordinate scale (game width, game units)
-    double screenWidth;      // game units
+    int gameTypeM;      // 1 when the configured game type's first letter is m
+    int teamMode[3];    // by side (1, 2): 0 single, 1 simul, 3 turns
+    double coordScale;  // engine reference coordinate scale (game width, game units)
+    double screenWidth; // game units
     double screenHeight;
-    double cameraZoom;       // 1.0 normal
-    double cameraX, cameraY; // screen centre in stage coordinates (Camera_CenterX/Y)
-    double cameraPosX, cameraPosY;   // the camera position (game coordinates)
-    double stageOriginX;     // stage's horizontal origin
-    double zStart[6];        // z start of slots 1..5
-    const char* stageName;
-    const char* stageDisplayName;
-    const char* stageAuthor;
+    double cameraZoom;             // 1.0 normal
+    double cameraX, cameraY;       // screen centre in stage coordinates (Camera_CenterX/Y)
+    double cameraPosX, cameraPosY; // the camera position (game coordinates)
+    double stageOriginX;           // stage's horizontal origin
+    double zStart[6];              // z start of slots 1..5
+    const char *stageName;
+    const char *stageDisplayName;
+    const char *stageAuthor;
     // The player table and the four match slots (root players: 1, 3 side 1; 2, 4 side 2).
-    PlayerRec** players;
-    int playerCount;         // entries of players
-    PlayerRec* slots[5];     // index 1..4
+    PlayerRec **players;
+    int playerCount;     // entries of players
+    PlayerRec *slots[5]; // index 1..4
 
-    int (*rand)(void);                                            // Match_Rand; null: 0
-    int (*matchIsOver)(void);                                     // null: 0
-    int (*teamAtFullLife)(int side);                              // null: 0
-    double (*topEdge)(void);                                      // null: 0
-    double (*bottomEdge)(void);                                   // null: 0
+    int (*rand)(void);               // Match_Rand; null: 0
+    int (*matchIsOver)(void);        // null: 0
+    int (*teamAtFullLife)(int side); // null: 0
+    double (*topEdge)(void);         // null: 0
+    double (*bottomEdge)(void);      // null: 0
     // Animation of a player (null: no animation; element queries give bottom).
-    int (*animNo)(PlayerRec* p);                                  // current action
-    int (*animTime)(PlayerRec* p);                                // elapsed - total length
-    int (*animElemTime)(PlayerRec* p, int elem0, int32_t* out);   // 0 when no element
-    int (*animElemNo)(PlayerRec* p, int t, int32_t* out);         // 0 when before start
-    int (*animExist)(PlayerRec* p, int action, int self);
-    int (*explodCount)(PlayerRec* p, int id);                     // id -1: all
-    int (*projCount)(PlayerRec* p, int id);                       // id -1: all
-    int (*screenPos)(PlayerRec* p, double* x, double* y);
-    double (*edgeDist)(int fromBody, PlayerRec* p, int front);    // local units
-    double (*bodyDistX)(PlayerRec* p, PlayerRec* other);          // game units
-    int (*enemyInGuardDist)(PlayerRec* p);
+    int (*animNo)(PlayerRec *p);                                // current action
+    int (*animTime)(PlayerRec *p);                              // elapsed - total length
+    int (*animElemTime)(PlayerRec *p, int elem0, int32_t *out); // 0 when no element
+    int (*animElemNo)(PlayerRec *p, int t, int32_t *out);       // 0 when before start
+    int (*animExist)(PlayerRec *p, int action, int self);
+    int (*explodCount)(PlayerRec *p, int id); // id -1: all
+    int (*projCount)(PlayerRec *p, int id);   // id -1: all
+    int (*screenPos)(PlayerRec *p, double *x, double *y);
+    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
+    double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
+    int (*enemyInGuardDist)(PlayerRec *p);
 };
 
 // Installs the world (null: a neutral record of zeros). The pointer is kept.
-void Trig_SetWorld(TrigWorld* w);
-TrigWorld* Trig_GetWorld(void);
+void Trig_SetWorld(TrigWorld *w);
+TrigWorld *Trig_GetWorld(void);
 
 // Pops the trigger's stack arguments and pushes exactly one value.
-void Trig_Eval(PlayerRec* p, const TriggerItem* item);
+void Trig_Eval(PlayerRec *p, const TriggerItem *item);
 // Pop one trigger argument: 1 int, 2 float, 3 bottom. An empty stack is fatal.
-int TrigArg_PopInt(PlayerRec* p, int32_t* out);
-int TrigArg_PopFloat(PlayerRec* p, float* out);
+int TrigArg_PopInt(PlayerRec *p, int32_t *out);
+int TrigArg_PopFloat(PlayerRec *p, float *out);
 
 // Player relations of step 2 of trigger evaluation.
-PlayerRec* Trig_P2(PlayerRec* p);
-PlayerRec* Trig_P3(PlayerRec* p);
-PlayerRec* Trig_P4(PlayerRec* p);
-double Trig_GameToLocal(PlayerRec* p, double v);
+PlayerRec *Trig_P2(PlayerRec *p);
+PlayerRec *Trig_P3(PlayerRec *p);
+PlayerRec *Trig_P4(PlayerRec *p);
+double Trig_GameToLocal(PlayerRec *p, double v);
 double Trig_TopEdge(void);
 // The camera position as a 2D vector of scale 1.0 (for the script interface).
 struct ScaledVec;
-void Camera_GetPos(ScaledVec* out);
+void Camera_GetPos(ScaledVec *out);
 double Trig_BottomEdge(void);
 
 #endif

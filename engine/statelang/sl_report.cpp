@@ -9,9 +9,11 @@
 #include "engine/statelang/expr.h"
 
 static thread_local int t_errorSerial = 0;
-int SL_ErrorSerial(void) { return t_errorSerial; }
+int SL_ErrorSerial(void) {
+    return t_errorSerial;
+}
 
-void SL_SetError(const char* fmt, ...) {
+void SL_SetError(const char *fmt, ...) {
     t_errorSerial++;
     char buf[1024];
     va_list ap;
@@ -21,9 +23,11 @@ void SL_SetError(const char* fmt, ...) {
     LibError_Set("%s", buf);
 }
 
-void SL_AppendError(const char* text) { LibError_Append("%s", text); }
+void SL_AppendError(const char *text) {
+    LibError_Append("%s", text);
+}
 
-void SL_ErrorRing(const char* fmt, ...) {
+void SL_ErrorRing(const char *fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
@@ -32,7 +36,7 @@ void SL_ErrorRing(const char* fmt, ...) {
     ErrorPrintf("%s", buf);
 }
 
-void SL_Message(const char* fmt, ...) {
+void SL_Message(const char *fmt, ...) {
     char buf[8096];
     va_list ap;
     va_start(ap, fmt);
@@ -41,7 +45,7 @@ void SL_Message(const char* fmt, ...) {
     MessagePrintf("%s", buf);
 }
 
-void SL_Warn(PlayerRec* p, const char* fmt, ...) {
+void SL_Warn(PlayerRec *p, const char *fmt, ...) {
     if (!p) return;
     char buf[2048];
     va_list ap;
@@ -51,7 +55,7 @@ void SL_Warn(PlayerRec* p, const char* fmt, ...) {
     WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, -1, buf);
 }
 
-void SL_WarnRedirected(PlayerRec* target, PlayerRec* evaluator, const char* fmt, ...) {
+void SL_WarnRedirected(PlayerRec *target, PlayerRec *evaluator, const char *fmt, ...) {
     if (!target) return;
     char text[2048];
     va_list ap;
@@ -63,12 +67,12 @@ void SL_WarnRedirected(PlayerRec* target, PlayerRec* evaluator, const char* fmt,
         return;
     }
     char buf[4096];
-    snprintf(buf, sizeof buf, "in redirected trigger from player %s (%i) in state %i: %s",
-             evaluator->name, evaluator->id, evaluator->stateno, text);
+    snprintf(buf, sizeof buf, "in redirected trigger from player %s (%i) in state %i: %s", evaluator->name,
+             evaluator->id, evaluator->stateno, text);
     WarnPlayerText(Trig_GetWorld()->gameTick, target->name, target->id, target->stateno, -1, buf);
 }
 
-void SL_Fatal(const char* fmt, ...) {
+void SL_Fatal(const char *fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
@@ -78,6 +82,10 @@ void SL_Fatal(const char* fmt, ...) {
     FatalErrorExit();
 }
 
-void SL_FatalExit(void) { FatalErrorExit(); }
+void SL_FatalExit(void) {
+    FatalErrorExit();
+}
 
-void SL_OutOfMemory(void) { SetOutOfMemory(); }
+void SL_OutOfMemory(void) {
+    SetOutOfMemory();
+}

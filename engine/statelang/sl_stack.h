@@ -6,7 +6,7 @@
 #include "engine/statelang/expr.h"
 
 extern ExprStackEntry g_exprStack[EXPR_STACK_SIZE];
-extern int g_exprTop;   // -1 when empty
+extern int g_exprTop; // -1 when empty
 
 [[noreturn]] void SL_StackOverflow(void);
 
@@ -17,7 +17,7 @@ inline void SL_Push(ExprVal v, int type) {
     g_exprStack[g_exprTop].type = (uint8_t)type;
 }
 
-inline int SL_Pop(ExprVal* v, int* type) {
+inline int SL_Pop(ExprVal *v, int *type) {
     if (__builtin_expect(g_exprTop < 0, 0)) return 0;
     *v = g_exprStack[g_exprTop].v;
     *type = g_exprStack[g_exprTop].type;

@@ -14,9 +14,11 @@
 namespace {
 
 TrigWorld g_neutralWorld = {};
-TrigWorld* g_world = &g_neutralWorld;
+TrigWorld *g_world = &g_neutralWorld;
 
-inline bool Active(const PlayerRec* p) { return p && p->enabled; }
+inline bool Active(const PlayerRec *p) {
+    return p && p->enabled;
+}
 
 inline int ArgCount(int code) {
     if (code < TRIG_IFELSE) return 0;
@@ -24,14 +26,22 @@ inline int ArgCount(int code) {
     return code == TRIG_LOG ? 2 : code == TRIG_IFELSE ? 3 : 0;
 }
 
-inline void PushI(int32_t i) { SL_PushI(i); }
-inline void PushF(float f) { SL_PushF(f); }
-inline void PushBottom() { SL_PushBottom(); }
+inline void PushI(int32_t i) {
+    SL_PushI(i);
+}
+inline void PushF(float f) {
+    SL_PushF(f);
+}
+inline void PushBottom() {
+    SL_PushBottom();
+}
 
-[[noreturn]] void Underflow() { SL_Fatal("Fatal: Expression stack underflow."); }
+[[noreturn]] void Underflow() {
+    SL_Fatal("Fatal: Expression stack underflow.");
+}
 
 // Pops one argument as it is (bottom kept).
-int PopRaw(ExprVal* v) {
+int PopRaw(ExprVal *v) {
     int t;
     if (!SL_Pop(v, &t)) Underflow();
     return t;
@@ -39,7 +49,8 @@ int PopRaw(ExprVal* v) {
 
 void PopArgs(int n) {
     ExprVal v;
-    for (int i = 0; i < n; i++) PopRaw(&v);
+    for (int i = 0; i < n; i++)
+        PopRaw(&v);
 }
 
 int32_t TruncF(float f) {
@@ -49,36 +60,51 @@ int32_t TruncF(float f) {
     return (int32_t)f;
 }
 
-bool CmpInt(const TriggerItem* t, int32_t v) {
+bool CmpInt(const TriggerItem *t, int32_t v) {
     switch (t->cmpOp) {
-    case CMP_EQ: return v == t->operand;
-    case CMP_NE: return v != t->operand;
-    case CMP_GT: return v > t->operand;
-    case CMP_GE: return v >= t->operand;
-    case CMP_LT: return v < t->operand;
-    case CMP_LE: return v <= t->operand;
-    case CMP_RANGE_CC: return t->operand <= v && v <= t->operand2;
-    case CMP_RANGE_CO: return t->operand <= v && v < t->operand2;
-    case CMP_RANGE_OC: return t->operand < v && v <= t->operand2;
-    case CMP_RANGE_OO: return t->operand < v && v < t->operand2;
-    default: return false;
+    case CMP_EQ:
+        return v == t->operand;
+    case CMP_NE:
+        return v != t->operand;
+    case CMP_GT:
+        return v > t->operand;
+    case CMP_GE:
+        return v >= t->operand;
+    case CMP_LT:
+        return v < t->operand;
+    case CMP_LE:
+        return v <= t->operand;
+    case CMP_RANGE_CC:
+        return t->operand <= v && v <= t->operand2;
+    case CMP_RANGE_CO:
+        return t->operand <= v && v < t->operand2;
+    case CMP_RANGE_OC:
+        return t->operand < v && v <= t->operand2;
+    case CMP_RANGE_OO:
+        return t->operand < v && v < t->operand2;
+    default:
+        return false;
     }
 }
 
 // Warning while reading player rp for evaluating player p.
-#define TWARN(rp, p, ...)                                          \
-    do {                                                           \
-        if ((rp) == (p)) SL_Warn((p), __VA_ARGS__);                \
-        else SL_WarnRedirected((rp), (p), __VA_ARGS__);            \
+#define TWARN(rp, p, ...)                                                                                    \
+    do {                                                                                                     \
+        if ((rp) == (p))                                                                                     \
+            SL_Warn((p), __VA_ARGS__);                                                                       \
+        else                                                                                                 \
+            SL_WarnRedirected((rp), (p), __VA_ARGS__);                                                       \
     } while (0)
 
-double CharScale(const CharData* c) {
+double CharScale(const CharData *c) {
     return (c && c->localcoordW > 0) ? c->localcoordW : 320.0;
 }
 
-PlayerRec* RootOf(PlayerRec* p) { return p->kind == 1 ? p->root : p; }
+PlayerRec *RootOf(PlayerRec *p) {
+    return p->kind == 1 ? p->root : p;
+}
 
-int SlotOf(PlayerRec* p) {
+int SlotOf(PlayerRec *p) {
     if (p->kind == 1) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
@@ -88,15 +114,17 @@ int SlotOf(PlayerRec* p) {
     return p->slot;
 }
 
-PlayerRec* SlotPlayer(int s) {
+PlayerRec *SlotPlayer(int s) {
     if (s < 1 || s > 4) return nullptr;
-    PlayerRec* q = g_world->slots[s];
+    PlayerRec *q = g_world->slots[s];
     return Active(q) ? q : nullptr;
 }
 
-double DistX(PlayerRec* p, PlayerRec* o) { return (o->pos.x - p->pos.x) * p->facing; }
+double DistX(PlayerRec *p, PlayerRec *o) {
+    return (o->pos.x - p->pos.x) * p->facing;
+}
 
-double BodyDistX(PlayerRec* p, PlayerRec* o) {
+double BodyDistX(PlayerRec *p, PlayerRec *o) {
     if (g_world->bodyDistX) return g_world->bodyDistX(p, o);
     double k1 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(p->chr) : 1.0;
     double k2 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(o->chr) : 1.0;
@@ -105,33 +133,35 @@ double BodyDistX(PlayerRec* p, PlayerRec* o) {
 }
 
 // n-th root player of the given side (0-based), slots in order.
-PlayerRec* SidePlayer(int side, int n, PlayerRec* except) {
+PlayerRec *SidePlayer(int side, int n, PlayerRec *except) {
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
-        PlayerRec* q = SlotPlayer(s);
+        PlayerRec *q = SlotPlayer(s);
         if (!q || q == except) continue;
         if (n-- == 0) return q;
     }
     return nullptr;
 }
 
-int SideCount(int side, PlayerRec* except) {
+int SideCount(int side, PlayerRec *except) {
     int n = 0;
     int base = side == 1 ? 1 : 2;
     for (int s = base; s <= 4; s += 2) {
-        PlayerRec* q = SlotPlayer(s);
+        PlayerRec *q = SlotPlayer(s);
         if (q && q != except) n++;
     }
     return n;
 }
 
-int OtherSide(PlayerRec* p) { return p->teamSide == 1 ? 2 : 1; }
+int OtherSide(PlayerRec *p) {
+    return p->teamSide == 1 ? 2 : 1;
+}
 
-PlayerRec* EnemyNear(PlayerRec* p, int n) {
-    PlayerRec* a = SidePlayer(OtherSide(p), 0, nullptr);
-    PlayerRec* b = SidePlayer(OtherSide(p), 1, nullptr);
+PlayerRec *EnemyNear(PlayerRec *p, int n) {
+    PlayerRec *a = SidePlayer(OtherSide(p), 0, nullptr);
+    PlayerRec *b = SidePlayer(OtherSide(p), 1, nullptr);
     if (a && b && fabs(DistX(p, b)) < fabs(DistX(p, a))) {
-        PlayerRec* t = a;
+        PlayerRec *t = a;
         a = b;
         b = t;
     }
@@ -140,48 +170,48 @@ PlayerRec* EnemyNear(PlayerRec* p, int n) {
     return nullptr;
 }
 
-PlayerRec* FindHelper(PlayerRec* p, int id) {
-    PlayerRec* r = RootOf(p);
+PlayerRec *FindHelper(PlayerRec *p, int id) {
+    PlayerRec *r = RootOf(p);
     if (!r) return nullptr;
     for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec* q = g_world->players[i];
+        PlayerRec *q = g_world->players[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
     }
     return nullptr;
 }
 
-int CountHelpers(PlayerRec* p, int id) {
+int CountHelpers(PlayerRec *p, int id) {
     int n = 0;
     for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec* q = g_world->players[i];
+        PlayerRec *q = g_world->players[i];
         if (Active(q) && q->kind == 1 && q->root == p && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
 
-PlayerRec* FromId(int id) {
+PlayerRec *FromId(int id) {
     for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec* q = g_world->players[i];
+        PlayerRec *q = g_world->players[i];
         if (Active(q) && q->id == id) return q;
     }
     return nullptr;
 }
 
-const TargetEntry* FindTarget(PlayerRec* p, int hitId) {
-    for (const TargetEntry& t : p->targets)
+const TargetEntry *FindTarget(PlayerRec *p, int hitId) {
+    for (const TargetEntry &t : p->targets)
         if (t.target && (hitId == -1 || t.hitId == hitId)) return &t;
     return nullptr;
 }
 
-int CountTargets(PlayerRec* p, int hitId) {
+int CountTargets(PlayerRec *p, int hitId) {
     int n = 0;
-    for (const TargetEntry& t : p->targets)
+    for (const TargetEntry &t : p->targets)
         if (t.target && (hitId == -1 || t.hitId == hitId)) n++;
     return n;
 }
 
 // Appends to a -1-terminated list of at most 9 values; 0 when full.
-int IdListAppend(int* list, int value) {
+int IdListAppend(int *list, int value) {
     for (int i = 0; i < 9; i++)
         if (list[i] == -1) {
             list[i] = value;
@@ -191,16 +221,16 @@ int IdListAppend(int* list, int value) {
     return 0;
 }
 
-PlayerRec* PowerOwner(PlayerRec* p) {
+PlayerRec *PowerOwner(PlayerRec *p) {
     if (g_world->gameTypeM) return p;
-    PlayerRec* q = SlotPlayer(p->teamSide == 2 ? 2 : 1);
+    PlayerRec *q = SlotPlayer(p->teamSide == 2 ? 2 : 1);
     return q ? q : p;
 }
 
-PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
+PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
     switch (t->redirect) {
     case REDIR_PARENT: {
-        PlayerRec* q = p->parent;
+        PlayerRec *q = p->parent;
         if (!q) {
             SL_Warn(p, "has no parent");
             return nullptr;
@@ -218,7 +248,7 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
             SL_Warn(p, "Illegal helper ID in retargeted trigger");
             id = 0;
         }
-        PlayerRec* q = FindHelper(p, id);
+        PlayerRec *q = FindHelper(p, id);
         if (!q) SL_Warn(p, "has no helper %i", id);
         return q;
     }
@@ -228,7 +258,7 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
             SL_Warn(p, "Illegal target ID in retargeted trigger");
             id = -1;
         }
-        const TargetEntry* e = FindTarget(p, id);
+        const TargetEntry *e = FindTarget(p, id);
         if (!e) SL_Warn(p, "has no target with hit ID %i", id);
         return e ? e->target : nullptr;
     }
@@ -238,8 +268,8 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
             SL_Warn(p, "Illegal partner number in retargeted trigger");
             n = 0;
         }
-        PlayerRec* r = RootOf(p);
-        PlayerRec* q = SidePlayer(p->teamSide, n, r ? r : p);
+        PlayerRec *r = RootOf(p);
+        PlayerRec *q = SidePlayer(p->teamSide, n, r ? r : p);
         if (!q) SL_Warn(p, "has no %i-th partner", n);
         return q;
     }
@@ -249,7 +279,7 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
             SL_Warn(p, "Illegal enemy number in retargeted trigger");
             n = 0;
         }
-        PlayerRec* q = SidePlayer(OtherSide(p), n, nullptr);
+        PlayerRec *q = SidePlayer(OtherSide(p), n, nullptr);
         if (!q) SL_Warn(p, "has no %i-th enemy", n);
         return q;
     }
@@ -259,14 +289,14 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
             SL_Warn(p, "Illegal near enemy number in retargeted trigger");
             n = 0;
         }
-        PlayerRec* q = EnemyNear(p, n);
+        PlayerRec *q = EnemyNear(p, n);
         if (!q) SL_Warn(p, "has no %i-th nearest enemy", n);
         return q;
     }
     case REDIR_PLAYERID: {
         int id = Expr_EvalInt(p, &t->redirArg, 1);
         if (id < 0) SL_Warn(p, "Illegal player number in retargeted trigger");
-        PlayerRec* q = FromId(id);
+        PlayerRec *q = FromId(id);
         if (!q) SL_Warn(p, "tried to access non-existent player with ID %i", id);
         return q;
     }
@@ -276,32 +306,36 @@ PlayerRec* Redirect(PlayerRec* p, const TriggerItem* t) {
 }
 
 // Pushes a float in the evaluating player's local units.
-inline void PushLocal(PlayerRec* p, double v) { PushF((float)Trig_GameToLocal(p, v)); }
+inline void PushLocal(PlayerRec *p, double v) {
+    PushF((float)Trig_GameToLocal(p, v));
+}
 
-void PushAxisDist(PlayerRec* p, PlayerRec* rp, PlayerRec* o, const TriggerItem* t, bool body) {
+void PushAxisDist(PlayerRec *p, PlayerRec *rp, PlayerRec *o, const TriggerItem *t, bool body) {
     if (!o) {
         PushBottom();
         return;
     }
-    if (t->operand == 0) PushLocal(p, body ? BodyDistX(rp, o) : DistX(rp, o));
-    else PushLocal(p, o->pos.y - rp->pos.y);
+    if (t->operand == 0)
+        PushLocal(p, body ? BodyDistX(rp, o) : DistX(rp, o));
+    else
+        PushLocal(p, o->pos.y - rp->pos.y);
 }
 
-double ZStart(PlayerRec* rp) {
+double ZStart(PlayerRec *rp) {
     int s = SlotOf(rp);
     if (s < 1) s = 1;
     if (s > 5) s = 5;
     return g_world->zStart[s];
 }
 
-void PushStringCmp(const TriggerItem* t, const char* have) {
-    int eq = have && t->data && !strcasecmp(have, (const char*)t->data);
+void PushStringCmp(const TriggerItem *t, const char *have) {
+    int eq = have && t->data && !strcasecmp(have, (const char *)t->data);
     if (!have) eq = 0;
     PushI(t->cmpOp == CMP_NE ? !eq : eq);
 }
 
 // floor/ceil of a raw argument with clamping.
-void PushRounded(PlayerRec* p, PlayerRec* rp, bool isFloor) {
+void PushRounded(PlayerRec *p, PlayerRec *rp, bool isFloor) {
     ExprVal v;
     int ty = PopRaw(&v);
     if (ty == EXPR_BOTTOM) {
@@ -326,8 +360,8 @@ void PushRounded(PlayerRec* p, PlayerRec* rp, bool isFloor) {
     }
 }
 
-void EvalCond(PlayerRec* p, const TriggerItem* t) {
-    const Expr* br = (const Expr*)t->data;
+void EvalCond(PlayerRec *p, const TriggerItem *t) {
+    const Expr *br = (const Expr *)t->data;
     int32_t ci = 0;
     float cf = 0.0f;
     int r = br ? Expr_Eval(p, &br[0], &ci, &cf) : 0;
@@ -349,9 +383,15 @@ void EvalCond(PlayerRec* p, const TriggerItem* t) {
     float vf = 0.0f;
     int rb = Expr_Eval(p, &br[cond ? 1 : 2], &vi, &vf);
     switch (rb) {
-    case 1: PushI(vi); break;
-    case 2: PushF(vf); break;
-    case 3: PushBottom(); break;
+    case 1:
+        PushI(vi);
+        break;
+    case 2:
+        PushF(vf);
+        break;
+    case 3:
+        PushBottom();
+        break;
     default:
         SL_Warn(p, "COND evaluation caused an error; returning bottom -- engine's fault");
         PushBottom();
@@ -362,49 +402,78 @@ void EvalCond(PlayerRec* p, const TriggerItem* t) {
 bool ProjKindMatches(int code, int kind) {
     switch (code) {
     case TRIG_PROJHIT:
-    case TRIG_PROJHITTIME: return kind == 2;
+    case TRIG_PROJHITTIME:
+        return kind == 2;
     case TRIG_PROJGUARDED:
-    case TRIG_PROJGUARDEDTIME: return kind == 1;
+    case TRIG_PROJGUARDEDTIME:
+        return kind == 1;
     case TRIG_PROJCONTACT:
-    case TRIG_PROJCONTACTTIME: return kind == 1 || kind == 2;
-    case TRIG_PROJCANCELTIME: return kind == 3;
-    default: return false;
+    case TRIG_PROJCONTACTTIME:
+        return kind == 1 || kind == 2;
+    case TRIG_PROJCANCELTIME:
+        return kind == 3;
+    default:
+        return false;
     }
 }
 
-void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
-    TrigWorld* w = g_world;
+void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
+    TrigWorld *w = g_world;
     switch (t->code) {
     // ---- state and animation
-    case TRIG_TIME: PushI(rp->stateTime); return;
-    case TRIG_ANIMTIME: PushI(w->animTime ? w->animTime(rp) : 0); return;
+    case TRIG_TIME:
+        PushI(rp->stateTime);
+        return;
+    case TRIG_ANIMTIME:
+        PushI(w->animTime ? w->animTime(rp) : 0);
+        return;
     case TRIG_ANIMELEM: {
         int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, t->param, &et)) PushBottom();
-        else PushI(CmpInt(t, et));
+        if (!w->animElemTime || !w->animElemTime(rp, t->param, &et))
+            PushBottom();
+        else
+            PushI(CmpInt(t, et));
         return;
     }
-    case TRIG_ANIM: PushI(w->animNo ? w->animNo(rp) : 0); return;
-    case TRIG_TIMEMOD: PushI(t->param ? CmpInt(t, rp->stateTime % t->param) : 0); return;
-    case TRIG_STATENO: PushI(rp->stateno); return;
-    case TRIG_PREVSTATENO: PushI(rp->prevstateno); return;
-    case TRIG_STATETYPE: PushI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ)); return;
-    case TRIG_MOVETYPE: PushI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ)); return;
-    case TRIG_CTRL: PushI(rp->ctrl); return;
+    case TRIG_ANIM:
+        PushI(w->animNo ? w->animNo(rp) : 0);
+        return;
+    case TRIG_TIMEMOD:
+        PushI(t->param ? CmpInt(t, rp->stateTime % t->param) : 0);
+        return;
+    case TRIG_STATENO:
+        PushI(rp->stateno);
+        return;
+    case TRIG_PREVSTATENO:
+        PushI(rp->prevstateno);
+        return;
+    case TRIG_STATETYPE:
+        PushI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        return;
+    case TRIG_MOVETYPE:
+        PushI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        return;
+    case TRIG_CTRL:
+        PushI(rp->ctrl);
+        return;
     case TRIG_HITDEFATTR: {
         int a = rp->hitDefView.attr;
-        int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) &&
-                  (a & t->operand & HA_CLASSES);
+        int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
         PushI(t->cmpOp == CMP_NE ? !hit : hit);
         return;
     }
-    case TRIG_PALNO: PushI(rp->palNo + 1); return;
+    case TRIG_PALNO:
+        PushI(rp->palNo + 1);
+        return;
 
     // ---- position and space
     case TRIG_POS:
-        if (t->operand == 0) PushLocal(p, rp->pos.x - w->stageOriginX);
-        else if (t->operand == 1) PushLocal(p, rp->pos.y);
-        else PushF((float)ZStart(rp));
+        if (t->operand == 0)
+            PushLocal(p, rp->pos.x - w->stageOriginX);
+        else if (t->operand == 1)
+            PushLocal(p, rp->pos.y);
+        else
+            PushF((float)ZStart(rp));
         return;
     case TRIG_SCREENPOS: {
         if (t->operand == 2) {
@@ -417,30 +486,53 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
         return;
     }
     case TRIG_VEL:
-        if (t->operand == 0) PushLocal(p, rp->vel.x * rp->facing);
-        else if (t->operand == 1) PushLocal(p, rp->vel.y);
-        else PushF(0.0f);
+        if (t->operand == 0)
+            PushLocal(p, rp->vel.x * rp->facing);
+        else if (t->operand == 1)
+            PushLocal(p, rp->vel.y);
+        else
+            PushF(0.0f);
         return;
-    case TRIG_P2DIST: PushAxisDist(p, rp, Trig_P2(rp), t, false); return;
-    case TRIG_P2BODYDIST: PushAxisDist(p, rp, Trig_P2(rp), t, true); return;
+    case TRIG_P2DIST:
+        PushAxisDist(p, rp, Trig_P2(rp), t, false);
+        return;
+    case TRIG_P2BODYDIST:
+        PushAxisDist(p, rp, Trig_P2(rp), t, true);
+        return;
     case TRIG_PARENTDIST: {
-        PlayerRec* q = rp->parent;
+        PlayerRec *q = rp->parent;
         if (q && (!q->enabled || q->id != rp->parentId)) q = nullptr;
         PushAxisDist(p, rp, q, t, false);
         return;
     }
-    case TRIG_ROOTDIST: PushAxisDist(p, rp, rp->root, t, false); return;
+    case TRIG_ROOTDIST:
+        PushAxisDist(p, rp, rp->root, t, false);
+        return;
     case TRIG_FRONTEDGEDIST:
     case TRIG_BACKEDGEDIST:
         PushI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
         return;
-    case TRIG_CAMERAPOS: PushLocal(p, t->operand == 0 ? w->cameraX : w->cameraY); return;
-    case TRIG_CAMERAZOOM: PushF((float)w->cameraZoom); return;
-    case TRIG_FACING: PushI(rp->facing); return;
-    case TRIG_HITVEL: PushF(t->operand == 0 ? rp->ghv.xvel * rp->facing : rp->ghv.yvel); return;
-    case TRIG_INGUARDDIST: PushI(w->enemyInGuardDist ? w->enemyInGuardDist(rp) : 0); return;
-    case TRIG_SCREENWIDTH: PushLocal(p, floor(w->screenWidth)); return;
-    case TRIG_SCREENHEIGHT: PushLocal(p, floor(w->screenHeight)); return;
+    case TRIG_CAMERAPOS:
+        PushLocal(p, t->operand == 0 ? w->cameraX : w->cameraY);
+        return;
+    case TRIG_CAMERAZOOM:
+        PushF((float)w->cameraZoom);
+        return;
+    case TRIG_FACING:
+        PushI(rp->facing);
+        return;
+    case TRIG_HITVEL:
+        PushF(t->operand == 0 ? rp->ghv.xvel * rp->facing : rp->ghv.yvel);
+        return;
+    case TRIG_INGUARDDIST:
+        PushI(w->enemyInGuardDist ? w->enemyInGuardDist(rp) : 0);
+        return;
+    case TRIG_SCREENWIDTH:
+        PushLocal(p, floor(w->screenWidth));
+        return;
+    case TRIG_SCREENHEIGHT:
+        PushLocal(p, floor(w->screenHeight));
+        return;
     case TRIG_GAMEWIDTH:
     case TRIG_GAMEHEIGHT: {
         double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
@@ -454,44 +546,75 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
         double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
         double left = w->cameraX - w->screenWidth / 2 / z;
         double right = w->cameraX + w->screenWidth / 2 / z;
-        bool wantLeft = t->code == TRIG_LEFTEDGE ||
-                        (t->code == TRIG_BACKEDGE && rp->facing == 1) ||
+        bool wantLeft = t->code == TRIG_LEFTEDGE || (t->code == TRIG_BACKEDGE && rp->facing == 1) ||
                         (t->code == TRIG_FRONTEDGE && rp->facing != 1);
         PushLocal(p, wantLeft ? left : right);
         return;
     }
-    case TRIG_TOPEDGE: PushLocal(p, Trig_TopEdge()); return;
-    case TRIG_BOTTOMEDGE: PushLocal(p, Trig_BottomEdge()); return;
+    case TRIG_TOPEDGE:
+        PushLocal(p, Trig_TopEdge());
+        return;
+    case TRIG_BOTTOMEDGE:
+        PushLocal(p, Trig_BottomEdge());
+        return;
 
     // ---- life, power and hits
-    case TRIG_LIFE: PushI(rp->life); return;
-    case TRIG_LIFEMAX: PushI(rp->lifeMax); return;
+    case TRIG_LIFE:
+        PushI(rp->life);
+        return;
+    case TRIG_LIFEMAX:
+        PushI(rp->lifeMax);
+        return;
     case TRIG_POWER:
     case TRIG_POWERMAX: {
-        PlayerRec* o = PowerOwner(rp);
-        if (t->code == TRIG_POWER) PushI(o->power ? *o->power : o->ownPower);
-        else PushI(o->powerMax ? *o->powerMax : o->ownPowerMax);
+        PlayerRec *o = PowerOwner(rp);
+        if (t->code == TRIG_POWER)
+            PushI(o->power ? *o->power : o->ownPower);
+        else
+            PushI(o->powerMax ? *o->powerMax : o->ownPowerMax);
         return;
     }
-    case TRIG_ALIVE: PushI(rp->alive); return;
+    case TRIG_ALIVE:
+        PushI(rp->alive);
+        return;
     case TRIG_P2LIFE: {
-        PlayerRec* q = Trig_P2(rp);
-        if (q) PushI(q->life);
-        else PushBottom();
+        PlayerRec *q = Trig_P2(rp);
+        if (q)
+            PushI(q->life);
+        else
+            PushBottom();
         return;
     }
-    case TRIG_HITCOUNT: PushI(rp->hitCount); return;
-    case TRIG_UNIQHITCOUNT: PushI(rp->uniqHitCount); return;
-    case TRIG_MOVEHIT: PushI(rp->moveContact == 2 ? rp->moveContactTime + 1 : 0); return;
-    case TRIG_MOVEGUARDED: PushI(rp->moveContact == 1 ? rp->moveContactTime + 1 : 0); return;
-    case TRIG_MOVEREVERSED: PushI(rp->moveContact == 4 ? rp->moveContactTime + 1 : 0); return;
+    case TRIG_HITCOUNT:
+        PushI(rp->hitCount);
+        return;
+    case TRIG_UNIQHITCOUNT:
+        PushI(rp->uniqHitCount);
+        return;
+    case TRIG_MOVEHIT:
+        PushI(rp->moveContact == 2 ? rp->moveContactTime + 1 : 0);
+        return;
+    case TRIG_MOVEGUARDED:
+        PushI(rp->moveContact == 1 ? rp->moveContactTime + 1 : 0);
+        return;
+    case TRIG_MOVEREVERSED:
+        PushI(rp->moveContact == 4 ? rp->moveContactTime + 1 : 0);
+        return;
     case TRIG_MOVECONTACT:
         PushI((rp->moveContact == 1 || rp->moveContact == 2) ? rp->moveContactTime + 1 : 0);
         return;
-    case TRIG_HITFALL: PushI(rp->ghv.fall != 0); return;
-    case TRIG_HITSHAKEOVER: PushI(rp->ghv.hitshaketime < 1); return;
-    case TRIG_HITOVER: PushI(rp->ghv.hittime < 0); return;
-    case TRIG_HITPAUSETIME: PushI(rp->hitPauseTime); return;
+    case TRIG_HITFALL:
+        PushI(rp->ghv.fall != 0);
+        return;
+    case TRIG_HITSHAKEOVER:
+        PushI(rp->ghv.hitshaketime < 1);
+        return;
+    case TRIG_HITOVER:
+        PushI(rp->ghv.hittime < 0);
+        return;
+    case TRIG_HITPAUSETIME:
+        PushI(rp->hitPauseTime);
+        return;
     case TRIG_CANRECOVER:
         PushI(rp->ghv.fallRecover && rp->ghv.fallTime >= rp->ghv.fallRecovertime);
         return;
@@ -504,8 +627,10 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
             PushBottom();
             return;
         }
-        if (isF) PushF(conv ? (float)Trig_GameToLocal(p, vf) : vf);
-        else PushI(conv ? (int32_t)Trig_GameToLocal(p, vi) : vi);
+        if (isF)
+            PushF(conv ? (float)Trig_GameToLocal(p, vf) : vf);
+        else
+            PushI(conv ? (int32_t)Trig_GameToLocal(p, vi) : vi);
         return;
     }
 
@@ -519,17 +644,33 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
               (t->param == -1 || w->endKind == t->param));
         return;
     case TRIG_WINPERFECT:
-        PushI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 &&
-              w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
+        PushI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 && w->teamAtFullLife &&
+              w->teamAtFullLife(rp->teamSide));
         return;
-    case TRIG_DRAWGAME: PushI(w->roundEnded && w->winnerSide == 0); return;
-    case TRIG_MATCHOVER: PushI(w->matchIsOver ? w->matchIsOver() != 0 : 0); return;
-    case TRIG_GAMETIME: PushI(w->gameTime); return;
-    case TRIG_ROUNDNO: PushI(w->roundNo); return;
-    case TRIG_ROUNDSTATE: PushI(w->roundState); return;
-    case TRIG_MATCHNO: PushI(w->matchNo); return;
-    case TRIG_ROUNDSEXISTED: PushI(rp->roundsExisted); return;
-    case TRIG_TEAMSIDE: PushI(rp->teamSide); return;
+    case TRIG_DRAWGAME:
+        PushI(w->roundEnded && w->winnerSide == 0);
+        return;
+    case TRIG_MATCHOVER:
+        PushI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
+        return;
+    case TRIG_GAMETIME:
+        PushI(w->gameTime);
+        return;
+    case TRIG_ROUNDNO:
+        PushI(w->roundNo);
+        return;
+    case TRIG_ROUNDSTATE:
+        PushI(w->roundState);
+        return;
+    case TRIG_MATCHNO:
+        PushI(w->matchNo);
+        return;
+    case TRIG_ROUNDSEXISTED:
+        PushI(rp->roundsExisted);
+        return;
+    case TRIG_TEAMSIDE:
+        PushI(rp->teamSide);
+        return;
     case TRIG_TEAMMODE: {
         int side = (rp->teamSide == 1 || rp->teamSide == 2) ? rp->teamSide : 0;
         PushI((w->teamMode[side] == t->operand) == (t->cmpOp == CMP_EQ));
@@ -538,14 +679,18 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
     case TRIG_ISHOMETEAM:
         PushI(w->homeSide == 0 ? rp->teamSide == 1 : rp->teamSide == 3 - w->homeSide);
         return;
-    case TRIG_TICKSPERSECOND: PushI(w->ticksPerSecond); return;
+    case TRIG_TICKSPERSECOND:
+        PushI(w->ticksPerSecond);
+        return;
     case TRIG_RANDOM: {
         int r = w->rand ? w->rand() : 0;
         r %= 1000;
         PushI(r < 0 ? -r : r);
         return;
     }
-    case TRIG_AILEVEL: PushI(rp->aiOn ? rp->aiLevel : 0); return;
+    case TRIG_AILEVEL:
+        PushI(rp->aiOn ? rp->aiLevel : 0);
+        return;
     case TRIG_COMMAND: {
         int idx = t->operand;
         int active = (idx >= 0 && idx < 128) ? rp->cmdActive[idx] != 0 : 0;
@@ -559,49 +704,74 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
     }
 
     // ---- players, helpers, projectiles
-    case TRIG_ID: PushI(rp->id); return;
-    case TRIG_ISHELPER: PushI(rp->kind == 1); return;
-    case TRIG_NUMHELPER: PushI(CountHelpers(rp, 0)); return;
-    case TRIG_NUMEXPLOD: PushI(w->explodCount ? w->explodCount(rp, -1) : 0); return;
-    case TRIG_NUMTARGET: PushI(CountTargets(rp, -1)); return;
-    case TRIG_NUMPROJ: PushI(w->projCount ? w->projCount(rp, -1) : 0); return;
+    case TRIG_ID:
+        PushI(rp->id);
+        return;
+    case TRIG_ISHELPER:
+        PushI(rp->kind == 1);
+        return;
+    case TRIG_NUMHELPER:
+        PushI(CountHelpers(rp, 0));
+        return;
+    case TRIG_NUMEXPLOD:
+        PushI(w->explodCount ? w->explodCount(rp, -1) : 0);
+        return;
+    case TRIG_NUMTARGET:
+        PushI(CountTargets(rp, -1));
+        return;
+    case TRIG_NUMPROJ:
+        PushI(w->projCount ? w->projCount(rp, -1) : 0);
+        return;
     case TRIG_PROJHIT:
     case TRIG_PROJGUARDED:
     case TRIG_PROJCONTACT: {
         bool hit = ProjKindMatches(t->code, rp->projContactKind) &&
-                   (t->param == 0 || rp->projContactId == t->param) &&
-                   CmpInt(t, rp->projContactTime);
+                   (t->param == 0 || rp->projContactId == t->param) && CmpInt(t, rp->projContactTime);
         PushI(t->value == 0 ? !hit : hit);
         return;
     }
     case TRIG_NUMPARTNER: {
-        PlayerRec* r = RootOf(rp);
+        PlayerRec *r = RootOf(rp);
         PushI(SideCount(rp->teamSide, r ? r : rp));
         return;
     }
-    case TRIG_NUMENEMY: PushI(SideCount(OtherSide(rp), nullptr)); return;
+    case TRIG_NUMENEMY:
+        PushI(SideCount(OtherSide(rp), nullptr));
+        return;
     case TRIG_P2STATENO:
     case TRIG_P2STATETYPE:
     case TRIG_P2MOVETYPE: {
-        PlayerRec* q = Trig_P2(rp);
-        if (!q) PushBottom();
-        else if (t->code == TRIG_P2STATENO) PushI(q->stateno);
-        else if (t->code == TRIG_P2STATETYPE) PushI((q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
-        else PushI((q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        PlayerRec *q = Trig_P2(rp);
+        if (!q)
+            PushBottom();
+        else if (t->code == TRIG_P2STATENO)
+            PushI(q->stateno);
+        else if (t->code == TRIG_P2STATETYPE)
+            PushI((q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        else
+            PushI((q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     }
-    case TRIG_NAME: PushStringCmp(t, rp->chr ? rp->chr->name : rp->name); return;
-    case TRIG_AUTHORNAME: PushStringCmp(t, rp->chr ? rp->chr->author : ""); return;
+    case TRIG_NAME:
+        PushStringCmp(t, rp->chr ? rp->chr->name : rp->name);
+        return;
+    case TRIG_AUTHORNAME:
+        PushStringCmp(t, rp->chr ? rp->chr->author : "");
+        return;
     case TRIG_P2NAME:
     case TRIG_P3NAME:
     case TRIG_P4NAME: {
-        PlayerRec* q = t->code == TRIG_P2NAME ? Trig_P2(rp) : t->code == TRIG_P3NAME ? Trig_P3(rp) : Trig_P4(rp);
+        PlayerRec *q = t->code == TRIG_P2NAME   ? Trig_P2(rp)
+                       : t->code == TRIG_P3NAME ? Trig_P3(rp)
+                                                : Trig_P4(rp);
         PushStringCmp(t, q ? (q->chr ? q->chr->name : q->name) : nullptr);
         return;
     }
-    case TRIG_STANDBY: PushI(rp->standby); return;
+    case TRIG_STANDBY:
+        PushI(rp->standby);
+        return;
     case TRIG_STAGEVAR: {
-        const char* s = t->param == 0 ? w->stageName : t->param == 1 ? w->stageDisplayName : w->stageAuthor;
+        const char *s = t->param == 0 ? w->stageName : t->param == 1 ? w->stageDisplayName : w->stageAuthor;
         PushStringCmp(t, s ? s : "");
         return;
     }
@@ -616,19 +786,29 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
         ConstValue c = rp->consts.v[i];
         bool isF = Const_IsFloat(i);
         if (!Const_IsScaled(i)) {
-            if (isF) PushF(c.f);
-            else PushI(c.i);
+            if (isF)
+                PushF(c.f);
+            else
+                PushI(c.i);
             return;
         }
         double k = w->coordScale > 0 ? w->coordScale / CharScale(rp->chr) : 1.0;
         double v = Trig_GameToLocal(p, (isF ? (double)c.f : (double)c.i) * k);
-        if (isF) PushF((float)v);
-        else PushI((int32_t)floor(v));
+        if (isF)
+            PushF((float)v);
+        else
+            PushI((int32_t)floor(v));
         return;
     }
-    case TRIG_PI: PushF(3.1415927f); return;
-    case TRIG_E: PushF(2.7182817f); return;
-    case TRIG_COND: EvalCond(p, t); return;
+    case TRIG_PI:
+        PushF(3.1415927f);
+        return;
+    case TRIG_E:
+        PushF(2.7182817f);
+        return;
+    case TRIG_COND:
+        EvalCond(p, t);
+        return;
     default:
         break;
     }
@@ -636,8 +816,8 @@ void Read(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
 }
 
 // Function-like triggers (their arguments are on the stack).
-void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
-    TrigWorld* w = g_world;
+void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
+    TrigWorld *w = g_world;
     switch (t->code) {
     case TRIG_IFELSE: {
         ExprVal a, b, c;
@@ -647,8 +827,10 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
             return;
         }
         bool cond = tc == EXPR_FLOAT ? c.f != 0.0f : c.i != 0;
-        if (cond) SL_Push(a, ta);
-        else SL_Push(b, tb);
+        if (cond)
+            SL_Push(a, ta);
+        else
+            SL_Push(b, tb);
         return;
     }
     case TRIG_LOG: {
@@ -669,13 +851,20 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
     case TRIG_ABS: {
         ExprVal v;
         int ty = PopRaw(&v);
-        if (ty == EXPR_BOTTOM) PushBottom();
-        else if (ty == EXPR_FLOAT) PushF(fabsf(v.f));
-        else PushI(v.i < 0 ? (int32_t)(0u - (uint32_t)v.i) : v.i);
+        if (ty == EXPR_BOTTOM)
+            PushBottom();
+        else if (ty == EXPR_FLOAT)
+            PushF(fabsf(v.f));
+        else
+            PushI(v.i < 0 ? (int32_t)(0u - (uint32_t)v.i) : v.i);
         return;
     }
-    case TRIG_FLOOR: PushRounded(p, rp, true); return;
-    case TRIG_CEIL: PushRounded(p, rp, false); return;
+    case TRIG_FLOOR:
+        PushRounded(p, rp, true);
+        return;
+    case TRIG_CEIL:
+        PushRounded(p, rp, false);
+        return;
     default:
         break;
     }
@@ -687,15 +876,26 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
         }
         double d = x;
         switch (t->code) {
-        case TRIG_SIN: PushF((float)sin(d)); return;
-        case TRIG_COS: PushF((float)cos(d)); return;
-        case TRIG_TAN: PushF((float)tan(d)); return;
-        case TRIG_ATAN: PushF((float)atan(d)); return;
-        case TRIG_EXP: PushF((float)exp(d)); return;
+        case TRIG_SIN:
+            PushF((float)sin(d));
+            return;
+        case TRIG_COS:
+            PushF((float)cos(d));
+            return;
+        case TRIG_TAN:
+            PushF((float)tan(d));
+            return;
+        case TRIG_ATAN:
+            PushF((float)atan(d));
+            return;
+        case TRIG_EXP:
+            PushF((float)exp(d));
+            return;
         case TRIG_ASIN:
         case TRIG_ACOS:
             if (d < -1.0 || d > 1.0) {
-                TWARN(rp, p, t->code == TRIG_ASIN ? "asin argument out of range" : "acos argument out of range");
+                TWARN(rp, p,
+                      t->code == TRIG_ASIN ? "asin argument out of range" : "acos argument out of range");
                 PushBottom();
             } else {
                 PushF((float)(t->code == TRIG_ASIN ? asin(d) : acos(d)));
@@ -709,7 +909,8 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
                 PushF((float)log(d));
             }
             return;
-        default: break;
+        default:
+            break;
         }
     }
     if (t->code == TRIG_CONST240P || t->code == TRIG_CONST480P || t->code == TRIG_CONST720P) {
@@ -730,28 +931,32 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
     }
     switch (t->code) {
     case TRIG_VAR:
-        if (a >= 0 && a < 60) PushI(rp->var[a]);
+        if (a >= 0 && a < 60)
+            PushI(rp->var[a]);
         else {
             TWARN(rp, p, "var index out of range");
             PushBottom();
         }
         return;
     case TRIG_FVAR:
-        if (a >= 0 && a < 40) PushF(rp->fvar[a]);
+        if (a >= 0 && a < 40)
+            PushF(rp->fvar[a]);
         else {
             TWARN(rp, p, "fvar index out of range");
             PushBottom();
         }
         return;
     case TRIG_SYSVAR:
-        if (a >= 0 && a < 5) PushI(rp->sysvar[a]);
+        if (a >= 0 && a < 5)
+            PushI(rp->sysvar[a]);
         else {
             TWARN(rp, p, "sysvar index out of range");
             PushBottom();
         }
         return;
     case TRIG_SYSFVAR:
-        if (a >= 0 && a < 5) PushF(rp->sysfvar[a]);
+        if (a >= 0 && a < 5)
+            PushF(rp->sysfvar[a]);
         else {
             TWARN(rp, p, "sysfvar index out of range");
             PushBottom();
@@ -759,21 +964,35 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
         return;
     case TRIG_ANIMELEMTIME: {
         int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, a - 1, &et)) PushBottom();
-        else PushI(et);
+        if (!w->animElemTime || !w->animElemTime(rp, a - 1, &et))
+            PushBottom();
+        else
+            PushI(et);
         return;
     }
     case TRIG_ANIMELEMNO: {
         int32_t no = 0;
-        if (!w->animElemNo || !w->animElemNo(rp, a, &no)) PushBottom();
-        else PushI(no);
+        if (!w->animElemNo || !w->animElemNo(rp, a, &no))
+            PushBottom();
+        else
+            PushI(no);
         return;
     }
-    case TRIG_ANIMEXIST: PushI(w->animExist ? w->animExist(rp, a, 0) != 0 : 0); return;
-    case TRIG_SELFANIMEXIST: PushI(w->animExist ? w->animExist(rp, a, 1) != 0 : 0); return;
-    case TRIG_PLAYERIDEXIST: PushI(FromId(a) != nullptr); return;
-    case TRIG_ISHELPER_ID: PushI(rp->kind == 1 && rp->helperId == a); return;
-    case TRIG_NUMHELPER_ID: PushI(CountHelpers(rp, a)); return;
+    case TRIG_ANIMEXIST:
+        PushI(w->animExist ? w->animExist(rp, a, 0) != 0 : 0);
+        return;
+    case TRIG_SELFANIMEXIST:
+        PushI(w->animExist ? w->animExist(rp, a, 1) != 0 : 0);
+        return;
+    case TRIG_PLAYERIDEXIST:
+        PushI(FromId(a) != nullptr);
+        return;
+    case TRIG_ISHELPER_ID:
+        PushI(rp->kind == 1 && rp->helperId == a);
+        return;
+    case TRIG_NUMHELPER_ID:
+        PushI(CountHelpers(rp, a));
+        return;
     case TRIG_NUMEXPLOD_ID:
         if (a < -1) {
             TWARN(rp, p, "illegal explod ID for numexplod");
@@ -805,7 +1024,8 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
             a = 0;
         }
         PushI(ProjKindMatches(t->code, rp->projContactKind) && (a == 0 || rp->projContactId == a)
-                  ? rp->projContactTime : -1);
+                  ? rp->projContactTime
+                  : -1);
         return;
     default:
         break;
@@ -813,12 +1033,16 @@ void ReadWithArgs(PlayerRec* p, PlayerRec* rp, const TriggerItem* t) {
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
 
-}  // namespace
+} // namespace
 
-void Trig_SetWorld(TrigWorld* w) { g_world = w ? w : &g_neutralWorld; }
-TrigWorld* Trig_GetWorld(void) { return g_world; }
+void Trig_SetWorld(TrigWorld *w) {
+    g_world = w ? w : &g_neutralWorld;
+}
+TrigWorld *Trig_GetWorld(void) {
+    return g_world;
+}
 
-int TrigArg_PopInt(PlayerRec* p, int32_t* out) {
+int TrigArg_PopInt(PlayerRec *p, int32_t *out) {
     ExprVal v;
     int t = PopRaw(&v);
     if (t == EXPR_BOTTOM) {
@@ -834,7 +1058,7 @@ int TrigArg_PopInt(PlayerRec* p, int32_t* out) {
     return 1;
 }
 
-int TrigArg_PopFloat(PlayerRec* p, float* out) {
+int TrigArg_PopFloat(PlayerRec *p, float *out) {
     ExprVal v;
     int t = PopRaw(&v);
     if (t == EXPR_BOTTOM) {
@@ -849,38 +1073,42 @@ int TrigArg_PopFloat(PlayerRec* p, float* out) {
     return 1;
 }
 
-double Trig_GameToLocal(PlayerRec* p, double v) {
+double Trig_GameToLocal(PlayerRec *p, double v) {
     if (!p || g_world->coordScale <= 0) return v;
-    const CharData* c = p->chr;
+    const CharData *c = p->chr;
     if (p->customOwner >= 0 && p->customChar) c = p->customChar;
     return v / (g_world->coordScale / CharScale(c));
 }
 
-void Camera_GetPos(ScaledVec* out) {
+void Camera_GetPos(ScaledVec *out) {
     if (out) *out = ScaledVec_Make2D(g_world->cameraPosX, g_world->cameraPosY);
 }
 
-double Trig_TopEdge(void) { return g_world->topEdge ? g_world->topEdge() : 0.0; }
-double Trig_BottomEdge(void) { return g_world->bottomEdge ? g_world->bottomEdge() : 0.0; }
+double Trig_TopEdge(void) {
+    return g_world->topEdge ? g_world->topEdge() : 0.0;
+}
+double Trig_BottomEdge(void) {
+    return g_world->bottomEdge ? g_world->bottomEdge() : 0.0;
+}
 
-PlayerRec* Trig_P2(PlayerRec* p) {
+PlayerRec *Trig_P2(PlayerRec *p) {
     if (g_world->gameTypeM) return nullptr;
     return p->p2;
 }
 
-PlayerRec* Trig_P3(PlayerRec* p) {
+PlayerRec *Trig_P3(PlayerRec *p) {
     if (g_world->gameTypeM) return nullptr;
     int s = SlotOf(p);
     if (s < 1 || s > 4) return nullptr;
     return SlotPlayer((s + 1) % 4 + 1);
 }
 
-PlayerRec* Trig_P4(PlayerRec* p) {
+PlayerRec *Trig_P4(PlayerRec *p) {
     if (g_world->gameTypeM) return nullptr;
     int other = OtherSide(p);
-    PlayerRec* e1 = SlotPlayer(other == 1 ? 1 : 2);
-    PlayerRec* e2 = SlotPlayer(other == 1 ? 3 : 4);
-    PlayerRec* p2 = p->p2;
+    PlayerRec *e1 = SlotPlayer(other == 1 ? 1 : 2);
+    PlayerRec *e2 = SlotPlayer(other == 1 ? 3 : 4);
+    PlayerRec *p2 = p->p2;
     if (e1 && e2) {
         if (p2 == e1) return e2;
         if (p2 == e2) return e1;
@@ -893,8 +1121,8 @@ PlayerRec* Trig_P4(PlayerRec* p) {
     return nullptr;
 }
 
-void Trig_Eval(PlayerRec* p, const TriggerItem* t) {
-    PlayerRec* rp = p;
+void Trig_Eval(PlayerRec *p, const TriggerItem *t) {
+    PlayerRec *rp = p;
     if (t->redirect != REDIR_NONE) {
         rp = Redirect(p, t);
         if (!rp) {
@@ -903,33 +1131,61 @@ void Trig_Eval(PlayerRec* p, const TriggerItem* t) {
             return;
         }
     }
-    if (ArgCount(t->code)) ReadWithArgs(p, rp, t);
-    else Read(p, rp, t);
+    if (ArgCount(t->code))
+        ReadWithArgs(p, rp, t);
+    else
+        Read(p, rp, t);
 }
 
 // ---------------------------------------------------------------- get-hit fields
 
 namespace {
 struct GhvField {
-    const char* name;
+    const char *name;
     int isFloat;
     int converted;
 };
 const GhvField kGhv[36] = {
-    {"xveladd", 0, 1}, {"yveladd", 0, 1}, {"type", 0, 0}, {"animtype", 0, 0},
-    {"airtype", 0, 0}, {"groundtype", 0, 0}, {"damage", 0, 0}, {"hitcount", 0, 0},
-    {"fallcount", 0, 0}, {"hitshaketime", 0, 0}, {"hittime", 0, 0}, {"slidetime", 0, 0},
-    {"ctrltime", 0, 0}, {"recovertime", 0, 0}, {"xoff", 1, 1}, {"yoff", 1, 1},
-    {"zoff", 1, 1}, {"xvel", 1, 1}, {"yvel", 1, 1}, {"yaccel", 1, 1},
-    {"chainid", 0, 0}, {"guarded", 0, 0}, {"isbound", 0, 0}, {"fall", 0, 0},
-    {"fall.damage", 0, 0}, {"fall.xvel", 1, 1}, {"fall.yvel", 1, 1}, {"fall.recover", 0, 0},
-    {"fall.time", 0, 0}, {"fall.recovertime", 0, 0}, {"fall.kill", 0, 0},
-    {"fall.envshake.time", 0, 0}, {"fall.envshake.dir", 0, 0}, {"fall.envshake.ampl", 0, 1},
-    {"fall.envshake.freq", 1, 0}, {"fall.envshake.phase", 1, 0},
+    {"xveladd", 0, 1},
+    {"yveladd", 0, 1},
+    {"type", 0, 0},
+    {"animtype", 0, 0},
+    {"airtype", 0, 0},
+    {"groundtype", 0, 0},
+    {"damage", 0, 0},
+    {"hitcount", 0, 0},
+    {"fallcount", 0, 0},
+    {"hitshaketime", 0, 0},
+    {"hittime", 0, 0},
+    {"slidetime", 0, 0},
+    {"ctrltime", 0, 0},
+    {"recovertime", 0, 0},
+    {"xoff", 1, 1},
+    {"yoff", 1, 1},
+    {"zoff", 1, 1},
+    {"xvel", 1, 1},
+    {"yvel", 1, 1},
+    {"yaccel", 1, 1},
+    {"chainid", 0, 0},
+    {"guarded", 0, 0},
+    {"isbound", 0, 0},
+    {"fall", 0, 0},
+    {"fall.damage", 0, 0},
+    {"fall.xvel", 1, 1},
+    {"fall.yvel", 1, 1},
+    {"fall.recover", 0, 0},
+    {"fall.time", 0, 0},
+    {"fall.recovertime", 0, 0},
+    {"fall.kill", 0, 0},
+    {"fall.envshake.time", 0, 0},
+    {"fall.envshake.dir", 0, 0},
+    {"fall.envshake.ampl", 0, 1},
+    {"fall.envshake.freq", 1, 0},
+    {"fall.envshake.phase", 1, 0},
 };
-}  // namespace
+} // namespace
 
-int GetHitVar_Lookup(const char* name, int oldNames, int* index, int* isFloat) {
+int GetHitVar_Lookup(const char *name, int oldNames, int *index, int *isFloat) {
     for (int i = 0; i < 36; i++) {
         if (i == 16 && !oldNames) continue;
         if (!strcmp(name, kGhv[i].name)) {
@@ -941,51 +1197,122 @@ int GetHitVar_Lookup(const char* name, int oldNames, int* index, int* isFloat) {
     return 0;
 }
 
-int GetHitVar_Get(PlayerRec* p, int index, int32_t* outInt, float* outFloat, int* isFloat,
-                  int* converted) {
+int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int *isFloat, int *converted) {
     if (index < 0 || index >= 36) return 0;
-    const GetHitData& g = p->ghv;
+    const GetHitData &g = p->ghv;
     *isFloat = kGhv[index].isFloat;
     *converted = kGhv[index].converted;
     int32_t i = 0;
     float f = 0.0f;
     switch (index) {
-    case 0: i = (int32_t)g.xveladd; break;
-    case 1: i = (int32_t)g.yveladd; break;
-    case 2: i = g.type; break;
-    case 3: i = g.animtype; break;
-    case 4: i = g.airtype; break;
-    case 5: i = g.groundtype; break;
-    case 6: i = g.damage; break;
-    case 7: i = g.hitcount; break;
-    case 8: i = g.fallcount; break;
-    case 9: i = g.hitshaketime; break;
-    case 10: i = g.hittime; break;
-    case 11: i = g.slidetime; break;
-    case 12: i = g.ctrltime; break;
-    case 13: i = g.recovertime; break;
-    case 14: f = g.xoff; break;
-    case 15: f = g.yoff; break;
-    case 16: f = 0.0f; break;
-    case 17: f = g.xvel; break;
-    case 18: f = g.yvel; break;
-    case 19: f = g.yaccel; break;
-    case 20: i = g.chainid; break;
-    case 21: i = g.guarded; break;
-    case 22: i = g.boundBy != nullptr; break;
-    case 23: i = g.fall; break;
-    case 24: i = g.fallDamage; break;
-    case 25: f = g.fallXvel; break;
-    case 26: f = g.fallYvel; break;
-    case 27: i = g.fallRecover; break;
-    case 28: i = g.fallTime; break;
-    case 29: i = g.fallRecovertime; break;
-    case 30: i = g.fallKill; break;
-    case 31: i = g.fallEnvshakeTime; break;
-    case 32: i = g.fallEnvshakeDir; break;
-    case 33: i = TruncF(g.fallEnvshakeAmpl); break;
-    case 34: f = g.fallEnvshakeFreq; break;
-    case 35: f = g.fallEnvshakePhase; break;
+    case 0:
+        i = (int32_t)g.xveladd;
+        break;
+    case 1:
+        i = (int32_t)g.yveladd;
+        break;
+    case 2:
+        i = g.type;
+        break;
+    case 3:
+        i = g.animtype;
+        break;
+    case 4:
+        i = g.airtype;
+        break;
+    case 5:
+        i = g.groundtype;
+        break;
+    case 6:
+        i = g.damage;
+        break;
+    case 7:
+        i = g.hitcount;
+        break;
+    case 8:
+        i = g.fallcount;
+        break;
+    case 9:
+        i = g.hitshaketime;
+        break;
+    case 10:
+        i = g.hittime;
+        break;
+    case 11:
+        i = g.slidetime;
+        break;
+    case 12:
+        i = g.ctrltime;
+        break;
+    case 13:
+        i = g.recovertime;
+        break;
+    case 14:
+        f = g.xoff;
+        break;
+    case 15:
+        f = g.yoff;
+        break;
+    case 16:
+        f = 0.0f;
+        break;
+    case 17:
+        f = g.xvel;
+        break;
+    case 18:
+        f = g.yvel;
+        break;
+    case 19:
+        f = g.yaccel;
+        break;
+    case 20:
+        i = g.chainid;
+        break;
+    case 21:
+        i = g.guarded;
+        break;
+    case 22:
+        i = g.boundBy != nullptr;
+        break;
+    case 23:
+        i = g.fall;
+        break;
+    case 24:
+        i = g.fallDamage;
+        break;
+    case 25:
+        f = g.fallXvel;
+        break;
+    case 26:
+        f = g.fallYvel;
+        break;
+    case 27:
+        i = g.fallRecover;
+        break;
+    case 28:
+        i = g.fallTime;
+        break;
+    case 29:
+        i = g.fallRecovertime;
+        break;
+    case 30:
+        i = g.fallKill;
+        break;
+    case 31:
+        i = g.fallEnvshakeTime;
+        break;
+    case 32:
+        i = g.fallEnvshakeDir;
+        break;
+    case 33:
+        i = TruncF(g.fallEnvshakeAmpl);
+        break;
+    case 34:
+        f = g.fallEnvshakeFreq;
+        break;
+    case 35:
+        f = g.fallEnvshakePhase;
+        break;
     }
     *outInt = i;
     *outFloat = f;

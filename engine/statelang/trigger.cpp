@@ -14,116 +14,246 @@ namespace {
 enum { TF_FLOAT = 1, TF_AXIS = 2 };
 
 struct TrigName {
-    const char* name;
+    const char *name;
     int code;
     int flags;
     int param;
 };
 
 const TrigName kNames[] = {
-    {"time", TRIG_TIME, 0, 0}, {"statetime", TRIG_TIME, 0, 0},
-    {"animtime", TRIG_ANIMTIME, 0, 0}, {"animelem", TRIG_ANIMELEM, 0, 0},
-    {"anim", TRIG_ANIM, 0, 0}, {"pos", TRIG_POS, TF_FLOAT | TF_AXIS, 0},
-    {"screenpos", TRIG_SCREENPOS, TF_FLOAT | TF_AXIS, 0}, {"vel", TRIG_VEL, TF_FLOAT | TF_AXIS, 0},
-    {"timemod", TRIG_TIMEMOD, 0, 0}, {"p2dist", TRIG_P2DIST, TF_FLOAT | TF_AXIS, 0},
-    {"p2bodydist", TRIG_P2BODYDIST, TF_FLOAT | TF_AXIS, 0}, {"p2life", TRIG_P2LIFE, 0, 0},
-    {"frontedgedist", TRIG_FRONTEDGEDIST, 0, 0}, {"frontedgebodydist", TRIG_FRONTEDGEDIST, 0, 1},
-    {"backedgedist", TRIG_BACKEDGEDIST, 0, 0}, {"backedgebodydist", TRIG_BACKEDGEDIST, 0, 1},
-    {"life", TRIG_LIFE, 0, 0}, {"lifemax", TRIG_LIFEMAX, 0, 0}, {"power", TRIG_POWER, 0, 0},
-    {"powermax", TRIG_POWERMAX, 0, 0}, {"alive", TRIG_ALIVE, 0, 0},
-    {"command", TRIG_COMMAND, 0, 0}, {"camerapos", TRIG_CAMERAPOS, TF_FLOAT | TF_AXIS, 0},
-    {"camerazoom", TRIG_CAMERAZOOM, TF_FLOAT, 0}, {"ailevel", TRIG_AILEVEL, 0, 0},
-    {"hitcount", TRIG_HITCOUNT, 0, 0}, {"uniqhitcount", TRIG_UNIQHITCOUNT, 0, 0},
-    {"movehit", TRIG_MOVEHIT, 0, 0}, {"moveguarded", TRIG_MOVEGUARDED, 0, 0},
-    {"movecontact", TRIG_MOVECONTACT, 0, 0}, {"movereversed", TRIG_MOVEREVERSED, 0, 0},
-    {"inguarddist", TRIG_INGUARDDIST, 0, 0}, {"stateno", TRIG_STATENO, 0, 0},
-    {"prevstateno", TRIG_PREVSTATENO, 0, 0}, {"p2stateno", TRIG_P2STATENO, 0, 0},
-    {"statetype", TRIG_STATETYPE, 0, 0}, {"p2statetype", TRIG_P2STATETYPE, 0, 0},
-    {"movetype", TRIG_MOVETYPE, 0, 0}, {"p2movetype", TRIG_P2MOVETYPE, 0, 0},
-    {"ctrl", TRIG_CTRL, 0, 0}, {"hitdefattr", TRIG_HITDEFATTR, 0, 0},
-    {"random", TRIG_RANDOM, 0, 0}, {"numproj", TRIG_NUMPROJ, 0, 0},
-    {"p1name", TRIG_NAME, 0, 0}, {"name", TRIG_NAME, 0, 0}, {"p2name", TRIG_P2NAME, 0, 0},
-    {"p3name", TRIG_P3NAME, 0, 0}, {"p4name", TRIG_P4NAME, 0, 0},
-    {"authorname", TRIG_AUTHORNAME, 0, 0}, {"numpartner", TRIG_NUMPARTNER, 0, 0},
-    {"numenemy", TRIG_NUMENEMY, 0, 0}, {"id", TRIG_ID, 0, 0}, {"facing", TRIG_FACING, 0, 0},
-    {"hitfall", TRIG_HITFALL, 0, 0}, {"hitshakeover", TRIG_HITSHAKEOVER, 0, 0},
-    {"hitover", TRIG_HITOVER, 0, 0}, {"hitvel", TRIG_HITVEL, TF_FLOAT | TF_AXIS, 0},
-    {"hitpausetime", TRIG_HITPAUSETIME, 0, 0}, {"canrecover", TRIG_CANRECOVER, 0, 0},
-    {"palno", TRIG_PALNO, 0, 0}, {"winperfect", TRIG_WINPERFECT, 0, 0},
-    {"drawgame", TRIG_DRAWGAME, 0, 0}, {"matchover", TRIG_MATCHOVER, 0, 0},
-    {"gametime", TRIG_GAMETIME, 0, 0}, {"roundno", TRIG_ROUNDNO, 0, 0},
-    {"roundstate", TRIG_ROUNDSTATE, 0, 0}, {"matchno", TRIG_MATCHNO, 0, 0},
-    {"roundsexisted", TRIG_ROUNDSEXISTED, 0, 0}, {"teamside", TRIG_TEAMSIDE, 0, 0},
-    {"teammode", TRIG_TEAMMODE, 0, 0}, {"ishometeam", TRIG_ISHOMETEAM, 0, 0},
-    {"numexplod", TRIG_NUMEXPLOD, 0, 0}, {"numtarget", TRIG_NUMTARGET, 0, 0},
-    {"gethitvar", TRIG_GETHITVAR, 0, 0}, {"const", TRIG_CONST, 0, 0},
-    {"stagevar", TRIG_STAGEVAR, 0, 0}, {"tickspersecond", TRIG_TICKSPERSECOND, 0, 0},
-    {"ishelper", TRIG_ISHELPER, 0, 0}, {"numhelper", TRIG_NUMHELPER, 0, 0},
+    {"time", TRIG_TIME, 0, 0},
+    {"statetime", TRIG_TIME, 0, 0},
+    {"animtime", TRIG_ANIMTIME, 0, 0},
+    {"animelem", TRIG_ANIMELEM, 0, 0},
+    {"anim", TRIG_ANIM, 0, 0},
+    {"pos", TRIG_POS, TF_FLOAT | TF_AXIS, 0},
+    {"screenpos", TRIG_SCREENPOS, TF_FLOAT | TF_AXIS, 0},
+    {"vel", TRIG_VEL, TF_FLOAT | TF_AXIS, 0},
+    {"timemod", TRIG_TIMEMOD, 0, 0},
+    {"p2dist", TRIG_P2DIST, TF_FLOAT | TF_AXIS, 0},
+    {"p2bodydist", TRIG_P2BODYDIST, TF_FLOAT | TF_AXIS, 0},
+    {"p2life", TRIG_P2LIFE, 0, 0},
+    {"frontedgedist", TRIG_FRONTEDGEDIST, 0, 0},
+    {"frontedgebodydist", TRIG_FRONTEDGEDIST, 0, 1},
+    {"backedgedist", TRIG_BACKEDGEDIST, 0, 0},
+    {"backedgebodydist", TRIG_BACKEDGEDIST, 0, 1},
+    {"life", TRIG_LIFE, 0, 0},
+    {"lifemax", TRIG_LIFEMAX, 0, 0},
+    {"power", TRIG_POWER, 0, 0},
+    {"powermax", TRIG_POWERMAX, 0, 0},
+    {"alive", TRIG_ALIVE, 0, 0},
+    {"command", TRIG_COMMAND, 0, 0},
+    {"camerapos", TRIG_CAMERAPOS, TF_FLOAT | TF_AXIS, 0},
+    {"camerazoom", TRIG_CAMERAZOOM, TF_FLOAT, 0},
+    {"ailevel", TRIG_AILEVEL, 0, 0},
+    {"hitcount", TRIG_HITCOUNT, 0, 0},
+    {"uniqhitcount", TRIG_UNIQHITCOUNT, 0, 0},
+    {"movehit", TRIG_MOVEHIT, 0, 0},
+    {"moveguarded", TRIG_MOVEGUARDED, 0, 0},
+    {"movecontact", TRIG_MOVECONTACT, 0, 0},
+    {"movereversed", TRIG_MOVEREVERSED, 0, 0},
+    {"inguarddist", TRIG_INGUARDDIST, 0, 0},
+    {"stateno", TRIG_STATENO, 0, 0},
+    {"prevstateno", TRIG_PREVSTATENO, 0, 0},
+    {"p2stateno", TRIG_P2STATENO, 0, 0},
+    {"statetype", TRIG_STATETYPE, 0, 0},
+    {"p2statetype", TRIG_P2STATETYPE, 0, 0},
+    {"movetype", TRIG_MOVETYPE, 0, 0},
+    {"p2movetype", TRIG_P2MOVETYPE, 0, 0},
+    {"ctrl", TRIG_CTRL, 0, 0},
+    {"hitdefattr", TRIG_HITDEFATTR, 0, 0},
+    {"random", TRIG_RANDOM, 0, 0},
+    {"numproj", TRIG_NUMPROJ, 0, 0},
+    {"p1name", TRIG_NAME, 0, 0},
+    {"name", TRIG_NAME, 0, 0},
+    {"p2name", TRIG_P2NAME, 0, 0},
+    {"p3name", TRIG_P3NAME, 0, 0},
+    {"p4name", TRIG_P4NAME, 0, 0},
+    {"authorname", TRIG_AUTHORNAME, 0, 0},
+    {"numpartner", TRIG_NUMPARTNER, 0, 0},
+    {"numenemy", TRIG_NUMENEMY, 0, 0},
+    {"id", TRIG_ID, 0, 0},
+    {"facing", TRIG_FACING, 0, 0},
+    {"hitfall", TRIG_HITFALL, 0, 0},
+    {"hitshakeover", TRIG_HITSHAKEOVER, 0, 0},
+    {"hitover", TRIG_HITOVER, 0, 0},
+    {"hitvel", TRIG_HITVEL, TF_FLOAT | TF_AXIS, 0},
+    {"hitpausetime", TRIG_HITPAUSETIME, 0, 0},
+    {"canrecover", TRIG_CANRECOVER, 0, 0},
+    {"palno", TRIG_PALNO, 0, 0},
+    {"winperfect", TRIG_WINPERFECT, 0, 0},
+    {"drawgame", TRIG_DRAWGAME, 0, 0},
+    {"matchover", TRIG_MATCHOVER, 0, 0},
+    {"gametime", TRIG_GAMETIME, 0, 0},
+    {"roundno", TRIG_ROUNDNO, 0, 0},
+    {"roundstate", TRIG_ROUNDSTATE, 0, 0},
+    {"matchno", TRIG_MATCHNO, 0, 0},
+    {"roundsexisted", TRIG_ROUNDSEXISTED, 0, 0},
+    {"teamside", TRIG_TEAMSIDE, 0, 0},
+    {"teammode", TRIG_TEAMMODE, 0, 0},
+    {"ishometeam", TRIG_ISHOMETEAM, 0, 0},
+    {"numexplod", TRIG_NUMEXPLOD, 0, 0},
+    {"numtarget", TRIG_NUMTARGET, 0, 0},
+    {"gethitvar", TRIG_GETHITVAR, 0, 0},
+    {"const", TRIG_CONST, 0, 0},
+    {"stagevar", TRIG_STAGEVAR, 0, 0},
+    {"tickspersecond", TRIG_TICKSPERSECOND, 0, 0},
+    {"ishelper", TRIG_ISHELPER, 0, 0},
+    {"numhelper", TRIG_NUMHELPER, 0, 0},
     {"parentdist", TRIG_PARENTDIST, TF_FLOAT | TF_AXIS, 0},
-    {"rootdist", TRIG_ROOTDIST, TF_FLOAT | TF_AXIS, 0}, {"standby", TRIG_STANDBY, 0, 0},
-    {"gamewidth", TRIG_GAMEWIDTH, TF_FLOAT, 0}, {"gameheight", TRIG_GAMEHEIGHT, TF_FLOAT, 0},
-    {"screenwidth", TRIG_SCREENWIDTH, TF_FLOAT, 0}, {"screenheight", TRIG_SCREENHEIGHT, TF_FLOAT, 0},
-    {"backedge", TRIG_BACKEDGE, TF_FLOAT, 0}, {"frontedge", TRIG_FRONTEDGE, TF_FLOAT, 0},
-    {"leftedge", TRIG_LEFTEDGE, TF_FLOAT, 0}, {"rightedge", TRIG_RIGHTEDGE, TF_FLOAT, 0},
-    {"topedge", TRIG_TOPEDGE, TF_FLOAT, 0}, {"bottomedge", TRIG_BOTTOMEDGE, TF_FLOAT, 0},
-    {"pi", TRIG_PI, TF_FLOAT, 0}, {"e", TRIG_E, TF_FLOAT, 0}, {"ifelse", TRIG_IFELSE, 0, 0},
-    {"log", TRIG_LOG, TF_FLOAT, 0}, {"sin", TRIG_SIN, TF_FLOAT, 0}, {"cos", TRIG_COS, TF_FLOAT, 0},
-    {"tan", TRIG_TAN, TF_FLOAT, 0}, {"asin", TRIG_ASIN, TF_FLOAT, 0},
-    {"acos", TRIG_ACOS, TF_FLOAT, 0}, {"atan", TRIG_ATAN, TF_FLOAT, 0},
-    {"exp", TRIG_EXP, TF_FLOAT, 0}, {"ln", TRIG_LN, TF_FLOAT, 0}, {"abs", TRIG_ABS, 0, 0},
-    {"floor", TRIG_FLOOR, 0, 0}, {"ceil", TRIG_CEIL, 0, 0},
-    {"animelemtime", TRIG_ANIMELEMTIME, 0, 0}, {"animexist", TRIG_ANIMEXIST, 0, 0},
-    {"selfanimexist", TRIG_SELFANIMEXIST, 0, 0}, {"playeridexist", TRIG_PLAYERIDEXIST, 0, 0},
-    {"projhittime", TRIG_PROJHITTIME, 0, 0}, {"projguardedtime", TRIG_PROJGUARDEDTIME, 0, 0},
-    {"projcontacttime", TRIG_PROJCONTACTTIME, 0, 0}, {"numprojid", TRIG_NUMPROJID, 0, 0},
-    {"var", TRIG_VAR, 0, 0}, {"fvar", TRIG_FVAR, TF_FLOAT, 0}, {"sysvar", TRIG_SYSVAR, 0, 0},
-    {"sysfvar", TRIG_SYSFVAR, TF_FLOAT, 0}, {"projcanceltime", TRIG_PROJCANCELTIME, 0, 0},
-    {"animelemno", TRIG_ANIMELEMNO, 0, 0}, {"const240p", TRIG_CONST240P, TF_FLOAT, 0},
-    {"const480p", TRIG_CONST480P, TF_FLOAT, 0}, {"const720p", TRIG_CONST720P, TF_FLOAT, 0},
+    {"rootdist", TRIG_ROOTDIST, TF_FLOAT | TF_AXIS, 0},
+    {"standby", TRIG_STANDBY, 0, 0},
+    {"gamewidth", TRIG_GAMEWIDTH, TF_FLOAT, 0},
+    {"gameheight", TRIG_GAMEHEIGHT, TF_FLOAT, 0},
+    {"screenwidth", TRIG_SCREENWIDTH, TF_FLOAT, 0},
+    {"screenheight", TRIG_SCREENHEIGHT, TF_FLOAT, 0},
+    {"backedge", TRIG_BACKEDGE, TF_FLOAT, 0},
+    {"frontedge", TRIG_FRONTEDGE, TF_FLOAT, 0},
+    {"leftedge", TRIG_LEFTEDGE, TF_FLOAT, 0},
+    {"rightedge", TRIG_RIGHTEDGE, TF_FLOAT, 0},
+    {"topedge", TRIG_TOPEDGE, TF_FLOAT, 0},
+    {"bottomedge", TRIG_BOTTOMEDGE, TF_FLOAT, 0},
+    {"pi", TRIG_PI, TF_FLOAT, 0},
+    {"e", TRIG_E, TF_FLOAT, 0},
+    {"ifelse", TRIG_IFELSE, 0, 0},
+    {"log", TRIG_LOG, TF_FLOAT, 0},
+    {"sin", TRIG_SIN, TF_FLOAT, 0},
+    {"cos", TRIG_COS, TF_FLOAT, 0},
+    {"tan", TRIG_TAN, TF_FLOAT, 0},
+    {"asin", TRIG_ASIN, TF_FLOAT, 0},
+    {"acos", TRIG_ACOS, TF_FLOAT, 0},
+    {"atan", TRIG_ATAN, TF_FLOAT, 0},
+    {"exp", TRIG_EXP, TF_FLOAT, 0},
+    {"ln", TRIG_LN, TF_FLOAT, 0},
+    {"abs", TRIG_ABS, 0, 0},
+    {"floor", TRIG_FLOOR, 0, 0},
+    {"ceil", TRIG_CEIL, 0, 0},
+    {"animelemtime", TRIG_ANIMELEMTIME, 0, 0},
+    {"animexist", TRIG_ANIMEXIST, 0, 0},
+    {"selfanimexist", TRIG_SELFANIMEXIST, 0, 0},
+    {"playeridexist", TRIG_PLAYERIDEXIST, 0, 0},
+    {"projhittime", TRIG_PROJHITTIME, 0, 0},
+    {"projguardedtime", TRIG_PROJGUARDEDTIME, 0, 0},
+    {"projcontacttime", TRIG_PROJCONTACTTIME, 0, 0},
+    {"numprojid", TRIG_NUMPROJID, 0, 0},
+    {"var", TRIG_VAR, 0, 0},
+    {"fvar", TRIG_FVAR, TF_FLOAT, 0},
+    {"sysvar", TRIG_SYSVAR, 0, 0},
+    {"sysfvar", TRIG_SYSFVAR, TF_FLOAT, 0},
+    {"projcanceltime", TRIG_PROJCANCELTIME, 0, 0},
+    {"animelemno", TRIG_ANIMELEMNO, 0, 0},
+    {"const240p", TRIG_CONST240P, TF_FLOAT, 0},
+    {"const480p", TRIG_CONST480P, TF_FLOAT, 0},
+    {"const720p", TRIG_CONST720P, TF_FLOAT, 0},
     {"cond", TRIG_COND, 0, 0},
 };
 
-const char* const kConstNames[CONST_COUNT] = {
-    "data.life", "data.power", "data.attack", "size.attack.z.width.front",
-    "size.attack.z.width.back", "data.airjuggle", "size.attack.dist", "size.proj.attack.dist",
-    "data.defence", "data.fall.defence_mul", "data.liedown.time", "size.xscale", "size.yscale",
-    "size.ground.back", "size.ground.front", "size.air.back", "size.air.front", "size.height",
-    "size.proj.doscale", "size.head.pos.x", "size.head.pos.y", "size.mid.pos.x",
-    "size.mid.pos.y", "size.shadowoffset", "velocity.walk.fwd.x", "velocity.walk.back.x",
-    "velocity.walk.up.x", "velocity.walk.down.x", "velocity.run.fwd.x", "velocity.run.fwd.y",
-    "velocity.run.back.x", "velocity.run.back.y", "velocity.run.down.x", "velocity.run.down.y",
-    "velocity.run.up.x", "velocity.run.up.y", "velocity.jump.y", "velocity.jump.neu.x",
-    "velocity.jump.fwd.x", "velocity.jump.back.x", "velocity.jump.up.x", "velocity.jump.down.x",
-    "velocity.runjump.y", "velocity.runjump.fwd.x", "velocity.runjump.back.x",
-    "velocity.runjump.up.x", "velocity.runjump.down.x", "movement.airjump.num",
-    "movement.airjump.height", "velocity.airjump.y", "velocity.airjump.neu.x",
-    "velocity.airjump.fwd.x", "velocity.airjump.back.x", "velocity.airjump.up.x",
-    "velocity.airjump.down.x", "movement.yaccel", "movement.stand.friction",
-    "movement.crouch.friction", "data.sparkno", "data.guard.sparkno", "data.ko.echo",
-    "size.draw.offset.x", "size.draw.offset.y", "data.intpersistindex",
-    "data.floatpersistindex", "velocity.air.gethit.groundrecover.x",
-    "velocity.air.gethit.groundrecover.y", "velocity.air.gethit.airrecover.mul.x",
-    "velocity.air.gethit.airrecover.mul.y", "velocity.air.gethit.airrecover.add.x",
-    "velocity.air.gethit.airrecover.add.y", "velocity.air.gethit.airrecover.back",
-    "velocity.air.gethit.airrecover.fwd", "velocity.air.gethit.airrecover.up",
-    "velocity.air.gethit.airrecover.down", "movement.stand.friction.threshold",
-    "movement.crouch.friction.threshold", "movement.air.gethit.groundlevel",
+const char *const kConstNames[CONST_COUNT] = {
+    "data.life",
+    "data.power",
+    "data.attack",
+    "size.attack.z.width.front",
+    "size.attack.z.width.back",
+    "data.airjuggle",
+    "size.attack.dist",
+    "size.proj.attack.dist",
+    "data.defence",
+    "data.fall.defence_mul",
+    "data.liedown.time",
+    "size.xscale",
+    "size.yscale",
+    "size.ground.back",
+    "size.ground.front",
+    "size.air.back",
+    "size.air.front",
+    "size.height",
+    "size.proj.doscale",
+    "size.head.pos.x",
+    "size.head.pos.y",
+    "size.mid.pos.x",
+    "size.mid.pos.y",
+    "size.shadowoffset",
+    "velocity.walk.fwd.x",
+    "velocity.walk.back.x",
+    "velocity.walk.up.x",
+    "velocity.walk.down.x",
+    "velocity.run.fwd.x",
+    "velocity.run.fwd.y",
+    "velocity.run.back.x",
+    "velocity.run.back.y",
+    "velocity.run.down.x",
+    "velocity.run.down.y",
+    "velocity.run.up.x",
+    "velocity.run.up.y",
+    "velocity.jump.y",
+    "velocity.jump.neu.x",
+    "velocity.jump.fwd.x",
+    "velocity.jump.back.x",
+    "velocity.jump.up.x",
+    "velocity.jump.down.x",
+    "velocity.runjump.y",
+    "velocity.runjump.fwd.x",
+    "velocity.runjump.back.x",
+    "velocity.runjump.up.x",
+    "velocity.runjump.down.x",
+    "movement.airjump.num",
+    "movement.airjump.height",
+    "velocity.airjump.y",
+    "velocity.airjump.neu.x",
+    "velocity.airjump.fwd.x",
+    "velocity.airjump.back.x",
+    "velocity.airjump.up.x",
+    "velocity.airjump.down.x",
+    "movement.yaccel",
+    "movement.stand.friction",
+    "movement.crouch.friction",
+    "data.sparkno",
+    "data.guard.sparkno",
+    "data.ko.echo",
+    "size.draw.offset.x",
+    "size.draw.offset.y",
+    "data.intpersistindex",
+    "data.floatpersistindex",
+    "velocity.air.gethit.groundrecover.x",
+    "velocity.air.gethit.groundrecover.y",
+    "velocity.air.gethit.airrecover.mul.x",
+    "velocity.air.gethit.airrecover.mul.y",
+    "velocity.air.gethit.airrecover.add.x",
+    "velocity.air.gethit.airrecover.add.y",
+    "velocity.air.gethit.airrecover.back",
+    "velocity.air.gethit.airrecover.fwd",
+    "velocity.air.gethit.airrecover.up",
+    "velocity.air.gethit.airrecover.down",
+    "movement.stand.friction.threshold",
+    "movement.crouch.friction.threshold",
+    "movement.air.gethit.groundlevel",
     "movement.air.gethit.groundrecover.ground.threshold",
-    "movement.air.gethit.groundrecover.groundlevel", "movement.air.gethit.airrecover.threshold",
-    "movement.air.gethit.airrecover.yaccel", "movement.air.gethit.trip.groundlevel",
-    "movement.down.bounce.offset.x", "movement.down.bounce.offset.y",
-    "movement.down.bounce.yaccel", "movement.down.bounce.groundlevel",
+    "movement.air.gethit.groundrecover.groundlevel",
+    "movement.air.gethit.airrecover.threshold",
+    "movement.air.gethit.airrecover.yaccel",
+    "movement.air.gethit.trip.groundlevel",
+    "movement.down.bounce.offset.x",
+    "movement.down.bounce.offset.y",
+    "movement.down.bounce.yaccel",
+    "movement.down.bounce.groundlevel",
     "movement.down.friction.threshold",
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsIdent(char c) { return isalnum((unsigned char)c) || c == '_'; }
-const char* SkipBlanks(const char* s) {
-    while (IsBlank(*s)) s++;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsIdent(char c) {
+    return isalnum((unsigned char)c) || c == '_';
+}
+const char *SkipBlanks(const char *s) {
+    while (IsBlank(*s))
+        s++;
     return s;
 }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-bool EqNoCase(const char* a, const char* b) {
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+bool EqNoCase(const char *a, const char *b) {
     for (; *a && *b; a++, b++)
         if (Lower(*a) != Lower(*b)) return false;
     return *a == *b;
@@ -131,9 +261,9 @@ bool EqNoCase(const char* a, const char* b) {
 
 // Reads an identifier of at most TRIG_MAX_IDENT characters into out (lower case).
 // Returns the end, or null for an over-long identifier (with a message).
-const char* ReadIdent(const char* s, char* out) {
+const char *ReadIdent(const char *s, char *out) {
     int n = 0;
-    const char* start = s;
+    const char *start = s;
     while (IsIdent(*s)) {
         if (n >= TRIG_MAX_IDENT) {
             SL_ErrorRing("Identifier too long (over %d characters): %.40s...\n", TRIG_MAX_IDENT, start);
@@ -146,23 +276,23 @@ const char* ReadIdent(const char* s, char* out) {
     return s;
 }
 
-int LookupRedirect(const char* id) {
-    static const char* const kw[] = {"parent", "root", "helper", "target", "partner", "enemy",
-                                     "enemynear", "playerid"};
+int LookupRedirect(const char *id) {
+    static const char *const kw[] = {"parent",  "root",  "helper",    "target",
+                                     "partner", "enemy", "enemynear", "playerid"};
     for (int i = 0; i < 8; i++)
         if (!strcmp(id, kw[i])) return i + 1;
     return 0;
 }
 
-const TrigName* LookupName(const char* id, int* prefixParamLen) {
+const TrigName *LookupName(const char *id, int *prefixParamLen) {
     *prefixParamLen = -1;
-    for (const TrigName& t : kNames)
+    for (const TrigName &t : kNames)
         if (!strcmp(id, t.name)) return &t;
     static const TrigName kWin = {"win", TRIG_WIN, 0, 0}, kLose = {"lose", TRIG_LOSE, 0, 0},
                           kPH = {"projhit", TRIG_PROJHIT, 0, 0},
                           kPG = {"projguarded", TRIG_PROJGUARDED, 0, 0},
                           kPC = {"projcontact", TRIG_PROJCONTACT, 0, 0};
-    for (const TrigName* t : {&kWin, &kLose, &kPH, &kPG, &kPC}) {
+    for (const TrigName *t : {&kWin, &kLose, &kPH, &kPG, &kPC}) {
         size_t len = strlen(t->name);
         if (!strncmp(id, t->name, len)) {
             *prefixParamLen = (int)len;
@@ -173,7 +303,7 @@ const TrigName* LookupName(const char* id, int* prefixParamLen) {
 }
 
 // "=" or "!=" after blanks; sets *ne. Null when neither.
-const char* ReadEqNe(const char* s, int* ne) {
+const char *ReadEqNe(const char *s, int *ne) {
     s = SkipBlanks(s);
     if (*s == '=') {
         *ne = 0;
@@ -187,9 +317,9 @@ const char* ReadEqNe(const char* s, int* ne) {
 }
 
 // Number for a comparison: a float when isFloat, else an int. Null when none.
-const char* ReadCmpNumber(const char* s, int isFloat, int32_t* i, float* f) {
+const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
     s = SkipBlanks(s);
-    char* e = nullptr;
+    char *e = nullptr;
     if (isFloat) {
         double d = strtod(s, &e);
         if (e == s) return nullptr;
@@ -205,7 +335,7 @@ const char* ReadCmpNumber(const char* s, int isFloat, int32_t* i, float* f) {
 }
 
 // "(" name ")" for const, gethitvar and stagevar. Writes the lower-cased name.
-const char* ReadNameArg(const char* s, const char* trig, char* out, size_t cap, const char* whole) {
+const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, const char *whole) {
     s = SkipBlanks(s);
     if (*s != '(') {
         SL_ErrorRing("Need to specify %s(varname): %s\n", trig, whole);
@@ -229,7 +359,7 @@ const char* ReadNameArg(const char* s, const char* trig, char* out, size_t cap, 
     return s + 1;
 }
 
-int ArgFormat(int code, const char** fmt) {
+int ArgFormat(int code, const char **fmt) {
     if (code >= 320 && code <= 351) {
         *fmt = "n:)";
         return 1;
@@ -265,11 +395,11 @@ bool VersionAllowed(int code, uint32_t version) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- constants
 
-const char* Const_Name(int index) {
+const char *Const_Name(int index) {
     return (index >= 0 && index < CONST_COUNT) ? kConstNames[index] : nullptr;
 }
 
@@ -283,7 +413,7 @@ int Const_IsScaled(int i) {
            (i >= 48 && i <= 55) || i == 61 || i == 62 || i == 65 || i == 66 || (i >= 69 && i <= 87);
 }
 
-int Const_Lookup(const char* lowerName, int* index, int* isFloat) {
+int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
     for (int i = 0; i < CONST_COUNT; i++)
         if (!strcmp(lowerName, kConstNames[i])) {
             *index = i;
@@ -302,12 +432,13 @@ int Trig_ArgCount(int code) {
     return 0;
 }
 
-void TrigItem_Free(TriggerItem* item) {
+void TrigItem_Free(TriggerItem *item) {
     if (!item) return;
     if (item->data) {
         if (item->code == TRIG_COND) {
-            Expr* br = (Expr*)item->data;
-            for (int i = 0; i < 3; i++) Expr_Free(&br[i]);
+            Expr *br = (Expr *)item->data;
+            for (int i = 0; i < 3; i++)
+                Expr_Free(&br[i]);
         }
         free(item->data);
     }
@@ -315,7 +446,7 @@ void TrigItem_Free(TriggerItem* item) {
     free(item);
 }
 
-int TrigItem_Copy(const TriggerItem* src, TriggerItem* dst) {
+int TrigItem_Copy(const TriggerItem *src, TriggerItem *dst) {
     *dst = *src;
     dst->redirArg.count = 0;
     dst->data = nullptr;
@@ -328,33 +459,33 @@ int TrigItem_Copy(const TriggerItem* src, TriggerItem* dst) {
     if (!Expr_Copy(&dst->redirArg, &src->redirArg)) return oom();
     if (!src->data) return 1;
     if (src->code == TRIG_COND) {
-        Expr* br = (Expr*)calloc(3, sizeof(Expr));
+        Expr *br = (Expr *)calloc(3, sizeof(Expr));
         if (!br) return oom();
-        const Expr* sb = (const Expr*)src->data;
+        const Expr *sb = (const Expr *)src->data;
         for (int i = 0; i < 3; i++)
             if (!Expr_Copy(&br[i], &sb[i])) {
-                for (int k = 0; k < 3; k++) Expr_Free(&br[k]);
+                for (int k = 0; k < 3; k++)
+                    Expr_Free(&br[k]);
                 free(br);
                 return oom();
             }
         dst->data = br;
     } else {
-        char* s = strdup((const char*)src->data);
+        char *s = strdup((const char *)src->data);
         if (!s) return oom();
         dst->data = s;
     }
     return 1;
 }
 
-int Trig_IsStringStageVar(const TriggerItem* item) {
-    return item && item->code == TRIG_STAGEVAR &&
-           (item->param == 0 || item->param == 1 || item->param == 4);
+int Trig_IsStringStageVar(const TriggerItem *item) {
+    return item && item->code == TRIG_STAGEVAR && (item->param == 0 || item->param == 1 || item->param == 4);
 }
 
-int Cmd_FindLabel(const char* text, int* cmdIndex, CharData* chr, const char** end) {
+int Cmd_FindLabel(const char *text, int *cmdIndex, CharData *chr, const char **end) {
     char label[64];
     int n = 0;
-    const char* s = text;
+    const char *s = text;
     while (*s && *s != '"') {
         if (n >= 63) return 0;
         label[n++] = *s++;
@@ -370,8 +501,8 @@ int Cmd_FindLabel(const char* text, int* cmdIndex, CharData* chr, const char** e
     return 0;
 }
 
-int Trig_ParseCompare(const char* text, TriggerItem* t, const char** end) {
-    const char* s = SkipBlanks(text);
+int Trig_ParseCompare(const char *text, TriggerItem *t, const char **end) {
+    const char *s = SkipBlanks(text);
     int op;
     if (*s == '=') {
         s = SkipBlanks(s + 1);
@@ -388,8 +519,10 @@ int Trig_ParseCompare(const char* text, TriggerItem* t, const char** end) {
             s = SkipBlanks(s);
             if (*s != ']' && *s != ')') return -1;
             char close = *s++;
-            if (open == '[') t->cmpOp = close == ']' ? CMP_RANGE_CC : CMP_RANGE_CO;
-            else t->cmpOp = close == ']' ? CMP_RANGE_OC : CMP_RANGE_OO;
+            if (open == '[')
+                t->cmpOp = close == ']' ? CMP_RANGE_CC : CMP_RANGE_CO;
+            else
+                t->cmpOp = close == ']' ? CMP_RANGE_OC : CMP_RANGE_OO;
             t->operand = lo;
             t->operand2 = hi;
             t->fOperand = flo;
@@ -426,9 +559,8 @@ int Trig_ParseCompare(const char* text, TriggerItem* t, const char** end) {
 
 // ---------------------------------------------------------------- compiling
 
-int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types, int room,
-                 const char** end) {
-    TriggerItem* t = (TriggerItem*)calloc(1, sizeof(TriggerItem));
+int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end) {
+    TriggerItem *t = (TriggerItem *)calloc(1, sizeof(TriggerItem));
     if (!t) {
         SL_OutOfMemory();
         return 0;
@@ -442,7 +574,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     };
     const uint32_t version = chr ? chr->tarkoversion : TK_VERSION_1_1;
     char id[TRIG_MAX_IDENT + 1];
-    const char* s = ReadIdent(text, id);
+    const char *s = ReadIdent(text, id);
     // "= value" or "!= value": sets the comparison; reports the syntax error otherwise.
     auto readEqualityOrFail = [&]() {
         int ne = 0;
@@ -461,7 +593,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         t->redirect = redir;
         if (redir >= REDIR_HELPER) {
             if (*s == '(') {
-                const char* e = nullptr;
+                const char *e = nullptr;
                 if (!Expr_Compile(s + 1, &t->redirArg, chr, &e, EXPR_KIND_INT) || *e != ')') {
                     SL_ErrorRing("Malformed redirection: %s\n", text);
                     return fail();
@@ -489,7 +621,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     }
 
     int prefixLen;
-    const TrigName* tn = LookupName(id, &prefixLen);
+    const TrigName *tn = LookupName(id, &prefixLen);
     if (!tn) {
         SL_ErrorRing("Invalid trigger: %s\n", id);
         return fail();
@@ -503,21 +635,25 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     }
 
     // Function forms with an argument in parentheses.
-    const char* a = SkipBlanks(s);
+    const char *a = SkipBlanks(s);
     if (*a == '(') {
-        if (t->code == TRIG_NUMEXPLOD) t->code = TRIG_NUMEXPLOD_ID;
-        else if (t->code == TRIG_NUMTARGET) t->code = TRIG_NUMTARGET_ID;
-        else if (t->code == TRIG_ISHELPER) t->code = TRIG_ISHELPER_ID;
-        else if (t->code == TRIG_NUMHELPER) t->code = TRIG_NUMHELPER_ID;
+        if (t->code == TRIG_NUMEXPLOD)
+            t->code = TRIG_NUMEXPLOD_ID;
+        else if (t->code == TRIG_NUMTARGET)
+            t->code = TRIG_NUMTARGET_ID;
+        else if (t->code == TRIG_ISHELPER)
+            t->code = TRIG_ISHELPER_ID;
+        else if (t->code == TRIG_NUMHELPER)
+            t->code = TRIG_NUMHELPER_ID;
     }
-    const char* fmt = nullptr;
+    const char *fmt = nullptr;
     int nargs = ArgFormat(t->code, &fmt);
     if (nargs) {
         if (*a != '(') {
             SL_ErrorRing("Missing parenthesis after %s\n", id);
             return fail();
         }
-        const char* e = nullptr;
+        const char *e = nullptr;
         int items = 0;
         int got = Param_ReadArgItems(a + 1, fmt, chr, &e, vals, types, room - 1, &items);
         nItems = items;
@@ -536,8 +672,8 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
             SL_ErrorRing("Missing parenthesis after %s\n", id);
             return fail();
         }
-        const char* e = nullptr;
-        Expr* br = nullptr;
+        const char *e = nullptr;
+        Expr *br = nullptr;
         if (Param_ReadCondArgs(a + 1, chr, &e, &br) != 3) return fail();
         t->data = br;
         t->operand = 3;
@@ -554,20 +690,23 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     case TRIG_WIN:
     case TRIG_LOSE:
         if (prefixLen >= 0) {
-            const char* rest = id + prefixLen;
+            const char *rest = id + prefixLen;
             if (t->code == TRIG_WIN || t->code == TRIG_LOSE) {
-                if (!*rest) t->param = -1;
-                else if (!strncmp(rest, "ko", 2)) t->param = 1;
-                else if (!strncmp(rest, "ti", 2)) t->param = 3;
+                if (!*rest)
+                    t->param = -1;
+                else if (!strncmp(rest, "ko", 2))
+                    t->param = 1;
+                else if (!strncmp(rest, "ti", 2))
+                    t->param = 3;
                 else {
-                    SL_ErrorRing(t->code == TRIG_WIN ? "Invalid win trigger: %s\n"
-                                                     : "Invalid lose trigger: %s\n", id);
+                    SL_ErrorRing(
+                        t->code == TRIG_WIN ? "Invalid win trigger: %s\n" : "Invalid lose trigger: %s\n", id);
                     return fail();
                 }
                 break;
             }
             // projectile id digits after the prefix
-            const char* d = rest;
+            const char *d = rest;
             long v = 0;
             while (isdigit((unsigned char)*d)) {
                 if (v < 100000000) v = v * 10 + (*d - '0');
@@ -585,7 +724,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
             }
             int32_t v2 = 0;
             float dummy;
-            const char* e = ReadCmpNumber(s + 1, 0, &v2, &dummy);
+            const char *e = ReadCmpNumber(s + 1, 0, &v2, &dummy);
             if (!e) {
                 SL_ErrorRing("Invalid trigger syntax: %s\n", text);
                 return fail();
@@ -619,14 +758,16 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         long v = strtol(s, nullptr, 10);
         if (v > 0x7fffffff) v = 0x7fffffff;
         if (v == 0) {
-            SL_ErrorRing(t->code == TRIG_ANIMELEM ? "Anim must be > 0\n" : "Invalid timemod divisor: %s\n", text);
+            SL_ErrorRing(t->code == TRIG_ANIMELEM ? "Anim must be > 0\n" : "Invalid timemod divisor: %s\n",
+                         text);
             return fail();
         }
         t->param = t->code == TRIG_ANIMELEM ? (int32_t)v - 1 : (int32_t)v;
-        while (isdigit((unsigned char)*s) || IsBlank(*s)) s++;
+        while (isdigit((unsigned char)*s) || IsBlank(*s))
+            s++;
         int r = 0;
         if (*s == ',') {
-            const char* e = nullptr;
+            const char *e = nullptr;
             r = Trig_ParseCompare(s + 1, t, &e);
             if (r < 0) {
                 SL_ErrorRing("Invalid comparison: %s\n", text);
@@ -651,12 +792,13 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
             SL_ErrorRing("Invalid trigger syntax: %s\n", text);
             return fail();
         }
-        const char* e = nullptr;
+        const char *e = nullptr;
         int idx = 0;
         if (!Cmd_FindLabel(s + 1, &idx, chr, &e) || *e != '"') {
             char label[64];
             size_t k = 0;
-            for (const char* q = s + 1; *q && *q != '"' && k < 63; q++) label[k++] = *q;
+            for (const char *q = s + 1; *q && *q != '"' && k < 63; q++)
+                label[k++] = *q;
             label[k] = 0;
             SL_ErrorRing("Undefined command label: \"%s\".\nIf not misspelling in CNS, check CMD\n", label);
             return fail();
@@ -674,8 +816,10 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
         char c = Lower(*s);
         bool st = t->code == TRIG_STATETYPE || t->code == TRIG_P2STATETYPE;
         int v = -1;
-        if (st) v = c == 's' ? 1 : c == 'c' ? 2 : c == 'a' ? 3 : c == 'l' ? 4 : -1;
-        else v = c == 'i' ? 0 : c == 'a' ? 1 : c == 'h' ? 2 : -1;
+        if (st)
+            v = c == 's' ? 1 : c == 'c' ? 2 : c == 'a' ? 3 : c == 'l' ? 4 : -1;
+        else
+            v = c == 'i' ? 0 : c == 'a' ? 1 : c == 'h' ? 2 : -1;
         if (v < 0 || IsIdent(s[1])) {
             SL_ErrorRing(st ? "Invalid statetype: %s\n" : "Invalid movetype: %s\n", text);
             return fail();
@@ -686,7 +830,7 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     }
     case TRIG_HITDEFATTR: {
         if (!readEqualityOrFail()) return fail();
-        const char* e = nullptr;
+        const char *e = nullptr;
         int attr = Hit_ParseAttr(SkipBlanks(s), &e);
         if (attr < 0) {
             SL_ErrorRing("Invalid hit attribute: %s\n", text);
@@ -705,9 +849,12 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
             s++;
         }
         name[k] = 0;
-        if (EqNoCase(name, "single")) t->operand = 0;
-        else if (EqNoCase(name, "simul")) t->operand = 1;
-        else if (EqNoCase(name, "turns")) t->operand = 3;
+        if (EqNoCase(name, "single"))
+            t->operand = 0;
+        else if (EqNoCase(name, "simul"))
+            t->operand = 1;
+        else if (EqNoCase(name, "turns"))
+            t->operand = 3;
         else {
             SL_ErrorRing("Invalid TeamMode %s in %s\n", name, text);
             return fail();
@@ -741,9 +888,12 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     case TRIG_STAGEVAR: {
         s = ReadNameArg(s, "stagevar", name, sizeof name, text);
         if (!s) return fail();
-        if (!strcmp(name, "info.name")) t->param = 0;
-        else if (!strcmp(name, "info.displayname")) t->param = 1;
-        else if (!strcmp(name, "info.author")) t->param = 4;
+        if (!strcmp(name, "info.name"))
+            t->param = 0;
+        else if (!strcmp(name, "info.displayname"))
+            t->param = 1;
+        else if (!strcmp(name, "info.author"))
+            t->param = 4;
         else {
             SL_ErrorRing("Invalid varname %s in: %s\n", name, text);
             return fail();
@@ -755,16 +905,16 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     case TRIG_P3NAME:
     case TRIG_P4NAME:
     case TRIG_AUTHORNAME: {
-        const char* q = ReadEqNe(s, &ne);
+        const char *q = ReadEqNe(s, &ne);
         if (q) q = SkipBlanks(q);
-        const char* close = (q && *q == '"') ? strchr(q + 1, '"') : nullptr;
+        const char *close = (q && *q == '"') ? strchr(q + 1, '"') : nullptr;
         if (!close) {
             SL_SetError("String trigger needs to be in the form trig = \"string value\".");
             return fail();
         }
         t->cmpOp = ne ? CMP_NE : CMP_EQ;
         size_t len = (size_t)(close - q - 1);
-        char* str = (char*)malloc(len + 1);
+        char *str = (char *)malloc(len + 1);
         if (!str) {
             SL_OutOfMemory();
             return fail();
@@ -783,9 +933,12 @@ int Trig_Compile(const char* text, CharData* chr, ExprVal* vals, uint8_t* types,
     if (tn->flags & TF_AXIS) {
         s = SkipBlanks(s);
         char c = Lower(*s);
-        if (c == 'x') t->operand = 0;
-        else if (c == 'y') t->operand = 1;
-        else if (c == 'z' && version < TK_VERSION_1_0) t->operand = 2;
+        if (c == 'x')
+            t->operand = 0;
+        else if (c == 'y')
+            t->operand = 1;
+        else if (c == 'z' && version < TK_VERSION_1_0)
+            t->operand = 2;
         else {
             SL_ErrorRing("Invalid axis in: %s\n", text);
             return fail();

@@ -18,57 +18,57 @@
 #endif
 
 enum {
-  WAV_OK = 0,
-  WAV_ERR_NOFILE = 1,
-  WAV_ERR_BADSEEK = 2,
-  WAV_ERR_UNSUPPORTED = 3,
-  WAV_ERR_READ = 4,
-  WAV_ERR_MEMORY = 5,
-  WAV_ERR_FAILEDSEEK = 6,
-  WAV_ERR_NOTPLAYING = 7,
-  WAV_ERR_UNKNOWN = 8
+    WAV_OK = 0,
+    WAV_ERR_NOFILE = 1,
+    WAV_ERR_BADSEEK = 2,
+    WAV_ERR_UNSUPPORTED = 3,
+    WAV_ERR_READ = 4,
+    WAV_ERR_MEMORY = 5,
+    WAV_ERR_FAILEDSEEK = 6,
+    WAV_ERR_NOTPLAYING = 7,
+    WAV_ERR_UNKNOWN = 8
 };
 
 #define WAV_BUFFER_BYTES 32768u
 
 typedef struct WavFormat {
-  uint16_t bits;
-  uint16_t channels;
-  uint32_t rate;
-  uint32_t tag;
-  uint32_t dataOffset; /* stream position of the first byte of the data body */
-  uint32_t dataSize;   /* bytes */
-  uint32_t frameCount;
+    uint16_t bits;
+    uint16_t channels;
+    uint32_t rate;
+    uint32_t tag;
+    uint32_t dataOffset; /* stream position of the first byte of the data body */
+    uint32_t dataSize;   /* bytes */
+    uint32_t frameCount;
 } WavFormat;
 
 typedef struct WavReader {
-  uint32_t firstFrame; /* first frame held in the buffer */
-  uint32_t current;    /* next frame to convert */
-  uint32_t held;       /* frames in the buffer */
-  uint32_t capacity;   /* buffer capacity in frames */
-  uint32_t frameSize;  /* bytes of one file frame */
-  BGMStreamIO* io;
-  WavFormat* format;
-  unsigned char* buffer;
+    uint32_t firstFrame; /* first frame held in the buffer */
+    uint32_t current;    /* next frame to convert */
+    uint32_t held;       /* frames in the buffer */
+    uint32_t capacity;   /* buffer capacity in frames */
+    uint32_t frameSize;  /* bytes of one file frame */
+    BGMStreamIO *io;
+    WavFormat *format;
+    unsigned char *buffer;
 } WavReader;
 
 typedef struct WavBGMInstance {
-  int32_t playing;
-  unsigned char* buffer;
-  uint32_t position;
-  BGMEndCallback endCallback;
-  void* endUser;
-  double volume;
-  double gain;
-  BGMStreamIO io;
-  WavFormat format;
-  WavReader reader;
-  BGMFormat out;
-  int32_t loop;
-  int32_t loopStart;
-  int32_t loopEnd;
-  uint32_t effStart;
-  uint32_t effEnd;
+    int32_t playing;
+    unsigned char *buffer;
+    uint32_t position;
+    BGMEndCallback endCallback;
+    void *endUser;
+    double volume;
+    double gain;
+    BGMStreamIO io;
+    WavFormat format;
+    WavReader reader;
+    BGMFormat out;
+    int32_t loop;
+    int32_t loopStart;
+    int32_t loopEnd;
+    uint32_t effStart;
+    uint32_t effEnd;
 } WavBGMInstance;
 
 static int g_Initialised;
@@ -76,416 +76,452 @@ static BGMHostFormat g_HostFormat;
 static BGMHostHelpers g_Helpers;
 static double g_VolumeFactor = 1.0;
 
-static const char* const kErrorText[] = {
-    "Success",       "No file loaded", "Bad seek",     "Unsupported file",  "File read error",
-    "Out of memory", "Failed seek",    "Not playing", "Unknown error code"};
+static const char *const kErrorText[] = {"Success",          "No file loaded",  "Bad seek",
+                                         "Unsupported file", "File read error", "Out of memory",
+                                         "Failed seek",      "Not playing",     "Unknown error code"};
 
 /* ---- RIFF reading ---------------------------------------------------- */
 
-static uint32_t Le32(const unsigned char* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+static uint32_t Le32(const unsigned char *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
-static uint16_t Le16(const unsigned char* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+static uint16_t Le16(const unsigned char *p) {
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 
 /* Reads `count` little-endian items of `size` bytes (2 or 4); the items read. */
-static size_t ReadItems(BGMStreamIO* io, uint32_t* out, size_t size, size_t count) {
-  unsigned char raw[20];
-  size_t got = io->read(raw, size, count, io->user);
-  if (got > count) got = count;
-  for (size_t i = 0; i < got; i++) out[i] = size == 2 ? Le16(raw + 2 * i) : Le32(raw + 4 * i);
-  return got;
+static size_t ReadItems(BGMStreamIO *io, uint32_t *out, size_t size, size_t count) {
+    unsigned char raw[20];
+    size_t got = io->read(raw, size, count, io->user);
+    if (got > count) got = count;
+    for (size_t i = 0; i < got; i++)
+        out[i] = size == 2 ? Le16(raw + 2 * i) : Le32(raw + 4 * i);
+    return got;
 }
 
-static int WavFile_ParseFmt(BGMStreamIO* io, WavFormat* f, uint32_t chunkSize) {
-  uint32_t v[2];
-  if (ReadItems(io, v, 2, 2) < 2) return 0;
-  f->tag = v[0];
-  f->channels = (uint16_t)v[1];
-  if (f->tag != 1 || (f->channels != 1 && f->channels != 2)) return 0;
-  if (ReadItems(io, v, 4, 2) < 2) return 0;
-  f->rate = v[0];
-  if (f->rate == 0) return 0;
-  if (ReadItems(io, v, 2, 2) < 2) return 0;
-  f->bits = (uint16_t)v[1];
-  if (f->bits != 8 && f->bits != 16) return 0;
-  if (chunkSize > 16) {
-    /* The extension size is read but not used; the chunk's end is what counts. */
-    if (ReadItems(io, v, 2, 1) < 1) return 0;
-    if (chunkSize > 18 && io->seek(io->user, (long)chunkSize - 18, 1) != 0) return 0;
-  }
-  return 1;
+static int WavFile_ParseFmt(BGMStreamIO *io, WavFormat *f, uint32_t chunkSize) {
+    uint32_t v[2];
+    if (ReadItems(io, v, 2, 2) < 2) return 0;
+    f->tag = v[0];
+    f->channels = (uint16_t)v[1];
+    if (f->tag != 1 || (f->channels != 1 && f->channels != 2)) return 0;
+    if (ReadItems(io, v, 4, 2) < 2) return 0;
+    f->rate = v[0];
+    if (f->rate == 0) return 0;
+    if (ReadItems(io, v, 2, 2) < 2) return 0;
+    f->bits = (uint16_t)v[1];
+    if (f->bits != 8 && f->bits != 16) return 0;
+    if (chunkSize > 16) {
+        /* The extension size is read but not used; the chunk's end is what counts. */
+        if (ReadItems(io, v, 2, 1) < 1) return 0;
+        if (chunkSize > 18 && io->seek(io->user, (long)chunkSize - 18, 1) != 0) return 0;
+    }
+    return 1;
 }
 
-static void ComputeFrameCount(WavFormat* f) {
-  uint32_t frameBytes = (uint32_t)f->channels * f->bits / 8;
-  f->frameCount = frameBytes ? f->dataSize / frameBytes : 0;
+static void ComputeFrameCount(WavFormat *f) {
+    uint32_t frameBytes = (uint32_t)f->channels * f->bits / 8;
+    f->frameCount = frameBytes ? f->dataSize / frameBytes : 0;
 }
 
 /* Walks the chunks until both the format and the data chunk are known. On
  * success the stream stands at the first byte of the data body. A data chunk
  * met before the format chunk is remembered; its frame count is computed once
  * the format is known and the stream goes back to it. */
-static int WavFile_Parse(BGMStreamIO* io, WavFormat* f) {
-  uint32_t h[5];
-  int haveFmt = 0, haveData = 0;
-  memset(f, 0, sizeof *f);
-  if (io->seek(io->user, 0, 0) != 0) return 0;
-  if (ReadItems(io, h, 4, 5) < 5) return 0;
-  if (h[0] != 0x46464952u /* "RIFF" */ || h[2] != 0x45564157u /* "WAVE" */) return 0;
-  uint32_t id = h[3], size = h[4];
-  for (;;) {
-    if (id == 0x20746d66u /* "fmt " */ && !haveFmt) {
-      if (!WavFile_ParseFmt(io, f, size)) return 0;
-      haveFmt = 1;
-      if (haveData) {
-        ComputeFrameCount(f);
-        return io->seek(io->user, (long)f->dataOffset, 0) == 0;
-      }
-    } else {
-      if (id == 0x61746164u /* "data" */ && !haveData) {
-        long at = io->tell(io->user);
-        if (at < 0 || (unsigned long)at > 0xFFFFFFFFul) return 0;
-        f->dataOffset = (uint32_t)at;
-        f->dataSize = size;
-        haveData = 1;
-        if (haveFmt) {
-          ComputeFrameCount(f);
-          return 1;
+static int WavFile_Parse(BGMStreamIO *io, WavFormat *f) {
+    uint32_t h[5];
+    int haveFmt = 0, haveData = 0;
+    memset(f, 0, sizeof *f);
+    if (io->seek(io->user, 0, 0) != 0) return 0;
+    if (ReadItems(io, h, 4, 5) < 5) return 0;
+    if (h[0] != 0x46464952u /* "RIFF" */ || h[2] != 0x45564157u /* "WAVE" */) return 0;
+    uint32_t id = h[3], size = h[4];
+    for (;;) {
+        if (id == 0x20746d66u /* "fmt " */ && !haveFmt) {
+            if (!WavFile_ParseFmt(io, f, size)) return 0;
+            haveFmt = 1;
+            if (haveData) {
+                ComputeFrameCount(f);
+                return io->seek(io->user, (long)f->dataOffset, 0) == 0;
+            }
+        } else {
+            if (id == 0x61746164u /* "data" */ && !haveData) {
+                long at = io->tell(io->user);
+                if (at < 0 || (unsigned long)at > 0xFFFFFFFFul) return 0;
+                f->dataOffset = (uint32_t)at;
+                f->dataSize = size;
+                haveData = 1;
+                if (haveFmt) {
+                    ComputeFrameCount(f);
+                    return 1;
+                }
+            }
+            uint32_t skip = size + (size & 1u);
+            if (skip < size) return 0;
+            if (io->seek(io->user, (long)skip, 1) != 0) return 0;
         }
-      }
-      uint32_t skip = size + (size & 1u);
-      if (skip < size) return 0;
-      if (io->seek(io->user, (long)skip, 1) != 0) return 0;
+        if (ReadItems(io, h, 4, 2) < 2) return 0;
+        id = h[0];
+        size = h[1];
     }
-    if (ReadItems(io, h, 4, 2) < 2) return 0;
-    id = h[0];
-    size = h[1];
-  }
 }
 
 /* 8-bit: (byte - 128) x gain / 128; 16-bit: value x gain / 32768. */
-static void WavFile_ConvertSamples(const unsigned char* src, float* dst, uint32_t frames,
-                                   const WavFormat* f, double gain) {
-  uint32_t n = frames * f->channels;
-  if (f->bits == 8) {
-    const double k = gain * 0.0078125;
-    for (uint32_t i = 0; i < n; i++) dst[i] = (float)((double)((int)src[i] - 128) * k);
-  } else {
-    const double k = gain * 3.0517578125e-05;
-    for (uint32_t i = 0; i < n; i++) {
-      int16_t s = (int16_t)(uint16_t)(src[2 * i] | (src[2 * i + 1] << 8));
-      dst[i] = (float)((double)s * k);
+static void WavFile_ConvertSamples(const unsigned char *src, float *dst, uint32_t frames, const WavFormat *f,
+                                   double gain) {
+    uint32_t n = frames * f->channels;
+    if (f->bits == 8) {
+        const double k = gain * 0.0078125;
+        for (uint32_t i = 0; i < n; i++)
+            dst[i] = (float)((double)((int)src[i] - 128) * k);
+    } else {
+        const double k = gain * 3.0517578125e-05;
+        for (uint32_t i = 0; i < n; i++) {
+            int16_t s = (int16_t)(uint16_t)(src[2 * i] | (src[2 * i + 1] << 8));
+            dst[i] = (float)((double)s * k);
+        }
     }
-  }
 }
 
-static void WavFile_SeekFrame(WavReader* r, uint32_t frame) {
-  r->firstFrame = r->current = frame;
-  r->held = 0;
-  r->io->seek(r->io->user, (long)(r->format->dataOffset + (uint64_t)frame * r->frameSize), 0);
+static void WavFile_SeekFrame(WavReader *r, uint32_t frame) {
+    r->firstFrame = r->current = frame;
+    r->held = 0;
+    r->io->seek(r->io->user, (long)(r->format->dataOffset + (uint64_t)frame * r->frameSize), 0);
 }
 
 /* Decodes up to n frames into dst. Returns 0 more data, 1 data end, 2 stream
  * error; *produced gets the frames written. The end of the file counts as
  * the end of the data: a data chunk that claims more than the file holds is
  * cut to what was read. */
-static int WavFile_DecodeFloat(WavReader* r, float* dst, uint32_t n, double gain,
-                               uint32_t* produced) {
-  WavFormat* f = r->format;
-  uint32_t done = 0;
-  while (done < n && r->current < f->frameCount) {
-    if (r->current == r->firstFrame + r->held) {
-      r->firstFrame += r->held;
-      size_t got = r->io->read(r->buffer, r->frameSize, r->capacity, r->io->user);
-      if (got > r->capacity) got = r->capacity;
-      if (got < r->capacity) {
-        if (!r->io->eof(r->io->user)) {
-          r->held = (uint32_t)got;
-          *produced = done;
-          return 2;
+static int WavFile_DecodeFloat(WavReader *r, float *dst, uint32_t n, double gain, uint32_t *produced) {
+    WavFormat *f = r->format;
+    uint32_t done = 0;
+    while (done < n && r->current < f->frameCount) {
+        if (r->current == r->firstFrame + r->held) {
+            r->firstFrame += r->held;
+            size_t got = r->io->read(r->buffer, r->frameSize, r->capacity, r->io->user);
+            if (got > r->capacity) got = r->capacity;
+            if (got < r->capacity) {
+                if (!r->io->eof(r->io->user)) {
+                    r->held = (uint32_t)got;
+                    *produced = done;
+                    return 2;
+                }
+                if (r->firstFrame + (uint32_t)got < f->frameCount)
+                    f->frameCount = r->firstFrame + (uint32_t)got;
+            }
+            r->held = (uint32_t)got;
+            if (got == 0) break;
         }
-        if (r->firstFrame + (uint32_t)got < f->frameCount) f->frameCount = r->firstFrame + (uint32_t)got;
-      }
-      r->held = (uint32_t)got;
-      if (got == 0) break;
+        uint32_t k = r->firstFrame + r->held - r->current;
+        if (k > n - done) k = n - done;
+        WavFile_ConvertSamples(r->buffer + (size_t)(r->current - r->firstFrame) * r->frameSize,
+                               dst + (size_t)done * f->channels, k, f, gain);
+        r->current += k;
+        done += k;
     }
-    uint32_t k = r->firstFrame + r->held - r->current;
-    if (k > n - done) k = n - done;
-    WavFile_ConvertSamples(r->buffer + (size_t)(r->current - r->firstFrame) * r->frameSize,
-                           dst + (size_t)done * f->channels, k, f, gain);
-    r->current += k;
-    done += k;
-  }
-  *produced = done;
-  return r->current >= f->frameCount ? 1 : 0;
+    *produced = done;
+    return r->current >= f->frameCount ? 1 : 0;
 }
 
 /* ---- operations ------------------------------------------------------- */
 
-static uint32_t WavBGM_GetVersion(void) { return BGM_INTERFACE_VERSION; }
-static const char* WavBGM_GetExtensions(void) { return "wav,wave"; }
+static uint32_t WavBGM_GetVersion(void) {
+    return BGM_INTERFACE_VERSION;
+}
+static const char *WavBGM_GetExtensions(void) {
+    return "wav,wave";
+}
 
-static int WavBGM_Init(const BGMHostFormat* host, const BGMHostHelpers* helpers,
-                       BGMGetSettingFn getSetting) {
-  if (host) g_HostFormat = *host;
-  if (helpers) g_Helpers = *helpers;
-  g_VolumeFactor = 1.0;
-  const char* text = (getSetting && host) ? getSetting(host->settings, "volume") : NULL;
-  double v;
-  if (text && sscanf(text, "%lf", &v) == 1) {
-    g_VolumeFactor = v / 100.0;
-    if (g_VolumeFactor < 0) g_VolumeFactor = 0;
-  }
-  g_Initialised = 1;
-  return WAV_OK;
+static int WavBGM_Init(const BGMHostFormat *host, const BGMHostHelpers *helpers, BGMGetSettingFn getSetting) {
+    if (host) g_HostFormat = *host;
+    if (helpers) g_Helpers = *helpers;
+    g_VolumeFactor = 1.0;
+    const char *text = (getSetting && host) ? getSetting(host->settings, "volume") : NULL;
+    double v;
+    if (text && sscanf(text, "%lf", &v) == 1) {
+        g_VolumeFactor = v / 100.0;
+        if (g_VolumeFactor < 0) g_VolumeFactor = 0;
+    }
+    g_Initialised = 1;
+    return WAV_OK;
 }
 
 static int WavBGM_Deinit(void) {
-  g_Initialised = 0;
-  return WAV_OK;
+    g_Initialised = 0;
+    return WAV_OK;
 }
 
-static void* WavBGM_Create(void) {
-  if (!g_Initialised) return NULL;
-  return calloc(1, sizeof(WavBGMInstance));
+static void *WavBGM_Create(void) {
+    if (!g_Initialised) return NULL;
+    return calloc(1, sizeof(WavBGMInstance));
 }
 
-static void ForgetFile(WavBGMInstance* w) {
-  w->io.user = NULL;
-  w->playing = 0;
-  w->position = 0;
-  w->reader.firstFrame = 0;
-}
-
-static int WavBGM_Close(void* inst) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w) return WAV_OK;
-  if (w->io.user) ForgetFile(w);
-  free(w->buffer);
-  w->buffer = NULL;
-  w->reader.buffer = NULL;
-  return WAV_OK;
-}
-
-static void WavBGM_Destroy(void* inst) {
-  if (!inst) return;
-  WavBGM_Close(inst);
-  free(inst);
-}
-
-static int WavBGM_IsPlaying(void* inst) { return inst ? ((WavBGMInstance*)inst)->playing : 0; }
-
-static int WavBGM_Play(void* inst) {
-  if (inst) ((WavBGMInstance*)inst)->playing = 1;
-  return WAV_OK;
-}
-
-static int WavBGM_Rewind(void* inst) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !w->io.user) return WAV_ERR_NOFILE;
-  if (w->format.frameCount == 0) return WAV_ERR_BADSEEK;
-  w->position = 0;
-  WavFile_SeekFrame(&w->reader, 0);
-  return WAV_OK;
-}
-
-static int WavBGM_Stop(void* inst) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w) return WAV_OK;
-  w->playing = 0;
-  w->position = 0;
-  if (w->io.user) WavFile_SeekFrame(&w->reader, 0);
-  return WAV_OK;
-}
-
-static int WavBGM_Seek(void* inst, int32_t frame) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !w->io.user) return WAV_ERR_NOFILE;
-  if (frame < 0 || (uint32_t)frame >= w->format.frameCount) return WAV_ERR_BADSEEK;
-  w->position = (uint32_t)frame;
-  WavFile_SeekFrame(&w->reader, (uint32_t)frame);
-  return WAV_OK;
-}
-
-static void ComputeLoopPoints(WavBGMInstance* w) {
-  w->effStart = w->loopStart < 0 ? 0u : (uint32_t)w->loopStart;
-  if ((int64_t)w->effStart <= (int64_t)w->loopEnd && (uint32_t)w->loopEnd <= w->format.frameCount)
-    w->effEnd = (uint32_t)w->loopEnd;
-  else
-    w->effEnd = w->format.frameCount;
-}
-
-static int WavBGM_Open(void* inst, const BGMStreamIO* io, const BGMDesc* desc, BGMOutFormat* out) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !io || !io->read || !io->seek || !io->tell || !io->eof) return WAV_ERR_UNSUPPORTED;
-  if (w->io.user) {
+static void ForgetFile(WavBGMInstance *w) {
     w->io.user = NULL;
     w->playing = 0;
     w->position = 0;
-  }
-  BGMStreamIO local = *io;
-  if (!WavFile_Parse(&local, &w->format)) return WAV_ERR_UNSUPPORTED;
-  w->io = local;
-  if (!w->buffer) {
-    w->buffer = (unsigned char*)malloc(WAV_BUFFER_BYTES);
+    w->reader.firstFrame = 0;
+}
+
+static int WavBGM_Close(void *inst) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w) return WAV_OK;
+    if (w->io.user) ForgetFile(w);
+    free(w->buffer);
+    w->buffer = NULL;
+    w->reader.buffer = NULL;
+    return WAV_OK;
+}
+
+static void WavBGM_Destroy(void *inst) {
+    if (!inst) return;
+    WavBGM_Close(inst);
+    free(inst);
+}
+
+static int WavBGM_IsPlaying(void *inst) {
+    return inst ? ((WavBGMInstance *)inst)->playing : 0;
+}
+
+static int WavBGM_Play(void *inst) {
+    if (inst) ((WavBGMInstance *)inst)->playing = 1;
+    return WAV_OK;
+}
+
+static int WavBGM_Rewind(void *inst) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !w->io.user) return WAV_ERR_NOFILE;
+    if (w->format.frameCount == 0) return WAV_ERR_BADSEEK;
+    w->position = 0;
+    WavFile_SeekFrame(&w->reader, 0);
+    return WAV_OK;
+}
+
+static int WavBGM_Stop(void *inst) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w) return WAV_OK;
+    w->playing = 0;
+    w->position = 0;
+    if (w->io.user) WavFile_SeekFrame(&w->reader, 0);
+    return WAV_OK;
+}
+
+static int WavBGM_Seek(void *inst, int32_t frame) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !w->io.user) return WAV_ERR_NOFILE;
+    if (frame < 0 || (uint32_t)frame >= w->format.frameCount) return WAV_ERR_BADSEEK;
+    w->position = (uint32_t)frame;
+    WavFile_SeekFrame(&w->reader, (uint32_t)frame);
+    return WAV_OK;
+}
+
+static void ComputeLoopPoints(WavBGMInstance *w) {
+    w->effStart = w->loopStart < 0 ? 0u : (uint32_t)w->loopStart;
+    if ((int64_t)w->effStart <= (int64_t)w->loopEnd && (uint32_t)w->loopEnd <= w->format.frameCount)
+        w->effEnd = (uint32_t)w->loopEnd;
+    else
+        w->effEnd = w->format.frameCount;
+}
+
+static int WavBGM_Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *out) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !io || !io->read || !io->seek || !io->tell || !io->eof) return WAV_ERR_UNSUPPORTED;
+    if (w->io.user) {
+        w->io.user = NULL;
+        w->playing = 0;
+        w->position = 0;
+    }
+    BGMStreamIO local = *io;
+    if (!WavFile_Parse(&local, &w->format)) return WAV_ERR_UNSUPPORTED;
+    w->io = local;
     if (!w->buffer) {
-      w->io.user = NULL;
-      return WAV_ERR_MEMORY;
+        w->buffer = (unsigned char *)malloc(WAV_BUFFER_BYTES);
+        if (!w->buffer) {
+            w->io.user = NULL;
+            return WAV_ERR_MEMORY;
+        }
     }
-  }
-  WavReader* r = &w->reader;
-  r->frameSize = (uint32_t)w->format.channels * w->format.bits / 8;
-  r->capacity = WAV_BUFFER_BYTES / r->frameSize;
-  r->firstFrame = r->current = r->held = 0;
-  r->buffer = w->buffer;
-  r->io = &w->io;
-  r->format = &w->format;
+    WavReader *r = &w->reader;
+    r->frameSize = (uint32_t)w->format.channels * w->format.bits / 8;
+    r->capacity = WAV_BUFFER_BYTES / r->frameSize;
+    r->firstFrame = r->current = r->held = 0;
+    r->buffer = w->buffer;
+    r->io = &w->io;
+    r->format = &w->format;
 
-  BGMLoopInfo li;
-  if (g_Helpers.loopInfo && desc) {
-    g_Helpers.loopInfo(desc, &li);
-  } else {
-    li.loop = desc ? desc->loop : 0;
-    li.loopStart = desc ? desc->loopStart : -1;
-    li.loopEnd = desc ? desc->loopEnd : -1;
-  }
-  w->loop = li.loop;
-  w->loopStart = li.loopStart;
-  w->loopEnd = li.loopEnd;
-  if (w->loop) ComputeLoopPoints(w);
-
-  w->out.rate = (double)w->format.rate;
-  w->out.format = BGM_FORMAT_FLOAT;
-  w->out.channels = w->format.channels;
-  if (out) {
-    memset(out, 0, sizeof *out);
-    out->mode = BGM_MODE_DECODER;
-    out->rate = w->out.rate;
-    out->format = BGM_FORMAT_FLOAT;
-    out->channels = w->out.channels;
-  }
-  return WAV_OK;
-}
-
-static double WavBGM_GetVolume(void* inst) { return inst ? ((WavBGMInstance*)inst)->volume : 0.0; }
-
-static int WavBGM_SetVolume(void* inst, double volume) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w) return WAV_OK;
-  if (!(volume >= 0)) volume = 0;
-  if (volume > 100) volume = 100;
-  w->volume = volume;
-  double g = volume / 100.0 * g_VolumeFactor;
-  w->gain = g < 0 ? 0 : g > 1 ? 1 : g;
-  return WAV_OK;
-}
-
-static int WavBGM_GetLoop(void* inst) { return inst ? ((WavBGMInstance*)inst)->loop : 0; }
-
-static int WavBGM_SetLoop(void* inst, int loop) {
-  if (inst) ((WavBGMInstance*)inst)->loop = loop != 0;
-  return WAV_OK;
-}
-
-static int WavBGM_GetLoopPoints(void* inst, int32_t* start, int32_t* end) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !w->io.user) return WAV_ERR_NOFILE;
-  if (start) *start = w->loopStart;
-  if (end) *end = w->loopEnd;
-  return WAV_OK;
-}
-
-static int WavBGM_SetLoopPoints(void* inst, int32_t start, int32_t end) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !w->io.user) return WAV_ERR_NOFILE;
-  w->loopStart = start;
-  w->loopEnd = end;
-  ComputeLoopPoints(w);
-  return WAV_OK;
-}
-
-static void WavBGM_SetEndCallback(void* inst, BGMEndCallback callback, void* user) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w) return;
-  w->endCallback = callback;
-  w->endUser = user;
-}
-
-static const char* WavBGM_GetErrorString(void* inst, int code) {
-  (void)inst;
-  if (code < 0 || code > WAV_ERR_UNKNOWN) code = WAV_ERR_UNKNOWN;
-  return kErrorText[code];
-}
-
-static int WavBGM_Read(void* inst, void* buffer, uint32_t bytes, uint32_t* delivered, int* status) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!w || !w->io.user) return WAV_ERR_NOFILE;
-  if (!w->playing) return WAV_ERR_NOTPLAYING;
-  const uint32_t frameOut = (uint32_t)w->format.channels * 4u;
-  const uint32_t wanted = bytes / frameOut;
-  float* dst = (float*)buffer;
-  int st = BGM_STATUS_DATA, result = WAV_OK, stop = 0, idleJumps = 0;
-  uint32_t done = 0;
-  while (done < wanted && !stop) {
-    /* The loop range ends at the effective loop end; a range that holds no
-     * frames, or one past the data, ends at the end of the data. */
-    uint32_t limit = w->format.frameCount;
-    if (w->loop && w->effEnd > w->effStart && w->effEnd <= w->format.frameCount) limit = w->effEnd;
-    uint32_t n = limit - w->position;
-    if (n > wanted - done) n = wanted - done;
-    uint32_t got = 0;
-    int r = 0;
-    if (n) {
-      r = WavFile_DecodeFloat(&w->reader, dst + (size_t)done * w->format.channels, n, w->gain, &got);
-      done += got;
-      w->position += got;
+    BGMLoopInfo li;
+    if (g_Helpers.loopInfo && desc) {
+        g_Helpers.loopInfo(desc, &li);
+    } else {
+        li.loop = desc ? desc->loop : 0;
+        li.loopStart = desc ? desc->loopStart : -1;
+        li.loopEnd = desc ? desc->loopEnd : -1;
     }
-    if (r == 2) {
-      result = WAV_ERR_FAILEDSEEK;
-    } else if (n == 0 || r == 1 || got == 0 || w->position >= limit) {
-      if (!w->loop) {
-        st = BGM_STATUS_END;
-        stop = 1;
-      } else if (w->effStart < w->format.frameCount && (got || ++idleJumps < 2)) {
-        if (got) idleJumps = 0;
-        w->position = w->effStart;
-        WavFile_SeekFrame(&w->reader, w->effStart);
-      } else {
-        result = WAV_ERR_FAILEDSEEK;
-      }
+    w->loop = li.loop;
+    w->loopStart = li.loopStart;
+    w->loopEnd = li.loopEnd;
+    if (w->loop) ComputeLoopPoints(w);
+
+    w->out.rate = (double)w->format.rate;
+    w->out.format = BGM_FORMAT_FLOAT;
+    w->out.channels = w->format.channels;
+    if (out) {
+        memset(out, 0, sizeof *out);
+        out->mode = BGM_MODE_DECODER;
+        out->rate = w->out.rate;
+        out->format = BGM_FORMAT_FLOAT;
+        out->channels = w->out.channels;
     }
-    if (result) {
-      ForgetFile(w);
-      free(w->buffer);
-      w->buffer = NULL;
-      w->reader.buffer = NULL;
-      stop = 1;
-    }
-  }
-  if (delivered) *delivered = done * frameOut;
-  if (status) *status = st;
-  if (st == BGM_STATUS_END && w->endCallback) w->endCallback(w->endUser);
-  return result;
+    return WAV_OK;
 }
 
-static void WavBGM_GetFormat(void* inst, BGMFormat* format) {
-  WavBGMInstance* w = (WavBGMInstance*)inst;
-  if (!format) return;
-  if (!w) {
-    memset(format, 0, sizeof *format);
-    return;
-  }
-  *format = w->out;
+static double WavBGM_GetVolume(void *inst) {
+    return inst ? ((WavBGMInstance *)inst)->volume : 0.0;
 }
 
-static BGMSubsystem g_WavSubsystem = {
-    WavBGM_GetVersion,  WavBGM_GetExtensions, WavBGM_Init,          WavBGM_Deinit,
-    WavBGM_Create,      WavBGM_Destroy,       WavBGM_IsPlaying,     WavBGM_Play,
-    WavBGM_Stop,        WavBGM_Rewind,        WavBGM_Seek,          WavBGM_Open,
-    WavBGM_Close,       WavBGM_GetVolume,     WavBGM_SetVolume,     WavBGM_GetLoop,
-    WavBGM_SetLoop,     WavBGM_GetLoopPoints, WavBGM_SetLoopPoints, WavBGM_SetEndCallback,
-    WavBGM_GetErrorString, WavBGM_Read,       WavBGM_GetFormat,     NULL,
-    NULL,               NULL,                 NULL,                 NULL,
-    NULL,               NULL};
+static int WavBGM_SetVolume(void *inst, double volume) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w) return WAV_OK;
+    if (!(volume >= 0)) volume = 0;
+    if (volume > 100) volume = 100;
+    w->volume = volume;
+    double g = volume / 100.0 * g_VolumeFactor;
+    w->gain = g < 0 ? 0 : g > 1 ? 1 : g;
+    return WAV_OK;
+}
 
-SONREL_EXPORT BGMSubsystem* getBGMSubsystem(void) { return &g_WavSubsystem; }
+static int WavBGM_GetLoop(void *inst) {
+    return inst ? ((WavBGMInstance *)inst)->loop : 0;
+}
+
+static int WavBGM_SetLoop(void *inst, int loop) {
+    if (inst) ((WavBGMInstance *)inst)->loop = loop != 0;
+    return WAV_OK;
+}
+
+static int WavBGM_GetLoopPoints(void *inst, int32_t *start, int32_t *end) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !w->io.user) return WAV_ERR_NOFILE;
+    if (start) *start = w->loopStart;
+    if (end) *end = w->loopEnd;
+    return WAV_OK;
+}
+
+static int WavBGM_SetLoopPoints(void *inst, int32_t start, int32_t end) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !w->io.user) return WAV_ERR_NOFILE;
+    w->loopStart = start;
+    w->loopEnd = end;
+    ComputeLoopPoints(w);
+    return WAV_OK;
+}
+
+static void WavBGM_SetEndCallback(void *inst, BGMEndCallback callback, void *user) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w) return;
+    w->endCallback = callback;
+    w->endUser = user;
+}
+
+static const char *WavBGM_GetErrorString(void *inst, int code) {
+    (void)inst;
+    if (code < 0 || code > WAV_ERR_UNKNOWN) code = WAV_ERR_UNKNOWN;
+    return kErrorText[code];
+}
+
+static int WavBGM_Read(void *inst, void *buffer, uint32_t bytes, uint32_t *delivered, int *status) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!w || !w->io.user) return WAV_ERR_NOFILE;
+    if (!w->playing) return WAV_ERR_NOTPLAYING;
+    const uint32_t frameOut = (uint32_t)w->format.channels * 4u;
+    const uint32_t wanted = bytes / frameOut;
+    float *dst = (float *)buffer;
+    int st = BGM_STATUS_DATA, result = WAV_OK, stop = 0, idleJumps = 0;
+    uint32_t done = 0;
+    while (done < wanted && !stop) {
+        /* The loop range ends at the effective loop end; a range that holds no
+         * frames, or one past the data, ends at the end of the data. */
+        uint32_t limit = w->format.frameCount;
+        if (w->loop && w->effEnd > w->effStart && w->effEnd <= w->format.frameCount) limit = w->effEnd;
+        uint32_t n = limit - w->position;
+        if (n > wanted - done) n = wanted - done;
+        uint32_t got = 0;
+        int r = 0;
+        if (n) {
+            r = WavFile_DecodeFloat(&w->reader, dst + (size_t)done * w->format.channels, n, w->gain, &got);
+            done += got;
+            w->position += got;
+        }
+        if (r == 2) {
+            result = WAV_ERR_FAILEDSEEK;
+        } else if (n == 0 || r == 1 || got == 0 || w->position >= limit) {
+            if (!w->loop) {
+                st = BGM_STATUS_END;
+                stop = 1;
+            } else if (w->effStart < w->format.frameCount && (got || ++idleJumps < 2)) {
+                if (got) idleJumps = 0;
+                w->position = w->effStart;
+                WavFile_SeekFrame(&w->reader, w->effStart);
+            } else {
+                result = WAV_ERR_FAILEDSEEK;
+            }
+        }
+        if (result) {
+            ForgetFile(w);
+            free(w->buffer);
+            w->buffer = NULL;
+            w->reader.buffer = NULL;
+            stop = 1;
+        }
+    }
+    if (delivered) *delivered = done * frameOut;
+    if (status) *status = st;
+    if (st == BGM_STATUS_END && w->endCallback) w->endCallback(w->endUser);
+    return result;
+}
+
+static void WavBGM_GetFormat(void *inst, BGMFormat *format) {
+    WavBGMInstance *w = (WavBGMInstance *)inst;
+    if (!format) return;
+    if (!w) {
+        memset(format, 0, sizeof *format);
+        return;
+    }
+    *format = w->out;
+}
+
+static BGMSubsystem g_WavSubsystem = {WavBGM_GetVersion,
+                                      WavBGM_GetExtensions,
+                                      WavBGM_Init,
+                                      WavBGM_Deinit,
+                                      WavBGM_Create,
+                                      WavBGM_Destroy,
+                                      WavBGM_IsPlaying,
+                                      WavBGM_Play,
+                                      WavBGM_Stop,
+                                      WavBGM_Rewind,
+                                      WavBGM_Seek,
+                                      WavBGM_Open,
+                                      WavBGM_Close,
+                                      WavBGM_GetVolume,
+                                      WavBGM_SetVolume,
+                                      WavBGM_GetLoop,
+                                      WavBGM_SetLoop,
+                                      WavBGM_GetLoopPoints,
+                                      WavBGM_SetLoopPoints,
+                                      WavBGM_SetEndCallback,
+                                      WavBGM_GetErrorString,
+                                      WavBGM_Read,
+                                      WavBGM_GetFormat,
+                                      NULL,
+                                      NULL,
+                                      NULL,
+                                      NULL,
+                                      NULL,
+                                      NULL,
+                                      NULL};
+
+SONREL_EXPORT BGMSubsystem *getBGMSubsystem(void) {
+    return &g_WavSubsystem;
+}

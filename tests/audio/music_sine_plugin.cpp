@@ -18,27 +18,27 @@
 #define SINE_EXPORT extern "C" __attribute__((visibility("default")))
 
 struct SineStats {
-  int inits, creates, destroys, opens, closes, plays, stops, formatQueries;
-  long reads;
-  long bytes;  // bytes delivered in all
-  double lastVolume;
-  int volumeCalls;
-  char lastSetting[64];
+    int inits, creates, destroys, opens, closes, plays, stops, formatQueries;
+    long reads;
+    long bytes; // bytes delivered in all
+    double lastVolume;
+    int volumeCalls;
+    char lastSetting[64];
 };
 
 namespace {
 
 struct Sine {
-  double freq;
-  long frames;
-  double rate;
-  long changeAt;
-  double newRate;
-  long pos;
-  double phase;
-  int loop;
-  int playing;
-  int changed;
+    double freq;
+    long frames;
+    double rate;
+    long changeAt;
+    double newRate;
+    long pos;
+    double phase;
+    int loop;
+    int playing;
+    int changed;
 };
 
 std::mutex g_Lock;
@@ -48,160 +48,175 @@ std::atomic<uint32_t> g_Version{BGM_INTERFACE_VERSION};
 std::atomic<int> g_InitResult{0};
 void (*g_StopHook)(void) = nullptr;
 
-template <class F>
-void Count(F f) {
-  std::lock_guard<std::mutex> l(g_Lock);
-  f(g_Stats);
-  g_Cond.notify_all();
+template <class F> void Count(F f) {
+    std::lock_guard<std::mutex> l(g_Lock);
+    f(g_Stats);
+    g_Cond.notify_all();
 }
 
-uint32_t GetVersion(void) { return g_Version.load(); }
-const char* GetExtensions(void) { return "sine"; }
-
-int Init(const BGMHostFormat* host, const BGMHostHelpers*, BGMGetSettingFn get) {
-  const char* v = get && host ? get(host->settings, "tone") : nullptr;
-  Count([&](SineStats& s) {
-    s.inits++;
-    snprintf(s.lastSetting, sizeof s.lastSetting, "%s", v ? v : "");
-  });
-  return g_InitResult.load();
+uint32_t GetVersion(void) {
+    return g_Version.load();
+}
+const char *GetExtensions(void) {
+    return "sine";
 }
 
-int Deinit(void) { return 0; }
-
-void* Create(void) {
-  Count([](SineStats& s) { s.creates++; });
-  return calloc(1, sizeof(Sine));
+int Init(const BGMHostFormat *host, const BGMHostHelpers *, BGMGetSettingFn get) {
+    const char *v = get && host ? get(host->settings, "tone") : nullptr;
+    Count([&](SineStats &s) {
+        s.inits++;
+        snprintf(s.lastSetting, sizeof s.lastSetting, "%s", v ? v : "");
+    });
+    return g_InitResult.load();
 }
 
-void Destroy(void* inst) {
-  Count([](SineStats& s) { s.destroys++; });
-  free(inst);
+int Deinit(void) {
+    return 0;
 }
 
-int Open(void* inst, const BGMStreamIO* io, const BGMDesc* desc, BGMOutFormat* out) {
-  Sine* s = static_cast<Sine*>(inst);
-  char text[128] = {0};
-  io->read(text, 1, sizeof text - 1, io->user);
-  memset(s, 0, sizeof *s);
-  int n = sscanf(text, "%lf %ld %lf %ld %lf", &s->freq, &s->frames, &s->rate, &s->changeAt, &s->newRate);
-  if (n < 3 || s->rate <= 0) return 1;
-  if (n < 5) s->changeAt = -1;
-  s->loop = desc->loop;
-  out->mode = BGM_MODE_DECODER;
-  out->rate = s->rate;
-  out->format = BGM_FORMAT_FLOAT;
-  out->channels = 1;
-  Count([](SineStats& st) { st.opens++; });
-  return 0;
+void *Create(void) {
+    Count([](SineStats &s) { s.creates++; });
+    return calloc(1, sizeof(Sine));
 }
 
-int Close(void*) {
-  Count([](SineStats& s) { s.closes++; });
-  return 0;
+void Destroy(void *inst) {
+    Count([](SineStats &s) { s.destroys++; });
+    free(inst);
 }
 
-int Play(void* inst) {
-  static_cast<Sine*>(inst)->playing = 1;
-  Count([](SineStats& s) { s.plays++; });
-  return 0;
+int Open(void *inst, const BGMStreamIO *io, const BGMDesc *desc, BGMOutFormat *out) {
+    Sine *s = static_cast<Sine *>(inst);
+    char text[128] = {0};
+    io->read(text, 1, sizeof text - 1, io->user);
+    memset(s, 0, sizeof *s);
+    int n = sscanf(text, "%lf %ld %lf %ld %lf", &s->freq, &s->frames, &s->rate, &s->changeAt, &s->newRate);
+    if (n < 3 || s->rate <= 0) return 1;
+    if (n < 5) s->changeAt = -1;
+    s->loop = desc->loop;
+    out->mode = BGM_MODE_DECODER;
+    out->rate = s->rate;
+    out->format = BGM_FORMAT_FLOAT;
+    out->channels = 1;
+    Count([](SineStats &st) { st.opens++; });
+    return 0;
 }
 
-int Stop(void* inst) {
-  static_cast<Sine*>(inst)->playing = 0;
-  if (g_StopHook) g_StopHook();
-  Count([](SineStats& s) { s.stops++; });
-  return 0;
+int Close(void *) {
+    Count([](SineStats &s) { s.closes++; });
+    return 0;
 }
 
-int SetVolume(void*, double v) {
-  Count([&](SineStats& s) {
-    s.lastVolume = v;
-    s.volumeCalls++;
-  });
-  return 0;
+int Play(void *inst) {
+    static_cast<Sine *>(inst)->playing = 1;
+    Count([](SineStats &s) { s.plays++; });
+    return 0;
 }
 
-const char* ErrorString(void*, int code) { return code == 1 ? "not a tone file" : nullptr; }
+int Stop(void *inst) {
+    static_cast<Sine *>(inst)->playing = 0;
+    if (g_StopHook) g_StopHook();
+    Count([](SineStats &s) { s.stops++; });
+    return 0;
+}
 
-int Read(void* inst, void* buffer, uint32_t bytes, uint32_t* delivered, int* status) {
-  Sine* s = static_cast<Sine*>(inst);
-  float* out = static_cast<float*>(buffer);
-  long want = (long)(bytes / 4), done = 0;
-  int st = BGM_STATUS_DATA;
-  while (done < want) {
-    if (s->pos >= s->frames) {
-      if (!s->loop) {
-        st = BGM_STATUS_END;
-        break;
-      }
-      s->pos = 0;
+int SetVolume(void *, double v) {
+    Count([&](SineStats &s) {
+        s.lastVolume = v;
+        s.volumeCalls++;
+    });
+    return 0;
+}
+
+const char *ErrorString(void *, int code) {
+    return code == 1 ? "not a tone file" : nullptr;
+}
+
+int Read(void *inst, void *buffer, uint32_t bytes, uint32_t *delivered, int *status) {
+    Sine *s = static_cast<Sine *>(inst);
+    float *out = static_cast<float *>(buffer);
+    long want = (long)(bytes / 4), done = 0;
+    int st = BGM_STATUS_DATA;
+    while (done < want) {
+        if (s->pos >= s->frames) {
+            if (!s->loop) {
+                st = BGM_STATUS_END;
+                break;
+            }
+            s->pos = 0;
+        }
+        if (s->changeAt >= 0 && !s->changed && s->pos == s->changeAt) {
+            s->changed = 1;
+            st = BGM_STATUS_FORMAT;
+            break;
+        }
+        const double rate = s->changed ? s->newRate : s->rate;
+        out[done++] = (float)(0.5 * std::sin(s->phase));
+        s->phase = std::fmod(s->phase + 2 * M_PI * s->freq / rate, 2 * M_PI);
+        s->pos++;
     }
-    if (s->changeAt >= 0 && !s->changed && s->pos == s->changeAt) {
-      s->changed = 1;
-      st = BGM_STATUS_FORMAT;
-      break;
-    }
-    const double rate = s->changed ? s->newRate : s->rate;
-    out[done++] = (float)(0.5 * std::sin(s->phase));
-    s->phase = std::fmod(s->phase + 2 * M_PI * s->freq / rate, 2 * M_PI);
-    s->pos++;
-  }
-  *delivered = (uint32_t)(done * 4);
-  *status = st;
-  Count([&](SineStats& x) {
-    x.reads++;
-    x.bytes += done * 4;
-  });
-  return 0;
+    *delivered = (uint32_t)(done * 4);
+    *status = st;
+    Count([&](SineStats &x) {
+        x.reads++;
+        x.bytes += done * 4;
+    });
+    return 0;
 }
 
-void GetFormat(void* inst, BGMFormat* f) {
-  Sine* s = static_cast<Sine*>(inst);
-  f->rate = s->changed ? s->newRate : s->rate;
-  f->format = BGM_FORMAT_FLOAT;
-  f->channels = 1;
-  Count([](SineStats& x) { x.formatQueries++; });
+void GetFormat(void *inst, BGMFormat *f) {
+    Sine *s = static_cast<Sine *>(inst);
+    f->rate = s->changed ? s->newRate : s->rate;
+    f->format = BGM_FORMAT_FLOAT;
+    f->channels = 1;
+    Count([](SineStats &x) { x.formatQueries++; });
 }
 
-BGMSubsystem g_Table = {GetVersion, GetExtensions, Init,    Deinit,  Create,  Destroy, nullptr, Play,
-                        Stop,       nullptr,       nullptr, Open,    Close,   nullptr, SetVolume,
-                        nullptr,    nullptr,       nullptr, nullptr, nullptr, ErrorString, Read,
-                        GetFormat,  nullptr,       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+BGMSubsystem g_Table = {GetVersion, GetExtensions, Init,    Deinit,  Create,      Destroy, nullptr,   Play,
+                        Stop,       nullptr,       nullptr, Open,    Close,       nullptr, SetVolume, nullptr,
+                        nullptr,    nullptr,       nullptr, nullptr, ErrorString, Read,    GetFormat, nullptr,
+                        nullptr,    nullptr,       nullptr, nullptr, nullptr,     nullptr};
 
-}  // namespace
+} // namespace
 
-SINE_EXPORT BGMSubsystem* getBGMSubsystem(void) { return &g_Table; }
+SINE_EXPORT BGMSubsystem *getBGMSubsystem(void) {
+    return &g_Table;
+}
 
-SINE_EXPORT void sine_stats(SineStats* out) {
-  std::lock_guard<std::mutex> l(g_Lock);
-  *out = g_Stats;
+SINE_EXPORT void sine_stats(SineStats *out) {
+    std::lock_guard<std::mutex> l(g_Lock);
+    *out = g_Stats;
 }
 
 SINE_EXPORT void sine_reset(void) {
-  std::lock_guard<std::mutex> l(g_Lock);
-  memset(&g_Stats, 0, sizeof g_Stats);
-  g_Version = BGM_INTERFACE_VERSION;
-  g_InitResult = 0;
-  g_StopHook = nullptr;
+    std::lock_guard<std::mutex> l(g_Lock);
+    memset(&g_Stats, 0, sizeof g_Stats);
+    g_Version = BGM_INTERFACE_VERSION;
+    g_InitResult = 0;
+    g_StopHook = nullptr;
 }
 
-SINE_EXPORT void sine_set_version(uint32_t v) { g_Version = v; }
-SINE_EXPORT void sine_set_init_result(int r) { g_InitResult = r; }
-SINE_EXPORT void sine_set_stop_hook(void (*hook)(void)) { g_StopHook = hook; }
+SINE_EXPORT void sine_set_version(uint32_t v) {
+    g_Version = v;
+}
+SINE_EXPORT void sine_set_init_result(int r) {
+    g_InitResult = r;
+}
+SINE_EXPORT void sine_set_stop_hook(void (*hook)(void)) {
+    g_StopHook = hook;
+}
 
 // Waits until at least `stops` stops were seen; 1, or 0 after timeoutMs.
 SINE_EXPORT int sine_wait_stops(int stops, int timeoutMs) {
-  std::unique_lock<std::mutex> l(g_Lock);
-  return g_Cond.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return g_Stats.stops >= stops; })
-             ? 1
-             : 0;
+    std::unique_lock<std::mutex> l(g_Lock);
+    return g_Cond.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return g_Stats.stops >= stops; })
+               ? 1
+               : 0;
 }
 
 // Waits until at least `bytes` were delivered in all; 1, or 0 after timeoutMs.
 SINE_EXPORT int sine_wait_bytes(long bytes, int timeoutMs) {
-  std::unique_lock<std::mutex> l(g_Lock);
-  return g_Cond.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return g_Stats.bytes >= bytes; })
-             ? 1
-             : 0;
+    std::unique_lock<std::mutex> l(g_Lock);
+    return g_Cond.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return g_Stats.bytes >= bytes; })
+               ? 1
+               : 0;
 }

@@ -22,550 +22,566 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back((unsigned char)v);
-  b.push_back((unsigned char)(v >> 8));
+void Put16(Bytes &b, uint32_t v) {
+    b.push_back((unsigned char)v);
+    b.push_back((unsigned char)(v >> 8));
 }
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
+void Put32(Bytes &b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
 }
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutId(Bytes &b, const char *id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 struct WavSpec {
-  int rate = 22050;
-  int bits = 16;
-  int channels = 1;
-  int tag = 1;
-  int fmtSize = 16;          // 18 and more add an extension size and filler
-  int junkBefore = -1;       // size of an odd chunk between fmt and data (-1: none)
-  bool dataFirst = false;    // the data chunk comes before the format chunk
-  long claimedData = -1;     // data size written in the header (-1: the real size)
+    int rate = 22050;
+    int bits = 16;
+    int channels = 1;
+    int tag = 1;
+    int fmtSize = 16;       // 18 and more add an extension size and filler
+    int junkBefore = -1;    // size of an odd chunk between fmt and data (-1: none)
+    bool dataFirst = false; // the data chunk comes before the format chunk
+    long claimedData = -1;  // data size written in the header (-1: the real size)
 };
 
-Bytes MakeWav(const WavSpec& s, const Bytes& pcm) {
-  Bytes fmt;
-  PutId(fmt, "fmt ");
-  Put32(fmt, (uint32_t)s.fmtSize);
-  Put16(fmt, (uint32_t)s.tag);
-  Put16(fmt, (uint32_t)s.channels);
-  Put32(fmt, (uint32_t)s.rate);
-  Put32(fmt, (uint32_t)(s.rate * s.channels * s.bits / 8));
-  Put16(fmt, (uint32_t)(s.channels * s.bits / 8));
-  Put16(fmt, (uint32_t)s.bits);
-  if (s.fmtSize > 16) {
-    Put16(fmt, 77);  // extension size: not what counts
-    for (int i = 18; i < s.fmtSize; i++) fmt.push_back(0xAB);
-  }
-  Bytes data;
-  PutId(data, "data");
-  Put32(data, (uint32_t)(s.claimedData >= 0 ? s.claimedData : (long)pcm.size()));
-  data.insert(data.end(), pcm.begin(), pcm.end());
-  Bytes body;
-  PutId(body, "WAVE");
-  if (s.dataFirst) {
-    body.insert(body.end(), data.begin(), data.end());
-    if (pcm.size() & 1) body.push_back(0);
-    body.insert(body.end(), fmt.begin(), fmt.end());
-  } else {
-    body.insert(body.end(), fmt.begin(), fmt.end());
-    if (s.junkBefore >= 0) {
-      PutId(body, "junk");
-      Put32(body, (uint32_t)s.junkBefore);
-      for (int i = 0; i < s.junkBefore; i++) body.push_back(0xEE);
-      if (s.junkBefore & 1) body.push_back(0);
+Bytes MakeWav(const WavSpec &s, const Bytes &pcm) {
+    Bytes fmt;
+    PutId(fmt, "fmt ");
+    Put32(fmt, (uint32_t)s.fmtSize);
+    Put16(fmt, (uint32_t)s.tag);
+    Put16(fmt, (uint32_t)s.channels);
+    Put32(fmt, (uint32_t)s.rate);
+    Put32(fmt, (uint32_t)(s.rate * s.channels * s.bits / 8));
+    Put16(fmt, (uint32_t)(s.channels * s.bits / 8));
+    Put16(fmt, (uint32_t)s.bits);
+    if (s.fmtSize > 16) {
+        Put16(fmt, 77); // extension size: not what counts
+        for (int i = 18; i < s.fmtSize; i++)
+            fmt.push_back(0xAB);
     }
-    body.insert(body.end(), data.begin(), data.end());
-  }
-  Bytes out;
-  PutId(out, "RIFF");
-  Put32(out, (uint32_t)body.size());
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+    Bytes data;
+    PutId(data, "data");
+    Put32(data, (uint32_t)(s.claimedData >= 0 ? s.claimedData : (long)pcm.size()));
+    data.insert(data.end(), pcm.begin(), pcm.end());
+    Bytes body;
+    PutId(body, "WAVE");
+    if (s.dataFirst) {
+        body.insert(body.end(), data.begin(), data.end());
+        if (pcm.size() & 1) body.push_back(0);
+        body.insert(body.end(), fmt.begin(), fmt.end());
+    } else {
+        body.insert(body.end(), fmt.begin(), fmt.end());
+        if (s.junkBefore >= 0) {
+            PutId(body, "junk");
+            Put32(body, (uint32_t)s.junkBefore);
+            for (int i = 0; i < s.junkBefore; i++)
+                body.push_back(0xEE);
+            if (s.junkBefore & 1) body.push_back(0);
+        }
+        body.insert(body.end(), data.begin(), data.end());
+    }
+    Bytes out;
+    PutId(out, "RIFF");
+    Put32(out, (uint32_t)body.size());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
 }
 
 // Frames 0..n-1 of a 16-bit ramp through the whole range (channel c offset).
 Bytes Pcm16(int frames, int channels) {
-  Bytes b;
-  for (int i = 0; i < frames; i++)
-    for (int c = 0; c < channels; c++) Put16(b, (uint16_t)(int16_t)(((i * 977 + c * 12345) % 65536) - 32768));
-  return b;
+    Bytes b;
+    for (int i = 0; i < frames; i++)
+        for (int c = 0; c < channels; c++)
+            Put16(b, (uint16_t)(int16_t)(((i * 977 + c * 12345) % 65536) - 32768));
+    return b;
 }
 Bytes Pcm8(int frames, int channels) {
-  Bytes b;
-  for (int i = 0; i < frames; i++)
-    for (int c = 0; c < channels; c++) b.push_back((unsigned char)((i * 7 + c * 100) & 0xFF));
-  return b;
+    Bytes b;
+    for (int i = 0; i < frames; i++)
+        for (int c = 0; c < channels; c++)
+            b.push_back((unsigned char)((i * 7 + c * 100) & 0xFF));
+    return b;
 }
 
 // Expected float of one sample, computed as the plug-in specifies.
-float Expect(const Bytes& pcm, int bits, long sample, double gain) {
-  if (bits == 8) return (float)((double)((int)pcm[sample] - 128) * (gain * 0.0078125));
-  int16_t v = (int16_t)(uint16_t)(pcm[2 * sample] | (pcm[2 * sample + 1] << 8));
-  return (float)((double)v * (gain * 3.0517578125e-05));
+float Expect(const Bytes &pcm, int bits, long sample, double gain) {
+    if (bits == 8) return (float)((double)((int)pcm[sample] - 128) * (gain * 0.0078125));
+    int16_t v = (int16_t)(uint16_t)(pcm[2 * sample] | (pcm[2 * sample + 1] << 8));
+    return (float)((double)v * (gain * 3.0517578125e-05));
 }
 
-const BGMSubsystem* g_Wav = nullptr;
+const BGMSubsystem *g_Wav = nullptr;
 
 class Sonrel : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    void* lib = Platform_LoadLibrary(TK_BIN_DIR "/libsonrel.so");
-    ASSERT_NE(lib, nullptr) << Platform_LibraryError();
-    auto get = reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem"));
-    ASSERT_NE(get, nullptr);
-    g_Wav = get();
-    ASSERT_NE(g_Wav, nullptr);
-  }
+  protected:
+    static void SetUpTestSuite() {
+        void *lib = Platform_LoadLibrary(TK_BIN_DIR "/libsonrel.so");
+        ASSERT_NE(lib, nullptr) << Platform_LibraryError();
+        auto get = reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem"));
+        ASSERT_NE(get, nullptr);
+        g_Wav = get();
+        ASSERT_NE(g_Wav, nullptr);
+    }
 
-  void SetUp() override {
-    ASSERT_NE(g_Wav, nullptr);
-    InitWith(nullptr);
-  }
-  void TearDown() override {
-    if (inst) g_Wav->destroy(inst);
-    if (stream) Stream_Close(stream);
-    g_Wav->deinit();
-  }
+    void SetUp() override {
+        ASSERT_NE(g_Wav, nullptr);
+        InitWith(nullptr);
+    }
+    void TearDown() override {
+        if (inst) g_Wav->destroy(inst);
+        if (stream) Stream_Close(stream);
+        g_Wav->deinit();
+    }
 
-  // init with an optional "volume" setting.
-  void InitWith(const char* volume) {
-    BGMSettings* set = BGMSettings_Create();
-    if (volume) BGMSettings_Set(set, "volume", volume);
-    BGMHostFormat host{44100, BGM_FORMAT_S16, 2, set};
-    BGMHostHelpers helpers{BGMHost_FileExtension, BGMHost_LoopInfo, nullptr};
-    EXPECT_EQ(g_Wav->init(&host, &helpers, BGMSettings_Get), 0);
-    BGMSettings_Clear(set);
-  }
+    // init with an optional "volume" setting.
+    void InitWith(const char *volume) {
+        BGMSettings *set = BGMSettings_Create();
+        if (volume) BGMSettings_Set(set, "volume", volume);
+        BGMHostFormat host{44100, BGM_FORMAT_S16, 2, set};
+        BGMHostHelpers helpers{BGMHost_FileExtension, BGMHost_LoopInfo, nullptr};
+        EXPECT_EQ(g_Wav->init(&host, &helpers, BGMSettings_Get), 0);
+        BGMSettings_Clear(set);
+    }
 
-  // Opens the image on a (new) instance; the open's result.
-  int Open(const Bytes& wav, int loop = 0, int loopStart = -1, int loopEnd = -1) {
-    if (!inst) inst = g_Wav->create();
-    if (!inst) return -100;
-    image = wav;
-    if (stream) Stream_Close(stream);
-    stream = Stream_OpenMemory(image.data(), (long)image.size());
-    BGMStreamIO io;
-    BGMHost_StreamIO(stream, &io);
-    BGMDesc d;
-    BGMDesc_Clear(&d);
-    strcpy(d.path, "track.wav");
-    d.loop = loop;
-    d.loopStart = loopStart;
-    d.loopEnd = loopEnd;
-    memset(&out, 0, sizeof out);
-    return g_Wav->open(inst, &io, &d, &out);
-  }
+    // Opens the image on a (new) instance; the open's result.
+    int Open(const Bytes &wav, int loop = 0, int loopStart = -1, int loopEnd = -1) {
+        if (!inst) inst = g_Wav->create();
+        if (!inst) return -100;
+        image = wav;
+        if (stream) Stream_Close(stream);
+        stream = Stream_OpenMemory(image.data(), (long)image.size());
+        BGMStreamIO io;
+        BGMHost_StreamIO(stream, &io);
+        BGMDesc d;
+        BGMDesc_Clear(&d);
+        strcpy(d.path, "track.wav");
+        d.loop = loop;
+        d.loopStart = loopStart;
+        d.loopEnd = loopEnd;
+        memset(&out, 0, sizeof out);
+        return g_Wav->open(inst, &io, &d, &out);
+    }
 
-  // One read of `bytes`; returns the result, fills got/status/samples.
-  int Read(uint32_t bytes, std::vector<float>* samples = nullptr) {
-    std::vector<float> buf(bytes / 4 + 2, 12345.0f);
-    got = 0;
-    status = -1;
-    int r = g_Wav->read(inst, buf.data(), bytes, &got, &status);
-    if (samples) samples->assign(buf.begin(), buf.begin() + got / 4);
-    return r;
-  }
+    // One read of `bytes`; returns the result, fills got/status/samples.
+    int Read(uint32_t bytes, std::vector<float> *samples = nullptr) {
+        std::vector<float> buf(bytes / 4 + 2, 12345.0f);
+        got = 0;
+        status = -1;
+        int r = g_Wav->read(inst, buf.data(), bytes, &got, &status);
+        if (samples) samples->assign(buf.begin(), buf.begin() + got / 4);
+        return r;
+    }
 
-  void* inst = nullptr;
-  Stream* stream = nullptr;
-  Bytes image;
-  BGMOutFormat out{};
-  uint32_t got = 0;
-  int status = 0;
+    void *inst = nullptr;
+    Stream *stream = nullptr;
+    Bytes image;
+    BGMOutFormat out{};
+    uint32_t got = 0;
+    int status = 0;
 };
 
 // Runs f on its own thread; a call that has not returned after two seconds
 // is a hang: the test program stops with a failure.
-template <class F>
-void WithinTwoSeconds(const char* what, F f) {
-  std::packaged_task<void()> task(f);
-  auto done = task.get_future();
-  std::thread t(std::move(task));
-  if (done.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-    fprintf(stderr, "HANG: %s did not return within 2 seconds\n", what);
-    fflush(stderr);
-    std::_Exit(1);
-  }
-  t.join();
+template <class F> void WithinTwoSeconds(const char *what, F f) {
+    std::packaged_task<void()> task(f);
+    auto done = task.get_future();
+    std::thread t(std::move(task));
+    if (done.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        fprintf(stderr, "HANG: %s did not return within 2 seconds\n", what);
+        fflush(stderr);
+        std::_Exit(1);
+    }
+    t.join();
 }
 
 TEST_F(Sonrel, TableVersionAndExtensions) {
-  EXPECT_EQ(g_Wav->getVersion(), 0x01000000u);
-  EXPECT_STREQ(g_Wav->getExtensions(), "wav,wave");
-  EXPECT_EQ(g_Wav->poll, nullptr);
-  EXPECT_EQ(g_Wav->isPaused, nullptr);
-  EXPECT_EQ(g_Wav->pause, nullptr);
-  EXPECT_EQ(g_Wav->resume, nullptr);
-  EXPECT_EQ(g_Wav->mute, nullptr);
-  EXPECT_EQ(g_Wav->getState, nullptr);
-  EXPECT_EQ(g_Wav->reserved, nullptr);
-  // No instance before init.
-  g_Wav->deinit();
-  EXPECT_EQ(g_Wav->create(), nullptr);
+    EXPECT_EQ(g_Wav->getVersion(), 0x01000000u);
+    EXPECT_STREQ(g_Wav->getExtensions(), "wav,wave");
+    EXPECT_EQ(g_Wav->poll, nullptr);
+    EXPECT_EQ(g_Wav->isPaused, nullptr);
+    EXPECT_EQ(g_Wav->pause, nullptr);
+    EXPECT_EQ(g_Wav->resume, nullptr);
+    EXPECT_EQ(g_Wav->mute, nullptr);
+    EXPECT_EQ(g_Wav->getState, nullptr);
+    EXPECT_EQ(g_Wav->reserved, nullptr);
+    // No instance before init.
+    g_Wav->deinit();
+    EXPECT_EQ(g_Wav->create(), nullptr);
 }
 
 TEST_F(Sonrel, ExactFloatOutput) {
-  struct Case {
-    int bits, channels;
-    double volume;
-  };
-  const Case cases[] = {{8, 1, 100}, {8, 2, 100}, {16, 1, 100}, {16, 2, 100}, {16, 2, 37.5}, {8, 1, 50}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.bits << "-bit, " << c.channels << " ch, volume " << c.volume);
-    const int frames = 3000;
-    Bytes pcm = c.bits == 8 ? Pcm8(frames, c.channels) : Pcm16(frames, c.channels);
-    WavSpec s;
-    s.bits = c.bits;
-    s.channels = c.channels;
-    ASSERT_EQ(Open(MakeWav(s, pcm)), 0);
-    EXPECT_EQ(out.mode, BGM_MODE_DECODER);
-    EXPECT_EQ(out.format, BGM_FORMAT_FLOAT);
-    EXPECT_EQ(out.channels, c.channels);
-    EXPECT_EQ(out.rate, 22050.0);
-    g_Wav->setVolume(inst, c.volume);
-    g_Wav->play(inst);
-    std::vector<float> all, part;
-    // Reads of odd sizes cross the plug-in's own buffer.
-    while (all.size() < (size_t)frames * c.channels) {
-      ASSERT_EQ(Read(4 * c.channels * 701, &part), 0);
-      all.insert(all.end(), part.begin(), part.end());
-      if (status == BGM_STATUS_END) break;
+    struct Case {
+        int bits, channels;
+        double volume;
+    };
+    const Case cases[] = {{8, 1, 100}, {8, 2, 100}, {16, 1, 100}, {16, 2, 100}, {16, 2, 37.5}, {8, 1, 50}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << "-bit, " << c.channels << " ch, volume " << c.volume);
+        const int frames = 3000;
+        Bytes pcm = c.bits == 8 ? Pcm8(frames, c.channels) : Pcm16(frames, c.channels);
+        WavSpec s;
+        s.bits = c.bits;
+        s.channels = c.channels;
+        ASSERT_EQ(Open(MakeWav(s, pcm)), 0);
+        EXPECT_EQ(out.mode, BGM_MODE_DECODER);
+        EXPECT_EQ(out.format, BGM_FORMAT_FLOAT);
+        EXPECT_EQ(out.channels, c.channels);
+        EXPECT_EQ(out.rate, 22050.0);
+        g_Wav->setVolume(inst, c.volume);
+        g_Wav->play(inst);
+        std::vector<float> all, part;
+        // Reads of odd sizes cross the plug-in's own buffer.
+        while (all.size() < (size_t)frames * c.channels) {
+            ASSERT_EQ(Read(4 * c.channels * 701, &part), 0);
+            all.insert(all.end(), part.begin(), part.end());
+            if (status == BGM_STATUS_END) break;
+        }
+        ASSERT_EQ(all.size(), (size_t)frames * c.channels);
+        EXPECT_EQ(status, BGM_STATUS_END);
+        const double gain = c.volume / 100.0;
+        for (size_t i = 0; i < all.size(); i++)
+            ASSERT_EQ(all[i], Expect(pcm, c.bits, (long)i, gain)) << "sample " << i;
     }
-    ASSERT_EQ(all.size(), (size_t)frames * c.channels);
-    EXPECT_EQ(status, BGM_STATUS_END);
-    const double gain = c.volume / 100.0;
-    for (size_t i = 0; i < all.size(); i++)
-      ASSERT_EQ(all[i], Expect(pcm, c.bits, (long)i, gain)) << "sample " << i;
-  }
 }
 
 TEST_F(Sonrel, SampleValuesAtTheLimits) {
-  Bytes pcm8 = {128, 0, 255};
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 8, 1}, pcm8)), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  std::vector<float> v;
-  ASSERT_EQ(Read(12, &v), 0);
-  ASSERT_EQ(v.size(), 3u);
-  EXPECT_EQ(v[0], 0.0f);
-  EXPECT_EQ(v[1], -1.0f);
-  EXPECT_EQ(v[2], 0.9921875f);
-  Bytes pcm16;
-  Put16(pcm16, 0x8000);
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, pcm16)), 0);
-  g_Wav->play(inst);
-  ASSERT_EQ(Read(4, &v), 0);
-  ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(v[0], -1.0f);
+    Bytes pcm8 = {128, 0, 255};
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 8, 1}, pcm8)), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    std::vector<float> v;
+    ASSERT_EQ(Read(12, &v), 0);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], -1.0f);
+    EXPECT_EQ(v[2], 0.9921875f);
+    Bytes pcm16;
+    Put16(pcm16, 0x8000);
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, pcm16)), 0);
+    g_Wav->play(inst);
+    ASSERT_EQ(Read(4, &v), 0);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], -1.0f);
 }
 
 TEST_F(Sonrel, ReadsWholeFramesOnly) {
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 2}, Pcm16(4000, 2))), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  for (uint32_t bytes : {1000u, 1001u, 1007u}) {
-    SCOPED_TRACE(bytes);
-    ASSERT_EQ(Read(bytes), 0);
-    EXPECT_EQ(got, 1000u);
-    EXPECT_EQ(status, BGM_STATUS_DATA);
-  }
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 2}, Pcm16(4000, 2))), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    for (uint32_t bytes : {1000u, 1001u, 1007u}) {
+        SCOPED_TRACE(bytes);
+        ASSERT_EQ(Read(bytes), 0);
+        EXPECT_EQ(got, 1000u);
+        EXPECT_EQ(status, BGM_STATUS_DATA);
+    }
 }
 
 int g_EndCalls = 0;
-void CountEnd(void* user) { g_EndCalls += *static_cast<int*>(user); }
+void CountEnd(void *user) {
+    g_EndCalls += *static_cast<int *>(user);
+}
 
 TEST_F(Sonrel, EndAtTheExactLastFrame) {
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(1000, 1))), 0);
-  int one = 1;
-  g_EndCalls = 0;
-  g_Wav->setEndCallback(inst, CountEnd, &one);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  ASSERT_EQ(Read(600 * 4), 0);
-  EXPECT_EQ(status, BGM_STATUS_DATA);
-  ASSERT_EQ(Read(400 * 4), 0);  // ends exactly at the last frame
-  EXPECT_EQ(got, 400u * 4);
-  EXPECT_EQ(status, BGM_STATUS_END);
-  EXPECT_EQ(g_EndCalls, 1);
-  ASSERT_EQ(Read(400 * 4), 0);  // still flagged playing: at once, status 2 again
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(status, BGM_STATUS_END);
-  EXPECT_EQ(g_EndCalls, 2);
-  // Stop rewinds.
-  g_Wav->stop(inst);
-  EXPECT_EQ(Read(4), 7);  // not playing
-  g_Wav->play(inst);
-  ASSERT_EQ(Read(1000 * 4), 0);
-  EXPECT_EQ(got, 4000u);
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(1000, 1))), 0);
+    int one = 1;
+    g_EndCalls = 0;
+    g_Wav->setEndCallback(inst, CountEnd, &one);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    ASSERT_EQ(Read(600 * 4), 0);
+    EXPECT_EQ(status, BGM_STATUS_DATA);
+    ASSERT_EQ(Read(400 * 4), 0); // ends exactly at the last frame
+    EXPECT_EQ(got, 400u * 4);
+    EXPECT_EQ(status, BGM_STATUS_END);
+    EXPECT_EQ(g_EndCalls, 1);
+    ASSERT_EQ(Read(400 * 4), 0); // still flagged playing: at once, status 2 again
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(status, BGM_STATUS_END);
+    EXPECT_EQ(g_EndCalls, 2);
+    // Stop rewinds.
+    g_Wav->stop(inst);
+    EXPECT_EQ(Read(4), 7); // not playing
+    g_Wav->play(inst);
+    ASSERT_EQ(Read(1000 * 4), 0);
+    EXPECT_EQ(got, 4000u);
 }
 
 TEST_F(Sonrel, LoopsAndLoopPoints) {
-  const int frames = 3000;
-  Bytes pcm = Pcm16(frames, 1);
-  struct Case {
-    const char* what;
-    int loopStart, loopEnd;
-    int wantStart, wantEnd;  // the frames the loop runs between
-  };
-  const Case cases[] = {
-      {"no loop points: the whole file", -1, -1, 0, frames},
-      {"loop end beyond the frame count", 100, 5000, 100, frames},
-      {"loop end inside the file", 500, 1500, 500, 1500},
-      {"loop end before the start", 800, 200, 800, frames},
-      {"negative loop end", 10, -7, 10, frames},
-      {"loop end 0, no start: an empty range", -1, 0, 0, frames},
-      {"loop start equal to the loop end", 700, 700, 700, frames},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, pcm), 1, c.loopStart, c.loopEnd), 0);
-    g_Wav->setVolume(inst, 100);
-    g_Wav->play(inst);
-    // Three passes of the loop in one read: the request is filled whole.
-    const int want = c.wantEnd + 2 * (c.wantEnd - c.wantStart) + 17;
-    std::vector<float> v;
-    WithinTwoSeconds(c.what, [&] { ASSERT_EQ(Read((uint32_t)want * 4, &v), 0); });
-    ASSERT_EQ(v.size(), (size_t)want);
-    EXPECT_EQ(status, BGM_STATUS_DATA);
-    for (int i = 0; i < want; i++) {
-      long src = i < c.wantEnd ? i : c.wantStart + (i - c.wantEnd) % (c.wantEnd - c.wantStart);
-      ASSERT_EQ(v[i], Expect(pcm, 16, src, 1.0)) << "output frame " << i;
+    const int frames = 3000;
+    Bytes pcm = Pcm16(frames, 1);
+    struct Case {
+        const char *what;
+        int loopStart, loopEnd;
+        int wantStart, wantEnd; // the frames the loop runs between
+    };
+    const Case cases[] = {
+        {"no loop points: the whole file", -1, -1, 0, frames},
+        {"loop end beyond the frame count", 100, 5000, 100, frames},
+        {"loop end inside the file", 500, 1500, 500, 1500},
+        {"loop end before the start", 800, 200, 800, frames},
+        {"negative loop end", 10, -7, 10, frames},
+        {"loop end 0, no start: an empty range", -1, 0, 0, frames},
+        {"loop start equal to the loop end", 700, 700, 700, frames},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, pcm), 1, c.loopStart, c.loopEnd), 0);
+        g_Wav->setVolume(inst, 100);
+        g_Wav->play(inst);
+        // Three passes of the loop in one read: the request is filled whole.
+        const int want = c.wantEnd + 2 * (c.wantEnd - c.wantStart) + 17;
+        std::vector<float> v;
+        WithinTwoSeconds(c.what, [&] { ASSERT_EQ(Read((uint32_t)want * 4, &v), 0); });
+        ASSERT_EQ(v.size(), (size_t)want);
+        EXPECT_EQ(status, BGM_STATUS_DATA);
+        for (int i = 0; i < want; i++) {
+            long src = i < c.wantEnd ? i : c.wantStart + (i - c.wantEnd) % (c.wantEnd - c.wantStart);
+            ASSERT_EQ(v[i], Expect(pcm, 16, src, 1.0)) << "output frame " << i;
+        }
     }
-  }
 }
 
 TEST_F(Sonrel, LoopStartOutsideTheFileFails) {
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(3000, 1)), 1, 5000, -1), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  EXPECT_EQ(Read(4000 * 4), 6);
-  EXPECT_EQ(got, 3000u * 4);  // the frames decoded before the jump
-  EXPECT_EQ(g_Wav->isPlaying(inst), 0);
-  EXPECT_EQ(Read(4), 1);  // the file is forgotten
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(3000, 1)), 1, 5000, -1), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    EXPECT_EQ(Read(4000 * 4), 6);
+    EXPECT_EQ(got, 3000u * 4); // the frames decoded before the jump
+    EXPECT_EQ(g_Wav->isPlaying(inst), 0);
+    EXPECT_EQ(Read(4), 1); // the file is forgotten
 }
 
 TEST_F(Sonrel, LoopFlagSetAfterOpenWithoutPointsDoesNotHang) {
-  ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(300, 1)), 0), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->setLoop(inst, 1);  // effective points were never computed
-  g_Wav->play(inst);
-  WithinTwoSeconds("read with a loop of no frames", [&] { EXPECT_EQ(Read(1000 * 4), 0); });
-  EXPECT_EQ(got, 4000u);
-  EXPECT_EQ(status, BGM_STATUS_DATA);
+    ASSERT_EQ(Open(MakeWav(WavSpec{22050, 16, 1}, Pcm16(300, 1)), 0), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->setLoop(inst, 1); // effective points were never computed
+    g_Wav->play(inst);
+    WithinTwoSeconds("read with a loop of no frames", [&] { EXPECT_EQ(Read(1000 * 4), 0); });
+    EXPECT_EQ(got, 4000u);
+    EXPECT_EQ(status, BGM_STATUS_DATA);
 }
 
 TEST_F(Sonrel, ChunkLayouts) {
-  Bytes pcm = Pcm16(500, 2);
-  struct Case {
-    const char* what;
-    WavSpec spec;
-  };
-  std::vector<Case> cases;
-  {
-    WavSpec s{22050, 16, 2};
-    cases.push_back({"plain", s});
-    s.fmtSize = 18;
-    cases.push_back({"fmt of 18 bytes", s});
-    s.fmtSize = 22;
-    cases.push_back({"fmt of 22 bytes", s});
-    s.fmtSize = 16;
-    s.junkBefore = 5;
-    cases.push_back({"odd chunk with its pad byte", s});
-    s.junkBefore = 0;
-    cases.push_back({"empty chunk", s});
-    s.junkBefore = -1;
-    s.dataFirst = true;
-    cases.push_back({"data before fmt", s});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WithinTwoSeconds(c.what, [&] {
-      ASSERT_EQ(Open(MakeWav(c.spec, pcm)), 0);
-      g_Wav->setVolume(inst, 100);
-      g_Wav->play(inst);
-      std::vector<float> v;
-      ASSERT_EQ(Read(600 * 8, &v), 0);
-      ASSERT_EQ(v.size(), 1000u);
-      EXPECT_EQ(status, BGM_STATUS_END);
-      for (size_t i = 0; i < v.size(); i++) ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
-    });
-  }
+    Bytes pcm = Pcm16(500, 2);
+    struct Case {
+        const char *what;
+        WavSpec spec;
+    };
+    std::vector<Case> cases;
+    {
+        WavSpec s{22050, 16, 2};
+        cases.push_back({"plain", s});
+        s.fmtSize = 18;
+        cases.push_back({"fmt of 18 bytes", s});
+        s.fmtSize = 22;
+        cases.push_back({"fmt of 22 bytes", s});
+        s.fmtSize = 16;
+        s.junkBefore = 5;
+        cases.push_back({"odd chunk with its pad byte", s});
+        s.junkBefore = 0;
+        cases.push_back({"empty chunk", s});
+        s.junkBefore = -1;
+        s.dataFirst = true;
+        cases.push_back({"data before fmt", s});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WithinTwoSeconds(c.what, [&] {
+            ASSERT_EQ(Open(MakeWav(c.spec, pcm)), 0);
+            g_Wav->setVolume(inst, 100);
+            g_Wav->play(inst);
+            std::vector<float> v;
+            ASSERT_EQ(Read(600 * 8, &v), 0);
+            ASSERT_EQ(v.size(), 1000u);
+            EXPECT_EQ(status, BGM_STATUS_END);
+            for (size_t i = 0; i < v.size(); i++)
+                ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
+        });
+    }
 }
 
 TEST_F(Sonrel, DataBeforeFmtInAReusedInstance) {
-  // A first file leaves its format in the instance; the second one, with its
-  // data chunk first, must use its own channels, bits and data offset.
-  ASSERT_EQ(Open(MakeWav(WavSpec{11025, 8, 1}, Pcm8(4000, 1))), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  ASSERT_EQ(Read(1000 * 4), 0);
-  WavSpec s{22050, 16, 2};
-  s.dataFirst = true;
-  Bytes pcm = Pcm16(333, 2);
-  WithinTwoSeconds("open with data first", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
-  EXPECT_EQ(out.channels, 2);
-  EXPECT_EQ(out.rate, 22050.0);
-  g_Wav->play(inst);
-  std::vector<float> v;
-  WithinTwoSeconds("read", [&] { ASSERT_EQ(Read(4000 * 8, &v), 0); });
-  ASSERT_EQ(v.size(), 666u);
-  EXPECT_EQ(status, BGM_STATUS_END);
-  for (size_t i = 0; i < v.size(); i++) ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
+    // A first file leaves its format in the instance; the second one, with its
+    // data chunk first, must use its own channels, bits and data offset.
+    ASSERT_EQ(Open(MakeWav(WavSpec{11025, 8, 1}, Pcm8(4000, 1))), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    ASSERT_EQ(Read(1000 * 4), 0);
+    WavSpec s{22050, 16, 2};
+    s.dataFirst = true;
+    Bytes pcm = Pcm16(333, 2);
+    WithinTwoSeconds("open with data first", [&] { ASSERT_EQ(Open(MakeWav(s, pcm)), 0); });
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.rate, 22050.0);
+    g_Wav->play(inst);
+    std::vector<float> v;
+    WithinTwoSeconds("read", [&] { ASSERT_EQ(Read(4000 * 8, &v), 0); });
+    ASSERT_EQ(v.size(), 666u);
+    EXPECT_EQ(status, BGM_STATUS_END);
+    for (size_t i = 0; i < v.size(); i++)
+        ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, 1.0)) << i;
 }
 
 TEST_F(Sonrel, DataChunkLongerThanTheFile) {
-  Bytes pcm = Pcm16(700, 1);
-  WavSpec s{22050, 16, 1};
-  s.claimedData = 1000000;
-  for (int loop : {0, 1}) {
-    SCOPED_TRACE(loop ? "looping" : "not looping");
-    ASSERT_EQ(Open(MakeWav(s, pcm), loop), 0);
-    g_Wav->setVolume(inst, 100);
-    g_Wav->play(inst);
-    std::vector<float> v;
-    WithinTwoSeconds("read of a truncated data chunk", [&] { ASSERT_EQ(Read(2000 * 4, &v), 0); });
-    if (!loop) {
-      EXPECT_EQ(status, BGM_STATUS_END);
-      ASSERT_EQ(v.size(), 700u);
-    } else {
-      EXPECT_EQ(status, BGM_STATUS_DATA);
-      ASSERT_EQ(v.size(), 2000u);
+    Bytes pcm = Pcm16(700, 1);
+    WavSpec s{22050, 16, 1};
+    s.claimedData = 1000000;
+    for (int loop : {0, 1}) {
+        SCOPED_TRACE(loop ? "looping" : "not looping");
+        ASSERT_EQ(Open(MakeWav(s, pcm), loop), 0);
+        g_Wav->setVolume(inst, 100);
+        g_Wav->play(inst);
+        std::vector<float> v;
+        WithinTwoSeconds("read of a truncated data chunk", [&] { ASSERT_EQ(Read(2000 * 4, &v), 0); });
+        if (!loop) {
+            EXPECT_EQ(status, BGM_STATUS_END);
+            ASSERT_EQ(v.size(), 700u);
+        } else {
+            EXPECT_EQ(status, BGM_STATUS_DATA);
+            ASSERT_EQ(v.size(), 2000u);
+        }
+        for (size_t i = 0; i < v.size(); i++)
+            ASSERT_EQ(v[i], Expect(pcm, 16, (long)(i % 700), 1.0)) << i;
     }
-    for (size_t i = 0; i < v.size(); i++) ASSERT_EQ(v[i], Expect(pcm, 16, (long)(i % 700), 1.0)) << i;
-  }
 }
 
 TEST_F(Sonrel, UnsupportedFiles) {
-  struct Case {
-    const char* what;
-    Bytes image;
-  };
-  Bytes pcm = Pcm16(10, 1);
-  std::vector<Case> cases;
-  auto spec = [](auto change) {
-    WavSpec s{22050, 16, 1};
-    change(s);
-    return s;
-  };
-  cases.push_back({"not PCM", MakeWav(spec([](WavSpec& s) { s.tag = 3; }), pcm)});
-  cases.push_back({"three channels", MakeWav(spec([](WavSpec& s) { s.channels = 3; }), pcm)});
-  cases.push_back({"24 bits", MakeWav(spec([](WavSpec& s) { s.bits = 24; }), pcm)});
-  cases.push_back({"rate 0", MakeWav(spec([](WavSpec& s) { s.rate = 0; }), pcm)});
-  Bytes good = MakeWav(WavSpec{}, pcm);
-  Bytes noWave = good;
-  memcpy(noWave.data() + 8, "AVI ", 4);
-  cases.push_back({"not WAVE", noWave});
-  cases.push_back({"header cut", Bytes(good.begin(), good.begin() + 14)});
-  cases.push_back({"fmt cut", Bytes(good.begin(), good.begin() + 30)});
-  cases.push_back({"no data chunk", Bytes(good.begin(), good.begin() + 36)});
-  cases.push_back({"empty", Bytes()});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WithinTwoSeconds(c.what, [&] { EXPECT_EQ(Open(c.image), 3); });
-    EXPECT_EQ(Read(4), 1);  // no file open
-  }
+    struct Case {
+        const char *what;
+        Bytes image;
+    };
+    Bytes pcm = Pcm16(10, 1);
+    std::vector<Case> cases;
+    auto spec = [](auto change) {
+        WavSpec s{22050, 16, 1};
+        change(s);
+        return s;
+    };
+    cases.push_back({"not PCM", MakeWav(spec([](WavSpec &s) { s.tag = 3; }), pcm)});
+    cases.push_back({"three channels", MakeWav(spec([](WavSpec &s) { s.channels = 3; }), pcm)});
+    cases.push_back({"24 bits", MakeWav(spec([](WavSpec &s) { s.bits = 24; }), pcm)});
+    cases.push_back({"rate 0", MakeWav(spec([](WavSpec &s) { s.rate = 0; }), pcm)});
+    Bytes good = MakeWav(WavSpec{}, pcm);
+    Bytes noWave = good;
+    memcpy(noWave.data() + 8, "AVI ", 4);
+    cases.push_back({"not WAVE", noWave});
+    cases.push_back({"header cut", Bytes(good.begin(), good.begin() + 14)});
+    cases.push_back({"fmt cut", Bytes(good.begin(), good.begin() + 30)});
+    cases.push_back({"no data chunk", Bytes(good.begin(), good.begin() + 36)});
+    cases.push_back({"empty", Bytes()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WithinTwoSeconds(c.what, [&] { EXPECT_EQ(Open(c.image), 3); });
+        EXPECT_EQ(Read(4), 1); // no file open
+    }
 }
 
 TEST_F(Sonrel, ErrorCodesAndTexts) {
-  const char* texts[] = {"Success",       "No file loaded", "Bad seek",    "Unsupported file", "File read error",
-                         "Out of memory", "Failed seek",    "Not playing", "Unknown error code"};
-  for (int code = 0; code <= 8; code++) EXPECT_STREQ(g_Wav->getErrorString(nullptr, code), texts[code]);
-  EXPECT_STREQ(g_Wav->getErrorString(nullptr, 9), "Unknown error code");
-  EXPECT_STREQ(g_Wav->getErrorString(nullptr, -1), "Unknown error code");
+    const char *texts[] = {"Success",          "No file loaded",  "Bad seek",
+                           "Unsupported file", "File read error", "Out of memory",
+                           "Failed seek",      "Not playing",     "Unknown error code"};
+    for (int code = 0; code <= 8; code++)
+        EXPECT_STREQ(g_Wav->getErrorString(nullptr, code), texts[code]);
+    EXPECT_STREQ(g_Wav->getErrorString(nullptr, 9), "Unknown error code");
+    EXPECT_STREQ(g_Wav->getErrorString(nullptr, -1), "Unknown error code");
 
-  inst = g_Wav->create();
-  ASSERT_NE(inst, nullptr);
-  int32_t a = 0, b = 0;
-  EXPECT_EQ(g_Wav->rewind(inst), 1);
-  EXPECT_EQ(g_Wav->seek(inst, 0), 1);
-  EXPECT_EQ(g_Wav->getLoopPoints(inst, &a, &b), 1);
-  EXPECT_EQ(g_Wav->setLoopPoints(inst, 0, 10), 1);
-  EXPECT_EQ(Read(4), 1);
-  EXPECT_EQ(g_Wav->play(inst), 0);  // play works without a file
-  EXPECT_EQ(g_Wav->stop(inst), 0);
+    inst = g_Wav->create();
+    ASSERT_NE(inst, nullptr);
+    int32_t a = 0, b = 0;
+    EXPECT_EQ(g_Wav->rewind(inst), 1);
+    EXPECT_EQ(g_Wav->seek(inst, 0), 1);
+    EXPECT_EQ(g_Wav->getLoopPoints(inst, &a, &b), 1);
+    EXPECT_EQ(g_Wav->setLoopPoints(inst, 0, 10), 1);
+    EXPECT_EQ(Read(4), 1);
+    EXPECT_EQ(g_Wav->play(inst), 0); // play works without a file
+    EXPECT_EQ(g_Wav->stop(inst), 0);
 
-  ASSERT_EQ(Open(MakeWav(WavSpec{}, Pcm16(100, 1)), 0, 5, 50), 0);
-  EXPECT_EQ(Read(4), 7);  // not playing
-  EXPECT_EQ(g_Wav->seek(inst, -1), 2);
-  EXPECT_EQ(g_Wav->seek(inst, 100), 2);
-  EXPECT_EQ(g_Wav->seek(inst, 99), 0);
-  EXPECT_EQ(g_Wav->getLoopPoints(inst, &a, &b), 0);
-  EXPECT_EQ(a, 5);
-  EXPECT_EQ(b, 50);
-  ASSERT_EQ(Open(MakeWav(WavSpec{}, Bytes())), 0);
-  EXPECT_EQ(g_Wav->rewind(inst), 2);  // no frames
+    ASSERT_EQ(Open(MakeWav(WavSpec{}, Pcm16(100, 1)), 0, 5, 50), 0);
+    EXPECT_EQ(Read(4), 7); // not playing
+    EXPECT_EQ(g_Wav->seek(inst, -1), 2);
+    EXPECT_EQ(g_Wav->seek(inst, 100), 2);
+    EXPECT_EQ(g_Wav->seek(inst, 99), 0);
+    EXPECT_EQ(g_Wav->getLoopPoints(inst, &a, &b), 0);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 50);
+    ASSERT_EQ(Open(MakeWav(WavSpec{}, Bytes())), 0);
+    EXPECT_EQ(g_Wav->rewind(inst), 2); // no frames
 }
 
 // A stream whose reads come back short while it is not at its end.
 struct Faulty {
-  Bytes data;
-  size_t pos = 0;
-  size_t failAt = 0;
+    Bytes data;
+    size_t pos = 0;
+    size_t failAt = 0;
 };
-size_t FaultyRead(void* buf, size_t size, size_t count, void* user) {
-  Faulty* f = static_cast<Faulty*>(user);
-  size_t want = size * count;
-  size_t limit = f->pos < f->failAt ? f->failAt : f->data.size();
-  size_t avail = f->pos < limit ? limit - f->pos : 0;
-  size_t n = (want < avail ? want : avail) / size * size;
-  memcpy(buf, f->data.data() + f->pos, n);
-  f->pos += n;
-  return n / size;
+size_t FaultyRead(void *buf, size_t size, size_t count, void *user) {
+    Faulty *f = static_cast<Faulty *>(user);
+    size_t want = size * count;
+    size_t limit = f->pos < f->failAt ? f->failAt : f->data.size();
+    size_t avail = f->pos < limit ? limit - f->pos : 0;
+    size_t n = (want < avail ? want : avail) / size * size;
+    memcpy(buf, f->data.data() + f->pos, n);
+    f->pos += n;
+    return n / size;
 }
-int FaultySeek(void* user, long off, int whence) {
-  Faulty* f = static_cast<Faulty*>(user);
-  long base = whence == 0 ? 0 : whence == 1 ? (long)f->pos : (long)f->data.size();
-  if (base + off < 0 || base + off > (long)f->data.size()) return 1;
-  f->pos = (size_t)(base + off);
-  return 0;
+int FaultySeek(void *user, long off, int whence) {
+    Faulty *f = static_cast<Faulty *>(user);
+    long base = whence == 0 ? 0 : whence == 1 ? (long)f->pos : (long)f->data.size();
+    if (base + off < 0 || base + off > (long)f->data.size()) return 1;
+    f->pos = (size_t)(base + off);
+    return 0;
 }
-long FaultyTell(void* user) { return (long)static_cast<Faulty*>(user)->pos; }
-int FaultyEof(void*) { return 0; }
+long FaultyTell(void *user) {
+    return (long)static_cast<Faulty *>(user)->pos;
+}
+int FaultyEof(void *) {
+    return 0;
+}
 
 TEST_F(Sonrel, StreamReadErrorForgetsTheFile) {
-  Faulty f;
-  f.data = MakeWav(WavSpec{}, Pcm16(20000, 1));
-  f.failAt = 44 + 2 * 100;  // the first buffer fill comes back short
-  BGMStreamIO io{&f, FaultyRead, FaultySeek, FaultyTell, FaultyEof};
-  inst = g_Wav->create();
-  BGMDesc d;
-  BGMDesc_Clear(&d);
-  d.loop = 0;
-  ASSERT_EQ(g_Wav->open(inst, &io, &d, &out), 0);
-  g_Wav->setVolume(inst, 100);
-  g_Wav->play(inst);
-  EXPECT_EQ(Read(1000 * 4), 6);
-  EXPECT_EQ(g_Wav->isPlaying(inst), 0);
-  EXPECT_EQ(Read(4), 1);
+    Faulty f;
+    f.data = MakeWav(WavSpec{}, Pcm16(20000, 1));
+    f.failAt = 44 + 2 * 100; // the first buffer fill comes back short
+    BGMStreamIO io{&f, FaultyRead, FaultySeek, FaultyTell, FaultyEof};
+    inst = g_Wav->create();
+    BGMDesc d;
+    BGMDesc_Clear(&d);
+    d.loop = 0;
+    ASSERT_EQ(g_Wav->open(inst, &io, &d, &out), 0);
+    g_Wav->setVolume(inst, 100);
+    g_Wav->play(inst);
+    EXPECT_EQ(Read(1000 * 4), 6);
+    EXPECT_EQ(g_Wav->isPlaying(inst), 0);
+    EXPECT_EQ(Read(4), 1);
 }
 
 TEST_F(Sonrel, VolumeSetting) {
-  struct Case {
-    const char* setting;  // null: none
-    double volume;
-    double wantGain;
-  };
-  const Case cases[] = {
-      {nullptr, 100, 1.0}, {nullptr, 40, 0.4}, {"150", 100, 1.0}, {"150", 50, 0.75},
-      {"-20", 100, 0.0},   {"abc", 60, 0.6},   {"50", 100, 0.5},  {nullptr, 250, 1.0},
-      {nullptr, -5, 0.0},
-  };
-  Bytes pcm = Pcm16(64, 1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << (c.setting ? c.setting : "(none)") << " / " << c.volume);
-    if (inst) g_Wav->destroy(inst);
-    inst = nullptr;
-    InitWith(c.setting);
-    ASSERT_EQ(Open(MakeWav(WavSpec{}, pcm)), 0);
-    g_Wav->setVolume(inst, c.volume);
-    EXPECT_EQ(g_Wav->getVolume(inst), c.volume < 0 ? 0 : c.volume > 100 ? 100 : c.volume);
-    g_Wav->play(inst);
-    std::vector<float> v;
-    ASSERT_EQ(Read(64 * 4, &v), 0);
-    ASSERT_EQ(v.size(), 64u);
-    for (size_t i = 0; i < v.size(); i++) ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, c.wantGain)) << i;
-  }
+    struct Case {
+        const char *setting; // null: none
+        double volume;
+        double wantGain;
+    };
+    const Case cases[] = {
+        {nullptr, 100, 1.0}, {nullptr, 40, 0.4}, {"150", 100, 1.0},   {"150", 50, 0.75},  {"-20", 100, 0.0},
+        {"abc", 60, 0.6},    {"50", 100, 0.5},   {nullptr, 250, 1.0}, {nullptr, -5, 0.0},
+    };
+    Bytes pcm = Pcm16(64, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.setting ? c.setting : "(none)") << " / " << c.volume);
+        if (inst) g_Wav->destroy(inst);
+        inst = nullptr;
+        InitWith(c.setting);
+        ASSERT_EQ(Open(MakeWav(WavSpec{}, pcm)), 0);
+        g_Wav->setVolume(inst, c.volume);
+        EXPECT_EQ(g_Wav->getVolume(inst), c.volume < 0 ? 0 : c.volume > 100 ? 100 : c.volume);
+        g_Wav->play(inst);
+        std::vector<float> v;
+        ASSERT_EQ(Read(64 * 4, &v), 0);
+        ASSERT_EQ(v.size(), 64u);
+        for (size_t i = 0; i < v.size(); i++)
+            ASSERT_EQ(v[i], Expect(pcm, 16, (long)i, c.wantGain)) << i;
+    }
 }
 
-}  // namespace
+} // namespace

@@ -23,442 +23,442 @@ namespace {
 
 // The loaders need an open mixer (chunks are made for its format).
 class SndLoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(Sound_Init(8, 44100, SOUND_RESAMPLE_LIBRESAMPLE, 0, 11, 2, 16), 1);
-    ASSERT_EQ(g_SoundMixer.format.format, SAMPLEFMT_S16);
-    ASSERT_EQ(g_SoundMixer.format.channels, 2);
-    ASSERT_EQ(g_SoundMixer.format.rate, 44100);
-  }
-  void TearDown() override {
-    Sound_Shutdown();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(Sound_Init(8, 44100, SOUND_RESAMPLE_LIBRESAMPLE, 0, 11, 2, 16), 1);
+        ASSERT_EQ(g_SoundMixer.format.format, SAMPLEFMT_S16);
+        ASSERT_EQ(g_SoundMixer.format.channels, 2);
+        ASSERT_EQ(g_SoundMixer.format.rate, 44100);
+    }
+    void TearDown() override {
+        Sound_Shutdown();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 };
 
 struct MemStream {
-  explicit MemStream(const Bytes& b) : data(b), s(Stream_OpenMemory(data.data(), (long)data.size())) {}
-  ~MemStream() { Stream_Close(s); }
-  Bytes data;
-  Stream* s;
+    explicit MemStream(const Bytes &b) : data(b), s(Stream_OpenMemory(data.data(), (long)data.size())) {}
+    ~MemStream() { Stream_Close(s); }
+    Bytes data;
+    Stream *s;
 };
 
-Mix_Chunk* Lookup(SoundSet* set, int group, int number) {
-  SoundEntry* e = static_cast<SoundEntry*>(SlotArray_Find(set->sounds, group, number));
-  return e ? e->chunk : nullptr;
+Mix_Chunk *Lookup(SoundSet *set, int group, int number) {
+    SoundEntry *e = static_cast<SoundEntry *>(SlotArray_Find(set->sounds, group, number));
+    return e ? e->chunk : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // WAV parsing
 
 TEST(WavParse, StatusOfEveryKindOfFile) {
-  const Bytes fmt8 = Chunk("fmt ", FmtBody(22050, 8, 1));
-  const Bytes data5 = Chunk("data", Bytes{1, 2, 3, 4, 5});
-  Bytes noWave = MakeWav(22050, 8, 1, Bytes(4, 128));
-  memcpy(&noWave[8], "WAVX", 4);
-  Bytes riffOnly;
-  PutId(&riffOnly, "RIFF");
-  Put32(&riffOnly, 4);
-  PutId(&riffOnly, "WAVE");
-  Bytes dataPastEnd = MakeWav(22050, 8, 1, Bytes(100, 128));
-  PatchU32(&dataPastEnd, dataPastEnd.size() - 100 - 4, 101);
-  Bytes cutInFmt = MakeWav(22050, 16, 2, Bytes(8, 0));
-  cutInFmt.resize(12 + 8 + 10);
-  Bytes shortFmt;
-  {
-    Bytes f = FmtBody(22050, 8, 1);
-    f.resize(14);
-    shortFmt = Riff({Chunk("fmt ", f), Chunk("data", Bytes(4, 128))});
-  }
-  struct Case {
-    const char* what;
-    Bytes file;
-    int status;
-    long frames;
-  };
-  const Case cases[] = {
-      {"plain 8-bit mono", MakeWav(22050, 8, 1, Bytes(10, 128)), 0, 10},
-      {"16-bit stereo", MakeWav(44100, 16, 2, Bytes(40, 0)), 0, 10},
-      {"LIST before fmt and an odd-sized chunk, padded",
-       Riff({Chunk("LIST", Bytes(7, 'x')), fmt8, Chunk("junk", Bytes(3, 1)), data5}), 0, 5},
-      {"odd data with its pad byte, then another chunk",
-       Riff({fmt8, data5, Chunk("cue ", Bytes(4, 0))}), 0, 5},
-      {"fmt with an 18-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 0)), data5}), 0, 5},
-      {"fmt with a 40-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 22)), data5}), 0, 5},
-      {"data before fmt", Riff({data5, fmt8}), 2, 0},
-      {"no data chunk", Riff({fmt8}), 2, 0},
-      {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4, 0},
-      {"6 channels", MakeWav(22050, 16, 6, Bytes(24, 0)), 3, 0},
-      {"float format tag", Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), data5}), 1, 0},
-      {"rate 0", MakeWav(0, 8, 1, Bytes(10, 128)), 7, 0},
-      {"rate 1", MakeWav(1, 8, 1, Bytes(10, 128)), 7, 0},
-      {"rate 999", MakeWav(999, 8, 1, Bytes(10, 128)), 7, 0},
-      {"rate 1000", MakeWav(1000, 8, 1, Bytes(10, 128)), 0, 10},
-      {"rate 384000", MakeWav(384000, 8, 1, Bytes(10, 128)), 0, 10},
-      {"rate 384001", MakeWav(384001, 8, 1, Bytes(10, 128)), 7, 0},
-      {"rate 4294967295", MakeWav(0xFFFFFFFFu, 8, 1, Bytes(10, 128)), 7, 0},
-      {"data size past the end of the file", dataPastEnd, 2, 0},
-      {"file ends inside fmt", cutInFmt, 2, 0},
-      {"fmt shorter than 16 bytes", shortFmt, 2, 0},
-      {"not RIFF/WAVE", noWave, 1, 0},
-      {"shorter than 12 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0}, 1, 0},
-      {"RIFF header alone", riffOnly, 2, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemStream m(c.file);
-    WavInfo info;
-    memset(&info, 0, sizeof info);
-    ASSERT_EQ(Wav_Parse(m.s, &info), c.status) << Wav_StatusText(Wav_Parse(m.s, &info));
-    if (c.status == 0) {
-      EXPECT_EQ(info.frames, c.frames);
-      EXPECT_EQ(info.formatTag, 1);
-      // The data offset points at the first sample.
-      ASSERT_GE(info.dataOffset, 12);
-      ASSERT_LE(info.dataOffset + info.dataSize, (long)c.file.size());
+    const Bytes fmt8 = Chunk("fmt ", FmtBody(22050, 8, 1));
+    const Bytes data5 = Chunk("data", Bytes{1, 2, 3, 4, 5});
+    Bytes noWave = MakeWav(22050, 8, 1, Bytes(4, 128));
+    memcpy(&noWave[8], "WAVX", 4);
+    Bytes riffOnly;
+    PutId(&riffOnly, "RIFF");
+    Put32(&riffOnly, 4);
+    PutId(&riffOnly, "WAVE");
+    Bytes dataPastEnd = MakeWav(22050, 8, 1, Bytes(100, 128));
+    PatchU32(&dataPastEnd, dataPastEnd.size() - 100 - 4, 101);
+    Bytes cutInFmt = MakeWav(22050, 16, 2, Bytes(8, 0));
+    cutInFmt.resize(12 + 8 + 10);
+    Bytes shortFmt;
+    {
+        Bytes f = FmtBody(22050, 8, 1);
+        f.resize(14);
+        shortFmt = Riff({Chunk("fmt ", f), Chunk("data", Bytes(4, 128))});
     }
-  }
+    struct Case {
+        const char *what;
+        Bytes file;
+        int status;
+        long frames;
+    };
+    const Case cases[] = {
+        {"plain 8-bit mono", MakeWav(22050, 8, 1, Bytes(10, 128)), 0, 10},
+        {"16-bit stereo", MakeWav(44100, 16, 2, Bytes(40, 0)), 0, 10},
+        {"LIST before fmt and an odd-sized chunk, padded",
+         Riff({Chunk("LIST", Bytes(7, 'x')), fmt8, Chunk("junk", Bytes(3, 1)), data5}), 0, 5},
+        {"odd data with its pad byte, then another chunk", Riff({fmt8, data5, Chunk("cue ", Bytes(4, 0))}), 0,
+         5},
+        {"fmt with an 18-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 0)), data5}), 0, 5},
+        {"fmt with a 40-byte body", Riff({Chunk("fmt ", FmtBody(8000, 8, 1, 1, 22)), data5}), 0, 5},
+        {"data before fmt", Riff({data5, fmt8}), 2, 0},
+        {"no data chunk", Riff({fmt8}), 2, 0},
+        {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4, 0},
+        {"6 channels", MakeWav(22050, 16, 6, Bytes(24, 0)), 3, 0},
+        {"float format tag", Riff({Chunk("fmt ", FmtBody(22050, 32, 1, 3)), data5}), 1, 0},
+        {"rate 0", MakeWav(0, 8, 1, Bytes(10, 128)), 7, 0},
+        {"rate 1", MakeWav(1, 8, 1, Bytes(10, 128)), 7, 0},
+        {"rate 999", MakeWav(999, 8, 1, Bytes(10, 128)), 7, 0},
+        {"rate 1000", MakeWav(1000, 8, 1, Bytes(10, 128)), 0, 10},
+        {"rate 384000", MakeWav(384000, 8, 1, Bytes(10, 128)), 0, 10},
+        {"rate 384001", MakeWav(384001, 8, 1, Bytes(10, 128)), 7, 0},
+        {"rate 4294967295", MakeWav(0xFFFFFFFFu, 8, 1, Bytes(10, 128)), 7, 0},
+        {"data size past the end of the file", dataPastEnd, 2, 0},
+        {"file ends inside fmt", cutInFmt, 2, 0},
+        {"fmt shorter than 16 bytes", shortFmt, 2, 0},
+        {"not RIFF/WAVE", noWave, 1, 0},
+        {"shorter than 12 bytes", Bytes{'R', 'I', 'F', 'F', 0, 0}, 1, 0},
+        {"RIFF header alone", riffOnly, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemStream m(c.file);
+        WavInfo info;
+        memset(&info, 0, sizeof info);
+        ASSERT_EQ(Wav_Parse(m.s, &info), c.status) << Wav_StatusText(Wav_Parse(m.s, &info));
+        if (c.status == 0) {
+            EXPECT_EQ(info.frames, c.frames);
+            EXPECT_EQ(info.formatTag, 1);
+            // The data offset points at the first sample.
+            ASSERT_GE(info.dataOffset, 12);
+            ASSERT_LE(info.dataOffset + info.dataSize, (long)c.file.size());
+        }
+    }
 }
 
 TEST(WavParse, StatusTexts) {
-  EXPECT_STREQ(Wav_StatusText(0), "OK");
-  EXPECT_STREQ(Wav_StatusText(4), "Unsupported sample size (only 8-bit or 16-bit supported)");
-  EXPECT_STREQ(Wav_StatusText(7), "Unsupported sample rate");
-  EXPECT_STREQ(Wav_StatusText(8), "Unknown error");
-  EXPECT_STREQ(Wav_StatusText(9), "Unrecognized wave status code (library's fault)");
-  EXPECT_STREQ(Wav_StatusText(-1), "Unrecognized wave status code (library's fault)");
+    EXPECT_STREQ(Wav_StatusText(0), "OK");
+    EXPECT_STREQ(Wav_StatusText(4), "Unsupported sample size (only 8-bit or 16-bit supported)");
+    EXPECT_STREQ(Wav_StatusText(7), "Unsupported sample rate");
+    EXPECT_STREQ(Wav_StatusText(8), "Unknown error");
+    EXPECT_STREQ(Wav_StatusText(9), "Unrecognized wave status code (library's fault)");
+    EXPECT_STREQ(Wav_StatusText(-1), "Unrecognized wave status code (library's fault)");
 }
 
 TEST(WavParse, ReaderGivesWholeFramesUpToTheEnd) {
-  Bytes samples = S16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});  // 5 stereo frames
-  Bytes file = Riff({Chunk("LIST", Bytes(3, 'z')), Chunk("fmt ", FmtBody(22050, 16, 2)),
-                     Chunk("data", samples)});
-  MemStream m(file);
-  WavInfo info;
-  ASSERT_EQ(Wav_Parse(m.s, &info), 0);
-  EXPECT_EQ(info.format, SAMPLEFMT_S16);
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.rate, 22050);
-  int st = -1;
-  WavReader* r = WavReader_Open(&info, m.s, &st);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(st, 0);
-  int16_t buf[20] = {0};
-  EXPECT_EQ(WavReader_Read(r, buf, 3), 3);
-  EXPECT_EQ(buf[0], 1);
-  EXPECT_EQ(buf[5], 6);
-  EXPECT_EQ(WavReader_Read(r, buf, 10), 2);
-  EXPECT_EQ(buf[0], 7);
-  EXPECT_EQ(buf[3], 10);
-  EXPECT_EQ(WavReader_Read(r, buf, 10), 0);
-  WavReader_Free(r);
-  info.formatTag = 3;
-  EXPECT_EQ(WavReader_Open(&info, m.s, &st), nullptr);
-  EXPECT_EQ(st, 8);
+    Bytes samples = S16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); // 5 stereo frames
+    Bytes file =
+        Riff({Chunk("LIST", Bytes(3, 'z')), Chunk("fmt ", FmtBody(22050, 16, 2)), Chunk("data", samples)});
+    MemStream m(file);
+    WavInfo info;
+    ASSERT_EQ(Wav_Parse(m.s, &info), 0);
+    EXPECT_EQ(info.format, SAMPLEFMT_S16);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.rate, 22050);
+    int st = -1;
+    WavReader *r = WavReader_Open(&info, m.s, &st);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(st, 0);
+    int16_t buf[20] = {0};
+    EXPECT_EQ(WavReader_Read(r, buf, 3), 3);
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(buf[5], 6);
+    EXPECT_EQ(WavReader_Read(r, buf, 10), 2);
+    EXPECT_EQ(buf[0], 7);
+    EXPECT_EQ(buf[3], 10);
+    EXPECT_EQ(WavReader_Read(r, buf, 10), 0);
+    WavReader_Free(r);
+    info.formatTag = 3;
+    EXPECT_EQ(WavReader_Open(&info, m.s, &st), nullptr);
+    EXPECT_EQ(st, 8);
 }
 
 TEST(WavParse, RebuildKeepsFormatAndDataOnly) {
-  Bytes fmt = FmtBody(22050, 8, 1, 1, 0);  // 18-byte format body
-  Bytes file = Riff({Chunk("LIST", Bytes(5, 'q')), Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}),
-                     Chunk("cue ", Bytes(4, 1))});
-  MemStream m(file);
-  Stream_Seek(m.s, 7, 0);
-  Stream* r = Wav_Rebuild(m.s);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(Stream_Tell(m.s), 7);  // position restored
-  Bytes got(Stream_Data(r), Stream_Data(r) + Stream_Size(r));
-  Stream_Close(r);
-  Bytes want = Riff({Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}, false)});
-  EXPECT_EQ(got, want);
+    Bytes fmt = FmtBody(22050, 8, 1, 1, 0); // 18-byte format body
+    Bytes file = Riff({Chunk("LIST", Bytes(5, 'q')), Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}),
+                       Chunk("cue ", Bytes(4, 1))});
+    MemStream m(file);
+    Stream_Seek(m.s, 7, 0);
+    Stream *r = Wav_Rebuild(m.s);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Stream_Tell(m.s), 7); // position restored
+    Bytes got(Stream_Data(r), Stream_Data(r) + Stream_Size(r));
+    Stream_Close(r);
+    Bytes want = Riff({Chunk("fmt ", fmt), Chunk("data", Bytes{9, 8, 7}, false)});
+    EXPECT_EQ(got, want);
 
-  // An empty sound gets one silent frame.
-  struct Case {
-    int bits;
-    uint8_t silence;
-  };
-  for (Case c : {Case{8, 128}, Case{16, 0}}) {
-    SCOPED_TRACE(c.bits);
-    MemStream e(MakeWav(44100, c.bits, 2, Bytes()));
-    Stream* er = Wav_Rebuild(e.s);
-    ASSERT_NE(er, nullptr);
-    Bytes img(Stream_Data(er), Stream_Data(er) + Stream_Size(er));
-    Stream_Close(er);
-    const int frame = 2 * c.bits / 8;
-    Bytes silent(frame, c.silence);
-    EXPECT_EQ(img, Riff({Chunk("fmt ", FmtBody(44100, c.bits, 2)), Chunk("data", silent)}));
-  }
-  MemStream bad(Riff({Chunk("fmt ", FmtBody(22050, 24, 1))}));
-  EXPECT_EQ(Wav_Rebuild(bad.s), nullptr);
+    // An empty sound gets one silent frame.
+    struct Case {
+        int bits;
+        uint8_t silence;
+    };
+    for (Case c : {Case{8, 128}, Case{16, 0}}) {
+        SCOPED_TRACE(c.bits);
+        MemStream e(MakeWav(44100, c.bits, 2, Bytes()));
+        Stream *er = Wav_Rebuild(e.s);
+        ASSERT_NE(er, nullptr);
+        Bytes img(Stream_Data(er), Stream_Data(er) + Stream_Size(er));
+        Stream_Close(er);
+        const int frame = 2 * c.bits / 8;
+        Bytes silent(frame, c.silence);
+        EXPECT_EQ(img, Riff({Chunk("fmt ", FmtBody(44100, c.bits, 2)), Chunk("data", silent)}));
+    }
+    MemStream bad(Riff({Chunk("fmt ", FmtBody(22050, 24, 1))}));
+    EXPECT_EQ(Wav_Rebuild(bad.s), nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // WAV to mixer chunk
 
 TEST_F(SndLoad, MonoEightBitAt22050BecomesTwiceAsManyStereoFrames) {
-  const int frames = 5000;
-  Bytes file = MakeWav(22050, 8, 1, SineU8(frames, 22050, 300));
-  MemStream m(file);
-  Stream_Seek(m.s, 3, 0);
-  int st = -1;
-  Mix_Chunk* c = Sound_LoadWavResampled(m.s, &st);
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(Stream_Tell(m.s), 3);
-  EXPECT_EQ(c->allocated, 0);  // the set owns the samples
-  const long outFrames = (long)c->alen / 4;
-  const long estimate = 2 * frames + 4;
-  EXPECT_LE(outFrames, estimate);
-  EXPECT_GE(outFrames, 2 * frames - 64);
-  const int16_t* s = reinterpret_cast<const int16_t*>(c->abuf);
-  int nonzero = 0;
-  for (long i = 0; i < outFrames; i++) {
-    ASSERT_EQ(s[2 * i], s[2 * i + 1]) << "frame " << i;
-    if (s[2 * i]) nonzero++;
-  }
-  EXPECT_GT(nonzero, frames);
-  Sound_FreeChunk(c);
+    const int frames = 5000;
+    Bytes file = MakeWav(22050, 8, 1, SineU8(frames, 22050, 300));
+    MemStream m(file);
+    Stream_Seek(m.s, 3, 0);
+    int st = -1;
+    Mix_Chunk *c = Sound_LoadWavResampled(m.s, &st);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(Stream_Tell(m.s), 3);
+    EXPECT_EQ(c->allocated, 0); // the set owns the samples
+    const long outFrames = (long)c->alen / 4;
+    const long estimate = 2 * frames + 4;
+    EXPECT_LE(outFrames, estimate);
+    EXPECT_GE(outFrames, 2 * frames - 64);
+    const int16_t *s = reinterpret_cast<const int16_t *>(c->abuf);
+    int nonzero = 0;
+    for (long i = 0; i < outFrames; i++) {
+        ASSERT_EQ(s[2 * i], s[2 * i + 1]) << "frame " << i;
+        if (s[2 * i]) nonzero++;
+    }
+    EXPECT_GT(nonzero, frames);
+    Sound_FreeChunk(c);
 }
 
 TEST_F(SndLoad, ConversionFailuresGiveTheirStatus) {
-  struct Case {
-    const char* what;
-    Bytes file;
-    int status;
-  };
-  const Case cases[] = {
-      {"rate 0", MakeWav(0, 8, 1, Bytes(1000, 128)), 7},
-      {"rate 1 (would overflow the converted size)", MakeWav(1, 16, 2, Bytes(4000, 0)), 7},
-      {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4},
-      {"garbage", Bytes(64, 0x55), 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemStream m(c.file);
+    struct Case {
+        const char *what;
+        Bytes file;
+        int status;
+    };
+    const Case cases[] = {
+        {"rate 0", MakeWav(0, 8, 1, Bytes(1000, 128)), 7},
+        {"rate 1 (would overflow the converted size)", MakeWav(1, 16, 2, Bytes(4000, 0)), 7},
+        {"24-bit", MakeWav(22050, 24, 1, Bytes(9, 0)), 4},
+        {"garbage", Bytes(64, 0x55), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemStream m(c.file);
+        int st = -1;
+        EXPECT_EQ(Sound_LoadWavResampled(m.s, &st), nullptr);
+        EXPECT_EQ(st, c.status);
+    }
+    // An empty data chunk gives an empty chunk.
+    MemStream e(MakeWav(22050, 8, 1, Bytes()));
     int st = -1;
-    EXPECT_EQ(Sound_LoadWavResampled(m.s, &st), nullptr);
-    EXPECT_EQ(st, c.status);
-  }
-  // An empty data chunk gives an empty chunk.
-  MemStream e(MakeWav(22050, 8, 1, Bytes()));
-  int st = -1;
-  Mix_Chunk* c = Sound_LoadWavResampled(e.s, &st);
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(c->alen, 0u);
-  Sound_FreeChunk(c);
+    Mix_Chunk *c = Sound_LoadWavResampled(e.s, &st);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(c->alen, 0u);
+    Sound_FreeChunk(c);
 }
 
 TEST_F(SndLoad, MixerMethodLoadsThroughSdlMixer) {
-  g_SoundMixer.resampleMethod = SOUND_RESAMPLE_MIXER;
-  // Same format as the mixer: the mixer's loader copies the samples.
-  Bytes samples = S16({100, -100, 200, -200, 300, -300});
-  MemStream m(Riff({Chunk("LIST", Bytes(3, 'a')), Chunk("fmt ", FmtBody(44100, 16, 2)),
-                    Chunk("data", samples)}));
-  int st = -1;
-  Mix_Chunk* c = Sound_LoadWav(m.s, &st);
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(st, 0);
-  ASSERT_EQ(c->alen, samples.size());
-  EXPECT_EQ(memcmp(c->abuf, samples.data(), samples.size()), 0);
-  EXPECT_EQ(Stream_Tell(m.s), 0);
-  Sound_FreeChunk(c);
-  MemStream bad(Bytes(40, 0x11));
-  EXPECT_EQ(Sound_LoadWav(bad.s, &st), nullptr);
-  EXPECT_EQ(st, 8);
-  g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_MIXER;
+    // Same format as the mixer: the mixer's loader copies the samples.
+    Bytes samples = S16({100, -100, 200, -200, 300, -300});
+    MemStream m(
+        Riff({Chunk("LIST", Bytes(3, 'a')), Chunk("fmt ", FmtBody(44100, 16, 2)), Chunk("data", samples)}));
+    int st = -1;
+    Mix_Chunk *c = Sound_LoadWav(m.s, &st);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(c->alen, samples.size());
+    EXPECT_EQ(memcmp(c->abuf, samples.data(), samples.size()), 0);
+    EXPECT_EQ(Stream_Tell(m.s), 0);
+    Sound_FreeChunk(c);
+    MemStream bad(Bytes(40, 0x11));
+    EXPECT_EQ(Sound_LoadWav(bad.s, &st), nullptr);
+    EXPECT_EQ(st, 8);
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 }
 
 // ---------------------------------------------------------------------------
 // Sound archives
 
 std::vector<SndSound> TenSounds() {
-  std::vector<SndSound> v;
-  for (int i = 0; i < 10; i++)
-    v.push_back({i / 3, i * 7 - 5, MakeWav(22050, 8, 1, SineU8(100 + i * 10, 22050, 500))});
-  return v;
+    std::vector<SndSound> v;
+    for (int i = 0; i < 10; i++)
+        v.push_back({i / 3, i * 7 - 5, MakeWav(22050, 8, 1, SineU8(100 + i * 10, 22050, 500))});
+    return v;
 }
 
 TEST_F(SndLoad, ArchiveKeysEverySoundByGroupAndNumber) {
-  std::vector<SndSound> sounds = TenSounds();
-  sounds.push_back({-3, 2147483647, MakeWav(44100, 16, 2, S16({5, 6, 7, 8}))});
-  MemStream m(MakeSnd(sounds));
-  int st = -1;
-  SoundSet* set = Snd_Load(m.s, &st);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(set->sounds->usedCount, (int)sounds.size());
-  for (size_t i = 0; i < 10; i++) {
-    SCOPED_TRACE(i);
-    Mix_Chunk* c = Lookup(set, sounds[i].group, sounds[i].number);
-    ASSERT_NE(c, nullptr);
-    long frames = 100 + (long)i * 10;
-    EXPECT_LE((long)c->alen / 4, 2 * frames + 4);
-    EXPECT_GE((long)c->alen / 4, 2 * frames - 64);
-  }
-  Mix_Chunk* last = Lookup(set, -3, 2147483647);
-  ASSERT_NE(last, nullptr);
-  ASSERT_EQ(last->alen, 8u);
-  EXPECT_EQ(memcmp(last->abuf, S16({5, 6, 7, 8}).data(), 8), 0);
-  EXPECT_EQ(Lookup(set, 99, 99), nullptr);
-  EXPECT_EQ(Stream_Tell(m.s), 0);
-  SoundSet_Free(set);
+    std::vector<SndSound> sounds = TenSounds();
+    sounds.push_back({-3, 2147483647, MakeWav(44100, 16, 2, S16({5, 6, 7, 8}))});
+    MemStream m(MakeSnd(sounds));
+    int st = -1;
+    SoundSet *set = Snd_Load(m.s, &st);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(set->sounds->usedCount, (int)sounds.size());
+    for (size_t i = 0; i < 10; i++) {
+        SCOPED_TRACE(i);
+        Mix_Chunk *c = Lookup(set, sounds[i].group, sounds[i].number);
+        ASSERT_NE(c, nullptr);
+        long frames = 100 + (long)i * 10;
+        EXPECT_LE((long)c->alen / 4, 2 * frames + 4);
+        EXPECT_GE((long)c->alen / 4, 2 * frames - 64);
+    }
+    Mix_Chunk *last = Lookup(set, -3, 2147483647);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->alen, 8u);
+    EXPECT_EQ(memcmp(last->abuf, S16({5, 6, 7, 8}).data(), 8), 0);
+    EXPECT_EQ(Lookup(set, 99, 99), nullptr);
+    EXPECT_EQ(Stream_Tell(m.s), 0);
+    SoundSet_Free(set);
 }
 
 TEST_F(SndLoad, ArchiveInsideALargerStreamCountsFromItsStart) {
-  Bytes outer(333, 0xEE);
-  Bytes snd = MakeSnd(TenSounds());
-  outer.insert(outer.end(), snd.begin(), snd.end());
-  outer.insert(outer.end(), 50, 0xEE);
-  MemStream m(outer);
-  ASSERT_EQ(Stream_Seek(m.s, 333, 0), 0);
-  int st = -1;
-  SoundSet* set = Snd_Load(m.s, &st);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(set->sounds->usedCount, 10);
-  EXPECT_EQ(Stream_Tell(m.s), 333);
-  SoundSet_Free(set);
+    Bytes outer(333, 0xEE);
+    Bytes snd = MakeSnd(TenSounds());
+    outer.insert(outer.end(), snd.begin(), snd.end());
+    outer.insert(outer.end(), 50, 0xEE);
+    MemStream m(outer);
+    ASSERT_EQ(Stream_Seek(m.s, 333, 0), 0);
+    int st = -1;
+    SoundSet *set = Snd_Load(m.s, &st);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(set->sounds->usedCount, 10);
+    EXPECT_EQ(Stream_Tell(m.s), 333);
+    SoundSet_Free(set);
 }
 
 TEST_F(SndLoad, OneCorruptSoundAmongTenIsLeftOut) {
-  std::vector<SndSound> sounds = TenSounds();
-  sounds[4].wav = MakeWav(22050, 24, 1, Bytes(30, 0));
-  MemStream m(MakeSnd(sounds));
-  int st = -1;
-  SoundSet* set = Snd_Load(m.s, &st);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(st, 2);
-  EXPECT_EQ(set->sounds->usedCount, 9);
-  EXPECT_EQ(Lookup(set, sounds[4].group, sounds[4].number), nullptr);
-  EXPECT_NE(Lookup(set, sounds[5].group, sounds[5].number), nullptr);
-  SoundSet_Free(set);
+    std::vector<SndSound> sounds = TenSounds();
+    sounds[4].wav = MakeWav(22050, 24, 1, Bytes(30, 0));
+    MemStream m(MakeSnd(sounds));
+    int st = -1;
+    SoundSet *set = Snd_Load(m.s, &st);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(st, 2);
+    EXPECT_EQ(set->sounds->usedCount, 9);
+    EXPECT_EQ(Lookup(set, sounds[4].group, sounds[4].number), nullptr);
+    EXPECT_NE(Lookup(set, sounds[5].group, sounds[5].number), nullptr);
+    SoundSet_Free(set);
 }
 
 TEST_F(SndLoad, BadArchivesFailAsAWhole) {
-  const Bytes good = MakeSnd(TenSounds());
-  struct Case {
-    const char* what;
-    Bytes file;
-  };
-  std::vector<Case> cases;
-  {
-    Bytes b = good;
-    b[3] = 'x';
-    cases.push_back({"wrong signature", b});
-  }
-  {
-    Bytes b = good;
-    b[11] = '!';
-    cases.push_back({"signature without its zero", b});
-  }
-  cases.push_back({"header shorter than 512 bytes", Bytes(good.begin(), good.begin() + 300)});
-  cases.push_back({"truncated subheader", Bytes(good.begin(), good.begin() + 512 + 10)});
-  {
-    // The last sound's sample runs past the end of the file.
-    Bytes b(good.begin(), good.end() - 20);
-    cases.push_back({"truncated sample", b});
-  }
-  {
-    Bytes b = good;
-    PatchU32(&b, 512 + 4, 0x7FFFFFF0);  // first sound claims a huge length
-    cases.push_back({"sample length past the end", b});
-  }
-  {
-    Bytes b = good;
-    PatchU32(&b, 20, 0xFFFFFFF0);  // first subheader far outside the file
-    cases.push_back({"subheader offset outside the file", b});
-  }
-  {
-    Bytes b = good;
-    PatchU32(&b, 16, 0x7FFFFFFF);  // more sounds than the file can hold
-    cases.push_back({"sound count the file cannot hold", b});
-  }
-  {
-    Bytes b = good;
-    PatchU32(&b, 512, 0xFFFFFFFF);  // next offset of the first sound wraps
-    cases.push_back({"next offset outside the file", b});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemStream m(c.file);
-    int st = -1;
-    EXPECT_EQ(Snd_Load(m.s, &st), nullptr);
-    EXPECT_EQ(st, 1);
-    EXPECT_EQ(Stream_Tell(m.s), 0);
-  }
+    const Bytes good = MakeSnd(TenSounds());
+    struct Case {
+        const char *what;
+        Bytes file;
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b = good;
+        b[3] = 'x';
+        cases.push_back({"wrong signature", b});
+    }
+    {
+        Bytes b = good;
+        b[11] = '!';
+        cases.push_back({"signature without its zero", b});
+    }
+    cases.push_back({"header shorter than 512 bytes", Bytes(good.begin(), good.begin() + 300)});
+    cases.push_back({"truncated subheader", Bytes(good.begin(), good.begin() + 512 + 10)});
+    {
+        // The last sound's sample runs past the end of the file.
+        Bytes b(good.begin(), good.end() - 20);
+        cases.push_back({"truncated sample", b});
+    }
+    {
+        Bytes b = good;
+        PatchU32(&b, 512 + 4, 0x7FFFFFF0); // first sound claims a huge length
+        cases.push_back({"sample length past the end", b});
+    }
+    {
+        Bytes b = good;
+        PatchU32(&b, 20, 0xFFFFFFF0); // first subheader far outside the file
+        cases.push_back({"subheader offset outside the file", b});
+    }
+    {
+        Bytes b = good;
+        PatchU32(&b, 16, 0x7FFFFFFF); // more sounds than the file can hold
+        cases.push_back({"sound count the file cannot hold", b});
+    }
+    {
+        Bytes b = good;
+        PatchU32(&b, 512, 0xFFFFFFFF); // next offset of the first sound wraps
+        cases.push_back({"next offset outside the file", b});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemStream m(c.file);
+        int st = -1;
+        EXPECT_EQ(Snd_Load(m.s, &st), nullptr);
+        EXPECT_EQ(st, 1);
+        EXPECT_EQ(Stream_Tell(m.s), 0);
+    }
 }
 
 TEST_F(SndLoad, EmptyArchiveGivesAnEmptySet) {
-  MemStream m(MakeSnd({}));
-  int st = -1;
-  SoundSet* set = Snd_Load(m.s, &st);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(set->sounds->usedCount, 0);
-  SoundSet_Free(set);
+    MemStream m(MakeSnd({}));
+    int st = -1;
+    SoundSet *set = Snd_Load(m.s, &st);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(set->sounds->usedCount, 0);
+    SoundSet_Free(set);
 }
 
 // ---------------------------------------------------------------------------
 // Files
 
 TEST_F(SndLoad, LoadFileByExtension) {
-  ASSERT_TRUE(WriteFile("tone.wav", MakeWav(22050, 8, 1, SineU8(500, 22050, 400))));
-  ASSERT_TRUE(WriteFile("Bad.WAV", MakeWav(22050, 24, 1, Bytes(9, 0))));
-  ASSERT_TRUE(WriteFile("set.snd", MakeSnd(TenSounds())));
-  ASSERT_TRUE(WriteFile("tone.mp3", MakeWav(22050, 8, 1, SineU8(500, 22050, 400))));
-  Bytes broken = MakeSnd(TenSounds());
-  broken[0] = 'X';
-  ASSERT_TRUE(WriteFile("broken.snd", broken));
-  for (int run = 0; run < 4; run++) {
-    const int buffered = run & 1;
-    SCOPED_TRACE(buffered ? "buffered" : "file stream");
-    g_SoundMixer.resampleMethod = run < 2 ? SOUND_RESAMPLE_LIBRESAMPLE : SOUND_RESAMPLE_MIXER;
-    SCOPED_TRACE(g_SoundMixer.resampleMethod ? "libresample" : "mixer");
-    Sound_SetBufferedRead(buffered);
-    SoundSet* wav = Sound_LoadFile("tone.wav");
-    ASSERT_NE(wav, nullptr);
-    EXPECT_EQ(wav->sounds->usedCount, 1);
-    EXPECT_NE(Lookup(wav, 0, 0), nullptr);
-    SoundSet_Free(wav);
-    SoundSet* bad = Sound_LoadFile("Bad.WAV");  // undecodable: an empty set
-    ASSERT_NE(bad, nullptr);
-    EXPECT_EQ(bad->sounds->usedCount, 0);
-    SoundSet_Free(bad);
-    SoundSet* snd = Sound_LoadFile("set.snd");
-    ASSERT_NE(snd, nullptr);
-    EXPECT_EQ(snd->sounds->usedCount, 10);
-    SoundSet_Free(snd);
-    EXPECT_EQ(Sound_LoadFile("broken.snd"), nullptr);
-    EXPECT_EQ(Sound_LoadFile("tone.mp3"), nullptr);
-    EXPECT_EQ(Sound_LoadFile("missing.wav"), nullptr);
-  }
-  Sound_SetBufferedRead(0);
-  g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
+    ASSERT_TRUE(WriteFile("tone.wav", MakeWav(22050, 8, 1, SineU8(500, 22050, 400))));
+    ASSERT_TRUE(WriteFile("Bad.WAV", MakeWav(22050, 24, 1, Bytes(9, 0))));
+    ASSERT_TRUE(WriteFile("set.snd", MakeSnd(TenSounds())));
+    ASSERT_TRUE(WriteFile("tone.mp3", MakeWav(22050, 8, 1, SineU8(500, 22050, 400))));
+    Bytes broken = MakeSnd(TenSounds());
+    broken[0] = 'X';
+    ASSERT_TRUE(WriteFile("broken.snd", broken));
+    for (int run = 0; run < 4; run++) {
+        const int buffered = run & 1;
+        SCOPED_TRACE(buffered ? "buffered" : "file stream");
+        g_SoundMixer.resampleMethod = run < 2 ? SOUND_RESAMPLE_LIBRESAMPLE : SOUND_RESAMPLE_MIXER;
+        SCOPED_TRACE(g_SoundMixer.resampleMethod ? "libresample" : "mixer");
+        Sound_SetBufferedRead(buffered);
+        SoundSet *wav = Sound_LoadFile("tone.wav");
+        ASSERT_NE(wav, nullptr);
+        EXPECT_EQ(wav->sounds->usedCount, 1);
+        EXPECT_NE(Lookup(wav, 0, 0), nullptr);
+        SoundSet_Free(wav);
+        SoundSet *bad = Sound_LoadFile("Bad.WAV"); // undecodable: an empty set
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->sounds->usedCount, 0);
+        SoundSet_Free(bad);
+        SoundSet *snd = Sound_LoadFile("set.snd");
+        ASSERT_NE(snd, nullptr);
+        EXPECT_EQ(snd->sounds->usedCount, 10);
+        SoundSet_Free(snd);
+        EXPECT_EQ(Sound_LoadFile("broken.snd"), nullptr);
+        EXPECT_EQ(Sound_LoadFile("tone.mp3"), nullptr);
+        EXPECT_EQ(Sound_LoadFile("missing.wav"), nullptr);
+    }
+    Sound_SetBufferedRead(0);
+    g_SoundMixer.resampleMethod = SOUND_RESAMPLE_LIBRESAMPLE;
 }
 
 // The archive layout written by the project's own sound archive builder.
 TEST_F(SndLoad, ArchiveWrittenByTolvek) {
-  const std::string tool = std::string(TK_BIN_DIR) + "/tolvek";
-  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "tolvek is not built";
-  ASSERT_TRUE(WriteFile("a.wav", MakeWav(22050, 8, 1, SineU8(300, 22050, 200))));
-  ASSERT_TRUE(WriteFile("b.wav", MakeWav(44100, 16, 2, S16({1, 2, 3, 4, 5, 6}))));
-  remove("built.snd");
-  FILE* answers = fopen("answers.txt", "w");
-  ASSERT_NE(answers, nullptr);
-  fputs("built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n-2\n40\n\n", answers);
-  fclose(answers);
-  const std::string cmd = "\"" + tool + "\" < answers.txt > tolvek.out 2>&1";
-  ASSERT_EQ(system(cmd.c_str()), 0);
-  SoundSet* set = Sound_LoadFile("built.snd");
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->sounds->usedCount, 2);
-  EXPECT_NE(Lookup(set, 5, 1), nullptr);
-  Mix_Chunk* b = Lookup(set, -2, 40);
-  ASSERT_NE(b, nullptr);
-  ASSERT_EQ(b->alen, 12u);
-  EXPECT_EQ(memcmp(b->abuf, S16({1, 2, 3, 4, 5, 6}).data(), 12), 0);
-  SoundSet_Free(set);
+    const std::string tool = std::string(TK_BIN_DIR) + "/tolvek";
+    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "tolvek is not built";
+    ASSERT_TRUE(WriteFile("a.wav", MakeWav(22050, 8, 1, SineU8(300, 22050, 200))));
+    ASSERT_TRUE(WriteFile("b.wav", MakeWav(44100, 16, 2, S16({1, 2, 3, 4, 5, 6}))));
+    remove("built.snd");
+    FILE *answers = fopen("answers.txt", "w");
+    ASSERT_NE(answers, nullptr);
+    fputs("built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n-2\n40\n\n", answers);
+    fclose(answers);
+    const std::string cmd = "\"" + tool + "\" < answers.txt > tolvek.out 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    SoundSet *set = Sound_LoadFile("built.snd");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->sounds->usedCount, 2);
+    EXPECT_NE(Lookup(set, 5, 1), nullptr);
+    Mix_Chunk *b = Lookup(set, -2, 40);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->alen, 12u);
+    EXPECT_EQ(memcmp(b->abuf, S16({1, 2, 3, 4, 5, 6}).data(), 12), 0);
+    SoundSet_Free(set);
 }
 
-}  // namespace
+} // namespace

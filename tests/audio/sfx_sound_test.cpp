@@ -21,430 +21,440 @@ using namespace sfxtest;
 
 namespace {
 
-void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+void UseDriver(const char *driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+}
 
 void CloseAll() {
-  Sound_Shutdown();
-  Sound_SetStereoSign(1);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sound_Shutdown();
+    Sound_SetStereoSign(1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // A set with one sound under (1, 2) made from a WAV image.
-SoundSet* SetFromWav(const Bytes& wav) {
-  Stream* s = Stream_OpenMemory(wav.data(), (long)wav.size());
-  int st = -1;
-  Mix_Chunk* c = Sound_LoadWav(s, &st);
-  Stream_Close(s);
-  if (!c) return nullptr;
-  SoundSet* set = SoundSet_Create(4);
-  if (!set || !SoundSet_Add(set, 1, 2, c)) return nullptr;
-  return set;
+SoundSet *SetFromWav(const Bytes &wav) {
+    Stream *s = Stream_OpenMemory(wav.data(), (long)wav.size());
+    int st = -1;
+    Mix_Chunk *c = Sound_LoadWav(s, &st);
+    Stream_Close(s);
+    if (!c) return nullptr;
+    SoundSet *set = SoundSet_Create(4);
+    if (!set || !SoundSet_Add(set, 1, 2, c)) return nullptr;
+    return set;
 }
 
 // Eight seconds of a quiet tone: the dummy driver plays in real time, so the
 // sound stays playing through a test.
-Bytes LongWav() { return MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 200, 20)); }
+Bytes LongWav() {
+    return MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 200, 20));
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
 
 TEST(SoundInit, SettingsGiveTheMixerFormat) {
-  struct Case {
-    const char* what;
-    int exponent, channels, bitDepth;
-    int ok;
-    int wantChunk, wantChannels;
-  };
-  const Case cases[] = {
-      {"defaults", 11, 2, 16, 1, 2048, 2},
-      {"buffersize 20", 20, 2, 16, 1, 32768, 2},
-      {"buffersize 3", 3, 2, 16, 1, 256, 2},
-      {"channels 0 opens mono", 11, 0, 16, 1, 2048, 1},
-      {"channels 6 opens stereo", 11, 6, 16, 1, 2048, 2},
-      {"bitdepth 8 still mixes 16-bit", 11, 2, 8, 1, 2048, 2},
-      {"bitdepth 24 fails", 11, 2, 24, 0, 0, 0},
-  };
-  UseDriver("dummy");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ErrorCause_Set(4);
-    ASSERT_EQ(Sound_Init(8, 44100, 1, 0, c.exponent, c.channels, c.bitDepth), c.ok);
-    EXPECT_EQ(ErrorCause_Get(), 4);  // left as it was
-    if (c.ok) {
-      EXPECT_EQ(g_SoundMixer.chunkSize, c.wantChunk);
-      EXPECT_EQ(g_SoundMixer.format.channels, c.wantChannels);
-      EXPECT_EQ(g_SoundMixer.format.format, SAMPLEFMT_S16);
-      EXPECT_EQ(g_SoundMixer.bitDepth, 16);
-      EXPECT_EQ(g_SoundMixer.format.rate, 44100);
-      EXPECT_EQ(g_SoundMixer.mixerChannels, 8);
-      EXPECT_EQ(g_SoundMixer.slotCount, 256);
-      EXPECT_EQ(g_SoundMixer.slots[255].channel, -1);
-      ASSERT_NE(g_SoundMixer.resampler, nullptr);
-      EXPECT_EQ(g_SoundMixer.resampler->outputBlock, c.wantChunk);
-      EXPECT_EQ(g_SoundMixer.resampler->target.channels, c.wantChannels);
-      // A second start-up while open fails and leaves the open device's format.
-      EXPECT_EQ(Sound_Init(8, 22050, 1, 0, 11, 1, 8), 0);
-      EXPECT_EQ(g_SoundMixer.format.rate, 44100);
-      EXPECT_EQ(g_SoundMixer.format.channels, c.wantChannels);
-      EXPECT_EQ(g_SoundMixer.active, 1);
-    } else {
-      EXPECT_EQ(g_SoundMixer.opened, 0);
-      int f, ch;
-      Uint16 fmt;
-      EXPECT_EQ(Mix_QuerySpec(&f, &fmt, &ch), 0);  // the device was never opened
+    struct Case {
+        const char *what;
+        int exponent, channels, bitDepth;
+        int ok;
+        int wantChunk, wantChannels;
+    };
+    const Case cases[] = {
+        {"defaults", 11, 2, 16, 1, 2048, 2},
+        {"buffersize 20", 20, 2, 16, 1, 32768, 2},
+        {"buffersize 3", 3, 2, 16, 1, 256, 2},
+        {"channels 0 opens mono", 11, 0, 16, 1, 2048, 1},
+        {"channels 6 opens stereo", 11, 6, 16, 1, 2048, 2},
+        {"bitdepth 8 still mixes 16-bit", 11, 2, 8, 1, 2048, 2},
+        {"bitdepth 24 fails", 11, 2, 24, 0, 0, 0},
+    };
+    UseDriver("dummy");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorCause_Set(4);
+        ASSERT_EQ(Sound_Init(8, 44100, 1, 0, c.exponent, c.channels, c.bitDepth), c.ok);
+        EXPECT_EQ(ErrorCause_Get(), 4); // left as it was
+        if (c.ok) {
+            EXPECT_EQ(g_SoundMixer.chunkSize, c.wantChunk);
+            EXPECT_EQ(g_SoundMixer.format.channels, c.wantChannels);
+            EXPECT_EQ(g_SoundMixer.format.format, SAMPLEFMT_S16);
+            EXPECT_EQ(g_SoundMixer.bitDepth, 16);
+            EXPECT_EQ(g_SoundMixer.format.rate, 44100);
+            EXPECT_EQ(g_SoundMixer.mixerChannels, 8);
+            EXPECT_EQ(g_SoundMixer.slotCount, 256);
+            EXPECT_EQ(g_SoundMixer.slots[255].channel, -1);
+            ASSERT_NE(g_SoundMixer.resampler, nullptr);
+            EXPECT_EQ(g_SoundMixer.resampler->outputBlock, c.wantChunk);
+            EXPECT_EQ(g_SoundMixer.resampler->target.channels, c.wantChannels);
+            // A second start-up while open fails and leaves the open device's format.
+            EXPECT_EQ(Sound_Init(8, 22050, 1, 0, 11, 1, 8), 0);
+            EXPECT_EQ(g_SoundMixer.format.rate, 44100);
+            EXPECT_EQ(g_SoundMixer.format.channels, c.wantChannels);
+            EXPECT_EQ(g_SoundMixer.active, 1);
+        } else {
+            EXPECT_EQ(g_SoundMixer.opened, 0);
+            int f, ch;
+            Uint16 fmt;
+            EXPECT_EQ(Mix_QuerySpec(&f, &fmt, &ch), 0); // the device was never opened
+        }
+        CloseAll();
+        EXPECT_EQ(g_SoundMixer.opened, 0);
+        EXPECT_EQ(g_SoundMixer.slotCount, 0);
     }
-    CloseAll();
-    EXPECT_EQ(g_SoundMixer.opened, 0);
-    EXPECT_EQ(g_SoundMixer.slotCount, 0);
-  }
-  ErrorCause_Set(0);
+    ErrorCause_Set(0);
 }
 
 TEST(SoundInit, DeviceFailureSetsTheErrorCause) {
-  UseDriver("no-such-driver");
-  ErrorCause_Set(0);
-  EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 0);
-  EXPECT_EQ(ErrorCause_Get(), 2);
-  EXPECT_EQ(g_SoundMixer.opened, 0);
-  EXPECT_EQ(g_SoundMixer.active, 0);
-  ErrorCause_Set(0);
-  CloseAll();
+    UseDriver("no-such-driver");
+    ErrorCause_Set(0);
+    EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 0);
+    EXPECT_EQ(ErrorCause_Get(), 2);
+    EXPECT_EQ(g_SoundMixer.opened, 0);
+    EXPECT_EQ(g_SoundMixer.active, 0);
+    ErrorCause_Set(0);
+    CloseAll();
 }
 
 TEST(SoundInit, MixerMethodMakesNoResampler) {
-  UseDriver("dummy");
-  ASSERT_EQ(Sound_Init(8, 22050, 0, 0, 10, 1, 16), 1);
-  EXPECT_EQ(g_SoundMixer.resampler, nullptr);
-  EXPECT_EQ(g_SoundMixer.resampleMethod, 0);
-  EXPECT_EQ(g_SoundMixer.format.rate, 22050);
-  CloseAll();
+    UseDriver("dummy");
+    ASSERT_EQ(Sound_Init(8, 22050, 0, 0, 10, 1, 16), 1);
+    EXPECT_EQ(g_SoundMixer.resampler, nullptr);
+    EXPECT_EQ(g_SoundMixer.resampleMethod, 0);
+    EXPECT_EQ(g_SoundMixer.format.rate, 22050);
+    CloseAll();
 }
 
 TEST(SoundInit, EverySlotOperationIsOffWhileClosed) {
-  UseDriver("dummy");
-  ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
-  SoundSet* set = SetFromWav(LongWav());
-  ASSERT_NE(set, nullptr);
-  CloseAll();
-  EXPECT_EQ(Sound_Play(1, set, 1, 2, 100), -1);
-  EXPECT_EQ(Sound_Prepare(1, set, 1, 2), -1);
-  EXPECT_EQ(Sound_PlaySlot(0, set, 1, 2, 100), -1);
-  EXPECT_EQ(Sound_IsPlaying(1), -1);
-  EXPECT_EQ(Sound_FindIdleSlot(), -1);
-  Sound_Stop(-1);
-  Sound_SetSlotVolume(0, 10);
-  Sound_StartSlot(0);
-  SoundSet_Free(set);  // chunks can still be freed after the device is closed
+    UseDriver("dummy");
+    ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
+    SoundSet *set = SetFromWav(LongWav());
+    ASSERT_NE(set, nullptr);
+    CloseAll();
+    EXPECT_EQ(Sound_Play(1, set, 1, 2, 100), -1);
+    EXPECT_EQ(Sound_Prepare(1, set, 1, 2), -1);
+    EXPECT_EQ(Sound_PlaySlot(0, set, 1, 2, 100), -1);
+    EXPECT_EQ(Sound_IsPlaying(1), -1);
+    EXPECT_EQ(Sound_FindIdleSlot(), -1);
+    Sound_Stop(-1);
+    Sound_SetSlotVolume(0, 10);
+    Sound_StartSlot(0);
+    SoundSet_Free(set); // chunks can still be freed after the device is closed
 }
 
 // ---------------------------------------------------------------------------
 // Slots (the dummy driver plays in real time, so long sounds keep playing)
 
 class SoundSlots : public ::testing::Test {
- protected:
-  void Open(int mixingChannels) {
-    UseDriver("dummy");
-    ASSERT_EQ(Sound_Init(mixingChannels, 44100, 1, 0, 11, 2, 16), 1);
-    set = SetFromWav(LongWav());
-    ASSERT_NE(set, nullptr);
-    Bytes other = MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 300, 20));
-    Stream* m = Stream_OpenMemory(other.data(), (long)other.size());
-    int st;
-    Mix_Chunk* c = Sound_LoadWav(m, &st);
-    Stream_Close(m);
-    ASSERT_NE(c, nullptr);
-    ASSERT_EQ(SoundSet_Add(set, 1, 3, c), 1);
-  }
-  void TearDown() override {
-    Sound_SetMuted(0);
-    Sound_Stop(-1);
-    SoundSet_Free(set);
-    CloseAll();
-  }
-  SoundSet* set = nullptr;
+  protected:
+    void Open(int mixingChannels) {
+        UseDriver("dummy");
+        ASSERT_EQ(Sound_Init(mixingChannels, 44100, 1, 0, 11, 2, 16), 1);
+        set = SetFromWav(LongWav());
+        ASSERT_NE(set, nullptr);
+        Bytes other = MakeWav(22050, 8, 1, SineU8(8 * 22050, 22050, 300, 20));
+        Stream *m = Stream_OpenMemory(other.data(), (long)other.size());
+        int st;
+        Mix_Chunk *c = Sound_LoadWav(m, &st);
+        Stream_Close(m);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(SoundSet_Add(set, 1, 3, c), 1);
+    }
+    void TearDown() override {
+        Sound_SetMuted(0);
+        Sound_Stop(-1);
+        SoundSet_Free(set);
+        CloseAll();
+    }
+    SoundSet *set = nullptr;
 };
 
 TEST_F(SoundSlots, VolumeIsClampedAndScaled) {
-  Open(8);
-  int slot = Sound_Prepare(7, set, 1, 2);
-  ASSERT_GE(slot, 0);
-  const SoundSlot& s = g_SoundMixer.slots[slot];
-  EXPECT_EQ(s.volume, 50);
-  EXPECT_EQ(s.mixerVolume, 64);
-  EXPECT_EQ(Mix_Volume(s.channel, -1), 64);
-  const struct {
-    double in, stored;
-    int mixer;
-  } cases[] = {{150, 100, 128}, {50, 50, 64}, {-5, 0, 0}, {99.9, 99.9, 127}, {0.5, 0.5, 0}};
-  for (auto c : cases) {
-    SCOPED_TRACE(c.in);
-    Sound_SetSlotVolume(slot, c.in);
-    EXPECT_EQ(s.volume, c.stored);
-    EXPECT_EQ(s.mixerVolume, c.mixer);
-    EXPECT_EQ(Mix_Volume(s.channel, -1), c.mixer);
-  }
+    Open(8);
+    int slot = Sound_Prepare(7, set, 1, 2);
+    ASSERT_GE(slot, 0);
+    const SoundSlot &s = g_SoundMixer.slots[slot];
+    EXPECT_EQ(s.volume, 50);
+    EXPECT_EQ(s.mixerVolume, 64);
+    EXPECT_EQ(Mix_Volume(s.channel, -1), 64);
+    const struct {
+        double in, stored;
+        int mixer;
+    } cases[] = {{150, 100, 128}, {50, 50, 64}, {-5, 0, 0}, {99.9, 99.9, 127}, {0.5, 0.5, 0}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.in);
+        Sound_SetSlotVolume(slot, c.in);
+        EXPECT_EQ(s.volume, c.stored);
+        EXPECT_EQ(s.mixerVolume, c.mixer);
+        EXPECT_EQ(Mix_Volume(s.channel, -1), c.mixer);
+    }
 }
 
 TEST_F(SoundSlots, SameKeyCutsOffItsPreviousSound) {
-  Open(8);
-  int a = Sound_Play(5, set, 1, 2, 100);
-  ASSERT_GE(a, 0);
-  int ch = g_SoundMixer.slots[a].channel;
-  Mix_Chunk* first = Mix_GetChunk(ch);
-  EXPECT_EQ(Sound_IsPlaying(5), 1);
-  int b = Sound_Play(5, set, 1, 3, 100);
-  EXPECT_EQ(b, a);
-  EXPECT_EQ(g_SoundMixer.slots[b].channel, ch);
-  EXPECT_NE(Mix_GetChunk(ch), first);
-  EXPECT_EQ(Mix_Playing(-1), 1);  // one channel, the new sound
-  // Another owner gets its own slot and channel.
-  int c = Sound_Play(6, set, 1, 2, 100);
-  ASSERT_GE(c, 0);
-  EXPECT_NE(c, a);
-  EXPECT_NE(g_SoundMixer.slots[c].channel, ch);
-  EXPECT_EQ(Mix_Playing(-1), 2);
+    Open(8);
+    int a = Sound_Play(5, set, 1, 2, 100);
+    ASSERT_GE(a, 0);
+    int ch = g_SoundMixer.slots[a].channel;
+    Mix_Chunk *first = Mix_GetChunk(ch);
+    EXPECT_EQ(Sound_IsPlaying(5), 1);
+    int b = Sound_Play(5, set, 1, 3, 100);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(g_SoundMixer.slots[b].channel, ch);
+    EXPECT_NE(Mix_GetChunk(ch), first);
+    EXPECT_EQ(Mix_Playing(-1), 1); // one channel, the new sound
+    // Another owner gets its own slot and channel.
+    int c = Sound_Play(6, set, 1, 2, 100);
+    ASSERT_GE(c, 0);
+    EXPECT_NE(c, a);
+    EXPECT_NE(g_SoundMixer.slots[c].channel, ch);
+    EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
 TEST_F(SoundSlots, StopByKeyAndStopAll) {
-  Open(8);
-  ASSERT_GE(Sound_Play(1, set, 1, 2, 100), 0);
-  ASSERT_GE(Sound_Play(2, set, 1, 2, 100), 0);
-  ASSERT_GE(Sound_Play(-1, set, 1, 2, 100), 0);  // without owner
-  EXPECT_EQ(Mix_Playing(-1), 3);
-  EXPECT_EQ(Sound_IsPlaying(-1), 0);
-  EXPECT_EQ(Sound_FindSlot(-1), -1);
-  Sound_Stop(1);
-  EXPECT_EQ(Sound_IsPlaying(1), 0);
-  EXPECT_EQ(Sound_FindSlot(1), -1);
-  EXPECT_EQ(Sound_IsPlaying(2), 1);
-  EXPECT_EQ(Mix_Playing(-1), 2);
-  Sound_Stop(-1);
-  EXPECT_EQ(Mix_Playing(-1), 0);
-  EXPECT_EQ(Sound_IsPlaying(2), 0);
+    Open(8);
+    ASSERT_GE(Sound_Play(1, set, 1, 2, 100), 0);
+    ASSERT_GE(Sound_Play(2, set, 1, 2, 100), 0);
+    ASSERT_GE(Sound_Play(-1, set, 1, 2, 100), 0); // without owner
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    EXPECT_EQ(Sound_IsPlaying(-1), 0);
+    EXPECT_EQ(Sound_FindSlot(-1), -1);
+    Sound_Stop(1);
+    EXPECT_EQ(Sound_IsPlaying(1), 0);
+    EXPECT_EQ(Sound_FindSlot(1), -1);
+    EXPECT_EQ(Sound_IsPlaying(2), 1);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    Sound_Stop(-1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(Sound_IsPlaying(2), 0);
 }
 
 TEST_F(SoundSlots, UnknownSoundAndBusyChannelsGiveMinusOne) {
-  Open(4);
-  EXPECT_EQ(Sound_Play(1, set, 9, 9, 100), -1);
-  EXPECT_EQ(Sound_Play(1, nullptr, 1, 2, 100), -1);
-  EXPECT_EQ(Sound_FindSlot(1), -1);  // the key was not stored
-  for (int k = 1; k <= 4; k++) ASSERT_GE(Sound_Play(k, set, 1, 2, 100), 0) << k;
-  EXPECT_EQ(Sound_FreeMixerChannel(), -1);
-  EXPECT_EQ(Sound_Play(5, set, 1, 2, 100), -1);
-  EXPECT_EQ(Sound_Prepare(5, set, 1, 2), -1);
+    Open(4);
+    EXPECT_EQ(Sound_Play(1, set, 9, 9, 100), -1);
+    EXPECT_EQ(Sound_Play(1, nullptr, 1, 2, 100), -1);
+    EXPECT_EQ(Sound_FindSlot(1), -1); // the key was not stored
+    for (int k = 1; k <= 4; k++)
+        ASSERT_GE(Sound_Play(k, set, 1, 2, 100), 0) << k;
+    EXPECT_EQ(Sound_FreeMixerChannel(), -1);
+    EXPECT_EQ(Sound_Play(5, set, 1, 2, 100), -1);
+    EXPECT_EQ(Sound_Prepare(5, set, 1, 2), -1);
 }
 
 TEST_F(SoundSlots, FullSlotTableGivesMinusOne) {
-  Open(300);
-  ASSERT_EQ(g_SoundMixer.mixerChannels, 300);
-  for (int k = 1; k <= 256; k++) ASSERT_EQ(Sound_Play(k, set, 1, 2, 10), k - 1) << k;
-  EXPECT_EQ(Sound_FindIdleSlot(), -1);
-  EXPECT_EQ(Sound_Play(1000, set, 1, 2, 10), -1);
-  // An owner that already has a slot still plays.
-  EXPECT_EQ(Sound_Play(17, set, 1, 3, 10), 16);
+    Open(300);
+    ASSERT_EQ(g_SoundMixer.mixerChannels, 300);
+    for (int k = 1; k <= 256; k++)
+        ASSERT_EQ(Sound_Play(k, set, 1, 2, 10), k - 1) << k;
+    EXPECT_EQ(Sound_FindIdleSlot(), -1);
+    EXPECT_EQ(Sound_Play(1000, set, 1, 2, 10), -1);
+    // An owner that already has a slot still plays.
+    EXPECT_EQ(Sound_Play(17, set, 1, 3, 10), 16);
 }
 
 TEST_F(SoundSlots, MutedSoundsComeBackAtTheSlotVolume) {
-  Open(8);
-  Sound_SetMuted(1);
-  int slot = Sound_Play(3, set, 1, 2, 80);
-  ASSERT_GE(slot, 0);
-  int ch = g_SoundMixer.slots[slot].channel;
-  EXPECT_EQ(Mix_Volume(ch, -1), 0);
-  int prepared = Sound_Prepare(4, set, 1, 2);
-  Sound_SetSlotVolume(prepared, 90);
-  Sound_StartSlot(prepared);
-  EXPECT_EQ(Mix_Volume(g_SoundMixer.slots[prepared].channel, -1), 0);
-  Sound_SetMuted(0);
-  EXPECT_EQ(Mix_Volume(ch, -1), 64);  // the slot's stored 50, not the 80 it started with
-  EXPECT_EQ(Mix_Volume(g_SoundMixer.slots[prepared].channel, -1), 115);
-  Sound_SetMuted(1);
-  EXPECT_EQ(Mix_Volume(ch, -1), 0);
+    Open(8);
+    Sound_SetMuted(1);
+    int slot = Sound_Play(3, set, 1, 2, 80);
+    ASSERT_GE(slot, 0);
+    int ch = g_SoundMixer.slots[slot].channel;
+    EXPECT_EQ(Mix_Volume(ch, -1), 0);
+    int prepared = Sound_Prepare(4, set, 1, 2);
+    Sound_SetSlotVolume(prepared, 90);
+    Sound_StartSlot(prepared);
+    EXPECT_EQ(Mix_Volume(g_SoundMixer.slots[prepared].channel, -1), 0);
+    Sound_SetMuted(0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 64); // the slot's stored 50, not the 80 it started with
+    EXPECT_EQ(Mix_Volume(g_SoundMixer.slots[prepared].channel, -1), 115);
+    Sound_SetMuted(1);
+    EXPECT_EQ(Mix_Volume(ch, -1), 0);
 }
 
 TEST_F(SoundSlots, PreparedSlotStartsWithItsLoopFlag) {
-  Open(8);
-  int slot = Sound_Prepare(9, set, 1, 2);
-  ASSERT_GE(slot, 0);
-  const SoundSlot& s = g_SoundMixer.slots[slot];
-  ASSERT_GE(s.channel, 0);
-  EXPECT_EQ(Mix_Playing(s.channel), 0);
-  EXPECT_EQ(s.loop, 0);
-  Sound_SetSlotLoop(slot, 1);
-  Sound_SetSlotPan(slot, 64);
-  Sound_StartSlot(slot);
-  EXPECT_EQ(s.loop, 1);
-  EXPECT_EQ(Mix_Playing(s.channel), 1);
-  EXPECT_EQ(Sound_IsPlaying(9), 1);
+    Open(8);
+    int slot = Sound_Prepare(9, set, 1, 2);
+    ASSERT_GE(slot, 0);
+    const SoundSlot &s = g_SoundMixer.slots[slot];
+    ASSERT_GE(s.channel, 0);
+    EXPECT_EQ(Mix_Playing(s.channel), 0);
+    EXPECT_EQ(s.loop, 0);
+    Sound_SetSlotLoop(slot, 1);
+    Sound_SetSlotPan(slot, 64);
+    Sound_StartSlot(slot);
+    EXPECT_EQ(s.loop, 1);
+    EXPECT_EQ(Mix_Playing(s.channel), 1);
+    EXPECT_EQ(Sound_IsPlaying(9), 1);
 }
 
-SDL_sem* g_Finished = nullptr;
-void OnChannelFinished(int) { SDL_SemPost(g_Finished); }
+SDL_sem *g_Finished = nullptr;
+void OnChannelFinished(int) {
+    SDL_SemPost(g_Finished);
+}
 
 TEST_F(SoundSlots, FinishedSlotsAreReleasedAtTheNextBind) {
-  Open(8);
-  // A 20 ms sound.
-  Bytes shortWav = MakeWav(22050, 8, 1, SineU8(441, 22050, 200));
-  Stream* m = Stream_OpenMemory(shortWav.data(), (long)shortWav.size());
-  int st;
-  Mix_Chunk* c = Sound_LoadWav(m, &st);
-  Stream_Close(m);
-  ASSERT_NE(c, nullptr);
-  ASSERT_EQ(SoundSet_Add(set, 2, 0, c), 1);
-  g_Finished = SDL_CreateSemaphore(0);
-  Mix_ChannelFinished(OnChannelFinished);
-  int slot = Sound_Play(11, set, 2, 0, 100);
-  ASSERT_GE(slot, 0);
-  ASSERT_EQ(SDL_SemWaitTimeout(g_Finished, 20000), 0);
-  Mix_ChannelFinished(nullptr);
-  SDL_DestroySemaphore(g_Finished);
-  EXPECT_EQ(Sound_IsPlaying(11), 0);
-  EXPECT_EQ(g_SoundMixer.slots[slot].key, 11);  // not yet released
-  Sound_ReleaseFinished();
-  EXPECT_EQ(g_SoundMixer.slots[slot].key, -1);
-  EXPECT_EQ(g_SoundMixer.slots[slot].channel, -1);
-  EXPECT_EQ(g_SoundMixer.slots[slot].chunk, nullptr);
+    Open(8);
+    // A 20 ms sound.
+    Bytes shortWav = MakeWav(22050, 8, 1, SineU8(441, 22050, 200));
+    Stream *m = Stream_OpenMemory(shortWav.data(), (long)shortWav.size());
+    int st;
+    Mix_Chunk *c = Sound_LoadWav(m, &st);
+    Stream_Close(m);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(SoundSet_Add(set, 2, 0, c), 1);
+    g_Finished = SDL_CreateSemaphore(0);
+    Mix_ChannelFinished(OnChannelFinished);
+    int slot = Sound_Play(11, set, 2, 0, 100);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(SDL_SemWaitTimeout(g_Finished, 20000), 0);
+    Mix_ChannelFinished(nullptr);
+    SDL_DestroySemaphore(g_Finished);
+    EXPECT_EQ(Sound_IsPlaying(11), 0);
+    EXPECT_EQ(g_SoundMixer.slots[slot].key, 11); // not yet released
+    Sound_ReleaseFinished();
+    EXPECT_EQ(g_SoundMixer.slots[slot].key, -1);
+    EXPECT_EQ(g_SoundMixer.slots[slot].channel, -1);
+    EXPECT_EQ(g_SoundMixer.slots[slot].chunk, nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Captured output
 
 struct Capture {
-  std::vector<int16_t> out;    // interleaved stereo frames written by the device
-  std::vector<int16_t> chunk;  // the sound as loaded (mixer format)
+    std::vector<int16_t> out;   // interleaved stereo frames written by the device
+    std::vector<int16_t> chunk; // the sound as loaded (mixer format)
 };
 
 // Opens a 44100 Hz stereo 16-bit device on the disk driver, plays the sound
 // with `play` and waits until it finished; then closes the device so that the
 // last buffer is written.
-template <class Play>
-Capture RunCapture(const std::string& name, const Bytes& wav, Play play) {
-  Capture cap;
-  const std::string file = name + ".raw";
-  remove(file.c_str());
-  UseDriver("disk");
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
-  EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
-  if (!g_SoundMixer.opened) return cap;
-  SoundSet* set = SetFromWav(wav);
-  EXPECT_NE(set, nullptr);
-  if (!set) {
+template <class Play> Capture RunCapture(const std::string &name, const Bytes &wav, Play play) {
+    Capture cap;
+    const std::string file = name + ".raw";
+    remove(file.c_str());
+    UseDriver("disk");
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
+    if (!g_SoundMixer.opened) return cap;
+    SoundSet *set = SetFromWav(wav);
+    EXPECT_NE(set, nullptr);
+    if (!set) {
+        CloseAll();
+        return cap;
+    }
+    SoundEntry *e = static_cast<SoundEntry *>(SlotArray_Find(set->sounds, 1, 2));
+    const int16_t *s = reinterpret_cast<const int16_t *>(e->chunk->abuf);
+    cap.chunk.assign(s, s + e->chunk->alen / 2);
+    g_Finished = SDL_CreateSemaphore(0);
+    Mix_ChannelFinished(OnChannelFinished);
+    play(set);
+    EXPECT_EQ(SDL_SemWaitTimeout(g_Finished, 20000), 0);
+    Mix_ChannelFinished(nullptr);
     CloseAll();
+    SDL_DestroySemaphore(g_Finished);
+    SoundSet_Free(set);
+    Bytes raw = ReadFile(file);
+    cap.out.resize(raw.size() / 2);
+    memcpy(cap.out.data(), raw.data(), cap.out.size() * 2);
+    remove(file.c_str());
     return cap;
-  }
-  SoundEntry* e = static_cast<SoundEntry*>(SlotArray_Find(set->sounds, 1, 2));
-  const int16_t* s = reinterpret_cast<const int16_t*>(e->chunk->abuf);
-  cap.chunk.assign(s, s + e->chunk->alen / 2);
-  g_Finished = SDL_CreateSemaphore(0);
-  Mix_ChannelFinished(OnChannelFinished);
-  play(set);
-  EXPECT_EQ(SDL_SemWaitTimeout(g_Finished, 20000), 0);
-  Mix_ChannelFinished(nullptr);
-  CloseAll();
-  SDL_DestroySemaphore(g_Finished);
-  SoundSet_Free(set);
-  Bytes raw = ReadFile(file);
-  cap.out.resize(raw.size() / 2);
-  memcpy(cap.out.data(), raw.data(), cap.out.size() * 2);
-  remove(file.c_str());
-  return cap;
 }
 
 // Frames [first, last] that are not silent, or {-1, -1}.
-std::pair<long, long> Span(const std::vector<int16_t>& v) {
-  long first = -1, last = -1;
-  for (long i = 0; i < (long)v.size() / 2; i++)
-    if (v[2 * i] || v[2 * i + 1]) {
-      if (first < 0) first = i;
-      last = i;
-    }
-  return {first, last};
+std::pair<long, long> Span(const std::vector<int16_t> &v) {
+    long first = -1, last = -1;
+    for (long i = 0; i < (long)v.size() / 2; i++)
+        if (v[2 * i] || v[2 * i + 1]) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    return {first, last};
 }
 
 // The mixer's output for one sample: the panning gain (out of 255), then the
 // channel volume (out of 128).
 int Expected(int16_t s, int pan255, int volume128) {
-  int16_t panned = pan255 == 255 ? s : (int16_t)((float)s * ((float)pan255 / 255.0f));
-  return panned * volume128 / 128;
+    int16_t panned = pan255 == 255 ? s : (int16_t)((float)s * ((float)pan255 / 255.0f));
+    return panned * volume128 / 128;
 }
 
 // Checks that the capture holds the sound, every frame as the mixer makes it
 // from the loaded samples with these gains, and silence around it.
-void CheckCapture(const Capture& cap, int left255, int right255, int volume128) {
-  ASSERT_FALSE(cap.out.empty());
-  const long n = (long)cap.chunk.size() / 2;
-  std::vector<int16_t> want(2 * n);
-  for (long i = 0; i < n; i++) {
-    want[2 * i] = (int16_t)Expected(cap.chunk[2 * i], left255, volume128);
-    want[2 * i + 1] = (int16_t)Expected(cap.chunk[2 * i + 1], right255, volume128);
-  }
-  auto got = Span(cap.out);
-  auto exp = Span(want);
-  ASSERT_GE(exp.first, 0);
-  ASSERT_GE(got.first, 0) << "the output is silent";
-  EXPECT_EQ(got.second - got.first, exp.second - exp.first);
-  const long offset = got.first - exp.first;  // where the sound starts in the output
-  ASSERT_GE(offset, 0);
-  ASSERT_LE(offset + n, (long)cap.out.size() / 2);
-  for (long i = 0; i < n; i++) {
-    ASSERT_NEAR(cap.out[2 * (offset + i)], want[2 * i], 1) << "left, frame " << i;
-    ASSERT_NEAR(cap.out[2 * (offset + i) + 1], want[2 * i + 1], 1) << "right, frame " << i;
-  }
+void CheckCapture(const Capture &cap, int left255, int right255, int volume128) {
+    ASSERT_FALSE(cap.out.empty());
+    const long n = (long)cap.chunk.size() / 2;
+    std::vector<int16_t> want(2 * n);
+    for (long i = 0; i < n; i++) {
+        want[2 * i] = (int16_t)Expected(cap.chunk[2 * i], left255, volume128);
+        want[2 * i + 1] = (int16_t)Expected(cap.chunk[2 * i + 1], right255, volume128);
+    }
+    auto got = Span(cap.out);
+    auto exp = Span(want);
+    ASSERT_GE(exp.first, 0);
+    ASSERT_GE(got.first, 0) << "the output is silent";
+    EXPECT_EQ(got.second - got.first, exp.second - exp.first);
+    const long offset = got.first - exp.first; // where the sound starts in the output
+    ASSERT_GE(offset, 0);
+    ASSERT_LE(offset + n, (long)cap.out.size() / 2);
+    for (long i = 0; i < n; i++) {
+        ASSERT_NEAR(cap.out[2 * (offset + i)], want[2 * i], 1) << "left, frame " << i;
+        ASSERT_NEAR(cap.out[2 * (offset + i) + 1], want[2 * i + 1], 1) << "right, frame " << i;
+    }
 }
 
-const int kSourceFrames = 4410;  // 0.2 s at 22050 Hz
+const int kSourceFrames = 4410; // 0.2 s at 22050 Hz
 
-Bytes CaptureWav() { return MakeWav(22050, 8, 1, SineU8(kSourceFrames, 22050, 441, 120)); }
+Bytes CaptureWav() {
+    return MakeWav(22050, 8, 1, SineU8(kSourceFrames, 22050, 441, 120));
+}
 
 TEST(SoundCapture, PlayedSoundAppearsAtTwiceItsLengthOnBothChannels) {
-  Capture cap = RunCapture("centred", CaptureWav(), [](SoundSet* set) {
-    EXPECT_GE(Sound_Play(-1, set, 1, 2, 100), 0);
-  });
-  ASSERT_FALSE(cap.out.empty());
-  // The sound itself is duplicated to both channels.
-  for (size_t i = 0; i + 1 < cap.chunk.size(); i += 2) ASSERT_EQ(cap.chunk[i], cap.chunk[i + 1]);
-  auto span = Span(cap.out);
-  ASSERT_GE(span.first, 0) << "the output is silent";
-  const long length = span.second - span.first + 1;
-  EXPECT_GE(length, 2 * kSourceFrames - 64);
-  EXPECT_LE(length, 2 * kSourceFrames + 4);
-  // Pan 0 is left 128, right 127 out of 255; the volume 100 is the full 128.
-  CheckCapture(cap, 128, 127, 128);
-  int peak = 0;
-  for (int16_t v : cap.out) peak = std::max(peak, std::abs((int)v));
-  // 120/128 of full scale through a gain of about one half.
-  EXPECT_NEAR(peak, 120 * 256 * 128 / 255, 600);
+    Capture cap = RunCapture("centred", CaptureWav(),
+                             [](SoundSet *set) { EXPECT_GE(Sound_Play(-1, set, 1, 2, 100), 0); });
+    ASSERT_FALSE(cap.out.empty());
+    // The sound itself is duplicated to both channels.
+    for (size_t i = 0; i + 1 < cap.chunk.size(); i += 2)
+        ASSERT_EQ(cap.chunk[i], cap.chunk[i + 1]);
+    auto span = Span(cap.out);
+    ASSERT_GE(span.first, 0) << "the output is silent";
+    const long length = span.second - span.first + 1;
+    EXPECT_GE(length, 2 * kSourceFrames - 64);
+    EXPECT_LE(length, 2 * kSourceFrames + 4);
+    // Pan 0 is left 128, right 127 out of 255; the volume 100 is the full 128.
+    CheckCapture(cap, 128, 127, 128);
+    int peak = 0;
+    for (int16_t v : cap.out)
+        peak = std::max(peak, std::abs((int)v));
+    // 120/128 of full scale through a gain of about one half.
+    EXPECT_NEAR(peak, 120 * 256 * 128 / 255, 600);
 }
 
 TEST(SoundCapture, PanningAndVolumeScaleTheSamples) {
-  struct Case {
-    const char* what;
-    int pan;
-    double volume;
-    int reverse;
-    int left255, right255, volume128;
-  };
-  const Case cases[] = {
-      {"full right", 127, 100, 0, 0, 255, 128},
-      {"full left", -127, 100, 0, 255, 0, 128},
-      {"centre at half volume", 0, 50, 0, 128, 127, 64},
-      {"full right with reversed stereo", 127, 100, 1, 255, 0, 128},
-      {"half right at volume 25", 64, 25, 0, 64, 191, 32},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Capture cap = RunCapture(std::string("pan") + std::to_string(c.pan) + "_" + std::to_string(c.reverse),
-                             CaptureWav(), [&](SoundSet* set) {
-                               Sound_SetStereoSign(c.reverse ? -1 : 1);
-                               int slot = Sound_Prepare(42, set, 1, 2);
-                               ASSERT_GE(slot, 0);
-                               Sound_SetSlotVolume(slot, c.volume);
-                               Sound_SetSlotPan(slot, c.pan);
-                               Sound_StartSlot(slot);
-                             });
-    CheckCapture(cap, c.left255, c.right255, c.volume128);
-  }
+    struct Case {
+        const char *what;
+        int pan;
+        double volume;
+        int reverse;
+        int left255, right255, volume128;
+    };
+    const Case cases[] = {
+        {"full right", 127, 100, 0, 0, 255, 128},
+        {"full left", -127, 100, 0, 255, 0, 128},
+        {"centre at half volume", 0, 50, 0, 128, 127, 64},
+        {"full right with reversed stereo", 127, 100, 1, 255, 0, 128},
+        {"half right at volume 25", 64, 25, 0, 64, 191, 32},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Capture cap = RunCapture(std::string("pan") + std::to_string(c.pan) + "_" + std::to_string(c.reverse),
+                                 CaptureWav(), [&](SoundSet *set) {
+                                     Sound_SetStereoSign(c.reverse ? -1 : 1);
+                                     int slot = Sound_Prepare(42, set, 1, 2);
+                                     ASSERT_GE(slot, 0);
+                                     Sound_SetSlotVolume(slot, c.volume);
+                                     Sound_SetSlotPan(slot, c.pan);
+                                     Sound_StartSlot(slot);
+                                 });
+        CheckCapture(cap, c.left255, c.right255, c.volume128);
+    }
 }
 
-}  // namespace
+} // namespace

@@ -12,212 +12,212 @@
 namespace {
 
 class StreamCacheTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { QStreamCache::registerCacheFilters(); }
-  void TearDown() override { QStreamCache::purgeFreeEntries(); }
+  protected:
+    static void SetUpTestSuite() { QStreamCache::registerCacheFilters(); }
+    void TearDown() override { QStreamCache::purgeFreeEntries(); }
 };
 
 QByteArray scanLines(const QImage &image) {
-  return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
 }
 
 // An 8-bit picture whose scan-line padding is zero, as decoded pictures have it.
 QImage picture(int width, int height, unsigned seed) {
-  QImage image = createZeroedImage(width, height, QImage::Format_Indexed8);
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> colour(0, 31);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.scanLine(y)[x] = uchar(y % 3 == 0 ? 4 : colour(rng));
-  return image;
+    QImage image = createZeroedImage(width, height, QImage::Format_Indexed8);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> colour(0, 31);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.scanLine(y)[x] = uchar(y % 3 == 0 ? 4 : colour(rng));
+    return image;
 }
 
 TEST_F(StreamCacheTest, Crc64) {
-  EXPECT_EQ(QStreamCache::crc64(QByteArray("abc")), 0xF10896EFC03E0514ULL);
-  EXPECT_EQ(QStreamCache::crc64(QByteArray()), ~0ULL);
-  EXPECT_NE(QStreamCache::crc64(QByteArray("abd")), QStreamCache::crc64(QByteArray("abc")));
+    EXPECT_EQ(QStreamCache::crc64(QByteArray("abc")), 0xF10896EFC03E0514ULL);
+    EXPECT_EQ(QStreamCache::crc64(QByteArray()), ~0ULL);
+    EXPECT_NE(QStreamCache::crc64(QByteArray("abd")), QStreamCache::crc64(QByteArray("abc")));
 }
 
 TEST_F(StreamCacheTest, EmptyBlocks) {
-  for (quint32 mode : {0u, 1u})
-    for (bool compress : {false, true}) {
-      SCOPED_TRACE(mode * 2 + compress);
-      QStreamCache cache(mode, QStringLiteral("tarkotest"), compress, -1);
-      QStreamCacheEntry *e = cache.store(QByteArray());
-      EXPECT_EQ(e->crc, ~0ULL);
-      EXPECT_EQ(e->storedSize, compress ? quint32(qCompress(QByteArray()).size()) : 0u);
-      EXPECT_EQ(e->rawSize, 0u);
-      EXPECT_TRUE(cache.read(e).isEmpty());
-    }
+    for (quint32 mode : {0u, 1u})
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(mode * 2 + compress);
+            QStreamCache cache(mode, QStringLiteral("tarkotest"), compress, -1);
+            QStreamCacheEntry *e = cache.store(QByteArray());
+            EXPECT_EQ(e->crc, ~0ULL);
+            EXPECT_EQ(e->storedSize, compress ? quint32(qCompress(QByteArray()).size()) : 0u);
+            EXPECT_EQ(e->rawSize, 0u);
+            EXPECT_TRUE(cache.read(e).isEmpty());
+        }
 }
 
 TEST_F(StreamCacheTest, FileModeOffsets) {
-  QStreamCache cache(1, QStringLiteral("tarkospr"), false, -1);
-  EXPECT_TRUE(cache.fileName().startsWith(QDir::tempPath() + QStringLiteral("/tarkospr")));
-  QStreamCacheEntry *a = cache.store(QByteArray(10, 'a'));
-  QStreamCacheEntry *b = cache.store(QByteArray(20, 'b'));
-  QStreamCacheEntry *c = cache.store(QByteArray(30, 'c'));
-  EXPECT_EQ(a->offset, 0u);
-  EXPECT_EQ(b->offset, 10u);
-  EXPECT_EQ(c->offset, 30u);
-  EXPECT_TRUE(a->data.isEmpty());
-  EXPECT_EQ(cache.fileSize(), 60);
-  cache.release(b);
-  EXPECT_EQ(cache.fileSize(), 40);
-  EXPECT_EQ(c->offset, 10u);
-  EXPECT_EQ(cache.read(c), QByteArray(30, 'c'));
-  EXPECT_EQ(cache.read(a), QByteArray(10, 'a'));
-  EXPECT_EQ(cache.entries().size(), 2);
-  // Releasing the last block only truncates.
-  cache.release(c);
-  EXPECT_EQ(cache.fileSize(), 10);
-  EXPECT_EQ(a->offset, 0u);
-  // Releasing twice changes nothing.
-  cache.release(c);
-  EXPECT_EQ(cache.fileSize(), 10);
+    QStreamCache cache(1, QStringLiteral("tarkospr"), false, -1);
+    EXPECT_TRUE(cache.fileName().startsWith(QDir::tempPath() + QStringLiteral("/tarkospr")));
+    QStreamCacheEntry *a = cache.store(QByteArray(10, 'a'));
+    QStreamCacheEntry *b = cache.store(QByteArray(20, 'b'));
+    QStreamCacheEntry *c = cache.store(QByteArray(30, 'c'));
+    EXPECT_EQ(a->offset, 0u);
+    EXPECT_EQ(b->offset, 10u);
+    EXPECT_EQ(c->offset, 30u);
+    EXPECT_TRUE(a->data.isEmpty());
+    EXPECT_EQ(cache.fileSize(), 60);
+    cache.release(b);
+    EXPECT_EQ(cache.fileSize(), 40);
+    EXPECT_EQ(c->offset, 10u);
+    EXPECT_EQ(cache.read(c), QByteArray(30, 'c'));
+    EXPECT_EQ(cache.read(a), QByteArray(10, 'a'));
+    EXPECT_EQ(cache.entries().size(), 2);
+    // Releasing the last block only truncates.
+    cache.release(c);
+    EXPECT_EQ(cache.fileSize(), 10);
+    EXPECT_EQ(a->offset, 0u);
+    // Releasing twice changes nothing.
+    cache.release(c);
+    EXPECT_EQ(cache.fileSize(), 10);
 }
 
 TEST_F(StreamCacheTest, ReplaceMovesBytesToTheEnd) {
-  QStreamCache cache(1, QStringLiteral("tarkospr"), false, -1);
-  QStreamCacheEntry *a = cache.store(QByteArray(10, 'a'));
-  QStreamCacheEntry *b = cache.store(QByteArray(20, 'b'));
-  QStreamCacheEntry *c = cache.store(QByteArray(30, 'c'));
-  cache.replace(a, QByteArray(5, 'z'));
-  EXPECT_EQ(cache.entries().indexOf(a), 0);
-  EXPECT_EQ(b->offset, 0u);
-  EXPECT_EQ(c->offset, 20u);
-  EXPECT_EQ(a->offset, 50u);
-  EXPECT_EQ(cache.fileSize(), 55);
-  EXPECT_EQ(cache.read(a), QByteArray(5, 'z'));
-  EXPECT_EQ(cache.read(b), QByteArray(20, 'b'));
-  EXPECT_EQ(a->crc, QStreamCache::crc64(QByteArray(5, 'z')));
-  cache.clear();
-  EXPECT_EQ(cache.fileSize(), 0);
-  EXPECT_TRUE(cache.entries().isEmpty());
+    QStreamCache cache(1, QStringLiteral("tarkospr"), false, -1);
+    QStreamCacheEntry *a = cache.store(QByteArray(10, 'a'));
+    QStreamCacheEntry *b = cache.store(QByteArray(20, 'b'));
+    QStreamCacheEntry *c = cache.store(QByteArray(30, 'c'));
+    cache.replace(a, QByteArray(5, 'z'));
+    EXPECT_EQ(cache.entries().indexOf(a), 0);
+    EXPECT_EQ(b->offset, 0u);
+    EXPECT_EQ(c->offset, 20u);
+    EXPECT_EQ(a->offset, 50u);
+    EXPECT_EQ(cache.fileSize(), 55);
+    EXPECT_EQ(cache.read(a), QByteArray(5, 'z'));
+    EXPECT_EQ(cache.read(b), QByteArray(20, 'b'));
+    EXPECT_EQ(a->crc, QStreamCache::crc64(QByteArray(5, 'z')));
+    cache.clear();
+    EXPECT_EQ(cache.fileSize(), 0);
+    EXPECT_TRUE(cache.entries().isEmpty());
 }
 
 TEST_F(StreamCacheTest, MemoryModeAndCompression) {
-  QStreamCache cache(0, QStringLiteral("tarkosnd"), true, -1);
-  const QByteArray raw(5000, 'q');
-  QStreamCacheEntry *e = cache.store(raw);
-  EXPECT_EQ(e->offset, 0u);
-  EXPECT_EQ(e->rawSize, 5000u);
-  EXPECT_LT(e->storedSize, 200u);
-  EXPECT_EQ(cache.readRaw(e), qCompress(raw, -1));
-  EXPECT_EQ(cache.read(e), raw);
-  // Encoded blocks are stored as they are.
-  const QImage image = picture(8, 4, 1);
-  const QByteArray rle = encodeRLE8(image);
-  QImageInfo info;
-  info.width = 8;
-  info.height = 4;
-  info.format = QImage::Format_Indexed8;
-  QStreamCacheEntry *enc = cache.store(rle, 2, quint64(quintptr(&info)));
-  EXPECT_EQ(cache.readRaw(enc), rle);
-  EXPECT_EQ(cache.format(enc), 2);
-  EXPECT_EQ(cache.read(enc), scanLines(image));
-  EXPECT_EQ(enc->crc, QStreamCache::crc64(scanLines(image)));
-  EXPECT_TRUE(cache.read(nullptr).isEmpty());
-  EXPECT_TRUE(cache.readRaw(nullptr).isEmpty());
+    QStreamCache cache(0, QStringLiteral("tarkosnd"), true, -1);
+    const QByteArray raw(5000, 'q');
+    QStreamCacheEntry *e = cache.store(raw);
+    EXPECT_EQ(e->offset, 0u);
+    EXPECT_EQ(e->rawSize, 5000u);
+    EXPECT_LT(e->storedSize, 200u);
+    EXPECT_EQ(cache.readRaw(e), qCompress(raw, -1));
+    EXPECT_EQ(cache.read(e), raw);
+    // Encoded blocks are stored as they are.
+    const QImage image = picture(8, 4, 1);
+    const QByteArray rle = encodeRLE8(image);
+    QImageInfo info;
+    info.width = 8;
+    info.height = 4;
+    info.format = QImage::Format_Indexed8;
+    QStreamCacheEntry *enc = cache.store(rle, 2, quint64(quintptr(&info)));
+    EXPECT_EQ(cache.readRaw(enc), rle);
+    EXPECT_EQ(cache.format(enc), 2);
+    EXPECT_EQ(cache.read(enc), scanLines(image));
+    EXPECT_EQ(enc->crc, QStreamCache::crc64(scanLines(image)));
+    EXPECT_TRUE(cache.read(nullptr).isEmpty());
+    EXPECT_TRUE(cache.readRaw(nullptr).isEmpty());
 }
 
 TEST_F(StreamCacheTest, FileModeCompression) {
-  QStreamCache cache(1, QStringLiteral("sprUndo"), true, -1);
-  const QByteArray raw = QByteArray("pixels").repeated(300);
-  QStreamCacheEntry *e = cache.store(raw);
-  EXPECT_LT(cache.fileSize(), raw.size());
-  EXPECT_EQ(cache.read(e), raw);
+    QStreamCache cache(1, QStringLiteral("sprUndo"), true, -1);
+    const QByteArray raw = QByteArray("pixels").repeated(300);
+    QStreamCacheEntry *e = cache.store(raw);
+    EXPECT_LT(cache.fileSize(), raw.size());
+    EXPECT_EQ(cache.read(e), raw);
 }
 
 TEST_F(StreamCacheTest, EveryFilterDecodesToTheRawScanLines) {
-  // Width 6: scan lines are padded to 8 bytes.
-  const QImage image = picture(6, 5, 7);
-  const QByteArray lines = scanLines(image);
-  QImageInfo info;
-  info.width = 6;
-  info.height = 5;
-  info.format = QImage::Format_Indexed8;
-  const quint64 param = quint64(quintptr(&info));
-  QImage withTable = image.copy();
-  withTable.setColorTable(QVector<QRgb>(256, qRgb(1, 1, 1)));
-  QByteArray pcx;
-  {
-    QBuffer buffer(&pcx);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(encodePCX(withTable, &buffer));
-  }
-  // RLE5 made by hand: one packet per pixel run of one.
-  QByteArray rle5;
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 6; ++x) {
-      rle5.append(char(0));
-      rle5.append(char(0x80));
-      rle5.append(char(image.scanLine(y)[x]));
+    // Width 6: scan lines are padded to 8 bytes.
+    const QImage image = picture(6, 5, 7);
+    const QByteArray lines = scanLines(image);
+    QImageInfo info;
+    info.width = 6;
+    info.height = 5;
+    info.format = QImage::Format_Indexed8;
+    const quint64 param = quint64(quintptr(&info));
+    QImage withTable = image.copy();
+    withTable.setColorTable(QVector<QRgb>(256, qRgb(1, 1, 1)));
+    QByteArray pcx;
+    {
+        QBuffer buffer(&pcx);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(encodePCX(withTable, &buffer));
     }
-  struct Case {
-    int id;
-    QByteArray data;
-  } cases[] = {
-      {1, pcx}, {2, encodeRLE8(image)}, {3, rle5}, {4, encodeLZ5(image)}, {5, encodePNG(image)},
-  };
-  QStreamCache cache(1, QStringLiteral("tarkospr"), true, -1);
-  QStreamCacheEntry *raw = cache.store(lines);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.id);
-    QStreamCacheEntry *e = cache.store(c.data, c.id, param);
-    EXPECT_EQ(cache.read(e), lines);
-    EXPECT_EQ(e->crc, raw->crc);
-    EXPECT_TRUE(cache.compare(raw, e));
-    EXPECT_EQ(cache.find(lines), raw);
-    EXPECT_EQ(cache.find(lines, raw), cache.entries().at(1));
-  }
+    // RLE5 made by hand: one packet per pixel run of one.
+    QByteArray rle5;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            rle5.append(char(0));
+            rle5.append(char(0x80));
+            rle5.append(char(image.scanLine(y)[x]));
+        }
+    struct Case {
+        int id;
+        QByteArray data;
+    } cases[] = {
+        {1, pcx}, {2, encodeRLE8(image)}, {3, rle5}, {4, encodeLZ5(image)}, {5, encodePNG(image)},
+    };
+    QStreamCache cache(1, QStringLiteral("tarkospr"), true, -1);
+    QStreamCacheEntry *raw = cache.store(lines);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        QStreamCacheEntry *e = cache.store(c.data, c.id, param);
+        EXPECT_EQ(cache.read(e), lines);
+        EXPECT_EQ(e->crc, raw->crc);
+        EXPECT_TRUE(cache.compare(raw, e));
+        EXPECT_EQ(cache.find(lines), raw);
+        EXPECT_EQ(cache.find(lines, raw), cache.entries().at(1));
+    }
 }
 
 TEST_F(StreamCacheTest, CompareAndFind) {
-  QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
-  const QImage first = picture(8, 8, 1), second = picture(8, 8, 2);
-  QStreamCacheEntry *a = cache.store(scanLines(first));
-  QStreamCacheEntry *b = cache.store(encodePNG(first), 5);
-  QStreamCacheEntry *c = cache.store(scanLines(second));
-  EXPECT_TRUE(cache.compare(a, b));
-  EXPECT_FALSE(cache.compare(a, c));
-  EXPECT_EQ(cache.find(scanLines(second)), c);
-  EXPECT_EQ(cache.find(scanLines(first), a), b);
-  EXPECT_EQ(cache.find(QByteArray("nothing")), nullptr);
-  // A known CRC is trusted; one of 0 is computed on demand.
-  QStreamCacheEntry *d = cache.store(scanLines(second), 0, 0, 12345);
-  EXPECT_EQ(d->crc, 12345ULL);
-  d->crc = 0;
-  EXPECT_TRUE(cache.compare(d, c));
-  EXPECT_EQ(d->crc, c->crc);
-  // Two empty blocks compare equal through their stored bytes.
-  QStreamCacheEntry *e1 = cache.store(QByteArray());
-  QStreamCacheEntry *e2 = cache.store(QByteArray());
-  EXPECT_TRUE(cache.compare(e1, e2));
-  // A block that decodes to nothing is never equal to another.
-  QStreamCacheEntry *bad1 = cache.store(QByteArray("junk"), 5, 0, 77);
-  QStreamCacheEntry *bad2 = cache.store(QByteArray("junk"), 4, 0, 77);
-  EXPECT_FALSE(cache.compare(bad1, bad2));
+    QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
+    const QImage first = picture(8, 8, 1), second = picture(8, 8, 2);
+    QStreamCacheEntry *a = cache.store(scanLines(first));
+    QStreamCacheEntry *b = cache.store(encodePNG(first), 5);
+    QStreamCacheEntry *c = cache.store(scanLines(second));
+    EXPECT_TRUE(cache.compare(a, b));
+    EXPECT_FALSE(cache.compare(a, c));
+    EXPECT_EQ(cache.find(scanLines(second)), c);
+    EXPECT_EQ(cache.find(scanLines(first), a), b);
+    EXPECT_EQ(cache.find(QByteArray("nothing")), nullptr);
+    // A known CRC is trusted; one of 0 is computed on demand.
+    QStreamCacheEntry *d = cache.store(scanLines(second), 0, 0, 12345);
+    EXPECT_EQ(d->crc, 12345ULL);
+    d->crc = 0;
+    EXPECT_TRUE(cache.compare(d, c));
+    EXPECT_EQ(d->crc, c->crc);
+    // Two empty blocks compare equal through their stored bytes.
+    QStreamCacheEntry *e1 = cache.store(QByteArray());
+    QStreamCacheEntry *e2 = cache.store(QByteArray());
+    EXPECT_TRUE(cache.compare(e1, e2));
+    // A block that decodes to nothing is never equal to another.
+    QStreamCacheEntry *bad1 = cache.store(QByteArray("junk"), 5, 0, 77);
+    QStreamCacheEntry *bad2 = cache.store(QByteArray("junk"), 4, 0, 77);
+    EXPECT_FALSE(cache.compare(bad1, bad2));
 }
 
 TEST_F(StreamCacheTest, EntriesAreRecycled) {
-  QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
-  QStreamCacheEntry *a = cache.store(QByteArray("a"));
-  QStreamCacheEntry *b = cache.store(QByteArray("b"));
-  cache.release(a);
-  cache.release(b);
-  EXPECT_EQ(cache.store(QByteArray("c")), b);
-  EXPECT_EQ(cache.store(QByteArray("d")), a);
-  EXPECT_EQ(cache.read(a), QByteArray("d"));
-  const int all = QStreamCache::pool().all.size();
-  {
-    QStreamCache other(1, QStringLiteral("tarkosnd"), false, -1);
-    other.store(QByteArray("x"));
-  }
-  EXPECT_EQ(QStreamCache::pool().free.size(), 1);
-  QStreamCache::purgeFreeEntries();
-  EXPECT_TRUE(QStreamCache::pool().free.isEmpty());
-  EXPECT_EQ(QStreamCache::pool().all.size(), all);
+    QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
+    QStreamCacheEntry *a = cache.store(QByteArray("a"));
+    QStreamCacheEntry *b = cache.store(QByteArray("b"));
+    cache.release(a);
+    cache.release(b);
+    EXPECT_EQ(cache.store(QByteArray("c")), b);
+    EXPECT_EQ(cache.store(QByteArray("d")), a);
+    EXPECT_EQ(cache.read(a), QByteArray("d"));
+    const int all = QStreamCache::pool().all.size();
+    {
+        QStreamCache other(1, QStringLiteral("tarkosnd"), false, -1);
+        other.store(QByteArray("x"));
+    }
+    EXPECT_EQ(QStreamCache::pool().free.size(), 1);
+    QStreamCache::purgeFreeEntries();
+    EXPECT_TRUE(QStreamCache::pool().free.isEmpty());
+    EXPECT_EQ(QStreamCache::pool().all.size(), all);
 }
 
 } // namespace

@@ -15,125 +15,126 @@ namespace {
 
 // The model sprite's pixels as the engine hands them out: indices, or R,G,B(,A).
 std::vector<uint8_t> enginePixels(const QSprite *s) {
-  QImage img = s->image(0);
-  std::vector<uint8_t> out;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      if (img.format() == QImage::Format_Indexed8) {
-        out.push_back(img.constScanLine(y)[x]);
-        continue;
-      }
-      const QRgb c = reinterpret_cast<const QRgb *>(img.constScanLine(y))[x];
-      out.push_back(uint8_t(qRed(c)));
-      out.push_back(uint8_t(qGreen(c)));
-      out.push_back(uint8_t(qBlue(c)));
-      if (img.format() == QImage::Format_ARGB32)
-        out.push_back(uint8_t(qAlpha(c)));
-    }
-  return out;
+    QImage img = s->image(0);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (img.format() == QImage::Format_Indexed8) {
+                out.push_back(img.constScanLine(y)[x]);
+                continue;
+            }
+            const QRgb c = reinterpret_cast<const QRgb *>(img.constScanLine(y))[x];
+            out.push_back(uint8_t(qRed(c)));
+            out.push_back(uint8_t(qGreen(c)));
+            out.push_back(uint8_t(qBlue(c)));
+            if (img.format() == QImage::Format_ARGB32) out.push_back(uint8_t(qAlpha(c)));
+        }
+    return out;
 }
 
 TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
-  QTemporaryDir dir;
-  for (quint32 version : {Version_201, Version_200, Version_101}) {
-    SCOPED_TRACE(version);
-    QSprites sprites(nullptr, 0, false);
-    if (version == Version_201)
-      buildFullFixture(sprites);
-    else
-      buildIndexedFixture(sprites);
-    const QString path = dir.filePath(QStringLiteral("engine.sff"));
-    ASSERT_TRUE(sprites.toFile(path, version));
-    std::vector<tooltest::EngineSprite> got;
-    ASSERT_TRUE(tooltest::EngineReadArchive(path.toStdString(), &got));
-    ASSERT_EQ(int(got.size()), sprites.count());
-    for (int i = 0; i < sprites.count(); ++i) {
-      SCOPED_TRACE(i);
-      const QSprite *s = sprites.at(uint(i));
-      const tooltest::EngineSprite &e = got[size_t(i)];
-      EXPECT_EQ(e.group, int(s->group));
-      EXPECT_EQ(e.index, int(s->number));
-      EXPECT_EQ(e.axisX, s->axisX);
-      EXPECT_EQ(e.axisY, s->axisY);
-      EXPECT_EQ(e.width, s->imageProperties().width);
-      EXPECT_EQ(e.height, s->imageProperties().height);
-      EXPECT_EQ(e.pixels, enginePixels(s));
-      // every indexed sprite gets its palette, also the one that shares the
-      // picture of a sprite with a 32-colour palette
-      if (version != Version_101 && s->palette) {
-        // the palette the engine gives the sprite holds the model's colours
-        const QVector<QRgb> colours = s->palette->colors();
-        ASSERT_GE(e.palette.size(), size_t(4 * s->palette->colorCount()));
-        for (uint c = 1; c < s->palette->colorCount(); ++c) {
-          ASSERT_EQ(e.palette[4 * c], qRed(colours[int(c)])) << c;
-          ASSERT_EQ(e.palette[4 * c + 1], qGreen(colours[int(c)])) << c;
-          ASSERT_EQ(e.palette[4 * c + 2], qBlue(colours[int(c)])) << c;
+    QTemporaryDir dir;
+    for (quint32 version : {Version_201, Version_200, Version_101}) {
+        SCOPED_TRACE(version);
+        QSprites sprites(nullptr, 0, false);
+        if (version == Version_201)
+            buildFullFixture(sprites);
+        else
+            buildIndexedFixture(sprites);
+        const QString path = dir.filePath(QStringLiteral("engine.sff"));
+        ASSERT_TRUE(sprites.toFile(path, version));
+        std::vector<tooltest::EngineSprite> got;
+        ASSERT_TRUE(tooltest::EngineReadArchive(path.toStdString(), &got));
+        ASSERT_EQ(int(got.size()), sprites.count());
+        for (int i = 0; i < sprites.count(); ++i) {
+            SCOPED_TRACE(i);
+            const QSprite *s = sprites.at(uint(i));
+            const tooltest::EngineSprite &e = got[size_t(i)];
+            EXPECT_EQ(e.group, int(s->group));
+            EXPECT_EQ(e.index, int(s->number));
+            EXPECT_EQ(e.axisX, s->axisX);
+            EXPECT_EQ(e.axisY, s->axisY);
+            EXPECT_EQ(e.width, s->imageProperties().width);
+            EXPECT_EQ(e.height, s->imageProperties().height);
+            EXPECT_EQ(e.pixels, enginePixels(s));
+            // every indexed sprite gets its palette, also the one that shares the
+            // picture of a sprite with a 32-colour palette
+            if (version != Version_101 && s->palette) {
+                // the palette the engine gives the sprite holds the model's colours
+                const QVector<QRgb> colours = s->palette->colors();
+                ASSERT_GE(e.palette.size(), size_t(4 * s->palette->colorCount()));
+                for (uint c = 1; c < s->palette->colorCount(); ++c) {
+                    ASSERT_EQ(e.palette[4 * c], qRed(colours[int(c)])) << c;
+                    ASSERT_EQ(e.palette[4 * c + 1], qGreen(colours[int(c)])) << c;
+                    ASSERT_EQ(e.palette[4 * c + 2], qBlue(colours[int(c)])) << c;
+                }
+            }
         }
-      }
     }
-  }
 }
 
-QString builderPath() { return QStringLiteral(TK_BIN_DIR "/kelbin2"); }
+QString builderPath() {
+    return QStringLiteral(TK_BIN_DIR "/kelbin2");
+}
 
 TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
-  if (!QFileInfo::exists(builderPath()))
-    GTEST_SKIP() << "kelbin2 is not built in this tree";
-  QTemporaryDir dir;
-  // sources: an indexed PNG with its own palette, a 32-colour palette used
-  // through an ACT file, a true-colour and an alpha picture, a raw sprite
-  QSprites source(nullptr, 0, false);
-  QRGBPal ramp = rampPal(), small = smallPal();
-  QSpritePalette *p1 = source.addRGBPalette(&ramp, false, 1, 1);
-  QSpritePalette *p2 = source.addRGBPalette(&small, false, 2, 0);
-  addSprite(source, 0, 0, 10, 20, p1, indexedImage(17, 9, 1));
-  addSprite(source, 5, 0, -3, 4, p2, indexedImage(8, 8, 2, 32));
-  addSprite(source, 5, 1, 0, 0, p2, indexedImage(5, 9, 3, 32));
-  addSprite(source, 9, 0, 2, 2, nullptr, colourImage(6, 7, 1, QImage::Format_RGB32));
-  addSprite(source, 9, 1, 1, 1, nullptr, colourImage(7, 3, 2, QImage::Format_ARGB32));
-  const QString def = dir.filePath(QStringLiteral("built.def"));
-  source.exportAll(def);
-  const QString out = dir.filePath(QStringLiteral("built.sff"));
-  QProcess builder;
-  builder.setWorkingDirectory(dir.path());
-  builder.start(builderPath(), {QStringLiteral("-o"), out, def});
-  ASSERT_TRUE(builder.waitForFinished(60000));
-  ASSERT_EQ(builder.exitCode(), 0) << builder.readAllStandardOutput().toStdString()
-                                   << builder.readAllStandardError().toStdString();
-  ScriptedPrompt prompt;
-  QSprites built(nullptr, 0, false);
-  ASSERT_TRUE(built.fromFile(out));
-  EXPECT_TRUE(prompt.boxes.isEmpty());
-  EXPECT_EQ(built.version(), Version_201);
-  ASSERT_EQ(built.count(), source.count());
-  for (int i = 0; i < source.count(); ++i) {
-    SCOPED_TRACE(i);
-    const QSprite *want = source.at(uint(i));
-    const QSprite *got = built.at(uint(i));
-    EXPECT_EQ(QSubItem(got->group, got->number), QSubItem(want->group, want->number));
-    EXPECT_EQ(QPoint(got->axisX, got->axisY), QPoint(want->axisX, want->axisY));
-    // every sprite equals its source picture, as it looks
-    const QImage file = loadImage(dir.filePath(QStringLiteral("%1-%2.png").arg(want->group).arg(want->number)));
-    const QImage a = got->image(Default).convertToFormat(QImage::Format_ARGB32);
-    const QImage b = file.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(a.size(), b.size());
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x) {
-        QRgb ca = a.pixel(x, y), cb = b.pixel(x, y);
-        if (want->image(0).format() == QImage::Format_Indexed8)
-          ca |= 0xFF000000u, cb |= 0xFF000000u; // colour 0 is transparent in the archive's palette
-        ASSERT_EQ(ca, cb) << x << "," << y;
-      }
-    if (want->image(0).format() == QImage::Format_Indexed8) {
-      EXPECT_TRUE(samePixels(got->image(0), want->image(0)));
+    if (!QFileInfo::exists(builderPath())) GTEST_SKIP() << "kelbin2 is not built in this tree";
+    QTemporaryDir dir;
+    // sources: an indexed PNG with its own palette, a 32-colour palette used
+    // through an ACT file, a true-colour and an alpha picture, a raw sprite
+    QSprites source(nullptr, 0, false);
+    QRGBPal ramp = rampPal(), small = smallPal();
+    QSpritePalette *p1 = source.addRGBPalette(&ramp, false, 1, 1);
+    QSpritePalette *p2 = source.addRGBPalette(&small, false, 2, 0);
+    addSprite(source, 0, 0, 10, 20, p1, indexedImage(17, 9, 1));
+    addSprite(source, 5, 0, -3, 4, p2, indexedImage(8, 8, 2, 32));
+    addSprite(source, 5, 1, 0, 0, p2, indexedImage(5, 9, 3, 32));
+    addSprite(source, 9, 0, 2, 2, nullptr, colourImage(6, 7, 1, QImage::Format_RGB32));
+    addSprite(source, 9, 1, 1, 1, nullptr, colourImage(7, 3, 2, QImage::Format_ARGB32));
+    const QString def = dir.filePath(QStringLiteral("built.def"));
+    source.exportAll(def);
+    const QString out = dir.filePath(QStringLiteral("built.sff"));
+    QProcess builder;
+    builder.setWorkingDirectory(dir.path());
+    builder.start(builderPath(), {QStringLiteral("-o"), out, def});
+    ASSERT_TRUE(builder.waitForFinished(60000));
+    ASSERT_EQ(builder.exitCode(), 0) << builder.readAllStandardOutput().toStdString()
+                                     << builder.readAllStandardError().toStdString();
+    ScriptedPrompt prompt;
+    QSprites built(nullptr, 0, false);
+    ASSERT_TRUE(built.fromFile(out));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(built.version(), Version_201);
+    ASSERT_EQ(built.count(), source.count());
+    for (int i = 0; i < source.count(); ++i) {
+        SCOPED_TRACE(i);
+        const QSprite *want = source.at(uint(i));
+        const QSprite *got = built.at(uint(i));
+        EXPECT_EQ(QSubItem(got->group, got->number), QSubItem(want->group, want->number));
+        EXPECT_EQ(QPoint(got->axisX, got->axisY), QPoint(want->axisX, want->axisY));
+        // every sprite equals its source picture, as it looks
+        const QImage file =
+            loadImage(dir.filePath(QStringLiteral("%1-%2.png").arg(want->group).arg(want->number)));
+        const QImage a = got->image(Default).convertToFormat(QImage::Format_ARGB32);
+        const QImage b = file.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(a.size(), b.size());
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                QRgb ca = a.pixel(x, y), cb = b.pixel(x, y);
+                if (want->image(0).format() == QImage::Format_Indexed8)
+                    ca |= 0xFF000000u, cb |= 0xFF000000u; // colour 0 is transparent in the archive's palette
+                ASSERT_EQ(ca, cb) << x << "," << y;
+            }
+        if (want->image(0).format() == QImage::Format_Indexed8) {
+            EXPECT_TRUE(samePixels(got->image(0), want->image(0)));
+        }
     }
-  }
-  // and the model saves the builder's archive again for the engine
-  const QString resaved = dir.filePath(QStringLiteral("resaved.sff"));
-  ASSERT_TRUE(built.toFile(resaved));
-  std::vector<tooltest::EngineSprite> got;
-  ASSERT_TRUE(tooltest::EngineReadArchive(resaved.toStdString(), &got));
-  EXPECT_EQ(int(got.size()), source.count());
+    // and the model saves the builder's archive again for the engine
+    const QString resaved = dir.filePath(QStringLiteral("resaved.sff"));
+    ASSERT_TRUE(built.toFile(resaved));
+    std::vector<tooltest::EngineSprite> got;
+    ASSERT_TRUE(tooltest::EngineReadArchive(resaved.toStdString(), &got));
+    EXPECT_EQ(int(got.size()), source.count());
 }
 
 } // namespace

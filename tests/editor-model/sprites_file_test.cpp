@@ -17,48 +17,48 @@ using namespace spr;
 namespace {
 
 struct Le {
-  const QByteArray &b;
-  quint32 u8(int at) const { return at < b.size() ? quint8(b[at]) : 0; }
-  quint32 u16(int at) const { return u8(at) | (u8(at + 1) << 8); }
-  quint32 u32(int at) const { return u16(at) | (u16(at + 2) << 16); }
+    const QByteArray &b;
+    quint32 u8(int at) const { return at < b.size() ? quint8(b[at]) : 0; }
+    quint32 u16(int at) const { return u8(at) | (u8(at + 1) << 8); }
+    quint32 u32(int at) const { return u16(at) | (u16(at + 2) << 16); }
 };
 
 // A 2.x archive cut into its parts, with every PNG payload replaced by its
 // decoded pixels, so that archives compare independently of the PNG library.
 QByteArray normalized2x(const QByteArray &file) {
-  Le r{file};
-  const int S = int(r.u32(40)), P = int(r.u32(48));
-  const int spriteOff = int(r.u32(36)), ld = int(r.u32(52)), td = int(r.u32(60));
-  QByteArray out = file.left(52); // header up to the data offsets
-  out.append(file.mid(76, 436));  // comment
-  for (int i = 0; i < P; ++i) {
-    const int at = 512 + 16 * i;
-    out.append(file.mid(at, 8));
-    const int off = int(r.u32(at + 8)), len = int(r.u32(at + 12));
-    out.append(file.mid(ld + off, len));
-  }
-  for (int k = 0; k < S; ++k) {
-    const int at = spriteOff + 28 * k;
-    out.append(file.mid(at, 16));  // up to the data offset
-    out.append(file.mid(at + 24, 4));
-    const int code = int(r.u8(at + 14));
-    const int off = int(r.u32(at + 16)), len = int(r.u32(at + 20));
-    const QByteArray rec = file.mid(((r.u16(at + 26) & 1) ? td : ld) + off, len);
-    if (code >= 10 && code <= 12 && len > 4) {
-      QImage img = decodePNG(rec.mid(4));
-      out.append(rec.left(4));
-      out.append(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
-    } else {
-      out.append(rec);
+    Le r{file};
+    const int S = int(r.u32(40)), P = int(r.u32(48));
+    const int spriteOff = int(r.u32(36)), ld = int(r.u32(52)), td = int(r.u32(60));
+    QByteArray out = file.left(52); // header up to the data offsets
+    out.append(file.mid(76, 436));  // comment
+    for (int i = 0; i < P; ++i) {
+        const int at = 512 + 16 * i;
+        out.append(file.mid(at, 8));
+        const int off = int(r.u32(at + 8)), len = int(r.u32(at + 12));
+        out.append(file.mid(ld + off, len));
     }
-  }
-  return out;
+    for (int k = 0; k < S; ++k) {
+        const int at = spriteOff + 28 * k;
+        out.append(file.mid(at, 16)); // up to the data offset
+        out.append(file.mid(at + 24, 4));
+        const int code = int(r.u8(at + 14));
+        const int off = int(r.u32(at + 16)), len = int(r.u32(at + 20));
+        const QByteArray rec = file.mid(((r.u16(at + 26) & 1) ? td : ld) + off, len);
+        if (code >= 10 && code <= 12 && len > 4) {
+            QImage img = decodePNG(rec.mid(4));
+            out.append(rec.left(4));
+            out.append(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
+        } else {
+            out.append(rec);
+        }
+    }
+    return out;
 }
 
 struct VersionCase {
-  quint32 version;
-  const char *golden;
-  bool full; // with true-colour sprites
+    quint32 version;
+    const char *golden;
+    bool full; // with true-colour sprites
 };
 
 const VersionCase versionCases[] = {
@@ -68,470 +68,487 @@ const VersionCase versionCases[] = {
 };
 
 TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
-  QTemporaryDir dir;
-  for (const VersionCase &c : versionCases) {
-    SCOPED_TRACE(c.golden);
-    ScriptedPrompt prompt;
-    QSprites sprites(nullptr, 0, false);
-    if (c.full)
-      buildFullFixture(sprites);
-    else
-      buildIndexedFixture(sprites);
-    const QString path = dir.filePath(QLatin1String(c.golden));
-    ASSERT_TRUE(sprites.toFile(path, c.version));
-    EXPECT_TRUE(prompt.boxes.isEmpty());
-    const QByteArray written = readFile(path);
-    const QString goldenPath = goldenDir() + QLatin1String(c.golden);
-    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS"))
-      writeFile(goldenPath, written);
-    const QByteArray golden = readFile(goldenPath);
-    ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
-    if (c.version == Version_201)
-      EXPECT_EQ(normalized2x(written), normalized2x(golden));
-    else
-      EXPECT_EQ(hex(written), hex(golden));
+    QTemporaryDir dir;
+    for (const VersionCase &c : versionCases) {
+        SCOPED_TRACE(c.golden);
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        if (c.full)
+            buildFullFixture(sprites);
+        else
+            buildIndexedFixture(sprites);
+        const QString path = dir.filePath(QLatin1String(c.golden));
+        ASSERT_TRUE(sprites.toFile(path, c.version));
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        const QByteArray written = readFile(path);
+        const QString goldenPath = goldenDir() + QLatin1String(c.golden);
+        if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
+        const QByteArray golden = readFile(goldenPath);
+        ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
+        if (c.version == Version_201)
+            EXPECT_EQ(normalized2x(written), normalized2x(golden));
+        else
+            EXPECT_EQ(hex(written), hex(golden));
 
-    QSprites back(nullptr, 0, false);
-    ASSERT_TRUE(back.fromFile(goldenPath));
-    EXPECT_EQ(back.version(), c.version);
-    EXPECT_FALSE(back.isModified());
-    EXPECT_EQ(back.fileName(), goldenPath);
-    if (c.version == Version_101)
-      EXPECT_EQ(describeLook(back).toStdString(), describeLook(sprites).toStdString());
-    else
-      EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
-    EXPECT_TRUE(prompt.boxes.isEmpty());
-  }
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(goldenPath));
+        EXPECT_EQ(back.version(), c.version);
+        EXPECT_FALSE(back.isModified());
+        EXPECT_EQ(back.fileName(), goldenPath);
+        if (c.version == Version_101)
+            EXPECT_EQ(describeLook(back).toStdString(), describeLook(sprites).toStdString());
+        else
+            EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+    }
 }
 
 TEST(SpriteFiles, CacheModeDoesNotChangeTheArchive) {
-  // the image data in a compressed temporary file gives the same archives
-  QTemporaryDir dir;
-  for (quint32 version : {Version_101, Version_200, Version_201}) {
-    SCOPED_TRACE(version);
-    QSprites memory(nullptr, QStreamCache::Memory, false), file(nullptr, QStreamCache::TemporaryFile, true);
-    buildFullFixture(memory);
-    buildFullFixture(file);
-    const QString a = dir.filePath(QStringLiteral("a.sff")), b = dir.filePath(QStringLiteral("b.sff"));
-    ASSERT_TRUE(memory.toFile(a, version));
-    ASSERT_TRUE(file.toFile(b, version));
-    EXPECT_EQ(readFile(a), readFile(b));
-    QSprites back(nullptr, QStreamCache::TemporaryFile, true);
-    ASSERT_TRUE(back.fromFile(b));
-    if (version == Version_201)
-      EXPECT_EQ(describe(back).toStdString(), describe(file).toStdString());
-    else // palettes are rebuilt (1.01) or lose their alpha (2.00); the pictures look the same
-      EXPECT_EQ(describeLook(back).toStdString(), describeLook(file).toStdString());
-  }
+    // the image data in a compressed temporary file gives the same archives
+    QTemporaryDir dir;
+    for (quint32 version : {Version_101, Version_200, Version_201}) {
+        SCOPED_TRACE(version);
+        QSprites memory(nullptr, QStreamCache::Memory, false),
+            file(nullptr, QStreamCache::TemporaryFile, true);
+        buildFullFixture(memory);
+        buildFullFixture(file);
+        const QString a = dir.filePath(QStringLiteral("a.sff")), b = dir.filePath(QStringLiteral("b.sff"));
+        ASSERT_TRUE(memory.toFile(a, version));
+        ASSERT_TRUE(file.toFile(b, version));
+        EXPECT_EQ(readFile(a), readFile(b));
+        QSprites back(nullptr, QStreamCache::TemporaryFile, true);
+        ASSERT_TRUE(back.fromFile(b));
+        if (version == Version_201)
+            EXPECT_EQ(describe(back).toStdString(), describe(file).toStdString());
+        else // palettes are rebuilt (1.01) or lose their alpha (2.00); the pictures look the same
+            EXPECT_EQ(describeLook(back).toStdString(), describeLook(file).toStdString());
+    }
 }
 
 TEST(SpriteFiles, GoldenLayoutFields) {
-  // The 2.00 golden read field by field: the header, the linked palette and sprite,
-  // the LZ5 sprite (32 colours, pixels below 32), the sprite in the second block.
-  const QByteArray f = readFile(goldenDir() + QStringLiteral("fixture_200.sff"));
-  ASSERT_GE(f.size(), 512);
-  Le r{f};
-  EXPECT_EQ(f.left(12), QByteArray("VandelorSpr\0", 12));
-  EXPECT_EQ(r.u32(12), Version_200);
-  EXPECT_EQ(r.u32(24), Version_200);
-  const quint32 P = r.u32(48), S = r.u32(40);
-  EXPECT_EQ(P, 2u);
-  EXPECT_EQ(S, 6u);
-  EXPECT_EQ(r.u32(44), 512u);
-  EXPECT_EQ(r.u32(36), 512 + 16 * P);
-  EXPECT_EQ(r.u32(52), 512 + 16 * P + 28 * S);
-  EXPECT_EQ(r.u32(60), r.u32(52) + r.u32(56));
-  EXPECT_EQ(quint32(f.size()), r.u32(60) + r.u32(64));
-  EXPECT_TRUE(f.mid(76, 16).startsWith("Made in Nemquist"));
-  // palette (2,0): 32 colours, 128 bytes
-  EXPECT_EQ(r.u16(512 + 16 + 4), 32u);
-  EXPECT_EQ(r.u32(512 + 16 + 12), 128u);
-  const int sn = int(r.u32(36));
-  struct Node { int group, number, code, depth, link, palette, flags; bool linked; };
-  const Node expect[] = {
-      {9000, 0, 2, 8, 0, 0, 0, false}, {0, 0, 2, 8, 0, 0, 0, false}, {5, 0, 4, 5, 0, 1, 0, false},
-      // (5,1) shows the picture of (5,0) with a 256-colour palette: no link, which
-      // would give it the linked sprite's depth of 5
-      {5, 1, 2, 8, 0, 0, 0, false},    {200, 3, 2, 8, 0, 0, 1, false}, {200, 4, 4, 5, 0, 1, 0, false},
-  };
-  for (int k = 0; k < 6; ++k) {
-    SCOPED_TRACE(k);
-    const int at = sn + 28 * k;
-    EXPECT_EQ(int(r.u16(at)), expect[k].group);
-    EXPECT_EQ(int(r.u16(at + 2)), expect[k].number);
-    EXPECT_EQ(int(r.u8(at + 14)), expect[k].code);
-    EXPECT_EQ(int(r.u8(at + 15)), expect[k].depth);
-    EXPECT_EQ(int(r.u16(at + 12)), expect[k].link);
-    EXPECT_EQ(int(r.u16(at + 24)), expect[k].palette);
-    EXPECT_EQ(int(r.u16(at + 26)), expect[k].flags);
-    EXPECT_EQ(r.u32(at + 20) == 0, expect[k].linked);
-  }
-  // the sprite with DecompressOnLoad starts the second block
-  EXPECT_EQ(r.u32(sn + 28 * 4 + 16), 0u);
-  EXPECT_EQ(r.u32(r.u32(60)), 64u * 3u); // its uncompressed size
+    // The 2.00 golden read field by field: the header, the linked palette and sprite,
+    // the LZ5 sprite (32 colours, pixels below 32), the sprite in the second block.
+    const QByteArray f = readFile(goldenDir() + QStringLiteral("fixture_200.sff"));
+    ASSERT_GE(f.size(), 512);
+    Le r{f};
+    EXPECT_EQ(f.left(12), QByteArray("VandelorSpr\0", 12));
+    EXPECT_EQ(r.u32(12), Version_200);
+    EXPECT_EQ(r.u32(24), Version_200);
+    const quint32 P = r.u32(48), S = r.u32(40);
+    EXPECT_EQ(P, 2u);
+    EXPECT_EQ(S, 6u);
+    EXPECT_EQ(r.u32(44), 512u);
+    EXPECT_EQ(r.u32(36), 512 + 16 * P);
+    EXPECT_EQ(r.u32(52), 512 + 16 * P + 28 * S);
+    EXPECT_EQ(r.u32(60), r.u32(52) + r.u32(56));
+    EXPECT_EQ(quint32(f.size()), r.u32(60) + r.u32(64));
+    EXPECT_TRUE(f.mid(76, 16).startsWith("Made in Nemquist"));
+    // palette (2,0): 32 colours, 128 bytes
+    EXPECT_EQ(r.u16(512 + 16 + 4), 32u);
+    EXPECT_EQ(r.u32(512 + 16 + 12), 128u);
+    const int sn = int(r.u32(36));
+    struct Node {
+        int group, number, code, depth, link, palette, flags;
+        bool linked;
+    };
+    const Node expect[] = {
+        {9000, 0, 2, 8, 0, 0, 0, false},
+        {0, 0, 2, 8, 0, 0, 0, false},
+        {5, 0, 4, 5, 0, 1, 0, false},
+        // (5,1) shows the picture of (5,0) with a 256-colour palette: no link, which
+        // would give it the linked sprite's depth of 5
+        {5, 1, 2, 8, 0, 0, 0, false},
+        {200, 3, 2, 8, 0, 0, 1, false},
+        {200, 4, 4, 5, 0, 1, 0, false},
+    };
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const int at = sn + 28 * k;
+        EXPECT_EQ(int(r.u16(at)), expect[k].group);
+        EXPECT_EQ(int(r.u16(at + 2)), expect[k].number);
+        EXPECT_EQ(int(r.u8(at + 14)), expect[k].code);
+        EXPECT_EQ(int(r.u8(at + 15)), expect[k].depth);
+        EXPECT_EQ(int(r.u16(at + 12)), expect[k].link);
+        EXPECT_EQ(int(r.u16(at + 24)), expect[k].palette);
+        EXPECT_EQ(int(r.u16(at + 26)), expect[k].flags);
+        EXPECT_EQ(r.u32(at + 20) == 0, expect[k].linked);
+    }
+    // the sprite with DecompressOnLoad starts the second block
+    EXPECT_EQ(r.u32(sn + 28 * 4 + 16), 0u);
+    EXPECT_EQ(r.u32(r.u32(60)), 64u * 3u); // its uncompressed size
 }
 
 TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {
-  QTemporaryDir dir;
-  const QString first = dir.filePath(QStringLiteral("a.sff")), second = dir.filePath(QStringLiteral("b.sff"));
-  {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.sff")),
+                  second = dir.filePath(QStringLiteral("b.sff"));
+    {
+        QSprites sprites(nullptr, 0, false);
+        buildFullFixture(sprites);
+        ASSERT_TRUE(sprites.toFile(first, Version_201));
+    }
     QSprites sprites(nullptr, 0, false);
-    buildFullFixture(sprites);
-    ASSERT_TRUE(sprites.toFile(first, Version_201));
-  }
-  QSprites sprites(nullptr, 0, false);
-  ASSERT_TRUE(sprites.fromFile(first));
-  QList<QByteArray> before;
-  for (int i = 0; i < sprites.count(); ++i)
-    before << sprites.cache.readRaw(sprites.at(uint(i))->record->entry);
-  ASSERT_TRUE(sprites.toFile(second));
-  for (int i = 0; i < sprites.count(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(sprites.cache.readRaw(sprites.at(uint(i))->record->entry), before.at(i));
-  }
-  EXPECT_EQ(readFile(first), readFile(second)); // nothing re-encoded: the same bytes
+    ASSERT_TRUE(sprites.fromFile(first));
+    QList<QByteArray> before;
+    for (int i = 0; i < sprites.count(); ++i)
+        before << sprites.cache.readRaw(sprites.at(uint(i))->record->entry);
+    ASSERT_TRUE(sprites.toFile(second));
+    for (int i = 0; i < sprites.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sprites.cache.readRaw(sprites.at(uint(i))->record->entry), before.at(i));
+    }
+    EXPECT_EQ(readFile(first), readFile(second)); // nothing re-encoded: the same bytes
 }
 
 TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201Kept) {
-  QTemporaryDir dir;
-  QRGBPal clear = rampPal();
-  for (QRGBAColor &c : clear.colors)
-    c.alpha = 0;
-  for (quint32 version : {Version_200, Version_201}) {
-    SCOPED_TRACE(version);
-    QSprites sprites(nullptr, 0, false);
-    QSpritePalette *p = sprites.addRGBPalette(&clear, false, 1, 1);
-    addSprite(sprites, 0, 0, 0, 0, p, indexedImage(4, 4, 1));
-    const QString path = dir.filePath(QStringLiteral("alpha.sff"));
-    ASSERT_TRUE(sprites.toFile(path, version));
-    QSprites back(nullptr, 0, false);
-    ASSERT_TRUE(back.fromFile(path));
-    ASSERT_EQ(back.paletteCount(), 1);
-    const QVector<QRgb> colours = back.paletteAt(0)->colors();
-    EXPECT_EQ(qAlpha(colours[0]), 0);
-    for (int i = 1; i < 256; ++i)
-      ASSERT_EQ(qAlpha(colours[i]), version == Version_200 ? 255 : 0) << i;
-  }
+    QTemporaryDir dir;
+    QRGBPal clear = rampPal();
+    for (QRGBAColor &c : clear.colors)
+        c.alpha = 0;
+    for (quint32 version : {Version_200, Version_201}) {
+        SCOPED_TRACE(version);
+        QSprites sprites(nullptr, 0, false);
+        QSpritePalette *p = sprites.addRGBPalette(&clear, false, 1, 1);
+        addSprite(sprites, 0, 0, 0, 0, p, indexedImage(4, 4, 1));
+        const QString path = dir.filePath(QStringLiteral("alpha.sff"));
+        ASSERT_TRUE(sprites.toFile(path, version));
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(path));
+        ASSERT_EQ(back.paletteCount(), 1);
+        const QVector<QRgb> colours = back.paletteAt(0)->colors();
+        EXPECT_EQ(qAlpha(colours[0]), 0);
+        for (int i = 1; i < 256; ++i)
+            ASSERT_EQ(qAlpha(colours[i]), version == Version_200 ? 255 : 0) << i;
+    }
 }
 
 TEST(SpriteFiles, UnsupportedVersionIsReportedThroughThePrompt) {
-  QTemporaryDir dir;
-  QByteArray file("VandelorSpr\0", 12);
-  file.append(bytes({0, 0, 0, 3}));
-  file.append(QByteArray(496, '\0'));
-  const QString path = dir.filePath(QStringLiteral("v3.sff"));
-  ASSERT_TRUE(writeFile(path, file));
-  ScriptedPrompt prompt;
-  QSprites sprites(nullptr, 0, false);
-  buildIndexedFixture(sprites);
-  EXPECT_FALSE(sprites.fromFile(path));
-  ASSERT_EQ(prompt.boxes.size(), 1);
-  EXPECT_EQ(prompt.boxes[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
-  EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("v3.sff(0): SFF version '3.0.0.0' not supported yet"));
-  EXPECT_EQ(sprites.count(), 0);
-  EXPECT_TRUE(sprites.fileName().isEmpty());
-  EXPECT_EQ(sprites.version(), Version_201); // the unknown word is not kept for a later save
-  EXPECT_TRUE(sprites.recordUndo);
+    QTemporaryDir dir;
+    QByteArray file("VandelorSpr\0", 12);
+    file.append(bytes({0, 0, 0, 3}));
+    file.append(QByteArray(496, '\0'));
+    const QString path = dir.filePath(QStringLiteral("v3.sff"));
+    ASSERT_TRUE(writeFile(path, file));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    buildIndexedFixture(sprites);
+    EXPECT_FALSE(sprites.fromFile(path));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
+    EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("v3.sff(0): SFF version '3.0.0.0' not supported yet"));
+    EXPECT_EQ(sprites.count(), 0);
+    EXPECT_TRUE(sprites.fileName().isEmpty());
+    EXPECT_EQ(sprites.version(), Version_201); // the unknown word is not kept for a later save
+    EXPECT_TRUE(sprites.recordUndo);
 }
 
 TEST(SpriteFiles, MissingFileOrWrongSignatureLeavesTheArchive) {
-  QTemporaryDir dir;
-  QSprites sprites(nullptr, 0, false);
-  buildIndexedFixture(sprites);
-  EXPECT_FALSE(sprites.fromFile(dir.filePath(QStringLiteral("missing.sff"))));
-  EXPECT_EQ(sprites.count(), 6);
-  const QString bad = dir.filePath(QStringLiteral("bad.sff"));
-  ASSERT_TRUE(writeFile(bad, QByteArray("NotAnArchive", 12) + QByteArray(600, '\0')));
-  ScriptedPrompt prompt;
-  EXPECT_FALSE(sprites.fromFile(bad));
-  EXPECT_EQ(sprites.count(), 0);
-  EXPECT_TRUE(prompt.boxes.isEmpty());
+    QTemporaryDir dir;
+    QSprites sprites(nullptr, 0, false);
+    buildIndexedFixture(sprites);
+    EXPECT_FALSE(sprites.fromFile(dir.filePath(QStringLiteral("missing.sff"))));
+    EXPECT_EQ(sprites.count(), 6);
+    const QString bad = dir.filePath(QStringLiteral("bad.sff"));
+    ASSERT_TRUE(writeFile(bad, QByteArray("NotAnArchive", 12) + QByteArray(600, '\0')));
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(sprites.fromFile(bad));
+    EXPECT_EQ(sprites.count(), 0);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 class CancelAfter : public QObject {
-public:
-  int calls = 0, limit;
-  explicit CancelAfter(int limit) : limit(limit) {}
-  void onProgress(uint, uint, bool &proceed) {
-    if (++calls > limit)
-      proceed = false;
-  }
+  public:
+    int calls = 0, limit;
+    explicit CancelAfter(int limit) : limit(limit) {}
+    void onProgress(uint, uint, bool &proceed) {
+        if (++calls > limit) proceed = false;
+    }
 };
 
 TEST(SpriteFiles, CancelledOrFailedSaveKeepsTheOldFile) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("keep.sff"));
-  for (quint32 version : {Version_101, Version_200, Version_201}) {
-    SCOPED_TRACE(version);
-    QSprites sprites(nullptr, 0, false);
-    buildIndexedFixture(sprites);
-    ASSERT_TRUE(sprites.toFile(path, version));
-    const QByteArray good = readFile(path);
-    sprites.at(0)->setOffsetX(77); // a change, then a save that is cancelled half-way
-    CancelAfter cancel(3);
-    QObject::connect(&sprites, &QSprites::progress, &cancel, &CancelAfter::onProgress);
-    EXPECT_FALSE(sprites.toFile(path, version));
-    EXPECT_EQ(readFile(path), good);
-    EXPECT_TRUE(sprites.isModified());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.sff")});
-  }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.sff"));
+    for (quint32 version : {Version_101, Version_200, Version_201}) {
+        SCOPED_TRACE(version);
+        QSprites sprites(nullptr, 0, false);
+        buildIndexedFixture(sprites);
+        ASSERT_TRUE(sprites.toFile(path, version));
+        const QByteArray good = readFile(path);
+        sprites.at(0)->setOffsetX(77); // a change, then a save that is cancelled half-way
+        CancelAfter cancel(3);
+        QObject::connect(&sprites, &QSprites::progress, &cancel, &CancelAfter::onProgress);
+        EXPECT_FALSE(sprites.toFile(path, version));
+        EXPECT_EQ(readFile(path), good);
+        EXPECT_TRUE(sprites.isModified());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.sff")});
+    }
 }
 
 TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
-  QTemporaryDir dir;
-  QSprites sprites(nullptr, 0, false);
-  buildIndexedFixture(sprites);
-  sprites.at(0)->setOffsetX(5);
-  ScriptedPrompt prompt;
-  // a folder in place of the file: nothing can be written there
-  const QString path = dir.filePath(QStringLiteral("folder.sff"));
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.sff")));
-  EXPECT_FALSE(sprites.toFile(path, Version_201));
-  EXPECT_TRUE(sprites.isModified());
-  EXPECT_TRUE(sprites.fileName().isEmpty());
-  EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
-  // a file size limit below the archive's size: the writes fail part-way
-  const QString target = dir.filePath(QStringLiteral("limited.sff"));
-  ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = sprites.toFile(target, Version_201);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
-  EXPECT_FALSE(saved);
-  EXPECT_TRUE(sprites.isModified());
-  EXPECT_TRUE(sprites.fileName().isEmpty());
-  EXPECT_EQ(readFile(target), QByteArray("old archive"));
-  ASSERT_EQ(prompt.boxes.size(), 1);
-  EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
+    QTemporaryDir dir;
+    QSprites sprites(nullptr, 0, false);
+    buildIndexedFixture(sprites);
+    sprites.at(0)->setOffsetX(5);
+    ScriptedPrompt prompt;
+    // a folder in place of the file: nothing can be written there
+    const QString path = dir.filePath(QStringLiteral("folder.sff"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.sff")));
+    EXPECT_FALSE(sprites.toFile(path, Version_201));
+    EXPECT_TRUE(sprites.isModified());
+    EXPECT_TRUE(sprites.fileName().isEmpty());
+    EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
+    // a file size limit below the archive's size: the writes fail part-way
+    const QString target = dir.filePath(QStringLiteral("limited.sff"));
+    ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = sprites.toFile(target, Version_201);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(sprites.isModified());
+    EXPECT_TRUE(sprites.fileName().isEmpty());
+    EXPECT_EQ(readFile(target), QByteArray("old archive"));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.sff")});
 }
 
 TEST(SpriteFiles, CopyLeavesNameAndModifiedFlag) {
-  QTemporaryDir dir;
-  QSprites sprites(nullptr, 0, false);
-  buildIndexedFixture(sprites);
-  const QString main = dir.filePath(QStringLiteral("main.sff")), copy = dir.filePath(QStringLiteral("copy.sff"));
-  ASSERT_TRUE(sprites.toFile(main, Version_201));
-  EXPECT_FALSE(sprites.isModified());
-  sprites.at(1)->setOffsetY(-9);
-  ASSERT_TRUE(sprites.toFile(copy, 0, true));
-  EXPECT_TRUE(sprites.isModified()); // the edit is still unsaved
-  EXPECT_EQ(sprites.fileName(), main);
-  {
-    ScriptedPrompt prompt; // closing now asks before the edit is thrown away
-    EXPECT_FALSE(sprites.confirmDiscard());
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
-  }
-  ASSERT_TRUE(sprites.toFile(main));
-  EXPECT_FALSE(sprites.isModified());
+    QTemporaryDir dir;
+    QSprites sprites(nullptr, 0, false);
+    buildIndexedFixture(sprites);
+    const QString main = dir.filePath(QStringLiteral("main.sff")),
+                  copy = dir.filePath(QStringLiteral("copy.sff"));
+    ASSERT_TRUE(sprites.toFile(main, Version_201));
+    EXPECT_FALSE(sprites.isModified());
+    sprites.at(1)->setOffsetY(-9);
+    ASSERT_TRUE(sprites.toFile(copy, 0, true));
+    EXPECT_TRUE(sprites.isModified()); // the edit is still unsaved
+    EXPECT_EQ(sprites.fileName(), main);
+    {
+        ScriptedPrompt prompt; // closing now asks before the edit is thrown away
+        EXPECT_FALSE(sprites.confirmDiscard());
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
+    }
+    ASSERT_TRUE(sprites.toFile(main));
+    EXPECT_FALSE(sprites.isModified());
 }
 
 TEST(SpriteFiles, RawSpritesAreRepackedAndUnknownCodesReported) {
-  // A hand-made 2.01 archive: sprite 0 raw 5x3 indexed (unpadded rows), sprite 1
-  // raw 3x2 RGB, sprite 2 with code 7.
-  QByteArray raw8;
-  for (int i = 0; i < 15; ++i)
-    raw8.append(char(i * 3));
-  QByteArray raw24;
-  for (int i = 0; i < 6; ++i)
-    raw24.append(char(10 * i)).append(char(10 * i + 1)).append(char(10 * i + 2));
-  QByteArray ld;
-  QByteArray pal(4 * 256, '\x10');
-  ld.append(pal);
-  auto rec = [&](const QByteArray &px) {
-    const int at = ld.size();
-    QByteArray size(4, 0);
-    qToLittleEndian<quint32>(quint32(px.size()), size.data());
-    ld.append(size).append(px);
-    return at;
-  };
-  const int r0 = rec(raw8), r1 = rec(raw24), r2 = rec(QByteArray(8, '\x01'));
-  QByteArray f("VandelorSpr\0", 12);
-  auto u32 = [&](quint32 v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); f.append(b); };
-  auto u16 = [&](quint32 v) { QByteArray b(2, 0); qToLittleEndian(quint16(v), b.data()); f.append(b); };
-  const quint32 S = 3, P = 1, ldOff = 512 + 16 * P + 28 * S;
-  u32(Version_201);
-  u32(0), u32(0), u32(Version_201), u32(0), u32(0), u32(512 + 16 * P), u32(S), u32(512), u32(P), u32(ldOff),
-      u32(quint32(ld.size())), u32(ldOff + quint32(ld.size())), u32(0), u32(0), u32(0);
-  f.append(QByteArray(436, '\0'));
-  u16(1), u16(1), u16(256), u16(0), u32(0), u32(1024);
-  auto node = [&](int w, int h, int code, int depth, int off, int len) {
-    u16(7), u16(quint32(f.size())), u16(quint32(w)), u16(quint32(h)), u16(0), u16(0), u16(0);
-    f.append(char(code)).append(char(depth));
-    u32(quint32(off)), u32(quint32(len)), u16(0), u16(0);
-  };
-  node(5, 3, 0, 8, r0, 4 + 15);
-  node(3, 2, 0, 24, r1, 4 + 18);
-  node(2, 4, 7, 8, r2, 12);
-  f.append(ld);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("raw.sff"));
-  ASSERT_TRUE(writeFile(path, f));
-  ScriptedPrompt prompt;
-  QSprites sprites(nullptr, 0, false);
-  ASSERT_TRUE(sprites.fromFile(path));
-  ASSERT_EQ(sprites.count(), 3);
-  QImage a = sprites.at(0)->image(0);
-  ASSERT_EQ(a.size(), QSize(5, 3));
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x)
-      ASSERT_EQ(int(a.constScanLine(y)[x]), (y * 5 + x) * 3) << x << "," << y;
-  QImage b = sprites.at(1)->image(0);
-  ASSERT_EQ(b.format(), QImage::Format_RGB32);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(b.pixel(i % 3, i / 3), qRgb(10 * i, 10 * i + 1, 10 * i + 2));
-  EXPECT_EQ(sprites.at(2)->record, nullptr);
-  ASSERT_EQ(prompt.boxes.size(), 1);
-  EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
-  EXPECT_TRUE(prompt.boxes[0].text.startsWith(QStringLiteral("raw.sff(2): ")));
+    // A hand-made 2.01 archive: sprite 0 raw 5x3 indexed (unpadded rows), sprite 1
+    // raw 3x2 RGB, sprite 2 with code 7.
+    QByteArray raw8;
+    for (int i = 0; i < 15; ++i)
+        raw8.append(char(i * 3));
+    QByteArray raw24;
+    for (int i = 0; i < 6; ++i)
+        raw24.append(char(10 * i)).append(char(10 * i + 1)).append(char(10 * i + 2));
+    QByteArray ld;
+    QByteArray pal(4 * 256, '\x10');
+    ld.append(pal);
+    auto rec = [&](const QByteArray &px) {
+        const int at = ld.size();
+        QByteArray size(4, 0);
+        qToLittleEndian<quint32>(quint32(px.size()), size.data());
+        ld.append(size).append(px);
+        return at;
+    };
+    const int r0 = rec(raw8), r1 = rec(raw24), r2 = rec(QByteArray(8, '\x01'));
+    QByteArray f("VandelorSpr\0", 12);
+    auto u32 = [&](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        f.append(b);
+    };
+    auto u16 = [&](quint32 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(quint16(v), b.data());
+        f.append(b);
+    };
+    const quint32 S = 3, P = 1, ldOff = 512 + 16 * P + 28 * S;
+    u32(Version_201);
+    u32(0), u32(0), u32(Version_201), u32(0), u32(0), u32(512 + 16 * P), u32(S), u32(512), u32(P), u32(ldOff),
+        u32(quint32(ld.size())), u32(ldOff + quint32(ld.size())), u32(0), u32(0), u32(0);
+    f.append(QByteArray(436, '\0'));
+    u16(1), u16(1), u16(256), u16(0), u32(0), u32(1024);
+    auto node = [&](int w, int h, int code, int depth, int off, int len) {
+        u16(7), u16(quint32(f.size())), u16(quint32(w)), u16(quint32(h)), u16(0), u16(0), u16(0);
+        f.append(char(code)).append(char(depth));
+        u32(quint32(off)), u32(quint32(len)), u16(0), u16(0);
+    };
+    node(5, 3, 0, 8, r0, 4 + 15);
+    node(3, 2, 0, 24, r1, 4 + 18);
+    node(2, 4, 7, 8, r2, 12);
+    f.append(ld);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raw.sff"));
+    ASSERT_TRUE(writeFile(path, f));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(path));
+    ASSERT_EQ(sprites.count(), 3);
+    QImage a = sprites.at(0)->image(0);
+    ASSERT_EQ(a.size(), QSize(5, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(int(a.constScanLine(y)[x]), (y * 5 + x) * 3) << x << "," << y;
+    QImage b = sprites.at(1)->image(0);
+    ASSERT_EQ(b.format(), QImage::Format_RGB32);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.pixel(i % 3, i / 3), qRgb(10 * i, 10 * i + 1, 10 * i + 2));
+    EXPECT_EQ(sprites.at(2)->record, nullptr);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
+    EXPECT_TRUE(prompt.boxes[0].text.startsWith(QStringLiteral("raw.sff(2): ")));
 }
 
 TEST(SpriteFiles, Lz5OnlyWhenEveryPixelFitsFiveBits) {
-  QTemporaryDir dir;
-  QSprites sprites(nullptr, 0, false);
-  QRGBPal b = smallPal();
-  QSpritePalette *p = sprites.addRGBPalette(&b, false, 1, 1);
-  ASSERT_EQ(p->colorCount(), 32u);
-  QImage high = indexedImage(8, 8, 1, 32);
-  high.scanLine(3)[3] = 200; // one pixel that five bits cannot hold
-  addSprite(sprites, 0, 0, 0, 0, p, indexedImage(8, 8, 2, 32));
-  addSprite(sprites, 0, 1, 0, 0, p, high);
-  const QString path = dir.filePath(QStringLiteral("lz5.sff"));
-  ASSERT_TRUE(sprites.toFile(path, Version_200));
-  const QByteArray f = readFile(path);
-  Le r{f};
-  const int sn = int(r.u32(36));
-  EXPECT_EQ(r.u8(sn + 14), 4u);
-  EXPECT_EQ(r.u8(sn + 15), 5u);
-  EXPECT_EQ(r.u8(sn + 28 + 14), 2u);
-  EXPECT_EQ(r.u8(sn + 28 + 15), 8u);
-  QSprites back(nullptr, 0, false);
-  ASSERT_TRUE(back.fromFile(path));
-  EXPECT_TRUE(samePixels(back.at(1)->image(0), high)); // the 200 survives
+    QTemporaryDir dir;
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal b = smallPal();
+    QSpritePalette *p = sprites.addRGBPalette(&b, false, 1, 1);
+    ASSERT_EQ(p->colorCount(), 32u);
+    QImage high = indexedImage(8, 8, 1, 32);
+    high.scanLine(3)[3] = 200; // one pixel that five bits cannot hold
+    addSprite(sprites, 0, 0, 0, 0, p, indexedImage(8, 8, 2, 32));
+    addSprite(sprites, 0, 1, 0, 0, p, high);
+    const QString path = dir.filePath(QStringLiteral("lz5.sff"));
+    ASSERT_TRUE(sprites.toFile(path, Version_200));
+    const QByteArray f = readFile(path);
+    Le r{f};
+    const int sn = int(r.u32(36));
+    EXPECT_EQ(r.u8(sn + 14), 4u);
+    EXPECT_EQ(r.u8(sn + 15), 5u);
+    EXPECT_EQ(r.u8(sn + 28 + 14), 2u);
+    EXPECT_EQ(r.u8(sn + 28 + 15), 8u);
+    QSprites back(nullptr, 0, false);
+    ASSERT_TRUE(back.fromFile(path));
+    EXPECT_TRUE(samePixels(back.at(1)->image(0), high)); // the 200 survives
 }
 
 TEST(SpriteFiles, V101PaletteRulesAndCharacterPalette) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("v1.sff"));
-  {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v1.sff"));
+    {
+        QSprites sprites(nullptr, 0, false);
+        buildIndexedFixture(sprites);
+        ASSERT_TRUE(sprites.toFile(path, Version_101));
+    }
+    // into an archive that already holds the character palette: (0,0) and (9000,0) use it
     QSprites sprites(nullptr, 0, false);
-    buildIndexedFixture(sprites);
-    ASSERT_TRUE(sprites.toFile(path, Version_101));
-  }
-  // into an archive that already holds the character palette: (0,0) and (9000,0) use it
-  QSprites sprites(nullptr, 0, false);
-  QRGBPal own = rampPal(3);
-  QSpritePalette *charPal = sprites.addRGBPalette(&own, false, 1, 1);
-  QSignalSpy asked(&sprites, &QSprites::charPalette);
-  ASSERT_TRUE(sprites.fromFile(path));
-  EXPECT_EQ(asked.count(), 0);
-  EXPECT_EQ(sprites.at(0)->palette, charPal);
-  EXPECT_EQ(sprites.at(1)->palette, charPal);
-  EXPECT_EQ(sprites.findPalette(0, 1, 1), 0);
-  EXPECT_EQ(sprites.findPalette(1, 1, 1), -1);
-  EXPECT_TRUE(sprites.undoStack.count() == 0);
+    QRGBPal own = rampPal(3);
+    QSpritePalette *charPal = sprites.addRGBPalette(&own, false, 1, 1);
+    QSignalSpy asked(&sprites, &QSprites::charPalette);
+    ASSERT_TRUE(sprites.fromFile(path));
+    EXPECT_EQ(asked.count(), 0);
+    EXPECT_EQ(sprites.at(0)->palette, charPal);
+    EXPECT_EQ(sprites.at(1)->palette, charPal);
+    EXPECT_EQ(sprites.findPalette(0, 1, 1), 0);
+    EXPECT_EQ(sprites.findPalette(1, 1, 1), -1);
+    EXPECT_TRUE(sprites.undoStack.count() == 0);
 }
 
 class FillPalette : public QObject {
-public:
-  int calls = 0;
-  void onCharPalette(QRGBPal *pal) {
-    ++calls;
-    *pal = rampPal(6);
-  }
+  public:
+    int calls = 0;
+    void onCharPalette(QRGBPal *pal) {
+        ++calls;
+        *pal = rampPal(6);
+    }
 };
 
 TEST(SpriteFiles, V101AsksForTheMissingCharacterPaletteOnce) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("nopal.sff"));
-  {
-    // the first sprite has no palette: it is written without the PCX colours
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nopal.sff"));
+    {
+        // the first sprite has no palette: it is written without the PCX colours
+        QSprites sprites(nullptr, 0, false);
+        addSprite(sprites, 9000, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
+        addSprite(sprites, 0, 0, 0, 0, nullptr, indexedImage(5, 4, 2));
+        ASSERT_TRUE(sprites.toFile(path, Version_101));
+    }
     QSprites sprites(nullptr, 0, false);
-    addSprite(sprites, 9000, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
-    addSprite(sprites, 0, 0, 0, 0, nullptr, indexedImage(5, 4, 2));
-    ASSERT_TRUE(sprites.toFile(path, Version_101));
-  }
-  QSprites sprites(nullptr, 0, false);
-  FillPalette fill;
-  QObject::connect(&sprites, &QSprites::charPalette, &fill, &FillPalette::onCharPalette);
-  ASSERT_TRUE(sprites.fromFile(path));
-  EXPECT_EQ(fill.calls, 1);
-  ASSERT_EQ(sprites.paletteCount(), 1);
-  const QSpritePalette *p = sprites.paletteAt(0);
-  EXPECT_EQ(QSubItem(p->group, p->number), QSubItem(1, 1));
-  EXPECT_EQ(p->colors().at(20), rampPal(6)[20].toQRgb());
-  EXPECT_EQ(sprites.at(0)->palette, p);
-  EXPECT_EQ(sprites.at(1)->palette, p);
+    FillPalette fill;
+    QObject::connect(&sprites, &QSprites::charPalette, &fill, &FillPalette::onCharPalette);
+    ASSERT_TRUE(sprites.fromFile(path));
+    EXPECT_EQ(fill.calls, 1);
+    ASSERT_EQ(sprites.paletteCount(), 1);
+    const QSpritePalette *p = sprites.paletteAt(0);
+    EXPECT_EQ(QSubItem(p->group, p->number), QSubItem(1, 1));
+    EXPECT_EQ(p->colors().at(20), rampPal(6)[20].toQRgb());
+    EXPECT_EQ(sprites.at(0)->palette, p);
+    EXPECT_EQ(sprites.at(1)->palette, p);
 }
 
 TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("small.sff"));
-  QImage wide = indexedImage(6, 3, 4, 32);
-  wide.scanLine(0)[0] = 32;  // equal to the colour count: stays
-  wide.scanLine(1)[1] = 40;  // above: no colour table to look in
-  wide.scanLine(2)[2] = 200;
-  {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.sff"));
+    QImage wide = indexedImage(6, 3, 4, 32);
+    wide.scanLine(0)[0] = 32; // equal to the colour count: stays
+    wide.scanLine(1)[1] = 40; // above: no colour table to look in
+    wide.scanLine(2)[2] = 200;
+    {
+        QSprites sprites(nullptr, 0, false);
+        QRGBPal small = smallPal();
+        QSpritePalette *p = sprites.addRGBPalette(&small, false, 2, 0);
+        addSprite(sprites, 5, 0, 0, 0, p, indexedImage(4, 4, 1, 32));
+        addSprite(sprites, 5, 1, 0, 0, p, wide); // same palette: its PCX has no colours
+        ASSERT_TRUE(sprites.toFile(path, Version_101));
+    }
     QSprites sprites(nullptr, 0, false);
-    QRGBPal small = smallPal();
-    QSpritePalette *p = sprites.addRGBPalette(&small, false, 2, 0);
-    addSprite(sprites, 5, 0, 0, 0, p, indexedImage(4, 4, 1, 32));
-    addSprite(sprites, 5, 1, 0, 0, p, wide); // same palette: its PCX has no colours
-    ASSERT_TRUE(sprites.toFile(path, Version_101));
-  }
-  QSprites sprites(nullptr, 0, false);
-  ASSERT_TRUE(sprites.fromFile(path));
-  ASSERT_EQ(sprites.count(), 2);
-  ASSERT_EQ(sprites.at(1)->palette, sprites.at(0)->palette);
-  EXPECT_EQ(sprites.at(0)->palette->colorCount(), 32u);
-  QImage got = sprites.at(1)->image(0);
-  QImage want = wide;
-  want.scanLine(1)[1] = 255;
-  want.scanLine(2)[2] = 255;
-  EXPECT_TRUE(samePixels(got, want));
-  EXPECT_EQ(sprites.cache.format(sprites.at(1)->record->entry), 0); // kept as raw rows
-  EXPECT_EQ(sprites.cache.format(sprites.at(0)->record->entry), 1); // kept as the file's PCX
+    ASSERT_TRUE(sprites.fromFile(path));
+    ASSERT_EQ(sprites.count(), 2);
+    ASSERT_EQ(sprites.at(1)->palette, sprites.at(0)->palette);
+    EXPECT_EQ(sprites.at(0)->palette->colorCount(), 32u);
+    QImage got = sprites.at(1)->image(0);
+    QImage want = wide;
+    want.scanLine(1)[1] = 255;
+    want.scanLine(2)[2] = 255;
+    EXPECT_TRUE(samePixels(got, want));
+    EXPECT_EQ(sprites.cache.format(sprites.at(1)->record->entry), 0); // kept as raw rows
+    EXPECT_EQ(sprites.cache.format(sprites.at(0)->record->entry), 1); // kept as the file's PCX
 }
 
 TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
-  // Damaged copies of the goldens: cut at every length, and with huge counts,
-  // offsets and lengths. Reading may fail but must stay inside the file.
-  ScriptedPrompt prompt;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("hostile.sff"));
-  for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"}) {
-    SCOPED_TRACE(name);
-    const QByteArray good = readFile(goldenDir() + QLatin1String(name));
-    ASSERT_FALSE(good.isEmpty());
-    for (int cut = 0; cut < good.size(); cut += std::max(1, good.size() / 97)) {
-      ASSERT_TRUE(writeFile(path, good.left(cut)));
-      QSprites sprites(nullptr, 0, false);
-      sprites.fromFile(path);
-      for (int i = 0; i < sprites.count(); ++i)
-        sprites.at(uint(i))->image(Default);
+    // Damaged copies of the goldens: cut at every length, and with huge counts,
+    // offsets and lengths. Reading may fail but must stay inside the file.
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.sff"));
+    for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"}) {
+        SCOPED_TRACE(name);
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_FALSE(good.isEmpty());
+        for (int cut = 0; cut < good.size(); cut += std::max(1, good.size() / 97)) {
+            ASSERT_TRUE(writeFile(path, good.left(cut)));
+            QSprites sprites(nullptr, 0, false);
+            sprites.fromFile(path);
+            for (int i = 0; i < sprites.count(); ++i)
+                sprites.at(uint(i))->image(Default);
+        }
+        const int fields[] = {
+            20,           36, 40, 44, 48, 52, 60, 512 + 12, 512 + 8, 512 + 4, 512 + 16 + 12, 512 + 32 + 20,
+            512 + 32 + 16};
+        for (int at : fields) {
+            for (quint32 value : {0xFFFFFFFFu, 0x7FFFFFF0u, 3u, 0u}) {
+                QByteArray bad = good;
+                if (at + 4 > bad.size()) continue;
+                qToLittleEndian(value, bad.data() + at);
+                ASSERT_TRUE(writeFile(path, bad));
+                QSprites sprites(nullptr, 0, false);
+                sprites.fromFile(path);
+                for (int i = 0; i < sprites.count(); ++i)
+                    sprites.at(uint(i))->image(Default);
+            }
+        }
     }
-    const int fields[] = {20, 36, 40, 44, 48, 52, 60, 512 + 12, 512 + 8, 512 + 4, 512 + 16 + 12, 512 + 32 + 20, 512 + 32 + 16};
-    for (int at : fields) {
-      for (quint32 value : {0xFFFFFFFFu, 0x7FFFFFF0u, 3u, 0u}) {
-        QByteArray bad = good;
-        if (at + 4 > bad.size())
-          continue;
-        qToLittleEndian(value, bad.data() + at);
-        ASSERT_TRUE(writeFile(path, bad));
-        QSprites sprites(nullptr, 0, false);
-        sprites.fromFile(path);
-        for (int i = 0; i < sprites.count(); ++i)
-          sprites.at(uint(i))->image(Default);
-      }
-    }
-  }
 }
 
 } // namespace

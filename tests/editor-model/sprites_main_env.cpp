@@ -5,4 +5,6 @@ static ::testing::Environment *const widgetsEnvironment =
 
 // Widgets load fonts through fontconfig, which keeps its caches until the
 // process ends; those are not leaks of this program.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

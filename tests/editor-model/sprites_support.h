@@ -13,185 +13,200 @@
 #include "editor/model/qsprites.h"
 
 class QtWidgetsEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance())
-      app = new QApplication(argc, argv);
-    QStreamCache::registerCacheFilters();
-    tarkoModel()->setDefaults();
-  }
-  // The application stays until the process ends: the offscreen platform does
-  // not free its screen when the application is deleted.
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
+        QStreamCache::registerCacheFilters();
+        tarkoModel()->setDefaults();
+    }
+    // The application stays until the process ends: the offscreen platform does
+    // not free its screen when the application is deleted.
 
-private:
-  int argc = 1;
-  char name[16] = "editor-sprites";
-  char *argv[2] = {name, nullptr};
-  static inline QApplication *app = nullptr;
+  private:
+    int argc = 1;
+    char name[16] = "editor-sprites";
+    char *argv[2] = {name, nullptr};
+    static inline QApplication *app = nullptr;
 };
 
 namespace spr {
 
 inline QByteArray readFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 inline bool writeFile(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // 256 colours: entry i = (i, 255 - i, i * 7), entry 0 transparent.
 inline QRGBPal rampPal(int salt = 0) {
-  QRGBPal p;
-  for (int i = 0; i < 256; ++i)
-    p[i] = QRGBAColor(quint8(i + salt), quint8(255 - i), quint8(i * 7 + salt), 255);
-  p[0].alpha = 0;
-  return p;
+    QRGBPal p;
+    for (int i = 0; i < 256; ++i)
+        p[i] = QRGBAColor(quint8(i + salt), quint8(255 - i), quint8(i * 7 + salt), 255);
+    p[0].alpha = 0;
+    return p;
 }
 // 32 distinct colours, the rest opaque black (a 32-colour palette).
 inline QRGBPal smallPal(int salt = 0) {
-  QRGBPal p;
-  for (int i = 0; i < 256; ++i)
-    p[i] = QRGBAColor(0, 0, 0, 255);
-  for (int i = 0; i < 32; ++i)
-    p[i] = QRGBAColor(quint8(i * 8 + salt), quint8(100 + i), quint8(200 - i), 255);
-  p[0].alpha = 0;
-  return p;
+    QRGBPal p;
+    for (int i = 0; i < 256; ++i)
+        p[i] = QRGBAColor(0, 0, 0, 255);
+    for (int i = 0; i < 32; ++i)
+        p[i] = QRGBAColor(quint8(i * 8 + salt), quint8(100 + i), quint8(200 - i), 255);
+    p[0].alpha = 0;
+    return p;
 }
 
 inline QImage indexedImage(int w, int h, int seed, int limit = 256) {
-  QImage img(w, h, QImage::Format_Indexed8);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img.scanLine(y)[x] = uchar(((x * 3 + y * 5 + seed) * 7 + (x * y)) % limit);
-  return img;
+    QImage img(w, h, QImage::Format_Indexed8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.scanLine(y)[x] = uchar(((x * 3 + y * 5 + seed) * 7 + (x * y)) % limit);
+    return img;
 }
 inline QImage colourImage(int w, int h, int seed, QImage::Format format) {
-  QImage img(w, h, format);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      reinterpret_cast<QRgb *>(img.scanLine(y))[x] =
-          qRgba((x * 40 + seed) & 255, (y * 30 + seed) & 255, (x * y * 9) & 255,
-                format == QImage::Format_ARGB32 ? ((x + y) * 37 + seed) & 255 : 255);
-  return img;
+    QImage img(w, h, format);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<QRgb *>(img.scanLine(y))[x] =
+                qRgba((x * 40 + seed) & 255, (y * 30 + seed) & 255, (x * y * 9) & 255,
+                      format == QImage::Format_ARGB32 ? ((x + y) * 37 + seed) & 255 : 255);
+    return img;
 }
 
 // Puts an image on a sprite without undo steps, sharing nothing.
 inline void putImage(QSprites &sprites, QSprite *s, const QImage &img) {
-  const bool was = sprites.recordUndo;
-  sprites.recordUndo = false;
-  s->setImage(img, NoShare, false, Ignore, QSubItem());
-  sprites.recordUndo = was;
+    const bool was = sprites.recordUndo;
+    sprites.recordUndo = false;
+    s->setImage(img, NoShare, false, Ignore, QSubItem());
+    sprites.recordUndo = was;
 }
 
 inline QSprite *addSprite(QSprites &sprites, quint32 g, quint32 n, int ax, int ay, QSpritePalette *pal,
                           const QImage &img) {
-  QSprite *s = sprites.add();
-  s->setInfo(QSubItem(g, n), QPoint(ax, ay), pal, 0);
-  putImage(sprites, s, img);
-  return s;
+    QSprite *s = sprites.add();
+    s->setInfo(QSubItem(g, n), QPoint(ax, ay), pal, 0);
+    putImage(sprites, s, img);
+    return s;
 }
 
 // An indexed archive: a character palette (1,1), a 32-colour palette (2,0),
 // sprites that share a picture, a linked palette, one sprite in the second
 // data block and negative axes.
 inline void buildIndexedFixture(QSprites &sprites) {
-  QRGBPal a = rampPal(), b = smallPal();
-  QSpritePalette *pa = sprites.addRGBPalette(&a, false, 1, 1);
-  QSpritePalette *pb = sprites.addRGBPalette(&b, false, 2, 0);
-  addSprite(sprites, 9000, 0, 0, 0, pa, indexedImage(10, 12, 1));
-  addSprite(sprites, 0, 0, 20, 40, pa, indexedImage(33, 17, 2));
-  QSprite *s = addSprite(sprites, 5, 0, -3, 7, pb, indexedImage(9, 5, 3, 32));
-  QSprite *d = sprites.add();
-  d->setInfo(QSubItem(5, 1), QPoint(4, -2), pa, 0);
-  d->shareRecord(s->record); // same picture, other palette
-  QSprite *t = addSprite(sprites, 200, 3, 1, 1, pa, indexedImage(64, 3, 4));
-  t->flags = DecompressOnLoad;
-  addSprite(sprites, 200, 4, 0, 0, pb, indexedImage(5, 5, 5, 32));
-  sprites.undoStack.clear();
+    QRGBPal a = rampPal(), b = smallPal();
+    QSpritePalette *pa = sprites.addRGBPalette(&a, false, 1, 1);
+    QSpritePalette *pb = sprites.addRGBPalette(&b, false, 2, 0);
+    addSprite(sprites, 9000, 0, 0, 0, pa, indexedImage(10, 12, 1));
+    addSprite(sprites, 0, 0, 20, 40, pa, indexedImage(33, 17, 2));
+    QSprite *s = addSprite(sprites, 5, 0, -3, 7, pb, indexedImage(9, 5, 3, 32));
+    QSprite *d = sprites.add();
+    d->setInfo(QSubItem(5, 1), QPoint(4, -2), pa, 0);
+    d->shareRecord(s->record); // same picture, other palette
+    QSprite *t = addSprite(sprites, 200, 3, 1, 1, pa, indexedImage(64, 3, 4));
+    t->flags = DecompressOnLoad;
+    addSprite(sprites, 200, 4, 0, 0, pb, indexedImage(5, 5, 5, 32));
+    sprites.undoStack.clear();
 }
 
 // The indexed fixture plus true-colour sprites and a palette sharing colours.
 inline void buildFullFixture(QSprites &sprites) {
-  buildIndexedFixture(sprites);
-  QRGBPal a = rampPal();
-  QSpritePalette *linked = sprites.addRGBPalette(&a, false, 3, 0); // shares the block of (1,1)
-  (void)linked;
-  QRGBPal c = rampPal(9);
-  c[7].alpha = 90; // alpha kept by 2.01
-  sprites.addRGBPalette(&c, false, 4, 0);
-  addSprite(sprites, 300, 0, 2, 3, nullptr, colourImage(7, 9, 1, QImage::Format_RGB32));
-  addSprite(sprites, 300, 1, -5, 3, nullptr, colourImage(13, 4, 2, QImage::Format_ARGB32));
-  sprites.undoStack.clear();
+    buildIndexedFixture(sprites);
+    QRGBPal a = rampPal();
+    QSpritePalette *linked = sprites.addRGBPalette(&a, false, 3, 0); // shares the block of (1,1)
+    (void)linked;
+    QRGBPal c = rampPal(9);
+    c[7].alpha = 90; // alpha kept by 2.01
+    sprites.addRGBPalette(&c, false, 4, 0);
+    addSprite(sprites, 300, 0, 2, 3, nullptr, colourImage(7, 9, 1, QImage::Format_RGB32));
+    addSprite(sprites, 300, 1, -5, 3, nullptr, colourImage(13, 4, 2, QImage::Format_ARGB32));
+    sprites.undoStack.clear();
 }
 
-inline QImage decoded(const QSprite *s) { return s->image(0); }
+inline QImage decoded(const QSprite *s) {
+    return s->image(0);
+}
 
 // Same pixels (of the image's own format) and size.
 inline bool samePixels(const QImage &a, const QImage &b) {
-  if (a.size() != b.size() || a.format() != b.format())
-    return false;
-  const int bpl = a.format() == QImage::Format_Indexed8 ? a.width() : a.width() * 4;
-  for (int y = 0; y < a.height(); ++y)
-    if (memcmp(a.constScanLine(y), b.constScanLine(y), size_t(bpl)) != 0)
-      return false;
-  return true;
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    const int bpl = a.format() == QImage::Format_Indexed8 ? a.width() : a.width() * 4;
+    for (int y = 0; y < a.height(); ++y)
+        if (memcmp(a.constScanLine(y), b.constScanLine(y), size_t(bpl)) != 0) return false;
+    return true;
 }
 
 // The whole archive as text: sprites with info, palette position and pixel CRC,
 // palettes with info and colours. Two archives are equal when the texts are.
 inline QString describe(const QSprites &sprites) {
-  QStringList out;
-  for (int i = 0; i < sprites.count(); ++i) {
-    const QSprite *s = sprites.at(uint(i));
-    QImage img = s->image(0);
-    QByteArray px;
-    if (!img.isNull()) {
-      const int bpl = img.format() == QImage::Format_Indexed8 ? img.width() : img.width() * 4;
-      for (int y = 0; y < img.height(); ++y)
-        px.append(reinterpret_cast<const char *>(img.constScanLine(y)), bpl);
+    QStringList out;
+    for (int i = 0; i < sprites.count(); ++i) {
+        const QSprite *s = sprites.at(uint(i));
+        QImage img = s->image(0);
+        QByteArray px;
+        if (!img.isNull()) {
+            const int bpl = img.format() == QImage::Format_Indexed8 ? img.width() : img.width() * 4;
+            for (int y = 0; y < img.height(); ++y)
+                px.append(reinterpret_cast<const char *>(img.constScanLine(y)), bpl);
+        }
+        out << QStringLiteral("S %1,%2 axis %3,%4 flags %5 pal %6 img %7x%8/%9 crc %10")
+                   .arg(s->group)
+                   .arg(s->number)
+                   .arg(s->axisX)
+                   .arg(s->axisY)
+                   .arg(s->flags)
+                   .arg(s->palette ? s->palette->index() : -1)
+                   .arg(img.width())
+                   .arg(img.height())
+                   .arg(int(img.format()))
+                   .arg(QStreamCache::crc64(px), 0, 16);
     }
-    out << QStringLiteral("S %1,%2 axis %3,%4 flags %5 pal %6 img %7x%8/%9 crc %10")
-               .arg(s->group).arg(s->number).arg(s->axisX).arg(s->axisY).arg(s->flags)
-               .arg(s->palette ? s->palette->index() : -1)
-               .arg(img.width()).arg(img.height()).arg(int(img.format()))
-               .arg(QStreamCache::crc64(px), 0, 16);
-  }
-  for (int i = 0; i < sprites.paletteCount(); ++i) {
-    const QSpritePalette *p = sprites.paletteAt(uint(i));
-    QByteArray colours;
-    for (QRgb c : p->colors())
-      colours.append(reinterpret_cast<const char *>(&c), 4);
-    out << QStringLiteral("P %1,%2 count %3 crc %4")
-               .arg(p->group).arg(p->number).arg(p->count)
-               .arg(p->block ? QString::number(QStreamCache::crc64(colours), 16) : QStringLiteral("none"));
-  }
-  return out.join(QLatin1Char('\n'));
+    for (int i = 0; i < sprites.paletteCount(); ++i) {
+        const QSpritePalette *p = sprites.paletteAt(uint(i));
+        QByteArray colours;
+        for (QRgb c : p->colors())
+            colours.append(reinterpret_cast<const char *>(&c), 4);
+        out << QStringLiteral("P %1,%2 count %3 crc %4")
+                   .arg(p->group)
+                   .arg(p->number)
+                   .arg(p->count)
+                   .arg(p->block ? QString::number(QStreamCache::crc64(colours), 16)
+                                 : QStringLiteral("none"));
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 // Sprites as they look: fields and the picture in ARGB through its palette.
 inline QString describeLook(const QSprites &sprites) {
-  QStringList out;
-  for (int i = 0; i < sprites.count(); ++i) {
-    const QSprite *s = sprites.at(uint(i));
-    QImage img = s->image(Default).convertToFormat(QImage::Format_ARGB32);
-    QByteArray px;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        QRgb c = reinterpret_cast<const QRgb *>(img.constScanLine(y))[x] | 0xFF000000u; // colour, not alpha
-        px.append(reinterpret_cast<const char *>(&c), 4);
-      }
-    out << QStringLiteral("S %1,%2 axis %3,%4 img %5x%6 crc %7")
-               .arg(s->group).arg(s->number).arg(s->axisX).arg(s->axisY)
-               .arg(img.width()).arg(img.height()).arg(QStreamCache::crc64(px), 0, 16);
-  }
-  return out.join(QLatin1Char('\n'));
+    QStringList out;
+    for (int i = 0; i < sprites.count(); ++i) {
+        const QSprite *s = sprites.at(uint(i));
+        QImage img = s->image(Default).convertToFormat(QImage::Format_ARGB32);
+        QByteArray px;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                QRgb c = reinterpret_cast<const QRgb *>(img.constScanLine(y))[x] |
+                         0xFF000000u; // colour, not alpha
+                px.append(reinterpret_cast<const char *>(&c), 4);
+            }
+        out << QStringLiteral("S %1,%2 axis %3,%4 img %5x%6 crc %7")
+                   .arg(s->group)
+                   .arg(s->number)
+                   .arg(s->axisX)
+                   .arg(s->axisY)
+                   .arg(img.width())
+                   .arg(img.height())
+                   .arg(QStreamCache::crc64(px), 0, 16);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
-inline QString goldenDir() { return QStringLiteral(TK_SOURCE_DIR "/tests/editor-model/sprites_golden/"); }
+inline QString goldenDir() {
+    return QStringLiteral(TK_SOURCE_DIR "/tests/editor-model/sprites_golden/");
+}
 
 } // namespace spr
 

@@ -16,83 +16,82 @@
 
 // One QCoreApplication for the whole test program: the model needs no window system.
 class QtAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!QCoreApplication::instance())
-      app = new QCoreApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app;
-    app = nullptr;
-  }
+  public:
+    void SetUp() override {
+        if (!QCoreApplication::instance()) app = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
 
-private:
-  int argc = 1;
-  char name[16] = "editor-model";
-  char *argv[2] = {name, nullptr};
-  QCoreApplication *app = nullptr;
+  private:
+    int argc = 1;
+    char name[16] = "editor-model";
+    char *argv[2] = {name, nullptr};
+    QCoreApplication *app = nullptr;
 };
 
 // A prompt that records every box and answers from a queue (No when empty).
 class ScriptedPrompt : public QUserPrompt {
-public:
-  struct Box {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton;
-  };
-  ScriptedPrompt() { QUserPrompt::install(this); }
-  ~ScriptedPrompt() override { QUserPrompt::install(nullptr); }
-  QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons buttons,
-                                  QMessageBox::StandardButton defaultButton) override {
-    boxes.append(Box{icon, title, text, buttons, defaultButton});
-    return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-  }
-  QList<QMessageBox::StandardButton> answers;
-  QList<Box> boxes;
+  public:
+    struct Box {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+    ScriptedPrompt() { QUserPrompt::install(this); }
+    ~ScriptedPrompt() override { QUserPrompt::install(nullptr); }
+    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override {
+        boxes.append(Box{icon, title, text, buttons, defaultButton});
+        return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+    }
+    QList<QMessageBox::StandardButton> answers;
+    QList<Box> boxes;
 };
 
 inline QByteArray bytes(std::initializer_list<int> list) {
-  QByteArray out;
-  for (int b : list)
-    out.append(char(b));
-  return out;
+    QByteArray out;
+    for (int b : list)
+        out.append(char(b));
+    return out;
 }
 
-inline QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ')); }
-
-
+inline QString hex(const QByteArray &b) {
+    return QString::fromLatin1(b.toHex(' '));
+}
 
 #include <QAbstractItemModelTester>
 #include <QStringList>
 
 // Collects the complaints of QAbstractItemModelTester (category "qt.modeltest").
 class ModelTesterLog {
-public:
-  ModelTesterLog() {
-    current() = this;
-    previous = qInstallMessageHandler(&ModelTesterLog::handler);
-  }
-  ~ModelTesterLog() {
-    qInstallMessageHandler(previous);
-    current() = nullptr;
-  }
-  QStringList messages;
+  public:
+    ModelTesterLog() {
+        current() = this;
+        previous = qInstallMessageHandler(&ModelTesterLog::handler);
+    }
+    ~ModelTesterLog() {
+        qInstallMessageHandler(previous);
+        current() = nullptr;
+    }
+    QStringList messages;
 
-private:
-  static ModelTesterLog *&current() {
-    static ModelTesterLog *log = nullptr;
-    return log;
-  }
-  static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (current() && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
-      current()->messages.append(text);
-    else if (current() && current()->previous)
-      current()->previous(type, context, text);
-  }
-  QtMessageHandler previous = nullptr;
+  private:
+    static ModelTesterLog *&current() {
+        static ModelTesterLog *log = nullptr;
+        return log;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (current() && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+            current()->messages.append(text);
+        else if (current() && current()->previous)
+            current()->previous(type, context, text);
+    }
+    QtMessageHandler previous = nullptr;
 };
 #endif

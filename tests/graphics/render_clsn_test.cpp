@@ -12,163 +12,164 @@ namespace {
 
 // A TXTPARSE handle over text, with its first group selected and the cursor after the
 // group's first line (the Clsn header), which is returned through `first`.
-TxtParse* openBlock(const std::string& text, const char** first) {
-  Stream* s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
-  TxtParse* tp = TP_Load(s, 0);
-  Stream_Close(s);
-  if (!tp) return nullptr;
-  TP_SelectGroup(tp, 0);
-  *first = TP_FirstLine(tp);
-  return tp;
+TxtParse *openBlock(const std::string &text, const char **first) {
+    Stream *s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
+    TxtParse *tp = TP_Load(s, 0);
+    Stream_Close(s);
+    if (!tp) return nullptr;
+    TP_SelectGroup(tp, 0);
+    *first = TP_FirstLine(tp);
+    return tp;
 }
 
-ClsnList* parse(const std::string& body) {
-  const char* first = nullptr;
-  TxtParse* tp = openBlock("[Begin Action 0]\n" + body, &first);
-  if (!tp) return nullptr;
-  ClsnList* list = first ? Clsn_Parse(first, tp) : nullptr;
-  TP_Free(tp);
-  return list;
+ClsnList *parse(const std::string &body) {
+    const char *first = nullptr;
+    TxtParse *tp = openBlock("[Begin Action 0]\n" + body, &first);
+    if (!tp) return nullptr;
+    ClsnList *list = first ? Clsn_Parse(first, tp) : nullptr;
+    TP_Free(tp);
+    return list;
 }
 
-ClsnList* box(int x1, int y1, int x2, int y2) {
-  ClsnList* l = ClsnList_Create(1);
-  ClsnList_AddBox(l, x1, y1, x2, y2);
-  return l;
+ClsnList *box(int x1, int y1, int x2, int y2) {
+    ClsnList *l = ClsnList_Create(1);
+    ClsnList_AddBox(l, x1, y1, x2, y2);
+    return l;
 }
 
 TEST(ClsnParse, SwapsCoordinatesAndReadsEveryBox) {
-  ClsnList* l = parse("Clsn2: 2\n  Clsn2[0] = 10, -20, -10, 0\n Clsn2[1]= -5,-6 , 7,8\n");
-  ASSERT_NE(l, nullptr);
-  ASSERT_EQ(l->count, 2);
-  ASSERT_EQ(l->filled, 2);
-  EXPECT_EQ(l->active, 1);
-  EXPECT_EQ(l->refs, 1);
-  const ClsnBox& b = l->boxes[0];
-  EXPECT_EQ(b.zero, 0);
-  EXPECT_EQ(b.x1, -10);
-  EXPECT_EQ(b.y1, -20);
-  EXPECT_EQ(b.x2, 10);
-  EXPECT_EQ(b.y2, 0);
-  EXPECT_EQ(l->boxes[1].x1, -5);
-  EXPECT_EQ(l->boxes[1].y1, -6);
-  EXPECT_EQ(l->boxes[1].x2, 7);
-  EXPECT_EQ(l->boxes[1].y2, 8);
-  ClsnList_Release(l);
+    ClsnList *l = parse("Clsn2: 2\n  Clsn2[0] = 10, -20, -10, 0\n Clsn2[1]= -5,-6 , 7,8\n");
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->count, 2);
+    ASSERT_EQ(l->filled, 2);
+    EXPECT_EQ(l->active, 1);
+    EXPECT_EQ(l->refs, 1);
+    const ClsnBox &b = l->boxes[0];
+    EXPECT_EQ(b.zero, 0);
+    EXPECT_EQ(b.x1, -10);
+    EXPECT_EQ(b.y1, -20);
+    EXPECT_EQ(b.x2, 10);
+    EXPECT_EQ(b.y2, 0);
+    EXPECT_EQ(l->boxes[1].x1, -5);
+    EXPECT_EQ(l->boxes[1].y1, -6);
+    EXPECT_EQ(l->boxes[1].x2, 7);
+    EXPECT_EQ(l->boxes[1].y2, 8);
+    ClsnList_Release(l);
 }
 
 TEST(ClsnParse, ScaleTruncatesTowardZero) {
-  struct Case {
-    float sx, sy;
-    const char* line;
-    int x1, y1, x2, y2;
-  } cases[] = {
-      {1.5f, 1.5f, "Clsn1[0] = 0, 0, 3, 3", 0, 0, 4, 4},
-      {1.5f, 1.0f, "Clsn1[0] = -3, -3, 1, 1", -4, -3, 1, 1},
-      {0.5f, 2.0f, "Clsn1[0] = -3, 5, 3, 7", -1, 10, 1, 14},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    g_ClsnScaleX = c.sx;
-    g_ClsnScaleY = c.sy;
-    ClsnList* l = parse(std::string("Clsn1: 1\n") + c.line + "\n");
-    g_ClsnScaleX = g_ClsnScaleY = 1.0f;
-    ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->boxes[0].x1, c.x1);
-    EXPECT_EQ(l->boxes[0].y1, c.y1);
-    EXPECT_EQ(l->boxes[0].x2, c.x2);
-    EXPECT_EQ(l->boxes[0].y2, c.y2);
-    ClsnList_Release(l);
-  }
+    struct Case {
+        float sx, sy;
+        const char *line;
+        int x1, y1, x2, y2;
+    } cases[] = {
+        {1.5f, 1.5f, "Clsn1[0] = 0, 0, 3, 3", 0, 0, 4, 4},
+        {1.5f, 1.0f, "Clsn1[0] = -3, -3, 1, 1", -4, -3, 1, 1},
+        {0.5f, 2.0f, "Clsn1[0] = -3, 5, 3, 7", -1, 10, 1, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        g_ClsnScaleX = c.sx;
+        g_ClsnScaleY = c.sy;
+        ClsnList *l = parse(std::string("Clsn1: 1\n") + c.line + "\n");
+        g_ClsnScaleX = g_ClsnScaleY = 1.0f;
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->boxes[0].x1, c.x1);
+        EXPECT_EQ(l->boxes[0].y1, c.y1);
+        EXPECT_EQ(l->boxes[0].x2, c.x2);
+        EXPECT_EQ(l->boxes[0].y2, c.y2);
+        ClsnList_Release(l);
+    }
 }
 
 TEST(ClsnParse, MalformedBlocksFail) {
-  const char* cases[] = {
-      "Clsn1: 0\n",                                      // no boxes declared
-      "Clsn1: -1\n Clsn1[0] = 0,0,1,1\n",                // not a count
-      "Clsn1 2\n Clsn1[0] = 0,0,1,1\n",                  // no colon
-      "Clsn1: x\n Clsn1[0] = 0,0,1,1\n",                 // no digit after the colon
-      "Clsn1: 2\n Clsn1[0] = 0,0,1,1\n",                 // group ends before the last box
-      "Clsn1: 1\n Clsn1[0] = 0,0,1\n",                   // three values
-      "Clsn1: 1\n Clsn1[0] 0,0,1,1\n",                   // no equals sign
-      "Clsn1: 1\n 0,0,1,1\n",                            // not a box line
-      "Clsn1: 2000000000\n Clsn1[0] = 0,0,1,1\n",        // a count the block cannot hold
-  };
-  for (const char* c : cases) {
-    SCOPED_TRACE(c);
-    EXPECT_EQ(parse(c), nullptr);
-  }
+    const char *cases[] = {
+        "Clsn1: 0\n",                               // no boxes declared
+        "Clsn1: -1\n Clsn1[0] = 0,0,1,1\n",         // not a count
+        "Clsn1 2\n Clsn1[0] = 0,0,1,1\n",           // no colon
+        "Clsn1: x\n Clsn1[0] = 0,0,1,1\n",          // no digit after the colon
+        "Clsn1: 2\n Clsn1[0] = 0,0,1,1\n",          // group ends before the last box
+        "Clsn1: 1\n Clsn1[0] = 0,0,1\n",            // three values
+        "Clsn1: 1\n Clsn1[0] 0,0,1,1\n",            // no equals sign
+        "Clsn1: 1\n 0,0,1,1\n",                     // not a box line
+        "Clsn1: 2000000000\n Clsn1[0] = 0,0,1,1\n", // a count the block cannot hold
+    };
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(parse(c), nullptr);
+    }
 }
 
 TEST(ClsnList, CreateAddRelease) {
-  EXPECT_EQ(ClsnList_Create(0), nullptr);
-  EXPECT_EQ(ClsnList_Create(-3), nullptr);
-  ClsnList* l = ClsnList_Create(1);
-  ASSERT_NE(l, nullptr);
-  EXPECT_EQ(ClsnList_AddBox(l, 1, 2, 3, 4), 1);
-  EXPECT_EQ(ClsnList_AddBox(l, 1, 2, 3, 4), 0);
-  l->refs++;
-  ClsnList_Release(l);  // one reference left
-  EXPECT_EQ(l->filled, 1);
-  ClsnList_Release(l);
-  ClsnList_Release(nullptr);
+    EXPECT_EQ(ClsnList_Create(0), nullptr);
+    EXPECT_EQ(ClsnList_Create(-3), nullptr);
+    ClsnList *l = ClsnList_Create(1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(ClsnList_AddBox(l, 1, 2, 3, 4), 1);
+    EXPECT_EQ(ClsnList_AddBox(l, 1, 2, 3, 4), 0);
+    l->refs++;
+    ClsnList_Release(l); // one reference left
+    EXPECT_EQ(l->filled, 1);
+    ClsnList_Release(l);
+    ClsnList_Release(nullptr);
 }
 
 TEST(ClsnOverlap, TouchingBoxesOverlap) {
-  ClsnList* a = box(0, 0, 10, 10);
-  ClsnList* b = box(10, 0, 20, 10);
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 1);
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 1, 0), 0);
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 10), 1);  // bottom edge on top edge
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 11), 0);
-  ClsnList_Release(a);
-  ClsnList_Release(b);
+    ClsnList *a = box(0, 0, 10, 10);
+    ClsnList *b = box(10, 0, 20, 10);
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 1);
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 1, 0), 0);
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 10), 1); // bottom edge on top edge
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 11), 0);
+    ClsnList_Release(a);
+    ClsnList_Release(b);
 }
 
 // The four facing cases, checked against the table of conditions on the stored boxes.
 TEST(ClsnOverlap, FourFacingCases) {
-  ClsnList* a = box(5, -10, 15, 0);
-  ClsnList* b = box(-10, -10, -8, 0);
-  EXPECT_EQ(Clsn_Overlap(0, 1, a, b, 0, 0), 1);  // first flipped: [-15, -5] meets [-10, -8]
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 0);
-  const ClsnBox& A = a->boxes[0];
-  const ClsnBox& B = b->boxes[0];
-  for (int flipA = 0; flipA < 2; ++flipA)
-    for (int flipB = 0; flipB < 2; ++flipB)
-      for (int dx = -40; dx <= 40; ++dx)
-        for (int dy = -12; dy <= 12; dy += 3) {
-          bool x;
-          if (!flipA && !flipB)
-            x = B.x2 + dx >= A.x1 && B.x1 + dx <= A.x2;
-          else if (flipA && !flipB)
-            x = B.x2 + dx >= -A.x2 && B.x1 + dx <= -A.x1;
-          else if (!flipA && flipB)
-            x = dx - B.x1 >= A.x1 && dx - B.x2 <= A.x2;
-          else
-            x = dx - B.x1 >= -A.x2 && dx - B.x2 <= -A.x1;
-          const bool y = B.y2 + dy >= A.y1 && B.y1 + dy <= A.y2;
-          SCOPED_TRACE(::testing::Message() << "flipA " << flipA << " flipB " << flipB << " dx " << dx << " dy " << dy);
-          EXPECT_EQ(Clsn_Overlap(flipB, flipA, a, b, dx, dy), (x && y) ? 1 : 0);
-        }
-  ClsnList_Release(a);
-  ClsnList_Release(b);
+    ClsnList *a = box(5, -10, 15, 0);
+    ClsnList *b = box(-10, -10, -8, 0);
+    EXPECT_EQ(Clsn_Overlap(0, 1, a, b, 0, 0), 1); // first flipped: [-15, -5] meets [-10, -8]
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 0);
+    const ClsnBox &A = a->boxes[0];
+    const ClsnBox &B = b->boxes[0];
+    for (int flipA = 0; flipA < 2; ++flipA)
+        for (int flipB = 0; flipB < 2; ++flipB)
+            for (int dx = -40; dx <= 40; ++dx)
+                for (int dy = -12; dy <= 12; dy += 3) {
+                    bool x;
+                    if (!flipA && !flipB)
+                        x = B.x2 + dx >= A.x1 && B.x1 + dx <= A.x2;
+                    else if (flipA && !flipB)
+                        x = B.x2 + dx >= -A.x2 && B.x1 + dx <= -A.x1;
+                    else if (!flipA && flipB)
+                        x = dx - B.x1 >= A.x1 && dx - B.x2 <= A.x2;
+                    else
+                        x = dx - B.x1 >= -A.x2 && dx - B.x2 <= -A.x1;
+                    const bool y = B.y2 + dy >= A.y1 && B.y1 + dy <= A.y2;
+                    SCOPED_TRACE(::testing::Message()
+                                 << "flipA " << flipA << " flipB " << flipB << " dx " << dx << " dy " << dy);
+                    EXPECT_EQ(Clsn_Overlap(flipB, flipA, a, b, dx, dy), (x && y) ? 1 : 0);
+                }
+    ClsnList_Release(a);
+    ClsnList_Release(b);
 }
 
 TEST(ClsnOverlap, NullInactiveAndBadFlip) {
-  ClsnList* a = box(0, 0, 10, 10);
-  ClsnList* b = box(0, 0, 10, 10);
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 1);
-  EXPECT_EQ(Clsn_Overlap(0, 0, nullptr, b, 0, 0), 0);
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, nullptr, 0, 0), 0);
-  EXPECT_EQ(Clsn_Overlap(2, 0, a, b, 0, 0), 0);
-  EXPECT_EQ(Clsn_Overlap(0, -1, a, b, 0, 0), 0);
-  b->active = 0;
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 0);
-  // Far-apart owners do not wrap around into an overlap.
-  b->active = 1;
-  EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 2147483647, 0), 0);
-  ClsnList_Release(a);
-  ClsnList_Release(b);
+    ClsnList *a = box(0, 0, 10, 10);
+    ClsnList *b = box(0, 0, 10, 10);
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 1);
+    EXPECT_EQ(Clsn_Overlap(0, 0, nullptr, b, 0, 0), 0);
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, nullptr, 0, 0), 0);
+    EXPECT_EQ(Clsn_Overlap(2, 0, a, b, 0, 0), 0);
+    EXPECT_EQ(Clsn_Overlap(0, -1, a, b, 0, 0), 0);
+    b->active = 0;
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 0, 0), 0);
+    // Far-apart owners do not wrap around into an overlap.
+    b->active = 1;
+    EXPECT_EQ(Clsn_Overlap(0, 0, a, b, 2147483647, 0), 0);
+    ClsnList_Release(a);
+    ClsnList_Release(b);
 }
 
-}  // namespace
+} // namespace

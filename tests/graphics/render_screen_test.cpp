@@ -13,51 +13,53 @@
 #include "engine/graphics/sprite.h"
 
 // The X and GL client libraries keep allocations until exit.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char *__lsan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
 TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
-  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  ASSERT_EQ(Render_Init(), 1);
-  Render_SelectBackend(RENDERMODE_OPENGLSCREEN);
-  if (!Video_SetMode(160, 0, 120, 640, 480, 16)) {
-    SDL_Quit();
-    GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
-  }
-  // The window takes the game size in the software modes.
-  EXPECT_EQ(g_Video.windowWidth, 160);
-  EXPECT_EQ(g_Video.windowHeight, 120);
-  SprSet* target = RenderTarget_Create(16, 160, 120);
-  ASSERT_NE(target, nullptr);
-  ASSERT_EQ(Render_SelectTarget(target, 0), 1);
-  g_Render.Fill(0, 0, 159, 119, 0x001F);   // blue
-  g_Render.Fill(10, 20, 29, 39, 0xF800);   // red square
-  g_Render.Fill(100, 60, 109, 69, 0x07E0); // green square
-  g_Render.Present(target, 0, 0, 0, 160, 120);
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(Render_Init(), 1);
+    Render_SelectBackend(RENDERMODE_OPENGLSCREEN);
+    if (!Video_SetMode(160, 0, 120, 640, 480, 16)) {
+        SDL_Quit();
+        GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
+    }
+    // The window takes the game size in the software modes.
+    EXPECT_EQ(g_Video.windowWidth, 160);
+    EXPECT_EQ(g_Video.windowHeight, 120);
+    SprSet *target = RenderTarget_Create(16, 160, 120);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(Render_SelectTarget(target, 0), 1);
+    g_Render.Fill(0, 0, 159, 119, 0x001F);   // blue
+    g_Render.Fill(10, 20, 29, 39, 0xF800);   // red square
+    g_Render.Fill(100, 60, 109, 69, 0x07E0); // green square
+    g_Render.Present(target, 0, 0, 0, 160, 120);
 
-  std::vector<uint8_t> back(160 * 120 * 4);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, 160, 120, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-  // GL rows run bottom-up.
-  auto at = [&](int x, int y) { return &back[((119 - y) * 160 + x) * 4]; };
-  struct Probe {
-    int x, y;
-    uint8_t r, g, b;
-  } probes[] = {{0, 0, 0, 0, 248}, {15, 25, 248, 0, 0}, {105, 65, 0, 252, 0}, {159, 119, 0, 0, 248}};
-  for (const Probe& p : probes) {
-    SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
-    EXPECT_EQ(at(p.x, p.y)[0], p.r);
-    EXPECT_EQ(at(p.x, p.y)[1], p.g);
-    EXPECT_EQ(at(p.x, p.y)[2], p.b);
-  }
-  Render_SelectTarget(nullptr, 0);
-  SprSet_Free(target);
-  Render_Shutdown();
-  SDL_Quit();
+    std::vector<uint8_t> back(160 * 120 * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 160, 120, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    // GL rows run bottom-up.
+    auto at = [&](int x, int y) { return &back[((119 - y) * 160 + x) * 4]; };
+    struct Probe {
+        int x, y;
+        uint8_t r, g, b;
+    } probes[] = {{0, 0, 0, 0, 248}, {15, 25, 248, 0, 0}, {105, 65, 0, 252, 0}, {159, 119, 0, 0, 248}};
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(at(p.x, p.y)[0], p.r);
+        EXPECT_EQ(at(p.x, p.y)[1], p.g);
+        EXPECT_EQ(at(p.x, p.y)[2], p.b);
+    }
+    Render_SelectTarget(nullptr, 0);
+    SprSet_Free(target);
+    Render_Shutdown();
+    SDL_Quit();
 }
 
-}  // namespace
+} // namespace

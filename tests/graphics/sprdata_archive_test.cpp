@@ -12,507 +12,528 @@ using namespace sfftest;
 namespace {
 
 Bytes Indices(int w, int h, int colours, int seed) {
-  Bytes px(size_t(w) * h);
-  std::mt19937 rng(seed);
-  for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t((i / 5 + (rng() % 3 == 0 ? rng() : 0)) % colours);
-  return px;
+    Bytes px(size_t(w) * h);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = uint8_t((i / 5 + (rng() % 3 == 0 ? rng() : 0)) % colours);
+    return px;
 }
 
 Bytes Colours(int count, int seed, uint8_t alpha = 0x80) {
-  Bytes c(size_t(count) * 4);
-  for (int i = 0; i < count; i++) {
-    c[i * 4] = uint8_t(i * 3 + seed);
-    c[i * 4 + 1] = uint8_t(i * 5 + seed);
-    c[i * 4 + 2] = uint8_t(i * 7 + seed);
-    c[i * 4 + 3] = alpha;
-  }
-  return c;
+    Bytes c(size_t(count) * 4);
+    for (int i = 0; i < count; i++) {
+        c[i * 4] = uint8_t(i * 3 + seed);
+        c[i * 4 + 1] = uint8_t(i * 5 + seed);
+        c[i * 4 + 2] = uint8_t(i * 7 + seed);
+        c[i * 4 + 3] = alpha;
+    }
+    return c;
 }
 
-Bytes PixelsOf(SprSet* set, int group, int number) {
-  int idx = SprSet_FindSprite(set, group, number);
-  SpriteRec* rec = SprSet_GetSprite(set, idx);
-  if (!rec) return {};
-  const uint8_t* px = Sprite_GetPixels(set, idx);
-  if (!px) return {};
-  return Bytes(px, px + size_t(rec->width) * rec->height * ((rec->depth + 7) / 8));
+Bytes PixelsOf(SprSet *set, int group, int number) {
+    int idx = SprSet_FindSprite(set, group, number);
+    SpriteRec *rec = SprSet_GetSprite(set, idx);
+    if (!rec) return {};
+    const uint8_t *px = Sprite_GetPixels(set, idx);
+    if (!px) return {};
+    return Bytes(px, px + size_t(rec->width) * rec->height * ((rec->depth + 7) / 8));
 }
 
 // A version-2 archive with every compression code, links, shared palettes and colour sprites.
 struct V2Fixture {
-  std::vector<Pal2> pals;
-  std::vector<Spr2> sprs;
-  V2Fixture() {
-    pals.push_back({1, 1, 256, Colours(256, 1)});
-    pals.push_back({1, 2, 32, Colours(32, 2)});
-    pals.push_back({1, 3, 256, {}, 0});  // shares palette 0's colours
-    pals.push_back({2, 0, 64, Colours(64, 3)});
-    auto add = [&](uint16_t g, uint16_t n, int w, int h, uint8_t code, uint8_t depth, uint16_t pal, uint16_t flags) {
-      Spr2 s{g, n, uint16_t(w), uint16_t(h), int16_t(w / 2), int16_t(-h), code, depth, {}, pal, flags};
-      int bpp = depth <= 8 ? 1 : depth / 8;
-      if (depth <= 8)
-        s.pixels = Indices(w, h, depth == 5 ? 32 : 256, g * 100 + n);
-      else {
-        s.pixels.resize(size_t(w) * h * bpp);
-        for (size_t i = 0; i < s.pixels.size(); i++) s.pixels[i] = uint8_t(i * 31 + n);
-      }
-      sprs.push_back(s);
-    };
-    add(0, 0, 20, 30, CODEC_RLE8, 8, 0, 0);    // 0
-    add(0, 1, 17, 9, CODEC_RLE5, 5, 1, 0);     // 1
-    add(0, 2, 33, 21, CODEC_LZ5, 5, 1, 0);     // 2
-    add(5, 0, 12, 12, CODEC_PNG8, 8, 2, 0);    // 3
-    add(5, 1, 7, 11, CODEC_PNG24, 24, 0, 0);   // 4
-    add(5, 2, 9, 4, CODEC_PNG32, 32, 0, 0);    // 5
-    add(6, 0, 10, 10, CODEC_RAW, 8, 0, 0);     // 6
-    add(7, 0, 16, 8, CODEC_RLE8, 8, 0, 1);     // 7 tdata, decoded at load
-    add(7, 1, 16, 8, CODEC_LZ5, 5, 1, 1);      // 8 tdata
-    add(8, 0, 8, 8, CODEC_RLE8, 8, 3, 0);      // 9 64-colour palette: none attached
-    Spr2 link{9, 0, 20, 30, -4, 5, 1, 8, {}, 0, 0, 0};  // 10 linked to sprite 0
-    sprs.push_back(link);
-    Spr2 link2{9, 1, 33, 21, 3, 3, 1, 5, {}, 0, 0, 8};  // 11 linked to tdata sprite 8, 256-colour palette
-    sprs.push_back(link2);
-  }
+    std::vector<Pal2> pals;
+    std::vector<Spr2> sprs;
+    V2Fixture() {
+        pals.push_back({1, 1, 256, Colours(256, 1)});
+        pals.push_back({1, 2, 32, Colours(32, 2)});
+        pals.push_back({1, 3, 256, {}, 0}); // shares palette 0's colours
+        pals.push_back({2, 0, 64, Colours(64, 3)});
+        auto add = [&](uint16_t g, uint16_t n, int w, int h, uint8_t code, uint8_t depth, uint16_t pal,
+                       uint16_t flags) {
+            Spr2 s{g, n, uint16_t(w), uint16_t(h), int16_t(w / 2), int16_t(-h), code, depth, {}, pal, flags};
+            int bpp = depth <= 8 ? 1 : depth / 8;
+            if (depth <= 8)
+                s.pixels = Indices(w, h, depth == 5 ? 32 : 256, g * 100 + n);
+            else {
+                s.pixels.resize(size_t(w) * h * bpp);
+                for (size_t i = 0; i < s.pixels.size(); i++)
+                    s.pixels[i] = uint8_t(i * 31 + n);
+            }
+            sprs.push_back(s);
+        };
+        add(0, 0, 20, 30, CODEC_RLE8, 8, 0, 0);            // 0
+        add(0, 1, 17, 9, CODEC_RLE5, 5, 1, 0);             // 1
+        add(0, 2, 33, 21, CODEC_LZ5, 5, 1, 0);             // 2
+        add(5, 0, 12, 12, CODEC_PNG8, 8, 2, 0);            // 3
+        add(5, 1, 7, 11, CODEC_PNG24, 24, 0, 0);           // 4
+        add(5, 2, 9, 4, CODEC_PNG32, 32, 0, 0);            // 5
+        add(6, 0, 10, 10, CODEC_RAW, 8, 0, 0);             // 6
+        add(7, 0, 16, 8, CODEC_RLE8, 8, 0, 1);             // 7 tdata, decoded at load
+        add(7, 1, 16, 8, CODEC_LZ5, 5, 1, 1);              // 8 tdata
+        add(8, 0, 8, 8, CODEC_RLE8, 8, 3, 0);              // 9 64-colour palette: none attached
+        Spr2 link{9, 0, 20, 30, -4, 5, 1, 8, {}, 0, 0, 0}; // 10 linked to sprite 0
+        sprs.push_back(link);
+        Spr2 link2{9, 1, 33, 21, 3, 3, 1, 5, {}, 0, 0, 8}; // 11 linked to tdata sprite 8, 256-colour palette
+        sprs.push_back(link2);
+    }
 };
 
 TEST(SpriteArchive, Version2LoadsEveryCodeWithKeysAxesPalettesAndLinks) {
-  for (uint32_t version : {0x02000000u, 0x02000100u}) {
-    SCOPED_TRACE(version);
-    PoolScope pool;
-    V2Fixture f;
-    SprSet* set = LoadBytes(WriteV2(version, f.pals, f.sprs));
-    ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->version, version);
-    EXPECT_EQ(SprSet_PaletteCount(set), 4);
-    for (size_t k = 0; k < f.sprs.size(); k++) {
-      const Spr2& s = f.sprs[k];
-      SCOPED_TRACE(k);
-      int idx = SprSet_FindSprite(set, s.group, s.number);
-      ASSERT_GE(idx, 0);
-      SpriteRec* rec = SprSet_GetSprite(set, idx);
-      EXPECT_EQ(rec->axisX, s.axisX);
-      EXPECT_EQ(rec->axisY, s.axisY);
-      const Spr2& src = s.link >= 0 ? f.sprs[size_t(s.link)] : s;
-      EXPECT_EQ(rec->width, src.width);
-      EXPECT_EQ(rec->height, src.height);
-      EXPECT_EQ(PixelsOf(set, s.group, s.number), src.pixels);
-      if (s.link >= 0) {
-        EXPECT_EQ(rec->ownsData, 0);
-      }
+    for (uint32_t version : {0x02000000u, 0x02000100u}) {
+        SCOPED_TRACE(version);
+        PoolScope pool;
+        V2Fixture f;
+        SprSet *set = LoadBytes(WriteV2(version, f.pals, f.sprs));
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->version, version);
+        EXPECT_EQ(SprSet_PaletteCount(set), 4);
+        for (size_t k = 0; k < f.sprs.size(); k++) {
+            const Spr2 &s = f.sprs[k];
+            SCOPED_TRACE(k);
+            int idx = SprSet_FindSprite(set, s.group, s.number);
+            ASSERT_GE(idx, 0);
+            SpriteRec *rec = SprSet_GetSprite(set, idx);
+            EXPECT_EQ(rec->axisX, s.axisX);
+            EXPECT_EQ(rec->axisY, s.axisY);
+            const Spr2 &src = s.link >= 0 ? f.sprs[size_t(s.link)] : s;
+            EXPECT_EQ(rec->width, src.width);
+            EXPECT_EQ(rec->height, src.height);
+            EXPECT_EQ(PixelsOf(set, s.group, s.number), src.pixels);
+            if (s.link >= 0) {
+                EXPECT_EQ(rec->ownsData, 0);
+            }
+        }
+        // kept compressed in the software mode; tdata sprites decoded at load
+        EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 2))->kind, CODEC_LZ5);
+        EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 7, 0))->kind, SPRITE_RAW);
+        // palettes attach only when the colour counts agree
+        auto slot = [&](int g, int n) {
+            return SprSet_GetSprite(set, SprSet_FindSprite(set, g, n))->paletteSlot;
+        };
+        EXPECT_EQ(slot(0, 0), 0);
+        EXPECT_EQ(slot(0, 1), 1);
+        EXPECT_EQ(slot(5, 0), 2);
+        EXPECT_EQ(slot(5, 1), -1);
+        EXPECT_EQ(slot(8, 0), -1);
+        EXPECT_EQ(slot(9, 1), -1); // 5-bit sprite with a 256-colour palette
+        // the linked palette shares palette 0's colours
+        Palette *p0 = SprSet_FindPalette(set, 1, 1);
+        Palette *p2 = SprSet_FindPalette(set, 1, 3);
+        ASSERT_TRUE(p0 && p2);
+        EXPECT_EQ(p0->data, p2->data);
+        EXPECT_EQ(p2->owns, 0);
+        EXPECT_EQ(SprSet_Free(set), 1);
     }
-    // kept compressed in the software mode; tdata sprites decoded at load
-    EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 0, 2))->kind, CODEC_LZ5);
-    EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 7, 0))->kind, SPRITE_RAW);
-    // palettes attach only when the colour counts agree
-    auto slot = [&](int g, int n) { return SprSet_GetSprite(set, SprSet_FindSprite(set, g, n))->paletteSlot; };
-    EXPECT_EQ(slot(0, 0), 0);
-    EXPECT_EQ(slot(0, 1), 1);
-    EXPECT_EQ(slot(5, 0), 2);
-    EXPECT_EQ(slot(5, 1), -1);
-    EXPECT_EQ(slot(8, 0), -1);
-    EXPECT_EQ(slot(9, 1), -1);  // 5-bit sprite with a 256-colour palette
-    // the linked palette shares palette 0's colours
-    Palette* p0 = SprSet_FindPalette(set, 1, 1);
-    Palette* p2 = SprSet_FindPalette(set, 1, 3);
-    ASSERT_TRUE(p0 && p2);
-    EXPECT_EQ(p0->data, p2->data);
-    EXPECT_EQ(p2->owns, 0);
-    EXPECT_EQ(SprSet_Free(set), 1);
-  }
 }
 
 TEST(SpriteArchive, Version200AlphaFixUpAnd201KeepsAlpha) {
-  for (uint32_t version : {0x02000000u, 0x02000100u}) {
-    SCOPED_TRACE(version);
-    std::vector<Pal2> pals = {{1, 1, 16, Colours(16, 9, 0)}};
-    std::vector<Spr2> sprs = {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 1), 0, 0}};
-    SprSet* set = LoadBytes(WriteV2(version, pals, sprs));
-    ASSERT_NE(set, nullptr);
-    const uint8_t* c = Pal_Colours(SprSet_FindPalette(set, 1, 1));
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c[3], 0);
-    for (int i = 1; i < 16; i++) EXPECT_EQ(c[i * 4 + 3], version == 0x02000000u ? 255 : 0) << i;
-    EXPECT_EQ(c[4], pals[0].rgba[4]);
-    SprSet_Free(set);
-  }
+    for (uint32_t version : {0x02000000u, 0x02000100u}) {
+        SCOPED_TRACE(version);
+        std::vector<Pal2> pals = {{1, 1, 16, Colours(16, 9, 0)}};
+        std::vector<Spr2> sprs = {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 1), 0, 0}};
+        SprSet *set = LoadBytes(WriteV2(version, pals, sprs));
+        ASSERT_NE(set, nullptr);
+        const uint8_t *c = Pal_Colours(SprSet_FindPalette(set, 1, 1));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c[3], 0);
+        for (int i = 1; i < 16; i++)
+            EXPECT_EQ(c[i * 4 + 3], version == 0x02000000u ? 255 : 0) << i;
+        EXPECT_EQ(c[4], pals[0].rgba[4]);
+        SprSet_Free(set);
+    }
 }
 
 TEST(SpriteArchive, Version2SelectiveLoading) {
-  PoolScope pool;
-  V2Fixture f;
-  Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
-  // (9, 0) is linked to (0, 0), which is not selected: it still gets its pixels
-  const SffSelect list[] = {{0, 2}, {9, 0}, {5, 1}, {99, 99}, {-1, 0}};
-  SprSet* set = LoadBytes(file, list);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(SprSet_PaletteCount(set), 4);
-  EXPECT_EQ(set->sprites->usedCount, 3);
-  EXPECT_LT(SprSet_FindSprite(set, 0, 0), 0);
-  EXPECT_EQ(PixelsOf(set, 0, 2), f.sprs[2].pixels);
-  EXPECT_EQ(PixelsOf(set, 9, 0), f.sprs[0].pixels);
-  EXPECT_EQ(PixelsOf(set, 5, 1), f.sprs[4].pixels);
-  EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 9, 0))->axisX, -4);
-  SprSet_Free(set);
-  // the terminator alone selects everything
-  const SffSelect all[] = {{-1, 0}};
-  set = LoadBytes(file, all);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->sprites->usedCount, int(f.sprs.size()));
-  SprSet_Free(set);
+    PoolScope pool;
+    V2Fixture f;
+    Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
+    // (9, 0) is linked to (0, 0), which is not selected: it still gets its pixels
+    const SffSelect list[] = {{0, 2}, {9, 0}, {5, 1}, {99, 99}, {-1, 0}};
+    SprSet *set = LoadBytes(file, list);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(SprSet_PaletteCount(set), 4);
+    EXPECT_EQ(set->sprites->usedCount, 3);
+    EXPECT_LT(SprSet_FindSprite(set, 0, 0), 0);
+    EXPECT_EQ(PixelsOf(set, 0, 2), f.sprs[2].pixels);
+    EXPECT_EQ(PixelsOf(set, 9, 0), f.sprs[0].pixels);
+    EXPECT_EQ(PixelsOf(set, 5, 1), f.sprs[4].pixels);
+    EXPECT_EQ(SprSet_GetSprite(set, SprSet_FindSprite(set, 9, 0))->axisX, -4);
+    SprSet_Free(set);
+    // the terminator alone selects everything
+    const SffSelect all[] = {{-1, 0}};
+    set = LoadBytes(file, all);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->sprites->usedCount, int(f.sprs.size()));
+    SprSet_Free(set);
 }
 
 Bytes Rgb768(int seed) {
-  Bytes p(768);
-  for (int i = 0; i < 768; i++) p[i] = uint8_t(i * seed + 1);
-  return p;
+    Bytes p(768);
+    for (int i = 0; i < 768; i++)
+        p[i] = uint8_t(i * seed + 1);
+    return p;
 }
 
 TEST(SpriteArchive, Version1LoadsPicturesLinksAndSharedPalettes) {
-  std::vector<Spr1> sprs(5);
-  sprs[0] = {0, 0, 10, 20, 6, 5, Indices(6, 5, 256, 1), Rgb768(3)};
-  sprs[1] = {0, 1, -3, 4, 9, 2, Indices(9, 2, 256, 2), {}, true};  // same palette as before
-  sprs[2] = {1, 0, 7, 7};
-  sprs[2].link = 0;
-  sprs[3] = {2, 0, 0, 0, 3, 3, Indices(3, 3, 256, 4), Rgb768(5)};
-  sprs[4] = {2, 1, 1, 1, 4, 1, Indices(4, 1, 256, 6), Rgb768(7)};
-  Bytes file = WriteV1(sprs);
-  SprSet* set = LoadBytes(file);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->version, 0x01000100u);
-  EXPECT_EQ(set->sprites->usedCount, 5);
-  EXPECT_EQ(SprSet_PaletteCount(set), 3);  // sprites 0, 3, 4 carry palettes
-  for (int k : {0, 1, 3, 4}) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(PixelsOf(set, sprs[k].group, sprs[k].number), sprs[k].pixels);
-  }
-  SpriteRec* linked = SprSet_GetSprite(set, SprSet_FindSprite(set, 1, 0));
-  EXPECT_EQ(linked->axisX, 7);
-  EXPECT_EQ(linked->ownsData, 0);
-  EXPECT_EQ(PixelsOf(set, 1, 0), sprs[0].pixels);
-  auto slot = [&](int g, int n) { return SprSet_GetSprite(set, SprSet_FindSprite(set, g, n))->paletteSlot; };
-  EXPECT_EQ(slot(0, 0), slot(0, 1));
-  EXPECT_NE(slot(2, 0), slot(2, 1));
-  // palettes are keyed (0, counter); colour 0 transparent, the rest opaque
-  const uint8_t* c = Pal_Colours(SprSet_FindPalette(set, 0, 1));
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c[3], 0);
-  EXPECT_EQ(c[7], 255);
-  EXPECT_EQ(c[4], sprs[3].palette[3]);
-  SprSet_Free(set);
+    std::vector<Spr1> sprs(5);
+    sprs[0] = {0, 0, 10, 20, 6, 5, Indices(6, 5, 256, 1), Rgb768(3)};
+    sprs[1] = {0, 1, -3, 4, 9, 2, Indices(9, 2, 256, 2), {}, true}; // same palette as before
+    sprs[2] = {1, 0, 7, 7};
+    sprs[2].link = 0;
+    sprs[3] = {2, 0, 0, 0, 3, 3, Indices(3, 3, 256, 4), Rgb768(5)};
+    sprs[4] = {2, 1, 1, 1, 4, 1, Indices(4, 1, 256, 6), Rgb768(7)};
+    Bytes file = WriteV1(sprs);
+    SprSet *set = LoadBytes(file);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->version, 0x01000100u);
+    EXPECT_EQ(set->sprites->usedCount, 5);
+    EXPECT_EQ(SprSet_PaletteCount(set), 3); // sprites 0, 3, 4 carry palettes
+    for (int k : {0, 1, 3, 4}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(PixelsOf(set, sprs[k].group, sprs[k].number), sprs[k].pixels);
+    }
+    SpriteRec *linked = SprSet_GetSprite(set, SprSet_FindSprite(set, 1, 0));
+    EXPECT_EQ(linked->axisX, 7);
+    EXPECT_EQ(linked->ownsData, 0);
+    EXPECT_EQ(PixelsOf(set, 1, 0), sprs[0].pixels);
+    auto slot = [&](int g, int n) {
+        return SprSet_GetSprite(set, SprSet_FindSprite(set, g, n))->paletteSlot;
+    };
+    EXPECT_EQ(slot(0, 0), slot(0, 1));
+    EXPECT_NE(slot(2, 0), slot(2, 1));
+    // palettes are keyed (0, counter); colour 0 transparent, the rest opaque
+    const uint8_t *c = Pal_Colours(SprSet_FindPalette(set, 0, 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c[3], 0);
+    EXPECT_EQ(c[7], 255);
+    EXPECT_EQ(c[4], sprs[3].palette[3]);
+    SprSet_Free(set);
 
-  // a selection never loads a linked subfile
-  const SffSelect list[] = {{1, 0}, {2, 1}, {-1, 0}};
-  set = LoadBytes(file, list);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->sprites->usedCount, 1);
-  EXPECT_EQ(PixelsOf(set, 2, 1), sprs[4].pixels);
-  SprSet_Free(set);
+    // a selection never loads a linked subfile
+    const SffSelect list[] = {{1, 0}, {2, 1}, {-1, 0}};
+    set = LoadBytes(file, list);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->sprites->usedCount, 1);
+    EXPECT_EQ(PixelsOf(set, 2, 1), sprs[4].pixels);
+    SprSet_Free(set);
 }
 
 TEST(SpriteArchive, HeaderChecks) {
-  std::vector<Pal2> pals = {{1, 1, 256, Colours(256, 1)}};
-  std::vector<Spr2> sprs = {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 1), 0, 0}};
-  struct Case {
-    const char* name;
-    uint32_t version, compat;
-    int twelfth;
-    bool loads;
-    const char* message;
-  } cases[] = {
-      {"between 1.01 and 2.00 reads as 2", 0x01800000, 0x02000000, 0, true, nullptr},
-      {"compat 0 accepted", 0x02000100, 0, 0, true, nullptr},
-      {"compat too high", 0x02000100, 0x02000101, 0, false, "SFF version not supported: 02000100 (compatver 02000101)"},
-      {"version too high", 0x03000000, 0x02000000, 0, false, nullptr},
-      {"version too low", 0x01000000, 0x02000000, 0, false, nullptr},
-      {"twelfth signature byte", 0x02000100, 0x02000100, 'X', false, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = WriteV2(c.version, pals, sprs, nullptr, c.compat);
-    file[11] = uint8_t(c.twelfth);
-    LogCapture log(3);
-    SprSet* set = LoadBytes(file);
-    EXPECT_EQ(set != nullptr, c.loads);
-    if (c.message) {
-      EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+    std::vector<Pal2> pals = {{1, 1, 256, Colours(256, 1)}};
+    std::vector<Spr2> sprs = {{0, 0, 4, 4, 0, 0, CODEC_RLE8, 8, Bytes(16, 1), 0, 0}};
+    struct Case {
+        const char *name;
+        uint32_t version, compat;
+        int twelfth;
+        bool loads;
+        const char *message;
+    } cases[] = {
+        {"between 1.01 and 2.00 reads as 2", 0x01800000, 0x02000000, 0, true, nullptr},
+        {"compat 0 accepted", 0x02000100, 0, 0, true, nullptr},
+        {"compat too high", 0x02000100, 0x02000101, 0, false,
+         "SFF version not supported: 02000100 (compatver 02000101)"},
+        {"version too high", 0x03000000, 0x02000000, 0, false, nullptr},
+        {"version too low", 0x01000000, 0x02000000, 0, false, nullptr},
+        {"twelfth signature byte", 0x02000100, 0x02000100, 'X', false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = WriteV2(c.version, pals, sprs, nullptr, c.compat);
+        file[11] = uint8_t(c.twelfth);
+        LogCapture log(3);
+        SprSet *set = LoadBytes(file);
+        EXPECT_EQ(set != nullptr, c.loads);
+        if (c.message) {
+            EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        }
+        SprSet_Free(set);
     }
-    SprSet_Free(set);
-  }
 }
 
 // Damage applied to a sound version-2 archive, and the message that must come out.
 struct Damage {
-  const char* name;
-  void (*apply)(Bytes& file, const Layout2& at);
-  const char* message;
+    const char *name;
+    void (*apply)(Bytes &file, const Layout2 &at);
+    const char *message;
 };
 
 TEST(SpriteArchive, RefusesDamagedVersion2Archives) {
-  V2Fixture f;
-  Layout2 at;
-  const Bytes good = WriteV2(0x02000100, f.pals, f.sprs, &at);
-  const Damage cases[] = {
-      {"sprite linked forward", [](Bytes& b, const Layout2& a) { set16(b, a.spriteNodes + 10 * 28 + 12, 11); },
-       "sprite 10 linked to index 11"},
-      {"sprite linked to itself", [](Bytes& b, const Layout2& a) { set16(b, a.spriteNodes + 10 * 28 + 12, 10); },
-       "sprite 10 linked to index 10"},
-      {"palette linked forward", [](Bytes& b, const Layout2& a) { set16(b, a.paletteNodes + 2 * 16 + 6, 3); },
-       "palette 2 linked to index 3"},
-      {"palette of 300 colours", [](Bytes& b, const Layout2& a) { set16(b, a.paletteNodes + 4, 300); },
-       "palette 0 has bad colour data"},
-      {"palette of 0 colours", [](Bytes& b, const Layout2& a) { set16(b, a.paletteNodes + 4, 0); },
-       "palette 0 has bad colour data"},
-      {"palette data shorter than its colours",
-       [](Bytes& b, const Layout2& a) { set32(b, a.paletteNodes + 16 + 12, 100); }, "palette 1 has bad colour data"},
-      {"palette data past ldata",
-       [](Bytes& b, const Layout2& a) { set32(b, a.paletteNodes + 8, 0x7FFFFFF0); }, "palette 0 has bad colour data"},
-      {"sprite data past ldata",
-       [](Bytes& b, const Layout2& a) { set32(b, a.spriteNodes + 16, 0xFFFFFFF0); }, "sprite 0 data"},
-      {"sprite length wraps the offset",
-       [](Bytes& b, const Layout2& a) { set32(b, a.spriteNodes + 20, 0xFFFFFFFF); }, "sprite 0 data"},
-      {"tdata sprite past tdata",
-       [](Bytes& b, const Layout2& a) { set32(b, a.spriteNodes + 7 * 28 + 16, 4000); }, "sprite 7 data"},
-      {"sprite record too short", [](Bytes& b, const Layout2& a) { set32(b, a.spriteNodes + 20, 3); },
-       "sprite 0 data"},
-      {"huge sprite count", [](Bytes& b, const Layout2&) { set32(b, 40, 0x7FFFFFFF); }, "node tables"},
-      {"huge palette count", [](Bytes& b, const Layout2&) { set32(b, 48, 0x10000000); }, "node tables"},
-      {"ldata past the file", [](Bytes& b, const Layout2&) { set32(b, 56, 0x00FFFFFF); }, "data areas"},
-      {"truncated file", [](Bytes& b, const Layout2&) { b.resize(b.size() - 30); }, "data areas"},
-      {"tdata sprite announces too much",
-       [](Bytes& b, const Layout2& a) {
-         uint32_t off = uint32_t(b[a.spriteNodes + 7 * 28 + 16]) | uint32_t(b[a.spriteNodes + 7 * 28 + 17]) << 8;
-         uint32_t tdOff = uint32_t(b[60]) | uint32_t(b[61]) << 8 | uint32_t(b[62]) << 16;
-         set32(b, tdOff + off, 16 * 8 * 4 + 1);
-       },
-       "sprite 7 cannot be decoded"},
-      {"tdata picture far larger than its data",
-       [](Bytes& b, const Layout2& a) {
-         set16(b, a.spriteNodes + 7 * 28 + 4, 60000);
-         set16(b, a.spriteNodes + 7 * 28 + 6, 60000);
-       },
-       "sprite 7 cannot be decoded"},
-      {"PNG24 under an indexed depth", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 4 * 28 + 15] = 8; },
-       "sprite 4: compression code 11 does not match colour depth 8"},
-      {"LZ5 under a colour depth", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 2 * 28 + 15] = 32; },
-       "sprite 2: compression code 4 does not match colour depth 32"},
-      {"sprite depth 13", [](Bytes& b, const Layout2& a) { b[a.spriteNodes + 15] = 13; }, "colour depth 13"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = good;
-    c.apply(file, at);
-    LogCapture log(3);
-    SprSet* set = LoadBytes(file);
-    EXPECT_EQ(set, nullptr);
-    EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
-    SprSet_Free(set);
-  }
+    V2Fixture f;
+    Layout2 at;
+    const Bytes good = WriteV2(0x02000100, f.pals, f.sprs, &at);
+    const Damage cases[] = {
+        {"sprite linked forward",
+         [](Bytes &b, const Layout2 &a) { set16(b, a.spriteNodes + 10 * 28 + 12, 11); },
+         "sprite 10 linked to index 11"},
+        {"sprite linked to itself",
+         [](Bytes &b, const Layout2 &a) { set16(b, a.spriteNodes + 10 * 28 + 12, 10); },
+         "sprite 10 linked to index 10"},
+        {"palette linked forward",
+         [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 2 * 16 + 6, 3); },
+         "palette 2 linked to index 3"},
+        {"palette of 300 colours", [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 4, 300); },
+         "palette 0 has bad colour data"},
+        {"palette of 0 colours", [](Bytes &b, const Layout2 &a) { set16(b, a.paletteNodes + 4, 0); },
+         "palette 0 has bad colour data"},
+        {"palette data shorter than its colours",
+         [](Bytes &b, const Layout2 &a) { set32(b, a.paletteNodes + 16 + 12, 100); },
+         "palette 1 has bad colour data"},
+        {"palette data past ldata",
+         [](Bytes &b, const Layout2 &a) { set32(b, a.paletteNodes + 8, 0x7FFFFFF0); },
+         "palette 0 has bad colour data"},
+        {"sprite data past ldata",
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 16, 0xFFFFFFF0); }, "sprite 0 data"},
+        {"sprite length wraps the offset",
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 20, 0xFFFFFFFF); }, "sprite 0 data"},
+        {"tdata sprite past tdata",
+         [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 7 * 28 + 16, 4000); }, "sprite 7 data"},
+        {"sprite record too short", [](Bytes &b, const Layout2 &a) { set32(b, a.spriteNodes + 20, 3); },
+         "sprite 0 data"},
+        {"huge sprite count", [](Bytes &b, const Layout2 &) { set32(b, 40, 0x7FFFFFFF); }, "node tables"},
+        {"huge palette count", [](Bytes &b, const Layout2 &) { set32(b, 48, 0x10000000); }, "node tables"},
+        {"ldata past the file", [](Bytes &b, const Layout2 &) { set32(b, 56, 0x00FFFFFF); }, "data areas"},
+        {"truncated file", [](Bytes &b, const Layout2 &) { b.resize(b.size() - 30); }, "data areas"},
+        {"tdata sprite announces too much",
+         [](Bytes &b, const Layout2 &a) {
+             uint32_t off =
+                 uint32_t(b[a.spriteNodes + 7 * 28 + 16]) | uint32_t(b[a.spriteNodes + 7 * 28 + 17]) << 8;
+             uint32_t tdOff = uint32_t(b[60]) | uint32_t(b[61]) << 8 | uint32_t(b[62]) << 16;
+             set32(b, tdOff + off, 16 * 8 * 4 + 1);
+         },
+         "sprite 7 cannot be decoded"},
+        {"tdata picture far larger than its data",
+         [](Bytes &b, const Layout2 &a) {
+             set16(b, a.spriteNodes + 7 * 28 + 4, 60000);
+             set16(b, a.spriteNodes + 7 * 28 + 6, 60000);
+         },
+         "sprite 7 cannot be decoded"},
+        {"PNG24 under an indexed depth",
+         [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 4 * 28 + 15] = 8; },
+         "sprite 4: compression code 11 does not match colour depth 8"},
+        {"LZ5 under a colour depth", [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 2 * 28 + 15] = 32; },
+         "sprite 2: compression code 4 does not match colour depth 32"},
+        {"sprite depth 13", [](Bytes &b, const Layout2 &a) { b[a.spriteNodes + 15] = 13; },
+         "colour depth 13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = good;
+        c.apply(file, at);
+        LogCapture log(3);
+        SprSet *set = LoadBytes(file);
+        EXPECT_EQ(set, nullptr);
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        SprSet_Free(set);
+    }
 }
 
 TEST(SpriteArchive, PngThatDisagreesWithItsNodeIsRefusedAtLoad) {
-  // a PNG24 record stored under a node that says PNG8
-  Spr2 s{0, 0, 6, 6, 0, 0, CODEC_PNG8, 8, {}, 0, 1};
-  s.rawRecord = EncodeRecord(CODEC_PNG24, Bytes(6 * 6 * 3, 7), 6, 6);
-  set32(s.rawRecord, 0, 36);
-  LogCapture log(3);
-  EXPECT_EQ(LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {s})), nullptr);
-  EXPECT_NE(log.Text().find("sprite 0 cannot be decoded"), std::string::npos);
+    // a PNG24 record stored under a node that says PNG8
+    Spr2 s{0, 0, 6, 6, 0, 0, CODEC_PNG8, 8, {}, 0, 1};
+    s.rawRecord = EncodeRecord(CODEC_PNG24, Bytes(6 * 6 * 3, 7), 6, 6);
+    set32(s.rawRecord, 0, 36);
+    LogCapture log(3);
+    EXPECT_EQ(LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {s})), nullptr);
+    EXPECT_NE(log.Text().find("sprite 0 cannot be decoded"), std::string::npos);
 }
 
 TEST(SpriteArchive, CodesWithoutDecoderGiveSpritesWithoutPixels) {
-  PoolScope pool;
-  std::vector<Spr2> sprs;
-  for (uint8_t code : {uint8_t(1), uint8_t(5), uint8_t(9), uint8_t(200)}) {
-    Spr2 s{0, code, 4, 4, 1, 2, code, 8, {}, 0, 0};
-    s.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4);
-    sprs.push_back(s);
-  }
-  LogCapture log;
-  SprSet* set = LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, sprs));
-  ASSERT_NE(set, nullptr);
-  for (const auto& s : sprs) {
-    SCOPED_TRACE(int(s.format));
-    int idx = SprSet_FindSprite(set, 0, s.number);
-    ASSERT_GE(idx, 0);
-    EXPECT_EQ(SprSet_GetSprite(set, idx)->axisY, 2);
-    EXPECT_EQ(Sprite_GetPixels(set, idx), nullptr);
-  }
-  EXPECT_NE(log.Text().find("SFF: sprite 1 uses compression code 5, which has no decoder"), std::string::npos);
-  SprSet_Free(set);
+    PoolScope pool;
+    std::vector<Spr2> sprs;
+    for (uint8_t code : {uint8_t(1), uint8_t(5), uint8_t(9), uint8_t(200)}) {
+        Spr2 s{0, code, 4, 4, 1, 2, code, 8, {}, 0, 0};
+        s.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4);
+        sprs.push_back(s);
+    }
+    LogCapture log;
+    SprSet *set = LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, sprs));
+    ASSERT_NE(set, nullptr);
+    for (const auto &s : sprs) {
+        SCOPED_TRACE(int(s.format));
+        int idx = SprSet_FindSprite(set, 0, s.number);
+        ASSERT_GE(idx, 0);
+        EXPECT_EQ(SprSet_GetSprite(set, idx)->axisY, 2);
+        EXPECT_EQ(Sprite_GetPixels(set, idx), nullptr);
+    }
+    EXPECT_NE(log.Text().find("SFF: sprite 1 uses compression code 5, which has no decoder"),
+              std::string::npos);
+    SprSet_Free(set);
 }
 
 TEST(SpriteArchive, CompressedSpriteThatCannotServeItsPictureGivesNoPixels) {
-  PoolScope pool;
-  // kept compressed (ldata, software mode): the damage shows at draw time, not as a crash
-  Spr2 small{0, 0, 8, 8, 0, 0, CODEC_RLE8, 8, Bytes(64, 3), 0, 0};
-  small.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4);  // announces 16 bytes for 64
-  Spr2 big{0, 1, 8, 8, 0, 0, CODEC_RLE8, 8, Bytes(64, 3), 0, 0};
-  big.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(64, 3), 8, 8);
-  set32(big.rawRecord, 0, 8 * 8 * 4 + 1);  // more than width x height x 4
-  SprSet* set = LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {small, big}));
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(Sprite_GetPixels(set, SprSet_FindSprite(set, 0, 0)), nullptr);
-  EXPECT_EQ(Sprite_GetPixels(set, SprSet_FindSprite(set, 0, 1)), nullptr);
-  SprSet_Free(set);
+    PoolScope pool;
+    // kept compressed (ldata, software mode): the damage shows at draw time, not as a crash
+    Spr2 small{0, 0, 8, 8, 0, 0, CODEC_RLE8, 8, Bytes(64, 3), 0, 0};
+    small.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4); // announces 16 bytes for 64
+    Spr2 big{0, 1, 8, 8, 0, 0, CODEC_RLE8, 8, Bytes(64, 3), 0, 0};
+    big.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(64, 3), 8, 8);
+    set32(big.rawRecord, 0, 8 * 8 * 4 + 1); // more than width x height x 4
+    SprSet *set = LoadBytes(WriteV2(0x02000100, {{1, 1, 256, Colours(256, 1)}}, {small, big}));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Sprite_GetPixels(set, SprSet_FindSprite(set, 0, 0)), nullptr);
+    EXPECT_EQ(Sprite_GetPixels(set, SprSet_FindSprite(set, 0, 1)), nullptr);
+    SprSet_Free(set);
 }
 
 TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
-  std::vector<Spr1> sprs(3);
-  sprs[0] = {0, 0, 0, 0, 4, 4, Indices(4, 4, 256, 1), Rgb768(3)};
-  sprs[1] = {0, 1, 0, 0, 4, 4, Indices(4, 4, 256, 2), Rgb768(4)};
-  sprs[2] = {0, 2, 0, 0};
-  sprs[2].link = 2;  // itself
-  struct Case {
-    const char* name;
-    Bytes file;
-    const char* message;
-  };
-  std::vector<Spr1> forward = sprs;
-  forward[2].link = 0;
-  forward[0].link = 1;
-  forward[0].pixels.clear();
-  std::vector<Spr1> badPcx = sprs;
-  badPcx[2].link = -1;
-  badPcx[2].rawData = WritePcx(4, 4, 1, Bytes(16, 1), nullptr, false, 4);  // 4 bits a pixel
-  std::vector<Spr1> twoPlanes = sprs;
-  twoPlanes[2].link = -1;
-  twoPlanes[2].rawData = WritePcx(4, 4, 2, Bytes(48, 1), nullptr);
-  Bytes truncated = WriteV1(badPcx);
-  truncated.resize(512 + 32 + 128 + 3);
-  std::vector<Spr1> ok = sprs;
-  ok[2].link = 1;
-  Bytes outside = WriteV1(ok);
-  set32(outside, 512, 0x7FFFFF00);  // the first subfile's next offset
-  const Case cases[] = {
-      {"next subfile outside the file", outside, "subfile 1 lies outside the file"},
-      {"link to itself", WriteV1(sprs), "sprite 2 linked to index 2"},
-      {"link forward", WriteV1(forward), "sprite 0 linked to index 1"},
-      {"4-bit picture", WriteV1(badPcx), "sprite 2: unreadable PCX picture"},
-      {"two planes", WriteV1(twoPlanes), "sprite 2: unreadable PCX picture"},
-      {"huge image count", WriteV1(ok, 0x40000000), "image count"},
-      {"picture cut short", truncated, "sprite 0: unreadable PCX picture"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log(3);
-    SprSet* set = LoadBytes(c.file);
-    EXPECT_EQ(set, nullptr);
-    EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+    std::vector<Spr1> sprs(3);
+    sprs[0] = {0, 0, 0, 0, 4, 4, Indices(4, 4, 256, 1), Rgb768(3)};
+    sprs[1] = {0, 1, 0, 0, 4, 4, Indices(4, 4, 256, 2), Rgb768(4)};
+    sprs[2] = {0, 2, 0, 0};
+    sprs[2].link = 2; // itself
+    struct Case {
+        const char *name;
+        Bytes file;
+        const char *message;
+    };
+    std::vector<Spr1> forward = sprs;
+    forward[2].link = 0;
+    forward[0].link = 1;
+    forward[0].pixels.clear();
+    std::vector<Spr1> badPcx = sprs;
+    badPcx[2].link = -1;
+    badPcx[2].rawData = WritePcx(4, 4, 1, Bytes(16, 1), nullptr, false, 4); // 4 bits a pixel
+    std::vector<Spr1> twoPlanes = sprs;
+    twoPlanes[2].link = -1;
+    twoPlanes[2].rawData = WritePcx(4, 4, 2, Bytes(48, 1), nullptr);
+    Bytes truncated = WriteV1(badPcx);
+    truncated.resize(512 + 32 + 128 + 3);
+    std::vector<Spr1> ok = sprs;
+    ok[2].link = 1;
+    Bytes outside = WriteV1(ok);
+    set32(outside, 512, 0x7FFFFF00); // the first subfile's next offset
+    const Case cases[] = {
+        {"next subfile outside the file", outside, "subfile 1 lies outside the file"},
+        {"link to itself", WriteV1(sprs), "sprite 2 linked to index 2"},
+        {"link forward", WriteV1(forward), "sprite 0 linked to index 1"},
+        {"4-bit picture", WriteV1(badPcx), "sprite 2: unreadable PCX picture"},
+        {"two planes", WriteV1(twoPlanes), "sprite 2: unreadable PCX picture"},
+        {"huge image count", WriteV1(ok, 0x40000000), "image count"},
+        {"picture cut short", truncated, "sprite 0: unreadable PCX picture"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(3);
+        SprSet *set = LoadBytes(c.file);
+        EXPECT_EQ(set, nullptr);
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        SprSet_Free(set);
+    }
+    SprSet *set = LoadBytes(WriteV1(ok));
+    ASSERT_NE(set, nullptr);
     SprSet_Free(set);
-  }
-  SprSet* set = LoadBytes(WriteV1(ok));
-  ASSERT_NE(set, nullptr);
-  SprSet_Free(set);
 }
 
 TEST(SpriteArchive, PcxPictures) {
-  // 24 bits: planes land as blue, green, red in memory
-  Bytes rgb(5 * 3 * 3);
-  for (size_t i = 0; i < rgb.size(); i++) rgb[i] = uint8_t(i * 9);
-  Bytes pcx = WritePcx(5, 3, 3, rgb, nullptr);
-  Stream* s = Stream_OpenMemory(pcx.data(), long(pcx.size()));
-  int w = 0, h = 0, depth = 0, size = 0;
-  uint8_t* px = PCX_Read(nullptr, s, 0, &w, &h, &depth, &size);
-  ASSERT_NE(px, nullptr);
-  EXPECT_EQ(Stream_Tell(s), 0);
-  EXPECT_EQ(w, 5);
-  EXPECT_EQ(h, 3);
-  EXPECT_EQ(depth, 24);
-  for (int i = 0; i < 15; i++) {
-    EXPECT_EQ(px[i * 3 + 0], rgb[i * 3 + 2]);
-    EXPECT_EQ(px[i * 3 + 2], rgb[i * 3 + 0]);
-  }
-  free(px);
-  Stream_Close(s);
+    // 24 bits: planes land as blue, green, red in memory
+    Bytes rgb(5 * 3 * 3);
+    for (size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = uint8_t(i * 9);
+    Bytes pcx = WritePcx(5, 3, 3, rgb, nullptr);
+    Stream *s = Stream_OpenMemory(pcx.data(), long(pcx.size()));
+    int w = 0, h = 0, depth = 0, size = 0;
+    uint8_t *px = PCX_Read(nullptr, s, 0, &w, &h, &depth, &size);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(Stream_Tell(s), 0);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(depth, 24);
+    for (int i = 0; i < 15; i++) {
+        EXPECT_EQ(px[i * 3 + 0], rgb[i * 3 + 2]);
+        EXPECT_EQ(px[i * 3 + 2], rgb[i * 3 + 0]);
+    }
+    free(px);
+    Stream_Close(s);
 
-  // negative width and height: the picture is 1 x 1 and nothing is decoded
-  Bytes neg = WritePcx(2, 2, 1, Bytes(4, 9), nullptr);
-  set16(neg, 4, 10), set16(neg, 8, 5);   // xmin 10, xmax 5
-  set16(neg, 6, 10), set16(neg, 10, 3);  // ymin 10, ymax 3
-  s = Stream_OpenMemory(neg.data(), long(neg.size()));
-  px = PCX_Read(nullptr, s, 0, &w, &h, &depth, &size);
-  ASSERT_NE(px, nullptr);
-  EXPECT_EQ(w, 1);
-  EXPECT_EQ(h, 1);
-  EXPECT_EQ(size, 1);
-  free(px);
-  Stream_Close(s);
+    // negative width and height: the picture is 1 x 1 and nothing is decoded
+    Bytes neg = WritePcx(2, 2, 1, Bytes(4, 9), nullptr);
+    set16(neg, 4, 10), set16(neg, 8, 5);  // xmin 10, xmax 5
+    set16(neg, 6, 10), set16(neg, 10, 3); // ymin 10, ymax 3
+    s = Stream_OpenMemory(neg.data(), long(neg.size()));
+    px = PCX_Read(nullptr, s, 0, &w, &h, &depth, &size);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(size, 1);
+    free(px);
+    Stream_Close(s);
 
-  // huge size announced by a tiny picture
-  Bytes huge = WritePcx(2, 2, 1, Bytes(4, 9), nullptr);
-  set16(huge, 8, 65000), set16(huge, 10, 65000), set16(huge, 66, 65002);
-  s = Stream_OpenMemory(huge.data(), long(huge.size()));
-  EXPECT_EQ(PCX_Read(nullptr, s, 0, &w, &h, &depth, &size), nullptr);
-  Stream_Close(s);
+    // huge size announced by a tiny picture
+    Bytes huge = WritePcx(2, 2, 1, Bytes(4, 9), nullptr);
+    set16(huge, 8, 65000), set16(huge, 10, 65000), set16(huge, 66, 65002);
+    s = Stream_OpenMemory(huge.data(), long(huge.size()));
+    EXPECT_EQ(PCX_Read(nullptr, s, 0, &w, &h, &depth, &size), nullptr);
+    Stream_Close(s);
 
-  // a one-picture set with its palette
-  Bytes pal = Rgb768(11);
-  Bytes eight = WritePcx(3, 2, 1, {1, 2, 3, 4, 5, 6}, &pal);
-  s = Stream_OpenMemory(eight.data(), long(eight.size()));
-  SprSet* set = SprSet_LoadPCX(s, 0);
-  Stream_Close(s);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->version, 0u);
-  EXPECT_EQ(PixelsOf(set, 0, 0), (Bytes{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(SprSet_GetSprite(set, 0)->paletteSlot, 0);
-  const uint8_t* c = Pal_Colours(SprSet_FindPalette(set, 0, 0));
-  EXPECT_EQ(c[4 * 255 + 2], pal[3 * 255 + 2]);
-  SprSet_Free(set);
+    // a one-picture set with its palette
+    Bytes pal = Rgb768(11);
+    Bytes eight = WritePcx(3, 2, 1, {1, 2, 3, 4, 5, 6}, &pal);
+    s = Stream_OpenMemory(eight.data(), long(eight.size()));
+    SprSet *set = SprSet_LoadPCX(s, 0);
+    Stream_Close(s);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->version, 0u);
+    EXPECT_EQ(PixelsOf(set, 0, 0), (Bytes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(SprSet_GetSprite(set, 0)->paletteSlot, 0);
+    const uint8_t *c = Pal_Colours(SprSet_FindPalette(set, 0, 0));
+    EXPECT_EQ(c[4 * 255 + 2], pal[3 * 255 + 2]);
+    SprSet_Free(set);
 }
 
 TEST(SpriteArchive, ReadingRestoresTheStreamPosition) {
-  V2Fixture f;
-  Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
-  Stream* s = Stream_OpenMemory(file.data(), long(file.size()));
-  SprSet* set = SFF_Read(s);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(Stream_Tell(s), 0);
-  SprSet_Free(set);
-  file[0] = 'X';  // refused: still restored
-  EXPECT_EQ(SFF_Read(s), nullptr);
-  EXPECT_EQ(Stream_Tell(s), 0);
-  Stream_Close(s);
+    V2Fixture f;
+    Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
+    Stream *s = Stream_OpenMemory(file.data(), long(file.size()));
+    SprSet *set = SFF_Read(s);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Stream_Tell(s), 0);
+    SprSet_Free(set);
+    file[0] = 'X'; // refused: still restored
+    EXPECT_EQ(SFF_Read(s), nullptr);
+    EXPECT_EQ(Stream_Tell(s), 0);
+    Stream_Close(s);
 }
 
 TEST(SpriteArchive, SharedSetIsNotFreedWhileViewed) {
-  V2Fixture f;
-  SprSet* set = LoadBytes(WriteV2(0x02000100, f.pals, f.sprs));
-  ASSERT_NE(set, nullptr);
-  SprSet* view = SprSet_CreateView(set);
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(set->refCount, 1);
-  EXPECT_EQ(SprSet_Free(set), 0);
-  EXPECT_EQ(SprSet_GetSprite(view, 0), SprSet_GetSprite(set, 0));
-  EXPECT_EQ(SprSet_FindPalette(view, 1, 2)->data, SprSet_FindPalette(set, 1, 2)->data);
-  EXPECT_EQ(SprSet_Free(view), 1);
-  EXPECT_EQ(set->refCount, 0);
-  EXPECT_EQ(SprSet_Free(set), 1);
-  EXPECT_EQ(SprSet_Free(nullptr), 1);
+    V2Fixture f;
+    SprSet *set = LoadBytes(WriteV2(0x02000100, f.pals, f.sprs));
+    ASSERT_NE(set, nullptr);
+    SprSet *view = SprSet_CreateView(set);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(set->refCount, 1);
+    EXPECT_EQ(SprSet_Free(set), 0);
+    EXPECT_EQ(SprSet_GetSprite(view, 0), SprSet_GetSprite(set, 0));
+    EXPECT_EQ(SprSet_FindPalette(view, 1, 2)->data, SprSet_FindPalette(set, 1, 2)->data);
+    EXPECT_EQ(SprSet_Free(view), 1);
+    EXPECT_EQ(set->refCount, 0);
+    EXPECT_EQ(SprSet_Free(set), 1);
+    EXPECT_EQ(SprSet_Free(nullptr), 1);
 }
 
 TEST(SpriteArchive, LoadByPathAndEstimate) {
-  V2Fixture f;
-  Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
-  FILE* out = fopen("Chars.SFF", "wb");
-  ASSERT_NE(out, nullptr);
-  fwrite(file.data(), 1, file.size(), out);
-  fclose(out);
-  for (int buffered : {0, 1}) {
-    SCOPED_TRACE(buffered);
-    SFF_SetBufferedRead(buffered);
-    LogCapture log;
-    SprSet* set = SFF_Load("chars.sff");  // the case of the name does not matter
-    ASSERT_NE(set, nullptr);
-    EXPECT_NE(log.Text().find("SFF version 02000100 (compatver 02000100)\n"), std::string::npos) << log.Text();
-    EXPECT_NE(log.Text().find("SFF chars.sff estimated mem use:"), std::string::npos) << log.Text();
-    uint32_t sys = 0, tex = 0;
-    SprSet_EstimateMemory(set, &sys, &tex);
-    EXPECT_GE(sys, 24u + 4 * 528u + 12 * 60u);
-    EXPECT_EQ(tex, 0u);
-    SprSet_Free(set);
-  }
-  SFF_SetBufferedRead(0);
-  EXPECT_EQ(SFF_Load("missing.sff"), nullptr);
+    V2Fixture f;
+    Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
+    FILE *out = fopen("Chars.SFF", "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.data(), 1, file.size(), out);
+    fclose(out);
+    for (int buffered : {0, 1}) {
+        SCOPED_TRACE(buffered);
+        SFF_SetBufferedRead(buffered);
+        LogCapture log;
+        SprSet *set = SFF_Load("chars.sff"); // the case of the name does not matter
+        ASSERT_NE(set, nullptr);
+        EXPECT_NE(log.Text().find("SFF version 02000100 (compatver 02000100)\n"), std::string::npos)
+            << log.Text();
+        EXPECT_NE(log.Text().find("SFF chars.sff estimated mem use:"), std::string::npos) << log.Text();
+        uint32_t sys = 0, tex = 0;
+        SprSet_EstimateMemory(set, &sys, &tex);
+        EXPECT_GE(sys, 24u + 4 * 528u + 12 * 60u);
+        EXPECT_EQ(tex, 0u);
+        SprSet_Free(set);
+    }
+    SFF_SetBufferedRead(0);
+    EXPECT_EQ(SFF_Load("missing.sff"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -15,21 +15,20 @@ struct Parsed {
     std::string error;
 };
 
-Parsed Parse(std::vector<std::string> args)
-{
+Parsed Parse(std::vector<std::string> args) {
     args.insert(args.begin(), "tarko");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(&a[0]);
     Parsed p;
     char error[600];
-    std::memset(&p.o, 0x5A, sizeof p.o);  // the parser clears the record itself
+    std::memset(&p.o, 0x5A, sizeof p.o); // the parser clears the record itself
     p.ok = LaunchOptions_Parse(&p.o, (int)argv.size(), argv.data(), error);
     p.error = error;
     return p;
 }
 
-TEST(CommandLine, DefaultsWithoutArguments)
-{
+TEST(CommandLine, DefaultsWithoutArguments) {
     Parsed p = Parse({});
     ASSERT_EQ(p.ok, 1);
     EXPECT_EQ(p.o.rounds, 1000000);
@@ -50,12 +49,11 @@ TEST(CommandLine, DefaultsWithoutArguments)
 // One option line and the field it must set.
 struct ValueCase {
     std::vector<std::string> args;
-    const char* field;
+    const char *field;
     int expected;
 };
 
-int Field(const LaunchOptions& o, const std::string& f)
-{
+int Field(const LaunchOptions &o, const std::string &f) {
     if (f == "rounds") return o.rounds;
     if (f == "speed") return o.speed;
     if (f == "aiLevel") return o.aiLevel;
@@ -74,8 +72,7 @@ int Field(const LaunchOptions& o, const std::string& f)
     return 0;
 }
 
-TEST(CommandLine, NumericOptionsAndClamps)
-{
+TEST(CommandLine, NumericOptionsAndClamps) {
     const ValueCase cases[] = {
         {{"-rounds", "0"}, "rounds", 1},
         {{"-rounds", "1"}, "rounds", 1},
@@ -104,9 +101,10 @@ TEST(CommandLine, NumericOptionsAndClamps)
         {{"-p2.power", "3000"}, "power2", 3000},
         {{"-log", "match.txt"}, "matchLog", 1},
     };
-    for (const ValueCase& c : cases) {
+    for (const ValueCase &c : cases) {
         std::string line;
-        for (auto& a : c.args) line += a + " ";
+        for (auto &a : c.args)
+            line += a + " ";
         SCOPED_TRACE(line);
         Parsed p = Parse(c.args);
         ASSERT_EQ(p.ok, 1);
@@ -114,11 +112,10 @@ TEST(CommandLine, NumericOptionsAndClamps)
     }
 }
 
-TEST(CommandLine, MotifPathGetsSystemDef)
-{
+TEST(CommandLine, MotifPathGetsSystemDef) {
     const struct {
-        const char* given;
-        const char* expected;
+        const char *given;
+        const char *expected;
     } cases[] = {
         {"mymotif", "mymotif/system.def"},
         {"mymotif/other.DEF", "mymotif/other.DEF"},
@@ -126,10 +123,11 @@ TEST(CommandLine, MotifPathGetsSystemDef)
         {"def", "def/system.def"},
         {"a/b.txt", "a/b.txt/system.def"},
         // 63 characters at most: the suffix is cut rather than overflowing.
-        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123/system"},
+        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123",
+         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123/system"},
     };
-    for (auto& c : cases) {
-        for (const char* opt : {"-r", "-rubric"}) {
+    for (auto &c : cases) {
+        for (const char *opt : {"-r", "-rubric"}) {
             SCOPED_TRACE(std::string(opt) + " " + c.given);
             Parsed p = Parse({opt, c.given});
             ASSERT_EQ(p.ok, 1);
@@ -138,15 +136,14 @@ TEST(CommandLine, MotifPathGetsSystemDef)
     }
 }
 
-TEST(CommandLine, NamesStageStoryboardAndPositionals)
-{
-    Parsed p = Parse({"-log", "m.log", "hero", "villain", "third", "-p3", "guest", "-s", "dojo", "-storyboard", "intro.def",
-                      "-gamedir", "/tmp/game"});
+TEST(CommandLine, NamesStageStoryboardAndPositionals) {
+    Parsed p = Parse({"-log", "m.log", "hero", "villain", "third", "-p3", "guest", "-s", "dojo",
+                      "-storyboard", "intro.def", "-gamedir", "/tmp/game"});
     ASSERT_EQ(p.ok, 1);
     EXPECT_STREQ(p.o.matchLogPath, "m.log");
     EXPECT_STREQ(p.o.playerName[0], "hero");
     EXPECT_STREQ(p.o.playerName[1], "villain");
-    EXPECT_STREQ(p.o.playerName[2], "guest");  // the third positional is ignored
+    EXPECT_STREQ(p.o.playerName[2], "guest"); // the third positional is ignored
     EXPECT_STREQ(p.o.stageName, "dojo");
     EXPECT_STREQ(p.o.storyboard, "intro.def");
     EXPECT_STREQ(p.o.gameDir, "/tmp/game");
@@ -159,8 +156,7 @@ TEST(CommandLine, NamesStageStoryboardAndPositionals)
     EXPECT_EQ(std::strlen(cut.o.playerName[0]), 63u);
 }
 
-TEST(CommandLine, IgnoredOptions)
-{
+TEST(CommandLine, IgnoredOptions) {
     // -g with another word takes no value; -m, -q, -t are ignored in any form.
     Parsed p = Parse({"-gx", "hero", "-m", "-quiet", "-twhatever", "villain"});
     ASSERT_EQ(p.ok, 1);
@@ -169,15 +165,14 @@ TEST(CommandLine, IgnoredOptions)
     EXPECT_STREQ(p.o.gameDir, "");
 }
 
-TEST(CommandLine, MalformedOptionsShowTheHelp)
-{
+TEST(CommandLine, MalformedOptionsShowTheHelp) {
     const std::vector<std::vector<std::string>> help = {
-        {"-h"}, {"-help"}, {"-?"}, {"-p5", "x"}, {"-p0", "x"}, {"-p1x", "x"}, {"-p1.aix", "1"}, {"-p1.ai"},
-        {"-p1"}, {"-rounds"}, {"-r"}, {"-speed"}, {"-ailevel"}, {"-log"}, {"-storyboard"}, {"-s"},
-        {"-stresstest"}, {"-sessionseed"}, {"-gamedir"}, {"-nothing"}, {"-ai"}, {"-rx", "1"}, {"-sx"},
-        {"-logfile", "x"},
+        {"-h"},           {"-help"},    {"-?"},          {"-p5", "x"}, {"-p0", "x"},    {"-p1x", "x"},
+        {"-p1.aix", "1"}, {"-p1.ai"},   {"-p1"},         {"-rounds"},  {"-r"},          {"-speed"},
+        {"-ailevel"},     {"-log"},     {"-storyboard"}, {"-s"},       {"-stresstest"}, {"-sessionseed"},
+        {"-gamedir"},     {"-nothing"}, {"-ai"},         {"-rx", "1"}, {"-sx"},         {"-logfile", "x"},
     };
-    for (auto& args : help) {
+    for (auto &args : help) {
         SCOPED_TRACE(args[0]);
         Parsed p = Parse(args);
         EXPECT_EQ(p.ok, 0);
@@ -185,9 +180,8 @@ TEST(CommandLine, MalformedOptionsShowTheHelp)
     }
 }
 
-TEST(CommandLine, UnknownLetterNamesTheOption)
-{
-    for (const char* arg : {"-x", "-", "-Z", "-1"}) {
+TEST(CommandLine, UnknownLetterNamesTheOption) {
+    for (const char *arg : {"-x", "-", "-Z", "-1"}) {
         SCOPED_TRACE(arg);
         Parsed p = Parse({"hero", arg});
         EXPECT_EQ(p.ok, 0);
@@ -195,12 +189,11 @@ TEST(CommandLine, UnknownLetterNamesTheOption)
     }
 }
 
-TEST(CommandLine, HelpTextStartsWithTheBanner)
-{
+TEST(CommandLine, HelpTextStartsWithTheBanner) {
     std::string text = LaunchOptions_HelpText();
     EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2012.08.31)\n\nOptions (case sensitive):\n", 0), 0u);
     EXPECT_NE(text.find(" -p<n>.power <power> Sets player n's power to <power>\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
 }
 
-}  // namespace
+} // namespace

@@ -21,8 +21,7 @@ namespace {
 struct Cfg {
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
 
-    Cfg()
-    {
+    Cfg() {
         groups = {
             {"Rules", {"GameType = VS"}},
             {"Config", {"Language = en"}},
@@ -36,30 +35,27 @@ struct Cfg {
             {"Options", {"motif = data/system.def"}},
         };
     }
-    std::vector<std::string>* Group(const std::string& name)
-    {
-        for (auto& g : groups)
+    std::vector<std::string> *Group(const std::string &name) {
+        for (auto &g : groups)
             if (g.first == name) return &g.second;
         groups.push_back({name, {}});
         return &groups.back().second;
     }
-    Cfg& Set(const std::string& group, const std::string& line)
-    {
+    Cfg &Set(const std::string &group, const std::string &line) {
         Group(group)->push_back(line);
         return *this;
     }
-    Cfg& Drop(const std::string& name)
-    {
+    Cfg &Drop(const std::string &name) {
         for (size_t i = 0; i < groups.size(); ++i)
             if (groups[i].first == name) groups.erase(groups.begin() + (long)i);
         return *this;
     }
-    std::string Text() const
-    {
+    std::string Text() const {
         std::string t = "; test configuration\n";
-        for (auto& g : groups) {
+        for (auto &g : groups) {
             t += "[" + g.first + "]\n";
-            for (auto& l : g.second) t += l + "\n";
+            for (auto &l : g.second)
+                t += l + "\n";
         }
         return t;
     }
@@ -67,24 +63,21 @@ struct Cfg {
 };
 
 class ConfigTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         // Each test works in a folder of its own (tests may run in parallel).
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::string("cfg_") + info->name();
         mkdir(dir.c_str(), 0755);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         mkdir("data", 0755);
         shelltest::ClearErrors();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Input_Shutdown();
         ASSERT_EQ(chdir(".."), 0);
     }
-    int Read(const Cfg& cfg)
-    {
+    int Read(const Cfg &cfg) {
         cfg.Write();
         shelltest::ClearErrors();
         return ReadConfig();
@@ -93,10 +86,9 @@ protected:
     shelltest::ScopedGameVars vars;
 };
 
-TEST_F(ConfigTest, MinimalFileGetsTheDefaults)
-{
+TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     ASSERT_EQ(Read(Cfg()), 1) << shelltest::ErrorText();
-    GameVarsRec* g = GameVars;
+    GameVarsRec *g = GameVars;
     EXPECT_EQ(g->gameType, 0);
     EXPECT_FLOAT_EQ(g->attackLifeToPowerMul, 3.0f);
     EXPECT_FLOAT_EQ(g->getHitLifeToPowerMul, 2.0f);
@@ -122,7 +114,8 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults)
     EXPECT_EQ(g->bgmBackgroundMode, 2);
     EXPECT_EQ(g->forceFeedback, 0);
     // Keyboard sets not in use hold "none"; joystick sets their defaults.
-    for (int s = 1; s <= 12; ++s) EXPECT_EQ(g->keysConfigured[0][s], KEY_NONE_KEYBOARD);
+    for (int s = 1; s <= 12; ++s)
+        EXPECT_EQ(g->keysConfigured[0][s], KEY_NONE_KEYBOARD);
     EXPECT_EQ(g->joyConfigured[0][1], 1);
     EXPECT_EQ(g->joyConfigured[0][2], 4);
     EXPECT_EQ(g->joyConfigured[0][3], 2);
@@ -131,10 +124,9 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults)
     EXPECT_EQ(g->joyActive[1][1], KEY_NONE_JOYSTICK);
 }
 
-TEST_F(ConfigTest, ConfigValuesAreClamped)
-{
+TEST_F(ConfigTest, ConfigValuesAreClamped) {
     const struct {
-        const char* line;
+        const char *line;
         int GameVarsRec::*field;
         int expected;
     } cases[] = {
@@ -153,7 +145,7 @@ TEST_F(ConfigTest, ConfigValuesAreClamped)
         {"GameSpeed = 75", &GameVarsRec::gameSpeed, 75},
         {"GameWidth = 320", &GameVarsRec::gameWidth, 320},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(Read(Cfg().Set("Config", c.line)), 1) << shelltest::ErrorText();
         EXPECT_EQ(GameVars->*c.field, c.expected);
@@ -165,14 +157,13 @@ TEST_F(ConfigTest, ConfigValuesAreClamped)
     EXPECT_EQ(GameVars->decompBufferKb, 128);
 }
 
-TEST_F(ConfigTest, EachRequiredGroupHasItsMessage)
-{
-    for (const char* group : {"Rules", "Config", "Video", "Sound", "Misc", "Arcade", "Input"}) {
+TEST_F(ConfigTest, EachRequiredGroupHasItsMessage) {
+    for (const char *group : {"Rules", "Config", "Video", "Sound", "Misc", "Arcade", "Input"}) {
         SCOPED_TRACE(group);
         EXPECT_EQ(Read(Cfg().Drop(group)), 0);
         EXPECT_EQ(shelltest::ErrorText(), std::string("Can't access [") + group + "]\n");
     }
-    for (const char* group : {"Debug", "Music", "Options"}) {
+    for (const char *group : {"Debug", "Music", "Options"}) {
         SCOPED_TRACE(group);
         EXPECT_EQ(Read(Cfg().Drop(group)), 1) << shelltest::ErrorText();
     }
@@ -182,8 +173,7 @@ TEST_F(ConfigTest, EachRequiredGroupHasItsMessage)
     EXPECT_EQ(shelltest::ErrorText(), "Can't open config file data/tarko.cfg.\n");
 }
 
-TEST_F(ConfigTest, GameTypeMustBeKnown)
-{
+TEST_F(ConfigTest, GameTypeMustBeKnown) {
     Cfg noType;
     noType.Group("Rules")->clear();
     EXPECT_EQ(Read(noType), 0);
@@ -200,22 +190,19 @@ TEST_F(ConfigTest, GameTypeMustBeKnown)
     EXPECT_EQ(GameVars->gameType, 1);
 }
 
-TEST_F(ConfigTest, RenderModeNames)
-{
+TEST_F(ConfigTest, RenderModeNames) {
     const struct {
-        const char* value;
+        const char *value;
         int mode, depth, flag4;
     } cases[] = {
-        {"system", 0, 16, 0},
-        {"SYSTEM", 0, 16, 0},
-        {"openglscreen", 1, 16, 0},
-        {"OpenGL", 2, 32, 4},
-        {"directx", 0, 16, 0},
+        {"system", 0, 16, 0}, {"SYSTEM", 0, 16, 0},  {"openglscreen", 1, 16, 0},
+        {"OpenGL", 2, 32, 4}, {"directx", 0, 16, 0},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.value);
         GameVars->videoFlags = 0;
-        ASSERT_EQ(Read(Cfg().Set("Video", std::string("RenderMode = ") + c.value)
+        ASSERT_EQ(Read(Cfg()
+                           .Set("Video", std::string("RenderMode = ") + c.value)
                            .Set("Video", "Depth = 24")
                            .Set("Misc", "Precache = 1")),
                   1)
@@ -223,7 +210,7 @@ TEST_F(ConfigTest, RenderModeNames)
         EXPECT_EQ(GameVars->renderMode, c.mode);
         EXPECT_EQ(GameVars->depth, c.depth);
         EXPECT_EQ(GameVars->videoFlags & 4, c.flag4);
-        EXPECT_EQ(GameVars->videoFlags & 1, 0);  // no video-driver switch for "directx"
+        EXPECT_EQ(GameVars->videoFlags & 1, 0); // no video-driver switch for "directx"
         EXPECT_EQ(GameVars->precacheEnabled, c.mode == 2 ? 0 : 1);
     }
     EXPECT_EQ(Read(Cfg().Set("Video", "RenderMode = opengl2")), 0);
@@ -234,8 +221,7 @@ TEST_F(ConfigTest, RenderModeNames)
     EXPECT_EQ(GameVars->videoFlags, 4 | 2);
 }
 
-TEST_F(ConfigTest, SafeModeInOpenGLClearsTheExtras)
-{
+TEST_F(ConfigTest, SafeModeInOpenGLClearsTheExtras) {
     Cfg cfg;
     cfg.Set("Video", "RenderMode = opengl").Set("Video", "SafeMode = 1").Set("Video", "Resizable = 1");
     cfg.Set("Video", "StageFit = 1").Set("Video", "SystemFit = 1");
@@ -253,8 +239,7 @@ TEST_F(ConfigTest, SafeModeInOpenGLClearsTheExtras)
     EXPECT_EQ(GameVars->videoFlags & 16, 16);
 }
 
-TEST_F(ConfigTest, SoundAndMiscTexts)
-{
+TEST_F(ConfigTest, SoundAndMiscTexts) {
     Cfg cfg;
     cfg.Set("Sound", "SFXResampleMethod = sdl").Set("Sound", "SFXResampleQuality = 3");
     cfg.Set("Sound", "BGMResampleMethod = whatever").Set("Sound", "BGMResampleQuality = 2");
@@ -262,17 +247,16 @@ TEST_F(ConfigTest, SoundAndMiscTexts)
     cfg.Set("Misc", "SFXBackgroundMode = MUTE").Set("Misc", "BGMBackgroundMode = pause");
     ASSERT_EQ(Read(cfg), 1);
     EXPECT_EQ(GameVars->sfxResampleMethod, 0);
-    EXPECT_EQ(GameVars->sfxResampleQuality, 0);  // read only for libresample
+    EXPECT_EQ(GameVars->sfxResampleQuality, 0); // read only for libresample
     EXPECT_EQ(GameVars->bgmResampleMethod, 1);
     EXPECT_EQ(GameVars->bgmResampleQuality, 2);
     EXPECT_DOUBLE_EQ(GameVars->masterVolume, 37.25);
-    EXPECT_EQ(GameVars->sampleRate, 44100);      // "%d" must match
+    EXPECT_EQ(GameVars->sampleRate, 44100); // "%d" must match
     EXPECT_EQ(GameVars->sfxBackgroundMode, 0);
     EXPECT_EQ(GameVars->bgmBackgroundMode, 0);
 }
 
-TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers)
-{
+TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers) {
     Cfg cfg;
     cfg.Set("Arcade", "arcade.AIramp.start = 2,3").Set("Arcade", "arcade.AIramp.end = 7");
     cfg.Set("Arcade", "team.AIramp.start = 1 , 2").Set("Arcade", "survival.AIramp.end = -1,4");
@@ -286,8 +270,7 @@ TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers)
     EXPECT_EQ(GameVars->survivalRamp[3], 4);
 }
 
-TEST_F(ConfigTest, KeySets)
-{
+TEST_F(ConfigTest, KeySets) {
     Cfg missing;
     missing.Set("Input", "P2.UseKeyboard = 1");
     EXPECT_EQ(Read(missing), 0);
@@ -308,8 +291,7 @@ TEST_F(ConfigTest, KeySets)
     EXPECT_EQ(GameVars->forceFeedback, 1);
 }
 
-TEST_F(ConfigTest, LanguageFromFileOrLocale)
-{
+TEST_F(ConfigTest, LanguageFromFileOrLocale) {
     Cfg empty;
     (*empty.Group("Config"))[0] = "Language =";
     setenv("LC_ALL", "de_DE.UTF-8", 1);
@@ -333,8 +315,7 @@ TEST_F(ConfigTest, LanguageFromFileOrLocale)
     unsetenv("LC_ALL");
 }
 
-TEST_F(ConfigTest, FirstRunIsClearedInTheFile)
-{
+TEST_F(ConfigTest, FirstRunIsClearedInTheFile) {
     Cfg cfg;
     cfg.Set("Config", "FirstRun = 1   ; set by the installer");
     ASSERT_EQ(Read(cfg), 1);
@@ -345,13 +326,12 @@ TEST_F(ConfigTest, FirstRunIsClearedInTheFile)
     EXPECT_EQ(text, expected);
 }
 
-TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif)
-{
+TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif) {
     const struct {
         double volume;
         int option;
     } volumes[] = {{0.0, -1}, {100.0, 101}, {37.25, 37}, {37.75, 38}, {99.5, 100}, {0.4, 0}};
-    for (auto& v : volumes) {
+    for (auto &v : volumes) {
         SCOPED_TRACE(v.volume);
         EXPECT_EQ(Options_VolumeFromConfig(v.volume), v.option);
     }
@@ -376,8 +356,7 @@ TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif)
     EXPECT_NE(Input_RemapTable(), nullptr);
 }
 
-TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace)
-{
+TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace) {
     const std::string original =
         "[Rules]\nGameType = VS\n[Config]\nLanguage = en\n[Video]\n[Misc]\n[Arcade]\n"
         "[Sound]\n"
@@ -401,9 +380,9 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace)
     Options_Load();
     EXPECT_EQ(GameVars->optMasterVolume, 37);
     GameVars->difficulty = 7;
-    GameVars->gameSpeedOption = 3;     // not in the file: not added
-    GameVars->optWavVolume = 40;       // 100 moved to 40
-    GameVars->optBgmVolume = -1;       // to silence
+    GameVars->gameSpeedOption = 3; // not in the file: not added
+    GameVars->optWavVolume = 40;   // 100 moved to 40
+    GameVars->optBgmVolume = -1;   // to silence
     GameVars->keysConfigured[0][5] = 97;
     Options_Save();
     const std::string expected =
@@ -429,16 +408,15 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace)
     EXPECT_DOUBLE_EQ(GameVars->bgmVolume, 0.0);
 }
 
-TEST_F(ConfigTest, SavedVolumeKeepsItsFraction)
-{
+TEST_F(ConfigTest, SavedVolumeKeepsItsFraction) {
     const struct {
         int option;
         double old, saved;
     } cases[] = {
         {37, 37.25, 37.25}, {40, 37.25, 40.25}, {38, 37.75, 37.75}, {101, 100.0, 100.0},
-        {-1, 0.0, 0.0}, {50, 50.0, 50.0}, {101, 12.5, 100.0},
+        {-1, 0.0, 0.0},     {50, 50.0, 50.0},   {101, 12.5, 100.0},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.option << " from " << c.old);
         EXPECT_DOUBLE_EQ(Options_VolumeToConfig(c.option, c.old), c.saved);
     }
@@ -446,18 +424,32 @@ TEST_F(ConfigTest, SavedVolumeKeepsItsFraction)
 
 // Random values of every kind in every key: reading never crashes, and a
 // successful read leaves the clamped values in their ranges.
-TEST_F(ConfigTest, HostileValuesAreReadSafely)
-{
-    const char* keys[][2] = {
-        {"Config", "HelperMax"}, {"Config", "GameWidth"}, {"Config", "GameHeight"}, {"Config", "Language"},
-        {"Config", "AfterImageMax"}, {"Config", "LayeredSpriteMax"}, {"Video", "RenderMode"},
-        {"Video", "BlitMode"}, {"Video", "Width"}, {"Sound", "MasterVolume"}, {"Sound", "SampleRate"},
-        {"Sound", "SFXResampleMethod"}, {"Misc", "BGMBackgroundMode"}, {"Arcade", "arcade.AIramp.start"},
-        {"Input", "P1.UseKeyboard"}, {"P1 Keys", "Jump"}, {"P1 Joystick", "A"}, {"Rules", "GameType"},
+TEST_F(ConfigTest, HostileValuesAreReadSafely) {
+    const char *keys[][2] = {
+        {"Config", "HelperMax"},
+        {"Config", "GameWidth"},
+        {"Config", "GameHeight"},
+        {"Config", "Language"},
+        {"Config", "AfterImageMax"},
+        {"Config", "LayeredSpriteMax"},
+        {"Video", "RenderMode"},
+        {"Video", "BlitMode"},
+        {"Video", "Width"},
+        {"Sound", "MasterVolume"},
+        {"Sound", "SampleRate"},
+        {"Sound", "SFXResampleMethod"},
+        {"Misc", "BGMBackgroundMode"},
+        {"Arcade", "arcade.AIramp.start"},
+        {"Input", "P1.UseKeyboard"},
+        {"P1 Keys", "Jump"},
+        {"P1 Joystick", "A"},
+        {"Rules", "GameType"},
     };
-    const char* values[] = {
-        "", "0", "-1", "2147483647", "-2147483648", "99999999999999999999", "1e308", "nan", "opengl",
-        "\"quoted\"", "\"", "x,y", "1,2,3", ",", "\xff\xfe", "system", "p", "m", "  7  ",
+    const char *values[] = {
+        "",      "0",   "-1",       "2147483647", "-2147483648", "99999999999999999999",
+        "1e308", "nan", "opengl",   "\"quoted\"", "\"",          "x,y",
+        "1,2,3", ",",   "\xff\xfe", "system",     "p",           "m",
+        "  7  ",
     };
     std::mt19937 rng(1234);
     std::string longValue(5000, 'z');
@@ -465,7 +457,7 @@ TEST_F(ConfigTest, HostileValuesAreReadSafely)
     for (int round = 0; round < 200; ++round) {
         Cfg cfg;
         for (int n = 0; n < 6; ++n) {
-            auto& k = keys[rng() % (sizeof keys / sizeof keys[0])];
+            auto &k = keys[rng() % (sizeof keys / sizeof keys[0])];
             size_t vi = rng() % (sizeof values / sizeof values[0] + 1);
             std::string v = vi < sizeof values / sizeof values[0] ? values[vi] : longValue;
             cfg.Group(k[0])->insert(cfg.Group(k[0])->begin(), std::string(k[1]) + " = " + v);
@@ -480,11 +472,11 @@ TEST_F(ConfigTest, HostileValuesAreReadSafely)
             EXPECT_GE(GameVars->layeredSpriteMax, 32);
             EXPECT_LT(std::strlen(GameVars->language), sizeof GameVars->language);
         } else {
-            EXPECT_FALSE(shelltest::ErrorText().empty());  // a refusal always says why
+            EXPECT_FALSE(shelltest::ErrorText().empty()); // a refusal always says why
         }
     }
     EXPECT_GT(accepted, 20);
     EXPECT_LT(accepted, 200);
 }
 
-}  // namespace
+} // namespace

@@ -35,8 +35,7 @@ struct TestClock {
     static int64_t now;
     static int64_t Counter() { return now++; }
     static void Sleep(int ms) { now += (int64_t)ms * 1000; }
-    static void Install()
-    {
+    static void Install() {
         now = 5000000;
         TimerClock c{Counter, 1000000, 1, Sleep};
         Timer_SetClock(&c);
@@ -46,26 +45,24 @@ struct TestClock {
 int64_t TestClock::now = 0;
 
 class LoopTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::string("loop_") + info->name();
         mkdir(dir.c_str(), 0755);
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        for (int i = 0; i < 100; ++i) {  // screenshots of an earlier run
+        for (int i = 0; i < 100; ++i) { // screenshots of an earlier run
             char name[32];
             std::snprintf(name, sizeof name, "tarko%03i.png", i);
             std::remove(name);
         }
-        GameVarsRec* g = GameVars;
+        GameVarsRec *g = GameVars;
         g->gameWidth = 64;
         g->gameHeight = 48;
         g->keepAspect = 1;
@@ -85,9 +82,8 @@ protected:
         g_CloseWindow = 0;
         TestClock::Install();
     }
-    void TearDown() override
-    {
-        GameVarsRec* g = GameVars;
+    void TearDown() override {
+        GameVarsRec *g = GameVars;
         Gameflow_Free();
         Input_Shutdown();
         Keyboard_Release();
@@ -107,36 +103,40 @@ protected:
 // A screen that records its callbacks and ends after `frames` updates.
 struct Recorder {
     std::vector<std::string> calls;
-    std::vector<int> drawSkipped;      // skip-drawing flag seen by each draw
+    std::vector<int> drawSkipped; // skip-drawing flag seen by each draw
     int frames = 5;
     int updates = 0;
     int updateResult = 1;
     int initResult = 1;
     int paintRed = 0;
-    std::vector<std::pair<int, int64_t>> jumps;  // (update number, clock ticks to add)
-    std::vector<std::pair<int, int>> keys;       // (update number, SDL key pressed then)
+    std::vector<std::pair<int, int64_t>> jumps; // (update number, clock ticks to add)
+    std::vector<std::pair<int, int>> keys;      // (update number, SDL key pressed then)
     std::vector<int> marksAfterFrame;
 
-    static Recorder* Of(void* user) { return (Recorder*)user; }
-    static int Init(LoopContext*, void* u) { Of(u)->calls.push_back("init"); return Of(u)->initResult; }
-    static int Exit(LoopContext*, void* u) { Of(u)->calls.push_back("exit"); return 1; }
-    std::vector<uint64_t> menu;   // menu commands seen by each logic call
-    std::vector<int> idle;        // idle frames seen by each logic call
-    static int Logic(LoopContext* ctx, void* u)
-    {
+    static Recorder *Of(void *user) { return (Recorder *)user; }
+    static int Init(LoopContext *, void *u) {
+        Of(u)->calls.push_back("init");
+        return Of(u)->initResult;
+    }
+    static int Exit(LoopContext *, void *u) {
+        Of(u)->calls.push_back("exit");
+        return 1;
+    }
+    std::vector<uint64_t> menu; // menu commands seen by each logic call
+    std::vector<int> idle;      // idle frames seen by each logic call
+    static int Logic(LoopContext *ctx, void *u) {
         Of(u)->calls.push_back("logic");
         Of(u)->menu.push_back(ctx->menuCommands);
         Of(u)->idle.push_back(ctx->idleFrames);
         return 1;
     }
-    static int Update(LoopContext* ctx, void* u)
-    {
-        Recorder* r = Of(u);
+    static int Update(LoopContext *ctx, void *u) {
+        Recorder *r = Of(u);
         r->calls.push_back("update");
         ++r->updates;
-        for (auto& j : r->jumps)
+        for (auto &j : r->jumps)
             if (j.first == r->updates) TestClock::now += j.second;
-        for (auto& k : r->keys) {
+        for (auto &k : r->keys) {
             if (k.first != r->updates) continue;
             SDL_Event ev;
             std::memset(&ev, 0, sizeof ev);
@@ -147,22 +147,19 @@ struct Recorder {
         if (r->updates >= r->frames) ctx->finishing = 1;
         return r->updateResult;
     }
-    static int Draw(LoopContext*, void* u)
-    {
+    static int Draw(LoopContext *, void *u) {
         if (Of(u)->paintRed) g_Render.Fill(10, 10, 20, 20, Video_MapRGB(255, 0, 0));
         Of(u)->calls.push_back("draw");
         Of(u)->drawSkipped.push_back(GameVars->skipDrawing);
         return 1;
     }
-    static int PostDraw(LoopContext*, void* u)
-    {
+    static int PostDraw(LoopContext *, void *u) {
         Of(u)->calls.push_back("postdraw");
         Of(u)->marksAfterFrame.push_back(g_Timer.markCount);
         return 1;
     }
 
-    LoopContext Context()
-    {
+    LoopContext Context() {
         LoopContext ctx;
         std::memset(&ctx, 0, sizeof ctx);
         ctx.mode = LOOP_TITLE;
@@ -180,8 +177,7 @@ struct Recorder {
     }
 };
 
-TEST_F(LoopTest, CallbacksRunInFrameOrder)
-{
+TEST_F(LoopTest, CallbacksRunInFrameOrder) {
     Recorder r;
     r.frames = 3;
     LoopContext ctx = r.Context();
@@ -189,7 +185,8 @@ TEST_F(LoopTest, CallbacksRunInFrameOrder)
     EXPECT_EQ(RunLoop(&ctx), 1);
     std::vector<std::string> expected = {"init"};
     for (int i = 0; i < 3; ++i)
-        for (const char* c : {"logic", "update", "draw", "postdraw"}) expected.push_back(c);
+        for (const char *c : {"logic", "update", "draw", "postdraw"})
+            expected.push_back(c);
     expected.push_back("exit");
     EXPECT_EQ(r.calls, expected);
     EXPECT_EQ(ctx.frameCount, 3);
@@ -201,8 +198,7 @@ TEST_F(LoopTest, CallbacksRunInFrameOrder)
     EXPECT_GE(ctx.endTime - ctx.startTime, 3);
 }
 
-TEST_F(LoopTest, FailedInitSkipsTheFrames)
-{
+TEST_F(LoopTest, FailedInitSkipsTheFrames) {
     Recorder r;
     r.initResult = 0;
     LoopContext ctx = r.Context();
@@ -210,8 +206,7 @@ TEST_F(LoopTest, FailedInitSkipsTheFrames)
     EXPECT_EQ(r.calls, std::vector<std::string>({"init", "exit"}));
 }
 
-TEST_F(LoopTest, UpdateReturningZeroEndsTheFrameEarly)
-{
+TEST_F(LoopTest, UpdateReturningZeroEndsTheFrameEarly) {
     Recorder r;
     r.frames = 4;
     r.updateResult = 0;
@@ -223,8 +218,7 @@ TEST_F(LoopTest, UpdateReturningZeroEndsTheFrameEarly)
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "update"), 4);
 }
 
-TEST_F(LoopTest, ThreeFramesBehindSkipsTheNextDraw)
-{
+TEST_F(LoopTest, ThreeFramesBehindSkipsTheNextDraw) {
     Recorder r;
     r.frames = 8;
     // In frame 3 the clock jumps so that the timer counts 3 frames more than
@@ -236,27 +230,26 @@ TEST_F(LoopTest, ThreeFramesBehindSkipsTheNextDraw)
     EXPECT_EQ(r.drawSkipped[0], 0);
     EXPECT_EQ(r.drawSkipped[1], 0);
     EXPECT_EQ(r.drawSkipped[2], 0);
-    EXPECT_EQ(r.drawSkipped[3], 1);   // the frame after the jump is not drawn
-    EXPECT_EQ(r.drawSkipped[7], 0);   // and the loop catches up
+    EXPECT_EQ(r.drawSkipped[3], 1); // the frame after the jump is not drawn
+    EXPECT_EQ(r.drawSkipped[7], 0); // and the loop catches up
     EXPECT_GE(ctx.skippedFrames, 1);
-    EXPECT_EQ(ctx.frameCount, 8);     // logic ran every frame
+    EXPECT_EQ(ctx.frameCount, 8); // logic ran every frame
 }
 
-TEST_F(LoopTest, SixFramesBehindReMarksTheTimer)
-{
+TEST_F(LoopTest, SixFramesBehindReMarksTheTimer) {
     Recorder r;
     r.frames = 6;
-    r.jumps = {{3, 8 * 16667 + 10}};  // 6 frames behind
+    r.jumps = {{3, 8 * 16667 + 10}}; // 6 frames behind
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
     ASSERT_EQ(r.marksAfterFrame.size(), 6u);
-    EXPECT_EQ(r.marksAfterFrame[3], r.marksAfterFrame[2] + 1);  // the backlog is dropped
-    for (int skipped : r.drawSkipped) EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(r.marksAfterFrame[3], r.marksAfterFrame[2] + 1); // the backlog is dropped
+    for (int skipped : r.drawSkipped)
+        EXPECT_EQ(skipped, 0);
     EXPECT_EQ(ctx.skippedFrames, 0);
 }
 
-TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne)
-{
+TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne) {
     Recorder r;
     r.frames = 9;
     GameVars->frameSkipLimit = 2;
@@ -273,11 +266,10 @@ TEST_F(LoopTest, FixedSkipLimitDrawsOneFrameInLimitPlusOne)
     EXPECT_EQ(every.drawSkipped, std::vector<int>({0, 0, 0, 0}));
 }
 
-TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys)
-{
+TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys) {
     Recorder r;
     r.frames = 5;
-    r.keys = {{2, 44}, {3, 119}};  // p1 A, then p2 Jump
+    r.keys = {{2, 44}, {3, 119}}; // p1 A, then p2 Jump
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
     ASSERT_EQ(r.menu.size(), 5u);
@@ -288,10 +280,9 @@ TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys)
     EXPECT_EQ(GameVars->keyEvents.count, 0);
 }
 
-TEST_F(LoopTest, PausedFramesAndFrameSteps)
-{
-    GameVarsRec* g = GameVars;
-    g->frameStepRequest = 1;   // one frame runs, then the game pauses again
+TEST_F(LoopTest, PausedFramesAndFrameSteps) {
+    GameVarsRec *g = GameVars;
+    g->frameStepRequest = 1; // one frame runs, then the game pauses again
     g->roundResetRequest = 1;
     Recorder r;
     r.frames = 4;
@@ -302,12 +293,11 @@ TEST_F(LoopTest, PausedFramesAndFrameSteps)
     EXPECT_EQ(g->roundResetRequest, 0);
     EXPECT_EQ(ctx.frameCount, 1);
     EXPECT_EQ(g->gameTick, 1u);
-    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 4);  // paused frames are still drawn
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 4); // paused frames are still drawn
     g->paused = 0;
 }
 
-TEST_F(LoopTest, SpeedTestEndsAtTick30000)
-{
+TEST_F(LoopTest, SpeedTestEndsAtTick30000) {
     GameVars->speedTest = 1;
     GameVars->gameTick = 29997;
     Recorder r;
@@ -321,8 +311,7 @@ TEST_F(LoopTest, SpeedTestEndsAtTick30000)
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "exit"), 1);
 }
 
-TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches)
-{
+TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches) {
     GameVars->stressTest = 7;
     Recorder title;
     title.frames = 1;
@@ -338,8 +327,7 @@ TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches)
     EXPECT_EQ(GameVars->speedup, 1);
 }
 
-TEST_F(LoopTest, F12WritesScreenshots)
-{
+TEST_F(LoopTest, F12WritesScreenshots) {
     Recorder r;
     r.frames = 3;
     r.paintRed = 1;
@@ -371,12 +359,11 @@ TEST_F(LoopTest, F12WritesScreenshots)
     EXPECT_FALSE(shelltest::ReadFile("tarko001.png").empty());
 }
 
-TEST_F(LoopTest, FailedScreenshotLeavesNoFile)
-{
+TEST_F(LoopTest, FailedScreenshotLeavesNoFile) {
     Recorder r;
     r.frames = 1;
     LoopContext ctx = r.Context();
-    RunLoop(&ctx);  // a window to take the picture of
+    RunLoop(&ctx); // a window to take the picture of
     // Files may not grow past 64 bytes: the picture cannot be written whole.
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -391,15 +378,14 @@ TEST_F(LoopTest, FailedScreenshotLeavesNoFile)
     EXPECT_NE(access("tarko000.png", F_OK), 0) << "a half-written screenshot was left behind";
 }
 
-TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop)
-{
+TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop) {
     Recorder r;
     r.frames = 3;
     r.keys = {{1, SDLK_ESCAPE}};
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
     EXPECT_EQ(ctx.quitRequested, 1);
-    EXPECT_EQ(ctx.frameCount, 3);  // the screen decides when to end
+    EXPECT_EQ(ctx.frameCount, 3); // the screen decides when to end
 
     // A close event ends a loop that is fading out without waiting for the fade.
     SDL_Event ev;
@@ -417,11 +403,10 @@ TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop)
     g_CloseWindow = 0;
 }
 
-TEST_F(LoopTest, FocusChangesPauseAndMute)
-{
-    GameVarsRec* g = GameVars;
+TEST_F(LoopTest, FocusChangesPauseAndMute) {
+    GameVarsRec *g = GameVars;
     g->pauseOnDefocus = 1;
-    g->sfxBackgroundMode = 0;  // mute in the background
+    g->sfxBackgroundMode = 0; // mute in the background
     g->windowActive = 1;
     g_ActivationCallback = OnWindowActivate;
     auto focus = [](int gain) {
@@ -450,8 +435,7 @@ TEST_F(LoopTest, FocusChangesPauseAndMute)
     g_ActivationCallback = nullptr;
 }
 
-TEST_F(LoopTest, QuickVersusVisitsItsStates)
-{
+TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->quickVersus = 1;
     shelltest::TakeLog();
     RunGameflow();
@@ -464,8 +448,7 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates)
     EXPECT_EQ(log.find("Entering versus screen."), std::string::npos);
 }
 
-TEST_F(LoopTest, TitleExitEndsTheGameFlow)
-{
+TEST_F(LoopTest, TitleExitEndsTheGameFlow) {
     shelltest::TakeLog();
     RunGameflow();
     std::string log = shelltest::TakeLog();
@@ -479,7 +462,7 @@ TEST_F(LoopTest, TitleExitEndsTheGameFlow)
 // group) plays through the music host, its worker and the mixer into SDL's
 // dummy audio driver; its exported counters show what reached it.
 
-struct SineStats {  // the plug-in's own record
+struct SineStats { // the plug-in's own record
     int inits, creates, destroys, opens, closes, plays, stops, formatQueries;
     long reads;
     long bytes;
@@ -489,16 +472,14 @@ struct SineStats {  // the plug-in's own record
 };
 
 struct SineApi {
-    void (*stats)(SineStats*) = nullptr;
+    void (*stats)(SineStats *) = nullptr;
     void (*reset)(void) = nullptr;
     int (*waitStops)(int, int) = nullptr;
     int (*waitBytes)(long, int) = nullptr;
 } g_Sine;
 
 // Music-host queries answer from the worker's state: polled until they hold.
-template <class Pred>
-bool MusicReaches(Pred pred)
-{
+template <class Pred> bool MusicReaches(Pred pred) {
     for (int i = 0; i < 10000; ++i) {
         if (pred()) return true;
         SDL_Delay(1);
@@ -506,8 +487,7 @@ bool MusicReaches(Pred pred)
     return false;
 }
 
-void Focus(int gain)
-{
+void Focus(int gain) {
     SDL_Event ev;
     std::memset(&ev, 0, sizeof ev);
     ev.type = SDL_ACTIVEEVENT;
@@ -518,21 +498,19 @@ void Focus(int gain)
 }
 
 class LoopMusicTest : public LoopTest {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         LoopTest::SetUpTestSuite();
-        void* lib = Platform_LoadLibrary(TK_BIN_DIR "/libmusic_sine.so");
+        void *lib = Platform_LoadLibrary(TK_BIN_DIR "/libmusic_sine.so");
         ASSERT_NE(lib, nullptr) << Platform_LibraryError();
-        g_Sine.stats = reinterpret_cast<void (*)(SineStats*)>(Platform_GetProc(lib, "sine_stats"));
+        g_Sine.stats = reinterpret_cast<void (*)(SineStats *)>(Platform_GetProc(lib, "sine_stats"));
         g_Sine.reset = reinterpret_cast<void (*)(void)>(Platform_GetProc(lib, "sine_reset"));
         g_Sine.waitStops = reinterpret_cast<int (*)(int, int)>(Platform_GetProc(lib, "sine_wait_stops"));
         g_Sine.waitBytes = reinterpret_cast<int (*)(long, int)>(Platform_GetProc(lib, "sine_wait_bytes"));
         ASSERT_TRUE(g_Sine.stats && g_Sine.reset && g_Sine.waitStops && g_Sine.waitBytes);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LoopTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(g_Sine.reset, nullptr);
@@ -541,12 +519,12 @@ protected:
         ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 10, 2, 16), 1);
         // The group as the configuration reader hands it over.
         std::string cfg = "[Music]\nplugin = sine, " TK_BIN_DIR "/music_sine.dll\n";
-        Stream* st = Stream_OpenMemory(cfg.data(), (long)cfg.size());
-        TxtParse* tp = TP_Load(st, 0);
+        Stream *st = Stream_OpenMemory(cfg.data(), (long)cfg.size());
+        TxtParse *tp = TP_Load(st, 0);
         Stream_Close(st);
         ASSERT_NE(tp, nullptr);
         ASSERT_GE(TP_FindGroup(tp, "Music"), 0);
-        GameVarsRec* g = GameVars;
+        GameVarsRec *g = GameVars;
         g->musicPlugins = BGMReadPluginList(tp);
         TP_Free(tp);
         ASSERT_NE(g->musicPlugins, nullptr);
@@ -559,23 +537,20 @@ protected:
         BGMDesc_Clear(&track);
         std::snprintf(track.path, sizeof track.path, "tone.sine");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         BGMDeinit();
         Sound_Shutdown();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         LoopTest::TearDown();
     }
 
-    SineStats Stats()
-    {
+    SineStats Stats() {
         SineStats st;
         g_Sine.stats(&st);
         return st;
     }
     // Runs a screen of `n` frames that starts the track.
-    void RunMusicScreen(int mode, int n, int matchLayer)
-    {
+    void RunMusicScreen(int mode, int n, int matchLayer) {
         Recorder r;
         r.frames = n;
         LoopContext ctx = r.Context();
@@ -588,8 +563,7 @@ protected:
     BGMDesc track;
 };
 
-TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted)
-{
+TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted) {
     shelltest::TakeLog();
     RunMusicScreen(LOOP_TITLE, 3, 0);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
@@ -605,9 +579,8 @@ TEST_F(LoopMusicTest, ContextMusicStartsWithTheLoopAndIsNotRestarted)
     EXPECT_EQ(shelltest::TakeLog().find("Could not load BGM"), std::string::npos);
 }
 
-TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt)
-{
-    GameVarsRec* g = GameVars;
+TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
+    GameVarsRec *g = GameVars;
     // A win screen over the match layer pauses the music...
     RunMusicScreen(LOOP_WIN, 3, 1);
     ASSERT_EQ(g_Sine.waitBytes(1, 20000), 1) << "the track never played";
@@ -624,9 +597,8 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt)
     g->musicHold = 0;
 }
 
-TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode)
-{
-    GameVarsRec* g = GameVars;
+TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode) {
+    GameVarsRec *g = GameVars;
     g->windowActive = 1;
     g_ActivationCallback = OnWindowActivate;
     RunMusicScreen(LOOP_TITLE, 2, 0);
@@ -635,7 +607,7 @@ TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode)
     g->bgmBackgroundMode = BGM_BACKGROUND_PAUSE;
     Focus(0);
     EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == BGM_REASON_FOCUS; }));
-    Focus(0);  // already paused for the focus: nothing more is queued
+    Focus(0); // already paused for the focus: nothing more is queued
     Focus(1);
     EXPECT_TRUE(MusicReaches([] { return BGMCurrentPauseReason() == 0; }));
 
@@ -658,4 +630,4 @@ TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode)
     g_ActivationCallback = nullptr;
 }
 
-}  // namespace
+} // namespace

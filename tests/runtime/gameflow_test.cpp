@@ -7,15 +7,14 @@
 
 namespace {
 
-TEST(Versions, ParseTarkoVersion)
-{
+TEST(Versions, ParseTarkoVersion) {
     const struct {
-        const char* text;
+        const char *text;
         uint32_t code;
     } cases[] = {
         {"1.0", 0x01000000u},
         {"1.1", 0x01010000u},
-        {"1.15", 0x01010500u},   // digits from the text: a double would give 1.14
+        {"1.15", 0x01010500u}, // digits from the text: a double would give 1.14
         {"1.01", 0x01000100u},
         {"2.29", 0x02020900u},
         {"1.999", 0x01090900u},
@@ -26,7 +25,7 @@ TEST(Versions, ParseTarkoVersion)
         {"1.2.3", 0x01020000u},
         {"2002,04,14", 2002u * 10000 + 4 * 100 + 14 - 16777216u},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseTarkoVersion(c.text), c.code);
     }
@@ -34,8 +33,7 @@ TEST(Versions, ParseTarkoVersion)
     EXPECT_LT(ParseTarkoVersion("2002,04,14"), 0x01000000u);
 }
 
-TEST(Versions, StrictBounds)
-{
+TEST(Versions, StrictBounds) {
     EXPECT_EQ(ParseTarkoVersionStrict("2011,11,11"), 0u);
     EXPECT_EQ(ParseTarkoVersionStrict("2009,09,00"), 20090900u - 16777216u);
     EXPECT_EQ(ParseTarkoVersionStrict("100.0"), 0u);
@@ -43,19 +41,17 @@ TEST(Versions, StrictBounds)
     EXPECT_EQ(ParseTarkoVersionStrict("1.1"), 0x01010000u);
 }
 
-TEST(Versions, Helpers)
-{
+TEST(Versions, Helpers) {
     EXPECT_EQ(IsVersionNumber("1.0"), 1);
     EXPECT_EQ(IsVersionNumber("."), 1);
     EXPECT_EQ(IsVersionNumber(""), 0);
     EXPECT_EQ(IsVersionNumber("1,0"), 0);
     EXPECT_EQ(ParseVersionTriple("1,2,3"), 10203);
     EXPECT_EQ(ParseVersionTriple("1,2"), 0);
-    EXPECT_EQ(ParseVersionTriple("2009,09,08"), 20090908);  // leading zeros are decimal
+    EXPECT_EQ(ParseVersionTriple("2009,09,08"), 20090908); // leading zeros are decimal
 }
 
-TEST(SessionRng, ParkMillerSequence)
-{
+TEST(SessionRng, ParkMillerSequence) {
     shelltest::ScopedGameVars vars;
     EXPECT_EQ(SessionRng_Seed(1), 1u);
     EXPECT_EQ(SessionRng_Next(), 16807u);
@@ -71,15 +67,12 @@ TEST(SessionRng, ParkMillerSequence)
     EXPECT_EQ(GameVars->sessionRng.modulus, 2147483647u);
 }
 
-TEST(Coordinates, ScaleAndPostMatch)
-{
+TEST(Coordinates, ScaleAndPostMatch) {
     shelltest::ScopedGameVars vars;
     GameVars->gameWidth = 640;
     EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
-    const struct {
-        int mode, post;
-    } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
-    for (auto& m : modes) {
+    const struct { int mode, post; } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
+    for (auto &m : modes) {
         GameVars->loopMode = m.mode;
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
@@ -88,8 +81,8 @@ TEST(Coordinates, ScaleAndPostMatch)
     GameVars->cameraX = 10.0;
     GameVars->cameraOffsetX = 1;
     GameVars->cameraZoom = 1.0;
-    EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f);   // 640 / 320 * 0.5 + 10
-    EXPECT_FLOAT_EQ(Camera_CenterX(), 9.0f);    // (0.5 - 1) * 2 + 10
+    EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f); // 640 / 320 * 0.5 + 10
+    EXPECT_FLOAT_EQ(Camera_CenterX(), 9.0f);  // (0.5 - 1) * 2 + 10
 }
 
-}  // namespace
+} // namespace

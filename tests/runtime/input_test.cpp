@@ -12,17 +12,15 @@
 namespace {
 
 class InputTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(64, 48, 16, SDL_SWSURFACE), nullptr) << SDL_GetError();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         Keys_SetDefaults();
         for (int p = 0; p < 2; ++p) {
             for (int s = 0; s < KEYSET_SLOTS; ++s) {
@@ -37,22 +35,19 @@ protected:
         while (SDL_PollEvent(&ev)) {
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Input_Shutdown();
         Joy_CloseAll();
         Keyboard_Release();
     }
 
-    void Remap()
-    {
+    void Remap() {
         ASSERT_EQ(RemapKeys(), 1);
         Input_QueueClear();
         KeyQueue_Clear();
     }
 
-    static void PushKey(int sym, bool down)
-    {
+    static void PushKey(int sym, bool down) {
         SDL_Event ev;
         std::memset(&ev, 0, sizeof ev);
         ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -60,8 +55,7 @@ protected:
         ev.key.keysym.sym = (SDLKey)sym;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    static void PushButton(int joy, int button, bool down)
-    {
+    static void PushButton(int joy, int button, bool down) {
         SDL_Event ev;
         std::memset(&ev, 0, sizeof ev);
         ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
@@ -70,8 +64,7 @@ protected:
         ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    static void PushAxis(int joy, int axis, int value)
-    {
+    static void PushAxis(int joy, int axis, int value) {
         SDL_Event ev;
         std::memset(&ev, 0, sizeof ev);
         ev.type = SDL_JOYAXISMOTION;
@@ -80,8 +73,7 @@ protected:
         ev.jaxis.value = (Sint16)value;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    static void PushHat(int joy, int hat, int value)
-    {
+    static void PushHat(int joy, int hat, int value) {
         SDL_Event ev;
         std::memset(&ev, 0, sizeof ev);
         ev.type = SDL_JOYHATMOTION;
@@ -90,26 +82,25 @@ protected:
         ev.jhat.value = (Uint8)value;
         ASSERT_EQ(SDL_PushEvent(&ev), 0);
     }
-    static std::vector<int> DrainInput()
-    {
+    static std::vector<int> DrainInput() {
         std::vector<int> out;
-        while (Input_KeyQueued()) out.push_back(Input_QueuePop());
+        while (Input_KeyQueued())
+            out.push_back(Input_QueuePop());
         return out;
     }
-    static std::vector<int> DrainJoy()
-    {
+    static std::vector<int> DrainJoy() {
         std::vector<int> out;
-        while (Joy_EventQueued()) out.push_back(Joy_QueuePop());
+        while (Joy_EventQueued())
+            out.push_back(Joy_QueuePop());
         return out;
     }
 
     shelltest::ScopedGameVars vars;
 };
 
-TEST_F(InputTest, ConfiguredKeyArrivesAsTheDefaultCode)
-{
-    GameVars->keysConfigured[0][1] = 119;  // player 1 jumps with w
-    GameVars->keysConfigured[1][1] = 105;  // player 2 with i
+TEST_F(InputTest, ConfiguredKeyArrivesAsTheDefaultCode) {
+    GameVars->keysConfigured[0][1] = 119; // player 1 jumps with w
+    GameVars->keysConfigured[1][1] = 105; // player 2 with i
     Remap();
     PushKey(119, true);
     Input_PollEvents();
@@ -126,30 +117,28 @@ TEST_F(InputTest, ConfiguredKeyArrivesAsTheDefaultCode)
     EXPECT_EQ(KeyQueue_Pop(), 0);
 }
 
-TEST_F(InputTest, KeyboardAndJoystickMergeIntoOneHold)
-{
-    Joy_AttachLayout(0, 2, 0, 8);                 // buttons start at code 5
-    GameVars->keysConfigured[0][5] = 122;         // A on z
-    GameVars->joyActive[0][5] = 5;                // A on button 0
+TEST_F(InputTest, KeyboardAndJoystickMergeIntoOneHold) {
+    Joy_AttachLayout(0, 2, 0, 8);         // buttons start at code 5
+    GameVars->keysConfigured[0][5] = 122; // A on z
+    GameVars->joyActive[0][5] = 5;        // A on button 0
     Remap();
-    const int A = GameVars->keysDefault[0][5];    // 44
+    const int A = GameVars->keysDefault[0][5]; // 44
     PushKey(122, true);
     PushButton(0, 0, true);
     PushKey(122, false);
     Input_PollEvents();
-    EXPECT_EQ(DrainInput(), std::vector<int>({A}));  // only the first press
-    EXPECT_EQ(Input_MergedState(A), 2);              // still held on the pad
+    EXPECT_EQ(DrainInput(), std::vector<int>({A})); // only the first press
+    EXPECT_EQ(Input_MergedState(A), 2);             // still held on the pad
     PushButton(0, 0, false);
     Input_PollEvents();
     EXPECT_EQ(DrainInput(), std::vector<int>({A | INPUT_RELEASE}));
     EXPECT_EQ(DrainJoy(), std::vector<int>({5, 5 + 256}));
 }
 
-TEST_F(InputTest, AxisCrossingReleasesThenPresses)
-{
+TEST_F(InputTest, AxisCrossingReleasesThenPresses) {
     Joy_AttachLayout(0, 2, 1, 4);
-    GameVars->joyActive[0][4] = 3;  // Left
-    GameVars->joyActive[0][2] = 4;  // Right
+    GameVars->joyActive[0][4] = 3; // Left
+    GameVars->joyActive[0][2] = 4; // Right
     Remap();
     PushAxis(0, 0, -32000);
     Input_PollEvents();
@@ -172,8 +161,7 @@ TEST_F(InputTest, AxisCrossingReleasesThenPresses)
     EXPECT_EQ(DrainJoy(), std::vector<int>({5, 8}));
 }
 
-TEST_F(InputTest, CodesPastThirtyOneAreIgnored)
-{
+TEST_F(InputTest, CodesPastThirtyOneAreIgnored) {
     // 16 axes take codes 1..32: the last axis keeps its negative code 31;
     // its positive code, the hat and the buttons lie past 31.
     Joy_AttachLayout(0, 16, 1, 10);
@@ -203,8 +191,7 @@ TEST_F(InputTest, CodesPastThirtyOneAreIgnored)
     EXPECT_TRUE(DrainJoy().empty());
 }
 
-TEST_F(InputTest, PauseKeyTogglesOnEveryPress)
-{
+TEST_F(InputTest, PauseKeyTogglesOnEveryPress) {
     Remap();
     for (int i = 0; i < 3; ++i) {
         PushKey(KEY_PAUSE, true);
@@ -212,14 +199,13 @@ TEST_F(InputTest, PauseKeyTogglesOnEveryPress)
     }
     PushKey(KEY_PAUSE, true);
     Input_PollEvents();
-    EXPECT_EQ(g_UserPause, 0);  // four presses
+    EXPECT_EQ(g_UserPause, 0); // four presses
     PushKey(KEY_PAUSE, true);
     Input_PollEvents();
     EXPECT_EQ(g_UserPause, 1);
 }
 
-TEST_F(InputTest, PressOnlyQueueDropsReleases)
-{
+TEST_F(InputTest, PressOnlyQueueDropsReleases) {
     g_KeyQueuePressOnly = 1;
     PushKey(97, true);
     PushKey(97, false);
@@ -229,12 +215,11 @@ TEST_F(InputTest, PressOnlyQueueDropsReleases)
     EXPECT_EQ(KeyQueue_Pop(), 0);
 }
 
-TEST_F(InputTest, OutOfRangeConfiguredCodesCountAsNone)
-{
+TEST_F(InputTest, OutOfRangeConfiguredCodesCountAsNone) {
     GameVars->keysConfigured[0][1] = 5000;
     GameVars->keysConfigured[0][2] = -3;
-    GameVars->keysConfigured[1][5] = 511;     // the highest key
-    GameVars->joyActive[0][5] = 200;           // past joystick 3
+    GameVars->keysConfigured[1][5] = 511; // the highest key
+    GameVars->joyActive[0][5] = 200;      // past joystick 3
     GameVars->joyActive[1][6] = -1;
     shelltest::TakeLog();
     Remap();
@@ -244,15 +229,14 @@ TEST_F(InputTest, OutOfRangeConfiguredCodesCountAsNone)
     EXPECT_NE(log.find("[P1 joystick] slot 5 has key code 200 out of range"), std::string::npos) << log;
     EXPECT_NE(log.find("[P2 joystick] slot 6 has key code -1 out of range"), std::string::npos) << log;
     EXPECT_EQ(log.find("key code 511"), std::string::npos);
-    const int* table = Input_RemapTable();
+    const int *table = Input_RemapTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table[511], GameVars->keysDefault[1][5]);
     // Unassigned and rejected slots all land on the "none" entry, the last of 641.
     EXPECT_NE(table[INPUT_CODE_NONE], 0);
 }
 
-TEST_F(InputTest, NormalizedCodes)
-{
+TEST_F(InputTest, NormalizedCodes) {
     const struct {
         int code;
         int keyboard;
@@ -268,33 +252,33 @@ TEST_F(InputTest, NormalizedCodes)
         {1024, 640, 640},
         {-5, 640, 640},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(KeyCode_Normalize(c.code), c.keyboard);
         EXPECT_EQ(JoyCode_Normalize(c.code), c.joystick);
     }
 }
 
-TEST_F(InputTest, MenuCommandsFromDefaultSets)
-{
-    const KeySet* sets = GameVars->keysDefault;
-    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 44), 16u);                        // p1 A
-    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 13), 1024u);                      // p1 Start
-    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 119), 1u | (1ull << 32));         // p2 Jump
+TEST_F(InputTest, MenuCommandsFromDefaultSets) {
+    const KeySet *sets = GameVars->keysDefault;
+    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 44), 16u);                // p1 A
+    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 13), 1024u);              // p1 Start
+    EXPECT_EQ(MenuCommand_FromKey(sets, 2, 119), 1u | (1ull << 32)); // p2 Jump
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 44 | INPUT_RELEASE), 0u);
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 0), 0u);
     EXPECT_EQ(MenuCommand_FromKey(sets, 1, 119), 0u);
 }
 
-TEST_F(InputTest, KeyEventRingKeepsTheNewest)
-{
+TEST_F(InputTest, KeyEventRingKeepsTheNewest) {
     KeyEventRing ring;
     ASSERT_EQ(KeyEventRing_Create(&ring, 4), 1);
-    for (int v = 1; v <= 6; ++v) KeyEventRing_Push(&ring, v);
+    for (int v = 1; v <= 6; ++v)
+        KeyEventRing_Push(&ring, v);
     std::vector<int> held;
-    for (int i = 0; i < ring.count; ++i) held.push_back(ring.entries[(ring.first + i) % ring.capacity]);
+    for (int i = 0; i < ring.count; ++i)
+        held.push_back(ring.entries[(ring.first + i) % ring.capacity]);
     EXPECT_EQ(held, std::vector<int>({3, 4, 5, 6}));
     KeyEventRing_Free(&ring);
 }
 
-}  // namespace
+} // namespace

@@ -17,28 +17,25 @@ namespace shelltest {
 // A zero-filled GameVars for the duration of a test (freed without the
 // engine's shutdown, which the unit tests never start).
 struct ScopedGameVars {
-    ScopedGameVars()
-    {
-        GameVars = (GameVarsRec*)std::calloc(1, sizeof(GameVarsRec));
+    ScopedGameVars() {
+        GameVars = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errorRing = TextRing_Create(32, 1024);
         Log_SetErrorRing(errorRing);
         GameVars->errorRing = nullptr;
     }
-    ~ScopedGameVars()
-    {
+    ~ScopedGameVars() {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
         std::free(GameVars);
         GameVars = nullptr;
     }
-    TextRing* errorRing;
+    TextRing *errorRing;
 };
 
-inline std::string RingText(const TextRing* ring)
-{
+inline std::string RingText(const TextRing *ring) {
     static char buffer[200000];
     buffer[0] = '\0';
     if (ring) TextRing_CopyTail((int)sizeof buffer, -1, ring, buffer);
@@ -46,32 +43,30 @@ inline std::string RingText(const TextRing* ring)
 }
 
 // Everything logged since the last call.
-inline std::string TakeLog()
-{
+inline std::string TakeLog() {
     std::string text = RingText(StatusLog_Ring());
     TextRing_SetPrintf("%s", StatusLog_Ring(), "");
     return text;
 }
 
-inline std::string ErrorText() { return RingText(Log_ErrorRing()); }
+inline std::string ErrorText() {
+    return RingText(Log_ErrorRing());
+}
 
-inline void ClearErrors()
-{
+inline void ClearErrors() {
     if (Log_ErrorRing()) TextRing_SetPrintf("%s", Log_ErrorRing(), "");
 }
 
-inline void WriteFile(const std::string& path, const std::string& text)
-{
+inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
+inline std::string ReadFile(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-}  // namespace shelltest
+} // namespace shelltest

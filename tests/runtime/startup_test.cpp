@@ -7,14 +7,13 @@
 
 namespace {
 
-TEST(AfterImagePool, KeyedByIndexWithFramesReady)
-{
+TEST(AfterImagePool, KeyedByIndexWithFramesReady) {
     for (int count : {1, 4, 30}) {
         SCOPED_TRACE(count);
-        SlotArray* pool = AfterImagePool_Create(count);
+        SlotArray *pool = AfterImagePool_Create(count);
         ASSERT_NE(pool, nullptr);
         for (int i = 0; i < count; ++i) {
-            auto* rec = (AfterImage*)SlotArray_Find(pool, 0, i);
+            auto *rec = (AfterImage *)SlotArray_Find(pool, 0, i);
             ASSERT_NE(rec, nullptr) << i;
             EXPECT_NE(rec->frames, nullptr);
             EXPECT_EQ(rec->frameCapacity, 60);
@@ -27,4 +26,4 @@ TEST(AfterImagePool, KeyedByIndexWithFramesReady)
     AfterImagePool_Free(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -15,27 +15,27 @@ namespace {
 
 struct RunResult {
     int exitCode;
-    std::string output;  // standard output and standard error
+    std::string output; // standard output and standard error
 };
 
-RunResult RunTarko(const std::string& dir, const std::string& args)
-{
-    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" TK_BIN_DIR "/tarko' " + args +
+RunResult RunTarko(const std::string &dir, const std::string &args) {
+    std::string cmd = "cd '" + dir +
+                      "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" TK_BIN_DIR "/tarko' " + args +
                       " 2>&1";
     RunResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE *p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.output.append(buf, n);
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
 // A game folder holding the kit's default configuration, edited by the test.
-std::string MakeGame(const std::string& name, const std::string& from = "", const std::string& to = "")
-{
+std::string MakeGame(const std::string &name, const std::string &from = "", const std::string &to = "") {
     char cwd[1024];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string dir = std::string(cwd) + "/" + name;
@@ -53,12 +53,13 @@ std::string MakeGame(const std::string& name, const std::string& from = "", cons
     return dir;
 }
 
-std::string Log(const std::string& dir) { return shelltest::ReadFile(dir + "/tarko.log"); }
+std::string Log(const std::string &dir) {
+    return shelltest::ReadFile(dir + "/tarko.log");
+}
 
-void ExpectInOrder(const std::string& text, std::initializer_list<const char*> pieces)
-{
+void ExpectInOrder(const std::string &text, std::initializer_list<const char *> pieces) {
     size_t at = 0;
-    for (const char* p : pieces) {
+    for (const char *p : pieces) {
         size_t found = text.find(p, at);
         EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << p << "\n" << text;
         if (found == std::string::npos) return;
@@ -66,20 +67,19 @@ void ExpectInOrder(const std::string& text, std::initializer_list<const char*> p
     }
 }
 
-TEST(TarkoRun, HelpExitsZero)
-{
+TEST(TarkoRun, HelpExitsZero) {
     std::string dir = MakeGame("help");
-    for (const char* opt : {"-h", "-?", "-help"}) {
+    for (const char *opt : {"-h", "-?", "-help"}) {
         SCOPED_TRACE(opt);
         RunResult r = RunTarko(dir, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2012.08.31)\n\n",
-                                 "Options (case sensitive):\n", " -nosound            Disables all sound effects and music\n"});
+                                 "Options (case sensitive):\n",
+                                 " -nosound            Disables all sound effects and music\n"});
     }
 }
 
-TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp)
-{
+TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp) {
     std::string dir = MakeGame("invalid");
     RunResult r = RunTarko(dir, "-x");
     EXPECT_EQ(r.exitCode, 0);
@@ -91,83 +91,130 @@ TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp)
     EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
 }
 
-TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown)
-{
+TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
     std::string dir = MakeGame("headless");
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
     ExpectInOrder(log, {
-        "T.A.R.K.O ver 1.10 (2012.08.31) status log",
-        "Parsing command line...\n", "Command line: ", " -nosound\n", "Parse command line OK\n",
-        "Initializing...\n", "Allocating game variables\n",
-        "Reading configuration file...", "Setting language \"en\".\n", "OK\n",
-        "Initializing timer...", "frequency ", "OK\n",
-        "Initializing keyboard...configuring...OK\n",
-        "Initializing input engine...OK\n",
-        "Initializing sound...sound is disabled\n",
-        "Initializing graphics...gameCoord 640x480...render mode 0_0...trying 640x480x16 mode 0x0...success...OK\n",
-        "Setting callbacks...OK\n",
-        "Initializing font...OK\n",
-        "Initializing game variables...OK\n", "Session RNG seed is ",
-        "Loading system fonts...OK\n",
-        "Loading options...\n", "Remapping keys...OK\n", "Options loaded OK\n",
-        "Loading system...\n", "System loaded OK\n",
-        "Initialize OK\n", "Set up graphics...timer...OK\n",
-        "\nEntering gameflow loop\n",
-        "Gameflow 0\n", "Gameflow 1\n", "Gameflow 2\n", "Gameflow 3\n", "Gameflow 4\n", "Entering mode select.\n",
-        "Returned from gameflow loop\n",
-        "Deinitializing...\n", "Frames      : ", "Time elapsed: ", "ticks: ",
-        "Unloading match assets\n", "Clearing player cache...OK\n", "Freeing character info...OK\n",
-        "Freeing select screen...OK\n", "Freeing fight data...OK\n", "Freeing system data...OK\n",
-        "Freeing game variables...", "OK\n", "Deinitializing input...pad...keyboard...OK\n",
-        "Removing callbacks...OK\n", "Deintializing timer...OK\n", "Deinitializing graphics...OK\n",
-        "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
-        "Successful program termination.\n", "\nLog file successfully closed.\n",
-    });
+                           "T.A.R.K.O ver 1.10 (2012.08.31) status log",
+                           "Parsing command line...\n",
+                           "Command line: ",
+                           " -nosound\n",
+                           "Parse command line OK\n",
+                           "Initializing...\n",
+                           "Allocating game variables\n",
+                           "Reading configuration file...",
+                           "Setting language \"en\".\n",
+                           "OK\n",
+                           "Initializing timer...",
+                           "frequency ",
+                           "OK\n",
+                           "Initializing keyboard...configuring...OK\n",
+                           "Initializing input engine...OK\n",
+                           "Initializing sound...sound is disabled\n",
+                           "Initializing graphics...gameCoord 640x480...render mode 0_0...trying 640x480x16 "
+                           "mode 0x0...success...OK\n",
+                           "Setting callbacks...OK\n",
+                           "Initializing font...OK\n",
+                           "Initializing game variables...OK\n",
+                           "Session RNG seed is ",
+                           "Loading system fonts...OK\n",
+                           "Loading options...\n",
+                           "Remapping keys...OK\n",
+                           "Options loaded OK\n",
+                           "Loading system...\n",
+                           "System loaded OK\n",
+                           "Initialize OK\n",
+                           "Set up graphics...timer...OK\n",
+                           "\nEntering gameflow loop\n",
+                           "Gameflow 0\n",
+                           "Gameflow 1\n",
+                           "Gameflow 2\n",
+                           "Gameflow 3\n",
+                           "Gameflow 4\n",
+                           "Entering mode select.\n",
+                           "Returned from gameflow loop\n",
+                           "Deinitializing...\n",
+                           "Frames      : ",
+                           "Time elapsed: ",
+                           "ticks: ",
+                           "Unloading match assets\n",
+                           "Clearing player cache...OK\n",
+                           "Freeing character info...OK\n",
+                           "Freeing select screen...OK\n",
+                           "Freeing fight data...OK\n",
+                           "Freeing system data...OK\n",
+                           "Freeing game variables...",
+                           "OK\n",
+                           "Deinitializing input...pad...keyboard...OK\n",
+                           "Removing callbacks...OK\n",
+                           "Deintializing timer...OK\n",
+                           "Deinitializing graphics...OK\n",
+                           "Deinitializing BGM...OK\n",
+                           "Deinitializing sound...OK\n",
+                           "Successful program termination.\n",
+                           "\nLog file successfully closed.\n",
+                       });
     EXPECT_EQ(log.find("Playing quick VS."), std::string::npos);
     // The configuration is not rewritten (FirstRun = 0).
-    EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg"));
+    EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"),
+              shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg"));
 }
 
 // Runs with sound on through the dummy audio driver: the mixer and the music
 // host start and stop in their places, a music failure is not fatal, and a
 // fatal error after music has started still ends the run cleanly.
-TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost)
-{
+TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
     struct Case {
-        const char* name;
-        const char* from;  // configuration text replaced...
-        const char* to;    // ...by this
-        const char* args;
+        const char *name;
+        const char *from; // configuration text replaced...
+        const char *to;   // ...by this
+        const char *args;
         int exitCode;
-        std::initializer_list<const char*> log;
-        const char* absent;
+        std::initializer_list<const char *> log;
+        const char *absent;
     };
     const Case cases[] = {
         // The WAV plug-in named as the game ships it, found in the game folder.
-        {"music_sonrel", "; plugin = sonrel, sonrel.dll", "plugin = sonrel, sonrel.dll", "", 0,
+        {"music_sonrel",
+         "; plugin = sonrel, sonrel.dll",
+         "plugin = sonrel, sonrel.dll",
+         "",
+         0,
          {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
           "Returned from gameflow loop", "Deinitializing graphics...OK\n", "Deinitializing BGM...OK\n",
           "Deinitializing sound...OK\n", "Successful program termination.\n"},
          "Could not initialize BGM"},
-        {"music_badresample", "BGMResampleMethod = libresample", "BGMResampleMethod = SDL", "", 0,
+        {"music_badresample",
+         "BGMResampleMethod = libresample",
+         "BGMResampleMethod = SDL",
+         "",
+         0,
          {"Initializing sound...OK\n", "Initializing BGM...  Could not initialize BGM.\n",
           "Entering gameflow loop", "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
           "Successful program termination.\n"},
          nullptr},
-        {"music_off", "; plugin = sonrel, sonrel.dll", "plugin = sonrel, sonrel.dll", "-nomusic", 0,
+        {"music_off",
+         "; plugin = sonrel, sonrel.dll",
+         "plugin = sonrel, sonrel.dll",
+         "-nomusic",
+         0,
          {"Initializing sound...OK\n", "Initializing graphics...", "Deinitializing BGM...OK\n",
           "Deinitializing sound...OK\n", "Successful program termination.\n"},
          "Initializing BGM...  "},
-        {"music_fatal", "SpriteDecompressionBufferSize = 16384", "SpriteDecompressionBufferSize = 9000000", "", 1,
+        {"music_fatal",
+         "SpriteDecompressionBufferSize = 16384",
+         "SpriteDecompressionBufferSize = 9000000",
+         "",
+         1,
          {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing game variables...",
           "Error detected.\n\n", "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
          nullptr},
     };
     const std::string plugin = shelltest::ReadFile(TK_BIN_DIR "/libsonrel.so");
     ASSERT_FALSE(plugin.empty()) << "libsonrel.so is not built";
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = MakeGame(c.name, c.from, c.to);
         shelltest::WriteFile(dir + "/libsonrel.so", plugin);
@@ -181,8 +228,7 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost)
     }
 }
 
-TEST(TarkoRun, QuickVersusFromAnotherFolder)
-{
+TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     std::string dir = MakeGame("quickvs");
     // Started elsewhere: the status log stays where the engine started.
     std::string start = MakeGame("quickvs_start");
@@ -202,8 +248,7 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder)
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
 }
 
-TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow)
-{
+TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     std::string dir = MakeGame("storyboard");
     RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -213,8 +258,7 @@ TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow)
     EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
 }
 
-TEST(TarkoRun, MissingInputGroupIsFatal)
-{
+TEST(TarkoRun, MissingInputGroupIsFatal) {
     std::string dir = MakeGame("noinput", "[Input]", "[NoInput]");
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -224,8 +268,7 @@ TEST(TarkoRun, MissingInputGroupIsFatal)
     EXPECT_EQ(log.find("Initializing timer"), std::string::npos);
 }
 
-TEST(TarkoRun, FailedGameVariablesKeepTheirReason)
-{
+TEST(TarkoRun, FailedGameVariablesKeepTheirReason) {
     std::string dir = MakeGame("novars", "SpriteDecompressionBufferSize = 16384",
                                "SpriteDecompressionBufferSize = 9000000");
     RunResult r = RunTarko(dir, "-nosound");
@@ -234,12 +277,11 @@ TEST(TarkoRun, FailedGameVariablesKeepTheirReason)
                              "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"});
 }
 
-TEST(TarkoRun, MissingGameFolderIsFatal)
-{
+TEST(TarkoRun, MissingGameFolderIsFatal) {
     std::string dir = MakeGame("nogamedir");
     RunResult r = RunTarko(dir, "-nosound -gamedir does/not/exist");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     ExpectInOrder(Log(dir), {"Error detected.\n\n", "Could not change to gamedir does/not/exist\n"});
 }
 
-}  // namespace
+} // namespace

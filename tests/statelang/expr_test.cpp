@@ -13,15 +13,15 @@
 namespace {
 
 struct EvalCase {
-    const char* text;
-    int type;          // 1 int, 2 float, 3 bottom
+    const char *text;
+    int type; // 1 int, 2 float, 3 bottom
     double value;
-    const char* warning;   // substring expected among the warnings, "" none
+    const char *warning; // substring expected among the warnings, "" none
 };
 
 class ExprEval : public SlTest {
-protected:
-    void Check(const EvalCase& c) {
+  protected:
+    void Check(const EvalCase &c) {
         SCOPED_TRACE(c.text);
         if (chars.empty()) NewChar();
         if (players.empty()) NewPlayer(chars.front().get(), 1, 1, 1);
@@ -37,71 +37,127 @@ protected:
         std::string m = Messages();
         if (*c.warning) {
             EXPECT_NE(m.find(c.warning), std::string::npos) << m;
-        }
-        else EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
+        } else
+            EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
     }
 };
 
 TEST_F(ExprEval, OperatorsAndPromotion) {
     const EvalCase cases[] = {
         // relations give int 1/0; an int meets a float as a float
-        {"1 = 1", 1, 1, ""}, {"1 = 1.0", 1, 1, ""}, {"1 = 1.5", 1, 0, ""},
-        {"2 != 3", 1, 1, ""}, {"2 != 2.0", 1, 0, ""}, {"3 > 2", 1, 1, ""}, {"2.5 > 3", 1, 0, ""},
-        {"2 < 3", 1, 1, ""}, {"3 >= 3", 1, 1, ""}, {"2.9 >= 3", 1, 0, ""}, {"2 <= 1", 1, 0, ""},
+        {"1 = 1", 1, 1, ""},
+        {"1 = 1.0", 1, 1, ""},
+        {"1 = 1.5", 1, 0, ""},
+        {"2 != 3", 1, 1, ""},
+        {"2 != 2.0", 1, 0, ""},
+        {"3 > 2", 1, 1, ""},
+        {"2.5 > 3", 1, 0, ""},
+        {"2 < 3", 1, 1, ""},
+        {"3 >= 3", 1, 1, ""},
+        {"2.9 >= 3", 1, 0, ""},
+        {"2 <= 1", 1, 0, ""},
         {"1 <= 1.0", 1, 1, ""},
         // logic
-        {"1 && 0", 1, 0, ""}, {"2 && 3", 1, 1, ""}, {"0.5 && 2", 1, 1, ""}, {"0 || 0", 1, 0, ""},
-        {"1 || 0", 1, 1, ""}, {"!0", 1, 1, ""}, {"!2.5", 1, 0, ""}, {"!!3", 1, 1, ""},
-        {"1 ^^ 1", 1, 0, ""}, {"1 ^^ 0", 1, 1, ""}, {"0.0 ^^ 0.5", 1, 1, ""},
+        {"1 && 0", 1, 0, ""},
+        {"2 && 3", 1, 1, ""},
+        {"0.5 && 2", 1, 1, ""},
+        {"0 || 0", 1, 0, ""},
+        {"1 || 0", 1, 1, ""},
+        {"!0", 1, 1, ""},
+        {"!2.5", 1, 0, ""},
+        {"!!3", 1, 1, ""},
+        {"1 ^^ 1", 1, 0, ""},
+        {"1 ^^ 0", 1, 1, ""},
+        {"0.0 ^^ 0.5", 1, 1, ""},
         // bitwise (int only)
-        {"6 & 3", 1, 2, ""}, {"6 | 3", 1, 7, ""}, {"6 ^ 3", 1, 5, ""}, {"~5", 1, -6, ""},
+        {"6 & 3", 1, 2, ""},
+        {"6 | 3", 1, 7, ""},
+        {"6 ^ 3", 1, 5, ""},
+        {"~5", 1, -6, ""},
         {"1+~5", 1, -5, ""},
         // arithmetic in the working type
-        {"1 + 2", 1, 3, ""}, {"1 + 2.5", 2, 3.5, ""}, {"3-5", 1, -2, ""}, {"10 - 2 - 3", 1, 5, ""},
-        {"3*-5", 1, -15, ""}, {"1.5 * 2", 2, 3.0, ""}, {"1 + 2 * 3", 1, 7, ""},
-        {"(1 + 2) * 3", 1, 9, ""}, {"-5", 1, -5, ""}, {"-(5.5)", 2, -5.5, ""}, {"- -3", 1, 3, ""},
-        {".5 + 1", 2, 1.5, ""}, {"1.", 2, 1.0, ""}, {"-.5", 2, -0.5, ""},
-        {"2147483647 + 1", 1, INT_MIN, ""}, {"-2147483647 - 2", 1, INT_MAX, ""},
+        {"1 + 2", 1, 3, ""},
+        {"1 + 2.5", 2, 3.5, ""},
+        {"3-5", 1, -2, ""},
+        {"10 - 2 - 3", 1, 5, ""},
+        {"3*-5", 1, -15, ""},
+        {"1.5 * 2", 2, 3.0, ""},
+        {"1 + 2 * 3", 1, 7, ""},
+        {"(1 + 2) * 3", 1, 9, ""},
+        {"-5", 1, -5, ""},
+        {"-(5.5)", 2, -5.5, ""},
+        {"- -3", 1, 3, ""},
+        {".5 + 1", 2, 1.5, ""},
+        {"1.", 2, 1.0, ""},
+        {"-.5", 2, -0.5, ""},
+        {"2147483647 + 1", 1, INT_MIN, ""},
+        {"-2147483647 - 2", 1, INT_MAX, ""},
         // division and remainder
-        {"7/2", 1, 3, ""}, {"-7/2", 1, -3, ""}, {"-7%2", 1, -1, ""}, {"7%-2", 1, 1, ""},
-        {"7.0/2", 2, 3.5, ""}, {"1/0", 3, 0, "Divison by zero"}, {"1.0/0.0", 3, 0, "Divison by zero"},
-        {"1/0+5", 1, 5, "Divison by zero"}, {"1 % 0", 3, 0, "Modulus by zero"},
+        {"7/2", 1, 3, ""},
+        {"-7/2", 1, -3, ""},
+        {"-7%2", 1, -1, ""},
+        {"7%-2", 1, 1, ""},
+        {"7.0/2", 2, 3.5, ""},
+        {"1/0", 3, 0, "Divison by zero"},
+        {"1.0/0.0", 3, 0, "Divison by zero"},
+        {"1/0+5", 1, 5, "Divison by zero"},
+        {"1 % 0", 3, 0, "Modulus by zero"},
         {"-2147483647 - 1", 1, INT_MIN, ""},
-        {"(-2147483647 - 1) / -1", 1, INT_MIN, ""}, {"(-2147483647 - 1) % -1", 1, 0, ""},
+        {"(-2147483647 - 1) / -1", 1, INT_MIN, ""},
+        {"(-2147483647 - 1) % -1", 1, 0, ""},
         // powers
-        {"2**3", 1, 8, ""}, {"2 ** 3 ** 2", 1, 64, ""}, {"2**-1", 2, 0.5, ""},
+        {"2**3", 1, 8, ""},
+        {"2 ** 3 ** 2", 1, 64, ""},
+        {"2**-1", 2, 0.5, ""},
         {"2**31", 1, INT_MAX, "int exponentiation clamped to INT_MAX"},
         {"(-2)**31", 1, INT_MIN, ""},
         {"(-2)**33", 1, INT_MIN, "int exponentiation clamped to INT_MIN"},
-        {"2.0**3", 2, 8.0, ""}, {"4**0.5", 2, 2.0, ""},
-        {"(-8)**0.5", 3, 0, "Invalid exponentiation"}, {"0 ** 0", 1, 1, ""},
+        {"2.0**3", 2, 8.0, ""},
+        {"4**0.5", 2, 2.0, ""},
+        {"(-8)**0.5", 3, 0, "Invalid exponentiation"},
+        {"0 ** 0", 1, 1, ""},
         // bottom counts as the int 0 inside operators
-        {"(1/0) = 0", 1, 1, "Divison by zero"}, {"(1/0) + 2.5", 2, 2.5, "Divison by zero"},
+        {"(1/0) = 0", 1, 1, "Divison by zero"},
+        {"(1/0) + 2.5", 2, 2.5, "Divison by zero"},
         {"!(1/0)", 1, 1, "Divison by zero"},
     };
-    for (const EvalCase& c : cases) Check(c);
+    for (const EvalCase &c : cases)
+        Check(c);
 }
 
 TEST_F(ExprEval, RangesAndAssignments) {
-    CharData* c = NewChar();
-    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    CharData *c = NewChar();
+    PlayerRec *p = NewPlayer(c, 1, 1, 1);
     const EvalCase cases[] = {
-        {"3 = [1,5]", 1, 1, ""}, {"1 = [1,5]", 1, 1, ""}, {"5 = [1,5]", 1, 1, ""},
-        {"6 = [1,5]", 1, 0, ""}, {"1 = (1,5)", 1, 0, ""}, {"5 = (1,5]", 1, 1, ""},
-        {"5 = [1,5)", 1, 0, ""}, {"1 = [1,5)", 1, 1, ""}, {"3 != (1,5)", 1, 0, ""},
-        {"5 != (1,5)", 1, 1, ""}, {"2.5 = [2,3]", 1, 1, ""}, {"3 = (2.5, 3.5)", 1, 1, ""},
-        {"3.5 = [1, 3]", 1, 0, ""}, {"(1/0) = [0,1]", 3, 0, "Divison by zero"},
-        {"(2 = [1,3]) && 1", 1, 1, ""}, {"1 + 1 = [1, 3]", 1, 1, ""},
+        {"3 = [1,5]", 1, 1, ""},
+        {"1 = [1,5]", 1, 1, ""},
+        {"5 = [1,5]", 1, 1, ""},
+        {"6 = [1,5]", 1, 0, ""},
+        {"1 = (1,5)", 1, 0, ""},
+        {"5 = (1,5]", 1, 1, ""},
+        {"5 = [1,5)", 1, 0, ""},
+        {"1 = [1,5)", 1, 1, ""},
+        {"3 != (1,5)", 1, 0, ""},
+        {"5 != (1,5)", 1, 1, ""},
+        {"2.5 = [2,3]", 1, 1, ""},
+        {"3 = (2.5, 3.5)", 1, 1, ""},
+        {"3.5 = [1, 3]", 1, 0, ""},
+        {"(1/0) = [0,1]", 3, 0, "Divison by zero"},
+        {"(2 = [1,3]) && 1", 1, 1, ""},
+        {"1 + 1 = [1, 3]", 1, 1, ""},
         {"var(2) := 7", 1, 7, ""},
         {"var(2) := 2.9", 1, 2, "Float truncated to int in var assignment"},
         {"var(3) := 1/0", 1, 0, "Float truncated to int in var assignment"},
         {"var(60) := 1", 1, 1, "Assignment to illegal variable ignored"},
         {"var(-1) := 1", 1, 1, "Assignment to illegal variable ignored"},
-        {"fvar(39) := 1", 2, 1.0, ""}, {"fvar(40) := 1", 2, 1.0, "Assignment to illegal variable ignored"},
-        {"var(4) := var(5) := 9", 1, 9, ""}, {"1 && var(6) := 4", 1, 1, ""},
+        {"fvar(39) := 1", 2, 1.0, ""},
+        {"fvar(40) := 1", 2, 1.0, "Assignment to illegal variable ignored"},
+        {"var(4) := var(5) := 9", 1, 9, ""},
+        {"1 && var(6) := 4", 1, 1, ""},
         {"var(1.7) := 3", 1, 3, ""},
     };
-    for (const EvalCase& ec : cases) Check(ec);
+    for (const EvalCase &ec : cases)
+        Check(ec);
     EXPECT_EQ(p->var[2], 2);
     EXPECT_EQ(p->var[3], 0);
     EXPECT_FLOAT_EQ(p->fvar[39], 1.0f);
@@ -120,8 +176,8 @@ TEST_F(ExprEval, RangesAndAssignments) {
 }
 
 TEST_F(ExprEval, BottomInIntFloatAndConditionContexts) {
-    CharData* c = NewChar();
-    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    CharData *c = NewChar();
+    PlayerRec *p = NewPlayer(c, 1, 1, 1);
     Expr e = Compile("1/0");
     EXPECT_EQ(Expr_EvalInt(p, &e, 0), 0);
     EXPECT_EQ(Expr_EvalFloat(p, &e), 0.0f);
@@ -131,8 +187,10 @@ TEST_F(ExprEval, BottomInIntFloatAndConditionContexts) {
     ClearRings();
     Expr g = Compile("var(0) + 2.75");
     EXPECT_EQ(Expr_EvalInt(p, &g, 1), 2);
-    EXPECT_NE(Messages().find("Warning: expression truncated to integer:\nplayer Tester (1) in state 0: 2.75"),
-              std::string::npos) << Messages();
+    EXPECT_NE(
+        Messages().find("Warning: expression truncated to integer:\nplayer Tester (1) in state 0: 2.75"),
+        std::string::npos)
+        << Messages();
     Expr h = Compile("-0.5");
     EXPECT_EQ(Expr_EvalInt(p, &h, 0), 0);
     EXPECT_EQ(Expr_EvalBool(p, &h), 1);
@@ -146,9 +204,9 @@ TEST_F(ExprEval, BottomInIntFloatAndConditionContexts) {
 }
 
 struct CompileErrCase {
-    const char* text;
+    const char *text;
     int kind;
-    const char* libError;   // substring of the library error text
+    const char *libError; // substring of the library error text
 };
 
 TEST_F(SlTest, CompileErrorsLeaveTheirReason) {
@@ -156,7 +214,8 @@ TEST_F(SlTest, CompileErrorsLeaveTheirReason) {
     std::string bangs = std::string(65, '!') + "1";
     std::string parens = std::string(10000, '(') + "1" + std::string(10000, ')');
     std::string longSum = "1";
-    for (int i = 0; i < 64; i++) longSum += "+1";   // 129 items
+    for (int i = 0; i < 64; i++)
+        longSum += "+1"; // 129 items
     const CompileErrCase cases[] = {
         {"5.5", EXPR_KIND_INT, "Expected int value and read float."},
         {"1 == 1", 0, "Malformed expression encountered: 1 == 1"},
@@ -182,7 +241,7 @@ TEST_F(SlTest, CompileErrorsLeaveTheirReason) {
         {hundredLongs.c_str(), 0, "Identifier too long"},
     };
     NewChar();
-    for (const CompileErrCase& c : cases) {
+    for (const CompileErrCase &c : cases) {
         SCOPED_TRACE(std::string(c.text).substr(0, 60));
         ClearRings();
         EXPECT_TRUE(CompileFails(c.text, c.kind));
@@ -199,7 +258,7 @@ TEST_F(SlTest, CompileErrorsLeaveTheirReason) {
 }
 
 TEST_F(SlTest, StorageInlineOrItemsAndCompileCount) {
-    CharData* c = NewChar();
+    CharData *c = NewChar();
     Expr a = Compile("5");
     EXPECT_EQ(a.count, -1);
     EXPECT_EQ(a.types.one, EXPR_INT);
@@ -216,11 +275,11 @@ TEST_F(SlTest, StorageInlineOrItemsAndCompileCount) {
     EXPECT_EQ(f.types.items[2], EXPR_OPER);
     EXPECT_EQ(f.values.items[2].i, OP_ADD);
     Expr g = Compile("var(3) = [1,5]");
-    ASSERT_EQ(g.count, 6);   // 3, var, 1, 5, range, =
+    ASSERT_EQ(g.count, 6); // 3, var, 1, 5, range, =
     EXPECT_EQ(g.values.items[4].i, OP_RANGE_CC);
     EXPECT_EQ(g.values.items[5].i, OP_EQ);
     Expr h = Compile("var(2) := 7");
-    ASSERT_EQ(h.count, 3);   // the index, the value, the assignment
+    ASSERT_EQ(h.count, 3); // the index, the value, the assignment
     EXPECT_EQ(h.values.items[2].i, OP_ASSIGN_VAR);
     EXPECT_EQ(c->exprCount, 6);
     CompileFails("1 +");
@@ -228,33 +287,40 @@ TEST_F(SlTest, StorageInlineOrItemsAndCompileCount) {
 }
 
 TEST_F(SlTest, ChangingCompiledExpressions) {
-    CharData* c = NewChar();
-    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    CharData *c = NewChar();
+    PlayerRec *p = NewPlayer(c, 1, 1, 1);
     p->var[1] = 7;
     struct Row {
-        const char* text;
+        const char *text;
         bool halve;
         float factor;
         int type;
         double value;
     } rows[] = {
-        {"7", true, 0, 1, 3},          {"-7", true, 0, 1, -3},        {"7.0", true, 0, 2, 3.5},
-        {"var(1)", true, 0, 1, 3},     {"var(1) + 0.0", true, 0, 2, 3.5},
-        {"3", false, 1.5f, 2, 4.5},    {"3.0", false, 2.0f, 2, 6.0},  {"var(1)", false, 0.5f, 2, 3.5},
+        {"7", true, 0, 1, 3},
+        {"-7", true, 0, 1, -3},
+        {"7.0", true, 0, 2, 3.5},
+        {"var(1)", true, 0, 1, 3},
+        {"var(1) + 0.0", true, 0, 2, 3.5},
+        {"3", false, 1.5f, 2, 4.5},
+        {"3.0", false, 2.0f, 2, 6.0},
+        {"var(1)", false, 0.5f, 2, 3.5},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         Expr e{};
         ASSERT_EQ(Expr_Compile(r.text, &e, c, nullptr, 0), 1);
-        if (r.halve) Expr_Halve(&e);
-        else Expr_MulFloat(&e, r.factor);
+        if (r.halve)
+            Expr_Halve(&e);
+        else
+            Expr_MulFloat(&e, r.factor);
         int32_t i = 0;
         float f = 0;
         EXPECT_EQ(Expr_Eval(p, &e, &i, &f), r.type);
         if (r.type == 1) {
             EXPECT_EQ(i, (int32_t)r.value);
-        }
-        else EXPECT_FLOAT_EQ(f, (float)r.value);
+        } else
+            EXPECT_FLOAT_EQ(f, (float)r.value);
         Expr_Free(&e);
         EXPECT_EQ(e.count, 0);
     }
@@ -265,14 +331,16 @@ TEST_F(SlTest, ChangingCompiledExpressions) {
 
     // a deep copy survives the original
     Expr src{};
-    ASSERT_EQ(Expr_Compile("cond(var(1) = 7, helper(2), life, name = \"Tester\") + abs(-2)", &src, c, nullptr, 0), 1);
+    ASSERT_EQ(
+        Expr_Compile("cond(var(1) = 7, helper(2), life, name = \"Tester\") + abs(-2)", &src, c, nullptr, 0),
+        1);
     Expr dst{};
     Expr_SetInt(&dst, 99);
     Expr_Copy(&dst, &src);
     Expr_Free(&src);
-    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 2);   // helper(2) missing: bottom reads as 0 inside "+"
+    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 2); // helper(2) missing: bottom reads as 0 inside "+"
     p->var[1] = 1;
-    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 3);   // name = "Tester" is 1
+    EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 3); // name = "Tester" is 1
     Expr_Free(&dst);
 
     Expr s{};
@@ -286,15 +354,15 @@ TEST_F(SlTest, ChangingCompiledExpressions) {
 TEST_F(SlTest, DumpDescribesTheExpression) {
     NewChar();
     struct Row {
-        const char* text;
-        const char* dump;
+        const char *text;
+        const char *dump;
     } rows[] = {
         {"5", "5 (int)"},
         {"2.5", "2.500000 (float)"},
         {"1 + 2.5", "\nData: 1,2.500000,23,\nTypes: int,float,oper,"},
         {"time > 3", "\nData: 0,3,3,\nTypes: trig,int,oper,"},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         Expr e = Compile(r.text);
         Expr_Dump(&e, nullptr);
         EXPECT_EQ(LibError(), r.dump) << r.text;
@@ -326,11 +394,10 @@ using ExprDeathTest = SlTest;
 
 TEST_F(ExprDeathTest, RunTimeFatalEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    CharData* c = NewChar();
-    PlayerRec* p = NewPlayer(c, 1, 1, 1);
+    CharData *c = NewChar();
+    PlayerRec *p = NewPlayer(c, 1, 1, 1);
     Expr mismatch = Compile("1.5 & 1");
-    EXPECT_EXIT(Expr_EvalInt(p, &mismatch, 0), ::testing::ExitedWithCode(1),
-                "Type mismatch detected: 16");
+    EXPECT_EXIT(Expr_EvalInt(p, &mismatch, 0), ::testing::ExitedWithCode(1), "Type mismatch detected: 16");
     Expr mod = Compile("var(0) % 2.0");
     EXPECT_EXIT(Expr_EvalInt(p, &mod, 0), ::testing::ExitedWithCode(1), "Type mismatch detected: 27");
     Expr bnot = Compile("~1.0");
@@ -339,8 +406,8 @@ TEST_F(ExprDeathTest, RunTimeFatalEnds) {
     // a malformed item list (an operator without operands)
     Expr bad{};
     bad.count = 1;
-    bad.values.items = (ExprVal*)malloc(sizeof(ExprVal));
-    bad.types.items = (uint8_t*)malloc(1);
+    bad.values.items = (ExprVal *)malloc(sizeof(ExprVal));
+    bad.types.items = (uint8_t *)malloc(1);
     bad.values.items[0].i = OP_ADD;
     bad.types.items[0] = EXPR_OPER;
     exprs.push_back(bad);
@@ -353,12 +420,13 @@ TEST_F(ExprDeathTest, RunTimeFatalEnds) {
         {
             ExprVal v;
             v.i = 1;
-            for (int i = 0; i <= EXPR_STACK_SIZE; i++) ExprStack_Push(v, EXPR_INT);
+            for (int i = 0; i <= EXPR_STACK_SIZE; i++)
+                ExprStack_Push(v, EXPR_INT);
         },
         ::testing::ExitedWithCode(1), "Expression stack overflow.");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -367,16 +435,60 @@ namespace {
 // whatever fails leaves a reason. Fixed seed; int-only operators are left out
 // (a float operand there is a fatal type mismatch by design).
 TEST_F(SlTest, RandomTextsCompileSafelyAndEvaluate) {
-    CharData* c = NewChar(TK_VERSION_1_1);
-    PlayerRec* p = NewPlayer(c, 1, 1, 1);
-    PlayerRec* q = NewPlayer(c, 2, 2, 2);
+    CharData *c = NewChar(TK_VERSION_1_1);
+    PlayerRec *p = NewPlayer(c, 1, 1, 1);
+    PlayerRec *q = NewPlayer(c, 2, 2, 2);
     p->p2 = q;
-    const char* tokens[] = {
-        "1", "2.5", "-3", "0", ".5", "+", "-", "*", "/", "**", "=", "!=", "<", ">=", "&&", "||",
-        "^^", "!", "(", ")", "[", "]", ",", " ", "time", "var(", "fvar(", ":=", "life",
-        "enemy,", "helper(1),", "p2dist x", "sin(", "ifelse(", "cond(", "abs(", "floor(",
-        "log(", "const(data.life)", "statetype = A", "animelem = 1", "timemod = 2, 0",
-        "random", "pi", "parent,", "e", "1/0", "gethitvar(xvel)", "numhelper",
+    const char *tokens[] = {
+        "1",
+        "2.5",
+        "-3",
+        "0",
+        ".5",
+        "+",
+        "-",
+        "*",
+        "/",
+        "**",
+        "=",
+        "!=",
+        "<",
+        ">=",
+        "&&",
+        "||",
+        "^^",
+        "!",
+        "(",
+        ")",
+        "[",
+        "]",
+        ",",
+        " ",
+        "time",
+        "var(",
+        "fvar(",
+        ":=",
+        "life",
+        "enemy,",
+        "helper(1),",
+        "p2dist x",
+        "sin(",
+        "ifelse(",
+        "cond(",
+        "abs(",
+        "floor(",
+        "log(",
+        "const(data.life)",
+        "statetype = A",
+        "animelem = 1",
+        "timemod = 2, 0",
+        "random",
+        "pi",
+        "parent,",
+        "e",
+        "1/0",
+        "gethitvar(xvel)",
+        "numhelper",
     };
     const int nTokens = sizeof tokens / sizeof tokens[0];
     unsigned seed = 12345;
@@ -388,7 +500,8 @@ TEST_F(SlTest, RandomTextsCompileSafelyAndEvaluate) {
     for (int round = 0; round < 20000; round++) {
         std::string text;
         int len = 1 + (int)(next() % 10);
-        for (int k = 0; k < len; k++) text += tokens[next() % nTokens];
+        for (int k = 0; k < len; k++)
+            text += tokens[next() % nTokens];
         LibError_Clear();
         Expr e{};
         if (!Expr_Compile(text.c_str(), &e, c, nullptr, 0)) {
@@ -412,21 +525,26 @@ TEST_F(SlTest, RandomTextsCompileSafelyAndEvaluate) {
     EXPECT_GT(compiled, 500);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Characters compile on the loading thread or the pre-caching thread at the
 // same time: the nesting bound and the results are per thread.
 TEST_F(SlTest, CompilingOnTwoThreads) {
-    CharData* a = NewChar();
-    CharData* b = NewChar();
+    CharData *a = NewChar();
+    CharData *b = NewChar();
     std::string deep = std::string(60, '(') + "1" + std::string(60, ')');
     std::string tooDeep = std::string(100, '(') + "1" + std::string(100, ')');
-    const char* texts[] = {"var(1) := 3 * (2 + time)", "cond(1, sin(pi), 2)", "helper(2), life > 3",
-                           "1 +", deep.c_str(), tooDeep.c_str(), "enemy, p2dist x = [0, 80]"};
+    const char *texts[] = {"var(1) := 3 * (2 + time)",
+                           "cond(1, sin(pi), 2)",
+                           "helper(2), life > 3",
+                           "1 +",
+                           deep.c_str(),
+                           tooDeep.c_str(),
+                           "enemy, p2dist x = [0, 80]"};
     const int expected[] = {1, 1, 1, 0, 1, 0, 1};
-    auto work = [&](CharData* c, int* failures) {
+    auto work = [&](CharData *c, int *failures) {
         for (int round = 0; round < 300; round++)
             for (int k = 0; k < 7; k++) {
                 Expr e{};
@@ -447,4 +565,4 @@ TEST_F(SlTest, CompilingOnTwoThreads) {
     EXPECT_EQ(b->exprCount, 300 * 9);
 }
 
-}  // namespace
+} // namespace

@@ -16,10 +16,13 @@ void SlTest::SetUp() {
 }
 
 void SlTest::TearDown() {
-    for (Expr& e : exprs) Expr_Free(&e);
-    for (PlayerRec* p : players) free(p);
-    for (auto& c : chars) {
-        for (int i = 0; i < c->cmdCount; i++) free(c->cmdLabels[i]);
+    for (Expr &e : exprs)
+        Expr_Free(&e);
+    for (PlayerRec *p : players)
+        free(p);
+    for (auto &c : chars) {
+        for (int i = 0; i < c->cmdCount; i++)
+            free(c->cmdLabels[i]);
         free(c->cmdLabels);
         free(c->cmdIndex);
     }
@@ -31,15 +34,19 @@ void SlTest::TearDown() {
     EXPECT_EQ(ExprStack_Depth(), 0) << "an evaluation left values on the expression stack";
 }
 
-static std::string Tail(const TextRing* r) {
+static std::string Tail(const TextRing *r) {
     std::string s(1 << 20, '\0');
     TextRing_CopyTail((int)s.size(), -1, r, &s[0]);
     s.resize(strlen(s.c_str()));
     return s;
 }
 
-std::string SlTest::Messages() const { return Tail(msgRing); }
-std::string SlTest::Errors() const { return Tail(errRing); }
+std::string SlTest::Messages() const {
+    return Tail(msgRing);
+}
+std::string SlTest::Errors() const {
+    return Tail(errRing);
+}
 
 void SlTest::ClearRings() {
     TextRing_SetPrintf("%s", msgRing, "");
@@ -47,19 +54,19 @@ void SlTest::ClearRings() {
     LibError_Clear();
 }
 
-CharData* SlTest::NewChar(uint32_t version, double localcoord, const char* name) {
+CharData *SlTest::NewChar(uint32_t version, double localcoord, const char *name) {
     chars.push_back(std::make_unique<CharData>());
-    CharData* c = chars.back().get();
+    CharData *c = chars.back().get();
     memset(c, 0, sizeof *c);
     snprintf(c->name, sizeof c->name, "%s", name);
     snprintf(c->author, sizeof c->author, "Author of %s", name);
     c->tarkoversion = version;
     c->localcoordW = localcoord;
     c->localcoordH = localcoord * 3 / 4;
-    const char* labels[] = {"hadouken", "QCF_a", "x"};
+    const char *labels[] = {"hadouken", "QCF_a", "x"};
     c->cmdCount = 3;
-    c->cmdLabels = (char**)calloc(3, sizeof(char*));
-    c->cmdIndex = (int*)calloc(3, sizeof(int));
+    c->cmdLabels = (char **)calloc(3, sizeof(char *));
+    c->cmdIndex = (int *)calloc(3, sizeof(int));
     for (int i = 0; i < 3; i++) {
         c->cmdLabels[i] = strdup(labels[i]);
         c->cmdIndex[i] = 10 + i;
@@ -67,8 +74,8 @@ CharData* SlTest::NewChar(uint32_t version, double localcoord, const char* name)
     return c;
 }
 
-PlayerRec* SlTest::NewPlayer(CharData* chr, int id, int side, int slot, int kind) {
-    PlayerRec* p = (PlayerRec*)calloc(1, sizeof(PlayerRec));
+PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, int kind) {
+    PlayerRec *p = (PlayerRec *)calloc(1, sizeof(PlayerRec));
     players.push_back(p);
     p->chr = chr;
     p->id = id;
@@ -87,13 +94,13 @@ PlayerRec* SlTest::NewPlayer(CharData* chr, int id, int side, int slot, int kind
     return p;
 }
 
-void SlTest::AddToTable(PlayerRec* p) {
+void SlTest::AddToTable(PlayerRec *p) {
     table.push_back(p);
     world.players = table.data();
     world.playerCount = (int)table.size();
 }
 
-Expr SlTest::Compile(const char* text, int kind, CharData* chr) {
+Expr SlTest::Compile(const char *text, int kind, CharData *chr) {
     if (!chr) chr = chars.empty() ? NewChar() : chars.front().get();
     Expr e{};
     int ok = Expr_Compile(text, &e, chr, nullptr, kind);
@@ -102,7 +109,7 @@ Expr SlTest::Compile(const char* text, int kind, CharData* chr) {
     return e;
 }
 
-bool SlTest::CompileFails(const char* text, int kind, CharData* chr) {
+bool SlTest::CompileFails(const char *text, int kind, CharData *chr) {
     if (!chr) chr = chars.empty() ? NewChar() : chars.front().get();
     Expr e{};
     int ok = Expr_Compile(text, &e, chr, nullptr, kind);
@@ -110,7 +117,7 @@ bool SlTest::CompileFails(const char* text, int kind, CharData* chr) {
     return !ok;
 }
 
-SlTest::Value SlTest::Eval(PlayerRec* p, const char* text, CharData* chr) {
+SlTest::Value SlTest::Eval(PlayerRec *p, const char *text, CharData *chr) {
     Expr e = Compile(text, EXPR_KIND_ANY, chr ? chr : p->chr);
     Value v{0, 0, 0.0f};
     v.type = Expr_Eval(p, &e, &v.i, &v.f);

@@ -15,17 +15,17 @@ namespace {
 //   slot 3: Gamma (id 30, x 50)    slot 4: Delta (id 40, x 300)
 //   helpers of Alpha: id 11 (helper id 2, x 120), id 12 (helper id 3)
 class Match : public SlTest {
-protected:
+  protected:
     void SetUp() override {
         SlTest::SetUp();
-        const char* names[4] = {"Alpha", "Beta", "Gamma", "Delta"};
+        const char *names[4] = {"Alpha", "Beta", "Gamma", "Delta"};
         for (int i = 0; i < 4; i++) {
-            CharData* c = NewChar(TK_VERSION_1_1, 320.0, names[i]);
+            CharData *c = NewChar(TK_VERSION_1_1, 320.0, names[i]);
             c->consts.v[CONST_DATA_LIFE].i = 1000;
             c->consts.v[CONST_SIZE_GROUND_FRONT].i = 16;
             c->consts.v[CONST_SIZE_GROUND_BACK].i = 15;
             c->consts.v[CONST_SIZE_XSCALE].f = 1.25f;
-            c->consts.v[24].f = 2.4f;   // velocity.walk.fwd.x
+            c->consts.v[24].f = 2.4f; // velocity.walk.fwd.x
         }
         const double xs[4] = {100, 150, 50, 300};
         const int lives[4] = {1000, 800, 700, 600};
@@ -57,7 +57,7 @@ protected:
         P[2]->ownPowerMax = 20;
         H2 = NewPlayer(chars[0].get(), 11, 1, 0, 1);
         H3 = NewPlayer(chars[0].get(), 12, 1, 0, 1);
-        for (PlayerRec* h : {H2, H3}) {
+        for (PlayerRec *h : {H2, H3}) {
             h->root = P[0];
             h->parent = P[0];
             h->parentId = 10;
@@ -72,16 +72,16 @@ protected:
     }
 
     struct Row {
-        int who;   // 0..3 root players, 4 helper id 11, 5 helper id 12
-        const char* text;
+        int who; // 0..3 root players, 4 helper id 11, 5 helper id 12
+        const char *text;
         int type;
         double value;
-        const char* warning;
+        const char *warning;
     };
-    void Run(const Row* rows, size_t n) {
+    void Run(const Row *rows, size_t n) {
         for (size_t k = 0; k < n; k++) {
-            const Row& r = rows[k];
-            PlayerRec* who = r.who < 4 ? P[r.who] : r.who == 4 ? H2 : H3;
+            const Row &r = rows[k];
+            PlayerRec *who = r.who < 4 ? P[r.who] : r.who == 4 ? H2 : H3;
             SCOPED_TRACE(std::string(who->name) + "(" + std::to_string(who->id) + "): " + r.text);
             ClearRings();
             Value v = Eval(who, r.text);
@@ -95,14 +95,14 @@ protected:
             std::string m = Messages();
             if (*r.warning) {
                 EXPECT_NE(m.find(r.warning), std::string::npos) << m;
-            }
-            else EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
+            } else
+                EXPECT_EQ(m.find("Warning"), std::string::npos) << m;
         }
     }
 
-    PlayerRec* P[4] = {};
-    PlayerRec* H2 = nullptr;
-    PlayerRec* H3 = nullptr;
+    PlayerRec *P[4] = {};
+    PlayerRec *H2 = nullptr;
+    PlayerRec *H3 = nullptr;
     int power1, powerMax1, power2, powerMax2;
 };
 
@@ -145,7 +145,8 @@ TEST_F(Match, Redirections) {
         {0, "enemy(5), var(1)", 3, 0, "has no 5-th enemy"},
         {0, "enemy(5), log(2, 8)", 3, 0, "has no 5-th enemy"},
         {0, "enemy, var(60)", 3, 0,
-         "Player Beta (20) in state 5000: in redirected trigger from player Alpha (10) in state 0: var index out of range"},
+         "Player Beta (20) in state 5000: in redirected trigger from player Alpha (10) in state 0: var index "
+         "out of range"},
         {0, "helper(2), ishelper(2) + enemy, stateno", 1, 5001, ""},
         {0, "(helper(9), life) + 5", 1, 5, "has no helper 9"},
     };
@@ -161,31 +162,53 @@ TEST_F(Match, Redirections) {
 
 TEST_F(Match, RelatedPlayersAndTeamPower) {
     const Row rows[] = {
-        {0, "power", 1, 1500, ""},       {0, "powermax", 1, 3000, ""},
-        {2, "power", 1, 1500, ""},       {2, "powermax", 1, 3000, ""},
-        {1, "power", 1, 200, ""},        {3, "power", 1, 200, ""},
+        {0, "power", 1, 1500, ""},
+        {0, "powermax", 1, 3000, ""},
+        {2, "power", 1, 1500, ""},
+        {2, "powermax", 1, 3000, ""},
+        {1, "power", 1, 200, ""},
+        {3, "power", 1, 200, ""},
         {4, "power", 1, 1500, ""},
-        {0, "p2life", 1, 800, ""},       {0, "p2stateno", 1, 5000, ""},
-        {0, "p2statetype = A", 1, 1, ""}, {0, "p2statetype != A", 1, 0, ""},
-        {0, "p2movetype = H", 1, 1, ""}, {0, "p2movetype = I", 1, 0, ""},
-        {0, "p2dist x", 2, 50, ""},      {0, "p2dist y", 2, -30, ""},
-        {0, "p2bodydist x", 2, 19, ""},  {1, "p2dist x", 2, 50, ""},
-        {0, "p2name = \"beta\"", 1, 1, ""}, {0, "p2name != \"beta\"", 1, 0, ""},
-        {0, "p3name = \"Gamma\"", 1, 1, ""}, {2, "p3name = \"Alpha\"", 1, 1, ""},
-        {1, "p3name = \"Delta\"", 1, 1, ""}, {0, "p4name = \"Delta\"", 1, 1, ""},
-        {3, "p4name = \"Gamma\"", 1, 1, ""}, {4, "p3name = \"Gamma\"", 1, 1, ""},
-        {0, "name = \"ALPHA\"", 1, 1, ""}, {0, "p1name != \"alpha\"", 1, 0, ""},
+        {0, "p2life", 1, 800, ""},
+        {0, "p2stateno", 1, 5000, ""},
+        {0, "p2statetype = A", 1, 1, ""},
+        {0, "p2statetype != A", 1, 0, ""},
+        {0, "p2movetype = H", 1, 1, ""},
+        {0, "p2movetype = I", 1, 0, ""},
+        {0, "p2dist x", 2, 50, ""},
+        {0, "p2dist y", 2, -30, ""},
+        {0, "p2bodydist x", 2, 19, ""},
+        {1, "p2dist x", 2, 50, ""},
+        {0, "p2name = \"beta\"", 1, 1, ""},
+        {0, "p2name != \"beta\"", 1, 0, ""},
+        {0, "p3name = \"Gamma\"", 1, 1, ""},
+        {2, "p3name = \"Alpha\"", 1, 1, ""},
+        {1, "p3name = \"Delta\"", 1, 1, ""},
+        {0, "p4name = \"Delta\"", 1, 1, ""},
+        {3, "p4name = \"Gamma\"", 1, 1, ""},
+        {4, "p3name = \"Gamma\"", 1, 1, ""},
+        {0, "name = \"ALPHA\"", 1, 1, ""},
+        {0, "p1name != \"alpha\"", 1, 0, ""},
         {0, "authorname = \"author of alpha\"", 1, 1, ""},
-        {0, "numpartner", 1, 1, ""},     {0, "numenemy", 1, 2, ""},
+        {0, "numpartner", 1, 1, ""},
+        {0, "numenemy", 1, 2, ""},
         {4, "numpartner", 1, 1, ""},
-        {0, "playeridexist(30)", 1, 1, ""}, {0, "playeridexist(31)", 1, 0, ""},
-        {0, "numhelper", 1, 2, ""},      {0, "numhelper(3)", 1, 1, ""},
-        {0, "numhelper(4)", 1, 0, ""},   {0, "ishelper", 1, 0, ""},
-        {0, "ishelper(2)", 1, 0, ""},    {4, "ishelper", 1, 1, ""},
-        {4, "ishelper(2)", 1, 1, ""},    {4, "ishelper(3)", 1, 0, ""},
-        {4, "parentdist x", 2, -20, ""}, {4, "rootdist x", 2, -20, ""},
-        {0, "parentdist x", 3, 0, ""},   {0, "rootdist y", 3, 0, ""},
-        {0, "numtarget", 1, 1, ""},      {0, "numtarget(5)", 1, 1, ""},
+        {0, "playeridexist(30)", 1, 1, ""},
+        {0, "playeridexist(31)", 1, 0, ""},
+        {0, "numhelper", 1, 2, ""},
+        {0, "numhelper(3)", 1, 1, ""},
+        {0, "numhelper(4)", 1, 0, ""},
+        {0, "ishelper", 1, 0, ""},
+        {0, "ishelper(2)", 1, 0, ""},
+        {4, "ishelper", 1, 1, ""},
+        {4, "ishelper(2)", 1, 1, ""},
+        {4, "ishelper(3)", 1, 0, ""},
+        {4, "parentdist x", 2, -20, ""},
+        {4, "rootdist x", 2, -20, ""},
+        {0, "parentdist x", 3, 0, ""},
+        {0, "rootdist y", 3, 0, ""},
+        {0, "numtarget", 1, 1, ""},
+        {0, "numtarget(5)", 1, 1, ""},
         {0, "numtarget(6)", 1, 0, ""},
         {0, "numtarget(-2)", 1, 1, "illegal target ID for numtarget"},
     };
@@ -197,16 +220,20 @@ TEST_F(Match, RelatedPlayersAndTeamPower) {
     // only one enemy left: P4 is empty and compares as not equal
     world.slots[4] = nullptr;
     P[0]->p2 = P[1];
-    const Row one[] = {{0, "p4name = \"Delta\"", 1, 0, ""}, {0, "p4name != \"Delta\"", 1, 1, ""},
-                       {0, "numenemy", 1, 1, ""}};
+    const Row one[] = {
+        {0, "p4name = \"Delta\"", 1, 0, ""}, {0, "p4name != \"Delta\"", 1, 1, ""}, {0, "numenemy", 1, 1, ""}};
     RUN(one);
     // the game type with first letter m: no P2, P3, P4; power is the player's own
     world.gameTypeM = 1;
     const Row m[] = {
-        {0, "p2dist x", 3, 0, ""},        {0, "p2life", 3, 0, ""},
-        {0, "p2stateno", 3, 0, ""},       {0, "p2name = \"Beta\"", 1, 0, ""},
-        {0, "p2name != \"Beta\"", 1, 1, ""}, {0, "p3name = \"Gamma\"", 1, 0, ""},
-        {2, "power", 1, 10, ""},          {2, "powermax", 1, 20, ""},
+        {0, "p2dist x", 3, 0, ""},
+        {0, "p2life", 3, 0, ""},
+        {0, "p2stateno", 3, 0, ""},
+        {0, "p2name = \"Beta\"", 1, 0, ""},
+        {0, "p2name != \"Beta\"", 1, 1, ""},
+        {0, "p3name = \"Gamma\"", 1, 0, ""},
+        {2, "power", 1, 10, ""},
+        {2, "powermax", 1, 20, ""},
     };
     RUN(m);
 }
@@ -218,46 +245,67 @@ TEST_F(Match, MathsConditionsAndVariables) {
     P[0]->sysvar[4] = 3;
     P[0]->sysfvar[4] = 0.25f;
     const Row rows[] = {
-        {0, "sin(0)", 2, 0, ""},            {0, "cos(0)", 2, 1, ""},
-        {0, "tan(0)", 2, 0, ""},            {0, "atan(1)", 2, 0.785398, ""},
-        {0, "exp(0)", 2, 1, ""},            {0, "ln(e)", 2, 1, ""},
+        {0, "sin(0)", 2, 0, ""},
+        {0, "cos(0)", 2, 1, ""},
+        {0, "tan(0)", 2, 0, ""},
+        {0, "atan(1)", 2, 0.785398, ""},
+        {0, "exp(0)", 2, 1, ""},
+        {0, "ln(e)", 2, 1, ""},
         {0, "sin(pi / 2)", 2, 1, ""},
         {0, "ln(0)", 3, 0, "took ln of a non-positive number"},
         {0, "ln(-1)", 3, 0, "took ln of a non-positive number"},
-        {0, "log(2, 8)", 2, 3, ""},         {0, "log(10, 1000)", 2, 3, ""},
+        {0, "log(2, 8)", 2, 3, ""},
+        {0, "log(10, 1000)", 2, 3, ""},
         {0, "log(1, 8)", 3, 0, "took log with non-positive base or argument."},
         {0, "log(2, 0)", 3, 0, "took log with non-positive base or argument."},
         {0, "log(-2, 8)", 3, 0, "took log with non-positive base or argument."},
         {0, "asin(2)", 3, 0, "asin argument out of range"},
         {0, "acos(-1.5)", 3, 0, "acos argument out of range"},
-        {0, "acos(1)", 2, 0, ""},           {0, "asin(1)", 2, 1.5707964, ""},
-        {0, "abs(-3)", 1, 3, ""},           {0, "abs(-2.5)", 2, 2.5, ""},
+        {0, "acos(1)", 2, 0, ""},
+        {0, "asin(1)", 2, 1.5707964, ""},
+        {0, "abs(-3)", 1, 3, ""},
+        {0, "abs(-2.5)", 2, 2.5, ""},
         {0, "abs(1/0)", 3, 0, "Divison by zero"},
-        {0, "floor(-2.5)", 1, -3, ""},      {0, "floor(3)", 1, 3, ""},
-        {0, "ceil(2.1)", 1, 3, ""},         {0, "ceil(-2.5)", 1, -2, ""},
+        {0, "floor(-2.5)", 1, -3, ""},
+        {0, "floor(3)", 1, 3, ""},
+        {0, "ceil(2.1)", 1, 3, ""},
+        {0, "ceil(-2.5)", 1, -2, ""},
         {0, "floor(2.5e10)", 1, INT_MAX, "Floor() result clamped to INT_MAX"},
         {0, "floor(-2.5e10)", 1, INT_MIN, "Floor() result clamped to INT_MIN"},
         {0, "ceil(2.5e10)", 1, INT_MAX, "Ceil() result clamped to INT_MAX"},
         {0, "ceil(-2.5e10)", 1, INT_MIN, "Ceil() result clamped to INT_MIN"},
         {0, "sin(1/0)", 3, 0, "Divison by zero"},
-        {0, "pi", 2, 3.1415927, ""},        {0, "e", 2, 2.7182817, ""},
+        {0, "pi", 2, 3.1415927, ""},
+        {0, "e", 2, 2.7182817, ""},
         {0, "ifelse(1, 5, 1/0)", 3, 0, "Divison by zero"},
-        {0, "ifelse(0, 5, 6.5)", 2, 6.5, ""}, {0, "ifelse(1, 5, 6)", 1, 5, ""},
-        {0, "ifelse(0.5, 1, 2)", 1, 1, ""}, {0, "ifelse(0.0, 1, 2)", 1, 2, ""},
-        {0, "cond(1, 5, 1/0)", 1, 5, ""},   {0, "cond(0, 5, 6.5)", 2, 6.5, ""},
+        {0, "ifelse(0, 5, 6.5)", 2, 6.5, ""},
+        {0, "ifelse(1, 5, 6)", 1, 5, ""},
+        {0, "ifelse(0.5, 1, 2)", 1, 1, ""},
+        {0, "ifelse(0.0, 1, 2)", 1, 2, ""},
+        {0, "cond(1, 5, 1/0)", 1, 5, ""},
+        {0, "cond(0, 5, 6.5)", 2, 6.5, ""},
         {0, "cond(1/0, 1, 2)", 3, 0, "Divison by zero"},
-        {0, "cond(0.0, 1, 2)", 1, 2, ""},   {0, "cond(var(1) = 6, var(1) * 2, 1/0)", 1, 12, ""},
-        {0, "var(59)", 1, 42, ""},          {0, "var(60)", 3, 0, "var index out of range"},
+        {0, "cond(0.0, 1, 2)", 1, 2, ""},
+        {0, "cond(var(1) = 6, var(1) * 2, 1/0)", 1, 12, ""},
+        {0, "var(59)", 1, 42, ""},
+        {0, "var(60)", 3, 0, "var index out of range"},
         {0, "var(-1)", 3, 0, "var index out of range"},
-        {0, "fvar(39)", 2, 1.5, ""},        {0, "fvar(40)", 3, 0, "fvar index out of range"},
-        {0, "sysvar(4)", 1, 3, ""},         {0, "sysvar(5)", 3, 0, "sysvar index out of range"},
-        {0, "sysfvar(4)", 2, 0.25, ""},     {0, "sysfvar(5)", 3, 0, "sysfvar index out of range"},
+        {0, "fvar(39)", 2, 1.5, ""},
+        {0, "fvar(40)", 3, 0, "fvar index out of range"},
+        {0, "sysvar(4)", 1, 3, ""},
+        {0, "sysvar(5)", 3, 0, "sysvar index out of range"},
+        {0, "sysfvar(4)", 2, 0.25, ""},
+        {0, "sysfvar(5)", 3, 0, "sysfvar index out of range"},
         {0, "var(1.5)", 1, 6, "trigger arg truncated to int"},
         {0, "var(1/0)", 3, 0, "Divison by zero"},
-        {0, "const(data.life)", 1, 1000, ""}, {0, "const(size.xscale)", 2, 1.25, ""},
-        {0, "const(velocity.walk.fwd.x)", 2, 2.4, ""}, {0, "const(size.ground.front)", 1, 16, ""},
-        {0, "const240p(10)", 2, 10, ""},    {0, "const480p(10)", 2, 5, ""},
-        {0, "const720p(64)", 2, 16, ""},    {0, "const720p(1/0)", 3, 0, "Divison by zero"},
+        {0, "const(data.life)", 1, 1000, ""},
+        {0, "const(size.xscale)", 2, 1.25, ""},
+        {0, "const(velocity.walk.fwd.x)", 2, 2.4, ""},
+        {0, "const(size.ground.front)", 1, 16, ""},
+        {0, "const240p(10)", 2, 10, ""},
+        {0, "const480p(10)", 2, 5, ""},
+        {0, "const720p(64)", 2, 16, ""},
+        {0, "const720p(1/0)", 3, 0, "Divison by zero"},
     };
     RUN(rows);
     // cond evaluates only the chosen branch
@@ -271,7 +319,7 @@ TEST_F(Match, MathsConditionsAndVariables) {
 }
 
 TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
-    world.coordScale = 640.0;   // game units are twice the characters' 320 local units
+    world.coordScale = 640.0; // game units are twice the characters' 320 local units
     world.stageOriginX = 40;
     world.screenWidth = 640.7;
     world.screenHeight = 480;
@@ -288,18 +336,29 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
     P[0]->ghv.fallEnvshakeAmpl = 7.9f;
     P[0]->ghv.boundBy = P[1];
     const Row rows[] = {
-        {0, "pos x", 2, 80, ""},            {0, "pos y", 2, -25, ""},
-        {0, "vel x", 2, 1.5, ""},           {0, "vel y", 2, 2, ""},
-        {0, "const(velocity.walk.fwd.x)", 2, 2.4, ""}, {0, "const(size.ground.front)", 1, 16, ""},
-        {0, "const240p(10)", 2, 10, ""},    {0, "screenwidth", 2, 320, ""},
-        {0, "screenheight", 2, 240, ""},    {0, "gamewidth", 2, 160.175, ""},
-        {0, "gameheight", 2, 120, ""},      {0, "camerapos x", 2, 50, ""},
-        {0, "camerapos y", 2, -10, ""},     {0, "camerazoom", 2, 2, ""},
-        {0, "leftedge", 2, (100 - 640.7 / 4) / 2, ""}, {0, "rightedge", 2, (100 + 640.7 / 4) / 2, ""},
-        {0, "backedge", 2, (100 + 640.7 / 4) / 2, ""}, {0, "frontedge", 2, (100 - 640.7 / 4) / 2, ""},
+        {0, "pos x", 2, 80, ""},
+        {0, "pos y", 2, -25, ""},
+        {0, "vel x", 2, 1.5, ""},
+        {0, "vel y", 2, 2, ""},
+        {0, "const(velocity.walk.fwd.x)", 2, 2.4, ""},
+        {0, "const(size.ground.front)", 1, 16, ""},
+        {0, "const240p(10)", 2, 10, ""},
+        {0, "screenwidth", 2, 320, ""},
+        {0, "screenheight", 2, 240, ""},
+        {0, "gamewidth", 2, 160.175, ""},
+        {0, "gameheight", 2, 120, ""},
+        {0, "camerapos x", 2, 50, ""},
+        {0, "camerapos y", 2, -10, ""},
+        {0, "camerazoom", 2, 2, ""},
+        {0, "leftedge", 2, (100 - 640.7 / 4) / 2, ""},
+        {0, "rightedge", 2, (100 + 640.7 / 4) / 2, ""},
+        {0, "backedge", 2, (100 + 640.7 / 4) / 2, ""},
+        {0, "frontedge", 2, (100 - 640.7 / 4) / 2, ""},
         {2, "backedge", 2, (100 - 640.7 / 4) / 2, ""},
-        {0, "hitvel x", 2, -4, ""},         {0, "gethitvar(xvel)", 2, 2, ""},
-        {0, "gethitvar(damage)", 1, 30, ""}, {0, "gethitvar(isbound)", 1, 1, ""},
+        {0, "hitvel x", 2, -4, ""},
+        {0, "gethitvar(xvel)", 2, 2, ""},
+        {0, "gethitvar(damage)", 1, 30, ""},
+        {0, "gethitvar(isbound)", 1, 1, ""},
         {0, "gethitvar(fall.envshake.ampl)", 1, 3, ""},
         {0, "facing", 1, -1, ""},
     };
@@ -317,7 +376,7 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
     const Row edges[] = {{0, "topedge", 2, -120, ""}, {0, "bottomedge", 2, 8, ""}};
     RUN(edges);
     // in another player's states the owner's local units apply
-    CharData* big = NewChar(TK_VERSION_1_1, 640.0, "Owner");
+    CharData *big = NewChar(TK_VERSION_1_1, 640.0, "Owner");
     P[0]->customOwner = 3;
     P[0]->customChar = big;
     const Row custom[] = {
@@ -330,21 +389,27 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
 
 // Fake animation: elements start at ticks 0, 3 and 7 of the action.
 int g_animElapsed = 0;
-int FakeElemTime(PlayerRec*, int elem0, int32_t* out) {
+int FakeElemTime(PlayerRec *, int elem0, int32_t *out) {
     static const int starts[3] = {0, 3, 7};
     if (elem0 < 0 || elem0 >= 3) return 0;
     *out = g_animElapsed - starts[elem0];
     return 1;
 }
-int FakeElemNo(PlayerRec*, int t, int32_t* out) {
+int FakeElemNo(PlayerRec *, int t, int32_t *out) {
     int at = g_animElapsed + t;
     if (at < 0) return 0;
     *out = at >= 7 ? 3 : at >= 3 ? 2 : 1;
     return 1;
 }
-int FakeAnimTime(PlayerRec*) { return g_animElapsed - 10; }
-int FakeAnimNo(PlayerRec*) { return 200; }
-int FakeAnimExist(PlayerRec*, int action, int self) { return self ? action == 0 : action == 200; }
+int FakeAnimTime(PlayerRec *) {
+    return g_animElapsed - 10;
+}
+int FakeAnimNo(PlayerRec *) {
+    return 200;
+}
+int FakeAnimExist(PlayerRec *, int action, int self) {
+    return self ? action == 0 : action == 200;
+}
 
 TEST_F(Match, AnimationAndStateTime) {
     world.animElemTime = FakeElemTime;
@@ -377,9 +442,12 @@ TEST_F(Match, AnimationAndStateTime) {
     }
     g_animElapsed = 4;
     const Row rows[] = {
-        {0, "animtime", 1, -6, ""},      {0, "anim", 1, 200, ""},
-        {0, "animexist(200)", 1, 1, ""}, {0, "animexist(0)", 1, 0, ""},
-        {0, "selfanimexist(0)", 1, 1, ""}, {0, "animelemtime(9)", 3, 0, ""},
+        {0, "animtime", 1, -6, ""},
+        {0, "anim", 1, 200, ""},
+        {0, "animexist(200)", 1, 1, ""},
+        {0, "animexist(0)", 1, 0, ""},
+        {0, "selfanimexist(0)", 1, 1, ""},
+        {0, "animelemtime(9)", 3, 0, ""},
         {0, "animelemtime(1/0)", 3, 0, "Divison by zero"},
     };
     RUN(rows);
@@ -389,59 +457,79 @@ TEST_F(Match, AnimationAndStateTime) {
     RUN(none);
 }
 
-int g_projCount(PlayerRec*, int id) { return id == -1 ? 3 : id == 5 ? 1 : 0; }
-int g_explods(PlayerRec*, int id) { return id == -1 ? 4 : 2; }
+int g_projCount(PlayerRec *, int id) {
+    return id == -1 ? 3 : id == 5 ? 1 : 0;
+}
+int g_explods(PlayerRec *, int id) {
+    return id == -1 ? 4 : 2;
+}
 
 TEST_F(Match, ProjectilesCommandsAndContacts) {
     world.projCount = g_projCount;
     world.explodCount = g_explods;
-    PlayerRec* p = P[0];
+    PlayerRec *p = P[0];
     p->projContactKind = 2;
     p->projContactId = 5;
     p->projContactTime = 0;
     const Row hit[] = {
-        {0, "projhit5 = 1", 1, 1, ""},        {0, "projhit5 = 0", 1, 0, ""},
-        {0, "projhit6 = 1", 1, 0, ""},        {0, "projhit = 1", 1, 1, ""},
-        {0, "projhit = 0", 1, 0, ""},         {0, "projguarded = 1", 1, 0, ""},
-        {0, "projcontact5 = 1", 1, 1, ""},    {0, "projhittime(5)", 1, 0, ""},
-        {0, "projhittime(6)", 1, -1, ""},     {0, "projcontacttime(0)", 1, 0, ""},
-        {0, "projguardedtime(0)", 1, -1, ""}, {0, "projcanceltime(0)", 1, -1, ""},
+        {0, "projhit5 = 1", 1, 1, ""},
+        {0, "projhit5 = 0", 1, 0, ""},
+        {0, "projhit6 = 1", 1, 0, ""},
+        {0, "projhit = 1", 1, 1, ""},
+        {0, "projhit = 0", 1, 0, ""},
+        {0, "projguarded = 1", 1, 0, ""},
+        {0, "projcontact5 = 1", 1, 1, ""},
+        {0, "projhittime(5)", 1, 0, ""},
+        {0, "projhittime(6)", 1, -1, ""},
+        {0, "projcontacttime(0)", 1, 0, ""},
+        {0, "projguardedtime(0)", 1, -1, ""},
+        {0, "projcanceltime(0)", 1, -1, ""},
         {0, "projhittime(-1)", 1, 0, "Negative projectile ID specified."},
-        {0, "numproj", 1, 3, ""},             {0, "numprojid(5)", 1, 1, ""},
+        {0, "numproj", 1, 3, ""},
+        {0, "numprojid(5)", 1, 1, ""},
         {0, "numprojid(-1)", 1, 0, "Negative projID specified."},
-        {0, "numexplod", 1, 4, ""},           {0, "numexplod(7)", 1, 2, ""},
+        {0, "numexplod", 1, 4, ""},
+        {0, "numexplod(7)", 1, 2, ""},
         {0, "numexplod(-2)", 1, 4, "illegal explod ID for numexplod"},
     };
     RUN(hit);
     p->projContactTime = 2;
-    const Row later[] = {{0, "projhit5 = 1", 1, 0, ""}, {0, "projhit5 = 1, < 3", 1, 1, ""},
-                         {0, "projhit5 = 1, = [3, 4]", 1, 0, ""}, {0, "projhittime(5)", 1, 2, ""}};
+    const Row later[] = {{0, "projhit5 = 1", 1, 0, ""},
+                         {0, "projhit5 = 1, < 3", 1, 1, ""},
+                         {0, "projhit5 = 1, = [3, 4]", 1, 0, ""},
+                         {0, "projhittime(5)", 1, 2, ""}};
     RUN(later);
     p->projContactKind = 3;
-    const Row cancel[] = {{0, "projcanceltime(0)", 1, 2, ""}, {0, "projhit = 0", 1, 1, ""},
-                          {0, "projcontact = 1", 1, 0, ""}};
+    const Row cancel[] = {
+        {0, "projcanceltime(0)", 1, 2, ""}, {0, "projhit = 0", 1, 1, ""}, {0, "projcontact = 1", 1, 0, ""}};
     RUN(cancel);
 
     p->cmdActive[11] = 1;
-    const Row cmd[] = {{0, "command = \"QCF_a\"", 1, 1, ""}, {0, "command != \"QCF_a\"", 1, 0, ""},
-                       {0, "command = \"hadouken\"", 1, 0, ""}, {0, "command != \"hadouken\"", 1, 1, ""}};
+    const Row cmd[] = {{0, "command = \"QCF_a\"", 1, 1, ""},
+                       {0, "command != \"QCF_a\"", 1, 0, ""},
+                       {0, "command = \"hadouken\"", 1, 0, ""},
+                       {0, "command != \"hadouken\"", 1, 1, ""}};
     RUN(cmd);
     EXPECT_EQ(p->matchedCmds[0], 11);
     EXPECT_EQ(p->matchedCmds[1], -1);
 
     p->moveContact = 2;
     p->moveContactTime = 4;
-    const Row contact[] = {{0, "movehit", 1, 5, ""}, {0, "movecontact", 1, 5, ""},
-                           {0, "moveguarded", 1, 0, ""}, {0, "movereversed", 1, 0, ""}};
+    const Row contact[] = {{0, "movehit", 1, 5, ""},
+                           {0, "movecontact", 1, 5, ""},
+                           {0, "moveguarded", 1, 0, ""},
+                           {0, "movereversed", 1, 0, ""}};
     RUN(contact);
     p->moveContact = 4;
     const Row rev[] = {{0, "movereversed", 1, 5, ""}, {0, "movecontact", 1, 0, ""}};
     RUN(rev);
 
     p->moveType = 1;
-    p->hitDefView.attr = 1 | 8;   // S, NA
-    const Row attr[] = {{0, "hitdefattr = SC, NA", 1, 1, ""}, {0, "hitdefattr = A, NA", 1, 0, ""},
-                        {0, "hitdefattr = S, HA", 1, 0, ""}, {0, "hitdefattr != S, NA", 1, 0, ""},
+    p->hitDefView.attr = 1 | 8; // S, NA
+    const Row attr[] = {{0, "hitdefattr = SC, NA", 1, 1, ""},
+                        {0, "hitdefattr = A, NA", 1, 0, ""},
+                        {0, "hitdefattr = S, HA", 1, 0, ""},
+                        {0, "hitdefattr != S, NA", 1, 0, ""},
                         {0, "hitdefattr = S, NA && 1", 1, 1, ""}};
     RUN(attr);
     p->moveType = 0;
@@ -454,17 +542,14 @@ TEST_F(Match, RoundsAndMatch) {
         int ended, winner, kind, fullLife;
         int win, winko, wintime, lose, loseko, losetime, draw, perfect;
     } cases[] = {
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0},
-        {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1},
-        {1, 1, 3, 0, 1, 0, 1, 0, 0, 0, 0, 0},
-        {1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0},
-        {1, 2, 3, 0, 0, 0, 0, 1, 0, 1, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0},
+        {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1}, {1, 1, 3, 0, 1, 0, 1, 0, 0, 0, 0, 0},
+        {1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 1, 0, 1, 0, 0},
         {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0},
     };
     static int full;
     world.teamAtFullLife = [](int) { return full; };
-    for (const RoundCase& c : cases) {
+    for (const RoundCase &c : cases) {
         world.roundEnded = c.ended;
         world.winnerSide = c.winner;
         world.endKind = c.kind;
@@ -481,9 +566,10 @@ TEST_F(Match, RoundsAndMatch) {
     struct Home {
         int setting, side1, side2;
     } homes[] = {{0, 1, 0}, {1, 0, 1}, {2, 1, 0}};
-    for (const Home& h : homes) {
+    for (const Home &h : homes) {
         world.homeSide = h.setting;
-        const Row rows[] = {{0, "ishometeam", 1, (double)h.side1, ""}, {1, "ishometeam", 1, (double)h.side2, ""}};
+        const Row rows[] = {{0, "ishometeam", 1, (double)h.side1, ""},
+                            {1, "ishometeam", 1, (double)h.side2, ""}};
         RUN(rows);
     }
     world.teamMode[1] = 1;
@@ -516,26 +602,43 @@ TEST_F(Match, RoundsAndMatch) {
     P[0]->hitCount = 3;
     P[0]->uniqHitCount = 2;
     const Row rows[] = {
-        {0, "teammode = simul", 1, 1, ""},  {0, "teammode != simul", 1, 0, ""},
-        {1, "teammode = turns", 1, 1, ""},  {0, "gametime", 1, 1234, ""},
-        {0, "roundno", 1, 2, ""},           {0, "roundstate", 1, 2, ""},
-        {0, "matchno", 1, 3, ""},           {0, "tickspersecond", 1, 60, ""},
-        {0, "matchover", 1, 1, ""},         {0, "roundsexisted", 1, 4, ""},
-        {0, "teamside", 1, 1, ""},          {1, "teamside", 1, 2, ""},
+        {0, "teammode = simul", 1, 1, ""},
+        {0, "teammode != simul", 1, 0, ""},
+        {1, "teammode = turns", 1, 1, ""},
+        {0, "gametime", 1, 1234, ""},
+        {0, "roundno", 1, 2, ""},
+        {0, "roundstate", 1, 2, ""},
+        {0, "matchno", 1, 3, ""},
+        {0, "tickspersecond", 1, 60, ""},
+        {0, "matchover", 1, 1, ""},
+        {0, "roundsexisted", 1, 4, ""},
+        {0, "teamside", 1, 1, ""},
+        {1, "teamside", 1, 2, ""},
         {0, "stagevar(info.author) = \"someone\"", 1, 1, ""},
         {0, "stagevar(info.name) = \"Arena\"", 1, 0, ""},
         {0, "stagevar(info.displayname) != \"x\"", 1, 1, ""},
-        {0, "time", 1, 17, ""},             {0, "stateno", 1, 200, ""},
-        {0, "prevstateno", 1, 0, ""},       {0, "statetype = S", 1, 1, ""},
-        {0, "statetype != S", 1, 0, ""},    {0, "movetype = A", 1, 1, ""},
-        {0, "ctrl", 1, 1, ""},              {0, "alive", 1, 1, ""},
-        {0, "lifemax", 1, 1000, ""},        {0, "id", 1, 10, ""},
-        {0, "palno", 1, 3, ""},             {0, "hitpausetime", 1, 6, ""},
-        {0, "hitfall", 1, 1, ""},           {0, "hitshakeover", 1, 1, ""},
-        {0, "hitover", 1, 1, ""},           {0, "canrecover", 1, 1, ""},
-        {0, "ailevel", 1, 0, ""},           {0, "standby", 1, 1, ""},
-        {0, "hitcount", 1, 3, ""},          {0, "uniqhitcount", 1, 2, ""},
-        {0, "inguarddist", 1, 0, ""},       {0, "frontedgedist", 1, 0, ""},
+        {0, "time", 1, 17, ""},
+        {0, "stateno", 1, 200, ""},
+        {0, "prevstateno", 1, 0, ""},
+        {0, "statetype = S", 1, 1, ""},
+        {0, "statetype != S", 1, 0, ""},
+        {0, "movetype = A", 1, 1, ""},
+        {0, "ctrl", 1, 1, ""},
+        {0, "alive", 1, 1, ""},
+        {0, "lifemax", 1, 1000, ""},
+        {0, "id", 1, 10, ""},
+        {0, "palno", 1, 3, ""},
+        {0, "hitpausetime", 1, 6, ""},
+        {0, "hitfall", 1, 1, ""},
+        {0, "hitshakeover", 1, 1, ""},
+        {0, "hitover", 1, 1, ""},
+        {0, "canrecover", 1, 1, ""},
+        {0, "ailevel", 1, 0, ""},
+        {0, "standby", 1, 1, ""},
+        {0, "hitcount", 1, 3, ""},
+        {0, "uniqhitcount", 1, 2, ""},
+        {0, "inguarddist", 1, 0, ""},
+        {0, "frontedgedist", 1, 0, ""},
     };
     RUN(rows);
     P[0]->aiOn = 1;
@@ -569,4 +672,4 @@ TEST_F(TrigEvalDeathTest, FatalEnds) {
     EXPECT_EXIT(Trig_Eval(P[0], &sinItem), ::testing::ExitedWithCode(1), "Expression stack underflow.");
 }
 
-}  // namespace
+} // namespace

@@ -10,40 +10,40 @@
 
 namespace tooltest {
 
-bool EngineReadArchive(const std::string& path, std::vector<EngineSprite>* out) {
-  out->clear();
-  if (!g_DecompPool) g_DecompPool = DecompPool_Create(64u << 20);
-  SprSet* set = SFF_Load(path.c_str());
-  if (!set) return false;
-  bool ok = true;
-  int capacity = SprSet_SpriteCapacity(set);
-  for (int slot = 0; slot < capacity && ok; slot++) {
-    const SpriteRec* rec = SprSet_GetSprite(set, slot);
-    if (!rec) continue;
-    EngineSprite s;
-    s.group = SlotArray_KeyGroup(set->sprites, slot);
-    s.index = SlotArray_KeyNumber(set->sprites, slot);
-    s.width = rec->width;
-    s.height = rec->height;
-    s.axisX = rec->axisX;
-    s.axisY = rec->axisY;
-    s.depth = rec->depth;
-    int bytes = rec->depth <= 8 ? 1 : rec->depth / 8;
-    const uint8_t* px = Sprite_GetPixels(set, slot);
-    if (!px) {
-      ok = false;
-      break;
+bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out) {
+    out->clear();
+    if (!g_DecompPool) g_DecompPool = DecompPool_Create(64u << 20);
+    SprSet *set = SFF_Load(path.c_str());
+    if (!set) return false;
+    bool ok = true;
+    int capacity = SprSet_SpriteCapacity(set);
+    for (int slot = 0; slot < capacity && ok; slot++) {
+        const SpriteRec *rec = SprSet_GetSprite(set, slot);
+        if (!rec) continue;
+        EngineSprite s;
+        s.group = SlotArray_KeyGroup(set->sprites, slot);
+        s.index = SlotArray_KeyNumber(set->sprites, slot);
+        s.width = rec->width;
+        s.height = rec->height;
+        s.axisX = rec->axisX;
+        s.axisY = rec->axisY;
+        s.depth = rec->depth;
+        int bytes = rec->depth <= 8 ? 1 : rec->depth / 8;
+        const uint8_t *px = Sprite_GetPixels(set, slot);
+        if (!px) {
+            ok = false;
+            break;
+        }
+        s.pixels.assign(px, px + size_t(rec->width) * size_t(rec->height) * size_t(bytes));
+        if (rec->paletteSlot >= 0) {
+            const Palette *pal = SprSet_GetPalette(set, rec->paletteSlot);
+            const uint8_t *rgba = Pal_Colours(pal);
+            if (rgba) s.palette.assign(rgba, rgba + size_t(pal->colourCount) * 4);
+        }
+        out->push_back(std::move(s));
     }
-    s.pixels.assign(px, px + size_t(rec->width) * size_t(rec->height) * size_t(bytes));
-    if (rec->paletteSlot >= 0) {
-      const Palette* pal = SprSet_GetPalette(set, rec->paletteSlot);
-      const uint8_t* rgba = Pal_Colours(pal);
-      if (rgba) s.palette.assign(rgba, rgba + size_t(pal->colourCount) * 4);
-    }
-    out->push_back(std::move(s));
-  }
-  SprSet_Free(set);
-  return ok;
+    SprSet_Free(set);
+    return ok;
 }
 
-}  // namespace tooltest
+} // namespace tooltest

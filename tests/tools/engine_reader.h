@@ -10,18 +10,18 @@
 namespace tooltest {
 
 struct EngineSprite {
-  int group = 0, index = 0;
-  int width = 0, height = 0;
-  int axisX = 0, axisY = 0;
-  int depth = 0;
-  std::vector<uint8_t> pixels;   // decoded: indices, or R,G,B(,A)
-  std::vector<uint8_t> palette;  // RGBA of its palette, empty when it has none
+    int group = 0, index = 0;
+    int width = 0, height = 0;
+    int axisX = 0, axisY = 0;
+    int depth = 0;
+    std::vector<uint8_t> pixels;  // decoded: indices, or R,G,B(,A)
+    std::vector<uint8_t> palette; // RGBA of its palette, empty when it has none
 };
 
 // Every sprite in archive order; false when the engine refuses the archive or
 // a sprite cannot be decoded.
-bool EngineReadArchive(const std::string& path, std::vector<EngineSprite>* out);
+bool EngineReadArchive(const std::string &path, std::vector<EngineSprite> *out);
 
-}  // namespace tooltest
+} // namespace tooltest
 
 #endif

@@ -17,449 +17,463 @@ using namespace tooltest;
 
 namespace {
 
-const char* kBanner = "Kelbin ver 2.01beta  (2010-06-16)\n";
+const char *kBanner = "Kelbin ver 2.01beta  (2010-06-16)\n";
 
-const char* kUsage =
-    "\n"
-    "Usage: kelbin2 [options] [-o <out_file>] <in_file>\n"
-    "Options: c - automatically crop images and adjust axes\n"
-    "         f - link duplicate files\n"
-    "         o - override output filename\n"
-    "         p - link duplicate successive palettes\n"
-    "         q - quiet mode (except warnings & errors)\n"
-    "         Q - very quiet mode (no errors)\n"
-    "         v - verbose mode (reports linked/cropped/etc sprites and palettes)\n"
-    "         V - very verbose mode (reports everything)\n"
-    "         txt2def - convert in_file (sff1 .txt) to out_file (sff2 .def)\n"
-    "\n"
-    "Use -c -f -p to generate the smallest file.\n"
-    "Command-line options may be overridden by options specified in the def file.\n"
-    "\n";
+const char *kUsage = "\n"
+                     "Usage: kelbin2 [options] [-o <out_file>] <in_file>\n"
+                     "Options: c - automatically crop images and adjust axes\n"
+                     "         f - link duplicate files\n"
+                     "         o - override output filename\n"
+                     "         p - link duplicate successive palettes\n"
+                     "         q - quiet mode (except warnings & errors)\n"
+                     "         Q - very quiet mode (no errors)\n"
+                     "         v - verbose mode (reports linked/cropped/etc sprites and palettes)\n"
+                     "         V - very verbose mode (reports everything)\n"
+                     "         txt2def - convert in_file (sff1 .txt) to out_file (sff2 .def)\n"
+                     "\n"
+                     "Use -c -f -p to generate the smallest file.\n"
+                     "Command-line options may be overridden by options specified in the def file.\n"
+                     "\n";
 
 struct Built {
-  ToolRun run;
-  SffFile sff;
-  bool parsed = false;
+    ToolRun run;
+    SffFile sff;
+    bool parsed = false;
 };
 
 // Writes the definition as in.def in dir and runs kelbin2 on it there.
-Built Build(const std::string& dir, const std::string& def, std::vector<std::string> args = {},
-            const std::string& output = "out.sff") {
-  WriteFile(dir + "/in.def", def);
-  args.push_back("in.def");
-  Built b;
-  b.run = RunTool("kelbin2", args, dir);
-  b.parsed = ParseSff(ReadFile(dir + "/" + output), &b.sff);
-  return b;
+Built Build(const std::string &dir, const std::string &def, std::vector<std::string> args = {},
+            const std::string &output = "out.sff") {
+    WriteFile(dir + "/in.def", def);
+    args.push_back("in.def");
+    Built b;
+    b.run = RunTool("kelbin2", args, dir);
+    b.parsed = ParseSff(ReadFile(dir + "/" + output), &b.sff);
+    return b;
 }
 
-std::string Data(const SffFile& f, size_t sprite) { return f.SpriteData(sprite); }
+std::string Data(const SffFile &f, size_t sprite) {
+    return f.SpriteData(sprite);
+}
 
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Bytes(const std::vector<uint8_t> &v) {
+    return std::string(v.begin(), v.end());
+}
 
 // The palette as the archive stores it: RGBA, colour 0 transparent.
-std::string StoredPalette(const std::vector<Rgb>& pal, int first = 0, int last = 255) {
-  std::string s;
-  for (int i = first; i <= last; i++) {
-    const Rgb& c = pal.at(size_t(i));
-    s += char(c[0]);
-    s += char(c[1]);
-    s += char(c[2]);
-    s += char(i == first ? 0 : 255);
-  }
-  return s;
+std::string StoredPalette(const std::vector<Rgb> &pal, int first = 0, int last = 255) {
+    std::string s;
+    for (int i = first; i <= last; i++) {
+        const Rgb &c = pal.at(size_t(i));
+        s += char(c[0]);
+        s += char(c[1]);
+        s += char(c[2]);
+        s += char(i == first ? 0 : 255);
+    }
+    return s;
 }
 
 // Compares the engine's view of a sprite with its source picture.
-void ExpectSpriteEquals(const EngineSprite& s, const Picture& p) {
-  ASSERT_EQ(s.width, p.width);
-  ASSERT_EQ(s.height, p.height);
-  if (p.bpp == 8) {
-    EXPECT_LE(s.depth, 8);
-    EXPECT_EQ(s.pixels, p.pixels);
-    ASSERT_EQ(s.palette.size(), 1024u);
-    for (size_t i = 0; i < 256; i++) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(s.palette[i * 4], p.palette.at(i)[0]);
-      EXPECT_EQ(s.palette[i * 4 + 1], p.palette.at(i)[1]);
-      EXPECT_EQ(s.palette[i * 4 + 2], p.palette.at(i)[2]);
+void ExpectSpriteEquals(const EngineSprite &s, const Picture &p) {
+    ASSERT_EQ(s.width, p.width);
+    ASSERT_EQ(s.height, p.height);
+    if (p.bpp == 8) {
+        EXPECT_LE(s.depth, 8);
+        EXPECT_EQ(s.pixels, p.pixels);
+        ASSERT_EQ(s.palette.size(), 1024u);
+        for (size_t i = 0; i < 256; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(s.palette[i * 4], p.palette.at(i)[0]);
+            EXPECT_EQ(s.palette[i * 4 + 1], p.palette.at(i)[1]);
+            EXPECT_EQ(s.palette[i * 4 + 2], p.palette.at(i)[2]);
+        }
+    } else {
+        EXPECT_EQ(s.depth, p.bpp);
+        EXPECT_EQ(s.pixels, p.pixels);
     }
-  } else {
-    EXPECT_EQ(s.depth, p.bpp);
-    EXPECT_EQ(s.pixels, p.pixels);
-  }
 }
 
-const char* kHead = "[Output]\nfilename = out.sff\n";
+const char *kHead = "[Output]\nfilename = out.sff\n";
 
-}  // namespace
+} // namespace
 
 // ---- command line ----------------------------------------------------------------
 
 TEST(Kelbin2Cli, UsageAndArgumentErrors) {
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-    std::string out;  // after the banner
-    std::string err;
-  };
-  std::vector<Case> cases = {
-      {{}, 0, kUsage, ""},
-      {{"-h"}, 0, kUsage, ""},
-      {{"-?", "in.def"}, 0, kUsage, ""},
-      {{"-x"}, 1, "", "Error: Invalid option -x\n\n"},
-      {{"-txt"}, 1, "", "Error: Invalid option -txt\n\n"},
-      {{"-o"}, 1, "", "Error: Output filename needed for -o\n\n"},
-      {{"-o", "out.sff"}, 0, kUsage, ""},            // no input file
-      {{"-txt2def", "list.txt"}, 0, kUsage, ""},     // conversion needs -o
-      {{"-c", "-f", "-p", "-v"}, 0, kUsage, ""},     // options alone
-  };
-  std::string dir = ScratchDir();
-  for (const Case& c : cases) {
-    std::string what;
-    for (const std::string& a : c.args) what += a + " ";
-    SCOPED_TRACE(what);
-    ToolRun r = RunTool("kelbin2", c.args, dir);
-    EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.out, kBanner + c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out; // after the banner
+        std::string err;
+    };
+    std::vector<Case> cases = {
+        {{}, 0, kUsage, ""},
+        {{"-h"}, 0, kUsage, ""},
+        {{"-?", "in.def"}, 0, kUsage, ""},
+        {{"-x"}, 1, "", "Error: Invalid option -x\n\n"},
+        {{"-txt"}, 1, "", "Error: Invalid option -txt\n\n"},
+        {{"-o"}, 1, "", "Error: Output filename needed for -o\n\n"},
+        {{"-o", "out.sff"}, 0, kUsage, ""},        // no input file
+        {{"-txt2def", "list.txt"}, 0, kUsage, ""}, // conversion needs -o
+        {{"-c", "-f", "-p", "-v"}, 0, kUsage, ""}, // options alone
+    };
+    std::string dir = ScratchDir();
+    for (const Case &c : cases) {
+        std::string what;
+        for (const std::string &a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        ToolRun r = RunTool("kelbin2", c.args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, kBanner + c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {
-  std::string dir = ScratchDir();
-  // A definition that fails: the sprite file is missing. A group the builder
-  // does not know gives a warning.
-  std::string def = std::string(kHead) + "[Extra]\n[Sprite]\n0,0, missing.png, 0, 0\n";
-  struct Case {
-    std::vector<std::string> args;
-    bool warning, error, info;
-  };
-  std::vector<Case> cases = {
-      {{}, true, true, false},
-      {{"-q"}, false, true, false},
-      {{"-Q"}, false, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "default" : c.args[0]);
-    Built b = Build(dir, def, c.args);
-    EXPECT_EQ(b.run.exitCode, 1);
-    EXPECT_EQ(b.run.out.find("Unrecognised group: [Extra]\n") != std::string::npos, c.warning) << b.run.out;
-    EXPECT_EQ(b.run.out.find("Error reading pcx file missing.png\n") != std::string::npos, c.error) << b.run.out;
-    EXPECT_EQ(b.run.out.find("\nThere was an error making the SFF file.\n") != std::string::npos, c.error);
-    if (c.args == std::vector<std::string>{"-Q"}) {
-      EXPECT_EQ(b.run.out, kBanner);
+    std::string dir = ScratchDir();
+    // A definition that fails: the sprite file is missing. A group the builder
+    // does not know gives a warning.
+    std::string def = std::string(kHead) + "[Extra]\n[Sprite]\n0,0, missing.png, 0, 0\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool warning, error, info;
+    };
+    std::vector<Case> cases = {
+        {{}, true, true, false},
+        {{"-q"}, false, true, false},
+        {{"-Q"}, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0]);
+        Built b = Build(dir, def, c.args);
+        EXPECT_EQ(b.run.exitCode, 1);
+        EXPECT_EQ(b.run.out.find("Unrecognised group: [Extra]\n") != std::string::npos, c.warning)
+            << b.run.out;
+        EXPECT_EQ(b.run.out.find("Error reading pcx file missing.png\n") != std::string::npos, c.error)
+            << b.run.out;
+        EXPECT_EQ(b.run.out.find("\nThere was an error making the SFF file.\n") != std::string::npos,
+                  c.error);
+        if (c.args == std::vector<std::string>{"-Q"}) {
+            EXPECT_EQ(b.run.out, kBanner);
+        }
+        EXPECT_FALSE(FileExists(dir + "/out.sff"));
     }
-    EXPECT_FALSE(FileExists(dir + "/out.sff"));
-  }
 }
 
 TEST(Kelbin2Cli, OptionsByTheirSecondCharacter) {
-  std::string dir = ScratchDir();
-  Picture p = MakeIndexed(6, 6, 3);
-  for (int x = 0; x < 6; x++) p.pixels[size_t(x)] = 0;  // an empty first row
-  WritePNG(dir + "/a.png", p);
-  WritePNG(dir + "/b.png", p);
-  // -cf is -c alone: cropped, but equal files are not linked. A second plain
-  // argument is ignored.
-  WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
-  ToolRun r = RunTool("kelbin2", {"-cf", "in.def", "other.def"}, dir);
-  ASSERT_EQ(r.exitCode, 0) << r.out;
-  SffFile f;
-  ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
-  EXPECT_EQ(f.sprites[0].height, 5);
-  EXPECT_NE(f.sprites[1].length, 0u);
-  r = RunTool("kelbin2", {"-c", "-f", "in.def"}, dir);
-  ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
-  EXPECT_EQ(f.sprites[1].length, 0u);
+    std::string dir = ScratchDir();
+    Picture p = MakeIndexed(6, 6, 3);
+    for (int x = 0; x < 6; x++)
+        p.pixels[size_t(x)] = 0; // an empty first row
+    WritePNG(dir + "/a.png", p);
+    WritePNG(dir + "/b.png", p);
+    // -cf is -c alone: cropped, but equal files are not linked. A second plain
+    // argument is ignored.
+    WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
+    ToolRun r = RunTool("kelbin2", {"-cf", "in.def", "other.def"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    SffFile f;
+    ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
+    EXPECT_EQ(f.sprites[0].height, 5);
+    EXPECT_NE(f.sprites[1].length, 0u);
+    r = RunTool("kelbin2", {"-c", "-f", "in.def"}, dir);
+    ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
+    EXPECT_EQ(f.sprites[1].length, 0u);
 }
 
 TEST(Kelbin2Cli, VeryVerboseReportsEverything) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(6, 5, 3));
-  WritePNG(dir + "/t.png", MakeTrueColour(3, 2, 24, 3));
-  WriteACT(dir + "/p.act", MakePalette(1));
-  WriteFile(dir + "/in.def", std::string(kHead) + "[Pal]\n3,3, p.act\n[Sprite]\n0,0, a.png, 0, 0\n0,1, t.png, 0, 0\n");
-  ToolRun r = RunTool("kelbin2", {"-V", "in.def"}, dir);
-  ASSERT_EQ(r.exitCode, 0) << r.out;
-  for (const char* line : {"Scanned a.png: 6x5x8\n", "Auto pal for a.png\n", "Scanned t.png: 3x2x24\n",
-                           "Reading palette from ACT file p.act.\n", "Reading palette from PNG file a.png.\n",
-                           "Processing sprites: done.                                      \n"})
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-  EXPECT_EQ(r.out.find("Auto pal for t.png"), std::string::npos);
-  // Without -V none of the detail shows.
-  r = RunTool("kelbin2", {"in.def"}, dir);
-  EXPECT_EQ(r.out.find("Scanned"), std::string::npos);
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(6, 5, 3));
+    WritePNG(dir + "/t.png", MakeTrueColour(3, 2, 24, 3));
+    WriteACT(dir + "/p.act", MakePalette(1));
+    WriteFile(dir + "/in.def",
+              std::string(kHead) + "[Pal]\n3,3, p.act\n[Sprite]\n0,0, a.png, 0, 0\n0,1, t.png, 0, 0\n");
+    ToolRun r = RunTool("kelbin2", {"-V", "in.def"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    for (const char *line :
+         {"Scanned a.png: 6x5x8\n", "Auto pal for a.png\n", "Scanned t.png: 3x2x24\n",
+          "Reading palette from ACT file p.act.\n", "Reading palette from PNG file a.png.\n",
+          "Processing sprites: done.                                      \n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("Auto pal for t.png"), std::string::npos);
+    // Without -V none of the detail shows.
+    r = RunTool("kelbin2", {"in.def"}, dir);
+    EXPECT_EQ(r.out.find("Scanned"), std::string::npos);
 }
 
 // ---- archive bytes ---------------------------------------------------------------
 
 TEST(Kelbin2Archive, HeaderNodesAndData) {
-  std::string dir = ScratchDir();
-  Picture a = MakeIndexed(5, 3, 1), b = MakeIndexed(7, 2, 2), c = MakeTrueColour(3, 3, 24, 3),
-          d = MakeTrueColour(4, 2, 32, 4);
-  WritePNG(dir + "/a.png", a);
-  WritePCX(dir + "/b.pcx", b);
-  WritePNG(dir + "/c.png", c);
-  WritePNG(dir + "/d.png", d);
-  Built r = Build(dir, std::string(kHead) +
-                           "[Option]\nsprite.compress.8 = rle8\nsprite.compress.24 = none\nsprite.compress.32 = png32\n"
-                           "[Sprite]\n1,0, a.png, 10, 20\n1,1, b.pcx, -3, 4\n2,0, c.png, 0, 0\n2,1, d.png, 5, 5\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  const SffFile& f = r.sff;
-  EXPECT_EQ(f.version, 0x02000100u);
-  EXPECT_EQ(f.compatVersion, 0x02000100u);  // true-colour sprites need 2.01
-  EXPECT_EQ(f.palOffset, 512u);
-  EXPECT_EQ(f.palCount, 2u);
-  EXPECT_EQ(f.spriteOffset, 512u + 2 * 16);
-  EXPECT_EQ(f.spriteCount, 4u);
-  EXPECT_EQ(f.ldataOffset, 512u + 2 * 16 + 4 * 28);
-  EXPECT_EQ(f.tdataOffset, f.ldataOffset + f.ldataLength);
-  EXPECT_EQ(f.tdataLength, 0u);
-  EXPECT_EQ(f.bytes.size(), size_t(f.tdataOffset));
-  // Every byte of the header that has no field is zero.
-  for (size_t i = 16; i < 512; i++) {
-    if (i < 24 || (i >= 28 && i < 36) || i >= 68) {
-      ASSERT_EQ(f.bytes[i], 0) << i;
+    std::string dir = ScratchDir();
+    Picture a = MakeIndexed(5, 3, 1), b = MakeIndexed(7, 2, 2), c = MakeTrueColour(3, 3, 24, 3),
+            d = MakeTrueColour(4, 2, 32, 4);
+    WritePNG(dir + "/a.png", a);
+    WritePCX(dir + "/b.pcx", b);
+    WritePNG(dir + "/c.png", c);
+    WritePNG(dir + "/d.png", d);
+    Built r = Build(
+        dir, std::string(kHead) +
+                 "[Option]\nsprite.compress.8 = rle8\nsprite.compress.24 = none\nsprite.compress.32 = png32\n"
+                 "[Sprite]\n1,0, a.png, 10, 20\n1,1, b.pcx, -3, 4\n2,0, c.png, 0, 0\n2,1, d.png, 5, 5\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    const SffFile &f = r.sff;
+    EXPECT_EQ(f.version, 0x02000100u);
+    EXPECT_EQ(f.compatVersion, 0x02000100u); // true-colour sprites need 2.01
+    EXPECT_EQ(f.palOffset, 512u);
+    EXPECT_EQ(f.palCount, 2u);
+    EXPECT_EQ(f.spriteOffset, 512u + 2 * 16);
+    EXPECT_EQ(f.spriteCount, 4u);
+    EXPECT_EQ(f.ldataOffset, 512u + 2 * 16 + 4 * 28);
+    EXPECT_EQ(f.tdataOffset, f.ldataOffset + f.ldataLength);
+    EXPECT_EQ(f.tdataLength, 0u);
+    EXPECT_EQ(f.bytes.size(), size_t(f.tdataOffset));
+    // Every byte of the header that has no field is zero.
+    for (size_t i = 16; i < 512; i++) {
+        if (i < 24 || (i >= 28 && i < 36) || i >= 68) {
+            ASSERT_EQ(f.bytes[i], 0) << i;
+        }
     }
-  }
 
-  // Automatic palettes, one per 8-bit sprite, 256 colours each.
-  ASSERT_EQ(f.pals.size(), 2u);
-  EXPECT_EQ(f.pals[0].group, 1);
-  EXPECT_EQ(f.pals[0].index, 0);
-  EXPECT_EQ(f.pals[0].colours, 256);
-  EXPECT_EQ(f.pals[0].link, 0);
-  EXPECT_EQ(f.pals[0].offset, 0u);
-  EXPECT_EQ(f.pals[0].length, 1024u);
-  EXPECT_EQ(f.pals[1].group, 1);
-  EXPECT_EQ(f.pals[1].index, 1);
-  EXPECT_EQ(f.pals[1].offset, 1024u);
-  EXPECT_EQ(f.PaletteData(0), StoredPalette(a.palette));
-  EXPECT_EQ(f.PaletteData(1), StoredPalette(b.palette));
+    // Automatic palettes, one per 8-bit sprite, 256 colours each.
+    ASSERT_EQ(f.pals.size(), 2u);
+    EXPECT_EQ(f.pals[0].group, 1);
+    EXPECT_EQ(f.pals[0].index, 0);
+    EXPECT_EQ(f.pals[0].colours, 256);
+    EXPECT_EQ(f.pals[0].link, 0);
+    EXPECT_EQ(f.pals[0].offset, 0u);
+    EXPECT_EQ(f.pals[0].length, 1024u);
+    EXPECT_EQ(f.pals[1].group, 1);
+    EXPECT_EQ(f.pals[1].index, 1);
+    EXPECT_EQ(f.pals[1].offset, 1024u);
+    EXPECT_EQ(f.PaletteData(0), StoredPalette(a.palette));
+    EXPECT_EQ(f.PaletteData(1), StoredPalette(b.palette));
 
-  struct Want {
-    int group, index, width, height, axisX, axisY, format, bpp, palette;
-    const Picture* pic;
-  };
-  Want want[] = {{1, 0, 5, 3, 10, 20, 2, 8, 0, &a},
-                 {1, 1, 7, 2, -3, 4, 2, 8, 1, &b},
-                 {2, 0, 3, 3, 0, 0, 0, 24, 0, &c},
-                 {2, 1, 4, 2, 5, 5, 12, 32, 0, &d}};
-  uint32_t offset = 2048;
-  for (size_t i = 0; i < 4; i++) {
-    SCOPED_TRACE(i);
-    const SffSprite& s = f.sprites[i];
-    const Want& w = want[i];
-    EXPECT_EQ(s.group, w.group);
-    EXPECT_EQ(s.index, w.index);
-    EXPECT_EQ(s.width, w.width);
-    EXPECT_EQ(s.height, w.height);
-    EXPECT_EQ(s.axisX, w.axisX);
-    EXPECT_EQ(s.axisY, w.axisY);
-    EXPECT_EQ(s.link, 0);
-    EXPECT_EQ(s.format, w.format);
-    EXPECT_EQ(s.bpp, w.bpp);
-    EXPECT_EQ(s.offset, offset);
-    EXPECT_EQ(s.palette, w.palette);
-    EXPECT_EQ(s.flags, 0);
-    std::string data = Data(f, i);
-    // Every record leads with its decoded size, raw ones too.
-    EXPECT_EQ(GetU32(data, 0), uint32_t(w.width * w.height * (w.bpp / 8)));
-    if (w.format == 0) {
-      EXPECT_EQ(data.substr(4), Bytes(w.pic->pixels));
+    struct Want {
+        int group, index, width, height, axisX, axisY, format, bpp, palette;
+        const Picture *pic;
+    };
+    Want want[] = {{1, 0, 5, 3, 10, 20, 2, 8, 0, &a},
+                   {1, 1, 7, 2, -3, 4, 2, 8, 1, &b},
+                   {2, 0, 3, 3, 0, 0, 0, 24, 0, &c},
+                   {2, 1, 4, 2, 5, 5, 12, 32, 0, &d}};
+    uint32_t offset = 2048;
+    for (size_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const SffSprite &s = f.sprites[i];
+        const Want &w = want[i];
+        EXPECT_EQ(s.group, w.group);
+        EXPECT_EQ(s.index, w.index);
+        EXPECT_EQ(s.width, w.width);
+        EXPECT_EQ(s.height, w.height);
+        EXPECT_EQ(s.axisX, w.axisX);
+        EXPECT_EQ(s.axisY, w.axisY);
+        EXPECT_EQ(s.link, 0);
+        EXPECT_EQ(s.format, w.format);
+        EXPECT_EQ(s.bpp, w.bpp);
+        EXPECT_EQ(s.offset, offset);
+        EXPECT_EQ(s.palette, w.palette);
+        EXPECT_EQ(s.flags, 0);
+        std::string data = Data(f, i);
+        // Every record leads with its decoded size, raw ones too.
+        EXPECT_EQ(GetU32(data, 0), uint32_t(w.width * w.height * (w.bpp / 8)));
+        if (w.format == 0) {
+            EXPECT_EQ(data.substr(4), Bytes(w.pic->pixels));
+        }
+        offset += s.length;
     }
-    offset += s.length;
-  }
-  EXPECT_EQ(offset, f.ldataLength);
+    EXPECT_EQ(offset, f.ldataLength);
 
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-  ASSERT_EQ(read.size(), 4u);
-  for (size_t i = 0; i < 4; i++) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(read[i].group, want[i].group);
-    EXPECT_EQ(read[i].index, want[i].index);
-    EXPECT_EQ(read[i].axisX, want[i].axisX);
-    EXPECT_EQ(read[i].axisY, want[i].axisY);
-    ExpectSpriteEquals(read[i], *want[i].pic);
-  }
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 4u);
+    for (size_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].group, want[i].group);
+        EXPECT_EQ(read[i].index, want[i].index);
+        EXPECT_EQ(read[i].axisX, want[i].axisX);
+        EXPECT_EQ(read[i].axisY, want[i].axisY);
+        ExpectSpriteEquals(read[i], *want[i].pic);
+    }
 }
 
 TEST(Kelbin2Archive, EmptyDefinitionGivesBareHeader) {
-  std::string dir = ScratchDir();
-  Built r = Build(dir, kHead);
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_EQ(r.sff.bytes.size(), 512u);
-  EXPECT_EQ(r.sff.spriteOffset, 512u);
-  EXPECT_EQ(r.sff.spriteCount, 0u);
-  EXPECT_EQ(r.sff.palCount, 0u);
-  EXPECT_EQ(r.sff.ldataOffset, 512u);
-  EXPECT_EQ(r.sff.tdataOffset, 512u);
-  EXPECT_EQ(r.sff.compatVersion, 0x02000000u);
+    std::string dir = ScratchDir();
+    Built r = Build(dir, kHead);
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_EQ(r.sff.bytes.size(), 512u);
+    EXPECT_EQ(r.sff.spriteOffset, 512u);
+    EXPECT_EQ(r.sff.spriteCount, 0u);
+    EXPECT_EQ(r.sff.palCount, 0u);
+    EXPECT_EQ(r.sff.ldataOffset, 512u);
+    EXPECT_EQ(r.sff.tdataOffset, 512u);
+    EXPECT_EQ(r.sff.compatVersion, 0x02000000u);
 }
 
 // Every compression name, with the depth it serves; the engine decodes each
 // sprite back to its source.
 TEST(Kelbin2Archive, EveryCompressionName) {
-  struct Case {
-    const char* key;
-    const char* name;
-    int code;
-    int bpp;
-    uint32_t compat;
-  };
-  std::vector<Case> cases = {
-      {"8", "none", 0, 8, 0x02000000u},   {"8", "RLE8", 2, 8, 0x02000000u},  {"8", "rle5", 3, 8, 0x02000000u},
-      {"8", "Lz5", 4, 8, 0x02000000u},    {"8", "PNG8", 10, 8, 0x02000100u}, {"24", "png24", 11, 24, 0x02000100u},
-      {"32", "png32", 12, 32, 0x02000100u}, {"32", "none", 0, 32, 0x02000100u},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " " + c.name);
-    std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
-    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-    // 5-bit codecs get colours 0..31 only.
-    Picture p = c.bpp == 8 ? MakeIndexed(33, 17, 7, c.code == 3 || c.code == 4 ? 32 : 256)
-                           : MakeTrueColour(33, 17, c.bpp, 7);
-    WritePNG(dir + "/s.png", p);
-    Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.compress." + c.key + " = " + c.name +
-                             "\n[Sprite]\n3,4, s.png, 1, 2\n");
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-    ASSERT_TRUE(r.parsed);
-    ASSERT_EQ(r.sff.sprites.size(), 1u);
-    EXPECT_EQ(r.sff.sprites[0].format, c.code);
-    EXPECT_EQ(r.sff.compatVersion, c.compat);
-    std::vector<EngineSprite> read;
-    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-    ASSERT_EQ(read.size(), 1u);
-    ExpectSpriteEquals(read[0], p);
-  }
+    struct Case {
+        const char *key;
+        const char *name;
+        int code;
+        int bpp;
+        uint32_t compat;
+    };
+    std::vector<Case> cases = {
+        {"8", "none", 0, 8, 0x02000000u},     {"8", "RLE8", 2, 8, 0x02000000u},
+        {"8", "rle5", 3, 8, 0x02000000u},     {"8", "Lz5", 4, 8, 0x02000000u},
+        {"8", "PNG8", 10, 8, 0x02000100u},    {"24", "png24", 11, 24, 0x02000100u},
+        {"32", "png32", 12, 32, 0x02000100u}, {"32", "none", 0, 32, 0x02000100u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.name);
+        std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        // 5-bit codecs get colours 0..31 only.
+        Picture p = c.bpp == 8 ? MakeIndexed(33, 17, 7, c.code == 3 || c.code == 4 ? 32 : 256)
+                               : MakeTrueColour(33, 17, c.bpp, 7);
+        WritePNG(dir + "/s.png", p);
+        Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.compress." + c.key + " = " + c.name +
+                                 "\n[Sprite]\n3,4, s.png, 1, 2\n");
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        ASSERT_EQ(r.sff.sprites.size(), 1u);
+        EXPECT_EQ(r.sff.sprites[0].format, c.code);
+        EXPECT_EQ(r.sff.compatVersion, c.compat);
+        std::vector<EngineSprite> read;
+        ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+        ASSERT_EQ(read.size(), 1u);
+        ExpectSpriteEquals(read[0], p);
+    }
 }
 
 TEST(Kelbin2Archive, CompressionRefusals) {
-  struct Case {
-    std::string option;
-    Picture pic;
-    std::string message;
-  };
-  std::vector<Case> cases = {
-      {"sprite.compress.8 = zip", MakeIndexed(4, 4, 1), "Invalid sprite.compress.8\n"},
-      // A 5-bit codec cannot hold colours above 31: refused, not cut.
-      {"sprite.compress.8 = lz5", MakeIndexed(4, 4, 1), "Error compressing sprite s.png\n"},
-      {"sprite.compress.24 = png8", MakeTrueColour(4, 4, 24, 1), "Error compressing sprite s.png\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
-    std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
-    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-    WritePNG(dir + "/s.png", c.pic);
-    Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.option + "\n[Sprite]\n0,0, s.png, 0, 0\n");
-    EXPECT_EQ(r.run.exitCode, 1);
-    EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-    EXPECT_FALSE(r.parsed);
-  }
+    struct Case {
+        std::string option;
+        Picture pic;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"sprite.compress.8 = zip", MakeIndexed(4, 4, 1), "Invalid sprite.compress.8\n"},
+        // A 5-bit codec cannot hold colours above 31: refused, not cut.
+        {"sprite.compress.8 = lz5", MakeIndexed(4, 4, 1), "Error compressing sprite s.png\n"},
+        {"sprite.compress.24 = png8", MakeTrueColour(4, 4, 24, 1), "Error compressing sprite s.png\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        WritePNG(dir + "/s.png", c.pic);
+        Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.option + "\n[Sprite]\n0,0, s.png, 0, 0\n");
+        EXPECT_EQ(r.run.exitCode, 1);
+        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+        EXPECT_FALSE(r.parsed);
+    }
 }
 
 TEST(Kelbin2Archive, DecompressOnLoadGoesToTdata) {
-  std::string dir = ScratchDir();
-  Picture a = MakeIndexed(9, 9, 3), b = MakeIndexed(9, 9, 4);
-  WritePNG(dir + "/a.png", a);
-  WritePNG(dir + "/b.png", b);
-  Built r = Build(dir, std::string(kHead) +
-                           "[Option]\nsprite.compress.8 = rle8\nsprite.decompressonload = 1\n"
-                           "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0 ?decompressonload = 0\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_EQ(r.sff.sprites[0].flags, 1);
-  EXPECT_EQ(r.sff.sprites[0].offset, 0u);
-  EXPECT_EQ(r.sff.tdataLength, r.sff.sprites[0].length);
-  EXPECT_EQ(r.sff.sprites[1].flags, 0);
-  EXPECT_EQ(r.sff.sprites[1].offset, 2048u);  // after the two palettes
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-  ExpectSpriteEquals(read[0], a);
-  ExpectSpriteEquals(read[1], b);
+    std::string dir = ScratchDir();
+    Picture a = MakeIndexed(9, 9, 3), b = MakeIndexed(9, 9, 4);
+    WritePNG(dir + "/a.png", a);
+    WritePNG(dir + "/b.png", b);
+    Built r = Build(dir, std::string(kHead) +
+                             "[Option]\nsprite.compress.8 = rle8\nsprite.decompressonload = 1\n"
+                             "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0 ?decompressonload = 0\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_EQ(r.sff.sprites[0].flags, 1);
+    EXPECT_EQ(r.sff.sprites[0].offset, 0u);
+    EXPECT_EQ(r.sff.tdataLength, r.sff.sprites[0].length);
+    EXPECT_EQ(r.sff.sprites[1].flags, 0);
+    EXPECT_EQ(r.sff.sprites[1].offset, 2048u); // after the two palettes
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ExpectSpriteEquals(read[0], a);
+    ExpectSpriteEquals(read[1], b);
 }
 
 // ---- linking -----------------------------------------------------------------------
 
 TEST(Kelbin2Link, ByNameAndByContents) {
-  std::string dir = ScratchDir();
-  Picture a = MakeIndexed(6, 4, 11), b = MakeIndexed(6, 4, 12);
-  WritePNG(dir + "/a.png", a);
-  WritePNG(dir + "/copy.png", a);  // same bytes, another name
-  WritePNG(dir + "/b.png", b);
-  std::string sprites =
-      "[Sprite]\n"
-      "0,0, a.png, 1, 1\n"
-      "0,1, b.png, 2, 2\n"
-      "0,2, a.png, 3, 3\n"      // same name: linked even without detection
-      "0,3, copy.png, 4, 4\n";  // same contents: linked only with detection
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    int copyLink;  // -1: stored on its own
-  };
-  std::vector<Case> cases = {{"detection off", {}, -1}, {"detection by -f", {"-f"}, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n" + sprites,
-                    c.args);
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-    ASSERT_TRUE(r.parsed);
-    const std::vector<SffSprite>& s = r.sff.sprites;
-    EXPECT_EQ(s[2].link, 0);
-    EXPECT_EQ(s[2].length, 0u);
-    EXPECT_EQ(s[2].offset, s[0].offset);
-    EXPECT_EQ(s[2].axisX, 3);
-    EXPECT_EQ(s[2].axisY, 3);
-    if (c.copyLink < 0) {
-      EXPECT_NE(s[3].length, 0u);
-    } else {
-      EXPECT_EQ(s[3].link, c.copyLink);
-      EXPECT_EQ(s[3].length, 0u);
-      EXPECT_EQ(s[3].axisX, 4);
+    std::string dir = ScratchDir();
+    Picture a = MakeIndexed(6, 4, 11), b = MakeIndexed(6, 4, 12);
+    WritePNG(dir + "/a.png", a);
+    WritePNG(dir + "/copy.png", a); // same bytes, another name
+    WritePNG(dir + "/b.png", b);
+    std::string sprites = "[Sprite]\n"
+                          "0,0, a.png, 1, 1\n"
+                          "0,1, b.png, 2, 2\n"
+                          "0,2, a.png, 3, 3\n"     // same name: linked even without detection
+                          "0,3, copy.png, 4, 4\n"; // same contents: linked only with detection
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        int copyLink; // -1: stored on its own
+    };
+    std::vector<Case> cases = {{"detection off", {}, -1}, {"detection by -f", {"-f"}, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Built r = Build(
+            dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n" + sprites, c.args);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        const std::vector<SffSprite> &s = r.sff.sprites;
+        EXPECT_EQ(s[2].link, 0);
+        EXPECT_EQ(s[2].length, 0u);
+        EXPECT_EQ(s[2].offset, s[0].offset);
+        EXPECT_EQ(s[2].axisX, 3);
+        EXPECT_EQ(s[2].axisY, 3);
+        if (c.copyLink < 0) {
+            EXPECT_NE(s[3].length, 0u);
+        } else {
+            EXPECT_EQ(s[3].link, c.copyLink);
+            EXPECT_EQ(s[3].length, 0u);
+            EXPECT_EQ(s[3].axisX, 4);
+        }
+        std::vector<EngineSprite> read;
+        ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+        ASSERT_EQ(read.size(), 4u);
+        for (size_t i : {0u, 2u, 3u})
+            EXPECT_EQ(read[i].pixels, a.pixels) << i;
+        EXPECT_EQ(read[1].pixels, b.pixels);
+        EXPECT_EQ(read[3].axisX, 4);
     }
-    std::vector<EngineSprite> read;
-    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-    ASSERT_EQ(read.size(), 4u);
-    for (size_t i : {0u, 2u, 3u}) EXPECT_EQ(read[i].pixels, a.pixels) << i;
-    EXPECT_EQ(read[1].pixels, b.pixels);
-    EXPECT_EQ(read[3].axisX, 4);
-  }
-  // Verbose mode reports the links.
-  Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n" + sprites,
-                  {"-f", "-v"});
-  EXPECT_NE(r.run.out.find("Linking sprite a.png (0,2): same name as (0,0)\n"), std::string::npos) << r.run.out;
-  EXPECT_NE(r.run.out.find("Linking sprite copy.png (0,3): same as a.png (0,0)\n"), std::string::npos);
+    // Verbose mode reports the links.
+    Built r = Build(dir, std::string(kHead) + "[Option]\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n" + sprites,
+                    {"-f", "-v"});
+    EXPECT_NE(r.run.out.find("Linking sprite a.png (0,2): same name as (0,0)\n"), std::string::npos)
+        << r.run.out;
+    EXPECT_NE(r.run.out.find("Linking sprite copy.png (0,3): same as a.png (0,0)\n"), std::string::npos);
 }
 
 TEST(Kelbin2Link, HandCroppedSpritesNeverShareData) {
-  std::string dir = ScratchDir();
-  Picture a = MakeIndexed(8, 8, 21);
-  WritePNG(dir + "/a.png", a);
-  WritePNG(dir + "/same.png", a);
-  // (0,0) is hand-cropped: neither (0,1) by name nor (0,2) by contents may
-  // take its cropped pixels.
-  Built r = Build(dir, std::string(kHead) +
-                           "[Option]\nsprite.detectduplicates = 1\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n"
-                           "[Sprite]\n0,0, a.png, 0, 0 ?crop = 2,2,5,5\n0,1, a.png, 0, 0\n0,2, same.png, 0, 0\n"
-                           "0,3, a.png, 0, 0 ?crop = 0,0,3,3\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_NE(r.sff.sprites[0].length, 0u);
-  EXPECT_NE(r.sff.sprites[1].length, 0u);
-  EXPECT_EQ(r.sff.sprites[2].length, 0u);  // same contents as the whole (0,1)
-  EXPECT_EQ(r.sff.sprites[2].link, 1);
-  EXPECT_NE(r.sff.sprites[3].length, 0u);
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-  EXPECT_EQ(read[0].width, 4);
-  EXPECT_EQ(read[1].pixels, a.pixels);
-  EXPECT_EQ(read[2].pixels, a.pixels);
-  EXPECT_EQ(read[3].width, 4);
+    std::string dir = ScratchDir();
+    Picture a = MakeIndexed(8, 8, 21);
+    WritePNG(dir + "/a.png", a);
+    WritePNG(dir + "/same.png", a);
+    // (0,0) is hand-cropped: neither (0,1) by name nor (0,2) by contents may
+    // take its cropped pixels.
+    Built r =
+        Build(dir, std::string(kHead) +
+                       "[Option]\nsprite.detectduplicates = 1\nsprite.usepal = 9,0\n[Pal]\n9,0, a.png\n"
+                       "[Sprite]\n0,0, a.png, 0, 0 ?crop = 2,2,5,5\n0,1, a.png, 0, 0\n0,2, same.png, 0, 0\n"
+                       "0,3, a.png, 0, 0 ?crop = 0,0,3,3\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_NE(r.sff.sprites[0].length, 0u);
+    EXPECT_NE(r.sff.sprites[1].length, 0u);
+    EXPECT_EQ(r.sff.sprites[2].length, 0u); // same contents as the whole (0,1)
+    EXPECT_EQ(r.sff.sprites[2].link, 1);
+    EXPECT_NE(r.sff.sprites[3].length, 0u);
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    EXPECT_EQ(read[0].width, 4);
+    EXPECT_EQ(read[1].pixels, a.pixels);
+    EXPECT_EQ(read[2].pixels, a.pixels);
+    EXPECT_EQ(read[3].width, 4);
 }
 
 // ---- cropping ----------------------------------------------------------------------
@@ -468,569 +482,638 @@ namespace {
 
 // An 8-bit picture with a transparent border around a visible block.
 Picture Bordered(int w, int h, int left, int top, int right, int bottom, unsigned seed) {
-  Picture p = MakeIndexed(w, h, seed);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint8_t& v = p.pixels[size_t(y * w + x)];
-      bool inside = x >= left && x <= right && y >= top && y <= bottom;
-      v = inside ? uint8_t(v % 255 + 1) : 0;
-    }
-  return p;
+    Picture p = MakeIndexed(w, h, seed);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t &v = p.pixels[size_t(y * w + x)];
+            bool inside = x >= left && x <= right && y >= top && y <= bottom;
+            v = inside ? uint8_t(v % 255 + 1) : 0;
+        }
+    return p;
 }
 
-std::vector<uint8_t> Crop(const Picture& p, int x1, int y1, int x2, int y2) {
-  std::vector<uint8_t> out;
-  for (int y = y1; y <= y2; y++)
-    for (int x = x1; x <= x2; x++) out.push_back(p.pixels[size_t(y * p.width + x)]);
-  return out;
+std::vector<uint8_t> Crop(const Picture &p, int x1, int y1, int x2, int y2) {
+    std::vector<uint8_t> out;
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++)
+            out.push_back(p.pixels[size_t(y * p.width + x)]);
+    return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Kelbin2Crop, AutocropAndHandCrop) {
-  struct Case {
-    const char* what;
-    Picture pic;
-    const char* option;  // sprite line options
-    int x1, y1, x2, y2;  // kept rectangle of the source
-  };
-  Picture allZero = MakeIndexed(10, 4, 1);
-  std::fill(allZero.pixels.begin(), allZero.pixels.end(), 0);
-  std::vector<Case> cases = {
-      {"autocrop border", Bordered(12, 9, 3, 2, 7, 6, 5), "?autocrop = 1", 3, 2, 7, 6},
-      {"autocrop nothing to crop", Bordered(5, 5, 0, 0, 4, 4, 6), "?autocrop = 1", 0, 0, 4, 4},
-      {"autocrop empty picture keeps one pixel", allZero, "?autocrop = 1", 9, 0, 9, 0},
-      {"hand crop", MakeIndexed(10, 10, 7), "?crop = 2,3,6,8", 2, 3, 6, 8},
-      {"hand crop swapped and clamped", MakeIndexed(10, 10, 8), "?crop = 12,-4,7,5", 7, 0, 9, 5},
-      {"hand crop then autocrop", Bordered(12, 12, 4, 4, 8, 8, 9), "?crop = 2,2,9,9 ?autocrop = 1", 4, 4, 8, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
-    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-    WritePNG(dir + "/s.png", c.pic);
-    Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 40, -30 " + c.option + "\n", {"-v"});
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-    std::vector<EngineSprite> read;
-    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0].width, c.x2 - c.x1 + 1);
-    EXPECT_EQ(read[0].height, c.y2 - c.y1 + 1);
-    EXPECT_EQ(read[0].axisX, 40 - c.x1);
-    EXPECT_EQ(read[0].axisY, -30 - c.y1);
-    EXPECT_EQ(read[0].pixels, Crop(c.pic, c.x1, c.y1, c.x2, c.y2));
-  }
+    struct Case {
+        const char *what;
+        Picture pic;
+        const char *option; // sprite line options
+        int x1, y1, x2, y2; // kept rectangle of the source
+    };
+    Picture allZero = MakeIndexed(10, 4, 1);
+    std::fill(allZero.pixels.begin(), allZero.pixels.end(), 0);
+    std::vector<Case> cases = {
+        {"autocrop border", Bordered(12, 9, 3, 2, 7, 6, 5), "?autocrop = 1", 3, 2, 7, 6},
+        {"autocrop nothing to crop", Bordered(5, 5, 0, 0, 4, 4, 6), "?autocrop = 1", 0, 0, 4, 4},
+        {"autocrop empty picture keeps one pixel", allZero, "?autocrop = 1", 9, 0, 9, 0},
+        {"hand crop", MakeIndexed(10, 10, 7), "?crop = 2,3,6,8", 2, 3, 6, 8},
+        {"hand crop swapped and clamped", MakeIndexed(10, 10, 8), "?crop = 12,-4,7,5", 7, 0, 9, 5},
+        {"hand crop then autocrop", Bordered(12, 12, 4, 4, 8, 8, 9), "?crop = 2,2,9,9 ?autocrop = 1", 4, 4, 8,
+         8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = ScratchDir() + "/" + std::to_string(&c - cases.data());
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+        WritePNG(dir + "/s.png", c.pic);
+        Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 40, -30 " + c.option + "\n", {"-v"});
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        std::vector<EngineSprite> read;
+        ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].width, c.x2 - c.x1 + 1);
+        EXPECT_EQ(read[0].height, c.y2 - c.y1 + 1);
+        EXPECT_EQ(read[0].axisX, 40 - c.x1);
+        EXPECT_EQ(read[0].axisY, -30 - c.y1);
+        EXPECT_EQ(read[0].pixels, Crop(c.pic, c.x1, c.y1, c.x2, c.y2));
+    }
 }
 
 TEST(Kelbin2Crop, AutocropMessagesAndTrueColour) {
-  std::string dir = ScratchDir();
-  Picture rgba = MakeTrueColour(6, 5, 32, 3);
-  for (int y = 0; y < 5; y++)
-    for (int x = 0; x < 6; x++)
-      rgba.pixels[size_t(y * 6 + x) * 4 + 3] = (x == 0 || y == 4) ? 0 : 200;  // transparent left column and bottom row
-  Picture rgb = MakeTrueColour(4, 4, 24, 4);
-  WritePNG(dir + "/a.png", Bordered(10, 4, 2, 1, 5, 2, 3));
-  WritePNG(dir + "/rgba.png", rgba);
-  WritePNG(dir + "/rgb.png", rgb);
-  Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, rgba.png, 0, 0\n0,2, rgb.png, 0, 0\n",
-                  {"-c", "-v"});
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  EXPECT_NE(r.run.out.find("Autocrop sprite a.png (0,0) 10x4 to 4x2\n"), std::string::npos) << r.run.out;
-  EXPECT_NE(r.run.out.find("Autocrop sprite rgba.png (0,1) 6x5 to 5x4\n"), std::string::npos);
-  EXPECT_NE(r.run.out.find("Autocrop not supported for bit depth 24.\n"), std::string::npos);
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-  EXPECT_EQ(read[1].width, 5);
-  EXPECT_EQ(read[1].axisX, -1);
-  EXPECT_EQ(read[2].pixels, rgb.pixels);  // stored uncropped
-  EXPECT_NE(r.run.out.find("2 sprite(s) cropped; 72 bytes (42 pixels) eliminated\n"), std::string::npos)
-      << r.run.out;
+    std::string dir = ScratchDir();
+    Picture rgba = MakeTrueColour(6, 5, 32, 3);
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 6; x++)
+            rgba.pixels[size_t(y * 6 + x) * 4 + 3] =
+                (x == 0 || y == 4) ? 0 : 200; // transparent left column and bottom row
+    Picture rgb = MakeTrueColour(4, 4, 24, 4);
+    WritePNG(dir + "/a.png", Bordered(10, 4, 2, 1, 5, 2, 3));
+    WritePNG(dir + "/rgba.png", rgba);
+    WritePNG(dir + "/rgb.png", rgb);
+    Built r = Build(
+        dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, rgba.png, 0, 0\n0,2, rgb.png, 0, 0\n",
+        {"-c", "-v"});
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    EXPECT_NE(r.run.out.find("Autocrop sprite a.png (0,0) 10x4 to 4x2\n"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("Autocrop sprite rgba.png (0,1) 6x5 to 5x4\n"), std::string::npos);
+    EXPECT_NE(r.run.out.find("Autocrop not supported for bit depth 24.\n"), std::string::npos);
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    EXPECT_EQ(read[1].width, 5);
+    EXPECT_EQ(read[1].axisX, -1);
+    EXPECT_EQ(read[2].pixels, rgb.pixels); // stored uncropped
+    EXPECT_NE(r.run.out.find("2 sprite(s) cropped; 72 bytes (42 pixels) eliminated\n"), std::string::npos)
+        << r.run.out;
 }
 
 TEST(Kelbin2Crop, AxisMovedOutOfRangeIsRefused) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/s.png", Bordered(10, 10, 3, 3, 6, 6, 1));
-  // Cropping 3 columns moves the axis 3 to the left: from -32768 it would wrap
-  // (here for the sprite that links to the cropped one).
-  Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 0\n0,1, s.png, -32768, 0\n", {"-c"});
-  EXPECT_EQ(r.run.exitCode, 1);
-  EXPECT_NE(r.run.out.find("axis -32771,-3 after cropping lies outside -32768..32767"), std::string::npos)
-      << r.run.out;
-  EXPECT_FALSE(FileExists(dir + "/out.sff"));
-  r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 32767\n", {"-c"});
-  EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_EQ(r.sff.sprites[0].axisX, -32768);
-  EXPECT_EQ(r.sff.sprites[0].axisY, 32764);
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/s.png", Bordered(10, 10, 3, 3, 6, 6, 1));
+    // Cropping 3 columns moves the axis 3 to the left: from -32768 it would wrap
+    // (here for the sprite that links to the cropped one).
+    Built r =
+        Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 0\n0,1, s.png, -32768, 0\n", {"-c"});
+    EXPECT_EQ(r.run.exitCode, 1);
+    EXPECT_NE(r.run.out.find("axis -32771,-3 after cropping lies outside -32768..32767"), std::string::npos)
+        << r.run.out;
+    EXPECT_FALSE(FileExists(dir + "/out.sff"));
+    r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, -32765, 32767\n", {"-c"});
+    EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_EQ(r.sff.sprites[0].axisX, -32768);
+    EXPECT_EQ(r.sff.sprites[0].axisY, 32764);
 }
 
 TEST(Kelbin2Crop, RectangleOutsideThePictureIsRefused) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/s.png", MakeIndexed(10, 10, 1));
-  for (const char* crop : {"0,-5,10,-3", "12,0,20,5", "0,0,5"}) {
-    SCOPED_TRACE(crop);
-    Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 0, 0 ?crop = " + crop + "\n");
-    EXPECT_EQ(r.run.exitCode, 1) << r.run.out;
-    EXPECT_FALSE(FileExists(dir + "/out.sff"));
-  }
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/s.png", MakeIndexed(10, 10, 1));
+    for (const char *crop : {"0,-5,10,-3", "12,0,20,5", "0,0,5"}) {
+        SCOPED_TRACE(crop);
+        Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 0, 0 ?crop = " + crop + "\n");
+        EXPECT_EQ(r.run.exitCode, 1) << r.run.out;
+        EXPECT_FALSE(FileExists(dir + "/out.sff"));
+    }
 }
 
 // ---- colour removal ----------------------------------------------------------------
 
 TEST(Kelbin2Colors, RemoveColors) {
-  std::string dir = ScratchDir();
-  Picture p = MakeIndexed(16, 16, 1);
-  for (size_t i = 0; i < 256; i++) p.pixels[i] = uint8_t(i);
-  WritePNG(dir + "/s.png", p);
-  // 32 colours are left: the sprite is 5-bit, takes sprite.compress.5 and a
-  // 32-colour palette.
-  WriteACT(dir + "/p.act", MakePalette(5));
-  Built r = Build(dir, std::string(kHead) +
-                           "[Option]\nsprite.removecolors = 0,223\nsprite.compress.5 = rle5\nsprite.usepal = 1,0\n"
-                           "[Pal]\n1,0, p.act, 0, 31\n[Sprite]\n0,0, s.png, 0, 0\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  EXPECT_NE(r.run.out.find("s.png: 224 pixels removed in color reduction\n"), std::string::npos) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_EQ(r.sff.sprites[0].bpp, 5);
-  EXPECT_EQ(r.sff.sprites[0].format, 3);
-  EXPECT_EQ(r.sff.pals[0].colours, 32);
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-  ASSERT_EQ(read.size(), 1u);
-  for (size_t i = 0; i < 256; i++) ASSERT_EQ(read[0].pixels[i], i < 224 ? 0 : i - 224) << i;
+    std::string dir = ScratchDir();
+    Picture p = MakeIndexed(16, 16, 1);
+    for (size_t i = 0; i < 256; i++)
+        p.pixels[i] = uint8_t(i);
+    WritePNG(dir + "/s.png", p);
+    // 32 colours are left: the sprite is 5-bit, takes sprite.compress.5 and a
+    // 32-colour palette.
+    WriteACT(dir + "/p.act", MakePalette(5));
+    Built r = Build(
+        dir, std::string(kHead) +
+                 "[Option]\nsprite.removecolors = 0,223\nsprite.compress.5 = rle5\nsprite.usepal = 1,0\n"
+                 "[Pal]\n1,0, p.act, 0, 31\n[Sprite]\n0,0, s.png, 0, 0\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    EXPECT_NE(r.run.out.find("s.png: 224 pixels removed in color reduction\n"), std::string::npos)
+        << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_EQ(r.sff.sprites[0].bpp, 5);
+    EXPECT_EQ(r.sff.sprites[0].format, 3);
+    EXPECT_EQ(r.sff.pals[0].colours, 32);
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 1u);
+    for (size_t i = 0; i < 256; i++)
+        ASSERT_EQ(read[0].pixels[i], i < 224 ? 0 : i - 224) << i;
 
-  // Option values that are refused.
-  struct Bad {
-    const char* value;
-    const char* message;
-  };
-  std::vector<Bad> bad = {
-      {"224,255", "Invalid sprite.removecolors: number of colors left must be a power of 2\n"},
-      {"5", "Invalid sprite.removecolors\n"},
-      {"40,10", "Invalid sprite.removecolors\n"},
-      {"0,255", "Invalid sprite.removecolors: number of colors left must be a power of 2\n"},
-  };
-  for (const Bad& b : bad) {
-    SCOPED_TRACE(b.value);
-    Built e = Build(dir, std::string(kHead) + "[Option]\nsprite.removecolors = " + b.value +
-                             "\n[Sprite]\n0,0, s.png, 0, 0\n");
-    EXPECT_EQ(e.run.exitCode, 1);
-    EXPECT_NE(e.run.out.find(b.message), std::string::npos) << e.run.out;
-  }
-  // True-colour pictures have no colour indices to remove.
-  WritePNG(dir + "/t.png", MakeTrueColour(3, 3, 24, 1));
-  Built t = Build(dir, std::string(kHead) + "[Option]\nsprite.removecolors = 32,255\n[Sprite]\n0,0, t.png, 0, 0\n");
-  EXPECT_EQ(t.run.exitCode, 1) << t.run.out;
+    // Option values that are refused.
+    struct Bad {
+        const char *value;
+        const char *message;
+    };
+    std::vector<Bad> bad = {
+        {"224,255", "Invalid sprite.removecolors: number of colors left must be a power of 2\n"},
+        {"5", "Invalid sprite.removecolors\n"},
+        {"40,10", "Invalid sprite.removecolors\n"},
+        {"0,255", "Invalid sprite.removecolors: number of colors left must be a power of 2\n"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.value);
+        Built e = Build(dir, std::string(kHead) + "[Option]\nsprite.removecolors = " + b.value +
+                                 "\n[Sprite]\n0,0, s.png, 0, 0\n");
+        EXPECT_EQ(e.run.exitCode, 1);
+        EXPECT_NE(e.run.out.find(b.message), std::string::npos) << e.run.out;
+    }
+    // True-colour pictures have no colour indices to remove.
+    WritePNG(dir + "/t.png", MakeTrueColour(3, 3, 24, 1));
+    Built t = Build(dir, std::string(kHead) +
+                             "[Option]\nsprite.removecolors = 32,255\n[Sprite]\n0,0, t.png, 0, 0\n");
+    EXPECT_EQ(t.run.exitCode, 1) << t.run.out;
 }
 
 // ---- palettes ----------------------------------------------------------------------
 
 TEST(Kelbin2Palettes, SourcesRangesAndDuplicates) {
-  std::string dir = ScratchDir();
-  std::vector<Rgb> pal = MakePalette(3);
-  Picture pcx = MakeIndexed(4, 4, 3);
-  pcx.palette = pal;
-  WritePCX(dir + "/p.pcx", pcx);
-  WriteACT(dir + "/p.act", pal);
-  WriteACT(dir + "/q.act", MakePalette(4));
-  Picture png = MakeIndexed(4, 4, 3);
-  png.palette = pal;
-  WritePNG(dir + "/p.png", png);
+    std::string dir = ScratchDir();
+    std::vector<Rgb> pal = MakePalette(3);
+    Picture pcx = MakeIndexed(4, 4, 3);
+    pcx.palette = pal;
+    WritePCX(dir + "/p.pcx", pcx);
+    WriteACT(dir + "/p.act", pal);
+    WriteACT(dir + "/q.act", MakePalette(4));
+    Picture png = MakeIndexed(4, 4, 3);
+    png.palette = pal;
+    WritePNG(dir + "/p.png", png);
 
-  // Same colours from three kinds of file, and the same ACT file twice.
-  std::string pals = "[Pal]\n1,0, p.act\n1,1, p.act\n1,2, p.pcx\n1,3, p.png\n1,4, q.act\n1,5, p.act, 16, 31\n";
-  struct Case {
-    const char* what;
-    std::string options;
-    std::vector<int> lengths;  // palette node data lengths in order (0 = linking node)
-    std::vector<int> links;
-    std::vector<std::string> args;
-  };
-  std::vector<Case> cases = {
-      // The same file with another colour range is another palette.
-      {"no detection: only the same file links", "", {1024, 0, 1024, 1024, 1024, 64}, {0, 0, 0, 0, 0, 0}, {}},
-      {"detection by colours", "pal.detectduplicates = 1\n", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}, {}},
-      {"detection by -p", "", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}, {"-p"}},
-      {"detection and discarding", "pal.detectduplicates = 1\npal.discardduplicates = 1\n", {1024, 1024, 64},
-       {0, 0, 0}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> args = c.args;
-    args.push_back("-v");
-    Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.options + pals, args);
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-    ASSERT_TRUE(r.parsed);
-    ASSERT_EQ(r.sff.pals.size(), c.lengths.size());
-    for (size_t i = 0; i < c.lengths.size(); i++) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(int(r.sff.pals[i].length), c.lengths[i]);
-      EXPECT_EQ(r.sff.pals[i].link, c.links[i]);
+    // Same colours from three kinds of file, and the same ACT file twice.
+    std::string pals =
+        "[Pal]\n1,0, p.act\n1,1, p.act\n1,2, p.pcx\n1,3, p.png\n1,4, q.act\n1,5, p.act, 16, 31\n";
+    struct Case {
+        const char *what;
+        std::string options;
+        std::vector<int> lengths; // palette node data lengths in order (0 = linking node)
+        std::vector<int> links;
+        std::vector<std::string> args;
+    };
+    std::vector<Case> cases = {
+        // The same file with another colour range is another palette.
+        {"no detection: only the same file links",
+         "",
+         {1024, 0, 1024, 1024, 1024, 64},
+         {0, 0, 0, 0, 0, 0},
+         {}},
+        {"detection by colours",
+         "pal.detectduplicates = 1\n",
+         {1024, 0, 0, 0, 1024, 64},
+         {0, 0, 0, 0, 0, 0},
+         {}},
+        {"detection by -p", "", {1024, 0, 0, 0, 1024, 64}, {0, 0, 0, 0, 0, 0}, {"-p"}},
+        {"detection and discarding",
+         "pal.detectduplicates = 1\npal.discardduplicates = 1\n",
+         {1024, 1024, 64},
+         {0, 0, 0},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.push_back("-v");
+        Built r = Build(dir, std::string(kHead) + "[Option]\n" + c.options + pals, args);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+        ASSERT_TRUE(r.parsed);
+        ASSERT_EQ(r.sff.pals.size(), c.lengths.size());
+        for (size_t i = 0; i < c.lengths.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(int(r.sff.pals[i].length), c.lengths[i]);
+            EXPECT_EQ(r.sff.pals[i].link, c.links[i]);
+        }
     }
-  }
-  // Discarded palettes are reported and counted.
-  Built r = Build(dir, std::string(kHead) + "[Option]\npal.detectduplicates = 1\npal.discardduplicates = 1\n" + pals,
-                  {"-v"});
-  EXPECT_NE(r.run.out.find("Discarding palette p.act (1,1): same as (1,0).\n"), std::string::npos) << r.run.out;
-  EXPECT_NE(r.run.out.find("Discarding palette p.pcx (1,2): same as (1,0).\n"), std::string::npos);
-  EXPECT_NE(r.run.out.find("Discarding palette p.png (1,3): same as (1,0).\n"), std::string::npos);
-  EXPECT_NE(r.run.out.find("0 sprites (0 unique), 3 palettes (3 unique, 3 discarded)\n"), std::string::npos);
+    // Discarded palettes are reported and counted.
+    Built r = Build(
+        dir, std::string(kHead) + "[Option]\npal.detectduplicates = 1\npal.discardduplicates = 1\n" + pals,
+        {"-v"});
+    EXPECT_NE(r.run.out.find("Discarding palette p.act (1,1): same as (1,0).\n"), std::string::npos)
+        << r.run.out;
+    EXPECT_NE(r.run.out.find("Discarding palette p.pcx (1,2): same as (1,0).\n"), std::string::npos);
+    EXPECT_NE(r.run.out.find("Discarding palette p.png (1,3): same as (1,0).\n"), std::string::npos);
+    EXPECT_NE(r.run.out.find("0 sprites (0 unique), 3 palettes (3 unique, 3 discarded)\n"),
+              std::string::npos);
 
-  // Colour data: ranges start with a transparent colour; the files agree.
-  Built plain = Build(dir, std::string(kHead) + pals);
-  ASSERT_TRUE(plain.parsed);
-  std::string full = StoredPalette(pal);
-  EXPECT_EQ(plain.sff.PaletteData(0), full);
-  EXPECT_EQ(plain.sff.PaletteData(2), full);
-  EXPECT_EQ(plain.sff.PaletteData(3), full);
-  EXPECT_EQ(plain.sff.PaletteData(4), StoredPalette(MakePalette(4)));
+    // Colour data: ranges start with a transparent colour; the files agree.
+    Built plain = Build(dir, std::string(kHead) + pals);
+    ASSERT_TRUE(plain.parsed);
+    std::string full = StoredPalette(pal);
+    EXPECT_EQ(plain.sff.PaletteData(0), full);
+    EXPECT_EQ(plain.sff.PaletteData(2), full);
+    EXPECT_EQ(plain.sff.PaletteData(3), full);
+    EXPECT_EQ(plain.sff.PaletteData(4), StoredPalette(MakePalette(4)));
 }
 
 TEST(Kelbin2Palettes, RangeReversalAndShortPalettes) {
-  std::string dir = ScratchDir();
-  std::vector<Rgb> pal = MakePalette(8);
-  WriteACT(dir + "/p.act", pal);
-  WriteACT(dir + "/copy.act", pal);
-  Picture shortPal = MakeIndexed(3, 3, 2, 16);
-  shortPal.palette.resize(16);
-  WritePNG(dir + "/short.png", shortPal);
-  Built r = Build(dir, std::string(kHead) +
-                           "[Pal]\n1,0, p.act, 16, 31\n1,1, short.png\n[Option]\npal.reverseact = 1\n[Pal]\n1,2, "
-                           "copy.act\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  // 16 colours from 16 on, the first one transparent.
-  EXPECT_EQ(r.sff.pals[0].colours, 16);
-  EXPECT_EQ(r.sff.PaletteData(0), StoredPalette(pal, 16, 31));
-  // A PNG palette of 16 colours: the other 240 are opaque black, never unset.
-  std::vector<Rgb> padded = shortPal.palette;
-  padded.resize(256, Rgb{0, 0, 0});
-  EXPECT_EQ(r.sff.PaletteData(1), StoredPalette(padded));
-  // reverseact undoes the reader's reversal: file order, colour 255 opaque.
-  std::vector<Rgb> fileOrder(pal.rbegin(), pal.rend());
-  EXPECT_EQ(r.sff.PaletteData(2), StoredPalette(fileOrder));
+    std::string dir = ScratchDir();
+    std::vector<Rgb> pal = MakePalette(8);
+    WriteACT(dir + "/p.act", pal);
+    WriteACT(dir + "/copy.act", pal);
+    Picture shortPal = MakeIndexed(3, 3, 2, 16);
+    shortPal.palette.resize(16);
+    WritePNG(dir + "/short.png", shortPal);
+    Built r =
+        Build(dir, std::string(kHead) +
+                       "[Pal]\n1,0, p.act, 16, 31\n1,1, short.png\n[Option]\npal.reverseact = 1\n[Pal]\n1,2, "
+                       "copy.act\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    // 16 colours from 16 on, the first one transparent.
+    EXPECT_EQ(r.sff.pals[0].colours, 16);
+    EXPECT_EQ(r.sff.PaletteData(0), StoredPalette(pal, 16, 31));
+    // A PNG palette of 16 colours: the other 240 are opaque black, never unset.
+    std::vector<Rgb> padded = shortPal.palette;
+    padded.resize(256, Rgb{0, 0, 0});
+    EXPECT_EQ(r.sff.PaletteData(1), StoredPalette(padded));
+    // reverseact undoes the reader's reversal: file order, colour 255 opaque.
+    std::vector<Rgb> fileOrder(pal.rbegin(), pal.rend());
+    EXPECT_EQ(r.sff.PaletteData(2), StoredPalette(fileOrder));
 
-  // A PCX file too short for a palette.
-  WriteFile(dir + "/tiny.pcx", std::string(100, '\x0a'));
-  Built e = Build(dir, std::string(kHead) + "[Pal]\n1,0, tiny.pcx\n", {"-v"});
-  EXPECT_EQ(e.run.exitCode, 1);
-  EXPECT_NE(e.run.out.find("Unexpected end of file reading PCX file tiny.pcx.\n"), std::string::npos) << e.run.out;
-  EXPECT_NE(e.run.out.find("Error reading palette file tiny.pcx\n"), std::string::npos);
+    // A PCX file too short for a palette.
+    WriteFile(dir + "/tiny.pcx", std::string(100, '\x0a'));
+    Built e = Build(dir, std::string(kHead) + "[Pal]\n1,0, tiny.pcx\n", {"-v"});
+    EXPECT_EQ(e.run.exitCode, 1);
+    EXPECT_NE(e.run.out.find("Unexpected end of file reading PCX file tiny.pcx.\n"), std::string::npos)
+        << e.run.out;
+    EXPECT_NE(e.run.out.find("Error reading palette file tiny.pcx\n"), std::string::npos);
 }
 
 TEST(Kelbin2Palettes, UsePal) {
-  std::string dir = ScratchDir();
-  Picture a = MakeIndexed(4, 4, 1), b = MakeIndexed(4, 4, 2);
-  WritePNG(dir + "/a.png", a);
-  WritePNG(dir + "/b.png", b);
-  WriteACT(dir + "/p.act", MakePalette(9));
-  WriteACT(dir + "/small.act", MakePalette(9));
-  struct Case {
-    const char* what;
-    std::string def;
-    int exitCode;
-    std::string message;
-    std::vector<int> palettes;  // palette position per sprite
-  };
-  std::vector<Case> cases = {
-      {"shared palette", "[Option]\nsprite.usepal = 5,0\n[Pal]\n5,0, p.act\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0\n",
-       0, "", {0, 0}},
-      {"own palettes with -1", "[Option]\nsprite.usepal = -1\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0\n", 0, "",
-       {0, 1}},
-      {"per line", "[Pal]\n5,0, p.act\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0 ?usepal = 5,0\n", 0, "", {1, 0}},
-      {"single number", "[Option]\nsprite.usepal = 3\n", 1, "Invalid sprite.usepal\n", {}},
-      {"missing palette", "[Option]\nsprite.usepal = 7,7\n[Sprite]\n0,0, a.png,0,0\n", 1, "Palette 7,7 not found.\n",
-       {}},
-      {"palette of another depth", "[Option]\nsprite.usepal = 5,0\n[Pal]\n5,0, small.act, 0, 15\n[Sprite]\n0,0, a.png,0,0\n",
-       1, "Sprite 0,0 (8-bit) different color depth from palette 5,0 (4-bit).\n", {}},
-      {"automatic palette collides", "[Pal]\n0,0, p.act\n[Sprite]\n0,0, a.png,0,0\n", 1,
-       "An error occurred while auto-adding palette for a sprite.\n", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Built r = Build(dir, std::string(kHead) + c.def);
-    EXPECT_EQ(r.run.exitCode, c.exitCode) << r.run.out;
-    if (!c.message.empty()) {
-      EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+    std::string dir = ScratchDir();
+    Picture a = MakeIndexed(4, 4, 1), b = MakeIndexed(4, 4, 2);
+    WritePNG(dir + "/a.png", a);
+    WritePNG(dir + "/b.png", b);
+    WriteACT(dir + "/p.act", MakePalette(9));
+    WriteACT(dir + "/small.act", MakePalette(9));
+    struct Case {
+        const char *what;
+        std::string def;
+        int exitCode;
+        std::string message;
+        std::vector<int> palettes; // palette position per sprite
+    };
+    std::vector<Case> cases = {
+        {"shared palette",
+         "[Option]\nsprite.usepal = 5,0\n[Pal]\n5,0, p.act\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0\n",
+         0,
+         "",
+         {0, 0}},
+        {"own palettes with -1",
+         "[Option]\nsprite.usepal = -1\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0\n",
+         0,
+         "",
+         {0, 1}},
+        {"per line",
+         "[Pal]\n5,0, p.act\n[Sprite]\n0,0, a.png,0,0\n0,1, b.png,0,0 ?usepal = 5,0\n",
+         0,
+         "",
+         {1, 0}},
+        {"single number", "[Option]\nsprite.usepal = 3\n", 1, "Invalid sprite.usepal\n", {}},
+        {"missing palette",
+         "[Option]\nsprite.usepal = 7,7\n[Sprite]\n0,0, a.png,0,0\n",
+         1,
+         "Palette 7,7 not found.\n",
+         {}},
+        {"palette of another depth",
+         "[Option]\nsprite.usepal = 5,0\n[Pal]\n5,0, small.act, 0, 15\n[Sprite]\n0,0, a.png,0,0\n",
+         1,
+         "Sprite 0,0 (8-bit) different color depth from palette 5,0 (4-bit).\n",
+         {}},
+        {"automatic palette collides",
+         "[Pal]\n0,0, p.act\n[Sprite]\n0,0, a.png,0,0\n",
+         1,
+         "An error occurred while auto-adding palette for a sprite.\n",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Built r = Build(dir, std::string(kHead) + c.def);
+        EXPECT_EQ(r.run.exitCode, c.exitCode) << r.run.out;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+        }
+        if (c.exitCode != 0) continue;
+        ASSERT_TRUE(r.parsed);
+        ASSERT_EQ(r.sff.sprites.size(), c.palettes.size());
+        for (size_t i = 0; i < c.palettes.size(); i++)
+            EXPECT_EQ(r.sff.sprites[i].palette, c.palettes[i]) << i;
+        unlink((dir + "/out.sff").c_str());
     }
-    if (c.exitCode != 0) continue;
-    ASSERT_TRUE(r.parsed);
-    ASSERT_EQ(r.sff.sprites.size(), c.palettes.size());
-    for (size_t i = 0; i < c.palettes.size(); i++) EXPECT_EQ(r.sff.sprites[i].palette, c.palettes[i]) << i;
-    unlink((dir + "/out.sff").c_str());
-  }
 }
 
 // ---- definition file -------------------------------------------------------------
 
 TEST(Kelbin2Def, ParseErrors) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(2, 2, 1));
-  struct Case {
-    std::string def;
-    std::string message;
-  };
-  std::string longName(300, 'n');
-  std::vector<Case> cases = {
-      {"[Sprite]\n0,0, a.png, 0, 0\n", "[Output] group not found.\n"},
-      {std::string(kHead) + "[Sprite]\n0,0, a.png, 0\n", "Sprite: Too few arguments.\n"},
-      {std::string(kHead) + "[Sprite]\n0,70000, a.png, 0, 0\n", "Sprite group and index must be numbers from 0 to 65535.\n"},
-      {std::string(kHead) + "[Sprite]\n0,0, a.png, 40000, 0\n", "Sprite axis must be numbers from -32768 to 32767.\n"},
-      {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,0, a.png, 1, 1\n",
-       "Sprite does not have a unique group/index pair.\n"},
-      {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?flip = 1\n", "Invalid option: flip = 1\n"},
-      {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?\n", "No option specified.\n"},
-      {std::string(kHead) + "[Pal]\n1\n", "Pal: Too few arguments.\n"},
-      {std::string(kHead) + "[Pal]\n1,-1, p.act\n", "Pal group and index must be numbers from 0 to 65535.\n"},
-      {std::string(kHead) + "[Pal]\n1,1, p.act, 5, 2\n", "Pal start and end color indices must be numbers from 0 to 255.\n"},
-      {std::string(kHead) + "[Pal]\n1,1, p.act\n1,1, q.act\n", "Pal does not have a unique group/index pair.\n"},
-      // Names that do not fit the path fields are refused, not cut.
-      {std::string(kHead) + "[Pal]\n1,1, " + longName + ".act\n", "File path too long"},
-      {"[Output]\nfilename = " + longName + ".sff\n", "File path too long"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.def);
-    Built r = Build(dir, c.def);
-    EXPECT_EQ(r.run.exitCode, 1);
-    EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-    EXPECT_NE(r.run.out.find("\nThere was an error parsing in.def.\n"), std::string::npos) << r.run.out;
-    EXPECT_FALSE(FileExists(dir + "/out.sff"));
-  }
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(2, 2, 1));
+    struct Case {
+        std::string def;
+        std::string message;
+    };
+    std::string longName(300, 'n');
+    std::vector<Case> cases = {
+        {"[Sprite]\n0,0, a.png, 0, 0\n", "[Output] group not found.\n"},
+        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0\n", "Sprite: Too few arguments.\n"},
+        {std::string(kHead) + "[Sprite]\n0,70000, a.png, 0, 0\n",
+         "Sprite group and index must be numbers from 0 to 65535.\n"},
+        {std::string(kHead) + "[Sprite]\n0,0, a.png, 40000, 0\n",
+         "Sprite axis must be numbers from -32768 to 32767.\n"},
+        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,0, a.png, 1, 1\n",
+         "Sprite does not have a unique group/index pair.\n"},
+        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?flip = 1\n", "Invalid option: flip = 1\n"},
+        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?\n", "No option specified.\n"},
+        {std::string(kHead) + "[Pal]\n1\n", "Pal: Too few arguments.\n"},
+        {std::string(kHead) + "[Pal]\n1,-1, p.act\n",
+         "Pal group and index must be numbers from 0 to 65535.\n"},
+        {std::string(kHead) + "[Pal]\n1,1, p.act, 5, 2\n",
+         "Pal start and end color indices must be numbers from 0 to 255.\n"},
+        {std::string(kHead) + "[Pal]\n1,1, p.act\n1,1, q.act\n",
+         "Pal does not have a unique group/index pair.\n"},
+        // Names that do not fit the path fields are refused, not cut.
+        {std::string(kHead) + "[Pal]\n1,1, " + longName + ".act\n", "File path too long"},
+        {"[Output]\nfilename = " + longName + ".sff\n", "File path too long"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.def);
+        Built r = Build(dir, c.def);
+        EXPECT_EQ(r.run.exitCode, 1);
+        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.out.find("\nThere was an error parsing in.def.\n"), std::string::npos) << r.run.out;
+        EXPECT_FALSE(FileExists(dir + "/out.sff"));
+    }
 }
 
 TEST(Kelbin2Def, OptionsOutputAndPaths) {
-  std::string dir = ScratchDir();
-  ASSERT_EQ(mkdir((dir + "/Art").c_str(), 0777), 0);
-  Picture a = MakeIndexed(3, 3, 1);
-  WritePNG(dir + "/Art/A.png", a);
-  // -o wins over [Output]; names written on Windows ('\', other case) resolve;
-  // an [Option] group after the sprites changes nothing for them.
-  Built r = Build(dir,
-                  "[Output]\nfilename = ignored.sff\n[Option]\ninput.dir = art\nsprite.compress.8 = rle8\n"
-                  "[Sprite]\n0,0, a.PNG, 0, 0\n[Option]\nsprite.compress.8 = png8\n",
-                  {"-o", "other.sff"}, "other.sff");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  EXPECT_FALSE(FileExists(dir + "/ignored.sff"));
-  EXPECT_EQ(r.sff.sprites[0].format, 2);
-  std::vector<EngineSprite> read;
-  ASSERT_TRUE(EngineReadArchive(dir + "/other.sff", &read));
-  ExpectSpriteEquals(read[0], a);
+    std::string dir = ScratchDir();
+    ASSERT_EQ(mkdir((dir + "/Art").c_str(), 0777), 0);
+    Picture a = MakeIndexed(3, 3, 1);
+    WritePNG(dir + "/Art/A.png", a);
+    // -o wins over [Output]; names written on Windows ('\', other case) resolve;
+    // an [Option] group after the sprites changes nothing for them.
+    Built r = Build(dir,
+                    "[Output]\nfilename = ignored.sff\n[Option]\ninput.dir = art\nsprite.compress.8 = rle8\n"
+                    "[Sprite]\n0,0, a.PNG, 0, 0\n[Option]\nsprite.compress.8 = png8\n",
+                    {"-o", "other.sff"}, "other.sff");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    EXPECT_FALSE(FileExists(dir + "/ignored.sff"));
+    EXPECT_EQ(r.sff.sprites[0].format, 2);
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/other.sff", &read));
+    ExpectSpriteEquals(read[0], a);
 
-  Built w = Build(dir, "[Output]\nfilename = ART\\win.sff\n[Sprite]\n0,0, Art\\a.png, 0, 0\n", {},
-                  "Art/win.sff");
-  EXPECT_EQ(w.run.exitCode, 0) << w.run.out;
-  EXPECT_TRUE(w.parsed);
+    Built w =
+        Build(dir, "[Output]\nfilename = ART\\win.sff\n[Sprite]\n0,0, Art\\a.png, 0, 0\n", {}, "Art/win.sff");
+    EXPECT_EQ(w.run.exitCode, 0) << w.run.out;
+    EXPECT_TRUE(w.parsed);
 }
 
 // ---- statistics --------------------------------------------------------------------
 
 TEST(Kelbin2Stats, StatisticsText) {
-  std::string dir = ScratchDir();
-  Picture a = Bordered(10, 10, 1, 1, 8, 8, 1);
-  WritePNG(dir + "/a.png", a);
-  WritePNG(dir + "/same.png", a);
-  WritePNG(dir + "/t.png", MakeTrueColour(2, 2, 24, 1));
-  Built r = Build(dir, std::string(kHead) +
-                           "[Option]\nsprite.compress.8 = none\nsprite.detectduplicates = 1\nsprite.autocrop = 1\n"
-                           "pal.detectduplicates = 1\npal.discardduplicates = 1\n"
-                           "[Sprite]\n0,0, a.png, 0, 0\n0,1, a.png, 0, 0\n0,2, same.png, 0, 0\n0,3, t.png, 0, 0\n");
-  ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-  ASSERT_TRUE(r.parsed);
-  // Sprites: a (8x8 after cropping: 64 bytes and the size word) stored once,
-  // linked twice; t raw 12 bytes and the size word.
-  // Palettes: (0,0) kept; (0,1) same file, (0,2) same colours: both discarded.
-  size_t fileSize = r.sff.bytes.size();
-  int ldata = 1024 + 68 + 16;
-  EXPECT_EQ(int(r.sff.ldataLength), ldata);
-  int mem = (1 + 1) * 544 + 4 * 76 + (8 + 2) * 4 + 0 + ldata;
-  std::string want = std::string("\nStats\n") +
-                     "4 sprites (2 unique), 1 palettes (1 unique, 2 discarded)\n"
-                     "1 unique 8-bit sprite(s)\n"
-                     "1 unique 24-bit sprite(s)\n"
-                     "ldata   : " + std::to_string(ldata) + " bytes \ttdata   : 0 bytes\n"
-                     "filesize: " + std::to_string(fileSize) + " bytes (136 bytes saved by optimization before cropping)\n"
-                     "mem use : " + std::to_string(mem) + " bytes\n"
-                     "\n"
-                     "2 duplicate sprite(s) removed (1 by name, 1 by contents)\n"
-                     "136 bytes saved (68 by name, 68 by contents)\n"
-                     "1 sprite(s) cropped; 36 bytes (36 pixels) eliminated\n";
-  size_t at = r.run.out.find("\nStats\n");
-  ASSERT_NE(at, std::string::npos) << r.run.out;
-  EXPECT_EQ(r.run.out.substr(at), want);
+    std::string dir = ScratchDir();
+    Picture a = Bordered(10, 10, 1, 1, 8, 8, 1);
+    WritePNG(dir + "/a.png", a);
+    WritePNG(dir + "/same.png", a);
+    WritePNG(dir + "/t.png", MakeTrueColour(2, 2, 24, 1));
+    Built r = Build(
+        dir, std::string(kHead) +
+                 "[Option]\nsprite.compress.8 = none\nsprite.detectduplicates = 1\nsprite.autocrop = 1\n"
+                 "pal.detectduplicates = 1\npal.discardduplicates = 1\n"
+                 "[Sprite]\n0,0, a.png, 0, 0\n0,1, a.png, 0, 0\n0,2, same.png, 0, 0\n0,3, t.png, 0, 0\n");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+    ASSERT_TRUE(r.parsed);
+    // Sprites: a (8x8 after cropping: 64 bytes and the size word) stored once,
+    // linked twice; t raw 12 bytes and the size word.
+    // Palettes: (0,0) kept; (0,1) same file, (0,2) same colours: both discarded.
+    size_t fileSize = r.sff.bytes.size();
+    int ldata = 1024 + 68 + 16;
+    EXPECT_EQ(int(r.sff.ldataLength), ldata);
+    int mem = (1 + 1) * 544 + 4 * 76 + (8 + 2) * 4 + 0 + ldata;
+    std::string want = std::string("\nStats\n") +
+                       "4 sprites (2 unique), 1 palettes (1 unique, 2 discarded)\n"
+                       "1 unique 8-bit sprite(s)\n"
+                       "1 unique 24-bit sprite(s)\n"
+                       "ldata   : " +
+                       std::to_string(ldata) +
+                       " bytes \ttdata   : 0 bytes\n"
+                       "filesize: " +
+                       std::to_string(fileSize) +
+                       " bytes (136 bytes saved by optimization before cropping)\n"
+                       "mem use : " +
+                       std::to_string(mem) +
+                       " bytes\n"
+                       "\n"
+                       "2 duplicate sprite(s) removed (1 by name, 1 by contents)\n"
+                       "136 bytes saved (68 by name, 68 by contents)\n"
+                       "1 sprite(s) cropped; 36 bytes (36 pixels) eliminated\n";
+    size_t at = r.run.out.find("\nStats\n");
+    ASSERT_NE(at, std::string::npos) << r.run.out;
+    EXPECT_EQ(r.run.out.substr(at), want);
 
-  Built c = Build(dir, std::string(kHead) + "[Option]\nsprite.compress.8 = rle8\n[Sprite]\n0,0, a.png, 0, 0\n");
-  ASSERT_TRUE(c.parsed);
-  double stored = c.sff.sprites[0].length;
-  char line[128];
-  snprintf(line, sizeof line, "1 sprite(s) compressed; %i bytes saved; avg compression %0.2f%%\n",
-           int(100 - stored), stored * 100 / 100);
-  EXPECT_NE(c.run.out.find(line), std::string::npos) << c.run.out;
+    Built c =
+        Build(dir, std::string(kHead) + "[Option]\nsprite.compress.8 = rle8\n[Sprite]\n0,0, a.png, 0, 0\n");
+    ASSERT_TRUE(c.parsed);
+    double stored = c.sff.sprites[0].length;
+    char line[128];
+    snprintf(line, sizeof line, "1 sprite(s) compressed; %i bytes saved; avg compression %0.2f%%\n",
+             int(100 - stored), stored * 100 / 100);
+    EXPECT_NE(c.run.out.find(line), std::string::npos) << c.run.out;
 }
 
 // ---- failures ----------------------------------------------------------------------
 
 TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
-  std::string old = "the archive the user already had";
-  WriteFile(dir + "/out.sff", old);
-  struct Case {
-    const char* what;
-    std::string def;
-    std::string message;
-  };
-  std::vector<Case> cases = {
-      {"missing image", "[Sprite]\n0,0, a.png, 0, 0\n0,1, missing.png, 0, 0\n", "Error reading pcx file missing.png\n"},
-      {"unsupported file", "[Sprite]\n0,0, a.bmp, 0, 0\n",
-       "Error: Only PCX and PNG files supported as input image formats: a.bmp\n"},
-      {"unreadable image", "[Sprite]\n0,0, in.png, 0, 0\n", "Error reading image file in.png\n"},
-      {"missing palette file", "[Pal]\n1,0, nothere.act\n", "Error reading palette file nothere.act\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "unreadable image") WriteFile(dir + "/in.png", "not a png");
-    Built r = Build(dir, std::string(kHead) + c.def);
-    EXPECT_EQ(r.run.exitCode, 1);
-    EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-    EXPECT_NE(r.run.out.find("\nThere was an error making the SFF file.\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(dir + "/out.sff"), old);
-    // No temporary file stays behind.
-    std::vector<std::string> names = ListDir(dir);
-    for (const std::string& n : names) EXPECT_TRUE(n == "a.png" || n == "in.def" || n == "out.sff" || n == "in.png") << n;
-  }
-  // A successful build replaces it and says so.
-  Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
-  EXPECT_EQ(r.run.exitCode, 0);
-  EXPECT_TRUE(r.parsed);
-  EXPECT_NE(r.run.out.find("Overwriting output file: out.sff\n"), std::string::npos) << r.run.out;
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    std::string old = "the archive the user already had";
+    WriteFile(dir + "/out.sff", old);
+    struct Case {
+        const char *what;
+        std::string def;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"missing image", "[Sprite]\n0,0, a.png, 0, 0\n0,1, missing.png, 0, 0\n",
+         "Error reading pcx file missing.png\n"},
+        {"unsupported file", "[Sprite]\n0,0, a.bmp, 0, 0\n",
+         "Error: Only PCX and PNG files supported as input image formats: a.bmp\n"},
+        {"unreadable image", "[Sprite]\n0,0, in.png, 0, 0\n", "Error reading image file in.png\n"},
+        {"missing palette file", "[Pal]\n1,0, nothere.act\n", "Error reading palette file nothere.act\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "unreadable image") WriteFile(dir + "/in.png", "not a png");
+        Built r = Build(dir, std::string(kHead) + c.def);
+        EXPECT_EQ(r.run.exitCode, 1);
+        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.out.find("\nThere was an error making the SFF file.\n"), std::string::npos);
+        EXPECT_EQ(ReadFile(dir + "/out.sff"), old);
+        // No temporary file stays behind.
+        std::vector<std::string> names = ListDir(dir);
+        for (const std::string &n : names)
+            EXPECT_TRUE(n == "a.png" || n == "in.def" || n == "out.sff" || n == "in.png") << n;
+    }
+    // A successful build replaces it and says so.
+    Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
+    EXPECT_EQ(r.run.exitCode, 0);
+    EXPECT_TRUE(r.parsed);
+    EXPECT_NE(r.run.out.find("Overwriting output file: out.sff\n"), std::string::npos) << r.run.out;
 }
 
 TEST(Kelbin2Failure, PlantedLinkIsNotFollowed) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
-  // Names a temporary file could have had point at a file that must stay intact.
-  WriteFile(dir + "/victim", "keep");
-  for (const char* name : {"_tmp0", "_tmp1", ".kelbin2-tmp"}) ASSERT_EQ(symlink("victim", (dir + "/" + name).c_str()), 0);
-  Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
-  EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
-  EXPECT_TRUE(r.parsed);
-  EXPECT_EQ(ReadFile(dir + "/victim"), "keep");
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    // Names a temporary file could have had point at a file that must stay intact.
+    WriteFile(dir + "/victim", "keep");
+    for (const char *name : {"_tmp0", "_tmp1", ".kelbin2-tmp"})
+        ASSERT_EQ(symlink("victim", (dir + "/" + name).c_str()), 0);
+    Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
+    EXPECT_EQ(r.run.exitCode, 0) << r.run.out;
+    EXPECT_TRUE(r.parsed);
+    EXPECT_EQ(ReadFile(dir + "/victim"), "keep");
 }
 
 TEST(Kelbin2Failure, OutputInAnotherFolderOrFileSystem) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
-  // Prefer a folder on another file system than the working folder, where a
-  // rename from the working folder would fail.
-  std::string other;
-  struct stat here, st;
-  stat(dir.c_str(), &here);
-  for (const char* base : {"/dev/shm", "/tmp", "/run/user"}) {
-    if (stat(base, &st) == 0 && st.st_dev != here.st_dev && access(base, W_OK) == 0) {
-      other = std::string(base) + "/kelbin2-test-" + std::to_string(getpid());
-      break;
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    // Prefer a folder on another file system than the working folder, where a
+    // rename from the working folder would fail.
+    std::string other;
+    struct stat here, st;
+    stat(dir.c_str(), &here);
+    for (const char *base : {"/dev/shm", "/tmp", "/run/user"}) {
+        if (stat(base, &st) == 0 && st.st_dev != here.st_dev && access(base, W_OK) == 0) {
+            other = std::string(base) + "/kelbin2-test-" + std::to_string(getpid());
+            break;
+        }
     }
-  }
-  if (other.empty()) other = dir + "/elsewhere";
-  mkdir(other.c_str(), 0777);
-  std::string out = other + "/out.sff";
-  unlink(out.c_str());
-  WriteFile(dir + "/in.def", std::string("[Output]\nfilename = ") + out + "\n[Sprite]\n0,0, a.png, 0, 0\n");
-  ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  SffFile f;
-  EXPECT_TRUE(ParseSff(ReadFile(out), &f));
-  EXPECT_EQ(ListDir(other), std::vector<std::string>{"out.sff"});
-  unlink(out.c_str());
-  rmdir(other.c_str());
+    if (other.empty()) other = dir + "/elsewhere";
+    mkdir(other.c_str(), 0777);
+    std::string out = other + "/out.sff";
+    unlink(out.c_str());
+    WriteFile(dir + "/in.def", std::string("[Output]\nfilename = ") + out + "\n[Sprite]\n0,0, a.png, 0, 0\n");
+    ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    SffFile f;
+    EXPECT_TRUE(ParseSff(ReadFile(out), &f));
+    EXPECT_EQ(ListDir(other), std::vector<std::string>{"out.sff"});
+    unlink(out.c_str());
+    rmdir(other.c_str());
 }
 
 // ---- version-1 list conversion -----------------------------------------------------
 
 TEST(Kelbin2Txt2Def, ExactOutput) {
-  std::string dir = ScratchDir();
-  WriteFile(dir + "/list.txt",
-            "; a version-1 list\r\n"
-            "#skipped\nalso\nskipped\n"
-            "out.sff\n"
-            "\n"
-            "stand.pcx\n0\n0\n30\n95\n"
-            "; comment between entries\n"
-            "a_very_long_sprite_file_name.pcx\n5000\n12\n-4\n7\n");
-  ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "out.def", "list.txt"}, dir);
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.out, std::string(kBanner) + "Converting list.txt (sff1 .txt) to out.def (sff2 .def)\n");
-  EXPECT_EQ(ReadFile(dir + "/out.def"),
-            "[Output]\n"
-            "filename = out.sff\n"
-            "\n[Option]\n"
-            "input.dir =\n"
-            "sprite.compress.5 = lz5 ;none/lz5/rle5\n"
-            "sprite.compress.8 = rle8 ;none/rle8\n"
-            "sprite.compress.24 = none ;none\n"
-            "sprite.decompressonload = 0 ;0/1\n"
-            "sprite.detectduplicates = 0 ;0/1\n"
-            "sprite.autocrop = 1 ;0/1\n"
-            "pal.detectduplicates = 1 ;0/1\n"
-            "pal.discardduplicates = 1 ;0/1\n\n"
-            "\n[Pal]\n"
-            ";Enter pals here\n"
-            ";0,0, filename.act, 0,255 ;grp,idx, fname, startcol,endcol\n"
-            "\n[Sprite]\n"
-            "   0, 0,            stand.pcx,  30, 95\n"
-            "5000,12, a_very_long_sprite_file_name.pcx,  -4,  7\n");
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/list.txt", "; a version-1 list\r\n"
+                                 "#skipped\nalso\nskipped\n"
+                                 "out.sff\n"
+                                 "\n"
+                                 "stand.pcx\n0\n0\n30\n95\n"
+                                 "; comment between entries\n"
+                                 "a_very_long_sprite_file_name.pcx\n5000\n12\n-4\n7\n");
+    ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "out.def", "list.txt"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(kBanner) + "Converting list.txt (sff1 .txt) to out.def (sff2 .def)\n");
+    EXPECT_EQ(ReadFile(dir + "/out.def"), "[Output]\n"
+                                          "filename = out.sff\n"
+                                          "\n[Option]\n"
+                                          "input.dir =\n"
+                                          "sprite.compress.5 = lz5 ;none/lz5/rle5\n"
+                                          "sprite.compress.8 = rle8 ;none/rle8\n"
+                                          "sprite.compress.24 = none ;none\n"
+                                          "sprite.decompressonload = 0 ;0/1\n"
+                                          "sprite.detectduplicates = 0 ;0/1\n"
+                                          "sprite.autocrop = 1 ;0/1\n"
+                                          "pal.detectduplicates = 1 ;0/1\n"
+                                          "pal.discardduplicates = 1 ;0/1\n\n"
+                                          "\n[Pal]\n"
+                                          ";Enter pals here\n"
+                                          ";0,0, filename.act, 0,255 ;grp,idx, fname, startcol,endcol\n"
+                                          "\n[Sprite]\n"
+                                          "   0, 0,            stand.pcx,  30, 95\n"
+                                          "5000,12, a_very_long_sprite_file_name.pcx,  -4,  7\n");
 }
 
 TEST(Kelbin2Txt2Def, RefusesToOverwriteItsInput) {
-  std::string dir = ScratchDir();
-  std::string list = "out.sff\na.pcx\n0\n0\n0\n0\n";
-  WriteFile(dir + "/list.txt", list);
-  ASSERT_EQ(symlink("list.txt", (dir + "/link.txt").c_str()), 0);
-  for (const char* out : {"list.txt", "./list.txt", "link.txt"}) {
-    SCOPED_TRACE(out);
-    ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", out, "list.txt"}, dir);
+    std::string dir = ScratchDir();
+    std::string list = "out.sff\na.pcx\n0\n0\n0\n0\n";
+    WriteFile(dir + "/list.txt", list);
+    ASSERT_EQ(symlink("list.txt", (dir + "/link.txt").c_str()), 0);
+    for (const char *out : {"list.txt", "./list.txt", "link.txt"}) {
+        SCOPED_TRACE(out);
+        ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", out, "list.txt"}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("Input and output filename cannot be the same\n"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadFile(dir + "/list.txt"), list);
+    }
+    ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "x.def", "missing.txt"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Input and output filename cannot be the same\n"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFile(dir + "/list.txt"), list);
-  }
-  ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "x.def", "missing.txt"}, dir);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("\nThere was an error converting the file.\n"), std::string::npos);
-  EXPECT_FALSE(FileExists(dir + "/x.def"));
+    EXPECT_NE(r.out.find("\nThere was an error converting the file.\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir + "/x.def"));
 }
 
 // ---- damaged definitions -----------------------------------------------------------
 
 TEST(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
-  std::string dir = ScratchDir();
-  WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
-  WritePNG(dir + "/t.png", MakeTrueColour(4, 3, 32, 2));
-  WriteACT(dir + "/p.act", MakePalette(3));
-  const std::string base = std::string(kHead) +
-                           "[Option]\nsprite.compress.8 = rle8\nsprite.removecolors = 0,127\nsprite.usepal = -1\n"
-                           "pal.detectduplicates = 1\n[Pal]\n1,0, p.act, 0, 127\n[Sprite]\n"
-                           "0,0, a.png, 3, 4 ?crop = 1,1,5,5 ?autocrop = 1\n0,1, a.png, -3, 2\n"
-                           "0,2, t.png, 0, 0 ?usepal = -1\n";
-  const char* pieces[] = {",", "?", "=", "-", "9", "99999", "-1", "[", "]", ";", " ", "\n", "0x7fffffff", "%s%n"};
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-  for (int round = 0; round < 120; round++) {
-    std::string def = base;
-    int edits = 1 + int(next() % 4);
-    for (int e = 0; e < edits; e++) {
-      size_t at = next() % def.size();
-      switch (next() % 3) {
-        case 0: def[at] = char(next() & 0xFF); break;
-        case 1: def.insert(at, pieces[next() % (sizeof pieces / sizeof *pieces)]); break;
-        default: def.erase(at, 1 + next() % 8); break;
-      }
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
+    WritePNG(dir + "/t.png", MakeTrueColour(4, 3, 32, 2));
+    WriteACT(dir + "/p.act", MakePalette(3));
+    const std::string base =
+        std::string(kHead) +
+        "[Option]\nsprite.compress.8 = rle8\nsprite.removecolors = 0,127\nsprite.usepal = -1\n"
+        "pal.detectduplicates = 1\n[Pal]\n1,0, p.act, 0, 127\n[Sprite]\n"
+        "0,0, a.png, 3, 4 ?crop = 1,1,5,5 ?autocrop = 1\n0,1, a.png, -3, 2\n"
+        "0,2, t.png, 0, 0 ?usepal = -1\n";
+    const char *pieces[] = {",", "?", "=", "-", "9",  "99999",      "-1",
+                            "[", "]", ";", " ", "\n", "0x7fffffff", "%s%n"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 120; round++) {
+        std::string def = base;
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; e++) {
+            size_t at = next() % def.size();
+            switch (next() % 3) {
+            case 0:
+                def[at] = char(next() & 0xFF);
+                break;
+            case 1:
+                def.insert(at, pieces[next() % (sizeof pieces / sizeof *pieces)]);
+                break;
+            default:
+                def.erase(at, 1 + next() % 8);
+                break;
+            }
+        }
+        SCOPED_TRACE(def);
+        WriteFile(dir + "/in.def", def);
+        ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
+        ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     }
-    SCOPED_TRACE(def);
-    WriteFile(dir + "/in.def", def);
-    ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
-    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
-    ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-    ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-  }
 }

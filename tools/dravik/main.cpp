@@ -1,3 +1,5 @@
 #include "tools/dravik/dravik.h"
 
-int main(int argc, char** argv) { return ExtractorMain(argc, argv); }
+int main(int argc, char **argv) {
+    return ExtractorMain(argc, argv);
+}

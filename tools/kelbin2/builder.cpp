@@ -9,224 +9,261 @@
 #include "engine/runtime/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
-BuilderRecord* g_builder = nullptr;
+BuilderRecord *g_builder = nullptr;
 int g_builderMode = 0;
 static char s_displayName[KB_PATH_SIZE];
-static FILE* s_console = nullptr;
+static FILE *s_console = nullptr;
 static int s_consoleTried = 0;
 
-void SetVerbosity(int level) { g_builder->verbosity = level; }
-
-static void VPrintAt(int level, const char* format, va_list ap) {
-  if (!g_builder || g_builder->verbosity < level) return;
-  vprintf(format, ap);
-  fflush(stdout);
+void SetVerbosity(int level) {
+    g_builder->verbosity = level;
 }
 
-void PrintAtLevel(int level, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  VPrintAt(level, format, ap);
-  va_end(ap);
+static void VPrintAt(int level, const char *format, va_list ap) {
+    if (!g_builder || g_builder->verbosity < level) return;
+    vprintf(format, ap);
+    fflush(stdout);
 }
 
-void PrintInfo(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  VPrintAt(7, format, ap);
-  va_end(ap);
+void PrintAtLevel(int level, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    VPrintAt(level, format, ap);
+    va_end(ap);
 }
 
-void PrintWarning(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  VPrintAt(5, format, ap);
-  va_end(ap);
+void PrintInfo(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    VPrintAt(7, format, ap);
+    va_end(ap);
 }
 
-void PrintError(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  VPrintAt(3, format, ap);
-  va_end(ap);
+void PrintWarning(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    VPrintAt(5, format, ap);
+    va_end(ap);
+}
+
+void PrintError(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    VPrintAt(3, format, ap);
+    va_end(ap);
 }
 
 // The progress line goes straight to the console, never into standard output
 // (which may be a log). Without a terminal it is not shown.
-void PrintProgress(const char* label, double percent) {
-  if (!g_builder || g_builder->verbosity < 7) return;
-  if (!s_consoleTried) {
-    s_consoleTried = 1;
-    s_console = fopen("/dev/tty", "w");
-  }
-  if (!s_console) return;
-  fprintf(s_console, "\r%s: %0.1f%%         \r", label, percent);
-  fflush(s_console);
+void PrintProgress(const char *label, double percent) {
+    if (!g_builder || g_builder->verbosity < 7) return;
+    if (!s_consoleTried) {
+        s_consoleTried = 1;
+        s_console = fopen("/dev/tty", "w");
+    }
+    if (!s_console) return;
+    fprintf(s_console, "\r%s: %0.1f%%         \r", label, percent);
+    fflush(s_console);
 }
 
-const char* DisplayName(const char* path) {
-  const char* dir = g_builder ? g_builder->inputDir : "";
-  size_t n = strlen(dir);
-  const char* shown = (n > 0 && strncmp(path, dir, n) == 0) ? path + n : path;
-  snprintf(s_displayName, sizeof s_displayName, "%s", shown);
-  return s_displayName;
+const char *DisplayName(const char *path) {
+    const char *dir = g_builder ? g_builder->inputDir : "";
+    size_t n = strlen(dir);
+    const char *shown = (n > 0 && strncmp(path, dir, n) == 0) ? path + n : path;
+    snprintf(s_displayName, sizeof s_displayName, "%s", shown);
+    return s_displayName;
 }
 
 void SetBuilderOption(int option, int value) {
-  BuilderRecord* b = g_builder;
-  switch (option) {
-    case OPT_PAL_DETECTDUPLICATES: b->palDefaults.detectDuplicates = value; break;
-    case OPT_PAL_DISCARDDUPLICATES: b->palDefaults.discardDuplicates = value; break;
-    case OPT_PAL_REVERSEPNG: b->palDefaults.reversePng = value; break;
-    case OPT_PAL_REVERSEACT: b->palDefaults.reverseAct = value; break;
-    case OPT_SPRITE_AUTOCROP: b->sprDefaults.autocrop = value; break;
-    case OPT_SPRITE_DETECTDUPLICATES: b->sprDefaults.detectDuplicates = value; break;
-    case OPT_SPRITE_DECOMPRESSONLOAD: b->sprDefaults.decompressOnLoad = value; break;
-    case OPT_SPRITE_INVERTPNG: b->sprDefaults.invertPngIndices = value; break;
-    default: break;
-  }
+    BuilderRecord *b = g_builder;
+    switch (option) {
+    case OPT_PAL_DETECTDUPLICATES:
+        b->palDefaults.detectDuplicates = value;
+        break;
+    case OPT_PAL_DISCARDDUPLICATES:
+        b->palDefaults.discardDuplicates = value;
+        break;
+    case OPT_PAL_REVERSEPNG:
+        b->palDefaults.reversePng = value;
+        break;
+    case OPT_PAL_REVERSEACT:
+        b->palDefaults.reverseAct = value;
+        break;
+    case OPT_SPRITE_AUTOCROP:
+        b->sprDefaults.autocrop = value;
+        break;
+    case OPT_SPRITE_DETECTDUPLICATES:
+        b->sprDefaults.detectDuplicates = value;
+        break;
+    case OPT_SPRITE_DECOMPRESSONLOAD:
+        b->sprDefaults.decompressOnLoad = value;
+        break;
+    case OPT_SPRITE_INVERTPNG:
+        b->sprDefaults.invertPngIndices = value;
+        break;
+    default:
+        break;
+    }
 }
 
-static char* StringField(int option) {
-  switch (option) {
-    case OPT_INPUT_PATH: return g_builder->inputPath;
-    case OPT_INPUT_DIR: return g_builder->inputDir;
-    case OPT_OUTPUT_PATH: return g_builder->outputPath;
-    default: return nullptr;
-  }
+static char *StringField(int option) {
+    switch (option) {
+    case OPT_INPUT_PATH:
+        return g_builder->inputPath;
+    case OPT_INPUT_DIR:
+        return g_builder->inputDir;
+    case OPT_OUTPUT_PATH:
+        return g_builder->outputPath;
+    default:
+        return nullptr;
+    }
 }
 
-int SetBuilderString(int option, const char* text) {
-  char* field = StringField(option);
-  if (!field || strlen(text) >= KB_PATH_SIZE) return 0;
-  strcpy(field, text);
-  return 1;
+int SetBuilderString(int option, const char *text) {
+    char *field = StringField(option);
+    if (!field || strlen(text) >= KB_PATH_SIZE) return 0;
+    strcpy(field, text);
+    return 1;
 }
 
-const char* GetBuilderString(int option) {
-  const char* field = StringField(option);
-  return field ? field : "";
+const char *GetBuilderString(int option) {
+    const char *field = StringField(option);
+    return field ? field : "";
 }
 
 int InitBuilder() {
-  g_builder = new (std::nothrow) BuilderRecord();
-  if (!g_builder) return 0;
-  BuilderRecord* b = g_builder;
-  b->palettes = SlotArray_Create(32, sizeof(PalDefEntry));
-  b->sprites = SlotArray_Create(32, sizeof(SprDefEntry));
-  if (!b->palettes || !b->sprites) return 0;
-  b->palettes->growStep = 32;
-  b->sprites->growStep = 32;
-  b->sprDefaults.palGroup = -1;
-  b->sprDefaults.removeFirst = -1;
-  b->verbosity = 7;
-  return 1;
+    g_builder = new (std::nothrow) BuilderRecord();
+    if (!g_builder) return 0;
+    BuilderRecord *b = g_builder;
+    b->palettes = SlotArray_Create(32, sizeof(PalDefEntry));
+    b->sprites = SlotArray_Create(32, sizeof(SprDefEntry));
+    if (!b->palettes || !b->sprites) return 0;
+    b->palettes->growStep = 32;
+    b->sprites->growStep = 32;
+    b->sprDefaults.palGroup = -1;
+    b->sprDefaults.removeFirst = -1;
+    b->verbosity = 7;
+    return 1;
 }
 
 void FreeBuilder() {
-  if (!g_builder) return;
-  SlotArray_Free(g_builder->palettes);
-  SlotArray_Free(g_builder->sprites);
-  delete g_builder;
-  g_builder = nullptr;
-  if (s_console) fclose(s_console);
-  s_console = nullptr;
-  s_consoleTried = 0;
+    if (!g_builder) return;
+    SlotArray_Free(g_builder->palettes);
+    SlotArray_Free(g_builder->sprites);
+    delete g_builder;
+    g_builder = nullptr;
+    if (s_console) fclose(s_console);
+    s_console = nullptr;
+    s_consoleTried = 0;
 }
 
 void BuilderExit(int status) {
-  FreeBuilder();
-  exit(status);
+    FreeBuilder();
+    exit(status);
 }
 
 void PrintBuilderUsage() {
-  printf(
-      "\n"
-      "Usage: kelbin2 [options] [-o <out_file>] <in_file>\n"
-      "Options: c - automatically crop images and adjust axes\n"
-      "         f - link duplicate files\n"
-      "         o - override output filename\n"
-      "         p - link duplicate successive palettes\n"
-      "         q - quiet mode (except warnings & errors)\n"
-      "         Q - very quiet mode (no errors)\n"
-      "         v - verbose mode (reports linked/cropped/etc sprites and palettes)\n"
-      "         V - very verbose mode (reports everything)\n"
-      "         txt2def - convert in_file (sff1 .txt) to out_file (sff2 .def)\n"
-      "\n"
-      "Use -c -f -p to generate the smallest file.\n"
-      "Command-line options may be overridden by options specified in the def file.\n"
-      "\n");
-  fflush(stdout);
+    printf("\n"
+           "Usage: kelbin2 [options] [-o <out_file>] <in_file>\n"
+           "Options: c - automatically crop images and adjust axes\n"
+           "         f - link duplicate files\n"
+           "         o - override output filename\n"
+           "         p - link duplicate successive palettes\n"
+           "         q - quiet mode (except warnings & errors)\n"
+           "         Q - very quiet mode (no errors)\n"
+           "         v - verbose mode (reports linked/cropped/etc sprites and palettes)\n"
+           "         V - very verbose mode (reports everything)\n"
+           "         txt2def - convert in_file (sff1 .txt) to out_file (sff2 .def)\n"
+           "\n"
+           "Use -c -f -p to generate the smallest file.\n"
+           "Command-line options may be overridden by options specified in the def file.\n"
+           "\n");
+    fflush(stdout);
 }
 
 static void UsageExit() {
-  PrintBuilderUsage();
-  BuilderExit(0);
+    PrintBuilderUsage();
+    BuilderExit(0);
 }
 
-static void PathTooLong(const char* path) {
-  fprintf(stderr, "Error: Path too long: %s\n\n", path);
-  BuilderExit(1);
+static void PathTooLong(const char *path) {
+    fprintf(stderr, "Error: Path too long: %s\n\n", path);
+    BuilderExit(1);
 }
 
-void ParseBuilderArgs(int argc, char** argv) {
-  if (argc < 2) UsageExit();
-  for (int i = 1; i < argc; i++) {
-    const char* arg = argv[i];
-    if (arg[0] == '-') {
-      switch (arg[1]) {
-        case '?':
-        case 'h': UsageExit(); break;
-        case 'Q': SetVerbosity(0); break;
-        case 'q': SetVerbosity(3); break;
-        case 'v': SetVerbosity(8); break;
-        case 'V': SetVerbosity(9); break;
-        case 'c': SetBuilderOption(OPT_SPRITE_AUTOCROP, 1); break;
-        case 'f': SetBuilderOption(OPT_SPRITE_DETECTDUPLICATES, 1); break;
-        case 'p': SetBuilderOption(OPT_PAL_DETECTDUPLICATES, 1); break;
-        case 'o':
-          if (i + 1 >= argc) {
-            fprintf(stderr, "Error: Output filename needed for -o\n\n");
-            BuilderExit(1);
-          }
-          i++;
-          if (!SetBuilderString(OPT_OUTPUT_PATH, argv[i])) PathTooLong(argv[i]);
-          break;
-        case 't':
-          if (strcmp(arg, "-txt2def") == 0) {
-            g_builderMode = 1;
-            break;
-          }
-          [[fallthrough]];
-        default:
-          fprintf(stderr, "Error: Invalid option %s\n\n", arg);
-          BuilderExit(1);
-      }
-    } else if (g_builder->inputPath[0] == 0) {
-      if (!SetBuilderString(OPT_INPUT_PATH, arg)) PathTooLong(arg);
-      if (g_builder->inputDir[0] == 0) {
-        char dir[TK_PATH_MAX];
-        SplitPath(nullptr, dir, arg);
-        SetBuilderString(OPT_INPUT_DIR, dir);
-      }
+void ParseBuilderArgs(int argc, char **argv) {
+    if (argc < 2) UsageExit();
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] == '-') {
+            switch (arg[1]) {
+            case '?':
+            case 'h':
+                UsageExit();
+                break;
+            case 'Q':
+                SetVerbosity(0);
+                break;
+            case 'q':
+                SetVerbosity(3);
+                break;
+            case 'v':
+                SetVerbosity(8);
+                break;
+            case 'V':
+                SetVerbosity(9);
+                break;
+            case 'c':
+                SetBuilderOption(OPT_SPRITE_AUTOCROP, 1);
+                break;
+            case 'f':
+                SetBuilderOption(OPT_SPRITE_DETECTDUPLICATES, 1);
+                break;
+            case 'p':
+                SetBuilderOption(OPT_PAL_DETECTDUPLICATES, 1);
+                break;
+            case 'o':
+                if (i + 1 >= argc) {
+                    fprintf(stderr, "Error: Output filename needed for -o\n\n");
+                    BuilderExit(1);
+                }
+                i++;
+                if (!SetBuilderString(OPT_OUTPUT_PATH, argv[i])) PathTooLong(argv[i]);
+                break;
+            case 't':
+                if (strcmp(arg, "-txt2def") == 0) {
+                    g_builderMode = 1;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                fprintf(stderr, "Error: Invalid option %s\n\n", arg);
+                BuilderExit(1);
+            }
+        } else if (g_builder->inputPath[0] == 0) {
+            if (!SetBuilderString(OPT_INPUT_PATH, arg)) PathTooLong(arg);
+            if (g_builder->inputDir[0] == 0) {
+                char dir[TK_PATH_MAX];
+                SplitPath(nullptr, dir, arg);
+                SetBuilderString(OPT_INPUT_DIR, dir);
+            }
+        }
     }
-  }
-  if (g_builder->inputPath[0] == 0 || (g_builderMode == 1 && g_builder->outputPath[0] == 0))
-    UsageExit();
+    if (g_builder->inputPath[0] == 0 || (g_builderMode == 1 && g_builder->outputPath[0] == 0)) UsageExit();
 }
 
-int BuilderMain(int argc, char** argv) {
-  printf("Kelbin ver %i.%i%ibeta  %s\n", 2, 0, 1, "(2010-06-16)");
-  fflush(stdout);
-  g_builderMode = 0;
-  if (!InitBuilder()) {
-    fprintf(stderr, "Out of memory.\n");
+int BuilderMain(int argc, char **argv) {
+    printf("Kelbin ver %i.%i%ibeta  %s\n", 2, 0, 1, "(2010-06-16)");
+    fflush(stdout);
+    g_builderMode = 0;
+    if (!InitBuilder()) {
+        fprintf(stderr, "Out of memory.\n");
+        FreeBuilder();
+        return 1;
+    }
+    ParseBuilderArgs(argc, argv);
+    int ok = g_builderMode == 0 ? BuildFromDef() : RunTxtToDef();
     FreeBuilder();
-    return 1;
-  }
-  ParseBuilderArgs(argc, argv);
-  int ok = g_builderMode == 0 ? BuildFromDef() : RunTxtToDef();
-  FreeBuilder();
-  // A failed build or conversion is reported to the caller, not only printed.
-  return ok ? 0 : 1;
+    // A failed build or conversion is reported to the caller, not only printed.
+    return ok ? 0 : 1;
 }

@@ -24,171 +24,171 @@ struct SlotArray;
 
 // Per-palette options copied into each palette entry when its line is read.
 struct PalOptions {
-  int detectDuplicates;
-  int discardDuplicates;
-  int reversePng;
-  int reverseAct;
+    int detectDuplicates;
+    int discardDuplicates;
+    int reversePng;
+    int reverseAct;
 };
 
 // Per-sprite options copied into each sprite entry when its line is read.
 struct SprOptions {
-  int compress[33];  // compression code per bits per pixel (0 = none)
-  int autocrop;
-  int handCrop;
-  int cropX1, cropY1, cropX2, cropY2;  // inclusive corners
-  int detectDuplicates;
-  int palGroup, palIndex;  // palette to use; group -1 = the sprite's own
-  int removeFirst, removeLast;  // colour range to remove; first -1 = none
-  int decompressOnLoad;
-  int invertPngIndices;
+    int compress[33]; // compression code per bits per pixel (0 = none)
+    int autocrop;
+    int handCrop;
+    int cropX1, cropY1, cropX2, cropY2; // inclusive corners
+    int detectDuplicates;
+    int palGroup, palIndex;      // palette to use; group -1 = the sprite's own
+    int removeFirst, removeLast; // colour range to remove; first -1 = none
+    int decompressOnLoad;
+    int invertPngIndices;
 };
 
 struct PalDefEntry {
-  char path[KB_PATH_SIZE];
-  int group, index;
-  int firstColor, lastColor;
-  PalOptions opt;
-  uint8_t md5[16];
-  int hasDigest;
-  int discarded;
-  int duplicateOf;  // list position of the palette it duplicates, -1 none
+    char path[KB_PATH_SIZE];
+    int group, index;
+    int firstColor, lastColor;
+    PalOptions opt;
+    uint8_t md5[16];
+    int hasDigest;
+    int discarded;
+    int duplicateOf; // list position of the palette it duplicates, -1 none
 };
 
 struct SprDefEntry {
-  char path[KB_PATH_SIZE];
-  int group, index;
-  int axisX, axisY;
-  SprOptions opt;
-  uint8_t md5[16];
-  int hasDigest;
-  long fileSize;
-  int cropShiftX, cropShiftY;
+    char path[KB_PATH_SIZE];
+    int group, index;
+    int axisX, axisY;
+    SprOptions opt;
+    uint8_t md5[16];
+    int hasDigest;
+    long fileSize;
+    int cropShiftX, cropShiftY;
 };
 
 // Numbered builder options (SetBuilderOption / SetBuilderString).
 enum {
-  OPT_PAL_DETECTDUPLICATES = 0,
-  OPT_PAL_DISCARDDUPLICATES = 1,
-  OPT_PAL_REVERSEPNG = 2,
-  OPT_PAL_REVERSEACT = 3,
-  OPT_SPRITE_AUTOCROP = 16,
-  OPT_SPRITE_DETECTDUPLICATES = 17,
-  OPT_SPRITE_DECOMPRESSONLOAD = 18,
-  OPT_SPRITE_INVERTPNG = 19,
-  OPT_INPUT_PATH = 32,
-  OPT_INPUT_DIR = 33,
-  OPT_OUTPUT_PATH = 40
+    OPT_PAL_DETECTDUPLICATES = 0,
+    OPT_PAL_DISCARDDUPLICATES = 1,
+    OPT_PAL_REVERSEPNG = 2,
+    OPT_PAL_REVERSEACT = 3,
+    OPT_SPRITE_AUTOCROP = 16,
+    OPT_SPRITE_DETECTDUPLICATES = 17,
+    OPT_SPRITE_DECOMPRESSONLOAD = 18,
+    OPT_SPRITE_INVERTPNG = 19,
+    OPT_INPUT_PATH = 32,
+    OPT_INPUT_DIR = 33,
+    OPT_OUTPUT_PATH = 40
 };
 
 struct BuildStats {
-  int uniqueSprites;
-  int uniqueByBits[33];
-  int spritesByFormat[13];
-  int dupByName, dupByNameBytes;
-  int dupByContents, dupByContentsBytes;
-  int cropped;
-  long croppedPixels, croppedBytes;
-  int compressed;
-  long compressedSaved;
-  double rawSum, storedSum;
-  long tdataRawSum;
-  long heightSum4;
-  int palettesAdded;
-  int palettesDiscarded;
+    int uniqueSprites;
+    int uniqueByBits[33];
+    int spritesByFormat[13];
+    int dupByName, dupByNameBytes;
+    int dupByContents, dupByContentsBytes;
+    int cropped;
+    long croppedPixels, croppedBytes;
+    int compressed;
+    long compressedSaved;
+    double rawSum, storedSum;
+    long tdataRawSum;
+    long heightSum4;
+    int palettesAdded;
+    int palettesDiscarded;
 };
 
 struct BuilderRecord {
-  char inputPath[KB_PATH_SIZE];
-  char outputPath[KB_PATH_SIZE];
-  char inputDir[KB_PATH_SIZE];
-  PalOptions palDefaults;
-  SprOptions sprDefaults;
-  int verbosity;
-  SlotArray* palettes;  // PalDefEntry keyed (group, index)
-  SlotArray* sprites;   // SprDefEntry keyed (group, index)
-  uint8_t header[512];
-  std::vector<uint8_t> spriteNodes;
-  std::vector<uint8_t> paletteNodes;
-  std::vector<uint8_t> ldata;
-  std::vector<uint8_t> tdata;
-  long fileSize;
-  BuildStats stats;
-  int dupByContents;  // set while looking for sprite duplicates
-  // Look-up aids of the palette and sprite steps: kept palettes among list
-  // positions 0..i, and earlier sprites by path and by file digest.
-  std::vector<int> keptUpTo;
-  std::unordered_map<std::string, std::vector<int>> spritesByPath;
-  std::unordered_map<std::string, std::vector<int>> spritesByDigest;
+    char inputPath[KB_PATH_SIZE];
+    char outputPath[KB_PATH_SIZE];
+    char inputDir[KB_PATH_SIZE];
+    PalOptions palDefaults;
+    SprOptions sprDefaults;
+    int verbosity;
+    SlotArray *palettes; // PalDefEntry keyed (group, index)
+    SlotArray *sprites;  // SprDefEntry keyed (group, index)
+    uint8_t header[512];
+    std::vector<uint8_t> spriteNodes;
+    std::vector<uint8_t> paletteNodes;
+    std::vector<uint8_t> ldata;
+    std::vector<uint8_t> tdata;
+    long fileSize;
+    BuildStats stats;
+    int dupByContents; // set while looking for sprite duplicates
+    // Look-up aids of the palette and sprite steps: kept palettes among list
+    // positions 0..i, and earlier sprites by path and by file digest.
+    std::vector<int> keptUpTo;
+    std::unordered_map<std::string, std::vector<int>> spritesByPath;
+    std::unordered_map<std::string, std::vector<int>> spritesByDigest;
 };
 
-extern BuilderRecord* g_builder;
-extern int g_builderMode;  // 0 build, 1 list conversion
+extern BuilderRecord *g_builder;
+extern int g_builderMode; // 0 build, 1 list conversion
 
 // ---- run, command line, printers ---------------------------------------------------
-int BuilderMain(int argc, char** argv);
+int BuilderMain(int argc, char **argv);
 void PrintBuilderUsage();
-void ParseBuilderArgs(int argc, char** argv);
+void ParseBuilderArgs(int argc, char **argv);
 int InitBuilder();
 void FreeBuilder();
 [[noreturn]] void BuilderExit(int status);
 void SetBuilderOption(int option, int value);
-int SetBuilderString(int option, const char* text);  // 0 when the text does not fit
-const char* GetBuilderString(int option);
+int SetBuilderString(int option, const char *text); // 0 when the text does not fit
+const char *GetBuilderString(int option);
 void SetVerbosity(int level);
-const char* DisplayName(const char* path);
+const char *DisplayName(const char *path);
 
-void PrintAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void PrintInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintProgress(const char* label, double percent);
+void PrintAtLevel(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void PrintInfo(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void PrintWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void PrintProgress(const char *label, double percent);
 
 // ---- definition file -------------------------------------------------------------
-int ReadSprDef(TxtParse* parser);
-int ReadOutputGroup(TxtParse* parser);
-int ReadOptionGroup(TxtParse* parser);
-int ReadPalLines(TxtParse* parser);
-int ReadSpriteLines(TxtParse* parser);
-int ParsePalLine(const char* text);
-int AddPalEntry(PalDefEntry* entry);
-int ParseSpriteLine(const char* text);
-int ParseSpriteOptions(const char* token);
+int ReadSprDef(TxtParse *parser);
+int ReadOutputGroup(TxtParse *parser);
+int ReadOptionGroup(TxtParse *parser);
+int ReadPalLines(TxtParse *parser);
+int ReadSpriteLines(TxtParse *parser);
+int ParsePalLine(const char *text);
+int AddPalEntry(PalDefEntry *entry);
+int ParseSpriteLine(const char *text);
+int ParseSpriteOptions(const char *token);
 int ScanSpriteImage();
-const char* NextOptionToken(char* out, const char* text, char separator, int size);
+const char *NextOptionToken(char *out, const char *text, char separator, int size);
 int ColorCountBits(int count);
 int IsValidColorCount(int count);
 
 // ---- palettes --------------------------------------------------------------------
 int LoadPalettes();
-int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry* entry);
-int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry* entry);
+int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry);
+int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry);
 void ReversePaletteOrder(uint8_t table[256][4], int count);
-int FindDuplicatePalette(PalDefEntry* entry, const uint8_t table[256][4]);
+int FindDuplicatePalette(PalDefEntry *entry, const uint8_t table[256][4]);
 int KeptPaletteIndex(int position);
 int CountKeptPalettes();
 
 // ---- sprites ---------------------------------------------------------------------
 // A decoded image: packed rows top to bottom; true colour as R, G, B(, A) bytes.
 struct BuildImage {
-  uint8_t* pixels;
-  int width, height;
-  int bpp;
-  long size;
-  uint8_t palette[256][4];
+    uint8_t *pixels;
+    int width, height;
+    int bpp;
+    long size;
+    uint8_t palette[256][4];
 };
 int ProcessSprites();
-void FreeBuildImage(BuildImage* image);
-void InvertImageIndices(BuildImage* image);
-int RemoveColorRange(BuildImage* image, int first, int last);
-int CropImage(BuildImage* image, int x1, int y1, int x2, int y2, int* shiftX, int* shiftY);
-int AutocropImage(BuildImage* image, int* shiftX, int* shiftY, long* removed);
+void FreeBuildImage(BuildImage *image);
+void InvertImageIndices(BuildImage *image);
+int RemoveColorRange(BuildImage *image, int first, int last);
+int CropImage(BuildImage *image, int x1, int y1, int x2, int y2, int *shiftX, int *shiftY);
+int AutocropImage(BuildImage *image, int *shiftX, int *shiftY, long *removed);
 
 // ---- archive writing -------------------------------------------------------------
 int BuildFromDef();
 int WriteOutputFile();
-int MakeSFF(FILE* file);
+int MakeSFF(FILE *file);
 int FillSFFHeader();
-int WriteSFF(FILE* file);
+int WriteSFF(FILE *file);
 void PrintBuildStats();
 
 // ---- version-1 list conversion -----------------------------------------------------

@@ -1,3 +1,5 @@
 #include "tools/kelbin2/kelbin2.h"
 
-int main(int argc, char** argv) { return BuilderMain(argc, argv); }
+int main(int argc, char **argv) {
+    return BuilderMain(argc, argv);
+}

@@ -14,126 +14,135 @@
 #include "engine/runtime/txtparse.h"
 #include "tools/kelbin2/kelbin2.h"
 
-static void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+static void PutU32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
 }
 
 // ---- archive -----------------------------------------------------------------------
 
 int FillSFFHeader() {
-  BuilderRecord* b = g_builder;
-  uint8_t* h = b->header;
-  memset(h, 0, 512);
-  memcpy(h, "VandelorSpr", 12);
-  PutU32(h + 12, 0x02000100);
-  int needs201 = 0;
-  for (int bits = 9; bits <= 32; bits++)
-    if (b->stats.uniqueByBits[bits]) needs201 = 1;
-  if (b->stats.spritesByFormat[10] || b->stats.spritesByFormat[11] || b->stats.spritesByFormat[12]) needs201 = 1;
-  PutU32(h + 24, needs201 ? 0x02000100 : 0x02000000);
-  uint32_t spriteOffset = 512 + (uint32_t)b->paletteNodes.size();
-  uint32_t ldataOffset = spriteOffset + (uint32_t)b->spriteNodes.size();
-  PutU32(h + 36, spriteOffset);
-  PutU32(h + 40, (uint32_t)(b->spriteNodes.size() / 28));
-  PutU32(h + 44, 512);
-  PutU32(h + 48, (uint32_t)CountKeptPalettes());
-  PutU32(h + 52, ldataOffset);
-  PutU32(h + 56, (uint32_t)b->ldata.size());
-  PutU32(h + 60, ldataOffset + (uint32_t)b->ldata.size());
-  PutU32(h + 64, (uint32_t)b->tdata.size());
-  return 1;
+    BuilderRecord *b = g_builder;
+    uint8_t *h = b->header;
+    memset(h, 0, 512);
+    memcpy(h, "VandelorSpr", 12);
+    PutU32(h + 12, 0x02000100);
+    int needs201 = 0;
+    for (int bits = 9; bits <= 32; bits++)
+        if (b->stats.uniqueByBits[bits]) needs201 = 1;
+    if (b->stats.spritesByFormat[10] || b->stats.spritesByFormat[11] || b->stats.spritesByFormat[12])
+        needs201 = 1;
+    PutU32(h + 24, needs201 ? 0x02000100 : 0x02000000);
+    uint32_t spriteOffset = 512 + (uint32_t)b->paletteNodes.size();
+    uint32_t ldataOffset = spriteOffset + (uint32_t)b->spriteNodes.size();
+    PutU32(h + 36, spriteOffset);
+    PutU32(h + 40, (uint32_t)(b->spriteNodes.size() / 28));
+    PutU32(h + 44, 512);
+    PutU32(h + 48, (uint32_t)CountKeptPalettes());
+    PutU32(h + 52, ldataOffset);
+    PutU32(h + 56, (uint32_t)b->ldata.size());
+    PutU32(h + 60, ldataOffset + (uint32_t)b->ldata.size());
+    PutU32(h + 64, (uint32_t)b->tdata.size());
+    return 1;
 }
 
-static int WriteBlock(FILE* file, const uint8_t* data, size_t size) {
-  return size == 0 || fwrite(data, 1, size, file) == size;
+static int WriteBlock(FILE *file, const uint8_t *data, size_t size) {
+    return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-int WriteSFF(FILE* file) {
-  BuilderRecord* b = g_builder;
-  uint64_t total = 512 + (uint64_t)b->paletteNodes.size() + b->spriteNodes.size() + b->ldata.size() + b->tdata.size();
-  if (total > 0xFFFFFFFFu) {
-    PrintError("Error: the archive would exceed 4 GB\n");
-    return 0;
-  }
-  if (!WriteBlock(file, b->header, 512) || !WriteBlock(file, b->paletteNodes.data(), b->paletteNodes.size()) ||
-      !WriteBlock(file, b->spriteNodes.data(), b->spriteNodes.size()) ||
-      !WriteBlock(file, b->ldata.data(), b->ldata.size()) || !WriteBlock(file, b->tdata.data(), b->tdata.size()))
-    return 0;
-  b->fileSize = ftell(file);
-  return 1;
+int WriteSFF(FILE *file) {
+    BuilderRecord *b = g_builder;
+    uint64_t total =
+        512 + (uint64_t)b->paletteNodes.size() + b->spriteNodes.size() + b->ldata.size() + b->tdata.size();
+    if (total > 0xFFFFFFFFu) {
+        PrintError("Error: the archive would exceed 4 GB\n");
+        return 0;
+    }
+    if (!WriteBlock(file, b->header, 512) ||
+        !WriteBlock(file, b->paletteNodes.data(), b->paletteNodes.size()) ||
+        !WriteBlock(file, b->spriteNodes.data(), b->spriteNodes.size()) ||
+        !WriteBlock(file, b->ldata.data(), b->ldata.size()) ||
+        !WriteBlock(file, b->tdata.data(), b->tdata.size()))
+        return 0;
+    b->fileSize = ftell(file);
+    return 1;
 }
 
-int MakeSFF(FILE* file) { return LoadPalettes() && ProcessSprites() && FillSFFHeader() && WriteSFF(file); }
+int MakeSFF(FILE *file) {
+    return LoadPalettes() && ProcessSprites() && FillSFFHeader() && WriteSFF(file);
+}
 
 int WriteOutputFile() {
-  SafeOutput out;
-  if (!SafeOutput_Open(&out, g_builder->outputPath, "w+b")) {
-    PrintError("Error writing to %s\n", g_builder->outputPath);
-    return 0;
-  }
-  if (!MakeSFF(out.file)) {
-    SafeOutput_Discard(&out);
-    return 0;
-  }
-  if (FileExists(out.finalPath)) PrintInfo("Overwriting output file: %s\n", g_builder->outputPath);
-  if (!SafeOutput_Commit(&out)) {
-    PrintError("Error writing to %s\n", g_builder->outputPath);
-    return 0;
-  }
-  return 1;
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, g_builder->outputPath, "w+b")) {
+        PrintError("Error writing to %s\n", g_builder->outputPath);
+        return 0;
+    }
+    if (!MakeSFF(out.file)) {
+        SafeOutput_Discard(&out);
+        return 0;
+    }
+    if (FileExists(out.finalPath)) PrintInfo("Overwriting output file: %s\n", g_builder->outputPath);
+    if (!SafeOutput_Commit(&out)) {
+        PrintError("Error writing to %s\n", g_builder->outputPath);
+        return 0;
+    }
+    return 1;
 }
 
 void PrintBuildStats() {
-  BuilderRecord* b = g_builder;
-  const BuildStats& s = b->stats;
-  int sprites = (int)(b->spriteNodes.size() / 28);
-  PrintInfo("\nStats\n");
-  PrintInfo("%i sprites (%i unique), %i palettes (%i unique", sprites, s.uniqueSprites, CountKeptPalettes(),
-            s.palettesAdded);
-  if (s.palettesDiscarded) PrintInfo(", %i discarded", s.palettesDiscarded);
-  PrintInfo(")\n");
-  for (int bits = 1; bits <= 32; bits++)
-    if (s.uniqueByBits[bits]) PrintInfo("%i unique %i-bit sprite(s)\n", s.uniqueByBits[bits], bits);
-  PrintInfo(
-      "ldata   : %i bytes \ttdata   : %i bytes\nfilesize: %i bytes (%i bytes saved by optimization before "
-      "cropping)\n",
-      (int)b->ldata.size(), (int)b->tdata.size(), (int)b->fileSize, s.dupByNameBytes + s.dupByContentsBytes);
-  long mem = (long)(CountKeptPalettes() + 1) * 544 + (long)sprites * 76 + s.heightSum4 + s.tdataRawSum +
-             (long)b->ldata.size();
-  PrintInfo("mem use : %i bytes\n", (int)mem);
-  PrintInfo("\n");
-  int dups = s.dupByName + s.dupByContents;
-  if (s.dupByContents) {
-    PrintInfo("%i duplicate sprite(s) removed (%i by name, %i by contents)\n%i bytes saved (%i by name, %i by contents)\n",
-              dups, s.dupByName, s.dupByContents, s.dupByNameBytes + s.dupByContentsBytes, s.dupByNameBytes,
-              s.dupByContentsBytes);
-  } else if (s.dupByName) {
-    PrintInfo("%i duplicate sprite(s) removed; %i bytes saved\n", s.dupByName, s.dupByNameBytes);
-  }
-  if (s.cropped)
-    PrintInfo("%i sprite(s) cropped; %i bytes (%i pixels) eliminated\n", s.cropped, (int)s.croppedBytes,
-              (int)s.croppedPixels);
-  if (s.compressed)
-    PrintInfo("%i sprite(s) compressed; %i bytes saved; avg compression %0.2f%%\n", s.compressed,
-              (int)s.compressedSaved, s.rawSum > 0 ? s.storedSum * 100.0 / s.rawSum : 0.0);
+    BuilderRecord *b = g_builder;
+    const BuildStats &s = b->stats;
+    int sprites = (int)(b->spriteNodes.size() / 28);
+    PrintInfo("\nStats\n");
+    PrintInfo("%i sprites (%i unique), %i palettes (%i unique", sprites, s.uniqueSprites, CountKeptPalettes(),
+              s.palettesAdded);
+    if (s.palettesDiscarded) PrintInfo(", %i discarded", s.palettesDiscarded);
+    PrintInfo(")\n");
+    for (int bits = 1; bits <= 32; bits++)
+        if (s.uniqueByBits[bits]) PrintInfo("%i unique %i-bit sprite(s)\n", s.uniqueByBits[bits], bits);
+    PrintInfo(
+        "ldata   : %i bytes \ttdata   : %i bytes\nfilesize: %i bytes (%i bytes saved by optimization before "
+        "cropping)\n",
+        (int)b->ldata.size(), (int)b->tdata.size(), (int)b->fileSize,
+        s.dupByNameBytes + s.dupByContentsBytes);
+    long mem = (long)(CountKeptPalettes() + 1) * 544 + (long)sprites * 76 + s.heightSum4 + s.tdataRawSum +
+               (long)b->ldata.size();
+    PrintInfo("mem use : %i bytes\n", (int)mem);
+    PrintInfo("\n");
+    int dups = s.dupByName + s.dupByContents;
+    if (s.dupByContents) {
+        PrintInfo("%i duplicate sprite(s) removed (%i by name, %i by contents)\n%i bytes saved (%i by name, "
+                  "%i by contents)\n",
+                  dups, s.dupByName, s.dupByContents, s.dupByNameBytes + s.dupByContentsBytes,
+                  s.dupByNameBytes, s.dupByContentsBytes);
+    } else if (s.dupByName) {
+        PrintInfo("%i duplicate sprite(s) removed; %i bytes saved\n", s.dupByName, s.dupByNameBytes);
+    }
+    if (s.cropped)
+        PrintInfo("%i sprite(s) cropped; %i bytes (%i pixels) eliminated\n", s.cropped, (int)s.croppedBytes,
+                  (int)s.croppedPixels);
+    if (s.compressed)
+        PrintInfo("%i sprite(s) compressed; %i bytes saved; avg compression %0.2f%%\n", s.compressed,
+                  (int)s.compressedSaved, s.rawSum > 0 ? s.storedSum * 100.0 / s.rawSum : 0.0);
 }
 
 int BuildFromDef() {
-  TxtParse* parser = TP_Open(g_builder->inputPath);
-  if (!parser) {
-    PrintError("Error opening input file %s\n", g_builder->inputPath);
-    return 0;
-  }
-  if (!ReadSprDef(parser)) {
-    PrintError("\nThere was an error parsing %s.\n", g_builder->inputPath);
+    TxtParse *parser = TP_Open(g_builder->inputPath);
+    if (!parser) {
+        PrintError("Error opening input file %s\n", g_builder->inputPath);
+        return 0;
+    }
+    if (!ReadSprDef(parser)) {
+        PrintError("\nThere was an error parsing %s.\n", g_builder->inputPath);
+        TP_Free(parser);
+        return 0;
+    }
     TP_Free(parser);
-    return 0;
-  }
-  TP_Free(parser);
-  if (!WriteOutputFile()) {
-    PrintError("\nThere was an error making the SFF file.\n");
-    return 0;
-  }
-  PrintBuildStats();
-  return 1;
+    if (!WriteOutputFile()) {
+        PrintError("\nThere was an error making the SFF file.\n");
+        return 0;
+    }
+    PrintBuildStats();
+    return 1;
 }

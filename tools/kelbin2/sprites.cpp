@@ -16,224 +16,232 @@
 #include "engine/runtime/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
-static SprDefEntry* SprAt(int position) { return (SprDefEntry*)SlotArray_At(g_builder->sprites, position); }
-
-static void PutU16(uint8_t* p, unsigned v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
-}
-static void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-static unsigned GetU16(const uint8_t* p) { return p[0] | p[1] << 8; }
-static uint32_t GetU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
-void FreeBuildImage(BuildImage* image) {
-  if (!image) return;
-  free(image->pixels);
-  free(image);
+static SprDefEntry *SprAt(int position) {
+    return (SprDefEntry *)SlotArray_At(g_builder->sprites, position);
 }
 
-static BuildImage* NewBuildImage(int width, int height, int bpp) {
-  BuildImage* image = (BuildImage*)calloc(1, sizeof(BuildImage));
-  if (!image) return nullptr;
-  image->width = width;
-  image->height = height;
-  image->bpp = bpp;
-  image->size = (long)width * height * ((bpp + 7) / 8);
-  image->pixels = (uint8_t*)malloc(image->size > 0 ? (size_t)image->size : 1);
-  if (!image->pixels) {
+static void PutU16(uint8_t *p, unsigned v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+static void PutU32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+static unsigned GetU16(const uint8_t *p) {
+    return p[0] | p[1] << 8;
+}
+static uint32_t GetU32(const uint8_t *p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void FreeBuildImage(BuildImage *image) {
+    if (!image) return;
+    free(image->pixels);
     free(image);
-    return nullptr;
-  }
-  return image;
+}
+
+static BuildImage *NewBuildImage(int width, int height, int bpp) {
+    BuildImage *image = (BuildImage *)calloc(1, sizeof(BuildImage));
+    if (!image) return nullptr;
+    image->width = width;
+    image->height = height;
+    image->bpp = bpp;
+    image->size = (long)width * height * ((bpp + 7) / 8);
+    image->pixels = (uint8_t *)malloc(image->size > 0 ? (size_t)image->size : 1);
+    if (!image->pixels) {
+        free(image);
+        return nullptr;
+    }
+    return image;
 }
 
 // ---- decoding ----------------------------------------------------------------------
 
-static BuildImage* LoadPCXImage(Stream* stream) {
-  int width = 0, height = 0, depth = 0;
-  int size = 0;
-  uint8_t* pixels = PCX_Read(nullptr, stream, 0, &width, &height, &depth, &size);
-  if (!pixels) return nullptr;
-  BuildImage* image = (BuildImage*)calloc(1, sizeof(BuildImage));
-  if (!image) {
-    free(pixels);
-    return nullptr;
-  }
-  image->pixels = pixels;
-  image->width = width;
-  image->height = height;
-  image->bpp = depth;
-  image->size = size;
-  if (depth == 24) {
-    // The reader leaves true-colour pixels as blue, green, red; sprites keep red first.
-    for (long i = 0; i + 2 < size; i += 3) {
-      uint8_t t = pixels[i];
-      pixels[i] = pixels[i + 2];
-      pixels[i + 2] = t;
+static BuildImage *LoadPCXImage(Stream *stream) {
+    int width = 0, height = 0, depth = 0;
+    int size = 0;
+    uint8_t *pixels = PCX_Read(nullptr, stream, 0, &width, &height, &depth, &size);
+    if (!pixels) return nullptr;
+    BuildImage *image = (BuildImage *)calloc(1, sizeof(BuildImage));
+    if (!image) {
+        free(pixels);
+        return nullptr;
     }
-  }
-  return image;
+    image->pixels = pixels;
+    image->width = width;
+    image->height = height;
+    image->bpp = depth;
+    image->size = size;
+    if (depth == 24) {
+        // The reader leaves true-colour pixels as blue, green, red; sprites keep red first.
+        for (long i = 0; i + 2 < size; i += 3) {
+            uint8_t t = pixels[i];
+            pixels[i] = pixels[i + 2];
+            pixels[i + 2] = t;
+        }
+    }
+    return image;
 }
 
 // Loads a PNG with SDL_image, packing the rows and keeping the palette;
 // true colour comes out as R, G, B or R, G, B, A bytes.
-static BuildImage* LoadPNGImage(Stream* stream) {
-  SDL_RWops* rw = SDL_RWFromMem(Stream_Data(stream), (int)Stream_Size(stream));
-  if (!rw) return nullptr;
-  SDL_Surface* s = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
-  if (!s) return nullptr;
-  SDL_PixelFormat* f = s->format;
-  int bpp = f->BitsPerPixel;
-  BuildImage* image = nullptr;
-  if (bpp == 8 || bpp == 24 || bpp == 32) image = NewBuildImage(s->w, s->h, bpp);
-  if (!image) {
-    // Other depths are reported by the caller with the image's depth.
-    if (bpp != 8 && bpp != 24 && bpp != 32) {
-      image = (BuildImage*)calloc(1, sizeof(BuildImage));
-      if (image) image->bpp = bpp;
+static BuildImage *LoadPNGImage(Stream *stream) {
+    SDL_RWops *rw = SDL_RWFromMem(Stream_Data(stream), (int)Stream_Size(stream));
+    if (!rw) return nullptr;
+    SDL_Surface *s = IMG_LoadPNG_RW(rw);
+    SDL_RWclose(rw);
+    if (!s) return nullptr;
+    SDL_PixelFormat *f = s->format;
+    int bpp = f->BitsPerPixel;
+    BuildImage *image = nullptr;
+    if (bpp == 8 || bpp == 24 || bpp == 32) image = NewBuildImage(s->w, s->h, bpp);
+    if (!image) {
+        // Other depths are reported by the caller with the image's depth.
+        if (bpp != 8 && bpp != 24 && bpp != 32) {
+            image = (BuildImage *)calloc(1, sizeof(BuildImage));
+            if (image) image->bpp = bpp;
+        }
+        SDL_FreeSurface(s);
+        return image;
+    }
+    SDL_LockSurface(s);
+    const uint8_t *rows = (const uint8_t *)s->pixels;
+    int bytes = bpp / 8;
+    for (int y = 0; y < s->h; y++) {
+        const uint8_t *src = rows + (size_t)y * s->pitch;
+        uint8_t *dst = image->pixels + (size_t)y * s->w * bytes;
+        if (bpp == 8) {
+            memcpy(dst, src, (size_t)s->w);
+            continue;
+        }
+        for (int x = 0; x < s->w; x++) {
+            uint32_t px = 0;
+            memcpy(&px, src + (size_t)x * bytes, (size_t)bytes);
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(px, f, &r, &g, &b, &a);
+            dst[x * bytes] = r;
+            dst[x * bytes + 1] = g;
+            dst[x * bytes + 2] = b;
+            if (bytes == 4) dst[x * bytes + 3] = f->Amask ? a : 255;
+        }
+    }
+    SDL_UnlockSurface(s);
+    if (f->palette) {
+        int n = f->palette->ncolors < 256 ? f->palette->ncolors : 256;
+        for (int i = 0; i < n; i++) {
+            image->palette[i][0] = f->palette->colors[i].r;
+            image->palette[i][1] = f->palette->colors[i].g;
+            image->palette[i][2] = f->palette->colors[i].b;
+            image->palette[i][3] = 255;
+        }
     }
     SDL_FreeSurface(s);
     return image;
-  }
-  SDL_LockSurface(s);
-  const uint8_t* rows = (const uint8_t*)s->pixels;
-  int bytes = bpp / 8;
-  for (int y = 0; y < s->h; y++) {
-    const uint8_t* src = rows + (size_t)y * s->pitch;
-    uint8_t* dst = image->pixels + (size_t)y * s->w * bytes;
-    if (bpp == 8) {
-      memcpy(dst, src, (size_t)s->w);
-      continue;
-    }
-    for (int x = 0; x < s->w; x++) {
-      uint32_t px = 0;
-      memcpy(&px, src + (size_t)x * bytes, (size_t)bytes);
-      Uint8 r, g, b, a;
-      SDL_GetRGBA(px, f, &r, &g, &b, &a);
-      dst[x * bytes] = r;
-      dst[x * bytes + 1] = g;
-      dst[x * bytes + 2] = b;
-      if (bytes == 4) dst[x * bytes + 3] = f->Amask ? a : 255;
-    }
-  }
-  SDL_UnlockSurface(s);
-  if (f->palette) {
-    int n = f->palette->ncolors < 256 ? f->palette->ncolors : 256;
-    for (int i = 0; i < n; i++) {
-      image->palette[i][0] = f->palette->colors[i].r;
-      image->palette[i][1] = f->palette->colors[i].g;
-      image->palette[i][2] = f->palette->colors[i].b;
-      image->palette[i][3] = 255;
-    }
-  }
-  SDL_FreeSurface(s);
-  return image;
 }
 
-void InvertImageIndices(BuildImage* image) {
-  if (image->bpp != 8) return;
-  for (long i = 0; i < image->size; i++) image->pixels[i] = (uint8_t)(255 - image->pixels[i]);
+void InvertImageIndices(BuildImage *image) {
+    if (image->bpp != 8) return;
+    for (long i = 0; i < image->size; i++)
+        image->pixels[i] = (uint8_t)(255 - image->pixels[i]);
 }
 
-int RemoveColorRange(BuildImage* image, int first, int last) {
-  int n = last - first + 1;
-  int removed = 0;
-  for (long i = 0; i < image->size; i++) {
-    int v = image->pixels[i];
-    if (v > last) {
-      image->pixels[i] = (uint8_t)(v - n);
-    } else if (v >= first) {
-      image->pixels[i] = 0;
-      removed++;
+int RemoveColorRange(BuildImage *image, int first, int last) {
+    int n = last - first + 1;
+    int removed = 0;
+    for (long i = 0; i < image->size; i++) {
+        int v = image->pixels[i];
+        if (v > last) {
+            image->pixels[i] = (uint8_t)(v - n);
+        } else if (v >= first) {
+            image->pixels[i] = 0;
+            removed++;
+        }
     }
-  }
-  image->bpp = ColorCountBits(256 - n);
-  return removed;
+    image->bpp = ColorCountBits(256 - n);
+    return removed;
 }
 
 // ---- cropping ----------------------------------------------------------------------
 
-int CropImage(BuildImage* image, int x1, int y1, int x2, int y2, int* shiftX, int* shiftY) {
-  *shiftX = 0;
-  *shiftY = 0;
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  // A rectangle that misses the picture entirely leaves nothing to keep.
-  if (x2 < 0 || y2 < 0 || x1 >= image->width || y1 >= image->height) return 0;
-  if (x1 < 0) x1 = 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 > image->width - 1) x2 = image->width - 1;
-  if (y2 > image->height - 1) y2 = image->height - 1;
-  if (x1 == 0 && y1 == 0 && x2 == image->width - 1 && y2 == image->height - 1) return 1;
-  int bytes = (image->bpp + 7) / 8;
-  int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  uint8_t* block = (uint8_t*)malloc((size_t)w * h * bytes);
-  if (!block) return 0;
-  for (int y = 0; y < h; y++)
-    memcpy(block + (size_t)y * w * bytes, image->pixels + ((size_t)(y + y1) * image->width + x1) * bytes,
-           (size_t)w * bytes);
-  free(image->pixels);
-  image->pixels = block;
-  image->width = w;
-  image->height = h;
-  image->size = (long)w * h * bytes;
-  *shiftX = -x1;
-  *shiftY = -y1;
-  return 1;
+int CropImage(BuildImage *image, int x1, int y1, int x2, int y2, int *shiftX, int *shiftY) {
+    *shiftX = 0;
+    *shiftY = 0;
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    // A rectangle that misses the picture entirely leaves nothing to keep.
+    if (x2 < 0 || y2 < 0 || x1 >= image->width || y1 >= image->height) return 0;
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 > image->width - 1) x2 = image->width - 1;
+    if (y2 > image->height - 1) y2 = image->height - 1;
+    if (x1 == 0 && y1 == 0 && x2 == image->width - 1 && y2 == image->height - 1) return 1;
+    int bytes = (image->bpp + 7) / 8;
+    int w = x2 - x1 + 1, h = y2 - y1 + 1;
+    uint8_t *block = (uint8_t *)malloc((size_t)w * h * bytes);
+    if (!block) return 0;
+    for (int y = 0; y < h; y++)
+        memcpy(block + (size_t)y * w * bytes, image->pixels + ((size_t)(y + y1) * image->width + x1) * bytes,
+               (size_t)w * bytes);
+    free(image->pixels);
+    image->pixels = block;
+    image->width = w;
+    image->height = h;
+    image->size = (long)w * h * bytes;
+    *shiftX = -x1;
+    *shiftY = -y1;
+    return 1;
 }
 
-static int PixelEmpty(const BuildImage* image, int x, int y) {
-  if (image->bpp <= 8) return image->pixels[(size_t)y * image->width + x] == 0;
-  return image->pixels[((size_t)y * image->width + x) * 4 + 3] == 0;
+static int PixelEmpty(const BuildImage *image, int x, int y) {
+    if (image->bpp <= 8) return image->pixels[(size_t)y * image->width + x] == 0;
+    return image->pixels[((size_t)y * image->width + x) * 4 + 3] == 0;
 }
 
 // Finds the rectangle of non-empty pixels and crops to it.
-static int AutocropBy(BuildImage* image, int* shiftX, int* shiftY, long* removed) {
-  int w = image->width, h = image->height;
-  int bottom = -1;
-  for (int y = h - 1; y >= 0 && bottom < 0; y--)
-    for (int x = 0; x < w; x++)
-      if (!PixelEmpty(image, x, y)) {
-        bottom = y;
-        break;
-      }
-  int left = 0, right = 0, top = 0;
-  if (bottom < 0) {
-    // Nothing visible: keep the last pixel of the first row.
-    left = right = w - 1;
-    top = bottom = 0;
-  } else {
-    left = w;
-    right = -1;
-    for (int y = 0; y <= bottom; y++)
-      for (int x = 0; x < w; x++)
-        if (!PixelEmpty(image, x, y)) {
-          if (x < left) left = x;
-          if (x > right) right = x;
-        }
-    top = -1;
-    for (int y = 0; y <= bottom && top < 0; y++)
-      for (int x = left; x <= right; x++)
-        if (!PixelEmpty(image, x, y)) {
-          top = y;
-          break;
-        }
-  }
-  long before = (long)w * h;
-  if (!CropImage(image, left, top, right, bottom, shiftX, shiftY)) return 0;
-  *removed = before - (long)image->width * image->height;
-  return 1;
+static int AutocropBy(BuildImage *image, int *shiftX, int *shiftY, long *removed) {
+    int w = image->width, h = image->height;
+    int bottom = -1;
+    for (int y = h - 1; y >= 0 && bottom < 0; y--)
+        for (int x = 0; x < w; x++)
+            if (!PixelEmpty(image, x, y)) {
+                bottom = y;
+                break;
+            }
+    int left = 0, right = 0, top = 0;
+    if (bottom < 0) {
+        // Nothing visible: keep the last pixel of the first row.
+        left = right = w - 1;
+        top = bottom = 0;
+    } else {
+        left = w;
+        right = -1;
+        for (int y = 0; y <= bottom; y++)
+            for (int x = 0; x < w; x++)
+                if (!PixelEmpty(image, x, y)) {
+                    if (x < left) left = x;
+                    if (x > right) right = x;
+                }
+        top = -1;
+        for (int y = 0; y <= bottom && top < 0; y++)
+            for (int x = left; x <= right; x++)
+                if (!PixelEmpty(image, x, y)) {
+                    top = y;
+                    break;
+                }
+    }
+    long before = (long)w * h;
+    if (!CropImage(image, left, top, right, bottom, shiftX, shiftY)) return 0;
+    *removed = before - (long)image->width * image->height;
+    return 1;
 }
 
-int AutocropImage(BuildImage* image, int* shiftX, int* shiftY, long* removed) {
-  *shiftX = 0;
-  *shiftY = 0;
-  *removed = 0;
-  if (image->bpp <= 8 || image->bpp == 32) return AutocropBy(image, shiftX, shiftY, removed);
-  return 1;
+int AutocropImage(BuildImage *image, int *shiftX, int *shiftY, long *removed) {
+    *shiftX = 0;
+    *shiftY = 0;
+    *removed = 0;
+    if (image->bpp <= 8 || image->bpp == 32) return AutocropBy(image, shiftX, shiftY, removed);
+    return 1;
 }
 
 // ---- duplicates --------------------------------------------------------------------
@@ -241,334 +249,351 @@ int AutocropImage(BuildImage* image, int* shiftX, int* shiftY, long* removed) {
 // A sprite may take over the data of an earlier one only when the earlier
 // one's pixels are the whole picture in the same colours: a hand-cropped
 // sprite or one with another colour removal would hand over other pixels.
-static int CanShareData(const SprDefEntry* from, const SprDefEntry* to) {
-  if (to->opt.handCrop) return 0;
-  if (from->opt.removeFirst != to->opt.removeFirst) return 0;
-  if (from->opt.removeFirst != -1 && from->opt.removeLast != to->opt.removeLast) return 0;
-  if (from->opt.invertPngIndices != to->opt.invertPngIndices) return 0;
-  return 1;
+static int CanShareData(const SprDefEntry *from, const SprDefEntry *to) {
+    if (to->opt.handCrop) return 0;
+    if (from->opt.removeFirst != to->opt.removeFirst) return 0;
+    if (from->opt.removeFirst != -1 && from->opt.removeLast != to->opt.removeLast) return 0;
+    if (from->opt.invertPngIndices != to->opt.invertPngIndices) return 0;
+    return 1;
 }
 
-static std::string DigestKey(const SprDefEntry* e) {
-  return std::string((const char*)e->md5, 16) + std::to_string(e->fileSize);
+static std::string DigestKey(const SprDefEntry *e) {
+    return std::string((const char *)e->md5, 16) + std::to_string(e->fileSize);
 }
 
 // Links are 16-bit positions: later sprites are never link targets.
 static const int kMaxLinkTarget = 65535;
 
-static int FindDuplicateSprite(int self, Stream** streamOut) {
-  BuilderRecord* b = g_builder;
-  SprDefEntry* e = SprAt(self);
-  b->dupByContents = 0;
-  *streamOut = nullptr;
-  if (!e->opt.handCrop) {
-    auto it = b->spritesByPath.find(e->path);
-    if (it != b->spritesByPath.end())
-      for (int i : it->second)
-        if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
-  }
-  Stream* stream = Stream_LoadFile(e->path);
-  if (!stream) return -1;
-  e->fileSize = Stream_Size(stream);
-  if (!e->opt.handCrop && e->opt.detectDuplicates) {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
-    MD5Final(e->md5, &ctx);
-    e->hasDigest = 1;
-    auto it = b->spritesByDigest.find(DigestKey(e));
-    if (it != b->spritesByDigest.end())
-      for (int i : it->second)
-        if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) {
-          Stream_Close(stream);
-          b->dupByContents = 1;
-          return i;
-        }
-  }
-  *streamOut = stream;
-  return -1;
+static int FindDuplicateSprite(int self, Stream **streamOut) {
+    BuilderRecord *b = g_builder;
+    SprDefEntry *e = SprAt(self);
+    b->dupByContents = 0;
+    *streamOut = nullptr;
+    if (!e->opt.handCrop) {
+        auto it = b->spritesByPath.find(e->path);
+        if (it != b->spritesByPath.end())
+            for (int i : it->second)
+                if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
+    }
+    Stream *stream = Stream_LoadFile(e->path);
+    if (!stream) return -1;
+    e->fileSize = Stream_Size(stream);
+    if (!e->opt.handCrop && e->opt.detectDuplicates) {
+        MD5_CTX ctx;
+        MD5Init(&ctx);
+        MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
+        MD5Final(e->md5, &ctx);
+        e->hasDigest = 1;
+        auto it = b->spritesByDigest.find(DigestKey(e));
+        if (it != b->spritesByDigest.end())
+            for (int i : it->second)
+                if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) {
+                    Stream_Close(stream);
+                    b->dupByContents = 1;
+                    return i;
+                }
+    }
+    *streamOut = stream;
+    return -1;
 }
 
 // ---- the whole step ----------------------------------------------------------------
 
 static int FindPalettePosition(int group, int index) {
-  return SlotArray_FindIndex(g_builder->palettes, group, index);
+    return SlotArray_FindIndex(g_builder->palettes, group, index);
 }
 
-static int AttachPalette(SprDefEntry* e, uint8_t node[28]) {
-  int bpp = node[15];
-  if (bpp > 8) return 1;
-  if (e->opt.palGroup == -1) {
-    PrintError("Shouldn't have gotten here.");
-    PutU16(node + 24, 0);
+static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
+    int bpp = node[15];
+    if (bpp > 8) return 1;
+    if (e->opt.palGroup == -1) {
+        PrintError("Shouldn't have gotten here.");
+        PutU16(node + 24, 0);
+        return 1;
+    }
+    int p = FindPalettePosition(e->opt.palGroup, e->opt.palIndex);
+    if (p < 0) {
+        PrintError("Palette %i,%i not found.\n", e->opt.palGroup, e->opt.palIndex);
+        return 0;
+    }
+    const PalDefEntry *pal = (const PalDefEntry *)SlotArray_At(g_builder->palettes, p);
+    int colors = pal->lastColor - pal->firstColor + 1;
+    if (colors != (1 << bpp)) {
+        PrintError("Sprite %i,%i (%i-bit) different color depth from palette %i,%i (%i-bit).\n", e->group,
+                   e->index, bpp, pal->group, pal->index, ColorCountBits(colors));
+        return 0;
+    }
+    while (p >= 0 && ((const PalDefEntry *)SlotArray_At(g_builder->palettes, p))->discarded)
+        p = ((const PalDefEntry *)SlotArray_At(g_builder->palettes, p))->duplicateOf;
+    PutU16(node + 24, (unsigned)KeptPaletteIndex(p));
     return 1;
-  }
-  int p = FindPalettePosition(e->opt.palGroup, e->opt.palIndex);
-  if (p < 0) {
-    PrintError("Palette %i,%i not found.\n", e->opt.palGroup, e->opt.palIndex);
-    return 0;
-  }
-  const PalDefEntry* pal = (const PalDefEntry*)SlotArray_At(g_builder->palettes, p);
-  int colors = pal->lastColor - pal->firstColor + 1;
-  if (colors != (1 << bpp)) {
-    PrintError("Sprite %i,%i (%i-bit) different color depth from palette %i,%i (%i-bit).\n", e->group, e->index,
-               bpp, pal->group, pal->index, ColorCountBits(colors));
-    return 0;
-  }
-  while (p >= 0 && ((const PalDefEntry*)SlotArray_At(g_builder->palettes, p))->discarded)
-    p = ((const PalDefEntry*)SlotArray_At(g_builder->palettes, p))->duplicateOf;
-  PutU16(node + 24, (unsigned)KeptPaletteIndex(p));
-  return 1;
 }
 
 // The axis a node stores: the line's axis moved by the crop. It must still fit
 // the node's 16-bit fields.
-static int AxisFits(const SprDefEntry* e, int shiftX, int shiftY) {
-  int x = shiftX + e->axisX, y = shiftY + e->axisY;
-  if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767) return 1;
-  PrintError("Error: sprite %s (%i,%i): axis %i,%i after cropping lies outside %i..%i\n", e->path, e->group,
-             e->index, x, y, -32768, 32767);
-  return 0;
+static int AxisFits(const SprDefEntry *e, int shiftX, int shiftY) {
+    int x = shiftX + e->axisX, y = shiftY + e->axisY;
+    if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767) return 1;
+    PrintError("Error: sprite %s (%i,%i): axis %i,%i after cropping lies outside %i..%i\n", e->path, e->group,
+               e->index, x, y, -32768, 32767);
+    return 0;
 }
 
-static const char* CodeName(int code) {
-  switch (code) {
-    case 2: return "rle8";
-    case 3: return "rle5";
-    case 4: return "lz5";
-    case 10: return "png8";
-    case 11: return "png24";
-    case 12: return "png32";
-    default: return "?";
-  }
+static const char *CodeName(int code) {
+    switch (code) {
+    case 2:
+        return "rle8";
+    case 3:
+        return "rle5";
+    case 4:
+        return "lz5";
+    case 10:
+        return "png8";
+    case 11:
+        return "png24";
+    case 12:
+        return "png32";
+    default:
+        return "?";
+    }
 }
 
 // Whether a compression code stores the image's pixels unchanged: the run-length
 // and LZ5 codes take one byte a pixel (RLE5 and LZ5 only colours 0..31), each
 // PNG code one colour depth.
-static int CodeSuitsImage(int code, const BuildImage* image) {
-  switch (code) {
+static int CodeSuitsImage(int code, const BuildImage *image) {
+    switch (code) {
     case 2:
-    case 10: return image->bpp <= 8;
+    case 10:
+        return image->bpp <= 8;
     case 3:
     case 4:
-      if (image->bpp > 8) return 0;
-      for (long i = 0; i < image->size; i++)
-        if (image->pixels[i] > 31) return 0;
-      return 1;
-    case 11: return image->bpp == 24;
-    case 12: return image->bpp == 32;
-    default: return 0;
-  }
+        if (image->bpp > 8) return 0;
+        for (long i = 0; i < image->size; i++)
+            if (image->pixels[i] > 31) return 0;
+        return 1;
+    case 11:
+        return image->bpp == 24;
+    case 12:
+        return image->bpp == 32;
+    default:
+        return 0;
+    }
 }
 
 // Decodes, reduces, crops and stores one sprite that is not a duplicate.
-static int StoreUniqueSprite(SprDefEntry* e, Stream* stream, uint8_t node[28]) {
-  BuildStats& st = g_builder->stats;
-  st.uniqueSprites++;
-  if (e->opt.detectDuplicates && !e->hasDigest && !e->opt.handCrop) {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
-    MD5Final(e->md5, &ctx);
-    e->hasDigest = 1;
-  }
-  int type = GetFileType(e->path);
-  BuildImage* image = type == FILETYPE_PCX ? LoadPCXImage(stream) : LoadPNGImage(stream);
-  if (!image) {
+static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, uint8_t node[28]) {
+    BuildStats &st = g_builder->stats;
+    st.uniqueSprites++;
+    if (e->opt.detectDuplicates && !e->hasDigest && !e->opt.handCrop) {
+        MD5_CTX ctx;
+        MD5Init(&ctx);
+        MD5Update(&ctx, Stream_Data(stream), (size_t)e->fileSize);
+        MD5Final(e->md5, &ctx);
+        e->hasDigest = 1;
+    }
+    int type = GetFileType(e->path);
+    BuildImage *image = type == FILETYPE_PCX ? LoadPCXImage(stream) : LoadPNGImage(stream);
+    if (!image) {
+        Stream_Close(stream);
+        PrintError("Error reading image file %s\n", e->path);
+        return 0;
+    }
+    if (type == FILETYPE_PNG && e->opt.invertPngIndices) InvertImageIndices(image);
     Stream_Close(stream);
-    PrintError("Error reading image file %s\n", e->path);
-    return 0;
-  }
-  if (type == FILETYPE_PNG && e->opt.invertPngIndices) InvertImageIndices(image);
-  Stream_Close(stream);
-  if (image->bpp != 8 && image->bpp != 24 && image->bpp != 32) {
-    PrintError("Error: %s is %i-bit; Only 8, 24 or 32-bit image files supported at this time.\n", e->path,
-               image->bpp);
-    FreeBuildImage(image);
-    return 0;
-  }
+    if (image->bpp != 8 && image->bpp != 24 && image->bpp != 32) {
+        PrintError("Error: %s is %i-bit; Only 8, 24 or 32-bit image files supported at this time.\n", e->path,
+                   image->bpp);
+        FreeBuildImage(image);
+        return 0;
+    }
 
-  if (e->opt.removeFirst != -1) {
-    if (image->bpp != 8) {
-      PrintError("Error: %s is %i-bit; sprite.removecolors needs an 8-bit image.\n", e->path, image->bpp);
-      FreeBuildImage(image);
-      return 0;
+    if (e->opt.removeFirst != -1) {
+        if (image->bpp != 8) {
+            PrintError("Error: %s is %i-bit; sprite.removecolors needs an 8-bit image.\n", e->path,
+                       image->bpp);
+            FreeBuildImage(image);
+            return 0;
+        }
+        int removed = RemoveColorRange(image, e->opt.removeFirst, e->opt.removeLast);
+        if (removed > 0)
+            PrintWarning("%s: %i pixels removed in color reduction\n", DisplayName(e->path), removed);
     }
-    int removed = RemoveColorRange(image, e->opt.removeFirst, e->opt.removeLast);
-    if (removed > 0) PrintWarning("%s: %i pixels removed in color reduction\n", DisplayName(e->path), removed);
-  }
-  st.uniqueByBits[image->bpp]++;
+    st.uniqueByBits[image->bpp]++;
 
-  if (e->opt.handCrop) {
-    int sx, sy;
-    if (!CropImage(image, e->opt.cropX1, e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, &sx, &sy)) {
-      PrintError("Error: crop rectangle %i,%i,%i,%i lies outside sprite %s (%i,%i)\n", e->opt.cropX1,
-                 e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, e->path, e->group, e->index);
-      FreeBuildImage(image);
-      return 0;
+    if (e->opt.handCrop) {
+        int sx, sy;
+        if (!CropImage(image, e->opt.cropX1, e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, &sx, &sy)) {
+            PrintError("Error: crop rectangle %i,%i,%i,%i lies outside sprite %s (%i,%i)\n", e->opt.cropX1,
+                       e->opt.cropY1, e->opt.cropX2, e->opt.cropY2, e->path, e->group, e->index);
+            FreeBuildImage(image);
+            return 0;
+        }
+        e->cropShiftX = sx;
+        e->cropShiftY = sy;
+        PrintAtLevel(8, "Manually cropping sprite %s (%i,%i)\n", DisplayName(e->path), e->group, e->index);
     }
-    e->cropShiftX = sx;
-    e->cropShiftY = sy;
-    PrintAtLevel(8, "Manually cropping sprite %s (%i,%i)\n", DisplayName(e->path), e->group, e->index);
-  }
-  if (e->opt.autocrop) {
-    if (image->bpp >= 9 && image->bpp <= 31) PrintWarning("Autocrop not supported for bit depth %i.\n", image->bpp);
-    int oldW = image->width, oldH = image->height, sx, sy;
-    long removed;
-    if (!AutocropImage(image, &sx, &sy, &removed)) {
-      PrintError("Out of memory.\n");
-      FreeBuildImage(image);
-      return 0;
+    if (e->opt.autocrop) {
+        if (image->bpp >= 9 && image->bpp <= 31)
+            PrintWarning("Autocrop not supported for bit depth %i.\n", image->bpp);
+        int oldW = image->width, oldH = image->height, sx, sy;
+        long removed;
+        if (!AutocropImage(image, &sx, &sy, &removed)) {
+            PrintError("Out of memory.\n");
+            FreeBuildImage(image);
+            return 0;
+        }
+        if (removed == 0) {
+            PrintAtLevel(9, "Autocrop sprite %s (%i,%i) did not detect anything to crop\n",
+                         DisplayName(e->path), e->group, e->index);
+        } else {
+            e->cropShiftX += sx;
+            e->cropShiftY += sy;
+            st.cropped++;
+            st.croppedPixels += removed;
+            st.croppedBytes += removed * ((image->bpp + 7) / 8);
+            PrintAtLevel(8, "Autocrop sprite %s (%i,%i) %ix%i to %ix%i\n", DisplayName(e->path), e->group,
+                         e->index, oldW, oldH, image->width, image->height);
+        }
     }
-    if (removed == 0) {
-      PrintAtLevel(9, "Autocrop sprite %s (%i,%i) did not detect anything to crop\n", DisplayName(e->path), e->group,
-                   e->index);
+
+    if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) {
+        FreeBuildImage(image);
+        return 0;
+    }
+    int code = e->opt.compress[image->bpp];
+    const uint8_t *data = image->pixels;
+    long length = image->size;
+    uint8_t *encoded = nullptr;
+    int inTdata = 0;
+    if (code != 0) {
+        int outLen = 0;
+        SpriteEncodeFn encode = code > 0 && code < CODEC_COUNT ? g_spriteCodecs.encode[code] : nullptr;
+        if (!CodeSuitsImage(code, image)) {
+            // The codec would store other pixels than the picture's.
+            PrintError("Error: compression %s cannot store the %i-bit sprite %s%s\n", CodeName(code),
+                       image->bpp, e->path,
+                       (code == 3 || code == 4) && image->bpp <= 8 ? " (colors above 31)" : "");
+            encode = nullptr;
+        }
+        if (encode) encoded = encode(image->pixels, image->width, image->height, &outLen);
+        if (!encoded) {
+            PrintError("Error compressing sprite %s\n", e->path);
+            FreeBuildImage(image);
+            return 0;
+        }
+        data = encoded;
+        length = outLen;
+        inTdata = e->opt.decompressOnLoad ? 1 : 0;
     } else {
-      e->cropShiftX += sx;
-      e->cropShiftY += sy;
-      st.cropped++;
-      st.croppedPixels += removed;
-      st.croppedBytes += removed * ((image->bpp + 7) / 8);
-      PrintAtLevel(8, "Autocrop sprite %s (%i,%i) %ix%i to %ix%i\n", DisplayName(e->path), e->group, e->index, oldW,
-                   oldH, image->width, image->height);
+        // Every sprite record of a version-2 archive, raw ones included, leads
+        // with its decoded size; the readers skip those four bytes.
+        encoded = (uint8_t *)malloc((size_t)image->size + 4);
+        if (!encoded) {
+            PrintError("Out of memory.\n");
+            FreeBuildImage(image);
+            return 0;
+        }
+        PutU32(encoded, (uint32_t)image->size);
+        if (image->size > 0) memcpy(encoded + 4, image->pixels, (size_t)image->size);
+        data = encoded;
+        length = image->size + 4;
     }
-  }
+    std::vector<uint8_t> &area = inTdata ? g_builder->tdata : g_builder->ldata;
+    // Offsets and lengths are 32-bit fields of the archive.
+    if ((uint64_t)area.size() + (uint64_t)length > 0xFFFFFFFFu || image->width > 65535 ||
+        image->height > 65535) {
+        PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group,
+                   e->index);
+        free(encoded);
+        FreeBuildImage(image);
+        return 0;
+    }
+    PutU16(node + 0, (unsigned)e->group);
+    PutU16(node + 2, (unsigned)e->index);
+    PutU16(node + 4, (unsigned)image->width);
+    PutU16(node + 6, (unsigned)image->height);
+    PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(e->cropShiftX + e->axisX));
+    PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(e->cropShiftY + e->axisY));
+    PutU16(node + 12, 0); // link
+    node[14] = (uint8_t)code;
+    node[15] = (uint8_t)image->bpp;
+    PutU32(node + 16, (uint32_t)area.size());
+    PutU32(node + 20, (uint32_t)length);
+    PutU16(node + 24, 0);
+    PutU16(node + 26, inTdata ? 1 : 0);
+    area.insert(area.end(), data, data + length);
 
-  if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) {
-    FreeBuildImage(image);
-    return 0;
-  }
-  int code = e->opt.compress[image->bpp];
-  const uint8_t* data = image->pixels;
-  long length = image->size;
-  uint8_t* encoded = nullptr;
-  int inTdata = 0;
-  if (code != 0) {
-    int outLen = 0;
-    SpriteEncodeFn encode = code > 0 && code < CODEC_COUNT ? g_spriteCodecs.encode[code] : nullptr;
-    if (!CodeSuitsImage(code, image)) {
-      // The codec would store other pixels than the picture's.
-      PrintError("Error: compression %s cannot store the %i-bit sprite %s%s\n", CodeName(code), image->bpp, e->path,
-                 (code == 3 || code == 4) && image->bpp <= 8 ? " (colors above 31)" : "");
-      encode = nullptr;
+    st.rawSum += (double)image->size;
+    st.storedSum += (double)length;
+    if (inTdata) st.tdataRawSum += image->size;
+    st.heightSum4 += (long)image->height * 4;
+    if (code != 0) {
+        st.compressed++;
+        st.compressedSaved += image->size - length;
     }
-    if (encode) encoded = encode(image->pixels, image->width, image->height, &outLen);
-    if (!encoded) {
-      PrintError("Error compressing sprite %s\n", e->path);
-      FreeBuildImage(image);
-      return 0;
-    }
-    data = encoded;
-    length = outLen;
-    inTdata = e->opt.decompressOnLoad ? 1 : 0;
-  } else {
-    // Every sprite record of a version-2 archive, raw ones included, leads
-    // with its decoded size; the readers skip those four bytes.
-    encoded = (uint8_t*)malloc((size_t)image->size + 4);
-    if (!encoded) {
-      PrintError("Out of memory.\n");
-      FreeBuildImage(image);
-      return 0;
-    }
-    PutU32(encoded, (uint32_t)image->size);
-    if (image->size > 0) memcpy(encoded + 4, image->pixels, (size_t)image->size);
-    data = encoded;
-    length = image->size + 4;
-  }
-  std::vector<uint8_t>& area = inTdata ? g_builder->tdata : g_builder->ldata;
-  // Offsets and lengths are 32-bit fields of the archive.
-  if ((uint64_t)area.size() + (uint64_t)length > 0xFFFFFFFFu || image->width > 65535 || image->height > 65535) {
-    PrintError("Error: sprite %s (%i,%i) does not fit in a sprite archive\n", e->path, e->group, e->index);
+    st.spritesByFormat[code]++;
     free(encoded);
     FreeBuildImage(image);
-    return 0;
-  }
-  PutU16(node + 0, (unsigned)e->group);
-  PutU16(node + 2, (unsigned)e->index);
-  PutU16(node + 4, (unsigned)image->width);
-  PutU16(node + 6, (unsigned)image->height);
-  PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(e->cropShiftX + e->axisX));
-  PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(e->cropShiftY + e->axisY));
-  PutU16(node + 12, 0);  // link
-  node[14] = (uint8_t)code;
-  node[15] = (uint8_t)image->bpp;
-  PutU32(node + 16, (uint32_t)area.size());
-  PutU32(node + 20, (uint32_t)length);
-  PutU16(node + 24, 0);
-  PutU16(node + 26, inTdata ? 1 : 0);
-  area.insert(area.end(), data, data + length);
-
-  st.rawSum += (double)image->size;
-  st.storedSum += (double)length;
-  if (inTdata) st.tdataRawSum += image->size;
-  st.heightSum4 += (long)image->height * 4;
-  if (code != 0) {
-    st.compressed++;
-    st.compressedSaved += image->size - length;
-  }
-  st.spritesByFormat[code]++;
-  free(encoded);
-  FreeBuildImage(image);
-  return 1;
+    return 1;
 }
 
 int ProcessSprites() {
-  BuilderRecord* b = g_builder;
-  int count = b->sprites->usedCount;
-  for (int i = 0; i < count; i++) {
-    SprDefEntry* e = SprAt(i);
-    PrintProgress("Processing sprites", (double)i * 100 / count);
-    int type = GetFileType(e->path);
-    if (type != FILETYPE_PCX && type != FILETYPE_PNG) {
-      PrintError("Error: Only PCX and PNG files supported as input image formats: %s\n", e->path);
-      return 0;
+    BuilderRecord *b = g_builder;
+    int count = b->sprites->usedCount;
+    for (int i = 0; i < count; i++) {
+        SprDefEntry *e = SprAt(i);
+        PrintProgress("Processing sprites", (double)i * 100 / count);
+        int type = GetFileType(e->path);
+        if (type != FILETYPE_PCX && type != FILETYPE_PNG) {
+            PrintError("Error: Only PCX and PNG files supported as input image formats: %s\n", e->path);
+            return 0;
+        }
+        uint8_t node[28];
+        memset(node, 0, sizeof node);
+        Stream *stream = nullptr;
+        int d = FindDuplicateSprite(i, &stream);
+        if (d >= 0) {
+            const SprDefEntry *dup = SprAt(d);
+            memcpy(node, &b->spriteNodes[(size_t)d * 28], 28);
+            // When d links too, its data length is that of the sprite it shares.
+            long bytes = (long)GetU32(node + 20);
+            for (int at = d; bytes == 0 && at != (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);) {
+                at = (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);
+                bytes = (long)GetU32(&b->spriteNodes[(size_t)at * 28 + 20]);
+            }
+            if (b->dupByContents) {
+                b->stats.dupByContents++;
+                b->stats.dupByContentsBytes += bytes;
+                PrintAtLevel(8, "Linking sprite %s (%i,%i): ", DisplayName(e->path), e->group, e->index);
+                PrintAtLevel(8, "same as %s (%i,%i)\n", DisplayName(dup->path), dup->group, dup->index);
+            } else {
+                b->stats.dupByName++;
+                b->stats.dupByNameBytes += bytes;
+                PrintAtLevel(8, "Linking sprite %s (%i,%i): same name as (%i,%i)\n", DisplayName(e->path),
+                             e->group, e->index, dup->group, dup->index);
+            }
+            e->cropShiftX = dup->cropShiftX;
+            e->cropShiftY = dup->cropShiftY;
+            if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) return 0;
+            PutU16(node + 0, (unsigned)e->group);
+            PutU16(node + 2, (unsigned)e->index);
+            PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(dup->cropShiftX + e->axisX));
+            PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(dup->cropShiftY + e->axisY));
+            PutU16(node + 12, (unsigned)d);
+            PutU32(node + 20, 0);
+        } else {
+            if (!stream) {
+                PrintError("Error reading pcx file %s\n", e->path);
+                return 0;
+            }
+            if (!StoreUniqueSprite(e, stream, node)) return 0;
+        }
+        if (!AttachPalette(e, node)) return 0;
+        b->spriteNodes.insert(b->spriteNodes.end(), node, node + 28);
+        b->spritesByPath[e->path].push_back(i);
+        if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(i);
     }
-    uint8_t node[28];
-    memset(node, 0, sizeof node);
-    Stream* stream = nullptr;
-    int d = FindDuplicateSprite(i, &stream);
-    if (d >= 0) {
-      const SprDefEntry* dup = SprAt(d);
-      memcpy(node, &b->spriteNodes[(size_t)d * 28], 28);
-      // When d links too, its data length is that of the sprite it shares.
-      long bytes = (long)GetU32(node + 20);
-      for (int at = d; bytes == 0 && at != (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);) {
-        at = (int)GetU16(&b->spriteNodes[(size_t)at * 28 + 12]);
-        bytes = (long)GetU32(&b->spriteNodes[(size_t)at * 28 + 20]);
-      }
-      if (b->dupByContents) {
-        b->stats.dupByContents++;
-        b->stats.dupByContentsBytes += bytes;
-        PrintAtLevel(8, "Linking sprite %s (%i,%i): ", DisplayName(e->path), e->group, e->index);
-        PrintAtLevel(8, "same as %s (%i,%i)\n", DisplayName(dup->path), dup->group, dup->index);
-      } else {
-        b->stats.dupByName++;
-        b->stats.dupByNameBytes += bytes;
-        PrintAtLevel(8, "Linking sprite %s (%i,%i): same name as (%i,%i)\n", DisplayName(e->path), e->group,
-                     e->index, dup->group, dup->index);
-      }
-      e->cropShiftX = dup->cropShiftX;
-      e->cropShiftY = dup->cropShiftY;
-      if (!AxisFits(e, e->cropShiftX, e->cropShiftY)) return 0;
-      PutU16(node + 0, (unsigned)e->group);
-      PutU16(node + 2, (unsigned)e->index);
-      PutU16(node + 8, (unsigned)(uint16_t)(int16_t)(dup->cropShiftX + e->axisX));
-      PutU16(node + 10, (unsigned)(uint16_t)(int16_t)(dup->cropShiftY + e->axisY));
-      PutU16(node + 12, (unsigned)d);
-      PutU32(node + 20, 0);
-    } else {
-      if (!stream) {
-        PrintError("Error reading pcx file %s\n", e->path);
-        return 0;
-      }
-      if (!StoreUniqueSprite(e, stream, node)) return 0;
-    }
-    if (!AttachPalette(e, node)) return 0;
-    b->spriteNodes.insert(b->spriteNodes.end(), node, node + 28);
-    b->spritesByPath[e->path].push_back(i);
-    if (e->hasDigest) b->spritesByDigest[DigestKey(e)].push_back(i);
-  }
-  PrintInfo("Processing sprites: done.                                      \n");
-  return 1;
+    PrintInfo("Processing sprites: done.                                      \n");
+    return 1;
 }

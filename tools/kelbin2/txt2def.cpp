@@ -13,101 +13,101 @@
 // Reads one line without its line end (a carriage return before it is also
 // dropped); the rest of an over-long line is skipped so that it cannot become
 // the next line. Null at the end of the file.
-static char* ReadTxtLine(char* buffer, int size, FILE* file) {
-  if (!fgets(buffer, size, file)) return nullptr;
-  size_t n = strlen(buffer);
-  if (n > 0 && buffer[n - 1] == '\n') {
-    buffer[--n] = 0;
-  } else {
-    int c;
-    while ((c = fgetc(file)) != EOF && c != '\n') {
+static char *ReadTxtLine(char *buffer, int size, FILE *file) {
+    if (!fgets(buffer, size, file)) return nullptr;
+    size_t n = strlen(buffer);
+    if (n > 0 && buffer[n - 1] == '\n') {
+        buffer[--n] = 0;
+    } else {
+        int c;
+        while ((c = fgetc(file)) != EOF && c != '\n') {
+        }
     }
-  }
-  if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = 0;
-  return buffer;
+    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = 0;
+    return buffer;
 }
 
 // The next line that is neither empty nor a ';' comment.
-static char* ReadTxtEntryLine(char* buffer, int size, FILE* file) {
-  for (;;) {
-    if (!ReadTxtLine(buffer, size, file)) return nullptr;
-    if (buffer[0] != 0 && buffer[0] != ';') return buffer;
-  }
+static char *ReadTxtEntryLine(char *buffer, int size, FILE *file) {
+    for (;;) {
+        if (!ReadTxtLine(buffer, size, file)) return nullptr;
+        if (buffer[0] != 0 && buffer[0] != ';') return buffer;
+    }
 }
 
 int ConvertTxtToDef() {
-  FILE* in = Platform_FOpen(g_builder->inputPath, "rt");
-  if (!in) return 0;
-  SafeOutput out;
-  if (!SafeOutput_Open(&out, g_builder->outputPath, "w")) {
+    FILE *in = Platform_FOpen(g_builder->inputPath, "rt");
+    if (!in) return 0;
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, g_builder->outputPath, "w")) {
+        fclose(in);
+        return 0;
+    }
+    FILE *f = out.file;
+    char line[TXT_LINE_SIZE];
+    int haveOutput = 0;
+    while (ReadTxtEntryLine(line, sizeof line, in)) {
+        if (line[0] == '#') {
+            ReadTxtEntryLine(line, sizeof line, in);
+            ReadTxtEntryLine(line, sizeof line, in);
+            continue;
+        }
+        if (!haveOutput) {
+            haveOutput = 1;
+            fprintf(f, "[Output]\n");
+            fprintf(f, "filename = %s\n", line);
+            fprintf(f, "\n[Option]\n");
+            fprintf(f, "input.dir =\n");
+            fprintf(f, "sprite.compress.5 = lz5 ;none/lz5/rle5\n"
+                       "sprite.compress.8 = rle8 ;none/rle8\n"
+                       "sprite.compress.24 = none ;none\n"
+                       "sprite.decompressonload = 0 ;0/1\n"
+                       "sprite.detectduplicates = 0 ;0/1\n"
+                       "sprite.autocrop = 1 ;0/1\n"
+                       "pal.detectduplicates = 1 ;0/1\n"
+                       "pal.discardduplicates = 1 ;0/1\n\n");
+            fprintf(f, "\n[Pal]\n");
+            fprintf(f, ";Enter pals here\n");
+            fprintf(f, ";0,0, filename.act, 0,255 ;grp,idx, fname, startcol,endcol\n");
+            fprintf(f, "\n[Sprite]\n");
+            continue;
+        }
+        char name[TXT_LINE_SIZE];
+        strcpy(name, line);
+        int v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; k++)
+            v[k] = ReadTxtEntryLine(line, sizeof line, in) ? atoi(line) : 0;
+        fprintf(f, "%4i,%2i, %20s, %3i,%3i\n", v[0], v[1], name, v[2], v[3]);
+    }
     fclose(in);
-    return 0;
-  }
-  FILE* f = out.file;
-  char line[TXT_LINE_SIZE];
-  int haveOutput = 0;
-  while (ReadTxtEntryLine(line, sizeof line, in)) {
-    if (line[0] == '#') {
-      ReadTxtEntryLine(line, sizeof line, in);
-      ReadTxtEntryLine(line, sizeof line, in);
-      continue;
+    if (!SafeOutput_Commit(&out)) {
+        PrintError("Error writing to %s\n", g_builder->outputPath);
+        return 0;
     }
-    if (!haveOutput) {
-      haveOutput = 1;
-      fprintf(f, "[Output]\n");
-      fprintf(f, "filename = %s\n", line);
-      fprintf(f, "\n[Option]\n");
-      fprintf(f, "input.dir =\n");
-      fprintf(f,
-              "sprite.compress.5 = lz5 ;none/lz5/rle5\n"
-              "sprite.compress.8 = rle8 ;none/rle8\n"
-              "sprite.compress.24 = none ;none\n"
-              "sprite.decompressonload = 0 ;0/1\n"
-              "sprite.detectduplicates = 0 ;0/1\n"
-              "sprite.autocrop = 1 ;0/1\n"
-              "pal.detectduplicates = 1 ;0/1\n"
-              "pal.discardduplicates = 1 ;0/1\n\n");
-      fprintf(f, "\n[Pal]\n");
-      fprintf(f, ";Enter pals here\n");
-      fprintf(f, ";0,0, filename.act, 0,255 ;grp,idx, fname, startcol,endcol\n");
-      fprintf(f, "\n[Sprite]\n");
-      continue;
-    }
-    char name[TXT_LINE_SIZE];
-    strcpy(name, line);
-    int v[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 4; k++) v[k] = ReadTxtEntryLine(line, sizeof line, in) ? atoi(line) : 0;
-    fprintf(f, "%4i,%2i, %20s, %3i,%3i\n", v[0], v[1], name, v[2], v[3]);
-  }
-  fclose(in);
-  if (!SafeOutput_Commit(&out)) {
-    PrintError("Error writing to %s\n", g_builder->outputPath);
-    return 0;
-  }
-  return 1;
+    return 1;
 }
 
 // Input and output are the same file when their names are equal or when both
 // name one existing file (another spelling of the path, a link).
-static int SameFile(const char* a, const char* b) {
-  if (strcmp(a, b) == 0) return 1;
-  char ra[KB_PATH_SIZE * 2], rb[KB_PATH_SIZE * 2];
-  struct stat sa, sb;
-  if (!Platform_ResolvePath(a, ra, sizeof ra) || !Platform_ResolvePath(b, rb, sizeof rb)) return 0;
-  if (stat(ra, &sa) != 0 || stat(rb, &sb) != 0) return 0;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+static int SameFile(const char *a, const char *b) {
+    if (strcmp(a, b) == 0) return 1;
+    char ra[KB_PATH_SIZE * 2], rb[KB_PATH_SIZE * 2];
+    struct stat sa, sb;
+    if (!Platform_ResolvePath(a, ra, sizeof ra) || !Platform_ResolvePath(b, rb, sizeof rb)) return 0;
+    if (stat(ra, &sa) != 0 || stat(rb, &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int RunTxtToDef() {
-  BuilderRecord* b = g_builder;
-  if (SameFile(b->inputPath, b->outputPath)) {
-    PrintError("Input and output filename cannot be the same\n");
-    return 0;
-  }
-  PrintInfo("Converting %s (sff1 .txt) to %s (sff2 .def)\n", b->inputPath, b->outputPath);
-  if (!ConvertTxtToDef()) {
-    PrintError("\nThere was an error converting the file.\n");
-    return 0;
-  }
-  return 1;
+    BuilderRecord *b = g_builder;
+    if (SameFile(b->inputPath, b->outputPath)) {
+        PrintError("Input and output filename cannot be the same\n");
+        return 0;
+    }
+    PrintInfo("Converting %s (sff1 .txt) to %s (sff2 .def)\n", b->inputPath, b->outputPath);
+    if (!ConvertTxtToDef()) {
+        PrintError("\nThere was an error converting the file.\n");
+        return 0;
+    }
+    return 1;
 }

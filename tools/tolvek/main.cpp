@@ -1,3 +1,5 @@
 #include "tools/tolvek/tolvek.h"
 
-int main(void) { return SoundBuilderMain(); }
+int main(void) {
+    return SoundBuilderMain();
+}
