@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -86,18 +87,19 @@ int InitFail(const char *message) {
 // The usual Linux font folders, first that exists.
 int FindFontsFolder(char *out, size_t size) {
     const char *home = std::getenv("HOME");
-    char candidates[4][512];
+    std::string candidates[4];
     int n = 0;
-    std::snprintf(candidates[n++], 512, "/usr/share/fonts/truetype");
-    std::snprintf(candidates[n++], 512, "/usr/share/fonts");
+    candidates[n++] = "/usr/share/fonts/truetype";
+    candidates[n++] = "/usr/share/fonts";
     if (home && *home) {
-        std::snprintf(candidates[n++], 512, "%s/.local/share/fonts", home);
-        std::snprintf(candidates[n++], 512, "%s/.fonts", home);
+        candidates[n++] = std::string(home) + "/.local/share/fonts";
+        candidates[n++] = std::string(home) + "/.fonts";
     }
     for (int i = 0; i < n; ++i) {
         struct stat st;
-        if (stat(candidates[i], &st) == 0 && S_ISDIR(st.st_mode)) {
-            std::snprintf(out, size, "%s/", candidates[i]);
+        if (candidates[i].size() + 2 <= size && stat(candidates[i].c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            std::snprintf(out, size, "%s/", candidates[i].c_str());
             return 1;
         }
     }

@@ -902,8 +902,8 @@ int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
         if (g_exprTop > entry) g_exprTop = entry; // leave the stack as it was found
         return 0;
     }
-    ExprVal v;
-    int t;
+    ExprVal v{};
+    int t = 0;
     SL_Pop(&v, &t);
     if (t == EXPR_INT) {
         *outInt = v.i;
