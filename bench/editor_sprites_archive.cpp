@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "editor/model/qsprites.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/qtarkomodel.h"
 
 namespace {
 

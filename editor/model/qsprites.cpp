@@ -14,6 +14,7 @@
 
 #include "editor/model/pcximage.h"
 #include "editor/model/shellservices.h"
+#include "editor/settings/qtarkomodel.h"
 
 static QString trS(const char *text) {
     return QCoreApplication::translate("QSprites", text);

@@ -1,17 +1,11 @@
-// The few services of the editor's shell and settings store that the document
-// model needs: the user prompt (every question or error box a model operation
-// shows goes through it), the settings values, the code-page helpers and the
-// shared XML loader. The full shell and settings store build on these.
+// The few services of the editor's shell that the document model needs: the
+// user prompt (every question or error box a model operation shows goes through
+// it) and the shared XML loader. The full shell builds on these.
 #ifndef PM3_MODEL_SHELLSERVICES_H
 #define PM3_MODEL_SHELLSERVICES_H
 
-#include <QByteArray>
-#include <QColor>
-#include <QMap>
 #include <QMessageBox>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 class QDomDocument;
 class QIODevice;
@@ -48,44 +42,6 @@ bool promptYesNo(const QString &title, const QString &text);
 void promptCritical(const QString &title, const QString &text);
 // Warning box with one OK button.
 void promptWarning(const QString &title, const QString &text);
-
-// ---------------------------------------------------------------------------
-// Settings store: the global map of setting names to values. Reading a name
-// that is not in the map inserts an invalid value under it (integer 0, false).
-class QTarkoModel {
-  public:
-    QTarkoModel();
-    // Restores the defaults ("undo_limit" 64, "cache_type" 0, "cache_compression" true).
-    void setDefaults();
-    QVariant value(const QString &name);
-    void setValue(const QString &name, const QVariant &value);
-    bool contains(const QString &name) const { return values.contains(name); }
-
-    QMap<QString, QVariant> values;
-};
-
-// The one global settings store, created on first use.
-QTarkoModel *tarkoModel();
-
-// ---------------------------------------------------------------------------
-// Code pages. Index 0 is the system code page; index i > 0 is entry i - 1 of
-// the editor's codec list.
-QStringList codecList();
-int codecIndex(const char *name);
-QString codecName(int index);
-QByteArray encodeText(const QString &text, int index);
-// Detects the character set of `bytes` and decodes them with it; falls back on
-// the codec of `hint` (0 when beyond the list), then on the locale's codec.
-// `used`, when given, receives the index of the codec used.
-QString decodeText(const QByteArray &bytes, int hint, int *used = nullptr);
-
-// ---------------------------------------------------------------------------
-// One entry of a colour set.
-struct QColorsetColor {
-    QColor color;
-    bool bold = false;
-    bool italic = false;
-};
 
 // ---------------------------------------------------------------------------
 // Reads an XML document from an open device. Text that is not well-formed XML

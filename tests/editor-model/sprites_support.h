@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "editor/model/qsprites.h"
+#include "editor/settings/qtarkomodel.h"
 
 class QtWidgetsEnvironment : public ::testing::Environment {
   public:
