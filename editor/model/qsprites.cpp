@@ -2,7 +2,7 @@
 // edits with their undo steps, group operations and the document checks.
 #include "editor/model/qsprites.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -358,10 +358,10 @@ void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
         if (mode == AskToShare)
             detach =
                 QUserPrompt::current()->ask(
-                    QMessageBox::Question, QCoreApplication::translate("QSprites", "Palette changes"),
+                    QUserPrompt::Question, QCoreApplication::translate("QSprites", "Palette changes"),
                     QCoreApplication::translate(
                         "QSprites", "Do you want to use this colors in all other instances of this palette?"),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes;
+                    QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes;
         if (detach) {
             shareBlock(nullptr);
             inPlace = false;

@@ -7,36 +7,41 @@
 
 QUserPrompt::~QUserPrompt() = default;
 
-static QUserPrompt *installedPrompt = nullptr;
+namespace {
+// Without a window nothing can be asked: the answer is that of a box closed
+// without a choice.
+class QSilentPrompt : public QUserPrompt {
+  public:
+    Button ask(Icon, const QString &, const QString &, Buttons, Button) override { return NoButton; }
+};
+QSilentPrompt silentPrompt;
+QUserPrompt *installedPrompt = nullptr;
+QUserPrompt *defaultPrompt = &silentPrompt;
+} // namespace
 
 QUserPrompt *QUserPrompt::current() {
-    static QMessageBoxPrompt messageBoxPrompt;
-    return installedPrompt ? installedPrompt : &messageBoxPrompt;
+    return installedPrompt ? installedPrompt : defaultPrompt;
 }
 
 void QUserPrompt::install(QUserPrompt *prompt) {
     installedPrompt = prompt;
 }
 
-QMessageBox::StandardButton QMessageBoxPrompt::ask(QMessageBox::Icon icon, const QString &title,
-                                                   const QString &text, QMessageBox::StandardButtons buttons,
-                                                   QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, title, text, buttons);
-    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+void QUserPrompt::setDefault(QUserPrompt *prompt) {
+    defaultPrompt = prompt ? prompt : &silentPrompt;
 }
 
 bool promptYesNo(const QString &title, const QString &text) {
-    return QUserPrompt::current()->ask(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                                       QMessageBox::No) == QMessageBox::Yes;
+    return QUserPrompt::current()->ask(QUserPrompt::Question, title, text, QUserPrompt::Yes | QUserPrompt::No,
+                                       QUserPrompt::No) == QUserPrompt::Yes;
 }
 
 void promptCritical(const QString &title, const QString &text) {
-    QUserPrompt::current()->ask(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    QUserPrompt::current()->ask(QUserPrompt::Critical, title, text, QUserPrompt::Ok, QUserPrompt::Ok);
 }
 
 void promptWarning(const QString &title, const QString &text) {
-    QUserPrompt::current()->ask(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    QUserPrompt::current()->ask(QUserPrompt::Warning, title, text, QUserPrompt::Ok, QUserPrompt::Ok);
 }
 
 // --- XML -------------------------------------------------------------------

@@ -4,37 +4,40 @@
 #ifndef PM3_MODEL_SHELLSERVICES_H
 #define PM3_MODEL_SHELLSERVICES_H
 
-#include <QMessageBox>
+#include <QFlags>
 #include <QString>
 
 class QDomDocument;
 class QIODevice;
 
 // ---------------------------------------------------------------------------
-// User prompt. The default shows a QMessageBox; tests install a prompt that
-// answers from a script, so no test ever waits on a modal box.
+// User prompt. The shell installs the message-box prompt as the default; tests
+// install a prompt that answers from a script, so no test ever waits on a modal
+// box. The model itself shows no window.
 class QUserPrompt {
   public:
+    // The icon of a box (the values of the Qt message box's icons).
+    enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
+    // The buttons of a box (the values of the Qt message box's standard buttons).
+    enum Button { NoButton = 0x00000000, Ok = 0x00000400, Yes = 0x00004000, No = 0x00010000 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
     virtual ~QUserPrompt();
     // Shows one message box and returns the button chosen. `buttons` are the
     // buttons offered, `defaultButton` the one preselected (NoButton: none).
-    virtual QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                            QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton) = 0;
+    virtual Button ask(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                       Button defaultButton) = 0;
 
-    // The prompt in use; never null (the message-box prompt unless one is installed).
+    // The prompt in use; never null: the installed one, else the default one.
     static QUserPrompt *current();
-    // Installs a prompt (not owned); null restores the message-box prompt.
+    // Installs a prompt (not owned); null restores the default prompt.
     static void install(QUserPrompt *prompt);
+    // Sets the default prompt (not owned): the shell's message-box prompt in the
+    // program. Null restores the model's own, which shows nothing and answers
+    // NoButton, as a box closed without a choice.
+    static void setDefault(QUserPrompt *prompt);
 };
-
-// The message-box prompt: a modal QMessageBox without parent.
-class QMessageBoxPrompt : public QUserPrompt {
-  public:
-    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton) override;
-};
+Q_DECLARE_OPERATORS_FOR_FLAGS(QUserPrompt::Buttons)
 
 // Question box with Yes and No, No the default: true only for Yes.
 bool promptYesNo(const QString &title, const QString &text);

@@ -234,7 +234,7 @@ TEST(SpriteFiles, UnsupportedVersionIsReportedThroughThePrompt) {
     buildIndexedFixture(sprites);
     EXPECT_FALSE(sprites.fromFile(path));
     ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
     EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("v3.sff(0): SFF version '3.0.0.0' not supported yet"));
     EXPECT_EQ(sprites.count(), 0);

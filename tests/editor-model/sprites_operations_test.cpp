@@ -372,14 +372,14 @@ TEST(SpritePalettes, SetPalSharing) {
     EXPECT_EQ(pa->block, pb->block); // equal colours share one block
     QSpritePalette *pc = sprites.addRGBPalette(&c, true, 1, 2);
     pc->shareBlock(pa->block); // three palettes on one block
-    prompt.answers = {QMessageBox::Yes};
+    prompt.answers = {QUserPrompt::Yes};
     pc->setPal(&b, AskToShare);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Palette changes"));
-    EXPECT_EQ(prompt.boxes[0].defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::Yes);
     for (QSpritePalette *p : {pa, pb, pc})
         EXPECT_EQ(p->colors().at(5), b[5].toQRgb());
-    prompt.answers = {QMessageBox::No};
+    prompt.answers = {QUserPrompt::No};
     pc->setPal(&c, AskToShare);
     EXPECT_NE(pc->block, pa->block);
     EXPECT_EQ(pa->colors().at(5), b[5].toQRgb());

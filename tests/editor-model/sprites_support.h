@@ -1,35 +1,16 @@
-// Helpers of the sprite archive tests: the application object (widgets, for
-// the dialogs and the clipboard), archives built by code, and model comparison.
+// Helpers of the sprite archive tests: archives built by code and model
+// comparison. The programs run with a widgets application (for the clipboard).
 #ifndef PM3_TESTS_EDITOR_MODEL_SPRITES_SUPPORT_H
 #define PM3_TESTS_EDITOR_MODEL_SPRITES_SUPPORT_H
 
 #include "testsupport.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
 
 #include "editor/model/qsprites.h"
 #include "editor/settings/qtarkomodel.h"
-
-class QtWidgetsEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
-        QStreamCache::registerCacheFilters();
-        tarkoModel()->setDefaults();
-    }
-    // The application stays until the process ends: the offscreen platform does
-    // not free its screen when the application is deleted.
-
-  private:
-    int argc = 1;
-    char name[16] = "editor-sprites";
-    char *argv[2] = {name, nullptr};
-    static inline QApplication *app = nullptr;
-};
 
 namespace spr {
 

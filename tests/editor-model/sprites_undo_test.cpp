@@ -78,7 +78,7 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
     case 4:
         if (s) {
             QSubItem key = p ? QSubItem(p->group, p->number) : QSubItem(77, 77);
-            prompt.answers << (pick(2) ? QMessageBox::Yes : QMessageBox::No);
+            prompt.answers << (pick(2) ? QUserPrompt::Yes : QUserPrompt::No);
             s->setImage(pools.images.at(pick(pools.images.size())), QSpriteShareMode(pick(4)), pick(2) == 1,
                         QSpritePaletteMode(pick(4)), key);
         }
@@ -121,7 +121,7 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
         break;
     case 8:
         if (p) {
-            prompt.answers << (pick(2) ? QMessageBox::Yes : QMessageBox::No);
+            prompt.answers << (pick(2) ? QUserPrompt::Yes : QUserPrompt::No);
             QRGBPal pal = pools.palettes.at(pick(pools.palettes.size()));
             p->setPal(&pal, QSpriteShareMode(pick(3)));
         }
