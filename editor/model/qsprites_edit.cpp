@@ -308,10 +308,7 @@ bool QSprites::validateForSave(bool strict) {
             if (argb.isNull()) continue;
             QOctreeQuantizer quantizer(256, 8);
             quantizer.addImage(argb);
-            QRGBPal pal;
-            quantizer.palette(&pal);
-            QVector<QRgb> table;
-            palToColorTable(&pal, table);
+            const QVector<QRgb> table = quantizer.palette();
             QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
             s->setImage(indexed, ReplaceShared, false, Ignore, QSubItem());
         }
