@@ -78,7 +78,7 @@ QString builderPath() {
 }
 
 TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
-    if (!QFileInfo::exists(builderPath())) GTEST_SKIP() << "kelbin2 is not built in this tree";
+    ASSERT_TRUE(QFileInfo::exists(builderPath())) << "kelbin2 is not built in this tree";
     QTemporaryDir dir;
     // sources: an indexed PNG with its own palette, a 32-colour palette used
     // through an ACT file, a true-colour and an alpha picture, a raw sprite
