@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "editor/model/qsprites.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/qtarkomodel.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ struct Fixture {
         for (int i = 0; i < 256; ++i)
             pal[i] = QRGBAColor(quint8(i), quint8(255 - i), quint8(i * 3), 255);
         QSpritePalette *p = sprites.addRGBPalette(&pal, false, 1, 1);
-        sprites.recordUndo = false;
         for (int k = 0; k < 2000; ++k) {
             QImage img(40 + k % 23, 60 + k % 17, QImage::Format_Indexed8);
             for (int y = 0; y < img.height(); ++y)
@@ -33,12 +32,9 @@ struct Fixture {
                     img.scanLine(y)[x] =
                         uchar((x - 20) * (x - 20) + (y - 30) * (y - 30) < 300 ? 8 + (x * y + k) % 40 : 0);
             QSprite *s = sprites.add();
-            s->group = quint32(k / 10);
-            s->number = quint32(k % 10);
-            s->palette = p;
+            s->setInfo(QSubItem(quint32(k / 10), quint32(k % 10)), QPoint(), p, 0);
             s->setImage(img, NoShare, false, Ignore, QSubItem());
         }
-        sprites.recordUndo = true;
         path = dir.filePath(QStringLiteral("bench.sff"));
         sprites.toFile(path, Version_201);
         QFile f(path);

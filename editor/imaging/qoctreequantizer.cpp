@@ -1,7 +1,6 @@
 #include "editor/imaging/qoctreequantizer.h"
 
 #include <algorithm>
-#include <cstring>
 
 QOctreeQuantizer::QOctreeQuantizer(int maxColors, int depth)
     : maxColors(quint32(std::clamp(maxColors, 1, 256))), depth(quint32(std::clamp(depth, 1, 8))) {}
@@ -87,24 +86,25 @@ bool QOctreeQuantizer::addImage(QImage image) {
     return true;
 }
 
-void QOctreeQuantizer::collectLeaves(const QOctreeNode *node, QRGBPal *out, int &next) const {
+void QOctreeQuantizer::collectLeaves(const QOctreeNode *node, QVector<QRgb> &out, int &next) const {
     if (!node || next >= 256) return;
     if (node->leaf) {
-        QRGBAColor c(0, 0, 0, 255);
+        int red = 0, green = 0, blue = 0;
         if (node->pixelCount) {
-            c.red = quint8(std::min<quint32>(255, node->redSum / node->pixelCount));
-            c.green = quint8(std::min<quint32>(255, node->greenSum / node->pixelCount));
-            c.blue = quint8(std::min<quint32>(255, node->blueSum / node->pixelCount));
+            red = int(std::min<quint32>(255, node->redSum / node->pixelCount));
+            green = int(std::min<quint32>(255, node->greenSum / node->pixelCount));
+            blue = int(std::min<quint32>(255, node->blueSum / node->pixelCount));
         }
-        (*out)[next++] = c;
+        out[next++] = qRgb(red, green, blue);
         return;
     }
     for (const QOctreeNode *c : node->children)
         collectLeaves(c, out, next);
 }
 
-void QOctreeQuantizer::palette(QRGBPal *out) const {
-    std::memset(static_cast<void *>(out), 0, sizeof(QRGBPal));
+QVector<QRgb> QOctreeQuantizer::palette() const {
+    QVector<QRgb> table(256, 0u);
     int next = 0;
-    collectLeaves(root, out, next);
+    collectLeaves(root, table, next);
+    return table;
 }

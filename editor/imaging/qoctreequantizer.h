@@ -4,8 +4,8 @@
 #define PM3_IMAGING_QOCTREEQUANTIZER_H
 
 #include <QImage>
-
-#include "editor/model/qrgbpalette.h"
+#include <QRgb>
+#include <QVector>
 
 struct QOctreeNode {
     bool leaf = false;
@@ -25,15 +25,16 @@ class QOctreeQuantizer {
 
     // Adds every pixel of the image (as RGB32, alpha not looked at). Always true.
     bool addImage(QImage image);
-    // Zeroes the table, then writes one colour per leaf from entry 0 on.
-    void palette(QRGBPal *out) const;
+    // A colour table of 256 entries: one opaque colour per leaf from entry 0 on,
+    // the entries after the last leaf 0.
+    QVector<QRgb> palette() const;
 
     void addColor(int red, int green, int blue);
     void reduce();
     quint32 leafCount() const { return leaves; }
 
   private:
-    void collectLeaves(const QOctreeNode *node, QRGBPal *out, int &next) const;
+    void collectLeaves(const QOctreeNode *node, QVector<QRgb> &out, int &next) const;
     static void freeNode(QOctreeNode *node);
 
     QOctreeNode *root = nullptr;

@@ -2,7 +2,7 @@
 // edits with their undo steps, group operations and the document checks.
 #include "editor/model/qsprites.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,6 +14,7 @@
 
 #include "editor/model/pcximage.h"
 #include "editor/model/shellservices.h"
+#include "editor/settings/qtarkomodel.h"
 
 static QString trS(const char *text) {
     return QCoreApplication::translate("QSprites", text);
@@ -134,14 +135,14 @@ void QSprite::setAxis(const QPoint &axis) {
 
 void QSprite::setFlag(QSpriteFlag flag, bool on) {
     owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-    flags = quint16(flags & ~quint16(flag));
-    if (on) flags = quint16(flags | quint16(flag));
+    flags_ = quint16(flags_ & ~quint16(flag));
+    if (on) flags_ = quint16(flags_ | quint16(flag));
     owner->notify();
 }
 
 void QSprite::setPalette(QSpritePalette *p) {
     if (owner->recordUndo) owner->record(new SpriteChangeInfo(owner, uint(index()), QSpriteInfo::of(this)));
-    palette = p;
+    palette_ = p;
     owner->notify();
 }
 
@@ -151,8 +152,8 @@ void QSprite::setInfo(const QSubItem &item, const QPoint &axis, QSpritePalette *
     number = item.number;
     axisX = axis.x();
     axisY = axis.y();
-    palette = p;
-    flags = f;
+    palette_ = p;
+    flags_ = f;
     owner->notify();
 }
 
@@ -160,10 +161,10 @@ QImage QSprite::image(int mode) const {
     QImage img;
     if (record) img = record->image();
     if (!record || img.format() != QImage::Format_Indexed8) return img;
-    const QSpritePalette *p = palette;
+    const QSpritePalette *p = palette_;
     if (mode == Remapped && p) {
         QSubItem dst;
-        if (owner->remap.remap(QSubItem(p->group, p->number), dst)) {
+        if (owner->remap_.remap(QSubItem(p->itemGroup(), p->itemIndex()), dst)) {
             int k = owner->findPalette(0, dst.group, dst.number);
             if (k >= 0) p = owner->paletteAt(uint(k));
         }
@@ -205,12 +206,12 @@ void QSprite::duplicate() {
     owner->recordUndo = false;
     QSprite *s = owner->insert(uint(pos));
     owner->recordUndo = was;
-    s->palette = palette;
+    s->palette_ = palette_;
     s->group = group;
     s->number = number;
     s->axisX = axisX;
     s->axisY = axisY;
-    s->flags = flags;
+    s->flags_ = flags_;
     s->shareRecord(record);
     auto *step = new SpriteInsert(owner, uint(pos), QSpriteInfo::of(s), image(0));
     step->share = owner->sharingSprite(s);
@@ -220,21 +221,21 @@ void QSprite::duplicate() {
 
 template <class T> static int nextGroupOf(const QList<T *> &list, int pos) {
     if (pos < 0) pos = -1;
-    quint32 g = pos >= 0 ? list.at(pos)->group : 0;
+    quint32 g = pos >= 0 ? list.at(pos)->itemGroup() : 0;
     for (int i = pos + 1; i < list.size(); ++i)
-        if (pos < 0 || list.at(i)->group != g) return i;
+        if (pos < 0 || list.at(i)->itemGroup() != g) return i;
     return 0;
 }
 
 template <class T> static int prevGroupOf(const QList<T *> &list, int pos) {
     if (pos <= 1) return 0;
-    quint32 g = list.at(pos)->group;
+    quint32 g = list.at(pos)->itemGroup();
     int i = pos - 1;
-    while (i >= 0 && list.at(i)->group == g)
+    while (i >= 0 && list.at(i)->itemGroup() == g)
         --i;
     if (i < 0) return 0;
-    quint32 other = list.at(i)->group;
-    while (i > 0 && list.at(i - 1)->group == other)
+    quint32 other = list.at(i)->itemGroup();
+    while (i > 0 && list.at(i - 1)->itemGroup() == other)
         --i;
     return i;
 }
@@ -261,21 +262,21 @@ void QSpritePalette::shareBlock(QSpriteColorBlock *other) {
 }
 
 int QSpritePalette::index() const {
-    return owner->palettes.list.indexOf(const_cast<QSpritePalette *>(this));
+    return owner->palettes_.list.indexOf(const_cast<QSpritePalette *>(this));
 }
 
 void QSpritePalette::setItemGroup(quint32 g) {
     owner->record(new PaletteChangeInfo(owner, this));
     group = g;
     owner->notify();
-    owner->palettes.updateRow(this);
+    owner->palettes_.updateRow(this);
 }
 
 void QSpritePalette::setItemIndex(quint32 n) {
     owner->record(new PaletteChangeInfo(owner, this));
     number = n;
     owner->notify();
-    owner->palettes.updateRow(this);
+    owner->palettes_.updateRow(this);
 }
 
 void QSpritePalette::setSubItem(const QSubItem &item) {
@@ -283,7 +284,7 @@ void QSpritePalette::setSubItem(const QSubItem &item) {
     group = item.group;
     number = item.number;
     owner->notify();
-    owner->palettes.updateRow(this);
+    owner->palettes_.updateRow(this);
 }
 
 void QSpritePalette::setColorCount(quint16 n) {
@@ -317,10 +318,10 @@ bool QSpritePalette::fromFile(const QString &path) {
 }
 
 int QSpritePalette::prevGroup() const {
-    return prevGroupOf(owner->palettes.list, index());
+    return prevGroupOf(owner->palettes_.list, index());
 }
 int QSpritePalette::nextGroup() const {
-    return nextGroupOf(owner->palettes.list, index());
+    return nextGroupOf(owner->palettes_.list, index());
 }
 
 // --- QPaletteObject ------------------------------------------------------------------
@@ -355,9 +356,9 @@ void QPaletteObject::move(uint from, uint to) {
 }
 
 static bool paletteBefore(const QSpritePalette *a, const QSpritePalette *b) {
-    qint32 d = qint32(a->group - b->group);
+    qint32 d = qint32(a->itemGroup() - b->itemGroup());
     if (d < 0) return true;
-    return d == 0 && qint32(a->number - b->number) < 0;
+    return d == 0 && qint32(a->itemIndex() - b->itemIndex()) < 0;
 }
 
 void QPaletteObject::autoOrganize() {
@@ -387,8 +388,8 @@ int QSprites::projectKind() const {
 
 QSprites::QSprites(QProject *project, quint32 cacheMode, bool compress, int level)
     : QProjectFile(project, SffFile), cache(cacheMode, QStringLiteral("tarkospr"), compress, level),
-      palettes(this) {
-    undoStack.setUndoLimit(tarkoModel()->value(QStringLiteral("undo_limit")).toInt());
+      palettes_(this) {
+    undoStack_.setUndoLimit(tarkoModel()->value(QStringLiteral("undo_limit")).toInt());
     check();
 }
 
@@ -425,7 +426,7 @@ int QSprites::sharingSprite(const QSprite *sprite) const {
 int QSprites::sharingPalette(const QSpritePalette *palette) const {
     if (!palette || !palette->block) return -1;
     int position = 0;
-    for (const QSpritePalette *other : palettes.list) {
+    for (const QSpritePalette *other : palettes_.list) {
         if (other == palette) continue;
         if (other->block == palette->block) return position;
         ++position;
@@ -446,10 +447,10 @@ QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quin
         p->block = new QSpriteColorBlock;
         p->block->pal = pal;
     }
-    if (position > uint(palettes.list.size())) position = uint(palettes.list.size());
-    palettes.beginInsert(int(position));
-    palettes.list.insert(int(position), p);
-    palettes.endInsert();
+    if (position > uint(palettes_.list.size())) position = uint(palettes_.list.size());
+    palettes_.beginInsert(int(position));
+    palettes_.list.insert(int(position), p);
+    palettes_.endInsert();
     notify();
     return p;
 }
@@ -463,7 +464,7 @@ void QSprites::notify() {
 }
 
 void QSprites::record(SpriteUndoCommand *command) {
-    undoStack.push(command);
+    undoStack_.push(command);
 }
 
 int QSprites::find(int start, quint32 group, quint32 index) const {
@@ -475,15 +476,15 @@ int QSprites::find(int start, quint32 group, quint32 index) const {
 
 int QSprites::findPalette(int start, quint32 group, quint32 index) const {
     if (start < 0) return -1;
-    for (int i = start; i < palettes.list.size(); ++i)
-        if (palettes.list.at(i)->group == group && palettes.list.at(i)->number == index) return i;
+    for (int i = start; i < palettes_.list.size(); ++i)
+        if (palettes_.list.at(i)->group == group && palettes_.list.at(i)->number == index) return i;
     return -1;
 }
 
 QSpritePalette *QSprites::findPaletteByColors(const QRGBPal *pal, int n) const {
-    n = std::min(n, palettes.list.size());
+    n = std::min(n, palettes_.list.size());
     for (int i = 0; i < n; ++i) {
-        QSpritePalette *p = palettes.list.at(i);
+        QSpritePalette *p = palettes_.list.at(i);
         if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
     }
     return nullptr;
@@ -556,7 +557,7 @@ void QSprites::copy() {
     img.setText(QStringLiteral("index"), QString::number(s->number));
     img.setText(QStringLiteral("xaxis"), QString::number(s->axisX));
     img.setText(QStringLiteral("yaxis"), QString::number(s->axisY));
-    img.setText(QStringLiteral("flags"), QString::number(s->flags));
+    img.setText(QStringLiteral("flags"), QString::number(s->flags_));
     QGuiApplication::clipboard()->setImage(img);
 }
 
@@ -579,40 +580,40 @@ QVariant QSprites::data(const QModelIndex &index, int role) const {
 // --- batches and group operations -----------------------------------------------------
 
 void QSprites::beginChange() {
-    undoStack.beginMacro(QString());
+    undoStack_.beginMacro(QString());
     inChange = true;
 }
 
 void QSprites::endChange() {
     inChange = false;
-    undoStack.endMacro();
+    undoStack_.endMacro();
     emit changed();
     check();
 }
 
 void QSprites::undo() {
-    undoStack.undo();
+    undoStack_.undo();
     notify();
 }
 
 void QSprites::redo() {
-    undoStack.redo();
+    undoStack_.redo();
     notify();
 }
 
 void QSprites::removeGroup(quint32 group, bool all, int first, int last) {
-    undoStack.beginMacro(QStringLiteral("removeGroup"));
+    undoStack_.beginMacro(QStringLiteral("removeGroup"));
     for (int i = sprites.size() - 1; i >= 0; --i) {
         QSprite *s = sprites.at(i);
         if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last)))
             remove(uint(i));
     }
-    undoStack.endMacro();
+    undoStack_.endMacro();
     notify();
 }
 
 void QSprites::renameGroup(quint32 group, quint32 newGroup, bool all, int first, int last) {
-    undoStack.beginMacro(QStringLiteral("renameGroup"));
+    undoStack_.beginMacro(QStringLiteral("renameGroup"));
     for (int i = sprites.size() - 1; i >= 0; --i) {
         QSprite *s = sprites.at(i);
         if (s->group == group && (all || (qint32(s->number) >= first && qint32(s->number) <= last))) {
@@ -620,45 +621,45 @@ void QSprites::renameGroup(quint32 group, quint32 newGroup, bool all, int first,
             s->group = newGroup;
         }
     }
-    undoStack.endMacro();
+    undoStack_.endMacro();
     notify();
 }
 
 static bool byGroupThenIndex(const QSprite *a, const QSprite *b) {
-    qint32 d = qint32(a->group - b->group);
+    qint32 d = qint32(a->itemGroup() - b->itemGroup());
     if (d < 0) return true;
-    return d == 0 && qint32(a->number - b->number) < 0;
+    return d == 0 && qint32(a->itemIndex() - b->itemIndex()) < 0;
 }
 
 // Sprite a goes before sprite b in a 1.01 archive: group 9000 first, then the
 // sprites of the character palette, then the others clustered by palette.
-static bool beforeV1(const QSprites *owner, const QSprite *a, const QSprite *b) {
-    const bool a9 = a->group == 9000, b9 = b->group == 9000;
-    if (a9) return !b9 || qint32(a->number - b->number) < 0;
+static bool beforeV1(const QSprite *a, const QSprite *b) {
+    const bool a9 = a->itemGroup() == 9000, b9 = b->itemGroup() == 9000;
+    if (a9) return !b9 || qint32(a->itemIndex() - b->itemIndex()) < 0;
     if (b9) return false;
-    if (!a->palette) return false;
-    if (!b->palette) return true;
-    const bool a1 = a->palette->group == 1, b1 = b->palette->group == 1;
+    if (!a->palette()) return false;
+    if (!b->palette()) return true;
+    const bool a1 = a->palette()->itemGroup() == 1, b1 = b->palette()->itemGroup() == 1;
     if (a1) return !b1 || byGroupThenIndex(a, b);
     if (b1) return false;
-    if (a->palette == b->palette) return byGroupThenIndex(a, b);
+    if (a->palette() == b->palette()) return byGroupThenIndex(a, b);
     // different palettes, neither the character's: by their places in the palette list
-    return owner->palettes.list.indexOf(a->palette) < owner->palettes.list.indexOf(b->palette);
+    return a->palette()->index() < b->palette()->index();
 }
 
 void QSprites::autoOrganize() {
-    undoStack.beginMacro(QStringLiteral("autoOrganize"));
+    undoStack_.beginMacro(QStringLiteral("autoOrganize"));
     for (int i = 1; i < sprites.size(); ++i) {
         for (int j = 0; j < i; ++j) {
             const QSprite *a = sprites.at(i), *b = sprites.at(j);
-            bool before = version_ == Version_101 ? beforeV1(this, a, b) : byGroupThenIndex(a, b);
+            bool before = version_ == Version_101 ? beforeV1(a, b) : byGroupThenIndex(a, b);
             if (before) {
                 move(uint(i), uint(j));
                 break;
             }
         }
     }
-    undoStack.endMacro();
+    undoStack_.endMacro();
 }
 
 // --- document ---------------------------------------------------------------------------
@@ -670,7 +671,7 @@ bool QSprites::canSave(quint32 version) {
         return false;
     }
     if (version == Version_201 && !hasIndexedSprites()) return true;
-    if (palettes.list.isEmpty()) {
+    if (palettes_.list.isEmpty()) {
         promptWarning(trS("Save SFF"), trS("You can't save this SFF without palettes."));
         return false;
     }
@@ -721,7 +722,7 @@ void QSprites::check() {
             messages.add(0, trS("Empty sprite!"), i, 0);
         } else {
             const bool indexed = s->record->info.format == QImage::Format_Indexed8;
-            if (!s->palette && indexed) messages.add(0, trS("Indexed sprite without palette!"), i, 0);
+            if (!s->palette_ && indexed) messages.add(0, trS("Indexed sprite without palette!"), i, 0);
             if (version_ != Version_201 && !indexed)
                 messages.add(
                     0,
@@ -729,10 +730,10 @@ void QSprites::check() {
                         "will be made on save)!"),
                     i, 0);
         }
-        if (i > 0 && character && version_ == Version_101 && s->palette && s->palette->group == 1 &&
+        if (i > 0 && character && version_ == Version_101 && s->palette_ && s->palette_->group == 1 &&
             !isSpecial(s)) {
             const QSprite *p = sprites.at(i - 1);
-            if (!isSpecial(p) && (!p->palette || p->palette->group != 1))
+            if (!isSpecial(p) && (!p->palette_ || p->palette_->group != 1))
                 messages.add(1, trS("Sprite can't receive the group 1 (character) palette at his position!"),
                              i, 0);
         }
@@ -760,8 +761,8 @@ void QSprites::check() {
                                  .arg(required.at(k).number),
                              -1, 0);
     QHash<quint64, QVector<int>> seenPalettes;
-    for (int i = 0; i < palettes.list.size(); ++i) {
-        const QSpritePalette *p = palettes.list.at(i);
+    for (int i = 0; i < palettes_.list.size(); ++i) {
+        const QSpritePalette *p = palettes_.list.at(i);
         if (!p->block) messages.add(0, trS("Empty palette!"), i, 1);
         QVector<int> &same = seenPalettes[key(p->group, p->number)];
         for (int k = same.size() - 1; k >= 0; --k)
@@ -809,12 +810,12 @@ bool QSprites::normalizeIndices(QImage &image, int count, const QVector<QRgb> &t
 QSpriteInfo QSpriteInfo::of(const QSprite *s) {
     QSpriteInfo i;
     if (!s) return i;
-    i.palette = s->palette ? s->owner->palettes.list.indexOf(s->palette) : -1;
+    i.palette = s->palette_ ? s->palette_->index() : -1;
     i.group = s->group;
     i.number = s->number;
     i.axisX = s->axisX;
     i.axisY = s->axisY;
-    i.flags = s->flags;
+    i.flags = s->flags_;
     return i;
 }
 
@@ -865,11 +866,8 @@ void SpriteMove::revert() {
     sprites->move(to, from);
 }
 
-// Gives a sprite back an image state kept by an undo step: written into its
-// record for every sharer (in place), the record of the sprite at `share`, or
-// a record of its own.
-static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace,
-                         QSprite *shareWith) {
+void SpriteUndoCommand::restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace,
+                                     QSprite *shareWith) {
     if (inPlace && s->record && !image.isNull()) {
         s->record->setImage(image);
     } else if (shareWith && shareWith->record) {
@@ -888,7 +886,7 @@ void SpriteInsert::apply() {
     s->number = info.number;
     s->axisX = info.axisX;
     s->axisY = info.axisY;
-    s->flags = info.flags;
+    s->flags_ = info.flags;
     sprites->notify();
     s->setPalette(sprites->paletteAtPosition(info.palette));
     if (!stored.isNull() || shareWith) restoreImage(sprites, s, stored.get(), false, shareWith);
@@ -924,7 +922,7 @@ void SpriteChangeInfo::apply() {
     s->number = info.number;
     s->axisX = info.axisX;
     s->axisY = info.axisY;
-    s->flags = info.flags;
+    s->flags_ = info.flags;
     sprites->notify();
     s->setPalette(sprites->paletteAtPosition(info.palette));
     sprites->updateRow(s);
@@ -940,13 +938,14 @@ void PaletteInsert::revert() {
 }
 
 PaletteChangeInfo::PaletteChangeInfo(QSprites *s, const QSpritePalette *p)
-    : SpriteUndoCommand(s), position(uint(p->index())), group(p->group), number(p->number), count(p->count) {}
+    : SpriteUndoCommand(s), position(uint(p->index())), group(p->itemGroup()), number(p->itemIndex()),
+      count(quint16(p->colorCount())) {}
 
 void PaletteChangeInfo::apply() {
     QSpritePalette *p = sprites->paletteAt(position);
     if (!p) return;
-    quint32 g = p->group, n = p->number;
-    quint16 c = p->count;
+    quint32 g = p->itemGroup(), n = p->itemIndex();
+    quint16 c = quint16(p->colorCount());
     p->setSubItem(QSubItem(group, number));
     p->setColorCount(count);
     group = g;

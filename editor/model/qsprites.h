@@ -56,6 +56,14 @@ class QSprite : public QObject {
     int index() const;
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
+    qint32 offsetX() const { return axisX; }
+    qint32 offsetY() const { return axisY; }
+    quint16 flags() const { return flags_; }
+    // The palette the sprite is shown with; null for none.
+    QSpritePalette *palette() const { return palette_; }
+    // The shared image record, null without image: sprites that show the same
+    // picture hold the same record.
+    const QSpriteImageRecord *imageRecord() const { return record; }
     void setItemGroup(quint32 g);
     void setItemIndex(quint32 n);
     void setSubItem(const QSubItem &item);
@@ -79,17 +87,26 @@ class QSprite : public QObject {
     void crop();
     void splitRGB();
 
+  private:
     // Drops the image record (the last user frees it) and shares `other` (may be null).
     void shareRecord(QSpriteImageRecord *other);
 
     QSprites *owner;
     QSpriteImageRecord *record = nullptr;
-    QSpritePalette *palette = nullptr;
+    QSpritePalette *palette_ = nullptr;
     quint32 group = 0;
     quint32 number = 0;
     qint32 axisX = 0;
     qint32 axisY = 0;
-    quint16 flags = 0;
+    quint16 flags_ = 0;
+
+    friend class QSprites;
+    friend class QSpritePalette;
+    friend struct QSpriteInfo;
+    friend class SpriteUndoCommand;
+    friend class SpriteInsert;
+    friend class SpriteChangeInfo;
+    friend struct QSpritesTestAccess;
 };
 
 class QSpritePalette : public QObject {
@@ -101,6 +118,9 @@ class QSpritePalette : public QObject {
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
     quint32 colorCount() const { return count; }
+    // The colour table, null for a palette without colours: palettes with the
+    // same colours may share one table.
+    const QRGBPal *rgbPalette() const { return block ? &block->pal : nullptr; }
     void setItemGroup(quint32 g);
     void setItemIndex(quint32 n);
     void setSubItem(const QSubItem &item);
@@ -114,6 +134,7 @@ class QSpritePalette : public QObject {
     void setPal(const QRGBPal *pal, QSpriteShareMode mode);
     void setColors(const QVector<QRgb> &list, QSpriteShareMode mode);
 
+  private:
     // Drops the colour block (the last user frees it) and shares `other` (may be null).
     void shareBlock(QSpriteColorBlock *other);
 
@@ -122,6 +143,12 @@ class QSpritePalette : public QObject {
     quint32 group = 0;
     quint32 number = 0;
     quint16 count = 256;
+
+    friend class QSprites;
+    friend class QSprite;
+    friend class QPaletteObject;
+    friend class PaletteChangeColors;
+    friend struct QSpritesTestAccess;
 };
 
 class QPaletteObject : public QOrganizableObject {
@@ -137,6 +164,7 @@ class QPaletteObject : public QOrganizableObject {
     void autoOrganize() override;
     void updateRow(QSpritePalette *palette);
 
+  private:
     // Row announcements for the archive's palette operations.
     void beginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
     void endInsert() { endInsertRows(); }
@@ -145,6 +173,9 @@ class QPaletteObject : public QOrganizableObject {
 
     QSprites *sprites;
     QList<QSpritePalette *> list;
+
+    friend class QSprites;
+    friend class QSpritePalette;
 };
 
 class QSprites : public QOrganizableObject, public QProjectFile {
@@ -160,9 +191,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
         return position < uint(sprites.size()) ? sprites.at(int(position)) : nullptr;
     }
     int find(int start, quint32 group, quint32 index) const;
-    int paletteCount() const { return palettes.list.size(); }
+    int paletteCount() const { return palettes_.list.size(); }
     QSpritePalette *paletteAt(uint position) const {
-        return position < uint(palettes.list.size()) ? palettes.list.at(int(position)) : nullptr;
+        return position < uint(palettes_.list.size()) ? palettes_.list.at(int(position)) : nullptr;
     }
     int findPalette(int start, quint32 group, quint32 index) const;
     QSpritePalette *findPaletteByColors(const QRGBPal *pal, int n) const;
@@ -221,7 +252,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool canSave(quint32 version) override;
     bool confirmDiscard() override;
     bool isModified() override { return modified; }
-    bool isEmpty() override { return sprites.isEmpty() && palettes.list.isEmpty(); }
+    bool isEmpty() override { return sprites.isEmpty() && palettes_.list.isEmpty(); }
     void check() override;
     static bool normalizeIndices(QImage &image, int count, const QVector<QRgb> &table);
 
@@ -235,6 +266,23 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     static void setProjectTypeResolver(ProjectTypeResolver resolver);
     int projectKind() const;
 
+    // The list model of the palettes (the palettes themselves are reached
+    // through paletteAt and the palette operations).
+    QPaletteObject *palettes() { return &palettes_; }
+    const QPaletteObject *palettes() const { return &palettes_; }
+    // The palette remap table, edited in place by its views.
+    QRemapModel *remap() { return &remap_; }
+    // The undo history, for views of it; changes go through undo and redo.
+    const QUndoStack *undoStack() const { return &undoStack_; }
+
+  signals:
+    void changed();
+    void progress(uint current, uint total, bool &proceed);
+    void orderMustBeChanged(QList<uint> positions);
+    void dataSharing(QList<uint> &positions);
+    void charPalette(QRGBPal *pal);
+
+  private:
     // Sets modified; outside a batch emits changed() and runs check().
     void notify();
     // Pushes an undo command (the push does not perform it again).
@@ -258,26 +306,6 @@ class QSprites : public QOrganizableObject, public QProjectFile {
         return position < 0 ? nullptr : paletteAt(uint(position));
     }
 
-    QRemapModel remap;
-    bool recordUndo = true;
-    QStreamCache cache;
-    QString fileName_;
-    quint32 version_ = Version_201;
-    bool modified = false;
-    bool inChange = false;
-    QUndoStack undoStack;
-    int current = 0;
-    QList<QSprite *> sprites;
-    QPaletteObject palettes;
-
-  signals:
-    void changed();
-    void progress(uint current, uint total, bool &proceed);
-    void orderMustBeChanged(QList<uint> positions);
-    void dataSharing(QList<uint> &positions);
-    void charPalette(QRGBPal *pal);
-
-  private:
     bool readV1(const QByteArray &data, const QString &name);
     bool readV2(const QByteArray &data, const QString &name);
     void sharingPass();
@@ -285,7 +313,35 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);
     void exportTo(const QList<QSprite *> &spriteList, const QList<QSpritePalette *> &paletteList, int total,
                   const QString &path);
+
+    QRemapModel remap_;
+    bool recordUndo = true;
+    QStreamCache cache;
+    QString fileName_;
+    quint32 version_ = Version_201;
+    bool modified = false;
+    bool inChange = false;
+    QUndoStack undoStack_;
+    int current = 0;
+    QList<QSprite *> sprites;
+    QPaletteObject palettes_;
+
+    // The parts of the document and its undo commands.
     friend class QSprite;
+    friend class QSpritePalette;
+    friend class QPaletteObject;
+    friend struct QSpriteInfo;
+    friend class QStoredImage;
+    friend class SpriteUndoCommand;
+    friend class SpriteMove;
+    friend class SpriteInsert;
+    friend class SpriteChangeImage;
+    friend class SpriteChangeInfo;
+    friend class PaletteInsert;
+    friend class PaletteChangeInfo;
+    friend class PaletteChangeColors;
+    // Tests reach the cache, the undo recording flag and the history through it.
+    friend struct QSpritesTestAccess;
 };
 
 // Undo commands of the archive. A command pushed on the stack is not performed
@@ -300,6 +356,13 @@ class SpriteUndoCommand : public QUndoCommand {
 
     bool skipRedo = true;
     QSprites *sprites;
+
+  protected:
+    // Gives a sprite back an image state kept by an undo step: written into its
+    // record for every sharer (in place), the record of `shareWith`, or a record
+    // of its own.
+    static void restoreImage(QSprites *sprites, QSprite *s, const QImage &image, bool inPlace,
+                             QSprite *shareWith);
 };
 
 // Info of a sprite as undo commands keep it: the palette as its list position.

@@ -39,12 +39,12 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
                 .arg(pos + 1));
     SpriteChangeImage *step = nullptr;
     if (recording) {
-        o->undoStack.beginMacro(QStringLiteral("setImage"));
+        o->undoStack_.beginMacro(QStringLiteral("setImage"));
         step = new SpriteChangeImage(o, uint(pos), image(0));
         o->record(step);
     }
     auto finish = [&]() {
-        if (recording) o->undoStack.endMacro();
+        if (recording) o->undoStack_.endMacro();
         o->notify();
     };
     if (source.isNull() && record) {
@@ -70,7 +70,7 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         copy.setColorTable(table);
     }
     if (recording) {
-        QSpritePalette *chosen = palette;
+        QSpritePalette *chosen = palette_;
         if (paletteMode == AdaptImage || paletteMode == SwapPalette) {
             int k = o->findPalette(0, paletteKey.group, paletteKey.number);
             if (k >= 0) {
@@ -86,10 +86,10 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
             pal[0].alpha = 0;
             chosen = o->addRGBPalette(&pal, true, 0, -1);
         }
-        if (chosen != palette) {
+        if (chosen != palette_) {
             // recorded so that undoing the image change also gives the old palette back
             o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
-            palette = chosen;
+            palette_ = chosen;
         }
     }
     if (share == ReplaceShared && record) {
@@ -147,7 +147,7 @@ void QSprite::crop() {
     if (!imageCropRect(img, offset)) return;
     QSprites *o = owner;
     const int pos = index();
-    o->undoStack.beginMacro(QStringLiteral("crop"));
+    o->undoStack_.beginMacro(QStringLiteral("crop"));
     o->record(new SpriteChangeImage(o, uint(pos), image(0), true));
     o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
     const bool was = o->recordUndo;
@@ -164,12 +164,12 @@ void QSprite::crop() {
             other->axisY -= offset.y();
         }
     }
-    o->undoStack.endMacro();
+    o->undoStack_.endMacro();
     if (o->recordUndo) o->notify();
 }
 
 void QSprites::cropAll(bool all, quint32 group, bool wholeGroup, int first, int last) {
-    undoStack.beginMacro(QStringLiteral("cropAll"));
+    undoStack_.beginMacro(QStringLiteral("cropAll"));
     const uint total = uint(sprites.size());
     bool proceed = true;
     emit progress(0, total, proceed);
@@ -186,7 +186,7 @@ void QSprites::cropAll(bool all, quint32 group, bool wholeGroup, int first, int 
         }
         emit progress(uint(i + 1), total, proceed);
     }
-    undoStack.endMacro();
+    undoStack_.endMacro();
     notify();
 }
 
@@ -195,10 +195,10 @@ void QSprite::splitRGB() {
     const int pos = index();
     const quint32 g = group, n = number;
     const qint32 ax = axisX, ay = axisY;
-    const quint16 fl = flags;
+    const quint16 fl = flags_;
     QImage rgb = image(Default).convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return;
-    o->undoStack.beginMacro(QStringLiteral("splitRGB"));
+    o->undoStack_.beginMacro(QStringLiteral("splitRGB"));
     o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
     o->record(new SpriteChangeImage(o, uint(pos), image(0)));
     for (int c = 0; c < 3; ++c) {
@@ -223,17 +223,17 @@ void QSprite::splitRGB() {
         s->number = n + quint32(c);
         s->axisX = ax;
         s->axisY = ay;
-        s->flags = fl;
+        s->flags_ = fl;
         s->setImage(channel, Share, false, Ignore, QSubItem());
         o->recordUndo = true;
         // the palette is given before the insertion step is pushed, so that undoing
         // the insertion never meets a palette step of a sprite that is gone
-        s->palette = o->addRGBPalette(&ramp, true, g, -1);
+        s->palette_ = o->addRGBPalette(&ramp, true, g, -1);
         auto *step = new SpriteInsert(o, uint(pos + c), QSpriteInfo::of(s), s->image(0));
         step->share = o->sharingSprite(s);
         o->record(step);
     }
-    o->undoStack.endMacro();
+    o->undoStack_.endMacro();
     o->notify();
 }
 
@@ -241,7 +241,7 @@ bool QSprites::paste() {
     if (!QGuiApplication::instance()) return false;
     QImage img = QGuiApplication::clipboard()->image();
     if (img.isNull()) return false;
-    undoStack.beginMacro(QStringLiteral("paste"));
+    undoStack_.beginMacro(QStringLiteral("paste"));
     int pos = std::min(std::max(current, 0), sprites.size());
     QSprite *s = insert(uint(pos));
     auto key = [&](const char *name) { return img.text(QLatin1String(name)).toInt(); };
@@ -249,7 +249,7 @@ bool QSprites::paste() {
                nullptr, quint16(key("flags")));
     s->setImage(img, Share, false, OwnPalette, QSubItem());
     ++current;
-    undoStack.endMacro();
+    undoStack_.endMacro();
     return true;
 }
 
@@ -262,7 +262,7 @@ void QSprites::clear() {
     qDeleteAll(gone);
     if (had) endRemoveRows();
     cache.clear();
-    undoStack.clear();
+    undoStack_.clear();
     modified = false;
     if (!inChange) {
         emit changed();
@@ -292,8 +292,8 @@ bool QSprites::validateForSave(bool strict) {
                     .arg(i + 1));
             return false;
         }
-    for (int i = 0; i < palettes.list.size(); ++i)
-        if (!palettes.list.at(i)->block) {
+    for (int i = 0; i < palettes_.list.size(); ++i)
+        if (!palettes_.list.at(i)->block) {
             promptCritical(
                 trS("Empty palette!"),
                 trS("The palette at index %1 is empty. You can't save a SFF file with an empty palette.")
@@ -308,10 +308,7 @@ bool QSprites::validateForSave(bool strict) {
             if (argb.isNull()) continue;
             QOctreeQuantizer quantizer(256, 8);
             quantizer.addImage(argb);
-            QRGBPal pal;
-            quantizer.palette(&pal);
-            QVector<QRgb> table;
-            palToColorTable(&pal, table);
+            const QVector<QRgb> table = quantizer.palette();
             QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
             s->setImage(indexed, ReplaceShared, false, Ignore, QSubItem());
         }
@@ -321,9 +318,9 @@ bool QSprites::validateForSave(bool strict) {
         for (int i = 0; i < sprites.size(); ++i) {
             const QSprite *s = sprites.at(i);
             bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
-            if (!s->palette || s->palette->group != 1 || special) continue;
+            if (!s->palette_ || s->palette_->group != 1 || special) continue;
             const QSprite *prev = i > 0 ? sprites.at(i - 1) : nullptr;
-            if (i == 0 || (prev->palette && prev->palette->group != 1)) list.append(uint(i));
+            if (i == 0 || (prev->palette_ && prev->palette_->group != 1)) list.append(uint(i));
         }
         if (!list.isEmpty()) emit orderMustBeChanged(list);
     }
@@ -345,7 +342,7 @@ void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
         o->notify();
     };
     if (mode != NoShare) {
-        for (QSpritePalette *other : qAsConst(o->palettes.list))
+        for (QSpritePalette *other : qAsConst(o->palettes_.list))
             if (other != this && other->block && std::memcmp(&other->block->pal, pal, sizeof(QRGBPal)) == 0) {
                 shareBlock(other->block);
                 done(false);
@@ -358,10 +355,10 @@ void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
         if (mode == AskToShare)
             detach =
                 QUserPrompt::current()->ask(
-                    QMessageBox::Question, QCoreApplication::translate("QSprites", "Palette changes"),
+                    QUserPrompt::Question, QCoreApplication::translate("QSprites", "Palette changes"),
                     QCoreApplication::translate(
                         "QSprites", "Do you want to use this colors in all other instances of this palette?"),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes;
+                    QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes;
         if (detach) {
             shareBlock(nullptr);
             inPlace = false;
@@ -386,16 +383,16 @@ static QRGBPal tableOf(const QVector<QRgb> &list) {
 
 QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bool reuse, quint32 group,
                                            qint32 index) {
-    const bool append = position >= uint(palettes.list.size());
-    if (append) position = uint(palettes.list.size());
+    const bool append = position >= uint(palettes_.list.size());
+    if (append) position = uint(palettes_.list.size());
     if (reuse)
-        for (QSpritePalette *p : qAsConst(palettes.list))
+        for (QSpritePalette *p : qAsConst(palettes_.list))
             if (p->block && std::memcmp(&p->block->pal, pal, sizeof(QRGBPal)) == 0) return p;
     QSpritePalette *p = new QSpritePalette(this);
     p->group = group;
     if (index < 0) {
         qint64 highest = -1;
-        for (const QSpritePalette *q : qAsConst(palettes.list))
+        for (const QSpritePalette *q : qAsConst(palettes_.list))
             if (q->group == group) highest = std::max<qint64>(highest, q->number);
         p->number = quint32(highest + 1);
     } else {
@@ -411,15 +408,15 @@ QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bo
         step->share = sharingPalette(p);
         record(step);
     }
-    palettes.beginInsert(int(position));
-    palettes.list.insert(int(position), p);
-    palettes.endInsert();
+    palettes_.beginInsert(int(position));
+    palettes_.list.insert(int(position), p);
+    palettes_.endInsert();
     notify();
     return p;
 }
 
 QSpritePalette *QSprites::addRGBPalette(const QRGBPal *pal, bool reuse, quint32 group, qint32 index) {
-    return insertRGBPalette(uint(palettes.list.size()), pal, reuse, group, index);
+    return insertRGBPalette(uint(palettes_.list.size()), pal, reuse, group, index);
 }
 
 QSpritePalette *QSprites::addPalette(const QVector<QRgb> &list, bool reuse, quint32 group, qint32 index) {
@@ -433,84 +430,84 @@ QSpritePalette *QSprites::insertPalette(uint position, const QVector<QRgb> &list
 }
 
 static QRGBPal colorsOrBlack(const QSpritePalette *p) {
-    if (p->block) return p->block->pal;
+    if (const QRGBPal *pal = p->rgbPalette()) return *pal;
     return QSpriteColorBlock().pal;
 }
 
 void QSprites::removePalette(uint position) {
-    if (position >= uint(palettes.list.size())) return;
-    QSpritePalette *p = palettes.list.at(int(position));
+    if (position >= uint(palettes_.list.size())) return;
+    QSpritePalette *p = palettes_.list.at(int(position));
     const bool recording = recordUndo;
-    if (recording) undoStack.beginMacro(QStringLiteral("removePalette"));
+    if (recording) undoStack_.beginMacro(QStringLiteral("removePalette"));
     // the sprites' new palettes are recorded while the palette is still listed,
     // so that undo puts it back before the sprites look for it
     QSpritePalette *replacement = nullptr;
-    for (QSpritePalette *q : qAsConst(palettes.list))
+    for (QSpritePalette *q : qAsConst(palettes_.list))
         if (q != p) {
             replacement = q;
             break;
         }
     for (QSprite *s : qAsConst(sprites))
-        if (s->palette == p) s->setPalette(replacement);
+        if (s->palette_ == p) s->setPalette(replacement);
     if (recording) {
         auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = sharingPalette(p);
         record(step);
     }
-    palettes.beginRemove(int(position), int(position));
-    palettes.list.removeAt(int(position));
-    palettes.endRemove();
-    if (recording) undoStack.endMacro();
+    palettes_.beginRemove(int(position), int(position));
+    palettes_.list.removeAt(int(position));
+    palettes_.endRemove();
+    if (recording) undoStack_.endMacro();
     delete p;
     notify();
 }
 
 void QSprites::clearPalettes() {
-    if (!palettes.list.isEmpty()) {
-        palettes.beginRemove(0, palettes.list.size() - 1);
+    if (!palettes_.list.isEmpty()) {
+        palettes_.beginRemove(0, palettes_.list.size() - 1);
         QList<QSpritePalette *> gone;
-        gone.swap(palettes.list);
-        palettes.endRemove();
+        gone.swap(palettes_.list);
+        palettes_.endRemove();
         qDeleteAll(gone);
     }
     for (QSprite *s : qAsConst(sprites))
-        s->palette = nullptr;
+        s->palette_ = nullptr;
     notify();
 }
 
 void QSprites::removeDuplicatePalettes() {
     bool opened = false;
     const bool was = recordUndo;
-    for (int k = palettes.list.size() - 1; k >= 0; --k) {
-        QSpritePalette *p = palettes.list.at(k);
+    for (int k = palettes_.list.size() - 1; k >= 0; --k) {
+        QSpritePalette *p = palettes_.list.at(k);
         if (!p->block) continue;
         QSpritePalette *target = nullptr;
         for (int j = 0; j < k && !target; ++j)
-            if (palettes.list.at(j)->block == p->block) target = palettes.list.at(j);
+            if (palettes_.list.at(j)->block == p->block) target = palettes_.list.at(j);
         for (int j = 0; j < k && !target; ++j)
-            if (palettes.list.at(j)->block &&
-                std::memcmp(&palettes.list.at(j)->block->pal, &p->block->pal, sizeof(QRGBPal)) == 0)
-                target = palettes.list.at(j);
+            if (palettes_.list.at(j)->block &&
+                std::memcmp(&palettes_.list.at(j)->block->pal, &p->block->pal, sizeof(QRGBPal)) == 0)
+                target = palettes_.list.at(j);
         if (!target) continue;
         if (!opened) {
-            undoStack.beginMacro(QStringLiteral("removeDuplicatePalettes"));
+            undoStack_.beginMacro(QStringLiteral("removeDuplicatePalettes"));
             opened = true;
         }
         recordUndo = true;
         for (QSprite *s : qAsConst(sprites))
-            if (s->palette == p) s->setPalette(target);
+            if (s->palette_ == p) s->setPalette(target);
         auto *step = new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count);
         step->share = sharingPalette(p);
         record(step);
         recordUndo = was;
-        palettes.beginRemove(k, k);
-        palettes.list.removeAt(k);
-        palettes.endRemove();
+        palettes_.beginRemove(k, k);
+        palettes_.list.removeAt(k);
+        palettes_.endRemove();
         delete p;
     }
     if (opened) {
-        undoStack.endMacro();
+        undoStack_.endMacro();
         notify();
     }
 }
@@ -518,26 +515,26 @@ void QSprites::removeDuplicatePalettes() {
 void QSprites::removeUnusedPalettes() {
     QList<QSpritePalette *> used;
     for (const QSprite *s : qAsConst(sprites))
-        if (s->palette && !used.contains(s->palette)) used.append(s->palette);
+        if (s->palette_ && !used.contains(s->palette_)) used.append(s->palette_);
     bool opened = false;
-    for (int k = palettes.list.size() - 1; k >= 0; --k) {
-        QSpritePalette *p = palettes.list.at(k);
+    for (int k = palettes_.list.size() - 1; k >= 0; --k) {
+        QSpritePalette *p = palettes_.list.at(k);
         if (used.contains(p) || p->group == 1) continue;
         if (!opened) {
-            undoStack.beginMacro(QStringLiteral("removeUnusedPalettes"));
+            undoStack_.beginMacro(QStringLiteral("removeUnusedPalettes"));
             opened = true;
         }
         auto *step = new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
         step->share = sharingPalette(p);
         record(step);
-        palettes.beginRemove(k, k);
-        palettes.list.removeAt(k);
-        palettes.endRemove();
+        palettes_.beginRemove(k, k);
+        palettes_.list.removeAt(k);
+        palettes_.endRemove();
         delete p;
     }
     if (opened) {
-        undoStack.endMacro();
+        undoStack_.endMacro();
         notify();
     }
 }

@@ -13,17 +13,17 @@
 #include "editor/model/qtextlexer.h"
 
 static QString imageName(const QSprite *s) {
-    return QStringLiteral("%1-%2.png").arg(s->group).arg(s->number);
+    return QStringLiteral("%1-%2.png").arg(s->itemGroup()).arg(s->itemIndex());
 }
 static QString paletteName(const QSpritePalette *p) {
-    return QStringLiteral("%1-%2.act").arg(p->group).arg(p->number);
+    return QStringLiteral("%1-%2.act").arg(p->itemGroup()).arg(p->itemIndex());
 }
 static bool isIndexed(const QSprite *s) {
-    return s->record && s->record->info.format == QImage::Format_Indexed8;
+    return s->imageRecord() && s->imageRecord()->info.format == QImage::Format_Indexed8;
 }
 
 void QSprites::exportAll(const QString &path) {
-    exportTo(sprites, palettes.list, sprites.size() + palettes.list.size(), path);
+    exportTo(sprites, palettes_.list, sprites.size() + palettes_.list.size(), path);
 }
 
 void QSprites::exportGroup(quint32 group, const QString &path) {
@@ -32,8 +32,8 @@ void QSprites::exportGroup(quint32 group, const QString &path) {
     for (QSprite *s : qAsConst(sprites)) {
         if (s->group != group || !s->record) continue;
         selected.append(s);
-        if (isIndexed(s) && s->palette && s->palette->block && !used.contains(s->palette))
-            used.append(s->palette);
+        if (isIndexed(s) && s->palette_ && s->palette_->block && !used.contains(s->palette_))
+            used.append(s->palette_);
     }
     exportTo(selected, used, selected.size() + used.size(), path);
 }
@@ -79,11 +79,11 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
                                 .arg(s->number)
                                 .arg(s->axisX)
                                 .arg(s->axisY)
-                                .arg(s->flags);
-                    if (isIndexed(s) && s->palette)
+                                .arg(s->flags_);
+                    if (isIndexed(s) && s->palette_)
                         text += QStringLiteral("palette = %1,%2\n")
-                                    .arg(s->palette->group)
-                                    .arg(s->palette->number);
+                                    .arg(s->palette_->group)
+                                    .arg(s->palette_->number);
                     text += QStringLiteral("file = %1\n").arg(imageName(s));
                 }
                 if (!step()) return;
@@ -116,8 +116,8 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
             bool decompressOn = false, removeOn = false;
             for (const QSprite *s : spriteList) {
                 if (s->record) {
-                    const bool decompress = (s->flags & 1) != 0;
-                    const bool removeColors = isIndexed(s) && s->palette && s->palette->count < 256;
+                    const bool decompress = (s->flags_ & 1) != 0;
+                    const bool removeColors = isIndexed(s) && s->palette_ && s->palette_->count < 256;
                     const bool resetDecompress = !decompress && decompressOn,
                                resetRemove = !removeColors && removeOn;
                     if (decompress || removeColors || resetDecompress || resetRemove) {
@@ -141,10 +141,10 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
                                 .arg(imageName(s))
                                 .arg(s->axisX)
                                 .arg(s->axisY);
-                    if (isIndexed(s) && s->palette)
+                    if (isIndexed(s) && s->palette_)
                         text += QStringLiteral(" ? usepal = %1,%2\r\n")
-                                    .arg(s->palette->group)
-                                    .arg(s->palette->number);
+                                    .arg(s->palette_->group)
+                                    .arg(s->palette_->number);
                     else
                         text += QStringLiteral("\r\n");
                 }
@@ -163,7 +163,7 @@ void QSprites::importDef(const QString &path, int position) {
     const QString text = QString::fromUtf8(file.readAll());
     const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     if (position < 0 || position > sprites.size()) position = sprites.size();
-    undoStack.beginMacro(QStringLiteral("import"));
+    undoStack_.beginMacro(QStringLiteral("import"));
     bool noDuplicatePal = false;
     qint32 palGroup = 0, palNumber = 0;
     QHash<QString, QSprite *> loaded;
@@ -267,7 +267,7 @@ void QSprites::importDef(const QString &path, int position) {
                 }
                 if (ok) {
                     int k = findPalette(0, quint32(qint32(qint16(g))), quint32(n));
-                    if (k >= 0) s->palette = paletteAt(uint(k));
+                    if (k >= 0) s->palette_ = paletteAt(uint(k));
                 }
             } else if (readInt(v)) {
                 if (isSprite) {
@@ -280,7 +280,7 @@ void QSprites::importDef(const QString &path, int position) {
                     else if (key == QLatin1String("yaxis"))
                         s->axisY = v;
                     else if (key == QLatin1String("flags"))
-                        s->flags = quint16(v);
+                        s->flags_ = quint16(v);
                 } else if (key == QLatin1String("group")) {
                     palGroup = v;
                 } else if (key == QLatin1String("number")) {
@@ -299,6 +299,6 @@ void QSprites::importDef(const QString &path, int position) {
             addRGBPalette(&pal, noDuplicatePal, quint32(qint32(qint16(palGroup))), qint16(palNumber));
         }
     }
-    undoStack.endMacro();
+    undoStack_.endMacro();
     notify();
 }

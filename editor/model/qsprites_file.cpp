@@ -169,7 +169,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
     emit progress(0, n, proceed);
     if (!proceed) return false;
     QSpritePalette *charPal = nullptr;
-    for (QSpritePalette *p : qAsConst(palettes.list))
+    for (QSpritePalette *p : qAsConst(palettes_.list))
         if (p->group == 1 && p->number == 1) {
             charPal = p;
             break;
@@ -193,7 +193,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
         if (length == 0) {
             if (link < loaded.size()) {
                 s->shareRecord(loaded.at(link)->record);
-                s->setPalette(samePalette ? previous : loaded.at(link)->palette);
+                s->setPalette(samePalette ? previous : loaded.at(link)->palette_);
             } else {
                 loadError(
                     trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(i).arg(link));
@@ -253,7 +253,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
             }
             pos = dataStart + size;
         }
-        previous = s->palette;
+        previous = s->palette_;
         loaded.append(s);
         proceed = true;
         emit progress(i + 1, n, proceed);
@@ -300,11 +300,11 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
                 for (int c = 0; c < 256; ++c)
                     p->block->pal[c].alpha = c == 0 ? 0 : 255;
         } else if (link < i) {
-            p->shareBlock(palettes.list.at(int(link))->block);
+            p->shareBlock(palettes_.list.at(int(link))->block);
         }
-        palettes.beginInsert(palettes.list.size());
-        palettes.list.append(p);
-        palettes.endInsert();
+        palettes_.beginInsert(palettes_.list.size());
+        palettes_.list.append(p);
+        palettes_.endInsert();
         proceed = true;
         emit progress(++done, P + S, proceed);
         if (!proceed) return false;
@@ -321,11 +321,11 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
         const quint8 code = r.u8(at + 14), depth = r.u8(at + 15);
         const quint32 offset = r.u32(at + 16), length = r.u32(at + 20);
         const quint16 palette = r.u16(at + 24);
-        s->flags = r.u16(at + 26);
+        s->flags_ = r.u16(at + 26);
         sprites.append(s);
         if (depth <= 8) {
             if (palette < P)
-                s->palette = palettes.list.at(palette);
+                s->palette_ = palettes_.list.at(palette);
             else
                 loadError(trS("%1(%2): Sprite incorrectly linked to the palette index %3")
                               .arg(name)
@@ -342,7 +342,7 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
                               .arg(code)
                               .arg(depth));
             } else {
-                const qint64 base = (s->flags & 1) ? tdata : ldata;
+                const qint64 base = (s->flags_ & 1) ? tdata : ldata;
                 // the record starts with the u32 decoded size, which the cache does not need
                 QByteArray bytes =
                     length >= 4 ? r.bytes(base + qint64(offset) + 4, qint64(length) - 4) : QByteArray();
@@ -400,7 +400,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     bool proceed = true;
-    emit progress(0, uint(sprites.size() + palettes.list.size()), proceed);
+    emit progress(0, uint(sprites.size() + palettes_.list.size()), proceed);
     bool ok = proceed && (version_ == Version_101 ? writeV1(file, proceed) : writeV2(file, asCopy, proceed));
     if (!ok) {
         file.cancelWriting(); // the archive that was there stays as it was
@@ -447,14 +447,14 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
     w.u8(0);
     w.zeros(3);
     w.field(commentText(), 476);
-    const uint P = uint(palettes.list.size());
+    const uint P = uint(palettes_.list.size());
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         int link = -1;
         for (int j = 0; j < i && link < 0; ++j)
-            if (sprites.at(j)->record == s->record && s->record && sprites.at(j)->palette == s->palette)
+            if (sprites.at(j)->record == s->record && s->record && sprites.at(j)->palette_ == s->palette_)
                 link = j;
-        const bool samePalette = i == 0 ? !s->palette : s->palette == sprites.at(i - 1)->palette;
+        const bool samePalette = i == 0 ? !s->palette_ : s->palette_ == sprites.at(i - 1)->palette_;
         QByteArray pcx;
         if (link < 0 && s->record) {
             QImage img = s->image(Default);
@@ -504,13 +504,13 @@ static bool fitsFiveBits(const QImage &img) {
 
 bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
     Writer pnodes, snodes, ld, td;
-    const int P = palettes.list.size(), S = sprites.size();
+    const int P = palettes_.list.size(), S = sprites.size();
     uint done = 0;
     for (int i = 0; i < P; ++i) {
-        const QSpritePalette *p = palettes.list.at(i);
+        const QSpritePalette *p = palettes_.list.at(i);
         int link = -1;
         for (int j = 0; j < i && link < 0; ++j)
-            if (palettes.list.at(j)->block == p->block) link = j;
+            if (palettes_.list.at(j)->block == p->block) link = j;
         pnodes.u16(p->group & 0xFFFF);
         pnodes.u16(p->number & 0xFFFF);
         pnodes.u16(p->count);
@@ -535,7 +535,7 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         const QImage::Format format = rec ? QImage::Format(rec->info.format) : QImage::Format_Invalid;
         const bool indexed = format == QImage::Format_Indexed8;
         bool lz5 = false;
-        if (indexed && s->palette && s->palette->count == 32) {
+        if (indexed && s->palette_ && s->palette_->count == 32) {
             auto known = lz5Choice.find(rec);
             if (known != lz5Choice.end()) {
                 lz5 = known.value();
@@ -556,7 +556,7 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         int link = -1;
         for (int j = 0; j < i && link < 0; ++j)
             if (rec && sprites.at(j)->record == rec && depths[j] == depth) link = j;
-        const bool inT = (s->flags & 1) != 0;
+        const bool inT = (s->flags_ & 1) != 0;
         Writer &area = inT ? td : ld;
         const quint32 offset = quint32(area.out.size());
         int code;
@@ -618,8 +618,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
         snodes.u8(quint32(depth));
         snodes.u32(offset);
         snodes.u32(length);
-        snodes.u16(s->palette ? quint32(palettes.list.indexOf(s->palette)) : 0);
-        snodes.u16(s->flags);
+        snodes.u16(s->palette_ ? quint32(palettes_.list.indexOf(s->palette_)) : 0);
+        snodes.u16(s->flags_);
         proceed = true;
         emit progress(++done, 0, proceed);
         if (!proceed) return false;

@@ -247,13 +247,13 @@ TEST(ProjectFile, ConfirmDiscardAsksOnlyWhenModified) {
     EXPECT_TRUE(doc.confirmDiscard());
     EXPECT_TRUE(prompt.boxes.isEmpty());
     doc.modified = true;
-    prompt.answers = {QMessageBox::No, QMessageBox::Yes};
+    prompt.answers = {QUserPrompt::No, QUserPrompt::Yes};
     EXPECT_FALSE(doc.confirmDiscard());
     EXPECT_TRUE(doc.confirmDiscard());
     ASSERT_EQ(prompt.boxes.size(), 2);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
-    EXPECT_EQ(prompt.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(prompt.boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(prompt.boxes[0].buttons, QUserPrompt::Yes | QUserPrompt::No);
+    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
 }
 
 TEST(ProjectFile, ProjectAndFileKindValues) {

@@ -43,7 +43,7 @@ TEST(SpriteDocument, ChecksInOrder) {
     addSprite(sprites, 8, 8, 0, 0, p, colourImage(2, 2, 1, QImage::Format_RGB32)); // #5 true colour in 2.00
     addSprite(sprites, 5000, 0, 0, 0, p, indexedImage(2, 2, 4)); // #6 duplicate of #4 and #1
     QSpritePalette *q = sprites.addRGBPalette(&a, false, 2, 0);
-    q->shareBlock(nullptr); // empty palette, duplicate name
+    QSpritesTestAccess::shareBlock(q, nullptr); // empty palette, duplicate name
     sprites.check();
     QStringList texts = messageTexts(sprites);
     const QStringList head = texts.mid(0, 7);
@@ -118,9 +118,9 @@ TEST(SpriteDocument, GroupNavigationAndBounds) {
         EXPECT_EQ(sprites.at(uint(n.position))->prevGroup(), n.prev);
         EXPECT_EQ(sprites.at(uint(n.position))->nextGroup(), n.next);
     }
-    sprites.at(2)->axisX = -5, sprites.at(2)->axisY = -7;
-    sprites.at(3)->axisX = 3, sprites.at(3)->axisY = 1;
-    sprites.at(3)->number = 4;
+    QSpritesTestAccess::setAxis(sprites.at(2), -5, -7);
+    QSpritesTestAccess::setAxis(sprites.at(3), 3, 1);
+    QSpritesTestAccess::setNumber(sprites.at(3), 4);
     QPoint axis, extent;
     sprites.groupBounds(false, 2, 0, 3, axis, extent);
     EXPECT_EQ(axis, QPoint(0, 0)); // negative axes never raise the bound; (2,4) is outside 0..3
@@ -152,17 +152,17 @@ TEST(SpriteDocument, RemoveGroupIntervalIsOneStep) {
     for (int n : numbers)
         addSprite(sprites, 5, quint32(n), 0, 0, nullptr, indexedImage(2, 2, n + 2));
     addSprite(sprites, 6, 5, 0, 0, nullptr, indexedImage(2, 2, 9));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     const QString before = describe(sprites);
     sprites.removeGroup(5, false, 0, 10);
     QStringList left;
     for (int i = 0; i < sprites.count(); ++i)
         left << QStringLiteral("%1,%2")
-                    .arg(sprites.at(uint(i))->group)
-                    .arg(qint32(sprites.at(uint(i))->number));
+                    .arg(sprites.at(uint(i))->itemGroup())
+                    .arg(qint32(sprites.at(uint(i))->itemIndex()));
     EXPECT_EQ(left, (QStringList{QStringLiteral("5,11"), QStringLiteral("5,-1"), QStringLiteral("6,5")}));
-    EXPECT_EQ(sprites.undoStack.count(), 1);
-    EXPECT_EQ(sprites.undoStack.text(0), QStringLiteral("removeGroup"));
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
+    EXPECT_EQ(sprites.undoStack()->text(0), QStringLiteral("removeGroup"));
     sprites.undo();
     EXPECT_EQ(describe(sprites).toStdString(), before.toStdString());
 }
@@ -171,22 +171,22 @@ TEST(SpriteDocument, RenameGroupOntoUsedNumbersLeavesDuplicates) {
     QSprites sprites(nullptr, 0, false);
     addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(2, 2, 1));
     addSprite(sprites, 2, 0, 0, 0, nullptr, indexedImage(2, 2, 2));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     sprites.renameGroup(2, 1, true, 0, 0);
-    EXPECT_EQ(sprites.at(1)->group, 1u);
+    EXPECT_EQ(sprites.at(1)->itemGroup(), 1u);
     EXPECT_TRUE(messageTexts(sprites).contains(
         QStringLiteral("1|1|0|The group 1, index 0 is already in use by sprite #1!")));
     sprites.undo();
-    EXPECT_EQ(sprites.at(1)->group, 2u);
+    EXPECT_EQ(sprites.at(1)->itemGroup(), 2u);
     sprites.redo();
-    EXPECT_EQ(sprites.at(1)->group, 1u);
+    EXPECT_EQ(sprites.at(1)->itemGroup(), 1u);
 }
 
 TEST(SpriteDocument, AutoOrganize201MovesInOrder) {
     QSprites sprites(nullptr, 0, false);
     for (quint32 g : {3u, 1u, 2u})
         addSprite(sprites, g, 0, 0, 0, nullptr, indexedImage(2, 2, int(g)));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     QSignalSpy moved(&sprites, &QAbstractItemModel::rowsMoved);
     sprites.autoOrganize();
     ASSERT_EQ(moved.count(), 2);
@@ -195,9 +195,9 @@ TEST(SpriteDocument, AutoOrganize201MovesInOrder) {
     EXPECT_EQ(moved[1][1].toInt(), 2); // from 2 to 1
     EXPECT_EQ(moved[1][4].toInt(), 1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sprites.at(uint(i))->group, quint32(i + 1));
+        EXPECT_EQ(sprites.at(uint(i))->itemGroup(), quint32(i + 1));
     sprites.undo();
-    EXPECT_EQ(sprites.at(0)->group, 3u);
+    EXPECT_EQ(sprites.at(0)->itemGroup(), 3u);
 }
 
 TEST(SpriteDocument, AutoOrganize101PutsGroup9000ThenCharacterPalette) {
@@ -217,7 +217,9 @@ TEST(SpriteDocument, AutoOrganize101PutsGroup9000ThenCharacterPalette) {
     sprites.autoOrganize();
     QStringList order;
     for (int i = 0; i < sprites.count(); ++i)
-        order << QStringLiteral("%1,%2").arg(sprites.at(uint(i))->group).arg(sprites.at(uint(i))->number);
+        order << QStringLiteral("%1,%2")
+                     .arg(sprites.at(uint(i))->itemGroup())
+                     .arg(sprites.at(uint(i))->itemIndex());
     EXPECT_EQ(order, (QStringList{"9000,0", "9000,1", "5,0", "20,0", "2,0", "4,0", "10,0"}));
 }
 
@@ -227,19 +229,19 @@ TEST(SpriteDocument, PaletteOrganizeIsNotUndoable) {
     sprites.addRGBPalette(&a, false, 4, 0);
     sprites.addRGBPalette(&b, false, 1, 0);
     addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(2, 2, 1));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     sprites.at(0)->setOffsetX(9);
-    sprites.palettes.autoOrganize();
-    EXPECT_EQ(sprites.paletteAt(0)->group, 1u);
+    sprites.palettes()->autoOrganize();
+    EXPECT_EQ(sprites.paletteAt(0)->itemGroup(), 1u);
     sprites.undo();
-    EXPECT_EQ(sprites.at(0)->axisX, 0);         // the undo took back the axis ...
-    EXPECT_EQ(sprites.paletteAt(0)->group, 1u); // ... not the palette order
+    EXPECT_EQ(sprites.at(0)->offsetX(), 0);           // the undo took back the axis ...
+    EXPECT_EQ(sprites.paletteAt(0)->itemGroup(), 1u); // ... not the palette order
 }
 
 TEST(SpriteDocument, BatchNotifiesOnce) {
     QSprites sprites(nullptr, 0, false);
     addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(2, 2, 1));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     QSignalSpy changed(&sprites, &QSprites::changed);
     sprites.beginChange();
     sprites.at(0)->setOffsetX(1);
@@ -247,10 +249,10 @@ TEST(SpriteDocument, BatchNotifiesOnce) {
     sprites.at(0)->setItemGroup(3);
     sprites.endChange();
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
     sprites.undo();
-    EXPECT_EQ(sprites.at(0)->axisX, 0);
-    EXPECT_EQ(sprites.at(0)->group, 1u);
+    EXPECT_EQ(sprites.at(0)->offsetX(), 0);
+    EXPECT_EQ(sprites.at(0)->itemGroup(), 1u);
 }
 
 TEST(SpriteDocument, AddRemoveDuplicateAndImageTables) {
@@ -258,13 +260,13 @@ TEST(SpriteDocument, AddRemoveDuplicateAndImageTables) {
     QSprite *s = addSprite(sprites, 1, 0, 2, 3, nullptr, indexedImage(3, 3, 1));
     EXPECT_EQ(s->image(Default).colorTable(), QVector<QRgb>(256, 0u));
     EXPECT_TRUE(s->image(0).colorTable().isEmpty());
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     sprites.add();
     sprites.undo();
     EXPECT_EQ(sprites.count(), 1);
     sprites.redo();
     EXPECT_EQ(sprites.count(), 2);
-    EXPECT_EQ(sprites.at(1)->record, nullptr);
+    EXPECT_EQ(sprites.at(1)->imageRecord(), nullptr);
     s->duplicate();
     EXPECT_TRUE(sprites.at(0)->imageIsShared());
     EXPECT_TRUE(sprites.at(1)->imageIsShared());
@@ -273,19 +275,19 @@ TEST(SpriteDocument, AddRemoveDuplicateAndImageTables) {
     EXPECT_TRUE(samePixels(sprites.at(0)->image(0), indexedImage(3, 3, 1)));
     sprites.undo();
     EXPECT_EQ(describe(sprites).toStdString(), shared.toStdString());
-    EXPECT_EQ(sprites.at(0)->record, sprites.at(1)->record); // the restored sprite shares again
+    EXPECT_EQ(sprites.at(0)->imageRecord(), sprites.at(1)->imageRecord()); // the restored sprite shares again
 }
 
 TEST(SpriteDocument, ListModelsPassTheModelTester) {
     ModelTesterLog log;
     QSprites sprites(nullptr, 0, false);
     QAbstractItemModelTester spritesTester(&sprites, QAbstractItemModelTester::FailureReportingMode::Warning);
-    QAbstractItemModelTester palettesTester(&sprites.palettes,
+    QAbstractItemModelTester palettesTester(sprites.palettes(),
                                             QAbstractItemModelTester::FailureReportingMode::Warning);
     buildFullFixture(sprites);
     EXPECT_EQ(sprites.data(sprites.index(2), Qt::DisplayRole).toString(), QStringLiteral("5, 0"));
     EXPECT_FALSE(sprites.data(sprites.index(2), Qt::EditRole).isValid());
-    EXPECT_EQ(sprites.palettes.data(sprites.palettes.index(1), Qt::DisplayRole).toString(),
+    EXPECT_EQ(sprites.palettes()->data(sprites.palettes()->index(1), Qt::DisplayRole).toString(),
               QStringLiteral("2, 0"));
     sprites.autoOrganize();
     sprites.removePalette(0);

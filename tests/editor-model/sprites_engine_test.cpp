@@ -50,20 +50,20 @@ TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
             SCOPED_TRACE(i);
             const QSprite *s = sprites.at(uint(i));
             const tooltest::EngineSprite &e = got[size_t(i)];
-            EXPECT_EQ(e.group, int(s->group));
-            EXPECT_EQ(e.index, int(s->number));
-            EXPECT_EQ(e.axisX, s->axisX);
-            EXPECT_EQ(e.axisY, s->axisY);
+            EXPECT_EQ(e.group, int(s->itemGroup()));
+            EXPECT_EQ(e.index, int(s->itemIndex()));
+            EXPECT_EQ(e.axisX, s->offsetX());
+            EXPECT_EQ(e.axisY, s->offsetY());
             EXPECT_EQ(e.width, s->imageProperties().width);
             EXPECT_EQ(e.height, s->imageProperties().height);
             EXPECT_EQ(e.pixels, enginePixels(s));
             // every indexed sprite gets its palette, also the one that shares the
             // picture of a sprite with a 32-colour palette
-            if (version != Version_101 && s->palette) {
+            if (version != Version_101 && s->palette()) {
                 // the palette the engine gives the sprite holds the model's colours
-                const QVector<QRgb> colours = s->palette->colors();
-                ASSERT_GE(e.palette.size(), size_t(4 * s->palette->colorCount()));
-                for (uint c = 1; c < s->palette->colorCount(); ++c) {
+                const QVector<QRgb> colours = s->palette()->colors();
+                ASSERT_GE(e.palette.size(), size_t(4 * s->palette()->colorCount()));
+                for (uint c = 1; c < s->palette()->colorCount(); ++c) {
                     ASSERT_EQ(e.palette[4 * c], qRed(colours[int(c)])) << c;
                     ASSERT_EQ(e.palette[4 * c + 1], qGreen(colours[int(c)])) << c;
                     ASSERT_EQ(e.palette[4 * c + 2], qBlue(colours[int(c)])) << c;
@@ -78,7 +78,7 @@ QString builderPath() {
 }
 
 TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
-    if (!QFileInfo::exists(builderPath())) GTEST_SKIP() << "kelbin2 is not built in this tree";
+    ASSERT_TRUE(QFileInfo::exists(builderPath())) << "kelbin2 is not built in this tree";
     QTemporaryDir dir;
     // sources: an indexed PNG with its own palette, a 32-colour palette used
     // through an ACT file, a true-colour and an alpha picture, a raw sprite
@@ -110,11 +110,12 @@ TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
         SCOPED_TRACE(i);
         const QSprite *want = source.at(uint(i));
         const QSprite *got = built.at(uint(i));
-        EXPECT_EQ(QSubItem(got->group, got->number), QSubItem(want->group, want->number));
-        EXPECT_EQ(QPoint(got->axisX, got->axisY), QPoint(want->axisX, want->axisY));
+        EXPECT_EQ(QSubItem(got->itemGroup(), got->itemIndex()),
+                  QSubItem(want->itemGroup(), want->itemIndex()));
+        EXPECT_EQ(QPoint(got->offsetX(), got->offsetY()), QPoint(want->offsetX(), want->offsetY()));
         // every sprite equals its source picture, as it looks
-        const QImage file =
-            loadImage(dir.filePath(QStringLiteral("%1-%2.png").arg(want->group).arg(want->number)));
+        const QImage file = loadImage(
+            dir.filePath(QStringLiteral("%1-%2.png").arg(want->itemGroup()).arg(want->itemIndex())));
         const QImage a = got->image(Default).convertToFormat(QImage::Format_ARGB32);
         const QImage b = file.convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(a.size(), b.size());

@@ -20,9 +20,9 @@ void buildExportFixture(QSprites &sprites) {
     addSprite(sprites, 5, 0, 3, -4, p10, indexedImage(6, 5, 1, 32));
     addSprite(sprites, 5, 1, 0, 7, p10, indexedImage(4, 4, 2, 32));
     QSprite *t = addSprite(sprites, 7, 2, 1, 1, p20, indexedImage(3, 3, 3));
-    t->flags = 1;
+    QSpritesTestAccess::setFlags(t, 1);
     addSprite(sprites, 9, 0, -2, 5, nullptr, colourImage(5, 4, 1, QImage::Format_ARGB32));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
 }
 
 TEST(SpriteExport, BuilderDefinitionText) {
@@ -100,11 +100,11 @@ TEST(SpriteImport, OwnTextGivesTheArchiveBackInOneStep) {
     const QString path = dir.filePath(QStringLiteral("all.pme"));
     sprites.exportAll(path);
     QSprites back(nullptr, 0, false);
-    back.undoStack.clear();
+    QSpritesTestAccess::history(back).clear();
     back.importDef(path, -1);
     EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
-    EXPECT_EQ(back.undoStack.count(), 1);
-    EXPECT_EQ(back.undoStack.text(0), QStringLiteral("import"));
+    EXPECT_EQ(back.undoStack()->count(), 1);
+    EXPECT_EQ(back.undoStack()->text(0), QStringLiteral("import"));
     back.undo();
     EXPECT_EQ(back.count(), 0);
     EXPECT_EQ(back.paletteCount(), 0);
@@ -134,22 +134,22 @@ TEST(SpriteImport, KeysSectionsAndSharedFiles) {
     sprites.importDef(path, 0);
     ASSERT_EQ(sprites.count(), 4);
     ASSERT_EQ(sprites.paletteCount(), 1);
-    EXPECT_EQ(QSubItem(sprites.paletteAt(0)->group, sprites.paletteAt(0)->number), QSubItem(3, 0));
+    EXPECT_EQ(QSubItem(sprites.paletteAt(0)->itemGroup(), sprites.paletteAt(0)->itemIndex()), QSubItem(3, 0));
     const QSprite *a = sprites.at(0), *b = sprites.at(1), *missing = sprites.at(2);
-    EXPECT_EQ(QSubItem(a->group, a->number), QSubItem(4, 2));
-    EXPECT_EQ(QPoint(a->axisX, a->axisY), QPoint(-6, 9));
-    EXPECT_EQ(a->flags, 1);
-    EXPECT_EQ(a->palette, sprites.paletteAt(0));
-    EXPECT_EQ(QSubItem(b->group, b->number), QSubItem(4, 3));
-    EXPECT_EQ(b->axisX, 0);
-    EXPECT_EQ(b->record, a->record); // the same file name: one shared picture
-    EXPECT_EQ(missing->group, 8u);
-    EXPECT_EQ(missing->record, nullptr); // kept without image
-    EXPECT_EQ(sprites.at(3)->group, 1u); // imported before the existing sprite
+    EXPECT_EQ(QSubItem(a->itemGroup(), a->itemIndex()), QSubItem(4, 2));
+    EXPECT_EQ(QPoint(a->offsetX(), a->offsetY()), QPoint(-6, 9));
+    EXPECT_EQ(a->flags(), 1);
+    EXPECT_EQ(a->palette(), sprites.paletteAt(0));
+    EXPECT_EQ(QSubItem(b->itemGroup(), b->itemIndex()), QSubItem(4, 3));
+    EXPECT_EQ(b->offsetX(), 0);
+    EXPECT_EQ(b->imageRecord(), a->imageRecord()); // the same file name: one shared picture
+    EXPECT_EQ(missing->itemGroup(), 8u);
+    EXPECT_EQ(missing->imageRecord(), nullptr); // kept without image
+    EXPECT_EQ(sprites.at(3)->itemGroup(), 1u);  // imported before the existing sprite
     // a missing definition does nothing
-    const int steps = sprites.undoStack.count();
+    const int steps = sprites.undoStack()->count();
     sprites.importDef(dir.filePath(QStringLiteral("none.pme")), -1);
-    EXPECT_EQ(sprites.undoStack.count(), steps);
+    EXPECT_EQ(sprites.undoStack()->count(), steps);
 }
 
 } // namespace

@@ -191,11 +191,12 @@ TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {
     ASSERT_TRUE(sprites.fromFile(first));
     QList<QByteArray> before;
     for (int i = 0; i < sprites.count(); ++i)
-        before << sprites.cache.readRaw(sprites.at(uint(i))->record->entry);
+        before << QSpritesTestAccess::cache(sprites).readRaw(sprites.at(uint(i))->imageRecord()->entry);
     ASSERT_TRUE(sprites.toFile(second));
     for (int i = 0; i < sprites.count(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(sprites.cache.readRaw(sprites.at(uint(i))->record->entry), before.at(i));
+        EXPECT_EQ(QSpritesTestAccess::cache(sprites).readRaw(sprites.at(uint(i))->imageRecord()->entry),
+                  before.at(i));
     }
     EXPECT_EQ(readFile(first), readFile(second)); // nothing re-encoded: the same bytes
 }
@@ -234,13 +235,13 @@ TEST(SpriteFiles, UnsupportedVersionIsReportedThroughThePrompt) {
     buildIndexedFixture(sprites);
     EXPECT_FALSE(sprites.fromFile(path));
     ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
     EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("v3.sff(0): SFF version '3.0.0.0' not supported yet"));
     EXPECT_EQ(sprites.count(), 0);
     EXPECT_TRUE(sprites.fileName().isEmpty());
     EXPECT_EQ(sprites.version(), Version_201); // the unknown word is not kept for a later save
-    EXPECT_TRUE(sprites.recordUndo);
+    EXPECT_TRUE(QSpritesTestAccess::recordUndo(sprites));
 }
 
 TEST(SpriteFiles, MissingFileOrWrongSignatureLeavesTheArchive) {
@@ -403,7 +404,7 @@ TEST(SpriteFiles, RawSpritesAreRepackedAndUnknownCodesReported) {
     ASSERT_EQ(b.format(), QImage::Format_RGB32);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(b.pixel(i % 3, i / 3), qRgb(10 * i, 10 * i + 1, 10 * i + 2));
-    EXPECT_EQ(sprites.at(2)->record, nullptr);
+    EXPECT_EQ(sprites.at(2)->imageRecord(), nullptr);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
     EXPECT_TRUE(prompt.boxes[0].text.startsWith(QStringLiteral("raw.sff(2): ")));
@@ -448,11 +449,11 @@ TEST(SpriteFiles, V101PaletteRulesAndCharacterPalette) {
     QSignalSpy asked(&sprites, &QSprites::charPalette);
     ASSERT_TRUE(sprites.fromFile(path));
     EXPECT_EQ(asked.count(), 0);
-    EXPECT_EQ(sprites.at(0)->palette, charPal);
-    EXPECT_EQ(sprites.at(1)->palette, charPal);
+    EXPECT_EQ(sprites.at(0)->palette(), charPal);
+    EXPECT_EQ(sprites.at(1)->palette(), charPal);
     EXPECT_EQ(sprites.findPalette(0, 1, 1), 0);
     EXPECT_EQ(sprites.findPalette(1, 1, 1), -1);
-    EXPECT_TRUE(sprites.undoStack.count() == 0);
+    EXPECT_TRUE(sprites.undoStack()->count() == 0);
 }
 
 class FillPalette : public QObject {
@@ -481,10 +482,10 @@ TEST(SpriteFiles, V101AsksForTheMissingCharacterPaletteOnce) {
     EXPECT_EQ(fill.calls, 1);
     ASSERT_EQ(sprites.paletteCount(), 1);
     const QSpritePalette *p = sprites.paletteAt(0);
-    EXPECT_EQ(QSubItem(p->group, p->number), QSubItem(1, 1));
+    EXPECT_EQ(QSubItem(p->itemGroup(), p->itemIndex()), QSubItem(1, 1));
     EXPECT_EQ(p->colors().at(20), rampPal(6)[20].toQRgb());
-    EXPECT_EQ(sprites.at(0)->palette, p);
-    EXPECT_EQ(sprites.at(1)->palette, p);
+    EXPECT_EQ(sprites.at(0)->palette(), p);
+    EXPECT_EQ(sprites.at(1)->palette(), p);
 }
 
 TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
@@ -505,15 +506,17 @@ TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(path));
     ASSERT_EQ(sprites.count(), 2);
-    ASSERT_EQ(sprites.at(1)->palette, sprites.at(0)->palette);
-    EXPECT_EQ(sprites.at(0)->palette->colorCount(), 32u);
+    ASSERT_EQ(sprites.at(1)->palette(), sprites.at(0)->palette());
+    EXPECT_EQ(sprites.at(0)->palette()->colorCount(), 32u);
     QImage got = sprites.at(1)->image(0);
     QImage want = wide;
     want.scanLine(1)[1] = 255;
     want.scanLine(2)[2] = 255;
     EXPECT_TRUE(samePixels(got, want));
-    EXPECT_EQ(sprites.cache.format(sprites.at(1)->record->entry), 0); // kept as raw rows
-    EXPECT_EQ(sprites.cache.format(sprites.at(0)->record->entry), 1); // kept as the file's PCX
+    EXPECT_EQ(QSpritesTestAccess::cache(sprites).format(sprites.at(1)->imageRecord()->entry),
+              0); // kept as raw rows
+    EXPECT_EQ(QSpritesTestAccess::cache(sprites).format(sprites.at(0)->imageRecord()->entry),
+              1); // kept as the file's PCX
 }
 
 TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {

@@ -1,10 +1,13 @@
 #include "sprites_support.h"
 
-static ::testing::Environment *const widgetsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtWidgetsEnvironment);
+// The archives' cache filters and the default settings, before any test.
+class SpritesEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        QStreamCache::registerCacheFilters();
+        tarkoModel()->setDefaults();
+    }
+};
 
-// Widgets load fonts through fontconfig, which keeps its caches until the
-// process ends; those are not leaks of this program.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+static ::testing::Environment *const spritesEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SpritesEnvironment);

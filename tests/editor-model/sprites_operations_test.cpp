@@ -35,7 +35,7 @@ TEST(SpriteImages, TrueColourWarningDependsOnVersionAndMode) {
             EXPECT_TRUE(prompt.boxes[0].text.startsWith(
                 QStringLiteral("The image to be set to the sprite 4, 2 (#1) isn't color indexed.")));
         }
-        EXPECT_NE(s->record, nullptr); // set all the same
+        EXPECT_NE(s->imageRecord(), nullptr); // set all the same
     }
 }
 
@@ -44,10 +44,10 @@ TEST(SpriteImages, ShareReusesIdenticalDataAndNoShareDoesNot) {
     QSprite *a = addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
     QSprite *b = sprites.add();
     b->setImage(indexedImage(4, 4, 1), Share, false, Ignore, QSubItem());
-    EXPECT_EQ(a->record, b->record);
+    EXPECT_EQ(a->imageRecord(), b->imageRecord());
     QSprite *c = sprites.add();
     c->setImage(indexedImage(4, 4, 1), NoShare, false, Ignore, QSubItem());
-    EXPECT_NE(c->record, a->record);
+    EXPECT_NE(c->imageRecord(), a->imageRecord());
 }
 
 class KeepTwo : public QObject {
@@ -63,7 +63,7 @@ TEST(SpriteImages, AskToShareLetsTheReceiverChooseFollowers) {
     QSprites sprites(nullptr, 0, false);
     QSprite *first = addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
     for (int i = 1; i < 4; ++i)
-        sprites.add()->shareRecord(first->record);
+        QSpritesTestAccess::shareRecord(sprites.add(), first);
     KeepTwo answer;
     QObject::connect(&sprites, &QSprites::dataSharing, &answer, &KeepTwo::onSharing);
     sprites.at(3)->setImage(indexedImage(4, 4, 9), AskToShare, false, Ignore, QSubItem());
@@ -89,7 +89,7 @@ TEST(SpriteImages, OwnPaletteReusesAnEqualPalette) {
     img.setColorTable(table);
     QSprite *s = sprites.add();
     s->setImage(img, Share, false, OwnPalette, QSubItem());
-    EXPECT_EQ(s->palette, existing);
+    EXPECT_EQ(s->palette(), existing);
     EXPECT_EQ(sprites.paletteCount(), 1);
     // a new palette is made for other colours, and undone with the image
     table[5] = qRgb(1, 2, 3);
@@ -97,11 +97,11 @@ TEST(SpriteImages, OwnPaletteReusesAnEqualPalette) {
     QSprite *t = sprites.add();
     t->setImage(img, Share, false, OwnPalette, QSubItem());
     EXPECT_EQ(sprites.paletteCount(), 2);
-    EXPECT_EQ(t->palette, sprites.paletteAt(1));
-    EXPECT_EQ(t->palette->group, 0u);
+    EXPECT_EQ(t->palette(), sprites.paletteAt(1));
+    EXPECT_EQ(t->palette()->itemGroup(), 0u);
     sprites.undo();
     EXPECT_EQ(sprites.paletteCount(), 1);
-    EXPECT_EQ(t->palette, nullptr);
+    EXPECT_EQ(t->palette(), nullptr);
 }
 
 TEST(SpriteImages, AdaptAndSwapPalette) {
@@ -113,16 +113,16 @@ TEST(SpriteImages, AdaptAndSwapPalette) {
     colour.setPixel(0, 0, a[10].toQRgb() | 0xFF000000u);
     colour.setPixel(1, 0, a[200].toQRgb() | 0xFF000000u);
     s->setImage(colour, Share, false, AdaptImage, QSubItem(7, 3));
-    EXPECT_EQ(s->palette, target);
+    EXPECT_EQ(s->palette(), target);
     QImage got = s->image(0);
     ASSERT_EQ(got.format(), QImage::Format_Indexed8);
     EXPECT_EQ(got.constScanLine(0)[0], 10);
     EXPECT_EQ(got.constScanLine(0)[1], 200);
     QSprite *t = addSprite(sprites, 1, 1, 0, 0, nullptr, indexedImage(2, 2, 1));
     t->setImage(indexedImage(2, 2, 3), Share, false, SwapPalette, QSubItem(9, 9)); // no such palette
-    EXPECT_EQ(t->palette, sprites.paletteAt(1));                                   // its own, from the image
+    EXPECT_EQ(t->palette(), sprites.paletteAt(1));                                 // its own, from the image
     t->setImage(indexedImage(2, 2, 3), Share, false, SwapPalette, QSubItem(7, 3));
-    EXPECT_EQ(t->palette, target);
+    EXPECT_EQ(t->palette(), target);
 }
 
 TEST(SpriteImages, ReverseIndicesKeepsThePicture) {
@@ -149,35 +149,35 @@ TEST(SpriteImages, CropMovesTheAxisOfEverySharer) {
     img.scanLine(2)[3] = 5, img.scanLine(4)[5] = 6;
     QSprite *a = addSprite(sprites, 1, 0, 10, 20, nullptr, img);
     QSprite *b = sprites.add();
-    b->shareRecord(a->record);
-    b->axisX = 1, b->axisY = 2;
+    QSpritesTestAccess::shareRecord(b, a);
+    QSpritesTestAccess::setAxis(b, 1, 2);
     QSprite *c = sprites.add();
-    c->shareRecord(a->record);
-    sprites.undoStack.clear();
+    QSpritesTestAccess::shareRecord(c, a);
+    QSpritesTestAccess::history(sprites).clear();
     a->crop();
     EXPECT_EQ(a->imageProperties().width, 3);
     EXPECT_EQ(a->imageProperties().height, 3);
-    EXPECT_EQ(QPoint(a->axisX, a->axisY), QPoint(7, 18));
-    EXPECT_EQ(QPoint(b->axisX, b->axisY), QPoint(-2, 0));
-    EXPECT_EQ(QPoint(c->axisX, c->axisY), QPoint(-3, -2));
-    EXPECT_EQ(b->record, a->record);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
-    EXPECT_EQ(sprites.undoStack.text(0), QStringLiteral("crop"));
-    EXPECT_EQ(sprites.undoStack.command(0)->childCount(),
+    EXPECT_EQ(QPoint(a->offsetX(), a->offsetY()), QPoint(7, 18));
+    EXPECT_EQ(QPoint(b->offsetX(), b->offsetY()), QPoint(-2, 0));
+    EXPECT_EQ(QPoint(c->offsetX(), c->offsetY()), QPoint(-3, -2));
+    EXPECT_EQ(b->imageRecord(), a->imageRecord());
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
+    EXPECT_EQ(sprites.undoStack()->text(0), QStringLiteral("crop"));
+    EXPECT_EQ(sprites.undoStack()->command(0)->childCount(),
               4); // image, and one info step for each of the three
     sprites.undo();
     EXPECT_TRUE(samePixels(b->image(0), img));
-    EXPECT_EQ(QPoint(c->axisX, c->axisY), QPoint(0, 0));
+    EXPECT_EQ(QPoint(c->offsetX(), c->offsetY()), QPoint(0, 0));
     // nothing to crop: no step
     QSprite *full = addSprite(sprites, 2, 0, 0, 0, nullptr, indexedImage(3, 3, 1, 5));
-    full->record->setImage([] {
+    QSpritesTestAccess::record(full)->setImage([] {
         QImage i(2, 2, QImage::Format_Indexed8);
         i.fill(1);
         return i;
     }());
-    const int steps = sprites.undoStack.count();
+    const int steps = sprites.undoStack()->count();
     full->crop();
-    EXPECT_EQ(sprites.undoStack.count(), steps);
+    EXPECT_EQ(sprites.undoStack()->count(), steps);
 }
 
 TEST(SpriteImages, CropAllCropsASharedImageOnce) {
@@ -187,18 +187,18 @@ TEST(SpriteImages, CropAllCropsASharedImageOnce) {
     img.scanLine(3)[3] = 9;
     QSprite *a = addSprite(sprites, 5, 0, 4, 4, nullptr, img);
     QSprite *b = addSprite(sprites, 5, 1, 4, 4, nullptr, img);
-    b->shareRecord(a->record);
+    QSpritesTestAccess::shareRecord(b, a);
     addSprite(sprites, 6, 0, 4, 4, nullptr, img);
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     QSignalSpy progress(&sprites, &QSprites::progress);
     sprites.cropAll(false, 5, true, 0, 0);
-    EXPECT_EQ(QPoint(a->axisX, a->axisY), QPoint(1, 1));
-    EXPECT_EQ(QPoint(b->axisX, b->axisY), QPoint(1, 1)); // moved once, not twice
+    EXPECT_EQ(QPoint(a->offsetX(), a->offsetY()), QPoint(1, 1));
+    EXPECT_EQ(QPoint(b->offsetX(), b->offsetY()), QPoint(1, 1)); // moved once, not twice
     EXPECT_EQ(sprites.at(2)->imageProperties().width, 6);
     EXPECT_EQ(progress.count(), 4);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
     sprites.undo();
-    EXPECT_EQ(QPoint(b->axisX, b->axisY), QPoint(4, 4));
+    EXPECT_EQ(QPoint(b->offsetX(), b->offsetY()), QPoint(4, 4));
     EXPECT_EQ(a->imageProperties().width, 6);
 }
 
@@ -208,28 +208,28 @@ TEST(SpriteImages, SplitRGBMakesThreeChannelSprites) {
         addSprite(sprites, 1, quint32(i), 0, 0, nullptr, colourImage(2, 2, i, QImage::Format_RGB32));
     QImage img = colourImage(4, 3, 5, QImage::Format_RGB32);
     QSprite *s = addSprite(sprites, 5, 2, 3, 4, nullptr, img);
-    s->flags = 1;
-    sprites.undoStack.clear();
+    QSpritesTestAccess::setFlags(s, 1);
+    QSpritesTestAccess::history(sprites).clear();
     const QString before = describe(sprites);
     s->splitRGB();
     ASSERT_EQ(sprites.count(), 13);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
         QSprite *t = sprites.at(uint(10 + c));
-        EXPECT_EQ(t->group, 5u);
-        EXPECT_EQ(t->number, quint32(2 + c));
-        EXPECT_EQ(QPoint(t->axisX, t->axisY), QPoint(3, 4));
-        EXPECT_EQ(t->flags, 1);
-        ASSERT_NE(t->palette, nullptr);
-        EXPECT_EQ(t->palette->group, 5u);
+        EXPECT_EQ(t->itemGroup(), 5u);
+        EXPECT_EQ(t->itemIndex(), quint32(2 + c));
+        EXPECT_EQ(QPoint(t->offsetX(), t->offsetY()), QPoint(3, 4));
+        EXPECT_EQ(t->flags(), 1);
+        ASSERT_NE(t->palette(), nullptr);
+        EXPECT_EQ(t->palette()->itemGroup(), 5u);
         QImage got = t->image(0);
         ASSERT_EQ(got.format(), QImage::Format_Indexed8);
         const int shift = 16 - 8 * c;
         EXPECT_EQ(got.constScanLine(2)[3], (img.pixel(3, 2) >> shift) & 0xFF);
-        EXPECT_EQ(t->palette->colors().at(100), qRgb(c == 0 ? 100 : 0, c == 1 ? 100 : 0, c == 2 ? 100 : 0));
+        EXPECT_EQ(t->palette()->colors().at(100), qRgb(c == 0 ? 100 : 0, c == 1 ? 100 : 0, c == 2 ? 100 : 0));
     }
-    EXPECT_EQ(sprites.undoStack.count(), 1);
-    EXPECT_EQ(sprites.undoStack.text(0), QStringLiteral("splitRGB"));
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
+    EXPECT_EQ(sprites.undoStack()->text(0), QStringLiteral("splitRGB"));
     sprites.undo();
     EXPECT_EQ(describe(sprites).toStdString(), before.toStdString());
 }
@@ -239,28 +239,28 @@ TEST(SpriteImages, PasteReadsTheKeysThatCopyWrites) {
     QRGBPal a = rampPal();
     QSpritePalette *p = sprites.addRGBPalette(&a, false, 1, 1);
     QSprite *s = addSprite(sprites, 12, 34, -5, 6, p, indexedImage(4, 3, 1));
-    s->flags = 1;
+    QSpritesTestAccess::setFlags(s, 1);
     sprites.setCurrentIndex(0);
     sprites.copy();
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     ASSERT_TRUE(sprites.paste());
     ASSERT_EQ(sprites.count(), 2);
     QSprite *t = sprites.at(0);
-    EXPECT_EQ(QSubItem(t->group, t->number), QSubItem(12, 34));
-    EXPECT_EQ(QPoint(t->axisX, t->axisY), QPoint(-5, 6));
-    EXPECT_EQ(t->flags, 1);
-    EXPECT_EQ(t->palette, p); // the image's colours are the palette's
+    EXPECT_EQ(QSubItem(t->itemGroup(), t->itemIndex()), QSubItem(12, 34));
+    EXPECT_EQ(QPoint(t->offsetX(), t->offsetY()), QPoint(-5, 6));
+    EXPECT_EQ(t->flags(), 1);
+    EXPECT_EQ(t->palette(), p); // the image's colours are the palette's
     EXPECT_TRUE(samePixels(t->image(0), s->image(0)));
     EXPECT_EQ(sprites.currentIndex(), 1);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
     sprites.undo();
     EXPECT_EQ(sprites.count(), 1);
     // an image without keys
     QGuiApplication::clipboard()->setImage(colourImage(2, 2, 1, QImage::Format_ARGB32));
     ASSERT_TRUE(sprites.paste());
     QSprite *u = sprites.at(1);
-    EXPECT_EQ(QSubItem(u->group, u->number), QSubItem(0, 0));
-    EXPECT_EQ(QPoint(u->axisX, u->axisY), QPoint(0, 0));
+    EXPECT_EQ(QSubItem(u->itemGroup(), u->itemIndex()), QSubItem(0, 0));
+    EXPECT_EQ(QPoint(u->offsetX(), u->offsetY()), QPoint(0, 0));
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(sprites.paste());
 }
@@ -280,29 +280,29 @@ TEST(SpriteImages, ClearKeepsPalettesAndValidateConvertsTrueColour) {
     sprites.clear();
     EXPECT_EQ(sprites.count(), 0);
     EXPECT_EQ(sprites.paletteCount(), 1);
-    EXPECT_EQ(sprites.undoStack.count(), 0);
+    EXPECT_EQ(sprites.undoStack()->count(), 0);
     QImage colour = colourImage(20, 20, 3, QImage::Format_ARGB32);
     QSprite *s = addSprite(sprites, 1, 0, 0, 0, nullptr, colour);
     QSprite *shared = sprites.add();
-    shared->shareRecord(s->record);
+    QSpritesTestAccess::shareRecord(shared, s);
     sprites.setVersion(Version_101);
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     ASSERT_TRUE(sprites.validateForSave(false));
     ASSERT_EQ(s->imageProperties().format, quint32(QImage::Format_Indexed8));
-    EXPECT_EQ(shared->record, s->record);
-    ASSERT_NE(s->palette, nullptr);
+    EXPECT_EQ(shared->imageRecord(), s->imageRecord());
+    ASSERT_NE(s->palette(), nullptr);
     QImage shown = s->image(Default);
     QVector<QRgb> distinct;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             if (!distinct.contains(shown.pixel(x, y))) distinct << shown.pixel(x, y);
     EXPECT_LE(distinct.size(), 256);
-    EXPECT_GE(sprites.undoStack.count(), 1);
-    while (sprites.undoStack.canUndo())
+    EXPECT_GE(sprites.undoStack()->count(), 1);
+    while (sprites.undoStack()->canUndo())
         sprites.undo();
     EXPECT_EQ(s->imageProperties().format, quint32(QImage::Format_ARGB32));
     // an empty palette stops the save
-    p->shareBlock(nullptr);
+    QSpritesTestAccess::shareBlock(p, nullptr);
     EXPECT_FALSE(sprites.validateForSave(false));
     EXPECT_EQ(prompt.boxes.last().title, QStringLiteral("Empty palette!"));
 }
@@ -341,14 +341,15 @@ TEST(SpritePalettes, AddRules) {
     for (int n : {3, 7})
         sprites.addRGBPalette(&a, true, 3, n);
     EXPECT_EQ(sprites.paletteCount(), 1); // reuse returns the equal palette
-    const int steps = sprites.undoStack.count();
+    const int steps = sprites.undoStack()->count();
     EXPECT_EQ(sprites.addRGBPalette(&a, true, 9, 9), first);
-    EXPECT_EQ(sprites.undoStack.count(), steps); // and records nothing
+    EXPECT_EQ(sprites.undoStack()->count(), steps); // and records nothing
     QRGBPal b = rampPal(1), c = rampPal(2);
     sprites.addRGBPalette(&b, false, 3, 3);
     sprites.addRGBPalette(&c, false, 3, 7);
     EXPECT_EQ(sprites.addRGBPalette(&a, false, 3, -1)->itemIndex(), 8u);
-    EXPECT_EQ(sprites.paletteAt(3)->block, first->block); // without reuse an equal block is shared
+    EXPECT_EQ(sprites.paletteAt(3)->rgbPalette(),
+              first->rgbPalette()); // without reuse an equal block is shared
     QRGBPal small = smallPal();
     EXPECT_EQ(sprites.addRGBPalette(&small, false, 4, 0)->colorCount(), 32u);
     small[40] = QRGBAColor(1, 1, 1, 255);
@@ -369,19 +370,19 @@ TEST(SpritePalettes, SetPalSharing) {
     QSpritePalette *pa = sprites.addRGBPalette(&a, true, 1, 0);
     QSpritePalette *pb = sprites.addRGBPalette(&b, true, 1, 1);
     pb->setPal(&a, Share);
-    EXPECT_EQ(pa->block, pb->block); // equal colours share one block
+    EXPECT_EQ(pa->rgbPalette(), pb->rgbPalette()); // equal colours share one block
     QSpritePalette *pc = sprites.addRGBPalette(&c, true, 1, 2);
-    pc->shareBlock(pa->block); // three palettes on one block
-    prompt.answers = {QMessageBox::Yes};
+    QSpritesTestAccess::shareBlock(pc, pa); // three palettes on one block
+    prompt.answers = {QUserPrompt::Yes};
     pc->setPal(&b, AskToShare);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Palette changes"));
-    EXPECT_EQ(prompt.boxes[0].defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::Yes);
     for (QSpritePalette *p : {pa, pb, pc})
         EXPECT_EQ(p->colors().at(5), b[5].toQRgb());
-    prompt.answers = {QMessageBox::No};
+    prompt.answers = {QUserPrompt::No};
     pc->setPal(&c, AskToShare);
-    EXPECT_NE(pc->block, pa->block);
+    EXPECT_NE(pc->rgbPalette(), pa->rgbPalette());
     EXPECT_EQ(pa->colors().at(5), b[5].toQRgb());
     EXPECT_EQ(pc->colors().at(5), c[5].toQRgb());
 }
@@ -396,12 +397,12 @@ TEST(SpritePalettes, RemovalsAndMerging) {
     pc->setColorCount(32);   // the colour count is not compared
     QSprite *s = addSprite(sprites, 1, 0, 0, 0, pc, indexedImage(2, 2, 1));
     addSprite(sprites, 1, 1, 0, 0, pb, indexedImage(2, 2, 2));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     const QString before = describe(sprites);
     sprites.removeDuplicatePalettes();
     EXPECT_EQ(sprites.paletteCount(), 2);
-    EXPECT_EQ(s->palette, pa);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
+    EXPECT_EQ(s->palette(), pa);
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
     sprites.undo();
     EXPECT_EQ(describe(sprites).toStdString(), before.toStdString());
     QRGBPal c = rampPal(7);
@@ -409,18 +410,18 @@ TEST(SpritePalettes, RemovalsAndMerging) {
     EXPECT_EQ(sprites.paletteCount(), 2);
     sprites.addRGBPalette(&c, true, 1, 5);
     sprites.addRGBPalette(&c, false, 3, 0);
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     sprites.at(0)->setPalette(sprites.paletteAt(1));
     sprites.removeUnusedPalettes();
     QStringList left;
     for (int i = 0; i < sprites.paletteCount(); ++i)
         left << QStringLiteral("%1,%2")
-                    .arg(sprites.paletteAt(uint(i))->group)
-                    .arg(sprites.paletteAt(uint(i))->number);
+                    .arg(sprites.paletteAt(uint(i))->itemGroup())
+                    .arg(sprites.paletteAt(uint(i))->itemIndex());
     // (3,0) goes; the character palette (1,5) stays although no sprite uses it
     EXPECT_EQ(left, (QStringList{QStringLiteral("2,1"), QStringLiteral("2,2"), QStringLiteral("1,5")}));
     sprites.clearPalettes();
-    EXPECT_EQ(sprites.at(0)->palette, nullptr);
+    EXPECT_EQ(sprites.at(0)->palette(), nullptr);
     EXPECT_EQ(sprites.paletteCount(), 0);
 }
 
@@ -432,7 +433,7 @@ TEST(SpritePalettes, FileRoundTripAndFromFileUndo) {
     QSpritePalette *pb = sprites.addRGBPalette(&b, false, 1, 1);
     const QString act = dir.filePath(QStringLiteral("p.act"));
     ASSERT_TRUE(pa->toFile(act));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     ASSERT_TRUE(pb->fromFile(act));
     EXPECT_EQ(pb->colors().at(9) & 0xFFFFFFu, a[9].toQRgb() & 0xFFFFFFu);
     sprites.undo();

@@ -1,33 +1,38 @@
-// Helpers of the sprite archive tests: the application object (widgets, for
-// the dialogs and the clipboard), archives built by code, and model comparison.
+// Helpers of the sprite archive tests: archives built by code and model
+// comparison. The programs run with a widgets application (for the clipboard).
 #ifndef PM3_TESTS_EDITOR_MODEL_SPRITES_SUPPORT_H
 #define PM3_TESTS_EDITOR_MODEL_SPRITES_SUPPORT_H
 
 #include "testsupport.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
 
 #include "editor/model/qsprites.h"
+#include "editor/settings/qtarkomodel.h"
 
-class QtWidgetsEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
-        QStreamCache::registerCacheFilters();
-        tarkoModel()->setDefaults();
+// The document's private parts that the tests set up or look at directly: the
+// undo history (to start a case from an empty one, or without a limit), the
+// image cache, the undo recording flag, and raw writes of sprite fields and
+// shared records that build a fixture without undo steps.
+struct QSpritesTestAccess {
+    static QUndoStack &history(QSprites &sprites) { return sprites.undoStack_; }
+    static QStreamCache &cache(QSprites &sprites) { return sprites.cache; }
+    static bool &recordUndo(QSprites &sprites) { return sprites.recordUndo; }
+    static QSpriteImageRecord *record(QSprite *sprite) { return sprite->record; }
+    // `sprite` shares the image record of `with`.
+    static void shareRecord(QSprite *sprite, const QSprite *with) { sprite->shareRecord(with->record); }
+    // `palette` shares the colours of `with`; null leaves it without colours.
+    static void shareBlock(QSpritePalette *palette, const QSpritePalette *with) {
+        palette->shareBlock(with ? with->block : nullptr);
     }
-    // The application stays until the process ends: the offscreen platform does
-    // not free its screen when the application is deleted.
-
-  private:
-    int argc = 1;
-    char name[16] = "editor-sprites";
-    char *argv[2] = {name, nullptr};
-    static inline QApplication *app = nullptr;
+    static void setAxis(QSprite *sprite, qint32 x, qint32 y) {
+        sprite->axisX = x;
+        sprite->axisY = y;
+    }
+    static void setNumber(QSprite *sprite, quint32 number) { sprite->number = number; }
+    static void setFlags(QSprite *sprite, quint16 flags) { sprite->flags_ = flags; }
 };
 
 namespace spr {
@@ -79,10 +84,11 @@ inline QImage colourImage(int w, int h, int seed, QImage::Format format) {
 
 // Puts an image on a sprite without undo steps, sharing nothing.
 inline void putImage(QSprites &sprites, QSprite *s, const QImage &img) {
-    const bool was = sprites.recordUndo;
-    sprites.recordUndo = false;
+    bool &recording = QSpritesTestAccess::recordUndo(sprites);
+    const bool was = recording;
+    recording = false;
     s->setImage(img, NoShare, false, Ignore, QSubItem());
-    sprites.recordUndo = was;
+    recording = was;
 }
 
 inline QSprite *addSprite(QSprites &sprites, quint32 g, quint32 n, int ax, int ay, QSpritePalette *pal,
@@ -105,11 +111,11 @@ inline void buildIndexedFixture(QSprites &sprites) {
     QSprite *s = addSprite(sprites, 5, 0, -3, 7, pb, indexedImage(9, 5, 3, 32));
     QSprite *d = sprites.add();
     d->setInfo(QSubItem(5, 1), QPoint(4, -2), pa, 0);
-    d->shareRecord(s->record); // same picture, other palette
+    QSpritesTestAccess::shareRecord(d, s); // same picture, other palette
     QSprite *t = addSprite(sprites, 200, 3, 1, 1, pa, indexedImage(64, 3, 4));
-    t->flags = DecompressOnLoad;
+    QSpritesTestAccess::setFlags(t, DecompressOnLoad);
     addSprite(sprites, 200, 4, 0, 0, pb, indexedImage(5, 5, 5, 32));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
 }
 
 // The indexed fixture plus true-colour sprites and a palette sharing colours.
@@ -123,7 +129,7 @@ inline void buildFullFixture(QSprites &sprites) {
     sprites.addRGBPalette(&c, false, 4, 0);
     addSprite(sprites, 300, 0, 2, 3, nullptr, colourImage(7, 9, 1, QImage::Format_RGB32));
     addSprite(sprites, 300, 1, -5, 3, nullptr, colourImage(13, 4, 2, QImage::Format_ARGB32));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
 }
 
 inline QImage decoded(const QSprite *s) {
@@ -153,12 +159,12 @@ inline QString describe(const QSprites &sprites) {
                 px.append(reinterpret_cast<const char *>(img.constScanLine(y)), bpl);
         }
         out << QStringLiteral("S %1,%2 axis %3,%4 flags %5 pal %6 img %7x%8/%9 crc %10")
-                   .arg(s->group)
-                   .arg(s->number)
-                   .arg(s->axisX)
-                   .arg(s->axisY)
-                   .arg(s->flags)
-                   .arg(s->palette ? s->palette->index() : -1)
+                   .arg(s->itemGroup())
+                   .arg(s->itemIndex())
+                   .arg(s->offsetX())
+                   .arg(s->offsetY())
+                   .arg(s->flags())
+                   .arg(s->palette() ? s->palette()->index() : -1)
                    .arg(img.width())
                    .arg(img.height())
                    .arg(int(img.format()))
@@ -170,11 +176,11 @@ inline QString describe(const QSprites &sprites) {
         for (QRgb c : p->colors())
             colours.append(reinterpret_cast<const char *>(&c), 4);
         out << QStringLiteral("P %1,%2 count %3 crc %4")
-                   .arg(p->group)
-                   .arg(p->number)
-                   .arg(p->count)
-                   .arg(p->block ? QString::number(QStreamCache::crc64(colours), 16)
-                                 : QStringLiteral("none"));
+                   .arg(p->itemGroup())
+                   .arg(p->itemIndex())
+                   .arg(p->colorCount())
+                   .arg(p->rgbPalette() ? QString::number(QStreamCache::crc64(colours), 16)
+                                        : QStringLiteral("none"));
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -193,10 +199,10 @@ inline QString describeLook(const QSprites &sprites) {
                 px.append(reinterpret_cast<const char *>(&c), 4);
             }
         out << QStringLiteral("S %1,%2 axis %3,%4 img %5x%6 crc %7")
-                   .arg(s->group)
-                   .arg(s->number)
-                   .arg(s->axisX)
-                   .arg(s->axisY)
+                   .arg(s->itemGroup())
+                   .arg(s->itemIndex())
+                   .arg(s->offsetX())
+                   .arg(s->offsetY())
                    .arg(img.width())
                    .arg(img.height())
                    .arg(QStreamCache::crc64(px), 0, 16);

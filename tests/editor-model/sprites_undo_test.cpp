@@ -77,8 +77,8 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
         break;
     case 4:
         if (s) {
-            QSubItem key = p ? QSubItem(p->group, p->number) : QSubItem(77, 77);
-            prompt.answers << (pick(2) ? QMessageBox::Yes : QMessageBox::No);
+            QSubItem key = p ? QSubItem(p->itemGroup(), p->itemIndex()) : QSubItem(77, 77);
+            prompt.answers << (pick(2) ? QUserPrompt::Yes : QUserPrompt::No);
             s->setImage(pools.images.at(pick(pools.images.size())), QSpriteShareMode(pick(4)), pick(2) == 1,
                         QSpritePaletteMode(pick(4)), key);
         }
@@ -121,7 +121,7 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
         break;
     case 8:
         if (p) {
-            prompt.answers << (pick(2) ? QMessageBox::Yes : QMessageBox::No);
+            prompt.answers << (pick(2) ? QUserPrompt::Yes : QUserPrompt::No);
             QRGBPal pal = pools.palettes.at(pick(pools.palettes.size()));
             p->setPal(&pal, QSpriteShareMode(pick(3)));
         }
@@ -151,7 +151,7 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
         sprites.cropAll(pick(2) == 1, quint32(pick(5)), pick(2) == 1, 0, 3);
         break;
     default:
-        if (s && s->record) s->splitRGB();
+        if (s && s->imageRecord()) s->splitRGB();
         break;
     }
 }
@@ -163,24 +163,24 @@ void runSequences(unsigned firstSeed, unsigned seeds, quint32 cacheMode, bool co
         ScriptedPrompt prompt;
         SharingAnswer sharing;
         QSprites sprites(nullptr, cacheMode, compress);
-        sprites.undoStack.setUndoLimit(0);
+        QSpritesTestAccess::history(sprites).setUndoLimit(0);
         QObject::connect(&sprites, &QSprites::dataSharing, &sharing, &SharingAnswer::onSharing);
         buildFullFixture(sprites);
         for (int i = 0; i < 3; ++i) // a few sprites with borders, so that crops crop
             addSprite(sprites, 1, quint32(i), 0, 0, sprites.paletteAt(uint(i)), pools.images.at(i));
-        sprites.undoStack.clear();
+        QSpritesTestAccess::history(sprites).clear();
         const QString start = describe(sprites);
         std::mt19937 rng(seed);
         for (int step = 0; step < 25; ++step)
             runOperation(sprites, rng, pools, prompt);
         const QString end = describe(sprites);
         int undone = 0;
-        while (sprites.undoStack.canUndo()) {
+        while (sprites.undoStack()->canUndo()) {
             sprites.undo();
             ++undone;
         }
         ASSERT_EQ(describe(sprites).toStdString(), start.toStdString()) << "after " << undone << " undos";
-        while (sprites.undoStack.canRedo())
+        while (sprites.undoStack()->canRedo())
             sprites.redo();
         ASSERT_EQ(describe(sprites).toStdString(), end.toStdString());
     }
@@ -203,7 +203,7 @@ TEST(SpriteUndo, SetPalUndoGivesTheOldColoursBack) {
     QSprites sprites(nullptr, 0, false);
     QRGBPal a = rampPal(), b = rampPal(7);
     QSpritePalette *p = sprites.addRGBPalette(&a, false, 1, 0);
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     p->setPal(&b, NoShare);
     EXPECT_EQ(p->colors().at(9), b[9].toQRgb());
     sprites.undo();
@@ -219,22 +219,22 @@ TEST(SpriteUndo, RemovePaletteUndoGivesSpritesTheirPalette) {
     QSpritePalette *second = sprites.addRGBPalette(&b, false, 1, 1);
     addSprite(sprites, 1, 0, 0, 0, second, indexedImage(2, 2, 1));
     addSprite(sprites, 1, 1, 0, 0, first, indexedImage(2, 2, 2));
-    sprites.undoStack.clear();
+    QSpritesTestAccess::history(sprites).clear();
     sprites.removePalette(1);
-    EXPECT_EQ(sprites.at(0)->palette, first);
-    EXPECT_EQ(sprites.undoStack.count(), 1);
+    EXPECT_EQ(sprites.at(0)->palette(), first);
+    EXPECT_EQ(sprites.undoStack()->count(), 1);
     sprites.undo();
     ASSERT_EQ(sprites.paletteCount(), 2);
-    EXPECT_EQ(sprites.at(0)->palette, sprites.paletteAt(1));
-    EXPECT_EQ(sprites.at(0)->palette->colors().at(9), b[9].toQRgb());
-    EXPECT_EQ(sprites.at(1)->palette, first);
+    EXPECT_EQ(sprites.at(0)->palette(), sprites.paletteAt(1));
+    EXPECT_EQ(sprites.at(0)->palette()->colors().at(9), b[9].toQRgb());
+    EXPECT_EQ(sprites.at(1)->palette(), first);
     // the only palette: its sprites are left without one, and get it back
     sprites.removePalette(0);
     sprites.removePalette(0);
-    EXPECT_EQ(sprites.at(0)->palette, nullptr);
+    EXPECT_EQ(sprites.at(0)->palette(), nullptr);
     sprites.undo();
     sprites.undo();
-    EXPECT_EQ(sprites.at(0)->palette, sprites.paletteAt(1));
+    EXPECT_EQ(sprites.at(0)->palette(), sprites.paletteAt(1));
 }
 
 } // namespace

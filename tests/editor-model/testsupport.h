@@ -1,5 +1,5 @@
-// Shared helpers of the editor model tests: the application object, a prompt
-// answered by script, and small byte helpers.
+// Shared helpers of the editor model tests: a prompt answered by script and
+// small byte helpers.
 #ifndef PM3_TESTS_EDITOR_MODEL_TESTSUPPORT_H
 #define PM3_TESTS_EDITOR_MODEL_TESTSUPPORT_H
 
@@ -14,43 +14,24 @@
 
 #include "editor/model/shellservices.h"
 
-// One QCoreApplication for the whole test program: the model needs no window system.
-class QtAppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-    }
-
-  private:
-    int argc = 1;
-    char name[16] = "editor-model";
-    char *argv[2] = {name, nullptr};
-    QCoreApplication *app = nullptr;
-};
-
 // A prompt that records every box and answers from a queue (No when empty).
 class ScriptedPrompt : public QUserPrompt {
   public:
     struct Box {
-        QMessageBox::Icon icon;
+        QUserPrompt::Icon icon;
         QString title;
         QString text;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::StandardButton defaultButton;
+        QUserPrompt::Buttons buttons;
+        QUserPrompt::Button defaultButton;
     };
     ScriptedPrompt() { QUserPrompt::install(this); }
     ~ScriptedPrompt() override { QUserPrompt::install(nullptr); }
-    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton) override {
+    QUserPrompt::Button ask(QUserPrompt::Icon icon, const QString &title, const QString &text,
+                            QUserPrompt::Buttons buttons, QUserPrompt::Button defaultButton) override {
         boxes.append(Box{icon, title, text, buttons, defaultButton});
-        return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+        return answers.isEmpty() ? QUserPrompt::No : answers.takeFirst();
     }
-    QList<QMessageBox::StandardButton> answers;
+    QList<QUserPrompt::Button> answers;
     QList<Box> boxes;
 };
 

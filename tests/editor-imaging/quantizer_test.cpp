@@ -34,14 +34,14 @@ TEST(OctreeQuantizer, FewColoursComeBackExactlyInTreeOrder) {
                              qRgb(10, 10, 200), qRgb(128, 128, 128), qRgb(127, 128, 128)};
     QOctreeQuantizer q(256, 8);
     EXPECT_TRUE(q.addImage(imageOf(colours, 3)));
-    QRGBPal pal;
-    q.palette(&pal);
+    const QVector<QRgb> pal = q.palette();
+    ASSERT_EQ(pal.size(), 256);
     QVector<QRgb> sorted = colours;
     std::sort(sorted.begin(), sorted.end(), [](QRgb a, QRgb b) { return interleaved(a) < interleaved(b); });
     for (int i = 0; i < sorted.size(); ++i)
-        EXPECT_EQ(pal[i].toQRgb(), sorted[i] | 0xFF000000u) << i;
+        EXPECT_EQ(pal[i], sorted[i] | 0xFF000000u) << i;
     for (int i = sorted.size(); i < 256; ++i)
-        ASSERT_EQ(pal[i].toQRgb(), 0u) << i;
+        ASSERT_EQ(pal[i], 0u) << i;
 }
 
 TEST(OctreeQuantizer, DepthThreeMergesByTopBits) {
@@ -51,11 +51,11 @@ TEST(OctreeQuantizer, DepthThreeMergesByTopBits) {
         grey.setPixel(x, 0, qRgb(x, x, x));
     q.addImage(grey);
     EXPECT_EQ(q.leafCount(), 8u);
-    QRGBPal pal;
-    q.palette(&pal);
+    const QVector<QRgb> pal = q.palette();
+    ASSERT_EQ(pal.size(), 256);
     for (int i = 0; i < 8; ++i) // each leaf is the mean of 32 greys
-        EXPECT_EQ(pal[i].toQRgb(), qRgb(i * 32 + 15, i * 32 + 15, i * 32 + 15)) << i;
-    EXPECT_EQ(pal[8].toQRgb(), 0u);
+        EXPECT_EQ(pal[i], qRgb(i * 32 + 15, i * 32 + 15, i * 32 + 15)) << i;
+    EXPECT_EQ(pal[8], 0u);
 }
 
 TEST(OctreeQuantizer, ReducesAtOnceAboveTheMaximum) {
@@ -65,20 +65,20 @@ TEST(OctreeQuantizer, ReducesAtOnceAboveTheMaximum) {
         colours << qRgb(i % 256, (i * 7) % 256, i / 256 * 100);
     q.addImage(imageOf(colours, 17));
     EXPECT_LE(q.leafCount(), 256u);
-    QRGBPal pal;
-    q.palette(&pal);
+    const QVector<QRgb> pal = q.palette();
+    ASSERT_EQ(pal.size(), 256);
     int used = 0;
     for (int i = 0; i < 256; ++i)
-        used += pal[i].alpha == 255 ? 1 : 0;
+        used += qAlpha(pal[i]) == 255 ? 1 : 0;
     EXPECT_EQ(quint32(used), q.leafCount());
 }
 
 TEST(OctreeQuantizer, EmptyAndAccumulated) {
     QOctreeQuantizer q(256, 8);
-    QRGBPal pal;
-    q.palette(&pal);
+    const QVector<QRgb> pal = q.palette();
+    ASSERT_EQ(pal.size(), 256);
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(pal[i].toQRgb(), 0u);
+        ASSERT_EQ(pal[i], 0u);
     EXPECT_TRUE(q.addImage(QImage()));
     q.addImage(imageOf({qRgb(1, 2, 3)}, 1));
     q.addImage(imageOf({qRgb(250, 2, 3)}, 1));
@@ -93,12 +93,9 @@ TEST(OctreeQuantizer, TrueColourImageToAtMost256Colours) {
             img.setPixel(x, y, qRgba(x * 4, y * 4, int((x * y + rng() % 16) & 255), 255));
     QOctreeQuantizer q(256, 8);
     q.addImage(img);
-    QRGBPal pal;
-    q.palette(&pal);
-    QVector<QRgb> table;
-    for (int i = 0; i < 256; ++i)
-        table << pal[i].toQRgb();
-    QImage indexed = img.convertToFormat(QImage::Format_Indexed8, table);
+    const QVector<QRgb> pal = q.palette();
+    ASSERT_EQ(pal.size(), 256);
+    QImage indexed = img.convertToFormat(QImage::Format_Indexed8, pal);
     QSet<int> distinct;
     long error = 0;
     for (int y = 0; y < 64; ++y)

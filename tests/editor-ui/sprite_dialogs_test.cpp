@@ -1,5 +1,5 @@
 // The dialogs SaveSpr, AddSpr and DelGrp, driven without running them modally.
-#include "sprites_support.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include "editor/model/spritedialogs.h"
+#include "editor/editors/spritedialogs.h"
+#include "editor/model/qsprites.h"
 
 namespace {
 

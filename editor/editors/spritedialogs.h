@@ -2,8 +2,8 @@
 // AddSpr (how image files are added as sprites) and DelGrp (which group or
 // interval to delete). Their forms are built in code; every choice can be read
 // without running the dialog.
-#ifndef PM3_MODEL_SPRITEDIALOGS_H
-#define PM3_MODEL_SPRITEDIALOGS_H
+#ifndef PM3_EDITORS_SPRITEDIALOGS_H
+#define PM3_EDITORS_SPRITEDIALOGS_H
 
 #include <QDialog>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "editor/model/spritedialogs.h"
+#include "editor/editors/spritedialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

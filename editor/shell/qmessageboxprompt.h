@@ -1,0 +1,14 @@
+// The message-box prompt: the user prompt of the program, a modal QMessageBox
+// without parent for every question or error box the documents show.
+#ifndef PM3_SHELL_QMESSAGEBOXPROMPT_H
+#define PM3_SHELL_QMESSAGEBOXPROMPT_H
+
+#include "editor/model/shellservices.h"
+
+class QMessageBoxPrompt : public QUserPrompt {
+  public:
+    Button ask(Icon icon, const QString &title, const QString &text, Buttons buttons,
+               Button defaultButton) override;
+};
+
+#endif
