@@ -144,7 +144,8 @@ bool BoxList_Overlap(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy)
     return false;
 }
 
-bool BoxList_OverlapFacing(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy, int facingA, int facingB) {
+bool BoxList_OverlapFacing(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy, int facingA,
+                           int facingB) {
     if (!a || !b) return false;
     if (facingA == 0 && facingB == 0) return BoxList_Overlap(a, b, dx, dy);
     if (facingA == 0 && facingB == 1) {

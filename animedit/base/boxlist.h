@@ -33,6 +33,7 @@ bool Box_HitsList(const Box *a, const BoxList *list, int32_t dx, int32_t dy);
 bool Box_HitsListFlipped(const Box *a, const BoxList *list, int32_t dx, int32_t dy);
 bool Box_HitsListBothFlipped(const Box *a, const BoxList *list, int32_t dx, int32_t dy);
 bool BoxList_Overlap(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy);
-bool BoxList_OverlapFacing(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy, int facingA, int facingB);
+bool BoxList_OverlapFacing(const BoxList *a, const BoxList *b, int32_t dx, int32_t dy, int facingA,
+                           int facingB);
 
 #endif

@@ -67,8 +67,12 @@ const char *Path_Basename(const char *path);
 // floor(x + 0.5) as a 64-bit integer (saturated at the 64-bit range).
 int64_t Float_Round(double x);
 void Int_Swap(int32_t *a, int32_t *b);
-inline int32_t Int_Min(int32_t a, int32_t b) { return a < b ? a : b; }
-inline int32_t Int_Max(int32_t a, int32_t b) { return a > b ? a : b; }
+inline int32_t Int_Min(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+inline int32_t Int_Max(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
 
 // Decimal integer as atoi reads it (leading blanks, sign, digits), clamped to 32 bits.
 int32_t Lib_Atoi(const char *text);

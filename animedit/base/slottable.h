@@ -18,10 +18,10 @@ struct SlotTable {
     int32_t capacity;
     int32_t growStep; // 1 at creation
     uint32_t serial;
-    uint8_t *block;       // capacity x elementSize
-    SlotRecord *records;  // capacity + 1
-    int32_t cursor;       // the table's own iteration cursor
-    int32_t first, last;  // first and last used slot
+    uint8_t *block;      // capacity x elementSize
+    SlotRecord *records; // capacity + 1
+    int32_t cursor;      // the table's own iteration cursor
+    int32_t first, last; // first and last used slot
     int32_t tag;
 };
 

@@ -247,7 +247,8 @@ long TextGroups_SelectGroup(TextGroups *h, int32_t i) {
     if (!h || i < 0 || i >= h->groupCount) return -1;
     h->group = i;
     h->groupFirst = h->groups[i] + 1;
-    h->groupOffset = h->groupFirst < h->lineCount ? (long)(h->lines[h->groupFirst] - h->text) : h->textSize - 8;
+    h->groupOffset =
+        h->groupFirst < h->lineCount ? (long)(h->lines[h->groupFirst] - h->text) : h->textSize - 8;
     h->cursor = h->groupFirst;
     TextGroups_UpdateGroupEnd(h);
     return h->groupOffset;
@@ -271,7 +272,8 @@ long TextGroups_FindGroup(TextGroups *h, const char *name) {
     if (n > 255) return -1;
     for (int32_t i = 0; i < h->groupCount; i++) {
         const char *line = h->lines[h->groups[i]];
-        if (Str_NEqualNoCase(line + 1, name, (int)n) && line[n + 1] == ']') return TextGroups_SelectGroup(h, i);
+        if (Str_NEqualNoCase(line + 1, name, (int)n) && line[n + 1] == ']')
+            return TextGroups_SelectGroup(h, i);
     }
     return -1;
 }

@@ -11,8 +11,8 @@
 #include "animedit/base/datastream.h"
 
 struct TextRawLines {
-    int32_t *map;   // per kept line: index of the raw line it came from
-    char **lines;   // raw lines, each without its line feed
+    int32_t *map; // per kept line: index of the raw line it came from
+    char **lines; // raw lines, each without its line feed
     int32_t count;
     int32_t capacity;
 };
@@ -73,7 +73,8 @@ int32_t TextGroups_RawLineIndex(TextGroups *h, int32_t line);
 int TextGroups_InsertRawLine(TextGroups *h, const char *text);
 int TextGroups_DeleteRawLine(TextGroups *h);
 int TextGroups_DeleteGroupLines(TextGroups *h);
-int TextGroups_ReplaceGroupHeader(TextGroups *h, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int TextGroups_ReplaceGroupHeader(TextGroups *h, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 int TextGroups_ReplaceValue(TextGroups *h, const char *key, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 int TextGroups_ReplaceValueN(TextGroups *h, const char *key, int32_t n, const char *format, ...)

@@ -167,7 +167,8 @@ static bool parse_action(TextGroups *h, const char *header, AnimationAction *act
                 release_element(&rec);
                 return false;
             }
-            if (starts_element(line) || (tolower((unsigned char)line[0]) == 'l' && isdigit((unsigned char)line[1])))
+            if (starts_element(line) ||
+                (tolower((unsigned char)line[0]) == 'l' && isdigit((unsigned char)line[1])))
                 break;
             if (Str_NEqualNoCase(line, "loopstart", 9)) {
                 loopSeen = true;

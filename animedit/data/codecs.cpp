@@ -89,7 +89,8 @@ int SpriteCodecs_DecodeCached(int code, const uint8_t *data, int32_t length, uin
     return 1;
 }
 
-uint8_t *SpriteCodecs_Encode(int code, const uint8_t *pixels, int32_t width, int32_t height, int32_t *outLength) {
+uint8_t *SpriteCodecs_Encode(int code, const uint8_t *pixels, int32_t width, int32_t height,
+                             int32_t *outLength) {
     if (outLength) *outLength = 0;
     if (code < 2 || code > 4) return nullptr;
     return SpriteCodecs.encode[code](pixels, width, height, outLength);

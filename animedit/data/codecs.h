@@ -35,6 +35,7 @@ int SpriteCodecs_Decode(int code, const uint8_t *data, int32_t length, uint8_t *
 int SpriteCodecs_DecodeCached(int code, const uint8_t *data, int32_t length, uint8_t **out);
 // A newly allocated block (size word and packets; free() it) or null. RLE5 and LZ5 take
 // pixels below 32 only.
-uint8_t *SpriteCodecs_Encode(int code, const uint8_t *pixels, int32_t width, int32_t height, int32_t *outLength);
+uint8_t *SpriteCodecs_Encode(int code, const uint8_t *pixels, int32_t width, int32_t height,
+                             int32_t *outLength);
 
 #endif

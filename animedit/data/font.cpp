@@ -73,7 +73,8 @@ BitmapFont *Font_ReadBody(DataStream *s, const uint8_t *header) {
     if (!f) return nullptr;
     bool ok = true;
     uint32_t pcxAt = u32(header + 16), textAt = u32(header + 24);
-    if ((uint64_t)pcxAt > (uint64_t)(fileSize - base) || (uint64_t)textAt > (uint64_t)(fileSize - base)) ok = false;
+    if ((uint64_t)pcxAt > (uint64_t)(fileSize - base) || (uint64_t)textAt > (uint64_t)(fileSize - base))
+        ok = false;
     if (ok && !DataStream_Seek(s, base + (long)pcxAt, 0)) f->glyphs = SpriteSet_ReadPcx(s, 0, 0);
     ok = ok && f->glyphs;
     f->variable = 1;

@@ -77,7 +77,8 @@ static void convert_one(int r, int g, int b, const PaletteEffect *e, int out[3])
         out[k] = clamp255((((c[k] ^ inv) + add[k]) * mul[k]) >> 8);
 }
 
-void Palette_ToDeviceWithEffect(const uint8_t *rgba, const PaletteEffect *e, uint16_t *out, int first, int last) {
+void Palette_ToDeviceWithEffect(const uint8_t *rgba, const PaletteEffect *e, uint16_t *out, int first,
+                                int last) {
     if (!rgba || !out || !e) return;
     clamp_range(&first, &last);
     for (int i = first; i <= last; i++) {
@@ -146,7 +147,8 @@ void PaletteEntry_Prepare(PaletteEntry *p) {
     if (stampCounts) {
         PaletteEffect t;
         PaletteEffect_Combine(&g->current, &p->effect, &t);
-        if (p->colours && p->count > 0) Palette_ToDeviceWithEffect(p->colours, &t, p->device, 0, p->count - 1);
+        if (p->colours && p->count > 0)
+            Palette_ToDeviceWithEffect(p->colours, &t, p->device, 0, p->count - 1);
     } else {
         if (!(p->flags & (PAL_EFFECT_CHANGED | PAL_COLOURS_CHANGED))) return;
         if ((p->flags & PAL_EFFECT_CHANGED) && !(p->flags & PAL_COLOURS_CHANGED) &&
@@ -348,7 +350,8 @@ void Rgba_Desaturate(const uint8_t *src, uint8_t *dst, int first, int last, int 
         int64_t c[3] = {src[i * 4], src[i * 4 + 1], src[i * 4 + 2]};
         int64_t grey = (5 * c[0] + 7 * c[1] + 4 * c[2]) >> 4;
         for (int k = 0; k < 3; k++)
-            dst[i * 4 + k] = (uint8_t)clamp255(amount <= 0 ? grey : (c[k] * amount + grey * (256 - amount)) >> 8);
+            dst[i * 4 + k] =
+                (uint8_t)clamp255(amount <= 0 ? grey : (c[k] * amount + grey * (256 - amount)) >> 8);
         dst[i * 4 + 3] = src[i * 4 + 3];
     }
 }

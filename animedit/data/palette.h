@@ -76,7 +76,8 @@ void GlobalEffect_Commit();
 uint16_t Colour_Pack565(int r, int g, int b);
 // Colours first..last (at most 255) of an RGBA array into device colours.
 void Palette_ToDevice(const uint8_t *rgba, uint16_t *out, int first, int last);
-void Palette_ToDeviceWithEffect(const uint8_t *rgba, const PaletteEffect *e, uint16_t *out, int first, int last);
+void Palette_ToDeviceWithEffect(const uint8_t *rgba, const PaletteEffect *e, uint16_t *out, int first,
+                                int last);
 uint16_t Colour_ApplyGlobalEffect(uint16_t c);
 
 void Rgba_CopyRange(const uint8_t *src, uint8_t *dst, int first, int last);

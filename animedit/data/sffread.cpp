@@ -182,8 +182,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; i++) {
         uint8_t sub[32];
-        if ((uint64_t)offset + 32 > (uint64_t)(fileSize - start) || DataStream_Seek(s, start + (long)offset, 0) ||
-            DataStream_Read(sub, 1, 32, s) != 32) {
+        if ((uint64_t)offset + 32 > (uint64_t)(fileSize - start) ||
+            DataStream_Seek(s, start + (long)offset, 0) || DataStream_Read(sub, 1, 32, s) != 32) {
             ok = false;
             break;
         }
@@ -231,7 +231,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
                 lastPalette = nextPalette++;
             } else {
                 PaletteEntry_FreeColours(&pal);
-                if (samePalette && lastPalette >= 0 && d <= 8) SpriteEntry_AttachPalette(&spr, set, 0, lastPalette);
+                if (samePalette && lastPalette >= 0 && d <= 8)
+                    SpriteEntry_AttachPalette(&spr, set, 0, lastPalette);
             }
         }
         if (!SpriteSet_AddSprite(set, &spr, group, number)) {
@@ -280,8 +281,9 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     uint32_t ldOff = u32(header + 52), ldLen = u32(header + 56);
     uint32_t tdOff = u32(header + 60);
     // Counts, tables and blocks must lie inside the file before anything is made for them.
-    if ((uint64_t)sprOff + (uint64_t)sprCount * 28 > avail || (uint64_t)palOff + (uint64_t)palCount * 16 > avail ||
-        (uint64_t)ldOff + ldLen > avail || tdOff > avail)
+    if ((uint64_t)sprOff + (uint64_t)sprCount * 28 > avail ||
+        (uint64_t)palOff + (uint64_t)palCount * 16 > avail || (uint64_t)ldOff + ldLen > avail ||
+        tdOff > avail)
         return nullptr;
     bool all = !selection || selection[0].group == -1;
     std::vector<PalNode> pals(palCount);
@@ -295,9 +297,19 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     if (sprCount && DataStream_Seek(s, start + (long)sprOff, 0)) return nullptr;
     for (auto &n : sprs) {
         if (DataStream_Read(buf, 1, 28, s) != 28) return nullptr;
-        n = SprNode{u16(buf),     u16(buf + 2), u16(buf + 4),  u16(buf + 6),  (int16_t)u16(buf + 8),
-                    (int16_t)u16(buf + 10),     u16(buf + 12), buf[14],       buf[15],
-                    u32(buf + 16), u32(buf + 20), u16(buf + 24), u16(buf + 26)};
+        n = SprNode{u16(buf),
+                    u16(buf + 2),
+                    u16(buf + 4),
+                    u16(buf + 6),
+                    (int16_t)u16(buf + 8),
+                    (int16_t)u16(buf + 10),
+                    u16(buf + 12),
+                    buf[14],
+                    buf[15],
+                    u32(buf + 16),
+                    u32(buf + 20),
+                    u16(buf + 24),
+                    u16(buf + 26)};
     }
     // Where each palette's and each ldata sprite's bytes lie inside the data block.
     std::vector<uint64_t> palAt(palCount, 0), sprAt(sprCount, 0);
@@ -406,8 +418,8 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
                 ok = false;
                 break;
             }
-            if (!SpriteEntry_Init(&spr, n.code, set->sharedData + sprAt[i], (int32_t)n.length, 0, n.width, n.height,
-                                  n.depth, n.axisX, n.axisY)) {
+            if (!SpriteEntry_Init(&spr, n.code, set->sharedData + sprAt[i], (int32_t)n.length, 0, n.width,
+                                  n.height, n.depth, n.axisX, n.axisY)) {
                 ok = false;
                 break;
             }
@@ -445,7 +457,8 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
         uint32_t version = u32(header + 12);
         if (version >= SFF_VERSION_101 && version <= SFF_VERSION_200) {
             DataStream_Seek(s, start, 0);
-            set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header) : SpriteSet_ReadV2(s, header, selection);
+            set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)
+                                             : SpriteSet_ReadV2(s, header, selection);
             if (set) set->version = version;
         }
     }

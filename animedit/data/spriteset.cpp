@@ -232,8 +232,8 @@ int SpriteSet_CloneInto(SpriteSet *dst, SpriteSet *source) {
             return 0;
         } else {
             for (int32_t i = 0; i < dst->palettes->capacity; i++)
-                ((PaletteEntry *)(dst->palettes->block + (size_t)i * dst->palettes->elementSize))->ownsColours =
-                    0;
+                ((PaletteEntry *)(dst->palettes->block + (size_t)i * dst->palettes->elementSize))
+                    ->ownsColours = 0;
         }
     }
     dst->sprites = source->sprites;
@@ -267,7 +267,8 @@ static void free_palette_colours(SpriteSet *set) {
     if (!set->palettes) return;
     SlotTable *t = set->palettes;
     for (int32_t i = 0; i < t->capacity; i++)
-        if (t->records[i].used) PaletteEntry_FreeColours((PaletteEntry *)(t->block + (size_t)i * t->elementSize));
+        if (t->records[i].used)
+            PaletteEntry_FreeColours((PaletteEntry *)(t->block + (size_t)i * t->elementSize));
 }
 
 static void free_sprites(SpriteSet *set) {
@@ -329,7 +330,8 @@ uint8_t *SpriteSet_Pixels(const SpriteSet *set, int32_t index) {
     case SPR_RLE5:
     case SPR_LZ5: {
         uint32_t announced;
-        if (!SpriteCodecs_DecodedSize(s->data, s->size, &announced) || announced != (uint64_t)bytes) return nullptr;
+        if (!SpriteCodecs_DecodedSize(s->data, s->size, &announced) || announced != (uint64_t)bytes)
+            return nullptr;
         uint8_t *out = nullptr;
         if (!SpriteCodecs_DecodeCached(s->kind, s->data, s->size, &out)) return nullptr;
         return out;

@@ -21,16 +21,16 @@ struct SpriteEntry {
     int32_t size; // data size in bytes
     uint8_t *data;
     int32_t ownsRows;
-    int32_t *rows; // byte offset of each row of the (decoded) pixels
+    int32_t *rows;   // byte offset of each row of the (decoded) pixels
     int32_t palette; // index into the set's palettes, -1 none
 };
 
 struct SpriteSet {
-    SlotTable *sprites;  // of SpriteEntry
-    uint8_t *sharedData; // ldata of a version 2 archive or the pixels of a PCX file
-    SlotTable *palettes; // of PaletteEntry
-    SpriteSet *parent;   // the set whose sprites a clone shares
-    int32_t shareCount;  // clones sharing this set's sprites
+    SlotTable *sprites;        // of SpriteEntry
+    uint8_t *sharedData;       // ldata of a version 2 archive or the pixels of a PCX file
+    SlotTable *palettes;       // of PaletteEntry
+    SpriteSet *parent;         // the set whose sprites a clone shares
+    int32_t shareCount;        // clones sharing this set's sprites
     PaletteEntry *listPalette; // when set, every sprite is drawn with it
     uint32_t version;
 };

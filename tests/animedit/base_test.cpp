@@ -105,15 +105,17 @@ TEST(BoxList, ParseCases) {
         std::vector<Box> boxes;
     } cases[] = {
         {"[G]\nClsn2: 1\n Clsn2[0] = 10, 0, -10, -60\n", true, {{-10, -60, 10, 0}}},
-        {"[G]\nClsn1Default: 2\nclsn1[0]=1,2,3,4\nClsn1[1] = -5 , -6,7 ,8 ; note\n", true, {{1, 2, 3, 4}, {-5, -6, 7, 8}}},
-        {"[G]\nClsn2: 2\n Clsn2[0] = 1,2,3,4\n0,0, 0,0, 5\n", false, {}},   // a frame line where a box belongs
-        {"[G]\nClsn2: 2\n Clsn2[0] = 1,2,3,4\n", false, {}},               // the group ends first
-        {"[G]\nClsn1: 1\n Clsn1[0] 1,2,3,4\n", false, {}},                 // no "="
-        {"[G]\nClsn1: 1\n Clsn1[0] = 1,2,3\n", false, {}},                 // three numbers
-        {"[G]\nClsn1: x\n", false, {}},                                    // no count
-        {"[G]\nClsn1: 0\n", false, {}},                                    // count below 1
-        {"[G]\nClsn1 1\n Clsn1[0] = 1,2,3,4\n", false, {}},                // no ":"
-        {"[G]\nClsn1: 2000000000\n Clsn1[0] = 1,2,3,4\n", false, {}},      // more boxes than lines
+        {"[G]\nClsn1Default: 2\nclsn1[0]=1,2,3,4\nClsn1[1] = -5 , -6,7 ,8 ; note\n",
+         true,
+         {{1, 2, 3, 4}, {-5, -6, 7, 8}}},
+        {"[G]\nClsn2: 2\n Clsn2[0] = 1,2,3,4\n0,0, 0,0, 5\n", false, {}}, // a frame line where a box belongs
+        {"[G]\nClsn2: 2\n Clsn2[0] = 1,2,3,4\n", false, {}},              // the group ends first
+        {"[G]\nClsn1: 1\n Clsn1[0] 1,2,3,4\n", false, {}},                // no "="
+        {"[G]\nClsn1: 1\n Clsn1[0] = 1,2,3\n", false, {}},                // three numbers
+        {"[G]\nClsn1: x\n", false, {}},                                   // no count
+        {"[G]\nClsn1: 0\n", false, {}},                                   // count below 1
+        {"[G]\nClsn1 1\n Clsn1[0] = 1,2,3,4\n", false, {}},               // no ":"
+        {"[G]\nClsn1: 2000000000\n Clsn1[0] = 1,2,3,4\n", false, {}},     // more boxes than lines
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,13 +163,11 @@ TEST(BoxList, OverlapTests) {
         int dx, dy, fa, fb;
         bool hit;
     } cases[] = {
-        {0, 0, 0, 0, false}, {-1, 0, 0, 0, true},   {-2, 0, 0, 0, true},  {-21, 0, 0, 0, false},
-        {0, 0, 2, 0, false}, // facings other than 0 and 1
-        {-11, 0, 1, 0, true},  // a mirrored to -10..0 meets b's second box moved to 0..9
-        {-10, 0, 1, 0, false},
-        {0, 0, 1, 1, false},   // both mirrored: a -10..0, b -20..-11
-        {1, 0, 1, 1, true},
-        {10, 0, 0, 1, false},  // b mirrored to -20..-11 meets a moved by -dx
+        {0, 0, 0, 0, false},   {-1, 0, 0, 0, true},  {-2, 0, 0, 0, true},
+        {-21, 0, 0, 0, false}, {0, 0, 2, 0, false}, // facings other than 0 and 1
+        {-11, 0, 1, 0, true},                       // a mirrored to -10..0 meets b's second box moved to 0..9
+        {-10, 0, 1, 0, false}, {0, 0, 1, 1, false}, // both mirrored: a -10..0, b -20..-11
+        {1, 0, 1, 1, true},    {10, 0, 0, 1, false}, // b mirrored to -20..-11 meets a moved by -dx
         {11, 0, 0, 1, true},
     };
     for (const Case &c : cases) {
@@ -300,8 +300,8 @@ TEST(Lib, FileTypesByExtension) {
     struct Case {
         const char *path;
         int type;
-    } cases[] = {{"A.PCX", 1}, {"song.xm", 7}, {".pcx", 0},      {"pcx", 0},      {"x.sff", 2},
-                 {"x.Wav", 3}, {"x.snd", 4},   {"x.mp3", 5},     {"x.mid", 6},    {"x.mod", 7},
+    } cases[] = {{"A.PCX", 1}, {"song.xm", 7}, {".pcx", 0},     {"pcx", 0},       {"x.sff", 2},
+                 {"x.Wav", 3}, {"x.snd", 4},   {"x.mp3", 5},    {"x.mid", 6},     {"x.mod", 7},
                  {"x.s3m", 7}, {"x.zip", 9},   {"level.da", 8}, {"chars.air", 0}, {"", 0}};
     for (const Case &c : cases)
         EXPECT_EQ(Lib_FileType(c.path), c.type) << c.path;
@@ -354,8 +354,8 @@ TEST(Lib, StringAndPathHelpers) {
 }
 
 TEST(Lib, ErrorCodesAndMessageText) {
-    const char *texts[] = {"Error not defined", "Can't load fonts", "Can't init sound", "Can't init graphics",
-                           "Can't change video mode", "Error not defined"};
+    const char *texts[] = {"Error not defined",   "Can't load fonts",        "Can't init sound",
+                           "Can't init graphics", "Can't change video mode", "Error not defined"};
     for (int code = 0; code <= 5; code++) {
         Lib_SetError(code);
         EXPECT_EQ(Lib_GetError(), code);

@@ -135,7 +135,8 @@ Bytes MakeSffV1(const std::vector<V1Sprite> &sprites) {
     return out;
 }
 
-Bytes MakeSffV2(const std::vector<V2Palette> &palettes, const std::vector<V2Sprite> &sprites, uint32_t version) {
+Bytes MakeSffV2(const std::vector<V2Palette> &palettes, const std::vector<V2Sprite> &sprites,
+                uint32_t version) {
     Bytes out;
     header(out, version);
     Bytes ldata, tdata, palNodes, sprNodes;

@@ -25,21 +25,21 @@ Bytes MakePixels(int w, int h, unsigned seed, int colours);
 
 struct V1Sprite {
     int group, number, axisX, axisY;
-    Bytes pcx;     // empty: a linked sprite
-    int link = 0;  // index of the sprite it is linked to
+    Bytes pcx;    // empty: a linked sprite
+    int link = 0; // index of the sprite it is linked to
     bool samePalette = false;
 };
 Bytes MakeSffV1(const std::vector<V1Sprite> &sprites);
 
 struct V2Palette {
     int group, number, colours;
-    Bytes rgba;   // colours x 4; empty: linked
+    Bytes rgba; // colours x 4; empty: linked
     int link = 0;
 };
 struct V2Sprite {
     int group, number, width, height, axisX, axisY;
     int code, depth;
-    Bytes data;   // the stored record (size word and packets, or raw pixels); empty: linked
+    Bytes data; // the stored record (size word and packets, or raw pixels); empty: linked
     int link = 0;
     int palette = 0;
     bool tdata = false;

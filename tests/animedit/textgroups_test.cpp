@@ -48,7 +48,8 @@ TEST(TextGroups, KeysAndValues) {
     struct Case {
         const char *key;
         const char *value; // null: absent
-    } cases[] = {{"key", "12"}, {"key2", "abc"}, {"word", ""}, {"keyx", "3"}, {"ke", nullptr}, {"other", nullptr}};
+    } cases[] = {{"key", "12"}, {"key2", "abc"}, {"word", ""},
+                 {"keyx", "3"}, {"ke", nullptr}, {"other", nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         const char *v = TextGroups_GetValue(h, c.key);
@@ -173,9 +174,15 @@ TEST(TextGroups, ScanTable) {
         int result;
         int a, b;
     } cases[] = {
-        {"10, 20", "%d,%d", 2, 10, 20}, {"10", "%d %d", 0, 10, 0},     {"10 20", "%d,%d", 1, 10, 0},
-        {"-3,4", "%i,%i", 2, -3, 4},    {"1,x", "%d,%d", 1, 1, 0},    {"", "%d", 0, 0, 0},
-        {"5", "", 0, 0, 0},             {"z,7", "%d,%d", 0, 0, 0}, {"1F,7", "%x,%d", 2, 31, 7},
+        {"10, 20", "%d,%d", 2, 10, 20},
+        {"10", "%d %d", 0, 10, 0},
+        {"10 20", "%d,%d", 1, 10, 0},
+        {"-3,4", "%i,%i", 2, -3, 4},
+        {"1,x", "%d,%d", 1, 1, 0},
+        {"", "%d", 0, 0, 0},
+        {"5", "", 0, 0, 0},
+        {"z,7", "%d,%d", 0, 0, 0},
+        {"1F,7", "%x,%d", 2, 31, 7},
         {"17,8", "%o,%u", 2, 15, 8},
     };
     for (const Case &c : cases) {
@@ -261,8 +268,8 @@ TEST(TextGroups, ReplaceKeepsTheCommentColumn) {
     EXPECT_EQ(TextGroups_ReplaceValueN(h, "x", 1, "%d", 60), 1);
     EXPECT_EQ(TextGroups_ReplaceGroupHeader(h, "%s", "New"), 1);
     ASSERT_EQ(TextGroups_WriteRaw(h, "replace.txt"), 1);
-    EXPECT_EQ(Read("replace.txt"), "[New]" + std::string(8, ' ') +
-                                       "; head note\nx = 123 ; old\ny=longer value;c\nz 7\nx = 60\n");
+    EXPECT_EQ(Read("replace.txt"),
+              "[New]" + std::string(8, ' ') + "; head note\nx = 123 ; old\ny=longer value;c\nz 7\nx = 60\n");
     TextGroups_Free(h);
 }
 
