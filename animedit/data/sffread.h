@@ -1,0 +1,35 @@
+// tovrin's reader of sprite archives (versions 1.01 and 2.00) and single PCX images.
+// Version 2 sprites stay compressed in memory and are decoded when drawn; version 1
+// sprites and PCX images are decoded at load time. Every failure frees what was built
+// and returns null; a file whose counts, offsets, sizes or links do not fit its bytes
+// is refused.
+#ifndef TK_ANIMEDIT_DATA_SFFREAD_H
+#define TK_ANIMEDIT_DATA_SFFREAD_H
+
+#include <cstdint>
+
+#include "animedit/data/spriteset.h"
+
+struct DataStream;
+
+enum { SFF_VERSION_101 = 0x01000100u, SFF_VERSION_200 = 0x02000000u };
+
+// A selection is a list of (group, number) pairs ended by a group of -1; an empty list
+// (first group -1) means every sprite.
+struct SpriteKey {
+    int32_t group, number;
+};
+
+SpriteSet *SpriteSet_LoadFile(const char *path);
+SpriteSet *SpriteSet_LoadSelected(const char *path, const SpriteKey *selection);
+SpriteSet *SpriteSet_ReadArchive(DataStream *s);
+SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header);
+SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKey *selection);
+SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header);
+SpriteSet *SpriteSet_ReadPcx(DataStream *s, int32_t axisX, int32_t axisY);
+uint8_t *PcxImage_Decode(DataStream *s, int32_t *width, int32_t *height, int32_t *depth, int32_t *size,
+                         PaletteEntry *palette);
+void SpriteLoad_SetTargetDepth(int32_t depth);
+void SpriteLoad_SetBuffered(int32_t on);
+
+#endif
