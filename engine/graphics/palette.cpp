@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 PalFX g_PalFXGlobal = {256, 0, 0, 0, 256, 256, 256, 0, 0, 0};
 const PalFX *g_PalFXCurrent = nullptr;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/graphics/codecs.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 static int s_bufferedRead = 0;
 void SFF_SetBufferedRead(int on) {

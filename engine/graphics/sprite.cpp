@@ -8,9 +8,9 @@
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/decomppool.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 
 SpriteBackend g_SpriteBackend = {};
 SprList *g_SprList = nullptr;

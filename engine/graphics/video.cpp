@@ -13,8 +13,8 @@
 #include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/util.h"
 
 // The software members (prims.cpp).
 extern const RenderBackend g_RenderSoftwareTable;

@@ -13,8 +13,8 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/runtime/standins.h"
 #include "engine/runtime/timer.h"
 

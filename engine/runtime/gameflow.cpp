@@ -8,9 +8,9 @@
 
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
 #include "engine/runtime/standins.h"
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 namespace {
 

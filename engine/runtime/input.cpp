@@ -8,7 +8,7 @@
 #include <new>
 
 #include "engine/graphics/render.h"
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
 #include "engine/runtime/standins.h"
 #include "engine/runtime/timer.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
 
 // ---- Fonts -----------------------------------------------------------------
 // A font record that draws nothing.

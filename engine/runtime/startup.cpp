@@ -24,13 +24,13 @@
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/slotarray.h"
 #include "engine/runtime/standins.h"
 #include "engine/runtime/timer.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 GameVarsRec *GameVars = nullptr;
 char g_FontsFolder[512];
@@ -69,6 +69,11 @@ void FatalBeforeExit(void) {
         TextRing_Free(g_orphanErrorRing);
         g_orphanErrorRing = nullptr;
     }
+}
+
+// The last step of a fatal exit: the display and the devices go back to the system.
+void FatalQuit(void) {
+    SDL_Quit();
 }
 
 // GameVars_Init failed: the reason goes to the error ring, which is kept for
@@ -478,7 +483,7 @@ int EngineInit(void) {
     LibError_Clear();
     SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
     SetWindowIcon();
-    Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit);
+    Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit, FatalQuit);
 
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");

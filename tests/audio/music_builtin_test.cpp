@@ -15,10 +15,10 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 // This program's library loader, chosen at link time (--wrap): libmpg123 can
 // be made to be missing.
@@ -177,12 +177,15 @@ struct Fixture {
 
 class Mpg123 : public ::testing::Test {
   protected:
+    // The tone is encoded once; each test writes it into its own folder.
     static void SetUpTestSuite() {
-        Bytes mp3 = MakeMp3();
-        if (!mp3.empty()) WriteFile("tone.mp3", mp3);
+        mp3 = MakeMp3();
         haveMp3 = !mp3.empty();
     }
-    void SetUp() override { f.s = BGM_Mpg123Subsystem(); }
+    void SetUp() override {
+        if (haveMp3) WriteFile("tone.mp3", mp3);
+        f.s = BGM_Mpg123Subsystem();
+    }
     void TearDown() override { f.Done(); }
 
     // Decodes up to `frames` mono frames in reads of 8192 bytes.
@@ -209,9 +212,11 @@ class Mpg123 : public ::testing::Test {
     }
 
     static bool haveMp3;
+    static Bytes mp3;
     Fixture f;
 };
 bool Mpg123::haveMp3 = false;
+Bytes Mpg123::mp3;
 
 TEST_F(Mpg123, DecodesToTheEnd) {
     if (!haveMp3) GTEST_SKIP() << "no MP3 encoder library on this machine";

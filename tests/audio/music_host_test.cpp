@@ -16,11 +16,11 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 // This program's thread creation, chosen at link time (--wrap): the music
 // worker's start-up can be made to fail.

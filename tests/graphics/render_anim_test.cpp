@@ -9,10 +9,10 @@
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 #include "tests/graphics/render_testutil.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/pngglue.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
 
 namespace {
 

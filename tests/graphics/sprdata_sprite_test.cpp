@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "tests/graphics/sprdata_testutil.h"
 
 using namespace sfftest;

@@ -6,8 +6,8 @@
 
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprarchive.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 
 namespace sfftest {

@@ -12,7 +12,7 @@
 
 #include "engine/runtime/config.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {

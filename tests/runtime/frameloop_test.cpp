@@ -21,11 +21,11 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 #include "engine/runtime/startup.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
 #include "engine/runtime/timer.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {

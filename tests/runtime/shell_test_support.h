@@ -10,7 +10,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
 
 namespace shelltest {
 

@@ -1,7 +1,7 @@
 // The afterimage pool made at start-up.
 #include <gtest/gtest.h>
 
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "engine/runtime/standins.h"
 #include "engine/runtime/startup.h"
 

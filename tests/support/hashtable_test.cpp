@@ -1,5 +1,5 @@
 // Hash table, lookup3 and the console's command table.
-#include "engine/runtime/hashtable.h"
+#include "engine/support/hashtable.h"
 
 #include <gtest/gtest.h>
 

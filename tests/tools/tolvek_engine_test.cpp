@@ -11,7 +11,7 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "tests/tools/tool_runner.h"
 
 using namespace tooltest;

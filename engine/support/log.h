@@ -113,12 +113,13 @@ void LogOutOfMemory(void);
 // the error ring, "Clipboard tail:" with the last 20 lines of the message ring, or of the
 // status log's ring when there is no message ring), runs the before-report hook, shows it
 // with ShowTextDialog ("T.A.R.K.O Error"), writes it to the status log with
-// "Exit with an error.\n", closes the log, runs the before-exit hook, shuts SDL down and
-// exits with code 1.
+// "Exit with an error.\n", closes the log, runs the before-exit hook, then the quit hook, and
+// exits with code 1. A fatal error inside the hooks runs the quit hook and exits at once.
 [[noreturn]] void FatalErrorExit(void);
 // beforeReport: close the sound mixer, clear the activation callback, change back to the
-// return directory. beforeExit: free the game variables. Either may be null.
-void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void));
+// return directory. beforeExit: free the game variables. quit: the engine's last step (SDL is
+// shut down). Any may be null.
+void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void), void (*quit)(void));
 
 // Error cause of the report: 0 none, 1 "Can't load fonts", 2 "Can't init sound",
 // 3 "Can't init graphics", 4 "Can't change video mode".

@@ -1,8 +1,8 @@
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 #include <float.h>
 #include <limits.h>

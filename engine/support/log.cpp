@@ -1,10 +1,8 @@
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
 
-#include "engine/runtime/platform.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
-
-#include <SDL.h>
+#include "engine/support/platform.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +24,7 @@ char g_libError[256] = "";
 char g_motifDir[TK_PATH_MAX] = "";
 void (*g_beforeReport)(void) = nullptr;
 void (*g_beforeExit)(void) = nullptr;
+void (*g_quit)(void) = nullptr;
 
 const int kMessageSize = 8096;
 } // namespace
@@ -303,9 +302,10 @@ void LogOutOfMemory(void) {
     ErrorPrintf("%s", "Out of memory");
 }
 
-void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void)) {
+void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void), void (*quit)(void)) {
     g_beforeReport = beforeReport;
     g_beforeExit = beforeExit;
+    g_quit = quit;
 }
 
 void ErrorCause_Set(int cause) {
@@ -342,7 +342,7 @@ void FatalErrorExit(void) {
     // A fatal error inside the shutdown hooks ends the process at once.
     static std::atomic<int> entered{0};
     if (entered.exchange(1)) {
-        SDL_Quit();
+        if (g_quit) g_quit();
         exit(1);
     }
     const int kReport = 16384;
@@ -396,7 +396,7 @@ void FatalErrorExit(void) {
         StatusLog_Close();
     }
     if (g_beforeExit) g_beforeExit();
-    SDL_Quit();
+    if (g_quit) g_quit();
     exit(1);
 }
 

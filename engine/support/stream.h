@@ -1,7 +1,8 @@
 // Streams: the one byte-stream type through which the engine and the tools read data files:
 // a file on disk (kind 1), a block of memory (kind 2) or one member of a zip archive read whole
-// into memory (kind 3). Also little-endian integer readers, lending a stream to SDL as an
-// SDL_RWops, and one process-wide stream error code.
+// into memory (kind 3). Also little-endian integer readers and one process-wide stream error
+// code. Zip members are opened through stream_zip.h (its own library, with minizip and zlib);
+// the SDL adapter lives with the sound code that lends streams to SDL (engine/audio/streamrw.h).
 //
 // Files and archives are opened through the platform path resolver ('\' separators, any case).
 #pragma once
@@ -11,8 +12,6 @@
 #include <stdio.h>
 
 #include <atomic>
-
-struct SDL_RWops;
 
 enum { STREAM_FILE = 1, STREAM_MEMORY = 2, STREAM_ZIP = 3 };
 
@@ -39,22 +38,18 @@ struct Stream {
     unsigned char *position; // next byte to read, start <= position <= end
     int32_t ownsBuffer;      // 1: closing frees start..end
     int32_t atEnd;           // kinds 2, 3: set by a read that meets the end, cleared by seeks
+    // Kind 3: closes the member and the archive; set by the zip opener, called by Stream_Close.
+    void (*closeArchive)(Stream *stream);
 };
 
 // Opening and closing.
+// A zero-filled stream record of the kind, or null with -1 (for the openers of other kinds).
+Stream *Stream_New(int kind);
 Stream *Stream_OpenFile(const char *path, const char *mode);
 // Over a block the caller owns (set ownsBuffer = 1 right after to hand it over).
 Stream *Stream_OpenMemory(const void *data, long size);
 // The whole file (mode "rb") in an owned memory stream; null with -2, -1 or -5.
 Stream *Stream_LoadFile(const char *path);
-// Opens the archive and loads the member (name compared without ASCII case, '\' read as '/').
-// Null with -1, -2 or -3; on failure nothing stays open.
-Stream *Stream_OpenZip(const char *archivePath, const char *member);
-// Loads another member of a kind-3 stream's archive (close the current one first). 1, or 0
-// with -10 (not a zip stream) or -3.
-int Stream_OpenZipMember(const char *member, Stream *stream);
-// Closes the current member and frees its block; 1 when the archive closed it cleanly.
-int Stream_CloseZipMember(Stream *stream);
 // Frees an owned block and empties the data range.
 void Stream_FreeBuffer(Stream *stream);
 // Closes and frees the stream; 0, or -1 for null.
@@ -82,11 +77,3 @@ long Stream_Tell(Stream *stream);
 long Stream_Size(Stream *stream);
 // First byte of a memory or zip stream's data (null for other kinds).
 unsigned char *Stream_Data(Stream *stream);
-
-// Lending to SDL. Stream_ToRWops: a new SDL_RWops (type 0x54524b31) over a file or memory
-// stream; its close frees only the adapter. For memory streams positions are relative to the
-// stream position when the adapter was made, and seeking from the end is refused.
-// Stream_ToRWopsDirect: SDL_RWFromFP (no auto-close) or SDL_RWFromMem over the rest of the
-// data; the stream must outlive it.
-SDL_RWops *Stream_ToRWops(Stream *stream);
-SDL_RWops *Stream_ToRWopsDirect(Stream *stream);

@@ -1,6 +1,6 @@
-#include "engine/runtime/hashtable.h"
+#include "engine/support/hashtable.h"
 
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 #include <stddef.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,13 +1,9 @@
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
 
-#include "engine/runtime/platform.h"
-#include "engine/runtime/util.h"
-
-#include <SDL.h>
-#include <unzip.h>
+#include "engine/support/platform.h"
+#include "engine/support/util.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -15,12 +11,10 @@
 
 std::atomic<int> g_StreamError{0};
 
-namespace {
-// Members are inflated whole into memory; a member that claims more than this is refused as
-// unreadable rather than attempted.
-const unsigned long kMaxMemberSize = 1ul << 30;
+// A file loaded whole into memory, like a zip member, is refused beyond this size.
+static const unsigned long kMaxMemberSize = 1ul << 30;
 
-Stream *NewStream(int kind) {
+Stream *Stream_New(int kind) {
     Stream *s = (Stream *)calloc(1, sizeof(Stream));
     if (!s) {
         SetOutOfMemory();
@@ -31,13 +25,14 @@ Stream *NewStream(int kind) {
     return s;
 }
 
+namespace {
 bool IsMemoryKind(const Stream *s) {
     return s->kind == STREAM_MEMORY || s->kind == STREAM_ZIP;
 }
 } // namespace
 
 Stream *Stream_OpenFile(const char *path, const char *mode) {
-    Stream *s = NewStream(STREAM_FILE);
+    Stream *s = Stream_New(STREAM_FILE);
     if (!s) return nullptr;
     s->file = path && mode ? Platform_FOpen(path, mode) : nullptr;
     if (!s->file) {
@@ -53,7 +48,7 @@ Stream *Stream_OpenMemory(const void *data, long size) {
         g_StreamError = STREAM_ERR_ALLOC;
         return nullptr;
     }
-    Stream *s = NewStream(STREAM_MEMORY);
+    Stream *s = Stream_New(STREAM_MEMORY);
     if (!s) return nullptr;
     s->start = (unsigned char *)data;
     s->end = s->start + size;
@@ -99,108 +94,6 @@ Stream *Stream_LoadFile(const char *path) {
     return s;
 }
 
-int Stream_OpenZipMember(const char *member, Stream *stream) {
-    if (!stream || stream->kind != STREAM_ZIP) {
-        g_StreamError = STREAM_ERR_KIND;
-        return 0;
-    }
-    unzFile uf = (unzFile)stream->archive;
-    if (!uf || !member || strlen(member) >= 256) {
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    char name[256];
-    size_t i = 0;
-    for (; member[i]; ++i)
-        name[i] = member[i] == '\\' ? '/' : member[i];
-    name[i] = 0;
-    if (unzLocateFile(uf, name, 2) != UNZ_OK) {
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    if (unzOpenCurrentFile(uf) != UNZ_OK) {
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    unz_file_info info;
-    // Sizes are checked against what the method can produce before anything is allocated:
-    // deflate expands at most about 1032 times, a stored member is as large as its data.
-    if (unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxMemberSize ||
-        (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
-        (info.compression_method == Z_DEFLATED &&
-         info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
-        unzCloseCurrentFile(uf);
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    size_t size = (size_t)info.uncompressed_size;
-    unsigned char *data = (unsigned char *)calloc(size ? size : 1, 1);
-    if (!data) {
-        SetOutOfMemory();
-        unzCloseCurrentFile(uf);
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    size_t got = 0;
-    for (;;) {
-        unsigned char scratch[1];
-        unsigned char *dst = got < size ? data + got : scratch;
-        unsigned want = got < size ? (unsigned)((size - got) > (1u << 30) ? (1u << 30) : (size - got)) : 1;
-        int n = unzReadCurrentFile(uf, dst, want);
-        if (n < 0 || (got >= size && n > 0)) {
-            got = size + 1; // error, or more data than the member claims
-            break;
-        }
-        if (n == 0) break;
-        got += (size_t)n;
-    }
-    // A member whose bytes do not match its checksum is as unreadable as a missing one.
-    if (got == size && crc32(0L, data, (uInt)size) != info.crc) got = size + 1;
-    if (got != size) {
-        free(data);
-        unzCloseCurrentFile(uf);
-        g_StreamError = STREAM_ERR_MEMBER;
-        return 0;
-    }
-    if (stream->ownsBuffer) free(stream->start);
-    stream->start = data;
-    stream->position = data;
-    stream->end = data + size;
-    stream->ownsBuffer = 1;
-    stream->atEnd = 0;
-    return 1;
-}
-
-Stream *Stream_OpenZip(const char *archivePath, const char *member) {
-    Stream *s = NewStream(STREAM_ZIP);
-    if (!s) return nullptr;
-    char resolved[4096];
-    unzFile uf = nullptr;
-    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved)) uf = unzOpen(resolved);
-    if (!uf) {
-        free(s);
-        g_StreamError = STREAM_ERR_OPEN;
-        return nullptr;
-    }
-    s->archive = uf;
-    if (!Stream_OpenZipMember(member, s)) {
-        unzClose(uf);
-        free(s);
-        return nullptr;
-    }
-    return s;
-}
-
-int Stream_CloseZipMember(Stream *stream) {
-    if (!stream || stream->kind != STREAM_ZIP || !stream->archive) return 0;
-    int ok = unzCloseCurrentFile((unzFile)stream->archive) == UNZ_OK;
-    if (stream->ownsBuffer) free(stream->start);
-    stream->start = stream->end = stream->position = nullptr;
-    stream->ownsBuffer = 0;
-    return ok;
-}
-
 void Stream_FreeBuffer(Stream *stream) {
     if (!stream || !stream->ownsBuffer) return;
     free(stream->start);
@@ -218,10 +111,7 @@ int Stream_Close(Stream *stream) {
         if (stream->ownsBuffer) free(stream->start);
         break;
     case STREAM_ZIP:
-        if (stream->archive) {
-            if (stream->start) unzCloseCurrentFile((unzFile)stream->archive);
-            unzClose((unzFile)stream->archive);
-        }
+        if (stream->archive && stream->closeArchive) stream->closeArchive(stream);
         if (stream->ownsBuffer) free(stream->start);
         break;
     default:
@@ -408,92 +298,4 @@ long Stream_Size(Stream *stream) {
 unsigned char *Stream_Data(Stream *stream) {
     if (!stream || !IsMemoryKind(stream)) return nullptr;
     return stream->start;
-}
-
-// ---- SDL adapter ---------------------------------------------------------------------------
-
-namespace {
-struct StreamRW {
-    Stream *stream;
-    long origin;    // memory streams: stream position when the adapter was made
-    long available; // bytes from the origin to the end
-};
-
-const Uint32 kStreamRWType = 0x54524b31;
-
-int SDLCALL StreamRW_Seek(SDL_RWops *ctx, int offset, int whence) {
-    StreamRW *a = (StreamRW *)ctx->hidden.unknown.data1;
-    Stream *s = a->stream;
-    if (s->kind == STREAM_FILE) {
-        if (Stream_Seek(s, offset, whence) != 0) return -1;
-        return (int)Stream_Tell(s);
-    }
-    long pos = Stream_Tell(s);
-    long target;
-    if (whence == 0) {
-        if (offset < 0) return -1;
-        target = a->origin + offset;
-    } else if (whence == 1) {
-        target = pos + offset;
-        if (target < a->origin) return -1;
-    } else {
-        return -1;
-    }
-    if (Stream_Seek(s, target, 0) != 0) return -1;
-    return (int)(Stream_Tell(s) - a->origin);
-}
-
-int SDLCALL StreamRW_Read(SDL_RWops *ctx, void *ptr, int size, int maxnum) {
-    StreamRW *a = (StreamRW *)ctx->hidden.unknown.data1;
-    if (size <= 0 || maxnum <= 0) return 0;
-    return (int)Stream_Read(ptr, (size_t)size, (size_t)maxnum, a->stream);
-}
-
-int SDLCALL StreamRW_Write(SDL_RWops *, const void *, int, int) {
-    return -1;
-}
-
-int SDLCALL StreamRW_Close(SDL_RWops *ctx) {
-    if (!ctx) return 0;
-    free(ctx->hidden.unknown.data1);
-    SDL_FreeRW(ctx);
-    return 0;
-}
-} // namespace
-
-SDL_RWops *Stream_ToRWops(Stream *stream) {
-    if (!stream || (stream->kind != STREAM_FILE && stream->kind != STREAM_MEMORY)) return nullptr;
-    StreamRW *a = (StreamRW *)calloc(1, sizeof(StreamRW));
-    if (!a) {
-        SetOutOfMemory();
-        return nullptr;
-    }
-    SDL_RWops *rw = SDL_AllocRW();
-    if (!rw) {
-        free(a);
-        return nullptr;
-    }
-    a->stream = stream;
-    if (stream->kind == STREAM_MEMORY) {
-        a->origin = (long)(stream->position - stream->start);
-        a->available = (long)(stream->end - stream->position);
-    }
-    rw->seek = StreamRW_Seek;
-    rw->read = StreamRW_Read;
-    rw->write = StreamRW_Write;
-    rw->close = StreamRW_Close;
-    rw->type = kStreamRWType;
-    rw->hidden.unknown.data1 = a;
-    return rw;
-}
-
-SDL_RWops *Stream_ToRWopsDirect(Stream *stream) {
-    if (!stream) return nullptr;
-    if (stream->kind == STREAM_FILE) return SDL_RWFromFP(stream->file, 0);
-    if (stream->kind == STREAM_MEMORY) {
-        long left = (long)(stream->end - stream->position);
-        if (left > INT_MAX) return nullptr;
-        return SDL_RWFromMem(stream->position, (int)left);
-    }
-    return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 
 #include <limits.h>
 #include <stddef.h>

@@ -1,4 +1,4 @@
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 #include <limits.h>
 #include <math.h>

@@ -1,4 +1,6 @@
-// Player record and character data.
+// Player record and character data. Data only (types, constants, no functions): it sits
+// below the state language, which reads the fields, and the characters module, which
+// fills them in, so that no state-language file needs the characters' behaviour.
 //
 // A character (CharData) is loaded once and shared by every player made from
 // it; a player (PlayerRec) is one fighter on screen, a root player or a helper.
@@ -13,12 +15,12 @@
 // (pixels of the configured game width). A character's own numbers (constants,
 // state-file values) are local units (its localcoord width). local -> game is
 // gamewidth / localcoord width. The y axis points down, the ground is y = 0.
-#ifndef TK_CHARACTERS_PLAYER_H
-#define TK_CHARACTERS_PLAYER_H
+#ifndef TK_RECORDS_PLAYER_H
+#define TK_RECORDS_PLAYER_H
 
 #include <cstdint>
 
-#include "engine/runtime/util.h" // ScaledVec
+#include "engine/support/util.h" // ScaledVec
 
 struct StateTable;
 struct AnimSet;
