@@ -1,4 +1,4 @@
-// Video mode, render backend table, render targets, clip rectangle and screen fades.
+// Video mode, render backend table, render targets and clip rectangle.
 //
 // Every drawing caller goes through the installed backend table `g_Render` (primitives,
 // read-back, present) or through the sprite draw path; all of them draw into the current
@@ -15,7 +15,6 @@
 
 struct SDL_Surface;
 struct SprSet;
-struct ScreenFadeRec;
 
 enum { RENDERMODE_SYSTEM = 0, RENDERMODE_OPENGLSCREEN = 1, RENDERMODE_OPENGL = 2, RENDERMODE_COUNT = 3 };
 
@@ -156,9 +155,5 @@ void Render_SetClipScaled(float x1, float y1, float x2, float y2, float sx, floa
 // Target pixel memory of the current target for the software members: base pointer and
 // row byte offsets (or the pitch when `rows` comes back null). 0 when there is none.
 int Render_TargetPixels(uint8_t **base, const int32_t **rows, int *pitch);
-
-// Screen fades.
-void Fade_Step(ScreenFadeRec *fade, int advance);
-void Fade_DrawBars(ScreenFadeRec *fade);
 
 #endif

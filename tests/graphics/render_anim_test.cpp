@@ -13,7 +13,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/gamevars.h"
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 
@@ -304,39 +303,6 @@ TEST_F(Prims, BackendsAreSelectedByMode) {
     EXPECT_NE(g_SpriteBackend.drawSoftware, nullptr);
     EXPECT_EQ(Sprite_RenderMode(), RENDERMODE_SYSTEM);
     Render_SelectTarget(target, 0);
-}
-
-TEST_F(Prims, Fades) {
-    ScreenFadeRec fade{};
-    fade.kind = 1;
-    fade.duration = 4;
-    fade.fadeOut = 1;
-    fade.frame = 2;
-    Fade_Step(&fade, 1);
-    EXPECT_FLOAT_EQ(fade.progress, 0.5f);
-    EXPECT_EQ(fade.frame, 3);
-    EXPECT_EQ(g_PalFXGlobal.mulR, 128);
-    PalFX_ResetGlobal();
-    fade.frame = 4; // expired: reset at once, palette untouched
-    Fade_Step(&fade, 1);
-    EXPECT_EQ(fade.kind, 0);
-    EXPECT_EQ(fade.value, 256);
-    EXPECT_EQ(fade.duration, 0);
-    EXPECT_EQ(g_PalFXGlobal.mulR, 256);
-
-    // Closing bars at progress 1 cover the whole target.
-    fillTarget(rgb(31, 63, 31));
-    ScreenFadeRec bars{};
-    bars.kind = 2;
-    bars.band = 24;
-    bars.progress = 1.0f;
-    Fade_DrawBars(&bars);
-    EXPECT_EQ(countNot(0), 0);
-    // Progress 0: nothing covered yet.
-    fillTarget(rgb(31, 63, 31));
-    bars.progress = 0.0f;
-    Fade_DrawBars(&bars);
-    EXPECT_EQ(countNot(rgb(31, 63, 31)), 0);
 }
 
 } // namespace

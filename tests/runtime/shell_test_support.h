@@ -18,7 +18,7 @@ namespace shelltest {
 // engine's shutdown, which the unit tests never start).
 struct ScopedGameVars {
     ScopedGameVars() {
-        GameVars = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
+        GameVars = GameVars_Alloc();
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errorRing = TextRing_Create(32, 1024);
@@ -29,7 +29,7 @@ struct ScopedGameVars {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
-        std::free(GameVars);
+        GameVars_Release(GameVars);
         GameVars = nullptr;
     }
     TextRing *errorRing;

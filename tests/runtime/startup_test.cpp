@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/support/slotarray.h"
-#include "engine/runtime/standins.h"
+#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/startup.h"
 
 namespace {

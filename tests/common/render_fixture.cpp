@@ -1,4 +1,4 @@
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 #include <SDL/SDL.h>
 #include <png.h>
@@ -12,6 +12,63 @@
 #include "engine/graphics/sprite.h"
 
 namespace rt {
+
+namespace {
+
+// A small figure, 24 x 32, axis at its feet (12, 31): a head, a body with a colour ramp,
+// a dark outline and a bright marker in the top-left corner showing orientation.
+std::vector<uint8_t> figurePixels() {
+    const int w = 24, h = 32;
+    std::vector<uint8_t> p(w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - 12, dy = y - 7;
+            const bool head = dx * dx + dy * dy <= 36;
+            const bool body = y >= 13 && y <= 31 && x >= 5 && x <= 18;
+            if (head) p[y * w + x] = 40;
+            if (body) p[y * w + x] = static_cast<uint8_t>(64 + (y - 13) * 8 + (x - 5) / 2);
+        }
+    // Outline: transparent neighbours of filled pixels become index 1.
+    std::vector<uint8_t> o = p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (p[y * w + x]) continue;
+            for (int k = 0; k < 4; ++k) {
+                const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && p[ny * w + nx] && p[ny * w + nx] != 1)
+                    o[y * w + x] = 1;
+            }
+        }
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            o[y * w + x] = 250;
+    return o;
+}
+uint32_t figureColour(int i) {
+    if (i == 1) return 0x101010;
+    if (i == 40) return 0xF0C090;
+    if (i == 250) return 0xFFFF00;
+    if (i >= 64 && i < 240) {
+        const int t = i - 64;
+        return static_cast<uint32_t>((40 + t) << 16 | (200 - t) << 8 | 255);
+    }
+    return 0x808080;
+}
+
+// 10 x 4, axis (0, 0), every pixel its own colour.
+std::vector<uint8_t> barPixels() {
+    std::vector<uint8_t> p(40);
+    for (int i = 0; i < 40; ++i)
+        p[i] = static_cast<uint8_t>(1 + i);
+    return p;
+}
+uint32_t barColour(int i) {
+    if (i < 1 || i > 40) return 0x404040;
+    const int u = (i - 1) % 10, v = (i - 1) / 10;
+    return static_cast<uint32_t>((u * 25) << 16 | (v * 80) << 8 | (255 - u * 20));
+}
+
+} // namespace
 
 uint32_t testColour(int i) {
     // Spread the index over the three channels so that neighbouring indices differ clearly.
@@ -186,8 +243,8 @@ bool readPng565(const std::string &path, int &w, int &h, std::vector<uint16_t> &
     return true;
 }
 
-void expectGolden(const std::string &name, const SDL_Surface *s) {
-    const std::string golden = std::string(TK_SOURCE_DIR) + "/tests/graphics/golden/" + name + ".png";
+void expectGolden(const std::string &name, const SDL_Surface *s, const std::string &goldenDir) {
+    const std::string golden = std::string(TK_SOURCE_DIR) + "/tests/" + goldenDir + "/" + name + ".png";
     if (getenv("TK_UPDATE_GOLDEN")) {
         ASSERT_TRUE(writePng565(golden, s)) << "cannot write " << golden;
         return;
@@ -220,6 +277,38 @@ void expectGolden(const std::string &name, const SDL_Surface *s) {
         ADD_FAILURE() << name << ": " << diff << " pixels differ from " << golden << " (first at " << fx
                       << "," << fy << "); actual frame written to " << actual;
     }
+}
+
+void SceneEnv::SetUp() {
+    RenderEnv::SetUp();
+    figure = makeSprite(24, 32, figurePixels(), 12, 31, makePalette(figureColour));
+    bar = makeSprite(10, 4, barPixels(), 0, 0, makePalette(barColour));
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(bar, nullptr);
+}
+
+void SceneEnv::TearDown() {
+    SprSet_Free(figure);
+    SprSet_Free(bar);
+    RenderEnv::TearDown();
+}
+
+void SceneEnv::background() {
+    Render_SetClip(0, 0, 320, 240);
+    for (int y = 0; y < 240; y += 16)
+        for (int x = 0; x < 320; x += 16)
+            g_Render.Fill(x, y, x + 15, y + 15, ((x + y) / 16) % 2 ? rgb(6, 12, 6) : rgb(10, 20, 10));
+    const uint16_t bars[] = {rgb(31, 0, 0), rgb(0, 63, 0), rgb(0, 0, 31), rgb(31, 63, 31), rgb(31, 63, 0), 0};
+    for (int i = 0; i < 6; ++i)
+        g_Render.Fill(0, 170 + i * 10, 319, 179 + i * 10, bars[i]);
+}
+
+DrawParams SceneEnv::at(float x, float y) {
+    DrawParams p;
+    DrawParams_Init(&p);
+    p.offsetX = x;
+    p.offsetY = y;
+    return p;
 }
 
 } // namespace rt

@@ -1,5 +1,6 @@
-// Shared fixtures of the render tests: a headless software video mode with a 320 x 240
-// RGB565 target, indexed sprites made by code, pixel access and PNG goldens.
+// Shared fixtures of the render tests (graphics and the frame loop's fades): a headless
+// software video mode with a 320 x 240 RGB565 target, indexed sprites made by code, pixel
+// access, the golden scenes' figures and background, and PNG goldens.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/graphics/drawparams.h"
 
 struct SprSet;
 struct SDL_Surface;
@@ -49,13 +52,28 @@ class RenderEnv : public ::testing::Test {
     int countNot(uint16_t background) const;
 };
 
+// The golden scenes' set: a 24 x 32 figure with its axis at its feet (12, 31), a 10 x 4 bar of
+// forty colours with its axis at (0, 0), and a background of 16-pixel checks with colour bars
+// across the lower third.
+class SceneEnv : public RenderEnv {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    void background();
+    DrawParams at(float x, float y);
+
+    SprSet *figure = nullptr;
+    SprSet *bar = nullptr;
+};
+
 // Writes the target (RGB565) as an 8-bit RGB PNG.
 bool writePng565(const std::string &path, const SDL_Surface *s);
 // Reads a PNG written by writePng565 back into RGB565 values; false when unreadable.
 bool readPng565(const std::string &path, int &w, int &h, std::vector<uint16_t> &out);
-// Compares the surface with tests/graphics/golden/<name>.png. With TK_UPDATE_GOLDEN set
+// Compares the surface with tests/<goldenDir>/<name>.png. With TK_UPDATE_GOLDEN set
 // the golden is (re)written instead. On mismatch <name>.actual.png is written in the
 // working directory and named in the failure.
-void expectGolden(const std::string &name, const SDL_Surface *s);
+void expectGolden(const std::string &name, const SDL_Surface *s,
+                  const std::string &goldenDir = "graphics/golden");
 
 } // namespace rt
