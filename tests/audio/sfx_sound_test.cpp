@@ -15,7 +15,7 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
-#include "tests/audio/sfx_fixtures.h"
+#include "tests/common/sound_fixtures.h"
 
 using namespace sfxtest;
 

@@ -1,7 +1,8 @@
 // The main of every test program: GoogleTest and GoogleMock, and a fresh scratch folder for
 // each test. Before a test starts, the working folder becomes <program folder>/scratch/<suite>.<test>,
 // emptied first; after a test that passed it is removed (a failed test leaves its files for a
-// look). The tests of one program run as parallel processes in one program folder, so a file
+// look). A whole program that a test runs through the tool runner and that crashes fails the
+// test. The tests of one program run as parallel processes in one program folder, so a file
 // a test writes by a relative name can never meet another test's file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 
 namespace {
 
@@ -37,6 +39,11 @@ void Enter(const std::string &dir) {
     if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "cannot enter the folder %s\n", dir.c_str());
 }
 
+// A program run that crashed fails the running test, whatever exit code the test expects.
+void FailOnCrash(const std::string &what) {
+    ADD_FAILURE() << what;
+}
+
 class ScratchFolders : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &info) override {
         const std::string dir = FolderOf(info);
@@ -57,6 +64,7 @@ int main(int argc, char **argv) {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return 2;
     g_programDir = cwd;
+    tkt::SetCrashReporter(FailOnCrash);
     if (InDeathTestChild()) {
         const std::string dir = FolderOf(GTEST_FLAG_GET(filter));
         tkt::MakeDirs(dir);

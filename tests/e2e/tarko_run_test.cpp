@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
@@ -18,20 +21,30 @@ struct RunResult {
     std::string output; // standard output and standard error
 };
 
+// Runs tarko in dir with the arguments as a shell would split them (blanks, single quotes).
 RunResult RunTarko(const std::string &dir, const std::string &args) {
-    std::string cmd = "cd '" + dir +
-                      "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" TK_BIN_DIR "/tarko' " + args +
-                      " 2>&1";
-    RunResult r{-1, ""};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> argv;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : args) {
+        if (c == '\'') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) argv.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) argv.push_back(word);
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.mergeErr = true;
+    tkt::ToolRun run = tkt::RunTool("tarko", argv, dir, options);
+    return RunResult{run.exitCode, run.out};
 }
 
 // A game folder holding the kit's default configuration, edited by the test.

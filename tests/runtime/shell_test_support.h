@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/audio/bgm.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/support/log.h"
+#include "tests/common/files.h"
 
 namespace shelltest {
 
@@ -57,16 +56,7 @@ inline void ClearErrors() {
     if (Log_ErrorRing()) TextRing_SetPrintf("%s", Log_ErrorRing(), "");
 }
 
-inline void WriteFile(const std::string &path, const std::string &text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using tkt::ReadFile;
+using tkt::WriteFile;
 
 } // namespace shelltest

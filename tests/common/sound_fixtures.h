@@ -1,12 +1,13 @@
-// Small writers for the sound tests: WAV images and sound archives, built by
-// code so that each test shows what its file holds.
+// Small writers for the sound tests and benchmarks: WAV images and sound archives, built
+// by code so that each test shows what its file holds.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/common/files.h"
 
 namespace sfxtest {
 
@@ -122,22 +123,12 @@ inline void PatchU32(Bytes *b, size_t at, uint32_t v) {
 }
 
 inline bool WriteFile(const std::string &path, const Bytes &b) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok;
+    return tkt::WriteFile(path, b);
 }
 
 inline Bytes ReadFile(const std::string &path) {
-    Bytes b;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return b;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        b.insert(b.end(), buf, buf + n);
-    fclose(f);
-    return b;
+    const std::string s = tkt::ReadFile(path);
+    return Bytes(s.begin(), s.end());
 }
 
 } // namespace sfxtest

@@ -1,15 +1,15 @@
-// Pictures, palettes and archives made by code for the archive tool tests:
+// Pictures, palettes and archives made by code for the archive tool tests and benchmarks:
 // PNG files written and read with libpng, run-length PCX files, ACT palettes,
 // and a plain parser of version-2 sprite archives for byte checks.
-#ifndef TESTS_TOOLS_IMAGE_FIXTURES_H
-#define TESTS_TOOLS_IMAGE_FIXTURES_H
+#ifndef TESTS_COMMON_IMAGE_FIXTURES_H
+#define TESTS_COMMON_IMAGE_FIXTURES_H
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace tooltest {
+namespace tkt {
 
 using Rgb = std::array<uint8_t, 3>;
 
@@ -57,6 +57,6 @@ struct SffFile {
 };
 bool ParseSff(const std::string &bytes, SffFile *out);
 
-} // namespace tooltest
+} // namespace tkt
 
 #endif

@@ -1,4 +1,4 @@
-#include "tests/tools/image_fixtures.h"
+#include "tests/common/image_fixtures.h"
 
 #include <png.h>
 
@@ -6,9 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/common/bytes.h"
+#include "tests/common/files.h"
 
-namespace tooltest {
+namespace tkt {
 
 static uint32_t Mix(uint32_t x) {
     x ^= x >> 16;
@@ -216,4 +217,4 @@ std::string SffFile::PaletteData(size_t i) const {
     return bytes.substr(ldataOffset + p->offset, p->length);
 }
 
-} // namespace tooltest
+} // namespace tkt
