@@ -511,7 +511,7 @@ void HandleFullscreenKey(int *key) {
     if (!(g_KeyModifiers & KMOD_ALT) || *key != KEY_RETURN) return;
     GameVars->fullscreen = !GameVars->fullscreen;
     StatusLog_Printf("Fullscreen toggle %i\n", GameVars->fullscreen);
-    if (GameVars->renderMode != 2) return;
+    if (!Video_HasBorderlessFullscreen()) return;
     SDL_Surface *screen = SDL_GetVideoSurface();
     if (screen && (screen->flags & SDL_FULLSCREEN)) return;
     if (!Video_SetBorderlessFullscreen(GameVars->fullscreen)) return;

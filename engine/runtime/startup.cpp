@@ -191,7 +191,6 @@ void InitSound(GameVarsRec *g, const LaunchOptions *o) {
 void InitGraphics(GameVarsRec *g) {
     StatusLog_Printf("Initializing graphics...");
     StatusLog_Printf("gameCoord %ix%i...", g->gameWidth, g->gameHeight);
-    g_RenderMode = g->renderMode;
     if (!Render_Init()) Fatal();
     StatusLog_Printf("render mode %i_%i...", g->renderMode, g->videoFlags);
     if (g->renderMode < 0 || g->renderMode > 2) {

@@ -362,7 +362,8 @@ TEST_F(MusicWorker, PauseHoldsTheRingAndResumeGoesOn) {
     const long resumedAt = CapFrames();
     ASSERT_TRUE(WaitCapture(
         [&](const std::vector<int16_t> &v) { return LastNonSilent(v) > resumedAt + 4 * kChunk; }));
-    EXPECT_GT(Stats().bytes, held);
+    // The decoder refills the ring as the mixer drains it (on its own thread: waited for).
+    EXPECT_TRUE(WaitFor([&] { return Stats().bytes > held; })) << Stats().bytes << " vs " << held;
 }
 
 TEST_F(MusicWorker, MuteSilencesWhileTheTrackAdvances) {

@@ -69,7 +69,6 @@ class LoopTest : public ::testing::Test {
         g->keepAspect = 1;
         g->frameSkipLimit = -1;
         g->hideDevBanner = 1;
-        g_RenderMode = 0;
         ASSERT_EQ(Render_Init(), 1);
         Render_SelectBackend(0);
         ASSERT_EQ(Video_SetMode(64, 0, 48, 64, 48, 16), 1);

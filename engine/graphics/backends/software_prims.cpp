@@ -1,5 +1,5 @@
-// Software render primitives (render modes 0 and 1): clear, pixel, line, rectangle outline
-// and filled rectangle, plain and blended, drawn into the current target's pixel memory and
+// Software render primitives of the software-drawing backends (render modes 0 and 1): clear, pixel, line,
+// rectangle outline and filled rectangle, plain and blended, drawn into the current target's pixel memory and
 // clipped to the clip rectangle (x from x1 to x2 - 1, y from y1 to y2 - 1).
 #include <SDL/SDL.h>
 
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/graphics/palette.h"
+#include "engine/graphics/backends/software.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 
@@ -358,10 +359,20 @@ void swFillSub(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 } // namespace
 
-extern const RenderBackend g_RenderSoftwareTable;
-const RenderBackend g_RenderSoftwareTable = {
-    swClear,        swPixel,   swPixelAdd, swPixelInvert,
-    swLine,         swLineAdd, swRect,     swRectAdd,
-    swRectWeighted, swRectSub, swFill,     swFillAdd,
-    swFillWeighted, swFillSub, nullptr,    Render_PresentSoftware,
-};
+void SoftwareBackend_FillPrimitives(RenderBackend *t) {
+    t->Clear = swClear;
+    t->Pixel = swPixel;
+    t->PixelAdd = swPixelAdd;
+    t->PixelInvert = swPixelInvert;
+    t->Line = swLine;
+    t->LineAdd = swLineAdd;
+    t->Rect = swRect;
+    t->RectAdd = swRectAdd;
+    t->RectWeighted = swRectWeighted;
+    t->RectSub = swRectSub;
+    t->Fill = swFill;
+    t->FillAdd = swFillAdd;
+    t->FillWeighted = swFillWeighted;
+    t->FillSub = swFillSub;
+    t->ReadScreen = nullptr;
+}
