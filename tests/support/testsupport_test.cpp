@@ -1,14 +1,35 @@
-// The tests' tool runner tells a crash from a refusal: sanitizer exit codes and reports, and
-// signals, fail the running test whatever exit code it expects; a plain refusal does not.
+// The test support itself: every test starts in a fresh folder of its own (so tests running in
+// parallel never share a file), and the tool runner tells a crash from a refusal: sanitizer
+// exit codes and reports, and signals, fail the running test whatever exit code it expects; a
+// plain refusal does not.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 
 namespace {
+
+// Two tests write the same relative name; each finds only its own file, in a folder named
+// after it.
+void ExpectOwnEmptyFolder() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = tkt::CurrentDir();
+    const std::string name = std::string("/scratch/") + info->test_suite_name() + "." + info->name();
+    EXPECT_EQ(dir.substr(dir.size() - std::min(dir.size(), name.size())), name);
+    EXPECT_TRUE(tkt::ListDir(".").empty());
+    EXPECT_FALSE(tkt::FileExists("shared.txt"));
+    ASSERT_TRUE(tkt::WriteFile("shared.txt", info->name()));
+}
+TEST(ScratchFolder, FirstTestHasItsOwn) {
+    ExpectOwnEmptyFolder();
+}
+TEST(ScratchFolder, SecondTestHasItsOwn) {
+    ExpectOwnEmptyFolder();
+}
 
 tkt::ToolRun Shell(const std::string &script) {
     return tkt::RunTool("/bin/sh", {"-c", script}, tkt::CurrentDir());
