@@ -22,7 +22,8 @@ inline void Put32(Bytes *b, uint32_t v) {
     Put16(b, v >> 16);
 }
 inline void PutId(Bytes *b, const char *id) {
-    b->insert(b->end(), id, id + 4);
+    for (int i = 0; i < 4; i++)
+        b->push_back((uint8_t)id[i]);
 }
 
 inline void PutChunk(Bytes *b, const char *id, const Bytes &body, bool pad = true) {
