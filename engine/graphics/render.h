@@ -102,8 +102,9 @@ struct RenderBackend {
     void (*Shutdown)(void);
 
     // ---- render targets ----
-    // Fills the size fields' companions of a new target sprite of width x height at depth:
-    // kind, data, size, rows and what it owns. 0 on failure (nothing left allocated).
+    // Makes the pixels of a new target sprite of width x height at depth: sets the record's
+    // kind, data, size, rows and what it owns (its sizes are already set). 0 on failure, with
+    // nothing left allocated.
     int (*CreateTarget)(SpriteRec *rec, int depth, int width, int height);
     // Binds a target sprite of a kind other than raw pixels or an SDL surface (those need no
     // binding): 1, or 0 when the sprite cannot be drawn into. Can be null (no other kinds).
@@ -111,7 +112,7 @@ struct RenderBackend {
     // The screen becomes the target again after a sprite target. Can be null.
     void (*BindScreen)(void);
     // Pixel memory of the screen for the software members: 1 with base and pitch, 0 when the
-    // screen has none. Can be null (never).
+    // screen has none. Can be null: the screen then never has pixel memory.
     int (*ScreenPixels)(uint8_t **base, int *pitch);
     // Applies g_RenderClip to the current target (after Render_SetClip has set it). Can be null.
     void (*ApplyClip)(void);
