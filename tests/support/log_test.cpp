@@ -1,10 +1,10 @@
 // Status log, rings, errors, the fatal report, and the lookups FindDataFile and
 // GetRequiredString.
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
-#include "tests/support/fixtures.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,9 @@ void MarkBeforeReport() {
 void MarkBeforeExit() {
     fputs("[before exit]\n", stderr);
 }
+void MarkQuit() {
+    fputs("[quit]\n", stderr);
+}
 
 // Sets up the engine-like state in folder dir and dies through FatalErrorf. (The folder is
 // entered only here: a death test runs the test body again in its child process.)
@@ -228,7 +231,7 @@ void DieWithReport(const std::string &dir, bool withRings) {
     ErrorCause_Set(1);
     LibError_Set("Error loading f-4x6.def");
     g_OutOfMemory = 1;
-    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit);
+    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit, MarkQuit);
     FatalErrorf("Can't load %s\n", "fonts");
 }
 } // namespace
@@ -259,7 +262,7 @@ TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     tkt::TempDir dir;
     EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
-                "\\[before report\\][^$]*\\[before exit\\]");
+                "\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     EXPECT_NE(log.find("Error detected.\n\nClipboard tail:\n---"), std::string::npos) << log;
     EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),
