@@ -26,7 +26,7 @@ static bool isEmptySound(const QSoundItem *s) {
 
 QSounds::QSounds(QProject *project, quint32 cacheMode, bool compress, int level)
     : QProjectFile(project, SndFile), cache(cacheMode, QStringLiteral("tarkosnd"), compress, level) {
-    // The history of the sound archive has no limit of its own.
+    // the history keeps every step: the settings' undo limit is the sprite archive's
     stopTimer.setSingleShot(true);
     stopTimer.setTimerType(Qt::PreciseTimer); // never before the sound has ended
     connect(&stopTimer, &QTimer::timeout, this, &QSounds::stopped);
