@@ -7,7 +7,7 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 
 namespace sndtest {
 
