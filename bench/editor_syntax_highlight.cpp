@@ -1,7 +1,9 @@
 // Highlighting a 20 000-line state file from scratch with the engine-language
 // processor, against loading the same text into a plain QTextDocument in the
-// same run. "lines_per_s" is the highlighted load's rate, "x_plain" its time
-// over the plain load's time.
+// same run ("x_plain": time over the plain load's time); and checking the
+// already loaded file again (highlighting with every check) against running
+// the lexer alone over its lines ("x_lex"). "lines_per_s" is the measured
+// path's rate.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -73,7 +75,7 @@ template <class Fn> double secondsPerRun(Fn fn, int rounds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-template <class Fn> void measure(benchmark::State &state, Fn fn, double baseline) {
+template <class Fn> void measure(benchmark::State &state, Fn fn, double baseline, const char *ratio) {
     int64_t n = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -84,19 +86,84 @@ template <class Fn> void measure(benchmark::State &state, Fn fn, double baseline
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(n);
     const int lines = text().count(QLatin1Char('\n'));
     state.counters["lines_per_s"] = lines / each;
-    state.counters["x_plain"] = each / baseline;
+    state.counters[ratio] = each / baseline;
 }
 
 void BM_PlainDocumentLoad(benchmark::State &state) {
-    measure(state, plainLoad, secondsPerRun(plainLoad, 3));
+    measure(state, plainLoad, secondsPerRun(plainLoad, 3), "x_plain");
 }
 
 void BM_HighlightStateFile(benchmark::State &state) {
-    measure(state, highlightedLoad, secondsPerRun(plainLoad, 3));
+    measure(state, highlightedLoad, secondsPerRun(plainLoad, 3), "x_plain");
 }
 
 } // namespace
 
+// The lexer alone over every line, as the processor runs it before any check.
+struct QSyntaxLexerProbe {
+    static int lexAll(QTarkoSyntaxProcessor &p, const QStringList &lines) {
+        int tokens = 0;
+        for (const QString &line : lines) {
+            p.resetLexer(line);
+            while (p.nextToken().type != QTarkoSyntaxProcessor::End)
+                ++tokens;
+        }
+        return tokens;
+    }
+};
+
+namespace {
+
+struct Loaded {
+    QTextDocument doc;
+    QTarkoSyntaxProcessor processor{&doc, &definition(), true};
+    QStringList lines = text().split(QLatin1Char('\n'));
+    Loaded() {
+        doc.setPlainText(text());
+        processor.rehighlight();
+    }
+};
+
+Loaded &loaded() {
+    static Loaded l;
+    return l;
+}
+
+void lexOnly() {
+    benchmark::DoNotOptimize(QSyntaxLexerProbe::lexAll(loaded().processor, loaded().lines));
+}
+
+void BM_LexStateFile(benchmark::State &state) {
+    measure(state, lexOnly, secondsPerRun(lexOnly, 3), "x_lex");
+}
+
+// Highlighting with every check over a freshly loaded document; only the
+// highlighting is timed.
+void BM_CheckStateFile(benchmark::State &state) {
+    const double baseline = secondsPerRun(lexOnly, 3);
+    double seconds = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextDocument doc;
+        QTarkoSyntaxProcessor processor(&doc, &definition(), true);
+        doc.setPlainText(text());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        processor.rehighlight();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(processor.errorCount());
+        ++n;
+    }
+    const double each = seconds / double(n);
+    state.counters["lines_per_s"] = text().count(QLatin1Char('\n')) / each;
+    state.counters["x_lex"] = each / baseline;
+}
+
+} // namespace
+
+BENCHMARK(BM_LexStateFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckStateFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDocumentLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightStateFile)->Unit(benchmark::kMillisecond);
 

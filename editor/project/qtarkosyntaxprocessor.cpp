@@ -316,6 +316,8 @@ void QTarkoSyntaxProcessor::markNotice(QTextCharFormat &format, const QString &m
 }
 
 bool QTarkoSyntaxProcessor::expect(quint32 type, const QTextCharFormat *format) {
+    // A line given up for nesting too deep reports nothing more.
+    if (nestingExceeded) return false;
     if (token.type == type) {
         if (format) setFormat(token.start, token.length, *format);
         advance();
@@ -496,6 +498,8 @@ void QTarkoSyntaxProcessor::highlightBlock(const QString &text) {
     problems.clear();
     operatorMinus = false;
     digitsInNames = true;
+    nesting = 0;
+    nestingExceeded = false;
     bool header = false;
 
     if (!text.isEmpty()) {

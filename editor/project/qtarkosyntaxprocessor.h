@@ -8,7 +8,9 @@
 #ifndef PM3_PROJECT_QTARKOSYNTAXPROCESSOR_H
 #define PM3_PROJECT_QTARKOSYNTAXPROCESSOR_H
 
+#include <QHash>
 #include <QObject>
+#include <QRegularExpression>
 
 #include "editor/project/qsyntaxprocessor.h"
 #include "editor/project/qtarkosyntaxhierarchy.h"
@@ -99,6 +101,8 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
 
     // The longest token text kept (longer tokens keep their whole range).
     enum { MaxTokenText = 512 };
+    // The deepest nesting of brackets and negations an expression may have.
+    enum { MaxNesting = 256 };
 
     QTarkoSyntaxProcessor(QTextDocument *document, QTarkoSyntaxProperties *definition, bool showErrors);
     ~QTarkoSyntaxProcessor() override;
@@ -148,6 +152,35 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
     // The rules of a line that is not a header, by the previous block's state.
     void controllerTypeLine(int previousState);
     void sectionLine(int previousState);
+    void fixedKey(const char *const *keys, const QString &error);
+    void statedefLine();
+    void animationLine();
+    void infoLine();
+    void controllerLine(int previousState);
+
+    // The checker: parameter lines, values, expressions, triggers, command keys.
+    void checkParameter(const QSyntaxParamTable &table, const QString &section);
+    bool matchName(const QString &text, const QString &name, const QSyntaxParam &param, qint32 &end,
+                   bool inExpression);
+    void checkValue(const QSyntaxParam &param);
+    void requireValues(int n);
+    void expression();
+    void nestedExpression();
+    void checkTriggerArguments(const QSyntaxParam &trigger, const QString &lowerText);
+    bool checkCommandKey(const QTextCharFormat &format);
+    // Expression levels below nestedExpression.
+    void bitwise();
+    void equality();
+    void relational();
+    void additive();
+    void term();
+    void power();
+    void operand();
+    void trigger();
+    void valueWord(const QSyntaxParam &trigger);
+    void wordRule(const QString &pattern);
+    void consumeRest();
+    bool matches(const QString &pattern, const QString &text, bool caseSensitive);
 
     QTarkoSyntaxProperties *definition;
     QTarkoSyntaxHierarchy outline;
@@ -165,6 +198,11 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
     bool atEnd = false;
     bool operatorMinus = false;
     bool digitsInNames = true;
+    // Nesting of the expression being checked, and whether the line was given
+    // up for nesting too deep.
+    int nesting = 0;
+    bool nestingExceeded = false;
+    QHash<QString, QRegularExpression> patterns;
 };
 
 #endif

@@ -3,6 +3,7 @@
 // description is one the compiler accepts; the names of const(), gethitvar()
 // and stagevar() likewise; every state controller type.
 // The engine's header first: Qt's headers define "slots" as a keyword.
+#include "engine/characters/player.h"
 #include "engine/statelang/expr.h"
 
 #include <QRegularExpression>
@@ -228,4 +229,202 @@ TEST(SyntaxAgainstEngine, EveryStateControllerType) {
                                                                                            : 0;
         EXPECT_EQ(c->minVersion, expected) << c->name.toStdString();
     }
+}
+
+// The checker against the engine's expression compiler: each trigger line of
+// the corpus (the forms the state-language tests compile, and some the
+// compiler refuses) gives no problem in the checker exactly where the engine
+// accepts it, except for the lines listed with the reason they differ.
+TEST(SyntaxAgainstEngine, CheckerAgreesWithTheCompiler) {
+    installRoleColours();
+    const struct {
+        const char *text;
+        const char *differs; // why checker and compiler disagree, null when they agree
+    } corpus[] = {
+        {"1 = 1", nullptr},
+        {"2 != 3 && 2.5 > 3", nullptr},
+        {"!0 || 0.5 && 2", nullptr},
+        {"!!3", nullptr},
+        {"1 ^^ 0", nullptr},
+        {"7 & 3 | 8 ^ 1", nullptr},
+        {"2 ** 10 % 7", nullptr},
+        {"-(3 + 4) * 2 / 5", nullptr},
+        {"time = [1, 10)", nullptr},
+        {"time = (1, 10]", nullptr},
+        {"time != [0, 5]", nullptr},
+        {"var(1) := 5", nullptr},
+        {"fvar(2) := 2.5", nullptr},
+        {"var(59) + fvar(39) + sysvar(4) + sysfvar(0)", nullptr},
+        {"Time > 10 && Vel X < 0.5", nullptr},
+        {"pos y >= -20", nullptr},
+        {"p2bodydist x < 30", nullptr},
+        {"AnimElem = 3, >= 0", nullptr},
+        {"AnimElem = 3", nullptr},
+        {"timemod = 4, 0", nullptr},
+        {"command = \"QCF_x\"", nullptr},
+        {"command != \"QCF_x\"", nullptr},
+        {"statetype = S", nullptr},
+        {"p2movetype != H", nullptr},
+        {"hitdefattr = SCA, NA, SP", nullptr},
+        {"teammode = simul", nullptr},
+        {"name = \"Tester\"", nullptr},
+        {"p2name != \"Other\"", nullptr},
+        {"const(data.life) > 0", nullptr},
+        {"const(velocity.walk.fwd.x)", nullptr},
+        {"gethitvar(fall.envshake.time)", nullptr},
+        {"stagevar(info.name) = \"Stage\"", nullptr},
+        {"ifelse(var(1), 2, 3)", nullptr},
+        {"cond(1, 2, 3)", nullptr},
+        {"log(2, 8) + ln(1) + abs(-2) + floor(1.5) + ceil(1.5)", nullptr},
+        {"sin(pi) + cos(e) + atan(1)", nullptr},
+        {"numexplod(5) + numexplod + numhelper(2) + numtarget", nullptr},
+        {"ishelper(3) || ishelper", nullptr},
+        {"animexist(200) && selfanimexist(0)", nullptr},
+        {"projhit1200 = 1, < 5", nullptr},
+        {"projcontact = 1", nullptr},
+        {"winko || wintime || win || lose || losetime", nullptr},
+        {"root, life > 0", nullptr},
+        {"parent, var(3) = 1", nullptr},
+        {"helper(1200), pos x", nullptr},
+        {"helper, time", nullptr},
+        {"target(5), stateno", nullptr},
+        {"enemynear(1), life", nullptr},
+        {"playerid(56), time", nullptr},
+        {"ailevel > 0 && camerazoom >= 1.0", nullptr},
+        {"random % 100 < 50", nullptr},
+        {"gametime + roundno + tickspersecond", nullptr},
+        // refused by both
+        {"1 +", nullptr},
+        {"(1 + 2", nullptr},
+        {"nosuchtrigger", nullptr},
+        {"const(data.nothing)", nullptr},
+        {"statetype = Q", nullptr},
+        {"pos z", nullptr},
+        {"ifelse(1, 2)", nullptr},
+        {"command = QCF_x", nullptr},
+        {"time = [1, 10", nullptr},
+        {"teammode = double", nullptr},
+        {"gethitvar(nothing)", nullptr},
+        {"movetype = Ax", nullptr},
+        // where they differ
+        {"command = \"missing\"", "the checker does not know the labels of the command file"},
+        {"animelem = 0", "the compiler refuses element 0; the checker reads any integer"},
+        {"timemod = 0, 0", "the compiler refuses the divisor 0; the checker reads any integer"},
+        {"playerid, time", "the checker lets the redirection go without its argument"},
+        {"winkoz",
+         "the compiler reads any name that begins with winko; the checker knows the listed names only"},
+    };
+    QTarkoSyntaxProperties &definition = shipped();
+    CharData chr{};
+    chr.tarkoversion = 0x01010000;
+    char label[] = "QCF_x";
+    char *labels[] = {label};
+    int indexes[] = {0};
+    chr.cmdCount = 1;
+    chr.cmdLabels = labels;
+    chr.cmdIndex = indexes;
+    for (const auto &c : corpus) {
+        SCOPED_TRACE(c.text);
+        Expr e{};
+        const bool engine = Expr_Compile(c.text, &e, &chr, nullptr, EXPR_KIND_ANY) == 1;
+        Expr_Free(&e);
+        TarkoDocument doc(QStringLiteral("[Statedef 0]\n[State 0, 1]\ntype = null\ntrigger1 = ") +
+                              QString::fromUtf8(c.text),
+                          &definition);
+        const QString problems = problemsOf(doc.line(3));
+        const bool checker = problems.isEmpty();
+        if (c.differs)
+            EXPECT_NE(engine, checker) << "compiler " << engine << ", checker: " << problems.toStdString();
+        else
+            EXPECT_EQ(engine, checker) << "compiler " << engine << ", checker: " << problems.toStdString();
+    }
+}
+
+// A state file in the forms the engine's controllers read checks without a
+// problem against the shipped description.
+TEST(SyntaxAgainstEngine, ShippedDescriptionChecksAStateFile) {
+    const char *const text = R"([Statedef 200]
+type = S
+movetype = A
+physics = S
+juggle = 1
+velset = 0, 0
+ctrl = 0
+anim = 200
+poweradd = 20
+sprpriority = 2
+
+[State 200, sound]
+type = PlaySnd
+trigger1 = Time = 1
+value = S0, 0
+channel = 1
+
+[State 200, hit]
+type = HitDef
+trigger1 = AnimElem = 2
+attr = S, NA
+damage = 23, 0
+animtype = Light
+guardflag = MA
+hitflag = MAF
+priority = 3, Hit
+pausetime = 8, 8
+sparkno = S1
+sparkxy = -10, -76
+hitsound = S5, 0
+guardsound = S6, 0
+ground.type = High
+ground.slidetime = 5
+ground.hittime = 11
+ground.velocity = -4
+air.velocity = -1.3, -3
+fall = 0
+
+[State 200, spark]
+type = Explod
+trigger1 = MoveHit = 1
+anim = F5000
+pos = 20, -60
+postype = p1
+removetime = -2
+scale = 0.5, 0.5
+
+[State 200, var]
+type = VarSet
+trigger1 = Time = 0
+var(1) = 0
+
+[State 200, var2]
+type = VarAdd
+trigger1 = Time = 3
+v = 2
+value = 1
+
+[State 200, pos]
+type = PosAdd
+trigger1 = AnimElem = 3
+x = 5 * (const(size.xscale) > 0)
+
+[State 200, helper]
+type = Helper
+trigger1 = Time = 4
+helpertype = normal
+name = "Spark"
+id = 1200
+stateno = 1200
+pos = 0, 0
+postype = p1
+
+[State 200, end]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+)";
+    TarkoDocument doc(QString::fromUtf8(text), &shipped());
+    QStringList found;
+    for (QTextBlock b = doc.document.firstBlock(); b.isValid(); b = b.next())
+        if (!problemsOf(b).isEmpty()) found << QStringLiteral("%1: %2").arg(b.text(), problemsOf(b));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
