@@ -340,9 +340,9 @@ TEST(SyntaxAgainstEngine, CheckerAgreesWithTheCompiler) {
     }
 }
 
-// A state file in the forms the engine's controllers read checks without a
-// problem against the shipped description.
-TEST(SyntaxAgainstEngine, ShippedDescriptionChecksAStateFile) {
+// A state file and a stage definition in the forms the engine reads check
+// without a problem against the shipped description.
+TEST(SyntaxAgainstEngine, ShippedDescriptionChecksAStateFileAndAStage) {
     const char *const text = R"([Statedef 200]
 type = S
 movetype = A
@@ -422,9 +422,93 @@ trigger1 = AnimTime = 0
 value = 0
 ctrl = 1
 )";
-    TarkoDocument doc(QString::fromUtf8(text), &shipped());
-    QStringList found;
-    for (QTextBlock b = doc.document.firstBlock(); b.isValid(); b = b.next())
-        if (!problemsOf(b).isEmpty()) found << QStringLiteral("%1: %2").arg(b.text(), problemsOf(b));
-    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    const char *const stage = R"([Info]
+name = "Test Stage"
+displayname = "Test Stage"
+author = "tarko"
+
+[Camera]
+startx = 0
+starty = 0
+boundleft = -150
+boundright = 150
+boundhigh = -25
+verticalfollow = 0.2
+tension = 50
+zoomout = 1.0
+
+[PlayerInfo]
+p1startx = -70
+p1starty = 0
+p1facing = 1
+p2startx = 70
+p2starty = 0
+p2facing = -1
+leftbound = -1000
+rightbound = 1000
+
+[Bound]
+screenleft = 15
+screenright = 15
+
+[StageInfo]
+zoffset = 200
+localcoord = 320, 240
+autoturn = 1
+resetbg = 1
+xscale = 1
+yscale = 1
+
+[Shadow]
+intensity = 96
+color = 0, 0, 0
+yscale = 0.4
+fade.range = 0, 0
+
+[Music]
+bgmusic = sound/stage.wav
+bgmvolume = 100
+
+[BGDef]
+spr = stage.sff
+debugbg = 0
+
+[BG Sky]
+type = normal
+spriteno = 0, 0
+start = 0, 0
+delta = 0.5, 0.5
+tile = 1, 0
+trans = add
+mask = 0
+
+[BG Floor]
+type = parallax
+spriteno = 1, 0
+start = 0, 200
+delta = 1, 1
+xscale = 1, 1.5
+yscalestart = 100
+
+[BGCtrlDef Clouds]
+looptime = 600
+ctrlid = 1
+
+[BGCtrl Move]
+type = VelSet
+time = 0
+x = 0.5
+
+[BGCtrl Show]
+type = Visible
+time = 100, 200
+value = 0
+)";
+    for (const char *file : {text, stage}) {
+        TarkoDocument doc(QString::fromUtf8(file), &shipped());
+        QStringList found;
+        for (QTextBlock b = doc.document.firstBlock(); b.isValid(); b = b.next())
+            if (!problemsOf(b).isEmpty()) found << QStringLiteral("%1: %2").arg(b.text(), problemsOf(b));
+        EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    }
 }
