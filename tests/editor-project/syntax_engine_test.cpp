@@ -3,7 +3,7 @@
 // description is one the compiler accepts; the names of const(), gethitvar()
 // and stagevar() likewise; every state controller type.
 // The engine's header first: Qt's headers define "slots" as a keyword.
-#include "engine/characters/player.h"
+#include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 
 #include <QRegularExpression>
