@@ -92,7 +92,8 @@ void ReadMap(TxtParse *tp, const Font *font, MapEntry map[128]) {
             const char *p = line + 2;
             long v = 0;
             while (std::isxdigit((unsigned char)*p) && v < 0x10000) {
-                int d = std::isdigit((unsigned char)*p) ? *p - '0' : (std::tolower((unsigned char)*p) - 'a' + 10);
+                int d =
+                    std::isdigit((unsigned char)*p) ? *p - '0' : (std::tolower((unsigned char)*p) - 'a' + 10);
                 v = v * 16 + d;
                 ++p;
             }
@@ -233,8 +234,8 @@ void DrawLineTTF(const DrawParams *params, const Font *font, const char *text, i
         if (!rgba) return;
         SprSet *set = SprSet_Create(0, 1);
         SpriteRec rec;
-        if (set && Sprite_Init(SPR_COPY, &rec, SPRITE_RAW, rgba->pixels, rgba->w * rgba->h * 4, rgba->w, rgba->h,
-                               32, 0, 0)) {
+        if (set && Sprite_Init(SPR_COPY, &rec, SPRITE_RAW, rgba->pixels, rgba->w * rgba->h * 4, rgba->w,
+                               rgba->h, 32, 0, 0)) {
             if (SprSet_AddSprite(set, &rec, 0, 0)) {
                 DrawParams p = *params;
                 p.offsetX = (float)x;
@@ -388,7 +389,8 @@ Font *Font_ReadV1(Stream *stream, const FontHeaderV1 *header) {
         return fail(font, nullptr, nullptr);
     SprSet *strip = SprSet_LoadPCX(stream, 1);
     if (!strip) return fail(font, nullptr, nullptr);
-    if (Stream_Seek(stream, start + (long)header->textOffset, SEEK_SET) != 0) return fail(font, strip, nullptr);
+    if (Stream_Seek(stream, start + (long)header->textOffset, SEEK_SET) != 0)
+        return fail(font, strip, nullptr);
     TxtParse *tp = TP_Load(stream, TP_MODE_PLAIN);
     if (!tp) return fail(font, strip, nullptr);
     if (TP_FindGroup(tp, "Def") < 0) return fail(font, strip, tp);
@@ -554,7 +556,8 @@ Font *Font_ReadV2(Stream *stream, const char *folder, int heightOverride) {
         // TrueType point sizes beyond this are refused rather than rasterised.
         if (font->sizeHeight < 1 || font->sizeHeight > 1024) return fail();
         char resolved[4096];
-        const char *open = Platform_ResolvePath(path.c_str(), resolved, sizeof resolved) ? resolved : path.c_str();
+        const char *open =
+            Platform_ResolvePath(path.c_str(), resolved, sizeof resolved) ? resolved : path.c_str();
         font->ttf = TTF_OpenFont(open, font->sizeHeight);
         if (!font->ttf && g_systemFolderSet) {
             std::string name(file);
@@ -725,8 +728,8 @@ void Font_DrawLine(const DrawParams *params, const Font *font, const char *text,
     }
 }
 
-static int DrawLinesCounted(const char *text, int limit, const Font *font, const DrawParams *params, int alignment,
-                            int bank, int red, int green, int blue) {
+static int DrawLinesCounted(const char *text, int limit, const Font *font, const DrawParams *params,
+                            int alignment, int bank, int red, int green, int blue) {
     if (!font || !params || !text || !text[0] || params->scaleX <= 0 || params->scaleY <= 0) return 0;
     float sx = params->scaleX, sy = params->scaleY;
     DrawParams p = *params;
@@ -764,8 +767,8 @@ void Font_DrawLines(const char *text, int limit, const Font *font, const DrawPar
     DrawLinesCounted(text, limit, font, params, alignment, bank, red, green, blue);
 }
 
-void Font_DrawText(const char *text, const Font *font, const DrawParams *params, int alignment, int bank, int red,
-                   int green, int blue) {
+void Font_DrawText(const char *text, const Font *font, const DrawParams *params, int alignment, int bank,
+                   int red, int green, int blue) {
     g_linesDrawn = 0;
     if (!font || !params || !text || !text[0] || params->scaleX <= 0 || params->scaleY <= 0) return;
     if (g_wrapMode == FONT_WRAP_OFF) {

@@ -83,8 +83,8 @@ void Font_DrawLine(const DrawParams *params, const Font *font, const char *text,
 void Font_DrawLines(const char *text, int limit, const Font *font, const DrawParams *params, int alignment,
                     int bank, int red, int green, int blue);
 // The text, wrapped at the clip rectangle's right edge when the wrap mode is on.
-void Font_DrawText(const char *text, const Font *font, const DrawParams *params, int alignment, int bank, int red,
-                   int green, int blue);
+void Font_DrawText(const char *text, const Font *font, const DrawParams *params, int alignment, int bank,
+                   int red, int green, int blue);
 void Font_Print(const char *text, const Font *font, int x, int y, int alignment, int bank, int red, int green,
                 int blue);
 void Font_PrintScaled(const char *text, const Font *font, float x, float y, float scaleX, float scaleY,

@@ -262,8 +262,8 @@ TEST_F(FontEnv, DefinitionsVersion2) {
         {"bad bank type", "[FNT v2]\n[Def]\nbanktype = colour\nfile = x.sff\n", false},
         {"no file", "[FNT v2]\n[Def]\ntype = truetype\nsize = 8,12\n", false},
         {"missing glyph archive", "[FNT v2]\n[Def]\nfile = none.sff\n", false},
-        {"TrueType", "[FNT v2]\nname = \"Sans\"\n[Def]\ntype = TrueType\nsize = 12,24\nfile = DejaVuSans.ttf\n",
-         true},
+        {"TrueType",
+         "[FNT v2]\nname = \"Sans\"\n[Def]\ntype = TrueType\nsize = 12,24\nfile = DejaVuSans.ttf\n", true},
     };
     std::string ttf = tkt::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(ttf.empty());

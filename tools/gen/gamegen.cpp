@@ -142,8 +142,8 @@ void DrawWord(Image &img, const char *text, int x, int y, int scale, int colour,
                         if (rows[r] & (0x10 >> col)) {
                             int ox = pass == 0 ? scale / 2 + 1 : 0;
                             int v = pass == 0 ? shadow : colour;
-                            img.fill(pen + col * scale + ox, y + r * scale + ox, pen + (col + 1) * scale - 1 + ox,
-                                     y + (r + 1) * scale - 1 + ox, v);
+                            img.fill(pen + col * scale + ox, y + r * scale + ox,
+                                     pen + (col + 1) * scale - 1 + ox, y + (r + 1) * scale - 1 + ox, v);
                         }
             }
             pen += 6 * scale;
@@ -166,8 +166,8 @@ std::vector<Rgb> MotifPalette() {
         for (int i = 0; i < 56; ++i) {
             double t = i / 55.0;
             pal[(size_t)(1 + r * 56 + i)] = Rgb{(uint8_t)(lo[r].r + (hi[r].r - lo[r].r) * t),
-                                               (uint8_t)(lo[r].g + (hi[r].g - lo[r].g) * t),
-                                               (uint8_t)(lo[r].b + (hi[r].b - lo[r].b) * t)};
+                                                (uint8_t)(lo[r].g + (hi[r].g - lo[r].g) * t),
+                                                (uint8_t)(lo[r].b + (hi[r].b - lo[r].b) * t)};
         }
     for (int i = 0; i < 15; ++i) {
         uint8_t v = (uint8_t)(16 + i * 16);
@@ -236,8 +236,8 @@ void WriteSpriteSet(const std::string &name, const std::vector<std::pair<SpriteE
 // ---- fonts ----
 
 // Colours of the 16 banks: body (bank colour 1) and shadow (bank colour 2).
-const Rgb kBankBody[16] = {{255, 255, 255}, {255, 220, 64},  {255, 80, 64},  {96, 232, 96},
-                           {96, 176, 255},  {160, 160, 160}, {255, 160, 32}, {200, 100, 255},
+const Rgb kBankBody[16] = {{255, 255, 255}, {255, 220, 64},  {255, 80, 64},   {96, 232, 96},
+                           {96, 176, 255},  {160, 160, 160}, {255, 160, 32},  {200, 100, 255},
                            {255, 255, 160}, {64, 224, 224},  {255, 128, 192}, {128, 128, 255},
                            {192, 255, 128}, {255, 192, 128}, {96, 96, 96},    {32, 32, 32}};
 
@@ -254,8 +254,8 @@ std::vector<Rgb> FontPalette() {
 
 // A bitmap font file: the glyph strip (pixel 241 for the body, 242 for the shadow, the first
 // two colours of every bank) and the text part mapping each character to its columns.
-void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, bool shadow, int sizeW, int sizeH,
-                     int spacingX, int spacingY) {
+void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, bool shadow, int sizeW,
+                     int sizeH, int spacingX, int spacingY) {
     int cellW = glyphW * scale + (shadow ? 1 : 0) + 1;
     int stripH = glyphH * scale + (shadow ? 1 : 0);
     Image strip(cellW * 95, stripH);
@@ -285,9 +285,10 @@ void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, 
         map += line;
     }
     char def[256];
-    std::snprintf(def, sizeof def,
-                  "[Def]\nsize = %i,%i\nspacing = %i,%i\ncolors = 16\noffset = 0,0\ntype = variable\n\n[Map]\n", sizeW,
-                  sizeH, spacingX, spacingY);
+    std::snprintf(
+        def, sizeof def,
+        "[Def]\nsize = %i,%i\nspacing = %i,%i\ncolors = 16\noffset = 0,0\ntype = variable\n\n[Map]\n", sizeW,
+        sizeH, spacingX, spacingY);
     std::string text = std::string("; Made by the kit's font generator.\n") + def + map;
     std::vector<uint8_t> pcx = EncodePCX(strip, FontPalette());
     std::vector<uint8_t> file;
@@ -346,7 +347,8 @@ void WriteSoundSet(const std::string &name, const std::vector<SoundEntry> &sound
     std::string answers = name + ".snd\n";
     for (const SoundEntry &s : sounds) {
         WriteBytes("sounds/" + s.file, s.wav);
-        answers += "sounds/" + s.file + "\n" + std::to_string(s.group) + "\n" + std::to_string(s.number) + "\n";
+        answers +=
+            "sounds/" + s.file + "\n" + std::to_string(s.group) + "\n" + std::to_string(s.number) + "\n";
     }
     answers += "\n";
     WriteText(name + "-snd.txt", answers);
