@@ -168,7 +168,8 @@ void MatchLayer_Tick(LoopContext *ctx) {
         ctx->fadeOutCount = 0;
     }
     if (m->slowMotionStep > 0 && !g->paused)
-        m->slowMotionAcc = m->slowMotionAcc > 0 ? m->slowMotionAcc - 100 : m->slowMotionAcc + m->slowMotionStep;
+        m->slowMotionAcc =
+            m->slowMotionAcc > 0 ? m->slowMotionAcc - 100 : m->slowMotionAcc + m->slowMotionStep;
     bool stepFrame = m->slowMotionAcc == 0;
     if (!g->paused) {
         PalFXList_ResetFrame();
@@ -200,7 +201,8 @@ void MatchLayer_Draw(LoopContext *ctx) {
     bool bars = false;
     if (m->matchLoaded) {
         if (ctx->mode == LOOP_MATCH) {
-            bars = g->chars->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            bars =
+                g->chars->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
             if (bars) Fight_DrawBars(0);
         }
         Fight_UpdateBars();

@@ -48,12 +48,12 @@ void ReadString(TxtParse *tp, const char *key, char *out, int size) {
 }
 
 void ReadTitleInfo(TxtParse *tp, TitleInfo *t) {
-    static const char *const keys[11] = {"arcade",   "versus",       "teamarcade", "teamversus",
-                                         "teamcoop", "survival",     "survivalcoop", "training",
-                                         "watch",    "options",      "exit"};
-    static const char *const names[11] = {"Arcade",   "VS Mode",        "Team Arcade", "Team Versus",
-                                          "Team Co-op", "Survival",     "Survival Co-op", "Training",
-                                          "Watch",    "Options",        "Exit"};
+    static const char *const keys[11] = {"arcade",   "versus",   "teamarcade",   "teamversus",
+                                         "teamcoop", "survival", "survivalcoop", "training",
+                                         "watch",    "options",  "exit"};
+    static const char *const names[11] = {
+        "Arcade",         "VS Mode",  "Team Arcade", "Team Versus", "Team Co-op", "Survival",
+        "Survival Co-op", "Training", "Watch",       "Options",     "Exit"};
     t->fadeInTime = t->fadeOutTime = 1;
     TP_GetInt(tp, "fadein.time", &t->fadeInTime);
     TP_GetInt(tp, "fadeout.time", &t->fadeOutTime);
@@ -81,8 +81,8 @@ void ReadTitleInfo(TxtParse *tp, TitleInfo *t) {
     t->boxCursorVisible = 1;
     TP_GetInt(tp, "menu.boxcursor.visible", &t->boxCursorVisible);
     t->boxCursor[0] = -32, t->boxCursor[1] = -10, t->boxCursor[2] = 32, t->boxCursor[3] = 2;
-    TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1], &t->boxCursor[2],
-                &t->boxCursor[3]);
+    TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1],
+                &t->boxCursor[2], &t->boxCursor[3]);
     ReadSound(tp, "cursor.move.snd", &t->cursorMove);
     ReadSound(tp, "cursor.done.snd", &t->cursorDone);
     ReadSound(tp, "cancel.snd", &t->cancel);
@@ -474,7 +474,8 @@ int LoadMotif(void) {
         TP_GetInt(tp, "roundstowin", &m->survival.roundsToWin);
         StatusLog_Printf("OK\n");
     }
-    ReadStoryboardGroup(tp, "Default Ending", &m->defaultEndingEnabled, m->defaultEnding, sizeof m->defaultEnding);
+    ReadStoryboardGroup(tp, "Default Ending", &m->defaultEndingEnabled, m->defaultEnding,
+                        sizeof m->defaultEnding);
     ReadStoryboardGroup(tp, "End Credits", &m->endCreditsEnabled, m->endCredits, sizeof m->endCredits);
 
     // Backgrounds.

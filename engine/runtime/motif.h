@@ -19,10 +19,10 @@ struct TxtParse;
 
 // A font reference of a motif or fight-screen file: "index, bank, alignment, r, g, b".
 struct FontSpec {
-    int index;     // font slot 0..9, -1 for none
-    int source;    // 0 the motif fonts, 1 the fight-screen fonts
-    int bank;      // colour bank
-    int alignment; // -1 right, 0 centre, 1 left
+    int index;            // font slot 0..9, -1 for none
+    int source;           // 0 the motif fonts, 1 the fight-screen fonts
+    int bank;             // colour bank
+    int alignment;        // -1 right, 0 centre, 1 left
     int red, green, blue; // 256 leaves the font's own colour
 };
 
