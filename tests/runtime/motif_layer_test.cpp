@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
@@ -202,7 +204,8 @@ TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     shelltest::TakeLog();
     ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
     EXPECT_EQ(GameVars->motif->backgrounds[MOTIF_BG_VICTORY], nullptr);
-    EXPECT_NE(shelltest::TakeLog().find("VictoryBG...Error loading VictoryBG\nSelectBG..."), std::string::npos);
+    EXPECT_NE(shelltest::TakeLog().find("VictoryBG...Error loading VictoryBG\nSelectBG..."),
+              std::string::npos);
     // Unload for a match and reload: the sprites and backgrounds come back; twice over, nothing
     // is left behind.
     for (int round = 0; round < 2; ++round) {
@@ -217,7 +220,8 @@ TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
     }
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Unloading system background data...sprite data...OK\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Reloading system sprite data...Reloading system background data...OK\n"), std::string::npos)
+    EXPECT_NE(log.find("Reloading system sprite data...Reloading system background data...OK\n"),
+              std::string::npos)
         << log;
     Motif_Unload();
     Motif_Unload();
@@ -267,6 +271,40 @@ TEST_F(MotifLayerTest, FontSpecsRead) {
     EXPECT_EQ(FontSpec_Read(&s, tp, "none"), 0);
     EXPECT_EQ(s.index, -1);
     TP_Free(tp);
+}
+
+// The title stand-in over the kit's motif: its background and menu in the motif's fonts, as
+// the screenshot of the last frame shows it.
+TEST_F(MotifLayerTest, TitleOverTheMotifScreenshot) {
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
+    EXPECT_EQ(Title_Run(), 20);
+    ASSERT_EQ(TakeScreenshot(), 1);
+    auto read = [](const std::string &path, std::vector<uint8_t> &out, int &w, int &h) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        out.resize(PNG_IMAGE_SIZE(image));
+        w = (int)image.width;
+        h = (int)image.height;
+        return png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+    };
+    std::vector<uint8_t> shot, golden;
+    int w = 0, h = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(read("tarko000.png", shot, w, h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/runtime/golden/title_motif.png";
+    if (getenv("TK_UPDATE_GOLDEN")) {
+        std::filesystem::copy_file("tarko000.png", goldenPath,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    ASSERT_TRUE(read(goldenPath, golden, gw, gh)) << goldenPath;
+    EXPECT_TRUE(shot == golden) << "the screenshot differs from " << goldenPath << "; see " << dir
+                                << "/tarko000.png";
 }
 
 // ---- storyboard loop --------------------------------------------------------------
@@ -508,9 +546,10 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         trace.clear();
         // A reload request reaches the layer's tick, which ends the loop; it stays set for the
         // game flow.
-        if (reload) g_StandinMatchTrace = [](const char *step) {
-            if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
-        };
+        if (reload)
+            g_StandinMatchTrace = [](const char *step) {
+                if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
+            };
         EXPECT_EQ(Match_Run(), c.result);
         g_StandinMatchTrace = Record;
         if (!reload) EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
