@@ -14,7 +14,7 @@
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/motif.h"
+#include "engine/runtime/motif.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/graphics/palette.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
@@ -17,12 +18,11 @@
 #include "engine/support/platform.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/console.h"
-#include "engine/runtime/standins/fonts.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/matchlayer.h"
-#include "engine/runtime/standins/motif.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
 
@@ -293,11 +293,13 @@ void PresentScreen(void) {
         y = (winH - h) / 2;
     }
     Font *font = g->systemFont[1];
-    int cx = g->gameWidth / 2;
-    if (g->safeMode && g->gameTick < 180) Font_PrintBanner(font, cx, 9, "SAFE MODE");
+    int cx = (int)g->gameWidthF / 2;
+    if (g->safeMode && g->gameTick < 180)
+        Font_Print("SAFE MODE", font, cx, 9, FONT_ALIGN_CENTER, 0, 255, 255, 255);
     if (!g->hideDevBanner && g->gameTick < 420 && (!g->safeMode || g->gameTick >= 180) &&
         !g->match->quickVersus)
-        Font_PrintBanner(font, cx, 9, "DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.");
+        Font_Print("DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.", font, cx, 9,
+                   FONT_ALIGN_CENTER, 0, 255, 255, 255);
     if (g_Render.Present)
         g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
 }

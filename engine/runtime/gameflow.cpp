@@ -8,11 +8,11 @@
 
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/motif.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/matchlayer.h"
-#include "engine/runtime/standins/motif.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/support/util.h"
 

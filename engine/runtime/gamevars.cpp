@@ -5,9 +5,9 @@
 
 #include "engine/runtime/fade.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/motif.h"
 #include "engine/runtime/standins/screens.h"
 
 GameVarsRec *GameVars_Alloc(void) {

@@ -17,7 +17,7 @@ struct AnimObjList;
 struct BGMPluginList;
 struct InputVars;     // engine/runtime/input.h
 struct ScreenFadeRec; // engine/runtime/fade.h
-struct MotifVars;     // engine/runtime/standins/motif.h
+struct MotifVars;     // engine/runtime/motif.h
 struct ScreenVars;    // engine/runtime/standins/screens.h
 struct CharVars;      // engine/runtime/standins/characters.h
 struct MatchVars;     // engine/runtime/standins/match.h

@@ -14,6 +14,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/palette.h"
@@ -23,6 +24,7 @@
 #include "engine/runtime/config.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/motif.h"
 #include "engine/runtime/input.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -30,10 +32,8 @@
 #include "engine/runtime/fade.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/console.h"
-#include "engine/runtime/standins/fonts.h"
 #include "engine/runtime/standins/lua.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/motif.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/txtparse.h"
@@ -293,10 +293,10 @@ void OnWindowActivate(int gained) {
 // ---- fonts, afterimages, console ---------------------------------------
 
 int LoadSystemFonts(void) {
-    static const char *const names[2] = {"font/f-4x6.def", "font/f-6x9.def"};
-    static const char *const shortNames[2] = {"f-4x6.def", "f-6x9.def"};
+    static const char *const names[2] = {"font/sys-small.def", "font/sys-large.def"};
+    static const char *const shortNames[2] = {"sys-small.def", "sys-large.def"};
     for (int i = 0; i < 2; ++i) {
-        GameVars->systemFont[i] = Font_Load(names[i]);
+        GameVars->systemFont[i] = Font_Load(names[i], 0);
         if (!GameVars->systemFont[i]) {
             ErrorCause_Set(1);
             ErrorPrintf("Error loading %s\n", shortNames[i]);
@@ -566,7 +566,10 @@ int EngineInit(void) {
         StatusLog_Printf("failed. ");
         Fatal();
     }
-    if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) g_FontsFolderPtr = g_FontsFolder;
+    if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) {
+        g_FontsFolderPtr = g_FontsFolder;
+        Font_SetSystemFolder(g_FontsFolder);
+    }
     StatusLog_Printf("OK\n");
 
     // 15, 16. Game variables.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,17 @@ RunResult RunTarko(const std::string &dir, const std::string &args) {
     return RunResult{run.exitCode, run.out};
 }
 
-// A game folder holding the kit's default configuration, edited by the test.
+// A game folder holding the kit's game folder as the build lays it out (default data, fonts,
+// motif) with the default configuration edited by the test.
 std::string MakeGame(const std::string &name, const std::string &from = "", const std::string &to = "") {
     char cwd[1024];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string dir = std::string(cwd) + "/" + name;
-    mkdir(dir.c_str(), 0755);
-    mkdir((dir + "/data").c_str(), 0755);
+    std::error_code ec;
+    std::filesystem::copy(
+        TK_GAME_DIR, dir,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
     std::string cfg = shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
     EXPECT_FALSE(cfg.empty());
     if (!from.empty()) {

@@ -15,7 +15,7 @@
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/motif.h"
+#include "engine/runtime/motif.h"
 
 namespace {
 

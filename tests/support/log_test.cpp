@@ -229,7 +229,7 @@ void DieWithReport(const std::string &dir, bool withRings) {
             MessagePrintf("message %d\n", i);
     }
     ErrorCause_Set(1);
-    LibError_Set("Error loading f-4x6.def");
+    LibError_Set("Error loading sys-small.def");
     g_OutOfMemory = 1;
     Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit, MarkQuit);
     FatalErrorf("Can't load %s\n", "fonts");
@@ -243,7 +243,7 @@ TEST(ErrorReportsDeathTest, FatalReportGoesToDialogAndLog) {
                 "==== T.A.R.K.O Error ====\nLibrary \\(built in\\) message: Can't load fonts.");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     const std::string report = "Library (built in) message: Can't load fonts.\n\n"
-                               "Library error message: Error loading f-4x6.def\n\n"
+                               "Library error message: Error loading sys-small.def\n\n"
                                "Out of memory error.\n\n"
                                "Error detected.\n\n"
                                "Can't load fonts\n\n"

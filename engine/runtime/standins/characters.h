@@ -16,6 +16,7 @@ struct CharVars {
         int stopRequest;
     } precache;
     void *sysExplods;
+    void *playerExplods;
     int sysDataPresent;
     int playerSlots; // helpers + 4
     int helperSlots;
