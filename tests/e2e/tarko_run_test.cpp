@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
 #include "tests/runtime/shell_test_support.h"
 
@@ -300,6 +301,42 @@ TEST(TarkoRun, MissingGameFolderIsFatal) {
     RunResult r = RunTarko(dir, "-nosound -gamedir does/not/exist");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     ExpectInOrder(Log(dir), {"Error detected.\n\n", "Could not change to gamedir does/not/exist\n"});
+}
+
+// The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
+// the picture of the title over the default motif with the system fonts' banner.
+TEST(TarkoRun, F12WritesTheRunningTitleScreen) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    std::string dir = MakeGame("screenshot");
+    // Waits for the title loop (its log line), lets the fade-in end, presses F12 in tarko's
+    // window and waits for the file; tarko ends its title by itself.
+    const char *script = "cd \"$1\" || exit 2\n"
+                         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"$2\" -nosound &\n"
+                         "pid=$!\n"
+                         "for i in $(seq 400); do grep -q 'Entering mode select.' tarko.log 2>/dev/null && "
+                         "break; sleep 0.05; done\n"
+                         "sleep 0.5\n"
+                         "wid=$(xdotool search --pid $pid 2>/dev/null | head -1)\n"
+                         "[ -n \"$wid\" ] && xdotool key --window \"$wid\" F12 2>/dev/null\n"
+                         "for i in $(seq 200); do [ -s tarko000.png ] && break; sleep 0.05; done\n"
+                         "wait $pid\n";
+    tkt::ToolOptions options;
+    options.mergeErr = true;
+    tkt::ToolRun run =
+        tkt::RunTool("/bin/bash", {"-c", script, "bash", dir, TK_BIN_DIR "/tarko"}, dir, options);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    ExpectInOrder(Log(dir), {"Entering mode select.\n", "Successful program termination.\n"});
+
+    tkt::Picture shot, golden;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << run.out;
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/title_f12.png";
+    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+    ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+    const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
+                      shot.pixels == golden.pixels;
+    if (!same) tkt::WritePNG(dir + "/title_f12.actual.png", shot);
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir
+                      << "/title_f12.actual.png";
 }
 
 } // namespace
