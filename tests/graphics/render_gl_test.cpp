@@ -202,7 +202,8 @@ std::vector<uint8_t> RgbaPixels(int w, int h) {
 // An RGBA sprite as the software modes draw one: an SDL surface sprite (kept in system memory
 // in every mode; mode 2 streams it).
 SprSet *SurfaceSprite(int w, int h, const std::vector<uint8_t> &rgba) {
-    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    SDL_Surface *s =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
     if (!s) return nullptr;
     for (int y = 0; y < h; ++y)
         memcpy(static_cast<uint8_t *>(s->pixels) + y * s->pitch, &rgba[static_cast<size_t>(y) * w * 4],
@@ -435,8 +436,13 @@ TEST_F(GLScenes, UnscaledIndexedAndRgbaSpritesEqualPixelForPixel) {
             p.screenFlip = flips[f];
             Sprite_Draw(&p, 0, stream);
         }
+        // Mirrored twice in x (sprite flip and screen flip): not mirrored, not moved.
+        DrawParams p = At(190, 100);
+        p.flip = DP_FLIP_H;
+        p.screenFlip = DP_FLIP_H;
+        Sprite_Draw(&p, 0, figure);
         // Opaque (alpha blend 0): colour index 0 is drawn with its palette colour.
-        DrawParams p = At(200, 50);
+        p = At(200, 50);
         p.alphaBlend = 0;
         Sprite_Draw(&p, 0, figure);
         // Add of full factors onto a background of whole 5-6-5 values.
@@ -481,7 +487,8 @@ class GLPsnrScenes : public GLScenes, public ::testing::WithParamInterface<PsnrS
 
 TEST_P(GLPsnrScenes, MatchSoftwareWithinPsnr) {
     const Comparison c = RunScene(GetParam().name, GetParam().scene);
-    EXPECT_GE(c.psnr, GetParam().minPsnr) << "PSNR " << c.psnr << ": " << c.differing << " pixels differ, first at " << c.firstX << "," << c.firstY;
+    EXPECT_GE(c.psnr, GetParam().minPsnr) << "PSNR " << c.psnr << ": " << c.differing
+                                          << " pixels differ, first at " << c.firstX << "," << c.firstY;
 }
 
 // The golden scenes of the software rasteriser (render_golden_test.cpp), drawn through the
@@ -592,7 +599,8 @@ void BlendsScene(bool) {
     const struct {
         int op;
         float src, dst;
-    } blends[] = {{0, 1, 0}, {1, 1, 1}, {2, 1, 1}, {1, 1, 0.5f}, {1, 0.5f, 0.5f}, {1, 0.25f, 0.75f}, {1, 0, 0.5f}};
+    } blends[] = {{0, 1, 0},       {1, 1, 1},         {2, 1, 1},   {1, 1, 0.5f},
+                  {1, 0.5f, 0.5f}, {1, 0.25f, 0.75f}, {1, 0, 0.5f}};
     for (int i = 0; i < 7; ++i) {
         for (int row = 0; row < 2; ++row) {
             DrawParams p = At(24 + i * 45.0f, row ? 200.0f : 100.0f);
@@ -797,11 +805,465 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GLPsnrScenes,
                              // Colours equal; the scaled row differs as in "scaling".
                              PsnrScene{"palfx", PaletteEffectsScene, 24},
                              // Lines, and additive outline corners (added twice in software).
-                             PsnrScene{"primitives", PrimitivesScene, 31}, PsnrScene{"tiling", TilingScene, 40},
-                             PsnrScene{"target", TargetScene, 40},
+                             PsnrScene{"primitives", PrimitivesScene, 31},
+                             PsnrScene{"tiling", TilingScene, 40}, PsnrScene{"target", TargetScene, 40},
                              // The closing bars' graded bands: the software fill adds or halves by
                              // the destination weight, the OpenGL fill weights the target.
                              PsnrScene{"fades", FadeScene, 21}),
                          [](const ::testing::TestParamInfo<PsnrScene> &info) { return info.param.name; });
+
+// ------------------------------------------------------------------ start-up --
+
+TEST_F(GLEnv, StartUpPassesItsChecksCalibratesAndBuildsAllEighteenPrograms) {
+    EXPECT_EQ(g_GL.initialised, 1);
+    EXPECT_GT(g_GL.maxTextureSize, 0);
+    for (int v = 0; v < SHADER_VARIANTS; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_NE(g_GL.indexed[v].program, 0u);
+        EXPECT_NE(g_GL.rgba[v].program, 0u);
+        EXPECT_GE(g_GL.indexed[v].texunit1, 0);
+        EXPECT_GE(g_GL.rgba[v].texunit0, 0);
+    }
+    const std::string log = LogText();
+    EXPECT_NE(log.find("GL: Max texture size"), std::string::npos);
+    EXPECT_NE(log.find("Primitives offset: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Indexed sprite offset: 0.375 0.375"), std::string::npos);
+    EXPECT_NE(log.find("Index correction: "), std::string::npos);
+    EXPECT_EQ(log.find("could not be built"), std::string::npos);
+    EXPECT_EQ(log.find("does not compile"), std::string::npos) << log;
+    // The calibration found offsets that put primitives and RGBA sprites on exact pixels.
+    EXPECT_EQ(log.find("Failed to detect primitives offset"), std::string::npos);
+    EXPECT_EQ(log.find("Failed to detect sprite offset"), std::string::npos);
+    RecordProperty("index_correction", g_GL.indexCorrection);
+}
+
+// A driver that lacks a requirement gives its message and fails the video mode cleanly. Each
+// case hides one thing from Mesa before the window (and its context) is made, so it needs a
+// process of its own, as ctest runs every test. (Mesa cannot be made to hide non-power-of-two
+// textures, core since OpenGL 2.0.)
+struct Requirement {
+    const char *variable, *value, *message;
+};
+void PrintTo(const Requirement &r, std::ostream *os) {
+    *os << r.variable << "=" << r.value;
+}
+class GLRequirement : public ::testing::TestWithParam<Requirement> {};
+
+TEST_P(GLRequirement, MissingRequirementFailsTheVideoModeWithItsMessage) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "needs a process of its own";
+    CopyShaders();
+    setenv(GetParam().variable, GetParam().value, 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    tkt::LogCapture log(9);
+    ASSERT_EQ(Render_Init(), 1);
+    ASSERT_EQ(Render_SelectBackend(RENDERMODE_OPENGL), 1);
+    EXPECT_EQ(Video_SetMode(kW, VIDEOFLAG_DOUBLEBUF, kH, kW, kH, 32), 0);
+    EXPECT_NE(log.Text().find(GetParam().message), std::string::npos) << log.Text();
+    EXPECT_EQ(g_GL.initialised, 0);
+    Render_Shutdown();
+    SDL_Quit();
+    unsetenv(GetParam().variable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesa, GLRequirement,
+    ::testing::Values(Requirement{"MESA_GL_VERSION_OVERRIDE", "1.5",
+                                  "GL: OpenGL version is below 2.0 (2.0 or higher required).\n"},
+                      Requirement{"MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_object",
+                                  "GL: Video driver does not support EXT_framebuffer_object.\n"},
+                      Requirement{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program",
+                                  "GL: Video driver does not support ARB_fragment_program.\n"}),
+    [](const ::testing::TestParamInfo<Requirement> &info) { return std::to_string(info.index); });
+
+// ------------------------------------------------------------------ shader programs --
+
+TEST(ShaderDefines, MarkerReplacedOnceOrSourceCopied) {
+    const struct {
+        const char *source, *defines, *want;
+    } cases[] = {
+        {"#version 120\n////*TK_DEFINES*////\nvoid main(){}\n", "#define A\n",
+         "#version 120\n#define A\n\nvoid main(){}\n"},
+        {"a////*TK_DEFINES*////b////*TK_DEFINES*////c", "X", "aXb////*TK_DEFINES*////c"},
+        {"no marker here", "#define A\n", "no marker here"},
+        {"////*TK_DEFINES*////", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        char *out = Shader_InsertDefines(c.source, c.defines);
+        ASSERT_NE(out, nullptr);
+        EXPECT_STREQ(out, c.want);
+        free(out);
+    }
+}
+
+TEST(ShaderFiles, ReadWholeAndClosed) {
+    tkt::WriteFile("whole.txt", std::string("abc\0def", 7));
+    FILE *f = fopen("whole.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char *text = File_ReadAll(f);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, 7), std::string("abc\0def", 7));
+    EXPECT_EQ(text[7], 0);
+    free(text);
+    EXPECT_EQ(File_ReadAll(nullptr), nullptr);
+}
+
+class GLShaders : public GLEnv {};
+
+// A shader that does not compile, or a program that does not link, leaves program 0 with its
+// info log at level 3; a draw with it goes without a program and raises no GL error.
+TEST_F(GLShaders, FailedCompileOrLinkKeepsProgramZeroAndIsReported) {
+    const struct {
+        const char *base, *vert, *frag, *message;
+    } cases[] = {
+        {"badfrag", "#version 120\nvoid main(){ gl_Position = gl_Vertex; }\n",
+         "#version 120\n////*TK_DEFINES*////\nvoid main(){ gl_FragColor = undefined_thing; }\n",
+         "does not compile"},
+        {"badlink", "#version 120\nvoid helper();\nvoid main(){ helper(); gl_Position = gl_Vertex; }\n",
+         "#version 120\nvoid main(){ gl_FragColor = vec4(1.0); }\n", "does not link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.base);
+        tkt::WriteFile(std::string(c.base) + ".vert", c.vert);
+        tkt::WriteFile(std::string(c.base) + ".frag", c.frag);
+        tkt::LogCapture log(9);
+        ShaderProgram sp{};
+        const char *defines[] = {"INDEX_STANDARD", "PERSPECTIVE_NONE", nullptr};
+        EXPECT_EQ(Shader_Load(&sp, defines, c.base), 1);
+        EXPECT_EQ(sp.program, 0u);
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+        // The draw path with an unbuilt program: no uniforms, no program, no GL error.
+        const ShaderProgram saved = g_GL.indexed[0];
+        g_GL.indexed[0] = sp;
+        SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+        DrawParams p = At(100, 100);
+        Sprite_Draw(&p, 0, figure);
+        EXPECT_EQ(g_GL.boundProgram, 0u);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        SprSet_Free(figure);
+        g_GL.indexed[0] = saved;
+        if (sp.vertexShader) glDeleteShader(sp.vertexShader);
+        if (sp.fragmentShader) glDeleteShader(sp.fragmentShader);
+    }
+    // A missing file is reported as not loaded.
+    ShaderProgram none{};
+    EXPECT_EQ(Shader_Load(&none, nullptr, "missing"), 0);
+    EXPECT_EQ(none.program, 0u);
+}
+
+TEST_F(GLShaders, BuildAllCountsTheProgramsThatFailed) {
+    tkt::WriteFile("indexed.frag", "#version 120\n////*TK_DEFINES*////\nvoid main(){ broken }\n");
+    Shader_FreeAll();
+    EXPECT_EQ(Shader_BuildAll(), SHADER_VARIANTS);
+    for (int v = 0; v < SHADER_VARIANTS; ++v) {
+        EXPECT_EQ(g_GL.indexed[v].program, 0u);
+        EXPECT_NE(g_GL.rgba[v].program, 0u);
+    }
+    CopyShaders();
+    Shader_FreeAll();
+    EXPECT_EQ(Shader_BuildAll(), 0);
+}
+
+// Every index-correction define builds all programs, and draws the same pixels on a driver
+// whose palette lookup is exact.
+TEST_F(GLShaders, EveryIndexCorrectionModeDrawsTheSamePalette) {
+    const int chosen = g_GL.indexCorrection;
+    const Scene scene = [](bool) {
+        Background();
+        SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+        SprSet *bar = IndexedSprite(10, 4, BarPixels(), 0, 0, Palette256(BarColour));
+        for (int i = 0; i < 6; ++i) {
+            DrawParams p = At(30 + i * 45.0f, 100);
+            Sprite_Draw(&p, 0, figure);
+            p.offsetY += 20;
+            Sprite_Draw(&p, 0, bar);
+        }
+        SprSet_Free(figure);
+        SprSet_Free(bar);
+    };
+    const Frame want = DrawSoftware(scene);
+    for (int mode : {INDEX_CORRECTION_STANDARD, INDEX_CORRECTION_LEGACY, INDEX_CORRECTION_SAFE}) {
+        SCOPED_TRACE(Shader_IndexDefine(mode));
+        g_GL.indexCorrection = mode;
+        Shader_FreeAll();
+        EXPECT_EQ(Shader_BuildAll(), 0);
+        EXPECT_EQ(Compare(want, DrawGL(scene)).differing, 0);
+    }
+    g_GL.indexCorrection = chosen;
+    Shader_FreeAll();
+    EXPECT_EQ(Shader_BuildAll(), 0);
+}
+
+// ------------------------------------------------------------------ textures and targets --
+
+class GLMembers : public GLEnv {};
+
+TEST_F(GLMembers, OversizedSpriteIsShrunkToTheTextureLimit) {
+    const int saved = g_GL.maxTextureSize;
+    g_GL.maxTextureSize = 4096;
+    std::vector<uint8_t> pixels(5000 * 100);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i % 251);
+    tkt::LogCapture log(9);
+    SpriteRec rec;
+    ASSERT_EQ(Sprite_Init(SPR_COPY, &rec, SPRITE_RAW, pixels.data(), static_cast<int>(pixels.size()), 5000,
+                          100, 8, 0, 0),
+              1);
+    g_GL.maxTextureSize = saved;
+    EXPECT_EQ(rec.kind, SPRITE_TEXTURE);
+    EXPECT_EQ(rec.width, 5000);
+    EXPECT_EQ(rec.height, 100);
+    EXPECT_FLOAT_EQ(rec.scaleX, 2.0f);
+    EXPECT_FLOAT_EQ(rec.scaleY, 1.0f);
+    const GLTexture *tex = static_cast<const GLTexture *>(rec.data);
+    EXPECT_EQ(tex->width, 2500u);
+    EXPECT_EQ(tex->height, 100u);
+    EXPECT_EQ(tex->byteSize, 2500u * 100u);
+    EXPECT_NE(log.Text().find("Sprite dimensions 5000x100 exceed max texture size 4096x4096."),
+              std::string::npos);
+    Sprite_Free(&rec);
+}
+
+TEST_F(GLMembers, RenderTargetsOfSixteenBitsAreRefused) {
+    const struct {
+        int depth;
+        bool made;
+    } cases[] = {{16, false}, {8, false}, {24, true}, {32, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        tkt::LogCapture log(9);
+        SprSet *target = RenderTarget_Create(c.depth, 64, 48);
+        EXPECT_EQ(target != nullptr, c.made);
+        if (!c.made) {
+            EXPECT_NE(log.Text().find("GL_VbufAlloc does not support coldepth " + std::to_string(c.depth)),
+                      std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(Render_SelectTarget(target, 0), 1);
+        EXPECT_EQ(g_RenderTarget.width, 64);
+        g_Render.Clear(Video_MapRGB(0, 0, 255));
+        g_Render.Fill(0, 0, 63, 0, Video_MapRGB(255, 0, 0)); // row 0 is the top row when read back
+        uint8_t *px = g_Render.ReadScreen();
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(px[0], 255);
+        EXPECT_EQ(px[2], 0);
+        EXPECT_EQ(px[64 * 4 + 2], 255);
+        EXPECT_EQ(px[3], 255);
+        free(px);
+        Render_SelectTarget(nullptr, 0);
+        SprSet_Free(target);
+    }
+}
+
+TEST_F(GLMembers, ReadScreenGivesTheTopRowFirst) {
+    g_Render.Clear(0);
+    g_Render.Fill(0, 0, kW - 1, 0, Video_MapRGB(255, 0, 0));
+    g_Render.Fill(0, kH - 1, kW - 1, kH - 1, Video_MapRGB(0, 255, 0));
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    const size_t last = static_cast<size_t>(kH - 1) * kW * 4;
+    EXPECT_EQ(px[last], 0);
+    EXPECT_EQ(px[last + 1], 255);
+    free(px);
+    SDL_Surface *shot = Render_CaptureScreen();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(static_cast<uint8_t *>(shot->pixels)[0], 255);
+    SDL_FreeSurface(shot);
+}
+
+TEST_F(GLMembers, ZeroScaleDrawsAndUploadsNothing) {
+    SprSet *stream = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour), SPR_SYSMEM);
+    g_Render.Clear(0);
+    const uint64_t uploads = g_GL.statSpriteStream;
+    DrawParams p = At(100, 100);
+    p.screenScaleX = 0;
+    Sprite_Draw(&p, 0, stream);
+    EXPECT_EQ(g_GL.statSpriteStream, uploads);
+    p.screenScaleX = 1;
+    Sprite_Draw(&p, 0, stream);
+    EXPECT_EQ(g_GL.statSpriteStream, uploads + 1);
+    SprSet_Free(stream);
+}
+
+// Present shows a render target and swaps; anything else presents nothing at all.
+uint8_t g_hookPixel[4];
+int g_hookCalls = 0;
+void ReadPixelHook(SprSet *set, int index) {
+    ++g_hookCalls;
+    EXPECT_EQ(set, nullptr); // mode 2 hands the hook the screen, the frame already drawn on it
+    Render_SelectTarget(nullptr, 0);
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    memcpy(g_hookPixel, px + (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4, 4);
+    free(px);
+}
+
+TEST_F(GLMembers, PresentNeedsARenderTarget) {
+    g_hookCalls = 0;
+    Render_PrePresentHook = ReadPixelHook;
+    SprSet *notTarget = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour), SPR_SYSMEM);
+    g_Render.Clear(0);
+    g_Render.Fill(0, 0, kW - 1, kH - 1, Video_MapRGB(0, 255, 0));
+    g_Render.Present(notTarget, 0, 0, 0, kW, kH);
+    EXPECT_EQ(g_hookCalls, 0);
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[1], 255) << "the back buffer was swapped or cleared";
+    free(px);
+    SprSet_Free(notTarget);
+
+    SprSet *frame = RenderTarget_Create(32, kW / 2, kH / 2);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(Render_SelectTarget(frame, 0), 1);
+    g_Render.Clear(Video_MapRGB(255, 0, 0));
+    Render_SetClip(1, 1, 5, 5);
+    g_Render.Present(frame, 0, 0, 0, kW, kH); // scaled up to the window
+    // The target and clip current before come back.
+    EXPECT_EQ(g_RenderTarget.set, frame);
+    EXPECT_EQ(g_RenderClip.x2, 5);
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(g_hookPixel[0], 255);
+    EXPECT_EQ(g_hookPixel[1], 0);
+    // After the swap the back buffer is cleared for the next frame.
+    Render_SelectTarget(nullptr, 0);
+    px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[(static_cast<size_t>(kH / 2) * kW + kW / 2) * 4], 0);
+    free(px);
+    Render_PrePresentHook = nullptr;
+    SprSet_Free(frame);
+}
+
+// Blend selection, seen in the pixels of a half-transparent RGBA texel over grey 100: the
+// premultiplied-alpha blend where the factors add up to 1, the constant-alpha blend otherwise.
+TEST_F(GLMembers, BlendSelection) {
+    const struct {
+        int op, alphaBlend;
+        float src, dst;
+        int want; // red channel over a grey 100 background, texel red 200 at alpha 128
+    } cases[] = {
+        {BLENDOP_ADD, 1, 0.75f, 0.25f, 75 + 62}, // 200 x a x 0.75 + 100 x (1 - a x 0.75)
+        {BLENDOP_ADD, 1, 0.5f, 0.6f, 50 + 60},   // 200 x a x 0.5 + 100 x 0.6
+        {BLENDOP_ADD, 1, 1.0f, 1.0f, 100 + 100}, // 200 x a + 100
+        {BLENDOP_SUB, 1, 1.0f, 1.0f, 0},         // 100 - 200 x a, at least 0
+        {BLENDOP_SUB, 1, 0.25f, 1.0f, 100 - 25}, // 100 - 200 x a x 0.25
+        {BLENDOP_NONE, 1, 1.0f, 0.0f, 100 + 50}, // premultiplied: 200 x a + 100 x (1 - a)
+        {BLENDOP_NONE, 0, 1.0f, 0.0f, 100},      // opaque: the premultiplied colour itself
+    };
+    std::vector<uint8_t> texel(4 * 4 * 4);
+    for (size_t i = 0; i < texel.size(); i += 4) {
+        texel[i] = 200;
+        texel[i + 1] = texel[i + 2] = 0;
+        texel[i + 3] = 128;
+    }
+    SprSet *sprite = SprSet_FromPixels(32, texel.data(), 4, 4, nullptr, SPR_COPY);
+    ASSERT_NE(sprite, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "op " << c.op << " " << c.src << "," << c.dst << " ab " << c.alphaBlend);
+        g_Render.Clear(Video_MapRGB(100, 100, 100));
+        DrawParams p = At(10, 10);
+        p.blendOp = c.op;
+        p.srcFactor = c.src;
+        p.dstFactor = c.dst;
+        p.alphaBlend = c.alphaBlend;
+        Sprite_Draw(&p, 0, sprite);
+        uint8_t *px = g_Render.ReadScreen();
+        ASSERT_NE(px, nullptr);
+        EXPECT_NEAR(px[(11 * kW + 11) * 4], c.want, 2);
+        EXPECT_EQ(px[(30 * kW + 30) * 4], 100); // outside the sprite
+        free(px);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+    SprSet_Free(sprite);
+}
+
+// The program is bound only when the variant changes; primitives unbind it.
+TEST_F(GLMembers, ProgramBoundOncePerVariantChange) {
+    SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+    g_Render.Clear(0);
+    GL_UseProgram(0);
+    const uint64_t before = g_GL.programBinds;
+    for (int i = 0; i < 50; ++i) {
+        DrawParams p = At(10.0f + i, 100);
+        Sprite_Draw(&p, 0, figure);
+    }
+    EXPECT_EQ(g_GL.programBinds, before + 1);
+    PalFX fx;
+    PalFX_Init(&fx, nullptr);
+    fx.addR = 10;
+    for (int i = 0; i < 10; ++i) {
+        g_PalFXCurrent = i % 2 ? &fx : nullptr; // variant 1, then 0, ...
+        DrawParams p = At(10.0f + i, 150);
+        Sprite_Draw(&p, 0, figure);
+    }
+    g_PalFXCurrent = nullptr;
+    EXPECT_EQ(g_GL.programBinds, before + 1 + 9);
+    g_Render.Fill(0, 0, 1, 1, 0);
+    EXPECT_EQ(g_GL.boundProgram, 0u);
+    SprSet_Free(figure);
+}
+
+// The quad-shaping parts that background parallax uses: a top edge twice as wide as the
+// bottom (anchored in the middle) and texture repeats that differ between the two edges.
+TEST_F(GLMembers, TrapezoidAndTiledQuads) {
+    std::vector<uint8_t> stripes(20 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            stripes[y * 20 + x] = x < 10 ? 1 : 2;
+    SprSet *sprite = IndexedSprite(20, 20, stripes, 0, 0, Palette256([](int i) -> uint32_t {
+                                       return i == 1 ? 0xFF0000u : i == 2 ? 0x0000FFu : 0u;
+                                   }));
+    auto rowSpan = [](const uint8_t *px, int y, int &first, int &last, int &changes) {
+        first = last = -1;
+        changes = 0;
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t *c = &px[(static_cast<size_t>(y) * kW + x) * 4];
+            if (c[0] || c[2]) {
+                if (first < 0) first = x;
+                last = x;
+                if (x > 0 && c[0] != px[(static_cast<size_t>(y) * kW + x - 1) * 4]) ++changes;
+            }
+        }
+    };
+    g_Render.Clear(0);
+    DrawParams p = At(100, 50);
+    p.scaleY = 5; // 100 rows
+    p.topWidthRatio = 2;
+    Sprite_Draw(&p, 0, sprite);
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    int f0, l0, c0, f1, l1, c1;
+    rowSpan(px, 50, f0, l0, c0);
+    rowSpan(px, 149, f1, l1, c1);
+    EXPECT_NEAR(l0 - f0 + 1, 40, 1); // top edge: twice the width, centred
+    EXPECT_NEAR(f0, 90, 1);
+    EXPECT_EQ(f1, 100); // bottom edge: the sprite's own width
+    EXPECT_NEAR(l1 - f1 + 1, 20, 1);
+    free(px);
+
+    g_Render.Clear(0);
+    p = At(20, 50);
+    p.scaleX = 8; // 160 pixels wide
+    p.scaleY = 5;
+    p.tileTopCount = 2;
+    p.tileBottomCount = 8;
+    Sprite_Draw(&p, 0, sprite);
+    px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    rowSpan(px, 50, f0, l0, c0);
+    rowSpan(px, 149, f1, l1, c1);
+    EXPECT_EQ(l0 - f0 + 1, 160);
+    // Red and blue halves: 2 repeats at the top edge change colour 3 times, 8 at the bottom 15.
+    EXPECT_EQ(c0, 3);
+    EXPECT_EQ(c1, 15);
+    free(px);
+    SprSet_Free(sprite);
+}
 
 } // namespace

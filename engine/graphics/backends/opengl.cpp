@@ -186,7 +186,8 @@ void SetUniforms(const ShaderProgram *sp, const PalFX *fx, const GLTexture *tex,
 
 int PalFXLevel(const PalFX *fx) {
     if (fx->invert || fx->colour != 256) return 2;
-    if (fx->addR == 0 && fx->addG == 0 && fx->addB == 0 && fx->mulR == 256 && fx->mulG == 256 && fx->mulB == 256)
+    if (fx->addR == 0 && fx->addG == 0 && fx->addB == 0 && fx->mulR == 256 && fx->mulG == 256 &&
+        fx->mulB == 256)
         return 0;
     return 1;
 }
@@ -196,7 +197,8 @@ bool Tiling(const DrawParams *p) {
            p->tileTopOffset != 0.0f || p->tileBottomOffset != 0.0f;
 }
 
-void EmitQuad(const float *tl, const float *tr, const float *bl, const float *br, const DrawParams *p, bool tiling) {
+void EmitQuad(const float *tl, const float *tr, const float *bl, const float *br, const DrawParams *p,
+              bool tiling) {
     glBegin(GL_TRIANGLE_STRIP);
     if (!tiling) {
         glTexCoord2f(0, 0);
@@ -279,7 +281,8 @@ int GL_TexFree(GLTexture *tex) {
     return 1;
 }
 
-int GL_TexUpload2D(GLTexture *tex, int internalFormat, int width, int height, int format, const uint8_t *data) {
+int GL_TexUpload2D(GLTexture *tex, int internalFormat, int width, int height, int format,
+                   const uint8_t *data) {
     if (!tex || !tex->name || width <= 0 || height <= 0) return 0;
     DrainErrors();
     glBindTexture(GL_TEXTURE_2D, tex->name);
@@ -666,7 +669,8 @@ void GL_DrawSpriteDirect(SprSet *set, int index, const DrawParams *params) {
         glTranslatef(g_GL.indexedOffsetX, g_GL.indexedOffsetY, 0);
     else
         glTranslatef(g_GL.rgbaOffsetX, g_GL.rgbaOffsetY, 0);
-    const float sfx = (p.screenFlip & DP_FLIP_H) ? -1.0f : 1.0f, sfy = (p.screenFlip & DP_FLIP_V) ? -1.0f : 1.0f;
+    const float sfx = (p.screenFlip & DP_FLIP_H) ? -1.0f : 1.0f,
+                sfy = (p.screenFlip & DP_FLIP_V) ? -1.0f : 1.0f;
     const float fx_ = (p.flip & DP_FLIP_H) ? -1.0f : 1.0f, fy_ = (p.flip & DP_FLIP_V) ? -1.0f : 1.0f;
     const float mx = sfx * p.screenScaleX * fx_ * p.scaleX, my = sfy * p.screenScaleY * fy_ * p.scaleY;
     if (mx < 0) glTranslatef(0.999999f, 0, 0);
@@ -766,9 +770,11 @@ void GL_AttachFramebuffer(uint32_t texture, uint32_t depthBuffer) {
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, g_GL.framebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depthBuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 depthBuffer);
     const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) Log_Printf(7, "Framebuffer status %i\n", static_cast<int>(status));
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
+        Log_Printf(7, "Framebuffer status %i\n", static_cast<int>(status));
 }
 
 int GL_BindTarget(GLTexture *tex) {

@@ -71,7 +71,8 @@ int GL_TexRelease(GLTexture *tex);
 int GL_TexGenerate(GLTexture *tex);
 int GL_TexAllocRGBA(GLTexture *tex, int width, int height);
 int GL_TexUpload(GLTexture *tex, int width, int height, int depth, const uint8_t *data);
-int GL_TexUpload2D(GLTexture *tex, int internalFormat, int width, int height, int format, const uint8_t *data);
+int GL_TexUpload2D(GLTexture *tex, int internalFormat, int width, int height, int format,
+                   const uint8_t *data);
 int GL_TexUploadPalette(GLTexture *tex, int count, const uint8_t *rgba);
 uint8_t *GL_PremultiplyAlpha(int size, const uint8_t *rgba);
 int GL_TexAttachDepth(GLTexture *tex);

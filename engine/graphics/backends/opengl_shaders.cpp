@@ -125,8 +125,8 @@ bool SpriteTest(int x, int y, int w, int h, int flip) {
     if (!set) return false;
     SpriteRec rec;
     bool ok = false;
-    if (Sprite_Init(SPR_COPY | SPR_SYSMEM, &rec, SPRITE_RAW, pixels.data(), static_cast<int>(pixels.size()), w, h,
-                    32, 0, 0)) {
+    if (Sprite_Init(SPR_COPY | SPR_SYSMEM, &rec, SPRITE_RAW, pixels.data(), static_cast<int>(pixels.size()),
+                    w, h, 32, 0, 0)) {
         if (SprSet_AddSprite(set, &rec, 0, 0)) {
             DrawParams p;
             DrawParams_Init(&p);
@@ -321,7 +321,8 @@ int Shader_Load(ShaderProgram *sp, const char *const *defines, const char *base)
         if (ok[k]) {
             Shader_LogInfo(shaders[k], 7);
         } else {
-            Log_Printf(3, "Shader %s%s (%s) does not compile:\n", base, ext[k], defines && *defines ? *defines : "");
+            Log_Printf(3, "Shader %s%s (%s) does not compile:\n", base, ext[k],
+                       defines && *defines ? *defines : "");
             Shader_LogInfo(shaders[k], 3);
         }
     }
@@ -341,7 +342,7 @@ int Shader_Load(ShaderProgram *sp, const char *const *defines, const char *base)
         glDeleteProgram(program);
         sp->program = 0;
     }
-    const char *names[9] = {"texunit0", "texunit1",  "mask",    "add",         "mul",
+    const char *names[9] = {"texunit0",  "texunit1", "mask",    "add",         "mul",
                             "invertall", "colorbal", "texsize", "src_alphamul"};
     int32_t *locations[9] = {&sp->texunit0,  &sp->texunit1, &sp->mask,    &sp->add,        &sp->mul,
                              &sp->invertall, &sp->colorbal, &sp->texsize, &sp->srcAlphamul};
@@ -355,7 +356,8 @@ int Shader_BuildAll(void) {
     for (int v = 0; v < SHADER_VARIANTS; ++v) {
         const char *defines[5] = {Shader_IndexDefine(g_GL.indexCorrection), kVariantDefines[v][0],
                                   kVariantDefines[v][1], kVariantDefines[v][2], nullptr};
-        if (!Shader_Load(&g_GL.indexed[v], defines, "indexed")) Log_Printf(3, "Unabled to load indexed shader\n");
+        if (!Shader_Load(&g_GL.indexed[v], defines, "indexed"))
+            Log_Printf(3, "Unabled to load indexed shader\n");
         if (!Shader_Load(&g_GL.rgba[v], defines, "rgba")) Log_Printf(3, "Unabled to load RGBA shader\n");
         failed += !g_GL.indexed[v].program;
         failed += !g_GL.rgba[v].program;
@@ -442,17 +444,18 @@ void GL_Calibrate(void) {
     const int failed = Shader_BuildAll();
     if (failed) {
         char text[160];
-        snprintf(text, sizeof text, "GL: %i of %i shader programs could not be built; see the shader log.\n", failed,
-                 2 * SHADER_VARIANTS);
+        snprintf(text, sizeof text, "GL: %i of %i shader programs could not be built; see the shader log.\n",
+                 failed, 2 * SHADER_VARIANTS);
         Log_Printf(3, "%s", text);
         StatusLog_Printf("%s", text);
     }
     DetectSpriteOffset();
     static const char *const names[] = {"Standard", "legacy", "Safe"};
     const int mode = g_GL.indexCorrection >= 0 && g_GL.indexCorrection <= 2 ? g_GL.indexCorrection : 2;
-    Log_Printf(7,
-               "Primitives offset: %.3f %.3f\nIndexed sprite offset: %.3f %.3f\nRGBA sprite offset: %.3f %.3f\n"
-               "Index correction: %s\n",
-               g_GL.primOffsetX, g_GL.primOffsetY, 0.375, 0.375, g_GL.rgbaOffsetX, g_GL.rgbaOffsetY, names[mode]);
+    Log_Printf(
+        7,
+        "Primitives offset: %.3f %.3f\nIndexed sprite offset: %.3f %.3f\nRGBA sprite offset: %.3f %.3f\n"
+        "Index correction: %s\n",
+        g_GL.primOffsetX, g_GL.primOffsetY, 0.375, 0.375, g_GL.rgbaOffsetX, g_GL.rgbaOffsetY, names[mode]);
     TestPrelude();
 }
