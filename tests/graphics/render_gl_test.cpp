@@ -24,6 +24,7 @@
 #include "engine/runtime/fade.h"
 #include "tests/common/files.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/tool_runner.h"
 
 // The X and GL client libraries keep allocations until exit.
 extern "C" const char *__lsan_default_options() {
@@ -1265,5 +1266,87 @@ TEST_F(GLMembers, TrapezoidAndTiledQuads) {
     free(px);
     SprSet_Free(sprite);
 }
+
+// ------------------------------------------------------------------ the engine in mode 2 --
+
+// tarko started in a game folder made here with RenderMode = opengl, on the virtual display.
+// MESA_DEBUG makes the driver report every GL error on standard error. (The title and match
+// screens are still stand-ins that clear the frame: the drawing itself is covered above.)
+struct EngineRun {
+    const char *name;
+    std::vector<std::string> args, env;
+    bool shaders;
+    int exitCode;
+    std::vector<const char *> logPieces, outputPieces;
+};
+void PrintTo(const EngineRun &r, std::ostream *os) {
+    *os << r.name;
+}
+class GLEngineRun : public ::testing::TestWithParam<EngineRun> {};
+
+TEST_P(GLEngineRun, TarkoInRenderModeTwo) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const EngineRun &r = GetParam();
+    const std::string dir = tkt::CurrentDir() + "/game";
+    tkt::MakeDirs(dir + "/data");
+    std::string cfg = tkt::ReadFile(std::string(TK_SOURCE_DIR) + "/data/tarko.cfg");
+    const std::string from = "RenderMode = system ";
+    ASSERT_NE(cfg.find(from), std::string::npos);
+    cfg.replace(cfg.find(from), from.size(), "RenderMode = opengl ");
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
+    if (r.shaders)
+        for (const char *name : {"indexed.vert", "indexed.frag", "rgba.vert", "rgba.frag"})
+            tkt::WriteFile(dir + "/" + name,
+                           tkt::ReadFile(std::string(TK_SOURCE_DIR) + "/data/shaders/" + name));
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MESA_DEBUG=1",
+                   std::string("DISPLAY=") + getenv("DISPLAY")};
+    options.env.insert(options.env.end(), r.env.begin(), r.env.end());
+    options.mergeErr = true;
+    const tkt::ToolRun run = tkt::RunTool("tarko", r.args, dir, options);
+    EXPECT_EQ(run.exitCode, r.exitCode) << run.out;
+    EXPECT_EQ(run.out.find("Mesa: User error"), std::string::npos) << run.out;
+    const std::string log = tkt::ReadFile(dir + "/tarko.log");
+    for (const char *piece : r.logPieces)
+        EXPECT_NE(log.find(piece), std::string::npos) << piece << "\n" << log;
+    for (const char *piece : r.outputPieces)
+        EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, GLEngineRun,
+    ::testing::Values(
+        EngineRun{"title",
+                  {},
+                  {},
+                  true,
+                  0,
+                  {"render mode 2_4...", "success...OK\n", "Frames      : 120\n",
+                   "Successful program termination."},
+                  {}},
+        EngineRun{"quickversus",
+                  {"kfm", "kfm", "-rounds", "2"},
+                  {},
+                  true,
+                  0,
+                  {"render mode 2_4...", "Frames      : 60\n", "Successful program termination."},
+                  {}},
+        // Without the shader files start-up goes on and says what failed.
+        EngineRun{"noshaders",
+                  {},
+                  {},
+                  false,
+                  0,
+                  {"GL: 18 of 18 shader programs could not be built", "Successful program termination."},
+                  {}},
+        // A driver without framebuffer objects: the renderer's message and a clean fatal exit.
+        EngineRun{"nofbo",
+                  {},
+                  {"MESA_EXTENSION_OVERRIDE=-GL_EXT_framebuffer_object"},
+                  true,
+                  1,
+                  {"failed."},
+                  {"GL: Video driver does not support EXT_framebuffer_object."}}),
+    [](const ::testing::TestParamInfo<EngineRun> &info) { return std::string(info.param.name); });
 
 } // namespace
