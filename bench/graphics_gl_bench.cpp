@@ -51,7 +51,8 @@ struct Env {
         for (int sysmem = 0; sysmem < 2; ++sysmem) {
             Palette pal;
             Pal_Init(&pal, 256, rgba.data(), PAL_COPY | PAL_SYSMEM);
-            SprSet *set = SprSet_FromPixels(8, pix.data(), kSide, kSide, &pal, SPR_COPY | (sysmem ? SPR_SYSMEM : 0));
+            SprSet *set =
+                SprSet_FromPixels(8, pix.data(), kSide, kSide, &pal, SPR_COPY | (sysmem ? SPR_SYSMEM : 0));
             Pal_Free(&pal);
             (sysmem ? stream : own) = set;
         }
@@ -142,7 +143,8 @@ void BM_FrameProgramBinds(benchmark::State &state) {
         binds += g_GL.programBinds - before;
     }
     state.counters["binds_per_frame"] = static_cast<double>(binds) / static_cast<double>(state.iterations());
-    state.counters["binds_per_change"] = changes ? static_cast<double>(binds) / static_cast<double>(changes) : 0;
+    state.counters["binds_per_change"] =
+        changes ? static_cast<double>(binds) / static_cast<double>(changes) : 0;
 }
 BENCHMARK(BM_FrameProgramBinds)->UseRealTime();
 

@@ -25,6 +25,7 @@ namespace {
 GLuint s_screenTex = 0;
 int s_screenTexW = 0, s_screenTexH = 0;
 int s_screenFrameW = 0, s_screenFrameH = 0;
+bool s_screenTexReset = false;
 
 void DrainErrors() {
     for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
@@ -390,8 +391,14 @@ int GL_TexAttachDepth(GLTexture *tex) {
 
 // ================================================================ screen texture (mode 1) ==
 
+void Render_MarkSurfaceChanged(void) {
+    s_screenTexReset = true;
+}
+
 void GL_ScreenTexUpdate(int height, int width, const uint8_t *rgba) {
-    if (!s_screenTex || width <= 0 || height <= 0 || width > s_screenTexW || height > s_screenTexH) {
+    if (width <= 0 || height <= 0 || !rgba) return;
+    if (!s_screenTex || s_screenTexReset || width > s_screenTexW || height > s_screenTexH) {
+        s_screenTexReset = false;
         int tw = 1, th = 1;
         while (tw < width && tw < (1 << 30))
             tw <<= 1;

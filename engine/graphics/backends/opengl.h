@@ -80,6 +80,9 @@ int GL_TexAttachDepth(GLTexture *tex);
 // draws it over the window.
 void GL_ScreenTexUpdate(int height, int width, const uint8_t *rgba);
 void GL_ScreenTexDraw(int windowWidth, int windowHeight);
+// The window's surface changed (a resize in mode 1, the borderless switch): mode 1 makes its
+// screen texture anew at the next present.
+void Render_MarkSurfaceChanged(void);
 
 // ---- start-up and frame ----
 // Starts the renderer on the current GL context: full = 1 for render mode 2 (requirement
