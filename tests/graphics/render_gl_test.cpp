@@ -387,10 +387,15 @@ Comparison RunScene(const std::string &name, const Scene &scene) {
     const Frame soft = DrawSoftware(scene);
     const Frame gl = DrawGL(scene);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
-    WritePng(name + ".mode0.png", soft);
-    WritePng(name + ".mode2.png", gl);
     const Comparison c = Compare(soft, gl);
-    WritePng(name + ".diff.png", c.diff);
+    // The test's folder goes when it passes; TK_KEEP_FRAMES names a folder that keeps them.
+    std::vector<std::string> dirs = {""};
+    if (getenv("TK_KEEP_FRAMES")) dirs.push_back(std::string(getenv("TK_KEEP_FRAMES")) + "/");
+    for (const std::string &dir : dirs) {
+        WritePng(dir + name + ".mode0.png", soft);
+        WritePng(dir + name + ".mode2.png", gl);
+        WritePng(dir + name + ".diff.png", c.diff);
+    }
     ::testing::Test::RecordProperty(name + "_psnr", std::to_string(c.psnr));
     return c;
 }
@@ -687,7 +692,7 @@ void PaletteEffectsScene(bool) {
         g_PalFXGlobal.stamp = PalFX_NewStamp();
         DrawParams p = At(24 + i * 38.0f, 110);
         Sprite_Draw(&p, 0, s.figure);
-        // Scaled and combined with an inverted, desaturated extra effect.
+        // Combined with an inverted, desaturated extra effect.
         PalFX extra;
         PalFX_Init(&extra, nullptr);
         extra.colour = 64 + i * 16;
@@ -695,12 +700,30 @@ void PaletteEffectsScene(bool) {
         extra.addG = 40 - i * 10;
         extra.mulB = 200 + i * 20;
         g_PalFXCurrent = &extra;
-        p.offsetY += 70;
-        p.scaleX = p.scaleY = 1.5f;
+        p.offsetY += 50;
         Sprite_Draw(&p, 0, s.figure);
         g_PalFXCurrent = nullptr;
     }
     PalFX_ResetGlobal();
+}
+
+// The same effects on scaled sprites (the scaled rows differ as in "scaling").
+void ScaledPaletteEffectsScene(bool) {
+    GoldenSprites s;
+    Background();
+    for (int i = 0; i < 8; ++i) {
+        PalFX extra;
+        PalFX_Init(&extra, nullptr);
+        extra.colour = 64 + i * 16;
+        extra.invert = i % 2;
+        extra.addG = 40 - i * 10;
+        extra.mulB = 200 + i * 20;
+        g_PalFXCurrent = &extra;
+        DrawParams p = At(24 + i * 38.0f, 150);
+        p.scaleX = p.scaleY = 1.5f;
+        Sprite_Draw(&p, 0, s.figure);
+        g_PalFXCurrent = nullptr;
+    }
 }
 
 void PrimitivesScene(bool) {
@@ -803,8 +826,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GLPsnrScenes,
                              PsnrScene{"clipping", ClippingScene, 29},
                              // Blends on 8-bit channels against 5-6-5 fields, and the rotated row.
                              PsnrScene{"blends", BlendsScene, 32}, PsnrScene{"flips", FlipsScene, 40},
-                             // Colours equal; the scaled row differs as in "scaling".
-                             PsnrScene{"palfx", PaletteEffectsScene, 24},
+                             PsnrScene{"palfx", PaletteEffectsScene, 40},
+                             PsnrScene{"palfx_scaled", ScaledPaletteEffectsScene, 23},
                              // Lines, and additive outline corners (added twice in software).
                              PsnrScene{"primitives", PrimitivesScene, 31},
                              PsnrScene{"tiling", TilingScene, 40}, PsnrScene{"target", TargetScene, 40},
@@ -1265,6 +1288,55 @@ TEST_F(GLMembers, TrapezoidAndTiledQuads) {
     EXPECT_EQ(c1, 15);
     free(px);
     SprSet_Free(sprite);
+}
+
+// The perspective projection that stages switch on puts an unturned sprite exactly where the
+// orthographic one does, on the screen and on a render target; turned about the vertical axis
+// the sprite narrows.
+TEST_F(GLMembers, PerspectiveKeepsUnturnedSpritesInPlace) {
+    const Scene scene = [](bool) {
+        Background();
+        SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+        for (int i = 0; i < 5; ++i) {
+            DrawParams p = At(30 + i * 60.0f, 60 + i * 30.0f);
+            p.flip = i % 4;
+            Sprite_Draw(&p, 0, figure);
+        }
+        SprSet_Free(figure);
+    };
+    const Frame flat = DrawGL(scene);
+    g_GL.perspective = 1;
+    GL_SetProjection();
+    const Frame deep = DrawGL(scene);
+    EXPECT_EQ(Compare(flat, deep).differing, 0);
+
+    SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+    g_Render.Clear(0);
+    DrawParams p = At(160, 150);
+    p.scaleX = p.scaleY = 3;
+    Sprite_Draw(&p, 0, figure);
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    auto width = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < kW; ++x)
+            n += px[(static_cast<size_t>(y) * kW + x) * 4 + 2] != 0;
+        return n;
+    };
+    const int straight = width(120);
+    free(px);
+    g_Render.Clear(0);
+    p.yAngle = 60;
+    Sprite_Draw(&p, 0, figure);
+    px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    const int turned = width(120);
+    free(px);
+    EXPECT_GT(straight, 0);
+    EXPECT_NEAR(turned, straight / 2, straight / 6);
+    SprSet_Free(figure);
+    g_GL.perspective = 0;
+    GL_SetProjection();
 }
 
 // ------------------------------------------------------------------ the engine in mode 2 --
