@@ -6,6 +6,8 @@
 
 #include <GL/glew.h>
 #include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <png.h>
 
 #include <cmath>
@@ -1337,6 +1339,48 @@ TEST_F(GLMembers, PerspectiveKeepsUnturnedSpritesInPlace) {
     SprSet_Free(figure);
     g_GL.perspective = 0;
     GL_SetProjection();
+}
+
+// The borderless full-screen window covers the screen and draws over all of it; switched off,
+// the window gets its size back. The GL context and its textures survive both switches.
+TEST_F(GLMembers, BorderlessFullScreenAndBack) {
+    ASSERT_EQ(Video_HasBorderlessFullscreen(), 1);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_GT(SDL_GetWMInfo(&info), 0);
+    auto windowSize = [&](int &w, int &h) {
+        XWindowAttributes a;
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a);
+        w = a.width;
+        h = a.height;
+    };
+    SprSet *figure = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour));
+    const int screenW = WidthOfScreen(DefaultScreenOfDisplay(info.info.x11.display));
+    const int screenH = HeightOfScreen(DefaultScreenOfDisplay(info.info.x11.display));
+    EXPECT_EQ(Video_SetBorderlessFullscreen(1), 1);
+    EXPECT_EQ(Video_SetBorderlessFullscreen(1), 1); // already so
+    int w = 0, h = 0;
+    windowSize(w, h);
+    EXPECT_EQ(w, screenW);
+    EXPECT_EQ(h, screenH);
+    EXPECT_EQ(g_Video.windowWidth, screenW);
+    EXPECT_EQ(g_RenderTarget.width, screenW);
+    g_Render.Clear(0);
+    g_Render.Fill(screenW - 10, screenH - 10, screenW - 1, screenH - 1, Video_MapRGB(255, 0, 0));
+    DrawParams p = At(static_cast<float>(screenW - 40), static_cast<float>(screenH - 20));
+    Sprite_Draw(&p, 0, figure); // its texture made before the switch
+    uint8_t *px = g_Render.ReadScreen();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px[(static_cast<size_t>(screenH - 1) * screenW + screenW - 1) * 4], 255);
+    EXPECT_EQ(px[(static_cast<size_t>(screenH - 21) * screenW + screenW - 40) * 4 + 2], 255); // figure's body
+    free(px);
+    EXPECT_EQ(Video_SetBorderlessFullscreen(0), 1);
+    windowSize(w, h);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_EQ(g_Video.windowWidth, kW);
+    EXPECT_EQ(g_RenderTarget.height, kH);
+    SprSet_Free(figure);
 }
 
 // ------------------------------------------------------------------ the engine in mode 2 --

@@ -358,7 +358,7 @@ TEST_F(Prims, BuiltInBackends) {
         EXPECT_NE(t->OpenWindow, nullptr);
         EXPECT_EQ(t->windowIsGameSize, expected[n].software ? 1 : 0);
         EXPECT_EQ(t->ReadScreen != nullptr, !expected[n].software);
-        EXPECT_EQ(t->SetBorderlessFullscreen, nullptr);
+        EXPECT_EQ(t->SetBorderlessFullscreen == nullptr, expected[n].software);
         ASSERT_NE(t->sprites, nullptr);
         EXPECT_EQ(t->sprites->usesTextures, expected[n].software ? 0 : 1);
         EXPECT_EQ(t->sprites->decodeAtLoad, expected[n].decodeAtLoad);

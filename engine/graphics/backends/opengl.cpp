@@ -1089,6 +1089,7 @@ const RenderBackend kOpenGL = [] {
     t.Resize = GLResize;
     t.MapRGB = GLMapRGB;
     t.SetSwapControl = GLSetSwapControl;
+    t.SetBorderlessFullscreen = GL_SetBorderlessFullscreen;
     t.Shutdown = GL_Shutdown;
     t.CreateTarget = GLCreateTarget;
     t.BindTarget = GLBindTarget;

@@ -110,6 +110,9 @@ GLTexture *GL_VbufAlloc(int depth, int width, int height);
 int GL_BindTarget(GLTexture *tex);
 void GL_AttachFramebuffer(uint32_t texture, uint32_t depthBuffer);
 void GL_Present(SprSet *set, int index, float x, float y, int width, int height);
+// Borderless full-screen window on or off (opengl_window.cpp): 1, or 0 when the window cannot
+// be reached.
+int GL_SetBorderlessFullscreen(int on);
 
 // ---- primitives (render backend slots 0 to 13) ----
 void GL_Clear(uint32_t colour);
