@@ -46,6 +46,9 @@ void CopyShaders() {
         tkt::WriteFile(name, tkt::ReadFile(std::string(TK_SOURCE_DIR) + "/data/shaders/" + name));
 }
 
+// Set once this process has made a GL context (the driver reads its settings only once).
+bool g_contextMade = false;
+
 // Opens the mode-2 window once per process (each test runs in its own process under ctest).
 class GLEnv : public ::testing::Test {
   protected:
@@ -63,13 +66,15 @@ class GLEnv : public ::testing::Test {
             s_skip = SDL_GetError();
             return false;
         }
+        g_contextMade = true;
         if (!Render_Init() || !Render_SelectBackend(RENDERMODE_OPENGL)) return false;
         return Video_SetMode(kW, videoFlags, kH, kW, kH, 32) == 1;
     }
 
     void SetUp() override {
+        // Every test has its own working folder: the shader files go into each.
+        CopyShaders();
         if (!s_up && s_skip.empty()) {
-            CopyShaders();
             if (!s_log) s_log = new tkt::LogCapture(9);
             s_up = OpenWindow();
             if (!s_up && s_skip.empty()) s_skip = "no OpenGL window: " + s_log->Text();
@@ -877,7 +882,8 @@ class GLRequirement : public ::testing::TestWithParam<Requirement> {};
 
 TEST_P(GLRequirement, MissingRequirementFailsTheVideoModeWithItsMessage) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "needs a process of its own";
+    if (SDL_WasInit(SDL_INIT_VIDEO) || g_contextMade) GTEST_SKIP() << "needs a process of its own";
+    g_contextMade = true;
     CopyShaders();
     setenv(GetParam().variable, GetParam().value, 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -1381,6 +1387,27 @@ TEST_F(GLMembers, BorderlessFullScreenAndBack) {
     EXPECT_EQ(g_Video.windowWidth, kW);
     EXPECT_EQ(g_RenderTarget.height, kH);
     SprSet_Free(figure);
+}
+
+// Shutdown frees the programs and stream textures and writes the draw statistics; the
+// renderer starts again afterwards.
+TEST_F(GLMembers, ShutdownWritesTheDrawStatistics) {
+    SprSet *stream = IndexedSprite(24, 32, FigurePixels(), 12, 31, Palette256(FigureColour), SPR_SYSMEM);
+    DrawParams p = At(50, 50);
+    Sprite_Draw(&p, 0, stream);
+    SprSet_Free(stream);
+    tkt::LogCapture log(9);
+    GL_Shutdown();
+    EXPECT_EQ(g_GL.initialised, 0);
+    EXPECT_EQ(g_GL.spriteStream, nullptr);
+    EXPECT_EQ(g_GL.indexed[0].program, 0u);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("GL draw statistics:\nSprite Texture: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Sprite Stream : "), std::string::npos);
+    EXPECT_EQ(text.find("Sprite Stream : 0\n"), std::string::npos);
+    EXPECT_NE(text.find("Max used tex mem: "), std::string::npos);
+    ASSERT_EQ(GL_Init(1), 1);
+    EXPECT_NE(g_GL.indexed[0].program, 0u);
 }
 
 // ------------------------------------------------------------------ the engine in mode 2 --

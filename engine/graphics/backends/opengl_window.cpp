@@ -13,8 +13,8 @@ namespace {
 
 // The window as it was before the switch.
 struct SavedWindow {
-    int x, y, width, height;        // the frame window on the root window
-    int clientWidth, clientHeight;  // the drawing area
+    int x, y, width, height;       // the frame window on the root window
+    int clientWidth, clientHeight; // the drawing area
 } s_saved;
 
 // The window manager's frame on or off (the Motif hints every window manager reads).
@@ -25,7 +25,8 @@ void SetFrame(Display *display, Window window, bool on) {
         unsigned long status;
     } hints = {2, 0, on ? 1ul : 0ul, 0, 0};
     const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&hints), 5);
+    XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&hints), 5);
 }
 
 } // namespace
