@@ -1389,6 +1389,52 @@ TEST_F(GLMembers, BorderlessFullScreenAndBack) {
     SprSet_Free(figure);
 }
 
+// The clip becomes the scissor box: none for the whole target, rows counted from the bottom on
+// the screen and from the top on an offscreen target (whose picture is stored upside down).
+TEST_F(GLMembers, ClipRectangleAsScissorBox) {
+    SprSet *target = RenderTarget_Create(32, 100, 80);
+    ASSERT_NE(target, nullptr);
+    const struct {
+        bool screen;
+        int x1, y1, x2, y2;
+        bool scissor;
+        GLint box[4];
+    } cases[] = {
+        {true, 0, 0, kW, kH, false, {0, 0, 0, 0}},
+        {true, 10, 20, 110, 60, true, {10, kH - 60, 100, 40}},
+        {false, 0, 0, 100, 80, false, {0, 0, 0, 0}},
+        {false, 10, 20, 60, 30, true, {10, 20, 50, 10}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.screen ? "screen " : "target ") << c.x1 << "," << c.y1);
+        ASSERT_EQ(Render_SelectTarget(c.screen ? nullptr : target, 0), 1);
+        Render_SetClip(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.scissor);
+        if (c.scissor) {
+            GLint box[4];
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(box[k], c.box[k]) << k;
+        }
+        // What the clip lets through, read back with row 0 at the top.
+        g_Render.Clear(0);
+        g_Render.Fill(0, 0, 400, 300, Video_MapRGB(255, 255, 255));
+        uint8_t *px = g_Render.ReadScreen();
+        ASSERT_NE(px, nullptr);
+        const int w = g_RenderTarget.width;
+        EXPECT_EQ(px[(static_cast<size_t>(c.y1) * w + c.x1) * 4], 255);
+        if (c.scissor) {
+            EXPECT_EQ(px[(static_cast<size_t>(c.y1 - 1) * w + c.x1) * 4], 0);
+            EXPECT_EQ(px[(static_cast<size_t>(c.y2) * w + c.x2) * 4], 0);
+            EXPECT_EQ(px[(static_cast<size_t>(c.y2 - 1) * w + c.x2 - 1) * 4], 255);
+        }
+        free(px);
+        Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
+    }
+    Render_SelectTarget(nullptr, 0);
+    SprSet_Free(target);
+}
+
 // Shutdown frees the programs and stream textures and writes the draw statistics; the
 // renderer starts again afterwards.
 TEST_F(GLMembers, ShutdownWritesTheDrawStatistics) {
