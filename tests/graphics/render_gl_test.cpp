@@ -1118,6 +1118,11 @@ TEST_F(GLMembers, ZeroScaleDrawsAndUploadsNothing) {
     p.screenScaleX = 1;
     Sprite_Draw(&p, 0, stream);
     EXPECT_EQ(g_GL.statSpriteStream, uploads + 1);
+    // Streaming replaces the stream textures' images: the memory in use does not grow.
+    const uint64_t inUse = g_GL.texMemory;
+    for (int i = 0; i < 10; ++i)
+        Sprite_Draw(&p, 0, stream);
+    EXPECT_EQ(g_GL.texMemory, inUse);
     SprSet_Free(stream);
 }
 
