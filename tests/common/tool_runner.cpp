@@ -31,10 +31,14 @@ const char *const kReportMarks[] = {
     "runtime error:",
 };
 
-// The options already set, with exitcode replaced.
-std::string WithExitCode(const char *name, int code) {
+// The options already set (those the run's environment gives, else the test's own), then
+// the extra items, with exitcode replaced.
+std::string WithExitCode(const char *name, int code, const std::vector<std::string> &runEnv) {
     std::string value;
     if (const char *old = std::getenv(name)) value = old;
+    const std::string prefix = std::string(name) + "=";
+    for (const std::string &e : runEnv)
+        if (e.compare(0, prefix.size(), prefix) == 0) value += ":" + e.substr(prefix.size());
     std::string out;
     size_t at = 0;
     while (at <= value.size()) {
@@ -106,8 +110,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env = options.env;
-    env.push_back(WithExitCode("ASAN_OPTIONS", kAsanExitCode));
-    env.push_back(WithExitCode("UBSAN_OPTIONS", kUbsanExitCode));
+    env.push_back(WithExitCode("ASAN_OPTIONS", kAsanExitCode, options.env));
+    env.push_back(WithExitCode("UBSAN_OPTIONS", kUbsanExitCode, options.env));
 
     const pid_t pid = fork();
     if (pid == 0) {

@@ -23,7 +23,8 @@ struct ToolRun {
 
 struct ToolOptions {
     std::string input;            // standard input
-    std::vector<std::string> env; // VAR=value set for the run
+    std::vector<std::string> env; // VAR=value set for the run; ASAN_OPTIONS and UBSAN_OPTIONS
+                                  // items are added to the test's own
     bool mergeErr = false;        // standard error goes to `out` too, in order
 };
 

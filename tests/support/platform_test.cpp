@@ -12,7 +12,7 @@
 
 TEST(Platform, ResolvesSeparatorsAndLetterCase) {
     tkt::TempDir dir;
-    tkt::WriteFile(dir / "Chars/KungFu/KFM.def", "x");
+    tkt::WriteFile(dir / "Chars/Heroes/HERO.def", "x");
     tkt::WriteFile(dir / "data/System.DEF", "y");
     const std::string d = dir.path();
     const struct {
@@ -20,13 +20,13 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
         int exists;
         std::string out;
     } cases[] = {
-        {d + "/Chars/KungFu/KFM.def", 1, d + "/Chars/KungFu/KFM.def"},
-        {d + "\\chars\\kungfu\\kfm.DEF", 1, d + "/Chars/KungFu/KFM.def"},
-        {d + "/CHARS//kungfu/kfm.def", 1, d + "/Chars/KungFu/KFM.def"},
+        {d + "/Chars/Heroes/HERO.def", 1, d + "/Chars/Heroes/HERO.def"},
+        {d + "\\chars\\heroes\\hero.DEF", 1, d + "/Chars/Heroes/HERO.def"},
+        {d + "/CHARS//heroes/hero.def", 1, d + "/Chars/Heroes/HERO.def"},
         {d + "\\data\\system.def", 1, d + "/data/System.DEF"},
-        {d + "/chars/kungfu/new.cfg", 0, d + "/Chars/KungFu/new.cfg"}, // the path to create
+        {d + "/chars/heroes/new.cfg", 0, d + "/Chars/Heroes/new.cfg"}, // the path to create
         {d + "/nothing/Deeper/x.def", 0, d + "/nothing/Deeper/x.def"},
-        {d + "/chars/kungfu/", 1, d + "/Chars/KungFu/"},
+        {d + "/chars/heroes/", 1, d + "/Chars/Heroes/"},
         {"", 0, ""},
     };
     for (const auto &c : cases) {
@@ -36,7 +36,7 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
         EXPECT_EQ(std::string(out), c.out);
     }
     char tiny[8];
-    EXPECT_EQ(Platform_ResolvePath((d + "/chars/kungfu/kfm.def").c_str(), tiny, sizeof tiny), 0);
+    EXPECT_EQ(Platform_ResolvePath((d + "/chars/heroes/hero.def").c_str(), tiny, sizeof tiny), 0);
     EXPECT_STREQ(tiny, "");
 }
 
