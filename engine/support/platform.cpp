@@ -330,7 +330,9 @@ int SafeOutput_Commit(SafeOutput *out) {
     } else if (fflush(out->file) != 0) {
         SetError(out, strerror(errno));
         ok = 0;
-    } else if (fsync(fileno(out->file)) != 0) {
+    } else if (out->targetExisted && fsync(fileno(out->file)) != 0) {
+        // The flush to disk protects the file being replaced: without it a crash soon after
+        // the rename could leave an empty file in its place. A new file has nothing to lose.
         SetError(out, strerror(errno));
         ok = 0;
     }

@@ -36,17 +36,17 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize);
 FILE *Platform_FOpen(const char *path, const char *mode);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
-// existing file or a planted link) in the target's folder, and SafeOutput_Commit flushes it to
-// disk (fsync) and renames it over the target in one step, so the old file stays whole until the
-// new one is complete. Only regular files are replaced: a target that exists and is anything else
-// (a folder, a device, a FIFO, a socket, or a symbolic link to one) is refused by Open and again
-// by Commit, and is never opened. The new file keeps the permission bits of the file it replaces
-// (a new target gets 0666 less the umask). SafeOutput_Discard, or a failed commit, removes the
-// temporary file. The target path goes through Platform_ResolvePath.
-// Open returns 0 when the path is empty or too long, the target is not a regular file or the
-// temporary file cannot be created; Commit returns 0 when a write, the flush to disk, the close
-// or the rename failed. After a failure `error` holds the reason ("not a regular file (FIFO)",
-// "No space left on device", ...); it is "" otherwise.
+// existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over
+// the target in one step, so the old file stays whole until the new one is complete; when it
+// replaces a file, the new bytes are flushed to disk (fsync) before the rename, so that a crash
+// cannot leave an empty file in place of the old one. Only regular files are replaced: a target that exists
+// and is anything else (a folder, a device, a FIFO, a socket, or a symbolic link to one) is refused by Open
+// and again by Commit, and is never opened. The new file keeps the permission bits of the file it replaces (a
+// new target gets 0666 less the umask). SafeOutput_Discard, or a failed commit, removes the temporary file.
+// The target path goes through Platform_ResolvePath. Open returns 0 when the path is empty or too long, the
+// target is not a regular file or the temporary file cannot be created; Commit returns 0 when a write, the
+// flush to disk, the close or the rename failed. After a failure `error` holds the reason ("not a regular
+// file (FIFO)", "No space left on device", ...); it is "" otherwise.
 typedef struct SafeOutput {
     FILE *file;
     char tempPath[4096 + 32];

@@ -1,5 +1,5 @@
-// The safe replace puts the new bytes on disk before it renames them over the target: this
-// program interposes fsync (calls from the support library reach this definition first) and
+// The safe replace puts the new bytes on disk before it renames them over the file they replace:
+// this program interposes fsync (calls from the support library reach this definition first) and
 // records what the file looked like when it was flushed.
 #include "engine/support/platform.h"
 #include "tests/common/files.h"
@@ -36,7 +36,7 @@ extern "C" int fsync(int fd) {
     return (int)syscall(SYS_fsync, fd);
 }
 
-TEST(SafeOutputSync, FlushesTheWholeFileToDiskBeforeTheRename) {
+TEST(SafeOutputSync, FlushesTheWholeFileToDiskBeforeItReplacesTheOld) {
     tkt::WriteFile("game.cfg", "old");
     g_target = "game.cfg";
     const std::string text(100000, 'x'); // more than the stream's buffer holds
