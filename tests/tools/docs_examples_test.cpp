@@ -146,10 +146,10 @@ TEST(DocsExamples, WorkedDefinitionBuildsTheArchiveThePageDescribes) {
         int group, index, width, height, axisX, axisY, link, format, bpp, palette, flags;
     };
     const Want want[] = {
-        {0, 0, 40, 48, 20, 46, 0, 2, 8, 0, 0},   {0, 1, 40, 48, 24, 46, 0, 2, 8, 0, 0},
-        {0, 2, 40, 48, 20, 46, 0, 2, 8, 0, 0},   {0, 3, 40, 48, 20, 46, 0, 2, 8, 0, 0},
-        {5, 0, 40, 60, 18, 58, 0, 2, 8, 0, 0},   {5, 1, 50, 60, 18, 58, 0, 2, 8, 1, 1},
-        {9000, 0, 16, 16, 0, 0, 0, 2, 8, 3, 0},  {9000, 1, 48, 40, 24, 16, 0, 12, 32, 0, 0},
+        {0, 0, 40, 48, 20, 46, 0, 2, 8, 0, 0},  {0, 1, 40, 48, 24, 46, 0, 2, 8, 0, 0},
+        {0, 2, 40, 48, 20, 46, 0, 2, 8, 0, 0},  {0, 3, 40, 48, 20, 46, 0, 2, 8, 0, 0},
+        {5, 0, 40, 60, 18, 58, 0, 2, 8, 0, 0},  {5, 1, 50, 60, 18, 58, 0, 2, 8, 1, 1},
+        {9000, 0, 16, 16, 0, 0, 0, 2, 8, 3, 0}, {9000, 1, 48, 40, 24, 16, 0, 12, 32, 0, 0},
         {6, 0, 60, 8, 30, 4, 0, 4, 5, 2, 0},
     };
     ASSERT_EQ(f.sprites.size(), 9u);
@@ -246,7 +246,7 @@ TEST(DocsExamples, ExtractedArchiveRebuildsTheSamePictures) {
         const size_t n = before[i].palette.size();
         ASSERT_LE(n, after[i].palette.size());
         for (size_t k = 4; k < n; k++) { // colour 0 is the transparent one
-            if (k % 4 == 3) continue;      // alpha
+            if (k % 4 == 3) continue;    // alpha
             EXPECT_EQ(after[i].palette[k], before[i].palette[k]) << k;
         }
     }
