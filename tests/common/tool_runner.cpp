@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,12 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
         for (const std::string &e : env)
             putenv(const_cast<char *>(e.c_str()));
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
+            const rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        if (options.timeoutSeconds) alarm(options.timeoutSeconds); // the alarm survives exec
         execv(exe.c_str(), argv.data());
         _exit(127);
     }

@@ -89,22 +89,30 @@ TEST(TarkoRun, HelpExitsZero) {
         SCOPED_TRACE(opt);
         RunResult r = RunTarko(dir, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2012.08.31)\n\n",
+        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2026.12.01)\n\n",
                                  "Options (case sensitive):\n",
                                  " -nosound            Disables all sound effects and music\n"});
     }
 }
 
-TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp) {
+// An option the engine cannot follow shows the help too, but the run failed: exit code 1.
+TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
     std::string dir = MakeGame("invalid");
-    RunResult r = RunTarko(dir, "-x");
-    EXPECT_EQ(r.exitCode, 0);
-    ExpectInOrder(r.output, {"Error: Invalid option -x\n\n", "Options (case sensitive):\n"});
-    // A bad player digit shows the help without a message.
-    RunResult p = RunTarko(dir, "-p5 hero");
-    EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
-    EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+    for (const char *opt : {"-x", "--help"}) {
+        SCOPED_TRACE(opt);
+        RunResult r = RunTarko(dir, opt);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        ExpectInOrder(r.output, {(std::string("Error: Invalid option ") + opt + "\n\n").c_str(),
+                                 "Options (case sensitive):\n"});
+    }
+    // A bad player digit or a missing value shows the help without a message.
+    for (const char *args : {"-p5 hero", "-rounds"}) {
+        SCOPED_TRACE(args);
+        RunResult p = RunTarko(dir, args);
+        EXPECT_EQ(p.exitCode, 1);
+        EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
+        EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+    }
 }
 
 TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
@@ -113,7 +121,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
     ExpectInOrder(log, {
-                           "T.A.R.K.O ver 1.10 (2012.08.31) status log",
+                           "T.A.R.K.O ver 1.10 (2026.12.01) status log",
                            "Parsing command line...\n",
                            "Command line: ",
                            " -nosound\n",
