@@ -221,25 +221,28 @@ TEST(Tolvek, HelpNamesThePromptsAndBadOptionsAreRefused) {
     EXPECT_TRUE(ListDir(dir).empty());
 }
 
-// Group and sample numbers are whole numbers from 0 to 2147483647; another answer is refused
-// and the question asked again (an empty answer keeps the previous number).
+// Group and sample numbers are whole numbers the archive's signed 32-bit fields hold; another
+// answer is refused and the question asked again (an empty answer keeps the previous number).
+// Negative groups are the editor's (its sound export writes them).
 TEST(Tolvek, NumbersOutOfRangeAreAskedAgain) {
     std::string dir = ScratchDir();
     WriteFile(dir + "/w.wav", Wav(60, 1));
-    ToolRun r = RunTool("tolvek", {}, dir,
-                        "out.snd\nw.wav\nabc\n7x\n-5\n99999999999\n2147483648\n 12 \n2147483647\n"
-                        "w.wav\n+3\n0\n\n");
+    ToolRun r =
+        RunTool("tolvek", {}, dir,
+                "out.snd\nw.wav\nabc\n7x\n- 5\n99999999999\n2147483648\n-2147483649\n 12 \n2147483647\n"
+                "w.wav\n+3\n-2147483648\nw.wav\n-5\n\n\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("Enter name of input WAV file:  Group no:  Not a number from 0 to 2147483647: abc\n"
-                         "Group no:  Not a number from 0 to 2147483647: 7x\n"
-                         "Group no:  Not a number from 0 to 2147483647: -5\n"
-                         "Group no:  Not a number from 0 to 2147483647: 99999999999\n"
-                         "Group no:  Not a number from 0 to 2147483647: 2147483648\n"
+    const char *refused = "Not a number from -2147483648 to 2147483647: ";
+    EXPECT_NE(r.out.find(std::string("Enter name of input WAV file:  Group no:  ") + refused + "abc\n" +
+                         "Group no:  " + refused + "7x\n" + "Group no:  " + refused + "- 5\n" +
+                         "Group no:  " + refused + "99999999999\n" + "Group no:  " + refused +
+                         "2147483648\n" + "Group no:  " + refused + "-2147483649\n" +
                          "Group no:  Sample no:  \n"),
               std::string::npos)
         << r.out;
-    ExpectArchive(ReadFile(dir + "/out.snd"),
-                  {{"w.wav", Wav(60, 1), 12, 2147483647}, {"w.wav", Wav(60, 1), 3, 0}});
+    ExpectArchive(ReadFile(dir + "/out.snd"), {{"w.wav", Wav(60, 1), 12, 2147483647},
+                                               {"w.wav", Wav(60, 1), 3, -2147483647 - 1},
+                                               {"w.wav", Wav(60, 1), -5, -2147483647 - 1}});
 }
 
 // Only WAV files go into a sound archive: anything else is refused by name, no archive is

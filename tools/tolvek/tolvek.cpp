@@ -17,8 +17,9 @@
  * user says so; a piped answer list replaces it without asking.
  *
  * Input files must be WAV files (RIFF, WAVE); group and sample answers must be
- * numbers from 0 to 2147483647 (another answer is refused and asked again; an
- * empty answer keeps the previous number).
+ * numbers the archive's signed 32-bit fields hold, -2147483648 to 2147483647
+ * (another answer is refused and asked again; an empty answer keeps the
+ * previous number).
  *
  * Answer lists may come from Windows: file names with '\' and in any letter
  * case resolve through the platform layer's path resolver.
@@ -78,9 +79,9 @@ static void PutU32(unsigned char *p, uint32_t v) {
     p[3] = (unsigned char)((v >> 24) & 0xFF);
 }
 
-/* Reads a group or sample number answer. A number from 0 to 2147483647 (blanks
- * around it and a leading '+' allowed) is taken; an empty answer, or the end of input, keeps the
- * previous value; anything else is refused and the question asked again. */
+/* Reads a group or sample number answer. A number from -2147483648 to 2147483647
+ * (blanks around it and a leading sign allowed) is taken; an empty answer, or the end of
+ * input, keeps the previous value; anything else is refused and the question asked again. */
 static void ReadNumberAnswer(const char *prompt, int *value) {
     char line[ANSWER_SIZE];
     for (;;) {
@@ -91,21 +92,23 @@ static void ReadNumberAnswer(const char *prompt, int *value) {
         while (*p == ' ' || *p == '\t')
             p++;
         if (*p == 0) return;
-        if (*p == '+') p++;
+        const int negative = *p == '-';
+        if (*p == '+' || *p == '-') p++;
         const char *digits = p;
         long long v = 0;
         while (*p >= '0' && *p <= '9') {
-            if (v <= 2147483647LL) v = v * 10 + (*p - '0');
+            if (v <= 2147483648LL) v = v * 10 + (*p - '0');
             p++;
         }
         const int hadDigits = p > digits;
         while (*p == ' ' || *p == '\t')
             p++;
-        if (hadDigits && *p == 0 && v <= 2147483647LL) {
+        if (negative) v = -v;
+        if (hadDigits && *p == 0 && v >= -2147483648LL && v <= 2147483647LL) {
             *value = (int)v;
             return;
         }
-        printf("Not a number from 0 to 2147483647: %s\n", line);
+        printf("Not a number from -2147483648 to 2147483647: %s\n", line);
     }
 }
 
