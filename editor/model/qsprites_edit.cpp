@@ -259,9 +259,11 @@ void QSprites::clear() {
     fileName_.clear();
     QList<QSprite *> gone;
     gone.swap(sprites);
+    // the cache lets go of every entry at once, so that the records dropped with
+    // the sprites have nothing left to release one by one
+    cache.clear();
     qDeleteAll(gone);
     if (had) endRemoveRows();
-    cache.clear();
     undoStack_.clear();
     modified = false;
     if (!inChange) {

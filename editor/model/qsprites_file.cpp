@@ -404,72 +404,113 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
 // and only the pictures of a size that occurs in more than one encoding are
 // decoded (their CRCs stay in the cache entries).
 void QSprites::sharingPass() {
-    struct Shape {
-        // the records with at least one holder among the sprites passed
-        QHash<quint64, QVector<QSpriteImageRecord *>> byStored; // hash of filter id and stored bytes
-        QVector<QSpriteImageRecord *> records;
-        quint32 formats = 0; // bit per filter id of those records
-        // CRC of the decoded pixels: built when two encodings meet
-        bool decodedIndex = false;
-        QHash<quint64, QVector<QSpriteImageRecord *>> byDecoded;
+    // every record met, by a dense number: the latest sprite passed that holds it
+    // (-1 while none does) and the hash of its filter id and stored bytes
+    struct Met {
+        QSpriteImageRecord *record;
+        int lastHolder;
+        uint stored;
+        bool hashed;
     };
-    QHash<quint64, Shape> shapes;
-    QHash<const QSpriteImageRecord *, int> lastHolder; // the latest sprite passed that holds the record
-    QHash<const QSpriteImageRecord *, uint> storedHash;
-    auto formatBit = [this](const QSpriteImageRecord *r) { return 1u << (cache.format(r->entry) & 31); };
+    QVector<Met> met;
+    met.reserve(sprites.size());
+    QHash<const QSpriteImageRecord *, int> number;
+    number.reserve(sprites.size());
+    struct Shape {
+        QVector<int> held;         // the records with a holder among the sprites passed
+        quint32 formats = 0;       // bit per filter id of those records
+        bool decodedIndex = false; // two encodings met: their pixels are indexed by CRC
+    };
+    QHash<quint64, Shape> shapes; // by size and image format
+    // records with holders by stored bytes, and by decoded pixels where encodings meet;
+    // the keys mix in the shape, candidates are checked whole
+    QHash<quint64, QVector<int>> byStored, byDecoded;
+    QVector<QStreamCacheEntry *> released;
+
+    auto numberOf = [&](QSpriteImageRecord *r) {
+        auto it = number.find(r);
+        if (it == number.end()) {
+            it = number.insert(r, met.size());
+            met.append(Met{r, -1, 0, false});
+        }
+        return it.value();
+    };
+    auto storedKey = [&](int n, uint shape) {
+        Met &m = met[n];
+        if (!m.hashed) {
+            m.stored = qHash(cache.readRaw(m.record->entry), uint(cache.format(m.record->entry)));
+            m.hashed = true;
+        }
+        return (quint64(shape) << 32) | m.stored;
+    };
+    auto decodedKey = [&](QStreamCacheEntry *e, quint64 shapeKey) {
+        return cache.crc(e) ^ (shapeKey * 0x9E3779B97F4A7C15ULL);
+    };
+    auto sameShape = [](const QSpriteImageRecord *a, const QSpriteImageRecord *b) {
+        return a->info.width == b->info.width && a->info.height == b->info.height &&
+               a->info.format == b->info.format;
+    };
+
     for (int i = 0; i < sprites.size(); ++i) {
         QSprite *s = sprites.at(i);
         QSpriteImageRecord *own = s->record;
         if (!own || !own->entry) continue; // a record without data equals no other
-        Shape &shape =
-            shapes[(quint64(own->info.width) << 48) | (quint64(own->info.height) << 32) | own->info.format];
-        auto hashOf = [&](QSpriteImageRecord *r) {
-            auto known = storedHash.constFind(r);
-            if (known != storedHash.constEnd()) return known.value();
-            const uint h = qHash(cache.readRaw(r->entry), uint(cache.format(r->entry)));
-            storedHash.insert(r, h);
-            return h;
-        };
-        QSpriteImageRecord *best = nullptr;
-        int bestAt = -1;
-        if (!shape.records.isEmpty()) {
-            const int id = cache.format(own->entry);
-            const uint h = hashOf(own);
+        const quint64 shapeKey =
+            (quint64(own->info.width) << 48) | (quint64(own->info.height) << 32) | own->info.format;
+        const uint shapeHash = qHash(shapeKey);
+        Shape &shape = shapes[shapeKey];
+        const int ownNumber = numberOf(own);
+        const int id = cache.format(own->entry);
+        int best = -1, bestAt = -1;
+        if (!shape.held.isEmpty()) {
             QByteArray stored;
-            for (QSpriteImageRecord *r : shape.byStored.value(h)) {
-                if (r == own || cache.format(r->entry) != id || lastHolder.value(r) <= bestAt) continue;
+            for (int n : byStored.value(storedKey(ownNumber, shapeHash))) {
+                const Met &m = met.at(n);
+                if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) != id ||
+                    !sameShape(m.record, own))
+                    continue;
                 if (stored.isNull()) stored = cache.readRaw(own->entry);
-                if (cache.readRaw(r->entry) == stored) best = r, bestAt = lastHolder.value(r);
+                if (cache.readRaw(m.record->entry) == stored) best = n, bestAt = m.lastHolder;
             }
-            if (shape.formats & ~formatBit(own)) {
+            if (shape.formats & ~(1u << (id & 31))) {
                 if (!shape.decodedIndex) {
-                    for (QSpriteImageRecord *r : qAsConst(shape.records))
-                        shape.byDecoded[cache.crc(r->entry)].append(r);
+                    for (int n : qAsConst(shape.held))
+                        byDecoded[decodedKey(met.at(n).record->entry, shapeKey)].append(n);
                     shape.decodedIndex = true;
                 }
                 const QByteArray pixels = cache.read(own->entry);
                 if (own->entry->crc == 0) own->entry->crc = QStreamCache::crc64(pixels);
                 if (!pixels.isEmpty())
-                    for (QSpriteImageRecord *r : shape.byDecoded.value(own->entry->crc)) {
-                        if (r == own || cache.format(r->entry) == id || lastHolder.value(r) <= bestAt)
+                    for (int n : byDecoded.value(decodedKey(own->entry, shapeKey))) {
+                        const Met &m = met.at(n);
+                        if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) == id ||
+                            !sameShape(m.record, own))
                             continue;
-                        if (cache.read(r->entry) == pixels) best = r, bestAt = lastHolder.value(r);
+                        if (cache.read(m.record->entry) == pixels) best = n, bestAt = m.lastHolder;
                     }
             }
         }
-        if (best) {
-            if (own->references == 1) storedHash.remove(own); // freed by the change
-            s->shareRecord(best);
+        int now = ownNumber;
+        if (best >= 0) {
+            if (own->references == 1) {
+                // freed by the change: its entry goes back to the cache with the others at the end
+                released.append(own->entry);
+                own->entry = nullptr;
+                number.remove(own);
+            }
+            s->shareRecord(met.at(best).record);
+            now = best;
         }
-        QSpriteImageRecord *now = s->record;
-        if (!lastHolder.contains(now)) {
-            shape.records.append(now);
-            shape.formats |= formatBit(now);
-            shape.byStored[hashOf(now)].append(now);
-            if (shape.decodedIndex) shape.byDecoded[cache.crc(now->entry)].append(now);
+        Met &m = met[now];
+        if (m.lastHolder < 0) {
+            shape.held.append(now);
+            shape.formats |= 1u << (cache.format(m.record->entry) & 31);
+            byStored[storedKey(now, shapeHash)].append(now);
+            if (shape.decodedIndex) byDecoded[decodedKey(m.record->entry, shapeKey)].append(now);
         }
-        lastHolder.insert(now, i);
+        met[now].lastHolder = i;
     }
+    cache.release(released);
 }
 
 // --- writing ------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSet>
+
+#include <algorithm>
 
 #include "editor/model/pcximage.h"
 #include "editor/model/sprcodecs.h"
@@ -252,6 +255,44 @@ void QStreamCache::release(QStreamCacheEntry *entry) {
     entry->data.clear();
     entryPool.free.append(entry);
     entries_.removeOne(entry);
+}
+
+void QStreamCache::release(const QVector<QStreamCacheEntry *> &gone) {
+    QSet<QStreamCacheEntry *> listed;
+    for (QStreamCacheEntry *e : qAsConst(entries_))
+        listed.insert(e);
+    QVector<QStreamCacheEntry *> released;
+    for (QStreamCacheEntry *e : gone)
+        if (e && listed.remove(e)) released.append(e); // entries of this cache, each once
+    if (released.isEmpty()) return;
+    QList<QStreamCacheEntry *> kept;
+    kept.reserve(entries_.size() - released.size());
+    for (QStreamCacheEntry *e : qAsConst(entries_))
+        if (listed.contains(e)) kept.append(e);
+    if (mode_ == TemporaryFile) {
+        // the bytes of the kept entries move down over the gaps, in file order
+        QList<QStreamCacheEntry *> inFile = kept;
+        std::stable_sort(
+            inFile.begin(), inFile.end(),
+            [](const QStreamCacheEntry *a, const QStreamCacheEntry *b) { return a->offset < b->offset; });
+        quint32 at = 0;
+        for (QStreamCacheEntry *e : qAsConst(inFile)) {
+            if (e->offset != at && file.seek(e->offset)) {
+                const QByteArray bytes = file.read(e->storedSize);
+                file.seek(at);
+                file.write(bytes);
+            }
+            e->offset = at;
+            at += e->storedSize;
+        }
+        file.resize(at);
+        file.flush();
+    }
+    for (QStreamCacheEntry *e : qAsConst(released)) {
+        e->data.clear();
+        entryPool.free.append(e);
+    }
+    entries_.swap(kept);
 }
 
 void QStreamCache::removeFromFile(QStreamCacheEntry *entry) {

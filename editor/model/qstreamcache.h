@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTemporaryFile>
+#include <QVector>
 
 struct QStreamCacheEntry {
     QByteArray data;    // stored bytes in memory mode; empty in file mode and when free
@@ -86,16 +88,25 @@ class QStreamCache {
     bool compare(QStreamCacheEntry *a, QStreamCacheEntry *b);
     QStreamCacheEntry *find(const QByteArray &data, QStreamCacheEntry *skip = nullptr);
     void release(QStreamCacheEntry *entry);
+    // Releases the entries in the order given, as one release after another would,
+    // in one pass over the cache (and one over the file in file mode).
+    void release(const QVector<QStreamCacheEntry *> &entries);
     void removeFromFile(QStreamCacheEntry *entry);
     void clear();
 
     static void purgeFreeEntries();
     static void cleanup();
     template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
-        for (T *object : pool.free) {
-            pool.all.removeOne(object);
-            delete object;
-        }
+        // each free object leaves the list of all objects (in one pass) and is deleted
+        QSet<T *> free;
+        for (T *object : qAsConst(pool.free))
+            free.insert(object);
+        QList<T *> kept;
+        kept.reserve(pool.all.size());
+        for (T *object : qAsConst(pool.all))
+            if (!free.remove(object)) kept.append(object);
+        pool.all.swap(kept);
+        qDeleteAll(pool.free);
         pool.free.clear();
     }
     static quint64 crc64(const void *bytes, qint64 length);

@@ -274,6 +274,42 @@ TEST_F(StreamCacheTest, CompareAndFind) {
     EXPECT_FALSE(cache.compare(bad1, bad2));
 }
 
+TEST_F(StreamCacheTest, ReleasingManyAtOnceEqualsReleasingOneByOne) {
+    for (quint32 mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        QStreamCache one(mode, QStringLiteral("tarkospr"), false, -1),
+            many(mode, QStringLiteral("tarkospr"), false, -1);
+        QList<QStreamCacheEntry *> a, b;
+        for (int k = 0; k < 12; ++k) {
+            const QByteArray data(3 + k * 5, char('a' + k));
+            a << one.store(data);
+            b << many.store(data);
+        }
+        // a replaced entry lies at the end of the file, out of list order
+        one.replace(a[2], QByteArray(9, 'z'));
+        many.replace(b[2], QByteArray(9, 'z'));
+        const int gone[] = {7, 0, 2, 11, 5};
+        QVector<QStreamCacheEntry *> batch;
+        for (int k : gone) {
+            one.release(a[k]);
+            batch << b[k];
+        }
+        batch << b[7] << nullptr; // twice, and null: released once, ignored
+        const int freeBefore = QStreamCache::pool().free.size();
+        many.release(batch);
+        ASSERT_EQ(QStreamCache::pool().free.size(), freeBefore + 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(QStreamCache::pool().free.at(freeBefore + i), b[gone[i]]); // in the order given
+        ASSERT_EQ(one.entries().size(), many.entries().size());
+        for (int i = 0; i < one.entries().size(); ++i) {
+            EXPECT_EQ(many.entries().at(i), b[a.indexOf(one.entries().at(i))]);
+            EXPECT_EQ(many.entries().at(i)->offset, one.entries().at(i)->offset);
+            EXPECT_EQ(many.read(many.entries().at(i)), one.read(one.entries().at(i)));
+        }
+        EXPECT_EQ(many.fileSize(), one.fileSize());
+    }
+}
+
 TEST_F(StreamCacheTest, EntriesAreRecycled) {
     QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
     QStreamCacheEntry *a = cache.store(QByteArray("a"));

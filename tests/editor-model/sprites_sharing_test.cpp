@@ -54,10 +54,11 @@ QString sharing(QSprites &sprites) {
     return out.join(QLatin1Char(' '));
 }
 
-// Reads the file both ways and compares; returns the number of sprites that
-// ended with a record of another encoding than their own.
-int compareWithReference(const QString &path) {
-    QSprites now(nullptr, 0, false), before(nullptr, 0, false);
+// Reads the file both ways and compares (with the cache in memory, and in its
+// file with compression); returns the number of sprites that ended with a record
+// of another encoding than their own.
+int compareWithReference(const QString &path, quint32 cacheMode) {
+    QSprites now(nullptr, cacheMode, cacheMode == 1), before(nullptr, cacheMode, cacheMode == 1);
     EXPECT_TRUE(now.fromFile(path));
     EXPECT_TRUE(QSpritesTestAccess::readUnshared(before, path));
     QStringList own;
@@ -178,9 +179,10 @@ TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite2x) {
             nodes.append(n);
         }
         ASSERT_TRUE(writeFile(path, archive2x(seed % 2 ? Version_201 : Version_200, nodes)));
-        crossed += compareWithReference(path);
+        for (quint32 mode : {0u, 1u})
+            crossed += compareWithReference(path, mode);
     }
-    EXPECT_GT(crossed, 20); // pictures shared across encodings were among them
+    EXPECT_GT(crossed, 40); // pictures shared across encodings were among them
 }
 
 TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite101) {
@@ -211,9 +213,10 @@ TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite101) {
             }
             ASSERT_TRUE(sprites.toFile(path, Version_101));
         }
-        crossed += compareWithReference(path);
+        for (quint32 mode : {0u, 1u})
+            crossed += compareWithReference(path, mode);
     }
-    EXPECT_GT(crossed, 5);
+    EXPECT_GT(crossed, 10);
 }
 
 } // namespace
