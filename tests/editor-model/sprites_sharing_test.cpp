@@ -219,4 +219,59 @@ TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite101) {
     EXPECT_GT(crossed, 10);
 }
 
+// Counts the decodes of the PNG filter.
+class CountingPNGFilter : public QStreamCacheFilter {
+  public:
+    explicit CountingPNGFilter(int *calls) : calls(calls) {}
+    QByteArray decode(const QByteArray &data, quint64 param) override {
+        ++*calls;
+        return inner.decode(data, param);
+    }
+
+  private:
+    QPNGCacheFilter inner;
+    int *calls;
+};
+
+TEST(SpriteSharing, OpeningDecodesOnlyWhereEncodingsMeet) {
+    // 60 PNG sprites of two sizes, a third of them repeats: found by their stored
+    // bytes, nothing is decoded; a raw sprite of the first size makes that size's
+    // pictures decoded once each for their CRC (and once more where a CRC matches)
+    QList<Node> nodes;
+    for (int k = 0; k < 60; ++k) {
+        Node n;
+        const QImage img = indexedImage(k % 2 ? 6 : 9, 4, k % 3 == 2 ? k - 2 : k);
+        n.width = img.width(), n.height = img.height(), n.code = 10, n.depth = 8;
+        n.data = encodePNG(img);
+        nodes.append(n);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("png.sff"));
+    int decodes = 0;
+    QStreamCache::registerFilter(5, new CountingPNGFilter(&decodes));
+    {
+        ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(sprites.fromFile(path));
+        EXPECT_EQ(decodes, 0);
+        EXPECT_EQ(sprites.at(5)->imageRecord(), sprites.at(3)->imageRecord());
+        sprites.at(7)->image(Default);
+        EXPECT_EQ(decodes, 1); // a picture is decoded when it is shown
+
+        Node raw;
+        raw.width = 9, raw.height = 4, raw.code = 0, raw.depth = 8;
+        const QImage first = indexedImage(9, 4, 0);
+        for (int y = 0; y < 4; ++y)
+            raw.data.append(reinterpret_cast<const char *>(first.constScanLine(y)), 9);
+        nodes.append(raw);
+        ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+        decodes = 0;
+        ASSERT_TRUE(sprites.fromFile(path));
+        // the 20 different 9 x 4 pictures once for their CRC, sprite 0's once more to compare
+        EXPECT_EQ(decodes, 21);
+        EXPECT_EQ(sprites.at(60)->imageRecord(), sprites.at(0)->imageRecord());
+    }
+    QStreamCache::registerCacheFilters();
+}
+
 } // namespace
