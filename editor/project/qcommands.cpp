@@ -231,17 +231,18 @@ void QCommands::notifyChanges(QList<QTextElementChange> &changes) {
             const QModelIndex index = organizer_.index(row);
             emit organizer_.dataChanged(index, index);
         } else if (c.change == QTextElementChange::Removed && e->kind() == CommandElement) {
-            const int row = commands.indexOf(static_cast<QCommand *>(e));
+            // removals come later ones first: search from the end
+            const int row = commands.lastIndexOf(static_cast<QCommand *>(e));
             if (row < 0) continue;
             organizer_.beginRemoveRows(QModelIndex(), row, row);
-            commands.removeAt(row);
+            listed.remove(commands.takeAt(row));
             organizer_.endRemoveRows();
         } else if (c.change == QTextElementChange::Added && e->kind() == CommandElement) {
-            QTextElement *n = e->next(CommandElement, 0);
-            int row = n ? commands.indexOf(static_cast<QCommand *>(n)) : -1;
-            if (row < 0) row = commands.size();
+            auto *n = static_cast<QCommand *>(e->next(CommandElement, 0));
+            const int row = n && listed.contains(n) ? commands.indexOf(n) : commands.size();
             organizer_.beginInsertRows(QModelIndex(), row, row);
             commands.insert(row, static_cast<QCommand *>(e));
+            listed.insert(static_cast<QCommand *>(e));
             organizer_.endInsertRows();
         }
     }

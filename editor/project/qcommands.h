@@ -6,6 +6,7 @@
 #define PM3_PROJECT_QCOMMANDS_H
 
 #include <QList>
+#include <QSet>
 #include <QVector>
 
 #include "editor/project/qsyntaxtexteditor.h"
@@ -125,6 +126,7 @@ class QCommands : public QSyntaxTextEditor {
   private:
     QCommandsOrg organizer_;
     QList<QCommand *> commands;
+    QSet<QCommand *> listed; // the entries of `commands`, for quick membership tests
 };
 
 #endif

@@ -657,8 +657,15 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
             h->nameComment = nullptr;
         }
         if (auto *g = dynamic_cast<QParamGroup *>(e)) {
-            QParamGroup *to = previousGroup(e);
+            // Looked up only for a parameter that stays: when a whole text goes,
+            // no walk back over the removed elements.
+            QParamGroup *to = nullptr;
+            bool looked = false;
             for (QGroupParam *p : qAsConst(g->params)) {
+                if (p->living && !looked) {
+                    to = previousGroup(e);
+                    looked = true;
+                }
                 if (p->living && to) {
                     p->group = to;
                     to->params.append(p);
