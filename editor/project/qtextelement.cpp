@@ -355,6 +355,7 @@ void QElementTextEditor::beginEdit() {
 }
 
 void QElementTextEditor::endEdit() {
+    if (editDepth == 0) return; // no edit block is open
     ++internalEdits;
     cursor_.endEditBlock();
     --internalEdits;
