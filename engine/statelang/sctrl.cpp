@@ -18,8 +18,6 @@
 
 // ---------------------------------------------------------------- the world
 
-static SCtrlWorld g_neutralWorld;
-static bool g_neutralReady = false;
 static SCtrlWorld *g_world = nullptr;
 
 void SCtrlWorld_Init(SCtrlWorld *w) {
@@ -38,13 +36,18 @@ void SCtrl_SetWorld(SCtrlWorld *w) {
     g_world = w;
 }
 
+// The neutral record, made once (also when a character first loads on the pre-caching thread).
+static SCtrlWorld *NeutralWorld() {
+    static SCtrlWorld *neutral = [] {
+        static SCtrlWorld w;
+        SCtrlWorld_Init(&w);
+        return &w;
+    }();
+    return neutral;
+}
+
 SCtrlWorld *SCtrl_GetWorld(void) {
-    if (g_world) return g_world;
-    if (!g_neutralReady) {
-        SCtrlWorld_Init(&g_neutralWorld);
-        g_neutralReady = true;
-    }
-    return &g_neutralWorld;
+    return g_world ? g_world : NeutralWorld();
 }
 
 // ---------------------------------------------------------------- the type table

@@ -483,14 +483,24 @@ void State_RunSpecial(PlayerRec *p, int number, int flags) {
 
 namespace {
 
-struct Spec {
+struct Specifier {
     int kind;     // 1 int, 2 float, 3 "%%", 0 invalid
     int len;      // length in the source text
     char out[64]; // the specifier as kept (width and precision capped)
 };
 
-Spec ReadSpec(const char *t) {
-    Spec s{};
+// Reads one digit run, capped at MSGFMT_MAX_WIDTH; *q moves past it.
+int ReadCapped(const char **q) {
+    int v = 0;
+    while (isdigit((unsigned char)**q)) {
+        if (v <= MSGFMT_MAX_WIDTH) v = v * 10 + (**q - '0');
+        (*q)++;
+    }
+    return v > (int)MSGFMT_MAX_WIDTH ? (int)MSGFMT_MAX_WIDTH : v;
+}
+
+Specifier ReadSpec(const char *t) {
+    Specifier s{};
     if (t[0] != '%') return s;
     if (t[1] == '%') {
         s.kind = 3;
@@ -498,50 +508,51 @@ Spec ReadSpec(const char *t) {
         return s;
     }
     const char *q = t + 1;
-    char flags[8];
-    int nf = 0;
-    while ((*q == '#' || *q == '+' || *q == '-') && nf < 7)
-        flags[nf++] = *q++;
-    if (*q == '#' || *q == '+' || *q == '-') return s; // more than seven flags
-    flags[nf] = 0;
-    long width = -1, prec = -1;
-    if (isdigit((unsigned char)*q)) {
-        width = 0;
-        while (isdigit((unsigned char)*q)) {
-            if (width <= MSGFMT_MAX_WIDTH) width = width * 10 + (*q - '0');
-            q++;
-        }
-        if (width > MSGFMT_MAX_WIDTH) width = MSGFMT_MAX_WIDTH;
+    bool alt = false, plus = false, left = false;
+    for (;; q++) {
+        if (*q == '#')
+            alt = true;
+        else if (*q == '+')
+            plus = true;
+        else if (*q == '-')
+            left = true;
+        else
+            break;
     }
+    bool zero = *q == '0'; // a width written with a leading 0 pads with zeros
+    int width = isdigit((unsigned char)*q) ? ReadCapped(&q) : -1;
+    int prec = -1;
+    bool dot = false;
     if (*q == '.') {
         q++;
         if (*q == '*') return s;
-        prec = 0;
-        while (isdigit((unsigned char)*q)) {
-            if (prec <= MSGFMT_MAX_WIDTH) prec = prec * 10 + (*q - '0');
-            q++;
-        }
-        if (prec > MSGFMT_MAX_WIDTH) prec = MSGFMT_MAX_WIDTH;
+        dot = true;
+        if (isdigit((unsigned char)*q)) prec = ReadCapped(&q);
     }
     char conv = *q;
     if (conv == 'd' || conv == 'i')
         s.kind = 1;
-    else if (strchr("efgEFG", conv) && conv)
+    else if (conv && strchr("efgEFG", conv))
         s.kind = 2;
     else
         return s;
     s.len = (int)(q + 1 - t);
-    char w[16] = "", pr[16] = "";
-    if (width >= 0) snprintf(w, sizeof w, "%ld", width);
-    if (prec >= 0) snprintf(pr, sizeof pr, ".%ld", prec);
-    snprintf(s.out, sizeof s.out, "%%%s%s%s%c", flags, w, pr, conv);
+    // The specifier as kept: each flag once, the width and precision within the cap.
+    char w[24] = "", pr[24] = "";
+    if (width >= 0) snprintf(w, sizeof w, "%s%d", zero && width > 0 ? "0" : "", width);
+    if (dot && prec >= 0)
+        snprintf(pr, sizeof pr, ".%d", prec);
+    else if (dot)
+        snprintf(pr, sizeof pr, ".");
+    snprintf(s.out, sizeof s.out, "%%%s%s%s%s%s%c", alt ? "#" : "", plus ? "+" : "", left ? "-" : "", w, pr,
+             conv);
     return s;
 }
 
 } // namespace
 
 int MsgFmt_ParseSpec(const char *text, int *len) {
-    Spec s = ReadSpec(text);
+    Specifier s = ReadSpec(text);
     if (len) *len = s.len;
     return s.kind;
 }
@@ -551,6 +562,7 @@ MsgFormat *MsgFmt_Parse(const char *value) {
         SL_ErrorRing("Message text not quote-delimited.\n");
         return nullptr;
     }
+    // The kept text is never longer than the value (specifiers only get shorter).
     size_t cap = strlen(value) + 1;
     char *out = (char *)malloc(cap);
     if (!out) {
@@ -570,7 +582,7 @@ MsgFormat *MsgFmt_Parse(const char *value) {
             break;
         }
         if (*s == '%') {
-            Spec sp = ReadSpec(s);
+            Specifier sp = ReadSpec(s);
             if (sp.kind == 0) {
                 free(out);
                 SL_ErrorRing("Invalid format specifier in %s\n", value);
@@ -586,7 +598,7 @@ MsgFormat *MsgFmt_Parse(const char *value) {
                 SL_ErrorRing("More than 6 parameters in %s\n", value);
                 return nullptr;
             }
-            size_t n = strlen(sp.out); // never longer than the source specifier
+            size_t n = strlen(sp.out); // at most sp.len: flags, width and precision only shrink
             head.pos[head.count] = (int)o;
             head.len[head.count] = (int)n;
             head.kind[head.count] = (uint8_t)sp.kind;
@@ -647,10 +659,10 @@ void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char 
     size_t from = 0;
     for (int i = 0; i < fmt->count; i++) {
         put(fmt->text + from, (size_t)fmt->pos[i] - from);
-        char spec[40];
-        int n = fmt->len[i] < (int)sizeof spec - 1 ? fmt->len[i] : (int)sizeof spec - 1;
-        memcpy(spec, fmt->text + fmt->pos[i], (size_t)n);
-        spec[n] = 0;
+        char pattern[40];
+        int n = fmt->len[i] < (int)sizeof pattern - 1 ? fmt->len[i] : (int)sizeof pattern - 1;
+        memcpy(pattern, fmt->text + fmt->pos[i], (size_t)n);
+        pattern[n] = 0;
         int32_t vi = 0;
         float vf = 0;
         int t = Expr_Eval(p, &params[i], &vi, &vf);
@@ -666,9 +678,9 @@ void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char 
         else if (fmt->kind[i] == 1 && t == 2)
             putf(snprintf(dst, room, "%g", (double)vf));
         else if (fmt->kind[i] == 2)
-            putf(snprintf(dst, room, spec, t == 2 ? (double)vf : (double)vi));
+            putf(snprintf(dst, room, pattern, t == 2 ? (double)vf : (double)vi));
         else
-            putf(snprintf(dst, room, spec, (int)vi));
+            putf(snprintf(dst, room, pattern, (int)vi));
         from = (size_t)fmt->pos[i] + (size_t)fmt->len[i];
     }
     put(fmt->text + from, strlen(fmt->text + from));
