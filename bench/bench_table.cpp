@@ -35,8 +35,8 @@ void Write(const Row &row, const std::string &project, const std::string &peer, 
     char r[32];
     snprintf(r, sizeof r, "%.2f", ratio);
     std::string target = row.limit > 0 ? row.target + (met ? "  met" : "  MISSED") : "-";
-    std::string line = row.path + "\t" + row.project + " " + project + "\t" + row.peer + " " + peer + "\t" + r +
-                       "\t" + target + "\n";
+    std::string line = row.path + "\t" + row.project + " " + project + "\t" + row.peer + " " + peer + "\t" +
+                       r + "\t" + target + "\n";
     const char *file = getenv("TK_BENCH_TABLE");
     if (file && *file) {
         if (FILE *f = fopen(file, "a")) {

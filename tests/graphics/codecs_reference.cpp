@@ -242,7 +242,6 @@ static bool pixel_count(int width, int height, uint32_t *n) {
     return true;
 }
 
-
 // LZ5: cost-minimal parse computed from the last pixel backwards.
 //
 // For each position the options are tried in a fixed order and one replaces the current

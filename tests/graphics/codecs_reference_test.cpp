@@ -85,7 +85,8 @@ TEST(Lz5Reference, EncoderWritesTheSameBytesForLargePictures) {
 }
 
 // Decodes with both into outputs prefilled alike; both results, counts and outputs must agree.
-void expectSameDecode(const std::vector<uint8_t> &stream, size_t cap, uint32_t fillSeed, const std::string &what) {
+void expectSameDecode(const std::vector<uint8_t> &stream, size_t cap, uint32_t fillSeed,
+                      const std::string &what) {
     std::vector<uint8_t> want(cap + 1), got(cap + 1);
     std::mt19937 fill(fillSeed);
     for (size_t k = 0; k < want.size(); ++k)

@@ -33,14 +33,14 @@ class RasterReference : public rt::RenderEnv {
     std::vector<uint16_t> frame() const {
         std::vector<uint16_t> out(320 * 240);
         for (int y = 0; y < 240; ++y)
-            memcpy(&out[static_cast<size_t>(y) * 320], static_cast<const uint8_t *>(surface->pixels) + y * surface->pitch,
-                   320 * 2);
+            memcpy(&out[static_cast<size_t>(y) * 320],
+                   static_cast<const uint8_t *>(surface->pixels) + y * surface->pitch, 320 * 2);
         return out;
     }
     void background(const std::vector<uint16_t> &bg) {
         for (int y = 0; y < 240; ++y)
-            memcpy(static_cast<uint8_t *>(surface->pixels) + y * surface->pitch, &bg[static_cast<size_t>(y) * 320],
-                   320 * 2);
+            memcpy(static_cast<uint8_t *>(surface->pixels) + y * surface->pitch,
+                   &bg[static_cast<size_t>(y) * 320], 320 * 2);
     }
 };
 
@@ -72,7 +72,7 @@ std::vector<uint8_t> randomPixels(std::mt19937 &rng, int w, int h, int colours) 
 TEST_F(RasterReference, RandomDrawsMatchTheOldRasteriser) {
     std::mt19937 rng(20240517);
     const float scales[] = {1.0f, 1.0f, 2.0f, 2.0f, 0.5f, 3.0f, 1.0004f, 1.7f, 0.33f, -1.0f, -2.0f, -0.8f};
-    const int factors[][2] = {{256, 0}, {256, 256}, {0, 256}, {128, 128}, {128, 0},
+    const int factors[][2] = {{256, 0},   {256, 256}, {0, 256}, {128, 128}, {128, 0},
                               {256, 128}, {100, 200}, {64, 64}, {0, 0},     {300, 300}};
     int drawn = 0;
     for (int sprite = 0; sprite < 60; ++sprite) {
@@ -81,8 +81,9 @@ TEST_F(RasterReference, RandomDrawsMatchTheOldRasteriser) {
         std::vector<uint8_t> rgba(1024);
         for (uint8_t &b : rgba)
             b = static_cast<uint8_t>(rng());
-        SprSet *s = rt::makeSprite(w, h, randomPixels(rng, w, h, colours), static_cast<int>(rng() % (w + 4)) - 2,
-                                   static_cast<int>(rng() % (h + 4)) - 2, rgba);
+        SprSet *s =
+            rt::makeSprite(w, h, randomPixels(rng, w, h, colours), static_cast<int>(rng() % (w + 4)) - 2,
+                           static_cast<int>(rng() % (h + 4)) - 2, rgba);
         ASSERT_NE(s, nullptr);
         for (int draw = 0; draw < 25; ++draw) {
             DrawParams p;
