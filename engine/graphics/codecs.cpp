@@ -859,6 +859,12 @@ inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
 }
 } // namespace
 
+// An earlier run in the chain of a run: its first pixel, its end, and how many pixels after its
+// end equal those after the end of the run (at most 258).
+struct Lz5Chained {
+    uint32_t start, end, ext;
+};
+
 // Working arrays of one encoding, kept per thread for the next picture (cleared as each encoding
 // needs them, not wholesale): a builder encodes thousands of sprites in a row. Pictures above
 // kKeepPixels get arrays of their own.
@@ -872,6 +878,7 @@ struct Lz5Scratch {
     // so that one encoding empties them for the next by raising base past its positions.
     std::vector<uint32_t> last3, last4;
     uint32_t base = 1;
+    std::vector<Lz5Chained> chain;
 
     void Size(uint32_t n) {
         if (p.size() < n + 8) {
@@ -913,18 +920,14 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     memset(p + n, 0xFF, 8);
     Lz5Choice *plan = sc.plan.data();
     uint32_t *C = sc.cost.data(); // plan[k].cost, packed for the look-ups of the parse
-    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run
+    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run.
+    // For a position whose two pixels differ (the last of a run): the nearest earlier position
+    // with the same two pixels, with the same three, and with the same hash of four (-1: none).
+    // For the start of each run of two or more pixels: the start of the previous such run of its
+    // colour, and of its colour followed by the same pixel. (The same-key positions of a pair of
+    // equal pixels are exactly the pixels of the runs of that colour but their last.) Only the
+    // entries the parse reads are written; the picture is walked run by run.
     uint32_t *runLen = sc.runLen.data(), *runStart = sc.runStart.data();
-    for (uint32_t k = n; k-- > 0;)
-        runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
-    for (uint32_t k = 0; k < n; k++)
-        runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
-    // For a position whose two pixels differ: the nearest earlier position with the same two
-    // pixels, with the same three, and with the same hash of four (-1: none). For the start of
-    // each run of two or more pixels: the start of the previous such run of its colour, and of its
-    // colour followed by the same pixel. (The same-key positions of a pair of equal pixels are
-    // exactly the pixels of the runs of that colour but their last.) Only the entries the parse
-    // reads are written.
     int32_t *nearest = sc.nearest.data(), *nearest3 = sc.nearest3.data(), *nearest4 = sc.nearest4.data();
     int32_t *prevRun = sc.prevRun.data(), *prevRunNext = sc.prevRunNext.data();
     {
@@ -939,9 +942,28 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             *slot = base + k;
             return v >= base ? (int32_t)(v - base) : -1;
         };
-        for (uint32_t k = 0; k + 1 < n; k++) {
-            unsigned key = (unsigned)p[k] << 5 | p[k + 1];
-            if (p[k] != p[k + 1]) {
+        for (uint32_t S = 0, E; S < n; S = E) {
+            const uint8_t c = p[S];
+            E = S + 1;
+            while (E < n && p[E] == c)
+                E++;
+            for (uint32_t k = S; k < E; k++) {
+                runLen[k] = E - k;
+                runStart[k] = S;
+            }
+            if (E - S >= 2) {
+                prevRun[S] = lastRun[c];
+                lastRun[c] = (int32_t)S;
+                prevRunNext[S] = -1;
+                if (E < n) {
+                    unsigned next = (unsigned)c << 5 | p[E];
+                    prevRunNext[S] = lastRunNext[next];
+                    lastRunNext[next] = (int32_t)S;
+                }
+            }
+            const uint32_t k = E - 1;
+            if (E < n) {
+                unsigned key = (unsigned)c << 5 | p[E];
                 nearest[k] = last[key];
                 last[key] = (int32_t)k;
                 nearest3[k] = k + 2 < n ? take(&last3[key << 5 | p[k + 2]], k) : -1;
@@ -950,16 +972,6 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
                         ? take(&last4[((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16],
                                k)
                         : -1;
-            } else if (runStart[k] == k) {
-                prevRun[k] = lastRun[p[k]];
-                lastRun[p[k]] = (int32_t)k;
-                uint32_t e = k + runLen[k];
-                prevRunNext[k] = -1;
-                if (e < n) {
-                    unsigned next = (unsigned)p[k] << 5 | p[e];
-                    prevRunNext[k] = lastRunNext[next];
-                    lastRunNext[next] = (int32_t)k;
-                }
             }
         }
         sc.base = base + n + 1;
@@ -968,7 +980,64 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
     C[n] = 0;
     C[n - 1] = 9;
+    uint32_t chainRun = UINT32_MAX; // the run whose chain `chain` holds
+    std::vector<Lz5Chained> &chain = sc.chain;
     for (uint32_t pos = n - 1; pos-- > 0;) {
+        const uint32_t R = runLen[pos];
+        const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+        const uint32_t S = runStart[pos];
+        if (R >= 2 && S < pos) {
+            // Inside a run, not at its start: the runs, the previous pixel (distance 1, matching
+            // the rest of the run, or 258 pixels), then, while the match can grow, the earlier runs
+            // of the same colour followed by the same pixel (the chain of this run), each aligned
+            // on its end: exactly the options the general search below finds here, in its order.
+            Lz5Choice b{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
+            auto offer = [&](uint32_t len, uint32_t extra, uint32_t dist, uint8_t mode) {
+                if (C[pos + len] + extra < b.cost)
+                    b = Lz5Choice{C[pos + len] + extra, (uint16_t)len, (uint16_t)dist, mode};
+            };
+            const uint32_t r = R < 263 ? R : 263;
+            const uint32_t s7 = R < 7 ? R : 7;
+            if (r >= 8) offer(r, 17, 0, TOK_LONG_RUN);
+            offer(s7, 9, 0, TOK_SHORT_RUN);
+            if (R >= 8) offer(R < 64 ? R : 64, 15, 1, TOK_SHORT_REF);
+            if (R < maxLen) {
+                // the chain, with how far the pixels after each run match those after this one
+                if (S != chainRun) {
+                    chainRun = S;
+                    chain.clear();
+                    const uint32_t E = S + runLen[S];
+                    const uint32_t most = n - E < 258 ? n - E : 258;
+                    for (int32_t rs = prevRunNext[S]; rs >= 0; rs = prevRunNext[rs]) {
+                        const uint32_t e = (uint32_t)rs + runLen[rs];
+                        if (S + 1 - (e - 2) > 1024) break; // out of reach of every pixel of the run
+                        chain.push_back(Lz5Chained{(uint32_t)rs, e, lz5_match(&p[e], &p[E], most)});
+                    }
+                }
+                uint32_t longest = R;
+                for (const Lz5Chained &c : chain) {
+                    if (longest >= maxLen || pos - (c.end - 2) > 1024) break;
+                    if (c.end - c.start < R) continue; // the run is shorter than the rest of this one
+                    const uint32_t x = c.end - R;
+                    if (pos - x > 1024) continue;
+                    const uint32_t ext = c.ext < maxLen - R ? c.ext : maxLen - R;
+                    const uint32_t m = R + ext, dist = pos - x;
+                    if (m <= longest) continue;
+                    if (dist <= 256) {
+                        const uint32_t top = m < 64 ? m : 64;
+                        const uint32_t lo = longest + 1 > s7 + 1 ? longest + 1 : s7 + 1;
+                        if (lo <= top) offer(top, 15, dist, TOK_SHORT_REF);
+                    }
+                    uint32_t lo = longest + 1 > r + 1 ? longest + 1 : r + 1;
+                    if (dist <= 256 && lo < 65) lo = 65;
+                    if (lo <= m) offer(m, 25, dist, TOK_LONG_REF);
+                    longest = m;
+                }
+            }
+            plan[pos] = b;
+            C[pos] = b.cost;
+            continue;
+        }
         Lz5Choice best{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
         // The cheapest of the lengths lo..hi at `extra` bits (the longest among equals) replaces
         // the choice when strictly cheaper. The plan never costs more from a later position than
@@ -979,11 +1048,9 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             const uint32_t cost = C[pos + hi] + extra;
             if (cost < best.cost) best = Lz5Choice{cost, (uint16_t)hi, dist, mode};
         };
-        uint32_t R = runLen[pos];
         uint32_t r = R < 263 ? R : 263;
         if (r >= 8) tryLengths(r, 17, 0, TOK_LONG_RUN);
         if (r >= 2) tryLengths(r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
-        uint32_t maxLen = n - pos < 258 ? n - pos : 258;
         uint32_t longest = 1;
         // one candidate (already slid), tried only while a longer match is possible
         auto tryCandidate = [&](uint32_t cand) TK_ALWAYS_INLINE {
