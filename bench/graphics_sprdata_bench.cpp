@@ -1,7 +1,7 @@
-// Sprite data throughput, each printed as a ratio against a baseline measured in the same run:
-// decoding a 640x480 character sprite against LZ4 decoding the same pixels, LZ5 encoding against
-// LZ4's optimal parse of the same pixels, and the palette-effect recompute against one 64x64
-// indexed blit into a 16-bit target.
+// Sprite data throughput, each a row of the table of scripts/bench against a baseline measured
+// in the same run: decoding a 640x480 character sprite against LZ4 decoding the same pixels,
+// LZ5 encoding against LZ4's optimal parse of the same pixels, and the palette-effect recompute
+// against the same arithmetic written out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,26 +150,8 @@ void BM_EncodeLZ5_128x128(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodeLZ5_128x128)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One 64x64 indexed sprite drawn through a colour table, colour 0 transparent.
-struct Blit {
-    std::vector<uint8_t> sprite = std::vector<uint8_t>(64 * 64);
-    std::vector<uint16_t> target = std::vector<uint16_t>(320 * 240);
-    Blit() {
-        for (size_t i = 0; i < sprite.size(); i++)
-            sprite[i] = uint8_t((i * 7) % 256);
-    }
-    void Run(const uint16_t *table) {
-        for (int y = 0; y < 64; y++) {
-            const uint8_t *s = sprite.data() + y * 64;
-            uint16_t *d = target.data() + (y + 50) * 320 + 100;
-            for (int x = 0; x < 64; x++)
-                if (s[x]) d[x] = table[s[x]];
-        }
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-};
-
+// The palette-effect recompute (saturation, add and multiply on 256 colours into the 16-bit
+// table) against the same arithmetic written out for this one effect, on the same colours.
 void BM_PalFXRecompute(benchmark::State &state) {
     std::vector<uint8_t> colours(1024);
     for (size_t i = 0; i < colours.size(); i++)
@@ -182,21 +164,37 @@ void BM_PalFXRecompute(benchmark::State &state) {
     fx.addR = 20;
     fx.mulB = 200;
     g_PalFXCurrent = &fx;
-    Blit blit;
-    double base = SecondsPerCall([&] { blit.Run(pal.colourTable); });
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        Pal_ApplyPalFX(&pal);
-        benchmark::DoNotOptimize(pal.colourTable);
-        n++;
-    }
-    double per = std::chrono::duration<double>(Clock::now() - t0).count() / double(n ? n : 1);
-    state.counters["x_blit64"] = per / base;
+    uint16_t plain[256];
+    auto written = [&] {
+        auto clamp = [](long v) { return int(v < 0 ? 0 : v > 255 ? 255 : v); };
+        for (int i = 0; i < 256; i++) {
+            const uint8_t *c = &colours[size_t(i) * 4];
+            const int grey = (5 * c[0] + 7 * c[1] + 4 * c[2]) >> 4;
+            const int r = clamp(((20 + ((128 * c[0] + grey * 128) >> 8)) * 256) >> 8);
+            const int g = clamp((((128 * c[1] + grey * 128) >> 8) * 256) >> 8);
+            const int b = clamp((((128 * c[2] + grey * 128) >> 8) * 200) >> 8);
+            plain[i] = uint16_t(((r & 0xF8) << 8) | ((g >> 2) << 5) | (b >> 3));
+        }
+        benchmark::DoNotOptimize(plain);
+    };
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(
+            [&] {
+                Pal_ApplyPalFX(&pal);
+                benchmark::DoNotOptimize(pal.colourTable);
+            },
+            written);
+    if (memcmp(plain, pal.colourTable, sizeof plain) != 0)
+        state.SkipWithError("the written-out effect and Pal_ApplyPalFX differ");
+    tkb::Report(
+        state,
+        {"engine: palette effect on 256 colours", "Pal_ApplyPalFX", "the same arithmetic written out", "", 0},
+        t, "per palette");
     g_PalFXCurrent = nullptr;
     Pal_Free(&pal);
 }
-BENCHMARK(BM_PalFXRecompute);
+BENCHMARK(BM_PalFXRecompute)->Iterations(1);
 
 } // namespace
 

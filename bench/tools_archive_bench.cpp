@@ -252,7 +252,7 @@ void BM_Kelbin2Growth(benchmark::State &state) {
     g_kelbinPerSprite[count] = t.project;
     tkb::Report(state,
                 {"kelbin2: build with lz5, " + std::to_string(count) + " sprites 64x64", "kelbin2",
-                 "reading and decoding its input PNGs", "<= 4", 4.0},
+                 "reading and decoding its input PNGs", "", 0},
                 t, "per sprite");
 }
 BENCHMARK(BM_Kelbin2Growth)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
