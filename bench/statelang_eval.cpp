@@ -195,7 +195,9 @@ std::vector<Line> &Corpus() {
              return (double)((float)Local(p->consts.v[24].f * k) * 2.5f);
          }},
         {"cond(var(1) > 3, sin(time * pi / 30), 0.0)",
-         [](PlayerRec *p) { return p->var[1] > 3 ? (double)sinf(p->stateTime * 3.1415927f / 30) : 0.0; }},
+         [](PlayerRec *p) {
+             return p->var[1] > 3 ? (double)(float)sin((double)(p->stateTime * 3.1415927f / 30)) : 0.0;
+         }},
         {"helper(2), var(4) != 0",
          [](PlayerRec *p) {
              for (int i = 0; i < g_world.playerCount; i++) {
@@ -221,7 +223,21 @@ std::vector<Line> &Corpus() {
         {"animelem = 3, >= 2 || stateno = [200, 299]",
          [](PlayerRec *p) { return (double)(p->stateno >= 200 && p->stateno <= 299); }},
         {"enemynear, life > 0 && p2life <= 1000",
-         [](PlayerRec *p) { return (double)(p->p2->life > 0 && p->p2->life <= 1000); }},
+         [](PlayerRec *p) {
+             // the nearest root player of the other side, from the match slots
+             PlayerRec *a = nullptr, *b = nullptr;
+             for (int s = p->teamSide == 1 ? 2 : 1; s <= 4; s += 2) {
+                 PlayerRec *q = g_world.slots[s];
+                 if (!q || !q->enabled) continue;
+                 if (!a)
+                     a = q;
+                 else if (!b)
+                     b = q;
+             }
+             if (a && b && fabs((b->pos.x - p->pos.x) * p->facing) < fabs((a->pos.x - p->pos.x) * p->facing))
+                 a = b;
+             return (double)(a && a->life > 0 && p->p2->life <= 1000);
+         }},
     };
     return lines;
 }

@@ -543,20 +543,31 @@ inline int OperandType(ExprStackEntry &x) {
 
 } // namespace
 
-// Steps dispatch to the next step from their own end (GCC's labels as values) or through one
-// switch.
-#if defined(__GNUC__)
-#define TK_PROG_THREADED 1
-#endif
-
-namespace {
-
-// Runs the program: 1 int, 2 float, 3 bottom, 0 malformed, -1 not run (the stack has less room
-// than the evaluation might need: the item list is evaluated instead).
-inline int Run(PlayerRec *p, const Expr *e, const ExprProgram *prog, int32_t *outInt, float *outFloat) {
+// Steps dispatch to the next step from their own end (labels as values, which GCC and Clang
+// have): each step's jump learns its own successors.
+// Empty and inline expressions give their value; an item list runs its program when it has one
+// and the stack has the room the evaluation might need, else the items are evaluated (an
+// overflow then comes where it always did).
+int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
+    if (e->count == 0) {
+        *outInt = 0;
+        return 1;
+    }
+    if (e->count == -1) {
+        if (e->types.one == EXPR_INT) {
+            *outInt = e->values.one.i;
+            return 1;
+        }
+        if (e->types.one == EXPR_FLOAT) {
+            *outFloat = e->values.one.f;
+            return 2;
+        }
+        return 0;
+    }
+    if (e->count < 0) return 0;
+    const ExprProgram *prog = e->program;
     const int entry = g_exprTop;
-    // the item evaluation would overflow somewhere: it does so where it always did
-    if (entry + prog->need >= EXPR_STACK_SIZE) return -1;
+    if (!prog || entry + prog->need >= EXPR_STACK_SIZE) return Expr_EvalItems(p, e, outInt, outFloat);
     ExprStackEntry *const S = g_exprStack;
     const char *const base = (const char *)p;
     int top = entry;
@@ -569,7 +580,6 @@ inline int Run(PlayerRec *p, const Expr *e, const ExprProgram *prog, int32_t *ou
         top = g_exprTop;
         return true;
     };
-#if TK_PROG_THREADED
     static const void *const kSteps[] = {&&L_S_PUSH,      &&L_S_TRIG,     &&L_S_TRIG_K,    &&L_S_LOAD,
                                          &&L_S_LOAD_PLUS, &&L_S_LOAD_EQ,  &&L_S_LOAD_K,    &&L_S_BIN,
                                          &&L_S_BIN_K,     &&L_S_BIN_ANY,  &&L_S_BIN_K_ANY, &&L_S_UNARY,
@@ -582,16 +592,6 @@ inline int Run(PlayerRec *p, const Expr *e, const ExprProgram *prog, int32_t *ou
         goto *kSteps[st->code];                                                                              \
     } while (0)
     goto *kSteps[st->code];
-#else
-#define STEP(name) case name:
-#define NEXT                                                                                                 \
-    do {                                                                                                     \
-        ++st;                                                                                                \
-        goto next_step;                                                                                      \
-    } while (0)
-next_step:
-    switch (st->code) {
-#endif
     STEP(S_PUSH) {
         ++top;
         S[top].v = st->k;
@@ -764,52 +764,25 @@ next_step:
     STEP(S_END) {
         goto done;
     }
-#if !TK_PROG_THREADED
-}
-#endif
 #undef STEP
 #undef NEXT
-malformed : if (g_exprTop > entry) g_exprTop = entry;
-return 0;
-done : if (top != entry + 1) {
-    g_exprTop = top > entry ? entry : top;
+malformed:
+    if (g_exprTop > entry) g_exprTop = entry;
     return 0;
-}
-g_exprTop = entry;
-const ExprStackEntry &r = S[top];
-if (r.type == EXPR_INT) {
-    *outInt = r.v.i;
-    return 1;
-}
-if (r.type == EXPR_FLOAT) {
-    *outFloat = r.v.f;
-    return 2;
-}
-return 3;
-}
-
-} // namespace
-
-int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
-    if (e->count == 0) {
-        *outInt = 0;
-        return 1;
-    }
-    if (e->count == -1) {
-        if (e->types.one == EXPR_INT) {
-            *outInt = e->values.one.i;
-            return 1;
-        }
-        if (e->types.one == EXPR_FLOAT) {
-            *outFloat = e->values.one.f;
-            return 2;
-        }
+done:
+    if (top != entry + 1) {
+        g_exprTop = top > entry ? entry : top;
         return 0;
     }
-    if (e->count < 0) return 0;
-    if (e->program) {
-        const int r = Run(p, e, e->program, outInt, outFloat);
-        if (r >= 0) return r;
+    g_exprTop = entry;
+    const ExprStackEntry &r = S[top];
+    if (r.type == EXPR_INT) {
+        *outInt = r.v.i;
+        return 1;
     }
-    return Expr_EvalItems(p, e, outInt, outFloat);
+    if (r.type == EXPR_FLOAT) {
+        *outFloat = r.v.f;
+        return 2;
+    }
+    return 3;
 }
