@@ -1,6 +1,7 @@
-// Sprite data throughput, each printed as a ratio against a baseline measured in the same
-// run: decoding a 640x480 character sprite against memcpy of the decoded bytes, and the palette-effect
-// recompute against one 64x64 indexed blit into a 16-bit target.
+// Sprite data throughput, each a row of the table of scripts/bench against a baseline measured
+// in the same run: decoding a 640x480 character sprite against LZ4 decoding the same pixels,
+// LZ5 encoding against LZ4's optimal parse of the same pixels, and the palette-effect recompute
+// against the same arithmetic written out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include "bench/bench_pictures.h"
+#include "bench/bench_table.h"
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/palette.h"
 
@@ -17,59 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int W = 640, H = 480;
 
-// A character-like sprite: more than half transparent background; a figure of overlapping
-// body parts, each outlined, flat-filled with diagonal shading bands (runs of 5 to 30 pixels);
-// some parts carry fine detail (hair, armour: clusters of 1 to 3 pixels), one a dither, and a
-// few stray highlight pixels. `colours` is 32 for the 5-bit codes and 256 otherwise.
 std::vector<uint8_t> Picture(int colours) {
-    struct Part {
-        int cx, cy, rx, ry; // ellipse
-        int base;           // first of four shading colours
-        int detail;         // 0 flat, 1 fine detail, 2 dither
-    };
-    static const Part parts[] = {
-        {320, 95, 62, 72, 8, 1},     // head (hair)
-        {320, 250, 125, 130, 12, 0}, // torso
-        {190, 230, 45, 125, 16, 0},  // left arm
-        {455, 215, 50, 115, 16, 2},  // right arm (dithered sleeve)
-        {265, 385, 55, 95, 20, 0},   // left leg
-        {375, 385, 55, 95, 20, 1},   // right leg (armour)
-        {545, 150, 90, 26, 24, 0},   // weapon
-    };
-    const int detailColours = colours < 64 ? 6 : 24;
-    std::vector<uint8_t> px(size_t(W) * H, 0);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            int hit = -1;
-            double edge = 0;
-            for (int k = int(sizeof parts / sizeof parts[0]) - 1; k >= 0 && hit < 0; k--) {
-                const Part &p = parts[k];
-                double dx = double(x - p.cx) / p.rx, dy = double(y - p.cy) / p.ry;
-                double d = dx * dx + dy * dy;
-                if (d <= 1.0) {
-                    hit = k;
-                    edge = (1.0 - d) * (p.rx < p.ry ? p.rx : p.ry) / 2; // about pixels to the outline
-                }
-            }
-            if (hit < 0) continue;
-            const Part &p = parts[hit];
-            uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-            h = (h ^ (h >> 13)) * 0x5bd1e995u;
-            h ^= h >> 15;
-            int c;
-            if (edge < 1.5)
-                c = 1; // outline
-            else if (p.detail == 1)
-                c = p.base + 4 +
-                    int(((uint32_t(x / 2) * 2654435761u ^ uint32_t(y / 2) * 40503u) >> 7) % detailColours);
-            else if (p.detail == 2 && ((x + y) & 1))
-                c = p.base + 3;
-            else
-                c = p.base + ((x + 2 * y) / 23 + (h % 32 == 0)) % 4;
-            if (h % 97 == 0) c = 2; // stray highlight
-            px[size_t(y) * W + x] = uint8_t(c % colours ? c % colours : 1);
-        }
-    return px;
+    return tkb::CharacterPicture(colours, W, H);
 }
 
 // Seconds per call of fn, over enough calls to last about 50 ms.
@@ -102,51 +57,66 @@ double MemcpyBaseline() {
     return seconds;
 }
 
-void Decode(benchmark::State &state, int code) {
+// The pixels compressed by LZ4 (the library's default mode, or its optimal parse at the highest
+// level), ready for LZ4_decompress_safe.
+std::vector<char> Lz4Compressed(const std::vector<uint8_t> &px, bool hc) {
+    std::vector<char> out(size_t(LZ4_compressBound(int(px.size()))));
+    int n = hc ? LZ4_compress_HC((const char *)px.data(), out.data(), int(px.size()), int(out.size()),
+                                 LZ4HC_CLEVEL_MAX)
+               : LZ4_compress_default((const char *)px.data(), out.data(), int(px.size()), int(out.size()));
+    out.resize(size_t(n > 0 ? n : 0));
+    return out;
+}
+
+// Decoding a 640x480 character sprite against LZ4 decoding the same pixels (and, as a counter,
+// against memcpy of the decoded bytes).
+void Decode(benchmark::State &state, int code, bool hc) {
     std::vector<uint8_t> px = Picture(code == CODEC_RLE8 || code == CODEC_PNG8 ? 256 : 32);
     int len = 0;
     uint8_t *rec = g_spriteCodecs.encode[code](px.data(), W, H, &len);
-    if (!rec) {
+    std::vector<char> lz4 = Lz4Compressed(px, hc);
+    if (!rec || lz4.empty()) {
+        free(rec);
         state.SkipWithError("encoding failed");
         return;
     }
-    std::vector<uint8_t> out(px.size());
-    double base = MemcpyBaseline();
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
+    std::vector<uint8_t> out(px.size()), out4(px.size());
+    auto project = [&] {
         long got = Codec_DecodeSprite(code, rec, size_t(len), out.data(), out.size(), W, H);
         benchmark::DoNotOptimize(got);
-        n++;
+    };
+    auto peer = [&] {
+        int got = LZ4_decompress_safe(lz4.data(), (char *)out4.data(), int(lz4.size()), int(out4.size()));
+        benchmark::DoNotOptimize(got);
+    };
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(project, peer);
+    if (out != px || out4 != px) state.SkipWithError("decoded pixels differ");
+    static const char *const names[] = {"", "", "RLE8", "RLE5", "LZ5"};
+    std::string name = code <= CODEC_LZ5 ? names[code] : "PNG8";
+    tkb::Row row{"engine: " + name + " decoding, character 640x480", name + "_Decode",
+                 std::string("LZ4_decompress_safe (") + (hc ? "LZ4HC max level" : "LZ4 default") + ")", "",
+                 0};
+    if (code == CODEC_LZ5 && !hc) {
+        row.target = "<= 1.5";
+        row.limit = 1.5;
     }
-    double per = std::chrono::duration<double>(Clock::now() - t0).count() / double(n ? n : 1);
-    if (out != px) state.SkipWithError("decoded pixels differ");
-    state.counters["x_memcpy"] = per / base;
+    tkb::Report(state, row, t, "per sprite");
+    state.counters["x_memcpy"] = t.project / MemcpyBaseline();
     state.counters["encoded_bytes"] = len;
-    state.counters["transparent_pct"] =
-        100.0 * double(std::count(px.begin(), px.end(), 0)) / double(px.size());
-    state.SetBytesProcessed(n * int64_t(px.size()));
+    state.counters["lz4_bytes"] = double(lz4.size());
     free(rec);
 }
 
-void BM_MemcpyDecodedBytes(benchmark::State &state) {
-    std::vector<uint8_t> a(size_t(W) * H, 1), b(size_t(W) * H);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(a.size()));
-}
-BENCHMARK(BM_MemcpyDecodedBytes);
-BENCHMARK_CAPTURE(Decode, RLE8_640x480, CODEC_RLE8);
-BENCHMARK_CAPTURE(Decode, RLE5_640x480, CODEC_RLE5);
-BENCHMARK_CAPTURE(Decode, LZ5_640x480, CODEC_LZ5);
-BENCHMARK_CAPTURE(Decode, PNG8_640x480, CODEC_PNG8);
+BENCHMARK_CAPTURE(Decode, RLE8_640x480, CODEC_RLE8, false)->Iterations(1);
+BENCHMARK_CAPTURE(Decode, RLE5_640x480, CODEC_RLE5, false)->Iterations(1);
+BENCHMARK_CAPTURE(Decode, LZ5_640x480, CODEC_LZ5, false)->Iterations(1);
+BENCHMARK_CAPTURE(Decode, LZ5_640x480_vs_HC, CODEC_LZ5, true)->Iterations(1);
 
 // Encoding a 128x128 sprite (the head and shoulders of the figure: detail, outline, bands,
-// background) with the cost-minimal LZ5 parse, against the single-pass RLE5 encoder of the
-// same pixels.
+// background) with the cost-minimal LZ5 parse, against LZ4's optimal parse (its highest level)
+// of the same pixels.
 std::vector<uint8_t> Crop128() {
     std::vector<uint8_t> full = Picture(32), px(128 * 128);
     for (int y = 0; y < 128; y++)
@@ -157,48 +127,31 @@ std::vector<uint8_t> Crop128() {
 
 void BM_EncodeLZ5_128x128(benchmark::State &state) {
     std::vector<uint8_t> px = Crop128();
-    double base = SecondsPerCall([&] {
-        int len = 0;
-        uint8_t *rec = RLE5_Encode(px.data(), 128, 128, &len);
-        benchmark::DoNotOptimize(rec);
-        free(rec);
-    });
-    auto t0 = Clock::now();
-    int64_t n = 0;
+    std::vector<char> out(size_t(LZ4_compressBound(int(px.size()))));
     int len = 0;
-    for (auto _ : state) {
+    auto project = [&] {
         uint8_t *rec = LZ5_Encode(px.data(), 128, 128, &len);
         benchmark::DoNotOptimize(rec);
         free(rec);
-        n++;
-    }
-    double per = std::chrono::duration<double>(Clock::now() - t0).count() / double(n ? n : 1);
-    state.counters["x_rle5_encode"] = per / base;
-    state.counters["ms_per_sprite"] = per * 1e3;
+    };
+    auto peer = [&] {
+        int n = LZ4_compress_HC((const char *)px.data(), out.data(), int(px.size()), int(out.size()),
+                                LZ4HC_CLEVEL_MAX);
+        benchmark::DoNotOptimize(n);
+    };
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(project, peer);
+    tkb::Report(state,
+                {"engine: LZ5 encoding, 128x128 crop of the character", "LZ5_Encode",
+                 "LZ4_compress_HC (max level)", "", 0},
+                t, "per sprite");
     state.counters["encoded_bytes"] = len;
 }
-BENCHMARK(BM_EncodeLZ5_128x128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLZ5_128x128)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One 64x64 indexed sprite drawn through a colour table, colour 0 transparent.
-struct Blit {
-    std::vector<uint8_t> sprite = std::vector<uint8_t>(64 * 64);
-    std::vector<uint16_t> target = std::vector<uint16_t>(320 * 240);
-    Blit() {
-        for (size_t i = 0; i < sprite.size(); i++)
-            sprite[i] = uint8_t((i * 7) % 256);
-    }
-    void Run(const uint16_t *table) {
-        for (int y = 0; y < 64; y++) {
-            const uint8_t *s = sprite.data() + y * 64;
-            uint16_t *d = target.data() + (y + 50) * 320 + 100;
-            for (int x = 0; x < 64; x++)
-                if (s[x]) d[x] = table[s[x]];
-        }
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-};
-
+// The palette-effect recompute (saturation, add and multiply on 256 colours into the 16-bit
+// table) against the same arithmetic written out for this one effect, on the same colours.
 void BM_PalFXRecompute(benchmark::State &state) {
     std::vector<uint8_t> colours(1024);
     for (size_t i = 0; i < colours.size(); i++)
@@ -211,21 +164,37 @@ void BM_PalFXRecompute(benchmark::State &state) {
     fx.addR = 20;
     fx.mulB = 200;
     g_PalFXCurrent = &fx;
-    Blit blit;
-    double base = SecondsPerCall([&] { blit.Run(pal.colourTable); });
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        Pal_ApplyPalFX(&pal);
-        benchmark::DoNotOptimize(pal.colourTable);
-        n++;
-    }
-    double per = std::chrono::duration<double>(Clock::now() - t0).count() / double(n ? n : 1);
-    state.counters["x_blit64"] = per / base;
+    uint16_t plain[256];
+    auto written = [&] {
+        auto clamp = [](long v) { return int(v < 0 ? 0 : v > 255 ? 255 : v); };
+        for (int i = 0; i < 256; i++) {
+            const uint8_t *c = &colours[size_t(i) * 4];
+            const int grey = (5 * c[0] + 7 * c[1] + 4 * c[2]) >> 4;
+            const int r = clamp(((20 + ((128 * c[0] + grey * 128) >> 8)) * 256) >> 8);
+            const int g = clamp((((128 * c[1] + grey * 128) >> 8) * 256) >> 8);
+            const int b = clamp((((128 * c[2] + grey * 128) >> 8) * 200) >> 8);
+            plain[i] = uint16_t(((r & 0xF8) << 8) | ((g >> 2) << 5) | (b >> 3));
+        }
+        benchmark::DoNotOptimize(plain);
+    };
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(
+            [&] {
+                Pal_ApplyPalFX(&pal);
+                benchmark::DoNotOptimize(pal.colourTable);
+            },
+            written);
+    if (memcmp(plain, pal.colourTable, sizeof plain) != 0)
+        state.SkipWithError("the written-out effect and Pal_ApplyPalFX differ");
+    tkb::Report(
+        state,
+        {"engine: palette effect on 256 colours", "Pal_ApplyPalFX", "the same arithmetic written out", "", 0},
+        t, "per palette");
     g_PalFXCurrent = nullptr;
     Pal_Free(&pal);
 }
-BENCHMARK(BM_PalFXRecompute);
+BENCHMARK(BM_PalFXRecompute)->Iterations(1);
 
 } // namespace
 

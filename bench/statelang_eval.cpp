@@ -1,7 +1,6 @@
 // Trigger evaluation speed: a corpus of realistic trigger lines, compiled once,
 // evaluated against a fake player, against the same logic written as plain C++
-// lambdas. Reports expressions per second for both and the ratio
-// (compiled time / lambda time) once both have run.
+// lambdas, in the same run (one row of the table of scripts/bench: time per line).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 
@@ -194,7 +195,9 @@ std::vector<Line> &Corpus() {
              return (double)((float)Local(p->consts.v[24].f * k) * 2.5f);
          }},
         {"cond(var(1) > 3, sin(time * pi / 30), 0.0)",
-         [](PlayerRec *p) { return p->var[1] > 3 ? (double)sinf(p->stateTime * 3.1415927f / 30) : 0.0; }},
+         [](PlayerRec *p) {
+             return p->var[1] > 3 ? (double)(float)sin((double)(p->stateTime * 3.1415927f / 30)) : 0.0;
+         }},
         {"helper(2), var(4) != 0",
          [](PlayerRec *p) {
              for (int i = 0; i < g_world.playerCount; i++) {
@@ -220,7 +223,21 @@ std::vector<Line> &Corpus() {
         {"animelem = 3, >= 2 || stateno = [200, 299]",
          [](PlayerRec *p) { return (double)(p->stateno >= 200 && p->stateno <= 299); }},
         {"enemynear, life > 0 && p2life <= 1000",
-         [](PlayerRec *p) { return (double)(p->p2->life > 0 && p->p2->life <= 1000); }},
+         [](PlayerRec *p) {
+             // the nearest root player of the other side, from the match slots
+             PlayerRec *a = nullptr, *b = nullptr;
+             for (int s = p->teamSide == 1 ? 2 : 1; s <= 4; s += 2) {
+                 PlayerRec *q = g_world.slots[s];
+                 if (!q || !q->enabled) continue;
+                 if (!a)
+                     a = q;
+                 else if (!b)
+                     b = q;
+             }
+             if (a && b && fabs((b->pos.x - p->pos.x) * p->facing) < fabs((a->pos.x - p->pos.x) * p->facing))
+                 a = b;
+             return (double)(a && a->life > 0 && p->p2->life <= 1000);
+         }},
     };
     return lines;
 }
@@ -247,52 +264,42 @@ void ResetPlayer() {
     g_p1->matchedCmds[0] = -1;
 }
 
-void BM_CompiledTriggers(benchmark::State &state) {
+// One pass over the corpus: every line evaluated once for the first player.
+double CompiledPass() {
     std::vector<Expr> &exprs = Compiled();
     double sink = 0;
-    for (auto _ : state) {
-        ResetPlayer();
-        for (const Expr &e : exprs) {
-            int32_t i = 0;
-            float f = 0;
-            int r = Expr_Eval(g_p1, &e, &i, &f);
-            sink += r == 1 ? i : r == 2 ? f : 0;
-        }
+    ResetPlayer();
+    for (const Expr &e : exprs) {
+        int32_t i = 0;
+        float f = 0;
+        int r = Expr_Eval(g_p1, &e, &i, &f);
+        sink += r == 1 ? i : r == 2 ? f : 0;
     }
-    benchmark::DoNotOptimize(sink);
-    state.counters["exprs_per_second"] =
-        benchmark::Counter((double)state.iterations() * exprs.size(), benchmark::Counter::kIsRate);
+    return sink;
 }
 
-void BM_LambdaBaseline(benchmark::State &state) {
-    Setup();
+double LambdaPass() {
     std::vector<Line> &lines = Corpus();
     double sink = 0;
-    for (auto _ : state) {
-        ResetPlayer();
-        for (const Line &l : lines)
-            sink += l.native(g_p1);
-    }
-    benchmark::DoNotOptimize(sink);
-    state.counters["exprs_per_second"] =
-        benchmark::Counter((double)state.iterations() * lines.size(), benchmark::Counter::kIsRate);
+    ResetPlayer();
+    for (const Line &l : lines)
+        sink += l.native(g_p1);
+    return sink;
 }
 
-BENCHMARK(BM_LambdaBaseline);
-BENCHMARK(BM_CompiledTriggers);
-
-// Keeps the per-iteration times of both runs to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.run_name.function_name == "BM_LambdaBaseline") lambda = r.GetAdjustedRealTime();
-            if (r.run_name.function_name == "BM_CompiledTriggers") compiled = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double lambda = 0, compiled = 0;
-};
+void BM_CompiledTriggers(benchmark::State &state) {
+    Setup();
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare([] { benchmark::DoNotOptimize(CompiledPass()); },
+                         [] { benchmark::DoNotOptimize(LambdaPass()); });
+    const double lines = double(Corpus().size());
+    tkb::Report(state,
+                {"engine: trigger evaluation, a corpus of " + std::to_string(Corpus().size()) + " lines",
+                 "Expr_Eval", "the same logic as C++ lambdas", "<= 4", 4.0},
+                tkb::Timing{t.project / lines, t.peer / lines}, "per line");
+}
+BENCHMARK(BM_CompiledTriggers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -317,11 +324,7 @@ int main(int argc, char **argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.lambda > 0 && reporter.compiled > 0)
-        printf("compiled triggers / C++ lambdas, time per corpus: %.2f\n",
-               reporter.compiled / reporter.lambda);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (Expr &e : exprs)
         Expr_Free(&e);

@@ -45,4 +45,6 @@ if(TK_TESTS)
 endif()
 if(TK_BENCH)
   find_package(benchmark REQUIRED)
+  # LZ4: the peer of the sprite decoders' benchmarks.
+  pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 endif()

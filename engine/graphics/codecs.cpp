@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +263,31 @@ int Codec_DecodeRLE5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, s
     return 1;
 }
 
+// One LZ5 back-reference: its length and distance from the packet byte b and the bytes after it.
+// Returns the number of bytes after b that it uses. shortCount and recycled carry the spread
+// distance bits of the short references from one to the next.
+static inline size_t lz5_reference(uint8_t b, const uint8_t *next, unsigned &shortCount, uint8_t &recycled,
+                                   size_t &dist, size_t &n) {
+    size_t l = b & 0x3F;
+    size_t h = b >> 6;
+    if (l == 0) {
+        dist = (h << 8 | next[0]) + 1;
+        n = (size_t)next[1] + 3;
+        return 2;
+    }
+    n = l + 1;
+    if (shortCount == 3) {
+        dist = (size_t)(recycled | h) + 1;
+        recycled = 0;
+        shortCount = 0;
+        return 0;
+    }
+    dist = (size_t)next[0] + 1;
+    recycled |= (uint8_t)(h << (6 - 2 * shortCount));
+    shortCount++;
+    return 1;
+}
+
 int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, size_t *written) {
     size_t o = 0, i = 0;
     unsigned packet = 0;
@@ -268,6 +295,28 @@ int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, si
     unsigned shortCount = 0;
     uint8_t recycled = 0;
     if (written) *written = 0;
+    // Whole groups of eight packets (a control byte and at most 24 packet bytes) while the input
+    // holds one and the output has room for eight of the longest packets (263 pixels): no packet
+    // of the group needs a check of its length against the input or the output.
+    while (len - i >= 25 && cap - o >= 8 * 263) {
+        unsigned bits = src[i++];
+        for (int k = 0; k < 8; k++, bits >>= 1) {
+            const uint8_t b = src[i++];
+            if (!(bits & 1)) {
+                size_t n = b >> 5;
+                if (n == 0) n = (size_t)src[i++] + 8;
+                fill_exact(dst + o, b & 0x1F, n);
+                o += n;
+                continue;
+            }
+            size_t dist, n;
+            i += lz5_reference(b, src + i, shortCount, recycled, dist, n);
+            if (dist > o) return 0; // reaches before the start of the picture
+            copy_back(dst + o, dist, n);
+            o += n;
+        }
+    }
+    // The rest packet by packet, every length checked.
     while (i < len) {
         if ((packet & 7) == 0) {
             ctrl = src[i++];
@@ -287,27 +336,11 @@ int Codec_DecodeLZ5(const uint8_t *src, size_t len, uint8_t *dst, size_t cap, si
             o += n;
             continue;
         }
-        size_t l = b & 0x3F;
-        size_t h = b >> 6;
+        // the reference's bytes after b: 2 for a long one, 1 or 0 for a short one
+        const bool isLong = (b & 0x3F) == 0;
+        if (len - i < (isLong ? 2u : shortCount == 3 ? 0u : 1u)) break;
         size_t dist, n;
-        if (l == 0) {
-            if (len - i < 2) break;
-            dist = (h << 8 | src[i]) + 1;
-            n = (size_t)src[i + 1] + 3;
-            i += 2;
-        } else {
-            n = l + 1;
-            if (shortCount == 3) {
-                dist = (size_t)(recycled | h) + 1;
-                recycled = 0;
-                shortCount = 0;
-            } else {
-                if (i >= len) break;
-                dist = (size_t)src[i++] + 1;
-                recycled |= (uint8_t)(h << (6 - 2 * shortCount));
-                shortCount++;
-            }
-        }
+        i += lz5_reference(b, src + i, shortCount, recycled, dist, n);
         if (dist > o) return 0; // reaches before the start of the picture
         if (n > cap - o) return 0;
         copy_back(dst + o, dist, n);
@@ -772,14 +805,20 @@ uint8_t *RLE5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     return frame_end(&w, outLen);
 }
 
+#if defined(__GNUC__)
+#define TK_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define TK_ALWAYS_INLINE
+#endif
+
 // LZ5: cost-minimal parse computed from the last pixel backwards.
 //
 // For each position the options are tried in a fixed order and one replaces the current
 // choice only when strictly cheaper: runs from the longest down, then the earlier positions
 // with the same two leading pixels, nearest first, each with its lengths from the longest
 // down. Keeping this fast without changing a single choice:
-//  * "the cheapest of the lengths lo..hi, the longest among equals" is one query on a
-//    table of range minima over the costs already computed (positions pos+1 .. pos+263);
+//  * "the cheapest of the lengths lo..hi, the longest among equals" is always hi: the cost of
+//    the rest of the picture never rises from one position to the next (see tryLengths);
 //  * a candidate matters only when it matches more than the longest match so far, so
 //    candidates that provably cannot are skipped: after the first match of two pixels only
 //    positions with the same three, then four, leading pixels are visited; inside a run
@@ -794,40 +833,6 @@ struct Lz5Choice {
     uint16_t len;
     uint16_t dist; // 0 for runs
     uint8_t mode;
-};
-
-// Range minima of plan costs over a window of 512 positions, filled from the end of the
-// picture backwards. An entry packs (cost, ~position) so that the minimum is the cheapest
-// cost and, among equal costs, the farthest position (the longest length).
-class Lz5CostMinima {
-  public:
-    Lz5CostMinima() : t_(kLevels * kRing, UINT64_MAX) {}
-    void Add(uint32_t i, uint32_t cost) {
-        t_[i & kMask] = (uint64_t)cost << 32 | (uint32_t)~i;
-        // A span reaching past the end of the picture reads slots no position has been added
-        // to yet (they still hold the maximum): its minimum is that of the part inside.
-        for (unsigned k = 1; k < kLevels; k++) {
-            uint64_t a = t_[(k - 1) * kRing + (i & kMask)];
-            uint64_t b = t_[(k - 1) * kRing + ((i + (1u << (k - 1))) & kMask)];
-            t_[k * kRing + (i & kMask)] = a < b ? a : b;
-        }
-    }
-    // Cheapest of positions lo..hi (lo <= hi, hi - lo < 256, all added): its cost and position.
-    void Min(uint32_t lo, uint32_t hi, uint32_t *cost, uint32_t *at) const {
-        uint32_t len = hi - lo + 1;
-        unsigned k = 31 - (unsigned)__builtin_clz(len);
-        uint64_t a = t_[k * kRing + (lo & kMask)];
-        uint64_t b = t_[k * kRing + ((hi - (1u << k) + 1) & kMask)];
-        uint64_t v = a < b ? a : b;
-        *cost = (uint32_t)(v >> 32);
-        *at = ~(uint32_t)v;
-    }
-
-  private:
-    static const unsigned kLevels = 9; // spans 1 .. 256
-    static const uint32_t kRing = 512;
-    static const uint32_t kMask = kRing - 1;
-    std::vector<uint64_t> t_;
 };
 
 // Number of equal leading bytes of a and b, at most maxLen; both may be read 8 bytes past
@@ -854,78 +859,201 @@ inline uint32_t lz5_match(const uint8_t *a, const uint8_t *b, uint32_t maxLen) {
 }
 } // namespace
 
+// An earlier run in the chain of a run: its first pixel, its end, and how many pixels after its
+// end equal those after the end of the run (at most 258).
+struct Lz5Chained {
+    uint32_t start, end, ext;
+};
+
+// Working arrays of one encoding, kept per thread for the next picture (cleared as each encoding
+// needs them, not wholesale): a builder encodes thousands of sprites in a row. Pictures above
+// kKeepPixels get arrays of their own.
+struct Lz5Scratch {
+    static const uint32_t kKeepPixels = 1u << 18;
+    std::vector<uint8_t> p;
+    std::vector<Lz5Choice> plan;
+    std::vector<uint32_t> cost, runLen, runStart;
+    std::vector<int32_t> nearest, nearest3, nearest4, prevRun, prevRunNext;
+    // Last positions by key of three pixels and by hash of four: an entry below `base` is empty,
+    // so that one encoding empties them for the next by raising base past its positions.
+    std::vector<uint32_t> last3, last4;
+    uint32_t base = 1;
+    std::vector<Lz5Chained> chain;
+
+    void Size(uint32_t n) {
+        if (p.size() < n + 8) {
+            p.resize(n + 8);
+            plan.resize(n + 1);
+            cost.resize(n + 1);
+            runLen.resize(n);
+            runStart.resize(n);
+            nearest.resize(n);
+            nearest3.resize(n);
+            nearest4.resize(n);
+            prevRun.resize(n);
+            prevRunNext.resize(n);
+        }
+        if (last3.empty()) {
+            last3.assign(32768, 0);
+            last4.assign(65536, 0);
+        }
+        if (base > UINT32_MAX - n - 1) {
+            std::fill(last3.begin(), last3.end(), 0);
+            std::fill(last4.begin(), last4.end(), 0);
+            base = 1;
+        }
+    }
+};
+
 uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
     uint32_t n;
     if (outLen) *outLen = 0;
     if (!px || !pixel_count(width, height, &n)) return nullptr;
+    static thread_local Lz5Scratch kept;
+    Lz5Scratch own;
+    Lz5Scratch &sc = n <= Lz5Scratch::kKeepPixels ? kept : own;
+    sc.Size(n);
     // 8 bytes of padding (never a colour) let matches compare whole words
-    std::vector<uint8_t> p(n + 8, 0xFF);
+    uint8_t *p = sc.p.data();
     for (uint32_t k = 0; k < n; k++)
         p[k] = px[k] & 0x1F;
-    std::vector<Lz5Choice> plan(n + 1);
-    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run
-    std::vector<uint32_t> runLen(n), runStart(n);
-    for (uint32_t k = n; k-- > 0;)
-        runLen[k] = (k + 1 < n && p[k + 1] == p[k]) ? runLen[k + 1] + 1 : 1;
-    for (uint32_t k = 0; k < n; k++)
-        runStart[k] = (k > 0 && p[k - 1] == p[k]) ? runStart[k - 1] : k;
-    // For a position whose two pixels differ: the nearest earlier position with the same two
-    // pixels, with the same three, and with the same hash of four. For the start of each run of two or more
-    // pixels: the start of the previous such run of its colour, and of its colour followed by the same pixel.
-    // (The same-key positions of a pair of equal pixels are exactly the pixels of the runs of that colour but
-    // their last.)
-    std::vector<int32_t> nearest(n, -1), nearest3(n, -1), nearest4(n, -1), prevRun(n, -1), prevRunNext(n, -1);
+    memset(p + n, 0xFF, 8);
+    Lz5Choice *plan = sc.plan.data();
+    uint32_t *C = sc.cost.data(); // plan[k].cost, packed for the look-ups of the parse
+    // runLen[k]: equal pixels starting at k (uncapped); runStart[k]: first pixel of k's run.
+    // For a position whose two pixels differ (the last of a run): the nearest earlier position
+    // with the same two pixels, with the same three, and with the same hash of four (-1: none).
+    // For the start of each run of two or more pixels: the start of the previous such run of its
+    // colour, and of its colour followed by the same pixel. (The same-key positions of a pair of
+    // equal pixels are exactly the pixels of the runs of that colour but their last.) Only the
+    // entries the parse reads are written; the picture is walked run by run.
+    uint32_t *runLen = sc.runLen.data(), *runStart = sc.runStart.data();
+    int32_t *nearest = sc.nearest.data(), *nearest3 = sc.nearest3.data(), *nearest4 = sc.nearest4.data();
+    int32_t *prevRun = sc.prevRun.data(), *prevRunNext = sc.prevRunNext.data();
     {
-        std::vector<int32_t> last(1024, -1), last3(32768, -1), last4(65536, -1), lastRun(32, -1),
-            lastRunNext(1024, -1);
-        for (uint32_t k = 0; k + 1 < n; k++) {
-            unsigned key = (unsigned)p[k] << 5 | p[k + 1];
-            if (p[k] != p[k + 1]) {
-                nearest[k] = last[key];
-                last[key] = (int32_t)k;
-                if (k + 2 < n) {
-                    unsigned key3 = key << 5 | p[k + 2];
-                    nearest3[k] = last3[key3];
-                    last3[key3] = (int32_t)k;
-                }
-                if (k + 3 < n) {
-                    unsigned h4 = ((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16;
-                    nearest4[k] = last4[h4];
-                    last4[h4] = (int32_t)k;
-                }
-            } else if (runStart[k] == k) {
-                prevRun[k] = lastRun[p[k]];
-                lastRun[p[k]] = (int32_t)k;
-                uint32_t e = k + runLen[k];
-                if (e < n) {
-                    unsigned next = (unsigned)p[k] << 5 | p[e];
-                    prevRunNext[k] = lastRunNext[next];
-                    lastRunNext[next] = (int32_t)k;
+        int32_t last[1024], lastRun[32], lastRunNext[1024];
+        std::fill(last, last + 1024, -1);
+        std::fill(lastRun, lastRun + 32, -1);
+        std::fill(lastRunNext, lastRunNext + 1024, -1);
+        uint32_t *last3 = sc.last3.data(), *last4 = sc.last4.data();
+        const uint32_t base = sc.base;
+        auto take = [base](uint32_t *slot, uint32_t k) {
+            uint32_t v = *slot;
+            *slot = base + k;
+            return v >= base ? (int32_t)(v - base) : -1;
+        };
+        for (uint32_t S = 0, E; S < n; S = E) {
+            const uint8_t c = p[S];
+            E = S + 1;
+            while (E < n && p[E] == c)
+                E++;
+            for (uint32_t k = S; k < E; k++) {
+                runLen[k] = E - k;
+                runStart[k] = S;
+            }
+            if (E - S >= 2) {
+                prevRun[S] = lastRun[c];
+                lastRun[c] = (int32_t)S;
+                prevRunNext[S] = -1;
+                if (E < n) {
+                    unsigned next = (unsigned)c << 5 | p[E];
+                    prevRunNext[S] = lastRunNext[next];
+                    lastRunNext[next] = (int32_t)S;
                 }
             }
+            const uint32_t k = E - 1;
+            if (E < n) {
+                unsigned key = (unsigned)c << 5 | p[E];
+                nearest[k] = last[key];
+                last[key] = (int32_t)k;
+                nearest3[k] = k + 2 < n ? take(&last3[key << 5 | p[k + 2]], k) : -1;
+                nearest4[k] =
+                    k + 3 < n
+                        ? take(&last4[((key << 10 | (unsigned)p[k + 2] << 5 | p[k + 3]) * 2654435761u) >> 16],
+                               k)
+                        : -1;
+            }
         }
+        sc.base = base + n + 1;
     }
-    Lz5CostMinima minima;
     plan[n].cost = 0;
-    minima.Add(n, 0);
     plan[n - 1] = Lz5Choice{9, 1, 0, TOK_SHORT_RUN};
-    minima.Add(n - 1, 9);
+    C[n] = 0;
+    C[n - 1] = 9;
+    uint32_t chainRun = UINT32_MAX; // the run whose chain `chain` holds
+    std::vector<Lz5Chained> &chain = sc.chain;
     for (uint32_t pos = n - 1; pos-- > 0;) {
-        Lz5Choice best{plan[pos + 1].cost + 9, 1, 0, TOK_SHORT_RUN};
-        // the cheapest length in lo..hi at `extra` bits replaces the choice when strictly cheaper
-        auto tryLengths = [&](uint32_t lo, uint32_t hi, uint32_t extra, uint16_t dist, uint8_t mode) {
-            uint32_t cost, at;
-            minima.Min(pos + lo, pos + hi, &cost, &at);
-            if (cost + extra < best.cost) best = Lz5Choice{cost + extra, (uint16_t)(at - pos), dist, mode};
+        const uint32_t R = runLen[pos];
+        const uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+        const uint32_t S = runStart[pos];
+        if (R >= 2 && S < pos) {
+            // Inside a run, not at its start: the runs, the previous pixel (distance 1, matching
+            // the rest of the run, or 258 pixels), then, while the match can grow, the earlier runs
+            // of the same colour followed by the same pixel (the chain of this run), each aligned
+            // on its end: exactly the options the general search below finds here, in its order.
+            Lz5Choice b{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
+            auto offer = [&](uint32_t len, uint32_t extra, uint32_t dist, uint8_t mode) {
+                if (C[pos + len] + extra < b.cost)
+                    b = Lz5Choice{C[pos + len] + extra, (uint16_t)len, (uint16_t)dist, mode};
+            };
+            const uint32_t r = R < 263 ? R : 263;
+            const uint32_t s7 = R < 7 ? R : 7;
+            if (r >= 8) offer(r, 17, 0, TOK_LONG_RUN);
+            offer(s7, 9, 0, TOK_SHORT_RUN);
+            if (R >= 8) offer(R < 64 ? R : 64, 15, 1, TOK_SHORT_REF);
+            if (R < maxLen) {
+                // the chain, with how far the pixels after each run match those after this one
+                if (S != chainRun) {
+                    chainRun = S;
+                    chain.clear();
+                    const uint32_t E = S + runLen[S];
+                    const uint32_t most = n - E < 258 ? n - E : 258;
+                    for (int32_t rs = prevRunNext[S]; rs >= 0; rs = prevRunNext[rs]) {
+                        const uint32_t e = (uint32_t)rs + runLen[rs];
+                        if (S + 1 - (e - 2) > 1024) break; // out of reach of every pixel of the run
+                        chain.push_back(Lz5Chained{(uint32_t)rs, e, lz5_match(&p[e], &p[E], most)});
+                    }
+                }
+                uint32_t longest = R;
+                for (const Lz5Chained &c : chain) {
+                    if (longest >= maxLen || pos - (c.end - 2) > 1024) break;
+                    if (c.end - c.start < R) continue; // the run is shorter than the rest of this one
+                    const uint32_t x = c.end - R;
+                    if (pos - x > 1024) continue;
+                    const uint32_t ext = c.ext < maxLen - R ? c.ext : maxLen - R;
+                    const uint32_t m = R + ext, dist = pos - x;
+                    if (m <= longest) continue;
+                    if (dist <= 256) {
+                        const uint32_t top = m < 64 ? m : 64;
+                        const uint32_t lo = longest + 1 > s7 + 1 ? longest + 1 : s7 + 1;
+                        if (lo <= top) offer(top, 15, dist, TOK_SHORT_REF);
+                    }
+                    uint32_t lo = longest + 1 > r + 1 ? longest + 1 : r + 1;
+                    if (dist <= 256 && lo < 65) lo = 65;
+                    if (lo <= m) offer(m, 25, dist, TOK_LONG_REF);
+                    longest = m;
+                }
+            }
+            plan[pos] = b;
+            C[pos] = b.cost;
+            continue;
+        }
+        Lz5Choice best{C[pos + 1] + 9, 1, 0, TOK_SHORT_RUN};
+        // The cheapest of the lengths lo..hi at `extra` bits (the longest among equals) replaces
+        // the choice when strictly cheaper. The plan never costs more from a later position than
+        // from an earlier one (a token from pos shortened by its first pixel is an option from
+        // pos + 1 at no more bits, or two one-pixel runs for a three-pixel long reference), so
+        // that length is hi.
+        auto tryLengths = [&](uint32_t hi, uint32_t extra, uint16_t dist, uint8_t mode) {
+            const uint32_t cost = C[pos + hi] + extra;
+            if (cost < best.cost) best = Lz5Choice{cost, (uint16_t)hi, dist, mode};
         };
-        uint32_t R = runLen[pos];
         uint32_t r = R < 263 ? R : 263;
-        if (r >= 8) tryLengths(8, r, 17, 0, TOK_LONG_RUN);
-        if (r >= 2) tryLengths(2, r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
-        uint32_t maxLen = n - pos < 258 ? n - pos : 258;
+        if (r >= 8) tryLengths(r, 17, 0, TOK_LONG_RUN);
+        if (r >= 2) tryLengths(r < 7 ? r : 7, 9, 0, TOK_SHORT_RUN);
         uint32_t longest = 1;
         // one candidate (already slid), tried only while a longer match is possible
-        auto tryCandidate = [&](uint32_t cand) {
+        auto tryCandidate = [&](uint32_t cand) TK_ALWAYS_INLINE {
             uint32_t dist = pos - cand;
             // quick rejection: the byte at the current best length must match
             if (p[cand + longest] != p[pos + longest]) return;
@@ -943,13 +1071,13 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             if (dist <= 256) {
                 uint32_t top = m < 64 ? m : 64;
                 uint32_t lo = longest + 1 > (r < 7 ? r : 7) + 1 ? longest + 1 : (r < 7 ? r : 7) + 1;
-                if (lo <= top) tryLengths(lo, top, 15, (uint16_t)dist, TOK_SHORT_REF);
+                if (lo <= top) tryLengths(top, 15, (uint16_t)dist, TOK_SHORT_REF);
             }
             uint32_t lo = longest + 1;
             if (lo < 3) lo = 3;
             if (lo < r + 1) lo = r + 1;
             if (dist <= 256 && lo < 65) lo = 65;
-            if (lo <= m) tryLengths(lo, m, 25, (uint16_t)dist, TOK_LONG_REF);
+            if (lo <= m) tryLengths(m, 25, (uint16_t)dist, TOK_LONG_REF);
             longest = m;
         };
         if (R == 1) {
@@ -1031,7 +1159,7 @@ uint8_t *LZ5_Encode(const uint8_t *px, int width, int height, int *outLen) {
             }
         }
         plan[pos] = best;
-        minima.Add(pos, best.cost);
+        C[pos] = best.cost;
     }
 
     // write the tokens from the first pixel on

@@ -142,6 +142,11 @@ void Pal_TransformColours(const PalFX *fx, const uint8_t *rgba, int lastIndex, u
     const int add[3] = {fx->addR, fx->addG, fx->addB};
     const int mul[3] = {fx->mulR, fx->mulG, fx->mulB};
     bool plain = fx->mulR == 256 && fx->mulG == 256 && fx->mulB == 256 && fx->colour == 256;
+    if (plain && m == 0 && add[0] == 0 && add[1] == 0 && add[2] == 0) {
+        // no effect (every software draw asks for this): the colours as they are
+        Pal_MakeRGB565(rgba, table, lastIndex);
+        return;
+    }
     for (int i = 0; i <= lastIndex; i++) {
         const uint8_t *c = rgba + i * 4;
         int out[3];

@@ -10,6 +10,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TK_SW_AVX2 1
+#endif
 
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
@@ -35,6 +44,7 @@ struct Ctx {
     int dpitch;
     const uint16_t *tab;
     uint16_t S[256];
+    uint32_t T32[256]; // the table the rows look up, widened for the gathering rows
 };
 
 inline uint16_t *dstRow(const Ctx &c, int y) {
@@ -116,41 +126,59 @@ inline uint16_t sub565(uint32_t d, uint32_t p) {
     return static_cast<uint16_t>(r | g | b);
 }
 
+// Each operation: op(d, c) applies it to target pixel d for colour index c; op.nz(d, c) does the
+// same for a c known not to be 0. kSkipsZero: index 0 leaves the target unchanged.
 struct OpNormal {
+    static constexpr bool kSkipsZero = true, kLookup = true;
     const uint16_t *t;
+    const uint32_t *t32; // the same table widened, or null (see drawRow)
+    void nz(uint16_t &d, uint8_t c) const { d = t[c]; }
     void operator()(uint16_t &d, uint8_t c) const {
         if (c) d = t[c];
     }
 };
 struct OpOpaque {
+    static constexpr bool kSkipsZero = false, kLookup = true;
     const uint16_t *t;
+    const uint32_t *t32;
+    void nz(uint16_t &d, uint8_t c) const { d = t[c]; }
     void operator()(uint16_t &d, uint8_t c) const { d = t[c]; }
 };
 struct OpAdd {
+    static constexpr bool kSkipsZero = true, kLookup = false;
     const uint16_t *t;
+    void nz(uint16_t &d, uint8_t c) const { d = add565(d, t[c]); }
     void operator()(uint16_t &d, uint8_t c) const {
         if (c) d = add565(d, t[c]);
     }
 };
 struct OpSub {
+    static constexpr bool kSkipsZero = true, kLookup = false;
     const uint16_t *t;
+    void nz(uint16_t &d, uint8_t c) const { d = sub565(d, t[c]); }
     void operator()(uint16_t &d, uint8_t c) const {
         if (c) d = sub565(d, t[c]);
     }
 };
 // Weighted with dstF 0: the scaled colour replaces the target.
 struct OpW0 {
-    const uint16_t *S;
+    static constexpr bool kSkipsZero = true, kLookup = true;
+    const uint16_t *t;
+    const uint32_t *t32;
+    void nz(uint16_t &d, uint8_t c) const { d = t[c]; }
     void operator()(uint16_t &d, uint8_t c) const {
-        if (c) d = S[c];
+        if (c) d = t[c];
     }
 };
 // Weighted, the target taken at dstF = 128 (halved) or any other factor.
 template <bool Half, bool Limit> struct OpW {
+    static constexpr bool kSkipsZero = true, kLookup = false;
     const uint16_t *S;
     uint32_t dstF;
     void operator()(uint16_t &d, uint8_t c) const {
-        if (!c) return;
+        if (c) nz(d, c);
+    }
+    void nz(uint16_t &d, uint8_t c) const {
         uint32_t s = S[c];
         uint32_t D = d;
         uint32_t r, g, b;
@@ -172,6 +200,111 @@ template <bool Half, bool Limit> struct OpW {
         d = static_cast<uint16_t>(r | g | b);
     }
 };
+
+#if TK_SW_AVX2
+// Whether the rows of table look-ups may gather with AVX2: the processor has it and it is allowed.
+bool swAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have && g_SWAllowAvx2;
+}
+
+// A row of table look-ups with AVX2 gathers, 16 pixels at a time: d[k] = t[c] for every source
+// index c (Masked: except c = 0, which leaves d[k]); the tail goes pixel by pixel.
+template <bool Rev, bool Masked>
+__attribute__((target("avx2"))) void gatherRow(const uint8_t *sp, uint16_t *d, int n, const uint32_t *t32,
+                                               const uint16_t *t) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Rev ? sp - j - 15 : sp + j));
+        if (Rev) c = _mm_shuffle_epi8(c, reverse);
+        const __m128i transparent = _mm_cmpeq_epi8(c, zero);
+        const int m = Masked ? _mm_movemask_epi8(transparent) : 0;
+        if (m == 0xFFFF) continue;
+        const __m256i lo =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(t32), _mm256_cvtepu8_epi32(c), 4);
+        const __m256i hi = _mm256_i32gather_epi32(reinterpret_cast<const int *>(t32),
+                                                  _mm256_cvtepu8_epi32(_mm_srli_si128(c, 8)), 4);
+        __m256i px = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        __m256i *q = reinterpret_cast<__m256i *>(d + j);
+        if (m != 0) px = _mm256_blendv_epi8(px, _mm256_loadu_si256(q), _mm256_cvtepi8_epi16(transparent));
+        _mm256_storeu_si256(q, px);
+    }
+    for (; j < n; ++j) {
+        const uint8_t c = Rev ? sp[-j] : sp[j];
+        if (!Masked || c) d[j] = t[c];
+    }
+}
+#else
+bool swAvx2() {
+    return false;
+}
+#endif
+
+// The widened copy of a colour table for the gathering rows.
+void widenTable(const uint16_t *t, uint32_t *t32) {
+    for (int i = 0; i < 256; ++i)
+        t32[i] = t[i];
+}
+
+// One row of n target pixels d[0..n-1] from n source indices: sp[k] for pixel k, or sp[-k] when
+// Rev (a horizontally flipped sprite read right to left). Sprites are mostly runs of transparent
+// background and of opaque body, so the row goes in blocks of 16 (8 without SSE2): a block of
+// index 0 only is skipped, a block without index 0 is drawn without testing, and only the mixed
+// blocks test every pixel. Operations that are a plain table look-up gather 16 pixels at once
+// when the draw gave them the widened table. The result is that of applying op to every pixel
+// in order.
+template <bool Rev, class Op> inline void drawRow(const uint8_t *sp, uint16_t *d, int n, const Op &op) {
+#if TK_SW_AVX2
+    if constexpr (Op::kLookup) {
+        if (op.t32) {
+            gatherRow<Rev, Op::kSkipsZero>(sp, d, n, op.t32, op.t);
+            return;
+        }
+    }
+#endif
+    int j = 0;
+    if constexpr (Op::kSkipsZero) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; j + 16 <= n; j += 16) {
+            const uint8_t *block = Rev ? sp - j - 15 : sp + j;
+            const int m = _mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block)), zero));
+            if (m == 0xFFFF) continue;
+            uint16_t *q = d + j;
+            if (m == 0) {
+#pragma GCC unroll 16
+                for (int k = 0; k < 16; ++k)
+                    op.nz(q[k], Rev ? sp[-j - k] : sp[j + k]);
+            } else {
+#pragma GCC unroll 16
+                for (int k = 0; k < 16; ++k)
+                    op(q[k], Rev ? sp[-j - k] : sp[j + k]);
+            }
+        }
+#else
+        for (; j + 8 <= n; j += 8) {
+            uint64_t w;
+            memcpy(&w, Rev ? sp - j - 7 : sp + j, 8);
+            if (w == 0) continue;
+            uint16_t *q = d + j;
+            if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0) {
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                    op.nz(q[k], Rev ? sp[-j - k] : sp[j + k]);
+            } else {
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                    op(q[k], Rev ? sp[-j - k] : sp[j + k]);
+            }
+        }
+#endif
+    }
+    for (; j < n; ++j)
+        op(d[j], Rev ? sp[-j] : sp[j]);
+}
 
 // The scaled colour table of a weighted draw (built once per visible draw).
 void buildScaledTable(Ctx &c, int ncol, int srcF) {
@@ -201,11 +334,21 @@ void buildScaledTable(Ctx &c, int ncol, int srcF) {
 }
 
 // Calls loop(op) with the pixel operation of kind K (the weighted one built for srcF, dstF).
-template <int K, class Loop> void withOp(Ctx &c, const Src &s, int srcF, int dstF, Loop &&loop) {
-    if constexpr (K == K_NORMAL) {
-        loop(OpNormal{c.tab});
-    } else if constexpr (K == K_OPAQUE) {
-        loop(OpOpaque{c.tab});
+// rows: the loop draws rows (drawRow) of `pixels` target pixels in all, so that a table look-up
+// may gather when that pays for widening the table.
+template <int K, class Loop>
+void withOp(Ctx &c, const Src &s, int srcF, int dstF, Loop &&loop, bool rows = false, int64_t pixels = 0) {
+    const bool gather = rows && pixels >= 1024 && swAvx2();
+    if constexpr (K == K_NORMAL || K == K_OPAQUE) {
+        const uint32_t *t32 = nullptr;
+        if (gather) {
+            widenTable(c.tab, c.T32);
+            t32 = c.T32;
+        }
+        if constexpr (K == K_NORMAL)
+            loop(OpNormal{c.tab, t32});
+        else
+            loop(OpOpaque{c.tab, t32});
     } else if constexpr (K == K_ADD) {
         loop(OpAdd{c.tab});
     } else if constexpr (K == K_SUB) {
@@ -216,7 +359,12 @@ template <int K, class Loop> void withOp(Ctx &c, const Src &s, int srcF, int dst
         const bool limit = !(srcF >= 0 && dstF >= 0 && srcF + dstF <= 256);
         const uint32_t df = static_cast<uint32_t>(dstF);
         if (dstF == 0) {
-            loop(OpW0{c.S});
+            const uint32_t *t32 = nullptr;
+            if (gather) {
+                widenTable(c.S, c.T32);
+                t32 = c.T32;
+            }
+            loop(OpW0{c.S, t32});
         } else if (dstF == 128) {
             if (limit)
                 loop(OpW<true, true>{c.S, df});
@@ -254,15 +402,7 @@ template <bool FH, bool FV, class Op> void loopUnscaled(const Ctx &c, const Src 
         const int sv = FV ? s.h - 1 - g.skipR - k : g.skipR + k;
         const uint8_t *sr = srcRow(c, sv);
         uint16_t *dr = dstRow(c, g.r0 + k) + g.c0;
-        if (FH) {
-            const uint8_t *sp = sr + (s.w - 1 - g.skipC);
-            for (int j = 0; j < cols; ++j)
-                op(dr[j], sp[-j]);
-        } else {
-            const uint8_t *sp = sr + g.skipC;
-            for (int j = 0; j < cols; ++j)
-                op(dr[j], sp[j]);
-        }
+        drawRow<FH>(FH ? sr + (s.w - 1 - g.skipC) : sr + g.skipC, dr, cols, op);
     }
 }
 
@@ -312,7 +452,9 @@ void blitUnscaled(SprSet *set, int index, int x, int y, int srcF = 256, int dstF
     g.skipC = static_cast<int>(skipC);
     Ctx c;
     if (!setup(set, index, s, c)) return;
-    withOp<K>(c, s, srcF, dstF, [&](auto op) { loopUnscaled<FH, FV>(c, s, g, op); });
+    withOp<K>(
+        c, s, srcF, dstF, [&](auto op) { loopUnscaled<FH, FV>(c, s, g, op); }, true,
+        static_cast<int64_t>(g.r1 - g.r0 + 1) * (g.c1 - g.c0 + 1));
 }
 
 // ---------------------------------------------------------------- scaled blits --
@@ -357,19 +499,24 @@ bool scaledAxis(float top, float dh, int height, int clipLo, int clipHi, int64_t
     return true;
 }
 
+// The source column of every destination column is the same on every row: it is stepped once
+// per draw. Each source row the scaling shows is expanded once into a row of destination width,
+// and every destination row showing it is drawn from that row like an unscaled one.
 template <bool FH, bool FV, class Op> void loopScaled(const Ctx &c, const Src &s, const SGeo &g, Op op) {
-    int64_t F = g.F;
-    for (int r = g.r0; r <= g.rEnd; ++r) {
-        while (g.baseRow + (F >> 16) >= s.h)
-            F -= 65536;
-        int sv = static_cast<int>(g.baseRow + (F >> 16));
-        if (FV) sv = s.h - 1 - sv;
-        const uint8_t *sr = srcRow(c, sv);
-        uint16_t *dr = dstRow(c, r);
+    const int n = g.cEnd - g.c0 + 1;
+    static std::vector<int32_t> s_cols; // main thread only, like every draw
+    static std::vector<uint8_t> s_row;
+    if (s_cols.size() < static_cast<size_t>(n)) {
+        s_cols.resize(static_cast<size_t>(n));
+        s_row.resize(static_cast<size_t>(n));
+    }
+    int32_t *cols = s_cols.data();
+    uint8_t *row = s_row.data();
+    {
         int64_t h = g.H;
         int col = FH ? s.w - 1 - g.baseCol : g.baseCol;
-        for (int x = g.c0; x <= g.cEnd; ++x) {
-            op(dr[x], sr[col]);
+        for (int x = 0; x < n; ++x) {
+            cols[x] = col;
             h += g.stepX;
             if (FH)
                 col -= static_cast<int>(h >> 16);
@@ -377,6 +524,21 @@ template <bool FH, bool FV, class Op> void loopScaled(const Ctx &c, const Src &s
                 col += static_cast<int>(h >> 16);
             h &= 0xFFFF;
         }
+    }
+    int64_t F = g.F;
+    int expanded = -1; // the source row held in row[]
+    for (int r = g.r0; r <= g.rEnd; ++r) {
+        while (g.baseRow + (F >> 16) >= s.h)
+            F -= 65536;
+        int sv = static_cast<int>(g.baseRow + (F >> 16));
+        if (FV) sv = s.h - 1 - sv;
+        if (sv != expanded) {
+            const uint8_t *sr = srcRow(c, sv);
+            for (int x = 0; x < n; ++x)
+                row[x] = sr[cols[x]];
+            expanded = sv;
+        }
+        drawRow<false>(row, dstRow(c, r) + g.c0, n, op);
         F += g.stepY;
     }
 }
@@ -435,7 +597,9 @@ void blitScaled(SprSet *set, int index, float x, float y, float dw, float dh, in
     if (cols <= 0) return;
     Ctx c;
     if (!setup(set, index, s, c)) return;
-    withOp<K>(c, s, srcF, dstF, [&](auto op) { loopScaled<FH, FV>(c, s, g, op); });
+    withOp<K>(
+        c, s, srcF, dstF, [&](auto op) { loopScaled<FH, FV>(c, s, g, op); }, true,
+        static_cast<int64_t>(g.rEnd - g.r0 + 1) * (g.cEnd - g.c0 + 1));
 }
 
 // ---------------------------------------------------------------- rotated blits --
@@ -641,6 +805,8 @@ void drawAxis(SprSet *set, int index, float x, float y, float sx, float sy, int 
 } // namespace
 
 // ==================================================================== public members ==
+
+int g_SWAllowAvx2 = 1;
 
 int CeilToInt(float v) {
     return satInt(std::ceil(static_cast<double>(v)));

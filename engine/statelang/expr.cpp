@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/records/player.h"
+#include "engine/statelang/exprprog.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
 
@@ -436,6 +437,7 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
         target->values.one = vals[0];
         target->types.one = types[0];
         target->count = -1;
+        target->program = nullptr;
     } else {
         ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * n);
         uint8_t *t = (uint8_t *)malloc(n);
@@ -452,6 +454,8 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
         target->values.items = v;
         target->types.items = t;
         target->count = n;
+        target->program = nullptr;
+        target->program = ExprProg_Build(target);
     }
     if (chr) chr->exprCount++;
     return 1;
@@ -466,6 +470,8 @@ void Expr_Free(Expr *e) {
         free(e->values.items);
         free(e->types.items);
     }
+    ExprProg_Free(e->program);
+    e->program = nullptr;
     e->values.items = nullptr;
     e->types.items = nullptr;
     e->count = 0;
@@ -490,6 +496,7 @@ int Expr_Copy(Expr *dst, const Expr *src) {
     Expr_Free(dst);
     if (src->count <= 0) {
         *dst = *src;
+        dst->program = nullptr;
         return 1;
     }
     int n = src->count;
@@ -523,6 +530,7 @@ int Expr_Copy(Expr *dst, const Expr *src) {
     dst->values.items = v;
     dst->types.items = t;
     dst->count = n;
+    dst->program = ExprProg_Build(dst);
     return 1;
 }
 
@@ -548,6 +556,8 @@ static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     v[n + 1].i = op;
     t[n + 1] = EXPR_OPER;
     e->count = n + 2;
+    ExprProg_Free(e->program);
+    e->program = ExprProg_Build(e);
     return 1;
 }
 
@@ -622,9 +632,11 @@ inline void PushBottom() {
     SL_FatalExit();
 }
 
+} // namespace
+
 // Applies one operator; 0 when the stack does not hold its operands or a range
 // is misplaced. *skip is set when the next item was consumed.
-int ApplyOp(PlayerRec *p, const Expr *e, int op, int nextOp, int *skip) {
+int Expr_ApplyOp(PlayerRec *p, const Expr *e, int op, int nextOp, int *skip) {
     ExprVal rv, lv;
     int rt, lt;
     if (!SL_Pop(&rv, &rt)) return 0;
@@ -845,25 +857,8 @@ int ApplyOp(PlayerRec *p, const Expr *e, int op, int nextOp, int *skip) {
     return 1;
 }
 
-} // namespace
-
-int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
-    if (e->count == 0) {
-        *outInt = 0;
-        return 1;
-    }
-    if (e->count == -1) {
-        if (e->types.one == EXPR_INT) {
-            *outInt = e->values.one.i;
-            return 1;
-        }
-        if (e->types.one == EXPR_FLOAT) {
-            *outFloat = e->values.one.f;
-            return 2;
-        }
-        return 0;
-    }
-    if (e->count < 0) return 0;
+// The items one by one (Expr_Eval, in exprprog.cpp, runs the program when there is one).
+int Expr_EvalItems(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
     const int entry = g_exprTop;
     const int n = e->count;
     const ExprVal *vals = e->values.items;
@@ -890,7 +885,7 @@ int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
                 ok = false;
                 break;
             }
-            if (!ApplyOp(p, e, op, next, &skip)) ok = false;
+            if (!Expr_ApplyOp(p, e, op, next, &skip)) ok = false;
             i += skip;
             break;
         }

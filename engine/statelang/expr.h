@@ -75,8 +75,13 @@ enum {
     OP_RPAREN = 29,
 };
 
+struct ExprProgram;
+
 // count: 0 empty; -1 a single literal held inline (values.one, types.one);
 // n > 0 the number of items in the two owned arrays.
+// program: how the evaluation runs the items, made from them whenever this module builds or
+// changes an item list, and owned with them (null: the items are evaluated one by one, as for
+// an Expr filled in by hand). Moving an Expr by value moves it along with the arrays.
 struct Expr {
     union {
         ExprVal one;
@@ -87,6 +92,7 @@ struct Expr {
         uint8_t *items;
     } types;
     int32_t count;
+    ExprProgram *program;
 };
 
 // Compile kinds.

@@ -1,12 +1,14 @@
 // Trigger evaluation: redirection, related players, readings, comparisons.
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/exprprog.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
@@ -1119,6 +1121,255 @@ PlayerRec *Trig_P4(PlayerRec *p) {
         return p2IsFirst ? e2 : e1;
     }
     return nullptr;
+}
+
+// What Read and ReadWithArgs do for each item, as far as the evaluation programs may rely on it.
+// Every case mirrors its reading above: keep the two together.
+void Trig_Describe(const TriggerItem *t, const int *argTypes, int argIsLiteral, int32_t argInt,
+                   TrigFast *out) {
+    out->kind = TRIGFAST_NONE;
+    out->offset = out->offset2 = 0;
+    out->operand = 0;
+    out->equals = 1;
+    out->op = OP_EQ;
+    out->world = &g_world;
+    out->type = -1;
+    const int own = t->isFloat ? EXPR_FLOAT : EXPR_INT;
+    const int args = ArgCount(t->code);
+    bool argsTyped = true;
+    for (int i = 0; i < args; i++)
+        if (argTypes[i] != EXPR_INT && argTypes[i] != EXPR_FLOAT) argsTyped = false;
+    // a redirection may find no player: bottom
+    if (t->redirect != REDIR_NONE) return;
+    auto field = [&](int kind, size_t offset) {
+        out->kind = kind;
+        out->offset = (int)offset;
+    };
+    auto relation = [&](size_t offset, int op, int32_t operand) {
+        field(TRIGFAST_INT_REL, offset);
+        out->op = op;
+        out->operand = operand;
+    };
+    auto contact = [&](int32_t kinds) {
+        field(TRIGFAST_CONTACT, offsetof(PlayerRec, moveContact));
+        out->offset2 = (int)offsetof(PlayerRec, moveContactTime);
+        out->operand = kinds;
+    };
+    switch (t->code) {
+    // no bottom, no warning: the reading is always a value of the trigger's type
+    case TRIG_TIME:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, stateTime));
+        break;
+    case TRIG_STATENO:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, stateno));
+        break;
+    case TRIG_PREVSTATENO:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, prevstateno));
+        break;
+    case TRIG_CTRL:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, ctrl));
+        break;
+    case TRIG_LIFE:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, life));
+        break;
+    case TRIG_LIFEMAX:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, lifeMax));
+        break;
+    case TRIG_ALIVE:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, alive));
+        break;
+    case TRIG_HITCOUNT:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, hitCount));
+        break;
+    case TRIG_UNIQHITCOUNT:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, uniqHitCount));
+        break;
+    case TRIG_HITPAUSETIME:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, hitPauseTime));
+        break;
+    case TRIG_FACING:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, facing));
+        break;
+    case TRIG_ROUNDSEXISTED:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, roundsExisted));
+        break;
+    case TRIG_TEAMSIDE:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, teamSide));
+        break;
+    case TRIG_STANDBY:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, standby));
+        break;
+    case TRIG_ID:
+        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, id));
+        break;
+    case TRIG_PALNO:
+        field(TRIGFAST_INT_PLUS, offsetof(PlayerRec, palNo));
+        out->operand = 1;
+        break;
+    case TRIG_STATETYPE:
+    case TRIG_MOVETYPE:
+        field(TRIGFAST_INT_EQUALS,
+              t->code == TRIG_STATETYPE ? offsetof(PlayerRec, stateType) : offsetof(PlayerRec, moveType));
+        out->operand = t->operand;
+        out->equals = t->cmpOp == CMP_EQ;
+        break;
+    case TRIG_HITSHAKEOVER:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hitshaketime), OP_LT, 1);
+        break;
+    case TRIG_HITOVER:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hittime), OP_LT, 0);
+        break;
+    case TRIG_HITFALL:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, fall), OP_NE, 0);
+        break;
+    case TRIG_ISHELPER:
+        relation(offsetof(PlayerRec, kind), OP_EQ, 1);
+        break;
+    case TRIG_MOVEHIT:
+        contact(1 << 2);
+        break;
+    case TRIG_MOVEGUARDED:
+        contact(1 << 1);
+        break;
+    case TRIG_MOVEREVERSED:
+        contact(1 << 4);
+        break;
+    case TRIG_MOVECONTACT:
+        contact(1 << 1 | 1 << 2);
+        break;
+    case TRIG_GAMETIME:
+        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, gameTime));
+        break;
+    case TRIG_ROUNDNO:
+        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, roundNo));
+        break;
+    case TRIG_ROUNDSTATE:
+        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, roundState));
+        break;
+    case TRIG_MATCHNO:
+        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, matchNo));
+        break;
+    case TRIG_TICKSPERSECOND:
+        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, ticksPerSecond));
+        break;
+    case TRIG_ANIMTIME:
+    case TRIG_ANIM:
+    case TRIG_TIMEMOD:
+    case TRIG_HITDEFATTR:
+    case TRIG_POS:
+    case TRIG_SCREENPOS:
+    case TRIG_VEL:
+    case TRIG_FRONTEDGEDIST:
+    case TRIG_BACKEDGEDIST:
+    case TRIG_CAMERAPOS:
+    case TRIG_CAMERAZOOM:
+    case TRIG_HITVEL:
+    case TRIG_INGUARDDIST:
+    case TRIG_SCREENWIDTH:
+    case TRIG_SCREENHEIGHT:
+    case TRIG_GAMEWIDTH:
+    case TRIG_GAMEHEIGHT:
+    case TRIG_LEFTEDGE:
+    case TRIG_RIGHTEDGE:
+    case TRIG_BACKEDGE:
+    case TRIG_FRONTEDGE:
+    case TRIG_TOPEDGE:
+    case TRIG_BOTTOMEDGE:
+    case TRIG_POWER:
+    case TRIG_POWERMAX:
+    case TRIG_CANRECOVER:
+    case TRIG_WIN:
+    case TRIG_LOSE:
+    case TRIG_WINPERFECT:
+    case TRIG_DRAWGAME:
+    case TRIG_MATCHOVER:
+    case TRIG_TEAMMODE:
+    case TRIG_ISHOMETEAM:
+    case TRIG_RANDOM:
+    case TRIG_AILEVEL:
+    case TRIG_COMMAND:
+    case TRIG_NUMHELPER:
+    case TRIG_NUMEXPLOD:
+    case TRIG_NUMTARGET:
+    case TRIG_NUMPROJ:
+    case TRIG_PROJHIT:
+    case TRIG_PROJGUARDED:
+    case TRIG_PROJCONTACT:
+    case TRIG_NUMPARTNER:
+    case TRIG_NUMENEMY:
+    case TRIG_NAME:
+    case TRIG_AUTHORNAME:
+    case TRIG_P2NAME:
+    case TRIG_P3NAME:
+    case TRIG_P4NAME:
+    case TRIG_STAGEVAR:
+    case TRIG_PI:
+    case TRIG_E:
+        break;
+    case TRIG_CONST:
+        if (t->operand < 0 || t->operand >= CONST_COUNT) return; // bottom
+        break;
+    case TRIG_GETHITVAR:
+        if (t->operand < 0 || t->operand >= 36) return; // a warning and bottom
+        break;
+    // function-like: typed when their arguments are and no argument can make them warn
+    case TRIG_VAR:
+    case TRIG_FVAR:
+    case TRIG_SYSVAR:
+    case TRIG_SYSFVAR: {
+        if (!argIsLiteral) return;
+        const int count = t->code == TRIG_VAR ? 60 : t->code == TRIG_FVAR ? 40 : 5;
+        if (argInt < 0 || argInt >= count) return; // a warning and bottom
+        if (t->code == TRIG_VAR)
+            field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, var) + sizeof(int32_t) * (size_t)argInt);
+        else if (t->code == TRIG_FVAR)
+            field(TRIGFAST_FLOAT_FIELD, offsetof(PlayerRec, fvar) + sizeof(float) * (size_t)argInt);
+        else if (t->code == TRIG_SYSVAR)
+            field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, sysvar) + sizeof(int32_t) * (size_t)argInt);
+        else
+            field(TRIGFAST_FLOAT_FIELD, offsetof(PlayerRec, sysfvar) + sizeof(float) * (size_t)argInt);
+        break;
+    }
+    case TRIG_ANIMEXIST:
+    case TRIG_SELFANIMEXIST:
+    case TRIG_PLAYERIDEXIST:
+    case TRIG_ISHELPER_ID:
+    case TRIG_NUMHELPER_ID:
+        if (argTypes[0] != EXPR_INT) return; // a float argument warns
+        break;
+    case TRIG_NUMEXPLOD_ID:
+    case TRIG_NUMTARGET_ID:
+        if (!argIsLiteral || argInt < -1) return;
+        break;
+    case TRIG_NUMPROJID:
+    case TRIG_PROJHITTIME:
+    case TRIG_PROJGUARDEDTIME:
+    case TRIG_PROJCONTACTTIME:
+    case TRIG_PROJCANCELTIME:
+        if (!argIsLiteral || argInt < 0) return;
+        break;
+    case TRIG_ABS:
+        if (!argsTyped) return;
+        out->type = argTypes[0];
+        return;
+    case TRIG_FLOOR:
+    case TRIG_CEIL:
+        if (argTypes[0] != EXPR_INT) return; // a float may warn or be bottom
+        break;
+    case TRIG_CONST240P:
+    case TRIG_CONST480P:
+    case TRIG_CONST720P:
+        if (!argsTyped) return;
+        break;
+    case TRIG_IFELSE:
+        // ifelse(c, a, b): the chosen value, so a type only when both have the same
+        if (!argsTyped || argTypes[1] != argTypes[2]) return;
+        out->type = argTypes[1];
+        return;
+    default:
+        return; // bottom, warnings, or a code without a reading
+    }
+    out->type = own;
 }
 
 void Trig_Eval(PlayerRec *p, const TriggerItem *t) {

@@ -1,0 +1,152 @@
+// The LZ5 encoder and decoder against the ones they replaced (tests/graphics/codecs_reference):
+// on random pictures the encoder writes the same bytes, and on random, damaged and cut streams the
+// decoder gives the same result, the same count and the same output bytes, untouched ones included.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/codecs.h"
+#include "tests/graphics/codecs_reference.h"
+
+namespace {
+
+// Pictures of colour indices in one of six styles: noise, runs, stripes, rows repeating the row
+// above, dithered blobs on a transparent background, and values above 31 (which LZ5 masks).
+std::vector<uint8_t> randomPicture(std::mt19937 &rng, int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+    const int style = static_cast<int>(rng() % 6);
+    const int colours = 1 + static_cast<int>(rng() % 32);
+    const int stripe = 1 + static_cast<int>(rng() % 9);
+    for (size_t k = 0; k < px.size(); ++k) {
+        const int x = static_cast<int>(k % w), y = static_cast<int>(k / w);
+        switch (style) {
+        case 0:
+            px[k] = static_cast<uint8_t>(rng() % colours);
+            break;
+        case 1:
+            px[k] = rng() % 8 == 0 || k == 0 ? static_cast<uint8_t>(rng() % colours) : px[k - 1];
+            break;
+        case 2:
+            px[k] = static_cast<uint8_t>((k / stripe) % colours);
+            break;
+        case 3:
+            px[k] = y > 0 && rng() % 4 ? px[k - w] : static_cast<uint8_t>(rng() % colours);
+            break;
+        case 4: {
+            const int dx = x - w / 2, dy = y - h / 2;
+            px[k] = dx * dx + dy * dy < w * h / 5 ? static_cast<uint8_t>(1 + ((x + y) & 1) + (x / 6) % 3) : 0;
+            break;
+        }
+        default:
+            px[k] = static_cast<uint8_t>(rng());
+        }
+    }
+    return px;
+}
+
+TEST(Lz5Reference, EncoderWritesTheSameBytes) {
+    std::mt19937 rng(7);
+    for (int t = 0; t < 1500; ++t) {
+        const int w = 1 + static_cast<int>(rng() % 96), h = 1 + static_cast<int>(rng() % 64);
+        const std::vector<uint8_t> px = randomPicture(rng, w, h);
+        int wantLen = 0, gotLen = 0;
+        uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
+        uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(gotLen, wantLen) << "picture " << t << " (" << w << "x" << h << ")";
+        ASSERT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0) << "picture " << t;
+        free(want);
+        free(got);
+    }
+}
+
+// Pictures above the size whose working arrays the encoder keeps, between smaller ones.
+TEST(Lz5Reference, EncoderWritesTheSameBytesForLargePictures) {
+    std::mt19937 rng(11);
+    const int sizes[][2] = {{640, 480}, {17, 9}, {1024, 300}, {128, 128}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
+        const std::vector<uint8_t> px = randomPicture(rng, s[0], s[1]);
+        int wantLen = 0, gotLen = 0;
+        uint8_t *want = lz5ref::EncodeLZ5(px.data(), s[0], s[1], &wantLen);
+        uint8_t *got = LZ5_Encode(px.data(), s[0], s[1], &gotLen);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(gotLen, wantLen);
+        EXPECT_EQ(memcmp(got, want, static_cast<size_t>(wantLen)), 0);
+        free(want);
+        free(got);
+    }
+}
+
+// Decodes with both into outputs prefilled alike; both results, counts and outputs must agree.
+void expectSameDecode(const std::vector<uint8_t> &stream, size_t cap, uint32_t fillSeed,
+                      const std::string &what) {
+    std::vector<uint8_t> want(cap + 1), got(cap + 1);
+    std::mt19937 fill(fillSeed);
+    for (size_t k = 0; k < want.size(); ++k)
+        want[k] = got[k] = static_cast<uint8_t>(fill());
+    size_t wantN = 12345, gotN = 54321;
+    const int wantR = lz5ref::DecodeLZ5(stream.data(), stream.size(), want.data(), cap, &wantN);
+    const int gotR = Codec_DecodeLZ5(stream.data(), stream.size(), got.data(), cap, &gotN);
+    ASSERT_EQ(gotR, wantR) << what;
+    ASSERT_EQ(gotN, wantN) << what;
+    ASSERT_EQ(got, want) << what;
+}
+
+TEST(Lz5Reference, DecoderAgreesOnGoodDamagedAndCutStreams) {
+    std::mt19937 rng(13);
+    for (int t = 0; t < 800; ++t) {
+        const int w = 1 + static_cast<int>(rng() % 200), h = 1 + static_cast<int>(rng() % 60);
+        const std::vector<uint8_t> px = randomPicture(rng, w, h);
+        int len = 0;
+        uint8_t *rec = LZ5_Encode(px.data(), w, h, &len);
+        ASSERT_NE(rec, nullptr);
+        const std::vector<uint8_t> good(rec + 4, rec + len);
+        free(rec);
+        const size_t n = px.size();
+        const std::string name = "picture " + std::to_string(t);
+        expectSameDecode(good, n, rng(), name + " whole");
+        expectSameDecode(good, n + static_cast<size_t>(rng() % 600), rng(), name + " room to spare");
+        expectSameDecode(good, static_cast<size_t>(rng() % (n + 1)), rng(), name + " output too small");
+        std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(rng() % (good.size() + 1)));
+        expectSameDecode(cut, n, rng(), name + " cut");
+        std::vector<uint8_t> damaged = good;
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 4) && !damaged.empty(); ++k)
+            damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
+        expectSameDecode(damaged, n, rng(), name + " damaged");
+        std::vector<uint8_t> noise(static_cast<size_t>(rng() % 3000));
+        for (uint8_t &b : noise)
+            b = static_cast<uint8_t>(rng());
+        expectSameDecode(noise, static_cast<size_t>(rng() % 20000), rng(), name + " noise");
+    }
+}
+
+// The longest group there is (a control byte and eight three-byte long references) behind eight
+// long runs, cut at every length: a decoder that took the cut group for a whole one would read
+// past the stream (a sanitizer report) or decode what is not there.
+TEST(Lz5Reference, DecoderAgreesOnEveryCutOfTheLongestGroup) {
+    std::vector<uint8_t> stream = {0x00};
+    for (int k = 0; k < 8; ++k) {
+        stream.push_back(static_cast<uint8_t>(1 + k)); // long run of colour 1 + k
+        stream.push_back(static_cast<uint8_t>(k));     // of 8 + k pixels
+    }
+    stream.push_back(0xFF);
+    for (int k = 0; k < 8; ++k) {
+        stream.push_back(0x00);                         // long reference (distance bits 9-8: 0)
+        stream.push_back(static_cast<uint8_t>(10 + k)); // distance - 1, low bits
+        stream.push_back(static_cast<uint8_t>(3 * k));  // length - 3
+    }
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        const std::vector<uint8_t> part(stream.begin(), stream.begin() + static_cast<long>(cut));
+        for (size_t cap : {size_t(3000), size_t(100), size_t(180)})
+            expectSameDecode(part, cap, static_cast<uint32_t>(cut), "cut at " + std::to_string(cut));
+    }
+}
+
+} // namespace

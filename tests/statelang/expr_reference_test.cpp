@@ -1,0 +1,471 @@
+// Expression evaluation through the compiled programs against the item-by-item evaluation it
+// replaced (tests/statelang/expr_reference): random expressions over the whole trigger and
+// operator set, on random players and matches, must give the same value of the same type, the
+// same warnings in the same order, and leave players and the match random generator alike.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/support/log.h"
+#include "tests/statelang/expr_reference.h"
+#include "tests/statelang/fixture.h"
+
+namespace {
+
+uint32_t g_randState = 1;
+int MatchRand() {
+    g_randState = g_randState * 1103515245u + 12345u;
+    return (int)(g_randState >> 1);
+}
+int AnimElemTime(PlayerRec *p, int elem0, int32_t *out) {
+    if (elem0 > 4) return 0;
+    *out = p->stateTime - 3 * elem0;
+    return 1;
+}
+int AnimElemNo(PlayerRec *p, int t, int32_t *out) {
+    const int64_t at = (int64_t)p->stateTime + t;
+    if (at < 0 || at > 1000) return 0;
+    *out = (int32_t)(1 + at / 4);
+    return 1;
+}
+int AnimNo(PlayerRec *p) {
+    return p->stateno + 1;
+}
+int AnimTime(PlayerRec *p) {
+    return p->stateTime - 20;
+}
+int AnimExist(PlayerRec *p, int action, int self) {
+    return action % 3 == self;
+}
+int Count(PlayerRec *p, int id) {
+    return id == -1 ? 3 : id % 4;
+}
+// The message ring's lines written since it was last cleared (the warnings of one evaluation).
+std::string RingText(const TextRing *ring) {
+    std::string s(64 * 1024, '\0');
+    TextRing_CopyTail((int)s.size(), -1, ring, &s[0]);
+    s.resize(strlen(s.c_str()));
+    return s;
+}
+double EdgeDist(int fromBody, PlayerRec *p, int front) {
+    return p->pos.x * (front ? 1 : -1) + fromBody * 7.5;
+}
+double Edge() {
+    return -37.25;
+}
+
+class ExprReference : public SlTest {
+  protected:
+    std::mt19937 rng{20240601};
+    PlayerRec *p1 = nullptr, *p2 = nullptr, *p3 = nullptr, *p4 = nullptr, *helper = nullptr;
+
+    void SetUp() override {
+        SlTest::SetUp();
+        CharData *a = NewChar(TK_VERSION_1_1, 320.0, "Alpha");
+        CharData *b = NewChar(TK_VERSION_1_1, 640.0, "Beta");
+        a->consts.v[24].f = 2.4f;
+        a->consts.v[CONST_DATA_LIFE].i = 1000;
+        b->consts.v[24].f = 3.5f;
+        p1 = NewPlayer(a, 10, 1, 1);
+        p2 = NewPlayer(b, 20, 2, 2);
+        p3 = NewPlayer(a, 30, 1, 3);
+        p4 = NewPlayer(b, 40, 2, 4);
+        helper = NewPlayer(a, 11, 1, 0, 1);
+        helper->root = p1;
+        helper->parent = p1;
+        helper->parentId = 10;
+        helper->helperId = 2;
+        world.rand = MatchRand;
+        world.animElemTime = AnimElemTime;
+        world.animElemNo = AnimElemNo;
+        world.animNo = AnimNo;
+        world.animTime = AnimTime;
+        world.animExist = AnimExist;
+        world.explodCount = Count;
+        world.projCount = Count;
+        world.edgeDist = EdgeDist;
+        world.topEdge = Edge;
+        world.stageName = "Temple";
+        exprref::Trig_SetWorld(&world);
+    }
+    void TearDown() override {
+        exprref::Trig_SetWorld(nullptr);
+        SlTest::TearDown();
+    }
+
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    int Range(int lo, int hi) { return lo + Pick(hi - lo + 1); }
+
+    // Random state of every player and of the match.
+    void Shuffle() {
+        for (PlayerRec *p : players) {
+            p->stateTime = Range(-2, 40);
+            p->stateno = Range(0, 400);
+            p->prevstateno = Range(0, 400);
+            p->ctrl = Pick(2);
+            p->life = Range(-5, 1000);
+            p->lifeMax = 1000;
+            p->ownPower = Range(0, 3000);
+            p->ownPowerMax = 3000;
+            p->stateType = Range(1, 4);
+            p->moveType = Range(0, 2);
+            p->moveContact = Pick(4) == 3 ? 4 : Pick(3);
+            p->moveContactTime = Range(0, 9);
+            p->facing = Pick(2) ? 1 : -1;
+            p->alive = Pick(5) != 0;
+            p->palNo = Range(0, 11);
+            p->hitCount = Range(0, 5);
+            p->uniqHitCount = Range(0, 5);
+            p->hitPauseTime = Range(0, 8);
+            p->roundsExisted = Range(0, 3);
+            p->standby = Pick(4) == 0;
+            p->pos.x = Range(-200, 200) + Pick(4) * 0.25;
+            p->pos.y = Range(-80, 0) * 1.5;
+            p->vel.x = Range(-8, 8) * 0.5;
+            p->vel.y = Range(-9, 9) * 0.75;
+            p->ghv.hittime = Range(-2, 10);
+            p->ghv.hitshaketime = Range(-1, 5);
+            p->ghv.fall = Pick(2);
+            p->ghv.xvel = Range(-4, 4) * 1.5f;
+            p->ghv.damage = Range(0, 90);
+            p->hitDefView.attr = Pick(4096);
+            p->projContactKind = Range(0, 3);
+            p->projContactId = Range(0, 6);
+            p->projContactTime = Range(0, 4);
+            for (int i = 0; i < 60; i++)
+                p->var[i] = Range(-50, 50);
+            for (int i = 0; i < 40; i++)
+                p->fvar[i] = Range(-50, 50) * 0.25f;
+            for (int i = 0; i < 5; i++) {
+                p->sysvar[i] = Range(-9, 9);
+                p->sysfvar[i] = Range(-9, 9) * 0.5f;
+            }
+            for (int i = 0; i < 16; i++)
+                p->cmdActive[i] = Pick(3) == 0;
+            p->matchedCmds[0] = -1;
+            p->enabled = Pick(12) != 0 || p == p1;
+        }
+        p1->p2 = Pick(5) ? p2 : nullptr;
+        p2->p2 = p1;
+        p3->p2 = Pick(2) ? p4 : p2;
+        helper->p2 = Pick(2) ? p2 : nullptr;
+        helper->parentId = Pick(4) ? 10 : 99;
+        world.gameTypeM = Pick(8) == 0;
+        world.roundState = Range(0, 4);
+        world.roundNo = Range(1, 3);
+        world.gameTime = Range(0, 5000);
+        world.roundEnded = Pick(2);
+        world.winnerSide = Range(0, 2);
+        world.endKind = Pick(2) ? 1 : 3;
+        world.coordScale = Pick(2) ? 320.0 : 640.0;
+        world.cameraZoom = Pick(3) ? 1.0 : 1.5;
+        world.screenWidth = 320;
+        world.screenHeight = 240;
+        world.cameraX = Range(-100, 100);
+        world.ticksPerSecond = 60;
+        world.teamMode[1] = Pick(2);
+        world.teamMode[2] = Pick(2) ? 3 : 0;
+        g_randState = rng();
+    }
+
+    std::string Atom(int depth);
+    std::string Gen(int depth);
+    std::string Int() { return std::to_string(Range(-3, 70)); }
+};
+
+std::string ExprReference::Atom(int depth) {
+    static const char *const plain[] = {"time",
+                                        "stateno",
+                                        "prevstateno",
+                                        "ctrl",
+                                        "life",
+                                        "lifemax",
+                                        "power",
+                                        "powermax",
+                                        "alive",
+                                        "facing",
+                                        "palno",
+                                        "id",
+                                        "hitcount",
+                                        "uniqhitcount",
+                                        "hitpausetime",
+                                        "roundsexisted",
+                                        "teamside",
+                                        "standby",
+                                        "movehit",
+                                        "moveguarded",
+                                        "movecontact",
+                                        "movereversed",
+                                        "hitfall",
+                                        "hitover",
+                                        "hitshakeover",
+                                        "canrecover",
+                                        "ishelper",
+                                        "numhelper",
+                                        "numexplod",
+                                        "numtarget",
+                                        "numproj",
+                                        "numpartner",
+                                        "numenemy",
+                                        "roundstate",
+                                        "roundno",
+                                        "matchno",
+                                        "gametime",
+                                        "tickspersecond",
+                                        "random",
+                                        "win",
+                                        "winko",
+                                        "lose",
+                                        "drawgame",
+                                        "winperfect",
+                                        "ishometeam",
+                                        "anim",
+                                        "animtime",
+                                        "p2life",
+                                        "p2stateno",
+                                        "pi",
+                                        "e",
+                                        "pos x",
+                                        "pos y",
+                                        "vel x",
+                                        "vel y",
+                                        "p2dist x",
+                                        "p2dist y",
+                                        "p2bodydist x",
+                                        "parentdist x",
+                                        "rootdist y",
+                                        "screenpos x",
+                                        "camerapos x",
+                                        "hitvel x",
+                                        "backedge",
+                                        "frontedge",
+                                        "leftedge",
+                                        "topedge",
+                                        "gamewidth",
+                                        "screenwidth",
+                                        "frontedgedist",
+                                        "backedgebodydist",
+                                        "camerazoom",
+                                        "statetype = A",
+                                        "statetype != S",
+                                        "movetype = H",
+                                        "p2statetype = C",
+                                        "p2movetype != A",
+                                        "command = \"hadouken\"",
+                                        "command != \"QCF_a\"",
+                                        "animelem = 2",
+                                        "animelem = 1, >= 3",
+                                        "timemod = 3, 1",
+                                        "projhit = 1",
+                                        "projhit3 = 0, < 2",
+                                        "projcontact = 1",
+                                        "hitdefattr = SC, NA",
+                                        "hitdefattr != A, HP",
+                                        "teammode = simul",
+                                        "name = \"alpha\"",
+                                        "p2name = \"Beta\"",
+                                        "p3name != \"x\"",
+                                        "stagevar(info.name) = \"temple\"",
+                                        "gethitvar(hittime)",
+                                        "gethitvar(xvel)",
+                                        "gethitvar(damage)",
+                                        "const(data.life)",
+                                        "const(velocity.walk.fwd.x)",
+                                        "const(size.ground.front)",
+                                        "parent, life",
+                                        "root, stateno",
+                                        "helper(2), var(3)",
+                                        "helper, time",
+                                        "enemy, life",
+                                        "enemynear(1), pos x",
+                                        "enemy(1), var(2)",
+                                        "partner, ctrl",
+                                        "playerid(11), time",
+                                        "playerid(99), life",
+                                        "target, life",
+                                        "p2, life"};
+    const int kind = Pick(10);
+    if (depth <= 0 || kind < 5) {
+        if (Pick(3) == 0)
+            return Pick(2) ? Int() : std::to_string(Range(-40, 40) * 0.25) + (Pick(2) ? "" : "0");
+        return plain[Pick(sizeof plain / sizeof plain[0] - 1)]; // "p2, life" never compiles
+    }
+    static const char *const indexed[] = {"var", "fvar", "sysvar", "sysfvar"};
+    const std::string in = Pick(2) ? std::to_string(Range(-2, 62)) : Gen(depth - 1);
+    switch (kind) {
+    case 5:
+    case 6:
+        return std::string(indexed[Pick(4)]) + "(" + in + ")";
+    case 7: {
+        static const char *const one[] = {"numhelper",     "numexplod",       "numtarget",    "numprojid",
+                                          "projhittime",   "projcontacttime", "animexist",    "selfanimexist",
+                                          "playeridexist", "ishelper",        "animelemtime", "animelemno",
+                                          "const240p",     "const720p"};
+        return std::string(one[Pick(sizeof one / sizeof one[0])]) + "(" + in + ")";
+    }
+    case 8: {
+        static const char *const math[] = {"sin", "cos", "tan", "asin",  "acos", "atan",
+                                           "exp", "ln",  "abs", "floor", "ceil"};
+        return std::string(math[Pick(sizeof math / sizeof math[0])]) + "(" + Gen(depth - 1) + ")";
+    }
+    default:
+        switch (Pick(3)) {
+        case 0:
+            return "log(" + Gen(depth - 1) + ", " + Gen(depth - 1) + ")";
+        case 1:
+            return "ifelse(" + Gen(depth - 1) + ", " + Gen(depth - 1) + ", " + Gen(depth - 1) + ")";
+        default:
+            return "cond(" + Gen(depth - 1) + ", " + Gen(depth - 1) + ", " + Gen(depth - 1) + ")";
+        }
+    }
+}
+
+std::string ExprReference::Gen(int depth) {
+    if (depth <= 0 || Pick(4) == 0) return Atom(depth);
+    static const char *const any[] = {
+        "+", "-", "*", "/", "**", "=", "!=", "<", ">", "<=", ">=", "&&", "||", "^^"};
+    static const char *const ints[] = {"&", "|", "^", "%"};
+    const std::string a = Gen(depth - 1);
+    switch (Pick(9)) {
+    case 0:
+    case 1:
+    case 2:
+        return a + " " + any[Pick(sizeof any / sizeof any[0])] + " " + Gen(depth - 1);
+    case 3: // int-only operators get int operands (floor of anything is an int or bottom)
+        return "(floor(" + a + ") " + ints[Pick(4)] + " floor(" + Gen(depth - 1) + "))";
+    case 4:
+        return Pick(3) == 0 ? "~floor(" + a + ")" : std::string(Pick(2) ? "!" : "-") + "(" + a + ")";
+    case 5:
+        return "(" + a + ")";
+    case 6: { // a range ends its group
+        const char *open = Pick(2) ? "[" : "(", *close = Pick(2) ? "]" : ")";
+        return "(" + a + (Pick(2) ? " = " : " != ") + open + Gen(depth - 1) + ", " + Gen(depth - 1) + close +
+               ")";
+    }
+    case 7: // an assignment starts its group
+        return std::string("(") + (Pick(2) ? "var(" : "fvar(") +
+               (Pick(4) ? std::to_string(Range(-1, 61)) : a) + ") := " + Gen(depth - 1) + ")";
+    default:
+        return a + (Pick(2) ? " = " : " > ") + Int();
+    }
+}
+
+struct Outcome {
+    int r;
+    int32_t i;
+    float f;
+    std::string messages;
+    std::vector<PlayerRec> players;
+    uint32_t rand;
+    int top;
+};
+
+TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
+    int compiled = 0, evaluated = 0, withProgram = 0;
+    for (int t = 0; t < 3000; t++) {
+        const std::string text = Gen(Range(0, 4));
+        SCOPED_TRACE(text);
+        Expr e{};
+        if (!Expr_Compile(text.c_str(), &e, chars.front().get(), nullptr, EXPR_KIND_ANY)) {
+            ClearRings();
+            continue;
+        }
+        exprs.push_back(e);
+        compiled++;
+        if (e.program) withProgram++;
+        // the same expression copied, and scaled as controllers scale their parameters
+        std::vector<Expr> forms(1, e);
+        Expr copy{};
+        ASSERT_EQ(Expr_Copy(&copy, &e), 1);
+        exprs.push_back(copy);
+        forms.push_back(copy);
+        if (Pick(2)) {
+            ASSERT_EQ(Expr_MulFloat(&exprs.back(), 1.5f), 1);
+            ASSERT_EQ(Expr_Halve(&exprs.back()), 1);
+            forms.back() = exprs.back();
+        }
+        for (int round = 0; round < 3; round++) {
+            Shuffle();
+            for (const Expr &form : forms) {
+                // a snapshot of everything an evaluation may change
+                std::vector<PlayerRec> before;
+                for (PlayerRec *p : players)
+                    before.push_back(*p);
+                const TrigWorld worldBefore = world;
+                const uint32_t randBefore = g_randState;
+                PlayerRec *who = Pick(4) == 0 ? helper : Pick(3) == 0 ? p2 : p1;
+                auto run = [&](bool reference) {
+                    for (size_t k = 0; k < players.size(); k++)
+                        *players[k] = before[k];
+                    world = worldBefore;
+                    g_randState = randBefore;
+                    ClearRings();
+                    Outcome o{};
+                    o.r = reference ? exprref::Expr_Eval(who, &form, &o.i, &o.f)
+                                    : Expr_Eval(who, &form, &o.i, &o.f);
+                    o.messages = RingText(msgRing);
+                    for (PlayerRec *p : players)
+                        o.players.push_back(*p);
+                    o.rand = g_randState;
+                    o.top = ExprStack_Depth();
+                    return o;
+                };
+                const Outcome want = run(true), got = run(false);
+                ASSERT_EQ(got.r, want.r);
+                if (want.r == 1) {
+                    ASSERT_EQ(got.i, want.i);
+                }
+                if (want.r == 2) {
+                    ASSERT_EQ(memcmp(&got.f, &want.f, sizeof(float)), 0) << got.f << " vs " << want.f;
+                }
+                ASSERT_EQ(got.messages, want.messages);
+                ASSERT_EQ(got.rand, want.rand);
+                ASSERT_EQ(got.top, want.top);
+                for (size_t k = 0; k < players.size(); k++)
+                    ASSERT_EQ(memcmp(&got.players[k], &want.players[k], sizeof(PlayerRec)), 0)
+                        << "player " << k;
+                evaluated++;
+            }
+        }
+    }
+    // the generator must reach far enough for the comparison to mean something
+    EXPECT_GT(compiled, 1500);
+    EXPECT_GT(withProgram, 1000);
+    EXPECT_GT(evaluated, 9000);
+}
+
+// With the stack nearly full, an expression that needs more room than is left ends the program
+// with the stack overflow where the item evaluation ends it (the program never runs past the
+// stack), and one that fits evaluates through its program.
+TEST_F(ExprReference, NearlyFullStackOverflowsAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Expr deep = Compile("1 + (2 + (3 + (4 + (time + helper(1 + 2 * 3), var(2)))))");
+    Expr flat = Compile("time + 1");
+    ASSERT_NE(deep.program, nullptr);
+    ASSERT_NE(flat.program, nullptr);
+    p1->stateTime = 5;
+    auto fill = [](int n) {
+        ExprVal v;
+        v.i = 7;
+        for (int i = 0; i < n; i++)
+            ExprStack_Push(v, EXPR_INT);
+    };
+    EXPECT_EXIT(
+        {
+            fill(EXPR_STACK_SIZE - 4);
+            Expr_EvalInt(p1, &deep, 0);
+        },
+        ::testing::ExitedWithCode(1), "Expression stack overflow.");
+    fill(EXPR_STACK_SIZE - 2);
+    EXPECT_EQ(Expr_EvalInt(p1, &flat, 0), 6);
+    EXPECT_EQ(ExprStack_Depth(), EXPR_STACK_SIZE - 2);
+    ExprVal v;
+    int t;
+    while (ExprStack_Pop(&v, &t)) {
+    }
+}
+
+} // namespace
