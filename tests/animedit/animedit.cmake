@@ -12,3 +12,16 @@ tk_add_test(animedit_data_test LABEL animedit
           ${PROJECT_SOURCE_DIR}/tests/tools/tool_runner.cpp ${PROJECT_SOURCE_DIR}/tests/tools/image_fixtures.cpp
   LIBS tovrin_data tk_codecs PNG::PNG)
 add_dependencies(animedit_data_test kelbin2)
+
+# tovrin itself under an input script, for the whole-program run (test-only program).
+if(TK_TESTS)
+  add_executable(tovrin_scripted ${_ae}/scripted_main.cpp)
+  target_link_libraries(tovrin_scripted PRIVATE tovrin_app)
+endif()
+tk_add_test(animedit_run_test LABEL animedit
+  SOURCES ${_ae}/main_env.cpp ${_ae}/fixtures.cpp ${_ae}/tovrin_run_test.cpp ${_ae}/xcapture.cpp
+          ${PROJECT_SOURCE_DIR}/tests/tools/tool_runner.cpp ${PROJECT_SOURCE_DIR}/tests/tools/image_fixtures.cpp
+  LIBS tovrin_data PNG::PNG X11)
+if(TK_TESTS)
+  add_dependencies(animedit_run_test tovrin tovrin_scripted tk_game_folder)
+endif()
