@@ -216,9 +216,9 @@ static RotoArgs roto_args(float angle, float sx, float sy, float px, float py, b
 #define MIRRORED false
 TK_DRAW_RZ(SpriteSet_DrawRotoZoom)
 TK_RZ_BODY(Blit_Rotate, Blit_RotateMirror, )
-TK_DRAW_RZ(SpriteSet_DrawAddRotoZoom) TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, )
-    TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoom) TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, , source,
-                                                          dest) TK_DRAW_RZ(SpriteSet_DrawSubRotoZoom)
+TK_DRAW_RZ(SpriteSet_DrawAddRotoZoom)
+TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, ) TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoom)
+    TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, , source, dest) TK_DRAW_RZ(SpriteSet_DrawSubRotoZoom)
         TK_RZ_BODY(Blit_SubRotate, Blit_SubRotateMirror, ) TK_DRAW_RZ_K(SpriteSet_DrawShadowRotoZoom)
             TK_RZ_BODY(Blit_ShadowRotate, Blit_ShadowRotateMirror, , colour)
 #undef MIRRORED

@@ -13,6 +13,12 @@ tk_add_test(animedit_data_test LABEL animedit
   LIBS tovrin_data tk_codecs PNG::PNG)
 add_dependencies(animedit_data_test kelbin2)
 
+tk_add_test(animedit_render_test LABEL animedit
+  SOURCES ${_ae}/main_env.cpp ${_ae}/render_util.cpp ${_ae}/render_test.cpp ${_ae}/blit_property_test.cpp
+          ${_ae}/text_player_test.cpp ${_ae}/fixtures.cpp
+          ${PROJECT_SOURCE_DIR}/tests/tools/image_fixtures.cpp ${PROJECT_SOURCE_DIR}/tests/tools/tool_runner.cpp
+  LIBS tovrin_gfx PNG::PNG)
+
 # tovrin itself under an input script, for the whole-program run (test-only program).
 if(TK_TESTS)
   add_executable(tovrin_scripted ${_ae}/scripted_main.cpp)
