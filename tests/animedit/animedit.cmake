@@ -19,6 +19,11 @@ tk_add_test(animedit_render_test LABEL animedit
           ${PROJECT_SOURCE_DIR}/tests/tools/image_fixtures.cpp ${PROJECT_SOURCE_DIR}/tests/tools/tool_runner.cpp
   LIBS tovrin_gfx PNG::PNG)
 
+tk_add_test(animedit_editor_test LABEL animedit
+  SOURCES ${_ae}/main_env.cpp ${_ae}/fixtures.cpp ${_ae}/render_util.cpp ${_ae}/editor_test.cpp
+          ${PROJECT_SOURCE_DIR}/tests/tools/image_fixtures.cpp ${PROJECT_SOURCE_DIR}/tests/tools/tool_runner.cpp
+  LIBS tovrin_app PNG::PNG)
+
 # tovrin itself under an input script, for the whole-program run (test-only program).
 if(TK_TESTS)
   add_executable(tovrin_scripted ${_ae}/scripted_main.cpp)

@@ -65,7 +65,10 @@ uint16_t Rule(Mode m, uint16_t d, uint8_t i, const uint16_t *dev, int S, int D, 
             v = std::max(dc - (k & M), 0);
             break;
         case ALPHA: {
-            int t = S == 256 ? cc : S == 128 ? ((c >> 1) & 0x7BEF) & M : S > 0 ? (int)(((int64_t)cc * S >> 8) & M) : 0;
+            int t = S == 256   ? cc
+                    : S == 128 ? ((c >> 1) & 0x7BEF) & M
+                    : S > 0    ? (int)(((int64_t)cc * S >> 8) & M)
+                               : 0;
             if (D == 0) {
                 v = t;
             } else {
@@ -92,7 +95,8 @@ void RefUnscaled(Ref &r, int x, int y, bool fx, bool fy, Mode m, int S = 0, int 
         for (int tx = r.clip.left; tx <= r.clip.right; tx++) {
             int sc = fx ? r.ax - (tx - x) : r.ax + (tx - x);
             int sr = fy ? r.ay - (ty - y) : r.ay + (ty - y);
-            if (sc >= 0 && sc < r.w && sr >= 0 && sr < r.h) Put(r, tx, ty, r.px[size_t(sr * r.w + sc)], m, S, D, k);
+            if (sc >= 0 && sc < r.w && sr >= 0 && sr < r.h)
+                Put(r, tx, ty, r.px[size_t(sr * r.w + sc)], m, S, D, k);
         }
 }
 
@@ -129,7 +133,8 @@ void RefScaled(Ref &r, double x, double y, double W, double H, bool fx, bool fy,
                uint16_t k = 0) {
     double left = fx ? x - (r.w - r.ax - 1) * W / r.w : x - r.ax * W / r.w;
     double top = fy ? y - (r.h - r.ay - 1) * H / r.h : y - r.ay * H / r.h;
-    if (top > r.clip.bottom || top + H - 0.5 <= r.clip.top || left > r.clip.right || left + W - 0.5 <= r.clip.left)
+    if (top > r.clip.bottom || top + H - 0.5 <= r.clip.top || left > r.clip.right ||
+        left + W - 0.5 <= r.clip.left)
         return;
     Axis rows = ScaledAxis(top, r.h, H, r.clip.top, r.clip.bottom);
     Axis cols = ScaledAxis(left, r.w, W, r.clip.left, r.clip.right);
@@ -147,8 +152,8 @@ void RefScaled(Ref &r, double x, double y, double W, double H, bool fx, bool fy,
 }
 
 // Rotation with positive scales, an angle not at 0 or 180 degrees and px, py > 0.
-void RefRotated(Ref &r, double x, double y, double angle, double sx, double sy, double px, double py, bool mirror,
-                Mode m, int S = 0, int D = 0, uint16_t k = 0) {
+void RefRotated(Ref &r, double x, double y, double angle, double sx, double sy, double px, double py,
+                bool mirror, Mode m, int S = 0, int D = 0, uint16_t k = 0) {
     int isx = int(sx * 1024), isy = int(sy * 1024);
     double a = std::fmod(angle, 360.0);
     if (a < 0) a += 360;
@@ -200,7 +205,9 @@ TEST(BlitProperty, EveryMemberMatchesTheReference) {
         int x = rnd(-25, TW + 5), y = rnd(-25, TH + 5);
         double fxp = x + rndf(-0.99, 0.99), fyp = y + rndf(-0.99, 0.99);
         double W = rndf(0.3, 3.0) * w, H = rndf(0.3, 3.0) * h;
-        int S = rnd(0, 3) == 0 ? 128 : rnd(1, 255), D = rnd(0, 3) == 0 ? 128 : rnd(0, 3) == 0 ? 0 : rnd(1, 256);
+        int S = rnd(0, 3) == 0 ? 128 : rnd(1, 255), D = rnd(0, 3) == 0   ? 128
+                                                        : rnd(0, 3) == 0 ? 0
+                                                                         : rnd(1, 256);
         uint16_t k = uint16_t(rnd(1, 0xFFFF));
         double angle = rndf(-400, 400), sx = rndf(0.4, 2.5), sy = rndf(0.4, 2.5), pxs = rndf(0.5, 1.5),
                pys = rndf(0.5, 1.5);
@@ -214,7 +221,8 @@ TEST(BlitProperty, EveryMemberMatchesTheReference) {
         std::vector<Case> cases;
         const bool F[4][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
         typedef void (*U)(const SpriteSet *, int32_t, int32_t, int32_t);
-        const U plain[4] = {Blit_Normal, Blit_H, Blit_V, Blit_HV}, add[4] = {Blit_AddNormal, Blit_AddH, Blit_AddV, Blit_AddHV},
+        const U plain[4] = {Blit_Normal, Blit_H, Blit_V, Blit_HV},
+                add[4] = {Blit_AddNormal, Blit_AddH, Blit_AddV, Blit_AddHV},
                 sub[4] = {Blit_SubNormal, Blit_SubH, Blit_SubV, Blit_SubHV};
         typedef void (*A)(const SpriteSet *, int32_t, int32_t, int32_t, int32_t, int32_t);
         const A alpha[4] = {Blit_AlphaNormal, Blit_AlphaH, Blit_AlphaV, Blit_AlphaHV};
@@ -223,14 +231,19 @@ TEST(BlitProperty, EveryMemberMatchesTheReference) {
                  sadd[4] = {Blit_AddScaledNormal, Blit_AddScaledH, Blit_AddScaledV, Blit_AddScaledHV},
                  ssub[4] = {Blit_SubScaledNormal, Blit_SubScaledH, Blit_SubScaledV, Blit_SubScaledHV};
         typedef void (*SA)(const SpriteSet *, int32_t, float, float, float, float, int32_t, int32_t);
-        const SA salpha[4] = {Blit_AlphaScaledNormal, Blit_AlphaScaledH, Blit_AlphaScaledV, Blit_AlphaScaledHV};
+        const SA salpha[4] = {Blit_AlphaScaledNormal, Blit_AlphaScaledH, Blit_AlphaScaledV,
+                              Blit_AlphaScaledHV};
         typedef void (*SK)(const SpriteSet *, int32_t, float, float, float, float, uint16_t);
-        const SK sshadow[4] = {Blit_ShadowScaledNormal, Blit_ShadowScaledH, Blit_ShadowScaledV, Blit_ShadowScaledHV};
+        const SK sshadow[4] = {Blit_ShadowScaledNormal, Blit_ShadowScaledH, Blit_ShadowScaledV,
+                               Blit_ShadowScaledHV};
         for (int f = 0; f < 4; f++) {
             bool fx = F[f][0], fy = F[f][1];
-            cases.push_back({"plain", [=] { plain[f](spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, PLAIN); }});
-            cases.push_back({"add", [=] { add[f](spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, ADD); }});
-            cases.push_back({"sub", [=] { sub[f](spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, SUB); }});
+            cases.push_back({"plain", [=] { plain[f](spr, 0, x, y); },
+                             [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, PLAIN); }});
+            cases.push_back(
+                {"add", [=] { add[f](spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, ADD); }});
+            cases.push_back(
+                {"sub", [=] { sub[f](spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, SUB); }});
             cases.push_back({"alpha", [=] { alpha[f](spr, 0, x, y, S, D); },
                              [=](Ref &r) { RefUnscaled(r, x, y, fx, fy, ALPHA, S, D); }});
             float fxf = float(fxp), fyf = float(fyp), Wf = float(W), Hf = float(H);
@@ -245,23 +258,47 @@ TEST(BlitProperty, EveryMemberMatchesTheReference) {
             cases.push_back({"scaled shadow", [=] { sshadow[f](spr, 0, fxf, fyf, Wf, Hf, k); },
                              [=](Ref &r) { RefScaled(r, fxf, fyf, Wf, Hf, fx, fy, SHADOW, 0, 0, k); }});
         }
-        cases.push_back({"opaque", [=] { Blit_Opaque(spr, 0, x, y); }, [=](Ref &r) { RefUnscaled(r, x, y, false, false, OPAQUE); }});
-        cases.push_back({"mono", [=] { Blit_Mono(spr, 0, x, y, k); }, [=](Ref &r) { RefUnscaled(r, x, y, false, false, MONO, 0, 0, k); }});
+        cases.push_back({"opaque", [=] { Blit_Opaque(spr, 0, x, y); },
+                         [=](Ref &r) { RefUnscaled(r, x, y, false, false, OPAQUE); }});
+        cases.push_back({"mono", [=] { Blit_Mono(spr, 0, x, y, k); },
+                         [=](Ref &r) { RefUnscaled(r, x, y, false, false, MONO, 0, 0, k); }});
         float fxf = float(fxp), fyf = float(fyp), Wf = float(W), Hf = float(H);
         cases.push_back({"scaled opaque", [=] { Blit_ScaledOpaque(spr, 0, fxf, fyf, Wf, Hf); },
                          [=](Ref &r) { RefScaled(r, fxf, fyf, Wf, Hf, false, false, OPAQUE); }});
         float af = float(angle), sxf = float(sx), syf = float(sy), pxf = float(pxs), pyf = float(pys);
         for (bool mirror : {false, true}) {
-            cases.push_back({"rotate", [=] { (mirror ? Blit_RotateMirror : Blit_Rotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf); },
-                             [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, PLAIN); }});
-            cases.push_back({"rotate add", [=] { (mirror ? Blit_AddRotateMirror : Blit_AddRotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf); },
+            cases.push_back(
+                {"rotate",
+                 [=] {
+                     (mirror ? Blit_RotateMirror : Blit_Rotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf);
+                 },
+                 [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, PLAIN); }});
+            cases.push_back({"rotate add",
+                             [=] {
+                                 (mirror ? Blit_AddRotateMirror : Blit_AddRotate)(spr, 0, fxf, fyf, af, sxf,
+                                                                                  syf, pxf, pyf);
+                             },
                              [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, ADD); }});
-            cases.push_back({"rotate sub", [=] { (mirror ? Blit_SubRotateMirror : Blit_SubRotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf); },
+            cases.push_back({"rotate sub",
+                             [=] {
+                                 (mirror ? Blit_SubRotateMirror : Blit_SubRotate)(spr, 0, fxf, fyf, af, sxf,
+                                                                                  syf, pxf, pyf);
+                             },
                              [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, SUB); }});
-            cases.push_back({"rotate alpha", [=] { (mirror ? Blit_AlphaRotateMirror : Blit_AlphaRotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf, S, D); },
-                             [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, ALPHA, S, D); }});
-            cases.push_back({"rotate shadow", [=] { (mirror ? Blit_ShadowRotateMirror : Blit_ShadowRotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf, pyf, k); },
-                             [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, SHADOW, 0, 0, k); }});
+            cases.push_back(
+                {"rotate alpha",
+                 [=] {
+                     (mirror ? Blit_AlphaRotateMirror : Blit_AlphaRotate)(spr, 0, fxf, fyf, af, sxf, syf, pxf,
+                                                                          pyf, S, D);
+                 },
+                 [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, ALPHA, S, D); }});
+            cases.push_back(
+                {"rotate shadow",
+                 [=] {
+                     (mirror ? Blit_ShadowRotateMirror : Blit_ShadowRotate)(spr, 0, fxf, fyf, af, sxf, syf,
+                                                                            pxf, pyf, k);
+                 },
+                 [=](Ref &r) { RefRotated(r, fxf, fyf, af, sxf, syf, pxf, pyf, mirror, SHADOW, 0, 0, k); }});
         }
 
         Target16 t(TW, TH);
@@ -280,10 +317,11 @@ TEST(BlitProperty, EveryMemberMatchesTheReference) {
                 int at = 0;
                 while (got[size_t(at)] == want[size_t(at)])
                     at++;
-                ADD_FAILURE() << c.name << " round " << round << ": sprite " << w << "x" << h << " axis " << ax << ","
-                              << ay << " at " << x << "," << y << " (" << fxp << "," << fyp << ") size " << W << "x" << H
-                              << " S " << S << " D " << D << " angle " << angle << ": first difference at ("
-                              << at % TW << "," << at / TW << ") " << got[size_t(at)] << " != " << want[size_t(at)];
+                ADD_FAILURE() << c.name << " round " << round << ": sprite " << w << "x" << h << " axis "
+                              << ax << "," << ay << " at " << x << "," << y << " (" << fxp << "," << fyp
+                              << ") size " << W << "x" << H << " S " << S << " D " << D << " angle " << angle
+                              << ": first difference at (" << at % TW << "," << at / TW << ") "
+                              << got[size_t(at)] << " != " << want[size_t(at)];
                 SpriteSet_Free(spr);
                 return;
             }

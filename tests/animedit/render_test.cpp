@@ -269,8 +269,9 @@ TEST_F(RenderTest, EveryModeAndGeometryGolden) {
         for (int x = 0; x < 12; x++)
             if (x < 2 || y < 2 || (x + y) % 5 == 0) px[size_t(y * 12 + x)] = uint8_t(1 + (x + 2 * y) % 9);
     std::vector<uint8_t> rgb(768, 0);
-    const uint8_t colours[10][3] = {{0, 0, 0},     {255, 60, 60},  {60, 255, 60}, {60, 60, 255},  {255, 255, 60},
-                                    {60, 255, 255}, {255, 60, 255}, {250, 250, 250}, {255, 150, 40}, {120, 80, 255}};
+    const uint8_t colours[10][3] = {{0, 0, 0},      {255, 60, 60},  {60, 255, 60},  {60, 60, 255},
+                                    {255, 255, 60}, {60, 255, 255}, {255, 60, 255}, {250, 250, 250},
+                                    {255, 150, 40}, {120, 80, 255}};
     for (int i = 0; i < 10; i++)
         for (int c = 0; c < 3; c++)
             rgb[size_t(i * 3 + c)] = colours[i][c];
@@ -288,39 +289,77 @@ TEST_F(RenderTest, EveryModeAndGeometryGolden) {
             switch (row) {
             case 0: // plain: normal, H, V, HV, opaque, scaled to sizes, rotated
                 switch (g) {
-                case 0: SpriteSet_Draw(spr, 0, x, y); break;
-                case 1: SpriteSet_DrawH(spr, 0, x, y); break;
-                case 2: SpriteSet_DrawV(spr, 0, x, y); break;
-                case 3: SpriteSet_DrawHV(spr, 0, x, y); break;
-                case 4: SpriteSet_DrawOpaque(spr, 0, x, y); break;
-                case 5: SpriteSet_DrawScaled(spr, 0, fx, fy, 1.5f, 1.25f); break;
-                case 6: SpriteSet_DrawScaled(spr, 0, fx, fy, -0.75f, 0.5f); break;
-                case 7: SpriteSet_DrawRotated(spr, 0, fx, fy, 30.0f, 1.0f, 1.0f); break;
-                case 8: SpriteSet_DrawRotatedH(spr, 0, fx, fy, 300.0f, 1.0f, 1.0f); break;
-                case 9: SpriteSet_DrawRotoZoom(spr, 0, fx, fy, 90.0f, 1.0f, 1.0f, 0.5f, 1.0f); break;
+                case 0:
+                    SpriteSet_Draw(spr, 0, x, y);
+                    break;
+                case 1:
+                    SpriteSet_DrawH(spr, 0, x, y);
+                    break;
+                case 2:
+                    SpriteSet_DrawV(spr, 0, x, y);
+                    break;
+                case 3:
+                    SpriteSet_DrawHV(spr, 0, x, y);
+                    break;
+                case 4:
+                    SpriteSet_DrawOpaque(spr, 0, x, y);
+                    break;
+                case 5:
+                    SpriteSet_DrawScaled(spr, 0, fx, fy, 1.5f, 1.25f);
+                    break;
+                case 6:
+                    SpriteSet_DrawScaled(spr, 0, fx, fy, -0.75f, 0.5f);
+                    break;
+                case 7:
+                    SpriteSet_DrawRotated(spr, 0, fx, fy, 30.0f, 1.0f, 1.0f);
+                    break;
+                case 8:
+                    SpriteSet_DrawRotatedH(spr, 0, fx, fy, 300.0f, 1.0f, 1.0f);
+                    break;
+                case 9:
+                    SpriteSet_DrawRotoZoom(spr, 0, fx, fy, 90.0f, 1.0f, 1.0f, 0.5f, 1.0f);
+                    break;
                 }
                 break;
-            case 1: // additive
-            case 2: // subtractive
-            case 3: // alpha 128 / 128
+            case 1:   // additive
+            case 2:   // subtractive
+            case 3:   // alpha 128 / 128
             case 4: { // alpha 200 / 100
                 auto draw = [&](int geometry) {
                     int S = row == 3 ? 128 : 200, D = row == 3 ? 128 : 100;
                     if (row == 1) {
-                        if (geometry < 4) SpriteSet_DrawAddFlip(spr, 0, x, y, geometry);
-                        else if (geometry < 8) SpriteSet_DrawAddScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f, geometry & 2 ? -0.75f : 0.75f);
-                        else SpriteSet_DrawAddRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f, 1.0f);
+                        if (geometry < 4)
+                            SpriteSet_DrawAddFlip(spr, 0, x, y, geometry);
+                        else if (geometry < 8)
+                            SpriteSet_DrawAddScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f,
+                                                    geometry & 2 ? -0.75f : 0.75f);
+                        else
+                            SpriteSet_DrawAddRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f,
+                                                     1.0f);
                     } else if (row == 2) {
-                        if (geometry == 0) SpriteSet_DrawSub(spr, 0, x, y);
-                        else if (geometry == 1) SpriteSet_DrawSubH(spr, 0, x, y);
-                        else if (geometry == 2) SpriteSet_DrawSubV(spr, 0, x, y);
-                        else if (geometry == 3) SpriteSet_DrawSubHV(spr, 0, x, y);
-                        else if (geometry < 8) SpriteSet_DrawSubScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f, geometry & 2 ? -0.75f : 0.75f);
-                        else SpriteSet_DrawSubRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f, 1.0f);
+                        if (geometry == 0)
+                            SpriteSet_DrawSub(spr, 0, x, y);
+                        else if (geometry == 1)
+                            SpriteSet_DrawSubH(spr, 0, x, y);
+                        else if (geometry == 2)
+                            SpriteSet_DrawSubV(spr, 0, x, y);
+                        else if (geometry == 3)
+                            SpriteSet_DrawSubHV(spr, 0, x, y);
+                        else if (geometry < 8)
+                            SpriteSet_DrawSubScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f,
+                                                    geometry & 2 ? -0.75f : 0.75f);
+                        else
+                            SpriteSet_DrawSubRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f,
+                                                     1.0f);
                     } else {
-                        if (geometry < 4) SpriteSet_DrawAlphaFlip(spr, 0, x, y, geometry, S, D);
-                        else if (geometry < 8) SpriteSet_DrawAlphaScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f, geometry & 2 ? -0.75f : 0.75f, S, D);
-                        else SpriteSet_DrawAlphaRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f, 1.0f, S, D);
+                        if (geometry < 4)
+                            SpriteSet_DrawAlphaFlip(spr, 0, x, y, geometry, S, D);
+                        else if (geometry < 8)
+                            SpriteSet_DrawAlphaScaled(spr, 0, fx, fy, geometry & 1 ? -1.5f : 1.5f,
+                                                      geometry & 2 ? -0.75f : 0.75f, S, D);
+                        else
+                            SpriteSet_DrawAlphaRotated(spr, 0, fx, fy, geometry == 8 ? 45.0f : 200.0f, 1.0f,
+                                                       1.0f, S, D);
                     }
                 };
                 draw(g);
@@ -328,16 +367,36 @@ TEST_F(RenderTest, EveryModeAndGeometryGolden) {
             }
             case 5: // shadow and single colour
                 switch (g) {
-                case 0: SpriteSet_DrawShadowScaled(spr, 0, fx, fy, 1.0f, 1.0f, 0x4208); break;
-                case 1: SpriteSet_DrawShadowScaled(spr, 0, fx, fy, -1.5f, 0.5f, 0x8410); break;
-                case 2: SpriteSet_DrawShadowScaledToV(spr, 0, fx - 3, fy - 14, 12.0f, 16.0f, 0x8410); break;
-                case 3: SpriteSet_DrawShadowRotated(spr, 0, fx, fy, 60.0f, 1.0f, 1.0f, 0x8410); break;
-                case 4: SpriteSet_DrawShadowRotatedH(spr, 0, fx, fy, 60.0f, 1.0f, 1.0f, 0x8410); break;
-                case 5: SpriteSet_DrawMono(spr, 0, x, y, 0x07E0); break;
-                case 6: SpriteSet_DrawScaledOpaque(spr, 0, x, y, 0.5f, 0.5f); break;
-                case 7: SpriteSet_DrawAddRotoZoom(spr, 0, fx, fy, 10.0f, 1.0f, -1.0f, 1.0f, 0.8f); break;
-                case 8: SpriteSet_DrawSubRotoZoomH(spr, 0, fx, fy, 350.0f, 1.0f, 1.0f, 1.0f, 1.0f); break;
-                case 9: SpriteSet_DrawAlphaRotoZoom(spr, 0, fx, fy, 135.0f, 0.8f, 0.8f, 1.0f, 1.0f, 64, 192); break;
+                case 0:
+                    SpriteSet_DrawShadowScaled(spr, 0, fx, fy, 1.0f, 1.0f, 0x4208);
+                    break;
+                case 1:
+                    SpriteSet_DrawShadowScaled(spr, 0, fx, fy, -1.5f, 0.5f, 0x8410);
+                    break;
+                case 2:
+                    SpriteSet_DrawShadowScaledToV(spr, 0, fx - 3, fy - 14, 12.0f, 16.0f, 0x8410);
+                    break;
+                case 3:
+                    SpriteSet_DrawShadowRotated(spr, 0, fx, fy, 60.0f, 1.0f, 1.0f, 0x8410);
+                    break;
+                case 4:
+                    SpriteSet_DrawShadowRotatedH(spr, 0, fx, fy, 60.0f, 1.0f, 1.0f, 0x8410);
+                    break;
+                case 5:
+                    SpriteSet_DrawMono(spr, 0, x, y, 0x07E0);
+                    break;
+                case 6:
+                    SpriteSet_DrawScaledOpaque(spr, 0, x, y, 0.5f, 0.5f);
+                    break;
+                case 7:
+                    SpriteSet_DrawAddRotoZoom(spr, 0, fx, fy, 10.0f, 1.0f, -1.0f, 1.0f, 0.8f);
+                    break;
+                case 8:
+                    SpriteSet_DrawSubRotoZoomH(spr, 0, fx, fy, 350.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+                    break;
+                case 9:
+                    SpriteSet_DrawAlphaRotoZoom(spr, 0, fx, fy, 135.0f, 0.8f, 0.8f, 1.0f, 1.0f, 64, 192);
+                    break;
                 }
                 break;
             }

@@ -52,8 +52,8 @@ SpriteSet *MakeSprite(int w, int h, int axisX, int axisY, const std::vector<uint
     PaletteEntry_Init(&pal, 256, rgba.data(), 1);
     SpriteSet_AddPalette(set, &pal, 0, 0);
     SpriteEntry s;
-    SpriteEntry_Init(&s, SPR_RAW, const_cast<uint8_t *>(pixels.data()), int32_t(pixels.size()), 1, w, h, 8, axisX,
-                     axisY);
+    SpriteEntry_Init(&s, SPR_RAW, const_cast<uint8_t *>(pixels.data()), int32_t(pixels.size()), 1, w, h, 8,
+                     axisX, axisY);
     s.palette = 0;
     SpriteSet_AddSprite(set, &s, 0, 0);
     return set;
@@ -75,8 +75,8 @@ void ExpectGolden(const Target16 &t, const std::string &name) {
     }
     std::string path = std::string(TK_SOURCE_DIR) + "/tests/animedit/golden/" + name + ".png";
     tooltest::Picture golden;
-    bool same = tooltest::ReadPNG(path, &golden) && golden.width == actual.width && golden.height == actual.height &&
-                golden.bpp == 24 && golden.pixels == actual.pixels;
+    bool same = tooltest::ReadPNG(path, &golden) && golden.width == actual.width &&
+                golden.height == actual.height && golden.bpp == 24 && golden.pixels == actual.pixels;
     if (!same) {
         std::string out = name + ".actual.png";
         tooltest::WritePNG(out, actual);
