@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "tests/common/sound_fixtures.h"
 
 namespace {
 
@@ -19,31 +20,17 @@ const int kRate = 44100;
 const long kFrames = 10L * 60 * kRate;
 const uint32_t kReadBytes = 4096 * 8; // one input block of the music resampler, stereo float
 
+// Ten minutes of 16-bit stereo noise at 44100 Hz as a plain 44-byte-header WAV image.
 std::vector<unsigned char> &Wav() {
     static std::vector<unsigned char> w;
     if (!w.empty()) return w;
-    const uint32_t data = (uint32_t)(kFrames * 4);
-    w.resize(44 + data);
-    auto put32 = [&](size_t at, uint32_t v) { memcpy(&w[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { memcpy(&w[at], &v, 2); };
-    memcpy(&w[0], "RIFF", 4);
-    put32(4, 36 + data);
-    memcpy(&w[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, kRate);
-    put32(28, kRate * 4);
-    put16(32, 4);
-    put16(34, 16);
-    memcpy(&w[36], "data", 4);
-    put32(40, data);
-    int16_t *s = reinterpret_cast<int16_t *>(&w[44]);
+    std::vector<int16_t> samples((size_t)kFrames * 2);
     uint32_t x = 12345;
-    for (long i = 0; i < kFrames * 2; i++) {
+    for (int16_t &v : samples) {
         x = x * 1103515245u + 12345u;
-        s[i] = (int16_t)(x >> 16);
+        v = (int16_t)(x >> 16);
     }
+    w = sfxtest::MakeWav(kRate, 16, 2, sfxtest::S16(samples));
     return w;
 }
 

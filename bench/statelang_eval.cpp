@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/characters/player.h"
+#include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // TXTPARSE load of a 1 MB definition file against reading the same bytes line by line with fgets.
 // Each iteration runs both; the counter "ratio" is load time / fgets time.
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,7 @@
 #include <png.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
-#include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,27 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
+
 namespace {
 
 const int kSprites = 2000;
 const int kSide = 128;
-
-void RemoveTree(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR *d = opendir(path.c_str())) {
-            while (dirent *e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") RemoveTree(path + "/" + n);
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 // The generated inputs and outputs live in one temporary folder, removed at exit.
 std::string WorkDir() {
@@ -49,7 +33,7 @@ std::string WorkDir() {
     if (dir.empty()) {
         char tmpl[] = "/tmp/tools-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        atexit([] { RemoveTree(WorkDir()); });
+        atexit([] { tkt::RemoveTree(WorkDir()); });
     }
     return dir;
 }
@@ -121,21 +105,7 @@ void MakeInputs() {
 }
 
 int RunProgram(const std::string &program, const std::vector<std::string> &args) {
-    std::string exe = std::string(TK_BIN_DIR) + "/" + program;
-    std::vector<char *> argv{const_cast<char *>(exe.c_str())};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(WorkDir().c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "w", stdout)) _exit(126);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return tkt::RunTool(program, args, WorkDir()).exitCode;
 }
 
 // Reads and decodes every input PNG the way the builder does (SDL_image).

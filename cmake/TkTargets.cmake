@@ -1,21 +1,49 @@
-# tk_add_test(<name> LABEL <label> SOURCES <files...> LIBS <libs...> [ENVIRONMENT <VAR=value>])
-# One GoogleTest program; every test in it carries the subsystem label.
-# Tests run from their own folder under the build tree (tests write files).
+# tk_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>]
+#             [ENVIRONMENT <VAR=value>...] [DEPENDS <targets...>] [LINK_OPTIONS <options...>]
+#             [COMPILE_OPTIONS <options...>] [TIMEOUT <seconds>])
+# The one way to register a test: a GoogleTest program whose every test carries the label.
+# The program is named after its label (its name begins with the label's first word), and a
+# missing source is a configure error. DEPENDS names the programs and plug-ins a test runs
+# or loads (built first). Each test runs in its own fresh scratch folder under the program's
+# working folder (tests/common/test_main.cpp), so parallel tests never share a file.
 function(tk_add_test name)
   if(NOT TK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT"
+    "SOURCES;LIBS;ENVIRONMENT;DEPENDS;LINK_OPTIONS;COMPILE_OPTIONS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "tk_add_test(${name}): LABEL is required")
   endif()
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tk_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  string(REGEX REPLACE "-.*" "" _word "${T_LABEL}")
+  if(NOT name MATCHES "^${_word}_")
+    message(FATAL_ERROR "tk_add_test(${name}): the program's name must begin with ${_word}_ (label ${T_LABEL})")
+  endif()
+  foreach(_src ${T_SOURCES})
+    get_filename_component(_abs "${_src}" ABSOLUTE)
+    if(NOT EXISTS "${_abs}")
+      message(FATAL_ERROR "tk_add_test(${name}): missing source ${_src}")
+    endif()
+  endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tk_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  if(T_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${T_LINK_OPTIONS})
+  endif()
+  if(T_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${T_COMPILE_OPTIONS})
+  endif()
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${workdir})
   set(_env)
@@ -28,14 +56,19 @@ function(tk_add_test name)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_env})
 endfunction()
 
-# tk_add_bench(<name> SOURCES <files...> LIBS <libs...>)
+# tk_add_bench(<name> SOURCES <files...> LIBS <libs...> [DEPENDS <targets...>])
 # A Google Benchmark program; each pairs a measured path with a baseline.
 function(tk_add_bench name)
   if(NOT TK_BENCH)
     return()
   endif()
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  if(B_DEPENDS)
+    add_dependencies(${name} ${B_DEPENDS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "animedit/app/editor.h"
@@ -11,6 +12,7 @@
 #include "animedit/data/sffread.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/player.h"
+#include "engine/support/platform.h"
 
 static int allegro_alert(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
                          int c1, int c2) {
@@ -54,11 +56,18 @@ void PrepareWorkingCopies() {
     g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
 }
 
+// The file a path written on any system names here (folders in their real case).
+static std::string resolved(const char *path) {
+    char out[4096];
+    if (!Platform_ResolvePath(path, out, sizeof out) && !out[0]) return path;
+    return out;
+}
+
 void DiscardWorkingCopies() {
     for (int i = 0; i < 2; i++)
         if (g_editor->copyModified[i] && g_editor->copyPath[i][0] &&
             strcasecmp(g_editor->copyPath[i], g_editor->airPath) != 0)
-            remove(g_editor->copyPath[i]);
+            remove(resolved(g_editor->copyPath[i]).c_str());
     g_editor->currentCopy = 0;
     g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
 }
@@ -69,7 +78,7 @@ int SaveAnimationFile() {
     EditorState *e = g_editor;
     int c = e->currentCopy;
     // One rename puts the copy in the file's place: a failure leaves the file as it was.
-    if (e->copyModified[c] && rename(e->copyPath[c], e->airPath) == 0) {
+    if (e->copyModified[c] && rename(resolved(e->copyPath[c]).c_str(), resolved(e->airPath).c_str()) == 0) {
         e->copyModified[c] = 0;
         DiscardWorkingCopies();
         SetStatus("File saved: %s", e->airPath);

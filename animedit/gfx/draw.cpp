@@ -113,45 +113,42 @@ static bool factors(const SpriteSet *set, int32_t index, float sx, float sy, flo
     return true;
 }
 
-#define TK_BY_FACTORS(Name, N, H, V, HV, ...)                                                                \
-    {                                                                                                        \
+#define TK_BY_FACTORS(N, H, V, HV, ...)                                                                      \
+    do {                                                                                                     \
         float w, h;                                                                                          \
         int flip;                                                                                            \
         if (!factors(set, index, sx, sy, &w, &h, &flip)) return;                                             \
-        switch (flip) {                                                                                      \
-        case 0:                                                                                              \
-            return N(set, index, x, y, w, h __VA_ARGS__);                                                    \
-        case 1:                                                                                              \
-            return H(set, index, x, y, w, h __VA_ARGS__);                                                    \
-        case 2:                                                                                              \
-            return V(set, index, x, y, w, h __VA_ARGS__);                                                    \
-        default:                                                                                             \
-            return HV(set, index, x, y, w, h __VA_ARGS__);                                                   \
-        }                                                                                                    \
-    }
+        if (flip == 0)                                                                                       \
+            N(set, index, x, y, w, h __VA_ARGS__);                                                           \
+        else if (flip == 1)                                                                                  \
+            H(set, index, x, y, w, h __VA_ARGS__);                                                           \
+        else if (flip == 2)                                                                                  \
+            V(set, index, x, y, w, h __VA_ARGS__);                                                           \
+        else                                                                                                 \
+            HV(set, index, x, y, w, h __VA_ARGS__);                                                          \
+    } while (0)
 
-void SpriteSet_DrawScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy)
-    TK_BY_FACTORS(SpriteSet_DrawScaled, Blit_ScaledNormal, Blit_ScaledH, Blit_ScaledV,
-                  Blit_ScaledHV, ) void SpriteSet_DrawAddScaled(const SpriteSet *set, int32_t index, float x,
-                                                                float y, float sx, float sy)
-        TK_BY_FACTORS(SpriteSet_DrawAddScaled, Blit_AddScaledNormal, Blit_AddScaledH, Blit_AddScaledV,
-                      Blit_AddScaledHV, ) void SpriteSet_DrawAlphaScaled(const SpriteSet *set, int32_t index,
-                                                                         float x, float y, float sx, float sy,
-                                                                         int32_t source, int32_t dest)
-            TK_BY_FACTORS(SpriteSet_DrawAlphaScaled, Blit_AlphaScaledNormal, Blit_AlphaScaledH,
-                          Blit_AlphaScaledV, Blit_AlphaScaledHV, , source,
-                          dest) void SpriteSet_DrawSubScaled(const SpriteSet *set, int32_t index, float x,
-                                                             float y, float sx, float sy)
-                TK_BY_FACTORS(SpriteSet_DrawSubScaled, Blit_SubScaledNormal, Blit_SubScaledH, Blit_SubScaledV,
-                              Blit_SubScaledHV, ) void SpriteSet_DrawShadowScaled(const SpriteSet *set,
-                                                                                  int32_t index, float x,
-                                                                                  float y, float sx, float sy,
-                                                                                  uint16_t colour)
-                    TK_BY_FACTORS(SpriteSet_DrawShadowScaled, Blit_ShadowScaledNormal, Blit_ShadowScaledH,
-                                  Blit_ShadowScaledV, Blit_ShadowScaledHV, , colour)
+void SpriteSet_DrawScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy) {
+    TK_BY_FACTORS(Blit_ScaledNormal, Blit_ScaledH, Blit_ScaledV, Blit_ScaledHV, );
+}
+void SpriteSet_DrawAddScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy) {
+    TK_BY_FACTORS(Blit_AddScaledNormal, Blit_AddScaledH, Blit_AddScaledV, Blit_AddScaledHV, );
+}
+void SpriteSet_DrawAlphaScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy,
+                               int32_t source, int32_t dest) {
+    TK_BY_FACTORS(Blit_AlphaScaledNormal, Blit_AlphaScaledH, Blit_AlphaScaledV, Blit_AlphaScaledHV, , source,
+                  dest);
+}
+void SpriteSet_DrawSubScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy) {
+    TK_BY_FACTORS(Blit_SubScaledNormal, Blit_SubScaledH, Blit_SubScaledV, Blit_SubScaledHV, );
+}
+void SpriteSet_DrawShadowScaled(const SpriteSet *set, int32_t index, float x, float y, float sx, float sy,
+                                uint16_t colour) {
+    TK_BY_FACTORS(Blit_ShadowScaledNormal, Blit_ShadowScaledH, Blit_ShadowScaledV, Blit_ShadowScaledHV, ,
+                  colour);
+}
 
-                        void SpriteSet_DrawScaledH(const SpriteSet *set, int32_t index, int32_t x, int32_t y,
-                                                   float sx, float sy) {
+void SpriteSet_DrawScaledH(const SpriteSet *set, int32_t index, int32_t x, int32_t y, float sx, float sy) {
     SpriteSet_DrawScaled(set, index, (float)x, (float)y, -sx, sy);
 }
 void SpriteSet_DrawScaledV(const SpriteSet *set, int32_t index, int32_t x, int32_t y, float sx, float sy) {
@@ -203,38 +200,48 @@ static RotoArgs roto_args(float angle, float sx, float sy, float px, float py, b
     return r;
 }
 
-#define TK_RZ_BODY(Plain, Mirror, ...)                                                                       \
-    {                                                                                                        \
+#define TK_RZ_BODY(Plain, Mirror, Mirrored, ...)                                                             \
+    do {                                                                                                     \
         if (!can_draw(set, index)) return;                                                                   \
-        RotoArgs r = roto_args(angle, sx, sy, px, py, MIRRORED);                                             \
+        RotoArgs r = roto_args(angle, sx, sy, px, py, Mirrored);                                             \
         if (r.mirror)                                                                                        \
             Mirror(set, index, x, y, r.angle, r.sx, r.sy, r.px, r.py __VA_ARGS__);                           \
         else                                                                                                 \
             Plain(set, index, x, y, r.angle, r.sx, r.sy, r.px, r.py __VA_ARGS__);                            \
-    }
+    } while (0)
 
-#define MIRRORED false
-TK_DRAW_RZ(SpriteSet_DrawRotoZoom)
-TK_RZ_BODY(Blit_Rotate, Blit_RotateMirror, )
-TK_DRAW_RZ(SpriteSet_DrawAddRotoZoom)
-TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, )
-TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoom)
-    TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, , source, dest) TK_DRAW_RZ(SpriteSet_DrawSubRotoZoom)
-        TK_RZ_BODY(Blit_SubRotate, Blit_SubRotateMirror, ) TK_DRAW_RZ_K(SpriteSet_DrawShadowRotoZoom)
-            TK_RZ_BODY(Blit_ShadowRotate, Blit_ShadowRotateMirror, , colour)
-#undef MIRRORED
-#define MIRRORED true
-                TK_DRAW_RZ(SpriteSet_DrawRotoZoomH) TK_RZ_BODY(Blit_Rotate, Blit_RotateMirror, )
-                    TK_DRAW_RZ(SpriteSet_DrawAddRotoZoomH) TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, )
-                        TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoomH)
-                            TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, , source, dest)
-                                TK_DRAW_RZ(SpriteSet_DrawSubRotoZoomH)
-                                    TK_RZ_BODY(Blit_SubRotate, Blit_SubRotateMirror, )
-                                        TK_DRAW_RZ_K(SpriteSet_DrawShadowRotoZoomH)
-                                            TK_RZ_BODY(Blit_ShadowRotate, Blit_ShadowRotateMirror, , colour)
-#undef MIRRORED
+TK_DRAW_RZ(SpriteSet_DrawRotoZoom) {
+    TK_RZ_BODY(Blit_Rotate, Blit_RotateMirror, false, );
+}
+TK_DRAW_RZ(SpriteSet_DrawAddRotoZoom) {
+    TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, false, );
+}
+TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoom) {
+    TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, false, , source, dest);
+}
+TK_DRAW_RZ(SpriteSet_DrawSubRotoZoom) {
+    TK_RZ_BODY(Blit_SubRotate, Blit_SubRotateMirror, false, );
+}
+TK_DRAW_RZ_K(SpriteSet_DrawShadowRotoZoom) {
+    TK_RZ_BODY(Blit_ShadowRotate, Blit_ShadowRotateMirror, false, , colour);
+}
+TK_DRAW_RZ(SpriteSet_DrawRotoZoomH) {
+    TK_RZ_BODY(Blit_Rotate, Blit_RotateMirror, true, );
+}
+TK_DRAW_RZ(SpriteSet_DrawAddRotoZoomH) {
+    TK_RZ_BODY(Blit_AddRotate, Blit_AddRotateMirror, true, );
+}
+TK_DRAW_RZ_SD(SpriteSet_DrawAlphaRotoZoomH) {
+    TK_RZ_BODY(Blit_AlphaRotate, Blit_AlphaRotateMirror, true, , source, dest);
+}
+TK_DRAW_RZ(SpriteSet_DrawSubRotoZoomH) {
+    TK_RZ_BODY(Blit_SubRotate, Blit_SubRotateMirror, true, );
+}
+TK_DRAW_RZ_K(SpriteSet_DrawShadowRotoZoomH) {
+    TK_RZ_BODY(Blit_ShadowRotate, Blit_ShadowRotateMirror, true, , colour);
+}
 
-                                                TK_DRAW_ROT(SpriteSet_DrawRotated) {
+TK_DRAW_ROT(SpriteSet_DrawRotated) {
     SpriteSet_DrawRotoZoom(set, index, x, y, angle, sx, sy, 1.0f, 1.0f);
 }
 TK_DRAW_ROT(SpriteSet_DrawAddRotated) {

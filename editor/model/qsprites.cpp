@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qgroupwalk.h"
 #include "editor/model/shellservices.h"
 #include "editor/settings/qtarkomodel.h"
 
@@ -217,27 +218,6 @@ void QSprite::duplicate() {
     step->share = owner->sharingSprite(s);
     owner->record(step);
     owner->notify();
-}
-
-template <class T> static int nextGroupOf(const QList<T *> &list, int pos) {
-    if (pos < 0) pos = -1;
-    quint32 g = pos >= 0 ? list.at(pos)->itemGroup() : 0;
-    for (int i = pos + 1; i < list.size(); ++i)
-        if (pos < 0 || list.at(i)->itemGroup() != g) return i;
-    return 0;
-}
-
-template <class T> static int prevGroupOf(const QList<T *> &list, int pos) {
-    if (pos <= 1) return 0;
-    quint32 g = list.at(pos)->itemGroup();
-    int i = pos - 1;
-    while (i >= 0 && list.at(i)->itemGroup() == g)
-        --i;
-    if (i < 0) return 0;
-    quint32 other = list.at(i)->itemGroup();
-    while (i > 0 && list.at(i - 1)->itemGroup() == other)
-        --i;
-    return i;
 }
 
 int QSprite::prevGroup() const {

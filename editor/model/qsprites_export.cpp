@@ -9,6 +9,7 @@
 #include <QTextCodec>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qdeflines.h"
 #include "editor/model/qsprites.h"
 #include "editor/model/qtextlexer.h"
 
@@ -169,33 +170,10 @@ void QSprites::importDef(const QString &path, int position) {
     QHash<QString, QSprite *> loaded;
     QTextLexer lex(text);
     int t = lex.next();
-    // Reads "= integer" (a leading minus belongs to the number); false for any other form.
-    auto readInt = [&](int &value) {
-        t = lex.next();
-        if (t != QTextLexer::Equal) return false;
-        t = lex.next();
-        bool negative = false;
-        if (t == QTextLexer::Minus) {
-            negative = true;
-            t = lex.next();
-        }
-        if (t != QTextLexer::Integer) return false;
-        value = negative ? -lex.toInt() : lex.toInt();
-        t = lex.next();
-        return true;
-    };
-    auto skipRest = [&]() {
-        while (t != QTextLexer::EndOfLine && t != QTextLexer::End)
-            t = lex.next();
-        if (t == QTextLexer::EndOfLine) t = lex.next();
-    };
-    auto readFile = [&](QString &name) {
-        t = lex.next();
-        if (t != QTextLexer::Equal) return false;
-        t = lex.readUntil(name, QLatin1Char('\n'));
-        name = name.trimmed();
-        return true;
-    };
+    // "= integer", the rest of a line and "= file name" (see qdeflines.h)
+    auto readInt = [&](int &value) { return readAssignedInt(lex, t, value); };
+    auto skipRest = [&]() { skipRestOfLine(lex, t); };
+    auto readFile = [&](QString &name) { return readAssignedText(lex, t, name); };
     while (t != QTextLexer::End) {
         if (t == QTextLexer::EndOfLine) {
             t = lex.next();

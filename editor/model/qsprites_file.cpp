@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qarchiveio.h"
 #include "editor/model/qsprites.h"
 #include "editor/model/shellservices.h"
 #include "editor/model/sprcodecs.h"
@@ -30,33 +31,8 @@ static QByteArray commentText() {
 
 namespace {
 
-// Little-endian reads over the file's bytes; anything past the end reads as 0.
-struct Reader {
-    const uchar *p;
-    qint64 size;
-    quint8 u8(qint64 at) const { return at >= 0 && at < size ? p[at] : 0; }
-    quint16 u16(qint64 at) const { return quint16(u8(at) | (u8(at + 1) << 8)); }
-    quint32 u32(qint64 at) const { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); }
-    // Up to `length` bytes from `at`, never past the end.
-    QByteArray bytes(qint64 at, qint64 length) const {
-        if (at < 0 || at >= size || length <= 0) return QByteArray();
-        length = std::min(length, size - at);
-        return QByteArray(reinterpret_cast<const char *>(p + at), int(length));
-    }
-};
-
-struct Writer {
-    QByteArray out;
-    void u8(quint32 v) { out.append(char(v & 0xFF)); }
-    void u16(quint32 v) { u8(v), u8(v >> 8); }
-    void u32(quint32 v) { u16(v), u16(v >> 16); }
-    void zeros(int n) { out.append(QByteArray(n, '\0')); }
-    void field(const QByteArray &text, int size) {
-        QByteArray t = text.left(size);
-        out.append(t);
-        zeros(size - t.size());
-    }
-};
+using Reader = QLEReader;
+using Writer = QLEWriter;
 
 void loadError(const QString &text) {
     promptCritical(trS("Sprite loading error"), text);
@@ -406,13 +382,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         file.cancelWriting(); // the archive that was there stays as it was
         return false;
     }
-    // buffered bytes reach the disk here: a full disk shows up as a failed flush
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
         return false;
     }
@@ -429,7 +399,7 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
 }
 
 static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeWhole(file, bytes)) {
         saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
         return false;
     }

@@ -11,11 +11,11 @@
 #include "engine/audio/bgmthread.h"
 #include "engine/audio/resample.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 namespace {
 

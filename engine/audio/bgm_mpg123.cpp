@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/util.h"
 
 namespace {
 

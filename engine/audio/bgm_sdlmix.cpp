@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/audio/streamrw.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <new>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/audio/resample.h"
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 long SampleFormat_Bytes(int code, long count) {
     if (code & 4) return count;

@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/audio/streamrw.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 namespace {
 

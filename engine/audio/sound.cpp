@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "engine/audio/resample.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 
 SoundMixer g_SoundMixer;
 

@@ -7,10 +7,10 @@
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 AnimObjList *g_AnimObjList = nullptr;
 

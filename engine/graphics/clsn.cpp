@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 float g_ClsnScaleX = 1.0f;
 float g_ClsnScaleY = 1.0f;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/graphics/codecs.h"
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 DecompPool *g_DecompPool = nullptr;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 int32_t *g_SineTable = nullptr;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 PalFX g_PalFXGlobal = {256, 0, 0, 0, 256, 256, 256, 0, 0, 0};
 const PalFX *g_PalFXCurrent = nullptr;
@@ -46,11 +46,6 @@ static inline uint16_t pack565(int r, int g, int b) {
 // Palettes
 // ---------------------------------------------------------------------------------
 
-static bool is_gl_mode(void) {
-    int m = Sprite_RenderMode();
-    return m == 2 || m == 3;
-}
-
 int Pal_Init(Palette *pal, int colourCount, uint8_t *rgba, int mode) {
     if (!pal) return 0;
     memset(pal, 0, sizeof *pal);
@@ -64,7 +59,7 @@ int Pal_Init(Palette *pal, int colourCount, uint8_t *rgba, int mode) {
         if ((mode & PAL_OWN) && rgba) free(rgba);
         return 1;
     }
-    if (is_gl_mode() && !(mode & PAL_SYSMEM)) {
+    if (g_SpriteBackend.usesTextures && !(mode & PAL_SYSMEM)) {
         if (!g_SpriteBackend.paletteTextureCreate) {
             if (mode & PAL_OWN) free(rgba);
             return 0;

@@ -7,8 +7,8 @@
 #include <csetjmp>
 #include <vector>
 
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
 
 namespace {
 struct SaveCtx {

@@ -14,7 +14,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/graphics/codecs.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 
 static int s_bufferedRead = 0;
 void SFF_SetBufferedRead(int on) {
@@ -545,7 +545,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
 
     // sprites
     std::vector<int32_t> slotOf(S, -1);
-    int renderMode = Sprite_RenderMode();
+    const int decodeAtLoad = g_SpriteBackend.decodeAtLoad;
     for (uint32_t k = 0; k < S; k++) {
         if (!want[k]) continue;
         const SffSpriteNode &n = sprs[k];
@@ -584,7 +584,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
                 uint8_t *data = set->data + sprAt[r];
                 int size = (int)d.length;
                 if (code == 0) data += 4, size -= 4;
-                int mode = renderMode == 0 ? 0 : SPR_DECODE;
+                int mode = decodeAtLoad ? SPR_DECODE : 0;
                 if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
                                  n.axisY)) {
                     Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);

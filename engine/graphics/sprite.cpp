@@ -8,9 +8,9 @@
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/decomppool.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 
 SpriteBackend g_SpriteBackend = {};
 SprList *g_SprList = nullptr;
@@ -22,15 +22,6 @@ static void codec_to_log(int level, const char *text) {
 static struct CodecLogInstaller {
     CodecLogInstaller() { Codec_SetLogHook(codec_to_log); }
 } s_codecLogInstaller;
-
-int Sprite_RenderMode(void) {
-    return g_SpriteBackend.renderMode ? g_SpriteBackend.renderMode() : 0;
-}
-
-static bool gl_mode(void) {
-    int m = Sprite_RenderMode();
-    return m == 2 || m == 3;
-}
 
 static int bytes_per_pixel(int depth) {
     return (depth + 7) >> 3;
@@ -138,7 +129,8 @@ int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int wi
         return fail();
     }
     bool compressed = kind >= 2 && kind <= 12;
-    if ((mode & SPR_SYSMEM) || !gl_mode() || compressed || kind == SPRITE_SURFACE || !data) {
+    if ((mode & SPR_SYSMEM) || !g_SpriteBackend.usesTextures || compressed || kind == SPRITE_SURFACE ||
+        !data) {
         if (copy && data) {
             void *block = malloc(size > 0 ? (size_t)size : 1);
             if (!block) {
@@ -154,9 +146,9 @@ int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int wi
         rec->ownsData = owned ? 1 : 0;
         rec->size = size;
     } else {
-        // texture branch: made by the renderer's hooks
+        // texture branch: made by the backend's sprite services
         int limit = 1048576;
-        if (Sprite_RenderMode() == 2 && g_SpriteBackend.maxTextureSize) {
+        if (g_SpriteBackend.maxTextureSize) {
             int m = g_SpriteBackend.maxTextureSize();
             if (m > 0) limit = m;
         }
@@ -527,11 +519,11 @@ void Sprite_DrawSoftware(SprSet *set, int index, const DrawParams *params) {
 }
 
 void Sprite_Draw(const DrawParams *params, int index, SprSet *set) {
-    if (Sprite_RenderMode() == 2) {
+    if (g_SpriteBackend.usesTextures) {
         SpriteRec *rec = SprSet_GetSprite(set, index);
         if (!rec) return;
         if (rec->depth <= 8 && rec->paletteSlot < 0) return;
-        if (g_SpriteBackend.drawGL) g_SpriteBackend.drawGL(params, index, set);
+        if (g_SpriteBackend.drawTexture) g_SpriteBackend.drawTexture(params, index, set);
         return;
     }
     Sprite_DrawSoftware(set, index, params);

@@ -2,15 +2,14 @@
 //
 // A SpriteRec is made from raw or compressed pixels by Sprite_Init, which decides where
 // the pixels live: kept compressed and decoded on demand into the decompression pool,
-// decoded at once, or made a texture through the backend hooks (OpenGL mode). A SprSet is
+// decoded at once, or made a texture through the backend's sprite services. A SprSet is
 // the in-memory sprite archive: sprites and palettes keyed by (group, number). SprList is
 // the per-frame list of deferred sprite draws, sorted by priority.
 //
-// The drawing and texture services belong to the render modules, which fill
-// g_SpriteBackend at start-up; any hook left null means "not available" (the draw is
-// skipped, the texture branch is not taken). Main thread only, except that sprite sets may
-// be loaded on the character pre-caching thread (no hook is called while loading in the
-// software modes).
+// The drawing and texture services belong to the render backend, installed in
+// g_SpriteBackend when start-up selects it. Main thread only, except that sprite sets may be
+// loaded on the character pre-caching thread (no service is called while loading when the
+// backend keeps sprites in system memory).
 #ifndef TK_ENGINE_GRAPHICS_SPRITE_H
 #define TK_ENGINE_GRAPHICS_SPRITE_H
 
@@ -58,32 +57,37 @@ struct SprSet {
     uint32_t version;    // archive version word, 0 for a single picture
 };
 
-// Services of the render modules. Filled once at start-up (render mode chosen).
+// The sprite services of the installed render backend (its `sprites` member), copied here by
+// Render_SelectBackend; empty before (sprites then stay in system memory, compressed until
+// drawn, and are not drawn). Members are read at every call: a member left null means "not
+// available" (the draw is skipped; a load that needs it fails).
 struct SpriteBackend {
-    // Render mode (0 software, 1 software + GL present, 2 OpenGL); null reads as 0.
-    int (*renderMode)(void);
-    // Render mode 2: draws a texture sprite (the OpenGL renderer's DrawSprite).
-    void (*drawGL)(const DrawParams *params, int index, SprSet *set);
-    // Modes 0 and 1: the software rasteriser entry for indexed sprites.
+    // 1 when sprites and palettes are made textures by the texture members below (a load fails
+    // when one is missing); 0 keeps them in system memory.
+    int usesTextures;
+    // 1 when the archive reader decodes sprites as it loads them; 0 keeps them compressed and
+    // decoded on demand through the decompression pool.
+    int decodeAtLoad;
+    // Draws a texture sprite (backends with usesTextures). Can be null.
+    void (*drawTexture)(const DrawParams *params, int index, SprSet *set);
+    // The software rasteriser entry for indexed sprites (backends without textures). Can be null.
     void (*drawSoftware)(const DrawParams *params, SprSet *set, int index);
-    // Bits per pixel of the current render target (0: none).
+    // Bits per pixel of the current render target (0: none). Can be null (no software drawing).
     int (*targetDepth)(void);
-    // The current target's SDL surface when it is a surface sprite, else null.
+    // The current target's SDL surface when it is a surface sprite, else null. Can be null.
     SDL_Surface *(*targetSurface)(void);
-    // Largest texture side of the driver (mode 2); null or 0 reads as 1048576.
+    // Largest texture side of the driver; null or 0 reads as 1048576.
     int (*maxTextureSize)(void);
     // Texture of width x height pixels at depth from system memory; null on failure.
     void *(*textureCreate)(const uint8_t *pixels, int width, int height, int depth);
     void (*textureFree)(void *texture);
-    // Bytes a texture occupies (memory estimate).
+    // Bytes a texture occupies (memory estimate). Can be null.
     uint32_t (*textureBytes)(const void *texture);
     // Palette texture of 256 RGBA entries; null on failure.
     void *(*paletteTextureCreate)(const uint8_t *rgba256);
     void (*paletteTextureFree)(void *texture);
 };
 extern SpriteBackend g_SpriteBackend;
-// The render mode through the hook (0 without one).
-int Sprite_RenderMode(void);
 
 // ---- sprite records ----
 int Sprite_Init(int mode, SpriteRec *rec, int kind, void *data, int size, int width, int height, int depth,

@@ -1,6 +1,6 @@
-// Video mode, backend table, render targets, clip rectangle, present and screen fades.
+// Video mode, backend selection, render targets and the clip rectangle: what every render mode
+// shares; what differs is a member of the installed backend (engine/graphics/backends/).
 #include <SDL/SDL.h>
-#include <SDL/SDL_opengl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,17 +9,10 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
-#include "engine/graphics/render_gl.h"
-#include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/util.h"
 
-// The software members (prims.cpp).
-extern const RenderBackend g_RenderSoftwareTable;
-
-int g_RenderMode = RENDERMODE_SYSTEM;
 RenderBackend g_Render;
 RenderTargetState g_RenderTarget;
 RenderClip g_RenderClip;
@@ -28,14 +21,8 @@ RenderPrePresentHook Render_PrePresentHook = nullptr;
 
 namespace {
 
-RenderBackend s_tables[RENDERMODE_COUNT];
-bool s_tableSet[RENDERMODE_COUNT];
-RenderGLHooks s_gl;
-
-// Mode 1 screen texture.
-GLuint s_screenTex = 0;
-int s_screenTexW = 0, s_screenTexH = 0;
-bool s_screenTexReset = false;
+// Backends registered at run time; they come before the built-in ones.
+const RenderBootstrap *s_registered[8];
 
 int bytesForDepth(int depth) {
     switch (depth) {
@@ -50,134 +37,53 @@ int bytesForDepth(int depth) {
     }
 }
 
-// ---- hooks the sprite module calls back through ----
-int hookRenderMode() {
-    return g_RenderMode;
-}
-int hookTargetDepth() {
-    return g_RenderTarget.depth;
-}
-SDL_Surface *hookTargetSurface() {
-    if (!g_RenderTarget.set) return nullptr;
-    return RenderTarget_GetSurface(g_RenderTarget.set, g_RenderTarget.index);
-}
-
-void installSpriteHooks() {
-    g_SpriteBackend.renderMode = hookRenderMode;
-    g_SpriteBackend.targetDepth = hookTargetDepth;
-    g_SpriteBackend.targetSurface = hookTargetSurface;
-    if (g_RenderMode == RENDERMODE_OPENGL) {
-        g_SpriteBackend.drawSoftware = nullptr;
-    } else {
-        g_SpriteBackend.drawSoftware = SW_DrawSprite;
-    }
-}
-
-// Mode 1: the window shows one textured quad; 2D projection with (0, 0) top-left.
-void screenGLProjection(int w, int h) {
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-}
-
-void screenTexFree() {
-    if (s_screenTex) glDeleteTextures(1, &s_screenTex);
-    s_screenTex = 0;
-    s_screenTexW = s_screenTexH = 0;
-}
-
-int nextPow2(int v) {
-    int p = 1;
-    while (p < v && p < (1 << 30))
-        p <<= 1;
-    return p;
-}
-
-void presentGLScreen(SDL_Surface *surf) {
-    const int w = surf->w, h = surf->h;
-    uint8_t *buf = static_cast<uint8_t *>(malloc(static_cast<size_t>(w) * h * 4));
-    if (!buf) {
-        SetOutOfMemory();
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        const uint16_t *src =
-            reinterpret_cast<const uint16_t *>(static_cast<const uint8_t *>(surf->pixels) + y * surf->pitch);
-        uint8_t *d = buf + static_cast<size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x) {
-            const uint16_t p = src[x];
-            d[0] = static_cast<uint8_t>(((p >> 11) & 0x1F) * 8);
-            d[1] = static_cast<uint8_t>(((p >> 5) & 0x3F) * 4);
-            d[2] = static_cast<uint8_t>((p & 0x1F) * 8);
-            d[3] = 255;
-            d += 4;
-        }
-    }
-    if (!s_screenTex || s_screenTexReset || s_screenTexW < w || s_screenTexH < h) {
-        screenTexFree();
-        s_screenTexW = nextPow2(w);
-        s_screenTexH = nextPow2(h);
-        glGenTextures(1, &s_screenTex);
-        glBindTexture(GL_TEXTURE_2D, s_screenTex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s_screenTexW, s_screenTexH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        s_screenTexReset = false;
-    }
-    glBindTexture(GL_TEXTURE_2D, s_screenTex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buf);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const float tu = static_cast<float>(w) / s_screenTexW, tv = static_cast<float>(h) / s_screenTexH;
-    const float W = static_cast<float>(g_Video.windowWidth), H = static_cast<float>(g_Video.windowHeight);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(tu, 0);
-    glVertex2f(W, 0);
-    glTexCoord2f(tu, tv);
-    glVertex2f(W, H);
-    glTexCoord2f(0, tv);
-    glVertex2f(0, H);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glFlush();
-    free(buf);
+const RenderBackend *findBackend(int mode) {
+    for (const RenderBootstrap *b : s_registered)
+        if (b && b->mode == mode)
+            return b->available && b->available() ? b->create(RENDER_API_VERSION) : nullptr;
+    for (const RenderBootstrap *const *b = g_RenderBootstraps; *b; ++b)
+        if ((*b)->mode == mode)
+            return (*b)->available && (*b)->available() ? (*b)->create(RENDER_API_VERSION) : nullptr;
+    return nullptr;
 }
 
 } // namespace
 
 // ================================================================== backend table ==
 
-void Render_RegisterBackend(int mode, const RenderBackend *table) {
-    if (mode < 0 || mode >= RENDERMODE_COUNT || !table) return;
-    s_tables[mode] = *table;
-    s_tableSet[mode] = true;
+int Render_RegisterBackend(const RenderBootstrap *entry) {
+    if (!entry) return 0;
+    for (const RenderBootstrap *&slot : s_registered) {
+        if (slot && slot->mode == entry->mode) {
+            slot = entry;
+            return 1;
+        }
+    }
+    for (const RenderBootstrap *&slot : s_registered) {
+        if (!slot) {
+            slot = entry;
+            return 1;
+        }
+    }
+    return 0;
 }
 
-void Render_SetGLHooks(const RenderGLHooks *hooks) {
-    if (hooks)
-        s_gl = *hooks;
-    else
-        s_gl = RenderGLHooks{};
+int Render_SelectBackend(int mode) {
+    const RenderBackend *table = findBackend(mode);
+    if (table && table->apiVersion != RENDER_API_VERSION) table = nullptr;
+    g_Render = table ? *table : RenderBackend{};
+    g_SpriteBackend = table && table->sprites ? *table->sprites : SpriteBackend{};
+    return table != nullptr;
 }
 
-void Render_SelectBackend(int mode) {
-    if (mode < 0 || mode >= RENDERMODE_COUNT) mode = RENDERMODE_SYSTEM;
-    g_RenderMode = mode;
-    if (s_tableSet[mode])
-        g_Render = s_tables[mode];
-    else if (mode != RENDERMODE_OPENGL)
-        g_Render = g_RenderSoftwareTable;
-    else
-        g_Render = RenderBackend{}; // the OpenGL members have not been registered
-    installSpriteHooks();
+void Render_RunPrePresentHook(SprSet *set, int index) {
+    if (!Render_PrePresentHook) return;
+    SprSet *prevSet = g_RenderTarget.set;
+    const int prevIndex = g_RenderTarget.index;
+    const RenderClip prevClip = g_RenderClip;
+    Render_PrePresentHook(set, index);
+    Render_SelectTarget(prevSet, prevIndex);
+    Render_SetClip(prevClip.x1, prevClip.y1, prevClip.x2, prevClip.y2);
 }
 
 int Render_Init(void) {
@@ -190,9 +96,7 @@ int Render_Init(void) {
 }
 
 int Render_Shutdown(void) {
-    if (g_RenderMode == RENDERMODE_OPENGLSCREEN) screenTexFree();
-    if ((g_RenderMode == RENDERMODE_OPENGLSCREEN || g_RenderMode == RENDERMODE_OPENGL) && s_gl.shutdown)
-        s_gl.shutdown();
+    if (g_Render.Shutdown) g_Render.Shutdown();
     SineTable_Free();
     return 1;
 }
@@ -200,7 +104,7 @@ int Render_Shutdown(void) {
 // ================================================================== video mode ==
 
 int Video_SetMode(int gameWidth, int flags, int gameHeight, int windowWidth, int windowHeight, int depth) {
-    if (g_RenderMode != RENDERMODE_OPENGL) {
+    if (g_Render.windowIsGameSize) {
         windowWidth = gameWidth;
         windowHeight = gameHeight;
     }
@@ -209,32 +113,13 @@ int Video_SetMode(int gameWidth, int flags, int gameHeight, int windowWidth, int
         ErrorCause_Set(4);
         return 0;
     }
-    Uint32 sdlFlags;
-    if (g_RenderMode == RENDERMODE_SYSTEM) {
-        sdlFlags = SDL_HWSURFACE;
-    } else {
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        if (flags & VIDEOFLAG_DOUBLEBUF) SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        sdlFlags = SDL_OPENGL | SDL_HWSURFACE | SDL_HWACCEL;
-        if ((flags & VIDEOFLAG_RESIZABLE) && !(flags & VIDEOFLAG_FULLSCREEN)) sdlFlags |= SDL_RESIZABLE;
-        if (g_Video.swapControl) SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
-    }
-    if (flags & VIDEOFLAG_FULLSCREEN) sdlFlags |= SDL_FULLSCREEN;
-    if (flags & VIDEOFLAG_DOUBLEBUF) sdlFlags |= SDL_DOUBLEBUF;
+    if (!g_Render.OpenWindow) return 0; // no backend for the configured mode
     if (!(flags & VIDEOFLAG_FULLSCREEN)) {
         setenv("SDL_VIDEO_WINDOW_POS", "center", 1);
         setenv("SDL_VIDEO_CENTERED", "1", 1);
     }
-    // The DirectX driver flag has no meaning on this platform: the driver SDL picked stays.
-    SDL_Surface *screen = SDL_SetVideoMode(windowWidth, windowHeight, depth, sdlFlags);
-    if (!screen && g_RenderMode == RENDERMODE_SYSTEM) {
-        sdlFlags &= ~static_cast<Uint32>(SDL_HWSURFACE | SDL_HWACCEL);
-        screen = SDL_SetVideoMode(windowWidth, windowHeight, depth, sdlFlags);
-    }
+    uint32_t sdlFlags = 0;
+    SDL_Surface *screen = g_Render.OpenWindow(windowWidth, windowHeight, depth, flags, &sdlFlags);
     if (!screen) {
         ErrorCause_Set(4);
         return 0;
@@ -250,66 +135,37 @@ int Video_SetMode(int gameWidth, int flags, int gameHeight, int windowWidth, int
     g_Video.sdlFlags = sdlFlags;
     g_Video.screen = screen;
     if (!(flags & VIDEOFLAG_FULLSCREEN)) SDL_ShowCursor(SDL_ENABLE);
-    if (g_RenderMode == RENDERMODE_OPENGLSCREEN) {
-        if (s_gl.init && !s_gl.init(0)) return 0;
-        screenGLProjection(windowWidth, windowHeight);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    } else if (g_RenderMode == RENDERMODE_OPENGL) {
-        if (!s_gl.init || !s_gl.init(1)) return 0;
-    }
+    if (g_Render.WindowReady && !g_Render.WindowReady()) return 0;
     Render_SelectTarget(nullptr, 0);
     return 1;
 }
 
 void Video_Resize(int width, int height) {
     Log_Printf(9, "Video resize event %ix%i\n", width, height);
-    if (g_RenderMode == RENDERMODE_SYSTEM) {
-        SDL_Surface *s = SDL_SetVideoMode(width, height, g_Video.depth, g_Video.sdlFlags);
-        if (!s) return;
-        g_Video.screen = s;
-        g_Video.gameWidth = width;
-        g_Video.gameHeight = height;
-        g_Video.gamePixels = width * height;
-        g_Video.windowWidth = width;
-        g_Video.windowHeight = height;
-        if (!g_RenderTarget.set) Render_SelectTarget(nullptr, 0);
-    } else if (g_RenderMode == RENDERMODE_OPENGLSCREEN) {
-        SDL_Surface *s = SDL_SetVideoMode(width, height, g_Video.depth, g_Video.sdlFlags);
-        if (!s) return;
-        g_Video.screen = s;
-        g_Video.windowWidth = width;
-        g_Video.windowHeight = height;
-        screenGLProjection(width, height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        s_screenTexReset = true;
+    if (g_Render.Resize) {
+        g_Render.Resize(width, height);
     } else {
         g_Video.windowWidth = width;
         g_Video.windowHeight = height;
     }
 }
 
+int Video_HasBorderlessFullscreen(void) {
+    return g_Render.SetBorderlessFullscreen != nullptr;
+}
+
 int Video_SetBorderlessFullscreen(int on) {
     if ((on != 0) == (g_Video.borderless != 0)) return 1;
-    // No native window handle is reachable through SDL 1.2 here.
-    return 0;
+    return g_Render.SetBorderlessFullscreen ? g_Render.SetBorderlessFullscreen(on) : 0;
 }
 
 uint32_t Video_MapRGB(int r, int g, int b) {
-    if (g_RenderMode == RENDERMODE_OPENGL)
-        return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
-               static_cast<uint32_t>(b & 0xFF) << 16;
-    SDL_Surface *s = g_RenderTarget.set ? RenderTarget_GetSurface(g_RenderTarget.set, g_RenderTarget.index)
-                                        : g_Video.screen;
-    if (!s) return 0;
-    return SDL_MapRGB(s->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b));
+    return g_Render.MapRGB ? g_Render.MapRGB(r, g, b) : 0;
 }
 
 void Video_SetSwapControl(int value) {
     if (value == g_Video.swapControl) return;
-    if (g_RenderMode == RENDERMODE_OPENGLSCREEN || g_RenderMode == RENDERMODE_OPENGL)
-        SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, value ? 1 : 0);
+    if (g_Render.SetSwapControl) g_Render.SetSwapControl(value);
     g_Video.swapControl = value;
 }
 
@@ -330,51 +186,9 @@ SprSet *RenderTarget_Create(int depth, int width, int height) {
     rec.colourCount = depth <= 8 ? (1 << depth) : 0;
     rec.paletteSlot = -1;
     rec.scaleX = rec.scaleY = 1.0f;
-    if (g_RenderMode == RENDERMODE_OPENGL) {
-        void *tex = s_gl.vbufAlloc ? s_gl.vbufAlloc(width, height) : nullptr;
-        if (!tex) {
-            SprSet_Free(set);
-            return nullptr;
-        }
-        rec.kind = SPRKIND_GLTARGET;
-        rec.data = tex;
-        rec.size = 4;
-        rec.ownsData = 1;
-    } else {
-        Uint32 rm = 0xF800, gm = 0x07E0, bm = 0x001F, am = 0;
-        if (g_Video.screen && g_Video.screen->format->BitsPerPixel == depth) {
-            rm = g_Video.screen->format->Rmask;
-            gm = g_Video.screen->format->Gmask;
-            bm = g_Video.screen->format->Bmask;
-            am = g_Video.screen->format->Amask;
-        } else if (depth == 32 || depth == 24) {
-            rm = 0xFF0000;
-            gm = 0x00FF00;
-            bm = 0x0000FF;
-        } else if (depth == 8) {
-            rm = gm = bm = 0;
-        }
-        SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, depth, rm, gm, bm, am);
-        if (!s) {
-            SprSet_Free(set);
-            return nullptr;
-        }
-        SDL_SetClipRect(s, nullptr);
-        int32_t *rows = static_cast<int32_t *>(Mem_Calloc(height, sizeof(int32_t)));
-        if (!rows) {
-            SDL_FreeSurface(s);
-            SprSet_Free(set);
-            return nullptr;
-        }
-        // Rows follow the surface's pitch, which may be wider than width x bytes per pixel.
-        for (int y = 0; y < height; ++y)
-            rows[y] = y * s->pitch;
-        rec.kind = SPRKIND_SURFACE;
-        rec.data = s;
-        rec.size = s->pitch * height;
-        rec.ownsData = 1;
-        rec.rows = rows;
-        rec.ownsRows = 1;
+    if (!g_Render.CreateTarget || !g_Render.CreateTarget(&rec, depth, width, height)) {
+        SprSet_Free(set);
+        return nullptr;
     }
     if (!SprSet_AddSprite(set, &rec, 0, 0)) {
         Sprite_Free(&rec);
@@ -400,14 +214,15 @@ int Render_SelectTarget(SprSet *set, int index) {
         g_RenderTarget.depth = g_Video.depth;
         g_RenderTarget.bytesPerPixel = g_Video.bytesPerPixel;
         g_RenderTarget.pixelCount = 0;
-        if (g_RenderMode == RENDERMODE_OPENGL && changed && s_gl.bindScreen) s_gl.bindScreen();
+        if (changed && g_Render.BindScreen) g_Render.BindScreen();
         Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
         return 1;
     }
     SpriteRec *rec = SprSet_GetSprite(set, index);
     if (!rec) return 0;
-    if (rec->kind != SPRKIND_RAW && rec->kind != SPRKIND_SURFACE && rec->kind != SPRKIND_GLTARGET) return 0;
-    if (rec->kind == SPRKIND_GLTARGET && (!s_gl.bindTarget || !s_gl.bindTarget(rec->data))) return 0;
+    if (rec->kind != SPRKIND_RAW && rec->kind != SPRKIND_SURFACE &&
+        (!g_Render.BindTarget || !g_Render.BindTarget(rec)))
+        return 0;
     g_RenderTarget.set = set;
     g_RenderTarget.index = index;
     g_RenderTarget.width = rec->width;
@@ -421,11 +236,8 @@ int Render_SelectTarget(SprSet *set, int index) {
 
 int Render_TargetPixels(uint8_t **base, const int32_t **rows, int *pitch) {
     if (!g_RenderTarget.set) {
-        SDL_Surface *s = g_Video.screen;
-        if (!s || !s->pixels || g_RenderMode == RENDERMODE_OPENGL) return 0;
-        *base = static_cast<uint8_t *>(s->pixels);
+        if (!g_Render.ScreenPixels || !g_Render.ScreenPixels(base, pitch)) return 0;
         *rows = nullptr;
-        *pitch = s->pitch;
         return 1;
     }
     SpriteRec *rec = SprSet_GetSprite(g_RenderTarget.set, g_RenderTarget.index);
@@ -454,8 +266,7 @@ int Render_TargetPixels(uint8_t **base, const int32_t **rows, int *pitch) {
 }
 
 SDL_Surface *Render_CaptureScreen(void) {
-    if (g_RenderMode == RENDERMODE_OPENGL) {
-        if (!g_Render.ReadScreen) return nullptr;
+    if (g_Render.ReadScreen) {
         uint8_t *buf = g_Render.ReadScreen();
         if (!buf) return nullptr;
         const int w = g_RenderTarget.width, h = g_RenderTarget.height;
@@ -471,49 +282,6 @@ SDL_Surface *Render_CaptureScreen(void) {
     }
     if (!g_RenderTarget.set) return g_Video.screen;
     return RenderTarget_GetSurface(g_RenderTarget.set, g_RenderTarget.index);
-}
-
-void Render_PresentSoftware(SprSet *set, int index, float x, float y, int width, int height) {
-    (void)width;
-    (void)height;
-    if (Render_PrePresentHook) {
-        SprSet *prevSet = g_RenderTarget.set;
-        const int prevIndex = g_RenderTarget.index;
-        const RenderClip prevClip = g_RenderClip;
-        Render_PrePresentHook(set, index);
-        Render_SelectTarget(prevSet, prevIndex);
-        Render_SetClip(prevClip.x1, prevClip.y1, prevClip.x2, prevClip.y2);
-    }
-    SDL_Surface *surf = RenderTarget_GetSurface(set, index);
-    if (!surf || !g_Video.screen) return;
-    if (g_RenderMode == RENDERMODE_SYSTEM) {
-        SDL_Rect dst;
-        dst.x = static_cast<Sint16>(static_cast<int>(x));
-        dst.y = static_cast<Sint16>(static_cast<int>(y));
-        dst.w = 0;
-        dst.h = 0;
-        // The target's own clip rectangle must not limit what reaches the window.
-        SDL_Rect saved;
-        SDL_GetClipRect(surf, &saved);
-        SDL_Rect screenClip;
-        SDL_GetClipRect(g_Video.screen, &screenClip);
-        SDL_SetClipRect(g_Video.screen, nullptr);
-        SDL_BlitSurface(surf, nullptr, g_Video.screen, &dst);
-        SDL_SetClipRect(g_Video.screen, &screenClip);
-        SDL_UpdateRect(g_Video.screen, 0, 0, 0, 0);
-    } else if (g_RenderMode == RENDERMODE_OPENGLSCREEN) {
-        if (surf->format->BytesPerPixel != 2) return;
-        presentGLScreen(surf);
-    }
-    if (g_Video.flags & VIDEOFLAG_DOUBLEBUF) {
-        if (g_RenderMode == RENDERMODE_OPENGLSCREEN) {
-            int doubleBuffered = 0;
-            if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered)
-                SDL_GL_SwapBuffers();
-        } else if (g_Video.screen->flags & SDL_DOUBLEBUF) {
-            SDL_Flip(g_Video.screen);
-        }
-    }
 }
 
 // ================================================================== clip ==
@@ -541,71 +309,10 @@ void Render_SetClip(int x1, int y1, int x2, int y2) {
     g_RenderClip.width = x2 - x1;
     g_RenderClip.height = y2 - y1;
     g_RenderClip.rowSkip = w - (x2 - x1);
-    SDL_Surface *s = nullptr;
-    if (g_RenderMode != RENDERMODE_OPENGL)
-        s = g_RenderTarget.set ? RenderTarget_GetSurface(g_RenderTarget.set, g_RenderTarget.index)
-                               : g_Video.screen;
-    if (s) {
-        SDL_Rect r;
-        r.x = static_cast<Sint16>(x1);
-        r.y = static_cast<Sint16>(y1);
-        r.w = static_cast<Uint16>(x2 - x1);
-        r.h = static_cast<Uint16>(y2 - y1);
-        SDL_SetClipRect(s, &r);
-    }
-    if (g_RenderMode == RENDERMODE_OPENGL && s_gl.applyClip) s_gl.applyClip();
+    if (g_Render.ApplyClip) g_Render.ApplyClip();
 }
 
 void Render_SetClipScaled(float x1, float y1, float x2, float y2, float sx, float sy) {
     auto r = [](float v, float s) { return static_cast<int>(std::floor(static_cast<float>(v * s) + 0.5f)); };
     Render_SetClip(r(x1, sx), r(y1, sy), r(x2, sx), r(y2, sy));
-}
-
-// ================================================================== fades ==
-
-void Fade_Step(ScreenFadeRec *fade, int advance) {
-    if (!fade || fade->kind == 0) return;
-    if (fade->duration != 0 && fade->frame < fade->duration) {
-        float progress = static_cast<float>(fade->frame) / static_cast<float>(fade->duration);
-        if (fade->fadeOut == 0) progress = 1.0f - progress;
-        fade->progress = progress;
-        if (fade->kind == 1) {
-            const int v = static_cast<int>((1.0f - progress) * 256.0f);
-            PalFX_ScaleGlobalMul(v, v, v);
-        }
-        if (advance) fade->frame += 1;
-        return;
-    }
-    fade->kind = 0;
-    fade->value = 256;
-    fade->fadeOut = 0;
-    fade->duration = 0;
-    fade->band = 0;
-    fade->frame = 0;
-    fade->progress = 0.0f;
-}
-
-void Fade_DrawBars(ScreenFadeRec *fade) {
-    if (!fade || !g_Render.Fill || !g_Render.FillWeighted) return;
-    const int W = g_RenderTarget.width, H = g_RenderTarget.height;
-    const int b = fade->band;
-    int f = static_cast<int>(static_cast<float>(H / 2 + b) * fade->progress - static_cast<float>(b));
-    const uint32_t black = Video_MapRGB(0, 0, 0);
-    // Before the bars have come in (f < 0) there is nothing to cover: a corner at a negative
-    // row would otherwise paint the first row.
-    if (f >= 0) {
-        g_Render.Fill(0, 0, W, f, black);
-        g_Render.Fill(0, H - f, W, H, black);
-    }
-    const int n = b / 12;
-    if (n <= 0) return;
-    for (int k = 0; k < 12; ++k) {
-        const int dst = 256 * k / 12;
-        const int r0 = f, r1 = f + n - 1;
-        if (r1 >= 0) {
-            g_Render.FillWeighted(0, r0 < 0 ? 0 : r0, W, r1, black, 256, dst);
-            g_Render.FillWeighted(0, H - 1 - r1, W, H - 1 - (r0 < 0 ? 0 : r0), black, 256, dst);
-        }
-        f += n;
-    }
 }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
 
 LaunchOptions *g_LaunchOptions = nullptr;
 

@@ -11,11 +11,12 @@
 #include "engine/audio/sound.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/standins.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/motif.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 namespace {
 
@@ -115,19 +116,19 @@ int ReadRules(TxtParse *tp, GameVarsRec *g) {
     }
     int c = FirstLetterLower(type);
     if (c == 'm')
-        g->gameType = 1;
+        g->match->gameType = 1;
     else if (c == 'v')
-        g->gameType = 0;
+        g->match->gameType = 0;
     else {
         ErrorPrintf("Invalid gametype: %s\n", type);
         return 0;
     }
-    g->attackLifeToPowerMul = 3.0f;
-    g->getHitLifeToPowerMul = 2.0f;
-    g->superTargetDefenceMul = 1.0f;
-    TP_GetFloat(tp, "default.attack.lifetopowermul", &g->attackLifeToPowerMul);
-    TP_GetFloat(tp, "default.gethit.lifetopowermul", &g->getHitLifeToPowerMul);
-    TP_GetFloat(tp, "super.targetdefencemul", &g->superTargetDefenceMul);
+    g->match->attackLifeToPowerMul = 3.0f;
+    g->match->getHitLifeToPowerMul = 2.0f;
+    g->match->superTargetDefenceMul = 1.0f;
+    TP_GetFloat(tp, "default.attack.lifetopowermul", &g->match->attackLifeToPowerMul);
+    TP_GetFloat(tp, "default.gethit.lifetopowermul", &g->match->getHitLifeToPowerMul);
+    TP_GetFloat(tp, "super.targetdefencemul", &g->match->superTargetDefenceMul);
     return 1;
 }
 
@@ -356,37 +357,38 @@ int ReadArcade(TxtParse *tp, GameVarsRec *g) {
 
 int ReadInput(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Input")) return 0;
-    g->usesKeyboard[0] = g->usesKeyboard[1] = 0;
-    g->joystickType[0] = g->joystickType[1] = 0;
-    g->psxDelay = g->inputDirMode = g->anyKeyUnpauses = 0;
-    GetIntIf(tp, "p1.usekeyboard", &g->usesKeyboard[0]);
-    GetIntIf(tp, "p2.usekeyboard", &g->usesKeyboard[1]);
-    GetIntIf(tp, "p1.joystick.type", &g->joystickType[0]);
-    GetIntIf(tp, "p2.joystick.type", &g->joystickType[1]);
-    g->usesJoystick[0] = g->joystickType[0] != 0;
-    g->usesJoystick[1] = g->joystickType[1] != 0;
-    g->forceFeedback = (g->usesJoystick[0] || g->usesJoystick[1]) ? 1 : 0;
-    GetIntIf(tp, "forcefeedback", &g->forceFeedback);
-    GetIntIf(tp, "psxdelay", &g->psxDelay);
-    GetIntIf(tp, "inputdirmode", &g->inputDirMode);
-    GetIntIf(tp, "anykeyunpauses", &g->anyKeyUnpauses);
+    g->input->usesKeyboard[0] = g->input->usesKeyboard[1] = 0;
+    g->input->joystickType[0] = g->input->joystickType[1] = 0;
+    g->input->psxDelay = g->input->inputDirMode = g->input->anyKeyUnpauses = 0;
+    GetIntIf(tp, "p1.usekeyboard", &g->input->usesKeyboard[0]);
+    GetIntIf(tp, "p2.usekeyboard", &g->input->usesKeyboard[1]);
+    GetIntIf(tp, "p1.joystick.type", &g->input->joystickType[0]);
+    GetIntIf(tp, "p2.joystick.type", &g->input->joystickType[1]);
+    g->input->usesJoystick[0] = g->input->joystickType[0] != 0;
+    g->input->usesJoystick[1] = g->input->joystickType[1] != 0;
+    g->input->forceFeedback = (g->input->usesJoystick[0] || g->input->usesJoystick[1]) ? 1 : 0;
+    GetIntIf(tp, "forcefeedback", &g->input->forceFeedback);
+    GetIntIf(tp, "psxdelay", &g->input->psxDelay);
+    GetIntIf(tp, "inputdirmode", &g->input->inputDirMode);
+    GetIntIf(tp, "anykeyunpauses", &g->input->anyKeyUnpauses);
 
     static const char *const kbGroups[2] = {"p1 keys", "p2 keys"};
     static const char *const joyGroups[2] = {"P1 joystick", "P2 joystick"};
     for (int p = 0; p < 2; ++p) {
-        std::memset(g->keysConfigured[p], 0, sizeof(KeySet));
-        if (g->usesKeyboard[p] && !KeySet_Read(kbGroups[p], g->keysConfigured[p], tp)) {
+        std::memset(g->input->keysConfigured[p], 0, sizeof(KeySet));
+        if (g->input->usesKeyboard[p] && !KeySet_Read(kbGroups[p], g->input->keysConfigured[p], tp)) {
             ErrorPrintf("Can't read p%i key config.\n", p + 1);
             return 0;
         }
-        FillNone(g->keysConfigured[p], KEY_NONE_KEYBOARD);
+        FillNone(g->input->keysConfigured[p], KEY_NONE_KEYBOARD);
     }
     for (int p = 0; p < 2; ++p) {
-        SetJoystickDefaults(g->joyConfigured[p]);
-        KeySet_Read(joyGroups[p], g->joyConfigured[p], tp);
-        FillNone(g->joyConfigured[p], KEY_NONE_JOYSTICK);
+        SetJoystickDefaults(g->input->joyConfigured[p]);
+        KeySet_Read(joyGroups[p], g->input->joyConfigured[p], tp);
+        FillNone(g->input->joyConfigured[p], KEY_NONE_JOYSTICK);
         for (int s = 0; s < KEYSET_SLOTS; ++s)
-            g->joyActive[p][s] = g->usesJoystick[p] ? g->joyConfigured[p][s] : KEY_NONE_JOYSTICK;
+            g->input->joyActive[p][s] =
+                g->input->usesJoystick[p] ? g->input->joyConfigured[p][s] : KEY_NONE_JOYSTICK;
     }
     return 1;
 }
@@ -485,7 +487,7 @@ void Options_Load(void) {
         char motif[512] = "";
         GetRequiredString(tp, sizeof motif, "motif", motif);
         if (!motif[0]) std::snprintf(motif, sizeof motif, "data/system.def");
-        SplitPath(g->motifFile, g->motifDir, motif);
+        SplitPath(g->motif->motifFile, g->motif->motifDir, motif);
         GetIntIf(tp, "Team.1VS2Life", &g->team1VS2Life);
         GetIntIf(tp, "Team.LoseOnKO", &g->teamLoseOnKO);
     }
@@ -495,20 +497,20 @@ void Options_Load(void) {
         g->optBgmVolume = Options_VolumeFromConfig(g->bgmVolume);
     }
     g->optionsLoaded = 1;
-    KeySet_Read("p1 keys", g->keysConfigured[0], tp);
-    KeySet_Read("p2 keys", g->keysConfigured[1], tp);
-    FillNone(g->keysConfigured[0], KEY_NONE_KEYBOARD);
-    FillNone(g->keysConfigured[1], KEY_NONE_KEYBOARD);
+    KeySet_Read("p1 keys", g->input->keysConfigured[0], tp);
+    KeySet_Read("p2 keys", g->input->keysConfigured[1], tp);
+    FillNone(g->input->keysConfigured[0], KEY_NONE_KEYBOARD);
+    FillNone(g->input->keysConfigured[1], KEY_NONE_KEYBOARD);
     if (TP_FindGroup(tp, "Input") >= 0) {
-        GetIntIf(tp, "p1.joystick.type", &g->joystickType[0]);
-        GetIntIf(tp, "p2.joystick.type", &g->joystickType[1]);
+        GetIntIf(tp, "p1.joystick.type", &g->input->joystickType[0]);
+        GetIntIf(tp, "p2.joystick.type", &g->input->joystickType[1]);
     }
-    g->usesJoystick[0] = g->joystickType[0] != 0;
-    g->usesJoystick[1] = g->joystickType[1] != 0;
-    KeySet_Read("P1 joystick", g->joyConfigured[0], tp);
-    KeySet_Read("P2 joystick", g->joyConfigured[1], tp);
-    FillNone(g->joyConfigured[0], KEY_NONE_JOYSTICK);
-    FillNone(g->joyConfigured[1], KEY_NONE_JOYSTICK);
+    g->input->usesJoystick[0] = g->input->joystickType[0] != 0;
+    g->input->usesJoystick[1] = g->input->joystickType[1] != 0;
+    KeySet_Read("P1 joystick", g->input->joyConfigured[0], tp);
+    KeySet_Read("P2 joystick", g->input->joyConfigured[1], tp);
+    FillNone(g->input->joyConfigured[0], KEY_NONE_JOYSTICK);
+    FillNone(g->input->joyConfigured[1], KEY_NONE_JOYSTICK);
     TP_Free(tp);
     Input_ReinitPads();
     if (!RemapKeys()) FatalErrorf("Cannot init input\n");
@@ -540,13 +542,13 @@ void Options_Save(void) {
         TP_SetValue(tp, "BGMVolume", "%g", g->bgmVolume);
     }
     if (TP_FindGroup(tp, "Input") >= 0) {
-        TP_SetValue(tp, "p1.joystick.type", "%i", g->joystickType[0]);
-        TP_SetValue(tp, "p2.joystick.type", "%i", g->joystickType[1]);
+        TP_SetValue(tp, "p1.joystick.type", "%i", g->input->joystickType[0]);
+        TP_SetValue(tp, "p2.joystick.type", "%i", g->input->joystickType[1]);
     }
     static const char *const groups[4] = {"p1 keys", "p2 keys", "p1 joystick", "p2 joystick"};
     for (int i = 0; i < 4; ++i) {
         if (TP_FindGroup(tp, groups[i]) < 0) continue;
-        const int *src = i < 2 ? g->keysConfigured[i] : g->joyConfigured[i - 2];
+        const int *src = i < 2 ? g->input->keysConfigured[i] : g->input->joyConfigured[i - 2];
         int none = i < 2 ? KEY_NONE_KEYBOARD : KEY_NONE_JOYSTICK;
         KeySet out;
         for (int s = 0; s < KEYSET_SLOTS; ++s)

@@ -3,6 +3,7 @@
 // back by the options screens.
 #pragma once
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
 
 struct TxtParse;
 

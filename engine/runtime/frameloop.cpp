@@ -9,13 +9,21 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/graphics/palette.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/standins.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/console.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
 
 namespace {
@@ -29,21 +37,21 @@ void ResetFade(ScreenFadeRec *f) {
 
 void Loop_Begin(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    SetScreenAspect(g->motifLocalW, g->motifLocalH, g->systemFit);
+    SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     Input_PollEvents();
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_MergeKeyStates();
     Input_QueueClear();
-    ctx->menuKeySets = g->keysDefault;
+    ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(g->sysExplods);
+    Explod_ClearList(g->chars->sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    g->cameraOffsetX = 0;
+    g->match->cameraOffsetX = 0;
     Camera_UpdateVertical();
-    ResetFade(&g->fade);
+    ResetFade(g->fade);
     ctx->palFlags = -1;
     std::memset(ctx->palMask, 0, sizeof ctx->palMask);
     if (ctx->needsMotif)
@@ -55,11 +63,11 @@ void Loop_Begin(LoopContext *ctx) {
 void Loop_Start(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     if (ctx->background) BG_Reset(ctx->background);
-    if (g->fade.kind == 0) {
-        g->fade.kind = 1;
-        g->fade.frame = 0;
-        g->fade.duration = ctx->fadeInTime;
-        g->fade.fadeOut = 0;
+    if (g->fade->kind == 0) {
+        g->fade->kind = 1;
+        g->fade->frame = 0;
+        g->fade->duration = ctx->fadeInTime;
+        g->fade->fadeOut = 0;
     }
     int rate = ctx->frameRate > 0 ? ctx->frameRate : 60;
     Timer_SetFrameRate(rate);
@@ -84,11 +92,11 @@ void Loop_ReadInput(LoopContext *ctx) {
     if (Joy_IsOpen() && Joy_EventQueued()) ctx->joyEvent = Joy_QueuePop();
     if (!g->safeMode) HandleFullscreenKey(&key);
     ctx->key = key;
-    KeyEventRing_Clear(&g->keyEvents);
+    KeyEventRing_Clear(&g->input->keyEvents);
     int any = 0;
     while (Input_KeyQueued()) {
         int ev = Input_QueuePop();
-        KeyEventRing_Push(&g->keyEvents, ev);
+        KeyEventRing_Push(&g->input->keyEvents, ev);
         ctx->lastInput = ev;
         any = 1;
     }
@@ -106,8 +114,8 @@ void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
     int musicShouldPlay =
-        !(!ctx->noMatchLayer && (g->musicHold || g->loopMode == LOOP_WIN || g->loopMode == LOOP_RESULT ||
-                                 g->loopMode == LOOP_CONTINUE));
+        !(!ctx->noMatchLayer && (g->match->musicHold || g->loopMode == LOOP_WIN ||
+                                 g->loopMode == LOOP_RESULT || g->loopMode == LOOP_CONTINUE));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
         BGM_Lock();
@@ -136,13 +144,13 @@ void Loop_Events(LoopContext *ctx) {
     }
     if (ctx->finishing && ctx->fadeOutCount > 0 && !held) --ctx->fadeOutCount;
     if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard)) Storyboard_ApplyFade(ctx->storyboard);
-    Fade_Step(&g->fade, !g->paused);
+    Fade_Step(g->fade, !g->paused);
 }
 
 void Loop_End(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     if (ctx->mode == LOOP_MATCH) {
-        if (g->demoMode && !g->demoFightPlayBgm && !g->demoFightStopBgm)
+        if (g->match->demoMode && !g->match->demoFightPlayBgm && !g->match->demoFightStopBgm)
             BGMResume();
         else
             BGMUnload();
@@ -172,14 +180,14 @@ int RunLoop(LoopContext *ctx) {
                 g->frameSkipLimit = g->stressTest;
                 g->speedup = 1;
             }
-            if (g->roundResetRequest) {
-                if (g->precache.mutex) SDL_mutexP(g->precache.mutex);
-                int busy = g->precache.busy;
+            if (g->match->roundResetRequest) {
+                if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
+                int busy = g->chars->precache.busy;
                 if (busy) Precache_Cancel();
-                if (g->precache.mutex) SDL_mutexV(g->precache.mutex);
+                if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
                 Precache_Wait();
                 Match_ResetRound();
-                g->roundResetRequest = 0;
+                g->match->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
             Loop_ReadInput(ctx);
@@ -188,7 +196,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) SysExplods_UpdateAll(g->sysExplods);
+            if (!g->paused) SysExplods_UpdateAll(g->chars->sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {
@@ -205,7 +213,7 @@ int RunLoop(LoopContext *ctx) {
                     BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
                     BG_Draw(ctx->background, 1);
                 }
-                if (g->fade.kind == 2) Fade_DrawBars(&g->fade);
+                if (g->fade->kind == 2) Fade_DrawBars(g->fade);
             }
             if (ctx->postDraw) ctx->postDraw(ctx, ctx->user);
             if (g->skipDrawing) ++ctx->skippedFrames;
@@ -220,11 +228,11 @@ int RunLoop(LoopContext *ctx) {
                 g->paused = 1;
             }
         }
-        if (g->precache.threadExists && ctx->quitRequested) {
-            if (g->precache.mutex) SDL_mutexP(g->precache.mutex);
-            int busy = g->precache.busy;
+        if (g->chars->precache.threadExists && ctx->quitRequested) {
+            if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
+            int busy = g->chars->precache.busy;
             if (busy) Precache_Cancel();
-            if (g->precache.mutex) SDL_mutexV(g->precache.mutex);
+            if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
             if (busy) Precache_Wait();
         }
     }
@@ -285,10 +293,13 @@ void PresentScreen(void) {
         y = (winH - h) / 2;
     }
     Font *font = g->systemFont[1];
-    int cx = g->gameWidth / 2;
-    if (g->safeMode && g->gameTick < 180) Font_PrintBanner(font, cx, 9, "SAFE MODE");
-    if (!g->hideDevBanner && g->gameTick < 420 && (!g->safeMode || g->gameTick >= 180) && !g->quickVersus)
-        Font_PrintBanner(font, cx, 9, "DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.");
+    int cx = (int)g->gameWidthF / 2;
+    if (g->safeMode && g->gameTick < 180)
+        Font_Print("SAFE MODE", font, cx, 9, FONT_ALIGN_CENTER, 0, 255, 255, 255);
+    if (!g->hideDevBanner && g->gameTick < 420 && (!g->safeMode || g->gameTick >= 180) &&
+        !g->match->quickVersus)
+        Font_Print("DEVELOPMENT BUILD FOR TESTING ONLY. PLEASE DON'T REDISTRIBUTE.", font, cx, 9,
+                   FONT_ALIGN_CENTER, 0, 255, 255, 255);
     if (g_Render.Present)
         g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
 
 struct BGMDesc;
 struct Background;

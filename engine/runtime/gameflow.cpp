@@ -8,9 +8,13 @@
 
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/standins.h"
-#include "engine/runtime/util.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/motif.h"
+#include "engine/support/log.h"
+#include "engine/audio/bgm.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
+#include "engine/support/util.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ struct GameflowHolder {
 GameflowHolder *g_flow = nullptr;
 
 int NoVersusScreen(void) {
-    return GameVars->quickVersus || (GameVars->demoMode && !Demo_ShowsVersusScreen());
+    return GameVars->match->quickVersus || (GameVars->match->demoMode && !Demo_ShowsVersusScreen());
 }
 
 void PlayCharacterIntro(void) {
@@ -45,16 +49,16 @@ int Step(int state) {
     case 0:
         return 1;
     case 1:
-        if (!g->quickVersus) Storyboard_Play(g->logoStoryboard);
+        if (!g->match->quickVersus) Storyboard_Play(g->motif->logoStoryboard);
         return 2;
     case 2:
         Select_InitCharInfo();
         return 3;
     case 3:
-        if (g->quickVersus) return 6;
-        if (g->introStoryboard[0] && !g->introPlayed) {
-            Storyboard_Play(g->introStoryboard);
-            g->introPlayed = 1;
+        if (g->match->quickVersus) return 6;
+        if (g->motif->introStoryboard[0] && !g->motif->introPlayed) {
+            Storyboard_Play(g->motif->introStoryboard);
+            g->motif->introPlayed = 1;
         }
         return 4;
     case 4:
@@ -69,7 +73,7 @@ int Step(int state) {
         Match_SelectStage();
         return 9;
     case 9:
-        if (!NoVersusScreen() && g->humanSide && g->sessionMatches <= 1) PlayCharacterIntro();
+        if (!NoVersusScreen() && g->match->humanSide && g->match->sessionMatches <= 1) PlayCharacterIntro();
         return 10;
     case 10:
         if (NoVersusScreen()) return 11;
@@ -80,29 +84,29 @@ int Step(int state) {
         if (NoVersusScreen()) return 3;
         return Victory_Run();
     case 13:
-        if (g->continueScreenEnabled) return Continue_Run();
+        if (g->motif->continueScreenEnabled) return Continue_Run();
         return 14;
     case 14:
-        if (g->gameOverEnabled) Storyboard_Play(g->gameOverStoryboard);
-        g->introPlayed = 0;
+        if (g->motif->gameOverEnabled) Storyboard_Play(g->motif->gameOverStoryboard);
+        g->motif->introPlayed = 0;
         return 3;
     case 15:
         BGMUnload();
-        if (g->resultScreenEnabled) Result_Run();
+        if (g->motif->resultScreenEnabled) Result_Run();
         return 6;
     case 16:
         BGMUnload();
-        if (g->winScreenEnabled) WinScreen_Run();
+        if (g->motif->winScreenEnabled) WinScreen_Run();
         return 17;
     case 17:
-        if (g->defaultEndingEnabled) Storyboard_Play(g->defaultEnding);
+        if (g->motif->defaultEndingEnabled) Storyboard_Play(g->motif->defaultEnding);
         return 19;
     case 18:
-        Storyboard_Play(g->endingStoryboard);
+        Storyboard_Play(g->match->endingStoryboard);
         return 19;
     case 19:
-        if (g->endCreditsEnabled) Storyboard_Play(g->endCredits);
-        g->introPlayed = 0;
+        if (g->motif->endCreditsEnabled) Storyboard_Play(g->motif->endCredits);
+        g->motif->introPlayed = 0;
         return 3;
     default:
         // A screen answered a state the machine does not know: end the run.
@@ -144,29 +148,31 @@ float ScaleFrom320(float value) {
 }
 
 static double StageUnitsPerScreen(void) {
-    double scale = GameVars->stageCoordScale;
+    double scale = GameVars->screens->stageCoordScale;
     return scale != 0.0 ? GameVars->gameWidth / scale : GameVars->gameWidth;
 }
 
 float Camera_OriginX(void) {
     GameVarsRec *g = GameVars;
-    return (float)(StageUnitsPerScreen() * g->cameraFactorX + g->cameraX);
+    return (float)(StageUnitsPerScreen() * g->match->cameraFactorX + g->match->cameraX);
 }
 
 float Camera_OriginY(void) {
     GameVarsRec *g = GameVars;
-    return (float)(StageUnitsPerScreen() * g->cameraFactorY + g->cameraZoom * g->cameraY);
+    return (float)(StageUnitsPerScreen() * g->match->cameraFactorY +
+                   g->match->cameraZoom * g->match->cameraY);
 }
 
 float Camera_CenterX(void) {
     GameVarsRec *g = GameVars;
-    return (float)((g->cameraFactorX - g->cameraOffsetX) * StageUnitsPerScreen() + g->cameraX);
+    return (float)((g->match->cameraFactorX - g->match->cameraOffsetX) * StageUnitsPerScreen() +
+                   g->match->cameraX);
 }
 
 float Camera_CenterY(void) {
     GameVarsRec *g = GameVars;
-    return (float)((g->cameraFactorY - g->cameraOffsetY) * StageUnitsPerScreen() +
-                   g->cameraZoom * g->cameraY);
+    return (float)((g->match->cameraFactorY - g->match->cameraOffsetY) * StageUnitsPerScreen() +
+                   g->match->cameraZoom * g->match->cameraY);
 }
 
 int IsVersionNumber(const char *text) {

@@ -2,6 +2,9 @@
 // values that live beside it. Allocated zero-filled by start-up, freed by
 // GameVars_Free at shutdown or on a fatal error. Each region belongs to the
 // module named in its comment, which alone writes it apart from start-up.
+// The regions of other modules are records in those modules' headers, held
+// here by pointer (allocated with the record, never null while it lives), so
+// that this header includes none of them.
 #pragma once
 #include <cstdint>
 
@@ -10,23 +13,14 @@ struct SprSet;
 struct SlotArray;
 struct SprList;
 struct Font;
-struct SDL_mutex;
 struct AnimObjList;
 struct BGMPluginList;
-
-// Thirteen-slot key set: 1 Jump, 2 Right, 3 Crouch, 4 Left, 5 A, 6 B, 7 C,
-// 8 X, 9 Y, 10 Z, 11 Start, 12 spare; slot 0 unused.
-enum { KEYSET_SLOTS = 13, KEY_NONE_KEYBOARD = 512, KEY_NONE_JOYSTICK = 128 };
-typedef int KeySet[KEYSET_SLOTS];
-
-// The frame's ring of input events (32 entries).
-struct KeyEventRing {
-    int *entries;
-    int first; // oldest event
-    int next;  // where the next event goes
-    int capacity;
-    int count; // events held (at most capacity)
-};
+struct InputVars;     // engine/runtime/input.h
+struct ScreenFadeRec; // engine/runtime/fade.h
+struct MotifVars;     // engine/runtime/motif.h
+struct ScreenVars;    // engine/runtime/standins/screens.h
+struct CharVars;      // engine/runtime/standins/characters.h
+struct MatchVars;     // engine/runtime/standins/match.h
 
 // Session random generator (Park-Miller).
 struct SessionRng {
@@ -37,17 +31,6 @@ struct SessionRng {
     uint64_t multiplier;
 };
 
-// Screen fade stepped and drawn by the frame loop.
-struct ScreenFadeRec {
-    int kind;  // 0 none, 1 palette fade, 2 closing bars
-    int value; // 256 when idle
-    int fadeOut;
-    int duration;
-    int band;
-    int frame;
-    float progress;
-};
-
 struct GameVarsRec {
     // Directories (start-up).
     char returnDir[512];
@@ -56,40 +39,6 @@ struct GameVarsRec {
     // Start-up facts (start-up; read by the loaders).
     int writable;
     uint32_t versionCodes[3];
-
-    // Select, roster and title data (screens).
-    void *selectBuffer;
-    double stageCoordScale;
-    int continueFlag;  // read by the continue screen, starts at 1
-    int selectLoop[2]; // start at 1 and 2
-    int playMode;
-
-    // Character information and pre-cache block (characters).
-    void *charInfo;
-    void *charInfoCompanion;
-    struct {
-        int threadExists;
-        SDL_mutex *mutex;
-        int busy;
-        int stopRequest;
-    } precache;
-
-    // Motif screen data (motif loader writes; game flow reads).
-    char logoStoryboard[512];
-    char introStoryboard[512];
-    char continueStoryboard[512];
-    int continueStoryboardEnabled;
-    char gameOverStoryboard[512];
-    int gameOverEnabled;
-    char defaultEnding[512];
-    int defaultEndingEnabled;
-    char endCredits[512];
-    int endCreditsEnabled;
-    int introPlayed;
-    int continueScreenEnabled;
-    int resultScreenEnabled;
-    int winScreenEnabled;
-    int victoryScreenEnabled;
 
     // Loop and game-flow state.
     int loopMode;
@@ -105,16 +54,6 @@ struct GameVarsRec {
     SlotArray *afterImagePool;
     int vretrace;
 
-    // System explod lists (characters).
-    void *sysExplods;
-    int sysDataPresent;
-
-    // Motif (motif loader).
-    char motifFile[512];
-    char motifDir[512];
-    double motifLocalW;
-    double motifLocalH;
-
     // Play state.
     int soundEnabled;
     int mixerOpen;
@@ -128,54 +67,8 @@ struct GameVarsRec {
     int frameStepRequest;
     uint32_t timeSeed;
     SessionRng sessionRng;
-    double cameraX, cameraY;
-    double cameraFactorX, cameraFactorY;
-    double cameraExtra;
-    double cameraZoom;
-    int cameraOffsetX, cameraOffsetY;
-    // Rules.
-    int gameType;
-    float attackLifeToPowerMul;
-    float getHitLifeToPowerMul;
-    float superTargetDefenceMul;
-
-    // Input configuration (input devices; read from the configuration).
-    KeySet keysConfigured[2];
-    KeySet keysDefault[2];
-    KeySet joyConfigured[2];
-    KeySet joyActive[2];
-    int usesKeyboard[2];
-    int usesJoystick[2];
-    int joystickType[2];
-    int forceFeedback;
-    int psxDelay;
-    int inputDirMode;
-    int anyKeyUnpauses;
-
-    // Input and object lists.
-    KeyEventRing keyEvents;
-    int playerSlots; // helpers + 4
-    int helperSlots;
-    int rootSlots; // 4
-
-    // Player table (characters).
-    int firstActive;
-    int lastActive;
-    int teamValues[4]; // 1, 1, 0, 0
-
-    // Match and round state (match); window-active flag (start-up).
+    // Window-active flag (start-up).
     int windowActive;
-    int matchLoaded;
-    int roundResetRequest;
-    int matchReloadRequest;
-    int demoMode;
-    int demoFightPlayBgm; // fight.playbgm of the demo
-    int demoFightStopBgm; // fight.stopbgm of the demo
-    int musicHold;
-    int humanSide;
-    int quickVersus;
-    int sessionMatches;
-    char endingStoryboard[512];
 
     // Configuration values.
     int gameSpeed;
@@ -253,7 +146,6 @@ struct GameVarsRec {
     int frameSkipCounter;
     int skipDrawing;
     int screenshotRequest;
-    ScreenFadeRec fade;
 
     // Run statistics and rings.
     int64_t runStartTick;
@@ -263,6 +155,14 @@ struct GameVarsRec {
     int overlayLines;
     TextRing *errorRing;
     int sfxMutedInBackground;
+
+    // Regions of other modules.
+    InputVars *input;    // input configuration and the event ring (input devices)
+    ScreenFadeRec *fade; // screen fade (frame loop)
+    MotifVars *motif;    // motif files and screen data (motif loader)
+    ScreenVars *screens; // select, roster and title data (screens)
+    CharVars *chars;     // character information, player table (characters)
+    MatchVars *match;    // match, round, camera and rules (match)
 };
 
 extern GameVarsRec *GameVars;
@@ -270,6 +170,11 @@ extern GameVarsRec *GameVars;
 // Process-wide values beside GameVars.
 extern char g_FontsFolder[512];
 extern char *g_FontsFolderPtr; // null while the fonts folder is unknown
+
+// A zero-filled record with its zero-filled regions, or null (nothing kept) when memory runs
+// out. GameVars_Release frees the record and its regions and nothing they point to.
+GameVarsRec *GameVars_Alloc(void);
+void GameVars_Release(GameVarsRec *g);
 
 int GameVars_Init(void);
 void GameVars_Free(void);

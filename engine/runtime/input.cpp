@@ -7,9 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "engine/runtime/gamevars.h"
 #include "engine/graphics/render.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/standins.h"
+#include "engine/support/log.h"
+#include "engine/audio/bgm.h"
+#include "engine/runtime/standins/opengl.h"
 #include "engine/runtime/timer.h"
 
 ActivationCallback g_ActivationCallback = nullptr;
@@ -389,7 +391,7 @@ int JoyCode_Normalize(int code) {
 
 void Keys_SetDefaults(void) {
     if (!GameVars) return;
-    std::memcpy(GameVars->keysDefault, kDefaultKeys, sizeof kDefaultKeys);
+    std::memcpy(GameVars->input->keysDefault, kDefaultKeys, sizeof kDefaultKeys);
 }
 
 int KeyEventRing_Create(KeyEventRing *ring, int capacity) {
@@ -428,7 +430,7 @@ int RemapKeys(void) {
     static const char *const kSetNames[2][2] = {{"p1 keys", "p2 keys"}, {"P1 joystick", "P2 joystick"}};
     for (int joy = 0; joy < 2; ++joy) {
         for (int p = 0; p < 2; ++p) {
-            const int *set = joy ? GameVars->joyActive[p] : GameVars->keysConfigured[p];
+            const int *set = joy ? GameVars->input->joyActive[p] : GameVars->input->keysConfigured[p];
             for (int slot = 1; slot <= 11; ++slot) {
                 int cfg = set[slot];
                 int none = joy ? KEY_NONE_JOYSTICK : KEY_NONE_KEYBOARD;
@@ -443,7 +445,7 @@ int RemapKeys(void) {
                     code = joy ? JoyCode_Normalize(cfg) : KeyCode_Normalize(cfg);
                 }
                 if (code < 0 || code >= INPUT_CODE_COUNT) continue; // releases stay out
-                int def = KeyCode_Normalize(GameVars->keysDefault[p][slot]);
+                int def = KeyCode_Normalize(GameVars->input->keysDefault[p][slot]);
                 table[code] = def < INPUT_CODE_COUNT ? def : 0;
             }
         }
@@ -466,21 +468,21 @@ int RemapKeys(void) {
 void Input_ReinitPads(void) {
     if (!GameVars) return;
     for (int p = 0; p < 2; ++p) {
-        if (GameVars->usesJoystick[p]) {
-            std::memcpy(GameVars->joyActive[p], GameVars->joyConfigured[p], sizeof(KeySet));
+        if (GameVars->input->usesJoystick[p]) {
+            std::memcpy(GameVars->input->joyActive[p], GameVars->input->joyConfigured[p], sizeof(KeySet));
         } else {
             for (int s = 0; s < KEYSET_SLOTS; ++s)
-                GameVars->joyActive[p][s] = KEY_NONE_JOYSTICK;
+                GameVars->input->joyActive[p][s] = KEY_NONE_JOYSTICK;
         }
     }
     if (g_joyOpen) {
         StatusLog_Printf("Deinitializing pads\n");
         Joy_CloseAll();
     }
-    if ((GameVars->usesJoystick[0] || GameVars->usesJoystick[1]) && !GameVars->joyOff) {
+    if ((GameVars->input->usesJoystick[0] || GameVars->input->usesJoystick[1]) && !GameVars->joyOff) {
         StatusLog_Printf("Initializing pads...");
         if (g_joyOpen || !Joy_OpenAll()) {
-            GameVars->usesJoystick[0] = GameVars->usesJoystick[1] = 0;
+            GameVars->input->usesJoystick[0] = GameVars->input->usesJoystick[1] = 0;
             StatusLog_Printf("failed\n");
         } else {
             StatusLog_Printf("OK\n");
@@ -509,7 +511,7 @@ void HandleFullscreenKey(int *key) {
     if (!(g_KeyModifiers & KMOD_ALT) || *key != KEY_RETURN) return;
     GameVars->fullscreen = !GameVars->fullscreen;
     StatusLog_Printf("Fullscreen toggle %i\n", GameVars->fullscreen);
-    if (GameVars->renderMode != 2) return;
+    if (!Video_HasBorderlessFullscreen()) return;
     SDL_Surface *screen = SDL_GetVideoSurface();
     if (screen && (screen->flags & SDL_FULLSCREEN)) return;
     if (!Video_SetBorderlessFullscreen(GameVars->fullscreen)) return;

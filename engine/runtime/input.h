@@ -4,7 +4,36 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/runtime/gamevars.h"
+// Thirteen-slot key set: 1 Jump, 2 Right, 3 Crouch, 4 Left, 5 A, 6 B, 7 C,
+// 8 X, 9 Y, 10 Z, 11 Start, 12 spare; slot 0 unused.
+enum { KEYSET_SLOTS = 13, KEY_NONE_KEYBOARD = 512, KEY_NONE_JOYSTICK = 128 };
+typedef int KeySet[KEYSET_SLOTS];
+
+// The frame's ring of input events (32 entries).
+struct KeyEventRing {
+    int *entries;
+    int first; // oldest event
+    int next;  // where the next event goes
+    int capacity;
+    int count; // events held (at most capacity)
+};
+
+// Input configuration (read from the configuration) and the frame's event ring:
+// GameVars->input.
+struct InputVars {
+    KeySet keysConfigured[2];
+    KeySet keysDefault[2];
+    KeySet joyConfigured[2];
+    KeySet joyActive[2];
+    int usesKeyboard[2];
+    int usesJoystick[2];
+    int joystickType[2];
+    int forceFeedback;
+    int psxDelay;
+    int inputDirMode;
+    int anyKeyUnpauses;
+    KeyEventRing keyEvents;
+};
 
 union SDL_Event;
 

@@ -14,6 +14,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/palette.h"
@@ -23,14 +24,20 @@
 #include "engine/runtime/config.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/motif.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/standins.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/slotarray.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/console.h"
+#include "engine/runtime/standins/lua.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 GameVarsRec *GameVars = nullptr;
 char g_FontsFolder[512];
@@ -69,6 +76,11 @@ void FatalBeforeExit(void) {
         TextRing_Free(g_orphanErrorRing);
         g_orphanErrorRing = nullptr;
     }
+}
+
+// The last step of a fatal exit: the display and the devices go back to the system.
+void FatalQuit(void) {
+    SDL_Quit();
 }
 
 // GameVars_Init failed: the reason goes to the error ring, which is kept for
@@ -136,7 +148,7 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     g->stressTest = o->stressTest;
     g->joyOff = o->joyOff;
     g->sessionSeedOption = o->sessionSeed;
-    g->quickVersus = o->playerName[1][0] != '\0';
+    g->match->quickVersus = o->playerName[1][0] != '\0';
 }
 
 void InitSound(GameVarsRec *g, const LaunchOptions *o) {
@@ -179,7 +191,6 @@ void InitSound(GameVarsRec *g, const LaunchOptions *o) {
 void InitGraphics(GameVarsRec *g) {
     StatusLog_Printf("Initializing graphics...");
     StatusLog_Printf("gameCoord %ix%i...", g->gameWidth, g->gameHeight);
-    g_RenderMode = g->renderMode;
     if (!Render_Init()) Fatal();
     StatusLog_Printf("render mode %i_%i...", g->renderMode, g->videoFlags);
     if (g->renderMode < 0 || g->renderMode > 2) {
@@ -282,10 +293,10 @@ void OnWindowActivate(int gained) {
 // ---- fonts, afterimages, console ---------------------------------------
 
 int LoadSystemFonts(void) {
-    static const char *const names[2] = {"font/f-4x6.def", "font/f-6x9.def"};
-    static const char *const shortNames[2] = {"f-4x6.def", "f-6x9.def"};
+    static const char *const names[2] = {"font/sys-small.def", "font/sys-large.def"};
+    static const char *const shortNames[2] = {"sys-small.def", "sys-large.def"};
     for (int i = 0; i < 2; ++i) {
-        GameVars->systemFont[i] = Font_Load(names[i]);
+        GameVars->systemFont[i] = Font_Load(names[i], 0);
         if (!GameVars->systemFont[i]) {
             ErrorCause_Set(1);
             ErrorPrintf("Error loading %s\n", shortNames[i]);
@@ -350,7 +361,7 @@ int Console_RunInitGroup(void) {
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     if (!g) return 0;
-    g->playMode = 0;
+    g->screens->playMode = 0;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
@@ -361,7 +372,7 @@ int GameVars_Init(void) {
         std::fclose(f);
         std::remove("_tarko__.tmp");
     }
-    g->continueFlag = 1;
+    g->screens->continueFlag = 1;
 
     if (!g->noScreenBuffer) {
         g->screenBuffer = RenderTarget_Create(g->depth, g->gameWidth, g->gameHeight);
@@ -383,32 +394,32 @@ int GameVars_Init(void) {
     if (!g->afterImagePool) return InitFail("Can't init afterimages.\n");
     g->palGroups = (int *)Mem_Calloc(3, sizeof(int));
     if (!g->palGroups) return InitFail("Can't create palgroup array.\n");
-    if (!KeyEventRing_Create(&g->keyEvents, 32)) return InitFail(nullptr);
+    if (!KeyEventRing_Create(&g->input->keyEvents, 32)) return InitFail(nullptr);
 
     g->vretrace = g->vretraceSetting;
-    g->sysDataPresent = 1;
-    std::snprintf(g->motifFile, sizeof g->motifFile, "system.def");
-    std::snprintf(g->motifDir, sizeof g->motifDir, "data/");
-    g->cameraX = g->cameraY = 0.0;
-    g->cameraFactorX = g->cameraFactorY = 0.0;
-    g->cameraExtra = 0.0;
-    g->cameraZoom = 1.0;
+    g->chars->sysDataPresent = 1;
+    std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
+    std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
+    g->match->cameraX = g->match->cameraY = 0.0;
+    g->match->cameraFactorX = g->match->cameraFactorY = 0.0;
+    g->match->cameraExtra = 0.0;
+    g->match->cameraZoom = 1.0;
     g->gameTick = 0;
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
     g->frameSkipLimit = -1;
-    g->helperSlots = g->helperMax;
-    g->playerSlots = g->helperMax + 4;
-    g->rootSlots = 4;
-    g->firstActive = 0;
-    g->lastActive = -1;
-    g->teamValues[0] = 1;
-    g->teamValues[1] = 1;
-    g->teamValues[2] = 0;
-    g->teamValues[3] = 0;
-    g->selectLoop[0] = 1;
-    g->selectLoop[1] = 2;
-    g->fade.value = 256;
+    g->chars->helperSlots = g->helperMax;
+    g->chars->playerSlots = g->helperMax + 4;
+    g->chars->rootSlots = 4;
+    g->chars->firstActive = 0;
+    g->chars->lastActive = -1;
+    g->chars->teamValues[0] = 1;
+    g->chars->teamValues[1] = 1;
+    g->chars->teamValues[2] = 0;
+    g->chars->teamValues[3] = 0;
+    g->screens->selectLoop[0] = 1;
+    g->screens->selectLoop[1] = 2;
+    g->fade->value = 256;
 
     g->timeSeed = (uint32_t)std::time(nullptr);
     std::srand(g->timeSeed);
@@ -429,12 +440,12 @@ void GameVars_Free(void) {
     Match_FreeAnimSlots();
     Match_FreePlayers();
     Stage_Unload();
-    g->matchLoaded = 0;
+    g->match->matchLoaded = 0;
     if (g->consoleFont && g->consoleFont != g->systemFont[1]) Font_Free(g->consoleFont);
     g->consoleFont = nullptr;
     FreeFont(&g->systemFont[0]);
     FreeFont(&g->systemFont[1]);
-    KeyEventRing_Free(&g->keyEvents);
+    KeyEventRing_Free(&g->input->keyEvents);
     std::free(g->palGroups);
     g->palGroups = nullptr;
     AfterImagePool_Free(g->afterImagePool);
@@ -463,7 +474,7 @@ void GameVars_Free(void) {
     if (g->musicPlugins) BGMDeinit();
     BGMFreePluginList(g->musicPlugins);
     g->musicPlugins = nullptr;
-    std::free(g);
+    GameVars_Release(g);
     GameVars = nullptr;
 }
 
@@ -478,11 +489,11 @@ int EngineInit(void) {
     LibError_Clear();
     SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
     SetWindowIcon();
-    Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit);
+    Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit, FatalQuit);
 
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");
-    GameVars = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
+    GameVars = GameVars_Alloc();
     if (!GameVars) {
         SetOutOfMemory();
         std::printf("Can't allocate game variables.\n\n");
@@ -555,7 +566,10 @@ int EngineInit(void) {
         StatusLog_Printf("failed. ");
         Fatal();
     }
-    if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) g_FontsFolderPtr = g_FontsFolder;
+    if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) {
+        g_FontsFolderPtr = g_FontsFolder;
+        Font_SetSystemFolder(g_FontsFolder);
+    }
     StatusLog_Printf("OK\n");
 
     // 15, 16. Game variables.
@@ -586,10 +600,11 @@ int EngineInit(void) {
         char path[64];
         std::snprintf(path, sizeof path, "%s", o->motifPath);
         SplitPath(name, dir, path);
-        std::snprintf(g->motifDir, sizeof g->motifDir, "data/%s", dir);
-        std::snprintf(g->motifFile, sizeof g->motifFile, "%s", name);
+        std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/%s", dir);
+        std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "%s", name);
     }
-    if (!LoadMotif()) FatalErrorf("Error loading system data: %s%s\n", g->motifDir, g->motifFile);
+    if (!LoadMotif())
+        FatalErrorf("Error loading system data: %s%s\n", g->motif->motifDir, g->motif->motifFile);
 
     // 20. Lua.
     if (!Lua_Init()) FatalErrorf("Error initializing lua state");
@@ -600,7 +615,7 @@ int EngineInit(void) {
     // 22. Effects volume and system screen.
     GameSnd_SetMasterVolume(g->masterVolume / 100.0 * g->wavVolume);
     StatusLog_Printf("System loaded OK\n");
-    SetScreenAspect(g->motifLocalW, g->motifLocalH, g->systemFit);
+    SetScreenAspect(g->motif->motifLocalW, g->motif->motifLocalH, g->systemFit);
     return 1;
 }
 
@@ -627,14 +642,14 @@ void EngineDeinit(void) {
         Match_FreeAnimSlots();
         Match_FreePlayers();
         Stage_Unload();
-        g->matchLoaded = 0;
+        g->match->matchLoaded = 0;
         StatusLog_Printf("Clearing player cache...");
         Char_CacheFlush();
         StatusLog_Printf("OK\n");
         StatusLog_Printf("Freeing character info...");
         CharInfo_Free();
         StatusLog_Printf("OK\n");
-        if (!g->quickVersus) {
+        if (!g->match->quickVersus) {
             StatusLog_Printf("Freeing select screen...");
             SelectScreen_Free();
             StatusLog_Printf("OK\n");
@@ -703,7 +718,7 @@ int EngineMain(int argc, char **argv) {
     if (g_LaunchOptions->storyboard[0]) {
         Storyboard_Play(g_LaunchOptions->storyboard);
     } else {
-        if (g->quickVersus) StatusLog_Printf("Playing quick VS.\n");
+        if (g->match->quickVersus) StatusLog_Printf("Playing quick VS.\n");
         StatusLog_Printf("\nEntering gameflow loop");
         StatusLog_Printf("\n");
         RunGameflow();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 
 TimerState g_Timer;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/characters/player.h"
+#include "engine/records/player.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
 

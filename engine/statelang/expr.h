@@ -314,6 +314,10 @@ struct TriggerItem {
 // arrays: its argument items, then one trigger item. Items written, 0 on failure.
 int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end);
 int Trig_ArgCount(int code);
+// The trigger names the compiler accepts, in table order (index from 0; null
+// past the last). *prefix (optional) is set to 1 for the names that take a
+// suffix (win, lose, projhit, projguarded, projcontact), 0 otherwise.
+const char *Trig_Name(int index, int *prefix);
 // Reads a comparison form at text into item; 1 read, 0 none, -1 malformed.
 int Trig_ParseCompare(const char *text, TriggerItem *item, const char **end);
 void TrigItem_Free(TriggerItem *item);

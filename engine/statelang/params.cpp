@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/characters/player.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/records/player.h"
+#include "engine/support/txtparse.h"
 #include "engine/statelang/sl_report.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "engine/characters/player.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/util.h"
+#include "engine/records/player.h"
+#include "engine/support/log.h"
+#include "engine/support/util.h"
 #include "engine/statelang/expr.h"
 
 static thread_local int t_errorSerial = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/characters/player.h"
+#include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"

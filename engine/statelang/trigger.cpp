@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/characters/player.h"
+#include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
@@ -148,6 +148,15 @@ const TrigName kNames[] = {
     {"cond", TRIG_COND, 0, 0},
 };
 
+// Names followed by a parameter written into the name (wintime, projhit1200).
+const TrigName kPrefixNames[] = {
+    {"win", TRIG_WIN, 0, 0},
+    {"lose", TRIG_LOSE, 0, 0},
+    {"projhit", TRIG_PROJHIT, 0, 0},
+    {"projguarded", TRIG_PROJGUARDED, 0, 0},
+    {"projcontact", TRIG_PROJCONTACT, 0, 0},
+};
+
 const char *const kConstNames[CONST_COUNT] = {
     "data.life",
     "data.power",
@@ -288,15 +297,11 @@ const TrigName *LookupName(const char *id, int *prefixParamLen) {
     *prefixParamLen = -1;
     for (const TrigName &t : kNames)
         if (!strcmp(id, t.name)) return &t;
-    static const TrigName kWin = {"win", TRIG_WIN, 0, 0}, kLose = {"lose", TRIG_LOSE, 0, 0},
-                          kPH = {"projhit", TRIG_PROJHIT, 0, 0},
-                          kPG = {"projguarded", TRIG_PROJGUARDED, 0, 0},
-                          kPC = {"projcontact", TRIG_PROJCONTACT, 0, 0};
-    for (const TrigName *t : {&kWin, &kLose, &kPH, &kPG, &kPC}) {
-        size_t len = strlen(t->name);
-        if (!strncmp(id, t->name, len)) {
+    for (const TrigName &t : kPrefixNames) {
+        size_t len = strlen(t.name);
+        if (!strncmp(id, t.name, len)) {
             *prefixParamLen = (int)len;
-            return t;
+            return &t;
         }
     }
     return nullptr;
@@ -424,6 +429,19 @@ int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
 }
 
 // ---------------------------------------------------------------- items
+
+const char *Trig_Name(int index, int *prefix) {
+    const int plain = (int)(sizeof kNames / sizeof kNames[0]);
+    const int prefixed = (int)(sizeof kPrefixNames / sizeof kPrefixNames[0]);
+    if (prefix) *prefix = 0;
+    if (index < 0) return nullptr;
+    if (index < plain) return kNames[index].name;
+    if (index - plain < prefixed) {
+        if (prefix) *prefix = 1;
+        return kPrefixNames[index - plain].name;
+    }
+    return nullptr;
+}
 
 int Trig_ArgCount(int code) {
     if (code >= 320 && code <= 351) return 1;

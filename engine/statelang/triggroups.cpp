@@ -1,5 +1,5 @@
 // Trigger lines of a controller held in a keyed slot array of Expr.
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sl_report.h"
 

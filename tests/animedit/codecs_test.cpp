@@ -15,8 +15,9 @@
 #include "animedit/data/sffread.h"
 #include "engine/graphics/codecs.h"
 #include "tests/animedit/fixtures.h"
-#include "tests/tools/image_fixtures.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
 
 using aetest::Bytes;
 
@@ -194,30 +195,29 @@ TEST(Codecs, Kelbin2PacketsDecodeAsTheEnginesDecoders) {
     } cases[] = {{"rle8", 2, 256}, {"rle5", 3, 32}, {"lz5", 4, 32}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string dir = tooltest::ScratchDir() + "/" + c.name;
+        std::string dir = tkt::ScratchDir() + "/" + c.name;
         ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-        std::vector<tooltest::Picture> pics;
+        std::vector<tkt::Picture> pics;
         std::string def = std::string("[Output]\nfilename = out.sff\n[Option]\nsprite.compress.8 = ") +
                           c.name + "\n[Sprite]\n";
         for (int i = 0; i < 4; i++) {
-            tooltest::Picture p =
-                tooltest::MakeIndexed(23 + 17 * i, 11 + 9 * i, 40u + unsigned(i), c.colours);
+            tkt::Picture p = tkt::MakeIndexed(23 + 17 * i, 11 + 9 * i, 40u + unsigned(i), c.colours);
             std::string file = "s" + std::to_string(i) + ".png";
-            tooltest::WritePNG(dir + "/" + file, p);
+            tkt::WritePNG(dir + "/" + file, p);
             def += "1," + std::to_string(i) + ", " + file + ", " + std::to_string(i) + ", -" +
                    std::to_string(i) + "\n";
             pics.push_back(p);
         }
-        tooltest::WriteFile(dir + "/in.def", def);
-        tooltest::ToolRun run = tooltest::RunTool("kelbin2", {"in.def"}, dir);
+        tkt::WriteFile(dir + "/in.def", def);
+        tkt::ToolRun run = tkt::RunTool("kelbin2", {"in.def"}, dir);
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        std::string bytes = tooltest::ReadFile(dir + "/out.sff");
-        tooltest::SffFile sff;
-        ASSERT_TRUE(tooltest::ParseSff(bytes, &sff));
+        std::string bytes = tkt::ReadFile(dir + "/out.sff");
+        tkt::SffFile sff;
+        ASSERT_TRUE(tkt::ParseSff(bytes, &sff));
         ASSERT_EQ(sff.sprites.size(), pics.size());
         for (size_t i = 0; i < sff.sprites.size(); i++) {
             SCOPED_TRACE(i);
-            const tooltest::SffSprite &s = sff.sprites[i];
+            const tkt::SffSprite &s = sff.sprites[i];
             ASSERT_EQ(s.format, c.code);
             std::string data = sff.SpriteData(i);
             Bytes rec(data.begin(), data.end());

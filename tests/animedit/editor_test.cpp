@@ -38,7 +38,8 @@ int StubAlert(const char *s1, const char *s2, const char *, const char *, const 
     return a;
 }
 
-int StubAlert3(const char *s1, const char *, const char *, const char *, const char *, const char *, int, int, int) {
+int StubAlert3(const char *s1, const char *, const char *, const char *, const char *, const char *, int, int,
+               int) {
     return StubAlert(s1, nullptr, nullptr, nullptr, nullptr, 0, 0);
 }
 
@@ -129,59 +130,119 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
         ten.push_back({i, 0, i + 2, 1});
     const WriteCase cases[] = {
         {"the worked example",
-         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\n200,1, 0,0, 5\n",
-         200, 1, 1, {{0, 0, 20, -40}, {-5, -50, 5, -60}}, -1,
-         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\nClsn1: 2\n"
+         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\n200,1, "
+         "0,0, 5\n",
+         200,
+         1,
+         1,
+         {{0, 0, 20, -40}, {-5, -50, 5, -60}},
+         -1,
+         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\nClsn1: "
+         "2\n"
          " Clsn1[0] =   0,  0, 20,-40\n Clsn1[1] =  -5,-50,  5,-60\n200,1, 0,0, 5\n",
          "Set Clsn1: 2 boxes"},
         {"ten boxes: the count takes the blank", "[Begin Action 1]\n1,0, 0,0, 5\n", 1, 0, 1, ten, -1,
          "[Begin Action 1]\nClsn1:10\n" + tenLines + "1,0, 0,0, 5\n", "Set Clsn1: 10 boxes"},
         {"ten default boxes", "[Begin Action 1]\n1,0, 0,0, 5\n", 1, 0, 2, ten, 1,
-         "[Begin Action 1]\nClsn2Default:10\n" + [&] {
-             std::string s = tenLines;
-             for (size_t p = s.find("Clsn1"); p != std::string::npos; p = s.find("Clsn1", p))
-                 s[p + 4] = '2';
-             return s;
-         }() + "1,0, 0,0, 5\n",
+         "[Begin Action 1]\nClsn2Default:10\n" +
+             [&] {
+                 std::string s = tenLines;
+                 for (size_t p = s.find("Clsn1"); p != std::string::npos; p = s.find("Clsn1", p))
+                     s[p + 4] = '2';
+                 return s;
+             }() +
+             "1,0, 0,0, 5\n",
          "Set Clsn2: 10 boxes"},
-        {"a slot with coinciding corners is skipped", "[Begin Action 1]\n1,0, 0,0, 5\n", 1, 0, 1,
-         {{1, 2, 3, 4}, {7, 7, 7, 7}, {-3, 9, 4, -1}}, -1,
-         "[Begin Action 1]\nClsn1: 2\n Clsn1[0] =   1,  2,  3,  4\n Clsn1[1] =  -3,  9,  4, -1\n1,0, 0,0, 5\n",
+        {"a slot with coinciding corners is skipped",
+         "[Begin Action 1]\n1,0, 0,0, 5\n",
+         1,
+         0,
+         1,
+         {{1, 2, 3, 4}, {7, 7, 7, 7}, {-3, 9, 4, -1}},
+         -1,
+         "[Begin Action 1]\nClsn1: 2\n Clsn1[0] =   1,  2,  3,  4\n Clsn1[1] =  -3,  9,  4, -1\n1,0, 0,0, "
+         "5\n",
          "Set Clsn1: 2 boxes"},
         {"cleared boxes fall back on the default",
-         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\n0,0, 0,0, 1\nClsn1: 1\n Clsn1[0] = 5,5,6,6\n"
+         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\n0,0, 0,0, 1\nClsn1: 1\n Clsn1[0] = "
+         "5,5,6,6\n"
          "0,0, 0,0, 1\n",
-         0, 1, 1, {}, -1,
+         0,
+         1,
+         1,
+         {},
+         -1,
          "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\n0,0, 0,0, 1\n0,0, 0,0, 1\n",
          "Cleared Clsn1. Boxes inherited from ClsnDefault"},
-        {"cleared boxes without a default", "[Begin Action 0]\nClsn2: 1\n Clsn2[0] = 5,5,6,6\n0,0, 0,0, 1\n", 0, 0, 2,
-         {}, -1, "[Begin Action 0]\n0,0, 0,0, 1\n", "Cleared Clsn2"},
+        {"cleared boxes without a default",
+         "[Begin Action 0]\nClsn2: 1\n Clsn2[0] = 5,5,6,6\n0,0, 0,0, 1\n",
+         0,
+         0,
+         2,
+         {},
+         -1,
+         "[Begin Action 0]\n0,0, 0,0, 1\n",
+         "Cleared Clsn2"},
         {"an element line beginning with a minus sign counts",
-         "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\n", 3, 1, 1, {{4, 4, 8, 8}}, -1,
+         "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\n",
+         3,
+         1,
+         1,
+         {{4, 4, 8, 8}},
+         -1,
          "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] =   4,  4,  8,  8\n0,0, 0,0, 10\n",
          "Set Clsn1: 1 box"},
         {"the lines before element 1 belong to it",
-         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 3,3,4,4\n0,0, 0,0, 10\n",
-         3, 0, 1, {{9, 9, -9, -9}}, -1,
-         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] =   9,  9, -9, -9\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 3,3,4,4\n"
+         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 3,3,4,4\n0,0, "
+         "0,0, 10\n",
+         3,
+         0,
+         1,
+         {{9, 9, -9, -9}},
+         -1,
+         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] =   9,  9, -9, -9\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = "
+         "3,3,4,4\n"
          "0,0, 0,0, 10\n",
          "Set Clsn1: 1 box"},
         {"a Clsn2 block goes after the element's Clsn1 lines",
-         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\nClsn2: 1\nClsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n", 4, 0, 2,
-         {{-1, -2, 3, 4}}, -1,
-         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, 2\n",
+         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\nClsn2: 1\nClsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
+         4,
+         0,
+         2,
+         {{-1, -2, 3, 4}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, "
+         "2\n",
          "Set Clsn2: 1 box"},
         {"a Clsn1 block goes before the element's Clsn2 lines",
-         "[Begin Action 4]\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n", 4, 0, 1, {{1, 1, 2, 2}}, -1,
-         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
+         "[Begin Action 4]\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
+         4,
+         0,
+         1,
+         {{1, 1, 2, 2}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, "
+         "2\n",
          "Set Clsn1: 1 box"},
         {"the first of two actions of one number",
-         "[Begin Action 7]\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, 2\n", 7, 0, 1, {{0, 0, 1, 1}}, -1,
-         "[Begin Action 7]\nClsn1: 1\n Clsn1[0] =   0,  0,  1,  1\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, 2\n",
+         "[Begin Action 7]\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, 2\n",
+         7,
+         0,
+         1,
+         {{0, 0, 1, 1}},
+         -1,
+         "[Begin Action 7]\nClsn1: 1\n Clsn1[0] =   0,  0,  1,  1\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, "
+         "2\n",
          "Set Clsn1: 1 box"},
         {"comments and blank lines stay and follow the edited text",
-         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4 ; stand\n\n; between\n5,1, 0,0, 4\n", 5, 1, 1, {{1, 2, 3, 4}}, -1,
-         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n5,1, 0,0, 4\n\n; between\n",
+         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4 ; stand\n\n; between\n5,1, 0,0, 4\n",
+         5,
+         1,
+         1,
+         {{1, 2, 3, 4}},
+         -1,
+         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n5,1, 0,0, "
+         "4\n\n; between\n",
          "Set Clsn1: 1 box"},
     };
     for (const WriteCase &c : cases) {
@@ -211,8 +272,9 @@ TEST_F(EditorTest, WritesAccumulateAndFailuresAlert) {
     Go(0, 1);
     Slots({{3, 3, 4, 4}});
     WriteElementBoxes(2);
-    EXPECT_EQ(ReadText("walk.tmp"), "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\n0,0, 0,0, 5\nClsn2: 1\n"
-                                    " Clsn2[0] =   3,  3,  4,  4\n0,0, 0,0, 5\n");
+    EXPECT_EQ(ReadText("walk.tmp"),
+              "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\n0,0, 0,0, 5\nClsn2: 1\n"
+              " Clsn2[0] =   3,  3,  4,  4\n0,0, 0,0, 5\n");
     AnimationElement *e = CurrentElement();
     ASSERT_NE(e, nullptr);
     ASSERT_NE(e->clsn2, nullptr);
@@ -406,7 +468,8 @@ TEST_F(EditorTest, ZoomSlotsAndOptions) {
     ClsnOptionsOkProc(MSG_START, ok, 0);
     g_editor->clsn1Default = 1;
     ClsnOptionsOkProc(MSG_END, ok, 0);
-    EXPECT_EQ(ReadText("walk.tmp"), "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
+    EXPECT_EQ(ReadText("walk.tmp"),
+              "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
     EXPECT_EQ(g_editor->slots[0][0], 7) << "the slots are what they were";
     EXPECT_STREQ(StatusText, "");
 
@@ -429,7 +492,8 @@ TEST_F(EditorTest, VideoConfiguration) {
         const char *error;
     } cases[] = {
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\n", 1, TOVRIN_GFX_DIRECTX_ACCEL, ""},
-        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = Window\n", 1, TOVRIN_GFX_DIRECTX_WIN, ""},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = Window\n", 1, TOVRIN_GFX_DIRECTX_WIN,
+         ""},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = w\n", 1, TOVRIN_GFX_DIRECTX_WIN, ""},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = nogdi\n", 1, TOVRIN_GFX_GDI, ""},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = x\n", 0, 0, "Unrecognised DXmode: x"},
@@ -449,7 +513,8 @@ TEST_F(EditorTest, VideoConfiguration) {
         }
     }
     EXPECT_EQ(ReadVideoConfig("data/missing.cfg"), 0);
-    EXPECT_STREQ(g_editor->errorText, "Can't open data/missing.cfg. Make sure you have extracted with directories");
+    EXPECT_STREQ(g_editor->errorText,
+                 "Can't open data/missing.cfg. Make sure you have extracted with directories");
     // 640 x 480 moves the objects by (320, 240), once
     EXPECT_EQ(MainDialog[4].x, 239 + 320);
     EXPECT_EQ(MainDialog[3].w, 237 + 320);
@@ -468,8 +533,9 @@ TEST_F(EditorTest, FatalReportSections) {
              "Couldn't load fonts.\nYou must run this in the same directory as TARKO.");
     Lib_ClearMessage();
     ComposeFatalReport(report, sizeof report);
-    EXPECT_STREQ(report, "Library (built in) message: Can't load fonts.\n\n"
-                         "Error message: Couldn't load fonts.\nYou must run this in the same directory as TARKO.\n\n");
+    EXPECT_STREQ(
+        report, "Library (built in) message: Can't load fonts.\n\n"
+                "Error message: Couldn't load fonts.\nYou must run this in the same directory as TARKO.\n\n");
     Lib_SetError(0);
     g_editor->errorText[0] = 0;
     Lib_SetMessage("Need at least one action");
@@ -486,7 +552,9 @@ TEST_F(EditorTest, Version1PaletteFix) {
         std::vector<V1Sprite> sprites;
         bool copied;
     } cases[] = {
-        {"9000,1 first", {{9000, 1, 0, 0, MakePcx(4, 4, px, rgbA)}, {0, 0, 0, 0, MakePcx(4, 4, px, rgbB)}}, false},
+        {"9000,1 first",
+         {{9000, 1, 0, 0, MakePcx(4, 4, px, rgbA)}, {0, 0, 0, 0, MakePcx(4, 4, px, rgbB)}},
+         false},
         {"no 9000,1", {{5, 0, 0, 0, MakePcx(4, 4, px, rgbA)}, {0, 0, 0, 0, MakePcx(4, 4, px, rgbB)}}, true},
     };
     for (auto &c : cases) {
@@ -496,9 +564,35 @@ TEST_F(EditorTest, Version1PaletteFix) {
         ASSERT_NE(set, nullptr);
         FixVersion1Palette(set);
         SpriteEntry *first = SpriteSet_SpriteAt(set, 0), *zero = SpriteSet_GetSprite(set, 0, 0);
-        PaletteEntry *a = SpriteSet_PaletteAt(set, first->palette), *b = SpriteSet_PaletteAt(set, zero->palette);
+        PaletteEntry *a = SpriteSet_PaletteAt(set, first->palette),
+                     *b = SpriteSet_PaletteAt(set, zero->palette);
         ASSERT_NE(a, b);
         EXPECT_EQ(memcmp(a->colours, b->colours, 256 * 4) == 0, c.copied);
         SpriteSet_Free(set);
     }
+}
+
+// Paths written on Windows ('\' and any letter case) name the files they mean: the animation
+// opens, its working copy is written beside it and Save puts it in the file's place.
+TEST_F(EditorTest, WindowsPathsNameTheFiles) {
+    mkdir("chars", 0755);
+    mkdir("chars/kfm", 0755);
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    WriteText("chars/kfm/walk.air", text);
+    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "CHARS\\KFM\\Walk.AIR");
+    g_editor->sprites = SmallArchive();
+    g_editor->anims = AnimationSet_Load(g_editor->airPath);
+    ASSERT_NE(g_editor->anims, nullptr);
+    g_editor->player = AnimationPlayer_Create(g_editor->anims, g_editor->sprites);
+    PrepareWorkingCopies();
+    Go(0, 0);
+    Slots({{1, 2, 3, 4}});
+    WriteElementBoxes(1);
+    EXPECT_TRUE(g_asked.empty());
+    EXPECT_TRUE(Exists("chars/kfm/Walk.tmp"));
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "File saved: CHARS\\KFM\\Walk.AIR");
+    EXPECT_EQ(ReadText("chars/kfm/walk.air"),
+              "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
+    EXPECT_FALSE(Exists("chars/kfm/Walk.tmp"));
 }

@@ -9,7 +9,7 @@
 #include "animedit/data/palette.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/target.h"
-#include "tests/tools/image_fixtures.h"
+#include "tests/common/image_fixtures.h"
 
 namespace aetest {
 
@@ -64,7 +64,7 @@ const uint16_t *DeviceColours(SpriteSet *set) {
 }
 
 void ExpectGolden(const Target16 &t, const std::string &name) {
-    tooltest::Picture actual;
+    tkt::Picture actual;
     actual.width = t.w;
     actual.height = t.h;
     actual.bpp = 24;
@@ -74,12 +74,12 @@ void ExpectGolden(const Target16 &t, const std::string &name) {
         actual.pixels.push_back(uint8_t((c & 31) << 3));
     }
     std::string path = std::string(TK_SOURCE_DIR) + "/tests/animedit/golden/" + name + ".png";
-    tooltest::Picture golden;
-    bool same = tooltest::ReadPNG(path, &golden) && golden.width == actual.width &&
+    tkt::Picture golden;
+    bool same = tkt::ReadPNG(path, &golden) && golden.width == actual.width &&
                 golden.height == actual.height && golden.bpp == 24 && golden.pixels == actual.pixels;
     if (!same) {
         std::string out = name + ".actual.png";
-        tooltest::WritePNG(out, actual);
+        tkt::WritePNG(out, actual);
         ADD_FAILURE() << "the picture differs from " << path << "; it is in " << out;
     }
 }

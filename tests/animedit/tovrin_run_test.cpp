@@ -2,7 +2,8 @@
 // and an animation made by the test, its window is captured and compared with a golden
 // picture, and an input script sets two box slots, presses Set, saves and leaves; the saved
 // animation file reads back with the new boxes. Without its font folder tovrin reports the
-// missing fonts and ends with status 1. Any sanitizer report fails a run.
+// missing fonts and ends with status 1. The runs go through the shared tool runner: any
+// sanitizer report fails them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,8 +24,9 @@
 #include "animedit/data/codecs.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/xcapture.h"
-#include "tests/tools/image_fixtures.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
 
 using namespace aetest;
 
@@ -43,7 +45,7 @@ std::string Slurp(const std::string &path) {
 void Copy(const std::string &from, const std::string &to) {
     std::string bytes = Slurp(from);
     ASSERT_FALSE(bytes.empty()) << from;
-    tooltest::WriteFile(to, bytes);
+    tkt::WriteFile(to, bytes);
 }
 
 // A figure of 40 x 60 pixels on a 16-colour palette: head, body, arms and legs.
@@ -139,52 +141,11 @@ struct VirtualDisplay {
     }
 };
 
-struct ProgramRun {
-    pid_t pid = -1;
-    std::string out, err;
-    int status = -1;
-};
-
-void Start(ProgramRun *run, const std::string &dir, const std::vector<std::string> &args,
-           const std::string &display) {
-    run->out = dir + "/stdout.txt";
-    run->err = dir + "/stderr.txt";
-    run->pid = fork();
-    if (run->pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int o = open(run->out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(run->err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=1:exitcode=86", 1);
-        setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=87", 1);
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-}
-
-// Waits for the program's end (60 s at most); -1 when it had to be stopped.
-int Finish(ProgramRun *run) {
-    for (int i = 0; i < 6000; i++) {
-        int status;
-        if (waitpid(run->pid, &status, WNOHANG) == run->pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(run->pid, SIGKILL);
-    waitpid(run->pid, nullptr, 0);
-    return -1;
-}
-
-void ExpectNoSanitizerReport(const ProgramRun &run) {
-    std::string err = Slurp(run.err);
-    for (const char *mark : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
-        EXPECT_EQ(err.find(mark), std::string::npos) << err;
+// The display a run uses and the report of a run that had to be kept apart from the rest.
+tkt::ToolOptions OnDisplay(const std::string &display) {
+    tkt::ToolOptions o;
+    o.env = {"DISPLAY=" + display};
+    return o;
 }
 
 bool WaitForFile(const std::string &path, int seconds) {
@@ -195,14 +156,14 @@ bool WaitForFile(const std::string &path, int seconds) {
     return false;
 }
 
-bool SamePicture(const tooltest::Picture &a, const tooltest::Picture &b) {
+bool SamePicture(const tkt::Picture &a, const tkt::Picture &b) {
     return a.width == b.width && a.height == b.height && a.bpp == b.bpp && a.pixels == b.pixels;
 }
 
 } // namespace
 
 TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
-    std::string dir = tooltest::ScratchDir();
+    std::string dir = tkt::ScratchDir();
     mkdir((dir + "/data").c_str(), 0755);
     mkdir((dir + "/font").c_str(), 0755);
     Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
@@ -227,19 +188,28 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
                          "key 19 19\n"
                          "status File saved: test.air\nwait 50\n"
                          "key 27 59\nwait 100000\n";
-    tooltest::WriteFile(dir + "/script.txt", script);
+    tkt::WriteFile(dir + "/script.txt", script);
 
     VirtualDisplay display;
     ASSERT_TRUE(display.Start());
-    ProgramRun run;
-    Start(&run, dir, {std::string(TK_BIN_DIR) + "/tovrin_scripted", "script.txt", "test.sff", "test.air"},
-          display.name);
+    // the program runs on a thread of its own while this one captures its window
+    tkt::ToolRun run;
+    std::thread program([&] {
+        run = tkt::RunTool("tovrin_scripted", {"script.txt", "test.sff", "test.air"}, dir,
+                           OnDisplay(display.name));
+    });
+    struct Join {
+        std::thread &t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{program};
     for (const char *shot : {"shown", "set"}) {
         SCOPED_TRACE(shot);
-        ASSERT_TRUE(WaitForFile(dir + "/" + shot + ".ready", 60)) << Slurp(run.err);
-        tooltest::Picture golden, actual;
+        ASSERT_TRUE(WaitForFile(dir + "/" + shot + ".ready", 60)) << "the script stopped before the capture";
+        tkt::Picture golden, actual;
         std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
-        bool haveGolden = tooltest::ReadPNG(goldenPath, &golden);
+        bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
         bool same = false;
         // the window shows what was drawn once the display has flushed it
         for (int i = 0; i < 100 && !same; i++) {
@@ -249,15 +219,16 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
             if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
-        if (!same) tooltest::WritePNG(actualPath, actual);
+        if (!same) tkt::WritePNG(actualPath, actual);
         EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
-        tooltest::WriteFile(dir + "/" + shot + ".go", "");
+        tkt::WriteFile(dir + "/" + shot + ".go", "");
     }
-    EXPECT_EQ(Finish(&run), 0) << Slurp(run.err);
-    ExpectNoSanitizerReport(run);
+    program.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
 
     // the saved file holds the two boxes as Clsn1 of element 1; no working copy is left
-    EXPECT_FALSE(tooltest::FileExists(dir + "/test.tmp"));
+    EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp"));
     AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
     ASSERT_NE(set, nullptr) << Slurp(dir + "/test.air");
     AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
@@ -278,20 +249,19 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
 }
 
 TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
-    std::string dir = tooltest::ScratchDir();
+    std::string dir = tkt::ScratchDir();
     mkdir((dir + "/data").c_str(), 0755);
     Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
     VirtualDisplay display;
     ASSERT_TRUE(display.Start());
-    ProgramRun run;
-    Start(&run, dir, {std::string(TK_BIN_DIR) + "/tovrin"}, display.name);
-    EXPECT_EQ(Finish(&run), 1);
-    std::string err = Slurp(run.err);
+    tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    const std::string &err = run.err;
     EXPECT_NE(
         err.find(
             "T.A.R.K.O Error: Library (built in) message: Can't load fonts.\n\n"
             "Error message: Couldn't load fonts.\nYou must run this in the same directory as TARKO.\n\n"),
         std::string::npos)
         << err;
-    ExpectNoSanitizerReport(run);
 }

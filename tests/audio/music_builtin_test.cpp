@@ -15,10 +15,11 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "tests/common/files.h"
+#include "engine/support/txtparse.h"
 
 // This program's library loader, chosen at link time (--wrap): libmpg123 can
 // be made to be missing.
@@ -32,13 +33,6 @@ extern "C" void *__wrap__Z20Platform_LoadLibraryPKc(const char *path) {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void WriteFile(const std::string &path, const Bytes &b) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
-}
 
 // ---- an MP3 made with LAME ---------------------------------------------------------
 
@@ -177,12 +171,17 @@ struct Fixture {
 
 class Mpg123 : public ::testing::Test {
   protected:
+    // The tone is encoded once; each test writes it into its own folder.
     static void SetUpTestSuite() {
-        Bytes mp3 = MakeMp3();
-        if (!mp3.empty()) WriteFile("tone.mp3", mp3);
+        mp3 = MakeMp3();
         haveMp3 = !mp3.empty();
     }
-    void SetUp() override { f.s = BGM_Mpg123Subsystem(); }
+    void SetUp() override {
+        if (haveMp3) {
+            ASSERT_TRUE(tkt::WriteFile("tone.mp3", mp3));
+        }
+        f.s = BGM_Mpg123Subsystem();
+    }
     void TearDown() override { f.Done(); }
 
     // Decodes up to `frames` mono frames in reads of 8192 bytes.
@@ -209,9 +208,11 @@ class Mpg123 : public ::testing::Test {
     }
 
     static bool haveMp3;
+    static Bytes mp3;
     Fixture f;
 };
 bool Mpg123::haveMp3 = false;
+Bytes Mpg123::mp3;
 
 TEST_F(Mpg123, DecodesToTheEnd) {
     if (!haveMp3) GTEST_SKIP() << "no MP3 encoder library on this machine";
@@ -275,7 +276,7 @@ TEST_F(Mpg123, VolumeSettingScalesTheDecoder) {
 TEST_F(Mpg123, RefusesWhatIsNotAnMp3) {
     ASSERT_EQ(f.Init(nullptr), 0);
     Bytes junk(5000, 0x11);
-    WriteFile("junk.mp3", junk);
+    ASSERT_TRUE(tkt::WriteFile("junk.mp3", junk));
     int r = f.Open("junk.mp3", 0);
     EXPECT_NE(r, 0);
     EXPECT_NE(f.s->getErrorString(f.inst, r), nullptr);
@@ -354,9 +355,9 @@ class SdlMix : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
-        WriteFile("song.mod", MakeMod());
+        ASSERT_TRUE(tkt::WriteFile("song.mod", MakeMod()));
         for (const char *n : {"song.xm", "song.ogg", "song.wav", "song.mp3", "song.xyz", "song.midi"})
-            WriteFile(n, MakeMod());
+            ASSERT_TRUE(tkt::WriteFile(n, MakeMod()));
         f.s = BGM_SdlMixSubsystem();
     }
     void TearDown() override {

@@ -11,16 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/log.h"
+#include "tests/common/log_capture.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 // This program's thread creation, chosen at link time (--wrap): the music
 // worker's start-up can be made to fail.
@@ -197,17 +199,11 @@ struct SineApi {
     void (*setInitResult)(int);
 } g_Sine;
 
-FILE *g_LogFile = nullptr;
-LogFile g_Log;
+// The diagnostics of the running test.
+std::unique_ptr<tkt::LogCapture> g_LogCapture;
 
 std::string LogText() {
-    fflush(g_LogFile);
-    long n = ftell(g_LogFile);
-    std::string s((size_t)n, 0);
-    rewind(g_LogFile);
-    s.resize(fread(&s[0], 1, (size_t)n, g_LogFile));
-    fseek(g_LogFile, 0, SEEK_END);
-    return s;
+    return g_LogCapture ? g_LogCapture->Text() : std::string();
 }
 
 const std::string kSine = std::string("plugin = sine, ") + TK_BIN_DIR + "/music_sine.dll\n";
@@ -225,9 +221,7 @@ class MusicStartup : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(g_Sine.reset, nullptr);
         g_Sine.reset();
-        g_LogFile = tmpfile();
-        g_Log = LogFile{g_LogFile, 1, 9, 0, nullptr, 0};
-        Log_SetDiagnosticLog(&g_Log);
+        g_LogCapture.reset(new tkt::LogCapture(9));
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
     }
@@ -238,8 +232,7 @@ class MusicStartup : public ::testing::Test {
         list = nullptr;
         Sound_Shutdown();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        Log_SetDiagnosticLog(nullptr);
-        fclose(g_LogFile);
+        g_LogCapture.reset();
     }
     int Init(const std::string &group, int method = BGM_RESAMPLE_LIBRESAMPLE) {
         BGMFreePluginList(list);

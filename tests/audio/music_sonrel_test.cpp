@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/audio/bgm.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
 
 namespace {
 

@@ -16,16 +16,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/log.h"
+#include "tests/common/log_capture.h"
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
@@ -129,18 +131,11 @@ double Frequency(const std::vector<int16_t> &v, long a, long b) {
 
 // ---- the log --------------------------------------------------------------------
 
-FILE *g_LogFile = nullptr;
-LogFile g_Log;
+// The diagnostics of the running test.
+std::unique_ptr<tkt::LogCapture> g_LogCapture;
 
 std::string LogText() {
-    fflush(g_LogFile);
-    long n = ftell(g_LogFile);
-    std::string s((size_t)n, 0);
-    rewind(g_LogFile);
-    size_t got = fread(&s[0], 1, (size_t)n, g_LogFile);
-    s.resize(got);
-    fseek(g_LogFile, 0, SEEK_END);
-    return s;
+    return g_LogCapture ? g_LogCapture->Text() : std::string();
 }
 
 std::atomic<uint32_t> g_Tick{0};
@@ -193,9 +188,7 @@ class MusicWorker : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(g_Sine.reset, nullptr);
         g_Sine.reset();
-        g_LogFile = tmpfile();
-        g_Log = LogFile{g_LogFile, 1, 9, 0, nullptr, 0};
-        Log_SetDiagnosticLog(&g_Log);
+        g_LogCapture.reset(new tkt::LogCapture(9));
         rawFile = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw";
         remove(rawFile.c_str());
         setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -224,9 +217,7 @@ class MusicWorker : public ::testing::Test {
         Sound_Shutdown();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         BGMFreePluginList(list);
-        Log_SetDiagnosticLog(nullptr);
-        if (g_LogFile) fclose(g_LogFile);
-        g_LogFile = nullptr;
+        g_LogCapture.reset();
         remove(rawFile.c_str());
     }
 
@@ -362,7 +353,8 @@ TEST_F(MusicWorker, PauseHoldsTheRingAndResumeGoesOn) {
     const long resumedAt = CapFrames();
     ASSERT_TRUE(WaitCapture(
         [&](const std::vector<int16_t> &v) { return LastNonSilent(v) > resumedAt + 4 * kChunk; }));
-    EXPECT_GT(Stats().bytes, held);
+    // The decoder refills the ring as the mixer drains it (on its own thread: waited for).
+    EXPECT_TRUE(WaitFor([&] { return Stats().bytes > held; })) << Stats().bytes << " vs " << held;
 }
 
 TEST_F(MusicWorker, MuteSilencesWhileTheTrackAdvances) {

@@ -12,10 +12,12 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
-#include "tests/audio/sfx_fixtures.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
+#include "tests/common/sound_fixtures.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 
 using namespace sfxtest;
 
@@ -439,17 +441,11 @@ TEST_F(SndLoad, LoadFileByExtension) {
 
 // The archive layout written by the project's own sound archive builder.
 TEST_F(SndLoad, ArchiveWrittenByTolvek) {
-    const std::string tool = std::string(TK_BIN_DIR) + "/tolvek";
-    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "tolvek is not built";
     ASSERT_TRUE(WriteFile("a.wav", MakeWav(22050, 8, 1, SineU8(300, 22050, 200))));
     ASSERT_TRUE(WriteFile("b.wav", MakeWav(44100, 16, 2, S16({1, 2, 3, 4, 5, 6}))));
-    remove("built.snd");
-    FILE *answers = fopen("answers.txt", "w");
-    ASSERT_NE(answers, nullptr);
-    fputs("built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n-2\n40\n\n", answers);
-    fclose(answers);
-    const std::string cmd = "\"" + tool + "\" < answers.txt > tolvek.out 2>&1";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    tkt::ToolRun run = tkt::RunTool("tolvek", {}, tkt::CurrentDir(),
+                                    "built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n-2\n40\n\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     SoundSet *set = Sound_LoadFile("built.snd");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->sounds->usedCount, 2);

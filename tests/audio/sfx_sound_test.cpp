@@ -12,10 +12,10 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "tests/audio/sfx_fixtures.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "tests/common/sound_fixtures.h"
 
 using namespace sfxtest;
 

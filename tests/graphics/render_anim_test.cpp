@@ -9,11 +9,12 @@
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/log.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "tests/graphics/render_testutil.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "tests/common/log_capture.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 
@@ -157,25 +158,15 @@ TEST(AnimRead, ActionWithoutElementsIsLeftOut) {
     AnimSet_Free(set);
 }
 
-// The reader's diagnostics go to the leveled log: captured here through a mirror ring.
+// The reader's diagnostics go to the leveled log.
 TEST(AnimRead, DiagnosticsAreLogged) {
-    TextRing *ring = TextRing_Create(8, 256);
-    ASSERT_NE(ring, nullptr);
-    LogFile log{};
-    log.file = tmpfile();
-    log.maxLevel = 9;
-    log.ring = ring;
-    Log_SetDiagnosticLog(&log);
+    tkt::LogCapture log(9);
     AnimSet *set = parseText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
     EXPECT_EQ(parseText("[Begin Action 2]\nInterpolate Wobble\n0,0,0,0,1\n"), nullptr);
-    Log_SetDiagnosticLog(nullptr);
-    char text[1024] = "";
-    TextRing_CopyTail(sizeof(text), -1, ring, text);
-    EXPECT_NE(std::string(text).find("Action 1 must have at least 1 element."), std::string::npos) << text;
-    EXPECT_NE(std::string(text).find("Unrecognized Interpolate type: Wobble\n"), std::string::npos) << text;
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Action 1 must have at least 1 element."), std::string::npos) << text;
+    EXPECT_NE(text.find("Unrecognized Interpolate type: Wobble\n"), std::string::npos) << text;
     AnimSet_Free(set);
-    fclose(log.file);
-    TextRing_Free(ring);
 }
 
 TEST(AnimRead, LoadReportsThePath) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/graphics/clsn.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 

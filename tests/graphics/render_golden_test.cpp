@@ -12,101 +12,13 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/gamevars.h"
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 
 using rt::rgb;
 
-// A small figure, 24 x 32, axis at its feet (12, 31): a head, a body with a colour ramp,
-// a dark outline and a bright marker in the top-left corner showing orientation.
-std::vector<uint8_t> figurePixels() {
-    const int w = 24, h = 32;
-    std::vector<uint8_t> p(w * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int dx = x - 12, dy = y - 7;
-            const bool head = dx * dx + dy * dy <= 36;
-            const bool body = y >= 13 && y <= 31 && x >= 5 && x <= 18;
-            if (head) p[y * w + x] = 40;
-            if (body) p[y * w + x] = static_cast<uint8_t>(64 + (y - 13) * 8 + (x - 5) / 2);
-        }
-    // Outline: transparent neighbours of filled pixels become index 1.
-    std::vector<uint8_t> o = p;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (p[y * w + x]) continue;
-            for (int k = 0; k < 4; ++k) {
-                const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
-                if (nx >= 0 && ny >= 0 && nx < w && ny < h && p[ny * w + nx] && p[ny * w + nx] != 1)
-                    o[y * w + x] = 1;
-            }
-        }
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            o[y * w + x] = 250;
-    return o;
-}
-uint32_t figureColour(int i) {
-    if (i == 1) return 0x101010;
-    if (i == 40) return 0xF0C090;
-    if (i == 250) return 0xFFFF00;
-    if (i >= 64 && i < 240) {
-        const int t = i - 64;
-        return static_cast<uint32_t>((40 + t) << 16 | (200 - t) << 8 | 255);
-    }
-    return 0x808080;
-}
-
-// 10 x 4, axis (0, 0), every pixel its own colour.
-std::vector<uint8_t> barPixels() {
-    std::vector<uint8_t> p(40);
-    for (int i = 0; i < 40; ++i)
-        p[i] = static_cast<uint8_t>(1 + i);
-    return p;
-}
-uint32_t barColour(int i) {
-    if (i < 1 || i > 40) return 0x404040;
-    const int u = (i - 1) % 10, v = (i - 1) / 10;
-    return static_cast<uint32_t>((u * 25) << 16 | (v * 80) << 8 | (255 - u * 20));
-}
-
-class Golden : public rt::RenderEnv {
-  protected:
-    SprSet *figure = nullptr;
-    SprSet *bar = nullptr;
-    void SetUp() override {
-        rt::RenderEnv::SetUp();
-        figure = rt::makeSprite(24, 32, figurePixels(), 12, 31, rt::makePalette(figureColour));
-        bar = rt::makeSprite(10, 4, barPixels(), 0, 0, rt::makePalette(barColour));
-        ASSERT_NE(figure, nullptr);
-        ASSERT_NE(bar, nullptr);
-    }
-    void TearDown() override {
-        SprSet_Free(figure);
-        SprSet_Free(bar);
-        rt::RenderEnv::TearDown();
-    }
-    // A checkerboard of 16-pixel squares with colour bars across the lower third.
-    void background() {
-        Render_SetClip(0, 0, 320, 240);
-        for (int y = 0; y < 240; y += 16)
-            for (int x = 0; x < 320; x += 16)
-                g_Render.Fill(x, y, x + 15, y + 15, ((x + y) / 16) % 2 ? rgb(6, 12, 6) : rgb(10, 20, 10));
-        const uint16_t bars[] = {rgb(31, 0, 0),   rgb(0, 63, 0),  rgb(0, 0, 31),
-                                 rgb(31, 63, 31), rgb(31, 63, 0), 0};
-        for (int i = 0; i < 6; ++i)
-            g_Render.Fill(0, 170 + i * 10, 319, 179 + i * 10, bars[i]);
-    }
-    DrawParams at(float x, float y) {
-        DrawParams p;
-        DrawParams_Init(&p);
-        p.offsetX = x;
-        p.offsetY = y;
-        return p;
-    }
-};
+class Golden : public rt::SceneEnv {};
 
 TEST_F(Golden, Rotation) {
     background();
@@ -291,30 +203,6 @@ TEST_F(Golden, PaletteEffects) {
     }
     PalFX_ResetGlobal();
     rt::expectGolden("palfx", surface);
-}
-
-// A palette fade half-way in (figures and plain fills darkened through the global effect),
-// then closing bars half-way with their graded bands.
-TEST_F(Golden, Fades) {
-    background();
-    ScreenFadeRec fade{};
-    fade.kind = 1;
-    fade.duration = 8;
-    fade.frame = 4;
-    Fade_Step(&fade, 1);
-    g_PalFXGlobal.stamp = PalFX_NewStamp();
-    for (int i = 0; i < 5; ++i) {
-        DrawParams p = at(40 + i * 60.0f, 150);
-        SW_DrawSprite(&p, figure, 0);
-        g_Render.Fill(25 + i * 60, 155, 55 + i * 60, 165, rgb(31, 63, 31));
-    }
-    PalFX_ResetGlobal();
-    ScreenFadeRec bars{};
-    bars.kind = 2;
-    bars.band = 48;
-    bars.progress = 0.5f;
-    Fade_DrawBars(&bars);
-    rt::expectGolden("fades", surface);
 }
 
 TEST_F(Golden, Primitives) {

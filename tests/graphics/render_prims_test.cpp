@@ -8,8 +8,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/gamevars.h"
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 
@@ -284,59 +283,82 @@ TEST_F(Prims, ResizeInModeZeroTakesTheNewSize) {
     EXPECT_EQ(g_Video.screen->w, 320);
 }
 
-// The OpenGL renderer slots its members into the table; selecting a mode installs that
-// mode's members, and callers see only the table.
+// A renderer built apart registers its backend for a mode; selecting a mode installs that
+// backend's table and sprite services, and callers see only the table.
 TEST_F(Prims, BackendsAreSelectedByMode) {
     static int cleared;
     cleared = 0;
-    RenderBackend gl{};
+    static RenderBackend gl{};
+    gl.apiVersion = RENDER_API_VERSION;
+    gl.name = "opengl";
     gl.Clear = [](uint32_t c) { cleared = static_cast<int>(c); };
-    Render_RegisterBackend(RENDERMODE_OPENGL, &gl);
-    Render_SelectBackend(RENDERMODE_OPENGL);
-    EXPECT_EQ(g_RenderMode, RENDERMODE_OPENGL);
+    gl.MapRGB = [](int r, int g, int b) {
+        return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
+               static_cast<uint32_t>(b & 0xFF) << 16;
+    };
+    static const RenderBootstrap entry = {
+        "opengl", RENDERMODE_OPENGL, [] { return 1; },
+        [](int version) -> const RenderBackend * { return version == RENDER_API_VERSION ? &gl : nullptr; }};
+    ASSERT_EQ(Render_RegisterBackend(&entry), 1);
+    ASSERT_EQ(Render_SelectBackend(RENDERMODE_OPENGL), 1);
+    EXPECT_STREQ(g_Render.name, "opengl");
     EXPECT_EQ(g_Render.Fill, nullptr);
     EXPECT_EQ(Video_MapRGB(1, 2, 3), 0x030201u);
     EXPECT_EQ(g_SpriteBackend.drawSoftware, nullptr);
     g_Render.Clear(Video_MapRGB(9, 0, 0));
     EXPECT_EQ(cleared, 9);
-    Render_SelectBackend(RENDERMODE_SYSTEM);
+    // A backend built for another version of the table is not used: a table of another
+    // version, or a create() that refuses the version asked for.
+    gl.apiVersion = RENDER_API_VERSION + 1;
+    EXPECT_EQ(Render_SelectBackend(RENDERMODE_OPENGL), 0);
+    EXPECT_EQ(g_Render.Clear, nullptr);
+    gl.apiVersion = RENDER_API_VERSION;
+    static const RenderBootstrap old = {"opengl", RENDERMODE_OPENGL, [] { return 1; },
+                                        [](int) -> const RenderBackend * { return nullptr; }};
+    ASSERT_EQ(Render_RegisterBackend(&old), 1);
+    EXPECT_EQ(Render_SelectBackend(RENDERMODE_OPENGL), 0);
+    EXPECT_EQ(g_Render.Clear, nullptr);
+    EXPECT_EQ(Video_SetMode(320, 0, 240, 320, 240, 16), 0);
+
+    ASSERT_EQ(Render_SelectBackend(RENDERMODE_SYSTEM), 1);
+    EXPECT_STREQ(g_Render.name, "system");
     EXPECT_NE(g_Render.Fill, nullptr);
     EXPECT_NE(g_SpriteBackend.drawSoftware, nullptr);
-    EXPECT_EQ(Sprite_RenderMode(), RENDERMODE_SYSTEM);
+    EXPECT_EQ(g_SpriteBackend.usesTextures, 0);
+    EXPECT_EQ(g_SpriteBackend.decodeAtLoad, 0);
+    ASSERT_EQ(Video_SetMode(320, 0, 240, 320, 240, 16), 1);
     Render_SelectTarget(target, 0);
 }
 
-TEST_F(Prims, Fades) {
-    ScreenFadeRec fade{};
-    fade.kind = 1;
-    fade.duration = 4;
-    fade.fadeOut = 1;
-    fade.frame = 2;
-    Fade_Step(&fade, 1);
-    EXPECT_FLOAT_EQ(fade.progress, 0.5f);
-    EXPECT_EQ(fade.frame, 3);
-    EXPECT_EQ(g_PalFXGlobal.mulR, 128);
-    PalFX_ResetGlobal();
-    fade.frame = 4; // expired: reset at once, palette untouched
-    Fade_Step(&fade, 1);
-    EXPECT_EQ(fade.kind, 0);
-    EXPECT_EQ(fade.value, 256);
-    EXPECT_EQ(fade.duration, 0);
-    EXPECT_EQ(g_PalFXGlobal.mulR, 256);
-
-    // Closing bars at progress 1 cover the whole target.
-    fillTarget(rgb(31, 63, 31));
-    ScreenFadeRec bars{};
-    bars.kind = 2;
-    bars.band = 24;
-    bars.progress = 1.0f;
-    Fade_DrawBars(&bars);
-    EXPECT_EQ(countNot(0), 0);
-    // Progress 0: nothing covered yet.
-    fillTarget(rgb(31, 63, 31));
-    bars.progress = 0.0f;
-    Fade_DrawBars(&bars);
-    EXPECT_EQ(countNot(rgb(31, 63, 31)), 0);
+// Every built-in backend speaks the table's version and names its mode; the software modes
+// share the primitives and keep sprites in system memory, mode 1 decoding them at load.
+TEST_F(Prims, BuiltInBackends) {
+    const struct {
+        const char *name;
+        int mode;
+        int decodeAtLoad;
+    } expected[] = {{"system", RENDERMODE_SYSTEM, 0}, {"openglscreen", RENDERMODE_OPENGLSCREEN, 1}};
+    int n = 0;
+    for (const RenderBootstrap *const *b = g_RenderBootstraps; *b; ++b, ++n) {
+        ASSERT_LT(n, 2);
+        SCOPED_TRACE((*b)->name);
+        EXPECT_STREQ((*b)->name, expected[n].name);
+        EXPECT_EQ((*b)->mode, expected[n].mode);
+        EXPECT_EQ((*b)->create(RENDER_API_VERSION + 1), nullptr);
+        const RenderBackend *t = (*b)->create(RENDER_API_VERSION);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->apiVersion, RENDER_API_VERSION);
+        EXPECT_STREQ(t->name, expected[n].name);
+        EXPECT_EQ(t->Fill, g_Render.Fill);
+        EXPECT_NE(t->Present, nullptr);
+        EXPECT_NE(t->OpenWindow, nullptr);
+        EXPECT_EQ(t->windowIsGameSize, 1);
+        EXPECT_EQ(t->SetBorderlessFullscreen, nullptr);
+        ASSERT_NE(t->sprites, nullptr);
+        EXPECT_EQ(t->sprites->usesTextures, 0);
+        EXPECT_EQ(t->sprites->decodeAtLoad, expected[n].decodeAtLoad);
+    }
+    EXPECT_EQ(n, 2);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
-#include "tests/graphics/render_testutil.h"
+#include "tests/common/render_fixture.h"
 
 namespace {
 

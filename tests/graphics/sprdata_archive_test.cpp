@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/graphics/sprarchive.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "tests/graphics/sprdata_testutil.h"
 
 using namespace sfftest;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/palette.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
 
 namespace {
 

@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "engine/graphics/pngglue.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
+#include "tests/common/files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const char *path) {
-    Bytes b;
-    FILE *f = fopen(path, "rb");
-    if (!f) return b;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        b.push_back(uint8_t(c));
-    fclose(f);
-    return b;
+    const std::string s = tkt::ReadFile(path);
+    return Bytes(s.begin(), s.end());
 }
 
 struct SurfaceCase {

@@ -8,33 +8,38 @@
 #include <vector>
 
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "tests/graphics/sprdata_testutil.h"
 
 using namespace sfftest;
 
 namespace {
 
-// Backend hooks that record what they are asked to do.
+// Sprite services that record what they are asked to do. SetMode gives them the sprite
+// behaviour of a render mode: 0 keeps sprites compressed, 1 decodes them at load, 2 makes them
+// textures.
 struct FakeBackend {
-    static int mode, maxTex, targetDepth, swDraws, glDraws, texturesLive;
+    static void SetMode(int m) {
+        g_SpriteBackend.usesTextures = m == 2;
+        g_SpriteBackend.decodeAtLoad = m != 0;
+    }
+    static int maxTex, targetDepth, swDraws, glDraws, texturesLive;
     static int lastTexW, lastTexH;
     static std::vector<int> drawnIndices;
     static Bytes lastTexPixels;
     SpriteBackend saved;
     FakeBackend() {
         saved = g_SpriteBackend;
-        mode = 0, maxTex = 4096, targetDepth = 16, swDraws = glDraws = texturesLive = 0;
+        maxTex = 4096, targetDepth = 16, swDraws = glDraws = texturesLive = 0;
         drawnIndices.clear();
         g_SpriteBackend = SpriteBackend{};
-        g_SpriteBackend.renderMode = [] { return mode; };
         g_SpriteBackend.targetDepth = [] { return targetDepth; };
         g_SpriteBackend.maxTextureSize = [] { return maxTex; };
         g_SpriteBackend.drawSoftware = [](const DrawParams *, SprSet *, int index) {
             swDraws++;
             drawnIndices.push_back(index);
         };
-        g_SpriteBackend.drawGL = [](const DrawParams *, int index, SprSet *) {
+        g_SpriteBackend.drawTexture = [](const DrawParams *, int index, SprSet *) {
             glDraws++;
             drawnIndices.push_back(index);
         };
@@ -51,8 +56,8 @@ struct FakeBackend {
     }
     ~FakeBackend() { g_SpriteBackend = saved; }
 };
-int FakeBackend::mode, FakeBackend::maxTex, FakeBackend::targetDepth, FakeBackend::swDraws,
-    FakeBackend::glDraws, FakeBackend::texturesLive, FakeBackend::lastTexW, FakeBackend::lastTexH;
+int FakeBackend::maxTex, FakeBackend::targetDepth, FakeBackend::swDraws, FakeBackend::glDraws,
+    FakeBackend::texturesLive, FakeBackend::lastTexW, FakeBackend::lastTexH;
 std::vector<int> FakeBackend::drawnIndices;
 Bytes FakeBackend::lastTexPixels;
 
@@ -120,7 +125,7 @@ TEST(SpriteObjects, DownscaleKeepsTheFirstPixelOfEachBlocksLastRow) {
 
 TEST(SpriteObjects, OversizedTextureIsShrunk) {
     FakeBackend fake;
-    FakeBackend::mode = 2;
+    FakeBackend::SetMode(2);
     Bytes px(5000 * 3);
     for (size_t i = 0; i < px.size(); i++)
         px[i] = uint8_t(i % 251);
@@ -175,7 +180,7 @@ TEST(SpriteObjects, DrawSkipsSpritesWithoutColourTable) {
     DrawParams_Init(&p);
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        FakeBackend::mode = mode;
+        FakeBackend::SetMode(mode);
         FakeBackend::drawnIndices.clear();
         for (int k = 0; k < 3; k++)
             Sprite_Draw(&p, k, set);
@@ -183,7 +188,7 @@ TEST(SpriteObjects, DrawSkipsSpritesWithoutColourTable) {
     }
     EXPECT_EQ(Sprite_DrawPalette(set, 1), nullptr);
     // a software draw needs a 16-bit target
-    FakeBackend::mode = 0;
+    FakeBackend::SetMode(0);
     FakeBackend::targetDepth = 32;
     FakeBackend::drawnIndices.clear();
     Sprite_Draw(&p, 0, set);

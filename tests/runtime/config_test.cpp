@@ -12,8 +12,10 @@
 
 #include "engine/runtime/config.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/motif.h"
 
 namespace {
 
@@ -89,10 +91,10 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     ASSERT_EQ(Read(Cfg()), 1) << shelltest::ErrorText();
     GameVarsRec *g = GameVars;
-    EXPECT_EQ(g->gameType, 0);
-    EXPECT_FLOAT_EQ(g->attackLifeToPowerMul, 3.0f);
-    EXPECT_FLOAT_EQ(g->getHitLifeToPowerMul, 2.0f);
-    EXPECT_FLOAT_EQ(g->superTargetDefenceMul, 1.0f);
+    EXPECT_EQ(g->match->gameType, 0);
+    EXPECT_FLOAT_EQ(g->match->attackLifeToPowerMul, 3.0f);
+    EXPECT_FLOAT_EQ(g->match->getHitLifeToPowerMul, 2.0f);
+    EXPECT_FLOAT_EQ(g->match->superTargetDefenceMul, 1.0f);
     EXPECT_EQ(g->gameSpeed, 60);
     EXPECT_EQ(g->gameWidth, 640);
     EXPECT_EQ(g->gameHeight, 480);
@@ -112,16 +114,16 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     EXPECT_EQ(g->wavChannels, 8);
     EXPECT_EQ(g->sfxBackgroundMode, 1);
     EXPECT_EQ(g->bgmBackgroundMode, 2);
-    EXPECT_EQ(g->forceFeedback, 0);
+    EXPECT_EQ(g->input->forceFeedback, 0);
     // Keyboard sets not in use hold "none"; joystick sets their defaults.
     for (int s = 1; s <= 12; ++s)
-        EXPECT_EQ(g->keysConfigured[0][s], KEY_NONE_KEYBOARD);
-    EXPECT_EQ(g->joyConfigured[0][1], 1);
-    EXPECT_EQ(g->joyConfigured[0][2], 4);
-    EXPECT_EQ(g->joyConfigured[0][3], 2);
-    EXPECT_EQ(g->joyConfigured[0][4], 3);
-    EXPECT_EQ(g->joyConfigured[0][5], KEY_NONE_JOYSTICK);
-    EXPECT_EQ(g->joyActive[1][1], KEY_NONE_JOYSTICK);
+        EXPECT_EQ(g->input->keysConfigured[0][s], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(g->input->joyConfigured[0][1], 1);
+    EXPECT_EQ(g->input->joyConfigured[0][2], 4);
+    EXPECT_EQ(g->input->joyConfigured[0][3], 2);
+    EXPECT_EQ(g->input->joyConfigured[0][4], 3);
+    EXPECT_EQ(g->input->joyConfigured[0][5], KEY_NONE_JOYSTICK);
+    EXPECT_EQ(g->input->joyActive[1][1], KEY_NONE_JOYSTICK);
 }
 
 TEST_F(ConfigTest, ConfigValuesAreClamped) {
@@ -187,7 +189,7 @@ TEST_F(ConfigTest, GameTypeMustBeKnown) {
     Cfg match;
     (*match.Group("Rules"))[0] = "gametype = match";
     ASSERT_EQ(Read(match), 1);
-    EXPECT_EQ(GameVars->gameType, 1);
+    EXPECT_EQ(GameVars->match->gameType, 1);
 }
 
 TEST_F(ConfigTest, RenderModeNames) {
@@ -281,14 +283,14 @@ TEST_F(ConfigTest, KeySets) {
     cfg.Set("P1 Keys", "Jump = 0").Set("P1 Keys", "A = 122").Set("P1 Keys", "Start = 13");
     cfg.Set("P1 Joystick", "A = 9");
     ASSERT_EQ(Read(cfg), 1) << shelltest::ErrorText();
-    EXPECT_EQ(GameVars->keysConfigured[0][1], KEY_NONE_KEYBOARD);
-    EXPECT_EQ(GameVars->keysConfigured[0][5], 122);
-    EXPECT_EQ(GameVars->keysConfigured[0][11], 13);
-    EXPECT_EQ(GameVars->keysConfigured[0][12], KEY_NONE_KEYBOARD);
-    EXPECT_EQ(GameVars->joyActive[0][5], 9);
-    EXPECT_EQ(GameVars->joyActive[0][1], 1);
-    EXPECT_EQ(GameVars->joyActive[1][1], KEY_NONE_JOYSTICK);
-    EXPECT_EQ(GameVars->forceFeedback, 1);
+    EXPECT_EQ(GameVars->input->keysConfigured[0][1], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(GameVars->input->keysConfigured[0][5], 122);
+    EXPECT_EQ(GameVars->input->keysConfigured[0][11], 13);
+    EXPECT_EQ(GameVars->input->keysConfigured[0][12], KEY_NONE_KEYBOARD);
+    EXPECT_EQ(GameVars->input->joyActive[0][5], 9);
+    EXPECT_EQ(GameVars->input->joyActive[0][1], 1);
+    EXPECT_EQ(GameVars->input->joyActive[1][1], KEY_NONE_JOYSTICK);
+    EXPECT_EQ(GameVars->input->forceFeedback, 1);
 }
 
 TEST_F(ConfigTest, LanguageFromFileOrLocale) {
@@ -350,8 +352,8 @@ TEST_F(ConfigTest, OptionsLoadReadsVolumesAndMotif) {
     EXPECT_EQ(GameVars->life, 100);
     EXPECT_EQ(GameVars->time, 99);
     EXPECT_EQ(GameVars->team1VS2Life, 150);
-    EXPECT_STREQ(GameVars->motifDir, "data/neon/");
-    EXPECT_STREQ(GameVars->motifFile, "neon.def");
+    EXPECT_STREQ(GameVars->motif->motifDir, "data/neon/");
+    EXPECT_STREQ(GameVars->motif->motifFile, "neon.def");
     EXPECT_EQ(GameVars->optionsLoaded, 1);
     EXPECT_NE(Input_RemapTable(), nullptr);
 }
@@ -383,7 +385,7 @@ TEST_F(ConfigTest, OptionsSaveRewritesValuesInPlace) {
     GameVars->gameSpeedOption = 3; // not in the file: not added
     GameVars->optWavVolume = 40;   // 100 moved to 40
     GameVars->optBgmVolume = -1;   // to silence
-    GameVars->keysConfigured[0][5] = 97;
+    GameVars->input->keysConfigured[0][5] = 97;
     Options_Save();
     const std::string expected =
         "[Rules]\nGameType = VS\n[Config]\nLanguage = en\n[Video]\n[Misc]\n[Arcade]\n"

@@ -21,12 +21,13 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 #include "engine/runtime/startup.h"
-#include "engine/runtime/stream.h"
+#include "engine/support/stream.h"
 #include "engine/runtime/timer.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
+#include "engine/runtime/standins/match.h"
 
 namespace {
 
@@ -68,14 +69,13 @@ class LoopTest : public ::testing::Test {
         g->keepAspect = 1;
         g->frameSkipLimit = -1;
         g->hideDevBanner = 1;
-        g_RenderMode = 0;
         ASSERT_EQ(Render_Init(), 1);
         Render_SelectBackend(0);
         ASSERT_EQ(Video_SetMode(64, 0, 48, 64, 48, 16), 1);
         g->screenBuffer = RenderTarget_Create(16, 64, 48);
         ASSERT_NE(g->screenBuffer, nullptr);
         g->sprLayer1 = SprList_Create(32);
-        ASSERT_EQ(KeyEventRing_Create(&g->keyEvents, 32), 1);
+        ASSERT_EQ(KeyEventRing_Create(&g->input->keyEvents, 32), 1);
         Keys_SetDefaults();
         Keyboard_Init();
         ASSERT_EQ(Input_Init(), 1);
@@ -87,7 +87,7 @@ class LoopTest : public ::testing::Test {
         Gameflow_Free();
         Input_Shutdown();
         Keyboard_Release();
-        KeyEventRing_Free(&g->keyEvents);
+        KeyEventRing_Free(&g->input->keyEvents);
         SprList_Free(g->sprLayer1);
         Render_SelectTarget(nullptr, 0);
         SprSet_Free(g->screenBuffer);
@@ -277,20 +277,20 @@ TEST_F(LoopTest, MenuCommandsAndIdleFramesFollowTheKeys) {
     EXPECT_EQ(r.idle, std::vector<int>({0, 1, 0, 0, 1}));
     EXPECT_EQ(ctx.idleFrames, 2);
     // The frame's event ring holds the last frame's events only.
-    EXPECT_EQ(GameVars->keyEvents.count, 0);
+    EXPECT_EQ(GameVars->input->keyEvents.count, 0);
 }
 
 TEST_F(LoopTest, PausedFramesAndFrameSteps) {
     GameVarsRec *g = GameVars;
     g->frameStepRequest = 1; // one frame runs, then the game pauses again
-    g->roundResetRequest = 1;
+    g->match->roundResetRequest = 1;
     Recorder r;
     r.frames = 4;
     LoopContext ctx = r.Context();
     RunLoop(&ctx);
     EXPECT_EQ(g->paused, 1);
     EXPECT_EQ(g->frameStepRequest, 0);
-    EXPECT_EQ(g->roundResetRequest, 0);
+    EXPECT_EQ(g->match->roundResetRequest, 0);
     EXPECT_EQ(ctx.frameCount, 1);
     EXPECT_EQ(g->gameTick, 1u);
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "draw"), 4); // paused frames are still drawn
@@ -436,7 +436,7 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
 }
 
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
-    GameVars->quickVersus = 1;
+    GameVars->match->quickVersus = 1;
     shelltest::TakeLog();
     RunGameflow();
     std::string log = shelltest::TakeLog();
@@ -589,12 +589,12 @@ TEST_F(LoopMusicTest, MatchLayerHoldsTheMusicAndTheMatchEndUnloadsIt) {
     RunMusicScreen(LOOP_TITLE, 3, 0);
     EXPECT_TRUE(MusicReaches([] { return !BGMIsPaused(); }));
     // ...the match's music hold pauses it again, and the match's end unloads it.
-    g->musicHold = 1;
+    g->match->musicHold = 1;
     RunMusicScreen(LOOP_MATCH, 3, 1);
     EXPECT_EQ(g_Sine.waitStops(1, 20000), 1) << "the track was not unloaded";
     EXPECT_TRUE(MusicReaches([this] { return Stats().closes == 1; }));
     EXPECT_EQ(Stats().opens, 1);
-    g->musicHold = 0;
+    g->match->musicHold = 0;
 }
 
 TEST_F(LoopMusicTest, FocusLossPausesOrMutesByTheBackgroundMode) {

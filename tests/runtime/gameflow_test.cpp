@@ -4,6 +4,8 @@
 
 #include "engine/runtime/gameflow.h"
 #include "tests/runtime/shell_test_support.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
 
 namespace {
 
@@ -76,11 +78,11 @@ TEST(Coordinates, ScaleAndPostMatch) {
         GameVars->loopMode = m.mode;
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
-    GameVars->stageCoordScale = 320.0;
-    GameVars->cameraFactorX = 0.5;
-    GameVars->cameraX = 10.0;
-    GameVars->cameraOffsetX = 1;
-    GameVars->cameraZoom = 1.0;
+    GameVars->screens->stageCoordScale = 320.0;
+    GameVars->match->cameraFactorX = 0.5;
+    GameVars->match->cameraX = 10.0;
+    GameVars->match->cameraOffsetX = 1;
+    GameVars->match->cameraZoom = 1.0;
     EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f); // 640 / 320 * 0.5 + 10
     EXPECT_FLOAT_EQ(Camera_CenterX(), 9.0f);  // (0.5 - 1) * 2 + 10
 }

@@ -24,9 +24,9 @@ class InputTest : public ::testing::Test {
         Keys_SetDefaults();
         for (int p = 0; p < 2; ++p) {
             for (int s = 0; s < KEYSET_SLOTS; ++s) {
-                GameVars->keysConfigured[p][s] = GameVars->keysDefault[p][s];
-                GameVars->joyConfigured[p][s] = KEY_NONE_JOYSTICK;
-                GameVars->joyActive[p][s] = KEY_NONE_JOYSTICK;
+                GameVars->input->keysConfigured[p][s] = GameVars->input->keysDefault[p][s];
+                GameVars->input->joyConfigured[p][s] = KEY_NONE_JOYSTICK;
+                GameVars->input->joyActive[p][s] = KEY_NONE_JOYSTICK;
             }
         }
         Keyboard_Init();
@@ -99,8 +99,8 @@ class InputTest : public ::testing::Test {
 };
 
 TEST_F(InputTest, ConfiguredKeyArrivesAsTheDefaultCode) {
-    GameVars->keysConfigured[0][1] = 119; // player 1 jumps with w
-    GameVars->keysConfigured[1][1] = 105; // player 2 with i
+    GameVars->input->keysConfigured[0][1] = 119; // player 1 jumps with w
+    GameVars->input->keysConfigured[1][1] = 105; // player 2 with i
     Remap();
     PushKey(119, true);
     Input_PollEvents();
@@ -118,11 +118,11 @@ TEST_F(InputTest, ConfiguredKeyArrivesAsTheDefaultCode) {
 }
 
 TEST_F(InputTest, KeyboardAndJoystickMergeIntoOneHold) {
-    Joy_AttachLayout(0, 2, 0, 8);         // buttons start at code 5
-    GameVars->keysConfigured[0][5] = 122; // A on z
-    GameVars->joyActive[0][5] = 5;        // A on button 0
+    Joy_AttachLayout(0, 2, 0, 8);                // buttons start at code 5
+    GameVars->input->keysConfigured[0][5] = 122; // A on z
+    GameVars->input->joyActive[0][5] = 5;        // A on button 0
     Remap();
-    const int A = GameVars->keysDefault[0][5]; // 44
+    const int A = GameVars->input->keysDefault[0][5]; // 44
     PushKey(122, true);
     PushButton(0, 0, true);
     PushKey(122, false);
@@ -137,8 +137,8 @@ TEST_F(InputTest, KeyboardAndJoystickMergeIntoOneHold) {
 
 TEST_F(InputTest, AxisCrossingReleasesThenPresses) {
     Joy_AttachLayout(0, 2, 1, 4);
-    GameVars->joyActive[0][4] = 3; // Left
-    GameVars->joyActive[0][2] = 4; // Right
+    GameVars->input->joyActive[0][4] = 3; // Left
+    GameVars->input->joyActive[0][2] = 4; // Right
     Remap();
     PushAxis(0, 0, -32000);
     Input_PollEvents();
@@ -216,11 +216,11 @@ TEST_F(InputTest, PressOnlyQueueDropsReleases) {
 }
 
 TEST_F(InputTest, OutOfRangeConfiguredCodesCountAsNone) {
-    GameVars->keysConfigured[0][1] = 5000;
-    GameVars->keysConfigured[0][2] = -3;
-    GameVars->keysConfigured[1][5] = 511; // the highest key
-    GameVars->joyActive[0][5] = 200;      // past joystick 3
-    GameVars->joyActive[1][6] = -1;
+    GameVars->input->keysConfigured[0][1] = 5000;
+    GameVars->input->keysConfigured[0][2] = -3;
+    GameVars->input->keysConfigured[1][5] = 511; // the highest key
+    GameVars->input->joyActive[0][5] = 200;      // past joystick 3
+    GameVars->input->joyActive[1][6] = -1;
     shelltest::TakeLog();
     Remap();
     std::string log = shelltest::TakeLog();
@@ -231,7 +231,7 @@ TEST_F(InputTest, OutOfRangeConfiguredCodesCountAsNone) {
     EXPECT_EQ(log.find("key code 511"), std::string::npos);
     const int *table = Input_RemapTable();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table[511], GameVars->keysDefault[1][5]);
+    EXPECT_EQ(table[511], GameVars->input->keysDefault[1][5]);
     // Unassigned and rejected slots all land on the "none" entry, the last of 641.
     EXPECT_NE(table[INPUT_CODE_NONE], 0);
 }
@@ -260,7 +260,7 @@ TEST_F(InputTest, NormalizedCodes) {
 }
 
 TEST_F(InputTest, MenuCommandsFromDefaultSets) {
-    const KeySet *sets = GameVars->keysDefault;
+    const KeySet *sets = GameVars->input->keysDefault;
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 44), 16u);                // p1 A
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 13), 1024u);              // p1 Start
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 119), 1u | (1ull << 32)); // p2 Jump

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/audio/bgm.h"
 #include "engine/runtime/gamevars.h"
-#include "engine/runtime/log.h"
+#include "engine/support/log.h"
+#include "tests/common/files.h"
 
 namespace shelltest {
 
@@ -18,7 +17,7 @@ namespace shelltest {
 // engine's shutdown, which the unit tests never start).
 struct ScopedGameVars {
     ScopedGameVars() {
-        GameVars = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
+        GameVars = GameVars_Alloc();
         if (!StatusLog_Get()) StatusLog_Open();
         Log_SetMessageRing(StatusLog_Ring());
         errorRing = TextRing_Create(32, 1024);
@@ -29,7 +28,7 @@ struct ScopedGameVars {
         Log_SetErrorRing(nullptr);
         TextRing_Free(errorRing);
         BGMFreePluginList(GameVars->musicPlugins);
-        std::free(GameVars);
+        GameVars_Release(GameVars);
         GameVars = nullptr;
     }
     TextRing *errorRing;
@@ -57,16 +56,7 @@ inline void ClearErrors() {
     if (Log_ErrorRing()) TextRing_SetPrintf("%s", Log_ErrorRing(), "");
 }
 
-inline void WriteFile(const std::string &path, const std::string &text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using tkt::ReadFile;
+using tkt::WriteFile;
 
 } // namespace shelltest

@@ -1,8 +1,8 @@
 // The afterimage pool made at start-up.
 #include <gtest/gtest.h>
 
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/standins.h"
+#include "engine/support/slotarray.h"
+#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/startup.h"
 
 namespace {

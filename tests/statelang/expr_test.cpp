@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "tests/statelang/fixture.h"
 
 namespace {

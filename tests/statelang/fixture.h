@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/characters/player.h"
-#include "engine/runtime/log.h"
+#include "engine/records/player.h"
+#include "engine/support/log.h"
 #include "engine/statelang/expr.h"
 
 // Installs fresh message and error rings and a neutral world for each test.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/runtime/txtparse.h"
+#include "engine/support/txtparse.h"
 #include "engine/statelang/params.h"
 #include "tests/statelang/fixture.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "tests/statelang/fixture.h"
 

@@ -1,8 +1,10 @@
 // Fuzz-style robustness: random, mutated and truncated input for TXTPARSE and the stream
 // readers, with fixed seeds. Run under the sanitizers, any out-of-bounds access fails the test.
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "tests/support/fixtures.h"
+#include "engine/support/stream.h"
+#include "engine/support/stream_zip.h"
+#include "engine/support/txtparse.h"
+#include "tests/common/files.h"
+#include "tests/common/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +195,8 @@ TEST(Fuzz, ZipArchivesMutatedAndTruncated) {
     std::string payload;
     for (int i = 0; i < 400; ++i)
         payload += "[State " + std::to_string(i) + "]\ntype = null\n";
-    tkt::WriteZip(dir / "good.zip",
-                  {{"hero/hero.def", "[Info]\nname = hero\n"}, {"hero/states.cns", payload}});
+    ASSERT_TRUE(tkt::WriteZip(dir / "good.zip",
+                              {{"hero/hero.def", "[Info]\nname = hero\n"}, {"hero/states.cns", payload}}));
     const std::string good = tkt::ReadFile(dir / "good.zip");
     std::mt19937 rng(21);
     int fds = tkt::OpenFdCount();

@@ -1,5 +1,5 @@
 // Hash table, lookup3 and the console's command table.
-#include "engine/runtime/hashtable.h"
+#include "engine/support/hashtable.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +75,30 @@ TEST(HashTable, CreateSizesAndLimits) {
     EXPECT_EQ(t->bucketCount, 23u);
     EXPECT_DOUBLE_EQ(t->maxLoad, 2.0);
     HashTable_Free(t);
-    spec.minSize = 1610612741u;
-    t = HashTable_Create(&spec);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->bucketCount, 1610612741u);
-    EXPECT_EQ(HashTable_Grow(t), 1); // already at the largest prime
-    HashTable_Free(t);
+    // Above the largest prime of the size table (1610612741) a table is refused before
+    // anything is allocated.
     spec.minSize = 1610612742u;
     EXPECT_EQ(HashTable_Create(&spec), nullptr);
+    spec.minSize = 0xFFFFFFFFu;
+    EXPECT_EQ(HashTable_Create(&spec), nullptr);
+    // A table at the last of the 28 size steps refuses to grow and stays as it was (shown on a
+    // small table placed at that step: the largest table itself would take 13 GB).
+    spec.minSize = 0;
+    t = HashTable_Create(&spec);
+    ASSERT_NE(t, nullptr);
+    int v = 5;
+    ASSERT_EQ(HashTable_Set(t, (void *)(uintptr_t)7, &v), 0);
+    t->sizeIndex = 27;
+    EXPECT_EQ(HashTable_Grow(t), 1);
+    EXPECT_EQ(t->bucketCount, 11u);
+    EXPECT_EQ(t->sizeIndex, 27);
+    EXPECT_EQ(HashTable_Get(t, (void *)(uintptr_t)7), &v);
+    // One step below the last it grows.
+    t->sizeIndex = 0;
+    EXPECT_EQ(HashTable_Grow(t), 0);
+    EXPECT_EQ(t->bucketCount, 23u);
+    EXPECT_EQ(HashTable_Get(t, (void *)(uintptr_t)7), &v);
+    HashTable_Free(t);
 }
 
 TEST(HashTable, GrowsAtTheEighthEntryAndFindsEverything) {

@@ -1,10 +1,10 @@
 // Status log, rings, errors, the fatal report, and the lookups FindDataFile and
 // GetRequiredString.
-#include "engine/runtime/log.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
-#include "tests/support/fixtures.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,9 @@ void MarkBeforeReport() {
 void MarkBeforeExit() {
     fputs("[before exit]\n", stderr);
 }
+void MarkQuit() {
+    fputs("[quit]\n", stderr);
+}
 
 // Sets up the engine-like state in folder dir and dies through FatalErrorf. (The folder is
 // entered only here: a death test runs the test body again in its child process.)
@@ -226,9 +229,9 @@ void DieWithReport(const std::string &dir, bool withRings) {
             MessagePrintf("message %d\n", i);
     }
     ErrorCause_Set(1);
-    LibError_Set("Error loading f-4x6.def");
+    LibError_Set("Error loading sys-small.def");
     g_OutOfMemory = 1;
-    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit);
+    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit, MarkQuit);
     FatalErrorf("Can't load %s\n", "fonts");
 }
 } // namespace
@@ -240,7 +243,7 @@ TEST(ErrorReportsDeathTest, FatalReportGoesToDialogAndLog) {
                 "==== T.A.R.K.O Error ====\nLibrary \\(built in\\) message: Can't load fonts.");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     const std::string report = "Library (built in) message: Can't load fonts.\n\n"
-                               "Library error message: Error loading f-4x6.def\n\n"
+                               "Library error message: Error loading sys-small.def\n\n"
                                "Out of memory error.\n\n"
                                "Error detected.\n\n"
                                "Can't load fonts\n\n"
@@ -259,7 +262,7 @@ TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     tkt::TempDir dir;
     EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
-                "\\[before report\\][^$]*\\[before exit\\]");
+                "\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     EXPECT_NE(log.find("Error detected.\n\nClipboard tail:\n---"), std::string::npos) << log;
     EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),

@@ -1,7 +1,7 @@
 // Platform layer: path resolution of content written on Windows, the clock, sleeping and
 // shared libraries.
-#include "engine/runtime/platform.h"
-#include "tests/support/fixtures.h"
+#include "engine/support/platform.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Keyed slot array: slot choice, removal, lookups through the cache, growth, iteration, and a
 // comparison with a reference model under random adds, removes and finds.
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 
 #include <gtest/gtest.h>
 

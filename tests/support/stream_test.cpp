@@ -1,8 +1,9 @@
-// Streams over a file, a memory block and a zip member; the SDL adapters.
-#include "engine/runtime/stream.h"
-#include "tests/support/fixtures.h"
+// Streams over a file, a memory block and a zip member.
+#include "engine/support/stream.h"
+#include "engine/support/stream_zip.h"
+#include "tests/common/files.h"
+#include "tests/common/zip_writer.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,9 +184,9 @@ TEST(Stream, ZipMembers) {
     std::string big(100000, 'q');
     for (size_t i = 0; i < big.size(); i += 7)
         big[i] = (char)('a' + i % 26);
-    tkt::WriteZip(
+    ASSERT_TRUE(tkt::WriteZip(
         dir / "Hero.zip",
-        {{"Hero/Hero.def", "[Info]\r\nname = hero\r\n"}, {"Hero/big.bin", big}, {"Hero/empty.txt", ""}});
+        {{"Hero/Hero.def", "[Info]\r\nname = hero\r\n"}, {"Hero/big.bin", big}, {"Hero/empty.txt", ""}}));
     const std::string zip = dir / "hero.ZIP";
 
     g_StreamError = 0;
@@ -213,9 +214,6 @@ TEST(Stream, ZipMembers) {
     EXPECT_EQ(g_StreamError, STREAM_ERR_MEMBER);
     EXPECT_EQ(Stream_OpenZipMember(std::string(300, 'x').c_str(), s), 0);
     EXPECT_EQ(g_StreamError, STREAM_ERR_MEMBER);
-    // The zip stream is not lent to SDL.
-    EXPECT_EQ(Stream_ToRWops(s), nullptr);
-    EXPECT_EQ(Stream_ToRWopsDirect(s), nullptr);
     EXPECT_EQ(Stream_Close(s), 0);
 
     // A missing member leaves nothing open.
@@ -240,7 +238,7 @@ TEST(Stream, CorruptZipMemberIsUnreadable) {
     std::string payload;
     for (int i = 0; i < 5000; ++i)
         payload += "state " + std::to_string(i * 7919 % 1000) + "\n";
-    tkt::WriteZip(dir / "c.zip", {{"a.txt", payload}});
+    ASSERT_TRUE(tkt::WriteZip(dir / "c.zip", {{"a.txt", payload}}));
     std::string bytes = tkt::ReadFile(dir / "c.zip");
     // Flip bytes inside the compressed data (after the 30-byte local header and the name).
     for (size_t i = 60; i < 200 && i < bytes.size(); i += 3)
@@ -251,62 +249,6 @@ TEST(Stream, CorruptZipMemberIsUnreadable) {
     EXPECT_EQ(Stream_OpenZip((dir / "c.zip").c_str(), "a.txt"), nullptr);
     EXPECT_EQ(g_StreamError, STREAM_ERR_MEMBER);
     EXPECT_EQ(tkt::OpenFdCount(), fds);
-}
-
-TEST(Stream, SdlAdapterOverMemory) {
-    char data[] = "0123456789";
-    Stream *s = Stream_OpenMemory(data, 10);
-    Closer c{s};
-    Stream_Seek(s, 3, 0);
-    SDL_RWops *rw = Stream_ToRWops(s);
-    ASSERT_NE(rw, nullptr);
-    EXPECT_EQ(rw->type, 0x54524b31u);
-    char buf[8] = {0};
-    EXPECT_EQ(SDL_RWread(rw, buf, 1, 2), 2);
-    EXPECT_EQ(std::string(buf, 2), "34");
-    EXPECT_EQ(SDL_RWtell(rw), 2); // relative to where the adapter started
-    EXPECT_EQ(SDL_RWseek(rw, 0, RW_SEEK_SET), 0);
-    EXPECT_EQ(SDL_RWread(rw, buf, 1, 1), 1);
-    EXPECT_EQ(buf[0], '3');
-    EXPECT_EQ(SDL_RWseek(rw, -5, RW_SEEK_CUR), -1);
-    EXPECT_EQ(SDL_RWseek(rw, -1, RW_SEEK_SET), -1);
-    EXPECT_EQ(SDL_RWseek(rw, 0, RW_SEEK_END), -1);
-    EXPECT_EQ(SDL_RWseek(rw, 8, RW_SEEK_SET), -1); // beyond the data
-    EXPECT_EQ(SDL_RWseek(rw, 7, RW_SEEK_SET), 7);
-    EXPECT_EQ(SDL_RWread(rw, buf, 2, 2), 0);
-    EXPECT_EQ(SDL_RWwrite(rw, "x", 1, 1), -1);
-    EXPECT_EQ(SDL_RWclose(rw), 0);
-    EXPECT_EQ(Stream_Tell(s), 10); // the stream stays open
-
-    Stream_Seek(s, 8, 0);
-    SDL_RWops *direct = Stream_ToRWopsDirect(s);
-    ASSERT_NE(direct, nullptr);
-    EXPECT_EQ(SDL_RWread(direct, buf, 1, 8), 2);
-    EXPECT_EQ(std::string(buf, 2), "89");
-    EXPECT_EQ(Stream_Tell(s), 8);
-    SDL_FreeRW(direct);
-}
-
-TEST(Stream, SdlAdapterOverFile) {
-    tkt::TempDir dir;
-    tkt::WriteFile(dir / "f.bin", "abcdef");
-    Stream *s = Stream_OpenFile((dir / "f.bin").c_str(), "rb");
-    ASSERT_NE(s, nullptr);
-    Closer c{s};
-    SDL_RWops *rw = Stream_ToRWops(s);
-    ASSERT_NE(rw, nullptr);
-    char buf[8];
-    EXPECT_EQ(SDL_RWseek(rw, -2, RW_SEEK_END), 4);
-    EXPECT_EQ(SDL_RWread(rw, buf, 1, 8), 2);
-    EXPECT_EQ(std::string(buf, 2), "ef");
-    SDL_RWclose(rw);
-    SDL_RWops *direct = Stream_ToRWopsDirect(s);
-    ASSERT_NE(direct, nullptr);
-    SDL_RWseek(direct, 0, RW_SEEK_SET);
-    EXPECT_EQ(SDL_RWread(direct, buf, 1, 3), 3);
-    SDL_RWclose(direct); // no auto-close: the stream's file stays usable
-    EXPECT_EQ(Stream_Read(buf, 1, 3, s), 3u);
-    EXPECT_EQ(std::string(buf, 3), "def");
 }
 
 TEST(Stream, OwnedBlocksAreFreedByTheStream) {

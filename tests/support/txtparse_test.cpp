@@ -1,9 +1,9 @@
 // TXTPARSE: loading in its three modes, groups and languages, typed getters, tuples, line walks,
 // source line numbers and byte-exact write-back.
-#include "engine/runtime/stream.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
-#include "tests/support/fixtures.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 

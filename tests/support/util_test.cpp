@@ -1,6 +1,6 @@
 // Support utilities: file types, ASCII helpers, strings, paths, numbers, scaled vectors and
 // the growable array.
-#include "engine/runtime/util.h"
+#include "engine/support/util.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/slotarray.h"
+#include "engine/support/slotarray.h"
 
 namespace tooltest {
 

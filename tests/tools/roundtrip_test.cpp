@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "tests/tools/engine_reader.h"
-#include "tests/tools/image_fixtures.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/bytes.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 
+using namespace tkt;
 using namespace tooltest;
 
 namespace {

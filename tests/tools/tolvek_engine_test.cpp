@@ -11,23 +11,21 @@
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
-#include "engine/runtime/slotarray.h"
-#include "tests/tools/tool_runner.h"
+#include "engine/support/slotarray.h"
+#include "tests/common/bytes.h"
+#include "tests/common/sound_fixtures.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 
-using namespace tooltest;
+using namespace tkt;
 
 namespace {
 
 // A PCM WAV file of 16-bit stereo samples at 44100 Hz (the mixer's own format,
 // so the loaded chunk holds the samples as written).
 std::string Wav16Stereo(const std::vector<int16_t> &samples) {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string data(reinterpret_cast<const char *>(samples.data()), samples.size() * 2);
-    std::string fmt = u16(1) + u16(2) + u32(44100) + u32(44100 * 4) + u16(4) + u16(16);
-    std::string body = "WAVE" + std::string("fmt ") + u32(uint32_t(fmt.size())) + fmt + "data" +
-                       u32(uint32_t(data.size())) + data;
-    return "RIFF" + u32(uint32_t(body.size())) + body;
+    const sfxtest::Bytes wav = sfxtest::MakeWav(44100, 16, 2, sfxtest::S16(samples));
+    return std::string(wav.begin(), wav.end());
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/common/bytes.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
 
-using namespace tooltest;
+using namespace tkt;
 
 namespace {
 
@@ -187,4 +189,14 @@ TEST(Tolvek, WindowsFileNamesResolve) {
     ToolRun r = RunTool("tolvek", {}, dir, "SOUNDS\\out.snd\nsounds\\HIT.WAV\n1\n2\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     ExpectArchive(ReadFile(dir + "/Sounds/out.snd"), {{"Hit.wav", hit, 1, 2}});
+}
+
+// The sound archive builder is a C-runtime program: neither SDL nor a zip library is loaded
+// with it.
+TEST(Tolvek, LinksNeitherSdlNorZip) {
+    ToolRun r = RunTool("/usr/bin/ldd", {std::string(TK_BIN_DIR) + "/tolvek"}, CurrentDir());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+    for (const char *lib : {"libSDL", "libminizip", "libz.so", "libzip"})
+        EXPECT_EQ(r.out.find(lib), std::string::npos) << lib << " in\n" << r.out;
 }

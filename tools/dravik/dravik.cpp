@@ -14,9 +14,9 @@
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/util.h"
+#include "engine/support/platform.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 
 #define DRAVIK_NAME_SIZE 256
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/util.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
 BuilderRecord *g_builder = nullptr;

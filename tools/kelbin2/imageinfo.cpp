@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/graphics/codecs.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/util.h"
+#include "engine/support/platform.h"
+#include "engine/support/util.h"
 
 static int ReadPCXInfo(const uint8_t *h, size_t n, ImageInfo *info) {
     if (n < 128 || h[0] != 10) return -1;

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 
 struct TxtParse;
 struct SlotArray;

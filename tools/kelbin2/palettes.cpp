@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/graphics/palette.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
 static PalDefEntry *PalAt(int position) {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/log.h"
-#include "engine/runtime/platform.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/txtparse.h"
+#include "engine/support/log.h"
+#include "engine/support/platform.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
 #include "tools/kelbin2/kelbin2.h"
 
 static void PutU32(uint8_t *p, uint32_t v) {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/txtparse.h"
-#include "engine/runtime/util.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 #include "tools/kelbin2/kelbin2.h"
 #include "tools/kelbin2/imageinfo.h"
 

@@ -11,9 +11,9 @@
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/sprarchive.h"
-#include "engine/runtime/slotarray.h"
-#include "engine/runtime/stream.h"
-#include "engine/runtime/util.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
 #include "tools/kelbin2/kelbin2.h"
 
 static SprDefEntry *SprAt(int position) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 #include "tools/kelbin2/kelbin2.h"
 
 #define TXT_LINE_SIZE 4096

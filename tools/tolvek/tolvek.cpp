@@ -24,7 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/runtime/platform.h"
+#include "engine/support/platform.h"
 #include "tools/tolvek/tolvek.h"
 
 #define ANSWER_SIZE 512

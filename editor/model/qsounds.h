@@ -1,0 +1,220 @@
+// The sound archive document: the ordered sound effects of a project, each a
+// whole WAV file image under a group and a number, with the undo history of
+// every edit, preview playback, the archive reader and writer, single WAV
+// files, and export and import through list files.
+#ifndef PM3_MODEL_QSOUNDS_H
+#define PM3_MODEL_QSOUNDS_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QUndoStack>
+
+#include "editor/model/qprojectfile.h"
+#include "editor/model/qstreamcache.h"
+#include "editor/model/qsubitem.h"
+
+// What a sound's WAV header tells; all zero for an empty sound and for a
+// sample that is not PCM.
+struct QSoundInfo {
+    quint8 channels = 0;
+    quint32 sampleRate = 0;
+    quint8 bits = 0;
+    float seconds = 0; // length of the data chunk
+    bool operator==(const QSoundInfo &o) const {
+        return channels == o.channels && sampleRate == o.sampleRate && bits == o.bits && seconds == o.seconds;
+    }
+    bool operator!=(const QSoundInfo &o) const { return !(*this == o); }
+};
+
+// One sound of an archive. A new sound is all zero: no sample, id (0, 0).
+struct QSoundItem {
+    QStreamCacheEntry *sample = nullptr; // the WAV image, raw in the archive's cache; null: empty
+    QSubItem id;                         // group and number, handled as signed 32-bit values
+    QSoundInfo info;
+    quint32 itemGroup() const { return id.group; }
+};
+
+// Fills `info` from the header of the WAV image `wav`; values the bytes do not
+// hold read as zero.
+void parseWavInfo(const QByteArray &wav, QSoundInfo *info);
+
+class QSounds : public QOrganizableObject, public QProjectFile {
+    Q_OBJECT
+    Q_INTERFACES(QProjectFile)
+  public:
+    QSounds(QProject *project, quint32 cacheMode, bool compress, int level = -1);
+    ~QSounds() override;
+
+    // Empties the document and its undo history.
+    void clear();
+    QString fileName() const { return fileName_; }
+    // Writes the archive to its own file when that file exists.
+    bool save();
+
+    // --- reading (an index outside the list gives the empty value)
+    int count() const { return sounds.size(); }
+    QSubItem subItem(int index) const;
+    QSoundInfo info(int index) const;
+    QByteArray sample(int index) const;
+    // The first position at or after `start` with that id; -1 when none.
+    int find(int start, quint32 group, quint32 number) const;
+    int prevGroup(int index) const;
+    int nextGroup(int index) const;
+
+    // --- editing (an index outside the list does nothing unless said)
+    void append();
+    // At or beyond the end: append.
+    void insert(int index);
+    void duplicate(int index);
+    void remove(uint index) override;
+    void move(uint from, uint to) override;
+    void setSubItem(int index, const QSubItem &id);
+    void setSample(int index, const QByteArray &wav);
+    // Every sound of `group` whose number lies in from..to (signed), or the
+    // whole group: one undo step each.
+    void removeGroup(quint32 group, bool whole, int from, int to);
+    void renameGroup(quint32 group, quint32 newGroup, bool whole, int from, int to);
+    void autoOrganize() override;
+    void beginChange() override;
+    void endChange() override;
+    void undo();
+    void redo();
+    // The undo history, for views of it; changes go through undo and redo.
+    const QUndoStack *undoStack() const { return &undoStack_; }
+
+    // --- playback
+    // Plays the sound at `index` (once, or looped); stopped() follows one
+    // second after a sound played once should have ended.
+    void play(int index, bool loop);
+    void stop();
+
+    // --- files
+    // Writes the archive. With keepName (a copy: backups, test runs) the
+    // document's file name and modified flag stay as they are.
+    bool toFile(const QString &path, bool keepName = false);
+    // Replaces the contents with the archive at `path`.
+    bool fromFile(const QString &path, bool keepName = false);
+    bool saveWav(int index, const QString &path);
+    bool openWav(int index, const QString &path);
+
+    // --- export and import
+    void exportAll(const QString &path);
+    void exportGroup(quint32 group, const QString &path);
+    // Negative position: the end.
+    void importDef(const QString &path, int position);
+
+    // --- document
+    bool canSave(quint32 version) override;
+    bool confirmDiscard() override;
+    bool isModified() override { return modified; }
+    bool isEmpty() override { return sounds.isEmpty(); }
+    void check() override;
+
+    // --- list model
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+  signals:
+    void changed();
+    void stopped();
+    void progress(uint current, uint total, bool &proceed);
+
+  private:
+    // Sets modified; outside a batch emits changed() and runs check().
+    void notify();
+    void record(class SoundUndoCommand *command);
+    void updateRow(int index);
+    // The process-wide store of the samples held by undo commands ("sndUndo").
+    static QStreamCache *undoCache();
+    // Puts `wav` into the sound's entry (a new one for an empty sound) and
+    // reads its properties.
+    void putSample(QSoundItem *sound, const QByteArray &wav);
+    void exportTo(const QList<QSoundItem *> &list, const QString &path);
+
+    bool recordUndo = true;
+    QList<QSoundItem *> sounds;
+    mutable QStreamCache cache;
+    QString fileName_;
+    QUndoStack undoStack_;
+    bool modified = false;
+    bool inBatch = false;
+    QByteArray playBuffer;
+    QTimer stopTimer;
+
+    friend class SoundUndoCommand;
+    friend class SoundInsert;
+    friend class SoundRemove;
+    friend class SoundChangeSample;
+    // Tests reach the cache, the undo recording flag and the stop timer through it.
+    friend struct QSoundsTestAccess;
+};
+
+// Undo commands of the archive. A command is pushed after its edit was made,
+// so the redo that the push runs does nothing; while a command applies itself
+// the archive records no undo steps.
+class SoundUndoCommand : public QUndoCommand {
+  public:
+    explicit SoundUndoCommand(QSounds *sounds) : sounds(sounds) {}
+    void undo() override;
+    void redo() override;
+    virtual void apply() = 0;
+    // What undo runs; the same as apply for the commands that swap.
+    virtual void revert() { apply(); }
+
+    bool skipFirstRedo = true;
+    QSounds *sounds;
+
+  protected:
+    // A sample kept in "sndUndo"; null for none.
+    static QStreamCacheEntry *keep(const QByteArray &wav);
+    static QByteArray kept(QStreamCacheEntry *entry);
+    static void release(QStreamCacheEntry *&entry);
+};
+
+class SoundInsert : public SoundUndoCommand {
+  public:
+    // `hasSample` false: the sound goes back empty.
+    SoundInsert(QSounds *s, int index, const QSubItem &id, bool hasSample, const QByteArray &wav);
+    ~SoundInsert() override;
+    void apply() override;
+    void revert() override;
+    int index;
+    QStreamCacheEntry *sample = nullptr;
+    QSubItem id;
+};
+
+class SoundRemove : public SoundInsert {
+  public:
+    using SoundInsert::SoundInsert;
+    void apply() override { SoundInsert::revert(); }
+    void revert() override { SoundInsert::apply(); }
+};
+
+class SoundMove : public SoundUndoCommand {
+  public:
+    SoundMove(QSounds *s, uint from, uint to) : SoundUndoCommand(s), from(from), to(to) {}
+    void apply() override;
+    void revert() override;
+    uint from, to;
+};
+
+class SoundChangeInfo : public SoundUndoCommand {
+  public:
+    SoundChangeInfo(QSounds *s, int index, const QSubItem &id) : SoundUndoCommand(s), index(index), id(id) {}
+    void apply() override;
+    int index;
+    QSubItem id;
+};
+
+class SoundChangeSample : public SoundUndoCommand {
+  public:
+    SoundChangeSample(QSounds *s, int index, const QByteArray &wav);
+    ~SoundChangeSample() override;
+    void apply() override;
+    int index;
+    QStreamCacheEntry *sample = nullptr;
+};
+
+#endif

@@ -1,0 +1,182 @@
+// Sound archive files: the writer and the reader of the archive, the WAV
+// header read, and single sounds saved to and loaded from WAV files. The
+// writer goes through a save file, so the archive it replaces stays intact
+// until the new one is complete; the reader checks every count and length
+// against the file and refuses a damaged archive.
+#include <QSaveFile>
+
+#include <cstring>
+
+#include "editor/model/qarchiveio.h"
+#include "editor/model/qsounds.h"
+
+namespace {
+
+const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'n', 'd', 0};
+enum { HeaderSize = 512, RecordHeadSize = 16, CommentSize = 488 };
+
+QByteArray commentText() {
+    return QByteArrayLiteral("Made in Nemquist\nPowered by Pelmora 3\n");
+}
+
+// Offsets in the archive are 32-bit: nothing may end beyond this.
+const qint64 maxArchiveEnd = 0xFFFFFFFFll;
+
+} // namespace
+
+// --- WAV header --------------------------------------------------------------------------
+
+void parseWavInfo(const QByteArray &wav, QSoundInfo *info) {
+    if (!info) return;
+    const QLEReader r{reinterpret_cast<const uchar *>(wav.constData()), wav.size()};
+    // A value the bytes do not hold whole reads as zero.
+    auto whole = [&](qint64 at, int size) { return at + size <= r.size; };
+    auto u16 = [&](qint64 at) { return whole(at, 2) ? r.u16(at) : quint16(0); };
+    auto u32 = [&](qint64 at) { return whole(at, 4) ? r.u32(at) : 0u; };
+    *info = QSoundInfo();
+    // RIFF id, RIFF size, WAVE id, first chunk id and size: read, not compared
+    if (u16(20) != 1) return; // not PCM
+    const quint16 channels = u16(22);
+    const quint32 rate = u32(24);
+    const quint32 byteRate = u32(28);
+    const quint16 bits = u16(34);
+    const int data = wav.indexOf("data");
+    const qint64 at = data > 0 ? data : 36;
+    const quint32 dataSize = u32(at + 4);
+    info->channels = quint8(channels);
+    info->sampleRate = rate;
+    info->bits = quint8(bits);
+    info->seconds = byteRate != 0 ? float(dataSize) / float(byteRate) : 0.0f;
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+bool QSounds::toFile(const QString &path, bool keepName) {
+    stop();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const uint n = uint(sounds.size());
+    QLEWriter head;
+    head.out.append(signature, 12);
+    head.u8(1), head.u8(0), head.u8(1), head.u8(0);
+    head.u32(n);
+    head.u32(HeaderSize);
+    head.field(commentText(), CommentSize);
+    bool ok = writeWhole(file, head.out);
+    bool proceed = true; // handed over; the writer does not stop on it
+    emit progress(0, n, proceed);
+    qint64 position = HeaderSize;
+    for (uint i = 0; ok && i < n; ++i) {
+        const QSoundItem *s = sounds.at(int(i));
+        const QByteArray bytes = s->sample ? cache.read(s->sample) : QByteArray();
+        const qint64 next = position + RecordHeadSize + bytes.size();
+        if (next > maxArchiveEnd) {
+            ok = false; // the archive's offsets cannot reach past 4 GiB
+            break;
+        }
+        QLEWriter record;
+        record.u32(quint32(next));
+        record.u32(quint32(bytes.size()));
+        record.u32(s->id.group);
+        record.u32(s->id.number);
+        ok = writeWhole(file, record.out) && writeWhole(file, bytes);
+        position = next;
+        proceed = true;
+        emit progress(i + 1, n, proceed);
+    }
+    if (!ok) {
+        file.cancelWriting(); // the file that was there stays as it was
+        return false;
+    }
+    if (!commitWhole(file)) return false;
+    if (!keepName) {
+        // a copy (backup, engine test run) leaves the document's name and state alone
+        modified = false;
+        fileName_ = path;
+    }
+    emit changed();
+    return true;
+}
+
+// --- reading -------------------------------------------------------------------------------
+
+bool QSounds::fromFile(const QString &path, bool keepName) {
+    stop();
+    QByteArray content;
+    if (!readWholeFile(path, content)) return false;
+    clear();
+    recordUndo = false;
+    inBatch = true;
+    const QLEReader r{reinterpret_cast<const uchar *>(content.constData()), content.size()};
+    // The sounds are read into a list of their own: the views meet them only
+    // once the whole archive is in, and a refused archive leaves nothing to take away.
+    QList<QSoundItem *> loaded;
+    auto fail = [&]() {
+        for (QSoundItem *s : qAsConst(loaded)) {
+            if (s->sample) cache.release(s->sample);
+            delete s;
+        }
+        clear();
+        recordUndo = true;
+        inBatch = false;
+        return false;
+    };
+    if (r.size < HeaderSize || std::memcmp(content.constData(), signature, 12) != 0) return fail();
+    const quint32 n = r.u32(16);
+    // every sound takes at least its record head: a count the file cannot hold is damage
+    if (qint64(n) > (r.size - HeaderSize) / RecordHeadSize) return fail();
+    bool proceed = true;
+    emit progress(0, n, proceed);
+    if (!proceed) return fail();
+    qint64 position = HeaderSize; // records follow one another from here
+    for (quint32 i = 0; i < n; ++i) {
+        if (position + RecordHeadSize > r.size) return fail();
+        const quint32 next = r.u32(position);
+        const quint32 length = r.u32(position + 4);
+        QSoundItem *s = new QSoundItem;
+        s->id = QSubItem(r.u32(position + 8), r.u32(position + 12));
+        loaded.append(s);
+        position += RecordHeadSize;
+        if (length != 0) {
+            // the sample runs up to the next record; without a next offset, its length
+            const qint64 end = next != 0 ? qint64(next) : position + qint64(length);
+            if (end < position || end > r.size) return fail();
+            const QByteArray bytes = r.bytes(position, end - position);
+            s->sample = cache.store(bytes, 0, 0);
+            parseWavInfo(bytes, &s->info);
+            position = end;
+        }
+        proceed = true;
+        emit progress(i + 1, n, proceed);
+        if (!proceed) return fail();
+    }
+    modified = false;
+    if (!keepName) fileName_ = path;
+    if (!loaded.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, loaded.size() - 1);
+        sounds = loaded;
+        endInsertRows();
+    }
+    inBatch = false;
+    recordUndo = true;
+    check(); // the loaded archive's problems show at once, not after the first edit
+    return true;
+}
+
+// --- single WAV files ----------------------------------------------------------------------
+
+bool QSounds::saveWav(int index, const QString &path) {
+    if (index < 0 || index >= sounds.size()) return false;
+    return writeWholeFile(path, sample(index));
+}
+
+bool QSounds::openWav(int index, const QString &path) {
+    if (index < 0 || index >= sounds.size()) return false;
+    QByteArray bytes;
+    // a sample's length is a 32-bit field of the archive
+    if (!readWholeFile(path, bytes, maxArchiveEnd)) return false;
+    if (recordUndo) record(new SoundChangeSample(this, index, sample(index)));
+    putSample(sounds.at(index), bytes);
+    notify();
+    return true;
+}

@@ -1,0 +1,38 @@
+// Sound playback: the one call the sound archive makes to play a sample, in
+// the shape of the original platform's PlaySoundA played from memory. The
+// model owns this interface; the shell installs the backend that really plays
+// (through the audio device), and tests install one that records the calls.
+#ifndef PM3_MODEL_SOUNDPLAYBACK_H
+#define PM3_MODEL_SOUNDPLAYBACK_H
+
+#include <QtGlobal>
+
+class QSoundPlayback {
+  public:
+    // Flags of a call, with the values of the original platform's call.
+    enum Flag : quint32 {
+        Async = 0x0001,  // return at once and play in the background
+        Memory = 0x0004, // `sound` points to a whole WAV file image in memory
+        Loop = 0x0008    // play again and again until the next call
+    };
+
+    virtual ~QSoundPlayback();
+    // Stops whatever plays, then plays the WAV file image `sound` of `size`
+    // bytes as `flags` say. The bytes are not copied: the caller keeps them
+    // alive and unchanged until its next call. A null `sound` only stops.
+    // True when the sound plays (or, for a null sound, when playback stopped);
+    // false when it cannot be played (not a WAV image the backend knows, no
+    // audio device).
+    virtual bool playSound(const char *sound, qint64 size, quint32 flags) = 0;
+
+    // The backend in use; never null: the installed one, else the default one.
+    static QSoundPlayback *current();
+    // Installs a backend (not owned); null restores the default one.
+    static void install(QSoundPlayback *playback);
+    // Sets the default backend (not owned): the audio device backend in the
+    // program. Null restores the model's own, which plays nothing (a play gives
+    // false, a stop true).
+    static void setDefault(QSoundPlayback *playback);
+};
+
+#endif

@@ -1,0 +1,35 @@
+// The program's sound playback backend: WAV images played from memory through
+// SDL_mixer on the audio device (SDL's audio driver is chosen as SDL chooses
+// it, so SDL_AUDIODRIVER=dummy or disk run it without a sound card). The
+// device opens at the first sound and closes with the backend. The shell
+// makes it the default backend of the documents (QSoundPlayback::setDefault).
+#ifndef PM3_SHELL_QSDLSOUNDPLAYBACK_H
+#define PM3_SHELL_QSDLSOUNDPLAYBACK_H
+
+#include "editor/model/soundplayback.h"
+
+struct Mix_Chunk;
+
+class QSdlSoundPlayback : public QSoundPlayback {
+  public:
+    QSdlSoundPlayback() = default;
+    ~QSdlSoundPlayback() override;
+    QSdlSoundPlayback(const QSdlSoundPlayback &) = delete;
+    QSdlSoundPlayback &operator=(const QSdlSoundPlayback &) = delete;
+
+    // Plays RIFF/WAVE images only (the Memory flag is required); every sound
+    // plays in the background, whether Async is given or not.
+    bool playSound(const char *sound, qint64 size, quint32 flags) override;
+    // A sound is still sounding.
+    bool isPlaying() const;
+
+  private:
+    bool openDevice();
+    void halt();
+
+    bool opened = false;
+    Mix_Chunk *chunk = nullptr;
+    int channel = -1;
+};
+
+#endif

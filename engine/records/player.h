@@ -1,0 +1,358 @@
+// Player record and character data. Data only (types, constants, no functions): it sits
+// below the state language, which reads the fields, and the characters module, which
+// fills them in, so that no state-language file needs the characters' behaviour.
+//
+// A character (CharData) is loaded once and shared by every player made from
+// it; a player (PlayerRec) is one fighter on screen, a root player or a helper.
+// This header fixes the fields and their units; the loaders, the state machine,
+// hits, drawing and the AI fill them in. The state language's triggers read
+// the fields named by the trigger they implement (life, var, stateno, ghv ...);
+// what they need of the match comes through TrigWorld (statelang/expr.h).
+// Records owned by other modules (animation instance, sprites, palettes, draw
+// parameters, projectiles, AI, input) are held by pointer here.
+//
+// Units: positions, velocities and widths of the running game are game units
+// (pixels of the configured game width). A character's own numbers (constants,
+// state-file values) are local units (its localcoord width). local -> game is
+// gamewidth / localcoord width. The y axis points down, the ground is y = 0.
+#ifndef TK_RECORDS_PLAYER_H
+#define TK_RECORDS_PLAYER_H
+
+#include <cstdint>
+
+#include "engine/support/util.h" // ScaledVec
+
+struct StateTable;
+struct AnimSet;
+struct AnimInst;
+struct SoundSet;
+struct SprSet;
+struct Palette;
+struct PalFX;
+struct PalRemapList;
+struct DrawParams;
+struct CommandList;
+struct ProjArray;
+struct HitDefRec;
+struct TextRing;
+struct AfterImage;
+struct PlayerInputRing;
+struct AIBlock;
+
+// Packed character versions ("tarkoversion"): major in the highest byte, the
+// first decimal digit in the next byte, the second in the byte below.
+// Versions given as dates pack below 1.0.
+enum : uint32_t {
+    TK_VERSION_1_0 = 0x01000000u,
+    TK_VERSION_1_1 = 0x01010000u,
+};
+
+// Constants of a character ([Data], [Size], [Velocity], [Movement]); the index
+// order is the order of the constant names of the state language's const()
+// trigger (CONST_COUNT entries). Each value is an int or a float by that table.
+enum { CONST_COUNT = 88 };
+enum {
+    CONST_DATA_LIFE = 0,
+    CONST_DATA_POWER = 1,
+    CONST_DATA_ATTACK = 2,
+    CONST_DATA_AIRJUGGLE = 5,
+    CONST_SIZE_ATTACK_DIST = 6,
+    CONST_DATA_DEFENCE = 8,
+    CONST_DATA_FALL_DEFENCE_MUL = 9,
+    CONST_DATA_LIEDOWN_TIME = 10,
+    CONST_SIZE_XSCALE = 11,
+    CONST_SIZE_YSCALE = 12,
+    CONST_SIZE_GROUND_BACK = 13,
+    CONST_SIZE_GROUND_FRONT = 14,
+    CONST_SIZE_AIR_BACK = 15,
+    CONST_SIZE_AIR_FRONT = 16,
+    CONST_SIZE_HEIGHT = 17,
+    CONST_MOVEMENT_AIRJUMP_NUM = 47,
+    CONST_MOVEMENT_YACCEL = 55,
+    CONST_MOVEMENT_STAND_FRICTION = 56,
+    CONST_MOVEMENT_CROUCH_FRICTION = 57,
+    CONST_DATA_SPARKNO = 58,
+    CONST_DATA_GUARD_SPARKNO = 59,
+    CONST_DATA_KO_ECHO = 60,
+    CONST_SIZE_DRAW_OFFSET_X = 61,
+    CONST_SIZE_DRAW_OFFSET_Y = 62,
+    CONST_DATA_INTPERSISTINDEX = 63,
+    CONST_DATA_FLOATPERSISTINDEX = 64,
+};
+
+union ConstValue {
+    int32_t i;
+    float f;
+};
+
+struct ConstBlock {
+    ConstValue v[CONST_COUNT]; // local units
+};
+
+// One loaded character (owned by the character cache).
+struct CharData {
+    char name[48];
+    char author[48];
+    uint32_t tarkoversion; // packed, see TK_VERSION_*
+    double localcoordW;    // coordinate scale: width of localcoord (0 = 320)
+    double localcoordH;
+    float xscale, yscale; // size.xscale, size.yscale
+    ConstBlock consts;    // the constants as read from the constants file
+    StateTable *states;
+    AnimSet *anims;
+    SoundSet *sounds;
+    int soundVolume;
+    int luaRef; // Lua table reference, 0 none
+    // Command labels of the command file: count, label texts, command index of each.
+    int cmdCount;
+    char **cmdLabels;
+    int *cmdIndex;
+    int exprCount;     // raised by one for each successful expression compile
+    int trigExprCount; // those on trigger lines
+    int serial;        // identity used for the already-hit flags
+};
+
+// One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
+struct TargetEntry {
+    struct PlayerRec *target; // null = free entry
+    int juggle;               // juggle points left
+    int hitSerial;            // serial of the HitDef that hit (hit id kept with it)
+    int hitId;                // id of that HitDef: what target(id) and numtarget(id) match
+    int bindX, bindY;         // bind offset, game units
+    int bindTime;             // ticks, -1 forever, 0 off
+    int bindTimePrev;
+};
+enum { PLAYER_MAX_TARGETS = 8 };
+
+// Received-hit data, in the order of the get-hit field table.
+struct GetHitData {
+    int hitOnceLock;
+    int hitByAttr[2]; // HitBy / NotHitBy slots: attribute mask (4095 = all)
+    int hitByTime[2]; // 0 expired, -1 forever
+    float xveladd, yveladd;
+    struct PlayerRec *lastAttacker;
+    int type, animtype, airtype, groundtype;
+    int damage;
+    int hitcount;
+    int fallcount;
+    int hitshaketime;
+    int hittime;
+    int slidetime;
+    int ctrltime;
+    int recovertime; // also the lie-down counter
+    int lastHitAttr;
+    float xoff, yoff;
+    float xvel, yvel, yaccel;
+    int chainid;
+    int guarded;
+    struct PlayerRec *boundBy; // isbound = boundBy != null
+    int fall;
+    int fallDamage;
+    float fallXvel; // -3.4028235e38: keep the x velocity
+    float fallYvel;
+    int fallRecover;
+    int fallTime;
+    int fallRecovertime;
+    int fallKill;
+    int spare;
+    int fallEnvshakeTime;
+    int fallEnvshakeDir;
+    float fallEnvshakeFreq;
+    float fallEnvshakeAmpl;
+    float fallEnvshakePhase;
+};
+
+struct HitOverrideSlot {
+    int active, attr, stateno, time, forceAir;
+};
+
+// The fields of the active HitDef that the triggers read.
+struct ActiveHitDefView {
+    int active;
+    int attr; // attribute bits (state letters and attack classes)
+    int juggle;
+    int guardDist;
+};
+
+struct PlayerRec {
+    // identity
+    CharData *chr;     // null for an unused record
+    int id;            // unique per match
+    int index;         // player-table index; sound channel key index + 1000
+    int teamSide;      // 1 or 2; 0 never takes part in hits
+    int teamSideIndex; // -1 until match set-up
+    int slot;          // match slot 1..4 of a root player (0 none)
+    int teamMember;
+    int kind; // 0 root player, 1 helper
+    char name[48];
+    ConstBlock consts; // copied from the character at creation
+
+    // activity
+    int enabled;
+    int held;
+
+    // life and power
+    int life, lifeMax;
+    int lifeCopy[2];
+    int *power; // the team leader's power value (shared gauge)
+    int *powerMax;
+    int ownPower, ownPowerMax;
+    float attackMul;  // data.attack / 100
+    float defenceMul; // 100 / data.defence
+
+    // facing
+    int facing; // 1 right, -1 left
+    int pendingFacing;
+    int visible;
+
+    // motion (game units)
+    ScaledVec pos;
+    ScaledVec posStart;
+    ScaledVec vel; // world direction
+    int sprPriority;
+    int airJumps;
+    float screenLeft, screenRight;
+
+    int pauseMoveTime[2]; // Pause, SuperPause
+
+    // per-tick flags
+    int screenBound, moveCameraX, moveCameraY, playerPush;
+    int edgeWidthFront, edgeWidthBack, bodyWidthFront, bodyWidthBack; // local units
+    uint8_t invisible;
+
+    // projectile contact
+    int projContactId;
+    int projContactKind; // 0 none, 1 guarded, 2 hit, 3 cancelled
+    int projContactTime; // ticks since that contact
+    int projLastId;
+
+    // owned lists
+    ProjArray *projs;
+    TargetEntry targets[PLAYER_MAX_TARGETS];
+
+    // slide velocity (corner push): extra velocity, per-tick multipliers (1.0 at
+    // reset), stop threshold, timer (0 off, -1 until the threshold stops it, n ticks)
+    ScaledVec slideVel;
+    float slideMulX, slideMulY;
+    float slideThreshold;
+    int slideTime;
+
+    // commands
+    int noCommandState;
+    int inputOff;
+    int inputLock;
+    PlayerInputRing *input;
+    CommandList *commands;
+    uint8_t cmdActive[128]; // one byte per command index: the command is active
+    int cmdLastTick[128];
+    int matchedCmds[10]; // recently matched command indexes, -1 terminated (at most 9);
+                         // set [0] = -1 when the record is made or reset
+
+    // state
+    StateTable *ownStates;
+    int customOwner; // player-table index of the custom-state owner, -1 none
+    StateTable *customStates;
+    CharData *customChar; // owner's character while in a custom state
+    AnimSet *customAnims;
+    int anim2;
+    int stateno;
+    int prevstateno;
+    int8_t ctrlPersist[512];
+    int stateTime;
+    int stateType; // S 1, C 2, A 3, L 4
+    int moveType;  // I 0, A 1, H 2
+    int physics;   // N 0, S 1, C 2, A 3
+    int ctrl;
+    int guarding;
+    int idleTime;
+    int stateExists;
+    struct {
+        int stateno, stateType, moveType, ctrl;
+    } before;
+    CharData *hitFlagsChar;
+    uint8_t alreadyHit[128];
+
+    // hit pause
+    int hitPauseTime;
+    int pendingHitPause;
+    int inHitPause;
+    int boundNoMove;
+
+    // life cycle
+    int alive;
+    int koTime;
+    int lastRunTick;
+    int moveContact;     // 0 none, 1 guarded, 2 hit, 4 reversed
+    int moveContactTime; // ticks since (the movehit family reads it + 1)
+    int spareOne;
+
+    // variables
+    int32_t var[60];
+    float fvar[40];
+    int32_t sysvar[5];
+    float sysfvar[5];
+
+    GetHitData ghv;
+    HitOverrideSlot hitOverride[8];
+
+    int *lastHitSerial; // per-attacker tables, indexed by player index
+    int *hitPending;
+
+    HitDefRec *hitDef; // the record of the last HitDef/ReversalDef
+    ActiveHitDefView hitDefView;
+
+    int juggleCost;
+    DrawParams *drawParams; // persistent block; the per-tick block is rebuilt from it
+    ScaledVec drawOffset;
+    ScaledVec screenPos;
+
+    // display
+    AfterImage *afterImage;
+    int comboHits;
+    int hitCount;
+    int uniqHitCount;
+    SprSet *sprites;
+    AnimInst *animInst;
+    AnimSet *anims;
+    int palNo; // 0-based; palno = palNo + 1
+    int palSlot;
+    PalFX *palFx;
+    int serial;
+    PalRemapList *remap;
+    int guardDist;
+    int juggle;
+
+    // helper links
+    int helperId;
+    int parentId;
+    struct PlayerRec *parent;
+    struct PlayerRec *root;
+    int helperType; // 1 player-type helper
+    int keyCtrl;
+
+    // AI
+    int aiOn;
+    int aiLevel;
+    AIBlock *ai;
+
+    // opponents and round
+    struct PlayerRec *p2;
+    struct PlayerRec *enemyNear;
+    int roundsExisted;
+    int standby;
+    int taggedOut;
+
+    // bind
+    struct PlayerRec *bindTarget;
+    int bindTime;
+    float bindX, bindY;
+    int bindFacing;
+
+    // misc
+    int invalidAnim;
+    int invalidState;
+    TextRing *messages;
+    TextRing *clipboard;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// The GameVars record and its regions: allocation and release.
+#include "engine/runtime/gamevars.h"
+
+#include <cstdlib>
+
+#include "engine/runtime/fade.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
+
+GameVarsRec *GameVars_Alloc(void) {
+    GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
+    if (!g) return nullptr;
+    g->input = (InputVars *)std::calloc(1, sizeof(InputVars));
+    g->fade = (ScreenFadeRec *)std::calloc(1, sizeof(ScreenFadeRec));
+    g->motif = (MotifVars *)std::calloc(1, sizeof(MotifVars));
+    g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
+    g->chars = (CharVars *)std::calloc(1, sizeof(CharVars));
+    g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->chars || !g->match) {
+        GameVars_Release(g);
+        return nullptr;
+    }
+    return g;
+}
+
+void GameVars_Release(GameVarsRec *g) {
+    if (!g) return;
+    std::free(g->input);
+    std::free(g->fade);
+    std::free(g->motif);
+    std::free(g->screens);
+    std::free(g->chars);
+    std::free(g->match);
+    std::free(g);
+}

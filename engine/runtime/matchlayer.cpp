@@ -1,0 +1,387 @@
+// Match layer of the frame loop and the match screen's loop.
+#include "engine/runtime/matchlayer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/graphics/font.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/console.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/timer.h"
+#include "engine/support/log.h"
+
+namespace {
+
+enum { KEY_SCROLLLOCK = 302, KEY_JOYSTICK_BIT = 512 };
+enum { KEY_D = 'd', KEY_F = 'f', KEY_S = 's', KEY_V = 'v' };
+
+void UnloadMatchAssets(void) {
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear();
+    Match_FreeAnimSlots();
+    Match_FreePlayers();
+    Stage_Unload();
+    GameVars->match->matchLoaded = 0;
+}
+
+// The next frame-skip limit of Ctrl+F: -1, 0, 1, 2, 2000 (sound off), -1 (sound on).
+void StepFrameSkip(GameVarsRec *g) {
+    switch (g->frameSkipLimit) {
+    case -1:
+        g->frameSkipLimit = 0;
+        break;
+    case 0:
+        g->frameSkipLimit = 1;
+        break;
+    case 1:
+        g->frameSkipLimit = 2;
+        break;
+    case 2:
+        g->frameSkipLimit = 2000;
+        g->soundEnabled = 0;
+        break;
+    default:
+        g->frameSkipLimit = -1;
+        g->soundEnabled = 1;
+        break;
+    }
+}
+
+bool HasActiveMatchLayerDebug(GameVarsRec *g) {
+    return g->match->overlayPlayer > 0 || g->allowDebugKeys;
+}
+
+} // namespace
+
+void MatchLayer_Init(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    if (m->matchReloadRequest) {
+        StatusLog_Printf("Reloading match\n");
+        UnloadMatchAssets();
+        Match_ResetPersistVars();
+        Char_CacheFlush();
+        m->matchReloadRequest = 0;
+    }
+    if (ctx->loadMatch) {
+        Match_LoadAssets();
+    } else {
+        UnloadMatchAssets();
+    }
+    m->trainingMenuValue[0] = m->trainingMenuValue[1] = 0;
+    m->trainingMenuActive = g->screens->playMode == 3 && g->loopMode == LOOP_MATCH;
+    Render_PrePresentHook = Overlay_Draw;
+    StatusLog_Printf("Game loop init\n");
+}
+
+void MatchLayer_Exit(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    PalFXList_Clear();
+    if (g->mixerOpen) Mix_HaltChannel(-1);
+    Explod_ClearList(g->chars->playerExplods);
+    Explod_ClearList(g->chars->sysExplods);
+    if (ctx->loadMatch) Match_Finish();
+    Render_PrePresentHook = nullptr;
+    StatusLog_Printf("Game loop deinit\n");
+}
+
+void MatchLayer_Keys(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    if (Console_IsOpen()) return;
+    int k = ctx->key;
+    if (!g->paused) {
+        if (k == KEY_PAUSE) {
+            if (ctx->frameCount >= 1) g->paused = 1;
+            ctx->key = 0;
+        }
+    } else if (k != 0 && !(k & KEY_JOYSTICK_BIT) && k != KEY_F12) {
+        bool anyKey = g->input->anyKeyUnpauses && !g->match->trainingMenuActive;
+        if (k == KEY_PAUSE || k == KEY_SCROLLLOCK || anyKey) g->paused = 0;
+        if (k == KEY_SCROLLLOCK) g->frameStepRequest = 1;
+        if (k == KEY_ESCAPE) {
+            g->paused = 0;
+            g_UserPause = 0;
+        }
+    }
+    DebugKeys_Handle(ctx);
+}
+
+void DebugKeys_Handle(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    if (!(g_KeyModifiers & KMOD_CTRL)) return;
+    int k = ctx->key;
+    if (HasActiveMatchLayerDebug(g)) {
+        bool changed = true;
+        if (k == KEY_V) {
+            g->vretrace = !g->vretrace;
+            Video_SetSwapControl(g->vretrace);
+        } else if (k == KEY_S) {
+            g->speedup = !g->speedup;
+            if (!g->speedup) Timer_MarkFrame();
+        } else if (k == KEY_F) {
+            StepFrameSkip(g);
+        } else {
+            changed = false;
+        }
+        if (changed && g->frameSkipLimit >= 2000 && !g->speedup) {
+            g->frameSkipLimit = -1;
+            g->soundEnabled = 1;
+        }
+    }
+    if (k == KEY_D && g->allowDebugMode) {
+        MatchVars *m = g->match;
+        if (m->matchLoaded) {
+            if (m->overlayPlayer < m->activePlayers) {
+                ++m->overlayPlayer;
+                m->debugDisplay = 1;
+            } else {
+                m->overlayPlayer = 0;
+                m->debugDisplay = 0;
+            }
+        } else {
+            m->overlayPlayer = 0;
+            m->debugDisplay = !m->debugDisplay;
+        }
+    }
+}
+
+void MatchLayer_Tick(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    Console_RunPending();
+    if (m->matchReloadRequest) {
+        ctx->finishing = 1;
+        ctx->fadeOutCount = 0;
+    }
+    if (m->slowMotionStep > 0 && !g->paused)
+        m->slowMotionAcc =
+            m->slowMotionAcc > 0 ? m->slowMotionAcc - 100 : m->slowMotionAcc + m->slowMotionStep;
+    bool stepFrame = m->slowMotionAcc == 0;
+    if (!g->paused) {
+        PalFXList_ResetFrame();
+        m->activePause = m->pause[1].time > 0 ? 1 : (m->pause[0].time > 0 ? 0 : -1);
+        if (m->activePause >= 0 && stepFrame) --m->pause[m->activePause].time;
+    }
+    PalFXList_AdvanceTimers();
+    if (Match_Tick(ctx)) return;
+    if (!g->paused && m->activePause >= 0 && m->pause[m->activePause].darken) {
+        ctx->palFlags = 2816;
+        std::memset(ctx->palMask, 0, sizeof ctx->palMask);
+    }
+    PalFXList_ApplyAll(ctx->palMask[0]);
+    if (!g->paused && m->slowMotionStep <= 0 && m->envColourTime > 0) --m->envColourTime;
+}
+
+void MatchLayer_Draw(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    if (g->skipDrawing) return;
+    bool envShown = m->envColourTime > 0;
+    if (!envShown) {
+        if (m->clearScreen) {
+            if (g_Render.Clear) g_Render.Clear(0);
+        } else {
+            Stage_DrawBack();
+        }
+    }
+    bool bars = false;
+    if (m->matchLoaded) {
+        if (ctx->mode == LOOP_MATCH) {
+            bars =
+                g->chars->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            if (bars) Fight_DrawBars(0);
+        }
+        Fight_UpdateBars();
+    }
+    if (!envShown) {
+        if (!m->shadowHold) Match_DrawShadows();
+        Match_DrawPersistentAnims(2);
+    }
+    if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
+    Match_DrawPlayers();
+    Match_DrawExplods(0);
+    SprList_Draw(g->sprLayer1);
+    Match_DrawExplods(1);
+    if (bars) Fight_DrawBars(1);
+    if (!m->frontHold) {
+        Stage_DrawFront();
+        Match_DrawSystemExplods();
+        if (envShown && !m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
+        Match_DrawPersistentAnims(1);
+        Match_DrawExplods(2);
+    }
+    if (ctx->mode == LOOP_MATCH) {
+        if (bars) Fight_DrawBars(2);
+        if (m->debugDisplay) Match_DrawClsn();
+        if (g->chars->sysDataPresent) {
+            Fight_DrawCombo(1);
+            Fight_DrawCombo(2);
+        }
+        if (!g->paused && m->slowMotionStep <= 0) {
+            Fight_ComboUpdate(1);
+            Fight_ComboUpdate(2);
+        }
+    }
+}
+
+void Overlay_Draw(SprSet *target, int index) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    Render_SelectTarget(target, index);
+    int w = (int)g->gameWidthF;
+    int h = (int)g->gameHeightF;
+    if (g->paused && !g->screenshotRequest) {
+        if (m->trainingMenuActive) {
+            Training_MenuDraw();
+        } else {
+            int x = w / 2;
+            if (g_Render.Fill) g_Render.Fill(x - 27, 8, x + 27, 27, Video_MapRGB(128, 80, 80));
+            if (g_Render.Fill) g_Render.Fill(x - 26, 9, x + 26, 26, Video_MapRGB(240, 192, 192));
+            if (g_Render.FillWeighted)
+                g_Render.FillWeighted(x - 25, 10, x + 25, 25, Video_MapRGB(24, 0, 0), 256, 128);
+            Font_Print("PAUSED", g->systemFont[1], x, 20, FONT_ALIGN_CENTER, 0, 256, 256, 256);
+        }
+    }
+    bool debug = m->debugDisplay && (!m->demoMode || g->motif->demo.debugInfo);
+    if (!debug) {
+        float fps = Timer_GetFPS();
+        if (fps < 0) fps = 0;
+        Font_Printf(g->systemFont[0], w - 2, 7, FONT_ALIGN_RIGHT, 0, 256, 256, 256, "%.1f", fps);
+    } else {
+        DebugOverlay_Draw(m->matchLoaded ? m->overlayPlayer : 0);
+    }
+    (void)h;
+}
+
+void DebugOverlay_Draw(int playerIndex) {
+    GameVarsRec *g = GameVars;
+    TextRing_Draw(g->messageRing, g->overlayLines, g->systemFont[0], 40);
+    if (playerIndex == 0) return;
+    int h = (int)g->gameHeightF;
+    int y0 = h - 39;
+    Font *f = g->systemFont[0];
+    Font_Printf(f, 10, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Frames: %i (%.1f FPS)", (int)g->gameTick,
+                (double)Timer_GetFPS());
+    char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
+    Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
+                g->speedup, skip);
+    // The players come with the match; until then every slot reads as disabled.
+    Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex - 1);
+}
+
+// ---------------------------------------------------------------------------------
+// The match screen
+// ---------------------------------------------------------------------------------
+
+int MatchLoop_Init(LoopContext *, void *) {
+    StatusLog_Printf("Match loop init\n");
+    return 1;
+}
+
+int MatchLoop_Exit(LoopContext *ctx, void *) {
+    StatusLog_Printf("End of match loop\n");
+    double rate = g_Timer.frequency > 0 ? (double)g_Timer.frequency : 1.0;
+    double time = (ctx->endTime - ctx->startTime) / rate;
+    unsigned ticks = ctx->endTick - ctx->startTick;
+    StatusLog_Printf("Total time: %.2fs\n", time);
+    StatusLog_Printf("Total frames: %u \tSkipped frames: %u\n", ticks, (unsigned)ctx->skippedFrames);
+    double perSecond = time > 0 ? 1.0 / time : 0.0;
+    StatusLog_Printf("Avg game rate: %.2f\n", ticks * perSecond);
+    StatusLog_Printf("Avg frame rate: %.2f\n\n", (ticks - (double)ctx->skippedFrames) * perSecond);
+    return 1;
+}
+
+int MatchLoop_Logic(LoopContext *ctx, void *) {
+    GameVarsRec *g = GameVars;
+    if (g->match->trainingMenuActive && Training_MenuStep(ctx->lastInput)) g->paused = 0;
+    if (g->match->demoMode) {
+        bool key = ctx->key != 0 && !(ctx->key & KEY_JOYSTICK_BIT) && ctx->key != KEY_SCROLLLOCK;
+        if (key || ctx->joyEvent) {
+            ctx->quitRequested = 1;
+            g->speedup = 0;
+        }
+    }
+    return 1;
+}
+
+int MatchLoop_Update(LoopContext *ctx, void *) {
+    if (ctx->quitRequested && !ctx->finishing) {
+        ctx->finishing = 1;
+        ctx->fadeOutCount = ctx->fadeOutTime;
+        ScreenFadeRec *f = GameVars->fade;
+        f->kind = 1;
+        f->frame = 0;
+        f->duration = ctx->fadeOutTime;
+        f->fadeOut = 1;
+    }
+    return 1;
+}
+
+static int ScreenNop(LoopContext *, void *) {
+    return 1;
+}
+
+void MatchLoop_Setup(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->mode = LOOP_MATCH;
+    int rate = g->gameSpeed + 5 * g->gameSpeedOption;
+    ctx->frameRate = rate < 10 ? 10 : rate;
+    ctx->fadeInTime = 10;
+    ctx->fadeOutTime = 10;
+    ctx->backgroundScale = 1.0f;
+    ctx->loadMatch = 1;
+    ctx->startTick = g->gameTick;
+    ctx->user = std::calloc(1, sizeof(int));
+    ctx->init = MatchLoop_Init;
+    ctx->exit = MatchLoop_Exit;
+    ctx->logic = MatchLoop_Logic;
+    ctx->update = MatchLoop_Update;
+    ctx->draw = ScreenNop;
+    ctx->postDraw = ScreenNop;
+}
+
+int Match_Run(void) {
+    GameVarsRec *g = GameVars;
+    MatchVars *m = g->match;
+    LoopContext ctx;
+    MatchLoop_Setup(&ctx);
+    if (!ctx.user) FatalErrorf("Out of memory\n");
+    if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
+    std::free(ctx.user);
+    m->quitMatch = ctx.quitRequested;
+    if (m->matchReloadRequest) return 11;
+    if (m->quickVersus) return 20;
+    if (m->demoMode) return 4;
+    if (m->quitMatch) return 6;
+    if (m->seriesRunning && m->survival) return 15;
+    if (m->seriesRunning && m->humanSide) {
+        if (m->winningSide != m->humanSide) return 13;
+        ++m->seriesWins;
+        m->seriesMatches += m->nextTeamSize > 0 ? m->nextTeamSize : 1;
+        m->opponentsLeft -= m->nextTeamSize > 0 ? m->nextTeamSize : 1;
+        if (m->opponentsLeft <= 0) {
+            char path[512];
+            if (Match_HumanSideFirstEnding(path, (int)sizeof path)) {
+                std::snprintf(m->endingStoryboard, sizeof m->endingStoryboard, "%s", path);
+                return 18;
+            }
+            return 16;
+        }
+    }
+    return 12;
+}

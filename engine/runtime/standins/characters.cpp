@@ -1,0 +1,26 @@
+// STAND-IN for the characters and players (see characters.h).
+#include "engine/runtime/standins/characters.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int AfterImage_Init(AfterImage *rec) {
+    std::memset(rec, 0, sizeof *rec);
+    rec->frames = std::calloc(60, 64);
+    if (!rec->frames) return 0;
+    rec->frameCapacity = 60;
+    return 1;
+}
+void AfterImage_FreeFrames(AfterImage *rec) {
+    std::free(rec->frames);
+    rec->frames = nullptr;
+    rec->frameCapacity = 0;
+}
+void Char_CacheFlush(void) {}
+void CharInfo_Free(void) {}
+void Precache_Cancel(void) {}
+void Precache_Wait(void) {}
+void PalFXList_Clear(void) {}
+void Explod_ClearList(void *) {}
+void SysExplods_UpdateAll(void *) {}
+void GameSnd_SetMasterVolume(double) {}

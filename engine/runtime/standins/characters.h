@@ -1,0 +1,45 @@
+// STAND-IN for the characters and players: their game-wide record now, their calls below
+// until the module lands.
+#pragma once
+
+struct SDL_mutex;
+
+// Character information, pre-cache block, system explods, object lists and the player
+// table: GameVars->chars.
+struct CharVars {
+    void *charInfo;
+    void *charInfoCompanion;
+    struct {
+        int threadExists;
+        SDL_mutex *mutex;
+        int busy;
+        int stopRequest;
+    } precache;
+    void *sysExplods;
+    void *playerExplods;
+    int sysDataPresent;
+    int playerSlots; // helpers + 4
+    int helperSlots;
+    int rootSlots; // 4
+
+    // Player table.
+    int firstActive;
+    int lastActive;
+    int teamValues[4]; // 1, 1, 0, 0
+};
+
+struct AfterImage {
+    void *frames; // ring of afterimage frames
+    int frameCapacity;
+    int inUse;
+};
+int AfterImage_Init(AfterImage *rec);
+void AfterImage_FreeFrames(AfterImage *rec);
+void Char_CacheFlush(void);
+void CharInfo_Free(void);
+void Precache_Cancel(void);
+void Precache_Wait(void);
+void PalFXList_Clear(void);
+void Explod_ClearList(void *list);
+void SysExplods_UpdateAll(void *list);
+void GameSnd_SetMasterVolume(double volume);

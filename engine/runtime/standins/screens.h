@@ -1,0 +1,66 @@
+// STAND-IN for the screens (title, select, versus, victory, continue, result, win screens and
+// storyboards): their game-wide record now, their calls below until the module lands.
+#pragma once
+
+#include "engine/runtime/frameloop.h"
+
+struct Background;
+
+// Select, roster and title data: GameVars->screens.
+struct ScreenVars {
+    void *selectBuffer;
+    double stageCoordScale;
+    int continueFlag;  // read by the continue screen, starts at 1
+    int selectLoop[2]; // start at 1 and 2
+    int playMode;
+};
+
+struct StoryboardPlayer;
+struct TxtParse;
+
+// Display element of a screen definition: the keys <name>.spr, .anim, .font with .text,
+// .offset, .facing, .layerno, .scale (the rest comes with the display elements).
+enum { ELEM_EMPTY = 0, ELEM_ANIM = 1, ELEM_SPRITE = 2, ELEM_TEXT = 3 };
+struct DisplayElem {
+    int kind;
+    int group;  // action number, sprite group or font index
+    int number; // sprite number or font bank
+    int alignment;
+    int red, green, blue;
+    int displayTime;
+    float offsetX, offsetY;
+    int layer;
+    int facing;
+    float scaleX, scaleY;
+    char text[64];
+};
+// Reads element `name` from the parser's current group; an element the group does not give
+// keeps kind ELEM_EMPTY.
+void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
+// [Select Info] of the motif (the parser on that group): 1, or 0 to fail the motif's load.
+int Select_ReadInfo(TxtParse *parser);
+// Frees what Select_ReadInfo made.
+void Select_FreeInfo(void);
+
+void Storyboard_Play(const char *path);
+int Storyboard_SceneRunning(StoryboardPlayer *sb);
+int Storyboard_Tick(StoryboardPlayer *sb);
+void Storyboard_Draw(StoryboardPlayer *sb);
+void Storyboard_ApplyFade(StoryboardPlayer *sb);
+int Select_InitCharInfo(void);
+void SelectScreen_Free(void);
+int Title_Run(void);
+int Options_Run(void);
+int Select_Run(void);
+int Versus_Run(void);
+int Victory_Run(void);
+int Continue_Run(void);
+int Result_Run(void);
+int WinScreen_Run(void);
+
+// A placeholder screen: a loop of the given loop mode over the background (may be null) with
+// the draw callback (may be null) that ends after `frames` frames, on Escape or when the
+// window is closed; with matchLayer the match layer runs in it. Returns 1 when a quit was
+// requested.
+int RunPlaceholderScreen(int mode, int frames, int matchLayer, Background *background = nullptr,
+                         LoopCallback draw = nullptr);

@@ -1,0 +1,468 @@
+#include "engine/support/log.h"
+
+#include "engine/support/platform.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+// One lock for every writer of the rings and logs; recursive because a log write appends to
+// its mirror ring.
+std::recursive_mutex g_logLock;
+
+LogFile *g_statusLog = nullptr;
+LogFile *g_diagLog = nullptr;
+TextRing *g_messageRing = nullptr;
+TextRing *g_errorRing = nullptr;
+int g_errorCause = 0;
+char g_libError[256] = "";
+char g_motifDir[TK_PATH_MAX] = "";
+void (*g_beforeReport)(void) = nullptr;
+void (*g_beforeExit)(void) = nullptr;
+void (*g_quit)(void) = nullptr;
+
+const int kMessageSize = 8096;
+} // namespace
+
+// ---- Text rings ----------------------------------------------------------------------------
+
+TextRing *TextRing_Create(int lineCount, int lineWidth) {
+    if (lineCount < 1 || lineWidth < 2) return nullptr;
+    TextRing *r = (TextRing *)calloc(1, sizeof(TextRing));
+    if (!r) return nullptr;
+    r->lines = (char **)calloc((size_t)lineCount, sizeof(char *));
+    r->storage = (char *)calloc((size_t)lineCount, (size_t)lineWidth);
+    if (!r->lines || !r->storage) {
+        free(r->lines);
+        free(r->storage);
+        free(r);
+        return nullptr;
+    }
+    for (int i = 0; i < lineCount; ++i)
+        r->lines[i] = r->storage + (size_t)i * lineWidth;
+    r->lineWidth = lineWidth;
+    r->lineCount = lineCount;
+    return r;
+}
+
+void TextRing_Free(TextRing *ring) {
+    if (!ring) return;
+    free(ring->lines);
+    free(ring->storage);
+    free(ring);
+}
+
+void TextRing_Append(TextRing *ring, const char *text) {
+    if (!ring || !text) return;
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    char *line = ring->lines[ring->current];
+    int len = (int)strnlen(line, (size_t)ring->lineWidth - 1);
+    for (const char *p = text; *p; ++p) {
+        if (len < ring->lineWidth - 1 && *p != '\n') {
+            line[len++] = *p;
+            continue;
+        }
+        line[len] = 0;
+        ring->current = (ring->current + 1) % ring->lineCount;
+        if (ring->current == ring->oldest) ring->oldest = (ring->oldest + 1) % ring->lineCount;
+        line = ring->lines[ring->current];
+        len = 0;
+        if (*p != '\n') line[len++] = *p;
+    }
+    line[len] = 0;
+}
+
+void TextRing_VPrintf(va_list args, TextRing *ring, const char *format) {
+    if (!ring || !format) return;
+    char buf[kMessageSize];
+    vsnprintf(buf, sizeof buf, format, args);
+    TextRing_Append(ring, buf);
+}
+
+void TextRing_Printf(TextRing *ring, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    TextRing_VPrintf(ap, ring, format);
+    va_end(ap);
+}
+
+void TextRing_SetPrintf(const char *format, TextRing *ring, ...) {
+    if (!ring) return;
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    ring->oldest = ring->current = 0;
+    ring->lines[0][0] = 0;
+    va_list ap;
+    va_start(ap, ring);
+    TextRing_VPrintf(ap, ring, format);
+    va_end(ap);
+}
+
+int TextRing_TailStart(const TextRing *ring, int n) {
+    if (!ring) return 0;
+    int held = (ring->current - ring->oldest + ring->lineCount) % ring->lineCount + 1;
+    if (n != -1 && n >= 0 && held > n)
+        return ((ring->current - n) % ring->lineCount + ring->lineCount) % ring->lineCount;
+    return ring->oldest;
+}
+
+void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination) {
+    if (!ring || !destination || space <= 1) return;
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    char *base = destination + strlen(destination);
+    int room = space - 1;
+    int used = 0;
+    auto put = [&](const char *s) {
+        size_t l = strlen(s);
+        if ((int)l > room - used) l = (size_t)(room - used);
+        memcpy(base + used, s, l);
+        used += (int)l;
+        base[used] = 0;
+    };
+    for (int i = TextRing_TailStart(ring, n); i != ring->current && used < room;
+         i = (i + 1) % ring->lineCount) {
+        put(ring->lines[i]);
+        if (used < room) put("\n");
+    }
+    if (used < room && ring->lines[ring->current][0]) put(ring->lines[ring->current]);
+    base[space - 1] = 0;
+}
+
+// ---- Logs ----------------------------------------------------------------------------------
+
+void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
+    if (!log || !log->file || level > log->maxLevel || !format) return;
+    char buf[kMessageSize];
+    vsnprintf(buf, kMessageSize, format, args);
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    fputs(buf, log->file);
+    if (log->flush) fflush(log->file);
+    if (log->ring) TextRing_Append(log->ring, buf);
+}
+
+int StatusLog_Open(void) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    StatusLog_Close(); // a second open starts a new log
+    FILE *f = fopen("tarko.log", "w");
+    if (!f) return 0;
+    LogFile *log = (LogFile *)calloc(1, sizeof(LogFile));
+    if (!log) {
+        SetOutOfMemory();
+        fclose(f);
+        return 0;
+    }
+    log->file = f;
+    log->flush = 1;
+    log->maxLevel = 9;
+    log->closeOnFree = 1;
+    g_statusLog = log;
+    TextRing *ring = TextRing_Create(64, kMessageSize);
+    int ok = 1;
+    if (ring)
+        StatusLog_AttachRing(ring);
+    else
+        ok = 0;
+    StatusLog_Printf(
+        "------------------------------------------\nT.A.R.K.O ver %i.%i%i (%i.%02i.%02i) status "
+        "log\n------------------------------------------\n",
+        1, 1, 0, 2012, 8, 31);
+    return ok;
+}
+
+LogFile *StatusLog_Get(void) {
+    return g_statusLog;
+}
+
+TextRing *StatusLog_Ring(void) {
+    return g_statusLog ? g_statusLog->ring : nullptr;
+}
+
+static void DropRing(LogFile *log) {
+    if (log->ring && log->ringOwned) {
+        if (g_messageRing == log->ring) g_messageRing = nullptr;
+        TextRing_Free(log->ring);
+    }
+    log->ring = nullptr;
+    log->ringOwned = 0;
+}
+
+void StatusLog_AttachRing(TextRing *ring) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    if (!g_statusLog) return;
+    if (g_statusLog->ring != ring) DropRing(g_statusLog);
+    g_statusLog->ring = ring;
+    g_statusLog->ringOwned = ring != nullptr;
+}
+
+void StatusLog_Printf(const char *format, ...) {
+    if (!g_statusLog) return;
+    va_list ap;
+    va_start(ap, format);
+    Log_VPrintf(ap, 1, g_statusLog, format);
+    va_end(ap);
+}
+
+void StatusLog_Close(void) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    LogFile *log = g_statusLog;
+    if (!log) return;
+    DropRing(log);
+    if (log->file) {
+        fflush(log->file);
+        if (log->closeOnFree) fclose(log->file);
+    }
+    free(log);
+    g_statusLog = nullptr;
+}
+
+void Log_Printf(int level, const char *format, ...) {
+    LogFile *log = g_diagLog;
+    if (!log) return;
+    va_list ap;
+    va_start(ap, format);
+    Log_VPrintf(ap, level, log, format);
+    va_end(ap);
+}
+
+void Log_SetDiagnosticLog(LogFile *log) {
+    g_diagLog = log;
+}
+LogFile *Log_DiagnosticLog(void) {
+    return g_diagLog;
+}
+
+void Log_SetMessageRing(TextRing *ring) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    g_messageRing = ring;
+}
+TextRing *Log_MessageRing(void) {
+    return g_messageRing;
+}
+
+void Log_SetErrorRing(TextRing *ring) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    g_errorRing = ring;
+}
+TextRing *Log_ErrorRing(void) {
+    return g_errorRing;
+}
+
+// ---- Messages and errors -------------------------------------------------------------------
+
+void MessagePrintf(const char *format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    if (!g_messageRing) return;
+    va_list ap;
+    va_start(ap, format);
+    TextRing_VPrintf(ap, g_messageRing, format);
+    va_end(ap);
+}
+
+void WarnPlayerText(int tick, const char *name, int id, int state, int line, const char *text) {
+    if (line >= 0)
+        MessagePrintf("%-4i: Warning: Player %s (%i) in state %i (line %i): %s\n", tick, name ? name : "", id,
+                      state, line, text ? text : "");
+    else
+        MessagePrintf("%-4i: Warning: Player %s (%i) in state %i: %s\n", tick, name ? name : "", id, state,
+                      text ? text : "");
+}
+
+static void ErrorVPrintf(const char *format, va_list ap) {
+    char buf[kMessageSize];
+    vsnprintf(buf, sizeof buf, format, ap);
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    if (g_errorRing) {
+        TextRing_Append(g_errorRing, buf);
+    } else {
+        fputs(buf, stderr);
+        fflush(stderr);
+    }
+}
+
+void ErrorPrintf(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    ErrorVPrintf(format, ap);
+    va_end(ap);
+}
+
+void FatalErrorf(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    ErrorVPrintf(format, ap);
+    va_end(ap);
+    FatalErrorExit();
+}
+
+void LogOutOfMemory(void) {
+    ErrorPrintf("%s", "Out of memory");
+}
+
+void Log_SetFatalHooks(void (*beforeReport)(void), void (*beforeExit)(void), void (*quit)(void)) {
+    g_beforeReport = beforeReport;
+    g_beforeExit = beforeExit;
+    g_quit = quit;
+}
+
+void ErrorCause_Set(int cause) {
+    g_errorCause = cause;
+}
+int ErrorCause_Get(void) {
+    return g_errorCause;
+}
+
+void LibError_Set(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(g_libError, sizeof g_libError, format, ap);
+    va_end(ap);
+}
+
+void LibError_Append(const char *format, ...) {
+    size_t len = strlen(g_libError);
+    if (len + 1 >= sizeof g_libError) return;
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(g_libError + len, sizeof g_libError - len, format, ap);
+    va_end(ap);
+}
+
+void LibError_Clear(void) {
+    g_libError[0] = 0;
+}
+const char *LibError_Text(void) {
+    return g_libError;
+}
+
+void FatalErrorExit(void) {
+    // A fatal error inside the shutdown hooks ends the process at once.
+    static std::atomic<int> entered{0};
+    if (entered.exchange(1)) {
+        if (g_quit) g_quit();
+        exit(1);
+    }
+    const int kReport = 16384;
+    static char report[kReport];
+    report[0] = 0;
+    auto piece = [&](const char *format, const char *arg) {
+        char buf[4096];
+        snprintf(buf, sizeof buf, format, arg);
+        StrAppendBounded(report, buf, kReport);
+    };
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_logLock);
+        if (g_errorCause) {
+            const char *cause;
+            switch (g_errorCause) {
+            case 1:
+                cause = "Can't load fonts";
+                break;
+            case 2:
+                cause = "Can't init sound";
+                break;
+            case 3:
+                cause = "Can't init graphics";
+                break;
+            case 4:
+                cause = "Can't change video mode";
+                break;
+            default:
+                cause = "Error not defined";
+                break;
+            }
+            piece("Library (built in) message: %s.\n\n", cause);
+        }
+        if (g_libError[0]) piece("Library error message: %s\n\n", g_libError);
+        if (g_OutOfMemory) piece("%s", "Out of memory error.\n\n");
+        piece("%s", "Error detected.\n\n");
+        if (g_errorRing) {
+            TextRing_CopyTail(kReport - (int)strlen(report), -1, g_errorRing, report);
+            piece("%s", "\n");
+        }
+        TextRing *tail = g_messageRing ? g_messageRing : StatusLog_Ring();
+        piece("%s", "Clipboard tail:\n");
+        if (tail) TextRing_CopyTail(kReport - (int)strlen(report), 20, tail, report);
+    }
+    if (g_beforeReport) g_beforeReport();
+    ShowTextDialog(report, "T.A.R.K.O Error");
+    StatusLog_Printf("\n%s", report);
+    StatusLog_Printf("%s", "Exit with an error.\n");
+    if (g_statusLog) {
+        StatusLog_Printf("%s", "\nLog file successfully closed.\n");
+        StatusLog_Close();
+    }
+    if (g_beforeExit) g_beforeExit();
+    if (g_quit) g_quit();
+    exit(1);
+}
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+int FileExists(const char *path) {
+    if (!path) return 0;
+    FILE *f = Platform_FOpen(path, "rb");
+    if (!f) return 0;
+    fclose(f);
+    return 1;
+}
+
+void FindDataFile_SetMotifDir(const char *directory) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    g_motifDir[0] = 0;
+    if (directory) StrAppendBounded(g_motifDir, directory, sizeof g_motifDir);
+}
+
+int FindDataFile(const char *path, char *found, char *directory, const char *callerDirectory) {
+    if (!path || !found) return 0;
+    const char *rest = path;
+    if (((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z')) && rest[1] == ':')
+        rest += 2;
+    char name[TK_PATH_MAX], dir[TK_PATH_MAX];
+    if (strlen(rest) >= TK_PATH_MAX) {
+        ErrorPrintf("Can't find file %s", path);
+        return 0;
+    }
+    SplitPath(name, dir, rest);
+    char motif[TK_PATH_MAX];
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_logLock);
+        memcpy(motif, g_motifDir, sizeof motif);
+    }
+    const char *candidates[4] = {callerDirectory, motif[0] ? motif : nullptr, "./", "data/"};
+    if (dir[0] == '/' || dir[0] == '\\') candidates[0] = "";
+    for (const char *cand : candidates) {
+        if (!cand) continue;
+        char built[TK_PATH_MAX * 3];
+        snprintf(built, sizeof built, "%s%s%s", cand, dir, name);
+        char resolved[TK_PATH_MAX];
+        if (!Platform_ResolvePath(built, resolved, sizeof resolved)) continue;
+        FILE *f = Platform_FOpen(resolved, "rb");
+        if (!f) continue;
+        fclose(f);
+        memcpy(found, resolved, strlen(resolved) + 1);
+        if (directory) SplitPath(nullptr, directory, resolved);
+        return 1;
+    }
+    ErrorPrintf("Can't find file %s", path);
+    return 0;
+}
+
+int GetRequiredString(TxtParse *parser, int capacity, const char *key, char *destination) {
+    const char *value = parser ? TP_GetValue(parser, key) : nullptr;
+    if (!value) {
+        ErrorPrintf("Cannot find parameter: %s", key ? key : "");
+        return 0;
+    }
+    if (capacity <= 0) return 1;
+    size_t len = strlen(value);
+    size_t n = len < (size_t)capacity - 1 ? len : (size_t)capacity - 1;
+    memcpy(destination, value, n);
+    destination[n] = 0;
+    if (n < len && len > 0 && value[len - 1] == '"' && n > 0) destination[n - 1] = '"';
+    TP_Unquote(destination);
+    return 1;
+}

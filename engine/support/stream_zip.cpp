@@ -1,0 +1,127 @@
+// Zip members as streams (kind 3): the one part of the streams that needs minizip and zlib,
+// in its own library so that programs without zip archives do not link them.
+#include "engine/support/stream_zip.h"
+
+#include <unzip.h>
+#include <zlib.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/support/platform.h"
+#include "engine/support/util.h"
+
+namespace {
+// Members are inflated whole into memory; a member that claims more than this is refused as
+// unreadable rather than attempted.
+const unsigned long kMaxMemberSize = 1ul << 30;
+
+// Stream_Close's step for a zip stream: closes the open member and the archive.
+void CloseArchive(Stream *stream) {
+    if (stream->start) unzCloseCurrentFile((unzFile)stream->archive);
+    unzClose((unzFile)stream->archive);
+}
+} // namespace
+
+int Stream_OpenZipMember(const char *member, Stream *stream) {
+    if (!stream || stream->kind != STREAM_ZIP) {
+        g_StreamError = STREAM_ERR_KIND;
+        return 0;
+    }
+    unzFile uf = (unzFile)stream->archive;
+    if (!uf || !member || strlen(member) >= 256) {
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    char name[256];
+    size_t i = 0;
+    for (; member[i]; ++i)
+        name[i] = member[i] == '\\' ? '/' : member[i];
+    name[i] = 0;
+    if (unzLocateFile(uf, name, 2) != UNZ_OK) {
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    if (unzOpenCurrentFile(uf) != UNZ_OK) {
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    unz_file_info info;
+    // Sizes are checked against what the method can produce before anything is allocated:
+    // deflate expands at most about 1032 times, a stored member is as large as its data.
+    if (unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > kMaxMemberSize ||
+        (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
+        (info.compression_method == Z_DEFLATED &&
+         info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
+        unzCloseCurrentFile(uf);
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    size_t size = (size_t)info.uncompressed_size;
+    unsigned char *data = (unsigned char *)calloc(size ? size : 1, 1);
+    if (!data) {
+        SetOutOfMemory();
+        unzCloseCurrentFile(uf);
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    size_t got = 0;
+    for (;;) {
+        unsigned char scratch[1];
+        unsigned char *dst = got < size ? data + got : scratch;
+        unsigned want = got < size ? (unsigned)((size - got) > (1u << 30) ? (1u << 30) : (size - got)) : 1;
+        int n = unzReadCurrentFile(uf, dst, want);
+        if (n < 0 || (got >= size && n > 0)) {
+            got = size + 1; // error, or more data than the member claims
+            break;
+        }
+        if (n == 0) break;
+        got += (size_t)n;
+    }
+    // A member whose bytes do not match its checksum is as unreadable as a missing one.
+    if (got == size && crc32(0L, data, (uInt)size) != info.crc) got = size + 1;
+    if (got != size) {
+        free(data);
+        unzCloseCurrentFile(uf);
+        g_StreamError = STREAM_ERR_MEMBER;
+        return 0;
+    }
+    if (stream->ownsBuffer) free(stream->start);
+    stream->start = data;
+    stream->position = data;
+    stream->end = data + size;
+    stream->ownsBuffer = 1;
+    stream->atEnd = 0;
+    return 1;
+}
+
+Stream *Stream_OpenZip(const char *archivePath, const char *member) {
+    Stream *s = Stream_New(STREAM_ZIP);
+    if (!s) return nullptr;
+    char resolved[4096];
+    unzFile uf = nullptr;
+    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved)) uf = unzOpen(resolved);
+    if (!uf) {
+        free(s);
+        g_StreamError = STREAM_ERR_OPEN;
+        return nullptr;
+    }
+    s->archive = uf;
+    s->closeArchive = CloseArchive;
+    if (!Stream_OpenZipMember(member, s)) {
+        unzClose(uf);
+        free(s);
+        return nullptr;
+    }
+    return s;
+}
+
+int Stream_CloseZipMember(Stream *stream) {
+    if (!stream || stream->kind != STREAM_ZIP || !stream->archive) return 0;
+    int ok = unzCloseCurrentFile((unzFile)stream->archive) == UNZ_OK;
+    if (stream->ownsBuffer) free(stream->start);
+    stream->start = stream->end = stream->position = nullptr;
+    stream->ownsBuffer = 0;
+    return ok;
+}

@@ -1,0 +1,743 @@
+#include "engine/support/txtparse.h"
+
+#include "engine/support/platform.h"
+#include "engine/support/stream.h"
+#include "engine/support/util.h"
+
+#include <float.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+// Lines are read in pieces of at most this many characters; each piece is a line of its own.
+const int kPiece = 16383;
+const char kEndLine[] = "[TPEnd]";
+// Text-group files larger than this are refused.
+const long kMaxSource = 1L << 30;
+
+std::mutex g_langLock;
+char g_defaultLanguage[3] = "";
+char g_engineLanguage[3] = "";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+void UpdateEnd(TxtParse *h) {
+    h->atGroupEnd = (h->cursor >= h->lineCount || h->lines[h->cursor][0] == '[') ? 1 : 0;
+}
+
+void SelectIndex(TxtParse *h, int g) {
+    h->currentGroup = g;
+    h->groupFirstLine = h->groups[g] + 1;
+    h->groupOffset = (int32_t)(h->lines[h->groupFirstLine] - h->text);
+    h->cursor = h->groupFirstLine;
+    UpdateEnd(h);
+}
+
+bool KeyMatches(const char *line, const char *key, int n) {
+    if (!StrNEqualNoCase(line, key, n)) return false;
+    char c = line[n];
+    return c == ' ' || c == '\t' || c == '\r' || c == '=';
+}
+
+// Index of the first line from `from` to the group end that holds key, or -1.
+int ScanKey(TxtParse *h, int from, const char *key) {
+    if (!key) return -1;
+    int n = (int)strlen(key);
+    for (int i = from; i < h->lineCount && h->lines[i][0] != '['; ++i)
+        if (KeyMatches(h->lines[i], key, n)) return i;
+    return -1;
+}
+
+const char *ValueOf(const char *line) {
+    const char *p = strchr(line, '=');
+    if (!p) return line + strlen(line);
+    ++p;
+    while (IsBlank(*p))
+        ++p;
+    return p;
+}
+
+void FreeRaw(TxtParseRaw *raw) {
+    if (!raw) return;
+    free(raw->lineMap);
+    if (raw->rawLines)
+        for (int i = 0; i < raw->rawCount; ++i)
+            free(raw->rawLines[i]);
+    free(raw->rawLines);
+    free(raw->rawJoined);
+    free(raw);
+}
+
+template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
+    T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
+    if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
+    return p;
+}
+} // namespace
+
+TxtParse *TP_Load(Stream *stream, int mode) {
+    if (!stream) return nullptr;
+    if (mode < 0 || mode > 2) mode = 0;
+    long startPos = Stream_Tell(stream);
+    long size = Stream_Size(stream);
+    long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
+    if (remaining > kMaxSource) return nullptr;
+
+    TxtParse *h = (TxtParse *)calloc(1, sizeof(TxtParse));
+    int32_t *share = (int32_t *)malloc(sizeof(int32_t));
+    TxtParseRaw *raw = mode ? (TxtParseRaw *)calloc(1, sizeof(TxtParseRaw)) : nullptr;
+    // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
+    // are at most one per 16383 bytes plus the last: room for all of them and "[TPEnd]".
+    int64_t capacity = (int64_t)remaining + remaining / kPiece + 16 + (int64_t)sizeof kEndLine;
+    char *text = (char *)malloc((size_t)capacity);
+    auto fail = [&]() -> TxtParse * {
+        free(h);
+        free(share);
+        FreeRaw(raw);
+        free(text);
+        SetOutOfMemory();
+        return nullptr;
+    };
+    if (!h || !share || (mode && !raw) || !text) return fail();
+
+    std::vector<int64_t> offsets;
+    std::vector<int32_t> groups, lineMap;
+    std::vector<char *> rawLines;
+    std::vector<unsigned char> rawJoined;
+    auto freeRawLines = [&]() {
+        for (char *r : rawLines)
+            free(r);
+        rawLines.clear();
+    };
+    int64_t used = 0;
+    try {
+        offsets.reserve(256);
+        groups.reserve(64);
+        if (mode) lineMap.reserve(256);
+        if (mode == 2) {
+            rawLines.reserve(256);
+            rawJoined.reserve(256);
+        }
+
+        char buf[kPiece + 1];
+        // Byte-order mark.
+        if (Stream_Gets(buf, 4, stream) && strcmp(buf, "\xEF\xBB\xBF") == 0) {
+            if (mode) memcpy(raw->bom, buf, 4);
+        } else {
+            Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
+        }
+
+        int32_t source = 0;
+        bool prevCR = false, prevFull = false;
+        while (Stream_Gets(buf, sizeof buf, stream)) {
+            size_t len = strlen(buf);
+            // A carriage return ends a line of a memory stream; the line feed after it belongs
+            // to the same source line.
+            if (prevCR && len == 1 && buf[0] == '\n') {
+                prevCR = prevFull = false;
+                continue;
+            }
+            bool endsLF = len && buf[len - 1] == '\n';
+            bool endsCR = len && buf[len - 1] == '\r';
+            bool joined = prevFull;
+            prevFull = len == (size_t)kPiece && !endsLF && !endsCR;
+            prevCR = endsCR;
+            if (mode == 2) {
+                size_t rl = endsLF ? len - 1 : len;
+                char *copy = (char *)malloc(rl + 1);
+                if (!copy) throw std::bad_alloc();
+                memcpy(copy, buf, rl);
+                copy[rl] = 0;
+                rawLines.push_back(copy);
+                rawJoined.push_back(joined ? 1 : 0);
+            }
+            int32_t sourceIndex = source;
+            if (mode) ++source;
+
+            char *semi = strchr(buf, ';');
+            if (semi) *semi = 0;
+            len = strlen(buf);
+            if (len && buf[len - 1] == '\n') buf[--len] = 0;
+            while (len && IsBlank(buf[len - 1]))
+                buf[--len] = 0;
+            char *p = buf;
+            while (IsBlank(*p))
+                ++p, --len;
+            if (!len) continue;
+
+            if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
+                // The stream held more than its size said (a file growing while read).
+                int64_t newCap = (capacity + (int64_t)len + 1 + (int64_t)sizeof kEndLine) * 2;
+                if (newCap > 2 * (int64_t)kMaxSource) throw std::bad_alloc();
+                char *t = (char *)realloc(text, (size_t)newCap);
+                if (!t) throw std::bad_alloc();
+                text = t;
+                capacity = newCap;
+            }
+            memcpy(text + used, p, len + 1);
+            if (p[0] == '[' && p[len - 1] == ']' && len > 1) groups.push_back((int32_t)offsets.size());
+            offsets.push_back(used);
+            if (mode) lineMap.push_back(sourceIndex);
+            used += (int64_t)len + 1;
+            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        freeRawLines();
+        return fail();
+    }
+    memcpy(text + used, kEndLine, sizeof kEndLine);
+
+    h->lineCount = (int32_t)offsets.size();
+    h->lines = (char **)malloc(((size_t)h->lineCount + 1) * sizeof(char *));
+    h->groups = CopyOut(groups, 0);
+    if (mode) raw->lineMap = CopyOut(lineMap, 1);
+    if (mode == 2) {
+        raw->rawLines = CopyOut(rawLines, 0);
+        raw->rawJoined = CopyOut(rawJoined, 0);
+    }
+    if (!h->lines || !h->groups || (mode && !raw->lineMap) ||
+        (mode == 2 && (!raw->rawLines || !raw->rawJoined))) {
+        free(h->lines);
+        free(h->groups);
+        if (raw) {
+            free(raw->rawLines);
+            raw->rawLines = nullptr;
+        }
+        freeRawLines();
+        return fail();
+    }
+    if (mode == 2) {
+        raw->rawCount = raw->rawCapacity = (int32_t)rawLines.size();
+    }
+    for (int32_t i = 0; i < h->lineCount; ++i)
+        h->lines[i] = text + offsets[(size_t)i];
+    h->lines[h->lineCount] = text + used;
+    h->groupCount = (int32_t)groups.size();
+    *share = 1;
+    h->shareCount = share;
+    h->text = text;
+    h->textCapacity = capacity;
+    h->sourceSize = remaining;
+    h->raw = raw;
+    {
+        std::lock_guard<std::mutex> lock(g_langLock);
+        memcpy(h->language, g_defaultLanguage, sizeof h->language);
+    }
+    return h;
+}
+
+TxtParse *TP_OpenEx(const char *path, int mode) {
+    Stream *s = Stream_OpenFile(path, "rt");
+    if (!s) return nullptr;
+    TxtParse *h = TP_Load(s, mode);
+    Stream_Close(s);
+    return h;
+}
+
+TxtParse *TP_Open(const char *path) {
+    return TP_OpenEx(path, TP_MODE_PLAIN);
+}
+
+TxtParse *TP_OpenForWrite(const char *path) {
+    return TP_OpenEx(path, TP_MODE_WRITE);
+}
+
+void TP_Free(TxtParse *handle) {
+    if (!handle) return;
+    if (handle->shareCount && *handle->shareCount > 1) {
+        --*handle->shareCount;
+        free(handle);
+        return;
+    }
+    free(handle->shareCount);
+    free(handle->text);
+    free(handle->lines);
+    free(handle->groups);
+    FreeRaw(handle->raw);
+    free(handle);
+}
+
+// ---- Groups --------------------------------------------------------------------------------
+
+int TP_FindGroupExact(TxtParse *handle, const char *name) {
+    if (!handle || !name) return -1;
+    size_t n = strlen(name);
+    if (n > 253) return -1;
+    char pattern[256];
+    pattern[0] = '[';
+    memcpy(pattern + 1, name, n);
+    pattern[n + 1] = ']';
+    pattern[n + 2] = 0;
+    for (int g = 0; g < handle->groupCount; ++g) {
+        if (StrNEqualNoCase(handle->lines[handle->groups[g]], pattern, (int)n + 2)) {
+            SelectIndex(handle, g);
+            return handle->groupOffset;
+        }
+    }
+    return -1;
+}
+
+int TP_FindGroup(TxtParse *handle, const char *name) {
+    if (!handle || !name) return -1;
+    if (handle->language[0]) {
+        char full[300];
+        int n = snprintf(full, sizeof full, "%s.%s", handle->language, name);
+        if (n > 0 && n < (int)sizeof full) {
+            int r = TP_FindGroupExact(handle, full);
+            if (r >= 0) return r;
+        }
+    }
+    return TP_FindGroupExact(handle, name);
+}
+
+int TP_SelectGroup(TxtParse *handle, int index) {
+    if (!handle || index < 0 || index >= handle->groupCount) return -1;
+    SelectIndex(handle, index);
+    return handle->groupOffset;
+}
+
+void TP_RewindGroup(TxtParse *handle) {
+    if (!handle) return;
+    handle->cursor = handle->groupFirstLine;
+    UpdateEnd(handle);
+}
+
+const char *TP_FirstGroup(TxtParse *handle) {
+    if (!handle || handle->groupCount == 0) return nullptr;
+    SelectIndex(handle, 0);
+    return handle->lines[handle->groups[0]];
+}
+
+const char *TP_NextGroup(TxtParse *handle) {
+    if (!handle) return nullptr;
+    if (handle->currentGroup + 1 >= handle->groupCount) {
+        handle->currentGroup = handle->groupCount;
+        return nullptr;
+    }
+    SelectIndex(handle, handle->currentGroup + 1);
+    return handle->lines[handle->groups[handle->currentGroup]];
+}
+
+int TP_CountGroups(TxtParse *handle, const char *prefix) {
+    if (!handle || !prefix) return 0;
+    int saved = handle->currentGroup, count = 0;
+    for (int g = 0; g < handle->groupCount; ++g) {
+        SelectIndex(handle, g);
+        if (StrPrefixEqualNoCase(handle->lines[handle->groups[g]] + 1, prefix)) ++count;
+    }
+    handle->currentGroup = saved;
+    return count;
+}
+
+// ---- Values --------------------------------------------------------------------------------
+
+static const char *LookupFrom(TxtParse *h, int from, const char *key) {
+    int i = ScanKey(h, from, key);
+    if (i < 0) return nullptr;
+    h->cursor = i + 1;
+    UpdateEnd(h);
+    return ValueOf(h->lines[i]);
+}
+
+const char *TP_GetValue(TxtParse *handle, const char *key) {
+    if (!handle) return nullptr;
+    return LookupFrom(handle, handle->groupFirstLine, key);
+}
+
+const char *TP_GetNextValue(TxtParse *handle, const char *key) {
+    if (!handle || handle->atGroupEnd) return nullptr;
+    return LookupFrom(handle, handle->cursor, key);
+}
+
+char *TP_DupString(TxtParse *handle, const char *key) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return nullptr;
+    char *copy = strdup(v);
+    if (!copy) {
+        SetOutOfMemory();
+        return nullptr;
+    }
+    TP_Unquote(copy);
+    return copy;
+}
+
+int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    if (size > 0 && buffer) {
+        size_t n = strnlen(v, (size_t)size - 1);
+        memcpy(buffer, v, n);
+        buffer[n] = 0;
+    }
+    return 1;
+}
+
+static int ClampLong(long v) {
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+int TP_GetInt(TxtParse *handle, const char *key, int *out) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    *out = ClampLong(strtol(v, nullptr, 10));
+    return 1;
+}
+
+void TP_GetIntDef(TxtParse *handle, const char *key, int *out, int def) {
+    const char *v = TP_GetValue(handle, key);
+    char *end = nullptr;
+    long n = v ? strtol(v, &end, 10) : 0;
+    *out = (v && end != v) ? ClampLong(n) : def;
+}
+
+static float ToFloat(double d) {
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
+    return (float)d;
+}
+
+int TP_GetFloat(TxtParse *handle, const char *key, float *out) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    *out = ToFloat(strtod(v, nullptr));
+    return 1;
+}
+
+void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out) {
+    const char *v = TP_GetValue(handle, key);
+    char *end = nullptr;
+    double d = v ? strtod(v, &end) : 0.0;
+    *out = (v && end != v) ? d : def;
+}
+
+int TP_VScanTuple(const char *text, const char *format, va_list args) {
+    if (!text || !format || !*text || !*format) return 0;
+    const char *t = text, *f = format;
+    int fields = 0;
+    while (*f) {
+        if (*f == '%') {
+            ++f;
+            int width = 0;
+            while (IsDigitAscii((unsigned char)*f)) {
+                if (width < 100000) width = width * 10 + (*f - '0');
+                ++f;
+            }
+            bool isLong = false;
+            if (*f == 'l') {
+                isLong = true;
+                ++f;
+            }
+            char conv = *f;
+            if (!conv) break;
+            ++f;
+            char spec[32];
+            const char *letters;
+            void *ptr;
+            switch (conv) {
+            case 'd':
+            case 'i':
+                letters = isLong ? "ld" : "d";
+                ptr = va_arg(args, void *);
+                break;
+            case 'o':
+                letters = isLong ? "lo" : "o";
+                ptr = va_arg(args, void *);
+                break;
+            case 'u':
+                letters = isLong ? "lu" : "u";
+                ptr = va_arg(args, void *);
+                break;
+            case 'x':
+                letters = isLong ? "lx" : "x";
+                ptr = va_arg(args, void *);
+                break;
+            case 'e':
+            case 'f':
+            case 'g':
+                letters = isLong ? "lg" : "f";
+                ptr = va_arg(args, void *);
+                break;
+            case 'c':
+                letters = "c";
+                ptr = va_arg(args, void *);
+                break;
+            case 's':
+                letters = "s";
+                if (!width) width = 255;
+                ptr = va_arg(args, void *);
+                break;
+            default:
+                return fields;
+            }
+            if (width)
+                snprintf(spec, sizeof spec, "%%%d%s%%n", width, letters);
+            else
+                snprintf(spec, sizeof spec, "%%%s%%n", letters);
+            int consumed = 0;
+            if (*t && sscanf(t, spec, ptr, &consumed) == 1) {
+                t += consumed;
+                ++fields;
+            }
+        } else if (IsSpaceAscii((unsigned char)*f)) {
+            while (IsSpaceAscii((unsigned char)*t))
+                ++t;
+            ++f;
+        } else if (*f == ',') {
+            if (*t != ',') break;
+            ++t;
+            ++f;
+        } else {
+            break;
+        }
+    }
+    return fields;
+}
+
+int TP_ScanTuple(const char *text, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = TP_VScanTuple(text, format, ap);
+    va_end(ap);
+    return n;
+}
+
+int TP_GetTuple(TxtParse *handle, const char *key, const char *format, ...) {
+    const char *v = TP_GetValue(handle, key);
+    if (!v) return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = TP_VScanTuple(v, format, ap);
+    va_end(ap);
+    return n;
+}
+
+int TP_Unquote(char *text) {
+    if (!text) return 0;
+    size_t len = strlen(text);
+    if (len < 2 || text[0] != '"' || text[len - 1] != '"') return 0;
+    char *w = text;
+    const char *r = text + 1, *end = text + len - 1;
+    while (r < end) {
+        if (*r != '\\') {
+            *w++ = *r++;
+            continue;
+        }
+        ++r;
+        if (r >= end) break;
+        char c;
+        switch (*r) {
+        case '"':
+            c = '"';
+            break;
+        case '\'':
+            c = '\'';
+            break;
+        case '?':
+            c = '?';
+            break;
+        case '\\':
+            c = '\\';
+            break;
+        case 'a':
+            c = '\a';
+            break;
+        case 'b':
+            c = '\b';
+            break;
+        case 'f':
+            c = '\f';
+            break;
+        case 'n':
+            c = '\n';
+            break;
+        case 'r':
+            c = '\r';
+            break;
+        case 't':
+            c = '\t';
+            break;
+        case 'v':
+            c = '\v';
+            break;
+        default:
+            ++r;
+            continue;
+        }
+        *w++ = c;
+        ++r;
+    }
+    *w = 0;
+    return 1;
+}
+
+// ---- Line walks ----------------------------------------------------------------------------
+
+const char *TP_FirstLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    TP_RewindGroup(handle);
+    return TP_NextLine(handle);
+}
+
+const char *TP_NextLine(TxtParse *handle) {
+    if (!handle) return nullptr;
+    UpdateEnd(handle);
+    if (handle->atGroupEnd) return nullptr;
+    const char *line = handle->lines[handle->cursor++];
+    UpdateEnd(handle);
+    return line;
+}
+
+const char *TP_PrevLine(TxtParse *handle) {
+    if (!handle || handle->cursor - 1 <= handle->groupFirstLine) return nullptr;
+    --handle->cursor;
+    UpdateEnd(handle);
+    return handle->lines[handle->cursor - 1];
+}
+
+int TP_NextKeyValue(TxtParse *handle, char *key, char *value) {
+    key[0] = value[0] = 0;
+    const char *line = TP_NextLine(handle);
+    if (!line) return 0;
+    size_t i = 0;
+    while (line[i] && !IsBlank(line[i]) && line[i] != '=')
+        ++i;
+    if (i == 0) return 0;
+    size_t j = i;
+    while (IsBlank(line[j]))
+        ++j;
+    if (line[j] != '=') return 0;
+    ++j;
+    while (IsBlank(line[j]))
+        ++j;
+    size_t kn = i < 255 ? i : 255;
+    memcpy(key, line, kn);
+    key[kn] = 0;
+    size_t vn = strnlen(line + j, 255);
+    memcpy(value, line + j, vn);
+    value[vn] = 0;
+    return 1;
+}
+
+// ---- Source lines and write-back -----------------------------------------------------------
+
+int TP_RawLineIndex(int lineIndex, TxtParse *handle) {
+    if (!handle || !handle->raw || lineIndex < 0) return -1;
+    const TxtParseRaw *raw = handle->raw;
+    if (!raw->rawLines) {
+        if (lineIndex < handle->lineCount) return raw->lineMap[lineIndex];
+        if (handle->atGroupEnd && handle->lineCount > 0) return raw->lineMap[handle->lineCount - 1];
+        return -1;
+    }
+    if (handle->atGroupEnd && lineIndex > 0 && lineIndex <= handle->lineCount) {
+        int s = raw->lineMap[lineIndex - 1] + 1;
+        int target = lineIndex < handle->lineCount ? raw->lineMap[lineIndex] : raw->rawCount;
+        while (s < target && raw->rawLines[s][0])
+            ++s;
+        return s;
+    }
+    if (lineIndex < handle->lineCount) return raw->lineMap[lineIndex];
+    return -1;
+}
+
+int TP_FindKeyLine(TxtParse *handle, const char *key) {
+    if (!handle) return -1;
+    int i = ScanKey(handle, handle->groupFirstLine, key);
+    if (i >= 0) {
+        handle->cursor = i + 1;
+        UpdateEnd(handle);
+    }
+    return i;
+}
+
+int TP_SetValue(TxtParse *handle, const char *key, const char *format, ...) {
+    if (!handle || !handle->raw || !handle->raw->rawLines) return -1;
+    int k = TP_FindKeyLine(handle, key);
+    if (k < 0) return 0;
+    TxtParseRaw *raw = handle->raw;
+    int src = raw->lineMap[k];
+    if (src < 0 || src >= raw->rawCount) return -1;
+    const char *old = raw->rawLines[src];
+    const char *eq = strchr(old, '=');
+    if (!eq) return -1;
+    const char *p = eq + 1;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    char value[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(value, sizeof value, format, ap);
+    va_end(ap);
+    try {
+        std::string line(old, (size_t)(p - old));
+        line += value;
+        const char *comment = strchr(p, ';');
+        if (comment) {
+            size_t column = (size_t)(comment - old);
+            if (line.size() < column) line.append(column - line.size(), ' ');
+            line += comment;
+        } else {
+            size_t ol = strlen(old);
+            if (ol && old[ol - 1] == '\r') line += '\r';
+        }
+        char *copy = strdup(line.c_str());
+        if (!copy) {
+            SetOutOfMemory();
+            return 0;
+        }
+        free(raw->rawLines[src]);
+        raw->rawLines[src] = copy;
+    } catch (const std::bad_alloc &) {
+        SetOutOfMemory();
+        return 0;
+    }
+    return 1;
+}
+
+int TP_WriteFile(TxtParse *handle, const char *path) {
+    if (!handle || !handle->raw || !handle->raw->rawLines || !path) return 0;
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, path, "w")) return 0;
+    FILE *f = out.file;
+    const TxtParseRaw *raw = handle->raw;
+    bool ok = fputs(raw->bom, f) >= 0;
+    for (int i = 0; ok && i < raw->rawCount; ++i) {
+        ok = fputs(raw->rawLines[i], f) >= 0;
+        bool joinNext = i + 1 < raw->rawCount && raw->rawJoined[i + 1];
+        if (ok && !joinNext) ok = fputc('\n', f) != EOF;
+    }
+    if (!ok) {
+        SafeOutput_Discard(&out);
+        return 0;
+    }
+    return SafeOutput_Commit(&out);
+}
+
+// ---- Languages -----------------------------------------------------------------------------
+
+void TP_SetLanguage(const char *code) {
+    std::lock_guard<std::mutex> lock(g_langLock);
+    memset(g_defaultLanguage, 0, sizeof g_defaultLanguage);
+    if (code) strncpy(g_defaultLanguage, code, 2);
+}
+
+int SetEngineLanguage(const char *text) {
+    std::lock_guard<std::mutex> lock(g_langLock);
+    memset(g_engineLanguage, 0, sizeof g_engineLanguage);
+    if (!text || !text[0]) return 0;
+    strncpy(g_engineLanguage, text, 2);
+    return 1;
+}
+
+void GetEngineLanguage(char out[3]) {
+    std::lock_guard<std::mutex> lock(g_langLock);
+    memcpy(out, g_engineLanguage, 3);
+}

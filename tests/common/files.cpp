@@ -1,0 +1,113 @@
+#include "tests/common/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tkt {
+
+void RemoveTree(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR *d = opendir(path.c_str())) {
+            while (dirent *e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n == "." || n == "..") continue;
+                RemoveTree(path + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void MakeDirs(const std::string &path) {
+    std::string acc;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if ((i == path.size() || path[i] == '/') && !acc.empty()) mkdir(acc.c_str(), 0755);
+        if (i < path.size()) acc += path[i];
+    }
+}
+
+std::string ReadFile(const std::string &path) {
+    std::string out;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+bool WriteFile(const std::string &path, const std::string &bytes) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    return WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+bool FileExists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string CurrentDir() {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return ".";
+    return cwd;
+}
+
+std::string FreshDir(const std::string &name) {
+    const std::string dir = CurrentDir() + "/" + name;
+    RemoveTree(dir);
+    MakeDirs(dir);
+    return dir;
+}
+
+int OpenFdCount() {
+    int n = 0;
+    DIR *d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n - 1; // the listing itself
+}
+
+TempDir::TempDir() : path_("tmp") {
+    RemoveTree(path_);
+    mkdir(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+    RemoveTree(path_);
+}
+
+} // namespace tkt

@@ -1,0 +1,45 @@
+// Files and folders for the tests and the benchmarks: whole-file reads and writes, folder
+// trees, listings and the scratch folder of the running test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tkt {
+
+// Removes a file or a folder with everything in it (links are removed, not followed).
+void RemoveTree(const std::string &path);
+// Creates every missing folder of the path.
+void MakeDirs(const std::string &path);
+// Whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string &path);
+// Writes the bytes, creating the folders of the path; false when it cannot be written.
+bool WriteFile(const std::string &path, const std::string &bytes);
+bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+bool FileExists(const std::string &path);
+// Names in the folder (without "." and ".."), sorted.
+std::vector<std::string> ListDir(const std::string &dir);
+// The current working folder: in a test program, the running test's own scratch folder.
+std::string CurrentDir();
+// A fresh, empty folder of the given name inside the working folder; its absolute path.
+std::string FreshDir(const std::string &name);
+// Number of open file descriptors of this process.
+int OpenFdCount();
+
+// A fresh folder "tmp" in the working folder (the test's own scratch folder), removed at the
+// end. Its path is relative, as the tests give it to the code under test.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &rel) const { return path_ + "/" + rel; }
+
+  private:
+    std::string path_;
+};
+
+} // namespace tkt

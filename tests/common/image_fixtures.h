@@ -1,0 +1,62 @@
+// Pictures, palettes and archives made by code for the archive tool tests and benchmarks:
+// PNG files written and read with libpng, run-length PCX files, ACT palettes,
+// and a plain parser of version-2 sprite archives for byte checks.
+#ifndef TESTS_COMMON_IMAGE_FIXTURES_H
+#define TESTS_COMMON_IMAGE_FIXTURES_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tkt {
+
+using Rgb = std::array<uint8_t, 3>;
+
+// A picture: 8-bit indices with a palette, or RGB / RGBA bytes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int bpp = 8;                 // 8, 24 or 32
+    std::vector<uint8_t> pixels; // width * height * bpp / 8 bytes
+    std::vector<Rgb> palette;    // 8-bit only
+};
+
+Picture MakeIndexed(int w, int h, unsigned seed, int colours = 256);
+Picture MakeTrueColour(int w, int h, int bpp, unsigned seed);
+std::vector<Rgb> MakePalette(unsigned seed, int colours = 256);
+
+void WritePNG(const std::string &path, const Picture &p);
+// Reads a PNG as it is stored: palette images as indices with their palette,
+// RGB and RGBA as bytes. Returns false when it is no readable PNG.
+bool ReadPNG(const std::string &path, Picture *out);
+void WritePCX(const std::string &path, const Picture &p); // 8-bit only
+// ACT files hold colour 255 first.
+void WriteACT(const std::string &path, const std::vector<Rgb> &colours);
+
+// A version-2 sprite archive as the bytes say.
+struct SffPal {
+    int group, index, colours, link;
+    uint32_t offset, length;
+};
+struct SffSprite {
+    int group, index, width, height, axisX, axisY, link, format, bpp;
+    uint32_t offset, length;
+    int palette, flags;
+};
+struct SffFile {
+    std::string bytes;
+    uint32_t version = 0, compatVersion = 0;
+    uint32_t spriteOffset = 0, spriteCount = 0, palOffset = 0, palCount = 0;
+    uint32_t ldataOffset = 0, ldataLength = 0, tdataOffset = 0, tdataLength = 0;
+    std::vector<SffPal> pals;
+    std::vector<SffSprite> sprites;
+    // The stored data of a sprite or palette (linked ones resolved).
+    std::string SpriteData(size_t i) const;
+    std::string PaletteData(size_t i) const;
+};
+bool ParseSff(const std::string &bytes, SffFile *out);
+
+} // namespace tkt
+
+#endif

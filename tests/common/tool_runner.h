@@ -1,0 +1,48 @@
+// Runs a whole program for a test: arguments, standard input, environment, working folder;
+// captures its output and exit status, and tells a crash from a refusal. The program runs
+// with ASAN_OPTIONS=exitcode=86 and UBSAN_OPTIONS=exitcode=87 added to the options already
+// set, so a sanitizer's exit never looks like the program's own exit code 1. A run that was
+// killed by a signal, ended with a sanitizer's exit code or printed any sanitizer report is a
+// crash: the crash reporter (in a test program, a test failure) hears of it whatever exit code
+// the test expects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tkt {
+
+enum { kAsanExitCode = 86, kUbsanExitCode = 87 };
+
+struct ToolRun {
+    int exitCode = -1; // -1 when the program did not exit normally
+    int signal = 0;    // the signal that ended it, or 0
+    std::string out;
+    std::string err;
+};
+
+struct ToolOptions {
+    std::string input;            // standard input
+    std::vector<std::string> env; // VAR=value set for the run
+    bool mergeErr = false;        // standard error goes to `out` too, in order
+};
+
+// Runs `program` (a name in the build's program folder, or a path with a '/') in `dir`.
+ToolRun RunTool(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
+                const std::string &input = std::string());
+ToolRun RunTool(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
+                const ToolOptions &options);
+
+// The first line of a sanitizer report in the text, or "" when there is none.
+std::string SanitizerReport(const std::string &text);
+// Why the run counts as a crash ("" when it does not).
+std::string CrashReason(const ToolRun &run);
+
+// Who hears of crashes (the test main installs one that fails the running test). Without one,
+// a crash is written to standard error.
+void SetCrashReporter(void (*reporter)(const std::string &what));
+
+// A fresh, empty folder "scratch" in the working folder; its absolute path.
+std::string ScratchDir();
+
+} // namespace tkt

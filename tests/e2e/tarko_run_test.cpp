@@ -1,0 +1,342 @@
+// Whole-program runs of tarko: help, invalid options, a headless start in a
+// game folder made here, and fatal start-up errors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output; // standard output and standard error
+};
+
+// Runs tarko in dir with the arguments as a shell would split them (blanks, single quotes).
+RunResult RunTarko(const std::string &dir, const std::string &args) {
+    std::vector<std::string> argv;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : args) {
+        if (c == '\'') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) argv.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) argv.push_back(word);
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.mergeErr = true;
+    tkt::ToolRun run = tkt::RunTool("tarko", argv, dir, options);
+    return RunResult{run.exitCode, run.out};
+}
+
+// A game folder holding the kit's game folder as the build lays it out (default data, fonts,
+// motif) with the default configuration edited by the test.
+std::string MakeGame(const std::string &name, const std::string &from = "", const std::string &to = "") {
+    char cwd[1024];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string dir = std::string(cwd) + "/" + name;
+    std::error_code ec;
+    std::filesystem::copy(
+        TK_GAME_DIR, dir,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    std::string cfg = shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
+    EXPECT_FALSE(cfg.empty());
+    if (!from.empty()) {
+        size_t at = cfg.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) cfg.replace(at, from.size(), to);
+    }
+    shelltest::WriteFile(dir + "/data/tarko.cfg", cfg);
+    std::remove((dir + "/tarko.log").c_str());
+    return dir;
+}
+
+std::string Log(const std::string &dir) {
+    return shelltest::ReadFile(dir + "/tarko.log");
+}
+
+void ExpectInOrder(const std::string &text, std::initializer_list<const char *> pieces) {
+    size_t at = 0;
+    for (const char *p : pieces) {
+        size_t found = text.find(p, at);
+        EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << p << "\n" << text;
+        if (found == std::string::npos) return;
+        at = found + std::strlen(p);
+    }
+}
+
+TEST(TarkoRun, HelpExitsZero) {
+    std::string dir = MakeGame("help");
+    for (const char *opt : {"-h", "-?", "-help"}) {
+        SCOPED_TRACE(opt);
+        RunResult r = RunTarko(dir, opt);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2012.08.31)\n\n",
+                                 "Options (case sensitive):\n",
+                                 " -nosound            Disables all sound effects and music\n"});
+    }
+}
+
+TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp) {
+    std::string dir = MakeGame("invalid");
+    RunResult r = RunTarko(dir, "-x");
+    EXPECT_EQ(r.exitCode, 0);
+    ExpectInOrder(r.output, {"Error: Invalid option -x\n\n", "Options (case sensitive):\n"});
+    // A bad player digit shows the help without a message.
+    RunResult p = RunTarko(dir, "-p5 hero");
+    EXPECT_EQ(p.exitCode, 0);
+    EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
+    EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+}
+
+TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
+    std::string dir = MakeGame("headless");
+    RunResult r = RunTarko(dir, "-nosound");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {
+                           "T.A.R.K.O ver 1.10 (2012.08.31) status log",
+                           "Parsing command line...\n",
+                           "Command line: ",
+                           " -nosound\n",
+                           "Parse command line OK\n",
+                           "Initializing...\n",
+                           "Allocating game variables\n",
+                           "Reading configuration file...",
+                           "Setting language \"en\".\n",
+                           "OK\n",
+                           "Initializing timer...",
+                           "frequency ",
+                           "OK\n",
+                           "Initializing keyboard...configuring...OK\n",
+                           "Initializing input engine...OK\n",
+                           "Initializing sound...sound is disabled\n",
+                           "Initializing graphics...gameCoord 640x480...render mode 0_0...trying 640x480x16 "
+                           "mode 0x0...success...OK\n",
+                           "Setting callbacks...OK\n",
+                           "Initializing font...OK\n",
+                           "Initializing game variables...OK\n",
+                           "Session RNG seed is ",
+                           "Loading system fonts...OK\n",
+                           "Loading options...\n",
+                           "Remapping keys...OK\n",
+                           "Options loaded OK\n",
+                           "Loading system...\n",
+                           "System loaded OK\n",
+                           "Initialize OK\n",
+                           "Set up graphics...timer...OK\n",
+                           "\nEntering gameflow loop\n",
+                           "Gameflow 0\n",
+                           "Gameflow 1\n",
+                           "Gameflow 2\n",
+                           "Gameflow 3\n",
+                           "Gameflow 4\n",
+                           "Entering mode select.\n",
+                           "Returned from gameflow loop\n",
+                           "Deinitializing...\n",
+                           "Frames      : ",
+                           "Time elapsed: ",
+                           "ticks: ",
+                           "Unloading match assets\n",
+                           "Clearing player cache...OK\n",
+                           "Freeing character info...OK\n",
+                           "Freeing select screen...OK\n",
+                           "Freeing fight data...OK\n",
+                           "Freeing system data...OK\n",
+                           "Freeing game variables...",
+                           "OK\n",
+                           "Deinitializing input...pad...keyboard...OK\n",
+                           "Removing callbacks...OK\n",
+                           "Deintializing timer...OK\n",
+                           "Deinitializing graphics...OK\n",
+                           "Deinitializing BGM...OK\n",
+                           "Deinitializing sound...OK\n",
+                           "Successful program termination.\n",
+                           "\nLog file successfully closed.\n",
+                       });
+    EXPECT_EQ(log.find("Playing quick VS."), std::string::npos);
+    // The configuration is not rewritten (FirstRun = 0).
+    EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"),
+              shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg"));
+}
+
+// Runs with sound on through the dummy audio driver: the mixer and the music
+// host start and stop in their places, a music failure is not fatal, and a
+// fatal error after music has started still ends the run cleanly.
+TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
+    struct Case {
+        const char *name;
+        const char *from; // configuration text replaced...
+        const char *to;   // ...by this
+        const char *args;
+        int exitCode;
+        std::initializer_list<const char *> log;
+        const char *absent;
+    };
+    const Case cases[] = {
+        // The WAV plug-in named as the game ships it, found in the game folder.
+        {"music_sonrel",
+         "; plugin = sonrel, sonrel.dll",
+         "plugin = sonrel, sonrel.dll",
+         "",
+         0,
+         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
+          "Returned from gameflow loop", "Deinitializing graphics...OK\n", "Deinitializing BGM...OK\n",
+          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         "Could not initialize BGM"},
+        {"music_badresample",
+         "BGMResampleMethod = libresample",
+         "BGMResampleMethod = SDL",
+         "",
+         0,
+         {"Initializing sound...OK\n", "Initializing BGM...  Could not initialize BGM.\n",
+          "Entering gameflow loop", "Deinitializing BGM...OK\n", "Deinitializing sound...OK\n",
+          "Successful program termination.\n"},
+         nullptr},
+        {"music_off",
+         "; plugin = sonrel, sonrel.dll",
+         "plugin = sonrel, sonrel.dll",
+         "-nomusic",
+         0,
+         {"Initializing sound...OK\n", "Initializing graphics...", "Deinitializing BGM...OK\n",
+          "Deinitializing sound...OK\n", "Successful program termination.\n"},
+         "Initializing BGM...  "},
+        {"music_fatal",
+         "SpriteDecompressionBufferSize = 16384",
+         "SpriteDecompressionBufferSize = 9000000",
+         "",
+         1,
+         {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing game variables...",
+          "Error detected.\n\n", "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"},
+         nullptr},
+    };
+    const std::string plugin = shelltest::ReadFile(TK_BIN_DIR "/libsonrel.so");
+    ASSERT_FALSE(plugin.empty()) << "libsonrel.so is not built";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeGame(c.name, c.from, c.to);
+        shelltest::WriteFile(dir + "/libsonrel.so", plugin);
+        RunResult r = RunTarko(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        std::string log = Log(dir);
+        ExpectInOrder(log, c.log);
+        if (c.absent) {
+            EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+        }
+    }
+}
+
+TEST(TarkoRun, QuickVersusFromAnotherFolder) {
+    std::string dir = MakeGame("quickvs");
+    // Started elsewhere: the status log stays where the engine started.
+    std::string start = MakeGame("quickvs_start");
+    ASSERT_EQ(dir, start.substr(0, start.size() - 6));
+    // The folder is named the Windows way: another letter case, a backslash.
+    std::string windowsName = start + "\\..\\QuickVS";
+    RunResult r = RunTarko(start, "-nosound -log match.txt hero villain -gamedir '" + windowsName + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(start);
+    ExpectInOrder(log, {"Playing quick VS.\n", "Gameflow 0\n", "Gameflow 1\n", "Gameflow 2\n", "Gameflow 3\n",
+                        "Gameflow 6\n", "Gameflow 8\n", "Gameflow 9\n", "Gameflow 10\n", "Gameflow 11\n",
+                        "Returned from gameflow loop", "Freeing fight data"});
+    EXPECT_EQ(log.find("Freeing select screen"), std::string::npos);
+    EXPECT_EQ(log.find("Gameflow 4"), std::string::npos);
+    // The match log is created empty in the game folder.
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
+}
+
+TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
+    std::string dir = MakeGame("storyboard");
+    RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Storyboard file not found: intro.def\n",
+                        "Deinitializing...\n", "Successful program termination.\n"});
+    EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+}
+
+TEST(TarkoRun, MissingInputGroupIsFatal) {
+    std::string dir = MakeGame("noinput", "[Input]", "[NoInput]");
+    RunResult r = RunTarko(dir, "-nosound");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {"Reading configuration file...", "Error detected.\n\n", "Can't access [Input]\n",
+                        "Error reading data/tarko.cfg\n", "Clipboard tail:\n", "Exit with an error.\n"});
+    EXPECT_EQ(log.find("Initializing timer"), std::string::npos);
+}
+
+TEST(TarkoRun, FailedGameVariablesKeepTheirReason) {
+    std::string dir = MakeGame("novars", "SpriteDecompressionBufferSize = 16384",
+                               "SpriteDecompressionBufferSize = 9000000");
+    RunResult r = RunTarko(dir, "-nosound");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    ExpectInOrder(Log(dir), {"Initializing game variables...", "Error detected.\n\n",
+                             "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"});
+}
+
+TEST(TarkoRun, MissingGameFolderIsFatal) {
+    std::string dir = MakeGame("nogamedir");
+    RunResult r = RunTarko(dir, "-nosound -gamedir does/not/exist");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    ExpectInOrder(Log(dir), {"Error detected.\n\n", "Could not change to gamedir does/not/exist\n"});
+}
+
+// The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
+// the picture of the title over the default motif with the system fonts' banner.
+TEST(TarkoRun, F12WritesTheRunningTitleScreen) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    std::string dir = MakeGame("screenshot");
+    // Waits for the title loop (its log line), lets the fade-in end, presses F12 in tarko's
+    // window and waits for the file; tarko ends its title by itself.
+    const char *script = "cd \"$1\" || exit 2\n"
+                         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"$2\" -nosound &\n"
+                         "pid=$!\n"
+                         "for i in $(seq 400); do grep -q 'Entering mode select.' tarko.log 2>/dev/null && "
+                         "break; sleep 0.05; done\n"
+                         "sleep 0.5\n"
+                         "wid=$(xdotool search --pid $pid 2>/dev/null | head -1)\n"
+                         "[ -n \"$wid\" ] && xdotool key --window \"$wid\" F12 2>/dev/null\n"
+                         "for i in $(seq 200); do [ -s tarko000.png ] && break; sleep 0.05; done\n"
+                         "wait $pid\n";
+    tkt::ToolOptions options;
+    options.mergeErr = true;
+    tkt::ToolRun run =
+        tkt::RunTool("/bin/bash", {"-c", script, "bash", dir, TK_BIN_DIR "/tarko"}, dir, options);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    ExpectInOrder(Log(dir), {"Entering mode select.\n", "Successful program termination.\n"});
+
+    tkt::Picture shot, golden;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << run.out;
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/title_f12.png";
+    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+    ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+    const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
+                      shot.pixels == golden.pixels;
+    if (!same) tkt::WritePNG(dir + "/title_f12.actual.png", shot);
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir
+                      << "/title_f12.actual.png";
+}
+
+} // namespace

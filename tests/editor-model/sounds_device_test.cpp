@@ -1,0 +1,111 @@
+// The sound archive's preview through the program's audio device backend, on
+// SDL's disk audio driver: the mixed output is written to a file, so the test
+// sees the samples that reached the device.
+#include "sounds_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "editor/shell/qsdlsoundplayback.h"
+
+using namespace snd;
+
+namespace {
+
+// The samples of a WAV image made by wavImage: everything after its 44-byte head.
+QByteArray samplesOf(const QByteArray &wav) {
+    return wav.mid(44);
+}
+
+class SoundDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        output = dir.filePath(QStringLiteral("device.raw"));
+        // the device opens at the first sound, on the disk driver, writing every few milliseconds
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.toLocal8Bit().constData(), 1);
+        setenv("SDL_DISKAUDIODELAY", "5", 1);
+        backend = new QSdlSoundPlayback;
+        QSoundPlayback::install(backend);
+    }
+    void TearDown() override {
+        QSoundPlayback::install(nullptr);
+        delete backend;
+    }
+    QByteArray written() const { return readFile(output); }
+
+    QTemporaryDir dir;
+    QString output;
+    QSdlSoundPlayback *backend = nullptr;
+};
+
+TEST_F(SoundDevice, APlayedSoundReachesTheDeviceAndStoppedFollows) {
+    QSounds sounds(nullptr, 0, false);
+    addSound(sounds, 1, 0, stereoWav(4410, 7));                               // 0.1 s
+    addSound(sounds, 1, 1, wavImage(3, 1, 8000, 32, QByteArray(64, '\x01'))); // float: not for the device
+    const QByteArray samples = samplesOf(sounds.sample(0));
+    QSignalSpy stopped(&sounds, &QSounds::stopped);
+    sounds.play(0, false);
+    EXPECT_TRUE(backend->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+    // every sample, in order, as the mixer handed them to the device
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written().contains(samples); }, 10000));
+    EXPECT_TRUE(stopped.wait(5000));
+    EXPECT_EQ(stopped.count(), 1);
+    // a sample the device cannot play is refused, and nothing plays
+    const QByteArray floatWav = sounds.sample(1);
+    EXPECT_FALSE(backend->playSound(floatWav.constData(), floatWav.size(),
+                                    QSoundPlayback::Memory | QSoundPlayback::Async));
+    EXPECT_FALSE(backend->isPlaying());
+}
+
+TEST_F(SoundDevice, LoopedSoundPlaysUntilStopped) {
+    QSounds sounds(nullptr, 0, false);
+    addSound(sounds, 1, 0, stereoWav(441, 3)); // 10 ms
+    const QByteArray samples = samplesOf(sounds.sample(0));
+    sounds.play(0, true);
+    // the sound comes round again and again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written().contains(samples + samples + samples); }, 10000));
+    EXPECT_TRUE(backend->isPlaying());
+    sounds.stop();
+    EXPECT_FALSE(backend->isPlaying());
+    // a new sound replaces the one playing
+    sounds.play(0, true);
+    sounds.play(0, false);
+    EXPECT_TRUE(backend->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
+}
+
+TEST_F(SoundDevice, OnlyWavImagesFromMemoryAreOffered) {
+    const QByteArray wav = stereoWav(100, 1);
+    const quint32 play = QSoundPlayback::Memory | QSoundPlayback::Async;
+    QByteArray notWave = wav;
+    notWave.replace(8, 4, "AVI ");
+    QByteArray cut = wav.left(30);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        quint32 flags;
+        bool plays;
+    } cases[] = {
+        {"a WAV image", wav, play, true},
+        {"without the memory flag", wav, QSoundPlayback::Async, false},
+        {"another RIFF kind", notWave, play, false},
+        {"text", QByteArray("RIFF, but not really a sound file"), play, false},
+        {"too short", QByteArray("RIFF"), play, false},
+        {"cut in its header", cut, play, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(backend->playSound(c.bytes.constData(), c.bytes.size(), c.flags), c.plays);
+        EXPECT_EQ(backend->isPlaying(), c.plays);
+        EXPECT_TRUE(backend->playSound(nullptr, 0, QSoundPlayback::Memory));
+        EXPECT_FALSE(backend->isPlaying());
+    }
+}
+
+} // namespace

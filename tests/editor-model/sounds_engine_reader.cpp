@@ -1,0 +1,36 @@
+#include "sounds_engine_reader.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdlib>
+
+#include "engine/audio/sndload.h"
+#include "engine/audio/sound.h"
+#include "engine/support/slotarray.h"
+
+namespace sndtest {
+
+bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, int>> &ids,
+                      std::vector<EngineSound> *sounds, int *count) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (Sound_Init(8, 44100, SOUND_RESAMPLE_LIBRESAMPLE, 0, 11, 2, 16) != 1) return false;
+    SoundSet *set = Sound_LoadFile(path.c_str());
+    sounds->assign(ids.size(), EngineSound());
+    *count = 0;
+    if (set) {
+        *count = set->sounds->usedCount;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto *e = static_cast<SoundEntry *>(SlotArray_Find(set->sounds, ids[i].first, ids[i].second));
+            if (!e || !e->chunk) continue;
+            (*sounds)[i].found = true;
+            (*sounds)[i].pcm.assign(e->chunk->abuf, e->chunk->abuf + e->chunk->alen);
+        }
+        SoundSet_Free(set);
+    }
+    Sound_Shutdown();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return set != nullptr;
+}
+
+} // namespace sndtest

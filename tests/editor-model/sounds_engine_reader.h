@@ -1,0 +1,28 @@
+// Reads sound archives through the engine's own sound archive loader, so that
+// the editor's archives are checked the way the engine sees them. The engine's
+// headers stay in the .cpp.
+#ifndef PM3_TESTS_EDITOR_MODEL_SOUNDS_ENGINE_READER_H
+#define PM3_TESTS_EDITOR_MODEL_SOUNDS_ENGINE_READER_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sndtest {
+
+struct EngineSound {
+    bool found = false;
+    std::vector<uint8_t> pcm; // the mixer chunk: 16-bit stereo at 44100 Hz
+};
+
+// Loads the archive at `path` (a ".snd" file) with the engine's mixer open on
+// SDL's dummy driver at 44100 Hz, 16-bit stereo; fills `sounds` for the
+// (group, number) pairs asked for and `count` with the number of sounds in the
+// set. False when the engine refuses the archive.
+bool EngineLoadSounds(const std::string &path, const std::vector<std::pair<int, int>> &ids,
+                      std::vector<EngineSound> *sounds, int *count);
+
+} // namespace sndtest
+
+#endif

@@ -1,0 +1,102 @@
+// The editor's sound archives as the engine reads them, and archives built by
+// the project's sound archive builder (tolvek) from the editor's answer list as
+// the editor reads them.
+#include "sounds_support.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "sounds_engine_reader.h"
+
+using namespace snd;
+
+namespace {
+
+// The samples of a WAV image made by wavImage: everything after its 44-byte head.
+std::vector<uint8_t> samplesOf(const QByteArray &wav) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(wav.constData()) + 44,
+                                reinterpret_cast<const uint8_t *>(wav.constData()) + wav.size());
+}
+
+TEST(SoundEngine, SavedArchivesLoadInTheEngine) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    addSound(sounds, 0, 0, stereoWav(64, 1));
+    addSound(sounds, 5, 12, stereoWav(1, 2));
+    addSound(sounds, -7, 3, stereoWav(300, 3));
+    addSound(sounds, 200000, -1, stereoWav(17, 4));
+    addSound(sounds, 9, 9, stereoWav(5, 5));
+    // edits between: the engine reads the archive as it stands when saved
+    sounds.setSample(4, stereoWav(8, 6));
+    sounds.duplicate(1);
+    sounds.setSubItem(2, QSubItem(6, 6));
+    sounds.move(2, 0);
+    sounds.remove(3);
+    sounds.undo();
+    const QString path = dir.filePath(QStringLiteral("editor.snd"));
+    ASSERT_TRUE(sounds.toFile(path));
+    std::vector<std::pair<int, int>> ids;
+    for (int i = 0; i < sounds.count(); ++i)
+        ids.emplace_back(qint32(sounds.subItem(i).group), qint32(sounds.subItem(i).number));
+    std::vector<sndtest::EngineSound> got;
+    int count = 0;
+    ASSERT_TRUE(sndtest::EngineLoadSounds(path.toStdString(), ids, &got, &count));
+    EXPECT_EQ(count, sounds.count());
+    for (int i = 0; i < sounds.count(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(got[size_t(i)].found);
+        EXPECT_EQ(got[size_t(i)].pcm, samplesOf(sounds.sample(i)));
+    }
+}
+
+TEST(SoundEngine, AnEmptySoundDoesNotSpoilTheArchiveForTheEngine) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    addSound(sounds, 1, 0, stereoWav(10, 1));
+    addSound(sounds, 1, 1, QByteArray());
+    addSound(sounds, 1, 2, stereoWav(12, 2));
+    const QString path = dir.filePath(QStringLiteral("empty.snd"));
+    ASSERT_TRUE(sounds.toFile(path));
+    std::vector<sndtest::EngineSound> got;
+    int count = 0;
+    ASSERT_TRUE(sndtest::EngineLoadSounds(path.toStdString(), {{1, 0}, {1, 2}}, &got, &count));
+    EXPECT_EQ(got[0].pcm, samplesOf(sounds.sample(0)));
+    EXPECT_EQ(got[1].pcm, samplesOf(sounds.sample(2)));
+}
+
+QString builderPath() {
+    return QStringLiteral(TK_BIN_DIR "/tolvek");
+}
+
+TEST(SoundEngine, BuilderArchivesFromTheAnswerListOpenInTheEditor) {
+    ASSERT_TRUE(QFileInfo::exists(builderPath())) << "tolvek is not built in this tree";
+    QTemporaryDir dir;
+    QSounds source(nullptr, 0, false);
+    addSound(source, 1, 0, stereoWav(20, 1));
+    addSound(source, 1, 5, wavOfSize(60, 2));
+    addSound(source, -2, 7, wavImage(1, 1, 22050, 8, QByteArray(100, '\x40')));
+    addSound(source, 3, 0, QByteArray()); // written as an empty WAV file
+    addSound(source, 2147483647, -2147483647 - 1, wavImage(3, 1, 8000, 32, QByteArray(64, '\x01')));
+    const QString list = dir.filePath(QStringLiteral("built.def"));
+    source.exportAll(list);
+    QProcess builder;
+    builder.setWorkingDirectory(dir.path());
+    builder.start(builderPath(), QStringList());
+    ASSERT_TRUE(builder.waitForStarted(60000));
+    builder.write(readFile(list));
+    builder.closeWriteChannel();
+    ASSERT_TRUE(builder.waitForFinished(60000));
+    const QByteArray out = builder.readAllStandardOutput(), err = builder.readAllStandardError();
+    ASSERT_EQ(builder.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(builder.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("Total number of sounds:  5")) << out.toStdString();
+    // the answer list names the archive after the list file, without its suffix
+    const QString archive = dir.filePath(QStringLiteral("built"));
+    QSounds built(nullptr, 0, false);
+    ASSERT_TRUE(built.fromFile(archive));
+    EXPECT_EQ(describe(built).toStdString(), describe(source).toStdString());
+    EXPECT_FALSE(built.isModified());
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+// Sound archive files: the layout byte for byte, write and read back, the WAV
+// header read, refused and damaged archives, failed and copy writes, and single
+// WAV files.
+#include "sounds_support.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace snd;
+
+namespace {
+
+QByteArray u32le(quint32 v) {
+    QByteArray b;
+    putU32(b, v);
+    return b;
+}
+
+TEST(SoundFiles, ArchiveLayoutByteForByte) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    const QByteArray a = wavOfSize(44, 1), b = wavOfSize(100, 2);
+    ASSERT_EQ(a.size(), 44);
+    ASSERT_EQ(b.size(), 100);
+    addSound(sounds, 3, -2, a);
+    addSound(sounds, -1, 70000, b);
+    const QString path = dir.filePath(QStringLiteral("two.snd"));
+    ASSERT_TRUE(sounds.toFile(path));
+    const QByteArray file = readFile(path);
+    ASSERT_EQ(file.size(), 688);
+    QByteArray head("VandelorSnd", 12);
+    head += bytes({1, 0, 1, 0}) + u32le(2) + u32le(512);
+    EXPECT_EQ(hex(file.left(24)), hex(head));
+    // the comment is free text filled up with zeros to the end of the header
+    EXPECT_EQ(file.at(511), '\0');
+    EXPECT_TRUE(file.mid(24, 488).startsWith("Made in Nemquist"));
+    const QByteArray records = u32le(572) + u32le(44) + u32le(3) + u32le(quint32(-2)) + a + u32le(688) +
+                               u32le(100) + u32le(quint32(-1)) + u32le(70000) + b;
+    EXPECT_EQ(hex(file.mid(512)), hex(records));
+    // an empty sound is a record of 16 bytes
+    sounds.insert(1);
+    ASSERT_TRUE(sounds.toFile(path));
+    const QByteArray withEmpty = readFile(path);
+    ASSERT_EQ(withEmpty.size(), 688 + 16);
+    EXPECT_EQ(hex(withEmpty.mid(572, 16)), hex(u32le(588) + u32le(0) + u32le(0) + u32le(0)));
+    EXPECT_EQ(hex(withEmpty.mid(16, 4)), hex(u32le(3)));
+    QSounds back(nullptr, 0, false);
+    ASSERT_TRUE(back.fromFile(path));
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_TRUE(back.sample(1).isEmpty());
+    EXPECT_EQ(back.info(1), QSoundInfo());
+    EXPECT_EQ(back.subItem(1), QSubItem());
+}
+
+TEST(SoundFiles, WriteAndReadGiveTheSameArchive) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fixture.snd"));
+    for (quint32 mode : {quint32(QStreamCache::Memory), quint32(QStreamCache::TemporaryFile)}) {
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(mode * 2 + compress);
+            QSounds sounds(nullptr, mode, compress);
+            buildFixture(sounds);
+            EXPECT_TRUE(sounds.isModified());
+            ProgressLog progress(sounds);
+            QSignalSpy changed(&sounds, &QSounds::changed);
+            ASSERT_TRUE(sounds.toFile(path));
+            EXPECT_FALSE(sounds.isModified());
+            EXPECT_EQ(sounds.fileName(), path);
+            EXPECT_EQ(changed.count(), 1);
+            ASSERT_EQ(progress.reports.size(), 7);
+            EXPECT_EQ(progress.reports.at(0).first, 0u);
+            EXPECT_EQ(progress.reports.at(6).first, 6u);
+            EXPECT_EQ(progress.reports.at(6).second, 6u);
+            QSounds back(nullptr, mode, compress);
+            back.append(); // replaced by the read
+            ProgressLog reading(back);
+            ASSERT_TRUE(back.fromFile(path));
+            ASSERT_EQ(reading.reports.size(), 7);
+            EXPECT_EQ(reading.reports.first(), qMakePair(0u, 6u));
+            EXPECT_EQ(reading.reports.last(), qMakePair(6u, 6u));
+            EXPECT_EQ(describe(back).toStdString(), describe(sounds).toStdString());
+            EXPECT_FALSE(back.isModified());
+            EXPECT_EQ(back.fileName(), path);
+            EXPECT_EQ(back.undoStack()->count(), 0);
+            // the same archive again, byte for byte
+            const QString again = dir.filePath(QStringLiteral("again.snd"));
+            ASSERT_TRUE(back.toFile(again));
+            EXPECT_EQ(readFile(again), readFile(path));
+        }
+    }
+}
+
+TEST(SoundFiles, ReadingChecksTheLoadedArchive) {
+    // the problems of an archive show as soon as it is read, before any edit
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("problems.snd"));
+    {
+        QSounds sounds(nullptr, 0, false);
+        addSound(sounds, 1, 1, stereoWav(1, 1));
+        addSound(sounds, 1, 1, QByteArray());
+        ASSERT_TRUE(sounds.toFile(path));
+    }
+    QSounds sounds(nullptr, 0, false);
+    ASSERT_TRUE(sounds.fromFile(path));
+    EXPECT_EQ(messageTexts(sounds),
+              (QStringList{
+                  QStringLiteral("0|1|0|Empty sound!"),
+                  QStringLiteral("1|1|0|The group 1, index 1 is already in use by sound #1!"),
+              }));
+}
+
+TEST(SoundFiles, KeepNameReadsAndWritesWithoutTakingTheName) {
+    QTemporaryDir dir;
+    const QString main = dir.filePath(QStringLiteral("main.snd")),
+                  copy = dir.filePath(QStringLiteral("copy.snd"));
+    QSounds sounds(nullptr, 0, false);
+    buildFixture(sounds);
+    ASSERT_TRUE(sounds.toFile(main));
+    sounds.setSubItem(0, QSubItem(40, 40));
+    ASSERT_TRUE(sounds.isModified());
+    // a copy (a backup, an engine test run) leaves the name and the modified flag alone
+    ASSERT_TRUE(sounds.toFile(copy, true));
+    EXPECT_TRUE(sounds.isModified());
+    EXPECT_EQ(sounds.fileName(), main);
+    // so the next save still writes the change to the archive's own file
+    ASSERT_TRUE(sounds.save());
+    EXPECT_FALSE(sounds.isModified());
+    EXPECT_EQ(readFile(main), readFile(copy));
+    QSounds other(nullptr, 0, false);
+    ASSERT_TRUE(other.fromFile(copy, true));
+    EXPECT_TRUE(other.fileName().isEmpty());
+    EXPECT_FALSE(other.save()); // no file of its own
+}
+
+// Runs `write` with files limited to `limit` bytes (writes beyond fail as on a full disk).
+template <class F> bool withFileSizeLimit(rlim_t limit, F write) {
+    struct rlimit old;
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) return true;
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return true;
+    const bool result = write();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    return result;
+}
+
+TEST(SoundFiles, FailedWritesKeepTheOldFileAndTheModifiedFlag) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    buildFixture(sounds);
+    ScriptedPrompt prompt;
+    // a folder in place of the file: nothing can be opened there
+    const QString folder = dir.filePath(QStringLiteral("folder.snd"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.snd")));
+    EXPECT_FALSE(sounds.toFile(folder));
+    EXPECT_TRUE(sounds.isModified());
+    EXPECT_TRUE(sounds.fileName().isEmpty());
+    // a file size limit below the archive's size (940 bytes): the writes fail part-way
+    const QString target = dir.filePath(QStringLiteral("limited.snd"));
+    ASSERT_TRUE(writeFile(target, QByteArray("old archive")));
+    for (rlim_t limit : {rlim_t(100), rlim_t(600), rlim_t(900)}) {
+        SCOPED_TRACE(int(limit));
+        EXPECT_FALSE(withFileSizeLimit(limit, [&] { return sounds.toFile(target); }));
+        EXPECT_TRUE(sounds.isModified());
+        EXPECT_TRUE(sounds.fileName().isEmpty());
+        EXPECT_EQ(readFile(target), QByteArray("old archive"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.snd")});
+    }
+    // the same for one sound saved as a WAV file (72 bytes)
+    EXPECT_FALSE(withFileSizeLimit(50, [&] { return sounds.saveWav(5, target); }));
+    EXPECT_EQ(readFile(target), QByteArray("old archive"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limited.snd")});
+    EXPECT_TRUE(prompt.boxes.isEmpty()); // the caller reports
+}
+
+TEST(SoundFiles, RefusedFilesLeaveTheDocumentAsTheySay) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    buildFixture(sounds);
+    const QString good = dir.filePath(QStringLiteral("good.snd"));
+    ASSERT_TRUE(sounds.toFile(good));
+    const QString before = describe(sounds);
+    // a file that cannot be opened leaves the document as it was
+    EXPECT_FALSE(sounds.fromFile(dir.filePath(QStringLiteral("missing.snd"))));
+    EXPECT_FALSE(sounds.fromFile(dir.path()));
+    EXPECT_EQ(describe(sounds), before);
+    EXPECT_EQ(sounds.fileName(), good);
+    // a signature with a non-zero 12th byte is refused and leaves the document empty
+    QByteArray bytes = readFile(good);
+    bytes[11] = 'X';
+    const QString bad = dir.filePath(QStringLiteral("bad.snd"));
+    ASSERT_TRUE(writeFile(bad, bytes));
+    EXPECT_FALSE(sounds.fromFile(bad));
+    EXPECT_EQ(sounds.count(), 0);
+    EXPECT_FALSE(sounds.isModified());
+    EXPECT_TRUE(QSoundsTestAccess::recordUndo(sounds));
+    EXPECT_FALSE(QSoundsTestAccess::inBatch(sounds));
+    // the version bytes are not looked at
+    bytes = readFile(good);
+    bytes[12] = 4;
+    bytes[14] = 0;
+    ASSERT_TRUE(writeFile(bad, bytes));
+    EXPECT_TRUE(sounds.fromFile(bad));
+    EXPECT_EQ(describe(sounds), before);
+}
+
+class CancelAfter : public QObject {
+  public:
+    int calls = 0, limit;
+    explicit CancelAfter(int limit) : limit(limit) {}
+    void onProgress(uint, uint, bool &proceed) {
+        if (++calls > limit) proceed = false;
+    }
+};
+
+TEST(SoundFiles, CancelledReadLeavesTheDocumentEmptyAndTheViewsInStep) {
+    QTemporaryDir dir;
+    QSounds source(nullptr, 0, false);
+    buildFixture(source);
+    const QString path = dir.filePath(QStringLiteral("fixture.snd"));
+    ASSERT_TRUE(source.toFile(path));
+    for (int limit : {0, 1, 3, 6}) {
+        SCOPED_TRACE(limit);
+        QSounds sounds(nullptr, 0, false);
+        addSound(sounds, 9, 9, stereoWav(1, 1));
+        ModelTesterLog log;
+        QAbstractItemModelTester tester(&sounds, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy removed(&sounds, &QAbstractItemModel::rowsRemoved);
+        CancelAfter cancel(limit);
+        QObject::connect(&sounds, &QSounds::progress, &cancel, &CancelAfter::onProgress);
+        EXPECT_FALSE(sounds.fromFile(path));
+        EXPECT_EQ(sounds.count(), 0);
+        EXPECT_EQ(sounds.rowCount(), 0);
+        // only the rows the views knew are taken away
+        EXPECT_EQ(removed.count(), 1);
+        EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
+        EXPECT_EQ(QSoundsTestAccess::cache(sounds).entries().size(), 0);
+    }
+}
+
+// A valid archive as bytes: records of the given sample sizes.
+QByteArray archiveBytes(const QList<int> &sizes) {
+    QByteArray out("VandelorSnd", 12);
+    out += bytes({1, 0, 1, 0}) + u32le(quint32(sizes.size())) + u32le(512) + QByteArray(488, '\0');
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QByteArray wav = sizes.at(i) ? wavOfSize(sizes.at(i), i) : QByteArray();
+        out += u32le(quint32(out.size() + 16 + wav.size())) + u32le(quint32(wav.size())) + u32le(quint32(i)) +
+               u32le(0) + wav;
+    }
+    return out;
+}
+
+TEST(SoundFiles, DamagedArchivesAreRefusedWithoutReadingPastTheirEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.snd"));
+    const QByteArray good = archiveBytes({50, 0, 80}); // records at 512, 578, 594; end 690
+    ASSERT_EQ(good.size(), 690);
+    auto patched = [](QByteArray b, int at, quint32 value) {
+        qToLittleEndian(value, b.data() + at);
+        return b;
+    };
+    const struct {
+        const char *name;
+        QByteArray file;
+        bool accepted;
+        int sounds;
+    } cases[] = {
+        {"whole", good, true, 3},
+        {"trailing bytes kept out", good + QByteArray(9, 'x'), true, 3},
+        {"header cut", good.left(100), false, 0},
+        {"no sounds, header only", archiveBytes({}), true, 0},
+        {"huge count", patched(good, 16, 0xFFFFFFFFu), false, 0},
+        {"one record too many", patched(good, 16, 4), false, 0},
+        {"record head cut", good.left(600), false, 0},
+        {"sample cut", good.left(689), false, 0},
+        {"next offset beyond the end", patched(good, 512, 5000), false, 0},
+        {"next offset backwards", patched(good, 512, 520), false, 0},
+        {"next offset at its own head", patched(good, 512, 512), false, 0},
+        {"no next offset: the length counts", patched(good, 512, 0), true, 3},
+        {"no next offset, length beyond the end", patched(patched(good, 512, 0), 516, 0x7FFFFFF0u), false, 0},
+        {"a wrong length under a good next offset", patched(good, 598, 0xFFFFFFF0u), true, 3},
+        {"last next offset missing: its length counts", patched(good, 594, 0), true, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(path, c.file));
+        QSounds sounds(nullptr, 0, false);
+        ModelTesterLog log;
+        QAbstractItemModelTester tester(&sounds, QAbstractItemModelTester::FailureReportingMode::Warning);
+        ScriptedPrompt prompt;
+        EXPECT_EQ(sounds.fromFile(path), c.accepted);
+        EXPECT_EQ(sounds.count(), c.sounds);
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+        EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
+    }
+    // a count the file cannot hold is refused at once: no progress runs up to it
+    ASSERT_TRUE(writeFile(path, patched(good, 16, 0x10000000u)));
+    QSounds sounds(nullptr, 0, false);
+    ProgressLog progress(sounds);
+    EXPECT_FALSE(sounds.fromFile(path));
+    EXPECT_TRUE(progress.reports.isEmpty());
+}
+
+TEST(SoundFiles, EveryCutAndOverwrittenFieldStaysInsideTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.snd"));
+    const QByteArray good = archiveBytes({60, 0, 47, 100});
+    for (int cut = 0; cut <= good.size(); ++cut) {
+        ASSERT_TRUE(writeFile(path, good.left(cut)));
+        QSounds sounds(nullptr, 0, false);
+        const bool ok = sounds.fromFile(path);
+        EXPECT_EQ(ok, cut == good.size()) << cut;
+    }
+    for (int at = 12; at < good.size() - 3; at += 4) {
+        for (quint32 value : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFF0u, 511u, 17u, 0u}) {
+            QByteArray bad = good;
+            qToLittleEndian(value, bad.data() + at);
+            ASSERT_TRUE(writeFile(path, bad));
+            QSounds sounds(nullptr, 0, false);
+            sounds.fromFile(path);
+            for (int i = 0; i < sounds.count(); ++i)
+                ASSERT_LE(sounds.sample(i).size(), good.size());
+        }
+    }
+}
+
+TEST(SoundFiles, WavHeaderInfo) {
+    const QByteArray stereo22 = wavImage(1, 2, 22050, 16, QByteArray(44100, '\0'));
+    QByteArray listFirst = wavImage(1, 1, 8000, 8, QByteArray(4000, '\x80'));
+    // a chunk before "data" that the search skips; the data size is read after the first "data"
+    listFirst.insert(36, QByteArray("LIST") + u32le(4) + QByteArray("abcd"));
+    QByteArray noData = wavImage(1, 1, 8000, 8, QByteArray());
+    noData.truncate(36); // no "data": the size is read right after the format fields
+    noData += QByteArray("junk") + u32le(16000);
+    QByteArray riffNamedData = wavImage(1, 2, 44100, 16, QByteArray(8, '\0'));
+    riffNamedData.insert(36, QByteArray("LIST") + u32le(4) + QByteArray("abcd"));
+    riffNamedData.replace(0, 4, "data"); // an occurrence at byte 0 does not count: read on at byte 36
+    const QByteArray wideChannels = wavImage(1, 258, 1000, 264, QByteArray(8, '\0'));
+    const QByteArray noByteRate = [] {
+        QByteArray w = wavImage(1, 1, 8000, 8, QByteArray(10, '\0'));
+        qToLittleEndian(quint32(0), w.data() + 28);
+        return w;
+    }();
+    const struct {
+        const char *name;
+        QByteArray wav;
+        int channels;
+        quint32 rate;
+        int bits;
+        float seconds;
+    } cases[] = {
+        {"16-bit stereo 22050 Hz, 44100 bytes", stereo22, 2, 22050, 16, 0.5f},
+        {"8-bit mono with a chunk before the data", listFirst, 1, 8000, 8, 0.5f},
+        {"float samples are not PCM", wavImage(3, 1, 8000, 32, QByteArray(32, '\0')), 0, 0, 0, 0},
+        {"ADPCM is not PCM", wavImage(2, 2, 22050, 4, QByteArray(32, '\0')), 0, 0, 0, 0},
+        {"no data chunk", noData, 1, 8000, 8, 2.0f},
+        {"data at byte 0 is no chunk", riffNamedData, 2, 44100, 16, 4.0f / 176400.0f},
+        {"channels and bits keep their low 8 bits", wideChannels, 2, 1000, 8, 8.0f / (1000.0f * 258 * 33)},
+        {"no byte rate", noByteRate, 1, 8000, 8, 0},
+        {"empty", QByteArray(), 0, 0, 0, 0},
+        {"cut before the format tag", stereo22.left(21), 0, 0, 0, 0},
+        {"cut inside the rate", stereo22.left(26), 2, 0, 0, 0},
+        {"cut before the data size", stereo22.left(40), 2, 22050, 16, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSoundInfo info;
+        info.channels = 99;
+        parseWavInfo(c.wav, &info);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        EXPECT_EQ(info.bits, c.bits);
+        EXPECT_FLOAT_EQ(info.seconds, c.seconds);
+    }
+}
+
+TEST(SoundFiles, SingleWavFiles) {
+    QTemporaryDir dir;
+    QSounds sounds(nullptr, 0, false);
+    buildFixture(sounds);
+    const QString wav = dir.filePath(QStringLiteral("one.wav"));
+    ASSERT_TRUE(sounds.saveWav(0, wav));
+    EXPECT_EQ(readFile(wav), sounds.sample(0));
+    ASSERT_TRUE(sounds.saveWav(3, wav)); // the empty sound writes an empty file
+    EXPECT_TRUE(readFile(wav).isEmpty());
+    EXPECT_FALSE(sounds.saveWav(6, wav));
+    EXPECT_FALSE(sounds.saveWav(0, dir.path()));
+    // any file that opens is taken as the sample, with its properties
+    const QByteArray stereo = stereoWav(22050, 5);
+    ASSERT_TRUE(writeFile(wav, stereo));
+    const int steps = sounds.undoStack()->count();
+    ASSERT_TRUE(sounds.openWav(3, wav));
+    EXPECT_EQ(sounds.sample(3), stereo);
+    EXPECT_FLOAT_EQ(sounds.info(3).seconds, 0.5f);
+    EXPECT_EQ(sounds.undoStack()->count(), steps + 1);
+    ASSERT_TRUE(writeFile(wav, QByteArray("text, not a sound")));
+    ASSERT_TRUE(sounds.openWav(3, wav));
+    EXPECT_EQ(sounds.sample(3), QByteArray("text, not a sound"));
+    EXPECT_EQ(sounds.info(3), QSoundInfo());
+    // a missing file, a folder and an index out of range push nothing
+    EXPECT_FALSE(sounds.openWav(3, dir.filePath(QStringLiteral("missing.wav"))));
+    EXPECT_FALSE(sounds.openWav(3, dir.path()));
+    EXPECT_FALSE(sounds.openWav(99, wav));
+    EXPECT_EQ(sounds.undoStack()->count(), steps + 2);
+}
+
+} // namespace

@@ -1,0 +1,559 @@
+// The motif loader over the kit's default motif, the screen sizing, the storyboard loop's
+// skip logic and the match layer of the frame loop over the stand-in match, each with a
+// recording loop context.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/font.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/storyboardloop.h"
+#include "engine/runtime/timer.h"
+#include "engine/support/log.h"
+#include "engine/support/txtparse.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+struct FastClock {
+    static int64_t now;
+    static int64_t Counter() { return now += 20000; }
+    static void Sleep(int ms) { now += (int64_t)ms * 1000; }
+};
+int64_t FastClock::now = 0;
+
+class MotifLayerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string("motif_") + info->name();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::copy(TK_GAME_DIR, dir, std::filesystem::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        GameVarsRec *g = GameVars;
+        g->gameWidth = 320;
+        g->gameHeight = 240;
+        g->gameWidthF = 320;
+        g->gameHeightF = 240;
+        g->depth = 16;
+        g->frameSkipLimit = -1;
+        g->hideDevBanner = 1;
+        g->speedup = 1;
+        ASSERT_EQ(Render_Init(), 1);
+        Render_SelectBackend(0);
+        ASSERT_EQ(Video_SetMode(320, 0, 240, 320, 240, 16), 1);
+        g->screenBuffer = RenderTarget_Create(16, 320, 240);
+        ASSERT_NE(g->screenBuffer, nullptr);
+        Render_SelectTarget(g->screenBuffer, 0);
+        g->sprLayer1 = SprList_Create(32);
+        ASSERT_EQ(KeyEventRing_Create(&g->input->keyEvents, 32), 1);
+        Keys_SetDefaults();
+        Keyboard_Init();
+        ASSERT_EQ(Input_Init(), 1);
+        g_CloseWindow = 0;
+        TimerClock c{FastClock::Counter, 1000000, 1, FastClock::Sleep};
+        Timer_SetClock(&c);
+        Timer_Init();
+        TTF_Init();
+        g->systemFont[0] = Font_Load("font/sys-small.def", 0);
+        g->systemFont[1] = Font_Load("font/sys-large.def", 0);
+        std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
+        std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
+        g_StandinMatchTrace = Record;
+        g_StandinMatchFrames = 60;
+        g_StandinMatchTickResult = 0;
+        trace.clear();
+    }
+    void TearDown() override {
+        GameVarsRec *g = GameVars;
+        g_StandinMatchTrace = nullptr;
+        Motif_Unload();
+        Font_Free(g->systemFont[0]);
+        Font_Free(g->systemFont[1]);
+        TTF_Quit();
+        Input_Shutdown();
+        Keyboard_Release();
+        KeyEventRing_Free(&g->input->keyEvents);
+        SprList_Free(g->sprLayer1);
+        Render_SelectTarget(nullptr, 0);
+        SprSet_Free(g->screenBuffer);
+        Render_PrePresentHook = nullptr;
+        Render_Shutdown();
+        Timer_SetClock(nullptr);
+        ASSERT_EQ(chdir(".."), 0);
+    }
+
+    // Replaces `from` by `to` in data/system.def.
+    void EditMotif(const std::string &from, const std::string &to) {
+        std::string text = shelltest::ReadFile("data/system.def");
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        shelltest::WriteFile("data/system.def", text);
+    }
+
+    static std::vector<std::string> trace;
+    static void Record(const char *step) { trace.push_back(step); }
+
+    std::string dir;
+    shelltest::ScopedGameVars vars;
+};
+std::vector<std::string> MotifLayerTest::trace;
+
+// ---- motif ----------------------------------------------------------------------
+
+TEST_F(MotifLayerTest, DefaultMotifLoads) {
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    MotifVars *m = GameVars->motif;
+    EXPECT_EQ(m->motifLocalW, 320);
+    EXPECT_EQ(m->motifLocalH, 240);
+    EXPECT_EQ(m->localCenterX, 159);
+    EXPECT_EQ(m->motifScale, 1.0);
+    EXPECT_EQ(m->loaded, 1);
+    ASSERT_NE(m->sprites, nullptr);
+    EXPECT_GE(SprSet_FindSprite(m->sprites, 0, 0), 0);
+    EXPECT_EQ(m->sounds, nullptr) << "no sound set while the mixer is closed";
+    for (int i : {1, 2, 3, 4})
+        EXPECT_NE(m->fonts[i], nullptr) << i;
+    EXPECT_EQ(m->fonts[0], nullptr);
+    EXPECT_EQ(m->fonts[3]->type, FONT_TRUETYPE);
+    for (int i = 0; i < MOTIF_BG_COUNT; ++i)
+        EXPECT_NE(m->backgrounds[i], nullptr) << i;
+    EXPECT_STREQ(m->title.itemNames[0], "ARCADE");
+    EXPECT_STREQ(m->title.itemNames[10], "EXIT");
+    EXPECT_EQ(m->title.itemFont.index, 1);
+    EXPECT_EQ(m->title.itemActiveFont.bank, 1);
+    EXPECT_EQ(m->title.cursorMove.group, 100);
+    EXPECT_EQ(m->title.boxCursor[0], -70);
+    EXPECT_EQ(m->demo.titleWaitTime, -1) << "read only when the demo is enabled";
+    EXPECT_EQ(m->continueScreenEnabled, 1);
+    EXPECT_EQ(m->cont.cont.kind, ELEM_TEXT);
+    EXPECT_STREQ(m->cont.cont.text, "CONTINUE?");
+    EXPECT_EQ(m->versus.player[0].kind, ELEM_SPRITE) << "the character's portrait by default";
+    EXPECT_EQ(m->versus.player[1].facing, -1);
+    EXPECT_NE(std::string(m->infoboxText).find("\n\nCharacters"), std::string::npos) << m->infoboxText;
+    EXPECT_STREQ(m->selectPath, "select.def");
+}
+
+TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
+    struct Case {
+        const char *from, *to, *message;
+    } cases[] = {
+        {"[Files]", "[NoFiles]", "Can't access [Files]\n"},
+        {"spr = system.sff", "", "Missing spr specification in [Files]\n"},
+        {"spr = system.sff", "spr = none.sff", "Can't find file none.sff"},
+        {"[Title Info]", "[NoTitle]", "Can't access [Title Info]\n"},
+        {"[Option Info]", "[NoOption]", "Can't access [Option Info]\n"},
+        {"[Select Info]", "[NoSelect]", "Can't access [Select Info]\n"},
+        {"[VS Screen]", "[NoVS]", "Can't access [VS Screen]\n"},
+        {"[TitleBG Back]", "[NoTitleBG]", "Error loading TitleBG\n"},
+        {"[VersusBG Back]", "[NoVersusBG]", "Error loading VersusBG\n"},
+        {"[SelectBG Back]", "[NoSelectBG]", "Error loading SelectBG\n"},
+        {"[OptionBG Back]", "[NoOptionBG]", "Error loading OptionBG\n"},
+        {"fight = fight.def", "fight = nofight.def", "Error loading fight data: nofight.def\n"},
+    };
+    std::string original = shelltest::ReadFile("data/system.def");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        shelltest::WriteFile("data/system.def", original);
+        EditMotif(c.from, c.to);
+        shelltest::ClearErrors();
+        EXPECT_EQ(LoadMotif(), 0);
+        EXPECT_NE(shelltest::ErrorText().find(c.message), std::string::npos) << shelltest::ErrorText();
+        // A failed load leaves nothing behind (the leak check of the sanitizer build).
+        EXPECT_EQ(GameVars->motif->sprites, nullptr);
+        EXPECT_EQ(GameVars->motif->fonts[1], nullptr);
+    }
+    shelltest::WriteFile("data/system.def", original);
+    std::remove("data/system.def");
+    shelltest::ClearErrors();
+    EXPECT_EQ(LoadMotif(), 0);
+    EXPECT_NE(shelltest::ErrorText().find("Can't open data/system.def\n"), std::string::npos);
+}
+
+TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {
+    EditMotif("[VictoryBG Back]", "[NoVictoryBG]");
+    shelltest::TakeLog();
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    EXPECT_EQ(GameVars->motif->backgrounds[MOTIF_BG_VICTORY], nullptr);
+    EXPECT_NE(shelltest::TakeLog().find("VictoryBG...Error loading VictoryBG\nSelectBG..."),
+              std::string::npos);
+    // Unload for a match and reload: the sprites and backgrounds come back; twice over, nothing
+    // is left behind.
+    for (int round = 0; round < 2; ++round) {
+        Motif_UnloadForMatch();
+        EXPECT_EQ(GameVars->motif->loaded, 0);
+        EXPECT_EQ(GameVars->motif->sprites, nullptr);
+        EXPECT_EQ(GameVars->motif->backgrounds[MOTIF_BG_TITLE], nullptr);
+        Motif_Reload();
+        EXPECT_EQ(GameVars->motif->loaded, 1);
+        EXPECT_NE(GameVars->motif->sprites, nullptr);
+        EXPECT_NE(GameVars->motif->backgrounds[MOTIF_BG_TITLE], nullptr);
+    }
+    std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Unloading system background data...sprite data...OK\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reloading system sprite data...Reloading system background data...OK\n"),
+              std::string::npos)
+        << log;
+    Motif_Unload();
+    Motif_Unload();
+    // Loaded afresh after an unload.
+    ASSERT_EQ(LoadMotif(), 1);
+}
+
+TEST_F(MotifLayerTest, LocalSpaceAndScreenAspect) {
+    EditMotif("localcoord = 320,240", "localcoord = 0,0");
+    ASSERT_EQ(LoadMotif(), 1);
+    EXPECT_EQ(GameVars->motif->motifLocalW, 1);
+    EXPECT_EQ(GameVars->motif->motifLocalH, 1);
+    GameVars->gameWidth = 640;
+    GameVars->gameHeight = 480;
+    struct Case {
+        double w, h;
+        int fit;
+        int width, height;
+    } cases[] = {{4, 3, 1, 640, 480}, {16, 9, 1, 640, 360}, {1, 10, 1, 410, 4096}, {16, 9, 0, 640, 480}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        ASSERT_EQ(SetScreenAspect(c.w, c.h, c.fit), 1);
+        EXPECT_EQ(GameVars->gameWidthF, c.width);
+        EXPECT_EQ(GameVars->gameHeightF, c.height);
+        EXPECT_EQ(g_RenderTarget.width, c.width);
+        EXPECT_EQ(g_RenderTarget.height, c.height);
+        EXPECT_EQ(GameVars->currentTarget, GameVars->screenBuffer);
+    }
+}
+
+TEST_F(MotifLayerTest, FontSpecsRead) {
+    std::string text = "[G]\na = 3,2,-1,10,20,30\nb = 12\nc = 4\n";
+    shelltest::WriteFile("spec.def", text);
+    TxtParse *tp = TP_Open("spec.def");
+    ASSERT_NE(tp, nullptr);
+    ASSERT_GE(TP_FindGroup(tp, "G"), 0);
+    FontSpec s;
+    EXPECT_EQ(FontSpec_Read(&s, tp, "a"), 1);
+    EXPECT_EQ(s.index, 3);
+    EXPECT_EQ(s.bank, 2);
+    EXPECT_EQ(s.alignment, -1);
+    EXPECT_EQ(s.blue, 30);
+    EXPECT_EQ(FontSpec_Read(&s, tp, "b"), 1);
+    EXPECT_EQ(s.index, -1) << "outside 0..9";
+    EXPECT_EQ(FontSpec_Read(&s, tp, "c"), 1);
+    EXPECT_EQ(s.red, 256);
+    EXPECT_EQ(FontSpec_Read(&s, tp, "none"), 0);
+    EXPECT_EQ(s.index, -1);
+    TP_Free(tp);
+}
+
+// The title stand-in over the kit's motif: its background and menu in the motif's fonts, as
+// the screenshot of the last frame shows it.
+TEST_F(MotifLayerTest, TitleOverTheMotifScreenshot) {
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
+    EXPECT_EQ(Title_Run(), 20);
+    ASSERT_EQ(TakeScreenshot(), 1);
+    auto read = [](const std::string &path, std::vector<uint8_t> &out, int &w, int &h) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        out.resize(PNG_IMAGE_SIZE(image));
+        w = (int)image.width;
+        h = (int)image.height;
+        return png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+    };
+    std::vector<uint8_t> shot, golden;
+    int w = 0, h = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(read("tarko000.png", shot, w, h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/runtime/golden/title_motif.png";
+    if (getenv("TK_UPDATE_GOLDEN")) {
+        std::filesystem::copy_file("tarko000.png", goldenPath,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    ASSERT_TRUE(read(goldenPath, golden, gw, gh)) << goldenPath;
+    EXPECT_TRUE(shot == golden) << "the screenshot differs from " << goldenPath << "; see " << dir
+                                << "/tarko000.png";
+}
+
+// ---- storyboard loop --------------------------------------------------------------
+
+// Wraps the storyboard's logic: at given frames it sets the frame's menu commands, key or
+// pause flag before the storyboard's own logic runs, and records the frames.
+struct StoryboardDriver {
+    int pressAt = -1;   // frame with an action button
+    int escapeAt = -1;  // frame with Escape
+    int pauseFrom = -1; // frames from here on are paused
+    int pauseTo = -1;   // ... until this one
+    int finishAt = -1;  // frame where the test ends the loop itself
+    int frames = 0;
+    int pressedFrame = -1;
+    static StoryboardDriver *current;
+    static int Logic(LoopContext *ctx, void *user) {
+        StoryboardDriver *d = current;
+        int frame = d->frames++;
+        GameVars->paused = d->pauseFrom >= 0 && frame >= d->pauseFrom && frame < d->pauseTo;
+        if (frame == d->pressAt) ctx->menuCommands |= 0x10;
+        if (frame == d->escapeAt) ctx->key = KEY_ESCAPE, ctx->quitRequested = 1; // as the runner does
+        if (frame == d->finishAt || frame > 100) ctx->finishing = 1, ctx->fadeOutCount = 0;
+        int before = ctx->finishing;
+        Storyboard_LoopLogic(ctx, user);
+        if (!before && ctx->finishing) d->pressedFrame = frame;
+        return 1;
+    }
+};
+StoryboardDriver *StoryboardDriver::current = nullptr;
+
+TEST_F(MotifLayerTest, StoryboardSkips) {
+    struct Case {
+        const char *name;
+        StoryboardDriver driver;
+        int frames; // frames the loop ran
+    };
+    std::vector<Case> cases;
+    {
+        StoryboardDriver d;
+        d.pressAt = 3;
+        // The button's frame and four more: five frames of fade.
+        cases.push_back({"a button fades for 5 frames", d, 3 + 5});
+    }
+    {
+        StoryboardDriver d;
+        d.pressAt = 3;
+        d.escapeAt = 5;
+        cases.push_back({"Escape during the fade ends on the next frame", d, 6});
+    }
+    {
+        StoryboardDriver d;
+        d.escapeAt = 2;
+        cases.push_back({"Escape first starts the same fade", d, 2 + 5});
+    }
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars->paused = 0;
+        LoopContext ctx;
+        LoopCtx_InitStoryboard(&ctx, nullptr);
+        EXPECT_EQ(ctx.mode, LOOP_STORYBOARD);
+        EXPECT_EQ(ctx.frameRate, 60);
+        EXPECT_EQ(ctx.needsMotif, 1);
+        EXPECT_EQ(ctx.fadeOutTime, 0);
+        EXPECT_EQ(ctx.update, nullptr);
+        EXPECT_EQ(ctx.logic, Storyboard_LoopLogic);
+        ctx.noMatchLayer = 1;
+        ctx.logic = StoryboardDriver::Logic;
+        StoryboardDriver::current = &c.driver;
+        RunLoop(&ctx);
+        EXPECT_EQ(c.driver.frames, c.frames);
+        EXPECT_EQ(GameVars->fade->fadeOut, 1);
+        EXPECT_EQ(GameVars->fade->duration, 5);
+    }
+    // Paused frames ignore buttons; once unpaused the storyboard runs on.
+    StoryboardDriver d;
+    d.pressAt = 3;
+    d.pauseFrom = 1;
+    d.pauseTo = 8;
+    d.finishAt = 12;
+    GameVars->paused = 0;
+    LoopContext ctx;
+    LoopCtx_InitStoryboard(&ctx, nullptr);
+    ctx.noMatchLayer = 1;
+    ctx.logic = StoryboardDriver::Logic;
+    StoryboardDriver::current = &d;
+    RunLoop(&ctx);
+    EXPECT_EQ(d.pressedFrame, -1) << "the button was ignored";
+    EXPECT_EQ(d.frames, 13);
+    GameVars->paused = 0;
+}
+
+// ---- match layer ------------------------------------------------------------------
+
+LoopContext MatchContext(int frames) {
+    g_StandinMatchFrames = frames;
+    LoopContext ctx;
+    MatchLoop_Setup(&ctx);
+    return ctx;
+}
+
+TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
+    ASSERT_EQ(LoadMotif(), 1);
+    GameVars->chars->sysDataPresent = 1;
+    GameVars->match->debugDisplay = 1;
+    LoopContext ctx = MatchContext(1);
+    RunLoop(&ctx);
+    std::free(ctx.user);
+    // The first frame: the tick, then the match picture in the layer's order.
+    std::vector<std::string> want = {"Match_LoadAssets",
+                                     "PalFXList_ResetFrame",
+                                     "PalFXList_AdvanceTimers",
+                                     "Match_Tick",
+                                     "PalFXList_ApplyAll",
+                                     "Stage_DrawBack",
+                                     "Fight_DrawBars 0",
+                                     "Fight_UpdateBars",
+                                     "Match_DrawShadows",
+                                     "Match_DrawPersistentAnims 2",
+                                     "Match_DrawPlayers",
+                                     "Match_DrawExplods 0",
+                                     "Match_DrawExplods 1",
+                                     "Fight_DrawBars 1",
+                                     "Stage_DrawFront",
+                                     "Match_DrawSystemExplods",
+                                     "Match_DrawPersistentAnims 1",
+                                     "Match_DrawExplods 2",
+                                     "Fight_DrawBars 2",
+                                     "Match_DrawClsn",
+                                     "Fight_DrawCombo 1",
+                                     "Fight_DrawCombo 2",
+                                     "Fight_ComboUpdate 1",
+                                     "Fight_ComboUpdate 2"};
+    ASSERT_GE(trace.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
+    EXPECT_EQ(trace.back(), "Match_Finish");
+    // The match ran its frames: the fade-out of 10 after the match's one tick.
+    EXPECT_EQ(ctx.frameCount, 11);
+    EXPECT_EQ(Render_PrePresentHook, nullptr) << "the overlay goes with the layer";
+}
+
+TEST_F(MotifLayerTest, PauseAndFrameStep) {
+    // Pause on the first frame does nothing; later it pauses; Scroll Lock steps one frame.
+    struct KeyAt {
+        int frame, key;
+    };
+    static std::vector<KeyAt> keys;
+    static std::vector<int> paused;
+    keys = {{3, KEY_PAUSE}, {6, 302}, {9, KEY_PAUSE}};
+    paused.clear();
+    LoopContext ctx = MatchContext(-1);
+    static int frame;
+    frame = 0;
+    // A Pause waiting when the loop starts reaches the first frame.
+    ctx.init = [](LoopContext *c, void *u) {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = (SDLKey)KEY_PAUSE;
+        SDL_PushEvent(&ev);
+        return MatchLoop_Init(c, u);
+    };
+    // The keys pushed in frame k's update are the frame key of frame k (counted from 0).
+    ctx.logic = [](LoopContext *c, void *) {
+        paused.push_back(GameVars->paused);
+        if (frame++ > 14) c->quitRequested = 1;
+        return 1;
+    };
+    ctx.update = [](LoopContext *c, void *u) {
+        for (const KeyAt &k : keys)
+            if (k.frame == frame) {
+                SDL_Event ev;
+                std::memset(&ev, 0, sizeof ev);
+                ev.type = SDL_KEYDOWN;
+                ev.key.keysym.sym = (SDLKey)k.key;
+                SDL_PushEvent(&ev);
+            }
+        return MatchLoop_Update(c, u);
+    };
+    RunLoop(&ctx);
+    std::free(ctx.user);
+    ASSERT_GE(paused.size(), 12u);
+    // Frame 0 read the first Pause (no frame had run: ignored); frame 3 paused; frame 6 stepped
+    // one frame and paused again; frame 9 ended the pause.
+    std::vector<int> want = {0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0};
+    EXPECT_EQ(std::vector<int>(paused.begin(), paused.begin() + 12), want);
+    GameVars->paused = 0;
+}
+
+TEST_F(MotifLayerTest, CtrlFCyclesTheFrameSkipLimit) {
+    GameVars->allowDebugKeys = 1;
+    GameVars->speedup = 1;
+    g_KeyModifiers = KMOD_LCTRL;
+    LoopContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.key = 'f';
+    std::vector<int> seen;
+    for (int i = 0; i < 6; ++i) {
+        DebugKeys_Handle(&ctx);
+        seen.push_back(GameVars->frameSkipLimit);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 2000, -1, 0}));
+    // Without speed-up a limit of 2000 falls back to automatic.
+    GameVars->frameSkipLimit = 2;
+    GameVars->speedup = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(GameVars->frameSkipLimit, -1);
+    EXPECT_EQ(GameVars->soundEnabled, 1);
+    // Without Ctrl nothing changes.
+    g_KeyModifiers = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(GameVars->frameSkipLimit, -1);
+    GameVars->speedup = 1;
+}
+
+TEST_F(MotifLayerTest, MatchRunResults) {
+    struct Case {
+        const char *name;
+        void (*set)(MatchVars *);
+        int result;
+    } cases[] = {
+        {"reload", [](MatchVars *m) { m->matchReloadRequest = 1; }, 11},
+        {"quick versus", [](MatchVars *m) { m->quickVersus = 1; }, 20},
+        {"demo", [](MatchVars *m) { m->demoMode = 1; }, 4},
+        {"survival", [](MatchVars *m) { m->seriesRunning = 1, m->survival = 1; }, 15},
+        {"human lost", [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 2; }, 13},
+        {"human won, opponents left",
+         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 3; }, 12},
+        {"human won the last match, no ending",
+         [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 1; }, 16},
+        {"no series", [](MatchVars *) {}, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchVars *m = GameVars->match;
+        std::memset(m, 0, sizeof *m);
+        c.set(m);
+        int reload = m->matchReloadRequest;
+        g_StandinMatchFrames = 2;
+        trace.clear();
+        // A reload request reaches the layer's tick, which ends the loop; it stays set for the
+        // game flow.
+        if (reload)
+            g_StandinMatchTrace = [](const char *step) {
+                if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
+            };
+        EXPECT_EQ(Match_Run(), c.result);
+        g_StandinMatchTrace = Record;
+        if (!reload) EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
+    }
+}
+
+} // namespace

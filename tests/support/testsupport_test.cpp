@@ -1,0 +1,79 @@
+// The test support itself: every test starts in a fresh folder of its own (so tests running in
+// parallel never share a file), and the tool runner tells a crash from a refusal: sanitizer
+// exit codes and reports, and signals, fail the running test whatever exit code it expects; a
+// plain refusal does not.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
+
+namespace {
+
+// Two tests write the same relative name; each finds only its own file, in a folder named
+// after it.
+void ExpectOwnEmptyFolder() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = tkt::CurrentDir();
+    const std::string name = std::string("/scratch/") + info->test_suite_name() + "." + info->name();
+    EXPECT_EQ(dir.substr(dir.size() - std::min(dir.size(), name.size())), name);
+    EXPECT_TRUE(tkt::ListDir(".").empty());
+    EXPECT_FALSE(tkt::FileExists("shared.txt"));
+    ASSERT_TRUE(tkt::WriteFile("shared.txt", info->name()));
+}
+TEST(ScratchFolder, FirstTestHasItsOwn) {
+    ExpectOwnEmptyFolder();
+}
+TEST(ScratchFolder, SecondTestHasItsOwn) {
+    ExpectOwnEmptyFolder();
+}
+
+tkt::ToolRun Shell(const std::string &script) {
+    return tkt::RunTool("/bin/sh", {"-c", script}, tkt::CurrentDir());
+}
+
+TEST(ToolRunner, RefusalIsNoCrash) {
+    tkt::ToolRun r = Shell("echo 'cannot open x.wav' >&2; exit 1");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cannot open x.wav\n");
+    EXPECT_EQ(tkt::CrashReason(r), "");
+}
+
+TEST(ToolRunner, SanitizersGetTheirOwnExitCodes) {
+    tkt::ToolRun r = Shell("echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS\"");
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    EXPECT_NE(r.out.find("exitcode=86|"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("exitcode=87\n"), std::string::npos) << r.out;
+    // The options already set are kept.
+    if (!asan.empty() && asan.find("exitcode=") == std::string::npos) {
+        EXPECT_EQ(r.out.find(asan + ":exitcode=86"), 0u) << r.out;
+    }
+}
+
+TEST(ToolRunner, CrashesFailTheTestWhateverTheExitCode) {
+    const struct {
+        const char *script;
+        const char *reason;
+    } cases[] = {
+        {"echo '==12==ERROR: AddressSanitizer: heap-use-after-free on address' >&2; exit 1",
+         "sanitizer report: ==12==ERROR: AddressSanitizer: heap-use-after-free"},
+        {"echo 'x.cpp:3:5: runtime error: signed integer overflow' >&2; exit 1",
+         "sanitizer report: x.cpp:3:5: runtime error: signed integer overflow"},
+        {"echo '==7==ERROR: LeakSanitizer: detected memory leaks'; exit 0",
+         "sanitizer report: ==7==ERROR: LeakSanitizer"},
+        {"exit 86", "AddressSanitizer's exit code"},
+        {"exit 87", "UndefinedBehaviorSanitizer's exit code"},
+        {"kill -SEGV $$", "killed by signal"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        tkt::ToolRun r;
+        EXPECT_NONFATAL_FAILURE(r = Shell(c.script), "crashed");
+        EXPECT_EQ(tkt::CrashReason(r).rfind(c.reason, 0), 0u) << tkt::CrashReason(r);
+    }
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+# Builds the generated part of the game folder:
+#   cmake -DGAMEGEN=... -DKELBIN2=... -DTOLVEK=... -DWORK=<folder> -DGAME=<game folder>
+#         -DTTF=<TrueType file> -DSTAMP=<file> -P build_game_data.cmake
+# gamegen draws the pictures and fonts and synthesises the sounds into WORK; kelbin2 and
+# tolvek build the archives there; the results are copied into GAME/data and GAME/font.
+foreach(v GAMEGEN KELBIN2 TOLVEK WORK GAME TTF STAMP)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "build_game_data: ${v} is not set")
+  endif()
+endforeach()
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "build_game_data: ${ARGN} failed (${rc}):\n${out}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+run(${GAMEGEN} ${WORK})
+foreach(set system fight fightfx)
+  file(REMOVE ${WORK}/${set}.sff)
+  run(${KELBIN2} -q ${set}-sff.def)
+  if(NOT EXISTS ${WORK}/${set}.sff)
+    message(FATAL_ERROR "build_game_data: kelbin2 made no ${set}.sff")
+  endif()
+  file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/data)
+endforeach()
+foreach(set system fight common)
+  execute_process(COMMAND ${TOLVEK} WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/${set}-snd.txt
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/${set}.snd)
+    message(FATAL_ERROR "build_game_data: tolvek made no ${set}.snd (${rc}):\n${out}")
+  endif()
+  file(COPY ${WORK}/${set}.snd DESTINATION ${GAME}/data)
+endforeach()
+file(MAKE_DIRECTORY ${GAME}/font)
+file(COPY ${WORK}/font/ DESTINATION ${GAME}/font)
+if(NOT EXISTS ${TTF})
+  message(FATAL_ERROR "build_game_data: no TrueType file ${TTF} (package fonts-dejavu-core)")
+endif()
+file(COPY ${TTF} DESTINATION ${GAME}/font)
+file(TOUCH ${STAMP})
