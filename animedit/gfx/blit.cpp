@@ -19,9 +19,8 @@ namespace {
 
 struct Plain {
     const uint16_t *t;
-    void operator()(uint16_t &d, uint8_t i) const {
-        if (i) d = t[i];
-    }
+    // a select rather than a branch: transparent pixels come in no predictable order
+    void operator()(uint16_t &d, uint8_t i) const { d = i ? t[i] : d; }
 };
 struct Opaque {
     const uint16_t *t;
