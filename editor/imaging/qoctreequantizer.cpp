@@ -34,9 +34,9 @@ void QOctreeQuantizer::addColor(int red, int green, int blue) {
         QOctreeNode *node = *at;
         if (node->leaf) {
             node->pixelCount += 1;
-            node->redSum += quint32(red);
-            node->greenSum += quint32(green);
-            node->blueSum += quint32(blue);
+            node->redSum += quint64(red);
+            node->greenSum += quint64(green);
+            node->blueSum += quint64(blue);
             return;
         }
         const int shift = 7 - int(level);
@@ -54,7 +54,8 @@ void QOctreeQuantizer::reduce() {
     if (!node) return; // nothing left to merge (only a root that is already a leaf)
     reducible[level] = node->nextReducible;
     node->nextReducible = nullptr;
-    quint32 r = 0, g = 0, b = 0, removed = 0;
+    quint64 r = 0, g = 0, b = 0;
+    quint32 removed = 0;
     for (QOctreeNode *&c : node->children) {
         if (!c) continue;
         node->pixelCount += c->pixelCount;
@@ -91,9 +92,9 @@ void QOctreeQuantizer::collectLeaves(const QOctreeNode *node, QVector<QRgb> &out
     if (node->leaf) {
         int red = 0, green = 0, blue = 0;
         if (node->pixelCount) {
-            red = int(std::min<quint32>(255, node->redSum / node->pixelCount));
-            green = int(std::min<quint32>(255, node->greenSum / node->pixelCount));
-            blue = int(std::min<quint32>(255, node->blueSum / node->pixelCount));
+            red = int(std::min<quint64>(255, node->redSum / node->pixelCount));
+            green = int(std::min<quint64>(255, node->greenSum / node->pixelCount));
+            blue = int(std::min<quint64>(255, node->blueSum / node->pixelCount));
         }
         out[next++] = qRgb(red, green, blue);
         return;

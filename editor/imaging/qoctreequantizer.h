@@ -9,8 +9,10 @@
 
 struct QOctreeNode {
     bool leaf = false;
-    quint32 pixelCount = 0;
-    quint32 redSum = 0, greenSum = 0, blueSum = 0;
+    // 64 bits: a big picture (or many added into one palette) holds more than
+    // 2^32 / 255 pixels of one colour
+    quint64 pixelCount = 0;
+    quint64 redSum = 0, greenSum = 0, blueSum = 0;
     QOctreeNode *nextReducible = nullptr;
     QOctreeNode *children[8] = {};
 };

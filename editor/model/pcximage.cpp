@@ -1,6 +1,7 @@
 #include "editor/model/pcximage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -109,7 +110,15 @@ bool encodePCX(QImage &image, QIODevice *device) {
     return device->write(out) == out.size();
 }
 
-QImage decodePCX(const QByteArray &data) {
+static QString trP(const char *text) {
+    return QCoreApplication::translate("PCX", text);
+}
+
+QImage decodePCX(const QByteArray &data, QString *why) {
+    auto refuse = [why](const QString &reason) {
+        if (why) *why = reason;
+        return QImage();
+    };
     PCXHeader h;
     {
         QByteArray head = data.left(128);
@@ -118,7 +127,8 @@ QImage decodePCX(const QByteArray &data) {
         stream.setByteOrder(QDataStream::LittleEndian);
         readPCXHeader(stream, h);
     }
-    if (h.manufacturer != 10 || h.version != 5) return QImage();
+    if (data.size() < 128) return refuse(trP("the file is shorter than a PCX header"));
+    if (h.manufacturer != 10 || h.version != 5) return refuse(trP("it is not a PCX picture of version 5"));
     const quint8 depth = quint8(h.bitsPerPixel * h.planes);
     // Plane layouts the decoder lays into the image: 8 bits in 1, 3 or 4 planes,
     // and for depth 5 either 5 bits in one plane or 1 bit in 5 planes.
@@ -140,13 +150,24 @@ QImage decodePCX(const QByteArray &data) {
         layout = Bytes;
         format = QImage::Format_ARGB32;
     } else {
-        return QImage();
+        return refuse(trP("%1 bits in %2 planes are not supported").arg(h.bitsPerPixel).arg(h.planes));
     }
-    if (h.xmax < h.xmin || h.ymax < h.ymin || h.bytesPerLine == 0) return QImage();
+    if (h.xmax < h.xmin || h.ymax < h.ymin || h.bytesPerLine == 0)
+        return refuse(trP("its header gives no picture size"));
     const int width = h.xmax - h.xmin + 1;
     const int height = h.ymax - h.ymin + 1;
+    // a plane line holds the row's pixels, 8 to a byte when the planes hold single bits
+    if (qint64(width) > qint64(h.bytesPerLine) * (layout == Bits ? 8 : 1))
+        return refuse(trP("it is %1 pixels wide but its lines hold %2 bytes").arg(width).arg(h.bytesPerLine));
+    const qint64 lineBytes = qint64(h.bytesPerLine) * h.planes;
+    if (lineBytes * height > qint64(data.size() - 128) * 32 + 64)
+        return refuse(trP("its %1 x %2 pixels can't come from %3 bytes of data")
+                          .arg(width)
+                          .arg(height)
+                          .arg(data.size() - 128));
     QImage image = createZeroedImage(width, height, format);
-    if (image.isNull()) return QImage();
+    if (image.isNull())
+        return refuse(trP("its %1 x %2 pixels can't be held in memory").arg(width).arg(height));
 
     const int planes = h.planes;
     const int stride = planes >= 3 ? 4 : 1;

@@ -35,8 +35,10 @@ QDataStream &writePCXHeader(QDataStream &stream, const PCXHeader &header);
 // (indexed, RGB32 or ARGB32). True when every byte was written.
 bool encodePCX(QImage &image, QIODevice *device);
 // Decodes a whole PCX file; a null image when the header is refused or the
-// picture cannot be allocated.
-QImage decodePCX(const QByteArray &data);
+// picture cannot be allocated, with the reason in `why` when it is given. A
+// picture wider than its plane lines, or larger than its data can produce (a
+// run of two bytes gives at most 63), is refused before anything is allocated.
+QImage decodePCX(const QByteArray &data, QString *why = nullptr);
 
 // "pcx" (lower case) goes through the PCX codec, anything else through Qt.
 bool saveImage(const QString &path, QImage image);

@@ -26,6 +26,19 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
                        QSpritePaletteMode paletteMode, const QSubItem &paletteKey) {
     QSprites *o = owner;
     const int pos = index();
+    if (source.width() > 65535 || source.height() > 65535) {
+        // a sprite keeps its size in 16 bits, as every archive version does: a larger
+        // picture would lose its size, so it is refused
+        promptWarning(trS("Warning!"),
+                      trS("The image to be set to the sprite %1, %2 (#%3) is %4 x %5 pixels.\nA "
+                          "sprite can be at most 65535 x 65535 pixels; it stays as it was.")
+                          .arg(group)
+                          .arg(number)
+                          .arg(pos + 1)
+                          .arg(source.width())
+                          .arg(source.height()));
+        return;
+    }
     const bool recording = o->recordUndo;
     if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 &&
         paletteMode != AdaptImage && o->version_ < Version_201)
@@ -259,9 +272,11 @@ void QSprites::clear() {
     fileName_.clear();
     QList<QSprite *> gone;
     gone.swap(sprites);
+    // the cache lets go of every entry at once, so that the records dropped with
+    // the sprites have nothing left to release one by one
+    cache.clear();
     qDeleteAll(gone);
     if (had) endRemoveRows();
-    cache.clear();
     undoStack_.clear();
     modified = false;
     if (!inChange) {

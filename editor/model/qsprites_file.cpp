@@ -16,6 +16,7 @@
 #include "editor/model/qsprites.h"
 #include "editor/model/shellservices.h"
 #include "editor/model/sprcodecs.h"
+#include "engine/graphics/codecs.h"
 
 static QString trS(const char *text) {
     return QCoreApplication::translate("QSprites", text);
@@ -180,7 +181,15 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
             if (size < 0) size = length; // a next offset that points backwards: trust the length
             size = std::min<qint64>(size, data.size() - dataStart);
             const QByteArray pcx = r.bytes(dataStart, size);
-            QImage img = decodePCX(pcx);
+            QString why;
+            QImage img = decodePCX(pcx, &why);
+            if (!img.isNull() && (img.width() > 65535 || img.height() > 65535)) {
+                // the sprite's record (and every archive version) keeps sizes in 16 bits
+                why = trS("its %1 x %2 pixels are more than a sprite can hold (65535 x 65535)")
+                          .arg(img.width())
+                          .arg(img.height());
+                img = QImage();
+            }
             const QVector<QRgb> table = img.colorTable();
             QSpritePalette *pal = nullptr;
             const bool special = (s->group == 0 && s->number == 0) || (s->group == 9000 && s->number == 0);
@@ -208,7 +217,8 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
             }
             s->setPalette(pal);
             if (img.isNull())
-                loadError(trS("%1(%2): The PCX image of the sprite can't be read").arg(name).arg(i));
+                loadError(
+                    trS("%1(%2): The PCX image of the sprite can't be read: %3").arg(name).arg(i).arg(why));
             else {
                 QByteArray stored = pcx;
                 int id = 1;
@@ -222,8 +232,8 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
                 rec->info.width = quint16(img.width());
                 rec->info.height = quint16(img.height());
                 rec->info.format = quint32(img.format());
-                const quint64 crc = QStreamCache::crc64(img.constBits(), img.sizeInBytes());
-                rec->entry = cache.store(stored, id, rec->param(), crc);
+                // the CRC of the pixels waits until they are compared (see sharingPass)
+                rec->entry = cache.store(stored, id, rec->param());
                 s->shareRecord(nullptr);
                 s->record = rec;
             }
@@ -322,9 +332,20 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
                 // the record starts with the u32 decoded size, which the cache does not need
                 QByteArray bytes =
                     length >= 4 ? r.bytes(base + qint64(offset) + 4, qint64(length) - 4) : QByteArray();
+                const int bpp = imageFormatDepth(format) / 8;
+                const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
                 if (bytes.isEmpty()) {
                     loadError(trS("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
+                } else if (code != 0 && !Codec_PlausibleSize(code, size_t(bytes.size()) + 4, announced)) {
+                    // no codec expands a byte into more than a fixed number of pixels: a
+                    // larger picture is damage, refused before anything of its size is made
+                    loadError(trS("%1(%2): The sprite's %3 x %4 pixels can't come from its %5 bytes of data")
+                                  .arg(name)
+                                  .arg(k)
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(bytes.size()));
                 } else {
                     QSpriteImageRecord *rec = new QSpriteImageRecord;
                     rec->cache = &cache;
@@ -351,21 +372,121 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
     return true;
 }
 
+// Each sprite takes the record of the nearest earlier sprite whose picture is the
+// same: the same size and format and, for two records kept in one encoding, the
+// same stored bytes; for records of different encodings, the same decoded pixels
+// (never nothing). Records are found through hashes of their contents instead of
+// by comparing with every earlier sprite, so the pass is linear in the sprites,
+// and only the pictures of a size that occurs in more than one encoding are
+// decoded (their CRCs stay in the cache entries).
 void QSprites::sharingPass() {
-    for (int i = 1; i < sprites.size(); ++i) {
+    // every record met, by a dense number: the latest sprite passed that holds it
+    // (-1 while none does) and the hash of its filter id and stored bytes
+    struct Met {
+        QSpriteImageRecord *record;
+        int lastHolder;
+        uint stored;
+        bool hashed;
+    };
+    QVector<Met> met;
+    met.reserve(sprites.size());
+    QHash<const QSpriteImageRecord *, int> number;
+    number.reserve(sprites.size());
+    struct Shape {
+        QVector<int> held;         // the records with a holder among the sprites passed
+        quint32 formats = 0;       // bit per filter id of those records
+        bool decodedIndex = false; // two encodings met: their pixels are indexed by CRC
+    };
+    QHash<quint64, Shape> shapes; // by size and image format
+    // records with holders by stored bytes, and by decoded pixels where encodings meet;
+    // the keys mix in the shape, candidates are checked whole
+    QHash<quint64, QVector<int>> byStored, byDecoded;
+    QVector<QStreamCacheEntry *> released;
+
+    auto numberOf = [&](QSpriteImageRecord *r) {
+        auto it = number.find(r);
+        if (it == number.end()) {
+            it = number.insert(r, met.size());
+            met.append(Met{r, -1, 0, false});
+        }
+        return it.value();
+    };
+    auto storedKey = [&](int n, uint shape) {
+        Met &m = met[n];
+        if (!m.hashed) {
+            m.stored = qHash(cache.readRaw(m.record->entry), uint(cache.format(m.record->entry)));
+            m.hashed = true;
+        }
+        return (quint64(shape) << 32) | m.stored;
+    };
+    auto decodedKey = [&](QStreamCacheEntry *e, quint64 shapeKey) {
+        return cache.crc(e) ^ (shapeKey * 0x9E3779B97F4A7C15ULL);
+    };
+    auto sameShape = [](const QSpriteImageRecord *a, const QSpriteImageRecord *b) {
+        return a->info.width == b->info.width && a->info.height == b->info.height &&
+               a->info.format == b->info.format;
+    };
+
+    for (int i = 0; i < sprites.size(); ++i) {
         QSprite *s = sprites.at(i);
-        if (!s->record) continue;
-        for (int j = i - 1; j >= 0; --j) {
-            QSpriteImageRecord *o = sprites.at(j)->record;
-            if (!o || o == s->record || o->info.format != s->record->info.format ||
-                o->info.width != s->record->info.width || o->info.height != s->record->info.height)
-                continue;
-            if (cache.compare(o->entry, s->record->entry)) {
-                s->shareRecord(o);
-                break;
+        QSpriteImageRecord *own = s->record;
+        if (!own || !own->entry) continue; // a record without data equals no other
+        const quint64 shapeKey =
+            (quint64(own->info.width) << 48) | (quint64(own->info.height) << 32) | own->info.format;
+        const uint shapeHash = qHash(shapeKey);
+        Shape &shape = shapes[shapeKey];
+        const int ownNumber = numberOf(own);
+        const int id = cache.format(own->entry);
+        int best = -1, bestAt = -1;
+        if (!shape.held.isEmpty()) {
+            QByteArray stored;
+            for (int n : byStored.value(storedKey(ownNumber, shapeHash))) {
+                const Met &m = met.at(n);
+                if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) != id ||
+                    !sameShape(m.record, own))
+                    continue;
+                if (stored.isNull()) stored = cache.readRaw(own->entry);
+                if (cache.readRaw(m.record->entry) == stored) best = n, bestAt = m.lastHolder;
+            }
+            if (shape.formats & ~(1u << (id & 31))) {
+                if (!shape.decodedIndex) {
+                    for (int n : qAsConst(shape.held))
+                        byDecoded[decodedKey(met.at(n).record->entry, shapeKey)].append(n);
+                    shape.decodedIndex = true;
+                }
+                const QByteArray pixels = cache.read(own->entry);
+                if (own->entry->crc == 0) own->entry->crc = QStreamCache::crc64(pixels);
+                if (!pixels.isEmpty())
+                    for (int n : byDecoded.value(decodedKey(own->entry, shapeKey))) {
+                        const Met &m = met.at(n);
+                        if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) == id ||
+                            !sameShape(m.record, own))
+                            continue;
+                        if (cache.read(m.record->entry) == pixels) best = n, bestAt = m.lastHolder;
+                    }
             }
         }
+        int now = ownNumber;
+        if (best >= 0) {
+            if (own->references == 1) {
+                // freed by the change: its entry goes back to the cache with the others at the end
+                released.append(own->entry);
+                own->entry = nullptr;
+                number.remove(own);
+            }
+            s->shareRecord(met.at(best).record);
+            now = best;
+        }
+        Met &m = met[now];
+        if (m.lastHolder < 0) {
+            shape.held.append(now);
+            shape.formats |= 1u << (cache.format(m.record->entry) & 31);
+            byStored[storedKey(now, shapeHash)].append(now);
+            if (shape.decodedIndex) byDecoded[decodedKey(m.record->entry, shapeKey)].append(now);
+        }
+        met[now].lastHolder = i;
     }
+    cache.release(released);
 }
 
 // --- writing ------------------------------------------------------------------------
@@ -428,19 +549,23 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
         QByteArray pcx;
         if (link < 0 && s->record) {
             QImage img = s->image(Default);
-            if (!img.isNull()) {
-                QBuffer buffer(&pcx);
-                if (!buffer.open(QIODevice::WriteOnly)) {
-                    saveError(trS("An error occurred when saving the sprite %1.\nCan't create a buffer for "
-                                  "the image data.")
-                                  .arg(i));
-                    return false;
-                }
-                if (!encodePCX(img, &buffer)) {
-                    saveError(trS("An error occurred when saving the sprite %1.\nCan't create the PCX file.")
-                                  .arg(i));
-                    return false;
-                }
+            if (img.isNull()) {
+                // an empty subfile would read back as a link to the first sprite
+                saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")
+                              .arg(i));
+                return false;
+            }
+            QBuffer buffer(&pcx);
+            if (!buffer.open(QIODevice::WriteOnly)) {
+                saveError(trS("An error occurred when saving the sprite %1.\nCan't create a buffer for "
+                              "the image data.")
+                              .arg(i));
+                return false;
+            }
+            if (!encodePCX(img, &buffer)) {
+                saveError(
+                    trS("An error occurred when saving the sprite %1.\nCan't create the PCX file.").arg(i));
+                return false;
             }
         }
         int length = pcx.size();
@@ -548,34 +673,35 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             const bool same = cache.format(rec->entry) == id;
             QByteArray bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
             if (bytes.isEmpty()) {
-                code = 1;
-            } else {
-                if (!same) {
-                    QImage img(rec->info.width, rec->info.height, format);
-                    if (!img.isNull())
-                        std::memcpy(img.bits(), bytes.constData(),
-                                    size_t(std::min<qsizetype>(img.sizeInBytes(), bytes.size())));
-                    bytes = img.isNull() ? QByteArray()
-                            : code == 2  ? encodeRLE8(img)
-                            : code == 4  ? encodeLZ5(img, true)
-                                         : encodePNG(img);
-                    if (bytes.isEmpty()) {
-                        saveError(
-                            trS("An error occurred when saving the sprite %1.\nCan't compress the image.")
-                                .arg(i));
-                        return false;
-                    }
-                    // A picture shown at two depths keeps the encoding of its first sprite,
-                    // so that saving again copies it instead of encoding back and forth.
-                    if (!asCopy && firstDepth.value(rec, depth) == depth)
-                        cache.replace(rec->entry, bytes, id, rec->param());
-                }
-                if (!firstDepth.contains(rec)) firstDepth.insert(rec, depth);
-                const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
-                area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
-                area.out.append(bytes);
-                length = quint32(bytes.size()) + 4;
+                // written as empty, the sprite would read back as a link to the first sprite
+                saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")
+                              .arg(i));
+                return false;
             }
+            if (!same) {
+                QImage img(rec->info.width, rec->info.height, format);
+                if (!img.isNull())
+                    std::memcpy(img.bits(), bytes.constData(),
+                                size_t(std::min<qsizetype>(img.sizeInBytes(), bytes.size())));
+                bytes = img.isNull() ? QByteArray()
+                        : code == 2  ? encodeRLE8(img)
+                        : code == 4  ? encodeLZ5(img, true)
+                                     : encodePNG(img);
+                if (bytes.isEmpty()) {
+                    saveError(trS("An error occurred when saving the sprite %1.\nCan't compress the image.")
+                                  .arg(i));
+                    return false;
+                }
+                // A picture shown at two depths keeps the encoding of its first sprite,
+                // so that saving again copies it instead of encoding back and forth.
+                if (!asCopy && firstDepth.value(rec, depth) == depth)
+                    cache.replace(rec->entry, bytes, id, rec->param());
+            }
+            if (!firstDepth.contains(rec)) firstDepth.insert(rec, depth);
+            const int bpp = indexed ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
+            area.u32(quint32(rec->info.width) * rec->info.height * quint32(bpp));
+            area.out.append(bytes);
+            length = quint32(bytes.size()) + 4;
         }
         snodes.u16(s->group & 0xFFFF);
         snodes.u16(s->number & 0xFFFF);

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSet>
+
+#include <algorithm>
 
 #include "editor/model/pcximage.h"
 #include "editor/model/sprcodecs.h"
@@ -67,26 +70,42 @@ void QStreamCache::registerCacheFilters() {
 // --- CRC-64 ------------------------------------------------------------------
 
 namespace {
-// Table of the reflected CRC-64 with polynomial 0x95AC9329AC4BC9B5, built once.
-struct Crc64Table {
-    quint64 entry[256];
-    Crc64Table() {
+// Tables of the reflected CRC-64 with polynomial 0x95AC9329AC4BC9B5, built once:
+// entry[0] is the byte-at-a-time table, entry[k] the same for a byte followed by
+// k zero bytes, so that eight bytes are folded in with eight look-ups.
+struct Crc64Tables {
+    quint64 entry[8][256];
+    Crc64Tables() {
         for (int i = 0; i < 256; ++i) {
             quint64 c = quint64(i);
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? (c >> 1) ^ 0x95AC9329AC4BC9B5ULL : c >> 1;
-            entry[i] = c;
+            entry[0][i] = c;
         }
+        for (int i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                entry[k][i] = (entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF];
     }
 };
 } // namespace
 
 quint64 QStreamCache::crc64(const void *bytes, qint64 length) {
-    static const Crc64Table table;
+    static const Crc64Tables tables;
+    const quint64(*t)[256] = tables.entry;
     quint64 crc = ~0ULL;
     const uchar *p = static_cast<const uchar *>(bytes);
-    for (qint64 i = 0; i < length; ++i)
-        crc = table.entry[(p[i] ^ crc) & 0xFF] ^ (crc >> 8);
+    for (; length >= 8; p += 8, length -= 8) {
+        // the next eight bytes as a little-endian word, whatever the host's order
+        const quint64 word = quint64(p[0]) | quint64(p[1]) << 8 | quint64(p[2]) << 16 | quint64(p[3]) << 24 |
+                             quint64(p[4]) << 32 | quint64(p[5]) << 40 | quint64(p[6]) << 48 |
+                             quint64(p[7]) << 56;
+        crc ^= word;
+        crc = t[7][crc & 0xFF] ^ t[6][(crc >> 8) & 0xFF] ^ t[5][(crc >> 16) & 0xFF] ^
+              t[4][(crc >> 24) & 0xFF] ^ t[3][(crc >> 32) & 0xFF] ^ t[2][(crc >> 40) & 0xFF] ^
+              t[1][(crc >> 48) & 0xFF] ^ t[0][crc >> 56];
+    }
+    for (; length > 0; ++p, --length)
+        crc = t[0][(*p ^ crc) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -134,12 +153,11 @@ void QStreamCache::writeStored(QStreamCacheEntry *entry, const QByteArray &data,
     }
 }
 
-static quint64 contentCrc(int id, quint64 param, const QByteArray &data) {
-    if (id != 0) {
-        QStreamCacheFilter *filter = id > 0 && id <= 5 ? filters[id] : nullptr;
-        return QStreamCache::crc64(filter ? filter->decode(data, param) : QByteArray());
-    }
-    return QStreamCache::crc64(data);
+// The CRC an entry starts with: the known one, that of raw data (in hand), or 0
+// for encoded data, whose CRC waits until the decoded contents are first needed.
+static quint64 initialCrc(int id, const QByteArray &data, quint64 known) {
+    if (known != 0) return known;
+    return id == 0 ? QStreamCache::crc64(data) : 0;
 }
 
 QStreamCacheEntry *QStreamCache::store(const QByteArray &data, int id, quint64 param, quint64 crc) {
@@ -152,7 +170,7 @@ QStreamCacheEntry *QStreamCache::store(const QByteArray &data, int id, quint64 p
     }
     entry->format = id;
     entry->param = param;
-    entry->crc = crc != 0 ? crc : contentCrc(id, param, data);
+    entry->crc = initialCrc(id, data, crc);
     entry->data.clear();
     writeStored(entry, data, id);
     entries_.append(entry);
@@ -165,7 +183,7 @@ void QStreamCache::replace(QStreamCacheEntry *entry, const QByteArray &data, int
     if (mode_ == TemporaryFile) removeFromFile(entry);
     entry->format = id;
     entry->param = param;
-    entry->crc = crc != 0 ? crc : contentCrc(id, param, data);
+    entry->crc = initialCrc(id, data, crc);
     entry->data.clear();
     writeStored(entry, data, id);
 }
@@ -182,6 +200,12 @@ QByteArray QStreamCache::readRaw(QStreamCacheEntry *entry) {
 QByteArray QStreamCache::read(QStreamCacheEntry *entry) {
     if (!entry) return QByteArray();
     return decodeStored(entry, readRaw(entry));
+}
+
+quint64 QStreamCache::crc(QStreamCacheEntry *entry) {
+    if (!entry) return 0;
+    if (entry->crc == 0) entry->crc = crc64(read(entry));
+    return entry->crc;
 }
 
 bool QStreamCache::compare(QStreamCacheEntry *a, QStreamCacheEntry *b) {
@@ -231,6 +255,44 @@ void QStreamCache::release(QStreamCacheEntry *entry) {
     entry->data.clear();
     entryPool.free.append(entry);
     entries_.removeOne(entry);
+}
+
+void QStreamCache::release(const QVector<QStreamCacheEntry *> &gone) {
+    QSet<QStreamCacheEntry *> listed;
+    for (QStreamCacheEntry *e : qAsConst(entries_))
+        listed.insert(e);
+    QVector<QStreamCacheEntry *> released;
+    for (QStreamCacheEntry *e : gone)
+        if (e && listed.remove(e)) released.append(e); // entries of this cache, each once
+    if (released.isEmpty()) return;
+    QList<QStreamCacheEntry *> kept;
+    kept.reserve(entries_.size() - released.size());
+    for (QStreamCacheEntry *e : qAsConst(entries_))
+        if (listed.contains(e)) kept.append(e);
+    if (mode_ == TemporaryFile) {
+        // the bytes of the kept entries move down over the gaps, in file order
+        QList<QStreamCacheEntry *> inFile = kept;
+        std::stable_sort(
+            inFile.begin(), inFile.end(),
+            [](const QStreamCacheEntry *a, const QStreamCacheEntry *b) { return a->offset < b->offset; });
+        quint32 at = 0;
+        for (QStreamCacheEntry *e : qAsConst(inFile)) {
+            if (e->offset != at && file.seek(e->offset)) {
+                const QByteArray bytes = file.read(e->storedSize);
+                file.seek(at);
+                file.write(bytes);
+            }
+            e->offset = at;
+            at += e->storedSize;
+        }
+        file.resize(at);
+        file.flush();
+    }
+    for (QStreamCacheEntry *e : qAsConst(released)) {
+        e->data.clear();
+        entryPool.free.append(e);
+    }
+    entries_.swap(kept);
 }
 
 void QStreamCache::removeFromFile(QStreamCacheEntry *entry) {

@@ -7,12 +7,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTemporaryFile>
+#include <QVector>
 
 struct QStreamCacheEntry {
     QByteArray data;    // stored bytes in memory mode; empty in file mode and when free
-    quint64 crc = 0;    // CRC-64 of the decoded contents; 0: not computed yet
+    quint64 crc = 0;    // CRC-64 of the decoded contents; 0: not computed yet (see QStreamCache::crc)
     qint32 format = 0;  // filter id: 0 raw, 1 PCX, 2 RLE8, 3 RLE5, 4 LZ5, 5 PNG
     quint64 param = 0;  // handed to the filter (pointer to the image head, QImageInfo)
     quint32 offset = 0; // position in the cache file; 0 in memory mode
@@ -71,25 +73,40 @@ class QStreamCache {
     static void registerFilter(int id, QStreamCacheFilter *filter);
     static void registerCacheFilters();
 
+    // A new entry holding `data` (filter id, param as above). A known CRC of 0 is
+    // computed at once for raw data; for encoded data it is left for the first
+    // operation that needs the decoded contents (crc, compare, find), so that
+    // storing a sprite archive's blocks decodes none of them.
     QStreamCacheEntry *store(const QByteArray &data, int id = 0, quint64 param = 0, quint64 crc = 0);
     void replace(QStreamCacheEntry *entry, const QByteArray &data, int id = 0, quint64 param = 0,
                  quint64 crc = 0);
     QByteArray readRaw(QStreamCacheEntry *entry);
     QByteArray read(QStreamCacheEntry *entry);
     int format(QStreamCacheEntry *entry) const { return entry ? entry->format : 0; }
+    // The CRC-64 of the entry's decoded contents, computed and kept on first use; 0 for null.
+    quint64 crc(QStreamCacheEntry *entry);
     bool compare(QStreamCacheEntry *a, QStreamCacheEntry *b);
     QStreamCacheEntry *find(const QByteArray &data, QStreamCacheEntry *skip = nullptr);
     void release(QStreamCacheEntry *entry);
+    // Releases the entries in the order given, as one release after another would,
+    // in one pass over the cache (and one over the file in file mode).
+    void release(const QVector<QStreamCacheEntry *> &entries);
     void removeFromFile(QStreamCacheEntry *entry);
     void clear();
 
     static void purgeFreeEntries();
     static void cleanup();
     template <class T> static void purgeObjectPool(QObjectPool<T> &pool) {
-        for (T *object : pool.free) {
-            pool.all.removeOne(object);
-            delete object;
-        }
+        // each free object leaves the list of all objects (in one pass) and is deleted
+        QSet<T *> free;
+        for (T *object : qAsConst(pool.free))
+            free.insert(object);
+        QList<T *> kept;
+        kept.reserve(pool.all.size());
+        for (T *object : qAsConst(pool.all))
+            if (!free.remove(object)) kept.append(object);
+        pool.all.swap(kept);
+        qDeleteAll(pool.free);
         pool.free.clear();
     }
     static quint64 crc64(const void *bytes, qint64 length);

@@ -339,6 +339,11 @@ QImage decodePNG(const QByteArray &data) {
         return QImage();
     }
     if (info.width > INT_MAX || info.height > INT_MAX) return QImage();
+    // a picture larger than the compressed data can inflate to is damage: refused
+    // before anything of its size is allocated
+    if (!Codec_PlausibleSize(CODEC_PNG8, size_t(data.size()) + 4,
+                             quint64(info.width) * info.height * quint64(info.bytesPerPixel)))
+        return QImage();
     QImage image = createZeroedImage(int(info.width), int(info.height), format);
     if (image.isNull()) return QImage();
     const qint64 rowBytes = qint64(info.width) * info.bytesPerPixel;

@@ -31,7 +31,8 @@ QByteArray encodeLZ5(const QImage &image, bool backReferences = true);
 QImage decodeLZ5(quint16 width, quint16 height, const QByteArray &data);
 // PNG file bytes; indexed images are written with 256 opaque black colours. Empty on failure.
 QByteArray encodePNG(const QImage &image);
-// Indexed (no colour table), RGB32 or ARGB32 image; null when the data is no readable PNG.
+// Indexed (no colour table), RGB32 or ARGB32 image; null when the data is no readable PNG
+// or announces a picture larger than its compressed bytes can inflate to.
 QImage decodePNG(const QByteArray &data);
 // The best back-reference for the pixel at `data` (position `position` of `total`
 // pixels; the pixels before it are readable through negative indexes).

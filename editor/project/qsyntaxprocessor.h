@@ -16,6 +16,8 @@
 
 #include "editor/settings/qcolorset.h"
 
+class QTextElement;
+
 // One problem of a line: kind 0 error, 1 warning, 2 notice. A column lies in
 // the problem when start <= column <= end.
 struct QTextProblem {
@@ -42,6 +44,7 @@ class QTextEditorBlockData : public QTextBlockUserData {
     qint32 level = 0;        // fold level
     QVector<QTextProblem> problems;
     QVector<QTextBracket> brackets;
+    QTextElement *element = nullptr; // the element whose line this is (element documents)
 };
 
 // A syntax definition read from an XML file in the program folder.

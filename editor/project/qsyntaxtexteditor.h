@@ -1,43 +1,123 @@
-// The text document of a project's text files. So far it holds the document's
-// QTextDocument and its syntax processor, chooses the processor by language
-// kind and keeps the processor's outline.
+// The text document of a project's text files (definitions, animation text,
+// commands, states): an element document and a project document at once. It
+// reads a file with character-set detection and keeps the code page it found,
+// writes the file back with CR LF line ends through a save file, chooses the
+// syntax processor by the content, rebuilds the processor's outline a second
+// after the last edit, turns the processor's problems into project messages
+// and takes part in file watching.
 #ifndef PM3_PROJECT_QSYNTAXTEXTEDITOR_H
 #define PM3_PROJECT_QSYNTAXTEXTEDITOR_H
 
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "editor/model/qprojectfile.h"
+#include "editor/project/qtextelement.h"
 
 class QTextDocument;
 class QSyntaxProcessor;
+class QSyntaxTextEditor;
 
-class QSyntaxTextEditor : public QObject {
+// The code-page record of a text document, a child of its QTextDocument, so
+// that whoever holds only the QTextDocument finds its document and code page.
+class QSyntaxTextEditorData : public QObject {
     Q_OBJECT
   public:
-    // An empty document with an engine-language processor checking against `version`.
-    QSyntaxTextEditor(quint32 version, bool keepOutline, QObject *parent = nullptr);
+    QSyntaxTextEditorData(QSyntaxTextEditor *editor, QTextDocument *document);
+    // The record of a text document's QTextDocument; null for other documents.
+    static QSyntaxTextEditorData *of(const QTextDocument *document);
+
+    QSyntaxTextEditor *editor;
+    qint32 codePage = 0; // 0 the system code page, i >= 1 entry i - 1 of the codec list
+};
+
+class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
+    Q_OBJECT
+    Q_INTERFACES(QProjectFile)
+  public:
+    // An empty document with the code page of UTF-8 and an engine-language
+    // processor checking against `version`.
+    QSyntaxTextEditor(QProject *project, QProjectFileType kind, bool parseChanges, quint32 version,
+                      bool keepOutline);
     ~QSyntaxTextEditor() override;
 
-    QTextDocument *document() const { return document_; }
     QSyntaxProcessor *processor() const { return processor_; }
+    QSyntaxTextEditorData *data() const { return data_; }
 
     // Keeps the processor when it is of that language kind; otherwise replaces
     // it: 1 engine language, 2 Lua, any other kind no language.
     void setProcessor(qint32 kind);
+    // The language kind the content shows: 1 when the first non-blank character
+    // is ';' or '[', else 2 when the word "function" occurs, else 0.
+    static qint32 languageOf(const QString &text);
+
+    // QFileWatchObject
+    QString fileName() override;
+    bool reload(const QString &path) override;
+    // Links the grouping of the changes, then emits `update`.
+    void notifyChanges(QList<QTextElementChange> &changes) override;
+
+    // Reads the file, detecting its character set (`codePage` is the hint);
+    // false, with the document unchanged, when it cannot be read. With keepName
+    // the document keeps its title and file name.
+    virtual bool fromFile(const QString &path, int codePage, bool keepName);
+    // Back to the empty, unnamed document.
+    virtual void clear();
+    // Runs after every outline refresh.
+    virtual void outlineUpdated();
+    // The question asked before unsaved changes are thrown away.
+    virtual QString discardQuestion();
+
+    // Writes the text with CR LF line ends, in the document's code page (UTF-8
+    // when forced). Either the new file is complete or the old one stays; on
+    // failure the result is false and the document keeps its name and modified
+    // state. A copy leaves the document's name and modified state as they were.
+    bool toFile(const QString &path, bool forceUtf8, bool asCopy);
+    // Writes the document's own file; false when it has none on disk.
+    bool save();
+
+    qint32 codePage() const;
+    QString codePageName() const;
+    QString documentTitle() const;
+    void setDocumentTitle(const QString &title);
+    // The whole text, lines separated by line feeds, every character as stored.
+    QString toPlainText() const;
 
     bool sectionExists(const QString &name);
     QString findValue(const QString &section, const QString &key);
+
+    // The cursor of the scripts ("TextDocument"); edits through it change the
+    // document like typing does.
+    QTextCursor &scriptCursor() { return scriptCursor_; }
+    // The single-shot timer behind the outline refresh.
+    QTimer &outlineTimer() { return outlineTimer_; }
+    bool keepsOutline() const { return keepOutline; }
+
+    // QProjectFile
+    bool confirmDiscard() override;
+    bool isModified() override;
+    bool isEmpty() override;
+    void check() override;
 
   signals:
     void hierarchyUpdated();
 
   public slots:
-    // Rebuilds the outline from the whole text (when the document keeps one)
-    // and tells the listeners.
+    // Rebuilds the outline from the whole text (when the document keeps one),
+    // refreshes what depends on it and checks the text.
     void updateHierarchy();
+    // Restarts the outline timer (one second).
+    void docChanged();
 
   private:
-    QTextDocument *document_;
+    void setFileName(const QString &path);
+
     QSyntaxProcessor *processor_ = nullptr;
+    QSyntaxTextEditorData *data_;
+    QTextCursor scriptCursor_;
+    QTimer outlineTimer_;
     bool keepOutline;
 };
 

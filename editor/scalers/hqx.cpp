@@ -64,23 +64,15 @@ uint32_t hqxBlend(int kind, const uint32_t *c, const uint32_t *a) {
 // --- rule tables ----------------------------------------------------------------
 //
 // Every table is symmetric under the eight rotations and reflections of the
-// square, so a block pixel's rule is written once for the top-left quarter of
-// the block in terms of its corner neighbour C, its two edge neighbours E1 (the
-// edge the pixel's row or column runs along first) and E2, and the far corners;
-// the other quarters follow by turning those names. Pattern bits are read
-// through the same names.
+// square, so the rules are written for the top-left quarter of the block only:
+// the corner pixel (00), for hq3x and hq4x the pixel beside it on the top row
+// (01), and for hq4x the inner pixel (11). Pixel 10 is pixel 01 reflected on
+// the diagonal, hq3x's centre is always a copy, and the other quarters are
+// these turned. Each quarter pixel has a short list of rules and, for every
+// pattern 0 to 255, the letter of its rule in that list. Neighbours are
+// numbered 1 to 9 (5 the centre), blend arguments in weight order.
 
 namespace {
-
-int neighbour(int dx, int dy) {
-    return (dy + 1) * 3 + (dx + 1) + 1;
-}
-
-// Pattern bit of neighbour number w (1..9, not 5).
-bool bitOf(int pattern, int w) {
-    static const int bit[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
-    return (pattern >> bit[w]) & 1;
-}
 
 HqxBlendRef B(int kind, int a0 = 0, int a1 = 0, int a2 = 0) {
     return HqxBlendRef{uint8_t(kind), {uint8_t(a0), uint8_t(a1), uint8_t(a2)}};
@@ -93,103 +85,192 @@ HqxRule tested(int a, int b, HqxBlendRef d, HqxBlendRef s) {
 }
 const HqxBlendRef copy = HqxBlendRef{HqxCopy, {5, 0, 0}};
 
-// A quarter of the block seen from its corner: sx, sy the directions (+1/-1).
-struct Quarter {
-    int C, E1, E2, F1, F2; // corner, vertical-edge and horizontal-edge neighbours, far corners
-    bool c, e1, e2, f1, f2;
-    Quarter(int pattern, int sx, int sy) {
-        C = neighbour(sx, sy);
-        E1 = neighbour(0, sy);   // above or below
-        E2 = neighbour(sx, 0);   // left or right
-        F1 = neighbour(-sx, sy); // the other corner on E1's side
-        F2 = neighbour(sx, -sy); // the other corner on E2's side
-        c = bitOf(pattern, C), e1 = bitOf(pattern, E1), e2 = bitOf(pattern, E2);
-        f1 = bitOf(pattern, F1), f2 = bitOf(pattern, F2);
-    }
+const HqxRule hq2xCornerRules[] = {
+    plain(B(HqxInterp2, 5, 2, 4)),                             // a
+    plain(B(HqxInterp2, 5, 1, 4)),                             // b
+    plain(B(HqxInterp1, 5, 4)),                                // c
+    plain(B(HqxInterp2, 5, 1, 2)),                             // d
+    plain(B(HqxInterp1, 5, 2)),                                // e
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp2, 5, 2, 4)), // f
+    tested(2, 4, copy, B(HqxInterp2, 5, 2, 4)),                // g
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp9, 5, 2, 4)), // h
+    tested(2, 4, copy, B(HqxInterp9, 5, 2, 4)),                // i
+    tested(2, 6, B(HqxInterp1, 5, 4), B(HqxInterp6, 5, 2, 4)), // j
+    plain(B(HqxInterp1, 5, 1)),                                // k
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp7, 5, 2, 4)), // l
+    tested(2, 4, copy, B(HqxInterp10, 5, 2, 4)),               // m
+    tested(4, 8, B(HqxInterp1, 5, 2), B(HqxInterp6, 5, 4, 2)), // n
 };
+const char hq2xCornerOf[] = // pattern 0 to 255
+    "aabcaabcdefgdehiaabjaabjdeggdekg"
+    "aabcaabcdehidelmaabjaabjdelgdekm"
+    "aabcaabcdnggdnlgaabcaabcdelgdelg"
+    "aabcaabcdnkgdnkmaabcaabjdelgdnkm"
+    "aabcaabcdefgdehiaabcaabcdelgdelg"
+    "aabcaabcdehidelmaabcaabcdelidekm"
+    "aabcaabcdelgdeliaabcaabcdelgdekg"
+    "aabcaabcdelgdekmaabcaabcdekgdekm";
+const HqxRule hq3xCornerRules[] = {
+    plain(B(HqxInterp2, 5, 2, 4)),                             // a
+    plain(B(HqxInterp1, 5, 1)),                                // b
+    plain(B(HqxInterp1, 5, 4)),                                // c
+    plain(B(HqxInterp1, 5, 2)),                                // d
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp4, 5, 2, 4)), // e
+    tested(2, 4, copy, B(HqxInterp4, 5, 2, 4)),                // f
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp5, 2, 4)),    // g
+    tested(2, 4, copy, B(HqxInterp5, 2, 4)),                   // h
+    tested(2, 6, B(HqxInterp1, 5, 4), B(HqxInterp2, 5, 2, 4)), // i
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp2, 5, 2, 4)), // j
+    tested(2, 4, copy, B(HqxInterp2, 5, 2, 4)),                // k
+    tested(4, 8, B(HqxInterp1, 5, 2), B(HqxInterp2, 5, 2, 4)), // l
+};
+const char hq3xCornerOf[] = // pattern 0 to 255
+    "aabcaabcbdefbdghaabiaabibdffbdbf"
+    "aabcaabcbdghbdjkaabiaabibdjfbdbk"
+    "aabcaabcblffbljfaabcaabcbdjfbdjf"
+    "aabcaabcblbfblbkaabcaabibdjfblbk"
+    "aabcaabcbdefbdghaabcaabcbdjfbdjf"
+    "aabcaabcbdghbdjkaabcaabcbdjhbdbk"
+    "aabcaabcbdjfbdjhaabcaabcbdjfbdbf"
+    "aabcaabcbdjfbdbkaabcaabcbdbfbdbk";
+const HqxRule hq3xEdgeRules[] = {
+    plain(B(HqxInterp1, 5, 2)),              // a
+    plain(copy),                             // b
+    tested(2, 4, copy, B(HqxInterp3, 5, 2)), // c
+    tested(2, 4, copy, B(HqxInterp1, 2, 5)), // d
+    tested(2, 6, copy, B(HqxInterp3, 5, 2)), // e
+    tested(2, 6, copy, B(HqxInterp1, 2, 5)), // f
+    tested(2, 4, copy, B(HqxInterp1, 5, 2)), // g
+    tested(2, 6, copy, B(HqxInterp1, 5, 2)), // h
+};
+const char hq3xEdgeOf[] = // pattern 0 to 255
+    "aabbaabbaaccaaddaaefaaefaabcaaeb"
+    "aabbaabbaaggaabbaaefaaefaabcaaeb"
+    "aabbaabbaaccaabcaaebaaeeaabcaaeb"
+    "aabbaabbaabcaabbaabbaaefaabcaaec"
+    "aabbaabbaaccaaddaahbaahbaabcaaeb"
+    "aabbaabbaaggaabbaahbaahbaabgaahb"
+    "aabbaabbaabcaabdaabbaaebaabcaaee"
+    "aabbaabbaabcaabbaabbaaebaabcaaeb";
+const HqxRule hq4xCornerRules[] = {
+    plain(B(HqxInterp2, 5, 2, 4)),                             // a
+    plain(B(HqxInterp8, 5, 1)),                                // b
+    plain(B(HqxInterp8, 5, 4)),                                // c
+    plain(B(HqxInterp8, 5, 2)),                                // d
+    tested(2, 4, B(HqxInterp8, 5, 1), B(HqxInterp5, 2, 4)),    // e
+    tested(2, 4, copy, B(HqxInterp5, 2, 4)),                   // f
+    tested(2, 6, B(HqxInterp8, 5, 4), B(HqxInterp1, 5, 2)),    // g
+    tested(2, 4, B(HqxInterp8, 5, 1), B(HqxInterp2, 5, 2, 4)), // h
+    tested(2, 4, copy, B(HqxInterp2, 5, 2, 4)),                // i
+    tested(4, 8, B(HqxInterp8, 5, 2), B(HqxInterp1, 5, 4)),    // j
+};
+const char hq4xCornerOf[] = // pattern 0 to 255
+    "aabcaabcbdefbdefaabgaabgbdffbdbf"
+    "aabcaabcbdefbdhiaabgaabgbdhfbdbi"
+    "aabcaabcbjffbjhfaabcaabcbdhfbdhf"
+    "aabcaabcbjbfbjbiaabcaabgbdhfbjbi"
+    "aabcaabcbdefbdefaabcaabcbdhfbdhf"
+    "aabcaabcbdefbdhiaabcaabcbdhfbdbi"
+    "aabcaabcbdhfbdhfaabcaabcbdhfbdbf"
+    "aabcaabcbdhfbdbiaabcaabcbdbfbdbi";
+const HqxRule hq4xEdgeRules[] = {
+    plain(B(HqxInterp6, 5, 2, 4)),                             // a
+    plain(B(HqxInterp1, 5, 1)),                                // b
+    plain(B(HqxInterp3, 5, 4)),                                // c
+    plain(B(HqxInterp6, 5, 2, 1)),                             // d
+    plain(B(HqxInterp8, 5, 2)),                                // e
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp5, 2, 5)),    // f
+    tested(2, 4, copy, B(HqxInterp5, 2, 5)),                   // g
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp8, 2, 4)),    // h
+    tested(2, 4, copy, B(HqxInterp8, 2, 4)),                   // i
+    tested(2, 6, B(HqxInterp3, 5, 4), B(HqxInterp1, 2, 5)),    // j
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp2, 2, 4, 5)), // k
+    tested(2, 4, copy, B(HqxInterp2, 2, 4, 5)),                // l
+    tested(2, 4, B(HqxInterp1, 5, 1), B(HqxInterp1, 5, 2)),    // m
+    plain(copy),                                               // n
+};
+const char hq4xEdgeOf[] = // pattern 0 to 255
+    "aabcaabcdefgdehiaabjaabjdeggdebg"
+    "aabcaabcdekldemnaabjaabjdemgdebn"
+    "aabcaabcdeggdemgaabcaabcdemgdemg"
+    "aabcaabcdebgdebnaabcaabjdemgdebn"
+    "aabcaabcdefgdehiaabcaabcdemgdemg"
+    "aabcaabcdekldemnaabcaabcdemldebn"
+    "aabcaabcdemgdemiaabcaabcdemgdebg"
+    "aabcaabcdemgdebnaabcaabcdebgdebn";
+const HqxRule hq4xInnerRules[] = {
+    plain(B(HqxInterp7, 5, 2, 4)),                             // a
+    plain(B(HqxInterp3, 5, 1)),                                // b
+    plain(B(HqxInterp3, 5, 4)),                                // c
+    plain(B(HqxInterp3, 5, 2)),                                // d
+    tested(2, 4, B(HqxInterp3, 5, 1), copy),                   // e
+    plain(copy),                                               // f
+    tested(2, 4, B(HqxInterp3, 5, 1), B(HqxInterp7, 5, 2, 4)), // g
+    tested(2, 4, copy, B(HqxInterp7, 5, 2, 4)),                // h
+};
+const char hq4xInnerOf[] = // pattern 0 to 255
+    "aabcaabcbdefbdghaabcaabcbdffbdbf"
+    "aabcaabcbdghbdefaabcaabcbdefbdbf"
+    "aabcaabcbdffbdefaabcaabcbdefbdef"
+    "aabcaabcbdbfbdbfaabcaabcbdefbdbf"
+    "aabcaabcbdefbdghaabcaabcbdefbdef"
+    "aabcaabcbdghbdefaabcaabcbdehbdbf"
+    "aabcaabcbdefbdehaabcaabcbdefbdbf"
+    "aabcaabcbdefbdbfaabcaabcbdbfbdbf";
 
-HqxRule rule2(const Quarter &q) {
-    if (!q.e1 && !q.e2) return plain(B(HqxInterp2, 5, q.E1, q.E2));
-    if (q.e1 != q.e2) {
-        const int same = q.e1 ? q.E2 : q.E1;
-        return q.c ? plain(B(HqxInterp1, 5, same)) : plain(B(HqxInterp2, 5, q.C, same));
+// One of the eight rotations and reflections: (x, y) -> (xx x + xy y, yx x + yy y).
+struct Turn {
+    int xx, xy, yx, yy;
+    void apply(int &x, int &y) const {
+        const int nx = xx * x + xy * y, ny = yx * x + yy * y;
+        x = nx, y = ny;
     }
-    if (!q.c) return tested(q.E1, q.E2, B(HqxInterp1, 5, q.C), B(HqxInterp2, 5, q.E1, q.E2));
-    const int far = int(q.f1) + int(q.f2);
-    const int kind = far == 0 ? HqxInterp2 : far == 1 ? HqxInterp7 : HqxInterp10;
-    return tested(q.E1, q.E2, copy, B(kind, 5, q.E1, q.E2));
+    Turn inverse() const { return Turn{xx, yx, xy, yy}; } // orthogonal: the transpose
+};
+const Turn turns[8] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
+                       {-1, 0, 0, 1}, {1, 0, 0, -1}, {0, 1, 1, 0},   {0, -1, -1, 0}};
+
+// Neighbour number (1 to 9) turned.
+int turnNeighbour(const Turn &t, int w) {
+    if (w == 0) return 0;
+    int x = (w - 1) % 3 - 1, y = (w - 1) / 3 - 1;
+    t.apply(x, y);
+    return (y + 1) * 3 + (x + 1) + 1;
 }
 
-HqxRule rule3Corner(const Quarter &q) {
-    if (!q.e1 && !q.e2) return plain(B(HqxInterp2, 5, q.E1, q.E2));
-    if (q.e1 != q.e2) {
-        const int same = q.e1 ? q.E2 : q.E1;
-        return q.c ? plain(B(HqxInterp1, 5, same)) : plain(B(HqxInterp1, 5, q.C));
-    }
-    if (!q.c) return tested(q.E1, q.E2, B(HqxInterp1, 5, q.C), B(HqxInterp4, 5, q.E1, q.E2));
-    return tested(q.E1, q.E2, copy, B(HqxInterp2, 5, q.E1, q.E2));
+// Pattern turned: the bit of each neighbour moves to the bit of its image.
+int turnPattern(const Turn &t, int pattern) {
+    static const int neighbourOfBit[8] = {1, 2, 3, 4, 6, 7, 8, 9};
+    static const int bitOfNeighbour[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
+    int turned = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if ((pattern >> bit) & 1) turned |= 1 << bitOfNeighbour[turnNeighbour(t, neighbourOfBit[bit])];
+    return turned;
 }
 
-// Middle pixel of one side of the 3 x 3 block: edge neighbour E between the
-// sides (Ea, Ca) and (Eb, Cb).
-HqxRule rule3Edge(int pattern, int E, int Ea, int Ca, int Eb, int Cb) {
-    if (!bitOf(pattern, E)) return plain(B(HqxInterp1, 5, E));
-    const bool a = bitOf(pattern, Ea) && !bitOf(pattern, Ca);
-    const bool b = bitOf(pattern, Eb) && !bitOf(pattern, Cb);
-    if (a == b) return plain(copy);
-    return tested(E, a ? Ea : Eb, copy, B(HqxInterp3, 5, E));
+HqxBlendRef turnBlend(const Turn &t, HqxBlendRef b) {
+    for (uint8_t &a : b.args)
+        a = uint8_t(turnNeighbour(t, a));
+    return b;
 }
 
-// role: 0 corner, 1 next to the corner along E1, 2 along E2, 3 inner.
-HqxRule rule4(const Quarter &q, int role) {
-    if (!q.e1 && !q.e2) {
-        switch (role) {
-        case 0:
-            return plain(B(HqxInterp2, 5, q.E1, q.E2));
-        case 1:
-            return plain(B(HqxInterp6, 5, q.E1, q.E2));
-        case 2:
-            return plain(B(HqxInterp6, 5, q.E2, q.E1));
-        default:
-            return plain(B(HqxInterp7, 5, q.E1, q.E2));
-        }
+HqxRule turnRule(const Turn &t, const HqxRule &r) {
+    return HqxRule{uint8_t(turnNeighbour(t, r.testA)), uint8_t(turnNeighbour(t, r.testB)),
+                   turnBlend(t, r.ifDiff), turnBlend(t, r.ifSame)};
+}
+
+// Rule of a top-left quarter pixel: (u, v) doubled coordinates from the block centre.
+HqxRule quarterRule(int scale, int pattern, int u, int v) {
+    auto pick = [pattern](const HqxRule *rules, const char *letters) {
+        return rules[letters[pattern] - 'a'];
+    };
+    if (u == 0 && v == 0) return plain(copy); // hq3x's centre
+    if (u == v) {
+        if (scale == 2) return pick(hq2xCornerRules, hq2xCornerOf);
+        if (scale == 3) return pick(hq3xCornerRules, hq3xCornerOf);
+        return u == -3 ? pick(hq4xCornerRules, hq4xCornerOf) : pick(hq4xInnerRules, hq4xInnerOf);
     }
-    if (q.e1 != q.e2) {
-        const int same = q.e1 ? q.E2 : q.E1;
-        const bool alongDiffering = (role == 1 && q.e1) || (role == 2 && q.e2);
-        if (!q.c) {
-            switch (role) {
-            case 0:
-                return plain(B(HqxInterp8, 5, q.C));
-            case 3:
-                return plain(B(HqxInterp3, 5, q.C));
-            default:
-                return alongDiffering ? plain(B(HqxInterp1, 5, q.C)) : plain(B(HqxInterp6, 5, same, q.C));
-            }
-        }
-        switch (role) {
-        case 0:
-            return plain(B(HqxInterp8, 5, same));
-        case 3:
-            return plain(B(HqxInterp3, 5, same));
-        default:
-            return alongDiffering ? plain(B(HqxInterp3, 5, same)) : plain(B(HqxInterp1, 5, same));
-        }
-    }
-    if (!q.c) {
-        switch (role) {
-        case 0:
-            return tested(q.E1, q.E2, B(HqxInterp8, 5, q.C), B(HqxInterp5, q.E1, q.E2));
-        case 1:
-            return tested(q.E1, q.E2, B(HqxInterp1, 5, q.C), B(HqxInterp5, 5, q.E1));
-        case 2:
-            return tested(q.E1, q.E2, B(HqxInterp1, 5, q.C), B(HqxInterp5, 5, q.E2));
-        default:
-            return tested(q.E1, q.E2, B(HqxInterp3, 5, q.C), copy);
-        }
-    }
-    if (role == 0) return tested(q.E1, q.E2, copy, B(HqxInterp2, 5, q.E1, q.E2));
-    return plain(copy);
+    return scale == 3 ? pick(hq3xEdgeRules, hq3xEdgeOf) : pick(hq4xEdgeRules, hq4xEdgeOf);
 }
 
 } // namespace
@@ -197,23 +278,15 @@ HqxRule rule4(const Quarter &q, int role) {
 HqxRule hqxRule(int scale, int pattern, int row, int column) {
     // position relative to the block centre, doubled: -(s-1) .. s-1
     const int u = 2 * column - (scale - 1), v = 2 * row - (scale - 1);
-    if (scale == 3 && (u == 0 || v == 0)) {
-        if (u == 0 && v == 0) return plain(copy);
-        if (u == 0) {
-            const int sy = v < 0 ? -1 : 1;
-            return rule3Edge(pattern, neighbour(0, sy), neighbour(-1, 0), neighbour(-1, sy), neighbour(1, 0),
-                             neighbour(1, sy));
-        }
-        const int sx = u < 0 ? -1 : 1;
-        return rule3Edge(pattern, neighbour(sx, 0), neighbour(0, -1), neighbour(sx, -1), neighbour(0, 1),
-                         neighbour(sx, 1));
+    // the turn that brings the pixel into the top-left quarter, on or above its diagonal
+    for (const Turn &t : turns) {
+        int tu = u, tv = v;
+        t.apply(tu, tv);
+        if (tu > 0 || tv > 0 || -tv < -tu) continue;
+        const HqxRule r = quarterRule(scale, turnPattern(t, pattern), tu, tv);
+        return turnRule(t.inverse(), r);
     }
-    const Quarter q(pattern, u < 0 ? -1 : 1, v < 0 ? -1 : 1);
-    if (scale == 2) return rule2(q);
-    if (scale == 3) return rule3Corner(q);
-    const bool outerX = u == -3 || u == 3, outerY = v == -3 || v == 3;
-    const int role = outerX && outerY ? 0 : outerY ? 1 : outerX ? 2 : 3;
-    return rule4(q, role);
+    return plain(copy); // not reached: every pixel has such a turn
 }
 
 // --- magnifiers -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the game-side calls. See bgm.h.
 #include "engine/audio/bgm.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,10 +97,25 @@ int IoEof(void *user) {
     return Stream_Eof(static_cast<Stream *>(user));
 }
 
+// A plug-in left out at start-up: the reason goes to the diagnostic log and to the status log,
+// where a user reads why the music does not play (start-up itself goes on).
+void ReportLeftOut(int level, const char *format, ...) TK_FORMAT(2, 3);
+void ReportLeftOut(int level, const char *format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    Log_Printf(level, "%s", text);
+    StatusLog_Printf("%s", text);
+}
+
 // Loads a plug-in library. A name ending in ".dll" also tries lib<name>.so in
 // the same folder; a name without a folder is also looked for in the working
-// folder (the system's search does not look there).
-void *LoadPluginLibrary(const char *path) {
+// folder (the system's search does not look there). On failure *why gets the
+// loader's reason: that of a name that is there but does not load, else that
+// of the name as written.
+void *LoadPluginLibrary(const char *path, std::string *why) {
     std::vector<std::string> names;
     std::string p(path);
     const size_t slash = p.find_last_of("/\\");
@@ -114,8 +130,17 @@ void *LoadPluginLibrary(const char *path) {
         names.push_back(alt);
         if (bare) names.push_back("./" + alt);
     }
-    for (const std::string &n : names)
+    std::string first, present;
+    for (const std::string &n : names) {
         if (void *lib = Platform_LoadLibrary(n.c_str())) return lib;
+        const std::string error = Platform_LibraryError();
+        if (first.empty()) first = error;
+        char resolved[4096];
+        const bool hasFolder = n.find_first_of("/\\") != std::string::npos;
+        if (present.empty() && hasFolder && Platform_ResolvePath(n.c_str(), resolved, sizeof resolved))
+            present = error;
+    }
+    *why = present.empty() ? first : present;
     return nullptr;
 }
 
@@ -287,8 +312,8 @@ int BGMRegisterSubsystem(const BGMSubsystem *s) {
         if (r == s) return 0;
     uint32_t v = s->getVersion ? s->getVersion() : 0;
     if (v < BGM_INTERFACE_VERSION) {
-        Log_Printf(3, "Subsystem version %u.%u.%u.%u is too old for this version of T.A.R.K.O\n",
-                   (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        ReportLeftOut(3, "Subsystem version %u.%u.%u.%u is too old for this version of T.A.R.K.O\n",
+                      (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         return 0;
     }
     try {
@@ -372,21 +397,25 @@ int BGMInit(BGMPluginList *list, int resampleMethod, int resampleQuality, double
         } else if (EqualNoCase(e->name, "sdlmix")) {
             s = BGM_SdlMixSubsystem();
         } else {
-            void *lib = e->library ? LoadPluginLibrary(e->library) : nullptr;
-            BGMGetSubsystemFn get =
-                lib ? reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem")) : nullptr;
+            std::string why = "no library named";
+            void *lib = e->library && e->library[0] ? LoadPluginLibrary(e->library, &why) : nullptr;
+            BGMGetSubsystemFn get = nullptr;
+            if (lib) {
+                get = reinterpret_cast<BGMGetSubsystemFn>(Platform_GetProc(lib, "getBGMSubsystem"));
+                if (!get) why = std::string("no getBGMSubsystem: ") + Platform_LibraryError();
+            }
             if (!get) {
-                Log_Printf(5, "Unrecognized plugin: %s\n", e->name);
+                ReportLeftOut(5, "Unrecognized plugin: %s (%s)\n", e->name, why.c_str());
                 continue;
             }
             s = get();
             if (!s) {
-                Log_Printf(5, "Invalid plugin: %s\n", e->name);
+                ReportLeftOut(5, "Invalid plugin: %s (getBGMSubsystem gave no table)\n", e->name);
                 continue;
             }
         }
         if (!BGMRegisterSubsystem(s)) {
-            Log_Printf(3, "Internal error while registering plugin: %s\n", e->name);
+            ReportLeftOut(3, "Internal error while registering plugin: %s\n", e->name);
             continue;
         }
         if (!e->extensions) {

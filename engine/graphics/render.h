@@ -81,6 +81,10 @@ struct RenderBackend {
     // ---- window ----
     // 1 when the window takes the game size; 0 when it keeps the window size asked for.
     int windowIsGameSize;
+    // Asks for the picture of the next frame presented: Present hands it to `deliver` (RGBA
+    // rows top down, the window's size; valid during the call only) just before the frame is
+    // shown. Can be null: the window's SDL surface holds the picture.
+    void (*CaptureNextPresent)(void (*deliver)(const uint8_t *rgba, int width, int height));
     // Opens the window of width x height at depth for the VIDEOFLAG_* flags (SDL video is up):
     // the SDL screen surface and the SDL flags it was opened with, or null (Video_SetMode then
     // fails with "Can't change video mode").

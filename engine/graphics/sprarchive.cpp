@@ -131,9 +131,15 @@ uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int
     int64_t size64 = (int64_t)width * height * bpp;
     int64_t lineBytes = (int64_t)bytesPerLine * planes;
     if (decode) {
-        // a run of two bytes yields at most 63: a picture needs at least its size / 32 bytes
+        // The picture is bounded by what its bytes can hold before anything is allocated: a line
+        // holds bytes-per-line bytes a plane, so the width cannot exceed it; and the encoded
+        // bytes after the header, at most 63 decoded bytes for every two (the longest run),
+        // must be able to produce bytes-per-line x planes x height bytes.
         long avail = total >= 0 ? total - Stream_Tell(s) : 0;
-        if (size64 > INT32_MAX || lineBytes * height > (int64_t)avail * 32 + 64) return failRestore();
+        if (avail < 0) avail = 0;
+        int64_t producible = (int64_t)(avail / 2) * 63 + avail % 2;
+        if (width > (int)bytesPerLine || size64 > INT32_MAX || lineBytes * height > producible)
+            return failRestore();
         size = (int)size64;
     }
     pixels = (uint8_t *)calloc((size_t)size, 1);

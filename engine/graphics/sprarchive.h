@@ -86,7 +86,10 @@ int SFF_ReadPaletteNode(Stream *stream, SffPaletteNode *out);
 
 // Reads a PCX picture at the stream position (restored afterwards). Returns a malloc'd
 // pixel block with width, height, depth (8 or 24) and byte size; with pal given and an
-// 8-bit picture, the picture's palette is read into it. Null on failure.
+// 8-bit picture, the picture's palette is read into it. Null on failure, also for a picture
+// its bytes cannot hold: a width above bytes-per-line, or bytes-per-line x planes x height above
+// 63 bytes for every two bytes after the header (the longest run), so a tiny file never makes
+// a large allocation.
 uint8_t *PCX_Read(Palette *pal, Stream *stream, int sysMem, int *width, int *height, int *depth, int *size);
 SprSet *SprSet_LoadPCX(Stream *stream, int sysMem);
 

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "engine/records/hitdef.h"
+#include "engine/records/playerref.h"
 #include "engine/support/util.h" // ScaledVec
 
 struct StateTable;
@@ -33,7 +35,6 @@ struct PalRemapList;
 struct DrawParams;
 struct CommandList;
 struct ProjArray;
-struct HitDefRec;
 struct TextRing;
 struct AfterImage;
 struct PlayerInputRing;
@@ -214,11 +215,16 @@ struct PlayerRec {
     float screenLeft, screenRight;
 
     int pauseMoveTime[2]; // Pause, SuperPause
+    int posFreeze;        // PosFreeze: the position does not change this tick
 
     // per-tick flags
     int screenBound, moveCameraX, moveCameraY, playerPush;
     int edgeWidthFront, edgeWidthBack, bodyWidthFront, bodyWidthBack; // local units
     uint8_t invisible;
+    // AssertSpecial flags of the player by flag number (nostandguard 0 .. invisible 8);
+    // invisible also sets the byte above.
+    uint8_t specialFlags[9];
+    uint32_t slotMask[5]; // one bit for its own player slot (palette effects, pause darkening)
 
     // projectile contact
     int projContactId;
@@ -298,8 +304,10 @@ struct PlayerRec {
     int *lastHitSerial; // per-attacker tables, indexed by player index
     int *hitPending;
 
-    HitDefRec *hitDef; // the record of the last HitDef/ReversalDef
-    ActiveHitDefView hitDefView;
+    HitDefRec hitDef;            // the active HitDef/ReversalDef (its juggle and guardDist are
+                                 // the player's juggle points and guard distance)
+    ActiveHitDefView hitDefView; // what the triggers read of hitDef, kept equal to it
+    int unhittableTime;          // ticks during which no hit connects (SuperPause)
 
     int juggleCost;
     DrawParams *drawParams; // persistent block; the per-tick block is rebuilt from it
@@ -317,6 +325,7 @@ struct PlayerRec {
     int palNo; // 0-based; palno = palNo + 1
     int palSlot;
     PalFX *palFx;
+    PalFXTimer palTimer; // the PalFX controller's timed effect
     int serial;
     PalRemapList *remap;
     int guardDist;
@@ -334,6 +343,10 @@ struct PlayerRec {
     int aiOn;
     int aiLevel;
     AIBlock *ai;
+    // Commands that led into the last command-driven state change, -1 terminated, and the
+    // match tick of that change (what the AI observes).
+    int aiEnterCmds[10];
+    int aiEnterTick;
 
     // opponents and round
     struct PlayerRec *p2;
@@ -343,7 +356,7 @@ struct PlayerRec {
     int taggedOut;
 
     // bind
-    struct PlayerRec *bindTarget;
+    PlayerRef bindTarget;
     int bindTime;
     float bindX, bindY;
     int bindFacing;

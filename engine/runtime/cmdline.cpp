@@ -89,7 +89,7 @@ const char kHelpLines[] =
 const char *LaunchOptions_HelpText(void) {
     static char text[2048];
     if (!text[0]) {
-        std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s", 1, 1, 0, 2012, 8, 31,
+        std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s", 1, 1, 0, 2026, 12, 1,
                       kHelpLines);
     }
     return text;
@@ -113,22 +113,22 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         switch (word[0]) {
         case 'h':
         case '?':
-            return 0;
+            return LAUNCH_HELP;
         case 'a':
-            if (std::strcmp(word, "ailevel") != 0 || !value) return 0;
+            if (std::strcmp(word, "ailevel") != 0 || !value) return LAUNCH_MALFORMED;
             o->aiLevel = ReadNumber(value);
             if (o->aiLevel < 1 || o->aiLevel > 9) o->aiLevel = 4;
             ++i;
             break;
         case 'g':
             if (std::strcmp(word, "gamedir") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 CopyCut(o->gameDir, sizeof o->gameDir, value);
                 ++i;
             }
             break; // any other "g" word is ignored and takes no value
         case 'l':
-            if (std::strcmp(word, "log") != 0 || !value) return 0;
+            if (std::strcmp(word, "log") != 0 || !value) return LAUNCH_MALFORMED;
             o->matchLog = 1;
             CopyCut(o->matchLogPath, sizeof o->matchLogPath, value);
             ++i;
@@ -145,19 +145,19 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             else if (std::strcmp(word, "nojoy") == 0)
                 o->joyOff = 1;
             else
-                return 0;
+                return LAUNCH_MALFORMED;
             break;
         case 'p': {
             char digit = word[1];
-            if (digit < '1' || digit > '4') return 0;
+            if (digit < '1' || digit > '4') return LAUNCH_MALFORMED;
             int n = digit - '1';
             if (word[2] == '\0') {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 CopyCut(o->playerName[n], sizeof o->playerName[0], value);
                 ++i;
                 break;
             }
-            if (word[2] != '.') return 0;
+            if (word[2] != '.') return LAUNCH_MALFORMED;
             const char *sub = word + 3;
             int *field = nullptr;
             int minusOne = 0;
@@ -170,7 +170,7 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
                 field = &o->life[n];
             else if (std::strcmp(sub, "power") == 0)
                 field = &o->power[n];
-            if (!field || !value) return 0;
+            if (!field || !value) return LAUNCH_MALFORMED;
             int v = ReadNumber(value);
             *field = minusOne ? (v == INT_MIN ? INT_MIN : v - 1) : v;
             ++i;
@@ -178,57 +178,63 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         }
         case 'r':
             if (std::strcmp(word, "r") == 0 || std::strcmp(word, "rubric") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 SetMotifPath(o, value);
                 ++i;
             } else if (std::strcmp(word, "rounds") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 int v = ReadNumber(value);
                 o->rounds = v > 1 ? v : 1;
                 ++i;
             } else {
-                return 0;
+                return LAUNCH_MALFORMED;
             }
             break;
         case 's':
             if (std::strcmp(word, "s") == 0 || std::strcmp(word, "stage") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 CopyCut(o->stageName, sizeof o->stageName, value);
                 ++i;
             } else if (std::strcmp(word, "speedtest") == 0) {
                 o->speedTest = 1;
             } else if (std::strcmp(word, "storyboard") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 CopyCut(o->storyboard, sizeof o->storyboard, value);
                 ++i;
             } else if (std::strcmp(word, "stresstest") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 o->stressTest = ReadNumber(value);
                 ++i;
             } else if (std::strcmp(word, "speed") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 int v = ReadNumber(value);
                 o->speed = (v < -9 || v > 9) ? 999 : v;
                 ++i;
             } else if (std::strcmp(word, "sessionseed") == 0) {
-                if (!value) return 0;
+                if (!value) return LAUNCH_MALFORMED;
                 o->sessionSeed = ReadNumber(value);
                 ++i;
             } else {
-                return 0;
+                return LAUNCH_MALFORMED;
             }
             break;
         default:
             if (errorText) std::snprintf(errorText, 600, "Error: Invalid option %.500s\n\n", arg);
-            return 0;
+            return LAUNCH_MALFORMED;
         }
     }
-    return 1;
+    return LAUNCH_RUN;
 }
 
-void ShowHelpDialog(void) {
+namespace {
+[[noreturn]] void ShowHelpAndExit(int code) {
     ShowTextDialog(LaunchOptions_HelpText(), "T.A.R.K.O Command line options");
-    std::exit(0);
+    std::exit(code);
+}
+} // namespace
+
+void ShowHelpDialog(void) {
+    ShowHelpAndExit(0);
 }
 
 void ParseCommandLine(int argc, char **argv) {
@@ -237,11 +243,14 @@ void ParseCommandLine(int argc, char **argv) {
         StatusLog_Printf(" %s", argv[i]);
     StatusLog_Printf("\n");
     char error[600];
-    if (!LaunchOptions_Parse(g_LaunchOptions, argc, argv, error)) {
-        if (error[0]) {
-            std::fputs(error, stdout);
-            std::fflush(stdout);
-        }
-        ShowHelpDialog();
+    const int result = LaunchOptions_Parse(g_LaunchOptions, argc, argv, error);
+    if (result == LAUNCH_RUN) return;
+    if (error[0]) {
+        std::fputs(error, stdout);
+        std::fflush(stdout);
     }
+    // The help asked for ends the run successfully; a command line the engine cannot follow
+    // shows the help too, but the run failed.
+    if (result == LAUNCH_HELP) ShowHelpDialog();
+    ShowHelpAndExit(1);
 }

@@ -30,14 +30,20 @@ struct LaunchOptions {
 // The one launch-options record of the run (allocated by EngineMain).
 extern LaunchOptions *g_LaunchOptions;
 
+// Results of LaunchOptions_Parse.
+enum { LAUNCH_MALFORMED = -1, LAUNCH_HELP = 0, LAUNCH_RUN = 1 };
+
 // Fills *opts from the arguments (clearing it first and setting the defaults).
-// Returns 1 when the run may go on, 0 when the help must be shown; for an
-// unknown option letter, errorText (at least 600 bytes, may be null) receives
-// "Error: Invalid option %s\n\n", otherwise it is left empty.
+// Returns LAUNCH_RUN when the run may go on, LAUNCH_HELP for -h and -? (the help was asked
+// for), LAUNCH_MALFORMED for an option the engine cannot follow (an unknown letter, a known
+// letter with a wrong word, a missing value, a bad player digit). For an unknown option
+// letter, errorText (at least 600 bytes, may be null) receives "Error: Invalid option %s\n\n",
+// otherwise it is left empty.
 int LaunchOptions_Parse(LaunchOptions *opts, int argc, char **argv, char *errorText);
 
-// Logs the command line and fills g_LaunchOptions; shows the help (and so
-// ends the process with exit code 0) for -h, -? and every malformed option.
+// Logs the command line and fills g_LaunchOptions. -h and -? show the help and end the
+// process with exit code 0; a malformed option prints its message (when it has one), shows
+// the help and ends the process with exit code 1.
 void ParseCommandLine(int argc, char **argv);
 
 // The help text, banner line included.

@@ -273,10 +273,15 @@ void EndFrame(void) {
     FrameSkip_Update();
 }
 
+static void DeliverScreenshot(const uint8_t *rgba, int width, int height);
+
 void PresentScreen(void) {
     GameVarsRec *g = GameVars;
     if (g->screenshotRequest) {
-        TakeScreenshot();
+        if (g_Render.CaptureNextPresent)
+            g_Render.CaptureNextPresent(DeliverScreenshot);
+        else
+            TakeScreenshot();
         g->screenshotRequest = 0;
     }
     if (g->skipDrawing) return;
@@ -304,7 +309,8 @@ void PresentScreen(void) {
         g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
 }
 
-int TakeScreenshot(void) {
+// Writes the picture to the first free "tarko%03i.png"; 1 when it was written whole.
+static int WriteScreenshot(SDL_Surface *shot) {
     char name[32];
     for (;;) {
         std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
@@ -313,26 +319,37 @@ int TakeScreenshot(void) {
         std::fclose(f);
         ++g_screenshotCounter;
     }
+    FILE *f = Platform_FOpen(name, "wb");
+    if (!f) {
+        Log_Printf(3, "libpng: fopen error\n");
+        return 0;
+    }
+    const int ok = PNG_SaveSurface(shot, f) == 0;
+    // The name was free: a picture that could not be written whole is not left behind.
+    if (!ok) std::remove(name);
+    return ok;
+}
+
+int TakeScreenshot(void) {
     SDL_Surface *screen = SDL_GetVideoSurface();
     if (!screen) return 0;
-    SDL_Surface *shot = screen;
-    SDL_Surface *converted = nullptr;
-    if (screen->format->BitsPerPixel != 24 && screen->format->BitsPerPixel != 32) {
-        converted =
-            SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
-        if (!converted) return 0;
-        SDL_BlitSurface(screen, nullptr, converted, nullptr);
-        shot = converted;
-    }
-    int ok = 0;
-    FILE *f = Platform_FOpen(name, "wb");
-    if (!f)
-        Log_Printf(3, "libpng: fopen error\n");
-    else {
-        ok = PNG_SaveSurface(shot, f) == 0;
-        // The name was free: a picture that could not be written whole is not left behind.
-        if (!ok) std::remove(name);
-    }
-    if (converted) SDL_FreeSurface(converted);
+    if (screen->format->BitsPerPixel == 24 || screen->format->BitsPerPixel == 32)
+        return WriteScreenshot(screen);
+    SDL_Surface *converted =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    if (!converted) return 0;
+    SDL_BlitSurface(screen, nullptr, converted, nullptr);
+    const int ok = WriteScreenshot(converted);
+    SDL_FreeSurface(converted);
     return ok;
+}
+
+// The picture an OpenGL window hands over when it presents (render modes 1 and 2, whose window
+// surface holds no pixels).
+static void DeliverScreenshot(const uint8_t *rgba, int width, int height) {
+    SDL_Surface *shot = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t *>(rgba), width, height, 32, width * 4,
+                                                 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    if (!shot) return;
+    WriteScreenshot(shot);
+    SDL_FreeSurface(shot);
 }

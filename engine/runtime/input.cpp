@@ -11,7 +11,7 @@
 #include "engine/graphics/render.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
-#include "engine/runtime/standins/opengl.h"
+#include "engine/graphics/backends/opengl.h"
 #include "engine/runtime/timer.h"
 
 ActivationCallback g_ActivationCallback = nullptr;

@@ -238,26 +238,69 @@ void ShowTextDialog(const char *text, const char *title) {
 
 // ---- Safe replace ---------------------------------------------------------------------------
 
+namespace {
+const char *FileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "not a regular file (folder)";
+    if (S_ISCHR(mode)) return "not a regular file (character device)";
+    if (S_ISBLK(mode)) return "not a regular file (block device)";
+    if (S_ISFIFO(mode)) return "not a regular file (FIFO)";
+    if (S_ISSOCK(mode)) return "not a regular file (socket)";
+    return "not a regular file";
+}
+
+void SetError(SafeOutput *out, const char *reason) {
+    snprintf(out->error, sizeof out->error, "%s", reason ? reason : "");
+}
+} // namespace
+
+const char *SafeOutput_TargetProblem(const char *path) {
+    struct stat st;
+    // stat follows a symbolic link: a link to a device is refused like the device.
+    if (!path || stat(path, &st) != 0) return nullptr;
+    return S_ISREG(st.st_mode) ? nullptr : FileKind(st.st_mode);
+}
+
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
     memset(out, 0, sizeof *out);
-    if (!path) return 0;
+    if (!path || !path[0]) {
+        SetError(out, "no file name");
+        return 0;
+    }
     Platform_ResolvePath(path, out->finalPath, sizeof out->finalPath);
-    if (!out->finalPath[0]) return 0;
+    if (!out->finalPath[0]) {
+        SetError(out, "path too long");
+        return 0;
+    }
+    struct stat st;
+    mode_t keepMode = 0;
+    if (stat(out->finalPath, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            SetError(out, FileKind(st.st_mode));
+            return 0;
+        }
+        out->targetExisted = 1;
+        keepMode = st.st_mode & 0777;
+    }
     const char *slash = strrchr(out->finalPath, '/');
     size_t dirLen = slash ? (size_t)(slash - out->finalPath) + 1 : 0;
     memcpy(out->tempPath, out->finalPath, dirLen);
     strcpy(out->tempPath + dirLen, ".tmp-XXXXXX");
     int fd = mkstemp(out->tempPath);
     if (fd < 0) {
+        SetError(out, strerror(errno));
         out->tempPath[0] = 0;
         return 0;
     }
-    // mkstemp gives 0600; the new file gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp gives 0600: a replaced file keeps its permission bits, a new one gets the usual ones.
+    if (!out->targetExisted) {
+        mode_t mask = umask(0);
+        umask(mask);
+        keepMode = 0666 & ~mask;
+    }
+    fchmod(fd, keepMode);
     out->file = fdopen(fd, mode);
     if (!out->file) {
+        SetError(out, strerror(errno));
         close(fd);
         remove(out->tempPath);
         out->tempPath[0] = 0;
@@ -274,11 +317,41 @@ void SafeOutput_Discard(SafeOutput *out) {
 }
 
 int SafeOutput_Commit(SafeOutput *out) {
-    if (!out->file) return 0;
-    int ok = fflush(out->file) == 0 && !ferror(out->file);
-    if (fclose(out->file) != 0) ok = 0;
+    if (!out->file) {
+        if (!out->error[0]) SetError(out, "not open");
+        return 0;
+    }
+    // A write that failed earlier left its reason in errno, unless a later call replaced it.
+    int earlier = errno;
+    int ok = 1;
+    if (ferror(out->file)) {
+        SetError(out, earlier ? strerror(earlier) : "write error");
+        ok = 0;
+    } else if (fflush(out->file) != 0) {
+        SetError(out, strerror(errno));
+        ok = 0;
+    } else if (out->targetExisted && fsync(fileno(out->file)) != 0) {
+        // The flush to disk protects the file being replaced: without it a crash soon after
+        // the rename could leave an empty file in its place. A new file has nothing to lose.
+        SetError(out, strerror(errno));
+        ok = 0;
+    }
+    if (fclose(out->file) != 0 && ok) {
+        SetError(out, strerror(errno));
+        ok = 0;
+    }
     out->file = nullptr;
-    if (ok && rename(out->tempPath, out->finalPath) != 0) ok = 0;
+    if (ok) {
+        // The target may have been replaced by something else since Open.
+        const char *problem = SafeOutput_TargetProblem(out->finalPath);
+        if (problem) {
+            SetError(out, problem);
+            ok = 0;
+        } else if (rename(out->tempPath, out->finalPath) != 0) {
+            SetError(out, strerror(errno));
+            ok = 0;
+        }
+    }
     if (!ok) remove(out->tempPath);
     out->tempPath[0] = 0;
     return ok;

@@ -37,18 +37,29 @@ FILE *Platform_FOpen(const char *path, const char *mode);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over
-// the target in one step, so the old file stays whole until the new one is complete.
-// SafeOutput_Discard, or a failed commit, removes the temporary file. The target path goes
-// through Platform_ResolvePath. Open returns 0 when the path is empty or too long or the
-// temporary file cannot be created; Commit returns 0 when a write, the close or the rename failed.
+// the target in one step, so the old file stays whole until the new one is complete; when it
+// replaces a file, the new bytes are flushed to disk (fsync) before the rename, so that a crash
+// cannot leave an empty file in place of the old one. Only regular files are replaced: a target that exists
+// and is anything else (a folder, a device, a FIFO, a socket, or a symbolic link to one) is refused by Open
+// and again by Commit, and is never opened. The new file keeps the permission bits of the file it replaces (a
+// new target gets 0666 less the umask). SafeOutput_Discard, or a failed commit, removes the temporary file.
+// The target path goes through Platform_ResolvePath. Open returns 0 when the path is empty or too long, the
+// target is not a regular file or the temporary file cannot be created; Commit returns 0 when a write, the
+// flush to disk, the close or the rename failed. After a failure `error` holds the reason ("not a regular
+// file (FIFO)", "No space left on device", ...); it is "" otherwise.
 typedef struct SafeOutput {
     FILE *file;
     char tempPath[4096 + 32];
     char finalPath[4096];
+    int targetExisted; // 1 when Open found a regular file at the target (it will be replaced)
+    char error[256];
 } SafeOutput;
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
 int SafeOutput_Commit(SafeOutput *out);
 void SafeOutput_Discard(SafeOutput *out);
+// Why a file at path cannot be replaced by SafeOutput: null when path names a regular file (or a
+// symbolic link to one) or nothing at all, else the reason ("not a regular file (folder)").
+const char *SafeOutput_TargetProblem(const char *path);
 
 // The modal text dialog of the engine's help and error reports: writes the title and the text
 // to standard error and returns at once (there is no window system dialog).

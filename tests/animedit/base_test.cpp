@@ -324,9 +324,9 @@ TEST(Lib, StringAndPathHelpers) {
     EXPECT_TRUE(Path_IsAbsolute("c:x"));
     EXPECT_FALSE(Path_IsAbsolute("x/y"));
     char dir[16], name[16];
-    Path_Split("chars/kfm\\kfm.sff", dir, sizeof dir, name, sizeof name);
-    EXPECT_STREQ(dir, "chars/kfm\\");
-    EXPECT_STREQ(name, "kfm.sff");
+    Path_Split("chars/hero\\hero.sff", dir, sizeof dir, name, sizeof name);
+    EXPECT_STREQ(dir, "chars/hero\\");
+    EXPECT_STREQ(name, "hero.sff");
     Path_Split("plain", dir, sizeof dir, nullptr, 0);
     EXPECT_STREQ(dir, "");
     Path_Split("a/averyveryverylongname.sff", dir, sizeof dir, name, 8);

@@ -18,6 +18,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
 #include "engine/support/log.h"
+#include "tests/common/files.h"
 #include "tests/common/log_capture.h"
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
@@ -271,6 +272,36 @@ TEST_F(MusicStartup, RegistersBuiltInsAndLibraries) {
     // The extension list of an entry becomes the subsystem's own.
     EXPECT_STREQ(Entry(list, 1)->extensions, "sine");
     EXPECT_EQ(Entry(list, 0)->settings, nullptr); // freed after init
+}
+
+// A plug-in that cannot be used is left out and start-up goes on; the status log, which a
+// user reads, names the plug-in and why: the loader's own error text.
+TEST_F(MusicStartup, PluginsLeftOutAreLoggedWithTheirReason) {
+    tkt::WriteFile("bad.so", std::string(200, 'x')); // no library at all
+    ASSERT_EQ(StatusLog_Open(), 1);
+    g_Sine.setVersion(0x00090000);
+    const int r = Init("plugin = missing, nothere.dll\n"
+                       "plugin = garbage, ./bad.so\n"
+                       "plugin = noexport, libm.so.6\n"
+                       "plugin = nameonly\n" +
+                       kSine + "plugin = sdlmix\n");
+    StatusLog_Close();
+    ASSERT_EQ(r, 1);
+    EXPECT_NE(BGMFindSubsystem("a.xm"), nullptr); // the others still play
+    const std::string log = tkt::ReadFile("tarko.log");
+    for (const char *line : {
+             "Unrecognized plugin: missing (nothere.dll: cannot open shared object file: No such file or "
+             "directory)\n",
+             "Unrecognized plugin: garbage (",
+             "bad.so: invalid ELF header)\n",
+             "Unrecognized plugin: noexport (no getBGMSubsystem: ",
+             "undefined symbol: getBGMSubsystem)\n",
+             "Unrecognized plugin: nameonly (no library named)\n",
+             "Subsystem version 0.9.0.0 is too old for this version of T.A.R.K.O\n",
+             "Internal error while registering plugin: sine\n",
+         }) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    }
 }
 
 TEST_F(MusicStartup, BareLibraryNameIsFoundInTheWorkingFolder) {

@@ -444,13 +444,13 @@ TEST_F(SndLoad, ArchiveWrittenByTolvek) {
     ASSERT_TRUE(WriteFile("a.wav", MakeWav(22050, 8, 1, SineU8(300, 22050, 200))));
     ASSERT_TRUE(WriteFile("b.wav", MakeWav(44100, 16, 2, S16({1, 2, 3, 4, 5, 6}))));
     tkt::ToolRun run = tkt::RunTool("tolvek", {}, tkt::CurrentDir(),
-                                    "built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n-2\n40\n\n");
+                                    "built.snd\na.wav\n5\n1\n; a comment line\nb.wav\n2\n40\n\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     SoundSet *set = Sound_LoadFile("built.snd");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->sounds->usedCount, 2);
     EXPECT_NE(Lookup(set, 5, 1), nullptr);
-    Mix_Chunk *b = Lookup(set, -2, 40);
+    Mix_Chunk *b = Lookup(set, 2, 40);
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->alen, 12u);
     EXPECT_EQ(memcmp(b->abuf, S16({1, 2, 3, 4, 5, 6}).data(), 12), 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace tkt {
 
@@ -33,6 +34,15 @@ void MakeDirs(const std::string &path) {
         if ((i == path.size() || path[i] == '/') && !acc.empty()) mkdir(acc.c_str(), 0755);
         if (i < path.size()) acc += path[i];
     }
+}
+
+bool CopyTree(const std::string &from, const std::string &to) {
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    std::filesystem::copy(
+        from, to,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 std::string ReadFile(const std::string &path) {

@@ -12,6 +12,9 @@ namespace tkt {
 void RemoveTree(const std::string &path);
 // Creates every missing folder of the path.
 void MakeDirs(const std::string &path);
+// Copies the folder `from` with everything in it to `to` (created; files there are
+// overwritten); false when something could not be copied.
+bool CopyTree(const std::string &from, const std::string &to);
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string &path);
 // Writes the bytes, creating the folders of the path; false when it cannot be written.

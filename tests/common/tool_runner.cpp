@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +32,14 @@ const char *const kReportMarks[] = {
     "runtime error:",
 };
 
-// The options already set, with exitcode replaced.
-std::string WithExitCode(const char *name, int code) {
+// The options already set (those the run's environment gives, else the test's own), then
+// the extra items, with exitcode replaced.
+std::string WithExitCode(const char *name, int code, const std::vector<std::string> &runEnv) {
     std::string value;
     if (const char *old = std::getenv(name)) value = old;
+    const std::string prefix = std::string(name) + "=";
+    for (const std::string &e : runEnv)
+        if (e.compare(0, prefix.size(), prefix) == 0) value += ":" + e.substr(prefix.size());
     std::string out;
     size_t at = 0;
     while (at <= value.size()) {
@@ -106,8 +111,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env = options.env;
-    env.push_back(WithExitCode("ASAN_OPTIONS", kAsanExitCode));
-    env.push_back(WithExitCode("UBSAN_OPTIONS", kUbsanExitCode));
+    env.push_back(WithExitCode("ASAN_OPTIONS", kAsanExitCode, options.env));
+    env.push_back(WithExitCode("UBSAN_OPTIONS", kUbsanExitCode, options.env));
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -117,6 +122,12 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
         for (const std::string &e : env)
             putenv(const_cast<char *>(e.c_str()));
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
+            const rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        if (options.timeoutSeconds) alarm(options.timeoutSeconds); // the alarm survives exec
         execv(exe.c_str(), argv.data());
         _exit(127);
     }

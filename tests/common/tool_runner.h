@@ -23,8 +23,16 @@ struct ToolRun {
 
 struct ToolOptions {
     std::string input;            // standard input
-    std::vector<std::string> env; // VAR=value set for the run
+    std::vector<std::string> env; // VAR=value set for the run; ASAN_OPTIONS and UBSAN_OPTIONS
+                                  // items are added to the test's own
     bool mergeErr = false;        // standard error goes to `out` too, in order
+    // A full disk: files the program writes cannot grow past this many bytes (RLIMIT_FSIZE,
+    // with SIGXFSZ ignored, so a write past it fails with EFBIG). The captured standard output
+    // and error are files too: keep them below the limit. -1: no limit.
+    long fileSizeLimit = -1;
+    // A program still running after this many seconds is ended by SIGALRM (a crash: a hang
+    // fails the test instead of blocking it). 0: no limit.
+    unsigned timeoutSeconds = 0;
 };
 
 // Runs `program` (a name in the build's program folder, or a path with a '/') in `dir`.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,11 +56,7 @@ std::string MakeGame(const std::string &name, const std::string &from = "", cons
     char cwd[1024];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string dir = std::string(cwd) + "/" + name;
-    std::error_code ec;
-    std::filesystem::copy(
-        TK_GAME_DIR, dir,
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
     std::string cfg = shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
     EXPECT_FALSE(cfg.empty());
     if (!from.empty()) {
@@ -92,22 +89,30 @@ TEST(TarkoRun, HelpExitsZero) {
         SCOPED_TRACE(opt);
         RunResult r = RunTarko(dir, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2012.08.31)\n\n",
+        ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2026.12.01)\n\n",
                                  "Options (case sensitive):\n",
                                  " -nosound            Disables all sound effects and music\n"});
     }
 }
 
-TEST(TarkoRun, InvalidOptionNamesItAndShowsHelp) {
+// An option the engine cannot follow shows the help too, but the run failed: exit code 1.
+TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
     std::string dir = MakeGame("invalid");
-    RunResult r = RunTarko(dir, "-x");
-    EXPECT_EQ(r.exitCode, 0);
-    ExpectInOrder(r.output, {"Error: Invalid option -x\n\n", "Options (case sensitive):\n"});
-    // A bad player digit shows the help without a message.
-    RunResult p = RunTarko(dir, "-p5 hero");
-    EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
-    EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+    for (const char *opt : {"-x", "--help"}) {
+        SCOPED_TRACE(opt);
+        RunResult r = RunTarko(dir, opt);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        ExpectInOrder(r.output, {(std::string("Error: Invalid option ") + opt + "\n\n").c_str(),
+                                 "Options (case sensitive):\n"});
+    }
+    // A bad player digit or a missing value shows the help without a message.
+    for (const char *args : {"-p5 hero", "-rounds"}) {
+        SCOPED_TRACE(args);
+        RunResult p = RunTarko(dir, args);
+        EXPECT_EQ(p.exitCode, 1);
+        EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
+        EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+    }
 }
 
 TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
@@ -116,7 +121,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
     ExpectInOrder(log, {
-                           "T.A.R.K.O ver 1.10 (2012.08.31) status log",
+                           "T.A.R.K.O ver 1.10 (2026.12.01) status log",
                            "Parsing command line...\n",
                            "Command line: ",
                            " -nosound\n",
@@ -303,13 +308,52 @@ TEST(TarkoRun, MissingGameFolderIsFatal) {
     ExpectInOrder(Log(dir), {"Error detected.\n\n", "Could not change to gamedir does/not/exist\n"});
 }
 
+// Peak signal-to-noise ratio of two RGB or RGBA pictures of one size, over the colour
+// channels of the rows from `firstRow` down, in dB (1000 for equal pictures).
+double Psnr(const tkt::Picture &a, const tkt::Picture &b, int firstRow = 0) {
+    const int ca = a.bpp / 8, cb = b.bpp / 8;
+    double sum = 0;
+    long n = 0;
+    for (long i = (long)firstRow * a.width; i < (long)a.width * a.height; ++i)
+        for (int c = 0; c < 3; ++c, ++n) {
+            const double d = double(a.pixels[i * ca + c]) - double(b.pixels[i * cb + c]);
+            sum += d * d;
+        }
+    if (sum == 0) return 1000;
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// The picture brought to the 5-6-5 precision of the software render modes, expanded back as
+// the software mode's screenshot expands it (SDL: value * 255 / largest value).
+void To565(tkt::Picture *p) {
+    const int step = p->bpp / 8;
+    for (size_t i = 0; i + 2 < p->pixels.size(); i += step) {
+        const int r = p->pixels[i] >> 3, g = p->pixels[i + 1] >> 2, b = p->pixels[i + 2] >> 3;
+        p->pixels[i] = static_cast<uint8_t>(r * 255 / 31);
+        p->pixels[i + 1] = static_cast<uint8_t>(g * 255 / 63);
+        p->pixels[i + 2] = static_cast<uint8_t>(b * 255 / 31);
+    }
+}
+
 // The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
-// the picture of the title over the default motif with the system fonts' banner.
-TEST(TarkoRun, F12WritesTheRunningTitleScreen) {
+// the picture of the title over the default motif with the system fonts' banner. The software
+// mode gives the golden picture exactly; the OpenGL mode (Mesa's software rasteriser) gives it
+// within 40 dB.
+struct ScreenRun {
+    const char *name;
+    const char *renderMode; // RenderMode of the configuration
+    double minPsnr;         // 0: pixel for pixel
+};
+class TarkoScreen : public ::testing::TestWithParam<ScreenRun> {};
+
+TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
+    const ScreenRun &m = GetParam();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
-    std::string dir = MakeGame("screenshot");
+    std::string dir =
+        MakeGame("screenshot", "RenderMode = system ", std::string("RenderMode = ") + m.renderMode + " ");
     // Waits for the title loop (its log line), lets the fade-in end, presses F12 in tarko's
-    // window and waits for the file; tarko ends its title by itself.
+    // window and waits for the file; tarko ends its title by itself. The OpenGL picture is
+    // compared at the software mode's colour precision.
     const char *script = "cd \"$1\" || exit 2\n"
                          "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"$2\" -nosound &\n"
                          "pid=$!\n"
@@ -322,6 +366,8 @@ TEST(TarkoRun, F12WritesTheRunningTitleScreen) {
                          "wait $pid\n";
     tkt::ToolOptions options;
     options.mergeErr = true;
+    // The OpenGL driver is unloaded before the leak check can name what it keeps.
+    if (m.minPsnr != 0) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
     tkt::ToolRun run =
         tkt::RunTool("/bin/bash", {"-c", script, "bash", dir, TK_BIN_DIR "/tarko"}, dir, options);
     EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -330,13 +376,27 @@ TEST(TarkoRun, F12WritesTheRunningTitleScreen) {
     tkt::Picture shot, golden;
     ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << run.out;
     const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/title_f12.png";
-    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+    if (std::getenv("TK_UPDATE_GOLDEN") && m.minPsnr == 0) tkt::WritePNG(goldenPath, shot);
     ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
-    const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
-                      shot.pixels == golden.pixels;
+    ASSERT_EQ(shot.width, golden.width);
+    ASSERT_EQ(shot.height, golden.height);
+    ASSERT_GE(shot.bpp, 24);
+    // The development banner (rows 0 to 11) is centred at a half pixel, which the software
+    // rasteriser truncates and OpenGL rounds up: the OpenGL picture is compared below it.
+    if (m.minPsnr != 0) To565(&shot);
+    const double psnr = Psnr(shot, golden, m.minPsnr != 0 ? 12 : 0);
+    const bool same =
+        m.minPsnr == 0 ? shot.bpp == golden.bpp && shot.pixels == golden.pixels : psnr >= m.minPsnr;
     if (!same) tkt::WritePNG(dir + "/title_f12.actual.png", shot);
-    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << " (PSNR " << psnr << " dB); see " << dir
                       << "/title_f12.actual.png";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
+                         ::testing::Values(ScreenRun{"software", "system", 0},
+                                           ScreenRun{"opengl", "opengl", 40}),
+                         [](const ::testing::TestParamInfo<ScreenRun> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

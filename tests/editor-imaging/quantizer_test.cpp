@@ -110,4 +110,142 @@ TEST(OctreeQuantizer, TrueColourImageToAtMost256Colours) {
     EXPECT_LT(double(error) / (64 * 64 * 3), 12.0); // close to the original on average
 }
 
+// The quantizer as it was with 32-bit sums, kept as the reference for pictures
+// whose sums fit in 32 bits: the 64-bit sums must give the same palette there.
+class Reference32 {
+  public:
+    Reference32(int maxColors, int depth) : maxColors(quint32(maxColors)), depth(quint32(depth)) {}
+    ~Reference32() { freeNode(root); }
+    void addImage(const QImage &image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgb c = rgb.pixel(x, y);
+                addColor(qRed(c), qGreen(c), qBlue(c));
+                while (leaves > maxColors)
+                    reduce();
+            }
+    }
+    QVector<QRgb> palette() const {
+        QVector<QRgb> table(256, 0u);
+        int next = 0;
+        collect(root, table, next);
+        return table;
+    }
+
+  private:
+    struct Node {
+        bool leaf = false;
+        quint32 count = 0, r = 0, g = 0, b = 0;
+        Node *next = nullptr;
+        Node *children[8] = {};
+    };
+    static void freeNode(Node *n) {
+        if (!n) return;
+        for (Node *c : n->children)
+            freeNode(c);
+        delete n;
+    }
+    void addColor(int red, int green, int blue) {
+        Node **at = &root;
+        for (quint32 level = 0;; ++level) {
+            if (!*at) {
+                *at = new Node;
+                if (level == depth) {
+                    (*at)->leaf = true;
+                    ++leaves;
+                } else {
+                    (*at)->next = reducible[level];
+                    reducible[level] = *at;
+                }
+            }
+            Node *n = *at;
+            if (n->leaf) {
+                n->count += 1, n->r += quint32(red), n->g += quint32(green), n->b += quint32(blue);
+                return;
+            }
+            const int shift = 7 - int(level);
+            at = &n->children[(((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) |
+                              ((blue >> shift) & 1)];
+        }
+    }
+    void reduce() {
+        int level = int(depth) - 1;
+        while (level > 0 && !reducible[level])
+            --level;
+        Node *n = reducible[level];
+        if (!n) return;
+        reducible[level] = n->next;
+        quint32 r = 0, g = 0, b = 0, removed = 0;
+        for (Node *&c : n->children) {
+            if (!c) continue;
+            n->count += c->count, r += c->r, g += c->g, b += c->b;
+            freeNode(c);
+            c = nullptr;
+            ++removed;
+        }
+        n->leaf = true, n->r = r, n->g = g, n->b = b;
+        leaves = leaves + 1 - removed;
+    }
+    void collect(const Node *n, QVector<QRgb> &out, int &next) const {
+        if (!n || next >= 256) return;
+        if (n->leaf) {
+            out[next++] = n->count ? qRgb(int(std::min<quint32>(255, n->r / n->count)),
+                                          int(std::min<quint32>(255, n->g / n->count)),
+                                          int(std::min<quint32>(255, n->b / n->count)))
+                                   : qRgb(0, 0, 0);
+            return;
+        }
+        for (const Node *c : n->children)
+            collect(c, out, next);
+    }
+
+    Node *root = nullptr;
+    quint32 leaves = 0;
+    Node *reducible[8] = {};
+    quint32 maxColors, depth;
+};
+
+TEST(OctreeQuantizer, SamePalettesAsThe32BitSumsWhereTheyFit) {
+    std::mt19937 rng(17);
+    struct Case {
+        int maxColors, depth, images;
+    };
+    const Case cases[] = {{256, 8, 1}, {256, 8, 3}, {16, 8, 1}, {256, 3, 2}, {1, 8, 1}, {100, 5, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxColors) + " colours, depth " + std::to_string(c.depth));
+        QOctreeQuantizer q(c.maxColors, c.depth);
+        Reference32 reference(c.maxColors, c.depth);
+        for (int i = 0; i < c.images; ++i) {
+            // smooth areas, noise and a few flat colours
+            const int w = 20 + int(rng() % 180), h = 20 + int(rng() % 120);
+            QImage img(w, h, QImage::Format_ARGB32);
+            const int style = int(rng() % 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb noise = rng();
+                    img.setPixel(x, y,
+                                 style == 0 ? qRgba(x * 255 / w, y * 255 / h, (x + y) & 255, int(noise >> 24))
+                                 : style == 1 ? noise
+                                              : qRgb(int(noise % 4) * 80, 40, 200));
+                }
+            q.addImage(img);
+            reference.addImage(img);
+        }
+        EXPECT_EQ(q.palette(), reference.palette());
+    }
+}
+
+TEST(OctreeQuantizer, SumsDoNotOverflowOnBigPictures) {
+    // 5 x 4 Mi white pixels: every channel sums to more than 2^32 in the one leaf
+    QImage white(4096, 1024, QImage::Format_RGB32);
+    white.fill(qRgb(255, 255, 255));
+    QOctreeQuantizer q(256, 8);
+    for (int i = 0; i < 5; ++i)
+        q.addImage(white);
+    const QVector<QRgb> pal = q.palette();
+    EXPECT_EQ(pal[0], qRgb(255, 255, 255));
+    EXPECT_EQ(pal[1], 0u);
+}
+
 } // namespace

@@ -38,6 +38,80 @@ TEST_F(StreamCacheTest, Crc64) {
     EXPECT_NE(QStreamCache::crc64(QByteArray("abd")), QStreamCache::crc64(QByteArray("abc")));
 }
 
+TEST_F(StreamCacheTest, Crc64SlicedEqualsTheByteAtATimeDefinition) {
+    // the definition: one table look-up per byte, bytes in order
+    quint64 table[256];
+    for (int i = 0; i < 256; ++i) {
+        quint64 c = quint64(i);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0x95AC9329AC4BC9B5ULL : c >> 1;
+        table[i] = c;
+    }
+    auto reference = [&](const uchar *p, int n) {
+        quint64 crc = ~0ULL;
+        for (int i = 0; i < n; ++i)
+            crc = table[(p[i] ^ crc) & 0xFF] ^ (crc >> 8);
+        return crc;
+    };
+    std::mt19937 rng(64);
+    QByteArray data(4096 + 16, '\0');
+    for (char &c : data)
+        c = char(rng());
+    const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
+    // every length up to 40 and longer ones, from every alignment of an 8-byte word
+    for (int start = 0; start < 8; ++start)
+        for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 24, 31, 33, 39, 40, 1000, 4095, 4096}) {
+            SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(n));
+            ASSERT_EQ(QStreamCache::crc64(bytes + start, n), reference(bytes + start, n));
+        }
+}
+
+// Counts the decodes of the filter it wraps.
+class CountingFilter : public QStreamCacheFilter {
+  public:
+    explicit CountingFilter(int *calls) : calls(calls) {}
+    QByteArray decode(const QByteArray &data, quint64 param) override {
+        ++*calls;
+        return inner.decode(data, param);
+    }
+
+  private:
+    QRLE8CacheFilter inner;
+    int *calls;
+};
+
+TEST_F(StreamCacheTest, EncodedBlocksAreDecodedOnlyWhenTheirCrcIsNeeded) {
+    int decodes = 0;
+    QStreamCache::registerFilter(2, new CountingFilter(&decodes));
+    {
+        QStreamCache cache(0, QStringLiteral("tarkospr"), false, -1);
+        const QImage first = picture(8, 4, 1), second = picture(8, 4, 2);
+        QImageInfo info;
+        info.width = 8;
+        info.height = 4;
+        info.format = QImage::Format_Indexed8;
+        const quint64 param = quint64(quintptr(&info));
+        QStreamCacheEntry *a = cache.store(encodeRLE8(first), 2, param);
+        QStreamCacheEntry *b = cache.store(encodeRLE8(second), 2, param);
+        QStreamCacheEntry *c = cache.store(encodeRLE8(first), 2, param);
+        cache.replace(c, encodeRLE8(first), 2, param);
+        EXPECT_EQ(decodes, 0); // storing decodes nothing
+        EXPECT_EQ(a->crc, 0u);
+        EXPECT_EQ(cache.crc(a), QStreamCache::crc64(scanLines(first)));
+        EXPECT_EQ(decodes, 1);
+        EXPECT_EQ(cache.crc(a), QStreamCache::crc64(scanLines(first)));
+        EXPECT_EQ(decodes, 1); // kept in the entry
+        EXPECT_FALSE(cache.compare(a, b));
+        EXPECT_EQ(b->crc, QStreamCache::crc64(scanLines(second)));
+        EXPECT_EQ(cache.find(scanLines(first), a), c);
+        EXPECT_EQ(c->crc, a->crc);
+        // a raw block gets its CRC at once, from the data in hand
+        EXPECT_EQ(cache.store(scanLines(second))->crc, QStreamCache::crc64(scanLines(second)));
+        EXPECT_EQ(cache.crc(nullptr), 0u);
+    }
+    QStreamCache::registerCacheFilters();
+}
+
 TEST_F(StreamCacheTest, EmptyBlocks) {
     for (quint32 mode : {0u, 1u})
         for (bool compress : {false, true}) {
@@ -116,7 +190,7 @@ TEST_F(StreamCacheTest, MemoryModeAndCompression) {
     EXPECT_EQ(cache.readRaw(enc), rle);
     EXPECT_EQ(cache.format(enc), 2);
     EXPECT_EQ(cache.read(enc), scanLines(image));
-    EXPECT_EQ(enc->crc, QStreamCache::crc64(scanLines(image)));
+    EXPECT_EQ(cache.crc(enc), QStreamCache::crc64(scanLines(image)));
     EXPECT_TRUE(cache.read(nullptr).isEmpty());
     EXPECT_TRUE(cache.readRaw(nullptr).isEmpty());
 }
@@ -166,7 +240,7 @@ TEST_F(StreamCacheTest, EveryFilterDecodesToTheRawScanLines) {
         SCOPED_TRACE(c.id);
         QStreamCacheEntry *e = cache.store(c.data, c.id, param);
         EXPECT_EQ(cache.read(e), lines);
-        EXPECT_EQ(e->crc, raw->crc);
+        EXPECT_EQ(cache.crc(e), raw->crc);
         EXPECT_TRUE(cache.compare(raw, e));
         EXPECT_EQ(cache.find(lines), raw);
         EXPECT_EQ(cache.find(lines, raw), cache.entries().at(1));
@@ -198,6 +272,42 @@ TEST_F(StreamCacheTest, CompareAndFind) {
     QStreamCacheEntry *bad1 = cache.store(QByteArray("junk"), 5, 0, 77);
     QStreamCacheEntry *bad2 = cache.store(QByteArray("junk"), 4, 0, 77);
     EXPECT_FALSE(cache.compare(bad1, bad2));
+}
+
+TEST_F(StreamCacheTest, ReleasingManyAtOnceEqualsReleasingOneByOne) {
+    for (quint32 mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        QStreamCache one(mode, QStringLiteral("tarkospr"), false, -1),
+            many(mode, QStringLiteral("tarkospr"), false, -1);
+        QList<QStreamCacheEntry *> a, b;
+        for (int k = 0; k < 12; ++k) {
+            const QByteArray data(3 + k * 5, char('a' + k));
+            a << one.store(data);
+            b << many.store(data);
+        }
+        // a replaced entry lies at the end of the file, out of list order
+        one.replace(a[2], QByteArray(9, 'z'));
+        many.replace(b[2], QByteArray(9, 'z'));
+        const int gone[] = {7, 0, 2, 11, 5};
+        QVector<QStreamCacheEntry *> batch;
+        for (int k : gone) {
+            one.release(a[k]);
+            batch << b[k];
+        }
+        batch << b[7] << nullptr; // twice, and null: released once, ignored
+        const int freeBefore = QStreamCache::pool().free.size();
+        many.release(batch);
+        ASSERT_EQ(QStreamCache::pool().free.size(), freeBefore + 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(QStreamCache::pool().free.at(freeBefore + i), b[gone[i]]); // in the order given
+        ASSERT_EQ(one.entries().size(), many.entries().size());
+        for (int i = 0; i < one.entries().size(); ++i) {
+            EXPECT_EQ(many.entries().at(i), b[a.indexOf(one.entries().at(i))]);
+            EXPECT_EQ(many.entries().at(i)->offset, one.entries().at(i)->offset);
+            EXPECT_EQ(many.read(many.entries().at(i)), one.read(one.entries().at(i)));
+        }
+        EXPECT_EQ(many.fileSize(), one.fileSize());
+    }
 }
 
 TEST_F(StreamCacheTest, EntriesAreRecycled) {

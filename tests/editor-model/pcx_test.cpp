@@ -138,11 +138,24 @@ TEST(PCX, RefusedHeaders) {
         {"too large to allocate", header(10, 5, 8, 4, 0, 0, 65535, 65535, 65535) + body},
         {"empty file", QByteArray()},
         {"short header", QByteArray(40, 10)},
+        // the picture is bounded by its plane lines and by what its data can produce
+        {"wider than its lines", header(10, 5, 8, 1, 0, 0, 4, 0, 4) + body},
+        {"wider than its bit-plane lines", header(10, 5, 1, 5, 0, 0, 8, 0, 1) + body},
+        {"more rows than its data", header(10, 5, 8, 1, 0, 0, 0, 128, 1) + body},
+        {"bytes per line 0 on a large picture", header(10, 5, 8, 1, 0, 0, 65535, 65535, 0) + body},
+        {"a 130-byte 24-bit picture of 2 GiB", header(10, 5, 8, 3, 0, 0, 16383, 16383, 16384) + body},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(decodePCX(c.file).isNull());
+        QString why;
+        EXPECT_TRUE(decodePCX(c.file, &why).isNull());
+        EXPECT_FALSE(why.isEmpty());
     }
+    // at the bounds: as wide as the lines (8 one-bit pixels a byte), as many
+    // rows as 2 bytes can produce (2 x 32 + 64)
+    EXPECT_EQ(decodePCX(header(10, 5, 8, 1, 0, 0, 3, 0, 4) + body).width(), 4);
+    EXPECT_EQ(decodePCX(header(10, 5, 1, 5, 0, 0, 7, 0, 1) + body).width(), 8);
+    EXPECT_EQ(decodePCX(header(10, 5, 8, 1, 0, 0, 0, 127, 1) + body).height(), 128);
 }
 
 TEST(PCX, DecodingEdgeCases) {

@@ -8,9 +8,11 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 
 #include "editor/model/sprcodecs.h"
+#include "engine/graphics/codecs.h"
 
 using namespace spr;
 
@@ -552,6 +554,271 @@ TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
             }
         }
     }
+}
+
+// 40 sprites of noise: the archive is many times larger than the save file's buffer.
+void buildLargeFixture(QSprites &sprites) {
+    QRGBPal a = rampPal();
+    QSpritePalette *p = sprites.addRGBPalette(&a, false, 1, 1);
+    std::mt19937 rng(40);
+    for (int k = 0; k < 40; ++k) {
+        QImage noise(64, 64, QImage::Format_Indexed8);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.scanLine(y)[x] = uchar(rng());
+        addSprite(sprites, 9, quint32(k), 0, 0, p, noise);
+    }
+    QSpritesTestAccess::history(sprites).clear();
+}
+
+TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
+    for (quint32 version : {Version_101, Version_201}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir dir;
+        QSprites sprites(nullptr, 0, false);
+        buildLargeFixture(sprites);
+        const QString target = dir.filePath(QStringLiteral("large.sff"));
+        ASSERT_TRUE(sprites.toFile(target, version));
+        const QByteArray good = readFile(target);
+        ASSERT_GT(good.size(), 100000);
+        sprites.at(3)->setOffsetX(12);
+
+        // a file size limit well below the archive: a write of the archive's data fails
+        {
+            ScriptedPrompt prompt;
+            struct rlimit old;
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct rlimit small = old;
+            small.rlim_cur = 20000;
+            void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const bool saved = sprites.toFile(target, version);
+            setrlimit(RLIMIT_FSIZE, &old);
+            signal(SIGXFSZ, previous);
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+            EXPECT_TRUE(prompt.boxes[0].text.startsWith(
+                QStringLiteral("An error occurred when writing the file %1.").arg(target)));
+            EXPECT_EQ(readFile(target), good);
+            EXPECT_TRUE(sprites.isModified());
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("large.sff")});
+        }
+
+        // the archive is written whole, but a folder has taken the name meanwhile:
+        // the new file cannot be put in place
+        {
+            ScriptedPrompt prompt;
+            const QString other = dir.filePath(QStringLiteral("taken.sff"));
+            bool once = false;
+            QMetaObject::Connection c =
+                QObject::connect(&sprites, &QSprites::progress, [&](uint, uint, bool &) {
+                    if (!once) once = QDir(dir.path()).mkdir(QStringLiteral("taken.sff"));
+                });
+            const bool saved = sprites.toFile(other, version);
+            QObject::disconnect(c);
+            ASSERT_TRUE(once);
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+            EXPECT_TRUE(prompt.boxes[0].text.startsWith(
+                QStringLiteral("An error occurred when writing the file %1.").arg(other)));
+            EXPECT_TRUE(QFileInfo(other).isDir());
+            EXPECT_TRUE(
+                QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            EXPECT_TRUE(sprites.isModified());
+            EXPECT_EQ(sprites.fileName(), target);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("large.sff")});
+        }
+    }
+}
+
+TEST(SpriteFiles, RawRecordsShorterThanTheirPictureAreRefused) {
+    // raw pixels: 5 x 3 indexed needs 15 bytes, 3 x 2 RGB 18
+    QList<Node> nodes;
+    auto raw = [&](int w, int h, int depth, int size) {
+        Node n;
+        n.width = w, n.height = h, n.code = 0, n.depth = depth;
+        n.data = QByteArray(size, '\x07');
+        nodes.append(n);
+    };
+    raw(5, 3, 8, 15);
+    raw(5, 3, 8, 14);
+    raw(3, 2, 24, 18);
+    raw(3, 2, 24, 17);
+    raw(2, 2, 32, 15);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("short.sff"));
+    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(path));
+    ASSERT_EQ(sprites.count(), 5);
+    EXPECT_NE(sprites.at(0)->imageRecord(), nullptr);
+    EXPECT_EQ(sprites.at(1)->imageRecord(), nullptr);
+    EXPECT_NE(sprites.at(2)->imageRecord(), nullptr);
+    EXPECT_EQ(sprites.at(3)->imageRecord(), nullptr);
+    EXPECT_EQ(sprites.at(4)->imageRecord(), nullptr);
+    QStringList texts;
+    for (const auto &box : prompt.boxes)
+        texts << box.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("short.sff(1): Sprite data lies outside the file"),
+                                  QStringLiteral("short.sff(3): Sprite data lies outside the file"),
+                                  QStringLiteral("short.sff(4): Sprite data lies outside the file")}));
+}
+
+TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
+    // Every code gets 64 bytes and a picture of exactly what the engine's rule lets
+    // 64 bytes produce, one pixel more, and the largest size a node can announce.
+    struct Case {
+        int code, depth;
+    } cases[] = {{2, 8}, {2, 24}, {3, 8}, {4, 8}, {10, 8}, {11, 24}, {12, 32}};
+    QList<Node> nodes;
+    QStringList expected;
+    for (const Case &c : cases) {
+        const int bpp = c.depth / 8;
+        int width = 1;
+        while (Codec_PlausibleSize(c.code, 64 + 4, quint64(width + 1) * 2 * quint64(bpp)))
+            ++width;
+        ASSERT_GT(width, 100) << c.code;
+        ASSERT_LT(width, 65535) << c.code;
+        for (int w : {width, width + 1, 65535}) {
+            Node n;
+            n.width = w, n.height = w == 65535 ? 65535 : 2, n.code = c.code, n.depth = c.depth;
+            n.data = QByteArray(64, '\x41');
+            if (w != width)
+                expected << QStringLiteral(
+                                "sizes.sff(%1): The sprite's %2 x %3 pixels can't come from its 64 bytes "
+                                "of data")
+                                .arg(nodes.size())
+                                .arg(n.width)
+                                .arg(n.height);
+            nodes.append(n);
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sizes.sff"));
+    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(path));
+    ASSERT_EQ(sprites.count(), nodes.size());
+    QStringList texts;
+    for (const auto &box : prompt.boxes)
+        texts << box.text;
+    EXPECT_EQ(texts, expected);
+    for (int k = 0; k < sprites.count(); ++k)
+        EXPECT_EQ(sprites.at(uint(k))->imageRecord() != nullptr, k % 3 == 0) << k;
+}
+
+// A PCX header: 8 bits a pixel in `planes` planes (1 bit in 5 planes for depth 5).
+QByteArray pcxHeader(int bits, int planes, int width, int height, int bytesPerLine) {
+    QByteArray h(128, '\0');
+    h[0] = 10, h[1] = 5, h[2] = 1, h[3] = char(bits);
+    qToLittleEndian<quint16>(quint16(width - 1), h.data() + 8);
+    qToLittleEndian<quint16>(quint16(height - 1), h.data() + 10);
+    h[65] = char(planes);
+    qToLittleEndian<quint16>(quint16(bytesPerLine), h.data() + 66);
+    return h;
+}
+
+// A version 1.01 archive of the given PCX files, sprites (1, 0), (1, 1), ...
+QByteArray archive101(const QList<QByteArray> &pictures) {
+    QByteArray f("VandelorSpr\0", 12);
+    auto u32 = [&](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        f.append(b);
+    };
+    u32(Version_101), u32(1), u32(quint32(pictures.size())), u32(512), u32(32);
+    f.append(QByteArray(512 - f.size(), '\0'));
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QByteArray &pcx = pictures.at(i);
+        u32(quint32(f.size() + 32 + pcx.size())), u32(quint32(pcx.size()));
+        QByteArray sub(24, '\0');
+        qToLittleEndian<quint16>(1, sub.data() + 4);
+        qToLittleEndian<quint16>(quint16(i), sub.data() + 6);
+        f.append(sub).append(pcx);
+    }
+    return f;
+}
+
+TEST(SpriteFiles, V101PicturesTheFormatCannotHoldAreRefused) {
+    // runs of 63 zeros: enough data for the pictures' plane lines
+    QByteArray zeros;
+    for (int i = 0; i < 1100; ++i)
+        zeros.append('\xFF').append('\0');
+    const QByteArray palette = QByteArray(1, '\x0C') + QByteArray(768, '\x20');
+    const QList<QByteArray> pictures = {
+        pcxHeader(8, 1, 3, 2, 3) + QByteArray(6, '\x05') + palette, // a good one
+        pcxHeader(8, 1, 1, 65536, 1) + zeros + palette,             // 65 536 rows
+        pcxHeader(1, 5, 65536, 1, 8192) + zeros,                    // 65 536 one-bit columns
+        pcxHeader(8, 1, 9, 2, 4) + zeros + palette,                 // wider than its lines
+        pcxHeader(8, 3, 4000, 4000, 4000) + QByteArray(2, '\xFF'),  // far more than its bytes
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.sff"));
+    ASSERT_TRUE(writeFile(path, archive101(pictures)));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(path));
+    ASSERT_EQ(sprites.count(), 5);
+    EXPECT_EQ(sprites.at(0)->imageProperties().width, 3);
+    for (int k = 1; k < 5; ++k)
+        EXPECT_EQ(sprites.at(uint(k))->imageRecord(), nullptr) << k;
+    QStringList texts;
+    for (const auto &box : prompt.boxes)
+        texts << box.text;
+    const QString cant = QStringLiteral("big.sff(%1): The PCX image of the sprite can't be read: %2");
+    EXPECT_EQ(
+        texts,
+        (QStringList{cant.arg(1).arg(QStringLiteral("its 1 x 65536 pixels are more than a sprite can hold "
+                                                    "(65535 x 65535)")),
+                     cant.arg(2).arg(QStringLiteral("its 65536 x 1 pixels are more than a sprite can hold "
+                                                    "(65535 x 65535)")),
+                     cant.arg(3).arg(QStringLiteral("it is 9 pixels wide but its lines hold 4 bytes")),
+                     cant.arg(4).arg(QStringLiteral("its 4000 x 4000 pixels can't come from 2 bytes of "
+                                                    "data"))}));
+    // such a sprite is not saved as an empty one either
+    prompt.boxes.clear();
+    EXPECT_FALSE(sprites.toFile(dir.filePath(QStringLiteral("again.sff")), Version_101));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Empty sprite!"));
+}
+
+TEST(SpriteFiles, SaveFailsWhenASpritesPictureCannotBeRead) {
+    // a 2.01 archive whose second sprite holds bytes that are no PNG: copied as they
+    // are in 2.01, but no other version can write the sprite
+    QList<Node> nodes;
+    Node good;
+    good.width = 4, good.height = 2, good.code = 10, good.depth = 8;
+    good.data = encodePNG(indexedImage(4, 2, 3));
+    Node bad = good;
+    bad.data = QByteArray("not a png at all");
+    nodes << good << bad;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.sff"));
+    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(path));
+    sprites.at(0)->setOffsetX(3);
+    const QByteArray before = readFile(path);
+    for (quint32 version : {Version_101, Version_200}) {
+        SCOPED_TRACE(version);
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(sprites.toFile(path, version));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite saving error"));
+        EXPECT_EQ(
+            prompt.boxes[0].text,
+            QStringLiteral("An error occurred when saving the sprite 1.\nIts image data can't be read."));
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_TRUE(sprites.isModified());
+    }
+    EXPECT_TRUE(sprites.toFile(path, Version_201));
+    EXPECT_FALSE(sprites.isModified());
 }
 
 } // namespace

@@ -39,6 +39,35 @@ TEST(SpriteImages, TrueColourWarningDependsOnVersionAndMode) {
     }
 }
 
+TEST(SpriteImages, PicturesLargerThanASpriteCanHoldAreRefused) {
+    QSprites sprites(nullptr, 0, false);
+    QSprite *s = addSprite(sprites, 4, 2, 0, 0, nullptr, indexedImage(3, 2, 1));
+    const QImage before = s->image(0);
+    const int steps = sprites.undoStack()->count();
+    for (QSize size : {QSize(65536, 1), QSize(1, 65536)}) {
+        SCOPED_TRACE(size.width());
+        ScriptedPrompt prompt;
+        QImage big(size, QImage::Format_Indexed8);
+        big.fill(7);
+        s->setImage(big, Share, false, Ignore, QSubItem());
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning!"));
+        EXPECT_EQ(prompt.boxes[0].text,
+                  QStringLiteral(
+                      "The image to be set to the sprite 4, 2 (#1) is %1 x %2 pixels.\nA sprite can be at "
+                      "most 65535 x 65535 pixels; it stays as it was.")
+                      .arg(size.width())
+                      .arg(size.height()));
+        EXPECT_TRUE(samePixels(s->image(0), before));
+        EXPECT_EQ(sprites.undoStack()->count(), steps);
+    }
+    // the largest size a sprite holds is taken
+    QImage widest(65535, 1, QImage::Format_Indexed8);
+    widest.fill(3);
+    s->setImage(widest, Share, false, Ignore, QSubItem());
+    EXPECT_EQ(s->imageProperties().width, 65535);
+}
+
 TEST(SpriteImages, ShareReusesIdenticalDataAndNoShareDoesNot) {
     QSprites sprites(nullptr, 0, false);
     QSprite *a = addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(4, 4, 1));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QtEndian>
 
 #include "editor/model/qsprites.h"
 #include "editor/settings/qtarkomodel.h"
@@ -32,6 +33,21 @@ struct QSpritesTestAccess {
         sprite->axisY = y;
     }
     static void setNumber(QSprite *sprite, quint32 number) { sprite->number = number; }
+    // Reads an archive file as fromFile does, but stops before the sharing pass.
+    static bool readUnshared(QSprites &sprites, const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray content = file.readAll();
+        sprites.clear();
+        sprites.recordUndo = false;
+        sprites.inChange = true;
+        sprites.version_ = content.size() >= 16 ? qFromLittleEndian<quint32>(content.constData() + 12) : 0;
+        const bool ok = sprites.version_ == Version_101 ? sprites.readV1(content, QStringLiteral("unshared"))
+                                                        : sprites.readV2(content, QStringLiteral("unshared"));
+        sprites.recordUndo = true;
+        sprites.inChange = false;
+        return ok;
+    }
     static void setFlags(QSprite *sprite, quint16 flags) { sprite->flags_ = flags; }
 };
 
@@ -208,6 +224,55 @@ inline QString describeLook(const QSprites &sprites) {
                    .arg(QStreamCache::crc64(px), 0, 16);
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// A sprite node of a hand-made 2.x archive.
+struct Node {
+    int width = 0, height = 0, code = 1, depth = 8, link = 0;
+    QByteArray data; // encoded bytes; empty for a link
+};
+
+// A 2.x archive of one 256-colour palette and the nodes, group 1, numbers in
+// order, every sprite record in the first data block.
+inline QByteArray archive2x(quint32 version, const QList<Node> &nodes) {
+    QByteArray ld(1024, '\x40'); // one palette of 256 colours
+    QList<QPair<int, int>> records;
+    for (const Node &n : nodes) {
+        if (n.data.isEmpty()) {
+            records.append(qMakePair(0, 0));
+            continue;
+        }
+        records.append(qMakePair(ld.size(), n.data.size() + 4));
+        QByteArray size(4, 0);
+        qToLittleEndian<quint32>(
+            quint32(n.width) * quint32(n.height) * quint32(n.depth <= 8 ? 1 : n.depth / 8), size.data());
+        ld.append(size).append(n.data);
+    }
+    QByteArray f("VandelorSpr\0", 12);
+    auto u32 = [&](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        f.append(b);
+    };
+    auto u16 = [&](quint32 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(quint16(v), b.data());
+        f.append(b);
+    };
+    const quint32 S = quint32(nodes.size()), P = 1, ldOff = 512 + 16 * P + 28 * S;
+    u32(version);
+    u32(0), u32(0), u32(version), u32(0), u32(0), u32(512 + 16 * P), u32(S), u32(512), u32(P), u32(ldOff),
+        u32(quint32(ld.size())), u32(ldOff + quint32(ld.size())), u32(0), u32(0), u32(0);
+    f.append(QByteArray(436, '\0'));
+    u16(1), u16(1), u16(256), u16(0), u32(0), u32(1024);
+    for (int k = 0; k < nodes.size(); ++k) {
+        const Node &n = nodes.at(k);
+        u16(1), u16(quint32(k)), u16(quint32(n.width)), u16(quint32(n.height)), u16(0), u16(0),
+            u16(quint32(n.link));
+        f.append(char(n.code)).append(char(n.depth));
+        u32(quint32(records.at(k).first)), u32(quint32(records.at(k).second)), u16(0), u16(0);
+    }
+    return f.append(ld);
 }
 
 inline QString goldenDir() {

@@ -333,14 +333,18 @@ TEST_F(Prims, BackendsAreSelectedByMode) {
 // Every built-in backend speaks the table's version and names its mode; the software modes
 // share the primitives and keep sprites in system memory, mode 1 decoding them at load.
 TEST_F(Prims, BuiltInBackends) {
+    // The software modes share the software primitives; mode 2 has its own and textures.
     const struct {
         const char *name;
         int mode;
         int decodeAtLoad;
-    } expected[] = {{"system", RENDERMODE_SYSTEM, 0}, {"openglscreen", RENDERMODE_OPENGLSCREEN, 1}};
+        bool software;
+    } expected[] = {{"system", RENDERMODE_SYSTEM, 0, true},
+                    {"openglscreen", RENDERMODE_OPENGLSCREEN, 1, true},
+                    {"opengl", RENDERMODE_OPENGL, 1, false}};
     int n = 0;
     for (const RenderBootstrap *const *b = g_RenderBootstraps; *b; ++b, ++n) {
-        ASSERT_LT(n, 2);
+        ASSERT_LT(n, 3);
         SCOPED_TRACE((*b)->name);
         EXPECT_STREQ((*b)->name, expected[n].name);
         EXPECT_EQ((*b)->mode, expected[n].mode);
@@ -349,16 +353,17 @@ TEST_F(Prims, BuiltInBackends) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->apiVersion, RENDER_API_VERSION);
         EXPECT_STREQ(t->name, expected[n].name);
-        EXPECT_EQ(t->Fill, g_Render.Fill);
+        EXPECT_EQ(t->Fill == g_Render.Fill, expected[n].software);
         EXPECT_NE(t->Present, nullptr);
         EXPECT_NE(t->OpenWindow, nullptr);
-        EXPECT_EQ(t->windowIsGameSize, 1);
-        EXPECT_EQ(t->SetBorderlessFullscreen, nullptr);
+        EXPECT_EQ(t->windowIsGameSize, expected[n].software ? 1 : 0);
+        EXPECT_EQ(t->ReadScreen != nullptr, !expected[n].software);
+        EXPECT_EQ(t->SetBorderlessFullscreen == nullptr, expected[n].software);
         ASSERT_NE(t->sprites, nullptr);
-        EXPECT_EQ(t->sprites->usesTextures, 0);
+        EXPECT_EQ(t->sprites->usesTextures, expected[n].software ? 0 : 1);
         EXPECT_EQ(t->sprites->decodeAtLoad, expected[n].decodeAtLoad);
     }
-    EXPECT_EQ(n, 2);
+    EXPECT_EQ(n, 3);
 }
 
 } // namespace

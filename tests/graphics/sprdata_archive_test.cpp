@@ -424,6 +424,70 @@ TEST(SpriteArchive, RefusesDamagedVersion1Archives) {
     SprSet_Free(set);
 }
 
+// A PCX picture is bounded by what its bytes can hold before anything is allocated: the width
+// by bytes-per-line, and bytes-per-line x planes x height by 63 bytes for every two bytes after
+// the header. A 128-byte header announcing a huge picture with bytes-per-line 0 is refused, alone
+// and inside a version-1 archive.
+TEST(SpriteArchive, PcxPictureBoundedByItsBytes) {
+    const Bytes pal = Rgb768(5);
+    auto headerOnly = [](int w, int h, int bpl) {
+        Bytes pcx = WritePcx(1, 1, 1, Bytes(1, 0), nullptr);
+        pcx.resize(128);
+        set16(pcx, 8, uint32_t(w - 1)), set16(pcx, 10, uint32_t(h - 1)), set16(pcx, 66, uint32_t(bpl));
+        return pcx;
+    };
+    // 63 x 2 pixels in two runs of 63: the smallest encoding of that picture.
+    Bytes tight = WritePcx(63, 2, 1, Bytes(126, 7), nullptr);
+    set16(tight, 66, 63);
+    tight.resize(128);
+    for (int i = 0; i < 2; i++)
+        tight.push_back(0xC0 | 63), tight.push_back(7);
+    Bytes tooTight = tight;
+    set16(tooTight, 10, 2); // three rows from the same four bytes
+    Bytes narrowLines = WritePcx(8, 4, 1, Bytes(32, 3), &pal);
+    set16(narrowLines, 66, 4); // lines of 4 bytes for a width of 8
+    const struct {
+        const char *name;
+        Bytes file;
+        int width; // 0: refused
+    } cases[] = {
+        {"bytes-per-line 0, 46000 x 46000 announced", headerOnly(46000, 46000, 0), 0},
+        {"bytes-per-line 0, 4000 x 4000 announced", headerOnly(4000, 4000, 0), 0},
+        {"width above bytes-per-line", narrowLines, 0},
+        {"height above what the bytes hold", headerOnly(64, 1000, 64), 0},
+        {"three rows from two runs", tooTight, 0},
+        {"two rows from two runs", tight, 63},
+        {"odd width padded to even lines", WritePcx(7, 3, 1, Bytes(21, 2), &pal), 7},
+        {"24 bits", WritePcx(5, 2, 3, Bytes(30, 4), nullptr), 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream *s = Stream_OpenMemory(c.file.data(), long(c.file.size()));
+        int w = 0, h = 0, depth = 0, size = 0;
+        uint8_t *px = PCX_Read(nullptr, s, 0, &w, &h, &depth, &size);
+        Stream_Close(s);
+        if (c.width == 0) {
+            EXPECT_EQ(px, nullptr) << w << " x " << h;
+        } else {
+            ASSERT_NE(px, nullptr);
+            EXPECT_EQ(w, c.width);
+        }
+        free(px);
+    }
+    // Four such sprites in a version-1 archive: refused, not loaded after gigabytes of
+    // allocations.
+    std::vector<Spr1> sprs(4);
+    for (int i = 0; i < 4; i++) {
+        sprs[size_t(i)] = {0, uint16_t(i), 0, 0};
+        sprs[size_t(i)].rawData = headerOnly(4000, 4000, 0);
+    }
+    LogCapture log(3);
+    SprSet *set = LoadBytes(WriteV1(sprs));
+    EXPECT_EQ(set, nullptr);
+    EXPECT_NE(log.Text().find("sprite 0: unreadable PCX picture"), std::string::npos) << log.Text();
+    SprSet_Free(set);
+}
+
 TEST(SpriteArchive, PcxPictures) {
     // 24 bits: planes land as blue, green, red in memory
     Bytes rgb(5 * 3 * 3);

@@ -30,7 +30,7 @@ Parsed Parse(std::vector<std::string> args) {
 
 TEST(CommandLine, DefaultsWithoutArguments) {
     Parsed p = Parse({});
-    ASSERT_EQ(p.ok, 1);
+    ASSERT_EQ(p.ok, LAUNCH_RUN);
     EXPECT_EQ(p.o.rounds, 1000000);
     EXPECT_EQ(p.o.speed, 999);
     EXPECT_EQ(p.o.aiLevel, 0);
@@ -107,7 +107,7 @@ TEST(CommandLine, NumericOptionsAndClamps) {
             line += a + " ";
         SCOPED_TRACE(line);
         Parsed p = Parse(c.args);
-        ASSERT_EQ(p.ok, 1);
+        ASSERT_EQ(p.ok, LAUNCH_RUN);
         EXPECT_EQ(Field(p.o, c.field), c.expected);
     }
 }
@@ -130,7 +130,7 @@ TEST(CommandLine, MotifPathGetsSystemDef) {
         for (const char *opt : {"-r", "-rubric"}) {
             SCOPED_TRACE(std::string(opt) + " " + c.given);
             Parsed p = Parse({opt, c.given});
-            ASSERT_EQ(p.ok, 1);
+            ASSERT_EQ(p.ok, LAUNCH_RUN);
             EXPECT_STREQ(p.o.motifPath, c.expected);
         }
     }
@@ -139,7 +139,7 @@ TEST(CommandLine, MotifPathGetsSystemDef) {
 TEST(CommandLine, NamesStageStoryboardAndPositionals) {
     Parsed p = Parse({"-log", "m.log", "hero", "villain", "third", "-p3", "guest", "-s", "dojo",
                       "-storyboard", "intro.def", "-gamedir", "/tmp/game"});
-    ASSERT_EQ(p.ok, 1);
+    ASSERT_EQ(p.ok, LAUNCH_RUN);
     EXPECT_STREQ(p.o.matchLogPath, "m.log");
     EXPECT_STREQ(p.o.playerName[0], "hero");
     EXPECT_STREQ(p.o.playerName[1], "villain");
@@ -159,39 +159,48 @@ TEST(CommandLine, NamesStageStoryboardAndPositionals) {
 TEST(CommandLine, IgnoredOptions) {
     // -g with another word takes no value; -m, -q, -t are ignored in any form.
     Parsed p = Parse({"-gx", "hero", "-m", "-quiet", "-twhatever", "villain"});
-    ASSERT_EQ(p.ok, 1);
+    ASSERT_EQ(p.ok, LAUNCH_RUN);
     EXPECT_STREQ(p.o.playerName[0], "hero");
     EXPECT_STREQ(p.o.playerName[1], "villain");
     EXPECT_STREQ(p.o.gameDir, "");
 }
 
-TEST(CommandLine, MalformedOptionsShowTheHelp) {
-    const std::vector<std::vector<std::string>> help = {
-        {"-h"},           {"-help"},    {"-?"},          {"-p5", "x"}, {"-p0", "x"},    {"-p1x", "x"},
-        {"-p1.aix", "1"}, {"-p1.ai"},   {"-p1"},         {"-rounds"},  {"-r"},          {"-speed"},
-        {"-ailevel"},     {"-log"},     {"-storyboard"}, {"-s"},       {"-stresstest"}, {"-sessionseed"},
-        {"-gamedir"},     {"-nothing"}, {"-ai"},         {"-rx", "1"}, {"-sx"},         {"-logfile", "x"},
+TEST(CommandLine, HelpAskedAndMalformedOptions) {
+    // The help asked for.
+    for (const char *arg : {"-h", "-help", "-?", "-?x"}) {
+        SCOPED_TRACE(arg);
+        Parsed p = Parse({arg});
+        EXPECT_EQ(p.ok, LAUNCH_HELP);
+        EXPECT_EQ(p.error, "");
+    }
+    // A known letter with a wrong word, a missing value or a bad player digit: malformed,
+    // without a message of its own.
+    const std::vector<std::vector<std::string>> malformed = {
+        {"-p5", "x"}, {"-p0", "x"},    {"-p1x", "x"},     {"-p1.aix", "1"}, {"-p1.ai"},   {"-p1"},
+        {"-rounds"},  {"-r"},          {"-speed"},        {"-ailevel"},     {"-log"},     {"-storyboard"},
+        {"-s"},       {"-stresstest"}, {"-sessionseed"},  {"-gamedir"},     {"-nothing"}, {"-ai"},
+        {"-rx", "1"}, {"-sx"},         {"-logfile", "x"},
     };
-    for (auto &args : help) {
+    for (auto &args : malformed) {
         SCOPED_TRACE(args[0]);
         Parsed p = Parse(args);
-        EXPECT_EQ(p.ok, 0);
+        EXPECT_EQ(p.ok, LAUNCH_MALFORMED);
         EXPECT_EQ(p.error, "");
     }
 }
 
 TEST(CommandLine, UnknownLetterNamesTheOption) {
-    for (const char *arg : {"-x", "-", "-Z", "-1"}) {
+    for (const char *arg : {"-x", "-", "-Z", "-1", "--help"}) {
         SCOPED_TRACE(arg);
         Parsed p = Parse({"hero", arg});
-        EXPECT_EQ(p.ok, 0);
+        EXPECT_EQ(p.ok, LAUNCH_MALFORMED);
         EXPECT_EQ(p.error, std::string("Error: Invalid option ") + arg + "\n\n");
     }
 }
 
 TEST(CommandLine, HelpTextStartsWithTheBanner) {
     std::string text = LaunchOptions_HelpText();
-    EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2012.08.31)\n\nOptions (case sensitive):\n", 0), 0u);
+    EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2026.12.01)\n\nOptions (case sensitive):\n", 0), 0u);
     EXPECT_NE(text.find(" -p<n>.power <power> Sets player n's power to <power>\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
 }

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
+#include "engine/statelang/standins/calls.h"
+#include "tests/common/files.h"
+
 void SlTest::SetUp() {
     msgRing = TextRing_Create(256, 8096);
     errRing = TextRing_Create(64, 1024);
@@ -13,9 +18,23 @@ void SlTest::SetUp() {
     world.coordScale = 320.0;
     world.cameraZoom = 1.0;
     Trig_SetWorld(&world);
+    SCtrlWorld_Init(&ctl);
+    SCtrl_SetWorld(&ctl);
+    StandIn_ClearCalls();
+    State_SetKeepLineNumbers(1);
 }
 
 void SlTest::TearDown() {
+    for (StateTable *t : tables)
+        State_FreeTable(t);
+    for (TxtParse *tp : parsers)
+        TP_Free(tp);
+    for (TextRing *r : rings)
+        TextRing_Free(r);
+    for (DrawParams *d : draws)
+        free(d);
+    SCtrl_SetWorld(nullptr);
+    StandIn_ClearCalls();
     for (Expr &e : exprs)
         Expr_Free(&e);
     for (PlayerRec *p : players)
@@ -122,4 +141,86 @@ SlTest::Value SlTest::Eval(PlayerRec *p, const char *text, CharData *chr) {
     Value v{0, 0, 0.0f};
     v.type = Expr_Eval(p, &e, &v.i, &v.f);
     return v;
+}
+
+// ---------------------------------------------------------------- state files and controllers
+
+TxtParse *SlTest::OpenText(const std::string &text, const std::string &name) {
+    std::string path = std::to_string(++fileSerial) + "_" + name;
+    EXPECT_TRUE(tkt::WriteFile(path, text)) << path;
+    TxtParse *tp = TP_OpenEx(path.c_str(), TP_MODE_LINES);
+    EXPECT_NE(tp, nullptr) << path;
+    if (tp) parsers.push_back(tp);
+    return tp;
+}
+
+StateTable *SlTest::LoadStates(const std::string &text, CharData *chr) {
+    if (!chr) chr = chars.empty() ? NewChar() : chars.front().get();
+    TxtParse *tp = OpenText(text);
+    if (!tp) return nullptr;
+    StateTable *t = State_ReadAll(tp, chr);
+    if (t) tables.push_back(t);
+    return t;
+}
+
+std::string SlTest::OneController(const std::string &lines, int state, const std::string &settings) {
+    return "[Statedef " + std::to_string(state) + "]\n" + settings + "\n[State " + std::to_string(state) +
+           ", c]\ntrigger1 = 1\n" + lines + "\n";
+}
+
+StateController *SlTest::Controller(StateTable *t, int state, int i) {
+    StateDef *d = State_Find(t, state);
+    if (!d || !d->controllers || i < 0 || i >= d->controllers->capacity) return nullptr;
+    return (StateController *)SlotArray_At(d->controllers, i);
+}
+
+int SlTest::RunOne(PlayerRec *p, const std::string &lines) {
+    StateTable *t = LoadStates(OneController(lines), p->chr);
+    EXPECT_NE(t, nullptr) << lines << "\n" << Errors();
+    if (!t) return -1;
+    StateController *c = Controller(t, 200);
+    PlayerRelations rel;
+    Player_BuildRelations(&rel, p);
+    return SCtrl_Run(p, c, &rel);
+}
+
+PlayerRec *SlTest::NewFighter(CharData *chr, int id, int side, int slot, int kind) {
+    PlayerRec *p = NewPlayer(chr, id, side, slot, kind);
+    p->index = (int)table.size() - 1;
+    p->life = p->lifeMax = 1000;
+    powers.emplace_back(new int[2]{0, 3000});
+    p->power = &powers.back()[0];
+    p->powerMax = &powers.back()[1];
+    p->attackMul = p->defenceMul = 1.0f;
+    DrawParams *d = (DrawParams *)calloc(1, sizeof(DrawParams));
+    DrawParams_Init(d);
+    draws.push_back(d);
+    p->drawParams = d;
+    p->clipboard = TextRing_Create(16, 512);
+    rings.push_back(p->clipboard);
+    p->slotMask[1] = 1u << (p->index & 31);
+    p->hitDef.guardDist = p->hitDefView.guardDist = 0;
+    return p;
+}
+
+void SlTest::RunTick(PlayerRec *p) {
+    State_RunSpecial(p, -3, 3);
+    State_RunSpecial(p, -2, 7);
+    State_RunSpecial(p, -1, 3);
+    for (int n = 0; State_RunCurrent(p); n++)
+        ASSERT_LT(n, 2500) << "state machine stuck in a loop";
+    p->stateTime++;
+}
+
+std::vector<std::string> SlTest::Calls(const std::string &prefix) const {
+    std::vector<std::string> out;
+    for (int i = 0; i < StandIn_CallCount(); i++) {
+        std::string c = StandIn_Call(i);
+        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    }
+    return out;
+}
+
+void SlTest::ClearCalls() {
+    StandIn_ClearCalls();
 }

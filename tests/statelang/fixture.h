@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/drawparams.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/statedef.h"
+
+struct TxtParse;
 
 // Installs fresh message and error rings and a neutral world for each test.
 class SlTest : public ::testing::Test {
@@ -45,6 +50,41 @@ class SlTest : public ::testing::Test {
     };
     Value Eval(PlayerRec *p, const char *text, CharData *chr = nullptr);
 
+    // ---- state files and controllers
+
+    // A state file written into the test's folder and opened with its line numbers kept.
+    TxtParse *OpenText(const std::string &text, const std::string &name = "states.cns");
+    // State_ReadAll of a written file for chr (the first character when null); null when the
+    // reader refused it (its reasons are in Errors()). Freed at the end of the test.
+    StateTable *LoadStates(const std::string &text, CharData *chr = nullptr);
+
+  public:
+    // "[Statedef <state>]" (with the settings) and one controller "[State <state>, c]" that
+    // has trigger1 = 1 and the given lines.
+    static std::string OneController(const std::string &lines, int state = 200,
+                                     const std::string &settings = "");
+    // The controller at position i of a state of the table.
+    static StateController *Controller(StateTable *t, int state, int i = 0);
+
+  protected:
+    // Loads OneController(lines) for p's character and runs its controller once for p (with
+    // p's relations); the result bits. Fails the test when the file is refused.
+    int RunOne(PlayerRec *p, const std::string &lines);
+
+    // A fighter: NewPlayer, then life 1000 of 1000, its own power 0 of 3000 as the power it
+    // shows, draw parameters, a clipboard, its table index (the position in the table),
+    // a slot mask and the guard distance of its attack.
+    PlayerRec *NewFighter(CharData *chr, int id, int side, int slot, int kind = 0);
+    // One tick of p's state machine: states -3 and -2 (flags 3 and 7), -1 (flags 3), the
+    // current state while it changes, then the state time goes up.
+    void RunTick(PlayerRec *p);
+    // The calls the stand-ins recorded since the test began (or the last ClearCalls()), and
+    // those beginning with prefix.
+    std::vector<std::string> Calls(const std::string &prefix = "") const;
+    void ClearCalls();
+
+    SCtrlWorld ctl{};
+
     TrigWorld world{};
     std::vector<PlayerRec *> table;
     std::vector<std::unique_ptr<CharData>> chars;
@@ -52,4 +92,10 @@ class SlTest : public ::testing::Test {
     std::vector<Expr> exprs;
     TextRing *msgRing = nullptr;
     TextRing *errRing = nullptr;
+    std::vector<TxtParse *> parsers;
+    std::vector<StateTable *> tables;
+    std::vector<TextRing *> rings;
+    std::vector<DrawParams *> draws;
+    std::vector<std::unique_ptr<int[]>> powers;
+    int fileSerial = 0;
 };

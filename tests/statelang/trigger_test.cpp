@@ -228,7 +228,7 @@ TEST_F(SlTest, ComparisonFormsAndSelectors) {
         {"const(data.floatpersistindex)", 0, 64, 0, 0, 0},
         {"stagevar(info.author) = \"me\"", CMP_EQ, 1, 0, 4, 0},
         {"stagevar(info.displayname) = \"me\"", CMP_EQ, 1, 0, 1, 0},
-        {"name = \"Kung Fu Man\"", CMP_EQ, 1, 0, 0, 0},
+        {"name = \"Iron Heron\"", CMP_EQ, 1, 0, 0, 0},
     };
     for (const FieldCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -241,8 +241,8 @@ TEST_F(SlTest, ComparisonFormsAndSelectors) {
         EXPECT_EQ(t->param, c.param);
         EXPECT_EQ(t->value, c.value);
     }
-    Expr s = Compile("name = \"Kung Fu Man\"");
-    EXPECT_STREQ((const char *)LastTrigger(s)->data, "Kung Fu Man");
+    Expr s = Compile("name = \"Iron Heron\"");
+    EXPECT_STREQ((const char *)LastTrigger(s)->data, "Iron Heron");
     Expr c3 = Compile("cond(1, 5, 6)");
     ASSERT_EQ(c3.count, 1);
     EXPECT_EQ(LastTrigger(c3)->operand, 3);
@@ -362,7 +362,7 @@ TEST_F(SlTest, TriggerCompileErrors) {
         {"stagevar(info.name = \"a\"", "Missing closing parenthesis: stagevar(info.name", "Died parsing"},
         {"helper(1) life", "Malformed redirection: helper(1) life\n", "Died parsing helper(1) life"},
         {"teammode = duo", "Invalid TeamMode duo in teammode = duo\n", "Died parsing"},
-        {"name = Kung", "", "String trigger needs to be in the form trig = \"string value\"."},
+        {"name = Iron", "", "String trigger needs to be in the form trig = \"string value\"."},
         {"p2name = \"open", "", "String trigger needs to be in the form"},
         {"command = \"nope\"", "Undefined command label: \"nope\".\nIf not misspelling in CNS, check CMD\n",
          "Died parsing"},

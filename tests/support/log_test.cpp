@@ -132,7 +132,7 @@ TEST(StatusLog, WritesBannerMirrorsAndCloses) {
     // Flushed at once: the file holds the line before the log is closed.
     std::string text = tkt::ReadFile("tarko.log");
     EXPECT_EQ(text, "------------------------------------------\n"
-                    "T.A.R.K.O ver 1.10 (2012.08.31) status log\n"
+                    "T.A.R.K.O ver 1.10 (2026.12.01) status log\n"
                     "------------------------------------------\n"
                     "Initializing timer...OK\n");
     std::vector<std::string> lines = RingLines(StatusLog_Ring());

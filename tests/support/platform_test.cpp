@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 TEST(Platform, ResolvesSeparatorsAndLetterCase) {
     tkt::TempDir dir;
-    tkt::WriteFile(dir / "Chars/KungFu/KFM.def", "x");
+    tkt::WriteFile(dir / "Chars/Heroes/HERO.def", "x");
     tkt::WriteFile(dir / "data/System.DEF", "y");
     const std::string d = dir.path();
     const struct {
@@ -20,13 +23,13 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
         int exists;
         std::string out;
     } cases[] = {
-        {d + "/Chars/KungFu/KFM.def", 1, d + "/Chars/KungFu/KFM.def"},
-        {d + "\\chars\\kungfu\\kfm.DEF", 1, d + "/Chars/KungFu/KFM.def"},
-        {d + "/CHARS//kungfu/kfm.def", 1, d + "/Chars/KungFu/KFM.def"},
+        {d + "/Chars/Heroes/HERO.def", 1, d + "/Chars/Heroes/HERO.def"},
+        {d + "\\chars\\heroes\\hero.DEF", 1, d + "/Chars/Heroes/HERO.def"},
+        {d + "/CHARS//heroes/hero.def", 1, d + "/Chars/Heroes/HERO.def"},
         {d + "\\data\\system.def", 1, d + "/data/System.DEF"},
-        {d + "/chars/kungfu/new.cfg", 0, d + "/Chars/KungFu/new.cfg"}, // the path to create
+        {d + "/chars/heroes/new.cfg", 0, d + "/Chars/Heroes/new.cfg"}, // the path to create
         {d + "/nothing/Deeper/x.def", 0, d + "/nothing/Deeper/x.def"},
-        {d + "/chars/kungfu/", 1, d + "/Chars/KungFu/"},
+        {d + "/chars/heroes/", 1, d + "/Chars/Heroes/"},
         {"", 0, ""},
     };
     for (const auto &c : cases) {
@@ -36,7 +39,7 @@ TEST(Platform, ResolvesSeparatorsAndLetterCase) {
         EXPECT_EQ(std::string(out), c.out);
     }
     char tiny[8];
-    EXPECT_EQ(Platform_ResolvePath((d + "/chars/kungfu/kfm.def").c_str(), tiny, sizeof tiny), 0);
+    EXPECT_EQ(Platform_ResolvePath((d + "/chars/heroes/hero.def").c_str(), tiny, sizeof tiny), 0);
     EXPECT_STREQ(tiny, "");
 }
 
@@ -138,4 +141,96 @@ TEST(Platform, SafeOutputReplacesOnlyOnCommit) {
     // A target in a folder that does not exist cannot be written: nothing is created.
     EXPECT_EQ(SafeOutput_Open(&out, (dir / "missing/x.cfg").c_str(), "w"), 0);
     EXPECT_EQ(SafeOutput_Open(&out, "", "w"), 0);
+}
+
+// Only regular files are replaced: anything else at the target, or a symbolic link to it, is
+// refused with its kind, left as it was and never opened (opening a FIFO would block).
+TEST(Platform, SafeOutputRefusesTargetsThatAreNoRegularFiles) {
+    ASSERT_EQ(mkdir("folder", 0777), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(symlink("fifo", "fifo-link"), 0);
+    ASSERT_EQ(symlink("folder", "folder-link"), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", "sock");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    tkt::WriteFile("file", "old");
+    ASSERT_EQ(symlink("file", "file-link"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling-link"), 0);
+    const struct {
+        const char *target;
+        const char *error; // null: replaced
+    } cases[] = {
+        {"folder", "not a regular file (folder)"},
+        {"fifo", "not a regular file (FIFO)"},
+        {"fifo-link", "not a regular file (FIFO)"},
+        {"folder-link", "not a regular file (folder)"},
+        {"sock", "not a regular file (socket)"},
+        {"file", nullptr},
+        {"file-link", nullptr},
+        {"dangling-link", nullptr},
+        {"new", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        struct stat before;
+        const bool existed = lstat(c.target, &before) == 0;
+        SafeOutput out;
+        const int opened = SafeOutput_Open(&out, c.target, "w");
+        if (c.error) {
+            EXPECT_EQ(opened, 0);
+            EXPECT_STREQ(out.error, c.error);
+            EXPECT_EQ(SafeOutput_Commit(&out), 0);
+            struct stat after;
+            ASSERT_EQ(lstat(c.target, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        } else {
+            ASSERT_EQ(opened, 1) << out.error;
+            EXPECT_EQ(out.targetExisted, existed && std::string(c.target) != "dangling-link" ? 1 : 0);
+            fputs("new", out.file);
+            ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+            EXPECT_STREQ(out.error, "");
+            EXPECT_EQ(tkt::ReadFile(c.target), "new");
+        }
+    }
+    EXPECT_EQ(SafeOutput_TargetProblem("fifo-link"), std::string("not a regular file (FIFO)"));
+    EXPECT_EQ(SafeOutput_TargetProblem("file"), nullptr);
+    close(sock);
+    // No temporary file was left anywhere.
+    for (const std::string &name : tkt::ListDir("."))
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+}
+
+// The new file keeps the permission bits of the one it replaces; a new target gets the usual
+// ones (0666 less the umask).
+TEST(Platform, SafeOutputKeepsPermissionBits) {
+    const mode_t mask = umask(022);
+    const struct {
+        const char *name;
+        mode_t before; // 0: no file yet
+        mode_t after;
+    } cases[] = {{"private", 0600, 0600},
+                 {"shared", 0664, 0664},
+                 {"script", 0750, 0750},
+                 {"readonly", 0444, 0444},
+                 {"fresh", 0, 0644}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) {
+            tkt::WriteFile(c.name, "old");
+            ASSERT_EQ(chmod(c.name, c.before), 0);
+        }
+        SafeOutput out;
+        ASSERT_EQ(SafeOutput_Open(&out, c.name, "w"), 1) << out.error;
+        fputs("new", out.file);
+        ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+        struct stat st;
+        ASSERT_EQ(stat(c.name, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(tkt::ReadFile(c.name), "new");
+    }
+    umask(mask);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "tests/common/files.h"
@@ -74,6 +75,23 @@ TEST(ToolRunner, CrashesFailTheTestWhateverTheExitCode) {
         EXPECT_NONFATAL_FAILURE(r = Shell(c.script), "crashed");
         EXPECT_EQ(tkt::CrashReason(r).rfind(c.reason, 0), 0u) << tkt::CrashReason(r);
     }
+}
+
+// A full disk through a file-size limit: writes past it fail (the program is not killed); a
+// program that hangs is ended by the time limit and counts as a crash.
+TEST(ToolRunner, FileSizeLimitAndTimeout) {
+    tkt::ToolOptions full;
+    full.fileSizeLimit = 10;
+    tkt::ToolRun r = tkt::RunTool("/bin/sh", {"-c", "printf 0123456789abcdef > big || echo refused"},
+                                  tkt::CurrentDir(), full);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_NE(r.out.find("refused"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(tkt::ReadFile("big"), "0123456789");
+
+    tkt::ToolOptions slow;
+    slow.timeoutSeconds = 1;
+    EXPECT_NONFATAL_FAILURE(r = tkt::RunTool("/bin/sleep", {"30"}, tkt::CurrentDir(), slow), "crashed");
+    EXPECT_EQ(r.signal, SIGALRM);
 }
 
 } // namespace

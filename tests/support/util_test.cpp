@@ -18,7 +18,7 @@ TEST(Util, FileTypeByExtension) {
         {"music.ogg", FILETYPE_OGG},
         {".pcx", 0},
         {"file.jpeg", 0},
-        {"chars/kfm.SFF", FILETYPE_SFF},
+        {"chars/hero.SFF", FILETYPE_SFF},
         {"s.wav", FILETYPE_WAV},
         {"s.snd", FILETYPE_SND},
         {"m.mp3", FILETYPE_MP3},

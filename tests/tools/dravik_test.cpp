@@ -19,7 +19,7 @@ using namespace tooltest;
 
 namespace {
 
-const char *kBanner = "\nDRAVIK v0.2  (2010-07-12)\n";
+const char *kBanner = "\nDRAVIK v0.2  (2026-11-09)\n";
 const char *kUsage = "\n"
                      "Usage: dravik [options] <infilename[.sff]> <outfilestr>\n"
                      "\n"
@@ -52,6 +52,15 @@ std::string DefHead(const std::string &prefix) {
            "\n[Option]\n"
            "sprite.usepal = -1 ;Set this to the right pal\n"
            "\n[Sprite]\n";
+}
+
+void PutU16(std::string *b, size_t at, uint32_t v) {
+    (*b)[at] = char(v & 0xFF);
+    (*b)[at + 1] = char((v >> 8) & 0xFF);
+}
+void PutU32(std::string *b, size_t at, uint32_t v) {
+    PutU16(b, at, v & 0xFFFF);
+    PutU16(b, at + 2, v >> 16);
 }
 
 // One sprite line of the definition file.
@@ -105,6 +114,7 @@ TEST(DravikCli, UsageAndOptionErrors) {
         {{"a.sff"}, 0, kUsage}, // no output prefix
         {{"-x", "a.sff", "x"}, 1, "Error: Invalid option -x\n\n"},
         {{"-q"}, 1, "Error: Invalid option -q\n\n"},
+        {{"--help"}, 0, kUsage}, // the usual spelling of the help shows the usage too
     };
     std::string dir = ScratchDir();
     for (const Case &c : cases) {
@@ -200,44 +210,148 @@ TEST(Dravik, FourDigitNamesFromSprite1000) {
     EXPECT_NE(def.find(Line(1, 999, "x999.png", 0, 0) + Line(1, 1000, "x1000.png", 0, 0)), std::string::npos);
 }
 
+// An archive that cannot be loaded keeps its line, "Can't load" with the name as given (its
+// extension cut), and says why: no such file, not a sprite archive, empty, cut short (at which
+// byte), or what the archive reader found.
+TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(3, 3, 1));
+    WritePNG(dir + "/b.png", MakeIndexed(3, 3, 2));
+    BuildArchive(dir, "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
+    const std::string good = ReadFile(dir + "/a.sff");
+    ASSERT_GT(good.size(), 600u);
+    WriteFile(dir + "/cut.sff", good.substr(0, 600));
+    WriteFile(dir + "/short.sff", good.substr(0, 100));
+    WriteFile(dir + "/sig.sff", good.substr(0, 5));
+    WriteFile(dir + "/empty.sff", "");
+    WriteFile(dir + "/picture.sff", ReadFile(dir + "/a.png"));
+    std::string version = good;
+    version[15] = 9; // version 9.x
+    WriteFile(dir + "/version.sff", version);
+    ASSERT_EQ(mkdir((dir + "/folder.sff").c_str(), 0777), 0);
+    const struct {
+        const char *input;
+        std::string line;
+    } cases[] = {
+        {"missing.sff", "Can't load missing: no such file (tried missing and missing.sff)"},
+        {"picture.sff", "Can't load picture: picture.sff is not a sprite archive"},
+        {"empty", "Can't load empty: empty.sff is empty"},
+        {"sig.sff", "Can't load sig: sig.sff is truncated at byte 5 (the header alone is 512 bytes)"},
+        {"short.sff", "Can't load short: short.sff is truncated at byte 100 (the header alone is 512 bytes)"},
+        {"cut", "Can't load cut: cut.sff is truncated at byte 600 (its header asks for " +
+                    std::to_string(good.size()) + " bytes)"},
+        {"version.sff", "Can't load version: version.sff is a sprite archive of an unknown version (9.01)"},
+        {"folder.sff", "Can't load folder: folder.sff is a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line) << r.out;
+    }
+    // Damage the reader finds inside the archive: its own words.
+    std::string linked = good;
+    const SffFile parsed = [&] {
+        SffFile f;
+        EXPECT_TRUE(ParseSff(good, &f));
+        return f;
+    }();
+    PutU16(&linked, parsed.spriteOffset + 28 + 12, 5); // sprite 1 links to sprite 5
+    PutU32(&linked, parsed.spriteOffset + 28 + 20, 0);
+    WriteFile(dir + "/linked.sff", linked);
+    ToolRun r = RunTool("dravik", {"linked.sff", "x"}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.rfind(std::string(kBanner) + "Loading...Can't load linked: linked.sff: SFF: ", 0), 0u)
+        << r.out;
+    // Nothing was written.
+    EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
+    EXPECT_FALSE(FileExists(dir + "/x000.png"));
+}
+
 TEST(Dravik, FailuresAreReported) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(3, 3, 1));
     WritePNG(dir + "/b.png", MakeIndexed(3, 3, 2));
     BuildArchive(dir, "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
 
-    ToolRun r = RunTool("dravik", {"missing.sff", "x"}, dir);
+    ToolRun r = RunTool("dravik", {"a", "nofolder/x"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, std::string(kBanner) + "Loading...Can't load missing");
+    EXPECT_NE(r.out.find("Can't create nofolder/x-sff.def: No such file or directory"), std::string::npos)
+        << r.out;
 
-    WriteFile(dir + "/bad.sff", "VandelorSpr"); // truncated header
-    r = RunTool("dravik", {"bad.sff", "x"}, dir);
-    EXPECT_EQ(r.exitCode, 1);
-
-    r = RunTool("dravik", {"a", "nofolder/x"}, dir);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't create nofolder/x-sff.def"), std::string::npos) << r.out;
-
-    // A PNG that cannot be written is reported, makes the run fail and is not
+    // A PNG that cannot be written is reported with its reason, makes the run fail and is not
     // listed in the definition file.
     ASSERT_EQ(mkdir((dir + "/y001.png").c_str(), 0777), 0);
     r = RunTool("dravik", {"a", "y"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't write y001.png\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Can't write y001.png: not a regular file (folder)\n"), std::string::npos) << r.out;
     std::string def = ReadFile(dir + "/y-sff.def");
     EXPECT_NE(def.find("y000.png"), std::string::npos);
     EXPECT_EQ(def.find("y001.png"), std::string::npos);
+}
 
-    // A write that fails on the way (a full disk) is caught as well, and the
-    // half-written file is removed.
-    if (FileExists("/dev/full")) {
-        ASSERT_EQ(symlink("/dev/full", (dir + "/z000.png").c_str()), 0);
-        r = RunTool("dravik", {"a", "z"}, dir);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.out.find("Can't write z000.png\n"), std::string::npos) << r.out;
-        EXPECT_EQ(ReadFile(dir + "/z-sff.def").find("z000.png"), std::string::npos);
-        EXPECT_FALSE(FileExists(dir + "/z000.png"));
+// The definition file and the PNGs are written over regular files only: a FIFO (or a link to
+// one) or a folder in their place is refused with its kind, left as it was and never opened.
+TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(3, 3, 1));
+    BuildArchive(dir, "[Sprite]\n0,0, a.png, 0, 0\n");
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("pipe", (dir + "/d-sff.def").c_str()), 0);
+    ASSERT_EQ(symlink("pipe", (dir + "/p000.png").c_str()), 0);
+    ToolOptions options;
+    options.timeoutSeconds = 20;
+    ToolRun r = RunTool("dravik", {"a", "d"}, dir, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)");
+    r = RunTool("dravik", {"a", "p"}, dir, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.out;
+    struct stat st;
+    for (const char *link : {"d-sff.def", "p000.png"}) {
+        ASSERT_EQ(lstat((dir + "/" + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
     }
+    ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A disk that fills up: the definition file is written through the safe replace, so no empty
+// or cut definition file replaces the one that was there, and each failure carries its reason.
+TEST(Dravik, FullDiskLeavesNoEmptyDefinition) {
+    std::string dir = ScratchDir();
+    std::string lines = "[Sprite]\n";
+    for (int k = 0; k < 40; k++) {
+        WritePNG(dir + "/s" + std::to_string(k) + ".png", MakeTrueColour(2, 2, 24, unsigned(k)));
+        lines += "0," + std::to_string(k) + ", s" + std::to_string(k) + ".png, 0, 0\n";
+    }
+    BuildArchive(dir, lines);
+    const std::string old = "[Output]\nfilename = x.sff\n; the user's own definition\n";
+    WriteFile(dir + "/x-sff.def", old);
+    ToolOptions full;
+    full.fileSizeLimit = 1500; // each PNG fits, the definition of 40 lines does not
+    ToolRun r = RunTool("dravik", {"a", "x"}, dir, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Can't write x-sff.def: File too large\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir + "/x-sff.def"), old);
+    for (const std::string &n : ListDir(dir))
+        EXPECT_NE(n.rfind(".tmp-", 0), 0u) << n;
+    // Without an old one, none is left at all.
+    unlink((dir + "/x-sff.def").c_str());
+    r = RunTool("dravik", {"a", "x"}, dir, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
+    // A PNG that does not fit is reported with the reason, not left cut, and not listed. (The
+    // limit holds for the captured output too: it stays small here.)
+    WritePNG(dir + "/big.png", MakeTrueColour(40, 40, 24, 7));
+    WriteFile(dir + "/big.def", "[Output]\nfilename = big.sff\n[Sprite]\n0,0, big.png, 0, 0\n");
+    ASSERT_EQ(RunTool("kelbin2", {"big.def"}, dir).exitCode, 0);
+    r = RunTool("dravik", {"big", "z"}, dir, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Can't write z000.png: File too large\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(FileExists(dir + "/z000.png"));
+    EXPECT_EQ(ReadFile(dir + "/z-sff.def").find("z000.png"), std::string::npos);
 }
 
 TEST(DravikFuzz, DamagedArchivesNeverCrash) {

@@ -2,8 +2,12 @@
 // palettes, list conversion, statistics and failure handling. Built archives
 // are also read back through the engine's reader and compared with the sources.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -20,7 +24,7 @@ using namespace tooltest;
 
 namespace {
 
-const char *kBanner = "Kelbin ver 2.01beta  (2010-06-16)\n";
+const char *kBanner = "Kelbin ver 2.01beta  (2026-11-02)\n";
 
 const char *kUsage = "\n"
                      "Usage: kelbin2 [options] [-o <out_file>] <in_file>\n"
@@ -153,9 +157,9 @@ TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {
         EXPECT_EQ(b.run.exitCode, 1);
         EXPECT_EQ(b.run.out.find("Unrecognised group: [Extra]\n") != std::string::npos, c.warning)
             << b.run.out;
-        EXPECT_EQ(b.run.out.find("Error reading pcx file missing.png\n") != std::string::npos, c.error)
-            << b.run.out;
-        EXPECT_EQ(b.run.out.find("\nThere was an error making the SFF file.\n") != std::string::npos,
+        const std::string error = "Error reading png file missing.png: No such file or directory\n";
+        EXPECT_EQ(b.run.out.find(error) != std::string::npos, c.error) << b.run.out;
+        EXPECT_EQ(b.run.out.find("\nThere was an error making the SFF file: " + error) != std::string::npos,
                   c.error);
         if (c.args == std::vector<std::string>{"-Q"}) {
             EXPECT_EQ(b.run.out, kBanner);
@@ -164,25 +168,46 @@ TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {
     }
 }
 
-TEST(Kelbin2Cli, OptionsByTheirSecondCharacter) {
+TEST(Kelbin2Cli, FlagsAloneOrTogether) {
     std::string dir = ScratchDir();
     Picture p = MakeIndexed(6, 6, 3);
     for (int x = 0; x < 6; x++)
         p.pixels[size_t(x)] = 0; // an empty first row
     WritePNG(dir + "/a.png", p);
     WritePNG(dir + "/b.png", p);
-    // -cf is -c alone: cropped, but equal files are not linked. A second plain
-    // argument is ignored.
+    // Flags given together are the separate flags: -cf is -c -f (cropped, equal files linked),
+    // as is -c -f; -c alone links nothing. A second plain argument is ignored.
     WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
-    ToolRun r = RunTool("kelbin2", {"-cf", "in.def", "other.def"}, dir);
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    SffFile f;
-    ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
-    EXPECT_EQ(f.sprites[0].height, 5);
-    EXPECT_NE(f.sprites[1].length, 0u);
-    r = RunTool("kelbin2", {"-c", "-f", "in.def"}, dir);
-    ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
-    EXPECT_EQ(f.sprites[1].length, 0u);
+    const struct {
+        std::vector<std::string> args;
+        bool linked;
+    } cases[] = {{{"-cf", "in.def", "other.def"}, true},
+                 {{"-c", "-f", "in.def"}, true},
+                 {{"-qfc", "in.def"}, true},
+                 {{"-c", "in.def"}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        unlink((dir + "/out.sff").c_str());
+        ToolRun r = RunTool("kelbin2", c.args, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        SffFile f;
+        ASSERT_TRUE(ParseSff(ReadFile(dir + "/out.sff"), &f));
+        EXPECT_EQ(f.sprites[0].height, 5);
+        EXPECT_EQ(f.sprites[1].length == 0, c.linked);
+    }
+    // A group holding a letter that is no flag is refused whole, before anything is built; so
+    // is -o anywhere but last in a group (its file name is the next argument).
+    for (const char *bad : {"-cZ", "-fp-", "-oc", "-cfx"}) {
+        SCOPED_TRACE(bad);
+        unlink((dir + "/out.sff").c_str());
+        ToolRun r = RunTool("kelbin2", {bad, "in.def"}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, std::string("Error: Invalid option ") + bad + "\n\n");
+        EXPECT_FALSE(FileExists(dir + "/out.sff"));
+    }
+    ToolRun r = RunTool("kelbin2", {"-co", "named.sff", "in.def"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(FileExists(dir + "/named.sff"));
 }
 
 TEST(Kelbin2Cli, VeryVerboseReportsEverything) {
@@ -759,7 +784,11 @@ TEST(Kelbin2Palettes, RangeReversalAndShortPalettes) {
     EXPECT_EQ(e.run.exitCode, 1);
     EXPECT_NE(e.run.out.find("Unexpected end of file reading PCX file tiny.pcx.\n"), std::string::npos)
         << e.run.out;
-    EXPECT_NE(e.run.out.find("Error reading palette file tiny.pcx\n"), std::string::npos);
+    EXPECT_NE(
+        e.run.out.find("Error reading palette file tiny.pcx: 100 bytes, too short to end with a 768-byte "
+                       "palette\n"),
+        std::string::npos)
+        << e.run.out;
 }
 
 TEST(Kelbin2Palettes, UsePal) {
@@ -827,43 +856,81 @@ TEST(Kelbin2Palettes, UsePal) {
 
 // ---- definition file -------------------------------------------------------------
 
+// Every error of the definition says what is wrong, and the closing message names the line of
+// the file it was found on (the line of the group for a group-wide error).
 TEST(Kelbin2Def, ParseErrors) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(2, 2, 1));
     struct Case {
         std::string def;
         std::string message;
+        int line; // 0: no one line
     };
     std::string longName(300, 'n');
+    const std::string head = kHead; // two lines
     std::vector<Case> cases = {
-        {"[Sprite]\n0,0, a.png, 0, 0\n", "[Output] group not found.\n"},
-        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0\n", "Sprite: Too few arguments.\n"},
-        {std::string(kHead) + "[Sprite]\n0,70000, a.png, 0, 0\n",
-         "Sprite group and index must be numbers from 0 to 65535.\n"},
-        {std::string(kHead) + "[Sprite]\n0,0, a.png, 40000, 0\n",
-         "Sprite axis must be numbers from -32768 to 32767.\n"},
-        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n0,0, a.png, 1, 1\n",
-         "Sprite does not have a unique group/index pair.\n"},
-        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?flip = 1\n", "Invalid option: flip = 1\n"},
-        {std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0 ?\n", "No option specified.\n"},
-        {std::string(kHead) + "[Pal]\n1\n", "Pal: Too few arguments.\n"},
-        {std::string(kHead) + "[Pal]\n1,-1, p.act\n",
-         "Pal group and index must be numbers from 0 to 65535.\n"},
-        {std::string(kHead) + "[Pal]\n1,1, p.act, 5, 2\n",
-         "Pal start and end color indices must be numbers from 0 to 255.\n"},
-        {std::string(kHead) + "[Pal]\n1,1, p.act\n1,1, q.act\n",
-         "Pal does not have a unique group/index pair.\n"},
+        {"[Sprite]\n0,0, a.png, 0, 0\n", "[Output] group not found.", 0},
+        {"[Output]\n[Sprite]\n0,0, a.png, 0, 0\n", "[Output] group has no filename.", 1},
+        {head + "[Sprite]\n0,0, a.png, 0\n", "Sprite: Too few arguments.", 4},
+        {head + "[Sprite]\n0,70000, a.png, 0, 0\n", "Sprite group and index must be numbers from 0 to 65535.",
+         4},
+        {head + "[Sprite]\n0,0, a.png, 40000, 0\n", "Sprite axis must be numbers from -32768 to 32767.", 4},
+        {head + "[Sprite]\n; first\n0,0, a.png, 0, 0\n\n0,0, a.png, 1, 1\n",
+         "Sprite does not have a unique group/index pair.", 7},
+        {head + "[Sprite]\n0,0, a.png, 0, 0 ?flip = 1\n", "Invalid option: flip = 1", 4},
+        {head + "[Sprite]\n0,0, a.png, 0, 0 ?\n", "No option specified.", 4},
+        {head + "[Pal]\n1\n", "Pal: Too few arguments.", 4},
+        {head + "[Pal]\n1,-1, p.act\n", "Pal group and index must be numbers from 0 to 65535.", 4},
+        {head + "[Pal]\n1,1, p.act, 5, 2\n", "Pal start and end color indices must be numbers from 0 to 255.",
+         4},
+        {head + "[Pal]\n1,1, p.act\n1,1, q.act\n", "Pal does not have a unique group/index pair.", 5},
+        {head + "[Option]\nsprite.autocrop = 1\nsprite.compress.8 = zip\n", "Invalid sprite.compress.8", 5},
+        {head + "[Option]\nsprite.usepal = 3\n", "Invalid sprite.usepal", 4},
+        {head + "\n[Option]\nsprite.removecolors = 224,255\n",
+         "Invalid sprite.removecolors: number of colors left must be a power of 2", 5},
         // Names that do not fit the path fields are refused, not cut.
-        {std::string(kHead) + "[Pal]\n1,1, " + longName + ".act\n", "File path too long"},
-        {"[Output]\nfilename = " + longName + ".sff\n", "File path too long"},
+        {head + "[Pal]\n1,1, " + longName + ".act\n", "File path too long: " + longName + ".act", 4},
+        {"[Output]\nfilename = " + longName + ".sff\n", "File path too long: " + longName + ".sff", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.def);
         Built r = Build(dir, c.def);
         EXPECT_EQ(r.run.exitCode, 1);
-        EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-        EXPECT_NE(r.run.out.find("\nThere was an error parsing in.def.\n"), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.out.find(c.message + "\n"), std::string::npos) << r.run.out;
+        const std::string closing = c.line ? "\nThere was an error parsing in.def, line " +
+                                                 std::to_string(c.line) + ": " + c.message + "\n"
+                                           : "\nThere was an error parsing in.def: " + c.message + "\n";
+        EXPECT_NE(r.run.out.find(closing), std::string::npos) << r.run.out;
         EXPECT_FALSE(FileExists(dir + "/out.sff"));
+    }
+}
+
+// A definition whose sprite lines stand in a group the builder does not read (a misspelt
+// [Sprites]) yields no sprite: that is an error naming the group and the line, not an empty
+// archive. Other unknown groups only warn.
+TEST(Kelbin2Def, SpriteLinesInAnUnknownGroupGiveNoEmptyArchive) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(2, 2, 1));
+    Built r =
+        Build(dir, std::string(kHead) + "[Notes]\nmade by hand\n[Sprites]\n; the stand\n0,0, a.png, 0, 0\n");
+    EXPECT_EQ(r.run.exitCode, 1);
+    EXPECT_NE(r.run.out.find("Unrecognised group: [Sprites]\n"), std::string::npos) << r.run.out;
+    EXPECT_NE(
+        r.run.out.find("\nThere was an error parsing in.def, line 7: Sprite lines in group [Sprites] are "
+                       "not read (sprites go in [Sprite]); no sprite was defined.\n"),
+        std::string::npos)
+        << r.run.out;
+    EXPECT_FALSE(FileExists(dir + "/out.sff"));
+
+    // With the group spelt right the same lines build; an unknown group of notes only warns,
+    // and a definition that names no sprite at all still gives the empty archive.
+    for (const std::string &def : {std::string(kHead) + "[Notes]\nmade by hand\n[Sprite]\n0,0, a.png, 0, 0\n",
+                                   std::string(kHead) + "[Notes]\nmade by hand\n"}) {
+        SCOPED_TRACE(def);
+        Built ok = Build(dir, def);
+        EXPECT_EQ(ok.run.exitCode, 0) << ok.run.out;
+        EXPECT_TRUE(ok.parsed);
+        EXPECT_NE(ok.run.out.find("Unrecognised group: [Notes]\n"), std::string::npos);
     }
 }
 
@@ -958,12 +1025,16 @@ TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
         std::string message;
     };
     std::vector<Case> cases = {
+        // Each file is named with its own kind and the reason.
         {"missing image", "[Sprite]\n0,0, a.png, 0, 0\n0,1, missing.png, 0, 0\n",
-         "Error reading pcx file missing.png\n"},
+         "Error reading png file missing.png: No such file or directory\n"},
+        {"missing picture", "[Sprite]\n0,1, missing.pcx, 0, 0\n",
+         "Error reading pcx file missing.pcx: No such file or directory\n"},
         {"unsupported file", "[Sprite]\n0,0, a.bmp, 0, 0\n",
          "Error: Only PCX and PNG files supported as input image formats: a.bmp\n"},
-        {"unreadable image", "[Sprite]\n0,0, in.png, 0, 0\n", "Error reading image file in.png\n"},
-        {"missing palette file", "[Pal]\n1,0, nothere.act\n", "Error reading palette file nothere.act\n"},
+        {"unreadable image", "[Sprite]\n0,0, in.png, 0, 0\n", "Error reading image file in.png: "},
+        {"missing palette file", "[Pal]\n1,0, nothere.act\n",
+         "Error reading palette file nothere.act: No such file or directory\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -971,7 +1042,8 @@ TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
         Built r = Build(dir, std::string(kHead) + c.def);
         EXPECT_EQ(r.run.exitCode, 1);
         EXPECT_NE(r.run.out.find(c.message), std::string::npos) << r.run.out;
-        EXPECT_NE(r.run.out.find("\nThere was an error making the SFF file.\n"), std::string::npos);
+        EXPECT_NE(r.run.out.find("\nThere was an error making the SFF file: " + c.message),
+                  std::string::npos);
         EXPECT_EQ(ReadFile(dir + "/out.sff"), old);
         // No temporary file stays behind.
         std::vector<std::string> names = ListDir(dir);
@@ -1026,6 +1098,200 @@ TEST(Kelbin2Failure, OutputInAnotherFolderOrFileSystem) {
     rmdir(other.c_str());
 }
 
+// The archive (and a converted list) is written over regular files only: a FIFO, a folder or a
+// symbolic link to a FIFO named as the output is refused with its kind before any work, left as
+// it was, and never opened (opening a FIFO would wait for a reader for ever).
+TEST(Kelbin2Failure, OutputsThatAreNoRegularFilesAreRefused) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
+    WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
+    WriteFile(dir + "/list.txt", "out.sff\na.png\n0\n0\n0\n0\n");
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("pipe", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
+    const struct {
+        const char *target;
+        const char *kind;
+    } targets[] = {{"pipe", "FIFO"}, {"link", "FIFO"}, {"folder", "folder"}};
+    ToolOptions options;
+    options.timeoutSeconds = 20;
+    for (const auto &t : targets) {
+        for (bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(t.target) + (convert ? " -txt2def" : ""));
+            std::vector<std::string> args = {"-o", t.target, convert ? "list.txt" : "in.def"};
+            if (convert) args.insert(args.begin(), "-txt2def");
+            ToolRun r = RunTool("kelbin2", args, dir, options);
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            const std::string error =
+                std::string("Error writing to ") + t.target + ": not a regular file (" + t.kind + ")\n";
+            EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Overwriting output file"), std::string::npos) << r.out;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((dir + "/link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ListDir(dir),
+              (std::vector<std::string>{"a.png", "folder", "in.def", "link", "list.txt", "pipe"}));
+}
+
+// A disk that fills up while the archive or a converted list is written: the failure says so
+// with its reason, exits with 1, and the file that was there stays whole.
+TEST(Kelbin2Failure, FullDiskKeepsTheOldFile) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/a.png", MakeTrueColour(40, 40, 24, 1)); // 4800 bytes stored raw
+    WriteFile(dir + "/in.def", std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");
+    std::string list = "out.sff\n";
+    for (int i = 0; i < 200; i++)
+        list += "sprite" + std::to_string(i) + ".pcx\n0\n" + std::to_string(i) + "\n0\n0\n";
+    WriteFile(dir + "/list.txt", list);
+    const std::string old = "the file the user already had";
+    ToolOptions full;
+    full.fileSizeLimit = 3000;
+    const struct {
+        std::vector<std::string> args;
+        const char *output;
+    } cases[] = {{{"in.def"}, "out.sff"}, {{"-txt2def", "-o", "out.def", "list.txt"}, "out.def"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        WriteFile(dir + "/" + c.output, old);
+        ToolRun r = RunTool("kelbin2", c.args, dir, full);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(std::string("Error writing to ") + c.output + ": File too large\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(ReadFile(dir + "/" + c.output), old);
+        for (const std::string &n : ListDir(dir))
+            EXPECT_NE(n.rfind(".tmp-", 0), 0u) << n;
+    }
+}
+
+namespace {
+
+// A PNG of 16-bit channels written with libpng: grey (1 channel), grey with alpha (2), RGB (3).
+void WritePNG16(const std::string &path, int w, int h, int channels, const std::vector<uint16_t> &samples) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_TRUE(png && info);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng failed writing " << path;
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return;
+    }
+    png_init_io(png, f);
+    const int type = channels == 1   ? PNG_COLOR_TYPE_GRAY
+                     : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
+                                     : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(w) * size_t(channels) * 2);
+    for (int y = 0; y < h; y++) {
+        for (size_t i = 0; i < row.size() / 2; i++) {
+            const uint16_t v = samples[size_t(y) * row.size() / 2 + i];
+            row[i * 2] = uint8_t(v >> 8); // big-endian samples
+            row[i * 2 + 1] = uint8_t(v);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+} // namespace
+
+// PNG pictures of 16-bit channels are taken like the 16-bit RGB case: the channels are cut to
+// 8 bits. A grey picture becomes an 8-bit sprite with a grey palette (never one with no palette,
+// which the engine would show black); grey with alpha becomes RGBA.
+TEST(Kelbin2Sprites, SixteenBitPngPictures) {
+    std::string dir = ScratchDir();
+    const int w = 5, h = 3;
+    std::vector<uint16_t> grey, greyAlpha, rgb;
+    for (int i = 0; i < w * h; i++) {
+        grey.push_back(uint16_t(i * 4099 + 7));
+        greyAlpha.push_back(uint16_t(i * 3001));
+        greyAlpha.push_back(uint16_t(65535 - i * 1000));
+        for (int c = 0; c < 3; c++)
+            rgb.push_back(uint16_t(i * 2003 + c * 17000));
+    }
+    WritePNG16(dir + "/grey.png", w, h, 1, grey);
+    WritePNG16(dir + "/greyalpha.png", w, h, 2, greyAlpha);
+    WritePNG16(dir + "/rgb.png", w, h, 3, rgb);
+    Built b = Build(dir,
+                    std::string(kHead) + "[Sprite]\n0,0, grey.png, 0, 0\n0,1, greyalpha.png, 0, 0\n"
+                                         "0,2, rgb.png, 0, 0\n",
+                    {"-V"});
+    ASSERT_EQ(b.run.exitCode, 0) << b.run.out;
+    EXPECT_NE(b.run.out.find("Scanned grey.png: 5x3x16\nAuto pal for grey.png\n"), std::string::npos)
+        << b.run.out;
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+    ASSERT_EQ(read.size(), 3u);
+    // Grey: 8-bit indices (the high bytes) with the grey palette i -> (i, i, i).
+    EXPECT_EQ(read[0].depth, 8);
+    ASSERT_EQ(read[0].pixels.size(), size_t(w * h));
+    for (int i = 0; i < w * h; i++)
+        EXPECT_EQ(read[0].pixels[size_t(i)], grey[size_t(i)] >> 8) << i;
+    ASSERT_EQ(read[0].palette.size(), 1024u);
+    for (int i = 1; i < 256; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[0].palette[size_t(i) * 4], i);
+        EXPECT_EQ(read[0].palette[size_t(i) * 4 + 1], i);
+        EXPECT_EQ(read[0].palette[size_t(i) * 4 + 2], i);
+    }
+    // Grey with alpha: RGBA with the grey in each colour channel.
+    EXPECT_EQ(read[1].depth, 32);
+    ASSERT_EQ(read[1].pixels.size(), size_t(w * h * 4));
+    for (int i = 0; i < w * h; i++) {
+        EXPECT_EQ(read[1].pixels[size_t(i) * 4], greyAlpha[size_t(i) * 2] >> 8) << i;
+        EXPECT_EQ(read[1].pixels[size_t(i) * 4 + 3], greyAlpha[size_t(i) * 2 + 1] >> 8) << i;
+    }
+    // RGB: 24 bits.
+    EXPECT_EQ(read[2].depth, 24);
+    ASSERT_EQ(read[2].pixels.size(), size_t(w * h * 3));
+    for (size_t i = 0; i < rgb.size(); i++)
+        EXPECT_EQ(read[2].pixels[i], rgb[i] >> 8) << i;
+}
+
+// A PNG whose header announces a picture its bytes cannot hold (rows of more than 1032 bytes
+// for every byte of the file) is refused before the image loader allocates it, as a sprite and
+// as a palette.
+TEST(Kelbin2Sprites, PngAnnouncingAHugePictureIsRefused) {
+    std::string dir = ScratchDir();
+    // A real PNG of 4 x 4 whose header is changed to 16000 x 16000 (with its checksum).
+    WritePNG(dir + "/small.png", MakeTrueColour(4, 4, 24, 1));
+    std::string png = ReadFile(dir + "/small.png");
+    ASSERT_GT(png.size(), 33u);
+    for (int k = 0; k < 2; k++)
+        for (int i = 0; i < 4; i++)
+            png[size_t(16 + k * 4 + i)] = char((16000u >> (24 - 8 * i)) & 0xFF);
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(png.data() + 12), 17);
+    for (int i = 0; i < 4; i++)
+        png[size_t(29 + i)] = char((crc >> (24 - 8 * i)) & 0xFF);
+    WriteFile(dir + "/huge.png", png);
+    const std::string announced =
+        "a picture of 16000x16000 announced by " + std::to_string(png.size()) + " bytes";
+    const struct {
+        const char *def;
+        std::string message;
+    } cases[] = {
+        {"[Sprite]\n0,0, huge.png, 0, 0\n", "Error reading image file huge.png: " + announced + "\n"},
+        {"[Pal]\n1,0, huge.png\n", "Error reading palette file huge.png: " + announced + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.def);
+        Built b = Build(dir, std::string(kHead) + c.def);
+        EXPECT_EQ(b.run.exitCode, 1) << b.run.out;
+        EXPECT_NE(b.run.out.find(c.message), std::string::npos) << b.run.out;
+    }
+}
+
 // ---- version-1 list conversion -----------------------------------------------------
 
 TEST(Kelbin2Txt2Def, ExactOutput) {
@@ -1074,7 +1340,11 @@ TEST(Kelbin2Txt2Def, RefusesToOverwriteItsInput) {
     }
     ToolRun r = RunTool("kelbin2", {"-txt2def", "-o", "x.def", "missing.txt"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\nThere was an error converting the file.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Error opening input file missing.txt: No such file or directory\n\nThere was an "
+                         "error converting the file: Error opening input file missing.txt: No such file or "
+                         "directory\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_FALSE(FileExists(dir + "/x.def"));
 }
 

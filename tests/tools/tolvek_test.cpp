@@ -1,12 +1,19 @@
 // tolvek: the sound archive built from an answer list on standard input.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "tests/common/bytes.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/sound_fixtures.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 
@@ -14,13 +21,13 @@ using namespace tkt;
 
 namespace {
 
-// A file of n bytes whose contents depend on the seed (any bytes: the builder
-// copies WAV files without examining them).
-std::string Bytes(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++)
-        s[i] = char((i * 131 + seed * 17 + (i >> 3)) & 0xFF);
-    return s;
+// A PCM WAV file of exactly n bytes (n even, at least 44) whose samples depend on the seed.
+std::string Wav(size_t n, unsigned seed) {
+    sfxtest::Bytes samples(n - 44);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = uint8_t((i * 131 + seed * 17 + (i >> 3)) & 0xFF);
+    const sfxtest::Bytes wav = sfxtest::MakeWav(8000, 8, 1, samples);
+    return std::string(wav.begin(), wav.end());
 }
 
 struct Sound {
@@ -57,7 +64,7 @@ void ExpectArchive(const std::string &a, const std::vector<Sound> &sounds) {
 TEST(Tolvek, BuildsArchiveFromAnswerList) {
     std::string dir = ScratchDir();
     std::vector<Sound> sounds = {
-        {"a.wav", Bytes(100, 1), 0, 0}, {"b.wav", Bytes(200, 2), 5, 1}, {"c.wav", Bytes(300, 3), -7, 65535}};
+        {"a.wav", Wav(100, 1), 0, 0}, {"b.wav", Wav(200, 2), 5, 1}, {"c.wav", Wav(300, 3), 7, 65535}};
     for (const Sound &s : sounds)
         WriteFile(dir + "/" + s.name, s.bytes);
     // Comment lines are skipped wherever an answer is expected; the list uses
@@ -66,7 +73,7 @@ TEST(Tolvek, BuildsArchiveFromAnswerList) {
                           ";first sound\r\n"
                           "a.wav\r\n0\r\n0\r\n"
                           "b.wav\r\n; group\r\n5\r\n;sample\r\n1\r\n"
-                          ";\r\nc.wav\r\n-7\r\n65535\r\n"
+                          ";\r\nc.wav\r\n7\r\n65535\r\n"
                           "\r\n";
     ToolRun r = RunTool("tolvek", {}, dir, answers);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -77,7 +84,7 @@ TEST(Tolvek, BuildsArchiveFromAnswerList) {
     EXPECT_EQ(GetU32(a, 628), 844u);
     EXPECT_EQ(GetU32(a, 844), 1160u);
     // One prompt per answer: a skipped comment line does not prompt again.
-    EXPECT_EQ(r.out, "Tolvek ver 1.02  (2010-05-04)\n"
+    EXPECT_EQ(r.out, "Tolvek ver 1.02  (2026-11-16)\n"
                      "Running in interactive mode.\n"
                      "Enter filename of output SND file:  "
                      "\nOpening new file...\n"
@@ -98,13 +105,13 @@ TEST(Tolvek, EndOfInputAndEmptyAnswers) {
         int exitCode;
         std::vector<Sound> sounds; // expected contents; exit 1 means no archive
     };
-    std::string w = Bytes(33, 9);
+    std::string w = Wav(64, 9);
     std::vector<Case> cases = {
         {"name only, end of input", "out.snd\n", 0, {}},
         {"name only, empty line", "out.snd\n\n", 0, {}},
         {"last answers missing", "out.snd\nw.wav\n3", 0, {{"w.wav", w, 3, 0}}},
-        {"unreadable numbers start at zero", "out.snd\nw.wav\nx\n?\n", 0, {{"w.wav", w, 0, 0}}},
-        {"unreadable numbers keep the previous ones",
+        {"refused numbers, then the end of input: zero", "out.snd\nw.wav\nx\n?\n", 0, {{"w.wav", w, 0, 0}}},
+        {"empty answers keep the previous numbers",
          "out.snd\nw.wav\n4\n9\nw.wav\nnone\n\n",
          0,
          {{"w.wav", w, 4, 9}, {"w.wav", w, 4, 9}}},
@@ -133,7 +140,7 @@ TEST(Tolvek, CancelledWithoutOutputName) {
 
 TEST(Tolvek, FailureLeavesNoFileAndKeepsExistingArchive) {
     std::string dir = ScratchDir();
-    WriteFile(dir + "/a.wav", Bytes(50, 1));
+    WriteFile(dir + "/a.wav", Wav(50, 1));
     // Missing WAV after one good sound: no partial archive appears.
     ToolRun r = RunTool("tolvek", {}, dir, "new.snd\na.wav\n1\n2\nmissing.wav\n1\n1\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -151,12 +158,13 @@ TEST(Tolvek, FailureLeavesNoFileAndKeepsExistingArchive) {
     // A successful run replaces it.
     r = RunTool("tolvek", {}, dir, "old.snd\na.wav\n1\n2\n");
     EXPECT_EQ(r.exitCode, 0);
-    ExpectArchive(ReadFile(dir + "/old.snd"), {{"a.wav", Bytes(50, 1), 1, 2}});
+    ExpectArchive(ReadFile(dir + "/old.snd"), {{"a.wav", Wav(50, 1), 1, 2}});
 
-    // A folder that does not exist cannot hold the archive.
+    // A folder that does not exist cannot hold the archive: the message names the file and why.
     r = RunTool("tolvek", {}, dir, "nofolder/x.snd\na.wav\n1\n2\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("create failure"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("create failure: nofolder/x.snd: No such file or directory\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(Tolvek, UnreadableWavFails) {
@@ -171,12 +179,13 @@ TEST(Tolvek, UnreadableWavFails) {
 
 TEST(Tolvek, OverlongAnswerIsNotSplitIntoTwo) {
     std::string dir = ScratchDir();
-    WriteFile(dir + "/w.wav", Bytes(10, 4));
+    WriteFile(dir + "/w.wav", Wav(50, 4));
     // The rest of a line past the answer limit must not be taken as the group.
     std::string longName = "w.wav" + std::string(600, '7');
     ToolRun r = RunTool("tolvek", {}, dir, "out.snd\n" + longName + "\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("No such file: w.wav777"), std::string::npos);
+    EXPECT_NE(r.out.find("Can't open w.wav777"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("7: File name too long\n"), std::string::npos) << r.out;
     EXPECT_FALSE(FileExists(dir + "/out.snd"));
 }
 
@@ -184,11 +193,194 @@ TEST(Tolvek, WindowsFileNamesResolve) {
     // Answer lists written on Windows name files with '\\' and in any case.
     std::string dir = ScratchDir();
     ASSERT_EQ(mkdir((dir + "/Sounds").c_str(), 0777), 0);
-    std::string hit = Bytes(40, 6);
+    std::string hit = Wav(60, 6);
     WriteFile(dir + "/Sounds/Hit.wav", hit);
     ToolRun r = RunTool("tolvek", {}, dir, "SOUNDS\\out.snd\nsounds\\HIT.WAV\n1\n2\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     ExpectArchive(ReadFile(dir + "/Sounds/out.snd"), {{"Hit.wav", hit, 1, 2}});
+}
+
+TEST(Tolvek, HelpNamesThePromptsAndBadOptionsAreRefused) {
+    std::string dir = ScratchDir();
+    for (const char *arg : {"-h", "-?", "--help"}) {
+        SCOPED_TRACE(arg);
+        // The usage comes at once: no answer is read (one given here would name an archive).
+        ToolRun r = RunTool("tolvek", {arg}, dir, "out.snd\n");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("Tolvek ver 1.02  (2026-11-16)\n\nUsage: tolvek [-h]\n", 0), 0u) << r.out;
+        for (const char *prompt :
+             {"Enter filename of output SND file:", "Enter name of input WAV file:", "Group no:",
+              "Sample no:", "printf 'out.snd\\nhit.wav\\n0\\n1\\n' | tolvek"})
+            EXPECT_NE(r.out.find(prompt), std::string::npos) << prompt;
+        EXPECT_EQ(r.out.find("Running in interactive mode."), std::string::npos);
+        EXPECT_TRUE(ListDir(dir).empty());
+    }
+    ToolRun r = RunTool("tolvek", {"-x"}, dir, "out.snd\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Error: Invalid option -x\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(ListDir(dir).empty());
+}
+
+// Group and sample numbers are whole numbers the archive's signed 32-bit fields hold; another
+// answer is refused and the question asked again (an empty answer keeps the previous number).
+// Negative groups are the editor's (its sound export writes them).
+TEST(Tolvek, NumbersOutOfRangeAreAskedAgain) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/w.wav", Wav(60, 1));
+    ToolRun r =
+        RunTool("tolvek", {}, dir,
+                "out.snd\nw.wav\nabc\n7x\n- 5\n99999999999\n2147483648\n-2147483649\n 12 \n2147483647\n"
+                "w.wav\n+3\n-2147483648\nw.wav\n-5\n\n\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const char *refused = "Not a number from -2147483648 to 2147483647: ";
+    EXPECT_NE(r.out.find(std::string("Enter name of input WAV file:  Group no:  ") + refused + "abc\n" +
+                         "Group no:  " + refused + "7x\n" + "Group no:  " + refused + "- 5\n" +
+                         "Group no:  " + refused + "99999999999\n" + "Group no:  " + refused +
+                         "2147483648\n" + "Group no:  " + refused + "-2147483649\n" +
+                         "Group no:  Sample no:  \n"),
+              std::string::npos)
+        << r.out;
+    ExpectArchive(ReadFile(dir + "/out.snd"), {{"w.wav", Wav(60, 1), 12, 2147483647},
+                                               {"w.wav", Wav(60, 1), 3, -2147483647 - 1},
+                                               {"w.wav", Wav(60, 1), -5, -2147483647 - 1}});
+}
+
+// Only WAV files go into a sound archive: anything else is refused by name, no archive is
+// left and an archive already there stays as it was.
+TEST(Tolvek, FilesThatAreNoWavAreRefused) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(50, 1));
+    WritePNG(dir + "/picture.png", MakeIndexed(4, 4, 1));
+    WritePNG(dir + "/renamed.wav", MakeIndexed(4, 4, 2));
+    WriteFile(dir + "/empty.wav", "");
+    WriteFile(dir + "/riff.wav", "RIFF\x04\0\0\0AVI ");
+    const std::string old = Wav(50, 7);
+    for (const char *name : {"picture.png", "renamed.wav", "empty.wav", "riff.wav"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir + "/old.snd", old);
+        ToolRun r = RunTool("tolvek", {}, dir, std::string("old.snd\na.wav\n1\n1\n") + name + "\n1\n2\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find(std::string("\nNot a WAV file: ") + name + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
+        for (const std::string &f : ListDir(dir))
+            EXPECT_NE(f.rfind(".tmp-", 0), 0u) << f;
+    }
+}
+
+// The archive is written over regular files only: a FIFO, a folder, or a symbolic link to a
+// FIFO named as the archive is refused with its kind, and left as it was.
+TEST(Tolvek, TargetsThatAreNoRegularFilesAreRefused) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(50, 1));
+    ASSERT_EQ(mkfifo((dir + "/pipe.snd").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("pipe.snd", (dir + "/link.snd").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.snd").c_str(), 0777), 0);
+    const struct {
+        const char *name;
+        const char *kind;
+    } cases[] = {{"pipe.snd", "FIFO"}, {"link.snd", "FIFO"}, {"folder.snd", "folder"}};
+    ToolOptions options;
+    options.timeoutSeconds = 20; // a FIFO opened for writing would block
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.input = std::string(c.name) + "\na.wav\n1\n2\n";
+        ToolRun r = RunTool("tolvek", {}, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(
+            r.out.find(std::string("create failure: ") + c.name + ": not a regular file (" + c.kind + ")\n"),
+            std::string::npos)
+            << r.out;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/pipe.snd").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((dir + "/link.snd").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"a.wav", "folder.snd", "link.snd", "pipe.snd"}));
+}
+
+// A disk that fills up while the archive is written: the write failure is reported with its
+// reason and the archive that was there stays whole.
+TEST(Tolvek, FullDiskKeepsTheOldArchive) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(20000, 1)); // more than the stream buffers: the copy itself fails
+    const std::string old = "an archive the user already had";
+    WriteFile(dir + "/old.snd", old);
+    ToolOptions full;
+    full.fileSizeLimit = 2000;
+    full.input = "old.snd\na.wav\n1\n2\n";
+    ToolRun r = RunTool("tolvek", {}, dir, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\nError writing to "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("old.snd: File too large\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"a.wav", "old.snd"}));
+}
+
+// Runs tolvek in dir on a terminal of its own, typing the input; returns what the terminal showed
+// and the exit status.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string screen;
+};
+TerminalRun RunAtTerminal(const std::string &dir, const std::string &typed) {
+    TerminalRun run;
+    int master = -1;
+    const std::string exe = std::string(TK_BIN_DIR) + "/tolvek";
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return run;
+    if (write(master, typed.data(), typed.size()) != ssize_t(typed.size())) ADD_FAILURE() << "typing failed";
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) {
+            run.screen.append(buf, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break; // EIO: the program ended and closed the terminal
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    close(master);
+    return run;
+}
+
+// Typed at a terminal, the name of an archive that exists is replaced only when the user says
+// yes; an answer list piped in replaces it without asking (the editor's export relies on it).
+TEST(Tolvek, ExistingArchiveAsksAtATerminal) {
+    std::string dir = ScratchDir();
+    WriteFile(dir + "/a.wav", Wav(50, 1));
+    const std::string old = "an archive the user already had";
+    const struct {
+        const char *answer;
+        bool replaced;
+    } cases[] = {{"n", false}, {"", false}, {"no", false}, {"y", true}, {"yes", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        WriteFile(dir + "/old.snd", old);
+        TerminalRun r = RunAtTerminal(dir, std::string("old.snd\n") + c.answer + "\na.wav\n1\n2\n\n");
+        EXPECT_NE(r.screen.find("old.snd exists. Replace it? (y/n)  "), std::string::npos) << r.screen;
+        if (c.replaced) {
+            EXPECT_EQ(r.exitCode, 0) << r.screen;
+            ExpectArchive(ReadFile(dir + "/old.snd"), {{"a.wav", Wav(50, 1), 1, 2}});
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.screen;
+            EXPECT_NE(r.screen.find("Canceled."), std::string::npos) << r.screen;
+            EXPECT_EQ(ReadFile(dir + "/old.snd"), old);
+        }
+        EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"a.wav", "old.snd"}));
+    }
+    // A new archive is not asked about.
+    TerminalRun r = RunAtTerminal(dir, "new.snd\na.wav\n3\n4\n\n");
+    EXPECT_EQ(r.exitCode, 0) << r.screen;
+    EXPECT_EQ(r.screen.find("Replace it?"), std::string::npos) << r.screen;
+    ExpectArchive(ReadFile(dir + "/new.snd"), {{"a.wav", Wav(50, 1), 3, 4}});
 }
 
 // The sound archive builder is a C-runtime program: neither SDL nor a zip library is loaded

@@ -4,16 +4,22 @@
 
 #include <SDL/SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"
@@ -72,17 +78,26 @@ void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int 
     fprintf(file, "%4i,%2i, %20s, %3i,%3i\n", group, index, name, axisX, axisY);
 }
 
-// Writes one sprite as a PNG file. 1 when the file was written.
-static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path) {
+// Writes one sprite as a PNG file through the safe replace (a PNG already there stays whole
+// until the new one is complete; a target that is not a regular file is refused). 1 when the
+// file was written; otherwise why (whySize bytes) holds the reason.
+static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
+                          char *why, size_t whySize) {
     const uint8_t *pixels = Sprite_GetPixels(set, slot);
-    if (!pixels || rec->width < 1 || rec->height < 1) return 0;
+    if (!pixels || rec->width < 1 || rec->height < 1) {
+        snprintf(why, whySize, "the sprite's pixels cannot be decoded");
+        return 0;
+    }
     int depth = rec->depth <= 8 ? 8 : rec->depth;
     int bytes = depth / 8;
     Uint32 a = depth == 32 ? 0xFF000000u : 0;
     SDL_Surface *s = SDL_CreateRGBSurfaceFrom((void *)pixels, rec->width, rec->height, depth,
                                               rec->width * bytes, depth > 8 ? 0xFFu : 0,
                                               depth > 8 ? 0xFF00u : 0, depth > 8 ? 0xFF0000u : 0, a);
-    if (!s) return 0;
+    if (!s) {
+        snprintf(why, whySize, "%s", SDL_GetError());
+        return 0;
+    }
     if (depth == 8 && pal) {
         const uint8_t *rgba = Pal_Colours(pal);
         if (rgba) {
@@ -97,26 +112,152 @@ static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Pal
             SDL_SetColors(s, colours, 0, n);
         }
     }
-    char resolved[DRAVIK_NAME_SIZE * 2];
-    Platform_ResolvePath(path, resolved, sizeof resolved);
-    FILE *f = resolved[0] ? fopen(resolved, "wb") : nullptr;
     int ok = 0;
-    // The writer closes the file, except when libpng cannot start at all (out of
-    // memory): that file is left open rather than risk closing it twice.
-    if (f) {
-        // Unbuffered, so that every failed write reaches the PNG writer's own
-        // check instead of surfacing only when the file is closed.
-        setvbuf(f, nullptr, _IONBF, 0);
-        ok = PNG_SaveSurface(s, f) == 0;
-        // A half-written picture is not left behind.
-        if (!ok) remove(resolved);
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, path, "wb")) {
+        snprintf(why, whySize, "%s", out.error);
+    } else {
+        // The PNG writer closes the file it is given: it gets its own descriptor of the
+        // temporary file, which the safe replace then flushes to disk and renames.
+        int fd = dup(fileno(out.file));
+        FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (!f) {
+            snprintf(why, whySize, "%s", strerror(errno));
+            if (fd >= 0) close(fd);
+            SafeOutput_Discard(&out);
+        } else {
+            // Unbuffered, so that every failed write reaches the PNG writer's own check.
+            setvbuf(f, nullptr, _IONBF, 0);
+            errno = 0;
+            if (PNG_SaveSurface(s, f) != 0) {
+                snprintf(why, whySize, "%s", errno ? strerror(errno) : "the PNG writer failed");
+                SafeOutput_Discard(&out);
+            } else if (!SafeOutput_Commit(&out)) {
+                snprintf(why, whySize, "%s", out.error);
+            } else {
+                ok = 1;
+            }
+        }
     }
     SDL_FreeSurface(s);
     return ok;
 }
 
+// Why an archive could not be loaded under either name: the file is missing, is no sprite
+// archive, is cut short (at which byte), or what the archive reader found wrong (readerSays).
+static void DescribeLoadFailure(const char *input, const char *withExt, const std::string &readerSays,
+                                char *why, size_t whySize) {
+    struct stat st;
+    char resolved[DRAVIK_NAME_SIZE * 2];
+    const char *path = nullptr;
+    for (const char *name : {input, withExt}) {
+        if (Platform_ResolvePath(name, resolved, sizeof resolved) && stat(resolved, &st) == 0) {
+            path = name;
+            break;
+        }
+    }
+    if (!path) {
+        snprintf(why, whySize, "no such file (tried %s and %s)", input, withExt);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, whySize, "%s is %s", path, S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        return;
+    }
+    uint8_t head[512];
+    size_t got = 0;
+    if (FILE *f = fopen(resolved, "rb")) {
+        got = fread(head, 1, sizeof head, f);
+        fclose(f);
+    } else {
+        snprintf(why, whySize, "%s: %s", path, strerror(errno));
+        return;
+    }
+    const long size = (long)st.st_size;
+    static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
+    if (size == 0) {
+        snprintf(why, whySize, "%s is empty", path);
+        return;
+    }
+    if (memcmp(head, kSignature, got < 12 ? got : 12) != 0) {
+        snprintf(why, whySize, "%s is not a sprite archive", path);
+        return;
+    }
+    if (got < 512) {
+        snprintf(why, whySize, "%s is truncated at byte %ld (the header alone is 512 bytes)", path, size);
+        return;
+    }
+    auto u32 = [&](size_t at) {
+        return (uint64_t)head[at] | (uint64_t)head[at + 1] << 8 | (uint64_t)head[at + 2] << 16 |
+               (uint64_t)head[at + 3] << 24;
+    };
+    const uint64_t version = u32(12);
+    if (version != SFF_VERSION_101 && version != SFF_VERSION_200 && version != SFF_VERSION_201) {
+        snprintf(why, whySize, "%s is a sprite archive of an unknown version (%u.%u%u)", path,
+                 (unsigned)(version >> 24) & 0xFF, (unsigned)(version >> 16) & 0xFF,
+                 (unsigned)(version >> 8) & 0xFF);
+        return;
+    }
+    if (version != SFF_VERSION_101) {
+        // Where the node tables and data areas end, by the header.
+        const uint64_t ends[] = {u32(16 + 4 * SFF2_PALETTE_OFFSET) + u32(16 + 4 * SFF2_PALETTE_COUNT) * 16,
+                                 u32(16 + 4 * SFF2_SPRITE_OFFSET) + u32(16 + 4 * SFF2_SPRITE_COUNT) * 28,
+                                 u32(16 + 4 * SFF2_LDATA_OFFSET) + u32(16 + 4 * SFF2_LDATA_LENGTH),
+                                 u32(16 + 4 * SFF2_TDATA_OFFSET) + u32(16 + 4 * SFF2_TDATA_LENGTH)};
+        uint64_t end = 0;
+        for (uint64_t e : ends)
+            if (e > end) end = e;
+        if (end > (uint64_t)size) {
+            snprintf(why, whySize, "%s is truncated at byte %ld (its header asks for %llu bytes)", path, size,
+                     (unsigned long long)end);
+            return;
+        }
+    }
+    if (!readerSays.empty()) {
+        snprintf(why, whySize, "%s: %s", path, readerSays.c_str());
+        return;
+    }
+    snprintf(why, whySize, "%s is a damaged sprite archive", path);
+}
+
+// The archive reader's diagnostics of one load: its errors are the reasons a user needs when
+// the load fails.
+class ReaderDiagnostics {
+  public:
+    ReaderDiagnostics() {
+        log_.file = open_memstream(&text_, &length_);
+        log_.flush = 1;
+        log_.maxLevel = 3;
+        if (log_.file) Log_SetDiagnosticLog(&log_);
+    }
+    ~ReaderDiagnostics() {
+        Finish();
+        free(text_);
+    }
+    // The last error the reader reported, without its line break ("" when none).
+    std::string LastError() {
+        Finish();
+        std::string all = text_ ? std::string(text_, length_) : std::string();
+        while (!all.empty() && all.back() == '\n')
+            all.pop_back();
+        size_t start = all.rfind('\n');
+        return start == std::string::npos ? all : all.substr(start + 1);
+    }
+
+  private:
+    void Finish() {
+        if (!log_.file) return;
+        Log_SetDiagnosticLog(nullptr);
+        fclose(log_.file);
+        log_.file = nullptr;
+    }
+    LogFile log_{};
+    char *text_ = nullptr;
+    size_t length_ = 0;
+};
+
 int ExtractorMain(int argc, char **argv) {
-    Say("\nDRAVIK v0.2  (2010-07-12)\n");
+    Say("\nDRAVIK v0.2  (2026-11-09)\n");
     if (argc < 2) {
         PrintExtractorUsage();
         return 0;
@@ -127,6 +268,10 @@ int ExtractorMain(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (arg[0] == '-') {
+            if (strcmp(arg, "--help") == 0) {
+                PrintExtractorUsage();
+                return 0;
+            }
             switch (arg[1]) {
             case '?':
             case 'h':
@@ -167,14 +312,20 @@ int ExtractorMain(int argc, char **argv) {
 
     int status = 0;
     Say("Loading...");
-    SprSet *set = SFF_Load(input);
-    if (!set) {
-        char withExt[DRAVIK_NAME_SIZE + 4];
-        snprintf(withExt, sizeof withExt, "%s.sff", input);
-        set = SFF_Load(withExt);
+    char withExt[DRAVIK_NAME_SIZE + 4];
+    snprintf(withExt, sizeof withExt, "%s.sff", input);
+    std::string readerSays;
+    SprSet *set = nullptr;
+    {
+        ReaderDiagnostics diagnostics;
+        set = SFF_Load(input);
+        if (!set) set = SFF_Load(withExt);
+        if (!set) readerSays = diagnostics.LastError();
     }
     if (!set) {
-        Say("Can't load %s", input);
+        char why[DRAVIK_NAME_SIZE * 3];
+        DescribeLoadFailure(input, withExt, readerSays, why, sizeof why);
+        Say("Can't load %s: %s", input, why);
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
         SDL_Quit();
@@ -182,17 +333,20 @@ int ExtractorMain(int argc, char **argv) {
     }
     Say(" done.\n");
 
+    // The definition file is written through the safe replace: a failed run (a full disk)
+    // never leaves a cut or empty one in place of the one that was there.
     char defName[DRAVIK_NAME_SIZE + 8];
     snprintf(defName, sizeof defName, "%s-sff.def", prefix);
-    FILE *def = Platform_FOpen(defName, "wt");
-    if (!def) {
-        Say("Can't create %s", defName);
+    SafeOutput defOut;
+    if (!SafeOutput_Open(&defOut, defName, "w")) {
+        Say("Can't create %s: %s", defName, defOut.error);
         SprSet_Free(set);
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
         SDL_Quit();
         return 1;
     }
+    FILE *def = defOut.file;
     WriteDefHeader(def, prefix);
 
     // Sprites in archive order: slot order is the order of the archive.
@@ -224,9 +378,10 @@ int ExtractorMain(int argc, char **argv) {
         Say("Writing %s...\n", name);
         const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
         if (forcedPal) pal = forcedPal;
-        if (!WriteSpritePNG(set, slot, rec, pal, name)) {
+        char why[300];
+        if (!WriteSpritePNG(set, slot, rec, pal, name, why, sizeof why)) {
             // A PNG that is not there must not be listed for the rebuild.
-            Say("Can't write %s\n", name);
+            Say("Can't write %s: %s\n", name, why);
             failed++;
             continue;
         }
@@ -234,8 +389,8 @@ int ExtractorMain(int argc, char **argv) {
                            SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY);
         Say(" done.\n");
     }
-    if (fclose(def) != 0) {
-        Say("Can't write %s\n", defName);
+    if (!SafeOutput_Commit(&defOut)) {
+        Say("Can't write %s: %s\n", defName, defOut.error);
         failed++;
     }
     if (failed) {

@@ -46,11 +46,40 @@ void PrintWarning(const char *format, ...) {
     va_end(ap);
 }
 
+// The first error of a run is kept as the reason of the failure it leads to, whatever the
+// verbosity: the closing message of a failed build names it.
+static void KeepReason(const char *format, va_list ap) {
+    if (!g_builder || g_builder->reason[0]) return;
+    char text[sizeof g_builder->reason];
+    vsnprintf(text, sizeof text, format, ap);
+    const char *start = text;
+    while (*start == '\n')
+        start++;
+    size_t n = strlen(start);
+    while (n > 0 && (start[n - 1] == '\n' || start[n - 1] == ' '))
+        n--;
+    snprintf(g_builder->reason, sizeof g_builder->reason, "%.*s", (int)n, start);
+}
+
 void PrintError(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
+    va_list copy;
+    va_copy(copy, ap);
+    KeepReason(format, copy);
+    va_end(copy);
     VPrintAt(3, format, ap);
     va_end(ap);
+}
+
+const char *FailureReason() {
+    return g_builder ? g_builder->reason : "";
+}
+
+void ClearFailureReason() {
+    if (!g_builder) return;
+    g_builder->reason[0] = 0;
+    g_builder->defLine = 0;
 }
 
 // The progress line goes straight to the console, never into standard output
@@ -191,12 +220,40 @@ static void PathTooLong(const char *path) {
     BuilderExit(1);
 }
 
+static void InvalidOption(const char *arg) {
+    fprintf(stderr, "Error: Invalid option %s\n\n", arg);
+    BuilderExit(1);
+}
+
+// One-letter options may be given one by one (-c -f -p) or together (-cfp); an argument that
+// holds any other letter is refused whole. -o (alone or last in a group) takes the next argument.
+static const char kFlagLetters[] = "?hQqvVcfpo";
+
 void ParseBuilderArgs(int argc, char **argv) {
     if (argc < 2) UsageExit();
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (arg[0] == '-') {
-            switch (arg[1]) {
+        if (arg[0] != '-') {
+            if (g_builder->inputPath[0] == 0) {
+                if (!SetBuilderString(OPT_INPUT_PATH, arg)) PathTooLong(arg);
+                if (g_builder->inputDir[0] == 0) {
+                    char dir[TK_PATH_MAX];
+                    SplitPath(nullptr, dir, arg);
+                    SetBuilderString(OPT_INPUT_DIR, dir);
+                }
+            }
+            continue;
+        }
+        if (arg[1] == 't') {
+            if (strcmp(arg, "-txt2def") != 0) InvalidOption(arg);
+            g_builderMode = 1;
+            continue;
+        }
+        if (arg[1] == 0) InvalidOption(arg);
+        for (const char *c = arg + 1; *c; c++)
+            if (!strchr(kFlagLetters, *c)) InvalidOption(arg);
+        for (const char *c = arg + 1; *c; c++) {
+            switch (*c) {
             case '?':
             case 'h':
                 UsageExit();
@@ -223,6 +280,7 @@ void ParseBuilderArgs(int argc, char **argv) {
                 SetBuilderOption(OPT_PAL_DETECTDUPLICATES, 1);
                 break;
             case 'o':
+                if (c[1] != 0) InvalidOption(arg); // the name must follow as the next argument
                 if (i + 1 >= argc) {
                     fprintf(stderr, "Error: Output filename needed for -o\n\n");
                     BuilderExit(1);
@@ -230,22 +288,8 @@ void ParseBuilderArgs(int argc, char **argv) {
                 i++;
                 if (!SetBuilderString(OPT_OUTPUT_PATH, argv[i])) PathTooLong(argv[i]);
                 break;
-            case 't':
-                if (strcmp(arg, "-txt2def") == 0) {
-                    g_builderMode = 1;
-                    break;
-                }
-                [[fallthrough]];
             default:
-                fprintf(stderr, "Error: Invalid option %s\n\n", arg);
-                BuilderExit(1);
-            }
-        } else if (g_builder->inputPath[0] == 0) {
-            if (!SetBuilderString(OPT_INPUT_PATH, arg)) PathTooLong(arg);
-            if (g_builder->inputDir[0] == 0) {
-                char dir[TK_PATH_MAX];
-                SplitPath(nullptr, dir, arg);
-                SetBuilderString(OPT_INPUT_DIR, dir);
+                InvalidOption(arg);
             }
         }
     }
@@ -253,7 +297,7 @@ void ParseBuilderArgs(int argc, char **argv) {
 }
 
 int BuilderMain(int argc, char **argv) {
-    printf("Kelbin ver %i.%i%ibeta  %s\n", 2, 0, 1, "(2010-06-16)");
+    printf("Kelbin ver %i.%i%ibeta  %s\n", 2, 0, 1, "(2026-11-02)");
     fflush(stdout);
     g_builderMode = 0;
     if (!InitBuilder()) {

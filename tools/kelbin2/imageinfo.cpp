@@ -17,19 +17,52 @@ static int ReadPCXInfo(const uint8_t *h, size_t n, ImageInfo *info) {
     info->width = xmax - xmin + 1;
     info->height = ymax - ymin + 1;
     info->bpp = bits * planes;
+    info->loadBpp = info->bpp;
     info->supported = bits == 8 && (planes == 1 || planes == 3) && info->width > 0 && info->height > 0;
     return 0;
 }
 
+// Channels of each PNG colour type (grey, -, RGB, palette, grey + alpha, -, RGBA).
+static const int kPngChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+
 static int ReadPNGInfo(const uint8_t *h, size_t n, ImageInfo *info) {
     CodecPngInfo png;
     if (!Codec_PngInfo(h, n, &png)) return -1;
-    static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
-    int c = png.colourType >= 0 && png.colourType <= 6 ? channels[png.colourType] : 0;
+    int c = png.colourType >= 0 && png.colourType <= 6 ? kPngChannels[png.colourType] : 0;
     info->width = (int)png.width;
     info->height = (int)png.height;
     info->bpp = c * png.bitDepth;
-    info->supported = png.bytesPerPixel != 0;
+    // The image loader gives 8-bit indices for palette and grey pictures of any depth (grey
+    // with a grey palette), 24-bit RGB for RGB and 32-bit RGBA for pictures with alpha; 16-bit
+    // channels are cut to 8.
+    switch (png.colourType) {
+    case 0:
+    case 3:
+        info->loadBpp = 8;
+        break;
+    case 2:
+        info->loadBpp = 24;
+        break;
+    case 4:
+    case 6:
+        info->loadBpp = 32;
+        break;
+    default:
+        info->loadBpp = 0;
+        break;
+    }
+    info->supported = info->loadBpp != 0;
+    return 0;
+}
+
+int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize) {
+    CodecPngInfo png;
+    if (!Codec_PngInfo(data, length, &png)) return 1;
+    const int c = png.colourType >= 0 && png.colourType <= 6 ? kPngChannels[png.colourType] : 0;
+    const uint64_t rowBytes = ((uint64_t)png.width * (uint64_t)c * (uint64_t)png.bitDepth + 7) / 8 + 1;
+    const uint64_t rows = rowBytes * png.height;
+    if (c == 0 || rows <= (uint64_t)length * 1032) return 1;
+    snprintf(why, whySize, "a picture of %ux%u announced by %zu bytes", png.width, png.height, length);
     return 0;
 }
 

@@ -2,15 +2,26 @@
 #ifndef TOOLS_KELBIN2_IMAGEINFO_H
 #define TOOLS_KELBIN2_IMAGEINFO_H
 
+#include <cstddef>
+#include <cstdint>
+
 struct ImageInfo {
     int width;
     int height;
     int bpp;       // bits per pixel of the picture as stored
+    int loadBpp;   // bits per pixel of the picture as the builder loads it (0: cannot be loaded)
     int supported; // 1 when the builder can take the picture as a sprite
 };
 
 // 0 when the header of a PCX or PNG file was read into info, -1 when the file
 // cannot be opened or its header cannot be read.
 int Image_ReadInfo(const char *path, ImageInfo *info);
+
+// Whether the picture a PNG file announces can come from its bytes: its rows, with their
+// filter bytes, may hold at most 1032 bytes for every byte of the file (deflate's largest
+// expansion), checked before the image loader allocates the picture. Otherwise the reason is
+// written to why (whySize bytes) and 0 is returned; a file that is no PNG passes (the loader
+// refuses it with its own reason).
+int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize);
 
 #endif

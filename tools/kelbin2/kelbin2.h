@@ -114,6 +114,10 @@ struct BuilderRecord {
     long fileSize;
     BuildStats stats;
     int dupByContents; // set while looking for sprite duplicates
+    // Why the run failed: the first error message (without its line breaks), and the line of
+    // the definition file it concerns (from 1; 0 when it concerns no one line).
+    char reason[512];
+    int defLine;
     // Look-up aids of the palette and sprite steps: kept palettes among list
     // positions 0..i, and earlier sprites by path and by file digest.
     std::vector<int> keptUpTo;
@@ -142,6 +146,9 @@ void PrintInfo(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintProgress(const char *label, double percent);
+// The first error printed since the reason was cleared ("" when none), and the clearing.
+const char *FailureReason();
+void ClearFailureReason();
 
 // ---- definition file -------------------------------------------------------------
 int ReadSprDef(TxtParse *parser);

@@ -3,6 +3,8 @@
 #include <SDL/SDL_image.h>
 #include <md5.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
+#include "tools/kelbin2/imageinfo.h"
 #include "tools/kelbin2/kelbin2.h"
 
 static PalDefEntry *PalAt(int position) {
@@ -29,15 +32,36 @@ void ReversePaletteOrder(uint8_t table[256][4], int count) {
     }
 }
 
+// Why the last palette file could not be read.
+static char s_palError[256];
+
+// The reason a file could not be loaded into a memory stream (errno of the open kept by the caller).
+static void SetLoadError(int openErrno) {
+    switch (g_StreamError.load()) {
+    case STREAM_ERR_OPEN:
+        snprintf(s_palError, sizeof s_palError, "%s", openErrno ? strerror(openErrno) : "cannot be opened");
+        break;
+    case STREAM_ERR_ALLOC:
+        snprintf(s_palError, sizeof s_palError, "out of memory");
+        break;
+    default:
+        snprintf(s_palError, sizeof s_palError, "not a regular file, or it cannot be read whole");
+        break;
+    }
+}
+
 int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry) {
+    errno = 0;
     Stream *stream = Stream_LoadFile(entry->path);
     if (!stream) {
+        SetLoadError(errno);
         PrintAtLevel(8, "Error loading PCX file %s.\n", entry->path);
         return 0;
     }
     long size = Stream_Size(stream);
     if (size < 768) {
         Stream_Close(stream);
+        snprintf(s_palError, sizeof s_palError, "%ld bytes, too short to end with a 768-byte palette", size);
         PrintAtLevel(8, "Unexpected end of file reading PCX file %s.\n", entry->path);
         return 0;
     }
@@ -55,20 +79,29 @@ int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry) {
 
 int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     SDL_Surface *s = nullptr;
+    errno = 0;
     if (Stream *stream = Stream_LoadFile(entry->path)) {
-        SDL_RWops *rw = SDL_RWFromMem(Stream_Data(stream), (int)Stream_Size(stream));
-        if (rw) s = IMG_LoadPNG_RW(rw);
-        if (rw) SDL_RWclose(rw);
+        const uint8_t *bytes = Stream_Data(stream);
+        const size_t length = (size_t)Stream_Size(stream);
+        if (!PNGFitsItsData(bytes, length, s_palError, sizeof s_palError)) {
+            IMG_SetError("%s", s_palError);
+        } else if (SDL_RWops *rw = SDL_RWFromMem((void *)bytes, (int)length)) {
+            s = IMG_LoadPNG_RW(rw);
+            SDL_RWclose(rw);
+        }
         Stream_Close(stream);
     } else {
-        IMG_SetError("cannot open the file");
+        SetLoadError(errno);
+        IMG_SetError("%s", s_palError);
     }
     if (!s) {
+        snprintf(s_palError, sizeof s_palError, "%s", IMG_GetError());
         PrintAtLevel(8, "Error loading PNG file %s: %s.\n", entry->path, IMG_GetError());
         return 0;
     }
     SDL_Palette *pal = s->format->palette;
     if (!pal) {
+        snprintf(s_palError, sizeof s_palError, "the %i-bit picture has no palette", s->format->BitsPerPixel);
         PrintAtLevel(8, "Palette data not found in %i bpp PNG file %s.\n", s->format->BitsPerPixel,
                      entry->path);
         SDL_FreeSurface(s);
@@ -95,10 +128,15 @@ int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
 }
 
 static int LoadACTPalette(uint8_t table[256][4], const PalDefEntry *entry) {
+    errno = 0;
     Stream *stream = Stream_OpenFile(entry->path, "rb");
-    if (!stream) return 0;
+    if (!stream) {
+        SetLoadError(errno);
+        return 0;
+    }
     int ok = Pal_ReadACT(stream, &table[0][0]);
     Stream_Close(stream);
+    if (!ok) snprintf(s_palError, sizeof s_palError, "shorter than the 768 bytes of an ACT palette");
     if (ok && entry->opt.reverseAct) {
         ReversePaletteOrder(table, 256);
         table[255][3] = 255;
@@ -194,7 +232,7 @@ int LoadPalettes() {
             break;
         }
         if (!ok) {
-            PrintError("Error reading palette file %s\n", e->path);
+            PrintError("Error reading palette file %s: %s\n", e->path, s_palError);
             return 0;
         }
         if (e->firstColor > 0) table[e->firstColor][3] = 0;

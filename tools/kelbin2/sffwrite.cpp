@@ -47,7 +47,9 @@ int FillSFFHeader() {
 }
 
 static int WriteBlock(FILE *file, const uint8_t *data, size_t size) {
-    return size == 0 || fwrite(data, 1, size, file) == size;
+    if (size == 0 || fwrite(data, 1, size, file) == size) return 1;
+    PrintError("Error writing to %s: %s\n", g_builder->outputPath, strerror(errno));
+    return 0;
 }
 
 int WriteSFF(FILE *file) {
@@ -73,18 +75,20 @@ int MakeSFF(FILE *file) {
 }
 
 int WriteOutputFile() {
+    // A target that is not a regular file (a device, a folder, a FIFO) is refused before any
+    // work, and never opened.
     SafeOutput out;
     if (!SafeOutput_Open(&out, g_builder->outputPath, "w+b")) {
-        PrintError("Error writing to %s\n", g_builder->outputPath);
+        PrintError("Error writing to %s: %s\n", g_builder->outputPath, out.error);
         return 0;
     }
     if (!MakeSFF(out.file)) {
         SafeOutput_Discard(&out);
         return 0;
     }
-    if (FileExists(out.finalPath)) PrintInfo("Overwriting output file: %s\n", g_builder->outputPath);
+    if (out.targetExisted) PrintInfo("Overwriting output file: %s\n", g_builder->outputPath);
     if (!SafeOutput_Commit(&out)) {
-        PrintError("Error writing to %s\n", g_builder->outputPath);
+        PrintError("Error writing to %s: %s\n", g_builder->outputPath, out.error);
         return 0;
     }
     return 1;
@@ -128,19 +132,34 @@ void PrintBuildStats() {
 }
 
 int BuildFromDef() {
-    TxtParse *parser = TP_Open(g_builder->inputPath);
+    ClearFailureReason();
+    // Lines mode keeps each line's place in the file, for the messages.
+    errno = 0;
+    TxtParse *parser = TP_OpenEx(g_builder->inputPath, TP_MODE_LINES);
     if (!parser) {
-        PrintError("Error opening input file %s\n", g_builder->inputPath);
+        PrintError("Error opening input file %s: %s\n", g_builder->inputPath,
+                   errno ? strerror(errno) : "out of memory");
         return 0;
     }
     if (!ReadSprDef(parser)) {
-        PrintError("\nThere was an error parsing %s.\n", g_builder->inputPath);
+        const char *reason = FailureReason();
+        if (g_builder->defLine > 0)
+            PrintError("\nThere was an error parsing %s, line %i: %s\n", g_builder->inputPath,
+                       g_builder->defLine, reason[0] ? reason : "unreadable line");
+        else if (reason[0])
+            PrintError("\nThere was an error parsing %s: %s\n", g_builder->inputPath, reason);
+        else
+            PrintError("\nThere was an error parsing %s.\n", g_builder->inputPath);
         TP_Free(parser);
         return 0;
     }
     TP_Free(parser);
     if (!WriteOutputFile()) {
-        PrintError("\nThere was an error making the SFF file.\n");
+        const char *reason = FailureReason();
+        if (reason[0])
+            PrintError("\nThere was an error making the SFF file: %s\n", reason);
+        else
+            PrintError("\nThere was an error making the SFF file.\n");
         return 0;
     }
     PrintBuildStats();

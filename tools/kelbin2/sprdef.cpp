@@ -57,13 +57,34 @@ static int JoinInputPath(const char *name, char out[KB_PATH_SIZE]) {
     return 1;
 }
 
+// The definition file's line (from 1) of a kept line of the parser, 0 when unknown.
+static int SourceLine(const TxtParse *parser, int lineIndex) {
+    if (!parser->raw || !parser->raw->lineMap || lineIndex < 0 || lineIndex >= parser->lineCount) return 0;
+    return parser->raw->lineMap[lineIndex] + 1;
+}
+
+// Marks the line the parser read last (a walked line or a key found) as the one a message is about.
+static void AtLastLine(const TxtParse *parser) {
+    g_builder->defLine = SourceLine(parser, parser->cursor - 1);
+}
+
+// Marks the current group's header line.
+static void AtGroupHeader(const TxtParse *parser) {
+    g_builder->defLine = SourceLine(parser, parser->groupFirstLine - 1);
+}
+
 // ---- [Output] ----------------------------------------------------------------------
 
 int ReadOutputGroup(TxtParse *parser) {
     if (g_builder->outputPath[0]) return 1;
     const char *name = TP_GetValue(parser, "filename");
-    if (!name) return 0;
+    if (!name) {
+        AtGroupHeader(parser);
+        PrintError("[Output] group has no filename.\n");
+        return 0;
+    }
     if (!SetBuilderString(OPT_OUTPUT_PATH, name)) {
+        AtLastLine(parser);
         PrintError("File path too long: %s\n", name);
         return 0;
     }
@@ -77,6 +98,7 @@ int ReadOptionGroup(TxtParse *parser) {
     int v;
     const char *dir = TP_GetValue(parser, "input.dir");
     if (dir && !SetBuilderString(OPT_INPUT_DIR, dir)) {
+        AtLastLine(parser);
         PrintError("File path too long: %s\n", dir);
         return 0;
     }
@@ -88,6 +110,7 @@ int ReadOptionGroup(TxtParse *parser) {
         if (!name) continue;
         int code = CompressionCode(name);
         if (code < 0) {
+            AtLastLine(parser);
             PrintError("Invalid sprite.compress.%i\n", depth);
             return 0;
         }
@@ -102,6 +125,7 @@ int ReadOptionGroup(TxtParse *parser) {
         b->sprDefaults.palGroup = group;
         b->sprDefaults.palIndex = n == 2 ? index : 0;
     } else if (n == 1) {
+        AtLastLine(parser);
         PrintError("Invalid sprite.usepal\n");
         return 0;
     }
@@ -109,6 +133,7 @@ int ReadOptionGroup(TxtParse *parser) {
     int first = -1, last = -1;
     n = TP_GetTuple(parser, "sprite.removecolors", "%i,%i", &first, &last);
     if (n > 0) {
+        AtLastLine(parser);
         if (first == -1) {
             b->sprDefaults.removeFirst = -1;
         } else if (n < 2 || first > last || first < 0 || last > 255) {
@@ -181,6 +206,7 @@ static void TextBeforeOption(char *out, const char *text) {
 
 int ReadPalLines(TxtParse *parser) {
     for (const char *line = TP_FirstLine(parser); line; line = TP_NextLine(parser)) {
+        AtLastLine(parser);
         char text[OPTION_TOKEN_SIZE];
         TextBeforeOption(text, line);
         if (!ParsePalLine(text)) {
@@ -283,7 +309,9 @@ int ScanSpriteImage() {
         PrintAtLevel(9, "Scanned %s: %ix%ix%i%s\n", DisplayName(e->path), info.width, info.height, info.bpp,
                      info.supported ? "" : " (unsupported)");
     // Without a readable header the sprite fails later on its missing file.
-    if (!haveHeader || e->opt.palGroup != -1 || info.bpp >= 9) return 1;
+    // The bits of the picture as the builder will load it: a 16-bit grey picture becomes an
+    // 8-bit one with a grey palette, which it needs like any indexed sprite.
+    if (!haveHeader || e->opt.palGroup != -1 || info.loadBpp >= 9) return 1;
     PalDefEntry pal;
     memset(&pal, 0, sizeof pal);
     strcpy(pal.path, e->path);
@@ -303,6 +331,7 @@ int ScanSpriteImage() {
 
 int ReadSpriteLines(TxtParse *parser) {
     for (const char *line = TP_FirstLine(parser); line; line = TP_NextLine(parser)) {
+        AtLastLine(parser);
         char token[OPTION_TOKEN_SIZE];
         const char *rest = NextOptionToken(token, line, '?', OPTION_TOKEN_SIZE);
         int ok = ParseSpriteLine(token);
@@ -321,8 +350,18 @@ int ReadSpriteLines(TxtParse *parser) {
 
 // ---- groups ------------------------------------------------------------------------
 
+// Whether a line has the form of a sprite line (group, index, file, axis x, axis y).
+static int LooksLikeSpriteLine(const char *line) {
+    int group, index, x, y;
+    char name[257];
+    return sscanf(line, "%i , %i , %256[^, ] , %i , %i", &group, &index, name, &x, &y) == 5;
+}
+
 int ReadSprDef(TxtParse *parser) {
     int sawOutput = 0;
+    // Sprite lines in a group the builder does not read (a misspelt [Sprites]): the first one.
+    int strayLine = 0;
+    char strayGroup[32] = "";
     for (const char *header = TP_FirstGroup(parser); header; header = TP_NextGroup(parser)) {
         char name[32];
         const char *start = strchr(header, '[');
@@ -332,6 +371,7 @@ int ReadSprDef(TxtParse *parser) {
         if (len > 0) name[len - 1] = 0;
         for (char *p = name; *p; p++)
             *p = (char)tolower((unsigned char)*p);
+        g_builder->defLine = 0;
         int ok = 1;
         if (strcmp(name, "output") == 0) {
             sawOutput = 1;
@@ -344,11 +384,24 @@ int ReadSprDef(TxtParse *parser) {
             ok = ReadSpriteLines(parser);
         } else {
             PrintWarning("Unrecognised group: %s\n", header);
+            for (const char *line = TP_FirstLine(parser); line && !strayLine; line = TP_NextLine(parser))
+                if (LooksLikeSpriteLine(line)) {
+                    strayLine = SourceLine(parser, parser->cursor - 1);
+                    snprintf(strayGroup, sizeof strayGroup, "%s", header);
+                }
         }
         if (!ok) return 0;
     }
+    g_builder->defLine = 0;
     if (!sawOutput) {
         PrintError("[Output] group not found.\n");
+        return 0;
+    }
+    // Sprite lines that give no sprite at all: the archive would come out empty.
+    if (strayLine && g_builder->sprites->usedCount == 0) {
+        g_builder->defLine = strayLine;
+        PrintError("Sprite lines in group %s are not read (sprites go in [Sprite]); no sprite was defined.\n",
+                   strayGroup);
         return 0;
     }
     return 1;

@@ -4,6 +4,8 @@
 #include <SDL/SDL_image.h>
 #include <md5.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
+#include "tools/kelbin2/imageinfo.h"
 #include "tools/kelbin2/kelbin2.h"
 
 static SprDefEntry *SprAt(int position) {
@@ -58,11 +61,18 @@ static BuildImage *NewBuildImage(int width, int height, int bpp) {
 
 // ---- decoding ----------------------------------------------------------------------
 
+// Why the last image could not be read ("" when no reason is known).
+static char s_imageError[256];
+
 static BuildImage *LoadPCXImage(Stream *stream) {
     int width = 0, height = 0, depth = 0;
     int size = 0;
     uint8_t *pixels = PCX_Read(nullptr, stream, 0, &width, &height, &depth, &size);
-    if (!pixels) return nullptr;
+    if (!pixels) {
+        snprintf(s_imageError, sizeof s_imageError, "%s",
+                 "not an 8- or 24-bit PCX picture, or its data is cut short or damaged");
+        return nullptr;
+    }
     BuildImage *image = (BuildImage *)calloc(1, sizeof(BuildImage));
     if (!image) {
         free(pixels);
@@ -87,11 +97,17 @@ static BuildImage *LoadPCXImage(Stream *stream) {
 // Loads a PNG with SDL_image, packing the rows and keeping the palette;
 // true colour comes out as R, G, B or R, G, B, A bytes.
 static BuildImage *LoadPNGImage(Stream *stream) {
-    SDL_RWops *rw = SDL_RWFromMem(Stream_Data(stream), (int)Stream_Size(stream));
+    const uint8_t *data = (const uint8_t *)Stream_Data(stream);
+    const long length = Stream_Size(stream);
+    if (!PNGFitsItsData(data, (size_t)length, s_imageError, sizeof s_imageError)) return nullptr;
+    SDL_RWops *rw = SDL_RWFromMem((void *)data, (int)length);
     if (!rw) return nullptr;
     SDL_Surface *s = IMG_LoadPNG_RW(rw);
     SDL_RWclose(rw);
-    if (!s) return nullptr;
+    if (!s) {
+        snprintf(s_imageError, sizeof s_imageError, "%s", IMG_GetError());
+        return nullptr;
+    }
     SDL_PixelFormat *f = s->format;
     int bpp = f->BitsPerPixel;
     BuildImage *image = nullptr;
@@ -275,8 +291,23 @@ static int FindDuplicateSprite(int self, Stream **streamOut) {
             for (int i : it->second)
                 if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
     }
+    errno = 0;
     Stream *stream = Stream_LoadFile(e->path);
-    if (!stream) return -1;
+    if (!stream) {
+        const int why = errno;
+        switch (g_StreamError.load()) {
+        case STREAM_ERR_OPEN:
+            snprintf(s_imageError, sizeof s_imageError, "%s", why ? strerror(why) : "cannot be opened");
+            break;
+        case STREAM_ERR_ALLOC:
+            snprintf(s_imageError, sizeof s_imageError, "out of memory");
+            break;
+        default:
+            snprintf(s_imageError, sizeof s_imageError, "not a regular file, or it cannot be read whole");
+            break;
+        }
+        return -1;
+    }
     e->fileSize = Stream_Size(stream);
     if (!e->opt.handCrop && e->opt.detectDuplicates) {
         MD5_CTX ctx;
@@ -307,9 +338,10 @@ static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
     int bpp = node[15];
     if (bpp > 8) return 1;
     if (e->opt.palGroup == -1) {
-        PrintError("Shouldn't have gotten here.");
-        PutU16(node + 24, 0);
-        return 1;
+        // An indexed sprite whose image file gave no palette: stored with none it would be black.
+        PrintError("Error: sprite %s (%i,%i) is %i-bit but has no palette (give one with usepal).\n", e->path,
+                   e->group, e->index, bpp);
+        return 0;
     }
     int p = FindPalettePosition(e->opt.palGroup, e->opt.palIndex);
     if (p < 0) {
@@ -393,10 +425,12 @@ static int StoreUniqueSprite(SprDefEntry *e, Stream *stream, uint8_t node[28]) {
         e->hasDigest = 1;
     }
     int type = GetFileType(e->path);
+    s_imageError[0] = 0;
     BuildImage *image = type == FILETYPE_PCX ? LoadPCXImage(stream) : LoadPNGImage(stream);
     if (!image) {
         Stream_Close(stream);
-        PrintError("Error reading image file %s\n", e->path);
+        PrintError("Error reading image file %s: %s\n", e->path,
+                   s_imageError[0] ? s_imageError : "out of memory");
         return 0;
     }
     if (type == FILETYPE_PNG && e->opt.invertPngIndices) InvertImageIndices(image);
@@ -584,7 +618,8 @@ int ProcessSprites() {
             PutU32(node + 20, 0);
         } else {
             if (!stream) {
-                PrintError("Error reading pcx file %s\n", e->path);
+                PrintError("Error reading %s file %s: %s\n", type == FILETYPE_PCX ? "pcx" : "png", e->path,
+                           s_imageError);
                 return 0;
             }
             if (!StoreUniqueSprite(e, stream, node)) return 0;

@@ -1,6 +1,7 @@
 // kelbin2 -txt2def: converts a version-1 sprite list into a builder definition file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +37,16 @@ static char *ReadTxtEntryLine(char *buffer, int size, FILE *file) {
 }
 
 int ConvertTxtToDef() {
+    errno = 0;
     FILE *in = Platform_FOpen(g_builder->inputPath, "rt");
-    if (!in) return 0;
+    if (!in) {
+        PrintError("Error opening input file %s: %s\n", g_builder->inputPath,
+                   errno ? strerror(errno) : "cannot be opened");
+        return 0;
+    }
     SafeOutput out;
     if (!SafeOutput_Open(&out, g_builder->outputPath, "w")) {
+        PrintError("Error writing to %s: %s\n", g_builder->outputPath, out.error);
         fclose(in);
         return 0;
     }
@@ -81,7 +88,7 @@ int ConvertTxtToDef() {
     }
     fclose(in);
     if (!SafeOutput_Commit(&out)) {
-        PrintError("Error writing to %s\n", g_builder->outputPath);
+        PrintError("Error writing to %s: %s\n", g_builder->outputPath, out.error);
         return 0;
     }
     return 1;
@@ -105,8 +112,9 @@ int RunTxtToDef() {
         return 0;
     }
     PrintInfo("Converting %s (sff1 .txt) to %s (sff2 .def)\n", b->inputPath, b->outputPath);
+    ClearFailureReason();
     if (!ConvertTxtToDef()) {
-        PrintError("\nThere was an error converting the file.\n");
+        PrintError("\nThere was an error converting the file: %s\n", FailureReason());
         return 0;
     }
     return 1;

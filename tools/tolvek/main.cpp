@@ -1,5 +1,5 @@
 #include "tools/tolvek/tolvek.h"
 
-int main(void) {
-    return SoundBuilderMain();
+int main(int argc, char **argv) {
+    return SoundBuilderMain(argc, argv);
 }

@@ -13,10 +13,18 @@
  * The archive is written into a temporary file created beside the output and
  * renamed over it only when complete, so a failed run never leaves a partial
  * archive behind and never costs the user an archive that was already there.
+ * Typed at a terminal, the name of an existing archive is replaced only when the
+ * user says so; a piped answer list replaces it without asking.
+ *
+ * Input files must be WAV files (RIFF, WAVE); group and sample answers must be
+ * numbers the archive's signed 32-bit fields hold, -2147483648 to 2147483647
+ * (another answer is refused and asked again; an empty answer keeps the
+ * previous number).
  *
  * Answer lists may come from Windows: file names with '\' and in any letter
  * case resolve through the platform layer's path resolver.
  */
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -71,29 +79,95 @@ static void PutU32(unsigned char *p, uint32_t v) {
     p[3] = (unsigned char)((v >> 24) & 0xFF);
 }
 
-/* Reads a group or sample number answer; a line that does not scan keeps the
- * previous value. */
+/* Reads a group or sample number answer. A number from -2147483648 to 2147483647
+ * (blanks around it and a leading sign allowed) is taken; an empty answer, or the end of
+ * input, keeps the previous value; anything else is refused and the question asked again. */
 static void ReadNumberAnswer(const char *prompt, int *value) {
     char line[ANSWER_SIZE];
-    printf("%s", prompt);
-    Flush();
-    if (ReadAnswerSkippingComments(line, sizeof line, stdin)) {
-        int v;
-        if (sscanf(line, "%d", &v) == 1) *value = v;
+    for (;;) {
+        printf("%s", prompt);
+        Flush();
+        if (!ReadAnswerSkippingComments(line, sizeof line, stdin)) return;
+        const char *p = line;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == 0) return;
+        const int negative = *p == '-';
+        if (*p == '+' || *p == '-') p++;
+        const char *digits = p;
+        long long v = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (v <= 2147483648LL) v = v * 10 + (*p - '0');
+            p++;
+        }
+        const int hadDigits = p > digits;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (negative) v = -v;
+        if (hadDigits && *p == 0 && v >= -2147483648LL && v <= 2147483647LL) {
+            *value = (int)v;
+            return;
+        }
+        printf("Not a number from -2147483648 to 2147483647: %s\n", line);
     }
+}
+
+/* Whether the file starts like a WAV file: "RIFF", a length, "WAVE". The file
+ * position is put back at the start. */
+static int IsWavFile(FILE *f) {
+    unsigned char head[12];
+    size_t n = fread(head, 1, sizeof head, f);
+    rewind(f);
+    return n == sizeof head && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+static void PrintUsage(void) {
+    printf("\n"
+           "Usage: tolvek [-h]\n"
+           "\n"
+           "Builds a sound archive (.snd) from WAV files. Tolvek asks for everything on\n"
+           "standard input, one answer a line, so a prepared answer list can be piped in:\n"
+           "  Enter filename of output SND file:  the archive to write (empty: cancel)\n"
+           "then for every sound:\n"
+           "  Enter name of input WAV file:  a WAV file to add (empty or end of input: done)\n"
+           "  Group no:                      its group number, 0 to 2147483647\n"
+           "  Sample no:                     its sample number, 0 to 2147483647\n"
+           "Answer lines starting with ';' are skipped. An empty group or sample answer\n"
+           "keeps the previous number (0 at first). At a terminal, replacing an existing\n"
+           "archive asks first; a piped list replaces it without asking.\n"
+           "\n"
+           "Example: printf 'out.snd\\nhit.wav\\n0\\n1\\n' | tolvek\n"
+           "\n"
+           "Exit status: 0 the archive was written; 1 cancelled or failed.\n");
+    Flush();
+}
+
+/* Typed at a terminal, an existing archive is replaced only when the user says
+ * yes; a piped answer list (the character editor's export) replaces it. */
+static int MayReplace(const char *name) {
+    if (!isatty(fileno(stdin))) return 1;
+    char line[ANSWER_SIZE];
+    printf("%s exists. Replace it? (y/n)  ", name);
+    Flush();
+    if (!ReadAnswer(line, sizeof line, stdin)) return 0;
+    return (line[0] == 'y' || line[0] == 'Y') && (line[1] == 0 || strcmp(line + 1, "es") == 0);
 }
 
 /* Appends one WAV file with its subheader. Returns 1, or 0 after printing why. */
 static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, int sample) {
     struct stat st;
-    if (fstat(fileno(wav), &st) != 0 || !S_ISREG(st.st_mode) || fseek(wav, 0, SEEK_END) != 0) {
-        printf("\nError reading file: %s\n", name);
+    if (fstat(fileno(wav), &st) != 0 || !S_ISREG(st.st_mode)) {
+        printf("\nError reading file: %s: not a regular file\n", name);
+        return 0;
+    }
+    if (fseek(wav, 0, SEEK_END) != 0) {
+        printf("\nError reading file: %s: %s\n", name, strerror(errno));
         return 0;
     }
     long size = ftell(wav);
     long pos = ftell(out->file);
     if (size < 0 || pos < 0 || fseek(wav, 0, SEEK_SET) != 0) {
-        printf("\nError reading file: %s\n", name);
+        printf("\nError reading file: %s: %s\n", name, strerror(errno));
         return 0;
     }
     /* Offsets and lengths are 32-bit in the archive. */
@@ -107,8 +181,9 @@ static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, 
         return 0;
     }
     if (size > 0 && fread(buffer, 1, (size_t)size, wav) != (size_t)size) {
+        const int why = ferror(wav) ? errno : 0;
         free(buffer);
-        printf("\nError reading file: %s\n", name);
+        printf("\nError reading file: %s: %s\n", name, why ? strerror(why) : "the file got shorter");
         return 0;
     }
     unsigned char sub[SUBHEADER_SIZE];
@@ -118,18 +193,31 @@ static int AppendSound(SafeOutput *out, FILE *wav, const char *name, int group, 
     PutU32(sub + 12, (uint32_t)sample);
     int ok = fwrite(sub, 1, sizeof sub, out->file) == sizeof sub &&
              (size == 0 || fwrite(buffer, 1, (size_t)size, out->file) == (size_t)size);
+    const int why = errno;
     free(buffer);
-    if (!ok) printf("\nError writing to %s\n", out->finalPath);
+    if (!ok) printf("\nError writing to %s: %s\n", out->finalPath, strerror(why));
     return ok;
 }
 
-int SoundBuilderMain(void) {
+int SoundBuilderMain(int argc, char **argv) {
     char outName[ANSWER_SIZE];
     char wavName[ANSWER_SIZE];
     SafeOutput out;
     memset(&out, 0, sizeof out);
 
-    printf("Tolvek ver %i.%i%i  %s\n", 1, 0, 2, "(2010-05-04)");
+    printf("Tolvek ver %i.%i%i  %s\n", 1, 0, 2, "(2026-11-16)");
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "-?") == 0 || strcmp(arg, "--help") == 0) {
+            PrintUsage();
+            return 0;
+        }
+        if (arg[0] == '-') {
+            printf("Error: Invalid option %s\n", arg);
+            PrintUsage();
+            return 1;
+        }
+    }
     printf("Running in interactive mode.\n");
     printf("Enter filename of output SND file:  ");
     Flush();
@@ -142,7 +230,13 @@ int SoundBuilderMain(void) {
     printf("\nOpening new file...\n");
     Flush();
     if (!SafeOutput_Open(&out, outName, "wb+")) {
-        printf("create failure");
+        printf("create failure: %s: %s\n", outName, out.error);
+        Flush();
+        return 1;
+    }
+    if (out.targetExisted && !MayReplace(outName)) {
+        SafeOutput_Discard(&out);
+        printf("Canceled.");
         Flush();
         return 1;
     }
@@ -150,7 +244,7 @@ int SoundBuilderMain(void) {
     unsigned char header[HEADER_SIZE];
     memset(header, 0, sizeof header);
     if (fwrite(header, 1, sizeof header, out.file) != sizeof header) {
-        printf("\nError writing to %s\n", outName);
+        printf("\nError writing to %s: %s\n", outName, strerror(errno));
         SafeOutput_Discard(&out);
         return 1;
     }
@@ -163,9 +257,20 @@ int SoundBuilderMain(void) {
         Flush();
         if (!ReadAnswerSkippingComments(wavName, sizeof wavName, stdin) || wavName[0] == 0) break;
 
+        errno = 0;
         FILE *wav = Platform_FOpen(wavName, "rb");
         if (!wav) {
-            printf("\nNo such file: %s\n", wavName);
+            if (errno == ENOENT || errno == 0)
+                printf("\nNo such file: %s\n", wavName);
+            else
+                printf("\nCan't open %s: %s\n", wavName, strerror(errno));
+            Flush();
+            SafeOutput_Discard(&out);
+            return 1;
+        }
+        if (!IsWavFile(wav)) {
+            fclose(wav);
+            printf("\nNot a WAV file: %s\n", wavName);
             Flush();
             SafeOutput_Discard(&out);
             return 1;
@@ -190,9 +295,14 @@ int SoundBuilderMain(void) {
     printf("Total number of sounds:  %d\n", count);
     Flush();
     rewind(out.file);
-    if (fwrite(header, 1, sizeof header, out.file) != sizeof header || !SafeOutput_Commit(&out)) {
-        if (out.file) SafeOutput_Discard(&out);
-        printf("\nError writing to %s\n", outName);
+    if (fwrite(header, 1, sizeof header, out.file) != sizeof header) {
+        printf("\nError writing to %s: %s\n", outName, strerror(errno));
+        SafeOutput_Discard(&out);
+        Flush();
+        return 1;
+    }
+    if (!SafeOutput_Commit(&out)) {
+        printf("\nError writing to %s: %s\n", outName, out.error);
         Flush();
         return 1;
     }

@@ -4,9 +4,11 @@
 
 extern const RenderBootstrap g_SystemBootstrap;
 extern const RenderBootstrap g_OpenGLScreenBootstrap;
+extern const RenderBootstrap g_OpenGLBootstrap;
 
 const RenderBootstrap *const g_RenderBootstraps[] = {
     &g_SystemBootstrap,
     &g_OpenGLScreenBootstrap,
+    &g_OpenGLBootstrap,
     nullptr,
 };

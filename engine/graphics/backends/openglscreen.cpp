@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/graphics/backends/opengl.h"
 #include "engine/graphics/backends/software.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
@@ -12,11 +13,6 @@
 #include "engine/support/util.h"
 
 namespace {
-
-// The screen texture (power-of-two sides at least the frame's).
-GLuint s_screenTex = 0;
-int s_screenTexW = 0, s_screenTexH = 0;
-bool s_screenTexReset = false;
 
 int TargetDepth() {
     return g_RenderTarget.depth;
@@ -49,19 +45,7 @@ void ScreenProjection(int w, int h) {
     glDisable(GL_DEPTH_TEST);
 }
 
-void ScreenTexFree() {
-    if (s_screenTex) glDeleteTextures(1, &s_screenTex);
-    s_screenTex = 0;
-    s_screenTexW = s_screenTexH = 0;
-}
-
-int NextPow2(int v) {
-    int p = 1;
-    while (p < v && p < (1 << 30))
-        p <<= 1;
-    return p;
-}
-
+// The frame (16-bit 5-6-5) as RGBA bytes into the screen texture, drawn over the window.
 void PresentTexture(SDL_Surface *surf) {
     const int w = surf->w, h = surf->h;
     uint8_t *buf = static_cast<uint8_t *>(malloc(static_cast<size_t>(w) * h * 4));
@@ -82,37 +66,8 @@ void PresentTexture(SDL_Surface *surf) {
             d += 4;
         }
     }
-    if (!s_screenTex || s_screenTexReset || s_screenTexW < w || s_screenTexH < h) {
-        ScreenTexFree();
-        s_screenTexW = NextPow2(w);
-        s_screenTexH = NextPow2(h);
-        glGenTextures(1, &s_screenTex);
-        glBindTexture(GL_TEXTURE_2D, s_screenTex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s_screenTexW, s_screenTexH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        s_screenTexReset = false;
-    }
-    glBindTexture(GL_TEXTURE_2D, s_screenTex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buf);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const float tu = static_cast<float>(w) / s_screenTexW, tv = static_cast<float>(h) / s_screenTexH;
-    const float W = static_cast<float>(g_Video.windowWidth), H = static_cast<float>(g_Video.windowHeight);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(tu, 0);
-    glVertex2f(W, 0);
-    glTexCoord2f(tu, tv);
-    glVertex2f(W, H);
-    glTexCoord2f(0, tv);
-    glVertex2f(0, H);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glFlush();
+    GL_ScreenTexUpdate(h, w, buf);
+    GL_ScreenTexDraw(g_Video.windowWidth, g_Video.windowHeight);
     free(buf);
 }
 
@@ -133,6 +88,7 @@ SDL_Surface *ScreenOpenWindow(int width, int height, int depth, int flags, uint3
 }
 
 int ScreenWindowReady(void) {
+    if (!GL_Init(0)) return 0;
     ScreenProjection(g_Video.windowWidth, g_Video.windowHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -148,21 +104,18 @@ void ScreenResize(int width, int height) {
     ScreenProjection(width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    s_screenTexReset = true;
+    Render_MarkSurfaceChanged();
 }
 
 void ScreenSetSwapControl(int value) {
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, value ? 1 : 0);
 }
 
-void ScreenShutdown(void) {
-    ScreenTexFree();
-}
-
 void ScreenPresent(SprSet *set, int index, float, float, int, int) {
     SDL_Surface *surf = SoftwareBackend_FrameSurface(set, index);
     if (!surf || surf->format->BytesPerPixel != 2) return;
     PresentTexture(surf);
+    GL_DeliverCapture();
     if (g_Video.flags & VIDEOFLAG_DOUBLEBUF) {
         int doubleBuffered = 0;
         if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered)
@@ -176,11 +129,12 @@ const RenderBackend kScreen = [] {
     t.name = "openglscreen";
     SoftwareBackend_Fill(&t);
     t.Present = ScreenPresent;
+    t.CaptureNextPresent = GL_CaptureNextPresent;
     t.OpenWindow = ScreenOpenWindow;
     t.WindowReady = ScreenWindowReady;
     t.Resize = ScreenResize;
     t.SetSwapControl = ScreenSetSwapControl;
-    t.Shutdown = ScreenShutdown;
+    t.Shutdown = GL_Shutdown;
     t.sprites = &kScreenSprites;
     return t;
 }();

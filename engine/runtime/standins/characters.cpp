@@ -6,9 +6,9 @@
 
 int AfterImage_Init(AfterImage *rec) {
     std::memset(rec, 0, sizeof *rec);
-    rec->frames = std::calloc(60, 64);
+    rec->frames = (AfterImageFrame *)std::calloc(AFTERIMAGE_FRAMES, sizeof(AfterImageFrame));
     if (!rec->frames) return 0;
-    rec->frameCapacity = 60;
+    rec->frameCapacity = AFTERIMAGE_FRAMES;
     return 1;
 }
 void AfterImage_FreeFrames(AfterImage *rec) {

@@ -2,6 +2,8 @@
 // until the module lands.
 #pragma once
 
+#include "engine/records/afterimage.h"
+
 struct SDL_mutex;
 
 // Character information, pre-cache block, system explods, object lists and the player
@@ -28,11 +30,6 @@ struct CharVars {
     int teamValues[4]; // 1, 1, 0, 0
 };
 
-struct AfterImage {
-    void *frames; // ring of afterimage frames
-    int frameCapacity;
-    int inUse;
-};
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
 void Char_CacheFlush(void);

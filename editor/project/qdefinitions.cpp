@@ -1,0 +1,183 @@
+#include "editor/project/qdefinitions.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include "editor/model/qtextlexer.h"
+#include "editor/project/qsyntaxprocessor.h"
+
+QDefinitions::QDefinitions(QProject *project) : QSyntaxTextEditor(project, DefFile, true, 0x01010000, true) {}
+
+bool QDefinitions::fromFile(const QString &path, int codePage, bool keepName) {
+    const bool ok = QSyntaxTextEditor::fromFile(path, codePage, keepName);
+    folder_ = ok ? QFileInfo(path).absolutePath() : QString();
+    return ok;
+}
+
+void QDefinitions::clear() {
+    QSyntaxTextEditor::clear();
+    folder_.clear();
+}
+
+QString QDefinitions::discardQuestion() {
+    return tr("Do you really want to discard the changes made in the definitions?");
+}
+
+quint32 QDefinitions::parseVersion(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d)\\.(\\d)\\.?(\\d)?\\.?(\\d)?$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return 0;
+    quint32 version = 0;
+    for (int i = 1; i <= 4; ++i)
+        version |= quint32(m.captured(i).toUInt()) << (32 - 8 * i);
+    return version;
+}
+
+void QDefinitions::outlineUpdated() {
+    QSyntaxHierarchy *outline = processor()->hierarchy();
+    const quint32 version =
+        document()->isEmpty()
+            ? 0x01010000
+            : parseVersion(
+                  outline->findValue(QStringLiteral("info"), QStringLiteral("tarkoversion")).trimmed());
+
+    int width = 320, height = 240;
+    static const QRegularExpression coords(QStringLiteral("(\\d*)[^\\d]+(\\d*)"));
+    const QRegularExpressionMatch m =
+        coords.match(outline->findValue(QStringLiteral("info"), QStringLiteral("localcoord")));
+    if (m.hasMatch()) {
+        width = m.captured(1).toInt();
+        height = m.captured(2).toInt();
+    }
+
+    int type = type_;
+    if (outline->sectionExists(QStringLiteral("files")))
+        type = Character;
+    else if (outline->sectionExists(QStringLiteral("bgdef")))
+        type = Stage;
+    else if (outline->sectionExists(QStringLiteral("scenedef")))
+        type = Storyboard;
+    else if (outline->sectionExists(QStringLiteral("def")))
+        type = Font;
+    if (type != type_) {
+        type_ = type;
+        emit typeChanged(project);
+    }
+
+    localCoord[0] = width;
+    localCoord[1] = height;
+
+    if (version != version_) {
+        version_ = version;
+        processor()->setVersion(version);
+        emit versionChanged(project);
+    }
+    emit nameChanged(project, outline->title());
+}
+
+QDefinitionFiles QDefinitions::files() {
+    QDefinitionFiles f;
+    f.folder = folder_;
+    const QString text = toPlainText();
+    QTextLexer lx(text);
+    auto same = [&lx](const char *word) {
+        return lx.text().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    // The first token of the next line that holds one.
+    auto nextLine = [&lx](int t) {
+        if (t != QTextLexer::EndOfLine && t != QTextLexer::End) t = lx.skipLine();
+        while (t == QTextLexer::EndOfLine)
+            t = lx.next();
+        return t;
+    };
+    auto value = [&lx](int &t) {
+        QString out;
+        t = lx.readUntil(out, QLatin1Char('\n'));
+        return out.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    };
+
+    int t = lx.next();
+    while (t != QTextLexer::End && t != QTextLexer::LBracket)
+        t = lx.next();
+    while (t == QTextLexer::LBracket) {
+        t = lx.next();
+        enum { Other, Info, Files, BGDef, SceneDef, Def } section = Other;
+        if (t == QTextLexer::Identifier) {
+            if (same("info"))
+                section = Info;
+            else if (same("files"))
+                section = Files;
+            else if (same("bgdef"))
+                section = BGDef;
+            else if (same("scenedef"))
+                section = SceneDef;
+            else if (same("def"))
+                section = Def;
+        }
+        if (section == SceneDef && !f.spriteFile.isEmpty()) section = Other;
+        if (section != Other) {
+            t = nextLine(t);
+            while (t == QTextLexer::Identifier) {
+                const QString key = lx.text().toLower();
+                t = lx.next();
+                const bool assigned = t == QTextLexer::Equal;
+                bool ends = false;
+                switch (section) {
+                case Info:
+                    if (key == QLatin1String("name")) {
+                        ends = true;
+                        if (assigned) {
+                            t = lx.next();
+                            processor()->hierarchy()->setTitle(lx.text());
+                        }
+                    }
+                    break;
+                case Files:
+                    if (!assigned) break;
+                    if (key == QLatin1String("sprite") || key == QLatin1String("spr"))
+                        f.spriteFile = value(t);
+                    else if (key == QLatin1String("anim"))
+                        f.animationFile = value(t);
+                    else if (key == QLatin1String("sound"))
+                        f.soundFile = value(t);
+                    else if (key.startsWith(QLatin1String("pal")))
+                        f.palettes.append(value(t));
+                    else if (key == QLatin1String("cmd"))
+                        f.commandFile = value(t);
+                    else if (key == QLatin1String("cns") || key.startsWith(QLatin1String("st"))) {
+                        const QString name = value(t);
+                        if (!f.stateFiles.contains(name)) f.stateFiles.append(name);
+                    }
+                    break;
+                case BGDef:
+                case SceneDef:
+                    if (key == QLatin1String("spr")) {
+                        ends = true;
+                        if (assigned) {
+                            QString name = value(t);
+                            if (section == BGDef &&
+                                name.startsWith(QLatin1String("stages/"), Qt::CaseInsensitive))
+                                name.remove(0, 7);
+                            f.spriteFile = name;
+                        }
+                    }
+                    break;
+                case Def:
+                    if (key == QLatin1String("file")) {
+                        ends = true;
+                        if (assigned) f.spriteFile = value(t);
+                    }
+                    break;
+                default:
+                    break;
+                }
+                if (ends) break;
+                t = nextLine(t);
+            }
+        }
+        while (t != QTextLexer::End && t != QTextLexer::LBracket)
+            t = lx.next();
+    }
+    return f;
+}

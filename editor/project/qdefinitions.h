@@ -1,0 +1,58 @@
+// The document of a project's definition file: besides its text it keeps the
+// project type, the engine version, the local coordinate space and the folder
+// of the file, read from the text at every outline refresh, and lists the
+// project's files as the definition names them.
+#ifndef PM3_PROJECT_QDEFINITIONS_H
+#define PM3_PROJECT_QDEFINITIONS_H
+
+#include <QStringList>
+
+#include "editor/project/qsyntaxtexteditor.h"
+
+// The file references of a project, relative to `folder`, with "/" as separator.
+struct QDefinitionFiles {
+    QStringList palettes;
+    QStringList stateFiles;
+    QString folder;
+    QString spriteFile;
+    QString animationFile;
+    QString soundFile;
+    QString commandFile;
+};
+
+class QDefinitions : public QSyntaxTextEditor {
+    Q_OBJECT
+  public:
+    explicit QDefinitions(QProject *project);
+
+    bool fromFile(const QString &path, int codePage, bool keepName) override;
+    void clear() override;
+    void outlineUpdated() override;
+    QString discardQuestion() override;
+
+    // Reads the file references from the current text.
+    QDefinitionFiles files();
+
+    int type() const { return type_; }
+    void setType(int type) { type_ = type; }
+    quint32 version() const { return version_; }
+    int localWidth() const { return localCoord[0]; }
+    int localHeight() const { return localCoord[1]; }
+    QString folder() const { return folder_; }
+
+    // The packed engine version a version text names; 0 when it names none.
+    static quint32 parseVersion(const QString &text);
+
+  signals:
+    void typeChanged(QProject *project);
+    void versionChanged(QProject *project);
+    void nameChanged(QProject *project, const QString &name);
+
+  private:
+    int type_ = Character;
+    quint32 version_ = 0x01010000;
+    int localCoord[2] = {320, 240};
+    QString folder_;
+};
+
+#endif

@@ -1,0 +1,44 @@
+// The one file watcher of the editor: documents register their files, and when
+// a file changes on disk the other documents that show it are offered a reload.
+// A document's own write is passed over through its ignoreNextChange flag.
+#ifndef PM3_PROJECT_QFILEWATCHERMANAGER_H
+#define PM3_PROJECT_QFILEWATCHERMANAGER_H
+
+#include <QFileSystemWatcher>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class QFileWatchObject;
+
+class QFileWatcherManager : public QObject {
+    Q_OBJECT
+  public:
+    // The first manager made becomes the global one (the shell makes it).
+    explicit QFileWatcherManager(QObject *parent = nullptr);
+    ~QFileWatcherManager() override;
+
+    // The global manager; null when none was made.
+    static QFileWatcherManager *instance();
+
+    // Watches the object's file (nothing for an empty file name).
+    void addFile(QFileWatchObject *object);
+    // Stops watching the object's file.
+    void removeFile(QFileWatchObject *object);
+
+    // The path the object is watched under; empty when it is not watched.
+    QString watchedPath(const QFileWatchObject *object) const;
+    QStringList files() const { return watcher.files(); }
+
+  private slots:
+    void fileChanged(const QString &path);
+
+  private:
+    bool watches(const QString &path) const;
+
+    QFileSystemWatcher watcher;
+    QList<QPair<QFileWatchObject *, QString>> watched;
+};
+
+#endif

@@ -1,0 +1,409 @@
+// State language: state controllers: the controller record, the 91 type names and their
+// codes, the reader of a [State n, label] group with the parameter readers of every type,
+// and the executor that applies a controller to a player once its triggers hold.
+//
+// Controllers are read while a character's state files load (main thread or pre-caching
+// thread) and run on the main thread. Reader failures put their reason in the error ring
+// and reject the group (the load fails); nothing here ends the program while reading. At
+// run time bad values are player warnings naming the controller's line, followed by the
+// substitute value the controller's family gives.
+//
+// What the controllers call of the players, helpers, projectiles, explods, afterimages,
+// sounds, the AI and the match is declared in engine/statelang/standins/ under the names
+// the characters and match modules give them.
+#ifndef TK_STATELANG_SCTRL_H
+#define TK_STATELANG_SCTRL_H
+
+#include <cstdint>
+
+#include "engine/records/hitdef.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/statedef.h"
+
+struct PlayerRec;
+struct CharData;
+struct SlotArray;
+struct TxtParse;
+struct AnimObjList;
+struct AnimSet;
+struct SprSet;
+struct SoundSet;
+struct ExplodList;
+struct AfterImage;
+struct AnimInst;
+
+// Controller type codes.
+enum {
+    SCT_NULL = 0, // also ForceFeedback
+    SCT_CHANGESTATE = 1,
+    SCT_SELFSTATE = 2,
+    SCT_TURN = 3,
+    SCT_VARSET = 4,
+    SCT_VARADD = 5,
+    SCT_VARRANDOM = 6,
+    SCT_VARRANGESET = 7,
+    SCT_LIFESET = 10,
+    SCT_LIFEADD = 11,
+    SCT_POWERSET = 12,
+    SCT_POWERADD = 13,
+    SCT_CTRLSET = 20,
+    SCT_POSSET = 21,
+    SCT_POSADD = 22,
+    SCT_POSFREEZE = 23,
+    SCT_VELSET = 24,
+    SCT_VELADD = 25,
+    SCT_VELMUL = 26,
+    SCT_GRAVITY = 27,
+    SCT_OFFSET = 28,
+    SCT_HITBY = 30, // also NotHitBy
+    SCT_CHANGEANIM = 32,
+    SCT_CHANGEANIM2 = 33,
+    SCT_PLAYSND = 34,
+    SCT_STOPSND = 35,
+    SCT_SNDPAN = 36,
+    SCT_HITDEF = 37,
+    SCT_REVERSALDEF = 38,
+    SCT_PROJECTILE = 39,
+    SCT_WIDTH = 40,
+    SCT_SCREENBOUND = 50,
+    SCT_SPRPRIORITY = 51,
+    SCT_ANGLEDRAW = 60,
+    SCT_ANGLESET = 61,
+    SCT_ANGLEADD = 62,
+    SCT_ANGLEMUL = 63,
+    SCT_TRANS = 65,
+    SCT_TARGETBIND = 70,
+    SCT_BINDTOTARGET = 71,
+    SCT_TARGETSTATE = 72,
+    SCT_TARGETPOWERADD = 73,
+    SCT_TARGETLIFEADD = 74,
+    SCT_TARGETVELSET = 75,
+    SCT_TARGETVELADD = 76,
+    SCT_TARGETFACING = 77,
+    SCT_TARGETDROP = 78,
+    SCT_ATTACKDIST = 90,
+    SCT_PLAYERPUSH = 91,
+    SCT_HITFALLSET = 100,
+    SCT_HITVELSET = 101,
+    SCT_HITFALLDAMAGE = 102,
+    SCT_HITFALLVEL = 103,
+    SCT_HITADD = 104,
+    SCT_ATTACKMULSET = 105,
+    SCT_DEFENCEMULSET = 106,
+    SCT_STATETYPESET = 110,
+    SCT_HITOVERRIDE = 120,
+    SCT_MOVEHITRESET = 130,
+    SCT_VICTORYQUOTE = 140,
+    SCT_ASSERTSPECIAL = 150,
+    SCT_ZOOM = 151,
+    SCT_ENVSHAKE = 200,
+    SCT_FALLENVSHAKE = 201,
+    SCT_ENVCOLOR = 202,
+    SCT_GAMEMAKEANIM = 203,
+    SCT_AFTERIMAGE = 210,
+    SCT_AFTERIMAGETIME = 211,
+    SCT_PAUSE = 212,
+    SCT_SUPERPAUSE = 214,
+    SCT_MAKEDUST = 215,
+    SCT_PALFX = 216, // also BGPalFX and AllPalFX
+    SCT_REMAPPAL = 217,
+    SCT_EXPLOD = 220,
+    SCT_REMOVEEXPLOD = 221,
+    SCT_EXPLODBINDTIME = 222,
+    SCT_MODIFYEXPLOD = 223,
+    SCT_HELPER = 300,
+    SCT_DESTROYSELF = 301,
+    SCT_PARENTVARSET = 304,
+    SCT_PARENTVARADD = 305,
+    SCT_DISPLAYTOCLIPBOARD = 310,
+    SCT_APPENDTOCLIPBOARD = 311,
+    SCT_CLEARCLIPBOARD = 312,
+    SCT_BINDTOPARENT = 320,
+    SCT_BINDTOROOT = 321,
+    SCT_TAG = 550,
+    SCT_TAGIN = 551,  // tag in: the executor's handler that Tag runs
+    SCT_TAGOUT = 552, // tag out: a handler no type name reads to
+};
+
+// Execution result bits.
+enum { SCTRL_STOP = 1, SCTRL_DESTROYED = 2, SCTRL_STATE_CHANGED = 4 };
+
+// Longest type name the reader takes.
+enum { SCTRL_MAX_TYPE_NAME = 255 };
+
+// Unset int parameter (the lowest int); unset floats are PARAM_NOVALUE_FLOAT (params.h).
+#define SCTRL_UNSET_INT ((int32_t)0x80000000)
+
+struct SCtrlSource {
+    StateDef *def;
+    int line; // line of the group's header in its file (from 1)
+};
+
+struct StateController {
+    SlotArray *triggers; // Expr keyed (-1, line) for triggerall, (group, line) for trigger1..N
+    int groupCount;      // numbered trigger groups
+    int persistent;      // default 1
+    int ignorehitpause;  // default 0
+    int type;            // SCT_*
+    Expr e[6];           // E1..E6
+    void *params;        // the per-type record of the types that have one, owned
+    SCtrlSource *source; // null when line numbers are not kept
+};
+
+// ---------------------------------------------------------------- per-type records
+
+// Palette effect parameters (PalFX, BGPalFX, AllPalFX, a HitDef's palfx.*).
+struct PalFXParams {
+    int kind; // 0 PalFX, 1 BGPalFX, 2 AllPalFX
+    Expr time, color;
+    Expr add[3], mul[3];
+    Expr sinadd[4]; // red, green, blue amplitude, period
+    Expr invertall;
+};
+
+// Screen-shake parameters (EnvShake, a HitDef's envshake.* and fall.envshake.*).
+struct EnvShakeParams {
+    Expr time, dir, ampl, freq, phase;
+    int noPhase; // no phase key was given
+};
+
+struct AfterImageParams {
+    Expr time, length, timegap, framegap;
+    Expr palcolor, palinvertall;
+    Expr palbright[3], palcontrast[3], palpostbright[3], paladd[3];
+    Expr palmul[3];
+    int trans;     // blend kind of Render_ParseTrans; 0 none, -2 an unrecognised name
+    Expr alpha[2]; // factors; read only with trans
+};
+
+struct HitDefParams {
+    int attr;
+    int reversalAttr; // ReversalDef only
+    int affectTeam;   // B 3, E 2, F 1
+    Expr id, chainId, noChainId[2];
+    Expr sparkNo, guardSparkNo;
+    int sparkOwn, guardSparkOwn;
+    Expr sparkXY[2];
+    Expr pauseTime[2], guardPauseTime[2];
+    Expr kill, guardKill, fallKill, hitOnce;
+    Expr numHits;
+    Expr damage[2], getPower[2], givePower[2];
+    Expr priority;
+    int priorityType; // 0 Hit, 1 Miss, 2 Dodge
+    Expr hitSound[2], guardSound[2];
+    int hitSoundFight, guardSoundFight;
+    int groundType, airType;
+    int animType, airAnimType, fallAnimType;
+    Expr groundSlideTime, groundHitTime;
+    Expr groundVel[2], airVel[2];
+    Expr airJuggle, airHitTime;
+    Expr minDist[2], maxDist[2];
+    Expr p2BindTime;
+    Expr p1SprPriority, p2SprPriority;
+    Expr p1Facing, p1GetP2Facing, p2Facing;
+    Expr p1StateNo, p2StateNo, p2GetP1State;
+    Expr forceStand;
+    int forceStandGiven;
+    Expr forceNoFall;
+    Expr fall, airFall, fallDamage, fallXVel, fallYVel, fallRecover, fallRecoverTime;
+    Expr yAccel;
+    Expr downVel[2], downBounce, downHitTime;
+    Expr guardSlideTime, guardHitTime, guardVel, guardCtrlTime, guardDist;
+    Expr groundCornerPush, airCornerPush, downCornerPush, guardCornerPush, airGuardCornerPush;
+    Expr airGuardVel[2], airGuardCtrlTime;
+    int guardFlag, hitFlag;
+    PalFXParams palFX;
+    EnvShakeParams envShake, fallEnvShake;
+};
+
+struct HitOverrideParams {
+    int attr;
+    Expr stateNo, time, forceAir;
+};
+
+struct ProjectileParams {
+    Expr projId, projAnim, projHitAnim, projRemAnim, projCancelAnim;
+    Expr offset[2];
+    int posType;
+    Expr velocity[2], remVelocity[2], velMul[2], accel[2], projScale[2];
+    Expr projHits, projPriority, projRemove, projRemoveTime, projMissTime;
+    Expr projShadow[3];
+    Expr projSprPriority, projEdgeBound, projStageBound, projHeightBound[2];
+    Expr pauseMoveTime, superMoveTime;
+    Expr ownPal, remapPal[2];
+    HitDefParams hit;
+    AfterImageParams *afterImage; // only with afterimage.time
+};
+
+struct HelperParams {
+    int helperType; // 0 normal, 1 player, 2 proj
+    char name[47];  // empty: "%s's helper" with the parent's name
+    Expr id, pos[2];
+    int posType;
+    Expr facing, stateNo, keyCtrl, ownPal, remapPal[2], pauseMoveTime, superMoveTime;
+    Expr xScale, yScale; // unset: the lowest float (the parent's constant)
+    Expr groundBack, groundFront, airBack, airFront, height, projDoScale,
+        shadowOffset; // unset: the lowest int
+    Expr headPos[2], midPos[2];
+};
+
+// Explod and ModifyExplod. For ModifyExplod every parameter not given holds the unset value
+// (SCTRL_UNSET_INT, PARAM_NOVALUE_FLOAT) and the explod operations leave it unchanged.
+struct ExplodParams {
+    int modify;
+    Expr id, anim;
+    int animFight; // anim with a leading F: from the fight effects
+    int space;     // 1 screen, 0 stage, -1 auto; SCTRL_UNSET_INT for ModifyExplod
+    Expr pos[2], vel[2], accel[2], random[2];
+    Expr superMove, superMoveTime, pauseMoveTime, removeTime;
+    Expr scale[2];
+    int posType; // POSTYPE_*; SCTRL_UNSET_INT for ModifyExplod without postype
+    Expr angle, yAngle, xAngle;
+    Expr bindId, bindTime, sprPriority, onTop, facing, vFacing;
+    Expr shadow[3];
+    Expr ownPal, remapPal[2];
+    Expr removeOnGetHit, ignoreHitPause;
+    int trans;     // -1 default, -2 an unrecognised name, SCTRL_UNSET_INT for ModifyExplod
+    Expr alpha[2]; // read only with trans
+};
+
+struct PauseParams {
+    Expr time, moveTime, endCmdBufTime, pauseBG;
+};
+
+struct SuperPauseParams {
+    PauseParams pause;
+    Expr anim;
+    int animFight; // 1 fight effects (default), 0 the player's own animations
+    Expr pos[2];
+    Expr darken, p2DefMul, powerAdd, unhittable;
+    Expr sound[2];
+    int soundFight;
+};
+
+struct PlaySndParams {
+    Expr group, number;
+    int fight; // 1 fight sounds, 0 the player's own
+    Expr volume, volumeScale, channel, lowPriority, freqMul, loop, pan;
+    int absPan;
+};
+
+// ---------------------------------------------------------------- the match's records
+
+// A pause record of the match (Pause, SuperPause).
+struct PauseRec {
+    uint32_t darkenMask[5];
+    int darken;
+    int time;
+    int pauseBG;
+    int endCmdBufTime;
+};
+
+struct ScreenColour {
+    uint32_t colour; // mapped for the current render target
+    int time;        // stored t + 1; -1 until changed
+    int under;
+};
+
+struct ZoomRequest {
+    float active, scale, x, y, lag;
+};
+
+// What the controllers read and write of the match and the engine. The match (or a test)
+// fills one record and installs it with SCtrl_SetWorld; without one a neutral record with
+// the configuration's default rules is used.
+struct SCtrlWorld {
+    int autoTurn;          // players with control turn toward their enemy on a state change
+    int inPostMatchScreen; // the win, result or continue screen runs (InPostMatchScreen)
+    double cameraCentreX;  // midpoint of the camera bounds, game units
+    double cameraOriginX;  // Camera_OriginX
+    double cameraOriginY;  // Camera_OriginY
+    double stageBoundLeft; // the stage's camera bounds, game units
+    double stageBoundRight;
+    double screenWidthStage; // screen width in stage units (the widest view)
+    double coordScaleFactor; // the game's coordinate scale factor
+    int matchTick;
+    int hitSerial; // the next serial of an armed hit
+    ZoomRequest zoom;
+    EnvShake shake;
+    ScreenColour screenColour;
+    PalFXTimer bgPalFX, allPalFX;
+    int victoryQuote[5];      // by root-player slot 1..4
+    uint8_t specialFlags[11]; // intro .. nofg
+    PauseRec pause[2];        // Pause, SuperPause
+    // Fight effects.
+    AnimObjList *fightFxList;
+    AnimSet *fightFxAnims;
+    SprSet *fightFxSprites;
+    SoundSet *fightFxSounds;
+    float fightFxScale;
+    // Pools and lists of the characters module.
+    SlotArray *afterImagePool;
+    ExplodList *explods; // the players' explod list
+    // Sound settings.
+    int stereoEffects;
+    double masterVolume; // 0..100
+    double sfxVolume;    // 0..100
+    // Rules.
+    float attackLifeToPowerMul;  // default.attack.lifetopowermul
+    float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
+    float superTargetDefenceMul; // super.targetdefencemul
+};
+
+// Installs the world (null: the neutral record). The pointer is kept.
+void SCtrl_SetWorld(SCtrlWorld *w);
+SCtrlWorld *SCtrl_GetWorld(void);
+// The neutral record: zeros, volumes 100, factors 1.0, rules 3.0, 2.0, 1.0.
+void SCtrlWorld_Init(SCtrlWorld *w);
+
+// ---------------------------------------------------------------- interfaces
+
+// Type code of a lower-cased type name, -1 when it is not a type name.
+int SCtrl_TypeCode(const char *lowerName);
+// Number of type names and the name of entry i (in table order).
+int SCtrl_TypeNameCount(void);
+const char *SCtrl_TypeName(int i);
+
+// Reads the current [State ...] group of tp into a new controller added to def's
+// controller array under (type code, position). 1, or 0 on any error.
+int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr);
+int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr);
+// Runs a controller whose triggers held (with the AI's bookkeeping); the result bits.
+int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+// The executor proper: one case per type code.
+int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+void SCtrl_Free(StateController *c);
+
+// Family readers and evaluators shared between types.
+int SCtrl_ReadHitDef(TxtParse *tp, HitDefParams *rec, CharData *chr);
+void SCtrl_ApplyHitDef(PlayerRec *p, const HitDefParams *rec, HitDefRec *hit, const StateController *c);
+void SCtrl_FreeHitDef(HitDefParams *rec);
+int SCtrl_ReadHitOverride(TxtParse *tp, CharData *chr, HitOverrideParams *rec);
+void SCtrl_ApplyHitOverride(int slot, PlayerRec *p, const HitOverrideParams *rec, const StateController *c);
+int SCtrl_ReadProjectile(CharData *chr, ProjectileParams *rec, TxtParse *tp);
+int SCtrl_ApplyProjectile(const ProjectileParams *rec, PlayerRec *p, PlayerRelations *ctx, PlayerRec *owner,
+                          const StateController *c);
+void SCtrl_FreeProjectile(ProjectileParams *rec);
+int SCtrl_ReadExplod(TxtParse *tp, CharData *chr, int modify, ExplodParams *rec);
+void SCtrl_FreeExplod(ExplodParams *rec);
+int SCtrl_ReadAfterImage(AfterImageParams *rec, TxtParse *tp, CharData *chr, const char *prefix);
+void SCtrl_ApplyAfterImage(PlayerRec *p, const AfterImageParams *rec, AfterImage *ai, AnimInst *source,
+                           const StateController *c);
+void SCtrl_FreeAfterImage(AfterImageParams *rec);
+int SCtrl_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr);
+void SCtrl_ApplyEnvShake(const EnvShakeParams *rec, EnvShake *shake, PlayerRec *p, const StateController *c);
+void SCtrl_FreeEnvShake(EnvShakeParams *rec);
+int SCtrl_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed);
+void SCtrl_ApplyPalFX(PalFXTimer *target, const PalFXParams *rec, PlayerRec *p, const StateController *c);
+void SCtrl_FreePalFX(PalFXParams *rec);
+int SCtrl_ReadPause(TxtParse *tp, CharData *chr, PauseParams *rec, int superPause);
+int SCtrl_ReadSuperPause(TxtParse *tp, CharData *chr, SuperPauseParams *rec);
+void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
+                      PlayerRelations *ctx);
+void SCtrl_FreePause(PauseParams *rec);
+void SCtrl_FreeSuperPause(SuperPauseParams *rec);
+int SCtrl_ReadPlaySnd(TxtParse *tp, CharData *chr, PlaySndParams *rec);
+void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *rec, const StateController *c);
+void SCtrl_FreePlaySnd(PlaySndParams *rec);
+
+#endif

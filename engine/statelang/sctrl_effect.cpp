@@ -1,0 +1,528 @@
+// Explod, afterimage and screen-effect controllers: Explod, ModifyExplod, RemoveExplod,
+// ExplodBindTime, AfterImage, AfterImageTime, EnvShake, FallEnvShake, EnvColor,
+// GameMakeAnim and MakeDust; and the afterimage and shake parameter groups that HitDef and
+// Projectile read with a key prefix.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/graphics/anim.h"
+#include "engine/graphics/drawparams.h"
+#include "engine/graphics/render.h"
+#include "engine/records/afterimage.h"
+#include "engine/records/player.h"
+#include "engine/support/slotarray.h"
+#include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_report.h"
+#include "engine/statelang/standins/afterimages.h"
+#include "engine/statelang/standins/explods.h"
+#include "engine/statelang/standins/match.h"
+#include "engine/statelang/standins/players.h"
+
+namespace {
+
+const char *SkipBlanks(const char *s) {
+    while (*s == ' ' || *s == '\t')
+        s++;
+    return s;
+}
+
+// A trans name with its alpha pair: the kind (-2 for a name the parser does not know), and
+// the alpha factors, which default to those of the name.
+int ReadTrans(SCRead &r, const char *prefix, int *kind, Expr *alpha, int defKind, int defSrc, int defDst) {
+    char key[128];
+    snprintf(key, sizeof key, "%strans", prefix);
+    *kind = defKind;
+    Expr_SetInt(&alpha[0], defSrc);
+    Expr_SetInt(&alpha[1], defDst);
+    const char *v = SC_Value(r, key);
+    if (!v) return 1;
+    int src = 256, dst = 0;
+    *kind = Render_ParseTrans(v, &src, &dst);
+    Expr_SetInt(&alpha[0], src);
+    Expr_SetInt(&alpha[1], dst);
+    Expr *t[2] = {&alpha[0], &alpha[1]};
+    int got = 0;
+    return SC_ListP(r, prefix, "alpha", "ii", t, &got);
+}
+
+int ReadExplodParams(SCRead &r, ExplodParams *e, int modify) {
+    const int32_t U = SCTRL_UNSET_INT;
+    const float UF = PARAM_NOVALUE_FLOAT;
+    int got = 0;
+    e->modify = modify;
+    if (!SC_Int(r, "id", &e->id, modify ? -1 : 0)) return 0;
+    Expr_SetInt(&e->anim, 0);
+    if (const char *v = SC_Value(r, "anim")) {
+        v = SkipBlanks(v);
+        if (*v == 'F' || *v == 'f') {
+            e->animFight = 1;
+            v++;
+        }
+        Expr tmp{};
+        if (!Expr_Compile(v, &tmp, r.chr, nullptr, EXPR_KIND_INT)) return 0;
+        Expr_Free(&e->anim);
+        e->anim = tmp;
+    }
+    e->space = modify ? U : -1;
+    if (const char *v = SC_Value(r, "space")) {
+        v = SkipBlanks(v);
+        if (!strcasecmp(v, "screen"))
+            e->space = 1;
+        else if (!strcasecmp(v, "stage"))
+            e->space = 0;
+        else if (!strcasecmp(v, "auto"))
+            e->space = -1;
+    }
+    SC_SetFloats(e->pos, 2, 0);
+    SC_SetFloats(e->vel, 2, 0);
+    SC_SetFloats(e->accel, 2, 0);
+    SC_SetInts(e->random, 2, 0);
+    Expr *pos[2] = {&e->pos[0], &e->pos[1]};
+    Expr *vel[2] = {&e->vel[0], &e->vel[1]};
+    Expr *accel[2] = {&e->accel[0], &e->accel[1]};
+    Expr *random[2] = {&e->random[0], &e->random[1]};
+    if (!SC_List(r, "pos", "ff", pos, &got)) return 0;
+    if (!SC_List(r, SC_Value(r, "vel") ? "vel" : "velocity", "ff", vel, &got)) return 0;
+    if (!SC_List(r, "accel", "ff", accel, &got) || !SC_List(r, "random", "ii", random, &got)) return 0;
+    if (!SC_Int(r, "supermove", &e->superMove, modify ? U : 0) ||
+        !SC_Int(r, "supermovetime", &e->superMoveTime, modify ? U : 0) ||
+        !SC_Int(r, "pausemovetime", &e->pauseMoveTime, modify ? U : 0) ||
+        !SC_Int(r, "removetime", &e->removeTime, modify ? U : -2))
+        return 0;
+    SC_SetFloats(e->scale, 2, modify ? UF : 1.0f);
+    Expr *scale[2] = {&e->scale[0], &e->scale[1]};
+    if (!SC_List(r, "scale", "ff", scale, &got)) return 0;
+    e->posType =
+        modify ? U : ((r.chr ? r.chr->tarkoversion : 0) >= TK_VERSION_1_1 ? POSTYPE_NONE : POSTYPE_P1);
+    if (const char *v = SC_Value(r, "postype")) {
+        e->posType = PosType_Parse(v);
+        if (e->posType == POSTYPE_BAD) {
+            SL_ErrorRing("Illegal postype: %s\n", v);
+            return 0;
+        }
+    }
+    if (!SC_Float(r, "angle", &e->angle, modify ? UF : 0) ||
+        !SC_Float(r, "yangle", &e->yAngle, modify ? UF : 0) ||
+        !SC_Float(r, "xangle", &e->xAngle, modify ? UF : 0))
+        return 0;
+    if (!SC_Int(r, "bindid", &e->bindId, modify ? U : -2) ||
+        !SC_Int(r, "bindtime", &e->bindTime, modify ? U : 1) ||
+        !SC_Int(r, "sprpriority", &e->sprPriority, modify ? U : 0) ||
+        !SC_Int(r, "ontop", &e->onTop, modify ? U : 0) || !SC_Int(r, "facing", &e->facing, 1) ||
+        !SC_Int(r, "vfacing", &e->vFacing, 1))
+        return 0;
+    Expr_SetInt(&e->shadow[0], modify ? U : 0);
+    SC_SetInts(e->shadow + 1, 2, 0);
+    Expr *shadow[3] = {&e->shadow[0], &e->shadow[1], &e->shadow[2]};
+    if (!SC_List(r, "shadow", "iii", shadow, &got)) return 0;
+    if (!SC_Int(r, "ownpal", &e->ownPal, modify ? U : e->animFight)) return 0;
+    Expr_SetInt(&e->remapPal[0], modify ? U : -1);
+    Expr_SetInt(&e->remapPal[1], 0);
+    Expr *remap[2] = {&e->remapPal[0], &e->remapPal[1]};
+    if (!SC_List(r, "remappal", "ii", remap, &got)) return 0;
+    if (!SC_Int(r, "removeongethit", &e->removeOnGetHit, modify ? U : 0) ||
+        !SC_Int(r, "ignorehitpause", &e->ignoreHitPause, modify ? U : 1))
+        return 0;
+    return ReadTrans(r, "", &e->trans, e->alpha, modify ? U : -1, modify ? U : 256, modify ? U : 0);
+}
+
+int ReadAfterImageParams(SCRead &r, AfterImageParams *a, const char *prefix) {
+    int got = 0;
+    if (!SC_IntP(r, prefix, "time", &a->time, 1) || !SC_IntP(r, prefix, "length", &a->length, 20) ||
+        !SC_IntP(r, prefix, "timegap", &a->timegap, 1) || !SC_IntP(r, prefix, "framegap", &a->framegap, 4) ||
+        !SC_IntP(r, prefix, "palcolor", &a->palcolor, 256) ||
+        !SC_IntP(r, prefix, "palinvertall", &a->palinvertall, 0))
+        return 0;
+    struct {
+        const char *key;
+        Expr *e;
+        int d[3];
+    } triples[] = {{"palbright", a->palbright, {30, 30, 30}},
+                   {"palcontrast", a->palcontrast, {120, 120, 220}},
+                   {"palpostbright", a->palpostbright, {0, 0, 0}},
+                   {"paladd", a->paladd, {10, 10, 25}}};
+    for (auto &t : triples) {
+        for (int i = 0; i < 3; i++)
+            Expr_SetInt(&t.e[i], t.d[i]);
+        Expr *targets[3] = {&t.e[0], &t.e[1], &t.e[2]};
+        if (!SC_ListP(r, prefix, t.key, "iii", targets, &got)) return 0;
+    }
+    Expr_SetFloat(&a->palmul[0], 0.65f);
+    Expr_SetFloat(&a->palmul[1], 0.65f);
+    Expr_SetFloat(&a->palmul[2], 0.75f);
+    Expr *mul[3] = {&a->palmul[0], &a->palmul[1], &a->palmul[2]};
+    if (!SC_ListP(r, prefix, "palmul", "fff", mul, &got)) return 0;
+    return ReadTrans(r, prefix, &a->trans, a->alpha, 0, 256, 256);
+}
+
+int ReadEnvShakeParams(SCRead &r, EnvShakeParams *s, const char *prefix) {
+    char key[128];
+    snprintf(key, sizeof key, "%sphase", prefix);
+    s->noPhase = SC_Value(r, key) == nullptr;
+    return SC_IntP(r, prefix, "time", &s->time, 0) && SC_IntP(r, prefix, "dir", &s->dir, 0) &&
+           SC_IntP(r, prefix, "ampl", &s->ampl, -4) && SC_FloatP(r, prefix, "freq", &s->freq, 60.0f) &&
+           SC_FloatP(r, prefix, "phase", &s->phase, 0.0f);
+}
+
+template <class T> T *NewParams(StateController *c) {
+    T *rec = (T *)calloc(1, sizeof(T));
+    if (!rec) {
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    c->params = rec;
+    return rec;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shared readers
+
+int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix) {
+    return ReadAfterImageParams(r, rec, prefix);
+}
+
+int SCtrl_ReadExplod(TxtParse *tp, CharData *chr, int modify, ExplodParams *rec) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, modify ? "modifyexplod" : "explod"};
+    return ReadExplodParams(r, rec, modify);
+}
+
+void SCtrl_FreeExplod(ExplodParams *e) {
+    Expr *all[] = {
+        &e->id,    &e->anim,   &e->superMove, &e->superMoveTime, &e->pauseMoveTime,  &e->removeTime,
+        &e->angle, &e->yAngle, &e->xAngle,    &e->bindId,        &e->bindTime,       &e->sprPriority,
+        &e->onTop, &e->facing, &e->vFacing,   &e->ownPal,        &e->removeOnGetHit, &e->ignoreHitPause};
+    for (Expr *x : all)
+        Expr_Free(x);
+    SC_FreeN(e->pos, 2);
+    SC_FreeN(e->vel, 2);
+    SC_FreeN(e->accel, 2);
+    SC_FreeN(e->random, 2);
+    SC_FreeN(e->scale, 2);
+    SC_FreeN(e->shadow, 3);
+    SC_FreeN(e->remapPal, 2);
+    SC_FreeN(e->alpha, 2);
+}
+
+int SCtrl_ReadAfterImage(AfterImageParams *rec, TxtParse *tp, CharData *chr, const char *prefix) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "afterimage"};
+    return ReadAfterImageParams(r, rec, prefix ? prefix : "");
+}
+
+void SCtrl_FreeAfterImage(AfterImageParams *a) {
+    Expr *all[] = {&a->time, &a->length, &a->timegap, &a->framegap, &a->palcolor, &a->palinvertall};
+    for (Expr *x : all)
+        Expr_Free(x);
+    SC_FreeN(a->palbright, 3);
+    SC_FreeN(a->palcontrast, 3);
+    SC_FreeN(a->palpostbright, 3);
+    SC_FreeN(a->paladd, 3);
+    SC_FreeN(a->palmul, 3);
+    SC_FreeN(a->alpha, 2);
+}
+
+int SCtrl_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, CharData *chr) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "envshake"};
+    return ReadEnvShakeParams(r, rec, prefix ? prefix : "");
+}
+
+void SCtrl_FreeEnvShake(EnvShakeParams *s) {
+    Expr *all[] = {&s->time, &s->dir, &s->ampl, &s->freq, &s->phase};
+    for (Expr *x : all)
+        Expr_Free(x);
+}
+
+// ---------------------------------------------------------------- evaluation
+
+void SCtrl_ApplyAfterImage(PlayerRec *p, const AfterImageParams *a, AfterImage *ai, AnimInst *source,
+                           const StateController *c) {
+    int time = SC_EvalI(p, &a->time);
+    if (time < -1) {
+        SC_Warn(p, c, "illegal time for afterimage");
+        time = 1;
+    }
+    int length = SC_EvalI(p, &a->length);
+    if (length <= 0) {
+        SC_Warn(p, c, "illegal length for afterimage");
+        length = 20;
+    }
+    if (length > ai->frameCapacity) {
+        SC_Warn(p, c, "length for afterimage exceeds maximum of %i", ai->frameCapacity);
+        length = ai->frameCapacity;
+    }
+    int timegap = SC_EvalI(p, &a->timegap);
+    if (timegap < 1) {
+        SC_Warn(p, c, "illegal timegap for afterimage");
+        timegap = 1;
+    }
+    int framegap = SC_EvalI(p, &a->framegap);
+    if (framegap < 1) {
+        SC_Warn(p, c, "illegal framegap for afterimage");
+        framegap = 4;
+    }
+    ai->time = time;
+    ai->length = length;
+    ai->timegap = timegap;
+    ai->framegap = framegap;
+    ai->palColor = SC_EvalI(p, &a->palcolor);
+    ai->palInvertAll = SC_EvalI(p, &a->palinvertall);
+    for (int i = 0; i < 3; i++) {
+        ai->palBright[i] = SC_EvalI(p, &a->palbright[i]);
+        ai->palContrast[i] = SC_EvalI(p, &a->palcontrast[i]);
+        ai->palPostBright[i] = SC_EvalI(p, &a->palpostbright[i]);
+        ai->palAdd[i] = SC_EvalI(p, &a->paladd[i]);
+        ai->palMul[i] = SC_EvalF(p, &a->palmul[i]);
+    }
+    ai->trans = a->trans;
+    ai->alphaSrc = SC_EvalI(p, &a->alpha[0]);
+    ai->alphaDst = SC_EvalI(p, &a->alpha[1]);
+    ai->oldest = 0;
+    ai->next = 0;
+    ai->clock = 0;
+    ai->active = 1;
+    ai->source = source;
+}
+
+void SCtrl_ApplyEnvShake(const EnvShakeParams *s, EnvShake *shake, PlayerRec *p, const StateController *c) {
+    int time = SC_EvalI(p, &s->time);
+    float ampl = (float)Player_LocalToGame(p, SC_EvalI(p, &s->ampl));
+    float phase = SC_EvalF(p, &s->phase);
+    float freq = SC_EvalF(p, &s->freq);
+    if (freq == 0) {
+        freq = 0.001f;
+    } else if (freq < 0) {
+        SC_Warn(p, c, "negative freq for EnvShake");
+        freq = -freq;
+    }
+    if (s->noPhase && freq >= 90) phase = 90.0f;
+    shake->counter = 0;
+    shake->time = time;
+    shake->freq = freq;
+    shake->ampl = ampl;
+    shake->phase = phase;
+}
+
+// ---------------------------------------------------------------- the family
+
+int SC_ReadEffectFamily(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    switch (c->type) {
+    case SCT_EXPLOD:
+    case SCT_MODIFYEXPLOD: {
+        ExplodParams *e = NewParams<ExplodParams>(c);
+        return e && ReadExplodParams(r, e, c->type == SCT_MODIFYEXPLOD);
+    }
+    case SCT_REMOVEEXPLOD:
+        return SC_Int(r, "id", &c->e[0], -1);
+    case SCT_EXPLODBINDTIME:
+        return SC_Int(r, "id", &c->e[0], -1) &&
+               SC_Int(r, SC_Value(r, "time") ? "time" : "value", &c->e[1], 1);
+    case SCT_AFTERIMAGE: {
+        AfterImageParams *a = NewParams<AfterImageParams>(c);
+        if (!a) return 0;
+        if (!ReadAfterImageParams(r, a, "")) {
+            SL_ErrorRing("Error parsing AfterImage\n");
+            return 0;
+        }
+        return 1;
+    }
+    case SCT_AFTERIMAGETIME: {
+        const char *key = SC_Value(r, "time") ? "time" : "value";
+        return SC_Value(r, key) && SC_Int(r, key, &c->e[0], 1);
+    }
+    case SCT_ENVSHAKE: {
+        EnvShakeParams *s = NewParams<EnvShakeParams>(c);
+        if (!s) return 0;
+        if (!ReadEnvShakeParams(r, s, "")) {
+            SL_ErrorRing("Error parsing EnvShake\n");
+            return 0;
+        }
+        return 1;
+    }
+    case SCT_FALLENVSHAKE:
+        return 1;
+    case SCT_ENVCOLOR: {
+        SC_SetInts(c->e + 3, 3, 255);
+        Expr *rgb[3] = {&c->e[3], &c->e[4], &c->e[5]};
+        if (!SC_List(r, "value", "iii", rgb, &got)) return 0;
+        if (SC_Value(r, "value") && got != 3) return 0;
+        return SC_Int(r, "time", &c->e[1], 1) && SC_Int(r, "under", &c->e[2], 0);
+    }
+    case SCT_GAMEMAKEANIM: {
+        SC_SetFloats(c->e + 3, 2, 0);
+        Expr *pos[2] = {&c->e[3], &c->e[4]};
+        return SC_Int(r, "value", &c->e[0], 0) && SC_Int(r, "under", &c->e[1], 0) &&
+               SC_List(r, "pos", "ff", pos, &got) && SC_Int(r, "random", &c->e[2], 0);
+    }
+    case SCT_MAKEDUST: {
+        Expr *pos[2] = {&c->e[0], &c->e[1]};
+        Expr *pos2[2] = {&c->e[3], &c->e[4]};
+        SC_SetFloats(c->e + 3, 2, 0);
+        Expr_SetFloat(&c->e[5], 0.0f);
+        if (!SC_List(r, "pos", "ii", pos, &got) || !SC_List(r, "pos2", "ff", pos2, &got)) return 0;
+        if (got) Expr_SetFloat(&c->e[5], 1.0f);
+        return SC_Int(r, "spacing", &c->e[2], 3);
+    }
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+void DoGameMakeAnim(PlayerRec *p, StateController *c) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    Player_UpdateDrawParams(p, 0);
+    int action = SC_EvalI(p, &c->e[0]);
+    if (action < 0) {
+        SC_Warn(p, c, "made negative gameanim");
+        action = 0;
+    }
+    int under = SC_EvalI(p, &c->e[1]);
+    float px = SC_EvalF(p, &c->e[3]);
+    float py = SC_EvalF(p, &c->e[4]);
+    int x = (int)(w->cameraOriginX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
+    int y = (int)(w->cameraOriginY + Player_LocalToGame(p, py) + p->screenPos.y);
+    int r = SC_EvalI(p, &c->e[2]);
+    if (r > 0) {
+        x += ((Match_Rand() % r) - r / 2) * p->facing;
+        y += (Match_Rand() % r) - r / 2;
+    } else if (r < 0) {
+        SC_Warn(p, c, "negative random param for GameMakeAnim");
+    }
+    int index =
+        AnimObjList_Spawn(x, y, p->facing < 0, w->fightFxList, w->fightFxAnims, w->fightFxSprites, action);
+    if (index < 0) return;
+    SlotArray *objects = w->fightFxList->objects;
+    objects->slots[index].group = under ? 2 : 1;
+    SlotArray_ClearCache(objects);
+    AnimObj *o = (AnimObj *)SlotArray_At(objects, index);
+    o->scaleX = o->scaleY = (float)(w->fightFxScale * w->coordScaleFactor);
+}
+
+void MakeOneDust(PlayerRec *p, double px, double py) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    int x = (int)(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Match_Rand() % 3) - 1);
+    int y = (int)(Player_LocalToGame(p, py) + p->pos.y + (Match_Rand() % 3) - 1);
+    int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
+    if (index < 0) return;
+    Explod *e = &w->explods->items[index];
+    e->pos = ScaledVec_Make2D(x, y);
+    e->sprites = w->fightFxSprites;
+    if (e->anim) e->anim->drawPriority = 10;
+    e->scaleX = e->scaleY = w->fightFxScale * w->coordScaleFactor;
+}
+
+void DoMakeDust(PlayerRec *p, StateController *c) {
+    int spacing = SC_EvalI(p, &c->e[2]);
+    if (spacing < 1) {
+        SC_Warn(p, c, "makedust spacing <= 0");
+        spacing = 1;
+    }
+    if (SCtrl_GetWorld()->matchTick % spacing != 0) return;
+    Player_UpdateDrawParams(p, 0);
+    MakeOneDust(p, SC_EvalI(p, &c->e[0]), SC_EvalI(p, &c->e[1]));
+    if (SC_EvalF(p, &c->e[5]) != 0) MakeOneDust(p, SC_EvalF(p, &c->e[3]), SC_EvalF(p, &c->e[4]));
+}
+
+void DoEnvColor(PlayerRec *p, StateController *c) {
+    ScreenColour &s = SCtrl_GetWorld()->screenColour;
+    int r = SC_EvalI(p, &c->e[3]), g = SC_EvalI(p, &c->e[4]), b = SC_EvalI(p, &c->e[5]);
+    s.colour = Video_MapRGB(r, g, b);
+    int t = SC_EvalI(p, &c->e[1]);
+    int stored = t == -1 ? -1 : t + 1;
+    if (stored < -1) {
+        SC_Warn(p, c, "set illegal envcolortime");
+        stored = 1;
+    }
+    s.time = stored;
+    s.under = SC_EvalI(p, &c->e[2]) != 0;
+}
+
+} // namespace
+
+int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    switch (c->type) {
+    case SCT_EXPLOD:
+        Explod_Spawn(p, (const ExplodParams *)c->params, ctx, c);
+        break;
+    case SCT_MODIFYEXPLOD:
+        Explod_Modify(p, (const ExplodParams *)c->params, ctx, c);
+        break;
+    case SCT_REMOVEEXPLOD: {
+        int id = SC_EvalI(p, &c->e[0]);
+        if (id < -1) {
+            SC_Warn(p, c, "removal of illegal explod ID");
+            id = -1;
+        }
+        Explod_RemoveById(w->explods, p->id, id);
+        break;
+    }
+    case SCT_EXPLODBINDTIME: {
+        int id = SC_EvalI(p, &c->e[0]);
+        if (id < -1) {
+            SC_Warn(p, c, "illegal ID to explodbindtime");
+            id = -1;
+        }
+        int time = SC_EvalI(p, &c->e[1]);
+        if (time < -1) {
+            SC_Warn(p, c, "illegal explodbindtime");
+            time = -1;
+        }
+        Explod_SetBindTime(w->explods, time, id, p->id);
+        break;
+    }
+    case SCT_AFTERIMAGE:
+        if (!p->afterImage) p->afterImage = AfterImage_Acquire(w->afterImagePool);
+        if (p->afterImage)
+            SCtrl_ApplyAfterImage(p, (const AfterImageParams *)c->params, p->afterImage, p->animInst, c);
+        break;
+    case SCT_AFTERIMAGETIME: {
+        int time = SC_EvalI(p, &c->e[0]);
+        if (!p->afterImage) break;
+        if (time < -1) {
+            SC_Warn(p, c, "set illegal afterimagetime");
+            time = 1;
+        }
+        p->afterImage->clock = 0;
+        p->afterImage->time = time;
+        break;
+    }
+    case SCT_ENVSHAKE:
+        SCtrl_ApplyEnvShake((const EnvShakeParams *)c->params, &w->shake, p, c);
+        break;
+    case SCT_FALLENVSHAKE:
+        if (p->ghv.fallEnvshakeTime >= 1) {
+            w->shake.counter = 0;
+            w->shake.time = p->ghv.fallEnvshakeTime;
+            w->shake.freq = p->ghv.fallEnvshakeFreq;
+            w->shake.ampl = p->ghv.fallEnvshakeAmpl;
+            w->shake.phase = p->ghv.fallEnvshakePhase;
+            p->ghv.fallEnvshakeTime = 0;
+        }
+        break;
+    case SCT_ENVCOLOR:
+        DoEnvColor(p, c);
+        break;
+    case SCT_GAMEMAKEANIM:
+        DoGameMakeAnim(p, c);
+        break;
+    case SCT_MAKEDUST:
+        DoMakeDust(p, c);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// Internal: what the controller reader, the dispatcher and the controller families share
+// (reading helpers, warnings that name the controller's line, evaluation shorthands).
+#ifndef TK_STATELANG_SCTRL_INT_H
+#define TK_STATELANG_SCTRL_INT_H
+
+#include <cstdarg>
+
+#include "engine/statelang/params.h"
+#include "engine/statelang/sctrl.h"
+
+struct TxtParse;
+
+// One controller group being read.
+struct SCRead {
+    TxtParse *tp;
+    StateController *c;
+    CharData *chr;
+    const char *name; // the lower-cased type name
+};
+
+// ---- reading (each returns 1, or 0 when the group is to be rejected)
+
+// Value of key in the group, or null.
+const char *SC_Value(SCRead &r, const char *key);
+// Expression of key compiled as int / float / any kind over the default (absent: the default).
+int SC_Int(SCRead &r, const char *key, Expr *target, int32_t def);
+int SC_Float(SCRead &r, const char *key, Expr *target, float def);
+int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def);
+// As above, the key being prefix + key.
+int SC_IntP(SCRead &r, const char *prefix, const char *key, Expr *target, int32_t def);
+int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, float def);
+// The comma-separated list of key (format of Param_ReadList) into targets; *got values read
+// (0 when the key is absent). The whole value must be used: text after the values rejects.
+int SC_List(SCRead &r, const char *key, const char *fmt, Expr *const *targets, int *got);
+int SC_ListP(SCRead &r, const char *prefix, const char *key, const char *fmt, Expr *const *targets, int *got);
+// Int defaults into n expressions.
+void SC_SetInts(Expr *e, int n, int32_t v);
+void SC_SetFloats(Expr *e, int n, float v);
+// Copies src into dst (dst freed first); 0 after an allocation failure.
+int SC_Copy(Expr *dst, const Expr *src);
+void SC_FreeN(Expr *e, int n);
+// First letter of a value, upper-cased (0 for an empty value); skips blanks.
+char SC_Letter(const char *value);
+
+// Parameter groups shared by several types (prefix: the key prefix, "" for none).
+int SC_ReadHitDefParams(SCRead &r, HitDefParams *rec);
+int SC_ReadAfterImageParams(SCRead &r, AfterImageParams *rec, const char *prefix);
+
+// ---- families: readers by type code (r.c->type is set) and executors
+
+int SC_ReadStateFamily(SCRead &r);  // state, animation, variable and clipboard controllers
+int SC_ReadMotionFamily(SCRead &r); // position, velocity, drawing and attribute controllers
+int SC_ReadHitFamily(SCRead &r);    // HitDef, ReversalDef, HitOverride
+int SC_ReadProjFamily(SCRead &r);   // Projectile
+int SC_ReadHelperFamily(SCRead &r); // Helper, binds, targets
+int SC_ReadEffectFamily(SCRead &r); // Explod, afterimages, screen effects
+int SC_ReadPauseFamily(SCRead &r);  // Pause, palette effects, sounds
+
+int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecProjFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
+
+// Frees the per-type record of c (by its type) and sets params to null.
+void SC_FreeParams(StateController *c);
+
+// ---- running
+
+// Player warning naming the controller's line: "%-4i: Warning: Player %s (%i) in state %i
+// (line %i): %s\n" (without the line when the controller has no source record).
+void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+inline int32_t SC_EvalI(PlayerRec *p, const Expr *e) {
+    return Expr_EvalInt(p, e, 1);
+}
+inline float SC_EvalF(PlayerRec *p, const Expr *e) {
+    return Expr_EvalFloat(p, e);
+}
+// Keeps the triggers' view of the active hit equal to the record.
+void SC_SyncHitView(PlayerRec *p);
+
+#endif

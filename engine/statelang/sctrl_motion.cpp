@@ -1,0 +1,470 @@
+// Position, velocity, drawing and attribute controllers: LifeSet, LifeAdd, PowerSet,
+// PowerAdd, PosSet, PosAdd, PosFreeze, VelSet, VelAdd, VelMul, Gravity, Offset, Width,
+// ScreenBound, SprPriority, AngleDraw, AngleSet, AngleAdd, AngleMul, Trans, AttackDist,
+// PlayerPush, AttackMulSet, DefenceMulSet, StateTypeSet, HitBy, NotHitBy, MoveHitReset,
+// HitFallSet, HitFallDamage, HitFallVel, HitVelSet, HitAdd, AssertSpecial and Zoom.
+#include <cstdint>
+#include <cstring>
+
+#include "engine/graphics/drawparams.h"
+#include "engine/records/player.h"
+#include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_report.h"
+#include "engine/statelang/standins/match.h"
+#include "engine/statelang/standins/players.h"
+
+namespace {
+
+int Required(SCRead &r, const char *key, Expr *target) {
+    return SC_Value(r, key) && SC_Int(r, key, target, 0);
+}
+
+int RequiredF(SCRead &r, const char *key, Expr *target) {
+    return SC_Value(r, key) && SC_Float(r, key, target, 0);
+}
+
+// x, y (and z) into E4, E5 (E6) with the written flags in E1, E2 (E3).
+int ReadComponents(SCRead &r, int n) {
+    static const char *const keys[] = {"x", "y", "z"};
+    StateController *c = r.c;
+    for (int i = 0; i < n; i++) {
+        if (!SC_Value(r, keys[i])) continue;
+        if (!SC_Float(r, keys[i], &c->e[3 + i], 0)) return 0;
+        Expr_SetInt(&c->e[i], 1);
+    }
+    return 1;
+}
+
+int ReadWidth(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    Expr *edge[2] = {&c->e[0], &c->e[1]};
+    Expr *player[2] = {&c->e[2], &c->e[3]};
+    bool hasEdge = SC_Value(r, "edge") != nullptr, hasPlayer = SC_Value(r, "player") != nullptr;
+    if (hasEdge && !SC_List(r, "edge", "ii", edge, &got)) return 0;
+    if (hasPlayer && !SC_List(r, "player", "ii", player, &got)) return 0;
+    if (hasEdge || hasPlayer) return 1;
+    if (!SC_Value(r, "value") || !SC_List(r, "value", "ii", edge, &got)) return 0;
+    return SC_Copy(&c->e[2], &c->e[0]) && SC_Copy(&c->e[3], &c->e[1]);
+}
+
+int ReadStateTypeSet(SCRead &r) {
+    StateController *c = r.c;
+    SC_SetInts(c->e, 3, -1);
+    const char *v = SC_Value(r, "statetype");
+    if (!v) v = SC_Value(r, "value");
+    if (v) {
+        char l = SC_Letter(v);
+        int code = l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : l == 'L' ? 4 : -2;
+        if (code == -2) {
+            SL_ErrorRing("State type \"%s\" not valid\n", v);
+            return 0;
+        }
+        Expr_SetInt(&c->e[0], code);
+    }
+    if ((v = SC_Value(r, "movetype"))) {
+        char l = SC_Letter(v);
+        int code = l == 'I' ? 0 : l == 'A' ? 1 : l == 'H' ? 2 : -2;
+        if (code == -2) {
+            SL_ErrorRing("State movetype \"%s\" not valid\n", v);
+            return 0;
+        }
+        Expr_SetInt(&c->e[1], code);
+    }
+    if ((v = SC_Value(r, "physics"))) {
+        char l = SC_Letter(v);
+        int code = l == 'N' ? 0 : l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : -2;
+        if (code == -2) {
+            SL_ErrorRing("State physics \"%s\" not valid\n", v);
+            return 0;
+        }
+        Expr_SetInt(&c->e[2], code);
+    }
+    return 1;
+}
+
+int ReadHitBy(SCRead &r) {
+    StateController *c = r.c;
+    const char *v = SC_Value(r, "value");
+    int slot = 0;
+    if (!v) {
+        v = SC_Value(r, "value2");
+        slot = 1;
+    }
+    if (!v) return 0;
+    int attr = Hit_ParseAttr(v, nullptr);
+    if (attr < 0) return 0;
+    if (!strcmp(r.name, "nothitby")) attr = ~attr & 4095;
+    Expr_SetInt(&c->e[0], attr);
+    Expr_SetInt(&c->e[2], slot);
+    return SC_Int(r, "time", &c->e[1], 1);
+}
+
+int ReadAssertSpecial(SCRead &r) {
+    static const char *const keys[] = {"flag", "flag2", "flag3"};
+    StateController *c = r.c;
+    SC_SetInts(c->e, 3, -1);
+    SC_SetInts(c->e + 3, 3, 0);
+    if (!SC_Value(r, "flag")) {
+        SL_ErrorRing("AssertSpecial flag parameter missing\n");
+        return 0;
+    }
+    for (int i = 0; i < 3; i++) {
+        const char *v = SC_Value(r, keys[i]);
+        if (!v) continue;
+        int group = 0, number = 0;
+        if (!SpecialFlag_Parse(v, &group, &number)) {
+            SL_ErrorRing("AssertSpecial %s \"%s\" not valid\n", keys[i], v);
+            return 0;
+        }
+        Expr_SetInt(&c->e[i], number);
+        Expr_SetInt(&c->e[3 + i], group);
+    }
+    return 1;
+}
+
+} // namespace
+
+int SC_ReadMotionFamily(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    switch (c->type) {
+    case SCT_LIFESET:
+    case SCT_POWERSET:
+    case SCT_POWERADD:
+    case SCT_ATTACKDIST:
+    case SCT_PLAYERPUSH:
+    case SCT_HITADD:
+        return Required(r, "value", &c->e[0]);
+    case SCT_LIFEADD:
+        return Required(r, "value", &c->e[0]) && SC_Int(r, "kill", &c->e[1], 1) &&
+               SC_Int(r, "absolute", &c->e[2], 0);
+    case SCT_POSSET:
+    case SCT_POSADD:
+    case SCT_VELSET:
+    case SCT_VELADD:
+    case SCT_VELMUL:
+        return ReadComponents(r, 3);
+    case SCT_OFFSET:
+        return ReadComponents(r, 2);
+    case SCT_POSFREEZE:
+        return SC_Int(r, "value", &c->e[0], 1);
+    case SCT_GRAVITY:
+    case SCT_MOVEHITRESET:
+    case SCT_HITFALLDAMAGE:
+    case SCT_HITFALLVEL:
+        return 1;
+    case SCT_WIDTH:
+        return ReadWidth(r);
+    case SCT_SCREENBOUND: {
+        Expr *cam[2] = {&c->e[1], &c->e[2]};
+        return SC_Int(r, "value", &c->e[0], 0) && SC_List(r, "movecamera", "ii", cam, &got);
+    }
+    case SCT_SPRPRIORITY:
+        return SC_Int(r, "value", &c->e[0], 0);
+    case SCT_ANGLEDRAW: {
+        SC_SetFloats(c->e + 4, 2, 1.0f);
+        Expr *scale[2] = {&c->e[4], &c->e[5]};
+        return SC_Float(r, "value", &c->e[3], PARAM_NOVALUE_FLOAT) && SC_List(r, "scale", "ff", scale, &got);
+    }
+    case SCT_ANGLESET:
+    case SCT_ANGLEADD:
+    case SCT_ANGLEMUL:
+        return SC_Float(r, "value", &c->e[3], 0);
+    case SCT_TRANS: {
+        int src = 256, dst = 0, kind = -1;
+        if (const char *v = SC_Value(r, "trans")) {
+            kind = Render_ParseTrans(v, &src, &dst);
+            if (kind == -2) {
+                SL_ErrorRing("Invalid trans type: %s\n", v);
+                return 0;
+            }
+        }
+        Expr_SetInt(&c->e[0], kind);
+        Expr_SetInt(&c->e[1], src);
+        Expr_SetInt(&c->e[2], dst);
+        Expr *alpha[2] = {&c->e[1], &c->e[2]};
+        return SC_List(r, "alpha", "ii", alpha, &got);
+    }
+    case SCT_ATTACKMULSET:
+    case SCT_DEFENCEMULSET:
+        return RequiredF(r, "value", &c->e[3]);
+    case SCT_STATETYPESET:
+        return ReadStateTypeSet(r);
+    case SCT_HITBY:
+        return ReadHitBy(r);
+    case SCT_HITFALLSET: {
+        SC_SetFloats(c->e + 3, 2, PARAM_NOVALUE_FLOAT);
+        Expr *vel[2] = {&c->e[3], &c->e[4]};
+        return SC_Int(r, "value", &c->e[0], -1) && SC_List(r, "velocity", "ff", vel, &got);
+    }
+    case SCT_HITVELSET:
+        return SC_Int(r, "x", &c->e[0], 0) && SC_Int(r, "y", &c->e[1], 0);
+    case SCT_ASSERTSPECIAL:
+        return ReadAssertSpecial(r);
+    case SCT_ZOOM: {
+        SC_SetFloats(c->e, 2, 1.0f);
+        Expr *pos[2] = {&c->e[0], &c->e[1]};
+        return SC_List(r, "pos", "ff", pos, &got) && SC_Float(r, "scale", &c->e[3], 1.0f) &&
+               SC_Float(r, "lag", &c->e[4], 0.0f);
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- executors
+
+namespace {
+
+int32_t Negate(int32_t v) {
+    return (int32_t)(0u - (uint32_t)v);
+}
+
+float Clamped(PlayerRec *p, const StateController *c, const char *param, float v, float lo, float hi) {
+    if (v < lo) {
+        SC_Warn(p, c, "clamping value %s.%s %f to minimum allowed %f", "zoom", param, v, lo);
+        return lo;
+    }
+    if (v > hi) {
+        SC_Warn(p, c, "clamping value %s.%s %f to maximum allowed %f", "zoom", param, v, hi);
+        return hi;
+    }
+    return v;
+}
+
+void DoMove(PlayerRec *p, StateController *c) {
+    bool hasX = SC_EvalI(p, &c->e[0]) != 0;
+    bool hasY = SC_EvalI(p, &c->e[1]) != 0;
+    double x = hasX ? SC_EvalF(p, &c->e[3]) : 0;
+    double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
+    switch (c->type) {
+    case SCT_POSSET:
+        if (hasX) p->pos.x = Player_LocalToGame(p, x) + SCtrl_GetWorld()->cameraCentreX;
+        if (hasY) p->pos.y = Player_LocalToGame(p, y);
+        break;
+    case SCT_POSADD:
+        if (hasX) p->pos.x += Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->pos.y += Player_LocalToGame(p, y);
+        break;
+    case SCT_VELSET:
+        if (hasX) p->vel.x = Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->vel.y = Player_LocalToGame(p, y);
+        break;
+    case SCT_VELADD:
+        if (hasX) p->vel.x += Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->vel.y += Player_LocalToGame(p, y);
+        break;
+    case SCT_VELMUL:
+        if (hasX) p->vel.x *= x;
+        if (hasY) p->vel.y *= y;
+        break;
+    default: // SCT_OFFSET
+        if (hasX) p->drawOffset.x = Player_LocalToGame(p, x);
+        if (hasY) p->drawOffset.y = Player_LocalToGame(p, y);
+        break;
+    }
+}
+
+void DoAngle(PlayerRec *p, StateController *c) {
+    DrawParams *d = p->drawParams;
+    if (c->type == SCT_ANGLEDRAW) {
+        float value = SC_EvalF(p, &c->e[3]);
+        float sx = SC_EvalF(p, &c->e[4]);
+        float sy = SC_EvalF(p, &c->e[5]);
+        if (!d) return;
+        d->partMask |= DP_SCALE | DP_ANGLE;
+        if (value != PARAM_NOVALUE_FLOAT) d->angle = value;
+        d->scaleX *= sx;
+        d->scaleY *= sy;
+        return;
+    }
+    float v = SC_EvalF(p, &c->e[3]);
+    if (!d) return;
+    if (c->type == SCT_ANGLESET)
+        d->angle = v;
+    else if (c->type == SCT_ANGLEADD)
+        d->angle += v;
+    else
+        d->angle *= v;
+}
+
+void DoTrans(PlayerRec *p, StateController *c) {
+    int kind = SC_EvalI(p, &c->e[0]);
+    int a = SC_EvalI(p, &c->e[1]);
+    int b = SC_EvalI(p, &c->e[2]);
+    a = a < 0 ? 0 : a > 256 ? 256 : a;
+    b = b < 0 ? 0 : b > 256 ? 256 : b;
+    DrawParams_SetBlend(p->drawParams, kind, a, b);
+}
+
+void DoStateTypeSet(PlayerRec *p, StateController *c) {
+    int t = SC_EvalI(p, &c->e[0]);
+    int m = SC_EvalI(p, &c->e[1]);
+    int ph = SC_EvalI(p, &c->e[2]);
+    if (t != -1) p->stateType = t;
+    if (m != -1) p->moveType = m;
+    if (ph != -1) p->physics = ph;
+}
+
+void DoAssertSpecial(PlayerRec *p, StateController *c) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    for (int i = 0; i < 3; i++) {
+        int n = SC_EvalI(p, &c->e[i]);
+        if (n == -1) continue;
+        if (SC_EvalI(p, &c->e[3 + i])) {
+            if (n < 0 || n >= (int)sizeof p->specialFlags) continue;
+            p->specialFlags[n] = 1;
+            if (n == 8) p->invisible = 1;
+        } else if (n >= 0 && n < (int)sizeof w->specialFlags) {
+            w->specialFlags[n] = 1;
+        }
+    }
+}
+
+void DoZoom(PlayerRec *p, StateController *c) {
+    float x = SC_EvalF(p, &c->e[0]);
+    float y = SC_EvalF(p, &c->e[1]);
+    float scale = Clamped(p, c, "scale", SC_EvalF(p, &c->e[3]), 1.0f, 3.4028235e38f);
+    float lag = Clamped(p, c, "lag", SC_EvalF(p, &c->e[4]), 0.0f, 1.0f);
+    ZoomRequest &z = SCtrl_GetWorld()->zoom;
+    z.active = 1.0f;
+    z.scale = scale;
+    z.x = (float)Player_LocalToGame(p, x);
+    z.y = (float)Player_LocalToGame(p, y);
+    z.lag = lag;
+}
+
+} // namespace
+
+int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
+    switch (c->type) {
+    case SCT_LIFESET:
+        Player_SetLife(SC_EvalI(p, &c->e[0]), p);
+        break;
+    case SCT_LIFEADD: {
+        int32_t v = SC_EvalI(p, &c->e[0]);
+        int kill = SC_EvalI(p, &c->e[1]);
+        int absolute = SC_EvalI(p, &c->e[2]);
+        Player_LifeAdd(p, Negate(v), kill, absolute);
+        break;
+    }
+    case SCT_POWERSET:
+        Player_SetPower(owner, SC_EvalI(p, &c->e[0]));
+        break;
+    case SCT_POWERADD: {
+        int32_t v = SC_EvalI(p, &c->e[0]);
+        Player_SetPower(owner, (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
+        break;
+    }
+    case SCT_POSSET:
+    case SCT_POSADD:
+    case SCT_VELSET:
+    case SCT_VELADD:
+    case SCT_VELMUL:
+    case SCT_OFFSET:
+        DoMove(p, c);
+        break;
+    case SCT_POSFREEZE:
+        p->posFreeze = SC_EvalI(p, &c->e[0]) != 0;
+        break;
+    case SCT_GRAVITY:
+        p->vel.y += Player_LocalToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
+        break;
+    case SCT_WIDTH:
+        p->edgeWidthFront = SC_EvalI(p, &c->e[0]);
+        p->edgeWidthBack = SC_EvalI(p, &c->e[1]);
+        p->bodyWidthFront = SC_EvalI(p, &c->e[2]);
+        p->bodyWidthBack = SC_EvalI(p, &c->e[3]);
+        break;
+    case SCT_SCREENBOUND:
+        p->screenBound = SC_EvalI(p, &c->e[0]) != 0;
+        p->moveCameraX = SC_EvalI(p, &c->e[1]) != 0;
+        p->moveCameraY = SC_EvalI(p, &c->e[2]) != 0;
+        break;
+    case SCT_SPRPRIORITY:
+        p->sprPriority = SC_EvalI(p, &c->e[0]);
+        break;
+    case SCT_ANGLEDRAW:
+    case SCT_ANGLESET:
+    case SCT_ANGLEADD:
+    case SCT_ANGLEMUL:
+        DoAngle(p, c);
+        break;
+    case SCT_TRANS:
+        DoTrans(p, c);
+        break;
+    case SCT_ATTACKDIST:
+        p->hitDef.guardDist = SC_EvalI(p, &c->e[0]);
+        SC_SyncHitView(p);
+        break;
+    case SCT_PLAYERPUSH:
+        p->playerPush = SC_EvalI(p, &c->e[0]) != 0;
+        break;
+    case SCT_ATTACKMULSET:
+        p->attackMul = SC_EvalF(p, &c->e[3]) * (float)p->consts.v[CONST_DATA_ATTACK].i / 100.0f;
+        break;
+    case SCT_DEFENCEMULSET: {
+        int defence = p->consts.v[CONST_DATA_DEFENCE].i;
+        p->defenceMul = SC_EvalF(p, &c->e[3]) * 100.0f / (float)(defence ? defence : 100);
+        break;
+    }
+    case SCT_STATETYPESET:
+        DoStateTypeSet(p, c);
+        break;
+    case SCT_HITBY: {
+        int attr = SC_EvalI(p, &c->e[0]);
+        int time = SC_EvalI(p, &c->e[1]);
+        int slot = SC_EvalI(p, &c->e[2]) ? 1 : 0;
+        p->ghv.hitByAttr[slot] = attr;
+        p->ghv.hitByTime[slot] = time;
+        break;
+    }
+    case SCT_MOVEHITRESET:
+        p->moveContact = 0;
+        p->moveContactTime = 0;
+        break;
+    case SCT_HITFALLSET: {
+        int v = SC_EvalI(p, &c->e[0]);
+        if (v != -1) p->ghv.fall = v;
+        float x = SC_EvalF(p, &c->e[3]);
+        if (x != PARAM_NOVALUE_FLOAT) p->ghv.fallXvel = x;
+        float y = SC_EvalF(p, &c->e[4]);
+        if (y != PARAM_NOVALUE_FLOAT) p->ghv.fallYvel = y;
+        break;
+    }
+    case SCT_HITFALLDAMAGE:
+        Player_SetLife(p->life - p->ghv.fallDamage, p);
+        p->ghv.fallDamage = 0;
+        break;
+    case SCT_HITFALLVEL:
+        if (p->ghv.fallXvel != PARAM_NOVALUE_FLOAT) p->vel.x = p->facing * p->ghv.fallXvel;
+        if (p->ghv.fallYvel != PARAM_NOVALUE_FLOAT) p->vel.y = p->ghv.fallYvel;
+        break;
+    case SCT_HITVELSET: {
+        int x = SC_EvalI(p, &c->e[0]);
+        int y = SC_EvalI(p, &c->e[1]);
+        if (x) p->vel.x = p->ghv.xvel + p->ghv.xveladd;
+        if (y) p->vel.y = p->ghv.yvel + p->ghv.yveladd;
+        break;
+    }
+    case SCT_HITADD: {
+        int32_t v = SC_EvalI(p, &c->e[0]);
+        p->comboHits += v;
+        p->hitCount += v;
+        p->uniqHitCount += v;
+        Fight_ComboAdd(p->teamSide, v);
+        break;
+    }
+    case SCT_ASSERTSPECIAL:
+        DoAssertSpecial(p, c);
+        break;
+    case SCT_ZOOM:
+        DoZoom(p, c);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

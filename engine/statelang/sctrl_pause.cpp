@@ -1,0 +1,422 @@
+// Pause, palette-effect and sound controllers: Pause, SuperPause, PalFX, BGPalFX, AllPalFX,
+// RemapPal, PlaySnd, StopSnd and SndPan; and the palette-effect parameter group that HitDef
+// reads with the key prefix "palfx.".
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/sound.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/sprite.h"
+#include "engine/records/player.h"
+#include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_report.h"
+#include "engine/statelang/standins/players.h"
+#include "engine/statelang/standins/sounds.h"
+
+namespace {
+
+template <class T> T *NewParams(StateController *c) {
+    T *rec = (T *)calloc(1, sizeof(T));
+    if (!rec) {
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    c->params = rec;
+    return rec;
+}
+
+int ReadPauseParams(SCRead &r, PauseParams *p, int superPause) {
+    return SC_Int(r, "time", &p->time, superPause ? 30 : 0) && SC_Int(r, "movetime", &p->moveTime, 0) &&
+           SC_Int(r, "endcmdbuftime", &p->endCmdBufTime, 0) && SC_Int(r, "pausebg", &p->pauseBG, 1);
+}
+
+int ReadSuperPauseParams(SCRead &r, SuperPauseParams *s) {
+    if (!ReadPauseParams(r, &s->pause, 1)) return 0;
+    s->animFight = 1;
+    Expr_SetInt(&s->anim, 100);
+    if (const char *v = SC_Value(r, "anim"))
+        if (!Param_ReadSoundValue(v, &s->animFight, &s->anim, r.chr)) return 0;
+    int got = 0;
+    SC_SetFloats(s->pos, 2, 0);
+    Expr *pos[2] = {&s->pos[0], &s->pos[1]};
+    if (!SC_List(r, "pos", "ff", pos, &got)) return 0;
+    if (!SC_Int(r, "darken", &s->darken, 1) || !SC_Float(r, "p2defmul", &s->p2DefMul, 0.0f) ||
+        !SC_Int(r, "poweradd", &s->powerAdd, 0) || !SC_Int(r, "unhittable", &s->unhittable, 1))
+        return 0;
+    s->soundFight = 1;
+    Expr_SetInt(&s->sound[0], -1);
+    Expr_SetInt(&s->sound[1], 0);
+    if (const char *v = SC_Value(r, "sound"))
+        if (!Param_ReadSoundPair(v, &s->soundFight, &s->sound[0], &s->sound[1], r.chr)) return 0;
+    return 1;
+}
+
+int ReadPalFXParams(SCRead &r, PalFXParams *f, const char *prefix) {
+    int got = 0;
+    if (!SC_IntP(r, prefix, "time", &f->time, 0) || !SC_IntP(r, prefix, "color", &f->color, 256) ||
+        !SC_IntP(r, prefix, "invertall", &f->invertall, 0))
+        return 0;
+    SC_SetInts(f->add, 3, 0);
+    SC_SetInts(f->mul, 3, 256);
+    SC_SetInts(f->sinadd, 4, 0);
+    Expr *add[3] = {&f->add[0], &f->add[1], &f->add[2]};
+    Expr *mul[3] = {&f->mul[0], &f->mul[1], &f->mul[2]};
+    Expr *sin[4] = {&f->sinadd[0], &f->sinadd[1], &f->sinadd[2], &f->sinadd[3]};
+    if (!SC_ListP(r, prefix, "add", "iii", add, &got) || (got && got != 3)) return 0;
+    if (!SC_ListP(r, prefix, "mul", "iii", mul, &got) || (got && got != 3)) return 0;
+    if (!SC_ListP(r, prefix, "sinadd", "iiii", sin, &got) || (got && got < 3)) return 0;
+    return 1;
+}
+
+int ReadPlaySndParams(SCRead &r, PlaySndParams *s) {
+    const char *v = SC_Value(r, "value");
+    if (!v) return 0;
+    s->fight = 0;
+    SC_SetInts(&s->group, 1, -1);
+    SC_SetInts(&s->number, 1, -1);
+    if (!Param_ReadSoundPair(v, &s->fight, &s->group, &s->number, r.chr)) return 0;
+    s->absPan = SC_Value(r, "abspan") != nullptr;
+    return SC_Int(r, "volume", &s->volume, 0) && SC_Float(r, "volumescale", &s->volumeScale, 100.0f) &&
+           SC_Int(r, "channel", &s->channel, -1) && SC_Int(r, "lowpriority", &s->lowPriority, 0) &&
+           SC_Float(r, "freqmul", &s->freqMul, 1.0f) && SC_Int(r, "loop", &s->loop, 0) &&
+           SC_Int(r, s->absPan ? "abspan" : "pan", &s->pan, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- readers and release
+
+int SCtrl_ReadPause(TxtParse *tp, CharData *chr, PauseParams *rec, int superPause) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "pause"};
+    return ReadPauseParams(r, rec, superPause);
+}
+
+int SCtrl_ReadSuperPause(TxtParse *tp, CharData *chr, SuperPauseParams *rec) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "superpause"};
+    return ReadSuperPauseParams(r, rec);
+}
+
+int SCtrl_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "palfx"};
+    return ReadPalFXParams(r, rec, prefixed ? "palfx." : "");
+}
+
+int SCtrl_ReadPlaySnd(TxtParse *tp, CharData *chr, PlaySndParams *rec) {
+    StateController none;
+    memset(&none, 0, sizeof none);
+    SCRead r{tp, &none, chr, "playsnd"};
+    return ReadPlaySndParams(r, rec);
+}
+
+void SCtrl_FreePause(PauseParams *p) {
+    Expr *all[] = {&p->time, &p->moveTime, &p->endCmdBufTime, &p->pauseBG};
+    for (Expr *e : all)
+        Expr_Free(e);
+}
+
+void SCtrl_FreeSuperPause(SuperPauseParams *s) {
+    SCtrl_FreePause(&s->pause);
+    Expr *all[] = {&s->anim,     &s->pos[0],     &s->pos[1],   &s->darken,  &s->p2DefMul,
+                   &s->powerAdd, &s->unhittable, &s->sound[0], &s->sound[1]};
+    for (Expr *e : all)
+        Expr_Free(e);
+}
+
+void SCtrl_FreePalFX(PalFXParams *f) {
+    Expr_Free(&f->time);
+    Expr_Free(&f->color);
+    Expr_Free(&f->invertall);
+    SC_FreeN(f->add, 3);
+    SC_FreeN(f->mul, 3);
+    SC_FreeN(f->sinadd, 4);
+}
+
+void SCtrl_FreePlaySnd(PlaySndParams *s) {
+    Expr *all[] = {&s->group,       &s->number,  &s->volume, &s->volumeScale, &s->channel,
+                   &s->lowPriority, &s->freqMul, &s->loop,   &s->pan};
+    for (Expr *e : all)
+        Expr_Free(e);
+}
+
+// ---------------------------------------------------------------- evaluation
+
+void SCtrl_ApplyPalFX(PalFXTimer *t, const PalFXParams *f, PlayerRec *p, const StateController *c) {
+    memset(t, 0, sizeof *t);
+    t->time = SC_EvalI(p, &f->time);
+    if (t->time < -1) {
+        SC_Warn(p, c, "invalid PalFX time");
+        t->time = 0;
+    }
+    t->colour = SC_EvalI(p, &f->color);
+    if (t->colour < 0 || t->colour > 256) SC_Warn(p, c, "invalid PalFX color value");
+    t->addR = SC_EvalI(p, &f->add[0]);
+    t->addG = SC_EvalI(p, &f->add[1]);
+    t->addB = SC_EvalI(p, &f->add[2]);
+    t->mulR = SC_EvalI(p, &f->mul[0]);
+    t->mulG = SC_EvalI(p, &f->mul[1]);
+    t->mulB = SC_EvalI(p, &f->mul[2]);
+    if (t->mulR < 0 || t->mulG < 0 || t->mulB < 0) SC_Warn(p, c, "invalid PalFX mul value");
+    t->sinR = SC_EvalI(p, &f->sinadd[0]);
+    t->sinG = SC_EvalI(p, &f->sinadd[1]);
+    t->sinB = SC_EvalI(p, &f->sinadd[2]);
+    t->invertAll = SC_EvalI(p, &f->invertall);
+    t->period = SC_EvalI(p, &f->sinadd[3]);
+}
+
+void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
+                      PlayerRelations *ctx) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    const PauseParams *pp = kind ? &((const SuperPauseParams *)rec)->pause : (const PauseParams *)rec;
+    PauseRec &pr = w->pause[kind ? 1 : 0];
+    pr.time = SC_EvalI(p, &pp->time);
+    if (pr.time < 0) {
+        SC_Warn(p, c, "set illegal pausetime");
+        pr.time = 0;
+    }
+    int move = SC_EvalI(p, &pp->moveTime);
+    if (move < 0 || move > pr.time) {
+        SC_Warn(p, c, kind ? "set illegal supermovetime" : "set illegal pausemovetime");
+        move = 0;
+    }
+    p->pauseMoveTime[kind ? 1 : 0] = move;
+    pr.pauseBG = SC_EvalI(p, &pp->pauseBG);
+    pr.endCmdBufTime = SC_EvalI(p, &pp->endCmdBufTime);
+    if (pr.endCmdBufTime < 0 || pr.endCmdBufTime > pr.time) {
+        SC_Warn(p, c, "set illegal endcmdbuftime");
+        pr.endCmdBufTime = 0;
+    }
+    if (!kind) return;
+    const SuperPauseParams *s = (const SuperPauseParams *)rec;
+    if (SC_EvalI(p, &s->darken)) {
+        for (int i = 0; i < 5; i++)
+            pr.darkenMask[i] = (i == 1 || i == 3) ? ~p->slotMask[i] : p->slotMask[i];
+        pr.darken = 1;
+    } else {
+        pr.darken = 0;
+    }
+    int anim = SC_EvalI(p, &s->anim);
+    if (anim < -1) {
+        SC_Warn(p, c, "negative spark animno ignored");
+    } else if (anim != -1) {
+        float px = SC_EvalF(p, &s->pos[0]);
+        float py = SC_EvalF(p, &s->pos[1]);
+        int x = (int)(p->pos.x + (Player_LocalToGame(p, px) - p->drawOffset.x) * p->facing);
+        int y = (int)(p->pos.y + Player_LocalToGame(p, py) - p->drawOffset.y);
+        Player_SpawnHitSpark(anim, p, x, y, !s->animFight, p->facing < 0, 0);
+    }
+    float mul = SC_EvalF(p, &s->p2DefMul);
+    if (mul < 0) SC_Warn(p, c, "negative p2defmul for SuperPause");
+    if (mul <= 0) mul = w->superTargetDefenceMul;
+    if (mul != 1.0f) {
+        for (TargetEntry &t : p->targets)
+            if (t.target && !t.target->guarding) t.target->defenceMul /= mul;
+    }
+    int power = SC_EvalI(p, &s->powerAdd);
+    PlayerRec *owner = ctx && ctx->powerOwner ? ctx->powerOwner : p;
+    Player_SetPower(owner, (owner->power ? *owner->power : 0) + power);
+    if (SC_EvalI(p, &s->unhittable) && p->unhittableTime < pr.time + 1) p->unhittableTime = pr.time + 1;
+    int group = SC_EvalI(p, &s->sound[0]);
+    int number = SC_EvalI(p, &s->sound[1]);
+    if (s->soundFight)
+        GameSnd_PlayPanned(group, w->fightFxSounds, p->screenPos.x, number, 100.0);
+    else
+        GameSnd_PlayPanned(group, p->chr ? p->chr->sounds : nullptr, p->screenPos.x, number,
+                           p->chr ? p->chr->soundVolume : 100);
+}
+
+void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateController *c) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    int channel = SC_EvalI(p, &s->channel);
+    int group = SC_EvalI(p, &s->group);
+    int number = SC_EvalI(p, &s->number);
+    SC_EvalI(p, &s->volume); // read and evaluated, not used
+    float volumeScale = SC_EvalF(p, &s->volumeScale);
+    int lowPriority = SC_EvalI(p, &s->lowPriority);
+    float freqMul = SC_EvalF(p, &s->freqMul);
+    int loop = SC_EvalI(p, &s->loop);
+    int pan = SC_EvalI(p, &s->pan);
+    if (!g_SoundMixer.active || g_SoundMixer.muted) return;
+    SoundSet *set = s->fight ? w->fightFxSounds : (p->chr ? p->chr->sounds : nullptr);
+    if (!set) return;
+    if (channel < -1 || channel > 31) {
+        SC_Warn(p, c, "Illegal playsnd channel.");
+        channel = -1;
+    }
+    int key = GameSnd_PlayerChannel(channel, p);
+    if (lowPriority && key != -1 && Sound_IsPlaying(key) == 1) return;
+    if (group < -1) {
+        SC_Warn(p, c, "Illegal playsnd groupno.");
+        group = -1;
+    }
+    if (number < -1) {
+        SC_Warn(p, c, "Illegal playsnd sndno.");
+        number = -1;
+    }
+    int slot = Sound_Prepare(key, set, group, number);
+    if (slot < 0 || group == -1) return;
+    double x = (double)pan * p->facing;
+    if (!s->absPan) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
+    int stereo = w->stereoEffects ? GameSnd_PanFromX(x) : 0;
+    double volume = w->masterVolume * w->sfxVolume / 100.0 * volumeScale / 100.0;
+    if (!s->fight && p->chr) volume = volume * p->chr->soundVolume / 100.0;
+    if (freqMul <= 0) SC_Warn(p, c, "Non-positive freqmul.");
+    Sound_SetSlotVolume(slot, volume);
+    Sound_SetSlotPan(slot, stereo);
+    if (loop) Sound_SetSlotLoop(slot, 1);
+    Sound_StartSlot(slot);
+}
+
+// ---------------------------------------------------------------- the family
+
+int SC_ReadPauseFamily(SCRead &r) {
+    StateController *c = r.c;
+    int got = 0;
+    switch (c->type) {
+    case SCT_PAUSE: {
+        PauseParams *p = NewParams<PauseParams>(c);
+        if (!p) return 0;
+        if (!ReadPauseParams(r, p, 0)) {
+            SL_ErrorRing("Error parsing Pause\n");
+            return 0;
+        }
+        return 1;
+    }
+    case SCT_SUPERPAUSE: {
+        SuperPauseParams *s = NewParams<SuperPauseParams>(c);
+        if (!s) return 0;
+        if (!ReadSuperPauseParams(r, s)) {
+            SL_ErrorRing("Error parsing SuperPause\n");
+            return 0;
+        }
+        return 1;
+    }
+    case SCT_PALFX: {
+        PalFXParams *f = NewParams<PalFXParams>(c);
+        if (!f) return 0;
+        f->kind = !strcmp(r.name, "bgpalfx") ? 1 : !strcmp(r.name, "allpalfx") ? 2 : 0;
+        return ReadPalFXParams(r, f, "");
+    }
+    case SCT_REMAPPAL: {
+        if (!SC_Value(r, "dest")) return 0;
+        Expr_SetInt(&c->e[0], -1);
+        Expr_SetInt(&c->e[3], -1);
+        Expr *src[2] = {&c->e[0], &c->e[1]};
+        Expr *dst[2] = {&c->e[3], &c->e[4]};
+        return SC_List(r, "source", "ii", src, &got) && SC_List(r, "dest", "ii", dst, &got);
+    }
+    case SCT_PLAYSND: {
+        PlaySndParams *s = NewParams<PlaySndParams>(c);
+        if (!s) return 0;
+        if (!ReadPlaySndParams(r, s)) {
+            SL_ErrorRing("Error parsing PlaySnd\n");
+            return 0;
+        }
+        return 1;
+    }
+    case SCT_STOPSND:
+        if (!SC_Value(r, "channel")) {
+            SL_ErrorRing("Missing channel parameter\n");
+            return 0;
+        }
+        return SC_Int(r, "channel", &c->e[0], 0);
+    case SCT_SNDPAN: {
+        if (!SC_Value(r, "channel")) {
+            SL_ErrorRing("Missing channel parameter\n");
+            return 0;
+        }
+        bool abs = SC_Value(r, "abspan") != nullptr;
+        Expr_SetInt(&c->e[2], abs ? 1 : 0);
+        return SC_Int(r, "channel", &c->e[0], 0) && SC_Int(r, abs ? "abspan" : "pan", &c->e[1], 0);
+    }
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+void DoRemapPal(PlayerRec *p, StateController *c) {
+    int sg = SC_EvalI(p, &c->e[0]), sn = SC_EvalI(p, &c->e[1]);
+    int dg = SC_EvalI(p, &c->e[3]), dn = SC_EvalI(p, &c->e[4]);
+    PalRemapList *list = p->remap;
+    if (sg == -1) {
+        if (list) list->count = 0;
+        sn = 0;
+        if (dg != -1 && !SprSet_FindPalette(p->sprites, dg, dn))
+            SC_Warn(p, c, "RemapPal player does not have a dest palette %i,%i", dg, dn);
+    } else if (dg != -1) {
+        if (!SprSet_FindPalette(p->sprites, sg, sn))
+            SC_Warn(p, c, "RemapPal player does not have a source palette %i,%i", sg, sn);
+        if (!SprSet_FindPalette(p->sprites, dg, dn))
+            SC_Warn(p, c, "RemapPal player does not have a dest palette %i,%i", dg, dn);
+    }
+    PalRemapEntry e{sg, sn, dg, dn};
+    if (list && !PalRemap_Set(list, &e))
+        SC_Warn(p, c, "RemapPal player exceeded max remaps on %i,%i -> %i,%i", sg, sn, dg, dn);
+}
+
+void DoStopSnd(PlayerRec *p, StateController *c) {
+    int ch = SC_EvalI(p, &c->e[0]);
+    if (ch < -1 || ch > 31) {
+        SC_Warn(p, c, "stopped illegal channel number %i", ch);
+        return;
+    }
+    Sound_Stop(GameSnd_PlayerChannel(ch, p));
+}
+
+void DoSndPan(PlayerRec *p, StateController *c) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    int ch = SC_EvalI(p, &c->e[0]);
+    int pan = SC_EvalI(p, &c->e[1]);
+    int abs = SC_EvalI(p, &c->e[2]);
+    if (ch < 0 || ch > 31) {
+        SC_Warn(p, c, "attemted to pan illegal channel number %i", ch);
+        return;
+    }
+    int slot = Sound_FindSlot(GameSnd_PlayerChannel(ch, p));
+    if (slot < 0) return;
+    double x = Player_LocalToGame(p, pan) * p->facing;
+    if (!abs) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
+    Sound_SetSlotPan(slot, GameSnd_PanFromX(x));
+}
+
+} // namespace
+
+int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    switch (c->type) {
+    case SCT_PAUSE:
+        SCtrl_ApplyPause(0, p, c->params, c, ctx);
+        break;
+    case SCT_SUPERPAUSE:
+        SCtrl_ApplyPause(1, p, c->params, c, ctx);
+        break;
+    case SCT_PALFX: {
+        const PalFXParams *f = (const PalFXParams *)c->params;
+        PalFXTimer *t = f->kind == 1 ? &w->bgPalFX : f->kind == 2 ? &w->allPalFX : &p->palTimer;
+        SCtrl_ApplyPalFX(t, f, p, c);
+        break;
+    }
+    case SCT_REMAPPAL:
+        DoRemapPal(p, c);
+        break;
+    case SCT_PLAYSND:
+        SCtrl_ApplyPlaySnd(p, (const PlaySndParams *)c->params, c);
+        break;
+    case SCT_STOPSND:
+        DoStopSnd(p, c);
+        break;
+    case SCT_SNDPAN:
+        DoSndPan(p, c);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

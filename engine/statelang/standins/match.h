@@ -1,0 +1,20 @@
+// STAND-IN for the match module: its random generator, the fight screen's combo counter
+// and player references, under the names, arguments and results the match module gives
+// them. The real module replaces them (calls.h says how).
+#ifndef TK_STATELANG_STANDINS_MATCH_H
+#define TK_STATELANG_STANDINS_MATCH_H
+
+#include "engine/records/playerref.h"
+
+struct PlayerRec;
+
+// Stand-in: the rand callback of the triggers' world (Trig_GetWorld), 0 without one; not
+// recorded.
+int Match_Rand(void);
+// Stand-in: recorded only.
+void Fight_ComboAdd(int side, int hits);
+// Stand-in: for an enabled player fills the reference {1, id, index, value} and returns 1;
+// else 0 and the reference untouched. Recorded.
+int PlayerRef_Init(PlayerRef *ref, PlayerRec *p, int value);
+
+#endif

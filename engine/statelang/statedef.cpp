@@ -1,0 +1,688 @@
+// State definitions: reading state files into a character's state table, running a
+// player's current state and the special states each tick, player relations, custom
+// states, and the message texts of the clipboard controllers.
+#include "engine/statelang/statedef.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/records/player.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_report.h"
+#include "engine/statelang/standins/players.h"
+
+static int g_keepLines = 1;
+
+void State_SetKeepLineNumbers(int on) {
+    g_keepLines = on != 0;
+}
+
+int State_KeepLineNumbers(void) {
+    return g_keepLines;
+}
+
+namespace {
+
+bool PrefixNoCase(const char *s, const char *prefix) {
+    for (; *prefix; s++, prefix++)
+        if (tolower((unsigned char)*s) != tolower((unsigned char)*prefix)) return false;
+    return true;
+}
+
+// The name of group g (the header without its brackets), bounded by size; 0 when the name
+// does not fit.
+int GroupName(TxtParse *tp, int g, char *out, size_t size) {
+    const char *h = tp->lines[tp->groups[g]];
+    if (*h == '[') h++;
+    size_t n = strlen(h);
+    if (n > 0 && h[n - 1] == ']') n--;
+    if (n >= size) {
+        snprintf(out, size, "%.*s", (int)(size - 1), h);
+        return 0;
+    }
+    memcpy(out, h, n);
+    out[n] = 0;
+    return 1;
+}
+
+bool IsStatedefGroup(TxtParse *tp, int g) {
+    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "statedef ");
+}
+
+bool IsStateGroup(TxtParse *tp, int g) {
+    return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "state ");
+}
+
+void FreeDef(StateDef *d) {
+    free(d->debugInfo);
+    d->debugInfo = nullptr;
+    if (d->controllers) {
+        for (int i = 0; i < d->controllers->capacity; i++)
+            if (d->controllers->slots[i].used) SCtrl_Free((StateController *)SlotArray_At(d->controllers, i));
+        SlotArray_Free(d->controllers);
+        d->controllers = nullptr;
+    }
+    Expr *all[] = {&d->juggle,         &d->facep2,      &d->hitdefpersist, &d->hitcountpersist,
+                   &d->movehitpersist, &d->sprpriority, &d->velset[0],     &d->velset[1],
+                   &d->ctrl,           &d->anim,        &d->poweradd};
+    for (Expr *e : all)
+        Expr_Free(e);
+}
+
+// The letter of a statedef setting: its code from letters/codes, or -2 for another letter.
+int LetterCode(const char *value, const char *letters, const int *codes) {
+    char c = SC_Letter(value);
+    for (int i = 0; letters[i]; i++)
+        if (letters[i] == c) return codes[i];
+    return -2;
+}
+
+int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
+    static const int typeCodes[] = {1, 2, 3, 4, -1};
+    static const int moveCodes[] = {0, 1, 2, -1};
+    static const int physCodes[] = {0, 1, 2, 3, -1};
+    const char *v;
+    def->type = 1;
+    if ((v = TP_GetValue(tp, "type"))) {
+        def->type = LetterCode(v, "SCALU", typeCodes);
+        if (def->type == -2) {
+            SL_ErrorRing("Invalid state type: %s\n", v);
+            return 0;
+        }
+    }
+    def->movetype = 0;
+    if ((v = TP_GetValue(tp, "movetype"))) {
+        def->movetype = LetterCode(v, "IAHU", moveCodes);
+        if (def->movetype == -2) {
+            SL_ErrorRing("Invalid state movetype: %s\n", v);
+            return 0;
+        }
+    }
+    if (!Param_ReadInt("juggle", tp, &def->juggle, chr, -1)) return 0;
+    if (!Param_ReadInt("facep2", tp, &def->facep2, chr, 0)) return 0;
+    if (!Param_ReadInt("hitdefpersist", tp, &def->hitdefpersist, chr, 0)) return 0;
+    if (!Param_ReadInt("hitcountpersist", tp, &def->hitcountpersist, chr, 0)) return 0;
+    if (!Param_ReadInt("movehitpersist", tp, &def->movehitpersist, chr, 0)) return 0;
+    if (TP_GetValue(tp, "sprpriority")) {
+        if (!Param_ReadInt("sprpriority", tp, &def->sprpriority, chr, 0)) return 0;
+        def->sprprioritySet = 1;
+    }
+    def->physics = 0;
+    if ((v = TP_GetValue(tp, "physics"))) {
+        def->physics = LetterCode(v, "NSCAU", physCodes);
+        if (def->physics == -2) {
+            SL_ErrorRing("Invalid state physics: %s\n", v);
+            return 0;
+        }
+    }
+    Expr_SetFloat(&def->velset[0], PARAM_NOVALUE_FLOAT);
+    Expr_SetFloat(&def->velset[1], PARAM_NOVALUE_FLOAT);
+    if ((v = TP_GetValue(tp, "velset"))) {
+        Expr *targets[2] = {&def->velset[0], &def->velset[1]};
+        const char *end = nullptr;
+        int n = Param_ReadList(v, "ff", chr, &end, targets);
+        if (n < 1) return 0;
+        // Older characters may write a third value; it is ignored.
+        if (end && *end && (chr ? chr->tarkoversion : 0) >= TK_VERSION_1_0) return 0;
+    }
+    if (!Param_ReadInt("ctrl", tp, &def->ctrl, chr, -1)) return 0;
+    if (!Param_ReadInt("anim", tp, &def->anim, chr, -1)) return 0;
+    if (!Param_ReadInt("poweradd", tp, &def->poweradd, chr, 0)) return 0;
+    return 1;
+}
+
+int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
+    int saved = tp->currentGroup;
+    int ok = 1;
+    for (int g = 0; g < tp->groupCount && ok; g++) {
+        if (!IsStatedefGroup(tp, g)) continue;
+        char name[STATEDEF_MAX_NAME + 1];
+        if (!GroupName(tp, g, name, sizeof name)) {
+            SL_ErrorRing("Statedef name longer than %d characters: %s...\n", STATEDEF_MAX_NAME, name);
+            ok = 0;
+            break;
+        }
+        int number = atoi(name + 9);
+        TP_SelectGroup(tp, g);
+        StateDef def;
+        memset(&def, 0, sizeof def);
+        if (!State_ReadStatedef(name, number, &def, tp, chr)) {
+            FreeDef(&def);
+            SL_ErrorRing("Error in %s\n", name);
+            ok = 0;
+            break;
+        }
+        if (SlotArray_Add(table->defs, &def, number, 0) < 0) {
+            FreeDef(&def);
+            ok = 0;
+        }
+    }
+    if (saved >= 0 && saved < tp->groupCount) TP_SelectGroup(tp, saved);
+    return ok;
+}
+
+} // namespace
+
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr) {
+    int g = tp->currentGroup;
+    if (g < 0 || g >= tp->groupCount) return 0;
+    if (g_keepLines) {
+        def->debugInfo = (StateDebugInfo *)calloc(1, sizeof(StateDebugInfo));
+        if (!def->debugInfo) {
+            SL_OutOfMemory();
+            return 0;
+        }
+        int raw = TP_RawLineIndex(tp->groups[g], tp);
+        def->debugInfo->line = raw >= 0 ? raw + 1 : 0;
+    }
+    int count = 0;
+    while (g + 1 + count < tp->groupCount && IsStateGroup(tp, g + 1 + count))
+        count++;
+    if (count == 0) {
+        SL_ErrorRing("Need at least one state controller\n");
+        return 0;
+    }
+    if (count > STATE_MAX_CONTROLLERS) {
+        SL_ErrorRing("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
+        return 0;
+    }
+    def->controllers = SlotArray_Create(count, (int)sizeof(StateController));
+    if (!def->controllers) {
+        SL_OutOfMemory();
+        return 0;
+    }
+    int ok = 1;
+    if (number >= 0) {
+        TP_SelectGroup(tp, g);
+        ok = ReadSettings(def, tp, chr);
+    }
+    for (int i = 0; i < count && ok; i++) {
+        int cg = g + 1 + i;
+        if (!IsStateGroup(tp, cg)) {
+            SL_ErrorRing("Can't access [%s] controller %i\n", "state ", i + 1);
+            ok = 0;
+            break;
+        }
+        TP_SelectGroup(tp, cg);
+        if (!SCtrl_Read(tp, def, i, chr)) {
+            char name[256];
+            GroupName(tp, cg, name, sizeof name);
+            SL_ErrorRing("Error parsing %s\n", name);
+            ok = 0;
+        }
+    }
+    TP_SelectGroup(tp, g);
+    return ok;
+}
+
+StateTable *State_ReadAll(TxtParse *tp, CharData *chr) {
+    if (!tp) return nullptr;
+    int n = TP_CountGroups(tp, "statedef ");
+    if (n == 0) {
+        SL_ErrorRing("Need at least one statedef\n");
+        return nullptr;
+    }
+    StateTable *table = (StateTable *)calloc(1, sizeof(StateTable));
+    if (!table) {
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    table->defs = SlotArray_Create(n, (int)sizeof(StateDef));
+    if (!table->defs) {
+        free(table);
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    if (!ReadDefs(tp, table, chr)) {
+        State_FreeTable(table);
+        return nullptr;
+    }
+    return table;
+}
+
+int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
+    if (!tp || !table || !table->defs) return 0;
+    int n = TP_CountGroups(tp, "statedef ");
+    if (n == 0) return 0;
+    if (!SlotArray_Grow(table->defs->capacity + n, table->defs)) {
+        SL_OutOfMemory();
+        return 0;
+    }
+    return ReadDefs(tp, table, chr);
+}
+
+void State_FreeTable(StateTable *table) {
+    if (!table) return;
+    if (table->defs) {
+        for (int i = 0; i < table->defs->capacity; i++)
+            if (table->defs->slots[i].used) FreeDef((StateDef *)SlotArray_At(table->defs, i));
+        SlotArray_Free(table->defs);
+    }
+    free(table);
+}
+
+StateDef *State_Find(StateTable *table, int number) {
+    if (!table || !table->defs) return nullptr;
+    return (StateDef *)SlotArray_Find(table->defs, number, 0);
+}
+
+// ---------------------------------------------------------------- relations, custom states
+
+void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
+    memset(out, 0, sizeof *out);
+    TrigWorld *w = Trig_GetWorld();
+    out->p2 = Trig_P2(p);
+    out->powerOwner = p;
+    if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && w->slots[p->teamSide])
+        out->powerOwner = w->slots[p->teamSide];
+    if (p->kind == 0 && p->slot >= 1 && p->slot <= 4) {
+        int other = p->slot <= 2 ? p->slot + 2 : p->slot - 2;
+        PlayerRec *q = w->slots[other];
+        if (q && q != p) out->partner = q;
+    }
+    if (p->kind == 1) {
+        PlayerRec *par = p->parent;
+        if (par && par->id == p->parentId && par->enabled) out->parent = par;
+        out->root = p->root;
+    }
+}
+
+void Player_SetCustomState(PlayerRec *p, const StateOwner *owner) {
+    p->customOwner = owner->playerNo;
+    p->customStates = owner->states;
+    p->customChar = owner->chr;
+    p->customAnims = owner->anims;
+    if (owner->chr != p->hitFlagsChar) {
+        memset(p->alreadyHit, 0, sizeof p->alreadyHit);
+        p->hitFlagsChar = owner->chr;
+    }
+}
+
+void Player_ClearCustomState(PlayerRec *p) {
+    if (p->customChar && p->hitFlagsChar == p->customChar) {
+        memset(p->alreadyHit, 0, sizeof p->alreadyHit);
+        p->hitFlagsChar = p->chr;
+    }
+    p->customOwner = -1;
+    p->customStates = nullptr;
+    p->customChar = nullptr;
+    p->customAnims = nullptr;
+}
+
+void Player_GetStateOwner(PlayerRec *p, StateOwner *out) {
+    if (p->customOwner >= 0) {
+        out->playerNo = p->customOwner;
+        out->states = p->customStates;
+        out->chr = p->customChar;
+        out->anims = p->customAnims;
+    } else {
+        out->playerNo = p->index;
+        out->states = p->ownStates;
+        out->chr = p->chr;
+        out->anims = p->anims;
+    }
+}
+
+StateTable *Player_StateTable(PlayerRec *p) {
+    return p->customOwner >= 0 ? p->customStates : p->ownStates;
+}
+
+// ---------------------------------------------------------------- running
+
+namespace {
+
+void ClearHitInfo(PlayerRec *p) {
+    p->hitCount = 0;
+    p->uniqHitCount = 0;
+    p->moveContact = 0;
+    p->moveContactTime = 0;
+    p->hitDef.attr = 0;
+    SC_SyncHitView(p);
+}
+
+void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
+    if (!Expr_EvalInt(p, &def->hitcountpersist, 1)) {
+        p->hitCount = 0;
+        p->uniqHitCount = 0;
+    }
+    if (!Expr_EvalInt(p, &def->movehitpersist, 1)) {
+        p->moveContact = 0;
+        p->moveContactTime = 0;
+    }
+    int hitdefPersist = Expr_EvalInt(p, &def->hitdefpersist, 1);
+    if (!hitdefPersist) {
+        p->hitDef.active = 0;
+        p->hitDef.attr = 0;
+    }
+    if (def->sprprioritySet) p->sprPriority = Expr_EvalInt(p, &def->sprpriority, 1);
+    int count = def->controllers ? def->controllers->capacity : 0;
+    if (count > STATE_MAX_CONTROLLERS)
+        SL_Fatal("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
+    memset(p->ctrlPersist, 0, (size_t)count);
+    if (def->type != -1) p->stateType = def->type;
+    if (def->movetype != -1) p->moveType = def->movetype;
+    if (def->physics != -1) p->physics = def->physics;
+    if (rel->p2 && Expr_EvalInt(p, &def->facep2, 1) && Player_DistX(p, rel->p2) < 0) {
+        p->facing = -p->facing;
+        Player_SyncInputFacing(p);
+    }
+    int juggle = Expr_EvalInt(p, &def->juggle, 1);
+    if (juggle < -1)
+        SL_Warn(p, "Illegal juggle points");
+    else if (juggle != -1)
+        p->hitDef.juggle = juggle;
+    if (!hitdefPersist) p->hitDef.guardDist = p->consts.v[CONST_SIZE_ATTACK_DIST].i;
+    SC_SyncHitView(p);
+    float vx = Expr_EvalFloat(p, &def->velset[0]);
+    if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = Player_LocalToGame(p, vx) * p->facing;
+    float vy = Expr_EvalFloat(p, &def->velset[1]);
+    if (vy != PARAM_NOVALUE_FLOAT) p->vel.y = Player_LocalToGame(p, vy);
+    int anim = Expr_EvalInt(p, &def->anim, 1);
+    if (anim < -1) {
+        SL_Warn(p, "illegal anim number");
+    } else if (anim != -1) {
+        p->anim2 = 0;
+        Player_ChangeAnim(p, anim);
+    }
+    int ctrl = Expr_EvalInt(p, &def->ctrl, 1);
+    if (ctrl < -1) {
+        SL_Warn(p, "ctrl in statedef should be 1 or 0");
+    } else if (ctrl > 1) {
+        SL_Warn(p, "ctrl in statedef should be 1 or 0");
+        p->ctrl = 1;
+    } else if (ctrl != -1) {
+        p->ctrl = ctrl;
+    }
+    int power = Expr_EvalInt(p, &def->poweradd, 1);
+    if (power) {
+        PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
+        Player_SetPower(o, (o->power ? *o->power : 0) + power);
+    }
+}
+
+inline bool HeldByHitPause(const PlayerRec *p, const StateController *c) {
+    return p->hitPauseTime > 0 && !c->ignorehitpause;
+}
+
+} // namespace
+
+int State_RunCurrent(PlayerRec *p) {
+    PlayerRelations rel;
+    Player_BuildRelations(&rel, p);
+    int number = p->stateno;
+    StateDef *def = State_Find(Player_StateTable(p), number);
+    bool inHitPause = p->hitPauseTime > 0;
+    if (!def) {
+        if (!inHitPause) {
+            p->stateExists = 0;
+            if (p->stateTime == 0) ClearHitInfo(p);
+        }
+        return 0;
+    }
+    if (!inHitPause) {
+        p->stateExists = 1;
+        if (p->stateTime == 0) ApplyEntry(p, def, &rel, number);
+    }
+    SlotArray *ctrls = def->controllers;
+    int count = ctrls->capacity;
+    if (count > STATE_MAX_CONTROLLERS) count = STATE_MAX_CONTROLLERS;
+    for (int i = 0; i < count; i++) {
+        StateController *c = (StateController *)SlotArray_At(ctrls, i);
+        if (!ctrls->slots[i].used) continue;
+        if (HeldByHitPause(p, c)) continue;
+        int r = 0;
+        uint8_t counter = (uint8_t)p->ctrlPersist[i];
+        if (counter == 0) {
+            p->matchedCmds[0] = -1;
+            if (TrigGroups_Test(c->triggers, p, c->groupCount)) {
+                p->ctrlPersist[i] = (int8_t)(uint8_t)(c->persistent < 1 ? 1 : c->persistent);
+                r = SCtrl_Run(p, c, &rel);
+                if (r & SCTRL_DESTROYED) return 0;
+                if (r & SCTRL_STATE_CHANGED) return 1;
+            }
+        }
+        if (c->persistent > 0) {
+            uint8_t v = (uint8_t)((uint8_t)p->ctrlPersist[i] - 1);
+            p->ctrlPersist[i] = (int8_t)(v >= 128 ? 0 : v);
+        }
+        if (r & SCTRL_STOP) break;
+    }
+    return 0;
+}
+
+void State_RunSpecial(PlayerRec *p, int number, int flags) {
+    PlayerRelations rel;
+    Player_BuildRelations(&rel, p);
+    bool custom = p->customOwner >= 0;
+    StateTable *table = (flags & 1) ? p->ownStates : Player_StateTable(p);
+    if (!table) return;
+    if (custom && !(flags & 4)) return;
+    if (!custom && !(flags & 2)) return;
+    StateDef *def = State_Find(table, number);
+    if (!def || !def->controllers) return;
+    SlotArray *ctrls = def->controllers;
+    for (int i = 0; i < ctrls->capacity; i++) {
+        if (!ctrls->slots[i].used) continue;
+        StateController *c = (StateController *)SlotArray_At(ctrls, i);
+        if (HeldByHitPause(p, c)) continue;
+        p->matchedCmds[0] = -1;
+        if (!TrigGroups_Test(c->triggers, p, c->groupCount)) continue;
+        int r = SCtrl_Run(p, c, &rel);
+        if (r & (SCTRL_STOP | SCTRL_DESTROYED)) break;
+    }
+}
+
+// ---------------------------------------------------------------- message texts
+
+namespace {
+
+struct Specifier {
+    int kind;     // 1 int, 2 float, 3 "%%", 0 invalid
+    int len;      // length in the source text
+    char out[64]; // the specifier as kept (width and precision capped)
+};
+
+// Reads one digit run, capped at MSGFMT_MAX_WIDTH; *q moves past it.
+int ReadCapped(const char **q) {
+    int v = 0;
+    while (isdigit((unsigned char)**q)) {
+        if (v <= MSGFMT_MAX_WIDTH) v = v * 10 + (**q - '0');
+        (*q)++;
+    }
+    return v > (int)MSGFMT_MAX_WIDTH ? (int)MSGFMT_MAX_WIDTH : v;
+}
+
+Specifier ReadSpec(const char *t) {
+    Specifier s{};
+    if (t[0] != '%') return s;
+    if (t[1] == '%') {
+        s.kind = 3;
+        s.len = 2;
+        return s;
+    }
+    const char *q = t + 1;
+    bool alt = false, plus = false, left = false;
+    for (;; q++) {
+        if (*q == '#')
+            alt = true;
+        else if (*q == '+')
+            plus = true;
+        else if (*q == '-')
+            left = true;
+        else
+            break;
+    }
+    bool zero = *q == '0'; // a width written with a leading 0 pads with zeros
+    int width = isdigit((unsigned char)*q) ? ReadCapped(&q) : -1;
+    int prec = -1;
+    bool dot = false;
+    if (*q == '.') {
+        q++;
+        if (*q == '*') return s;
+        dot = true;
+        if (isdigit((unsigned char)*q)) prec = ReadCapped(&q);
+    }
+    char conv = *q;
+    if (conv == 'd' || conv == 'i')
+        s.kind = 1;
+    else if (conv && strchr("efgEFG", conv))
+        s.kind = 2;
+    else
+        return s;
+    s.len = (int)(q + 1 - t);
+    // The specifier as kept: each flag once, the width and precision within the cap.
+    char w[24] = "", pr[24] = "";
+    if (width >= 0) snprintf(w, sizeof w, "%s%d", zero && width > 0 ? "0" : "", width);
+    if (dot && prec >= 0)
+        snprintf(pr, sizeof pr, ".%d", prec);
+    else if (dot)
+        snprintf(pr, sizeof pr, ".");
+    snprintf(s.out, sizeof s.out, "%%%s%s%s%s%s%c", alt ? "#" : "", plus ? "+" : "", left ? "-" : "", w, pr,
+             conv);
+    return s;
+}
+
+} // namespace
+
+int MsgFmt_ParseSpec(const char *text, int *len) {
+    Specifier s = ReadSpec(text);
+    if (len) *len = s.len;
+    return s.kind;
+}
+
+MsgFormat *MsgFmt_Parse(const char *value) {
+    if (!value || value[0] != '"') {
+        SL_ErrorRing("Message text not quote-delimited.\n");
+        return nullptr;
+    }
+    // The kept text is never longer than the value (specifiers only get shorter).
+    size_t cap = strlen(value) + 1;
+    char *out = (char *)malloc(cap);
+    if (!out) {
+        SL_OutOfMemory();
+        SL_ErrorRing("Out of memory error parsing format string.\n");
+        return nullptr;
+    }
+    MsgFormat head;
+    memset(&head, 0, sizeof head);
+    size_t o = 0;
+    const char *s = value + 1;
+    bool closed = false;
+    while (*s) {
+        if (*s == '"') {
+            closed = true;
+            s++;
+            break;
+        }
+        if (*s == '%') {
+            Specifier sp = ReadSpec(s);
+            if (sp.kind == 0) {
+                free(out);
+                SL_ErrorRing("Invalid format specifier in %s\n", value);
+                return nullptr;
+            }
+            if (sp.kind == 3) {
+                out[o++] = '%';
+                s += 2;
+                continue;
+            }
+            if (head.count == MSGFMT_MAX_PARAMS) {
+                free(out);
+                SL_ErrorRing("More than 6 parameters in %s\n", value);
+                return nullptr;
+            }
+            size_t n = strlen(sp.out); // at most sp.len: flags, width and precision only shrink
+            head.pos[head.count] = (int)o;
+            head.len[head.count] = (int)n;
+            head.kind[head.count] = (uint8_t)sp.kind;
+            head.count++;
+            memcpy(out + o, sp.out, n);
+            o += n;
+            s += sp.len;
+            continue;
+        }
+        if (*s == '\\' && s[1]) {
+            char c = s[1];
+            out[o++] = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            s += 2;
+            continue;
+        }
+        out[o++] = *s++;
+    }
+    out[o] = 0;
+    if (!closed) {
+        free(out);
+        SL_ErrorRing("Message text not quote-delimited: %s\n", value);
+        return nullptr;
+    }
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+        s++;
+    if (*s) {
+        free(out);
+        SL_ErrorRing("Trailing non-delimited text detected: %s\n", value);
+        return nullptr;
+    }
+    MsgFormat *fmt = (MsgFormat *)malloc(offsetof(MsgFormat, text) + o + 1);
+    if (!fmt) {
+        free(out);
+        SL_OutOfMemory();
+        SL_ErrorRing("Out of memory error parsing format string.\n");
+        return nullptr;
+    }
+    memcpy(fmt, &head, offsetof(MsgFormat, text));
+    memcpy(fmt->text, out, o + 1);
+    free(out);
+    return fmt;
+}
+
+void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char *out) {
+    const size_t cap = MSGFMT_RENDER_SIZE - 1; // characters, the terminator aside
+    size_t o = 0;
+    auto put = [&](const char *text, size_t n) {
+        size_t room = cap - o;
+        if (n > room) n = room;
+        memcpy(out + o, text, n);
+        o += n;
+    };
+    auto putf = [&](int written) {
+        if (written < 0) return;
+        size_t room = cap - o;
+        o += (size_t)written < room ? (size_t)written : room;
+    };
+    size_t from = 0;
+    for (int i = 0; i < fmt->count; i++) {
+        put(fmt->text + from, (size_t)fmt->pos[i] - from);
+        char pattern[40];
+        int n = fmt->len[i] < (int)sizeof pattern - 1 ? fmt->len[i] : (int)sizeof pattern - 1;
+        memcpy(pattern, fmt->text + fmt->pos[i], (size_t)n);
+        pattern[n] = 0;
+        int32_t vi = 0;
+        float vf = 0;
+        int t = Expr_Eval(p, &params[i], &vi, &vf);
+        if (t == 0) {
+            Expr_Dump(&params[i], p);
+            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression",
+                     Trig_GetWorld()->gameTick, p->name, p->id, p->stateno);
+        }
+        char *dst = out + o;
+        size_t room = cap - o + 1; // snprintf counts the terminator
+        if (t == 3)
+            put("(bottom)", 8);
+        else if (fmt->kind[i] == 1 && t == 2)
+            putf(snprintf(dst, room, "%g", (double)vf));
+        else if (fmt->kind[i] == 2)
+            putf(snprintf(dst, room, pattern, t == 2 ? (double)vf : (double)vi));
+        else
+            putf(snprintf(dst, room, pattern, (int)vi));
+        from = (size_t)fmt->pos[i] + (size_t)fmt->len[i];
+    }
+    put(fmt->text + from, strlen(fmt->text + from));
+    out[o] = 0;
+}

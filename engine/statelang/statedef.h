@@ -1,0 +1,117 @@
+// State language: state definitions (reader and runner), custom states, player relations
+// and the message texts of the clipboard controllers.
+//
+// A character's behaviour is a table of states: each [Statedef n] group of a state file with
+// its entry settings, followed by the [State n, label] groups of its controllers. The
+// character loader reads the first state file with State_ReadAll and the others with
+// State_ReadMore (on the main thread or the pre-caching thread); the player state machine
+// runs State_RunSpecial and State_RunCurrent for every active player each tick (main thread).
+//
+// Reading failures put their reason in the error ring and make the load fail; nothing here
+// ends the program while reading. At run time bad values are player warnings.
+#ifndef TK_STATELANG_STATEDEF_H
+#define TK_STATELANG_STATEDEF_H
+
+#include <cstdint>
+
+#include "engine/records/hitdef.h" // StateOwner
+#include "engine/statelang/expr.h"
+
+struct PlayerRec;
+struct CharData;
+struct SlotArray;
+struct TxtParse;
+
+// Most controllers one state may hold (the size of the player's counter block).
+enum { STATE_MAX_CONTROLLERS = 512 };
+// Longest statedef group name the reader takes.
+enum { STATEDEF_MAX_NAME = 63 };
+
+// The states of one character: StateDef records keyed (state number, 0). When a number is
+// defined twice the lookup finds the definition stored first.
+struct StateTable {
+    SlotArray *defs;
+};
+
+struct StateDebugInfo {
+    int line; // line of the statedef's group header in its file (from 1)
+};
+
+struct StateDef {
+    SlotArray *controllers; // StateController keyed (type code, position), in file order
+    int type;               // S 1, C 2, A 3, L 4, U -1 (keep); default 1
+    int movetype;           // I 0, A 1, H 2, U -1; default 0
+    int physics;            // N 0, S 1, C 2, A 3, U -1; default 0
+    Expr juggle;            // default -1 (keep)
+    Expr facep2;            // default 0
+    Expr hitdefpersist;
+    Expr hitcountpersist;
+    Expr movehitpersist;
+    int sprprioritySet;
+    Expr sprpriority;
+    Expr velset[2]; // default the lowest float each (keep)
+    Expr ctrl;      // default -1 (keep)
+    Expr anim;      // default -1 (keep)
+    Expr poweradd;  // default 0
+    StateDebugInfo *debugInfo;
+};
+
+// Handed to every controller executor: the players a controller of this player acts on.
+struct PlayerRelations {
+    PlayerRec *p2;         // the opponent (none in a game type beginning with m)
+    PlayerRec *powerOwner; // whose power PowerAdd and the like change
+    PlayerRec *partner;    // tag partner of a root player in a match slot (1-3, 2-4)
+    PlayerRec *parent;     // helpers: the parent while it is the one recorded and active
+    PlayerRec *root;       // helpers: the root player
+};
+
+// The engine keeps the line numbers of statedefs and controllers for its warnings (start-up
+// switches it on; it is on by default). Read while state files load.
+void State_SetKeepLineNumbers(int on);
+int State_KeepLineNumbers(void);
+
+StateTable *State_ReadAll(TxtParse *tp, CharData *chr);
+int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr);
+// Reads the settings and controller groups of the statedef whose header is the current
+// group of tp (number: the state number). 1 or 0.
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr);
+void State_FreeTable(StateTable *table);
+// The statedef of a state number, or null.
+StateDef *State_Find(StateTable *table, int number);
+
+// 1 when a controller changed the state (the caller runs again), else 0.
+int State_RunCurrent(PlayerRec *p);
+// Flags: 1 use the player's own table even in a custom state, 2 run while not in a custom
+// state, 4 run while in one.
+void State_RunSpecial(PlayerRec *p, int number, int flags);
+
+void Player_BuildRelations(PlayerRelations *out, PlayerRec *p);
+void Player_SetCustomState(PlayerRec *p, const StateOwner *owner);
+void Player_ClearCustomState(PlayerRec *p);
+void Player_GetStateOwner(PlayerRec *p, StateOwner *out);
+// The table whose states the player runs now (its custom owner's or its own).
+StateTable *Player_StateTable(PlayerRec *p);
+
+// ---------------------------------------------------------------- message texts
+
+enum { MSGFMT_MAX_PARAMS = 6, MSGFMT_MAX_WIDTH = 1024, MSGFMT_RENDER_SIZE = 4096 };
+
+struct MsgFormat {
+    int pos[MSGFMT_MAX_PARAMS]; // output position of each parameter's specifier
+    int len[MSGFMT_MAX_PARAMS]; // length of each specifier
+    int16_t count;
+    uint8_t kind[MSGFMT_MAX_PARAMS]; // 1 int, 2 float
+    char text[1];                    // the output text (NUL-terminated), allocated with the block
+};
+
+// Kind of the specifier at text ("%..."): 1 int (d, i), 2 float (e f g E F G), 3 "%%",
+// 0 invalid; *len its length. Width and precision above MSGFMT_MAX_WIDTH are invalid.
+int MsgFmt_ParseSpec(const char *text, int *len);
+// A new block (free() it), or null after a message in the error ring.
+MsgFormat *MsgFmt_Parse(const char *value);
+// Renders the text with the values of up to six expressions (evaluated for p in their own
+// type) into out (MSGFMT_RENDER_SIZE characters, always terminated). Every piece is bounded
+// by the room left.
+void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char *out);
+
+#endif

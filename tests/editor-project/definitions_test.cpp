@@ -1,0 +1,172 @@
+// The definition document: the project facts read at each outline refresh and
+// the file references of a project.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "editor/project/qdefinitions.h"
+#include "tests/editor-project/documents_support.h"
+
+namespace {
+
+// Sets the text and refreshes at once (as the outline timer would a second later).
+void setText(QDefinitions &doc, const QString &text) {
+    doc.document()->setPlainText(text);
+    doc.updateHierarchy();
+}
+
+QString dump(const QDefinitionFiles &f) {
+    return QStringLiteral("spr=%1 air=%2 snd=%3 cmd=%4 pal=[%5] st=[%6]")
+        .arg(f.spriteFile, f.animationFile, f.soundFile, f.commandFile, f.palettes.join(','),
+             f.stateFiles.join(','));
+}
+
+} // namespace
+
+TEST(Definitions, VersionFromTheInfoSection) {
+    const struct {
+        const char *value;
+        quint32 version;
+    } cases[] = {
+        {"1.1", 0x01010000},   {"1.0", 0x01000000},
+        {"1.0.3", 0x01000300}, {"1.2.3.4", 0x01020304},
+        {" 1.1 ", 0x01010000}, {"10.1", 0},
+        {"2002,04,14", 0},     {"1", 0},
+        {"1.1a", 0},           {"", 0},
+    };
+    QDefinitions doc(nullptr);
+    QSignalSpy changed(&doc, &QDefinitions::versionChanged);
+    quint32 previous = doc.version();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(QDefinitions::parseVersion(QString::fromLatin1(c.value).trimmed()), c.version);
+        changed.clear();
+        setText(doc, QStringLiteral("[Info]\nname = \"x\"\ntarkoversion = %1\n").arg(QLatin1String(c.value)));
+        EXPECT_EQ(doc.version(), c.version);
+        EXPECT_EQ(doc.processor()->version(), c.version);
+        EXPECT_EQ(changed.count(), c.version != previous ? 1 : 0);
+        previous = c.version;
+    }
+    // No such key in a text that is not empty: 0; an empty text: 1.1.
+    setText(doc, "[Info]\nname = \"x\"\n");
+    EXPECT_EQ(doc.version(), 0u);
+    setText(doc, "");
+    EXPECT_EQ(doc.version(), 0x01010000u);
+}
+
+TEST(Definitions, EmptyDocumentFacts) {
+    QDefinitions doc(nullptr);
+    doc.setType(Stage);
+    QSignalSpy names(&doc, &QDefinitions::nameChanged);
+    QSignalSpy types(&doc, &QDefinitions::typeChanged);
+    doc.clear();
+    EXPECT_EQ(doc.version(), 0x01010000u);
+    EXPECT_EQ(doc.localWidth(), 320);
+    EXPECT_EQ(doc.localHeight(), 240);
+    EXPECT_EQ(doc.type(), int(Stage));
+    EXPECT_EQ(types.count(), 0);
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.first().at(1).toString(), QString());
+
+    // The name is announced on every refresh, changed or not.
+    setText(doc, "[Info]\nname = \"Kung Fu Man\"\n");
+    setText(doc, "[Info]\nname = \"Kung Fu Man\"\n");
+    ASSERT_EQ(names.count(), 3);
+    EXPECT_EQ(names.last().at(1).toString(), "Kung Fu Man");
+}
+
+TEST(Definitions, LocalCoordinates) {
+    const struct {
+        const char *value;
+        int width, height;
+    } cases[] = {
+        {"640,480", 640, 480}, {"640, 480", 640, 480}, {"1280 x 720", 1280, 720},
+        {"640", 320, 240},     {"", 320, 240},
+    };
+    QDefinitions doc(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        setText(doc, QStringLiteral("[Info]\nlocalcoord = %1\n").arg(QLatin1String(c.value)));
+        EXPECT_EQ(doc.localWidth(), c.width);
+        EXPECT_EQ(doc.localHeight(), c.height);
+    }
+}
+
+TEST(Definitions, TypeFromTheSections) {
+    const struct {
+        const char *text;
+        int type;
+        bool announced;
+    } cases[] = {
+        {"[Info]\n[Files]\n[BGdef]\n", Character, false}, // the type starts as a character
+        {"[BGdef]\nspr = x\n", Stage, true},
+        {"[Info]\nname = \"s\"\n", Stage, false}, // none of the sections: unchanged
+        {"[SceneDef]\n", Storyboard, true},
+        {"[SceneDef]\n[BGdef]\n", Stage, true},
+        {"[Def]\n", Font, true},
+        {"[files]\n", Character, true},
+    };
+    QDefinitions doc(nullptr);
+    QSignalSpy types(&doc, &QDefinitions::typeChanged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        types.clear();
+        setText(doc, QString::fromUtf8(c.text));
+        EXPECT_EQ(doc.type(), c.type);
+        EXPECT_EQ(types.count(), c.announced ? 1 : 0);
+    }
+}
+
+TEST(Definitions, FileReferences) {
+    const struct {
+        const char *text;
+        const char *files;
+    } cases[] = {
+        {"", "spr= air= snd= cmd= pal=[] st=[]"},
+        {"[Files]\nsprite = kfm.sff\nanim = kfm.air\nsound = kfm.snd\ncmd = kfm.cmd\ncns = kfm.cns\n"
+         "st = kfm.cns\nst1 = common1.cns\nstcommon = common1.cns\npal1 = a.act\npal2 = b.act\npal3 = "
+         "a.act\n",
+         "spr=kfm.sff air=kfm.air snd=kfm.snd cmd=kfm.cmd pal=[a.act,b.act,a.act] st=[kfm.cns,common1.cns]"},
+        {"; about\n[Info]\nname = \"x\"\n\n[Files] ; the files\nSPR = chars\\kfm\\kfm.sff ; sprites\n"
+         "Sprite  =   other.sff  \nAnim kfm.air\nstate.x = s.cns\n",
+         "spr=other.sff air= snd= cmd= pal=[] st=[s.cns]"},
+        {"[Files]\ncmd = a.cmd\n; a note\n\n1 = stop\ncmd = b.cmd\n[Files]\nsound = s.snd\n",
+         "spr= air= snd=s.snd cmd=a.cmd pal=[] st=[]"},
+        {"[BGdef]\nspr = stages\\forest.sff\nspr = other.sff\n[SceneDef]\nspr = scene.sff\n",
+         "spr=forest.sff air= snd= cmd= pal=[] st=[]"},
+        {"[BGDef]\nspr\nspr = late.sff\n", "spr= air= snd= cmd= pal=[] st=[]"},
+        {"[SceneDef]\nspr = intro.sff\n", "spr=intro.sff air= snd= cmd= pal=[] st=[]"},
+        {"[Def]\ntype = bitmap\nfile = font.fnt\n", "spr=font.fnt air= snd= cmd= pal=[] st=[]"},
+        {"[Other]\nspr = no.sff\n[files]\nst = \"q.cns\"", "spr= air= snd= cmd= pal=[] st=[\"q.cns\"]"},
+    };
+    QDefinitions doc(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        doc.document()->setPlainText(QString::fromUtf8(c.text));
+        const QDefinitionFiles f = doc.files();
+        EXPECT_EQ(dump(f), QString::fromUtf8(c.files));
+        EXPECT_TRUE(f.folder.isEmpty());
+    }
+    // The info name becomes the outline's title.
+    doc.document()->setPlainText("[Info]\nname = \"Kung Fu Man\"\n");
+    doc.files();
+    EXPECT_EQ(doc.processor()->hierarchy()->title(), "Kung Fu Man");
+}
+
+TEST(Definitions, FolderFollowsLoading) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kfm.def");
+    writeBytes(path, "[Info]\r\nname = \"kfm\"\r\ntarkoversion = 1.0\r\n[Files]\r\ncmd = kfm.cmd\r\n");
+    QDefinitions doc(nullptr);
+    QSignalSpy names(&doc, &QDefinitions::nameChanged);
+    ASSERT_TRUE(doc.fromFile(path, 0, false));
+    EXPECT_EQ(doc.folder(), QFileInfo(path).absolutePath());
+    EXPECT_EQ(doc.files().folder, doc.folder());
+    EXPECT_EQ(doc.version(), 0x01000000u); // read right after loading
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.first().at(1).toString(), "kfm");
+    EXPECT_FALSE(doc.fromFile(dir.filePath("missing.def"), 0, false));
+    EXPECT_TRUE(doc.folder().isEmpty());
+    ASSERT_TRUE(doc.fromFile(path, 0, false));
+    doc.clear();
+    EXPECT_TRUE(doc.folder().isEmpty());
+}

@@ -1,0 +1,760 @@
+// State controllers: the type table (every name reads to its code, every code dispatches),
+// the reading of triggers and options, the run wrapper, and the state, animation, variable,
+// clipboard, position, velocity, drawing and attribute controllers on fake players.
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/support/slotarray.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/standins/calls.h"
+#include "tests/statelang/fixture.h"
+
+namespace {
+
+struct TypeCase {
+    const char *name; // as a character writes it
+    int code;
+    const char *params;
+    int result; // of running it on a root player (DestroySelf: on a helper)
+};
+
+const TypeCase kTypeCases[] = {
+    {"Null", 0, "", 0},
+    {"ForceFeedback", 0, "", 0},
+    {"ChangeState", 1, "value = 0", 5},
+    {"SelfState", 2, "value = 0", 5},
+    {"Turn", 3, "", 0},
+    {"VarSet", 4, "v = 1\nvalue = 2", 0},
+    {"VarAdd", 5, "v = 1\nvalue = 2", 0},
+    {"VarRandom", 6, "v = 3", 0},
+    {"VarRangeSet", 7, "value = 1", 0},
+    {"LifeSet", 10, "value = 10", 0},
+    {"LifeAdd", 11, "value = 10", 0},
+    {"PowerSet", 12, "value = 10", 0},
+    {"PowerAdd", 13, "value = 10", 0},
+    {"CtrlSet", 20, "value = 1", 0},
+    {"PosSet", 21, "x = 1", 0},
+    {"PosAdd", 22, "x = 1", 0},
+    {"PosFreeze", 23, "", 0},
+    {"VelSet", 24, "x = 1", 0},
+    {"VelAdd", 25, "x = 1", 0},
+    {"VelMul", 26, "x = 1", 0},
+    {"Gravity", 27, "", 0},
+    {"Offset", 28, "x = 1", 0},
+    {"HitBy", 30, "value = SCA", 0},
+    {"NotHitBy", 30, "value = SCA", 0},
+    {"ChangeAnim", 32, "value = 0", 0},
+    {"ChangeAnim2", 33, "value = 0", 0},
+    {"PlaySnd", 34, "value = 1, 2", 0},
+    {"StopSnd", 35, "channel = 1", 0},
+    {"SndPan", 36, "channel = 1", 0},
+    {"HitDef", 37, "attr = S, NA", 0},
+    {"ReversalDef", 38, "reversal.attr = SCA", 0},
+    {"Projectile", 39, "", 0},
+    {"Width", 40, "value = 1, 2", 0},
+    {"ScreenBound", 50, "", 0},
+    {"SprPriority", 51, "", 0},
+    {"AngleDraw", 60, "", 0},
+    {"AngleSet", 61, "", 0},
+    {"AngleAdd", 62, "", 0},
+    {"AngleMul", 63, "", 0},
+    {"Trans", 65, "trans = add", 0},
+    {"TargetBind", 70, "", 0},
+    {"BindToTarget", 71, "", 0},
+    {"TargetState", 72, "value = 5000", 0},
+    {"TargetPowerAdd", 73, "value = 1", 0},
+    {"TargetLifeAdd", 74, "value = 1", 0},
+    {"TargetVelSet", 75, "x = 1", 0},
+    {"TargetVelAdd", 76, "x = 1", 0},
+    {"TargetFacing", 77, "value = 1", 0},
+    {"TargetDrop", 78, "", 0},
+    {"AttackDist", 90, "value = 50", 0},
+    {"PlayerPush", 91, "value = 0", 0},
+    {"HitFallSet", 100, "", 0},
+    {"HitVelSet", 101, "", 0},
+    {"HitFallDamage", 102, "", 0},
+    {"HitFallVel", 103, "", 0},
+    {"HitAdd", 104, "value = 1", 0},
+    {"AttackMulSet", 105, "value = 1", 0},
+    {"DefenceMulSet", 106, "value = 1", 0},
+    {"StateTypeSet", 110, "statetype = S", 0},
+    {"HitOverride", 120, "attr = SCA", 0},
+    {"MoveHitReset", 130, "", 0},
+    {"VictoryQuote", 140, "", 0},
+    {"AssertSpecial", 150, "flag = nobg", 0},
+    {"Zoom", 151, "", 0},
+    {"EnvShake", 200, "", 0},
+    {"FallEnvShake", 201, "", 0},
+    {"EnvColor", 202, "", 0},
+    {"GameMakeAnim", 203, "", 0},
+    {"AfterImage", 210, "", 0},
+    {"AfterImageTime", 211, "time = 3", 0},
+    {"Pause", 212, "", 0},
+    {"SuperPause", 214, "", 0},
+    {"MakeDust", 215, "", 0},
+    {"PalFX", 216, "", 0},
+    {"BGPalFX", 216, "", 0},
+    {"AllPalFX", 216, "", 0},
+    {"RemapPal", 217, "dest = 1, 2", 0},
+    {"Explod", 220, "", 0},
+    {"RemoveExplod", 221, "", 0},
+    {"ExplodBindTime", 222, "", 0},
+    {"ModifyExplod", 223, "", 0},
+    {"Helper", 300, "", 0},
+    {"DestroySelf", 301, "", 2},
+    {"ParentVarSet", 304, "v = 1\nvalue = 1", 0},
+    {"ParentVarAdd", 305, "v = 1\nvalue = 1", 0},
+    {"DisplayToClipboard", 310, "text = \"x\"", 0},
+    {"AppendToClipboard", 311, "text = \"x\"", 0},
+    {"ClearClipboard", 312, "", 0},
+    {"BindToParent", 320, "", 0},
+    {"BindToRoot", 321, "", 0},
+    {"Tag", 550, "value = 0", 5},
+};
+
+TEST_F(SlTest, EveryTypeNameReadsToItsCodeAndEveryCodeDispatches) {
+    const int n = (int)(sizeof kTypeCases / sizeof kTypeCases[0]);
+    ASSERT_EQ(n, 91);
+    ASSERT_EQ(SCtrl_TypeNameCount(), 91);
+    std::set<std::string> covered;
+    CharData *chr = NewChar();
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
+    PlayerRec *partner = NewFighter(chr, 3, 1, 3);
+    PlayerRec *helper = NewFighter(chr, 4, 1, 0, 1);
+    helper->parent = helper->root = p;
+    helper->parentId = p->id;
+    p->p2 = p2;
+    (void)partner;
+    for (const TypeCase &c : kTypeCases) {
+        SCOPED_TRACE(c.name);
+        std::string lower = c.name;
+        for (char &ch : lower)
+            ch = (char)tolower((unsigned char)ch);
+        covered.insert(lower);
+        EXPECT_EQ(SCtrl_TypeCode(lower.c_str()), c.code);
+        // Upper, lower and mixed case name the same type.
+        std::string upper = c.name;
+        for (char &ch : upper)
+            ch = (char)toupper((unsigned char)ch);
+        for (const std::string &spelling : {std::string(c.name), lower, upper}) {
+            StateTable *t = LoadStates(OneController("type = " + spelling + "\n" + c.params), chr);
+            ASSERT_NE(t, nullptr) << Errors();
+            StateController *ctrl = Controller(t, 200);
+            ASSERT_NE(ctrl, nullptr);
+            EXPECT_EQ(ctrl->type, c.code);
+            EXPECT_EQ(SlotArray_KeyGroup(State_Find(t, 200)->controllers, 0), c.code);
+            PlayerRec *who = c.code == SCT_DESTROYSELF ? helper : p;
+            PlayerRelations rel;
+            Player_BuildRelations(&rel, who);
+            EXPECT_EQ(SCtrl_Run(who, ctrl, &rel), c.result);
+        }
+    }
+    for (int i = 0; i < n; i++)
+        EXPECT_TRUE(covered.count(SCtrl_TypeName(i))) << SCtrl_TypeName(i);
+    EXPECT_EQ(SCtrl_TypeCode("change state"), -1);
+}
+
+TEST_F(SlTest, TheTagHandlersRunAndNothingElseEndsTheEngine) {
+    CharData *chr = NewChar();
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    PlayerRec *partner = NewFighter(chr, 3, 1, 3);
+    partner->facing = -1;
+    partner->taggedOut = 1;
+    // Tag runs the tag-in handler: its parameters are that handler's.
+    EXPECT_EQ(RunOne(p, "type = Tag\nvalue = 200\npartnerstateno = 210"), 5);
+    EXPECT_EQ(p->stateno, 200);
+    EXPECT_EQ(partner->stateno, 210);
+    EXPECT_EQ(partner->facing, 1);
+    EXPECT_EQ(partner->taggedOut, 0);
+    std::vector<std::string> want = {"Player_ChangeState(200, p1)", "Player_Turn(p3)",
+                                     "Player_ChangeState(210, p3)"};
+    EXPECT_EQ(Calls("Player_"), want);
+    // Without a partner only the own state changes; a negative partner state warns.
+    ClearCalls();
+    EXPECT_EQ(RunOne(partner, "type = Tag\nvalue = -1\npartnerstateno = -3"), 5);
+    EXPECT_NE(Messages().find("Player Tester (3) in state 210 (line 3): attempted change to negative anim"),
+              std::string::npos)
+        << Messages();
+    EXPECT_EQ(p->stateno, 200);
+    // The tag-out handler, which no type name reads to, marks the player tagged out.
+    StateTable *t = LoadStates(OneController("type = Tag\nvalue = 0"), chr);
+    StateController c = *Controller(t, 200);
+    c.type = SCT_TAGOUT;
+    PlayerRelations rel;
+    Player_BuildRelations(&rel, p);
+    EXPECT_EQ(PlayerSCtrlApplyElem(p, &c, &rel), 5);
+    EXPECT_EQ(p->taggedOut, 1);
+    c.type = 999; // only a corrupted record reaches the internal error
+    EXPECT_EXIT(PlayerSCtrlApplyElem(p, &c, &rel), ::testing::ExitedWithCode(1),
+                "PlayerSCtrlApplyElem not recognised");
+}
+
+TEST_F(SlTest, TriggerLinesGroupsAndOptionsAreRead) {
+    CharData *chr = NewChar();
+    StateTable *t = LoadStates("[Statedef 200]\n[State 200, a]\n"
+                               "triggerall = var(9) = 0\ntrigger1 = var(1)\ntrigger1 = var(2)\n"
+                               "trigger3 = 1\ntriggerall = 1\n"
+                               "type = VarAdd\nvar(0) = 1\npersistent = 4\nignorehitpause = 1\n",
+                               chr);
+    ASSERT_NE(t, nullptr) << Errors();
+    StateController *c = Controller(t, 200);
+    EXPECT_EQ(c->groupCount, 1) << "trigger3 after a missing trigger2 is not read";
+    EXPECT_EQ(c->triggers->capacity, 4);
+    EXPECT_NE(SlotArray_Find(c->triggers, -1, 1), nullptr);
+    EXPECT_NE(SlotArray_Find(c->triggers, 0, 1), nullptr);
+    EXPECT_EQ(c->persistent, 4);
+    EXPECT_EQ(c->ignorehitpause, 1);
+    EXPECT_EQ(chr->trigExprCount, 4);
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    struct Case {
+        int v1, v2, v9;
+        bool runs;
+    } cases[] = {{1, 1, 0, true}, {1, 0, 0, false}, {0, 1, 0, false}, {1, 1, 1, false}};
+    for (const Case &k : cases) {
+        p->var[1] = k.v1;
+        p->var[2] = k.v2;
+        p->var[9] = k.v9;
+        EXPECT_EQ(TrigGroups_Test(c->triggers, p, c->groupCount), k.runs ? 1 : 0);
+    }
+}
+
+TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
+    CharData *chr = NewChar();
+    ctl.matchTick = 77;
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    p->cmdActive[10] = 1; // "hadouken"
+    StateTable *t = LoadStates("[Statedef 200]\n[State 200, a]\ntrigger1 = command = \"hadouken\"\n"
+                               "type = ChangeState\nvalue = 300\n",
+                               chr);
+    ASSERT_NE(t, nullptr) << Errors();
+    p->ownStates = t;
+    p->stateno = 200;
+    p->stateTime = 1; // past the entry settings
+    p->stateType = 3;
+    p->moveType = 1;
+    p->ctrl = 1;
+    EXPECT_EQ(State_RunCurrent(p), 1);
+    EXPECT_EQ(p->before.stateno, 200);
+    EXPECT_EQ(p->before.stateType, 3);
+    EXPECT_EQ(p->before.moveType, 1);
+    EXPECT_EQ(p->before.ctrl, 1);
+    EXPECT_EQ(p->aiEnterCmds[0], 10);
+    EXPECT_EQ(p->aiEnterCmds[1], -1);
+    EXPECT_EQ(p->aiEnterTick, 77);
+    std::vector<std::string> want = {"AI_RecordState(p1)", "AI_PostObservation(p1)"};
+    EXPECT_EQ(Calls("AI_"), want);
+    // Without a matched command, or in a custom state, the AI hears nothing.
+    ClearCalls();
+    PlayerRec *q = NewFighter(chr, 2, 2, 2);
+    EXPECT_EQ(RunOne(q, "type = ChangeState\nvalue = 300"), 5);
+    StateOwner o{0, t, chr, nullptr};
+    Player_SetCustomState(q, &o);
+    q->matchedCmds[0] = 10;
+    q->matchedCmds[1] = -1;
+    EXPECT_EQ(RunOne(q, "type = ChangeState\nvalue = 300"), 5);
+    EXPECT_TRUE(Calls("AI_").empty());
+}
+
+// ---------------------------------------------------------------- state and animation
+
+TEST_F(SlTest, ChangeStateAndSelfState) {
+    CharData *chr = NewChar();
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
+    p->p2 = p2;
+    p->stateno = 20;
+    EXPECT_EQ(RunOne(p, "type = ChangeState\nvalue = -5"), 5);
+    EXPECT_EQ(p->stateno, 0);
+    EXPECT_EQ(p->prevstateno, 20);
+    EXPECT_NE(Messages().find("Player Tester (1) in state 20 (line 3): attempted change to negative state"),
+              std::string::npos)
+        << Messages();
+    struct Case {
+        const char *lines;
+        int ctrlBefore, ctrlAfter;
+        std::vector<std::string> calls;
+        const char *warning;
+    } cases[] = {
+        {"value = 10\nanim = -1", 1, 1, {"Player_ChangeState(10, p1)"}, nullptr},
+        {"value = 10\nanim = -2",
+         1,
+         1,
+         {"Player_ChangeState(10, p1)", "Player_ChangeAnimSelf(p1, 0)"},
+         "attempted change to negative anim"},
+        {"value = 10\nanim = 7\nctrl = 5",
+         0,
+         1,
+         {"Player_ChangeState(10, p1)", "Player_ChangeAnimSelf(p1, 7)"},
+         nullptr},
+        {"value = 10\nctrl = 0", 1, 0, {"Player_ChangeState(10, p1)"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ClearRings();
+        ClearCalls();
+        p->ctrl = c.ctrlBefore;
+        EXPECT_EQ(RunOne(p, std::string("type = ChangeState\n") + c.lines), 5);
+        EXPECT_EQ(p->ctrl, c.ctrlAfter);
+        EXPECT_EQ(Calls("Player_"), c.calls);
+        EXPECT_EQ(Messages().find(c.warning ? c.warning : "Warning") != std::string::npos,
+                  c.warning != nullptr);
+    }
+    // Automatic turning: a root player with control, standing or crouching, the switch on.
+    ctl.autoTurn = 1;
+    p->ctrl = 1;
+    p->stateType = 2;
+    ClearCalls();
+    RunOne(p, "type = ChangeState\nvalue = 0");
+    EXPECT_EQ(Calls("Player_TurnToEnemy").size(), 1u);
+    ClearCalls();
+    p->stateType = 3;
+    RunOne(p, "type = ChangeState\nvalue = 0");
+    ClearCalls();
+    ctl.inPostMatchScreen = 1;
+    p->stateType = 1;
+    RunOne(p, "type = ChangeState\nvalue = 0");
+    RunOne(p, "type = SelfState\nvalue = 0");
+    EXPECT_TRUE(Calls("Player_TurnToEnemy").empty());
+    // SelfState leaves a custom state first.
+    StateOwner o{1, nullptr, chr, nullptr};
+    Player_SetCustomState(p2, &o);
+    ClearRings();
+    EXPECT_EQ(RunOne(p2, "type = SelfState\nvalue = -1"), 5);
+    EXPECT_EQ(p2->customOwner, -1);
+    EXPECT_EQ(p2->stateno, 0);
+    EXPECT_NE(Messages().find("attempted to selfstate to negative state"), std::string::npos);
+}
+
+TEST_F(SlTest, ChangeAnimTakesItsElementAndItsAnimationSet) {
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
+    struct Case {
+        const char *lines;
+        const char *call;
+        const char *warning;
+    } cases[] = {
+        {"type = ChangeAnim\nvalue = 20", "Player_ChangeAnimSelf(p1, 20)", nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = 0", "Player_ChangeAnimSelf(p1, 20)", nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = 3", "Player_ChangeAnimElem(p1, 20, 3)", nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = -3", "Player_ChangeAnimSelf(p1, 20)",
+         "changed to negative animelem"},
+        {"type = ChangeAnim\nvalue = -20", "Player_ChangeAnimSelf(p1, 0)",
+         "attempted change to negative anim"},
+        {"type = ChangeAnim2\nvalue = 20", "Player_ChangeAnim2(p1, 20)", nullptr},
+        {"type = ChangeAnim2\nvalue = 20\nelem = 2", "Player_ChangeAnim2Elem(p1, 20, 2)", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ClearRings();
+        ClearCalls();
+        EXPECT_EQ(RunOne(p, c.lines), 0);
+        EXPECT_EQ(Calls("Player_"), std::vector<std::string>{c.call});
+        if (c.warning) {
+            EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
+        } else {
+            EXPECT_EQ(Messages(), "");
+        }
+    }
+    EXPECT_EQ(RunOne(p, "type = Turn"), 0);
+    EXPECT_EQ(p->facing, -1);
+    EXPECT_EQ(RunOne(p, "type = CtrlSet\nvalue = 4"), 0);
+    EXPECT_EQ(p->ctrl, 1);
+}
+
+// ---------------------------------------------------------------- variables
+
+TEST_F(SlTest, VarSetAndVarAddWriteInRangeAndWarnOutside) {
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
+    struct Case {
+        const char *lines;
+        const char *warning;
+        int32_t *ivar;
+        float *fvar;
+        double want;
+    } cases[] = {
+        {"type = VarSet\nvar(59) = 1", nullptr, &p->var[59], nullptr, 1},
+        {"type = VarSet\nvar(60) = 1", "set var out of range (60)", nullptr, nullptr, 0},
+        {"type = VarSet\nvar(-1) = 1", "set var out of range (-1)", nullptr, nullptr, 0},
+        {"type = VarSet\nsysvar(4) = 3", nullptr, &p->sysvar[4], nullptr, 3},
+        {"type = VarSet\nsysvar(5) = 3", "set sysvar out of range (5)", nullptr, nullptr, 0},
+        {"type = VarSet\nfvar(39) = 1.25", nullptr, nullptr, &p->fvar[39], 1.25},
+        {"type = VarSet\nfvar(40) = 1.25", "set var out of range (40)", nullptr, nullptr, 0},
+        {"type = VarSet\nsysfvar(2) = -2.5", nullptr, nullptr, &p->sysfvar[2], -2.5},
+        {"type = VarSet\nvalue = 3\nfv = 2", nullptr, nullptr, &p->fvar[2], 3.0},
+        {"type = VarSet\nvalue = 7\nv = 8", nullptr, &p->var[8], nullptr, 7},
+        {"type = VarSet\nvalue = 7", nullptr, &p->var[0], nullptr, 0}, // neither v nor fv: var(0) with 0
+        {"type = VarSet\nvar (5) = 2 + 2", nullptr, &p->var[5], nullptr, 4},
+        {"type = VarAdd\nvar(59) = 2", nullptr, &p->var[59], nullptr, 3},
+        {"type = VarAdd\nfvar(39) = 0.5", nullptr, nullptr, &p->fvar[39], 1.75},
+        {"type = VarAdd\nsysvar(4) = -1", nullptr, &p->sysvar[4], nullptr, 2},
+    };
+    p->var[0] = 99;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ClearRings();
+        EXPECT_EQ(RunOne(p, c.lines), 0);
+        if (c.warning) {
+            EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
+        } else {
+            EXPECT_EQ(Messages(), "");
+            if (c.ivar) {
+                EXPECT_EQ(*c.ivar, (int32_t)c.want);
+            }
+            if (c.fvar) {
+                EXPECT_FLOAT_EQ(*c.fvar, (float)c.want);
+            }
+        }
+    }
+    p->var[7] = INT_MAX; // adds wrap around
+    RunOne(p, "type = VarAdd\nvar(7) = 1");
+    EXPECT_EQ(p->var[7], INT_MIN);
+}
+
+TEST_F(SlTest, VarRangeSetFillsARangeOrWarns) {
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
+    EXPECT_EQ(RunOne(p, "type = VarRangeSet\nfvalue = 1.5"), 0);
+    for (int i = 0; i < 40; i++)
+        EXPECT_FLOAT_EQ(p->fvar[i], 1.5f) << i;
+    RunOne(p, "type = VarRangeSet\nvalue = 4\nfirst = 10\nlast = 12");
+    EXPECT_EQ(p->var[9], 0);
+    EXPECT_EQ(p->var[10], 4);
+    EXPECT_EQ(p->var[12], 4);
+    EXPECT_EQ(p->var[13], 0);
+    RunOne(p, "type = VarRangeSet\nvalue = 9");
+    EXPECT_EQ(p->var[0], 9);
+    EXPECT_EQ(p->var[59], 9);
+    for (const char *bad : {"first = 5\nlast = 4", "first = -1", "last = 60"}) {
+        ClearRings();
+        p->var[5] = 1;
+        RunOne(p, std::string("type = VarRangeSet\nvalue = 2\n") + bad);
+        EXPECT_EQ(p->var[5], 1);
+        EXPECT_NE(Messages().find("set illegal var range ("), std::string::npos) << bad;
+    }
+    ClearRings();
+    RunOne(p, "type = VarRangeSet\nfvalue = 2\nlast = 40");
+    EXPECT_NE(Messages().find("set illegal var range (0-40)"), std::string::npos) << Messages();
+}
+
+int g_rand = 0;
+int NextRand() {
+    return g_rand;
+}
+
+TEST_F(SlTest, VarRandomDrawsWithinItsRange) {
+    world.rand = NextRand;
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
+    struct Case {
+        const char *range;
+        int rand;
+        int want;
+    } cases[] = {
+        {"", 0, 0},
+        {"", 1000, 1000},
+        {"", 1001, 0},
+        {"range = 10", 7, 7},
+        {"range = 10", 11, 0},
+        {"range = 20, 10", 0, 10},
+        {"range = 20, 10", 10, 20},
+        {"range = 10, 20", 2147483647, 10 + 2147483647 % 11},
+        {"range = -5, -5", 123, -5},
+        // The span of the whole int range does not fit in an int.
+        {"range = -2147483647 - 1, 2147483647", 5, -2147483643},
+        {"range = -2147483647 - 1, 2147483647", 2147483647, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.range);
+        g_rand = c.rand;
+        EXPECT_EQ(RunOne(p, std::string("type = VarRandom\nv = 4\n") + c.range), 0);
+        EXPECT_EQ(p->var[4], c.want);
+    }
+    ClearRings();
+    RunOne(p, "type = VarRandom\nv = 60");
+    EXPECT_NE(Messages().find("randomized var out of range (60)"), std::string::npos);
+}
+
+TEST_F(SlTest, ParentVarsActOnTheParentOfAHelperOnly) {
+    CharData *chr = NewChar();
+    PlayerRec *root = NewFighter(chr, 1, 1, 1);
+    PlayerRec *h = NewFighter(chr, 5, 1, 0, 1);
+    h->parent = h->root = root;
+    h->parentId = root->id;
+    EXPECT_EQ(RunOne(root, "type = ParentVarSet\nvar(3) = 5"), 0);
+    EXPECT_EQ(root->var[3], 0);
+    EXPECT_EQ(Messages(), "");
+    RunOne(h, "type = ParentVarSet\nvar(3) = 5");
+    RunOne(h, "type = ParentVarAdd\nfvar(2) = 0.5");
+    RunOne(h, "type = ParentVarAdd\nvalue = 2\nv = 3");
+    EXPECT_EQ(root->var[3], 7);
+    EXPECT_FLOAT_EQ(root->fvar[2], 0.5f);
+    EXPECT_EQ(h->var[3], 0);
+    RunOne(h, "type = ParentVarSet\nfvar(40) = 1");
+    EXPECT_NE(Messages().find("set parentvar out of range"), std::string::npos);
+    ClearRings();
+    h->parentId = 99; // the parent recorded at creation is gone
+    RunOne(h, "type = ParentVarAdd\nvar(3) = 1");
+    EXPECT_NE(Messages().find("no parent for parentvaradd"), std::string::npos);
+    EXPECT_EQ(root->var[3], 7);
+    ClearRings();
+    EXPECT_EQ(LoadStates(OneController("type = ParentVarSet\nsysvar(1) = 2"), chr), nullptr)
+        << "only var and fvar";
+}
+
+TEST_F(SlTest, VictoryQuoteAndClipboard) {
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 3);
+    RunOne(p, "type = VictoryQuote\nvalue = 4");
+    EXPECT_EQ(ctl.victoryQuote[3], 4);
+    RunOne(p, "type = DisplayToClipboard\ntext = \"first %d\"\nparams = 1");
+    RunOne(p, "type = AppendToClipboard\ntext = \"%d then %5.1f%%\"\nparams = 2.5, 3");
+    std::string clip(4096, '\0');
+    TextRing_CopyTail((int)clip.size(), -1, p->clipboard, &clip[0]);
+    EXPECT_STREQ(clip.c_str(), "first 1\n2.5 then   3.0%");
+    RunOne(p, "type = DisplayToClipboard\ntext = \"only %i\"\nparams = var(0)");
+    clip.assign(4096, '\0');
+    TextRing_CopyTail((int)clip.size(), -1, p->clipboard, &clip[0]);
+    EXPECT_STREQ(clip.c_str(), "only 0");
+    RunOne(p, "type = ClearClipboard");
+    clip.assign(4096, '\0');
+    TextRing_CopyTail((int)clip.size(), -1, p->clipboard, &clip[0]);
+    EXPECT_STREQ(clip.c_str(), "");
+}
+
+// ---------------------------------------------------------------- position, velocity, drawing
+
+TEST_F(SlTest, PositionAndVelocityControllersConvertAndFollowTheFacing) {
+    CharData *chr = NewChar(TK_VERSION_1_1, 640); // local units are half game units
+    ctl.cameraCentreX = 100;
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    struct Case {
+        const char *lines;
+        int facing;
+        double x, y, vx, vy, ox, oy; // after, from (0, 0) and velocity (4, 6)
+    } cases[] = {
+        {"type = PosSet\nx = 10", 1, 105, 0, 4, 6, 0, 0},
+        {"type = PosSet\ny = -20", 1, 0, -10, 4, 6, 0, 0},
+        {"type = PosAdd\nx = 10", -1, -5, 0, 4, 6, 0, 0},
+        {"type = PosAdd\nx = 10\ny = 4", 1, 5, 2, 4, 6, 0, 0},
+        {"type = VelSet\ny = -5", 1, 0, 0, 4, -2.5, 0, 0},
+        {"type = VelSet\nx = 2", -1, 0, 0, -1, 6, 0, 0},
+        {"type = VelAdd\nx = 2\ny = 2", -1, 0, 0, 3, 7, 0, 0},
+        {"type = VelMul\nx = 0.5", -1, 0, 0, 2, 6, 0, 0},
+        {"type = VelMul\ny = -1", 1, 0, 0, 4, -6, 0, 0},
+        {"type = Offset\nx = 8\ny = -4", -1, 0, 0, 4, 6, 4, -2},
+        {"type = VelSet", 1, 0, 0, 4, 6, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        p->facing = c.facing;
+        p->pos.x = p->pos.y = 0;
+        p->vel.x = 4;
+        p->vel.y = 6;
+        p->drawOffset.x = p->drawOffset.y = 0;
+        EXPECT_EQ(RunOne(p, c.lines), 0);
+        EXPECT_DOUBLE_EQ(p->pos.x, c.x);
+        EXPECT_DOUBLE_EQ(p->pos.y, c.y);
+        EXPECT_DOUBLE_EQ(p->vel.x, c.vx);
+        EXPECT_DOUBLE_EQ(p->vel.y, c.vy);
+        EXPECT_DOUBLE_EQ(p->drawOffset.x, c.ox);
+        EXPECT_DOUBLE_EQ(p->drawOffset.y, c.oy);
+    }
+    p->consts.v[CONST_MOVEMENT_YACCEL].f = 0.8f;
+    p->vel.y = 1;
+    RunOne(p, "type = Gravity");
+    EXPECT_NEAR(p->vel.y, 1.4, 1e-6);
+}
+
+TEST_F(SlTest, DrawingControllersChangeTheDrawParameters) {
+    PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
+    DrawParams *d = p->drawParams;
+    RunOne(p, "type = AngleDraw\nvalue = 30\nscale = 2, 0.5");
+    RunOne(p, "type = AngleDraw\nscale = 2, 2");
+    EXPECT_FLOAT_EQ(d->angle, 30);
+    EXPECT_FLOAT_EQ(d->scaleX, 4);
+    EXPECT_FLOAT_EQ(d->scaleY, 1);
+    EXPECT_EQ(d->partMask & (DP_SCALE | DP_ANGLE), DP_SCALE | DP_ANGLE);
+    RunOne(p, "type = AngleAdd\nvalue = 15");
+    EXPECT_FLOAT_EQ(d->angle, 45);
+    RunOne(p, "type = AngleMul\nvalue = 2");
+    EXPECT_FLOAT_EQ(d->angle, 90);
+    RunOne(p, "type = AngleSet\nvalue = -10");
+    EXPECT_FLOAT_EQ(d->angle, -10);
+    struct Case {
+        const char *lines;
+        float src, dst;
+        int op;
+    } cases[] = {
+        {"trans = addalpha\nalpha = 300, -20", 1.0f, 0.0f, BLENDOP_ADD},
+        {"trans = addalpha\nalpha = 128, 64", 0.5f, 0.25f, BLENDOP_ADD},
+        {"trans = addalpha\nalpha = -5, 999", 0.0f, 1.0f, BLENDOP_ADD},
+        {"trans = add", 1.0f, 1.0f, BLENDOP_ADD},
+        {"trans = sub", 1.0f, 1.0f, BLENDOP_SUB},
+        {"trans = none", 1.0f, 0.0f, BLENDOP_NONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        DrawParams_Init(d);
+        RunOne(p, std::string("type = Trans\n") + c.lines);
+        EXPECT_FLOAT_EQ(d->srcFactor, c.src);
+        EXPECT_FLOAT_EQ(d->dstFactor, c.dst);
+        EXPECT_EQ(d->blendOp, c.op);
+        EXPECT_TRUE(d->partMask & DP_BLEND);
+    }
+    StateTable *t = LoadStates(OneController("type = Trans\nalpha = 300, -20"), p->chr);
+    StateController *c = Controller(t, 200);
+    EXPECT_EQ(Expr_EvalInt(p, &c->e[0], 0), -1) << "no trans: the default kind";
+    EXPECT_EQ(Expr_EvalInt(p, &c->e[1], 0), 300);
+}
+
+TEST_F(SlTest, AttributeControllersSetTheirFields) {
+    CharData *chr = NewChar();
+    chr->consts.v[CONST_DATA_ATTACK].i = 150;
+    chr->consts.v[CONST_DATA_DEFENCE].i = 200;
+    PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    RunOne(p, "type = Width\nvalue = 5, 6");
+    EXPECT_EQ(p->edgeWidthFront, 5);
+    EXPECT_EQ(p->edgeWidthBack, 6);
+    EXPECT_EQ(p->bodyWidthFront, 5);
+    EXPECT_EQ(p->bodyWidthBack, 6);
+    RunOne(p, "type = Width\nplayer = 7, 8");
+    EXPECT_EQ(p->edgeWidthFront, 0);
+    EXPECT_EQ(p->bodyWidthFront, 7);
+    EXPECT_EQ(p->bodyWidthBack, 8);
+    EXPECT_EQ(LoadStates(OneController("type = Width"), chr), nullptr)
+        << "value is required without edge or player";
+    p->screenBound = p->moveCameraX = p->moveCameraY = 1;
+    RunOne(p, "type = ScreenBound\nmovecamera = 1, 0");
+    EXPECT_EQ(p->screenBound, 0);
+    EXPECT_EQ(p->moveCameraX, 1);
+    EXPECT_EQ(p->moveCameraY, 0);
+    RunOne(p, "type = PosFreeze");
+    EXPECT_EQ(p->posFreeze, 1);
+    RunOne(p, "type = SprPriority\nvalue = 3");
+    EXPECT_EQ(p->sprPriority, 3);
+    RunOne(p, "type = AttackDist\nvalue = 77");
+    EXPECT_EQ(p->hitDef.guardDist, 77);
+    EXPECT_EQ(p->hitDefView.guardDist, 77);
+    RunOne(p, "type = PlayerPush\nvalue = 0");
+    EXPECT_EQ(p->playerPush, 0);
+    RunOne(p, "type = AttackMulSet\nvalue = 2");
+    EXPECT_FLOAT_EQ(p->attackMul, 3.0f);
+    RunOne(p, "type = DefenceMulSet\nvalue = 2");
+    EXPECT_FLOAT_EQ(p->defenceMul, 1.0f);
+    p->stateType = 1;
+    p->moveType = 0;
+    p->physics = 1;
+    RunOne(p, "type = StateTypeSet\nstatetype = L");
+    EXPECT_EQ(p->stateType, 4);
+    EXPECT_EQ(p->moveType, 0);
+    RunOne(p, "type = StateTypeSet\nvalue = a\nmovetype = H\nphysics = N");
+    EXPECT_EQ(p->stateType, 3);
+    EXPECT_EQ(p->moveType, 2);
+    EXPECT_EQ(p->physics, 0);
+    RunOne(p, "type = NotHitBy\nvalue = SCA\ntime = 5");
+    EXPECT_EQ(p->ghv.hitByAttr[0], 4088) << "every attack class, none of the state letters";
+    EXPECT_EQ(p->ghv.hitByTime[0], 5);
+    RunOne(p, "type = HitBy\nvalue2 = S, NA");
+    EXPECT_EQ(p->ghv.hitByAttr[1], 9);
+    EXPECT_EQ(p->ghv.hitByTime[1], 1);
+    p->moveContact = 2;
+    RunOne(p, "type = MoveHitReset");
+    EXPECT_EQ(p->moveContact, 0);
+}
+
+TEST_F(SlTest, LifePowerAndHitControllers) {
+    CharData *chr = NewChar();
+    PlayerRec *leader = NewFighter(chr, 1, 1, 1);
+    PlayerRec *mate = NewFighter(chr, 3, 1, 3);
+    *leader->power = 100;
+    RunOne(mate, "type = PowerAdd\nvalue = 50");
+    EXPECT_EQ(*leader->power, 150) << "the power owner of a side is the player of its first slot";
+    EXPECT_EQ(*mate->power, 0);
+    world.gameTypeM = 1;
+    RunOne(mate, "type = PowerSet\nvalue = 70");
+    EXPECT_EQ(*mate->power, 70);
+    world.gameTypeM = 0;
+    RunOne(leader, "type = LifeSet\nvalue = 5000");
+    EXPECT_EQ(leader->life, 1000);
+    ClearCalls();
+    RunOne(leader, "type = LifeAdd\nvalue = 40\nkill = 0\nabsolute = 1");
+    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1");
+    std::vector<std::string> want = {"Player_LifeAdd(p1, -40, 0, 1)",
+                                     "Player_LifeAdd(p1, -2147483648, 1, 0)"};
+    EXPECT_EQ(Calls("Player_LifeAdd"), want);
+    leader->ghv.fall = 0;
+    RunOne(leader, "type = HitFallSet\nvalue = 1\nvelocity = 3, 4");
+    EXPECT_EQ(leader->ghv.fall, 1);
+    EXPECT_FLOAT_EQ(leader->ghv.fallXvel, 3);
+    EXPECT_FLOAT_EQ(leader->ghv.fallYvel, 4);
+    RunOne(leader, "type = HitFallSet\nvelocity = 5");
+    EXPECT_EQ(leader->ghv.fall, 1);
+    EXPECT_FLOAT_EQ(leader->ghv.fallXvel, 5);
+    EXPECT_FLOAT_EQ(leader->ghv.fallYvel, 4);
+    leader->facing = -1;
+    RunOne(leader, "type = HitFallVel");
+    EXPECT_DOUBLE_EQ(leader->vel.x, -5);
+    EXPECT_DOUBLE_EQ(leader->vel.y, 4);
+    leader->ghv.fallXvel = PARAM_NOVALUE_FLOAT;
+    leader->vel.x = 9;
+    RunOne(leader, "type = HitFallVel");
+    EXPECT_DOUBLE_EQ(leader->vel.x, 9);
+    leader->ghv.fallDamage = 30;
+    leader->life = 500;
+    RunOne(leader, "type = HitFallDamage");
+    EXPECT_EQ(leader->life, 470);
+    EXPECT_EQ(leader->ghv.fallDamage, 0);
+    leader->ghv.xvel = 2;
+    leader->ghv.xveladd = 1;
+    leader->ghv.yvel = -3;
+    leader->vel.y = 0;
+    RunOne(leader, "type = HitVelSet\nx = 1");
+    EXPECT_DOUBLE_EQ(leader->vel.x, 3);
+    EXPECT_DOUBLE_EQ(leader->vel.y, 0);
+    ClearCalls();
+    RunOne(leader, "type = HitAdd\nvalue = 2");
+    EXPECT_EQ(leader->hitCount, 2);
+    EXPECT_EQ(leader->uniqHitCount, 2);
+    EXPECT_EQ(leader->comboHits, 2);
+    EXPECT_EQ(Calls("Fight_"), std::vector<std::string>{"Fight_ComboAdd(1, 2)"});
+}
+
+TEST_F(SlTest, AssertSpecialAndZoom) {
+    PlayerRec *p = NewFighter(NewChar(TK_VERSION_1_1, 640), 1, 1, 1);
+    RunOne(p, "type = AssertSpecial\nflag = Invisible\nflag2 = NoBG\nflag3 = noautoturn");
+    EXPECT_EQ(p->specialFlags[8], 1);
+    EXPECT_EQ(p->invisible, 1);
+    EXPECT_EQ(ctl.specialFlags[9], 1);
+    EXPECT_EQ(p->specialFlags[3], 1);
+    EXPECT_EQ(ctl.specialFlags[3], 0);
+    struct Case {
+        const char *lines;
+        float scale, lag;
+        const char *warning;
+    } cases[] = {
+        {"scale = 2\nlag = 0.5", 2, 0.5f, nullptr},
+        {"scale = 0.5", 1, 0, "clamping value zoom.scale 0.500000 to minimum allowed 1.000000"},
+        {"lag = 1.5", 1, 1, "clamping value zoom.lag 1.500000 to maximum allowed 1.000000"},
+        {"lag = -1", 1, 0, "clamping value zoom.lag -1.000000 to minimum allowed 0.000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ClearRings();
+        ctl.zoom = ZoomRequest{};
+        RunOne(p, std::string("type = Zoom\npos = 20, -10\n") + c.lines);
+        EXPECT_FLOAT_EQ(ctl.zoom.active, 1);
+        EXPECT_FLOAT_EQ(ctl.zoom.scale, c.scale);
+        EXPECT_FLOAT_EQ(ctl.zoom.lag, c.lag);
+        EXPECT_FLOAT_EQ(ctl.zoom.x, 10);
+        EXPECT_FLOAT_EQ(ctl.zoom.y, -5);
+        if (c.warning) {
+            EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
+        } else {
+            EXPECT_EQ(Messages(), "");
+        }
+    }
+}
+
+} // namespace
