@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "animedit/base/lib.h"
+#include "engine/support/platform.h"
 
 static int s_lastError = 0;
 
@@ -23,7 +24,7 @@ DataStream *DataStream_OpenFile(const char *path, const char *mode) {
     for (const char *p = mode; p && *p && n + 1 < sizeof m; p++)
         if (*p != 't') m[n++] = *p;
     m[n] = 0;
-    FILE *f = path ? fopen(path, m) : nullptr;
+    FILE *f = path ? Platform_FOpen(path, m) : nullptr;
     if (!f) {
         s_lastError = -2;
         return nullptr;
@@ -52,7 +53,7 @@ DataStream *DataStream_OpenMemory(const void *data, size_t size) {
 }
 
 DataStream *DataStream_LoadFile(const char *path) {
-    FILE *f = path ? fopen(path, "rb") : nullptr;
+    FILE *f = path ? Platform_FOpen(path, "rb") : nullptr;
     if (!f) {
         s_lastError = -2;
         return nullptr;

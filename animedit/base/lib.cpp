@@ -1,6 +1,8 @@
 // tovrin base services: allocation, error codes, message text, helpers.
 #include "animedit/base/lib.h"
 
+#include "animedit/platform.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -73,11 +75,6 @@ void Lib_AppendMessage(const char *format, ...) {
     va_start(ap, format);
     vsnprintf(s_message + used, sizeof s_message - used, format, ap);
     va_end(ap);
-}
-
-void Platform_MessageBox(const char *title, const char *text) {
-    fprintf(stderr, "%s: %s\n", title, text);
-    fflush(stderr);
 }
 
 void Lib_Fatal(const char *text) {

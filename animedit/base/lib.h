@@ -77,8 +77,4 @@ inline int32_t Int_Max(int32_t a, int32_t b) {
 // Decimal integer as atoi reads it (leading blanks, sign, digits), clamped to 32 bits.
 int32_t Lib_Atoi(const char *text);
 
-// The one place of tovrin that stands in for the Windows message box: the text goes to
-// the standard error stream under its title.
-void Platform_MessageBox(const char *title, const char *text);
-
 #endif

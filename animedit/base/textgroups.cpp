@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animedit/base/lib.h"
-#include "animedit/base/safefile.h"
+#include "engine/support/platform.h"
 
 static bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -228,13 +228,13 @@ void TextGroups_Free(TextGroups *h) {
 
 int TextGroups_WriteRaw(TextGroups *h, const char *path) {
     if (!h || !h->raw || !path) return 0;
-    SafeFile out;
-    if (!SafeFile_Open(&out, path)) return 0;
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, path, "wb")) return 0;
     for (int32_t i = 0; i < h->raw->count; i++) {
         fputs(h->raw->lines[i], out.file);
         fputc('\n', out.file);
     }
-    return SafeFile_Commit(&out);
+    return SafeOutput_Commit(&out);
 }
 
 // ---- groups ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
+#include "engine/support/platform.h"
 
 GlobalPaletteEffect *g_globalEffect = nullptr;
 int32_t g_globalEffectMode = 0;
@@ -391,7 +392,7 @@ int Act_Read(DataStream *s, uint8_t *rgba256) {
 }
 
 int Act_LoadFile(const char *path, uint8_t *rgba256) {
-    FILE *f = fopen(path, "rb");
+    FILE *f = Platform_FOpen(path, "rb");
     if (!f) return 0;
     uint8_t rgb[768];
     size_t got = fread(rgb, 1, sizeof rgb, f);

@@ -1,0 +1,249 @@
+// Menu commands and working copies.
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "animedit/app/editor.h"
+#include "animedit/base/lib.h"
+#include "animedit/data/anim.h"
+#include "animedit/data/sffread.h"
+#include "animedit/data/spriteset.h"
+#include "animedit/gfx/player.h"
+#include "engine/support/platform.h"
+
+static int allegro_alert(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
+                         int c1, int c2) {
+    return alert(s1, s2, s3, b1, b2, c1, c2);
+}
+
+static int allegro_alert3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
+                          const char *b3, int c1, int c2, int c3) {
+    return alert3(s1, s2, s3, b1, b2, b3, c1, c2, c3);
+}
+
+static int allegro_file_select(const char *message, char *path, const char *ext, int size) {
+    int w = SCREEN_W - 16, h = SCREEN_H - 16;
+    return file_select_ex(message, path, ext, size, w > 0 ? w : 0, h > 0 ? h : 0);
+}
+
+EditorUi g_ui = {allegro_alert, allegro_alert3, allegro_file_select};
+
+// ---- working copies --------------------------------------------------------------------------
+
+void WorkingCopyName(const char *airPath, int copy, char *out, int size) {
+    size_t n = strlen(airPath);
+    if (n < 3) {
+        snprintf(out, (size_t)size, "%s%s", airPath, copy == 0 ? ".tmp" : ".tm1");
+        return;
+    }
+    snprintf(out, (size_t)size, "%s", airPath);
+    if ((size_t)size <= n) return;
+    out[n - 3] = 't';
+    out[n - 2] = 'm';
+    out[n - 1] = copy == 0 ? 'p' : '1';
+    // A file whose name already ends so would be its own working copy (and be deleted with
+    // it): its copies take another letter.
+    if (strcasecmp(out, airPath) == 0) out[n - 2] = 'w';
+}
+
+void PrepareWorkingCopies() {
+    for (int i = 0; i < 2; i++)
+        WorkingCopyName(g_editor->airPath, i, g_editor->copyPath[i], EDITOR_PATH);
+    g_editor->currentCopy = 0;
+    g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
+}
+
+// The file a path written on any system names here (folders in their real case).
+static std::string resolved(const char *path) {
+    char out[4096];
+    if (!Platform_ResolvePath(path, out, sizeof out) && !out[0]) return path;
+    return out;
+}
+
+void DiscardWorkingCopies() {
+    for (int i = 0; i < 2; i++)
+        if (g_editor->copyModified[i] && g_editor->copyPath[i][0] &&
+            strcasecmp(g_editor->copyPath[i], g_editor->airPath) != 0)
+            remove(resolved(g_editor->copyPath[i]).c_str());
+    g_editor->currentCopy = 0;
+    g_editor->copyModified[0] = g_editor->copyModified[1] = 0;
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+int SaveAnimationFile() {
+    EditorState *e = g_editor;
+    int c = e->currentCopy;
+    // One rename puts the copy in the file's place: a failure leaves the file as it was.
+    if (e->copyModified[c] && rename(resolved(e->copyPath[c]).c_str(), resolved(e->airPath).c_str()) == 0) {
+        e->copyModified[c] = 0;
+        DiscardWorkingCopies();
+        SetStatus("File saved: %s", e->airPath);
+    } else {
+        SetStatus("Error saving: %s", e->airPath);
+    }
+    StatusChanged = 1;
+    return D_REDRAW;
+}
+
+int AskSaveChanges() {
+    if (!g_editor->copyModified[0]) return 1;
+    int r = g_ui.alert3("Save changes?", nullptr, nullptr, "&Yes", "&No", "&Cancel", 'y', 'n', 'c');
+    if (r == 1) {
+        SaveAnimationFile();
+        // a save that failed keeps the edits: the question counts as cancelled
+        return g_editor->copyModified[0] ? 0 : 1;
+    }
+    return r == 3 ? 0 : 1;
+}
+
+int SaveCommand() {
+    if (g_ui.alert("Save file?", nullptr, nullptr, "&OK", "&Cancel", 'o', 'c') != 2) SaveAnimationFile();
+    return D_REDRAW;
+}
+
+// ---- open, reload, revert --------------------------------------------------------------------
+
+// Releases the archives that no player draws from any more.
+static void release_unused_archives() {
+    EditorState *e = g_editor;
+    if (e->retiredSprites && (!e->player || e->player->sprites != e->retiredSprites)) {
+        SpriteSet_Free(e->retiredSprites);
+        e->retiredSprites = nullptr;
+    }
+}
+
+static void install(AnimationSet *set, AnimationPlayer *player) {
+    EditorState *e = g_editor;
+    AnimationPlayer_Free(e->player);
+    AnimationSet_Free(e->anims);
+    e->player = player;
+    e->anims = set;
+    release_unused_archives();
+}
+
+int ReloadAnimation(const char *path) {
+    EditorState *e = g_editor;
+    ViewValid = 0;
+    AnimationSet *set = AnimationSet_Load(path);
+    if (!set) {
+        g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0);
+        return D_REDRAW;
+    }
+    AnimationPlayer *player = AnimationPlayer_Create(set, e->sprites);
+    if (!player) {
+        AnimationSet_Free(set);
+        g_ui.alert("Error:", "Can't create new controller", nullptr, "&OK", "Cancel", 'o', 0);
+        return D_REDRAW;
+    }
+    install(set, player);
+    ViewValid = 0;
+    if (e->actionIndex == 0) NavChanged = 1;
+    SetStatus("File reloaded: %s", path);
+    StatusChanged = 1;
+    return D_REDRAW;
+}
+
+int RevertCommand() {
+    if (!AskSaveChanges()) return D_REDRAW;
+    ReloadAnimation(g_editor->airPath);
+    DiscardWorkingCopies();
+    return D_REDRAW;
+}
+
+// Puts the new archive in place; the one the current player draws from stays alive (as
+// the retired archive) until that player is replaced.
+static void install_archive(SpriteSet *sprites) {
+    EditorState *e = g_editor;
+    SpriteSet *old = e->sprites;
+    e->sprites = sprites;
+    if (!old) return;
+    if (e->player && e->player->sprites == old) {
+        if (e->retiredSprites) SpriteSet_Free(e->retiredSprites);
+        e->retiredSprites = old;
+    } else {
+        SpriteSet_Free(old);
+    }
+}
+
+int OpenCommand() {
+    EditorState *e = g_editor;
+    if (!AskSaveChanges()) return D_REDRAW;
+    for (;;) {
+        char sff[EDITOR_PATH];
+        snprintf(sff, sizeof sff, "%s", e->sffPath);
+        if (!g_ui.fileSelect("Open SFF File", sff, "SFF", EDITOR_PATH)) return D_REDRAW;
+        SetStatus("Loading: %s", sff);
+        StatusChanged = 1;
+        if (screen) broadcast_dialog_message(MSG_DRAW, 0);
+        SpriteSet *sprites = SpriteSet_LoadFile(sff);
+        if (!sprites) {
+            if (g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0) == 1) continue;
+            return D_REDRAW;
+        }
+        ViewValid = 0;
+        snprintf(e->sffPath, sizeof e->sffPath, "%s", sff);
+        install_archive(sprites);
+
+        char air[EDITOR_PATH];
+        Path_Split(e->sffPath, air, sizeof air, nullptr, 0);
+        AnimationSet *set = nullptr;
+        for (;;) {
+            if (!g_ui.fileSelect("Open AIR File", air, "AIR", EDITOR_PATH)) return D_REDRAW;
+            set = AnimationSet_Load(air);
+            if (set) break;
+            if (g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0) != 1)
+                return D_REDRAW;
+        }
+        AnimationPlayer *player = AnimationPlayer_Create(set, e->sprites);
+        if (!player) {
+            AnimationSet_Free(set);
+            if (g_ui.alert("Error:", "Can't create anim", nullptr, "&OK", "Cancel", 'o', 0) == 1) continue;
+            return D_REDRAW;
+        }
+        FixVersion1Palette(e->sprites);
+        DiscardWorkingCopies();
+        ViewValid = 0;
+        install(set, player);
+        snprintf(e->airPath, sizeof e->airPath, "%s", air);
+        e->actionNumber = e->actionIndex = e->elementIndex = 0;
+        SetField(ActionIdField(), 0);
+        SetField(ElementField(), 1);
+        PrepareWorkingCopies();
+        NavChanged = 1;
+        SetStatus("File opened: %s", e->airPath);
+        StatusChanged = 1;
+        return D_REDRAW;
+    }
+}
+
+int ExitCommand() {
+    return AskSaveChanges() ? D_CLOSE : D_REDRAW;
+}
+
+int RedrawCommand() {
+    return D_REDRAW;
+}
+
+static int s_screenshots = 0;
+
+int ScreenshotCommand() {
+    char name[64];
+    for (;;) {
+        snprintf(name, sizeof name, "tovrin%i.pcx", s_screenshots++);
+        FILE *f = fopen(name, "rb");
+        if (!f) break;
+        fclose(f);
+    }
+    BITMAP *sub = create_sub_bitmap(screen, 0, 0, SCREEN_W, SCREEN_H);
+    if (sub) {
+        save_bitmap(name, sub, nullptr);
+        destroy_bitmap(sub);
+    }
+    SetStatus("Screenshot saved: %s", name);
+    StatusChanged = 1;
+    return D_REDRAW;
+}

@@ -1,0 +1,175 @@
+// The animation editor's state and the operations its dialogs, menu commands and the
+// collision-box writer share. One EditorState record, reached through g_editor, is read
+// and written by every part of the editor; a few flags beside it tell the views what to
+// redraw.
+#ifndef TK_ANIMEDIT_APP_EDITOR_H
+#define TK_ANIMEDIT_APP_EDITOR_H
+
+#include <cstdint>
+#include <string>
+
+#include "animedit/gfx/player.h"
+
+struct BitmapFont;
+struct SpriteSet;
+struct AnimationSet;
+struct DIALOG;
+
+enum { EDITOR_PATH = 512, BOX_SLOTS = 10, STATUS_SIZE = 128 };
+
+#define TOVRIN_VERSION "2026.11.23"
+
+struct EditorState {
+    char startDir[EDITOR_PATH];
+    int32_t unused;
+    int32_t displayActive;
+    SpriteSet *screenBuffer;
+    BitmapFont *smallFont, *largeFont;
+    int32_t width, height, depth;
+    int32_t driver; // one of the GFX_DIRECTX_* codes of platform.h
+    int32_t frameSkip;
+    int32_t skipCounter, skipDraw;
+    SpriteSet *sprites;
+    AnimationSet *anims;
+    AnimationPlayer *player;
+    AnimationPlayer playCopy;
+    int32_t actionIndex, actionNumber, elementIndex;
+    int32_t viewAxisX, viewAxisY;
+    int32_t spriteAxisX, spriteAxisY;
+    int32_t selStartX, selStartY, selEndX, selEndY;
+    int32_t showAxis, showClsn1, showClsn2;
+    int32_t slots[BOX_SLOTS][4]; // x1, y1, x2, y2 relative to the axis; x1 = x2 and y1 = y2: empty
+    uint8_t spare[32];
+    int32_t clsn1Default, clsn2Default;
+    int32_t zoom; // per cent: 25, 50, 100, 200 or 400
+    char sffPath[EDITOR_PATH];
+    char airPath[EDITOR_PATH];
+    char copyPath[2][EDITOR_PATH];
+    int32_t currentCopy;
+    int32_t copyModified[2];
+    char listText[32];
+    char errorText[512];
+    // The archive the player still draws from after Open installed a new one and the
+    // animation was not chosen: released when that player is replaced.
+    SpriteSet *retiredSprites;
+};
+
+extern EditorState *g_editor;
+
+extern char StatusText[STATUS_SIZE];
+extern int StatusChanged;
+extern volatile int CloseRequested;
+extern int ViewDirty, NavChanged, SelectionChanged, PointerShown, MouseInView, ViewValid;
+
+// The dialogs' questions and the file selector, replaceable so that commands can be run
+// without a display. Results follow Allegro's alert, alert3 (button 1, 2 or 3) and
+// file_select_ex (non-zero when a file was chosen into path, which holds size bytes).
+struct EditorUi {
+    int (*alert)(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1,
+                 int c2);
+    int (*alert3)(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,
+                  const char *b3, int c1, int c2, int c3);
+    int (*fileSelect)(const char *message, char *path, const char *ext, int size);
+};
+extern EditorUi g_ui;
+
+void SetStatus(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// start-up, configuration, shutdown and error reports
+int Tovrin_Main(int argc, char **argv);
+int ReadVideoConfig(const char *path);
+int CreateEditorBuffers();
+int LoadEditorFonts();
+void FixVersion1Palette(SpriteSet *sprites);
+int RunMainDialog();
+void FreeEditorState();
+[[noreturn]] void ReportFatalError();
+// The text the fatal report shows (its sections as the report composes them).
+void ComposeFatalReport(char *out, int size);
+void OnWindowClose();
+void OnSwitchOut();
+void OnSwitchIn();
+int CloseRequestProc(int msg, DIALOG *d, int c);
+int SubDialogCloseProc(int msg, DIALOG *d, int c);
+
+// main dialog and views
+extern DIALOG MainDialog[];
+extern DIALOG ActionElemDialog[], ActionSelectDialog[], Clsn1OptionsDialog[], Clsn2OptionsDialog[],
+    PlayDialog[];
+// Moves the dialog objects for a screen of width x height (the tables are laid out for
+// 320 x 240); done once.
+void LayoutDialogs(int width, int height);
+void PrepareDialogColours();
+void SyncNavigation();
+void PointerInObject(const DIALOG *d, int *x, int *y);
+void DrawFrame(const DIALOG *d);
+void DrawRaisedBox(int x1, int y1, int x2, int y2);
+void DrawSunkenBox(int x1, int y1, int x2, int y2);
+void DrawClsnList(const BoxList *list, float ox, float oy, float sx, float sy, uint16_t colour, int mode,
+                  int filled, int blend);
+void DrawViewCursor(int x, int y);
+void RedrawNow(DIALOG *d);
+// Draws a player, its axis, Clsn lists and the box slots into the current target as the
+// views show them (the axis at the view axis, the zoom of the state).
+void DrawViewContents(AnimationPlayer *player);
+int StatusLineProc(int msg, DIALOG *d, int c);
+int AnimViewProc(int msg, DIALOG *d, int c);
+int InfoBoxProc(int msg, DIALOG *d, int c);
+int FrameProc(int msg, DIALOG *d, int c);
+int LabelProc(int msg, DIALOG *d, int c);
+int ShowAxisCheckProc(int msg, DIALOG *d, int c);
+int ShowClsn1CheckProc(int msg, DIALOG *d, int c);
+int ShowClsn2CheckProc(int msg, DIALOG *d, int c);
+int DefaultCheckProc(int msg, DIALOG *d, int c);
+int ZoomInKeyProc(int msg, DIALOG *d, int c);
+int ZoomOutKeyProc(int msg, DIALOG *d, int c);
+int ZoomInCommand();
+int ZoomOutCommand();
+uint16_t Rgb(int r, int g, int b);
+
+// menu commands and working copies
+int OpenCommand();
+int SaveCommand();
+int RevertCommand();
+int ExitCommand();
+int ScreenshotCommand();
+int RedrawCommand();
+int AskSaveChanges();
+int SaveAnimationFile();
+int ReloadAnimation(const char *path);
+void PrepareWorkingCopies();
+void DiscardWorkingCopies();
+// The working copy names of an animation path: never equal to the path itself.
+void WorkingCopyName(const char *airPath, int copy, char *out, int size);
+
+// collision-box writer
+int WriteElementBoxes(int kind);
+// The text operations on an action's lines (joined with line feeds).
+// Forms the box block of kind k from the slots; n receives the count of non-empty slots.
+std::string FormBoxBlock(int kind, const int32_t (*slots)[4], int isDefault, int *n);
+void RemoveElementClsnLines(std::string &text, int element, int kind);
+void InsertBoxBlock(std::string &text, const std::string &block, int element);
+void IndentBoxLines(std::string &text);
+
+// navigation, box slots, option dialogs and play view
+int NavigatorProc(int msg, DIALOG *d, int c);
+int PlayButtonProc(int msg, DIALOG *d, int c);
+int ClsnButtonProc(int msg, DIALOG *d, int c);
+int ChooseButtonProc(int msg, DIALOG *d, int c);
+int BoxSlotProc(int msg, DIALOG *d, int c);
+int ClearSlotsProc(int msg, DIALOG *d, int c);
+int SelectOkProc(int msg, DIALOG *d, int c);
+int ActionListProc(int msg, DIALOG *d, int c);
+const char *ActionListGetter(int index, int *size);
+int ClsnOptionsOkProc(int msg, DIALOG *d, int c);
+int PlayViewProc(int msg, DIALOG *d, int c);
+void GetElementBoxes(const BoxList *list);
+// The Action ID and Element fields of Action/Elem Select (four characters each).
+char *ActionIdField();
+char *ElementField();
+// Writes a number into one of those fields, cut to the four characters it holds.
+void SetField(char *field, int value);
+// The element the main player shows, or null.
+AnimationElement *CurrentElement();
+
+#endif

@@ -1,0 +1,316 @@
+// Start-up, configuration, shutdown and the fatal error report.
+#include <allegro.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "animedit/app/editor.h"
+#include "animedit/base/lib.h"
+#include "animedit/base/textgroups.h"
+#include "animedit/base/ticktimer.h"
+#include "animedit/data/anim.h"
+#include "animedit/data/decodecache.h"
+#include "animedit/data/font.h"
+#include "animedit/data/sffread.h"
+#include "animedit/data/spriteset.h"
+#include "animedit/gfx/gfx.h"
+#include "animedit/gfx/player.h"
+#include "animedit/gfx/target.h"
+#include "animedit/platform.h"
+
+EditorState *g_editor = nullptr;
+
+char StatusText[STATUS_SIZE];
+int StatusChanged = 0;
+volatile int CloseRequested = 0;
+
+void SetStatus(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(StatusText, sizeof StatusText, format, ap);
+    va_end(ap);
+}
+
+static void set_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void set_error(const char *format, ...) {
+    if (!g_editor) return;
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(g_editor->errorText, sizeof g_editor->errorText, format, ap);
+    va_end(ap);
+}
+
+int ReadVideoConfig(const char *path) {
+    TextGroups *h = TextGroups_Open(path);
+    if (!h) h = TextGroups_Open(path);
+    if (!h) {
+        set_error("Can't open %s. Make sure you have extracted with directories", path);
+        return 0;
+    }
+    int ok = 0;
+    int32_t width, height, depth;
+    if (TextGroups_FindGroup(h, "Video Win") < 0) {
+        set_error("Can't load video config.");
+    } else if (!TextGroups_GetInt(h, "width", &width) || !TextGroups_GetInt(h, "height", &height) ||
+               !TextGroups_GetInt(h, "depth", &depth)) {
+        set_error("Can't read video config.");
+    } else {
+        int32_t driver = TOVRIN_GFX_DIRECTX_ACCEL;
+        const char *mode = TextGroups_GetValue(h, "dxmode");
+        ok = 1;
+        if (mode) {
+            switch (tolower((unsigned char)mode[0])) {
+            case 'f':
+                driver = TOVRIN_GFX_DIRECTX_SAFE;
+                break;
+            case 'h':
+                driver = TOVRIN_GFX_DIRECTX_ACCEL;
+                break;
+            case 'n':
+                driver = TOVRIN_GFX_GDI;
+                break;
+            case 'o':
+                driver = TOVRIN_GFX_DIRECTX_OVL;
+                break;
+            case 's':
+                driver = TOVRIN_GFX_DIRECTX_SOFT;
+                break;
+            case 'w':
+                driver = TOVRIN_GFX_DIRECTX_WIN;
+                break;
+            default:
+                set_error("Unrecognised DXmode: %s", mode);
+                ok = 0;
+            }
+        }
+        if (ok) {
+            int desktop = system_driver ? desktop_color_depth() : 0;
+            if (desktop != 0 && desktop != depth && Platform_IsWindowedDriver(driver)) depth = desktop;
+            g_editor->width = width;
+            g_editor->height = height;
+            g_editor->depth = depth;
+            g_editor->driver = driver;
+            g_editor->frameSkip = -1;
+            LayoutDialogs(width, height);
+        }
+    }
+    TextGroups_Free(h);
+    return ok;
+}
+
+int CreateEditorBuffers() {
+    if (!getcwd(g_editor->startDir, sizeof g_editor->startDir)) return 0;
+    g_editor->screenBuffer = Bitmap_Create(g_editor->width, g_editor->height);
+    if (!g_editor->screenBuffer) {
+        set_error("Can't create screen buffer.");
+        return 0;
+    }
+    Target_Select(g_editor->screenBuffer, 0);
+    if (!SpriteCache_Create(1048576)) {
+        set_error("Can't allocate sprite decompression buffer.");
+        return 0;
+    }
+    g_editor->sprites = nullptr;
+    g_editor->player = nullptr;
+    g_editor->showAxis = g_editor->showClsn1 = g_editor->showClsn2 = 0;
+    g_editor->zoom = 100;
+    g_editor->sffPath[0] = g_editor->airPath[0] = 0;
+    SetStatus("Tovrin %s", TOVRIN_VERSION);
+    return 1;
+}
+
+int LoadEditorFonts() {
+    g_editor->smallFont = Font_LoadFile("font/sys-small.fnt");
+    if (g_editor->smallFont) g_editor->largeFont = Font_LoadFile("font/sys-large.fnt");
+    if (!g_editor->smallFont || !g_editor->largeFont) {
+        Lib_SetError(1);
+        set_error("Couldn't load fonts.\nYou must run this in the same directory as TARKO.");
+        return 0;
+    }
+    return 1;
+}
+
+void FixVersion1Palette(SpriteSet *sprites) {
+    if (!sprites || sprites->version > SFF_VERSION_101) return;
+    if (SpriteSet_FindSprite(sprites, 9000, 1) == 0) return;
+    SpriteEntry *first = SpriteSet_SpriteAt(sprites, 0);
+    PaletteEntry *from = first ? SpriteSet_PaletteAt(sprites, first->palette) : nullptr;
+    if (!from || !from->colours || from->count < 1) return;
+    SpriteEntry *target = SpriteSet_GetSprite(sprites, 0, 0);
+    PaletteEntry *to = target ? SpriteSet_PaletteAt(sprites, target->palette) : nullptr;
+    if (!to || !to->colours || to == from) return;
+    int n = Int_Min(Int_Min(from->count, to->count), 256);
+    memcpy(to->colours, from->colours, (size_t)n * 4);
+    PaletteEntry_Refresh(to);
+}
+
+void FreeEditorState() {
+    if (!g_editor) return;
+    Font_Free(g_editor->smallFont);
+    Font_Free(g_editor->largeFont);
+    AnimationPlayer_Free(g_editor->player);
+    g_editor->player = nullptr;
+    SpriteSet_Free(g_editor->retiredSprites);
+    SpriteSet_Free(g_editor->sprites);
+    AnimationSet_Free(g_editor->anims);
+    SpriteCache_Destroy();
+    Bitmap_Destroy(g_editor->screenBuffer);
+    Lib_Free(g_editor);
+    g_editor = nullptr;
+}
+
+void ComposeFatalReport(char *out, int size) {
+    std::string m;
+    char line[1100];
+    if (Lib_GetError() != 0) {
+        snprintf(line, sizeof line, "Library (built in) message: %s.\n\n", Lib_ErrorText());
+        m += line;
+    }
+    if (g_editor && g_editor->errorText[0]) {
+        snprintf(line, sizeof line, "Error message: %s\n\n", g_editor->errorText);
+        m += line;
+    } else {
+        m += "Error detected.\n\n";
+    }
+    if (Lib_Message()[0]) {
+        snprintf(line, sizeof line, "Library error message: %s\n\n", Lib_Message());
+        m += line;
+    }
+    if (Lib_OutOfMemory) m += "Out of memory error.\n\n";
+    snprintf(out, (size_t)size, "%s", m.c_str());
+}
+
+static void remove_switch_callbacks() {
+    if (!system_driver) return;
+    remove_display_switch_callback(OnSwitchOut);
+    remove_display_switch_callback(OnSwitchIn);
+}
+
+void ReportFatalError() {
+    Gfx_SetMode(-1, 80, 25, 8);
+    Gfx_Shutdown();
+    if (system_driver) {
+        remove_mouse();
+        remove_keyboard();
+    }
+    TickTimer_Remove();
+    char message[2048];
+    ComposeFatalReport(message, sizeof message);
+    remove_switch_callbacks();
+    Platform_MessageBox("T.A.R.K.O Error", message);
+    allegro_exit();
+    exit(1);
+}
+
+void OnWindowClose() {
+    CloseRequested = 1;
+}
+
+void OnSwitchOut() {
+    if (g_editor) g_editor->displayActive = 0;
+}
+
+void OnSwitchIn() {
+    if (g_editor) g_editor->displayActive = 1;
+}
+
+int CloseRequestProc(int msg, DIALOG *, int) {
+    if (msg != MSG_IDLE || !CloseRequested) return D_O_K;
+    CloseRequested = 0;
+    if (!AskSaveChanges()) return D_REDRAW;
+    return D_CLOSE;
+}
+
+int SubDialogCloseProc(int msg, DIALOG *, int) {
+    return msg == MSG_IDLE && CloseRequested ? D_CLOSE : D_O_K;
+}
+
+int RunMainDialog() {
+    Target_Select(g_editor->screenBuffer, 0);
+    Target_Clear(0);
+    Clip_Set(0, 0, g_editor->width - 1, g_editor->height - 1);
+    PrepareDialogColours();
+    int result = do_dialog(MainDialog, -1);
+    DiscardWorkingCopies();
+    return result;
+}
+
+static bool load_first_files(char **argv) {
+    snprintf(g_editor->sffPath, sizeof g_editor->sffPath, "%s", argv[1]);
+    snprintf(g_editor->airPath, sizeof g_editor->airPath, "%s", argv[2]);
+    g_editor->sprites = SpriteSet_LoadFile(g_editor->sffPath);
+    if (!g_editor->sprites) {
+        set_error("Can't load %s", g_editor->sffPath);
+        return false;
+    }
+    g_editor->anims = AnimationSet_Load(g_editor->airPath);
+    if (!g_editor->anims) {
+        set_error("Can't load %s", g_editor->airPath);
+        return false;
+    }
+    g_editor->player = AnimationPlayer_Create(g_editor->anims, g_editor->sprites);
+    if (!g_editor->player) {
+        set_error("Can't create anim");
+        return false;
+    }
+    FixVersion1Palette(g_editor->sprites);
+    PrepareWorkingCopies();
+    return true;
+}
+
+int Tovrin_Main(int argc, char **argv) {
+    if (!Gfx_StartLibrary()) ReportFatalError();
+    set_window_title("Tovrin");
+    g_editor = (EditorState *)calloc(1, sizeof(EditorState));
+    if (!g_editor) {
+        printf("Can't allocate main variables.\n\n");
+        exit(1);
+    }
+    if (!ReadVideoConfig("data/tovrin.cfg")) ReportFatalError();
+    if (!TickTimer_Install(180)) ReportFatalError();
+    install_keyboard();
+    install_mouse();
+    if (system_driver && system_driver->set_close_button_callback) set_close_button_callback(OnWindowClose);
+
+    printf("Initializing graphics.\n");
+    if (!Gfx_Init() || !Gfx_SetEffectMode(0)) ReportFatalError();
+    if (!Gfx_SetMode(Platform_GfxDriver(g_editor->driver), g_editor->width, g_editor->height,
+                     g_editor->depth)) {
+        printf("\nError: Can't change video mode to %ix%ix%ibits\nTry configuring data/tovrin.cfg.\n",
+               g_editor->width, g_editor->height, g_editor->depth);
+        ReportFatalError();
+    }
+    if (g_editor->depth == 32 || g_editor->driver == TOVRIN_GFX_GDI) Gfx_SwapRedBlue16(1);
+
+    g_editor->displayActive = 1;
+    if (set_display_switch_callback(SWITCH_OUT, OnSwitchOut) == 0) {
+        if (set_display_switch_callback(SWITCH_IN, OnSwitchIn) != 0)
+            remove_display_switch_callback(OnSwitchOut);
+    }
+    if (!CreateEditorBuffers()) ReportFatalError();
+    if (!LoadEditorFonts()) ReportFatalError();
+    if (argc == 3 && !load_first_files(argv)) ReportFatalError();
+
+    gui_fg_color = 0;
+    gui_bg_color = makecol(192, 192, 192);
+    gui_mg_color = makecol(64, 64, 64);
+    RunMainDialog();
+
+    Gfx_SetMode(-1, 80, 25, 8);
+    printf("Tovrin ver %s          \t\t\n\n", TOVRIN_VERSION);
+    if (chdir(g_editor->startDir) != 0) {
+        // the start directory is gone; nothing to go back to
+    }
+    FreeEditorState();
+    remove_switch_callbacks();
+    Gfx_Shutdown();
+    remove_mouse();
+    remove_keyboard();
+    TickTimer_Remove();
+    allegro_exit();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// Shared pieces of the dialog objects.
+#include "animedit/app/widgets.h"
+
+#include "animedit/app/editor.h"
+#include "animedit/data/spriteset.h"
+#include "animedit/gfx/text.h"
+
+ObjectCanvas::ObjectCanvas(DIALOG *d, SpriteSet *bitmap)
+    : d_(d), bitmap_(bitmap), saved_(g_target), ok_(false), finished_(false) {
+    ok_ = bitmap && Target_Select(bitmap, 0);
+}
+
+void ObjectCanvas::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (ok_) Target_PresentAt(bitmap_, 0, d_->x, d_->y);
+    if (saved_.set) {
+        Target_Select(saved_.set, saved_.index);
+        Clip_Set(saved_.clip.left, saved_.clip.top, saved_.clip.right, saved_.clip.bottom);
+    } else {
+        Target_Select(nullptr, 0);
+    }
+}
+
+ObjectCanvas::~ObjectCanvas() {
+    Finish();
+}
+
+void MakeObjectBitmap(DIALOG *d) {
+    ObjectState *s = State(d);
+    if (s && !s->bitmap && d->w > 0 && d->h > 0) s->bitmap = Bitmap_CreateEx(d->w, d->h, 16);
+}
+
+void FreeObjectBitmap(DIALOG *d) {
+    ObjectState *s = State(d);
+    if (s && s->bitmap) {
+        Bitmap_Destroy(s->bitmap);
+        s->bitmap = nullptr;
+    }
+}
+
+int ScreenColour(int c) {
+    int r = ((c >> 11) & 31) << 3, g = ((c >> 5) & 63) << 2, b = (c & 31) << 3;
+    return makecol_depth(screen ? bitmap_color_depth(screen) : 16, r, g, b);
+}
+
+void CentredCaption(DIALOG *d, bool pressed) {
+    const char *text = d->dp ? (const char *)d->dp : "";
+    if (pressed)
+        Text_DrawCentre(text, g_editor->smallFont, d->w / 2, d->h / 2 + 2, (uint16_t)d->fg);
+    else
+        Text_DrawCentre(text, g_editor->smallFont, d->w / 2 - 1, d->h / 2 + 1, (uint16_t)d->fg);
+}
+
+int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *), void (*drawCaption)(DIALOG *, bool)) {
+    ObjectState *s = State(d);
+    if (msg == MSG_START) s->close = 0;
+    if (s->close) return D_CLOSE;
+    if (s->pressed && s->bitmap && !gui_mouse_b()) {
+        s->pressed = 0;
+        int redraw = action(d);
+        if (s->close) return D_CLOSE;
+        if (redraw) {
+            RedrawNow(d);
+            ViewDirty = 1;
+        }
+    }
+    switch (msg) {
+    case MSG_START:
+        MakeObjectBitmap(d);
+        return D_O_K;
+    case MSG_END:
+        FreeObjectBitmap(d);
+        return D_O_K;
+    case MSG_DRAW: {
+        ObjectCanvas canvas(d, s->bitmap);
+        if (!canvas.ok()) return D_O_K;
+        Target_Clear(d->bg);
+        if (s->pressed)
+            DrawSunkenBox(0, 0, d->w - 1, d->h - 1);
+        else
+            DrawRaisedBox(0, 0, d->w - 1, d->h - 1);
+        drawCaption(d, s->pressed != 0);
+        return D_O_K;
+    }
+    case MSG_CLICK:
+        if (LeftDown()) {
+            s->pressed = 1;
+            RedrawNow(d);
+        }
+        return D_O_K;
+    case MSG_LOSTMOUSE:
+        s->pressed = 0;
+        return D_O_K;
+    default:
+        return d_button_proc(msg, d, c);
+    }
+}

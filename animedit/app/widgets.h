@@ -1,0 +1,61 @@
+// Pieces the editor's dialog objects share: the per-object state behind dp3, drawing into
+// an object's own 16-bit bitmap and copying it to the screen, the push-button behaviour
+// and the pointer through the GUI's mouse hooks.
+#ifndef TK_ANIMEDIT_APP_WIDGETS_H
+#define TK_ANIMEDIT_APP_WIDGETS_H
+
+#include <allegro.h>
+
+#include <cstdint>
+
+#include "animedit/gfx/target.h"
+
+struct SpriteSet;
+
+struct ObjectState {
+    SpriteSet *bitmap;
+    int pressed;
+    int close;
+    int lastFlags;
+    int seenX, seenY; // pointer position at the last idle message
+};
+
+// The state record of an object (its dp3).
+inline ObjectState *State(DIALOG *d) {
+    return (ObjectState *)d->dp3;
+}
+
+// Draws into the object's bitmap: selects it as the target; Finish copies it to the
+// screen at the object's position and selects the previous target again.
+class ObjectCanvas {
+  public:
+    explicit ObjectCanvas(DIALOG *d, SpriteSet *bitmap);
+    ~ObjectCanvas();
+    bool ok() const { return ok_; }
+    void Finish();
+
+  private:
+    DIALOG *d_;
+    SpriteSet *bitmap_;
+    TargetState saved_;
+    bool ok_, finished_;
+};
+
+void MakeObjectBitmap(DIALOG *d);
+void FreeObjectBitmap(DIALOG *d);
+inline bool LeftDown() {
+    return gui_mouse_b() & 1;
+}
+inline bool RightDown() {
+    return gui_mouse_b() & 2;
+}
+// A 16-bit 5-6-5 table colour as a colour of the screen (for Allegro's own objects).
+int ScreenColour(int c565);
+// Shared push-button behaviour: action runs on release over the button.
+// action returns 1 when the button is to be redrawn afterwards.
+int PushButton(int msg, DIALOG *d, int c, int (*action)(DIALOG *),
+               void (*drawCaption)(DIALOG *, bool pressed));
+// Draws the caption centred as the push buttons do.
+void CentredCaption(DIALOG *d, bool pressed);
+
+#endif

@@ -1,0 +1,40 @@
+// The platform layer. Compiled into tovrin_base without the entry point, and into the
+// program with TOVRIN_ENTRY, which adds the program entry.
+#include "animedit/platform.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+int Platform_GfxDriver(int32_t driver) {
+    switch (driver) {
+    case -1:
+        return -1;
+    case TOVRIN_GFX_DIRECTX_SAFE:
+        return GFX_SAFE;
+    case TOVRIN_GFX_DIRECTX_WIN:
+    case TOVRIN_GFX_DIRECTX_OVL:
+    case TOVRIN_GFX_GDI:
+        return GFX_AUTODETECT_WINDOWED;
+    default: // ACCEL, SOFT
+        return GFX_AUTODETECT_FULLSCREEN;
+    }
+}
+
+bool Platform_IsWindowedDriver(int32_t driver) {
+    return driver == TOVRIN_GFX_DIRECTX_WIN || driver == TOVRIN_GFX_DIRECTX_OVL || driver == TOVRIN_GFX_GDI;
+}
+
+void Platform_MessageBox(const char *title, const char *text) {
+    fprintf(stderr, "%s: %s\n", title, text);
+    fflush(stderr);
+}
+
+#ifdef TOVRIN_ENTRY
+#include "animedit/app/editor.h"
+
+int main(int argc, char **argv) {
+    return Tovrin_Main(argc, argv);
+}
+END_OF_MAIN()
+#endif

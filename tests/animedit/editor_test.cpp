@@ -1,0 +1,598 @@
+// The editor's commands without a display: the collision-box writer byte for byte, the
+// working copies and saving, Open, Revert and Exit, the box slots and option dialogs, the
+// configuration file and the palette of version-1 archives. The questions and the file
+// selector are answered by the test.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "animedit/app/editor.h"
+#include "animedit/base/lib.h"
+#include "animedit/data/anim.h"
+#include "animedit/data/sffread.h"
+#include "animedit/data/spriteset.h"
+#include "animedit/gfx/gfx.h"
+#include "animedit/gfx/player.h"
+#include "animedit/gfx/target.h"
+#include "animedit/platform.h"
+#include "tests/animedit/fixtures.h"
+#include "tests/animedit/render_util.h"
+
+using namespace aetest;
+
+namespace {
+
+std::deque<int> g_answers;         // alert and alert3 answers (1 when none is queued)
+std::deque<std::string> g_selects; // file selector answers ("" cancels)
+std::vector<std::string> g_asked;
+
+int StubAlert(const char *s1, const char *s2, const char *, const char *, const char *, int, int) {
+    g_asked.push_back(std::string(s1 ? s1 : "") + "|" + (s2 ? s2 : ""));
+    int a = g_answers.empty() ? 1 : g_answers.front();
+    if (!g_answers.empty()) g_answers.pop_front();
+    return a;
+}
+
+int StubAlert3(const char *s1, const char *, const char *, const char *, const char *, const char *, int, int,
+               int) {
+    return StubAlert(s1, nullptr, nullptr, nullptr, nullptr, 0, 0);
+}
+
+int StubSelect(const char *, char *path, const char *, int size) {
+    if (g_selects.empty()) return 0;
+    std::string p = g_selects.front();
+    g_selects.pop_front();
+    if (p.empty()) return 0;
+    snprintf(path, size_t(size), "%s", p.c_str());
+    return 1;
+}
+
+std::string ReadText(const std::string &path) {
+    Bytes b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A sprite archive of one sprite (0, 0) with its palette, as a set in memory.
+SpriteSet *SmallArchive() {
+    std::vector<uint8_t> px(16, 7), rgb(768, 200);
+    return MakeSprite(4, 4, 2, 3, px, rgb);
+}
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+        g_editor = (EditorState *)calloc(1, sizeof(EditorState));
+        g_editor->zoom = 100;
+        g_ui = EditorUi{StubAlert, StubAlert3, StubSelect};
+        g_answers.clear();
+        g_selects.clear();
+        g_asked.clear();
+        StatusText[0] = 0;
+    }
+    void TearDown() override { FreeEditorState(); }
+
+    // Opens `text` as walk.air (or the name given) over a small archive and goes to the
+    // element, as navigation does.
+    void Open(const std::string &text, int action, int element, const char *name = "walk.air") {
+        WriteText(name, text);
+        snprintf(g_editor->airPath, EDITOR_PATH, "%s", name);
+        if (!g_editor->sprites) g_editor->sprites = SmallArchive();
+        g_editor->anims = AnimationSet_Load(name);
+        ASSERT_NE(g_editor->anims, nullptr) << Lib_Message();
+        g_editor->player = AnimationPlayer_Create(g_editor->anims, g_editor->sprites);
+        PrepareWorkingCopies();
+        Go(action, element);
+    }
+    void Go(int action, int element) {
+        g_editor->actionNumber = action;
+        g_editor->elementIndex = element;
+        SyncNavigation();
+    }
+    void Slots(const std::vector<std::vector<int>> &boxes) {
+        memset(g_editor->slots, 0, sizeof g_editor->slots);
+        for (size_t i = 0; i < boxes.size(); i++)
+            for (int k = 0; k < 4; k++)
+                g_editor->slots[i][k] = boxes[i][size_t(k)];
+    }
+};
+
+struct WriteCase {
+    const char *name;
+    std::string before;
+    int action, element, kind;
+    std::vector<std::vector<int>> slots;
+    int setDefault; // -1: as the element declares
+    std::string after;
+    const char *status;
+};
+
+} // namespace
+
+TEST_F(EditorTest, WriteElementBoxesByteForByte) {
+    const std::string tenLines = " Clsn1[0] =   0,  0,  2,  1\n Clsn1[1] =   1,  0,  3,  1\n"
+                                 " Clsn1[2] =   2,  0,  4,  1\n Clsn1[3] =   3,  0,  5,  1\n"
+                                 " Clsn1[4] =   4,  0,  6,  1\n Clsn1[5] =   5,  0,  7,  1\n"
+                                 " Clsn1[6] =   6,  0,  8,  1\n Clsn1[7] =   7,  0,  9,  1\n"
+                                 " Clsn1[8] =   8,  0, 10,  1\n Clsn1[9] =   9,  0, 11,  1\n";
+    std::vector<std::vector<int>> ten;
+    for (int i = 0; i < 10; i++)
+        ten.push_back({i, 0, i + 2, 1});
+    const WriteCase cases[] = {
+        {"the worked example",
+         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\n200,1, "
+         "0,0, 5\n",
+         200,
+         1,
+         1,
+         {{0, 0, 20, -40}, {-5, -50, 5, -60}},
+         -1,
+         "[Begin Action 200]\nClsn2Default: 1\n Clsn2[0] = -10, 0, 10,-60\n200,0, 0,0, 5\nLoopstart\nClsn1: "
+         "2\n"
+         " Clsn1[0] =   0,  0, 20,-40\n Clsn1[1] =  -5,-50,  5,-60\n200,1, 0,0, 5\n",
+         "Set Clsn1: 2 boxes"},
+        {"ten boxes: the count takes the blank", "[Begin Action 1]\n1,0, 0,0, 5\n", 1, 0, 1, ten, -1,
+         "[Begin Action 1]\nClsn1:10\n" + tenLines + "1,0, 0,0, 5\n", "Set Clsn1: 10 boxes"},
+        {"ten default boxes", "[Begin Action 1]\n1,0, 0,0, 5\n", 1, 0, 2, ten, 1,
+         "[Begin Action 1]\nClsn2Default:10\n" +
+             [&] {
+                 std::string s = tenLines;
+                 for (size_t p = s.find("Clsn1"); p != std::string::npos; p = s.find("Clsn1", p))
+                     s[p + 4] = '2';
+                 return s;
+             }() +
+             "1,0, 0,0, 5\n",
+         "Set Clsn2: 10 boxes"},
+        {"a slot with coinciding corners is skipped",
+         "[Begin Action 1]\n1,0, 0,0, 5\n",
+         1,
+         0,
+         1,
+         {{1, 2, 3, 4}, {7, 7, 7, 7}, {-3, 9, 4, -1}},
+         -1,
+         "[Begin Action 1]\nClsn1: 2\n Clsn1[0] =   1,  2,  3,  4\n Clsn1[1] =  -3,  9,  4, -1\n1,0, 0,0, "
+         "5\n",
+         "Set Clsn1: 2 boxes"},
+        {"cleared boxes fall back on the default",
+         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\n0,0, 0,0, 1\nClsn1: 1\n Clsn1[0] = "
+         "5,5,6,6\n"
+         "0,0, 0,0, 1\n",
+         0,
+         1,
+         1,
+         {},
+         -1,
+         "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] = 0,0,1,1\n0,0, 0,0, 1\n0,0, 0,0, 1\n",
+         "Cleared Clsn1. Boxes inherited from ClsnDefault"},
+        {"cleared boxes without a default",
+         "[Begin Action 0]\nClsn2: 1\n Clsn2[0] = 5,5,6,6\n0,0, 0,0, 1\n",
+         0,
+         0,
+         2,
+         {},
+         -1,
+         "[Begin Action 0]\n0,0, 0,0, 1\n",
+         "Cleared Clsn2"},
+        {"an element line beginning with a minus sign counts",
+         "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\n",
+         3,
+         1,
+         1,
+         {{4, 4, 8, 8}},
+         -1,
+         "[Begin Action 3]\n-1,0, 0,0, 10\nClsn1: 1\n Clsn1[0] =   4,  4,  8,  8\n0,0, 0,0, 10\n",
+         "Set Clsn1: 1 box"},
+        {"the lines before element 1 belong to it",
+         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = 3,3,4,4\n0,0, "
+         "0,0, 10\n",
+         3,
+         0,
+         1,
+         {{9, 9, -9, -9}},
+         -1,
+         "[Begin Action 3]\nClsn1: 1\n Clsn1[0] =   9,  9, -9, -9\n0,0, 0,0, 10\nClsn1: 1\n Clsn1[0] = "
+         "3,3,4,4\n"
+         "0,0, 0,0, 10\n",
+         "Set Clsn1: 1 box"},
+        {"a Clsn2 block goes after the element's Clsn1 lines",
+         "[Begin Action 4]\nClsn1: 1\n  Clsn1[0] = 1,1,2,2\nClsn2: 1\nClsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
+         4,
+         0,
+         2,
+         {{-1, -2, 3, 4}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] = 1,1,2,2\nClsn2: 1\n Clsn2[0] =  -1, -2,  3,  4\n4,0, 0,0, "
+         "2\n",
+         "Set Clsn2: 1 box"},
+        {"a Clsn1 block goes before the element's Clsn2 lines",
+         "[Begin Action 4]\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, 2\n",
+         4,
+         0,
+         1,
+         {{1, 1, 2, 2}},
+         -1,
+         "[Begin Action 4]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\nClsn2: 1\n Clsn2[0] = 0,0,5,5\n4,0, 0,0, "
+         "2\n",
+         "Set Clsn1: 1 box"},
+        {"the first of two actions of one number",
+         "[Begin Action 7]\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, 2\n",
+         7,
+         0,
+         1,
+         {{0, 0, 1, 1}},
+         -1,
+         "[Begin Action 7]\nClsn1: 1\n Clsn1[0] =   0,  0,  1,  1\n7,0, 0,0, 2\n[begin action 7]\n7,1, 0,0, "
+         "2\n",
+         "Set Clsn1: 1 box"},
+        {"comments and blank lines stay and follow the edited text",
+         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4 ; stand\n\n; between\n5,1, 0,0, 4\n",
+         5,
+         1,
+         1,
+         {{1, 2, 3, 4}},
+         -1,
+         "; top\n[Begin Action 5] ; five\n5,0, 0,0, 4\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n5,1, 0,0, "
+         "4\n\n; between\n",
+         "Set Clsn1: 1 box"},
+    };
+    for (const WriteCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Open(c.before, c.action, c.element);
+        Slots(c.slots);
+        if (c.setDefault >= 0) (c.kind == 1 ? g_editor->clsn1Default : g_editor->clsn2Default) = c.setDefault;
+        WriteElementBoxes(c.kind);
+        EXPECT_TRUE(g_asked.empty()) << g_asked.front();
+        EXPECT_EQ(ReadText("walk.tmp"), c.after);
+        EXPECT_EQ(ReadText("walk.air"), c.before) << "the animation file is never edited in place";
+        EXPECT_STREQ(StatusText, c.status);
+        EXPECT_EQ(g_editor->copyModified[0], 1);
+        EXPECT_EQ(g_editor->actionNumber, c.action) << "the view comes back to the same action";
+        EXPECT_EQ(g_editor->elementIndex, c.element);
+    }
+}
+
+// Successive writes accumulate in the working copy; the failures leave both files alone.
+TEST_F(EditorTest, WritesAccumulateAndFailuresAlert) {
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    Go(0, 1);
+    Slots({{3, 3, 4, 4}});
+    WriteElementBoxes(2);
+    EXPECT_EQ(ReadText("walk.tmp"),
+              "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  1,  2,  2\n0,0, 0,0, 5\nClsn2: 1\n"
+              " Clsn2[0] =   3,  3,  4,  4\n0,0, 0,0, 5\n");
+    AnimationElement *e = CurrentElement();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn2, nullptr);
+    EXPECT_EQ(e->clsn2->boxes[0].x2, 4) << "the player is rebuilt from the copy";
+
+    std::string copy = ReadText("walk.tmp");
+    g_editor->actionNumber = 9;
+    WriteElementBoxes(1);
+    EXPECT_EQ(g_asked.back(), "Action not found|");
+    g_editor->actionNumber = 0;
+    g_editor->copyModified[0] = 0;
+    snprintf(g_editor->copyPath[0], EDITOR_PATH, "%s", "no/such/folder/walk.tmp");
+    WriteElementBoxes(1);
+    EXPECT_EQ(g_asked.back(), "Error Writing File: no/such/folder/walk.tmp|");
+    EXPECT_EQ(g_editor->copyModified[0], 0) << "a failed write leaves the flag as it was";
+    snprintf(g_editor->copyPath[0], EDITOR_PATH, "%s", "gone.tmp");
+    g_editor->copyModified[0] = 1;
+    WriteElementBoxes(1);
+    EXPECT_EQ(g_asked.back(), "File not found|");
+    EXPECT_EQ(ReadText("walk.tmp"), copy);
+    EXPECT_EQ(ReadText("walk.air"), text);
+}
+
+// An action longer than 32 767 characters keeps all of its lines around the new block.
+TEST_F(EditorTest, LongActionsAreWrittenWhole) {
+    std::string text = "[Begin Action 0]\n", lines;
+    for (int i = 0; i < 4000; i++)
+        lines += "0,0, 0,0, " + std::to_string(i + 1) + "\n";
+    Open(text + lines, 0, 0);
+    Slots({{1, 2, 3, 4}});
+    WriteElementBoxes(1);
+    EXPECT_EQ(ReadText("walk.tmp"), text + "Clsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n" + lines);
+}
+
+TEST_F(EditorTest, WorkingCopyNamesNeverNameTheFile) {
+    struct {
+        const char *air, *copy0, *copy1;
+    } cases[] = {
+        {"walk.air", "walk.tmp", "walk.tm1"},
+        {"walk.tmp", "walk.twp", "walk.tm1"},
+        {"WALK.TM1", "WALK.tmp", "WALK.tw1"},
+        {"ab", "ab.tmp", "ab.tm1"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.air);
+        char name[EDITOR_PATH];
+        WorkingCopyName(c.air, 0, name, sizeof name);
+        EXPECT_STREQ(name, c.copy0);
+        WorkingCopyName(c.air, 1, name, sizeof name);
+        EXPECT_STREQ(name, c.copy1);
+    }
+    // a file named like a working copy keeps its content when its edits are discarded
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    Open(text, 0, 0, "walk.tmp");
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    DiscardWorkingCopies();
+    EXPECT_EQ(ReadText("walk.tmp"), text);
+}
+
+TEST_F(EditorTest, SavingReplacesTheFileByOneRename) {
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "Error saving: walk.air") << "nothing written since opening";
+    EXPECT_EQ(ReadText("walk.air"), text);
+
+    // the copy is gone when Save comes: the file stays
+    g_editor->copyModified[0] = 1;
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "Error saving: walk.air");
+    EXPECT_EQ(ReadText("walk.air"), text);
+    EXPECT_EQ(g_editor->copyModified[0], 1) << "the copy stays modified";
+
+    g_editor->copyModified[0] = 0;
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    std::string edited = ReadText("walk.tmp");
+    g_answers = {2};
+    SaveCommand();
+    EXPECT_EQ(ReadText("walk.air"), text) << "Save answered with Cancel";
+    g_answers = {1};
+    SaveCommand();
+    EXPECT_STREQ(StatusText, "File saved: walk.air");
+    EXPECT_EQ(ReadText("walk.air"), edited);
+    EXPECT_FALSE(Exists("walk.tmp"));
+    EXPECT_EQ(g_editor->copyModified[0], 0);
+}
+
+// "Yes" to "Save changes?" with a save that fails keeps the program and the edits.
+TEST_F(EditorTest, AFailedSaveAnswersAsCancel) {
+    Open("[Begin Action 0]\n0,0, 0,0, 5\n", 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "gone/walk.air");
+    g_answers = {1};
+    EXPECT_EQ(ExitCommand(), D_REDRAW);
+    EXPECT_EQ(g_asked.back(), "Save changes?|");
+    EXPECT_STREQ(StatusText, "Error saving: gone/walk.air");
+    EXPECT_TRUE(Exists("walk.tmp"));
+    EXPECT_EQ(g_editor->copyModified[0], 1);
+    g_answers = {3};
+    EXPECT_EQ(ExitCommand(), D_REDRAW) << "Cancel";
+    g_answers = {2};
+    EXPECT_EQ(ExitCommand(), D_CLOSE) << "No";
+}
+
+TEST_F(EditorTest, RevertAndExit) {
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    EXPECT_EQ(ExitCommand(), D_CLOSE) << "nothing to ask";
+    EXPECT_TRUE(g_asked.empty());
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    ASSERT_NE(CurrentElement()->clsn1, nullptr);
+    g_answers = {2};
+    RevertCommand();
+    EXPECT_EQ(CurrentElement(), nullptr) << "the view is rebuilt";
+    SyncNavigation();
+    EXPECT_EQ(CurrentElement()->clsn1, nullptr) << "the file's own content is back";
+    EXPECT_FALSE(Exists("walk.tmp"));
+    EXPECT_STREQ(StatusText, "File reloaded: walk.air");
+    WriteElementBoxes(1);
+    g_answers = {1};
+    EXPECT_EQ(ExitCommand(), D_CLOSE) << "Yes saves and ends";
+    EXPECT_NE(ReadText("walk.air"), text);
+}
+
+// Open: the archive is chosen, then the animation; when the animation is not chosen the new
+// archive stays installed while the old player goes on drawing from the old one.
+TEST_F(EditorTest, OpenKeepsTheArchiveTheViewDrawsFrom) {
+    Open("[Begin Action 0]\n0,0, 0,0, 5\n", 0, 0);
+    SpriteSet *old = g_editor->sprites;
+    std::vector<V2Palette> pals = {{1, 0, 256, Bytes(1024, 90)}};
+    std::vector<V2Sprite> sprs = {{0, 0, 3, 3, 0, 0, 0, 8, Bytes(9, 4), 0, 0}};
+    WriteBytes("b.sff", MakeSffV2(pals, sprs));
+    g_selects = {"b.sff", ""};
+    EXPECT_EQ(OpenCommand(), D_REDRAW);
+    EXPECT_NE(g_editor->sprites, old);
+    EXPECT_EQ(g_editor->player->sprites, old);
+    EXPECT_STREQ(g_editor->airPath, "walk.air") << "the animation path stays until one is chosen";
+    Target16 t(20, 20);
+    AnimationPlayer_DrawAt(g_editor->player, 10, 10);
+    EXPECT_NE(t.At(10, 10), 0) << "the view still draws the old archive's sprite";
+    // the next reload puts the player on the new archive; the old one goes
+    WriteElementBoxes(1);
+    EXPECT_EQ(g_editor->player->sprites, g_editor->sprites);
+    EXPECT_EQ(g_editor->retiredSprites, nullptr);
+
+    // a full Open: archive, then animation
+    WriteText("c.air", "[Begin Action 4]\n0,0, 0,0, 5\n");
+    g_selects = {"missing.sff", "b.sff", "c.air"};
+    g_answers = {1};
+    OpenCommand();
+    EXPECT_EQ(g_asked.back(), "Error:|Can't open file");
+    EXPECT_STREQ(StatusText, "File opened: c.air");
+    EXPECT_STREQ(g_editor->sffPath, "b.sff");
+    EXPECT_STREQ(g_editor->copyPath[0], "c.tmp");
+    EXPECT_STREQ(ActionIdField(), "0");
+    EXPECT_STREQ(ElementField(), "1");
+    EXPECT_EQ(NavChanged, 1);
+    EXPECT_FALSE(Exists("walk.tmp")) << "the old working copy is discarded";
+}
+
+TEST_F(EditorTest, ZoomSlotsAndOptions) {
+    for (int i = 0; i < 5; i++)
+        ZoomOutCommand();
+    EXPECT_EQ(g_editor->zoom, 25);
+    ZoomInCommand();
+    ZoomInCommand();
+    ZoomInCommand();
+    ZoomInCommand();
+    ZoomInCommand();
+    EXPECT_EQ(g_editor->zoom, 400);
+
+    BoxList *twelve = BoxList_Create(12);
+    for (int i = 0; i < 12; i++)
+        BoxList_AddBox(twelve, i, -i, i + 1, 2 * i);
+    GetElementBoxes(twelve);
+    EXPECT_EQ(g_editor->slots[9][0], 9);
+    EXPECT_EQ(g_editor->slots[9][3], 18);
+    GetElementBoxes(nullptr);
+    for (auto &s : g_editor->slots)
+        EXPECT_EQ(s[0] | s[1] | s[2] | s[3], 0);
+    BoxList_Release(twelve);
+
+    // toggling Set as Default and closing with Cancel rewrites the boxes with the new header
+    Open("[Begin Action 0]\nClsn1: 1\n Clsn1[0] = 1,2,3,4\n0,0, 0,0, 5\n", 0, 0);
+    Slots({{7, 7, 8, 8}});
+    DIALOG *ok = &Clsn1OptionsDialog[3];
+    ClsnOptionsOkProc(MSG_START, ok, 0);
+    g_editor->clsn1Default = 1;
+    ClsnOptionsOkProc(MSG_END, ok, 0);
+    EXPECT_EQ(ReadText("walk.tmp"),
+              "[Begin Action 0]\nClsn1Default: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
+    EXPECT_EQ(g_editor->slots[0][0], 7) << "the slots are what they were";
+    EXPECT_STREQ(StatusText, "");
+
+    // Action/Elem Select applies its fields however it ends
+    SetField(ActionIdField(), 0);
+    SetField(ElementField(), 3);
+    SelectOkProc(MSG_END, &ActionElemDialog[6], 0);
+    EXPECT_EQ(g_editor->elementIndex, 2);
+    EXPECT_EQ(g_editor->actionIndex, 0);
+    SyncNavigation();
+    EXPECT_STREQ(StatusText, "Invalid action/elem: 0 e3");
+}
+
+TEST_F(EditorTest, VideoConfiguration) {
+    mkdir("data", 0755);
+    struct {
+        const char *text;
+        int ok;
+        int32_t driver;
+        const char *error;
+    } cases[] = {
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\n", 1, TOVRIN_GFX_DIRECTX_ACCEL, ""},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = Window\n", 1, TOVRIN_GFX_DIRECTX_WIN,
+         ""},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = w\n", 1, TOVRIN_GFX_DIRECTX_WIN, ""},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = nogdi\n", 1, TOVRIN_GFX_GDI, ""},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = x\n", 0, 0, "Unrecognised DXmode: x"},
+        {"[Video Win]\nwidth = 640\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video]\nwidth = 640\n", 0, 0, "Can't load video config."},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        g_editor->errorText[0] = 0;
+        WriteText("data/tovrin.cfg", c.text);
+        EXPECT_EQ(ReadVideoConfig("data/tovrin.cfg"), c.ok);
+        EXPECT_STREQ(g_editor->errorText, c.error);
+        if (c.ok) {
+            EXPECT_EQ(g_editor->driver, c.driver);
+            EXPECT_EQ(g_editor->width, 640);
+            EXPECT_EQ(g_editor->frameSkip, -1);
+        }
+    }
+    EXPECT_EQ(ReadVideoConfig("data/missing.cfg"), 0);
+    EXPECT_STREQ(g_editor->errorText,
+                 "Can't open data/missing.cfg. Make sure you have extracted with directories");
+    // 640 x 480 moves the objects by (320, 240), once
+    EXPECT_EQ(MainDialog[4].x, 239 + 320);
+    EXPECT_EQ(MainDialog[3].w, 237 + 320);
+    EXPECT_EQ(MainDialog[3].h, 215 + 240);
+    EXPECT_EQ(MainDialog[27].y, 230 + 240);
+    EXPECT_EQ(MainDialog[1].x, 1);
+    EXPECT_EQ(ActionSelectDialog[1].x, 201 + 320);
+    EXPECT_EQ(PlayDialog[0].w, 237 + 320);
+    EXPECT_EQ(PlayDialog[1].x, 242 + 320);
+}
+
+TEST_F(EditorTest, FatalReportSections) {
+    char report[2048];
+    Lib_SetError(1);
+    snprintf(g_editor->errorText, sizeof g_editor->errorText, "%s",
+             "Couldn't load fonts.\nYou must run this in the same directory as TARKO.");
+    Lib_ClearMessage();
+    ComposeFatalReport(report, sizeof report);
+    EXPECT_STREQ(
+        report, "Library (built in) message: Can't load fonts.\n\n"
+                "Error message: Couldn't load fonts.\nYou must run this in the same directory as TARKO.\n\n");
+    Lib_SetError(0);
+    g_editor->errorText[0] = 0;
+    Lib_SetMessage("Need at least one action");
+    ComposeFatalReport(report, sizeof report);
+    EXPECT_STREQ(report, "Error detected.\n\nLibrary error message: Need at least one action\n\n");
+    Lib_ClearMessage();
+}
+
+TEST_F(EditorTest, Version1PaletteFix) {
+    Bytes rgbA = MakeRgbPalette(1), rgbB = MakeRgbPalette(2);
+    Bytes px = MakePixels(4, 4, 3, 256);
+    struct {
+        const char *name;
+        std::vector<V1Sprite> sprites;
+        bool copied;
+    } cases[] = {
+        {"9000,1 first",
+         {{9000, 1, 0, 0, MakePcx(4, 4, px, rgbA)}, {0, 0, 0, 0, MakePcx(4, 4, px, rgbB)}},
+         false},
+        {"no 9000,1", {{5, 0, 0, 0, MakePcx(4, 4, px, rgbA)}, {0, 0, 0, 0, MakePcx(4, 4, px, rgbB)}}, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("v1.sff", MakeSffV1(c.sprites));
+        SpriteSet *set = SpriteSet_LoadFile("v1.sff");
+        ASSERT_NE(set, nullptr);
+        FixVersion1Palette(set);
+        SpriteEntry *first = SpriteSet_SpriteAt(set, 0), *zero = SpriteSet_GetSprite(set, 0, 0);
+        PaletteEntry *a = SpriteSet_PaletteAt(set, first->palette),
+                     *b = SpriteSet_PaletteAt(set, zero->palette);
+        ASSERT_NE(a, b);
+        EXPECT_EQ(memcmp(a->colours, b->colours, 256 * 4) == 0, c.copied);
+        SpriteSet_Free(set);
+    }
+}
+
+// Paths written on Windows ('\' and any letter case) name the files they mean: the animation
+// opens, its working copy is written beside it and Save puts it in the file's place.
+TEST_F(EditorTest, WindowsPathsNameTheFiles) {
+    mkdir("chars", 0755);
+    mkdir("chars/kfm", 0755);
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    WriteText("chars/kfm/walk.air", text);
+    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "CHARS\\KFM\\Walk.AIR");
+    g_editor->sprites = SmallArchive();
+    g_editor->anims = AnimationSet_Load(g_editor->airPath);
+    ASSERT_NE(g_editor->anims, nullptr);
+    g_editor->player = AnimationPlayer_Create(g_editor->anims, g_editor->sprites);
+    PrepareWorkingCopies();
+    Go(0, 0);
+    Slots({{1, 2, 3, 4}});
+    WriteElementBoxes(1);
+    EXPECT_TRUE(g_asked.empty());
+    EXPECT_TRUE(Exists("chars/kfm/Walk.tmp"));
+    SaveAnimationFile();
+    EXPECT_STREQ(StatusText, "File saved: CHARS\\KFM\\Walk.AIR");
+    EXPECT_EQ(ReadText("chars/kfm/walk.air"),
+              "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
+    EXPECT_FALSE(Exists("chars/kfm/Walk.tmp"));
+}

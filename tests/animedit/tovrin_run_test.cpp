@@ -1,0 +1,267 @@
+// Whole-program runs of tovrin. On a virtual display of its own the editor opens an archive
+// and an animation made by the test, its window is captured and compared with a golden
+// picture, and an input script sets two box slots, presses Set, saves and leaves; the saved
+// animation file reads back with the new boxes. Without its font folder tovrin reports the
+// missing fonts and ends with status 1. The runs go through the shared tool runner: any
+// sanitizer report fails them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animedit/base/boxlist.h"
+#include "animedit/data/anim.h"
+#include "animedit/data/codecs.h"
+#include "tests/animedit/fixtures.h"
+#include "tests/animedit/xcapture.h"
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
+
+using namespace aetest;
+
+namespace {
+
+const std::string kGame = std::string(TK_BIN_DIR) + "/../game";
+const std::string kGolden = std::string(TK_SOURCE_DIR) + "/tests/animedit/golden/";
+
+std::string Slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void Copy(const std::string &from, const std::string &to) {
+    std::string bytes = Slurp(from);
+    ASSERT_FALSE(bytes.empty()) << from;
+    tkt::WriteFile(to, bytes);
+}
+
+// A figure of 40 x 60 pixels on a 16-colour palette: head, body, arms and legs.
+Bytes FigurePixels(int *w, int *h) {
+    *w = 40;
+    *h = 60;
+    Bytes px(40 * 60, 0);
+    auto fill = [&](int x1, int y1, int x2, int y2, uint8_t c) {
+        for (int y = y1; y <= y2; y++)
+            for (int x = x1; x <= x2; x++)
+                px[size_t(y * 40 + x)] = c;
+    };
+    fill(14, 2, 25, 13, 3);  // head
+    fill(17, 6, 18, 7, 1);   // eye
+    fill(21, 6, 22, 7, 1);   // eye
+    fill(12, 15, 27, 36, 5); // body
+    fill(4, 16, 11, 20, 7);  // arm
+    fill(28, 16, 35, 20, 7); // arm
+    fill(13, 37, 18, 58, 9); // leg
+    fill(21, 37, 26, 58, 9); // leg
+    return px;
+}
+
+Bytes Palette16() {
+    const uint8_t rgb[16][3] = {{0, 0, 0}, {20, 20, 30},  {0, 0, 0}, {240, 200, 160},
+                                {0, 0, 0}, {200, 40, 40}, {0, 0, 0}, {230, 180, 90},
+                                {0, 0, 0}, {40, 60, 200}, {0, 0, 0}, {0, 0, 0},
+                                {0, 0, 0}, {0, 0, 0},     {0, 0, 0}, {0, 0, 0}};
+    Bytes rgba;
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *c = rgb[i < 16 ? i : 0];
+        rgba.insert(rgba.end(), {c[0], c[1], c[2], 0});
+    }
+    return rgba;
+}
+
+void WriteFixtures(const std::string &dir) {
+    int w, h;
+    Bytes px = FigurePixels(&w, &h);
+    int32_t len = 0;
+    uint8_t *rle = SpriteCodecs_Encode(2, px.data(), w, h, &len);
+    ASSERT_NE(rle, nullptr);
+    Bytes packed(rle, rle + len);
+    free(rle);
+    std::vector<V2Palette> pals = {{1, 0, 256, Palette16()}};
+    std::vector<V2Sprite> sprs = {
+        {200, 0, w, h, 20, 58, 2, 8, packed, 0, 0},
+        {200, 1, w, h, 18, 58, 0, 8, px, 0, 0},
+    };
+    WriteBytes(dir + "/test.sff", MakeSffV2(pals, sprs));
+    WriteText(dir + "/test.air", "; made by the test\n"
+                                 "[Begin Action 0]\n"
+                                 "Clsn2Default: 1\n"
+                                 " Clsn2[0] = -12, -60, 10, 0\n"
+                                 "200,0, 0,0, 5\n"
+                                 "200,1, 0,0, 5\n"
+                                 "\n"
+                                 "[Begin Action 200]\n"
+                                 "200,1, 5,0, -1\n");
+}
+
+// A display of our own: Xvfb picks a free number and tells it through a pipe.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    std::string name;
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {0};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n <= 0) return false;
+        name = ":" + std::to_string(atoi(buf));
+        return true;
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The display a run uses and the report of a run that had to be kept apart from the rest.
+tkt::ToolOptions OnDisplay(const std::string &display) {
+    tkt::ToolOptions o;
+    o.env = {"DISPLAY=" + display};
+    return o;
+}
+
+bool WaitForFile(const std::string &path, int seconds) {
+    for (int i = 0; i < seconds * 100; i++) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool SamePicture(const tkt::Picture &a, const tkt::Picture &b) {
+    return a.width == b.width && a.height == b.height && a.bpp == b.bpp && a.pixels == b.pixels;
+}
+
+} // namespace
+
+TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
+    std::string dir = tkt::ScratchDir();
+    mkdir((dir + "/data").c_str(), 0755);
+    mkdir((dir + "/font").c_str(), 0755);
+    Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
+    Copy(kGame + "/font/sys-small.fnt", dir + "/font/sys-small.fnt");
+    Copy(kGame + "/font/sys-large.fnt", dir + "/font/sys-large.fnt");
+    WriteFixtures(dir);
+    // The view lies at (2, 15), its axis at (120, 154) on the screen; the slot buttons at
+    // y 235, SAVE1 from x 2 and SAVE2 from x 30; the Clsn1 Set button at (242, 116). Keys
+    // are pressed with the pointer over the view, where no object takes the focus.
+    // Each change of the pointer is followed by a wait for what it does.
+    std::string script = "wait 400\n"
+                         "move 150 120\nwait 100\ncapture shown\n"
+                         "move 110 100\nwait 30\ndown\nband 108 85 108 85\n"
+                         "move 140 150\nband 108 85 138 135\nup\nwait 30\n"
+                         "move 16 235\nwait 30\ndown\nwait 30\nup\nslot 0 -10 -54 20 -4\n"
+                         "move 100 130\nwait 30\ndown\nband 98 115 98 115\n"
+                         "move 125 160\nband 98 115 123 145\nup\nwait 30\n"
+                         "move 44 235\nwait 30\ndown\nwait 30\nup\nslot 1 -20 -24 5 6\n"
+                         "move 250 121\nwait 30\ndown\nwait 30\nup\n"
+                         "status Set Clsn1: 2 boxes\nwait 100\n"
+                         "move 150 120\nwait 100\ncapture set\n"
+                         "key 19 19\n"
+                         "status File saved: test.air\nwait 50\n"
+                         "key 27 59\nwait 100000\n";
+    tkt::WriteFile(dir + "/script.txt", script);
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start());
+    // the program runs on a thread of its own while this one captures its window
+    tkt::ToolRun run;
+    std::thread program([&] {
+        run = tkt::RunTool("tovrin_scripted", {"script.txt", "test.sff", "test.air"}, dir,
+                           OnDisplay(display.name));
+    });
+    struct Join {
+        std::thread &t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{program};
+    for (const char *shot : {"shown", "set"}) {
+        SCOPED_TRACE(shot);
+        ASSERT_TRUE(WaitForFile(dir + "/" + shot + ".ready", 60)) << "the script stopped before the capture";
+        tkt::Picture golden, actual;
+        std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
+        bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
+        bool same = false;
+        // the window shows what was drawn once the display has flushed it
+        for (int i = 0; i < 100 && !same; i++) {
+            ASSERT_TRUE(CaptureWindow(display.name, "Tovrin", &actual.width, &actual.height, &actual.pixels));
+            actual.bpp = 24;
+            same = haveGolden && SamePicture(golden, actual);
+            if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
+        if (!same) tkt::WritePNG(actualPath, actual);
+        EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
+        tkt::WriteFile(dir + "/" + shot + ".go", "");
+    }
+    program.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+
+    // the saved file holds the two boxes as Clsn1 of element 1; no working copy is left
+    EXPECT_FALSE(tkt::FileExists(dir + "/test.tmp"));
+    AnimationSet *set = AnimationSet_Load((dir + "/test.air").c_str());
+    ASSERT_NE(set, nullptr) << Slurp(dir + "/test.air");
+    AnimationElement *e = AnimationAction_ElementAt(AnimationSet_ActionAt(set, 0), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->clsn1, nullptr) << Slurp(dir + "/test.air");
+    ASSERT_EQ(e->clsn1->count, 2);
+    // slots in sprite pixels from the axis (120, 154): (110,100)-(140,150), (100,130)-(125,160)
+    const Box want[2] = {{-10, -54, 20, -4}, {-20, -24, 5, 6}};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(e->clsn1->boxes[i].x1, want[i].x1);
+        EXPECT_EQ(e->clsn1->boxes[i].y1, want[i].y1);
+        EXPECT_EQ(e->clsn1->boxes[i].x2, want[i].x2);
+        EXPECT_EQ(e->clsn1->boxes[i].y2, want[i].y2);
+    }
+    ASSERT_NE(e->clsn2, nullptr);
+    EXPECT_EQ(e->clsn2->count, 1);
+    AnimationSet_Free(set);
+}
+
+TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
+    std::string dir = tkt::ScratchDir();
+    mkdir((dir + "/data").c_str(), 0755);
+    Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start());
+    tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+    const std::string &err = run.err;
+    EXPECT_NE(
+        err.find(
+            "T.A.R.K.O Error: Library (built in) message: Can't load fonts.\n\n"
+            "Error message: Couldn't load fonts.\nYou must run this in the same directory as TARKO.\n\n"),
+        std::string::npos)
+        << err;
+}
