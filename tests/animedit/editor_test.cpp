@@ -576,10 +576,10 @@ TEST_F(EditorTest, Version1PaletteFix) {
 // opens, its working copy is written beside it and Save puts it in the file's place.
 TEST_F(EditorTest, WindowsPathsNameTheFiles) {
     mkdir("chars", 0755);
-    mkdir("chars/kfm", 0755);
+    mkdir("chars/hero", 0755);
     std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
-    WriteText("chars/kfm/walk.air", text);
-    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "CHARS\\KFM\\Walk.AIR");
+    WriteText("chars/hero/walk.air", text);
+    snprintf(g_editor->airPath, EDITOR_PATH, "%s", "CHARS\\HERO\\Walk.AIR");
     g_editor->sprites = SmallArchive();
     g_editor->anims = AnimationSet_Load(g_editor->airPath);
     ASSERT_NE(g_editor->anims, nullptr);
@@ -589,10 +589,10 @@ TEST_F(EditorTest, WindowsPathsNameTheFiles) {
     Slots({{1, 2, 3, 4}});
     WriteElementBoxes(1);
     EXPECT_TRUE(g_asked.empty());
-    EXPECT_TRUE(Exists("chars/kfm/Walk.tmp"));
+    EXPECT_TRUE(Exists("chars/hero/Walk.tmp"));
     SaveAnimationFile();
-    EXPECT_STREQ(StatusText, "File saved: CHARS\\KFM\\Walk.AIR");
-    EXPECT_EQ(ReadText("chars/kfm/walk.air"),
+    EXPECT_STREQ(StatusText, "File saved: CHARS\\HERO\\Walk.AIR");
+    EXPECT_EQ(ReadText("chars/hero/walk.air"),
               "[Begin Action 0]\nClsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n0,0, 0,0, 5\n");
-    EXPECT_FALSE(Exists("chars/kfm/Walk.tmp"));
+    EXPECT_FALSE(Exists("chars/hero/Walk.tmp"));
 }

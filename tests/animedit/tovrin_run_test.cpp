@@ -206,7 +206,11 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
     } join{program};
     for (const char *shot : {"shown", "set"}) {
         SCOPED_TRACE(shot);
-        ASSERT_TRUE(WaitForFile(dir + "/" + shot + ".ready", 60)) << "the script stopped before the capture";
+        if (!WaitForFile(dir + "/" + shot + ".ready", 60)) {
+            program.join();
+            FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
+                   << run.out << run.err;
+        }
         tkt::Picture golden, actual;
         std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
         bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
