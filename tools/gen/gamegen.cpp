@@ -375,12 +375,13 @@ int main(int argc, char **argv) {
                                "[FNT v2]\nname = \"Sans\"\n\n[Def]\ntype = truetype\nsize = 8,12\n"
                                "spacing = 0,2\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
 
-    // The motif's pictures: the five screen backgrounds, the select screen's cells and
-    // cursors, the title menu's box cursor.
+    // The motif's pictures: the five screen backgrounds (their axis at the top centre: background
+    // elements are placed from the screen's centre), the select screen's cells and cursors, the
+    // title menu's box cursor.
     std::vector<Rgb> pal = MotifPalette();
     std::vector<std::pair<SpriteEntry, Image>> sys;
-    sys.push_back({{0, 0, "title.pcx", 0, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
-    sys.push_back({{100, 0, "select.pcx", 0, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
+    sys.push_back({{0, 0, "title.pcx", 160, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
+    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
     sys.push_back({{150, 0, "cell.pcx", 0, 0}, Box(27, 27, 225 + 12, 225 + 2)});
     Image random = Box(27, 27, 225 + 12, 225 + 2);
     DrawWord(random, "?", 9, 6, 2, ACC_YELLOW, ACC_DARK);
@@ -389,9 +390,9 @@ int main(int argc, char **argv) {
     sys.push_back({{160, 1, "p1done.pcx", 0, 0}, Box(27, 27, ACC_YELLOW, 0)});
     sys.push_back({{161, 0, "p2active.pcx", 0, 0}, Box(27, 27, ACC_BLUE, 0)});
     sys.push_back({{161, 1, "p2done.pcx", 0, 0}, Box(27, 27, ACC_GREEN, 0)});
-    sys.push_back({{200, 0, "versus.pcx", 0, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
-    sys.push_back({{300, 0, "options.pcx", 0, 0}, Background(RAMP_VIOLET, "OPTIONS", 12, ACC_WHITE)});
-    sys.push_back({{400, 0, "victory.pcx", 0, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
+    sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
+    sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "OPTIONS", 12, ACC_WHITE)});
+    sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
     WriteSpriteSet("system", sys, pal);
 
     // The fight screen's pictures: bar frames and fills, a face frame, a hit spark.
