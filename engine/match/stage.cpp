@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/graphics/anim.h"
@@ -26,10 +27,12 @@ void Copy(char *destination, size_t size, const char *text) {
     std::snprintf(destination, size, "%s", text ? text : "");
 }
 
-// An unquoted text of at most size - 1 characters; 0 when the key is absent.
+// The unquoted text cut to size - 1 characters; 0 when the key is absent.
 int ReadText(TxtParse *tp, const char *key, char *destination, int size) {
-    if (!TP_GetString(tp, key, destination, size)) return 0;
-    TP_Unquote(destination);
+    char *text = TP_DupString(tp, key);
+    if (!text) return 0;
+    std::snprintf(destination, (size_t)size, "%s", text);
+    std::free(text);
     return 1;
 }
 

@@ -31,6 +31,7 @@
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
@@ -394,6 +395,52 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
     EXPECT_EQ(d.pressedFrame, -1) << "the button was ignored";
     EXPECT_EQ(d.frames, 13);
     GameVars->paused = 0;
+}
+
+// The storyboard player fits the storyboard's space into the motif's, centred: a 320 x 120
+// storyboard on the 320 x 240 motif shown at 640 x 480 is drawn at scale 2 from 60 motif units
+// down, 120 pixels.
+TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
+    GameVarsRec *g = GameVars;
+    g->gameWidth = g->gameWidthF = 640;
+    g->gameHeight = g->gameHeightF = 480;
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(g->motif->motifScale, 2.0);
+    sfftest::Bytes rgba(1024, 0);
+    rgba[5 * 4] = 255, rgba[5 * 4 + 3] = 255; // colour 5 is red
+    sfftest::Pal2 pal{1, 1, 256, rgba};
+    sfftest::Spr2 square{0, 0, 4, 4, 0, 0, 0, 8, sfftest::Bytes(16, 5)};
+    sfftest::Bytes sff = sfftest::WriteV2(0x02000100u, {pal}, {square});
+    shelltest::WriteFile("data/fit.sff", std::string(sff.begin(), sff.end()));
+    shelltest::WriteFile("data/fit.sb", "[Info]\nlocalcoord = 320,120\n[SceneDef]\nspr = fit.sff\n"
+                                        "[Scene 1]\nlayer0.anim = 1\nend.time = 3\n"
+                                        "[Begin Action 1]\n0,0, 0,0, -1\n");
+    shelltest::TakeLog();
+    Storyboard_Play("data/fit.sb");
+    std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Finished playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
+    SDL_Surface *screen = RenderTarget_GetSurface(g->screenBuffer, 0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->w, 640);
+    auto at = [&](int x, int y) {
+        return ((const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch))[x];
+    };
+    EXPECT_EQ(at(0, 120), 0xF800) << "the layer's corner at the storyboard's corner";
+    EXPECT_EQ(at(7, 127), 0xF800) << "4 x 4 drawn at scale 2";
+    EXPECT_NE(at(8, 128), 0xF800);
+    EXPECT_NE(at(0, 60), 0xF800) << "offsets in screen pixels, not motif units";
+    // A missing file and one that does not load are logged, and nothing plays.
+    Storyboard_Play("data/none.sb");
+    shelltest::WriteFile("data/bad.sb", "[SceneDef]\nspr = fit.sff\n");
+    Storyboard_Play("data/bad.sb");
+    log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Storyboard file not found: data/none.sb\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error loading storyboard: Need at least one [Scene] type act\nCutscene error reading "
+                       "./data/bad.sb\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Finished playing storyboard data/bad.sb"), std::string::npos);
 }
 
 // ---- match layer ------------------------------------------------------------------

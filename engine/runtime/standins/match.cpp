@@ -54,7 +54,8 @@ void Match_Finish(void) {
 int g_StandinMatchFrames = 60;
 int Match_Tick(LoopContext *ctx) {
     Trace("Match_Tick");
-    if (g_StandinMatchFrames >= 0 && ctx && !ctx->finishing && ctx->frameCount + 1 >= g_StandinMatchFrames) {
+    if (g_StandinMatchFrames >= 0 && ctx && GameVars->match->matchLoaded && !ctx->finishing &&
+        ctx->frameCount + 1 >= g_StandinMatchFrames) {
         GameVars->match->winningSide = 1;
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;

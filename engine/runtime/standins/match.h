@@ -57,8 +57,9 @@ extern void (*g_StandinMatchTrace)(const char *step);
 void Match_LoadAssets(void);
 void Match_Finish(void);
 // One tick of the match; 1 asks the layer to end the frame's tick (the stand-in answers
-// g_StandinMatchTickResult). The stand-in match is over after g_StandinMatchFrames ticks
-// (-1: never): side 1 wins and the loop finishes with its fade-out.
+// g_StandinMatchTickResult). A loaded stand-in match is over after g_StandinMatchFrames ticks
+// (-1: never): side 1 wins and the loop finishes with its fade-out. Without a loaded match (a
+// storyboard's loop) the tick does nothing.
 int Match_Tick(LoopContext *ctx);
 extern int g_StandinMatchTickResult;
 extern int g_StandinMatchFrames;
