@@ -9,6 +9,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/satint.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
     const int h = rows.count;
     const int32_t step = (int32_t)(65536.0 / SX);
     if (step <= 0) return;
-    int screenRow = (int)std::floor((double)e->y * e->drawScaleY - std::trunc(rec->axisY * SY) + 0.5);
+    int screenRow = SatTrunc(std::floor((double)e->y * e->drawScaleY - std::trunc(rec->axisY * SY) + 0.5));
     double sum = 0;
     if (screenRow < clip.y1) {
         // Rows above the clip still advance the source row.
@@ -145,15 +146,16 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
                 start -= std::ceil((start - clip.x1) / rowWidth) * rowWidth;
             else
                 start += std::floor((clip.x1 - start) / rowWidth) * rowWidth;
-            copies = (int)std::ceil((clip.x2 - start) / rowWidth) + 1;
+            copies = SatTrunc(std::ceil((clip.x2 - start) / rowWidth)) + 1;
         }
         const uint8_t *line = rows.pixels + rows.start[src];
         uint16_t *dst =
             (uint16_t *)(base + (rowOffsets ? rowOffsets[screenRow] : (int64_t)screenRow * pitch));
         for (int c = 0; c < copies; ++c, start += rowWidth) {
             if (start >= clip.x2) break;
-            const int xs = (int)start;
-            const int xe = (int)(start + rowWidth - 1);
+            if (start + rowWidth <= clip.x1) continue;
+            const int xs = SatTrunc(start);
+            const int xe = SatTrunc(start + rowWidth - 1);
             const int x0 = xs > clip.x1 ? xs : clip.x1;
             const int x1 = xe < clip.x2 - 1 ? xe : clip.x2 - 1;
             if (x0 > x1) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/match/matchhost.h"
+#include "engine/match/satint.h"
 #include "engine/match/stage.h"
 #include "engine/match/standins/players.h"
 #include "engine/match/standins/round.h"
@@ -75,31 +76,33 @@ void Camera_Reset(void) {
 void Camera_UpdateVertical(void) {
     CameraVars &c = g_Camera;
     const StageRec &s = g_StageVars.stage;
-    int top = 0, bottom = 0;
+    // In 64 bits: the stage's numbers come from its file.
+    long long top = 0, bottom = 0;
     if (s.loaded && s.localH > 0) {
         double cf = Stage_CoordFactor();
-        int v = (int)std::floor(Host_ScreenHeight() / cf + 0.5);
-        int d = (int)s.localH - v;
+        long long v = SatTrunc(std::floor(Host_ScreenHeight() / cf + 0.5));
+        long long d = (long long)s.localH - v;
+        const long long overdrawLow = s.overdrawLow, cutHigh = s.cutHigh, cutLow = s.cutLow;
         if (d < 0) {
             top = d / 2;
             bottom = d - top;
-            if (-bottom > s.overdrawLow) {
-                bottom = -s.overdrawLow;
-                top = d + s.overdrawLow;
+            if (-bottom > overdrawLow) {
+                bottom = -overdrawLow;
+                top = d + overdrawLow;
             }
         } else {
-            int sum = s.cutHigh + s.cutLow;
-            top = sum > 0 ? (int)((long long)s.cutHigh * d / sum) : d;
+            long long sum = cutHigh + cutLow;
+            top = sum > 0 ? cutHigh * d / sum : d;
             bottom = d - top;
-            if (bottom > s.cutLow) {
-                bottom = s.cutLow;
-                top = d - s.cutLow;
+            if (bottom > cutLow) {
+                bottom = cutLow;
+                top = d - cutLow;
             }
         }
     }
-    c.cutTop = top;
-    c.cutBottom = bottom;
-    c.screenOffsetY = (float)(c.shakeOffset + top);
+    c.cutTop = SatTrunc((double)top);
+    c.cutBottom = SatTrunc((double)bottom);
+    c.screenOffsetY = (float)((double)c.shakeOffset + (double)c.cutTop);
 }
 
 void Camera_Update(void) {

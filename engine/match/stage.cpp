@@ -13,6 +13,7 @@
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/matchhost.h"
+#include "engine/match/satint.h"
 #include "engine/match/standins/round.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
@@ -160,15 +161,15 @@ int ReadStageInfo(TxtParse *tp, StageRec *s, const char *path, bool zoomGiven) {
     const float *force = MatchHost_Get()->forceStageZoomOut;
     const float r = force ? *force : 0.0f;
     if (r != 0 && !zoomGiven) {
-        int shift = (int)((1.0 / r - 1.0) * s->localW * 0.5);
-        s->boundLeft += shift;
-        s->boundRight -= shift;
+        int shift = SatTrunc((1.0 / r - 1.0) * s->localW * 0.5);
+        s->boundLeft = SatTrunc((double)s->boundLeft + shift);
+        s->boundRight = SatTrunc((double)s->boundRight - shift);
         s->zoomOut = r;
     }
     TP_GetInt(tp, "zoffset", &s->zOffset);
     TP_GetInt(tp, "zoffsetlink", &s->zOffsetLink);
     if (s->cutLow < 0) {
-        if (s->zOffsetLink < 0) s->cutLow = (int)(s->localH - s->zOffset - s->localH / 20);
+        if (s->zOffsetLink < 0) s->cutLow = SatTrunc(s->localH - s->zOffset - s->localH / 20);
         if (s->cutLow < 0) s->cutLow = 0;
     }
     TP_GetInt(tp, "autoturn", &s->autoTurn);
@@ -268,7 +269,7 @@ int Stage_Activate(StageRec *stage) {
     if (host->setScreenAspect)
         host->setScreenAspect(stage->localW, stage->localH, host->stageFit ? *host->stageFit : 0);
     const double cf = Stage_CoordFactor();
-    g_StageVars.screenZOffset = g_StageVars.screenZOffsetBase = (int)(cf * stage->zOffset);
+    g_StageVars.screenZOffset = g_StageVars.screenZOffsetBase = SatTrunc(cf * stage->zOffset);
     g_StageVars.currentBG = stage->background;
     if (Host_SoundOn()) {
         BGMDesc desc = stage->music;
@@ -317,7 +318,7 @@ void Stage_UpdateBG(int loopFrame, int loopMode) {
         BGElem *link = BG_FindElemById(bg, s.zOffsetLink);
         if (link) {
             BG_UpdateView(bg, vx, vy, 0, 0, 1, 0, 0);
-            screenZ += (int)std::floor(cf * link->y + c.y + 0.5);
+            screenZ = SatTrunc((double)screenZ + std::floor(cf * link->y + c.y + 0.5));
         }
     }
     g_StageVars.screenZOffset = screenZ;
@@ -344,11 +345,13 @@ void Stage_DrawBack(void) {
     const double cf = Stage_CoordFactor();
     if (g_Render.Fill) {
         if (shake <= 0 && bottom >= 0 && !(shake == 0 && top >= 0)) {
-            int n = (int)(-cf * shake - top - s.overdrawHigh);
+            int n = SatTrunc(-cf * shake - top - (double)s.overdrawHigh);
+            if (n > H) n = H;
             if (n > 0) g_Render.Fill(0, 0, W - 1, n - 1, 0);
         }
         if (shake > 0 || bottom < 0) {
-            int n = (int)(cf * shake - bottom - s.overdrawLow);
+            int n = SatTrunc(cf * shake - bottom - (double)s.overdrawLow);
+            if (n > H) n = H;
             if (n > 0) g_Render.Fill(0, H - n, W - 1, H - 1, 0);
         }
     }
@@ -380,8 +383,8 @@ void Stage_DrawShadowReflection(AnimInst *item, const DrawParams *params, int re
     DrawParams_Compose(&d, &scaled);
     double floorLine =
         g_StageVars.screenZOffset - (c.zoom * (double)c.y + Stage_CoordFactor() * c.screenOffsetY) + offsetY;
-    int y0 = (int)floorLine;
-    if (c.zoomActive) y0 += (int)(c.zoomOffsetY * c.zoomFactor);
+    if (c.zoomActive) floorLine += SatTrunc(c.zoomOffsetY * (double)c.zoomFactor);
+    const int y0 = SatTrunc(floorLine);
     const float dist = y0 - d.offsetY;
 
     if (reflectionIntensity > 0) {

@@ -1,6 +1,7 @@
 // Storyboards: reading, playback, fades and drawing.
 #include "engine/match/storyboard.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -364,27 +365,30 @@ int Storyboard_Tick(Storyboard *sb) {
 void Storyboard_ApplyFade(Storyboard *sb) {
     const StoryboardScene *sc = Current(sb);
     if (!sc) return;
-    const int t = sb->time;
-    int a = 256;
+    // In 64 bits: the times come from the file.
+    const long long t = sb->time, fadeIn = sc->fadeInTime, fadeOut = sc->fadeOutTime, end = sc->endTime;
+    long long a = 256;
     bool fading = false;
-    if (sc->fadeInTime > 0 && t - 1 <= sc->fadeInTime) {
-        a = (t - 1) * 256 / sc->fadeInTime;
+    if (fadeIn > 0 && t - 1 <= fadeIn) {
+        a = (t - 1) * 256 / fadeIn;
         if (sc->fadeInColour >= 128) a = 512 - a;
         fading = true;
     }
-    if (sc->endTime != -1 && sc->fadeOutTime > 0 && sc->endTime - t < sc->fadeOutTime) {
-        a = (sc->endTime - t) * 256 / sc->fadeOutTime;
+    if (end != -1 && fadeOut > 0 && end - t < fadeOut) {
+        a = (end - t) * 256 / fadeOut;
         if (sc->fadeOutColour >= 128) a = 512 - a;
         fading = true;
     }
     if (!fading) return;
     if (a > 256) {
-        g_PalFXGlobal.addR += a - 256;
-        g_PalFXGlobal.addG += a - 256;
-        g_PalFXGlobal.addB += a - 256;
+        const int add = (int)(a > 512 ? 256 : a - 256);
+        g_PalFXGlobal.addR += add;
+        g_PalFXGlobal.addG += add;
+        g_PalFXGlobal.addB += add;
         g_PalFXGlobal.stamp = PalFX_NewStamp();
     } else {
-        PalFX_ScaleGlobalMul(a, a, a);
+        const int mul = (int)(a < 0 ? 0 : a);
+        PalFX_ScaleGlobalMul(mul, mul, mul);
     }
 }
 
@@ -410,8 +414,9 @@ void Storyboard_Draw(Storyboard *sb) {
             if (sb->layerActive[i]) AnimInst_DrawAt(&sb->layerAnims[i], x, y, sx, sy, 1.0f, 1.0f, 0);
         } else if (l.kind == SBLAYER_TEXT && l.text && l.font >= 0 && sb->fonts[l.font]) {
             if (t < l.startTime || (l.endTime != -1 && t >= l.endTime)) continue;
-            size_t len = l.textDelay > 0 ? Storyboard_TextLen(l.text, (t - l.startTime) / l.textDelay + 1)
-                                         : std::strlen(l.text);
+            const long long count = l.textDelay > 0 ? ((long long)t - l.startTime) / l.textDelay + 1 : -1;
+            size_t len = count >= 0 ? Storyboard_TextLen(l.text, count > INT_MAX ? INT_MAX : (int)count)
+                                    : std::strlen(l.text);
             std::string shown(l.text, len);
             Font_PrintScaled(shown.c_str(), sb->fonts[l.font], x, y, sx, sy, l.alignment, l.bank, l.red,
                              l.green, l.blue);

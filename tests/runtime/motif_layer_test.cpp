@@ -408,8 +408,17 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
     ASSERT_EQ(g->motif->motifScale, 2.0);
     sfftest::Bytes rgba(1024, 0);
     rgba[5 * 4] = 255, rgba[5 * 4 + 3] = 255; // colour 5 is red
-    sfftest::Pal2 pal{1, 1, 256, rgba};
-    sfftest::Spr2 square{0, 0, 4, 4, 0, 0, 0, 8, sfftest::Bytes(16, 5)};
+    sfftest::Pal2 pal;
+    pal.group = pal.number = 1;
+    pal.colours = 256;
+    pal.rgba = rgba;
+    sfftest::Spr2 square;
+    square.group = square.number = 0;
+    square.width = square.height = 4;
+    square.axisX = square.axisY = 0;
+    square.format = 0; // raw
+    square.depth = 8;
+    square.pixels = sfftest::Bytes(16, 5);
     sfftest::Bytes sff = sfftest::WriteV2(0x02000100u, {pal}, {square});
     shelltest::WriteFile("data/fit.sff", std::string(sff.begin(), sff.end()));
     shelltest::WriteFile("data/fit.sb", "[Info]\nlocalcoord = 320,120\n[SceneDef]\nspr = fit.sff\n"
