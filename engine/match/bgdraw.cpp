@@ -69,8 +69,8 @@ void BG_DrawTiled(const DrawParams *params, BGElem *e, BGDef *bg) {
     if (!params || !e || !bg) return;
     const double scaleX = params->scaleX, scaleY = params->scaleY;
     if (scaleX == 0 || scaleY == 0) return;
-    const double stepX = (e->spriteW + e->tileSpacingX) * scaleX;
-    const double stepY = (e->spriteH + e->tileSpacingY) * scaleY;
+    const double stepX = ((double)e->spriteW + e->tileSpacingX) * scaleX;
+    const double stepY = ((double)e->spriteH + e->tileSpacingY) * scaleY;
     if ((e->tileX && std::fabs(stepX) < 1) || (e->tileY && std::fabs(stepY) < 1)) return;
     double offX = 0, offY = 0, extentX = kAnimExtent, extentY = kAnimExtent;
     if (!e->hasAnim) {
@@ -119,16 +119,17 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
     const double w0 = rows.width[0];
     const double r = e->widthRatio;
     const int h = rows.count;
-    const int32_t step = (int32_t)(65536.0 / SX);
+    const int32_t step = SatTrunc(65536.0 / SX);
     if (step <= 0) return;
     int screenRow = SatTrunc(std::floor((double)e->y * e->drawScaleY - std::trunc(rec->axisY * SY) + 0.5));
     double sum = 0;
     if (screenRow < clip.y1) {
         // Rows above the clip still advance the source row.
-        sum = (double)(clip.y1 - screenRow) / SY;
+        sum = ((double)clip.y1 - screenRow) / SY;
         screenRow = clip.y1;
     }
-    for (int src = (int)sum; src < h && screenRow < clip.y2; ++screenRow, sum += 1.0 / SY, src = (int)sum) {
+    for (int src = SatTrunc(sum); src < h && screenRow < clip.y2;
+         ++screenRow, sum += 1.0 / SY, src = SatTrunc(sum)) {
         const int32_t wi = rows.width[src];
         if (wi <= 0) continue;
         const double rowWidth = wi * SX;

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
@@ -587,6 +589,78 @@ TEST_F(BGDrawTest, SoftwareParallaxOnlyFor8BitSpritesOn16BitTargets) {
     SprSet_Free(wide);
     Draw(l);
     EXPECT_GT(countNot(0), 0) << "and the same element on the 16-bit target";
+}
+
+} // namespace
+
+namespace {
+
+// Backgrounds whose numbers are edge values (huge, tiny, negative, zero) read, tick, view and
+// draw in a child process that must finish within seconds without a sanitizer report. Files
+// that are refused name their reason; the test needs most of them to load.
+TEST_F(BGDrawTest, EdgeValuesFromTheFileAreSafe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *values[] = {"0",      "1",          "-1",          "0.5",        "3",
+                            "-7",     "1000000000", "-1000000000", "2147483647", "-2147483648",
+                            "0.0001", "1e30",       "-1e30",       "65535"};
+    const int n = (int)(sizeof values / sizeof values[0]);
+    const char *keys[] = {"start",      "delta",       "tile",     "tilespacing", "scalestart",
+                          "scaledelta", "velocity",    "window",   "maskwindow",  "sin.x",
+                          "sin.y",      "windowdelta", "zoomdelta"};
+    static const char *types[] = {"normal\nspriteno = 0,0",
+                                  "normal\nspriteno = 4,0",
+                                  "anim\nactionno = 10",
+                                  "parallax\nspriteno = 1,0\nwidth",
+                                  "parallax\nspriteno = 4,0\nparalwidth",
+                                  "parallax\nspriteno = 1,0\nxscale"};
+    uint32_t seed = 2024;
+    auto next = [&]() { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    std::vector<std::unique_ptr<Loaded>> loaded;
+    int refused = 0;
+    for (int file = 0; file < 40; ++file) {
+        std::string text = "[BGdef]\nspr = bg.sff\n";
+        for (int i = 0; i < 4; ++i) {
+            const int t = (int)(next() % 6);
+            text += "[BG e" + std::to_string(i) + "]\ntype = " + types[t];
+            if (t >= 3) text += std::string(" = ") + values[next() % n] + "," + values[next() % n];
+            text += "\n";
+            for (const char *k : keys)
+                if (next() % 3 == 0)
+                    text += std::string(k) + " = " + values[next() % n] + "," + values[next() % n] + "," +
+                            values[next() % n] + "," + values[next() % n] + "\n";
+            text += "mask = " + std::to_string(next() % 2) + "\n";
+        }
+        text += "[BGCtrlDef c]\nlooptime = 7\n[BGCtrl v]\ntype = veladd\ntime = 0,3\nx = 1e30\ny = -1e30\n"
+                "[BGCtrl s]\ntype = sinx\ntime = 2\nvalue = 1e9,0.0001,-1e9\n";
+        text += kActions;
+        auto l = std::make_unique<Loaded>(text);
+        if (l->bg)
+            loaded.push_back(std::move(l));
+        else {
+            ++refused;
+            EXPECT_FALSE(l->log.empty()) << "a refusal names its reason";
+        }
+    }
+    EXPECT_GE(loaded.size(), 15u) << refused << " refused";
+    auto run = [&]() {
+        const float cameras[4][2] = {{0, 0}, {1e9f, -1e9f}, {-300, 40}, {1e30f, 1e30f}};
+        for (auto &l : loaded)
+            for (const auto &c : cameras) {
+                BG_Tick(l->bg);
+                BG_UpdateView(l->bg, c[0], c[1], 0, 0, 1, 0, 0);
+                BG_SetCamera(l->bg, 2, 2);
+                BG_DrawLayer(l->bg, 0);
+                BG_UpdateView(l->bg, c[0], c[1], 3, -2, 1.5f, 10, 100);
+                BG_DrawLayer(l->bg, 0);
+            }
+    };
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
+#include "engine/match/standins/players.h"
 #include "engine/match/standins/round.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -504,6 +505,69 @@ TEST(DefaultStage, BackLayerAtThreeCameraPositions) {
     SprSet_Free(target);
     Render_Shutdown();
     SDL_Quit();
+}
+
+} // namespace
+
+namespace {
+
+// Stages whose numbers are edge values read, follow two players, step and draw their back
+// layer in a child process without a sanitizer report.
+TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *values[] = {"0", "-1", "2147483647", "-2147483648", "1e30", "-1e30", "0.0001", "1000000"};
+    const char *cameraKeys[] = {"startx",      "starty",        "boundleft",   "boundright",   "boundhigh",
+                                "boundlow",    "tension",       "tensionhigh", "floortension", "cuthigh",
+                                "cutlow",      "zoomout",       "zoomin",      "startzoom",    "overdrawhigh",
+                                "overdrawlow", "verticalfollow"};
+    const char *infoKeys[] = {"zoffset", "localcoord", "xscale", "yscale", "zoffsetlink"};
+    uint32_t seed = 7;
+    auto next = [&]() { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    const int n = (int)(sizeof values / sizeof values[0]);
+    for (int file = 0; file < 12; ++file) {
+        std::string camera, info;
+        for (const char *k : cameraKeys)
+            if (next() % 2) camera += std::string(k) + " = " + values[next() % n] + "\n";
+        if (file % 3 == 0) camera += std::string("tensionlow = ") + values[next() % n] + "\n";
+        for (const char *k : infoKeys)
+            if (next() % 2)
+                info += std::string(k) + " = " + values[next() % n] + "," + values[next() % n] + "\n";
+        Stage_Unload(&g_StageVars.stage);
+        ASSERT_EQ(Read(StageText(camera, info)), 1) << errorText;
+    }
+    // The last one, with players and every step of a few ticks.
+    auto run = [&]() {
+        if (!Stage_Activate(&g_StageVars.stage)) std::exit(2);
+        CharData chr{};
+        PlayerRec p[2];
+        std::memset(p, 0, sizeof p);
+        for (int i = 0; i < 2; ++i) {
+            p[i].chr = &chr;
+            p[i].enabled = 1;
+            p[i].moveCameraX = p[i].moveCameraY = 1;
+            p[i].index = i;
+            p[i].pos.x = i ? 1e30 : -1e30;
+            Player_Table()->slots[i] = &p[i];
+        }
+        Player_Table()->firstActive = 0;
+        Player_Table()->lastActive = 1;
+        Camera_Reset();
+        for (int t = 0; t < 5; ++t) {
+            g_RoundStandin.roundTime = t;
+            Camera_Update();
+            Camera_UpdateZoom();
+            Stage_UpdateBG(t, 4);
+            Stage_DrawBack();
+            (void)Camera_ScreenToWorld(10, 10);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -296,3 +296,42 @@ TEST(DefaultIntro, TwoMomentsOfTheKitsIntro) {
 }
 
 } // namespace
+
+namespace {
+
+// Times at the ends of the int range: the storyboard ticks, fades and draws its text in a child
+// process without a sanitizer report.
+TEST_F(StoryboardDrawTest, EdgeTimesAreSafe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string text =
+        std::string(kHead) +
+        "font0 = " TK_GAME_DIR "/font/sys-small.def\n"
+        "[Scene a]\nfadein.time = 2147483647\nfadeout.time = 2147483647\nfadeout.col = 255\n"
+        "layer0.text = \"abc\"\nlayer0.font = 0\nlayer0.starttime = -2147483648\n"
+        "layer0.textdelay = 1\nlayer0.endtime = 2147483647\n"
+        "layer1.anim = 3\nlayer1.starttime = 2147483647\nlayer1.endtime = -2147483648\n"
+        "sound0.value = 1,0\nsound0.starttime = -2147483648\nend.time = 5\n"
+        "[Scene b]\nfadein.time = 3\nfadeout.time = 2147483647\nend.time = -2147483648\n"
+        "[Scene c]\nfadeout.time = 1\nend.time = 2147483647\n"
+        "[Begin Action 3]\n0,0, 0,0, -1\n";
+    Loaded l(text);
+    ASSERT_NE(l.sb, nullptr) << l.error;
+    ASSERT_NE(l.sb->fonts[0], nullptr) << "the text is drawn";
+    auto run = [&]() {
+        for (int t = 0; t < 40; ++t) {
+            Storyboard_Tick(l.sb);
+            PalFX_ResetGlobal();
+            Storyboard_ApplyFade(l.sb);
+            Storyboard_Draw(l.sb);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
