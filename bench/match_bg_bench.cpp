@@ -96,21 +96,28 @@ BENCHMARK(StageBackLayer)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     struct Ratio : benchmark::ConsoleReporter {
+        // Sums of the measured runs (each repetition once; the aggregates are left out).
         double blit = 0, stage = 0;
+        int blits = 0, stages = 0;
         void ReportRuns(const std::vector<Run> &runs) override {
             for (const Run &r : runs) {
-                if (r.benchmark_name().find("FullScreenBlit") != std::string::npos)
-                    blit = r.GetAdjustedRealTime();
-                if (r.benchmark_name().find("StageBackLayer") != std::string::npos)
-                    stage = r.GetAdjustedRealTime();
+                if (r.run_type != Run::RT_Iteration) continue;
+                if (r.benchmark_name().find("FullScreenBlit") != std::string::npos) {
+                    blit += r.GetAdjustedRealTime();
+                    ++blits;
+                }
+                if (r.benchmark_name().find("StageBackLayer") != std::string::npos) {
+                    stage += r.GetAdjustedRealTime();
+                    ++stages;
+                }
             }
             ConsoleReporter::ReportRuns(runs);
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.blit > 0 && reporter.stage > 0)
+    if (reporter.blits > 0 && reporter.stages > 0 && reporter.blit > 0)
         std::printf("stage0 back layer / one full-screen blit: %.2f (time ratio, target <= 3)\n",
-                    reporter.stage / reporter.blit);
+                    (reporter.stage / reporter.stages) / (reporter.blit / reporter.blits));
     benchmark::Shutdown();
     return 0;
 }
