@@ -13,6 +13,9 @@
 #include "engine/graphics/pngglue.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/bg.h"
+#include "engine/match/camera.h"
+#include "engine/match/storyboard.h"
 #include "engine/runtime/input.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -49,7 +52,7 @@ void Loop_Begin(LoopContext *ctx) {
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
-    g->match->cameraOffsetX = 0;
+    g_Camera.shakeOffset = 0;
     Camera_UpdateVertical();
     ResetFade(g->fade);
     ctx->palFlags = -1;
@@ -126,7 +129,7 @@ void Loop_Events(LoopContext *ctx) {
         BGM_Unlock();
     }
     if (ctx->background) {
-        BG_SetView(ctx->background, 0.0f, 0.0f, 1.0f);
+        BG_UpdateView(ctx->background, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
         if (!held) BG_Tick(ctx->background);
     }
     if (ctx->storyboard && !held) {
@@ -201,7 +204,7 @@ int RunLoop(LoopContext *ctx) {
             if (!skip) {
                 if (ctx->background) {
                     BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
-                    BG_Draw(ctx->background, 0);
+                    BG_DrawLayer(ctx->background, 0);
                 }
                 if (ctx->storyboard && Storyboard_SceneRunning(ctx->storyboard))
                     Storyboard_Draw(ctx->storyboard);
@@ -211,7 +214,7 @@ int RunLoop(LoopContext *ctx) {
             if (!g->skipDrawing) {
                 if (ctx->background) {
                     BG_SetCamera(ctx->background, ctx->backgroundScale, ctx->backgroundScale);
-                    BG_Draw(ctx->background, 1);
+                    BG_DrawLayer(ctx->background, 1);
                 }
                 if (g->fade->kind == 2) Fade_DrawBars(g->fade);
             }

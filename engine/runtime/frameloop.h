@@ -8,8 +8,8 @@
 #include "engine/runtime/input.h"
 
 struct BGMDesc;
-struct Background;
-struct StoryboardPlayer;
+struct BGDef;
+struct Storyboard;
 struct LoopContext;
 
 // Screen kinds (copied into the loop mode of GameVars).
@@ -47,10 +47,10 @@ struct LoopContext {
     int loadMatch;
     int fadeInTime;
     int fadeOutTime;
-    Background *background;
+    BGDef *background;
     float backgroundScale;
     BGMDesc *music;
-    StoryboardPlayer *storyboard;
+    Storyboard *storyboard;
     int finishing;
     int fadeOutCount;
     const KeySet *menuKeySets;

@@ -12,8 +12,10 @@
 #include "engine/runtime/motif.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
+#include "engine/match/camera.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
+#include "engine/runtime/storyboardloop.h"
 #include "engine/support/util.h"
 
 namespace {
@@ -152,27 +154,23 @@ static double StageUnitsPerScreen(void) {
     return scale != 0.0 ? GameVars->gameWidth / scale : GameVars->gameWidth;
 }
 
+// The camera's x and y factors are its horizontal draw offset and vertical screen offset
+// (stage units); the integer offsets are the shake (vertical only).
 float Camera_OriginX(void) {
-    GameVarsRec *g = GameVars;
-    return (float)(StageUnitsPerScreen() * g->match->cameraFactorX + g->match->cameraX);
+    return (float)(StageUnitsPerScreen() * g_Camera.drawOffsetX + g_Camera.x);
 }
 
 float Camera_OriginY(void) {
-    GameVarsRec *g = GameVars;
-    return (float)(StageUnitsPerScreen() * g->match->cameraFactorY +
-                   g->match->cameraZoom * g->match->cameraY);
+    return (float)(StageUnitsPerScreen() * g_Camera.screenOffsetY + (double)g_Camera.zoom * g_Camera.y);
 }
 
 float Camera_CenterX(void) {
-    GameVarsRec *g = GameVars;
-    return (float)((g->match->cameraFactorX - g->match->cameraOffsetX) * StageUnitsPerScreen() +
-                   g->match->cameraX);
+    return (float)(g_Camera.drawOffsetX * StageUnitsPerScreen() + g_Camera.x);
 }
 
 float Camera_CenterY(void) {
-    GameVarsRec *g = GameVars;
-    return (float)((g->match->cameraFactorY - g->match->cameraOffsetY) * StageUnitsPerScreen() +
-                   g->match->cameraZoom * g->match->cameraY);
+    return (float)((g_Camera.screenOffsetY - g_Camera.shakeOffset) * StageUnitsPerScreen() +
+                   (double)g_Camera.zoom * g_Camera.y);
 }
 
 int IsVersionNumber(const char *text) {

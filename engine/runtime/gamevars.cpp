@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "engine/match/matchhost.h"
 #include "engine/runtime/fade.h"
+#include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
@@ -19,15 +21,32 @@ GameVarsRec *GameVars_Alloc(void) {
     g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
     g->chars = (CharVars *)std::calloc(1, sizeof(CharVars));
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
-    if (!g->input || !g->fade || !g->motif || !g->screens || !g->chars || !g->match) {
+    g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->chars || !g->match || !g->matchHost) {
         GameVars_Release(g);
         return nullptr;
     }
+    MatchHost *h = g->matchHost;
+    h->screenWidth = &g->gameWidthF;
+    h->screenHeight = &g->gameHeightF;
+    h->paused = &g->paused;
+    h->soundOn = &g->soundEnabled;
+    h->drawShadows = &g->drawShadows;
+    h->forceStageZoomOut = &g->forceStageZoomOut;
+    h->stageFit = &g->stageFit;
+    h->demoMode = &g->match->demoMode;
+    h->demoFightPlayBgm = &g->match->demoFightPlayBgm;
+    h->setScreenAspect = SetScreenAspect;
+    h->parseVersion = ParseTarkoVersion;
+    h->parseDate = ParseVersionTriple;
+    MatchHost_Install(h);
     return g;
 }
 
 void GameVars_Release(GameVarsRec *g) {
     if (!g) return;
+    if (g->matchHost && MatchHost_Get() == g->matchHost) MatchHost_Install(nullptr);
+    std::free(g->matchHost);
     std::free(g->input);
     std::free(g->fade);
     std::free(g->motif);

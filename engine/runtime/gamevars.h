@@ -21,6 +21,7 @@ struct MotifVars;     // engine/runtime/motif.h
 struct ScreenVars;    // engine/runtime/standins/screens.h
 struct CharVars;      // engine/runtime/standins/characters.h
 struct MatchVars;     // engine/runtime/standins/match.h
+struct MatchHost;     // engine/match/matchhost.h
 
 // Session random generator (Park-Miller).
 struct SessionRng {
@@ -157,12 +158,13 @@ struct GameVarsRec {
     int sfxMutedInBackground;
 
     // Regions of other modules.
-    InputVars *input;    // input configuration and the event ring (input devices)
-    ScreenFadeRec *fade; // screen fade (frame loop)
-    MotifVars *motif;    // motif files and screen data (motif loader)
-    ScreenVars *screens; // select, roster and title data (screens)
-    CharVars *chars;     // character information, player table (characters)
-    MatchVars *match;    // match, round, camera and rules (match)
+    InputVars *input;     // input configuration and the event ring (input devices)
+    ScreenFadeRec *fade;  // screen fade (frame loop)
+    MotifVars *motif;     // motif files and screen data (motif loader)
+    ScreenVars *screens;  // select, roster and title data (screens)
+    CharVars *chars;      // character information, player table (characters)
+    MatchVars *match;     // match, round and rules (match)
+    MatchHost *matchHost; // what the match module reads of this record: installed while it lives
 };
 
 extern GameVarsRec *GameVars;
@@ -172,7 +174,8 @@ extern char g_FontsFolder[512];
 extern char *g_FontsFolderPtr; // null while the fonts folder is unknown
 
 // A zero-filled record with its zero-filled regions, or null (nothing kept) when memory runs
-// out. GameVars_Release frees the record and its regions and nothing they point to.
+// out; the match module's host record over it is installed (MatchHost_Install).
+// GameVars_Release uninstalls it and frees the record and its regions and nothing they point to.
 GameVarsRec *GameVars_Alloc(void);
 void GameVars_Release(GameVarsRec *g);
 

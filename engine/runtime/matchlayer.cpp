@@ -12,6 +12,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
@@ -34,7 +35,7 @@ void UnloadMatchAssets(void) {
     PalFXList_Clear();
     Match_FreeAnimSlots();
     Match_FreePlayers();
-    Stage_Unload();
+    Stage_Unload(&g_StageVars.stage);
     GameVars->match->matchLoaded = 0;
 }
 

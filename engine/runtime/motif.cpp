@@ -13,6 +13,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/bg.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/statelang/params.h"
@@ -184,7 +185,7 @@ bool ReadBackground(TxtParse *tp, int which) {
 
 void FreeBackgrounds(void) {
     MotifVars *m = GameVars->motif;
-    for (Background *&bg : m->backgrounds) {
+    for (BGDef *&bg : m->backgrounds) {
         BG_Free(bg);
         bg = nullptr;
     }

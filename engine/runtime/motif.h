@@ -14,7 +14,7 @@ struct SprSet;
 struct SoundSet;
 struct Font;
 struct AnimSet;
-struct Background;
+struct BGDef;
 struct TxtParse;
 
 // A font reference of a motif or fight-screen file: "index, bank, alignment, r, g, b".
@@ -115,7 +115,7 @@ struct MotifVars {
     char sndPath[512];
     Font *fonts[10];
     AnimSet *anims;
-    Background *backgrounds[MOTIF_BG_COUNT];
+    BGDef *backgrounds[MOTIF_BG_COUNT];
     BGMDesc music[MOTIF_BGM_COUNT];
     char fightPath[512];
     char selectPath[512];

@@ -20,6 +20,8 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/camera.h"
+#include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
 #include "engine/runtime/config.h"
 #include "engine/runtime/gameflow.h"
@@ -35,6 +37,7 @@
 #include "engine/runtime/standins/lua.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
+#include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
@@ -400,10 +403,9 @@ int GameVars_Init(void) {
     g->chars->sysDataPresent = 1;
     std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
     std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
-    g->match->cameraX = g->match->cameraY = 0.0;
-    g->match->cameraFactorX = g->match->cameraFactorY = 0.0;
-    g->match->cameraExtra = 0.0;
-    g->match->cameraZoom = 1.0;
+    g_Camera.x = g_Camera.y = 0.0f;
+    g_Camera.drawOffsetX = g_Camera.screenOffsetY = 0.0f;
+    g_Camera.zoom = 1.0f;
     g->gameTick = 0;
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
@@ -439,7 +441,7 @@ void GameVars_Free(void) {
     PalFXList_Clear();
     Match_FreeAnimSlots();
     Match_FreePlayers();
-    Stage_Unload();
+    Stage_Unload(&g_StageVars.stage);
     g->match->matchLoaded = 0;
     if (g->consoleFont && g->consoleFont != g->systemFont[1]) Font_Free(g->consoleFont);
     g->consoleFont = nullptr;
@@ -641,7 +643,7 @@ void EngineDeinit(void) {
         PalFXList_Clear();
         Match_FreeAnimSlots();
         Match_FreePlayers();
-        Stage_Unload();
+        Stage_Unload(&g_StageVars.stage);
         g->match->matchLoaded = 0;
         StatusLog_Printf("Clearing player cache...");
         Char_CacheFlush();

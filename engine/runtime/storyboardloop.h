@@ -1,14 +1,20 @@
-// Storyboard loop set-up: the loop context a storyboard's player runs through RunLoop, and the
-// logic callback that lets the player skip it (a button starts a 5-frame fade-out; Escape or
-// the window's close event during it ends the loop at once).
+// Storyboard loop set-up and the storyboard player: the loop context a storyboard runs through
+// RunLoop, the logic callback that lets the player skip it (a button starts a 5-frame fade-out;
+// Escape or the window's close event during it ends the loop at once), and Storyboard_Play,
+// which loads a storyboard (engine/match), fits it to the motif's screen and runs it.
 #pragma once
 
 struct LoopContext;
-struct StoryboardPlayer;
+struct Storyboard;
 
 // Clears the context and fills it for a storyboard: mode 10, 60 frames a second, background
 // scale 1, needs motif, no fades of its own, the storyboard as user data, the game tick as
 // start tick, Storyboard_LoopLogic as the only callback.
-void LoopCtx_InitStoryboard(LoopContext *ctx, StoryboardPlayer *storyboard);
+void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard);
 // The logic callback (its result is not used by the runner).
 int Storyboard_LoopLogic(LoopContext *ctx, void *user);
+// Plays the storyboard file at path (found as a data file) to its end or until the player skips
+// it: "Playing storyboard %s: scene", "Finished playing storyboard %s: scene" in the status log;
+// a missing file or one that does not load is logged and nothing plays. An empty path does
+// nothing.
+void Storyboard_Play(const char *path);

@@ -282,6 +282,20 @@ TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
 }
 
+// The kit's intro named on the command line plays through both scenes (230 frames at 60 a
+// second) and the run ends without the game flow.
+TEST(TarkoRun, IntroStoryboardPlaysToItsEnd) {
+    std::string dir = MakeGame("intro");
+    RunResult r = RunTarko(dir, "-nosound -storyboard data/intro.sb");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {"Set up graphics...timer...OK\n", "Playing storyboard data/intro.sb: scene\n",
+                        "Finished playing storyboard data/intro.sb: scene\n", "Deinitializing...\n",
+                        "Frames      : 230\n", "Successful program termination.\n"});
+    EXPECT_EQ(log.find("Error loading storyboard"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Entering gameflow loop"), std::string::npos);
+}
+
 TEST(TarkoRun, MissingInputGroupIsFatal) {
     std::string dir = MakeGame("noinput", "[Input]", "[NoInput]");
     RunResult r = RunTarko(dir, "-nosound");

@@ -2,6 +2,7 @@
 // coordinate conversions.
 #include <gtest/gtest.h>
 
+#include "engine/match/camera.h"
 #include "engine/runtime/gameflow.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/runtime/standins/match.h"
@@ -79,12 +80,19 @@ TEST(Coordinates, ScaleAndPostMatch) {
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
     GameVars->screens->stageCoordScale = 320.0;
-    GameVars->match->cameraFactorX = 0.5;
-    GameVars->match->cameraX = 10.0;
-    GameVars->match->cameraOffsetX = 1;
-    GameVars->match->cameraZoom = 1.0;
+    // The camera's factors are its draw offsets; the shake is the vertical integer offset.
+    const CameraVars saved = g_Camera;
+    g_Camera.drawOffsetX = 0.5f;
+    g_Camera.x = 10.0f;
+    g_Camera.screenOffsetY = 0.5f;
+    g_Camera.shakeOffset = 1;
+    g_Camera.y = 3.0f;
+    g_Camera.zoom = 1.0f;
     EXPECT_FLOAT_EQ(Camera_OriginX(), 11.0f); // 640 / 320 * 0.5 + 10
-    EXPECT_FLOAT_EQ(Camera_CenterX(), 9.0f);  // (0.5 - 1) * 2 + 10
+    EXPECT_FLOAT_EQ(Camera_CenterX(), 11.0f); // no horizontal shake
+    EXPECT_FLOAT_EQ(Camera_OriginY(), 4.0f);  // 2 * 0.5 + 1 * 3
+    EXPECT_FLOAT_EQ(Camera_CenterY(), 2.0f);  // (0.5 - 1) * 2 + 3
+    g_Camera = saved;
 }
 
 } // namespace

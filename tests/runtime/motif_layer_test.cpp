@@ -31,6 +31,7 @@
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
@@ -396,6 +397,61 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
     GameVars->paused = 0;
 }
 
+// The storyboard player fits the storyboard's space into the motif's, centred: a 320 x 120
+// storyboard on the 320 x 240 motif shown at 640 x 480 is drawn at scale 2 from 60 motif units
+// down, 120 pixels.
+TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
+    GameVarsRec *g = GameVars;
+    g->gameWidth = g->gameWidthF = 640;
+    g->gameHeight = g->gameHeightF = 480;
+    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+    ASSERT_EQ(g->motif->motifScale, 2.0);
+    sfftest::Bytes rgba(1024, 0);
+    rgba[5 * 4] = 255, rgba[5 * 4 + 3] = 255; // colour 5 is red
+    sfftest::Pal2 pal;
+    pal.group = pal.number = 1;
+    pal.colours = 256;
+    pal.rgba = rgba;
+    sfftest::Spr2 square;
+    square.group = square.number = 0;
+    square.width = square.height = 4;
+    square.axisX = square.axisY = 0;
+    square.format = 0; // raw
+    square.depth = 8;
+    square.pixels = sfftest::Bytes(16, 5);
+    sfftest::Bytes sff = sfftest::WriteV2(0x02000100u, {pal}, {square});
+    shelltest::WriteFile("data/fit.sff", std::string(sff.begin(), sff.end()));
+    shelltest::WriteFile("data/fit.sb", "[Info]\nlocalcoord = 320,120\n[SceneDef]\nspr = fit.sff\n"
+                                        "[Scene 1]\nlayer0.anim = 1\nend.time = 3\n"
+                                        "[Begin Action 1]\n0,0, 0,0, -1\n");
+    shelltest::TakeLog();
+    Storyboard_Play("data/fit.sb");
+    std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Finished playing storyboard data/fit.sb: scene\n"), std::string::npos) << log;
+    SDL_Surface *screen = RenderTarget_GetSurface(g->screenBuffer, 0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->w, 640);
+    auto at = [&](int x, int y) {
+        return ((const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch))[x];
+    };
+    EXPECT_EQ(at(0, 120), 0xF800) << "the layer's corner at the storyboard's corner";
+    EXPECT_EQ(at(7, 127), 0xF800) << "4 x 4 drawn at scale 2";
+    EXPECT_NE(at(8, 128), 0xF800);
+    EXPECT_NE(at(0, 60), 0xF800) << "offsets in screen pixels, not motif units";
+    // A missing file and one that does not load are logged, and nothing plays.
+    Storyboard_Play("data/none.sb");
+    shelltest::WriteFile("data/bad.sb", "[SceneDef]\nspr = fit.sff\n");
+    Storyboard_Play("data/bad.sb");
+    log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Storyboard file not found: data/none.sb\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error loading storyboard: Need at least one [Scene] type act\nCutscene error reading "
+                       "./data/bad.sb\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Finished playing storyboard data/bad.sb"), std::string::npos);
+}
+
 // ---- match layer ------------------------------------------------------------------
 
 LoopContext MatchContext(int frames) {
@@ -413,30 +469,15 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     RunLoop(&ctx);
     std::free(ctx.user);
     // The first frame: the tick, then the match picture in the layer's order.
-    std::vector<std::string> want = {"Match_LoadAssets",
-                                     "PalFXList_ResetFrame",
-                                     "PalFXList_AdvanceTimers",
-                                     "Match_Tick",
-                                     "PalFXList_ApplyAll",
-                                     "Stage_DrawBack",
-                                     "Fight_DrawBars 0",
-                                     "Fight_UpdateBars",
-                                     "Match_DrawShadows",
-                                     "Match_DrawPersistentAnims 2",
-                                     "Match_DrawPlayers",
-                                     "Match_DrawExplods 0",
-                                     "Match_DrawExplods 1",
-                                     "Fight_DrawBars 1",
-                                     "Stage_DrawFront",
-                                     "Match_DrawSystemExplods",
-                                     "Match_DrawPersistentAnims 1",
-                                     "Match_DrawExplods 2",
-                                     "Fight_DrawBars 2",
-                                     "Match_DrawClsn",
-                                     "Fight_DrawCombo 1",
-                                     "Fight_DrawCombo 2",
-                                     "Fight_ComboUpdate 1",
-                                     "Fight_ComboUpdate 2"};
+    std::vector<std::string> want = {
+        "Match_LoadAssets",    "PalFXList_ResetFrame",    "PalFXList_AdvanceTimers",
+        "Match_Tick",          "PalFXList_ApplyAll",      "Fight_DrawBars 0",
+        "Fight_UpdateBars",    "Match_DrawShadows",       "Match_DrawPersistentAnims 2",
+        "Match_DrawPlayers",   "Match_DrawExplods 0",     "Match_DrawExplods 1",
+        "Fight_DrawBars 1",    "Match_DrawSystemExplods", "Match_DrawPersistentAnims 1",
+        "Match_DrawExplods 2", "Fight_DrawBars 2",        "Match_DrawClsn",
+        "Fight_DrawCombo 1",   "Fight_DrawCombo 2",       "Fight_ComboUpdate 1",
+        "Fight_ComboUpdate 2"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");

@@ -2,7 +2,8 @@
 #   cmake -DGAMEGEN=... -DKELBIN2=... -DTOLVEK=... -DWORK=<folder> -DGAME=<game folder>
 #         -DTTF=<TrueType file> -DSTAMP=<file> -P build_game_data.cmake
 # gamegen draws the pictures and fonts and synthesises the sounds into WORK; kelbin2 and
-# tolvek build the archives there; the results are copied into GAME/data and GAME/font.
+# tolvek build the archives there; the results are copied into GAME/data, GAME/font and
+# GAME/stages (the default stage's definition and sprites).
 foreach(v GAMEGEN KELBIN2 TOLVEK WORK GAME TTF STAMP)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "build_game_data: ${v} is not set")
@@ -20,15 +21,20 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run(${GAMEGEN} ${WORK})
-foreach(set system fight fightfx)
+foreach(set system fight fightfx intro stage0)
   file(REMOVE ${WORK}/${set}.sff)
   run(${KELBIN2} -q ${set}-sff.def)
   if(NOT EXISTS ${WORK}/${set}.sff)
     message(FATAL_ERROR "build_game_data: kelbin2 made no ${set}.sff")
   endif()
-  file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/data)
+  if(set STREQUAL "stage0")
+    file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/stages)
+  else()
+    file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/data)
+  endif()
 endforeach()
-foreach(set system fight common)
+file(COPY ${WORK}/stages/stage0.def DESTINATION ${GAME}/stages)
+foreach(set system fight common intro)
   execute_process(COMMAND ${TOLVEK} WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/${set}-snd.txt
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/${set}.snd)

@@ -13,6 +13,10 @@
 //                                           fight.sff and fightfx.sff from
 //   sounds/*.wav, <set>-snd.txt             synthesised sounds with the answer lists tolvek
 //                                           builds system.snd, fight.snd and common.snd from
+//   stages/stage0.def, stage0-sff.def       the default stage (a sky, a tiled row of hills, an
+//                                           animated beacon, a parallax floor) and its pictures
+//   intro-sff.def, intro-snd.txt            the pictures and sounds of the intro storyboard
+//                                           (data/intro.sb)
 // Exit code 0, or 1 with a message when a file cannot be written.
 #include <cmath>
 #include <cstdint>
@@ -354,6 +358,257 @@ void WriteSoundSet(const std::string &name, const std::vector<SoundEntry> &sound
     WriteText(name + "-snd.txt", answers);
 }
 
+// ---- the default stage ----
+
+// The stage's palette: 1..64 the sky from deep blue to the warm horizon, 65..96 the hills from
+// dark to light green, 97..128 and 129..160 the floor's two stones, 161..168 the beacon's post,
+// 169..176 its light (dark to bright), 177..184 the sun and cloud whites.
+std::vector<Rgb> StagePalette() {
+    std::vector<Rgb> pal(256, Rgb{0, 0, 0});
+    auto ramp = [&](int first, int count, Rgb lo, Rgb hi) {
+        for (int i = 0; i < count; ++i) {
+            double t = count > 1 ? (double)i / (count - 1) : 0;
+            pal[(size_t)(first + i)] =
+                Rgb{(uint8_t)(lo.r + (hi.r - lo.r) * t), (uint8_t)(lo.g + (hi.g - lo.g) * t),
+                    (uint8_t)(lo.b + (hi.b - lo.b) * t)};
+        }
+    };
+    ramp(1, 40, {12, 24, 72}, {110, 150, 220});
+    ramp(41, 24, {110, 150, 220}, {250, 190, 130});
+    ramp(65, 32, {14, 48, 24}, {90, 170, 80});
+    ramp(97, 32, {70, 56, 40}, {190, 160, 120});
+    ramp(129, 32, {60, 60, 66}, {170, 170, 178});
+    ramp(161, 8, {40, 36, 44}, {120, 116, 128});
+    ramp(169, 8, {80, 20, 10}, {255, 240, 120});
+    ramp(177, 8, {220, 220, 228}, {255, 255, 255});
+    return pal;
+}
+
+enum { SKY = 1, HILLS = 65, STONE_A = 97, STONE_B = 129, POST = 161, LIGHT = 169, WHITE = 177 };
+
+// 800 x 380: the gradient, a sun low on the horizon and a few clouds.
+Image StageSky() {
+    Image img(800, 380);
+    for (int y = 0; y < 380; ++y)
+        for (int x = 0; x < 800; ++x)
+            img.set(x, y, SKY + y * 63 / 379);
+    for (int y = 0; y < 380; ++y)
+        for (int x = 0; x < 800; ++x) {
+            double d = std::hypot(x - 590.0, y - 300.0);
+            if (d < 46) img.set(x, y, WHITE + (d < 40 ? 7 : 4));
+        }
+    const int clouds[][4] = {{120, 90, 70, 16}, {330, 60, 90, 14}, {520, 130, 60, 12}, {700, 80, 80, 15}};
+    for (const auto &c : clouds)
+        for (int y = c[1] - c[3]; y <= c[1] + c[3]; ++y)
+            for (int x = c[0] - c[2]; x <= c[0] + c[2]; ++x) {
+                double dx = (x - c[0]) / (double)c[2], dy = (y - c[1]) / (double)c[3];
+                if (dx * dx + dy * dy <= 1) img.set(x, y, WHITE + (dy < 0 ? 6 : 2));
+            }
+    return img;
+}
+
+// 160 x 120, seamless across its width: hills whose height repeats every 160 pixels, colour 0
+// above them; the 20 rows below the axis (100) stay behind the floor until the camera rises.
+Image StageHills() {
+    Image img(160, 120);
+    for (int x = 0; x < 160; ++x) {
+        double a = 2 * M_PI * x / 160;
+        int top = (int)(46 - 26 * std::sin(a) - 10 * std::sin(3 * a + 1));
+        for (int y = top; y < 120; ++y) {
+            int shade = 31 - (y - top) * 24 / 100 - ((x / 8 + y / 6) % 3 == 0 ? 3 : 0);
+            img.set(x, y, HILLS + (shade < 0 ? 0 : shade));
+        }
+    }
+    return img;
+}
+
+// 640 x 180, seamless across its width: rows of stones of two kinds, 64 pixels wide, darker
+// toward the far (top) edge.
+Image StageFloor() {
+    Image img(640, 180);
+    for (int y = 0; y < 180; ++y) {
+        int band = y < 6 ? 0 : (y - 6) / 24;
+        int depth = 8 + y * 23 / 179;
+        for (int x = 0; x < 640; ++x) {
+            int cell = ((x + (band % 2) * 32) / 64 + band) % 2;
+            bool joint = y < 6 || (y - 6) % 24 == 0 || (x + (band % 2) * 32) % 64 == 0;
+            int v = joint ? depth - 8 : depth;
+            img.set(x, y, (cell ? STONE_A : STONE_B) + (v < 0 ? 0 : v));
+        }
+    }
+    return img;
+}
+
+// One frame of the beacon, 24 x 48: a post with a lamp whose light pulses over four frames.
+Image StageBeacon(int frame) {
+    Image img(24, 48);
+    img.fill(10, 16, 13, 47, POST + 5);
+    img.fill(10, 16, 10, 47, POST + 7);
+    img.fill(6, 8, 17, 15, POST + 3);
+    const int glow[4] = {1, 4, 7, 4};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 24; ++x) {
+            double d = std::hypot(x - 11.5, y - 5.0);
+            if (d < 3 + frame % 2 * 2) img.set(x, y, LIGHT + glow[frame]);
+        }
+    return img;
+}
+
+const char *const kStageDef =
+    R"(; The kit's default stage, written by the kit's generator (tools/gen): a sky, a tiled row of
+; hills with a beacon, and a parallax floor. Its space is 640 x 480 units.
+[Info]
+name = "Stage 0"
+displayname = "Kit Plains"
+author = "The Tarko kit"
+versiondate = 2024,01,01
+tarkoversion = 1.1
+
+[Camera]
+startx = 0
+starty = 0
+boundleft = -200
+boundright = 200
+boundhigh = -20
+boundlow = 0
+tension = 100
+verticalfollow = 0.2
+floortension = 0
+zoomout = 1
+zoomin = 1
+
+[PlayerInfo]
+p1startx = -140
+p1starty = 0
+p1facing = 1
+p2startx = 140
+p2starty = 0
+p2facing = -1
+leftbound = -1000
+rightbound = 1000
+
+[Bound]
+screenleft = 30
+screenright = 30
+
+[StageInfo]
+zoffset = 420
+localcoord = 640,480
+autoturn = 1
+resetbg = 1
+xscale = 1
+yscale = 1
+
+[Shadow]
+intensity = 96
+color = 0,0,24
+yscale = 0.4
+
+[Reflection]
+intensity = 0
+
+[Music]
+bgmusic =
+
+[BGdef]
+spr = stage0.sff
+debugbg = 0
+
+; The sky drifts slowly with the camera.
+[BG Sky]
+type = normal
+spriteno = 0,0
+layerno = 0
+start = 0,-40
+delta = 0.2,0.2
+mask = 0
+
+; The hills repeat across the screen.
+[BG Hills]
+type = normal
+spriteno = 1,0
+layerno = 0
+start = 0,300
+delta = 0.5,0.7
+mask = 1
+tile = 1,0
+
+[BG Beacon]
+type = anim
+actionno = 10
+layerno = 0
+start = 120,300
+delta = 0.5,0.7
+
+; The floor: its far edge 640 units wide, its near edge 1024, repeating sideways; the row on
+; the fighters' line moves with the camera.
+[BG Floor]
+type = parallax
+spriteno = 2,0
+layerno = 0
+start = 0,300
+delta = 0.714,1
+width = 640,1024
+tile = 1,0
+mask = 0
+
+[Begin Action 10]
+3,0, 0,0, 8
+3,1, 0,0, 8
+3,2, 0,0, 8
+3,3, 0,0, 8
+)";
+
+// ---- the intro storyboard ----
+
+// 320 x 240 with its axis at the top centre: a night sky of fixed stars.
+Image IntroStars() {
+    Image img(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            img.set(x, y, RAMP_BLUE + y * 14 / 239);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 160; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int x = (int)((seed >> 8) % 320);
+        seed = seed * 1103515245u + 12345u;
+        int y = (int)((seed >> 8) % 240);
+        img.set(x, y, i % 7 == 0 ? ACC_YELLOW : 225 + 10 + i % 5);
+    }
+    return img;
+}
+
+// 320 x 240: violet rays from the centre.
+Image IntroRays() {
+    Image img(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            double a = std::atan2(y - 120.0, x - 160.0);
+            int ray = (int)((a + M_PI) / (2 * M_PI) * 24) % 2;
+            int d = (int)std::hypot(x - 160.0, y - 120.0) / 8;
+            int v = 30 - d + (ray ? 8 : 0);
+            img.set(x, y, RAMP_VIOLET + (v < 0 ? 0 : v > 55 ? 55 : v));
+        }
+    return img;
+}
+
+// 64 x 64, axis at its centre: a diamond outline turned by frame x 22.5 degrees.
+Image IntroEmblem(int frame) {
+    Image img(64, 64);
+    double turn = frame * M_PI / 8;
+    for (int side = 0; side < 4; ++side) {
+        double a0 = turn + side * M_PI / 2, a1 = a0 + M_PI / 2;
+        for (int k = 0; k <= 200; ++k) {
+            double t = k / 200.0;
+            double x = 32 + 26 * ((1 - t) * std::cos(a0) + t * std::cos(a1));
+            double y = 32 + 26 * ((1 - t) * std::sin(a0) + t * std::sin(a1));
+            img.fill((int)x - 1, (int)y - 1, (int)x + 1, (int)y + 1, ACC_YELLOW);
+        }
+    }
+    img.fill(29, 29, 34, 34, ACC_WHITE);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -375,12 +630,13 @@ int main(int argc, char **argv) {
                                "[FNT v2]\nname = \"Sans\"\n\n[Def]\ntype = truetype\nsize = 8,12\n"
                                "spacing = 0,2\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
 
-    // The motif's pictures: the five screen backgrounds, the select screen's cells and
-    // cursors, the title menu's box cursor.
+    // The motif's pictures: the five screen backgrounds (their axis at the top centre: background
+    // elements are placed from the screen's centre), the select screen's cells and cursors, the
+    // title menu's box cursor.
     std::vector<Rgb> pal = MotifPalette();
     std::vector<std::pair<SpriteEntry, Image>> sys;
-    sys.push_back({{0, 0, "title.pcx", 0, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
-    sys.push_back({{100, 0, "select.pcx", 0, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
+    sys.push_back({{0, 0, "title.pcx", 160, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
+    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
     sys.push_back({{150, 0, "cell.pcx", 0, 0}, Box(27, 27, 225 + 12, 225 + 2)});
     Image random = Box(27, 27, 225 + 12, 225 + 2);
     DrawWord(random, "?", 9, 6, 2, ACC_YELLOW, ACC_DARK);
@@ -389,9 +645,9 @@ int main(int argc, char **argv) {
     sys.push_back({{160, 1, "p1done.pcx", 0, 0}, Box(27, 27, ACC_YELLOW, 0)});
     sys.push_back({{161, 0, "p2active.pcx", 0, 0}, Box(27, 27, ACC_BLUE, 0)});
     sys.push_back({{161, 1, "p2done.pcx", 0, 0}, Box(27, 27, ACC_GREEN, 0)});
-    sys.push_back({{200, 0, "versus.pcx", 0, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
-    sys.push_back({{300, 0, "options.pcx", 0, 0}, Background(RAMP_VIOLET, "OPTIONS", 12, ACC_WHITE)});
-    sys.push_back({{400, 0, "victory.pcx", 0, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
+    sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
+    sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "OPTIONS", 12, ACC_WHITE)});
+    sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
     WriteSpriteSet("system", sys, pal);
 
     // The fight screen's pictures: bar frames and fills, a face frame, a hit spark.
@@ -419,5 +675,26 @@ int main(int argc, char **argv) {
                              {"cancel.wav", 100, 2, Tone(440, 220, 0.15, 0.6)}});
     WriteSoundSet("fight", {{"round.wav", 0, 0, Tone(520, 780, 0.4, 0.6)}});
     WriteSoundSet("common", {{"hit.wav", 0, 0, Tone(300, 80, 0.12, 0.7)}});
+
+    // The default stage: its pictures with their own palette, and its definition.
+    MakeDir(g_out + "/stages");
+    std::vector<std::pair<SpriteEntry, Image>> stage;
+    stage.push_back({{0, 0, "stage-sky.pcx", 400, 0}, StageSky()});
+    stage.push_back({{1, 0, "stage-hills.pcx", 0, 100}, StageHills()});
+    stage.push_back({{2, 0, "stage-floor.pcx", 320, 0}, StageFloor()});
+    for (int f = 0; f < 4; ++f)
+        stage.push_back({{3, f, "stage-beacon" + std::to_string(f) + ".pcx", 12, 48}, StageBeacon(f)});
+    WriteSpriteSet("stage0", stage, StagePalette());
+    WriteText("stages/stage0.def", kStageDef);
+
+    // The intro storyboard's pictures and sounds (data/intro.sb names them).
+    std::vector<std::pair<SpriteEntry, Image>> intro;
+    intro.push_back({{0, 0, "intro-stars.pcx", 160, 0}, IntroStars()});
+    intro.push_back({{0, 1, "intro-rays.pcx", 160, 0}, IntroRays()});
+    for (int f = 0; f < 4; ++f)
+        intro.push_back({{1, f, "intro-emblem" + std::to_string(f) + ".pcx", 32, 32}, IntroEmblem(f)});
+    WriteSpriteSet("intro", intro, pal);
+    WriteSoundSet("intro", {{"chime.wav", 1, 0, Tone(660, 990, 0.5, 0.5)},
+                            {"rise.wav", 1, 1, Tone(200, 800, 0.4, 0.5)}});
     return g_failed ? 1 : 0;
 }

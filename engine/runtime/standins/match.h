@@ -1,5 +1,5 @@
-// STAND-IN for the match, stages and backgrounds: their game-wide record now, their calls
-// below until the module lands.
+// STAND-IN for the match, the round and the fight screen: their game-wide record now, their
+// calls below until the module lands (the camera, stages and backgrounds are engine/match's).
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,6 @@ struct LoopContext;
 
 // Match and round state, camera and rules: GameVars->match.
 struct MatchVars {
-    // Camera.
-    double cameraX, cameraY;
-    double cameraFactorX, cameraFactorY;
-    double cameraExtra;
-    double cameraZoom;
-    int cameraOffsetX, cameraOffsetY;
     // Rules.
     int gameType;
     float attackLifeToPowerMul;
@@ -63,13 +57,12 @@ extern void (*g_StandinMatchTrace)(const char *step);
 void Match_LoadAssets(void);
 void Match_Finish(void);
 // One tick of the match; 1 asks the layer to end the frame's tick (the stand-in answers
-// g_StandinMatchTickResult). The stand-in match is over after g_StandinMatchFrames ticks
-// (-1: never): side 1 wins and the loop finishes with its fade-out.
+// g_StandinMatchTickResult). A loaded stand-in match is over after g_StandinMatchFrames ticks
+// (-1: never): side 1 wins and the loop finishes with its fade-out. Without a loaded match (a
+// storyboard's loop) the tick does nothing.
 int Match_Tick(LoopContext *ctx);
 extern int g_StandinMatchTickResult;
 extern int g_StandinMatchFrames;
-void Stage_DrawBack(void);
-void Stage_DrawFront(void);
 void Fight_DrawBars(int depth);
 void Fight_UpdateBars(void);
 void Fight_DrawCombo(int side);
@@ -88,35 +81,17 @@ void Match_DrawClsn(void);
 void Match_ResetPersistVars(void);
 int Match_HumanSideFirstEnding(char *path, int size);
 
-struct Background;
 struct LoopContext;
-struct SprSet;
-struct AnimSet;
-struct TxtParse;
 
 int Match_InitSeries(void);
 void Match_SelectStage(void);
 void Fight_Free(void);
 void Match_FreePlayers(void);
 void Match_FreeAnimSlots(void);
-void Stage_Unload(void);
 void Match_ResetRound(void);
-void Camera_UpdateVertical(void);
 int Demo_ShowsVersusScreen(void);
 int Match_FirstCharIntro(char *path, size_t size);
 int Match_FirstCharDir(char *dir, size_t size);
-// Backgrounds, as far as the motif's screens use them until the backgrounds land: the
-// elements of the definition groups <prefix> and "<prefix> ..." with a type, a sprite and a
-// layer, drawn at their start positions in the motif's coordinates. Null when the group has
-// no such element (or a sprite is missing from the set).
-Background *BG_ReadDef(TxtParse *parser, const char *prefix, const char *directory, SprSet *sprites,
-                       AnimSet *anims);
-void BG_Free(Background *bg);
 // The fight screen's definition: until the fight screen lands, 1 when the file can be read as
 // a text-group file with a [Files] group ("Can't open %s\n" or "Missing files info\n" otherwise).
 int Fight_ReadDef(const char *path);
-void BG_Reset(Background *bg);
-void BG_SetCamera(Background *bg, float sx, float sy);
-void BG_Draw(Background *bg, int layer);
-void BG_SetView(Background *bg, float x, float y, float scale);
-void BG_Tick(Background *bg);

@@ -28,7 +28,7 @@ int PlaceholderUpdate(LoopContext *ctx, void *user) {
 
 } // namespace
 
-int RunPlaceholderScreen(int mode, int frames, int matchLayer, Background *background, LoopCallback draw) {
+int RunPlaceholderScreen(int mode, int frames, int matchLayer, BGDef *background, LoopCallback draw) {
     PlaceholderScreen screen{frames};
     LoopContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
@@ -37,30 +37,13 @@ int RunPlaceholderScreen(int mode, int frames, int matchLayer, Background *backg
     ctx.frameRate = 60;
     ctx.noMatchLayer = matchLayer ? 0 : 1;
     ctx.needsMotif = matchLayer ? 0 : 1;
-    ctx.backgroundScale = 1.0f;
+    ctx.backgroundScale = (float)GameVars->motif->motifScale;
     ctx.update = PlaceholderUpdate;
     ctx.background = background;
     ctx.draw = draw;
     RunLoop(&ctx);
     return ctx.quitRequested;
 }
-
-void Storyboard_Play(const char *path) {
-    if (!path || !path[0]) return;
-    if (!FileExists(path)) {
-        StatusLog_Printf("Storyboard file not found: %s\n", path);
-        return;
-    }
-    StatusLog_Printf("Playing storyboard %s: %s\n", path, "(storyboards are not played yet)");
-}
-int Storyboard_SceneRunning(StoryboardPlayer *) {
-    return 0;
-}
-int Storyboard_Tick(StoryboardPlayer *) {
-    return 1;
-}
-void Storyboard_Draw(StoryboardPlayer *) {}
-void Storyboard_ApplyFade(StoryboardPlayer *) {}
 
 int Select_InitCharInfo(void) {
     StatusLog_Printf("Initializing character info...");

@@ -1,10 +1,10 @@
-// STAND-IN for the screens (title, select, versus, victory, continue, result, win screens and
-// storyboards): their game-wide record now, their calls below until the module lands.
+// STAND-IN for the screens (title, select, versus, victory, continue, result and win screens):
+// their game-wide record now, their calls below until the module lands.
 #pragma once
 
 #include "engine/runtime/frameloop.h"
 
-struct Background;
+struct BGDef;
 
 // Select, roster and title data: GameVars->screens.
 struct ScreenVars {
@@ -15,7 +15,6 @@ struct ScreenVars {
     int playMode;
 };
 
-struct StoryboardPlayer;
 struct TxtParse;
 
 // Display element of a screen definition: the keys <name>.spr, .anim, .font with .text,
@@ -42,11 +41,6 @@ int Select_ReadInfo(TxtParse *parser);
 // Frees what Select_ReadInfo made.
 void Select_FreeInfo(void);
 
-void Storyboard_Play(const char *path);
-int Storyboard_SceneRunning(StoryboardPlayer *sb);
-int Storyboard_Tick(StoryboardPlayer *sb);
-void Storyboard_Draw(StoryboardPlayer *sb);
-void Storyboard_ApplyFade(StoryboardPlayer *sb);
 int Select_InitCharInfo(void);
 void SelectScreen_Free(void);
 int Title_Run(void);
@@ -58,9 +52,9 @@ int Continue_Run(void);
 int Result_Run(void);
 int WinScreen_Run(void);
 
-// A placeholder screen: a loop of the given loop mode over the background (may be null) with
-// the draw callback (may be null) that ends after `frames` frames, on Escape or when the
-// window is closed; with matchLayer the match layer runs in it. Returns 1 when a quit was
-// requested.
-int RunPlaceholderScreen(int mode, int frames, int matchLayer, Background *background = nullptr,
+// A placeholder screen: a loop of the given loop mode over the background (may be null, drawn
+// at the motif scale) with the draw callback (may be null) that ends after `frames` frames, on
+// Escape or when the window is closed; with matchLayer the match layer runs in it. Returns 1
+// when a quit was requested.
+int RunPlaceholderScreen(int mode, int frames, int matchLayer, BGDef *background = nullptr,
                          LoopCallback draw = nullptr);

@@ -1,0 +1,392 @@
+// Camera and player references.
+#include "engine/match/camera.h"
+
+#include <cmath>
+
+#include "engine/match/matchhost.h"
+#include "engine/match/satint.h"
+#include "engine/match/stage.h"
+#include "engine/match/standins/players.h"
+#include "engine/match/standins/round.h"
+
+CameraVars g_Camera = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 1.0f, 0, 0, 0, 0};
+
+namespace {
+
+// A player's own factor: game width / its character's local width (320 when unknown).
+double OwnFactor(const PlayerRec *p) {
+    double local = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
+    return Host_ScreenWidth() / local;
+}
+
+// Ground width of the player on one side, in game units, rounded to a whole unit.
+double GroundWidth(const PlayerRec *p, bool front) {
+    int w = p->consts.v[front ? CONST_SIZE_GROUND_FRONT : CONST_SIZE_GROUND_BACK].i;
+    return std::floor(w * OwnFactor(p) + 0.5);
+}
+
+// Left edge x - w (w the front width when facing left, else the back width) and right edge.
+double LeftEdge(const PlayerRec *p) {
+    return p->pos.x - GroundWidth(p, p->facing < 0);
+}
+double RightEdge(const PlayerRec *p) {
+    return p->pos.x + GroundWidth(p, p->facing > 0);
+}
+
+template <typename F> void ForEachActive(F f) {
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (i >= 0 && Player_IsEnabled(t->slots[i])) f(t->slots[i]);
+}
+
+void RebuildDrawParams(void) {
+    ForEachActive([](PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
+}
+
+double Sign(double v) {
+    return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
+}
+
+// Moves an edge by its step without passing its target; it snaps to the target when closer
+// than its step, and jumps there in round tick 2.
+double MoveEdge(double edge, double target, double step, bool jump) {
+    if (jump || std::fabs(target - edge) <= std::fabs(step)) return target;
+    return edge + step;
+}
+
+} // namespace
+
+void Camera_SetPos(float x, float y) {
+    CameraVars &c = g_Camera;
+    c.x = x;
+    c.y = c.targetY = y;
+    double half = c.zoom != 0 ? Host_ScreenWidth() / c.zoom * 0.5 : Host_ScreenWidth() * 0.5;
+    c.left = c.targetLeft = (float)(x - half);
+    c.right = c.targetRight = (float)(x + half);
+}
+
+void Camera_Reset(void) {
+    const StageRec &s = g_StageVars.stage;
+    g_Camera.zoom = s.startZoom > 0 ? s.startZoom : 1.0f;
+    Camera_SetPos((float)s.cameraStartX, (float)s.cameraStartY);
+    g_Camera.shakeOffset = 0;
+    Camera_UpdateVertical();
+}
+
+void Camera_UpdateVertical(void) {
+    CameraVars &c = g_Camera;
+    const StageRec &s = g_StageVars.stage;
+    // In 64 bits: the stage's numbers come from its file.
+    long long top = 0, bottom = 0;
+    if (s.loaded && s.localH > 0) {
+        double cf = Stage_CoordFactor();
+        long long v = SatTrunc(std::floor(Host_ScreenHeight() / cf + 0.5));
+        long long d = (long long)s.localH - v;
+        const long long overdrawLow = s.overdrawLow, cutHigh = s.cutHigh, cutLow = s.cutLow;
+        if (d < 0) {
+            top = d / 2;
+            bottom = d - top;
+            if (-bottom > overdrawLow) {
+                bottom = -overdrawLow;
+                top = d + overdrawLow;
+            }
+        } else {
+            long long sum = cutHigh + cutLow;
+            top = sum > 0 ? cutHigh * d / sum : d;
+            bottom = d - top;
+            if (bottom > cutLow) {
+                bottom = cutLow;
+                top = d - cutLow;
+            }
+        }
+    }
+    c.cutTop = SatTrunc((double)top);
+    c.cutBottom = SatTrunc((double)bottom);
+    c.screenOffsetY = (float)((double)c.shakeOffset + (double)c.cutTop);
+}
+
+void Camera_Update(void) {
+    CameraVars &c = g_Camera;
+    const StageRec &s = g_StageVars.stage;
+    const RoundStandin &round = g_RoundStandin;
+    if (round.roundTime == 0 || round.roundTime == 1) {
+        Camera_UpdateVertical();
+        return;
+    }
+    const double cf = Stage_CoordFactor();
+    const double W = (double)(int)Host_ScreenWidth(), H = Host_ScreenHeight();
+    const double zoomOut = s.zoomOut > 0 ? s.zoomOut : 1.0, zoomIn = s.zoomIn > 0 ? s.zoomIn : 1.0;
+    const double wMax = W / zoomOut;
+    double wMin = W / zoomIn;
+    const double tension = s.tension * cf, tensionHigh = s.tensionHigh * cf, tensionLow = s.tensionLow * cf;
+    const double floorTension = s.floorTension * cf;
+    const bool followMode = s.verticalFollow >= 0;
+
+    // 1, 2: drawing parameters, then the outermost players.
+    RebuildDrawParams();
+    PlayerRec *L = nullptr, *R = nullptr, *T = nullptr, *B = nullptr;
+    ForEachActive([&](PlayerRec *p) {
+        if (p->moveCameraX) {
+            if (!L || LeftEdge(p) < LeftEdge(L)) L = p;
+            if (!R || RightEdge(p) > RightEdge(R)) R = p;
+        }
+        if (p->moveCameraY) {
+            if (!T || p->pos.y < T->pos.y) T = p;
+            if (!B || p->pos.y > B->pos.y) B = p;
+        }
+    });
+
+    // 3: limits.
+    const double leftLimit = s.boundLeft * cf - wMax / 2, rightLimit = s.boundRight * cf + wMax / 2;
+    const bool found = L && R && T && B;
+    const double previousTargetY = c.targetY;
+    double targetY = c.targetY;
+    double a = 0;
+    if (found) {
+        // 4: vertical target, or the width the vertical span needs.
+        if (followMode) {
+            targetY = s.verticalFollow * (T->pos.y + floorTension);
+        } else {
+            a = T->pos.y - tensionHigh;
+            double b = B->pos.y + tensionLow;
+            if (b > a && H > 0) {
+                double v = W * (b - a) / H;
+                if (v < wMin) v = wMin;
+                wMin = v < wMax ? v : wMax;
+            }
+        }
+        // 5: horizontal target.
+        const double eL = LeftEdge(L) - tension, eR = RightEdge(R) + tension;
+        double left = c.targetLeft, right = c.targetRight;
+        if (right - left < wMin) {
+            double mid = (left + right) / 2;
+            left = mid - wMin / 2;
+            right = mid + wMin / 2;
+        }
+        if (eR - eL >= wMin) {
+            if (eR - eL > wMax) {
+                double mid = (eL + eR) / 2;
+                left = mid - wMax / 2;
+                right = mid + wMax / 2;
+            } else {
+                left = eL;
+                right = eR;
+            }
+        } else {
+            if (right - left > wMin) {
+                double mid = (left + right) / 2;
+                left = mid - wMin / 2;
+                right = mid + wMin / 2;
+            }
+            if (eL < left) {
+                right -= left - eL;
+                left = eL;
+            } else if (eR > right) {
+                left += eR - right;
+                right = eR;
+            }
+        }
+        if (left < leftLimit) {
+            double d = leftLimit - left;
+            left = leftLimit;
+            double r = right + d;
+            if (r > eR) r = eR;
+            if (r - left < wMin) r = left + wMin;
+            if (r > rightLimit) r = rightLimit;
+            right = r;
+        } else if (right > rightLimit) {
+            double d = right - rightLimit;
+            right = rightLimit;
+            double l = left - d;
+            if (l < eL) l = eL;
+            if (right - l < wMin) l = right - wMin;
+            if (l < leftLimit) l = leftLimit;
+            left = l;
+        }
+        if (left < right) {
+            c.targetLeft = (float)left;
+            c.targetRight = (float)right;
+            // 6: in tension mode T's margin meets the top of the view.
+            if (!followMode)
+                targetY = (g_StageVars.screenZOffset - c.screenOffsetY * cf) / (W / (right - left)) + a;
+        }
+    }
+    // 7: smoothing of a jumping follow target.
+    if (followMode && round.roundState != 0 && std::fabs(targetY - previousTargetY) > 1.0)
+        targetY = previousTargetY * 0.85 + targetY * 0.15;
+    c.targetY = (float)targetY;
+
+    // 8: easing.
+    if (!Host_Paused()) {
+        double stepL = 0, stepR = 0;
+        const double tl = c.targetLeft, tr = c.targetRight;
+        if (found) {
+            stepL = Sign(tl - c.left) * (W * 0.1 / 320) + (0.95 * c.left + 0.05 * tl - c.left);
+            stepR = Sign(tr - c.right) * (W * 0.1 / 320) + (0.95 * c.right + 0.05 * tr - c.right);
+            const double vL = L->vel.x, vR = R->vel.x;
+            if (stepL < 0 && vL < stepL && LeftEdge(L) - tension < c.left) {
+                stepL = vL;
+                if (stepR < 0 && stepR > vL) stepR = vL;
+            }
+            if (stepR > 0 && vR > stepR && RightEdge(R) + tension > c.right) {
+                stepR = vR;
+                if (stepL > 0 && stepL < vR) stepL = vR;
+            }
+        }
+        const bool jump = round.roundTime == 2;
+        double left = MoveEdge(c.left, tl, stepL, jump);
+        double right = MoveEdge(c.right, tr, stepR, jump);
+        if (right - left > wMax) {
+            if (right > tr) {
+                if (left >= tl) right = left + wMax;
+            } else {
+                left = right - wMax;
+            }
+        }
+        if (left < leftLimit) left = leftLimit;
+        if (right > rightLimit) right = rightLimit;
+        c.left = (float)left;
+        c.right = (float)right;
+
+        double y = c.y, ty = c.targetY;
+        if (followMode) {
+            double step = W * 0.5 / 320;
+            if (std::fabs(ty - y) <= step) {
+                y = ty;
+            } else {
+                y += Sign(ty - y) * step;
+                if (std::fabs(ty - y) > W * 5 / 320) y += s.verticalFollow * (ty - y) / 10;
+            }
+        } else {
+            y = ApproachSmooth((float)y, (float)ty, (float)(W * 5 / 320), 0.5f, 1.0f);
+        }
+        double high = s.boundHigh * cf, low = s.boundLow * cf;
+        if (y < high) y = high;
+        if (y > low) y = low;
+        c.y = (float)y;
+    }
+
+    // 9: position and zoom from the edges.
+    c.x = (c.left + c.right) / 2;
+    if (c.right > c.left) c.zoom = (float)(W / (c.right - c.left));
+    Camera_UpdateVertical();
+    RebuildDrawParams();
+}
+
+void Camera_UpdateZoom(void) {
+    CameraVars &c = g_Camera;
+    if (!c.zoomActive) {
+        c.zoomFactor = 1.0f;
+        c.zoomOffsetX = c.zoomOffsetY = 0;
+        c.zoomLeft = c.left;
+        c.zoomRight = c.right;
+        return;
+    }
+    const double cf = Stage_CoordFactor();
+    const double scale = c.zoomScale != 0 ? c.zoomScale : 1.0;
+    const double base = cf * c.drawOffsetX + c.x;
+    double centre = c.zoomX * scale + base;
+    double half = (c.right - c.left) / scale / 2;
+    double left = centre - half, right = centre + half;
+    if (left < c.left) {
+        right += c.left - left;
+        left = c.left;
+    }
+    if (right > c.right) {
+        left -= right - c.right;
+        right = c.right;
+        if (left < c.left) left = c.left;
+    }
+    c.zoomLeft = ApproachSmooth(c.zoomLeft, (float)left, 0.0f, c.zoomEase, 1.0f);
+    c.zoomRight = ApproachSmooth(c.zoomRight, (float)right, 0.0f, c.zoomEase, 1.0f);
+    c.zoomOffsetX = (float)((c.zoomLeft + c.zoomRight) / 2 - base);
+    c.zoomOffsetY = ApproachSmooth(c.zoomOffsetY, c.zoomY, 0.0f, c.zoomEase, 1.0f);
+    double window = c.zoomRight - c.zoomLeft;
+    c.zoomFactor = window > 0 ? (float)((c.right - c.left) / window) : 1.0f;
+}
+
+// ---- conversions ------------------------------------------------------------------
+
+namespace {
+
+double TotalZoom(void) {
+    return (double)g_Camera.zoomFactor * g_Camera.zoom;
+}
+
+// The floor line's screen offset: screen z offset - (camera y x zoom + cf x vertical offset).
+double VerticalBase(double verticalOffset) {
+    return g_StageVars.screenZOffset -
+           (g_Camera.y * (double)g_Camera.zoom + Stage_CoordFactor() * verticalOffset);
+}
+
+} // namespace
+
+ScaledVec Camera_ScreenToWorld(double sx, double sy) {
+    double z = TotalZoom();
+    if (z == 0) z = 1;
+    double cf = Stage_CoordFactor();
+    double x = g_Camera.x + cf * g_Camera.drawOffsetX + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(g_Camera.screenOffsetY)) / z;
+    return ScaledVec_Make2D(x, y);
+}
+
+ScaledVec Camera_WorldToScreen(double x, double y) {
+    double z = TotalZoom();
+    double cf = Stage_CoordFactor();
+    double sx = z * (x - (cf * g_Camera.drawOffsetX + g_Camera.x)) + Host_ScreenWidth() / 2;
+    double sy = z * y + VerticalBase(g_Camera.screenOffsetY);
+    return ScaledVec_Make2D(sx, sy);
+}
+
+ScaledVec Camera_ScreenToWorldEdge(double sx, double sy) {
+    double z = TotalZoom();
+    if (z == 0) z = 1;
+    double x = g_Camera.x + (sx - Host_ScreenWidth() / 2) / z;
+    double y = (sy - VerticalBase(g_Camera.screenOffsetY - g_Camera.shakeOffset)) / z;
+    return ScaledVec_Make2D(x, y);
+}
+
+ScaledVec Camera_DivideByZoom(double x, double y) {
+    if (g_Camera.zoom == 0) return ScaledVec_Make2D(x, y);
+    return ScaledVec_Make2D(x / g_Camera.zoom, y / g_Camera.zoom);
+}
+
+// ---- player references ---------------------------------------------------------------
+
+int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value) {
+    if (!ref || !Player_IsEnabled(player)) return 0;
+    ref->valid = 1;
+    ref->id = player->id;
+    ref->slot = player->index;
+    ref->value = value;
+    return 1;
+}
+
+int PlayerRef_InitById(PlayerRef *ref, int id) {
+    int index = Player_IndexById(id);
+    if (index < 0) return 0;
+    return PlayerRef_Init(ref, Player_Table()->slots[index], 1);
+}
+
+int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player) {
+    if (!ref || !ref->valid || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
+    const PlayerRec *held = Player_Table()->slots[ref->slot];
+    if (!Player_IsEnabled(held) || held->id != ref->id) return 0;
+    if (player && (!Player_IsEnabled(player) || player->id != ref->id)) return 0;
+    return 1;
+}
+
+int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing) {
+    if (!ref || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
+    const PlayerRec *p = Player_Table()->slots[ref->slot];
+    if (!p) return 0;
+    double px = p->pos.x, py = p->pos.y;
+    if (ref->value) {
+        px += p->drawOffset.x;
+        py += p->drawOffset.y;
+    }
+    if (x) *x = (float)px;
+    if (y) *y = (float)py;
+    if (facing) *facing = p->facing;
+    return 1;
+}

@@ -1,0 +1,64 @@
+// The camera and player references. The camera decides which part of the stage is on screen:
+// it follows the outermost players horizontally with a tension margin, zooms between the
+// stage's "zoomin" and "zoomout", follows them vertically with a follow factor or with tension
+// limits, eases every move and keeps the view inside the stage bounds; a script-driven zoom
+// window can narrow the view further. Camera positions are game units. Also the conversions
+// between stage and screen positions and the player reference that binds follow.
+// Main thread only.
+#pragma once
+
+#include "engine/support/util.h"
+#include "engine/records/playerref.h"
+
+struct PlayerRec;
+
+// The camera's game-wide values.
+struct CameraVars {
+    float x, y;                    // camera position
+    float left, right;             // visible edges
+    float targetLeft, targetRight; // the edges the camera eases toward
+    float targetY;
+    float drawOffsetX;   // horizontal draw offset (stage units)
+    float screenOffsetY; // vertical screen offset (stage units): shake offset + top cut
+    int shakeOffset;     // set by the screen shake
+    int cutTop, cutBottom;
+    float zoom; // game width / visible width
+    // Zoom request of this tick (a state controller sets it, the match tick clears it).
+    int zoomActive;
+    float zoomX, zoomY, zoomScale;
+    float zoomEase; // easing speed of the zoom window
+    // Zoom window.
+    float zoomFactor; // visible width / window width (1 without a window)
+    float zoomLeft, zoomRight;
+    float zoomOffsetX, zoomOffsetY;
+};
+extern CameraVars g_Camera;
+
+// Round reset: the stage's start zoom and position, no shake, the vertical split.
+void Camera_Reset(void);
+void Camera_SetPos(float x, float y);
+// Every tick: follow, zoom and ease (Camera_Update), then the zoom window (Camera_UpdateZoom).
+void Camera_Update(void);
+void Camera_UpdateZoom(void);
+// The vertical split of the stage's surplus height into the top and bottom cut.
+void Camera_UpdateVertical(void);
+
+// Screen and stage positions.
+ScaledVec Camera_ScreenToWorld(double sx, double sy);
+ScaledVec Camera_WorldToScreen(double x, double y);
+// As Camera_ScreenToWorld without the horizontal draw offset and the shake (the screen-edge
+// triggers).
+ScaledVec Camera_ScreenToWorldEdge(double sx, double sy);
+// (x / zoom, y / zoom); unchanged at zoom 0.
+ScaledVec Camera_DivideByZoom(double x, double y);
+
+// 1 when the player exists and is active (the reference is filled), else 0 (left unchanged).
+int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value);
+// The active player of that id, value 1.
+int PlayerRef_InitById(PlayerRef *ref, int id);
+// 1 when the reference is valid and its slot holds the active player of its id (and the given
+// player, when one is given, is active and carries that id).
+int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player);
+// Position (plus the draw offset when the value is non-zero) and facing of the referenced
+// player; each output may be null. 0 when the slot holds no player.
+int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing);

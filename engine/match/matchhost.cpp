@@ -1,0 +1,41 @@
+// The host record of the match module.
+#include "engine/match/matchhost.h"
+
+namespace {
+
+const double kNeutralWidth = 320.0, kNeutralHeight = 240.0;
+const int kZero = 0, kOne = 1;
+const float kNoZoomOut = 0.0f;
+
+const MatchHost kNeutralHost = {
+    &kNeutralWidth, &kNeutralHeight, &kZero, &kZero,  &kOne,   &kNoZoomOut,
+    &kZero,         &kZero,          &kZero, nullptr, nullptr, nullptr,
+};
+
+const MatchHost *g_host = &kNeutralHost;
+
+} // namespace
+
+void MatchHost_Install(const MatchHost *host) {
+    g_host = host ? host : &kNeutralHost;
+}
+
+const MatchHost *MatchHost_Get(void) {
+    return g_host;
+}
+
+double Host_ScreenWidth(void) {
+    return *g_host->screenWidth;
+}
+
+double Host_ScreenHeight(void) {
+    return *g_host->screenHeight;
+}
+
+int Host_Paused(void) {
+    return *g_host->paused;
+}
+
+int Host_SoundOn(void) {
+    return *g_host->soundOn;
+}

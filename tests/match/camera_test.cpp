@@ -1,0 +1,325 @@
+// The camera: the vertical split, following, zoom limits, round ticks, conversions, a golden
+// track of a scripted pair of players, and player references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/match/camera.h"
+#include "engine/match/stage.h"
+#include "engine/match/standins/players.h"
+#include "engine/match/standins/round.h"
+#include "tests/match/match_fixture.h"
+
+namespace {
+
+// A stage of local size w x h with the reader's defaults.
+void SetStage(int w, int h) {
+    StageRec &s = g_StageVars.stage;
+    std::memset(&s, 0, sizeof s);
+    s.loaded = 1;
+    s.localW = w, s.localH = h;
+    s.boundLeft = -75, s.boundRight = 75, s.boundHigh = -25, s.boundLow = 0;
+    s.cutLow = 0;
+    s.verticalFollow = 0.2f;
+    s.tension = 50;
+    s.zoomOut = s.zoomIn = s.startZoom = 1.0f;
+    s.zOffset = 190;
+}
+
+class CameraTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&g_Camera, 0, sizeof g_Camera);
+        g_Camera.zoom = 1.0f;
+        g_Camera.zoomFactor = 1.0f;
+        g_StageVars.screenZOffset = 190;
+        SetStage(320, 240);
+        g_RoundStandin = RoundStandin{0, 2, 0, 0};
+        chr.localcoordW = 320;
+        for (int i = 0; i < 2; ++i) {
+            PlayerRec &p = players[i];
+            std::memset(&p, 0, sizeof p);
+            p.chr = &chr;
+            p.id = 56 + i;
+            p.index = i;
+            p.enabled = 1;
+            p.moveCameraX = p.moveCameraY = 1;
+            p.consts.v[CONST_SIZE_GROUND_FRONT].i = 16;
+            p.consts.v[CONST_SIZE_GROUND_BACK].i = 15;
+            p.facing = i == 0 ? 1 : -1;
+        }
+        Table(2);
+    }
+    void TearDown() override {
+        PlayerTable *t = Player_Table();
+        std::memset(t, 0, sizeof *t);
+        t->lastActive = -1;
+        std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
+        g_RoundStandin = RoundStandin{0, 0, 0, 0};
+    }
+    // The first n players in the table.
+    void Table(int n) {
+        PlayerTable *t = Player_Table();
+        std::memset(t, 0, sizeof *t);
+        for (int i = 0; i < n; ++i)
+            t->slots[i] = &players[i];
+        t->firstActive = 0;
+        t->lastActive = n - 1;
+        t->activeCount = n;
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            Camera_Update();
+            Camera_UpdateZoom();
+            ++g_RoundStandin.roundTime;
+        }
+    }
+
+    mt::TestHost host{320, 240};
+    CharData chr{};
+    PlayerRec players[2];
+};
+
+TEST_F(CameraTest, VerticalSplitOfTheStageSurplus) {
+    struct Case {
+        const char *what;
+        int localH;
+        double screenH;
+        int cutHigh, cutLow, overdrawLow;
+        int top, bottom;
+    } cases[] = {
+        {"no surplus", 240, 240, 0, 0, 0, 0, 0},
+        {"taller, no cuts: the whole surplus to the top", 480, 360, 0, 0, 0, 120, 0},
+        {"taller, shared by the cut ratio", 480, 360, 30, 90, 0, 30, 90},
+        {"taller, bottom at most cutlow", 480, 360, 10, 30, 0, 90, 30},
+        {"shorter: half and half", 200, 240, 0, 0, 100, -20, -20},
+        {"shorter: the bottom at most overdrawlow", 200, 240, 0, 0, 10, -30, -10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetStage(320, c.localH);
+        StageRec &s = g_StageVars.stage;
+        s.cutHigh = c.cutHigh, s.cutLow = c.cutLow, s.overdrawLow = c.overdrawLow;
+        host.height = c.screenH;
+        g_Camera.shakeOffset = 3;
+        Camera_UpdateVertical();
+        EXPECT_EQ(g_Camera.cutTop, c.top);
+        EXPECT_EQ(g_Camera.cutBottom, c.bottom);
+        EXPECT_FLOAT_EQ(g_Camera.screenOffsetY, (float)(3 + c.top)) << "shake + top";
+    }
+    // Without a stage there is nothing to split.
+    std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
+    g_Camera.shakeOffset = 0;
+    Camera_UpdateVertical();
+    EXPECT_EQ(g_Camera.cutTop, 0);
+    EXPECT_EQ(g_Camera.screenOffsetY, 0.0f);
+}
+
+TEST_F(CameraTest, ResetTakesTheStageStart) {
+    StageRec &s = g_StageVars.stage;
+    s.cameraStartX = 40, s.cameraStartY = -10, s.startZoom = 2.0f;
+    g_Camera.shakeOffset = 7;
+    Camera_Reset();
+    EXPECT_FLOAT_EQ(g_Camera.zoom, 2.0f);
+    EXPECT_FLOAT_EQ(g_Camera.x, 40);
+    EXPECT_FLOAT_EQ(g_Camera.y, -10);
+    EXPECT_FLOAT_EQ(g_Camera.targetY, -10);
+    EXPECT_FLOAT_EQ(g_Camera.left, 40 - 80); // 320 / 2 / 2
+    EXPECT_FLOAT_EQ(g_Camera.right, 40 + 80);
+    EXPECT_FLOAT_EQ(g_Camera.targetLeft, g_Camera.left);
+    EXPECT_EQ(g_Camera.shakeOffset, 0);
+}
+
+TEST_F(CameraTest, RoundTicksZeroAndOneKeepTheResetAndTickTwoJumps) {
+    StageRec &s = g_StageVars.stage;
+    s.boundLeft = -400, s.boundRight = 400;
+    Camera_Reset();
+    players[0].pos.x = 150, players[1].pos.x = 250; // far to the right of the start
+    g_RoundStandin.roundTime = 0;
+    Tick(2);
+    EXPECT_FLOAT_EQ(g_Camera.x, 0) << "ticks 0 and 1 keep the reset position";
+    EXPECT_FLOAT_EQ(g_Camera.left, -160);
+    ASSERT_EQ(g_RoundStandin.roundTime, 2);
+    Tick();
+    EXPECT_FLOAT_EQ(g_Camera.left, g_Camera.targetLeft) << "tick 2 jumps";
+    EXPECT_FLOAT_EQ(g_Camera.right, g_Camera.targetRight);
+    // Players 100 apart plus their widths and the tension fit in the screen: the window of
+    // the old target slides just enough to hold the rightmost margin (250 + 15 + 50).
+    EXPECT_FLOAT_EQ(g_Camera.right, 315);
+    EXPECT_FLOAT_EQ(g_Camera.left, -5);
+    EXPECT_FLOAT_EQ(g_Camera.x, 155);
+}
+
+TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
+    StageRec &s = g_StageVars.stage;
+    s.boundLeft = -1000, s.boundRight = 1000;
+    Camera_Reset();
+    g_RoundStandin.roundTime = 2;
+    // Players further apart than the screen, then close, then walking away: the width stays.
+    const double spreads[] = {600, 20, 300, 900};
+    for (double spread : spreads) {
+        players[0].pos.x = -spread / 2 + 37;
+        players[1].pos.x = spread / 2 + 37;
+        for (int i = 0; i < 40; ++i) {
+            Tick();
+            ASSERT_NEAR(g_Camera.right - g_Camera.left, 320.0f, 1e-3) << spread << " tick " << i;
+            ASSERT_FLOAT_EQ(g_Camera.zoom, 1.0f);
+        }
+    }
+}
+
+TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
+    StageRec &s = g_StageVars.stage;
+    s.zoomOut = 0.5f; // at most 640 wide
+    s.boundLeft = -100, s.boundRight = 100;
+    Camera_Reset();
+    g_RoundStandin.roundTime = 2;
+    players[0].pos.x = -400, players[1].pos.x = 400;
+    Tick(200);
+    EXPECT_NEAR(g_Camera.right - g_Camera.left, 640.0f, 1e-2) << "never wider than the game width / zoomout";
+    EXPECT_NEAR(g_Camera.zoom, 0.5f, 1e-4);
+    EXPECT_GE(g_Camera.left, -100 - 320 - 1e-3) << "the left limit is boundleft - the widest view / 2";
+    EXPECT_LE(g_Camera.right, 100 + 320 + 1e-3);
+    // Both players far right: the view stops at the right limit.
+    players[0].pos.x = 900, players[1].pos.x = 1000;
+    Tick(300);
+    EXPECT_NEAR(g_Camera.right, 420.0f, 1e-2);
+}
+
+TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
+    StageRec &s = g_StageVars.stage;
+    s.boundLeft = -400, s.boundRight = 400;
+    Camera_Reset();
+    g_RoundStandin.roundTime = 3;
+    players[0].pos.x = 200, players[1].pos.x = 260;
+    players[0].moveCameraX = players[1].moveCameraX = 0;
+    Tick(30);
+    EXPECT_FLOAT_EQ(g_Camera.targetLeft, -160);
+    EXPECT_FLOAT_EQ(g_Camera.left, -160) << "no horizontal follower: the view stays";
+    players[0].moveCameraX = players[1].moveCameraX = 1;
+    players[0].moveCameraY = players[1].moveCameraY = 0;
+    Tick(30);
+    EXPECT_FLOAT_EQ(g_Camera.left, -160) << "no vertical follower: the view stays too";
+    // One following player is both the leftmost and the rightmost.
+    players[0].moveCameraY = 1;
+    Table(1);
+    Tick(200);
+    EXPECT_GT(g_Camera.x, 50.0f);
+    EXPECT_FLOAT_EQ(g_Camera.targetRight, 200 + 16 + 50) << "facing right: its front width";
+}
+
+TEST_F(CameraTest, ConversionsAreInverse) {
+    StageRec &s = g_StageVars.stage;
+    s.localW = 160; // coordinate factor 2
+    g_Camera.x = 33, g_Camera.y = -12, g_Camera.zoom = 1.25f;
+    g_Camera.drawOffsetX = 4, g_Camera.screenOffsetY = 6, g_Camera.shakeOffset = 2;
+    g_StageVars.screenZOffset = 180;
+    ScaledVec w = Camera_ScreenToWorld(100, 70);
+    ScaledVec back = Camera_WorldToScreen(w.x, w.y);
+    EXPECT_NEAR(back.x, 100, 1e-9);
+    EXPECT_NEAR(back.y, 70, 1e-9);
+    EXPECT_EQ(w.scale, 1.0);
+    EXPECT_EQ(w.dimension, 2);
+    // The screen centre is the camera x plus the draw offset in game units.
+    EXPECT_NEAR(Camera_ScreenToWorld(160, 0).x, 33 + 2 * 4, 1e-9);
+    // The edge form leaves out the draw offset and the shake.
+    ScaledVec e = Camera_ScreenToWorldEdge(160, 0);
+    EXPECT_NEAR(e.x, 33, 1e-9);
+    EXPECT_NEAR(e.y, (0 - (180 - (-12 * 1.25 + 2 * 4))) / 1.25, 1e-9);
+    EXPECT_NEAR(Camera_ScreenToWorld(160, 0).y, (0 - (180 - (-12 * 1.25 + 2 * 6))) / 1.25, 1e-9);
+    ScaledVec d = Camera_DivideByZoom(10, 5);
+    EXPECT_NEAR(d.x, 8, 1e-9);
+    g_Camera.zoom = 0;
+    d = Camera_DivideByZoom(10, 5);
+    EXPECT_EQ(d.x, 10) << "a zoom of 0 leaves the values";
+}
+
+TEST_F(CameraTest, ZoomWindowNarrowsAndReturnsToNeutral) {
+    Camera_Reset();
+    g_Camera.zoomActive = 1;
+    g_Camera.zoomScale = 2;
+    g_Camera.zoomX = 200; // far right: the window is shifted back inside the view
+    g_Camera.zoomY = 10;
+    g_Camera.zoomEase = 0.0f; // nothing kept of the current window: the target at once
+    Camera_UpdateZoom();
+    EXPECT_FLOAT_EQ(g_Camera.zoomRight, g_Camera.right);
+    EXPECT_FLOAT_EQ(g_Camera.zoomLeft, g_Camera.right - 160);
+    EXPECT_FLOAT_EQ(g_Camera.zoomFactor, 2.0f);
+    EXPECT_FLOAT_EQ(g_Camera.zoomOffsetX, 80.0f);
+    g_Camera.zoomActive = 0;
+    Camera_UpdateZoom();
+    EXPECT_EQ(g_Camera.zoomFactor, 1.0f);
+    EXPECT_EQ(g_Camera.zoomOffsetX, 0.0f);
+    EXPECT_EQ(g_Camera.zoomLeft, g_Camera.left);
+}
+
+// A scripted pair of players: both walk apart, one jumps, they meet again. The camera's
+// position, edges and zoom for every tick are compared with the recorded track.
+TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
+    StageRec &s = g_StageVars.stage;
+    s.boundLeft = -300, s.boundRight = 300, s.boundHigh = -200, s.boundLow = 0;
+    s.zoomOut = 0.8f;
+    s.tension = 40;
+    Camera_Reset();
+    g_RoundStandin.roundTime = 0;
+    players[0].pos.x = -60, players[1].pos.x = 60;
+    std::string track = "tick x y left right zoom\n";
+    for (int t = 0; t < 180; ++t) {
+        PlayerRec &a = players[0], &b = players[1];
+        a.vel.x = t < 60 ? -3 : t < 120 ? 0 : 4;
+        b.vel.x = t < 90 ? 4 : -5;
+        a.pos.x += a.vel.x;
+        b.pos.x += b.vel.x;
+        // Player 2 jumps from tick 40 to 80: up and down a parabola.
+        b.pos.y = t >= 40 && t < 80 ? -0.3 * (t - 40) * (80 - t) : 0;
+        Tick();
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.4f\n", t, g_Camera.x, g_Camera.y,
+                      g_Camera.left, g_Camera.right, g_Camera.zoom);
+        track += line;
+    }
+    mt::ExpectTextGolden("camera_track.txt", track);
+}
+
+TEST_F(CameraTest, PlayerReferences) {
+    PlayerRef ref{};
+    EXPECT_EQ(PlayerRef_Init(&ref, nullptr, 0), 0);
+    EXPECT_EQ(ref.valid, 0) << "left unchanged";
+    players[1].enabled = 0;
+    EXPECT_EQ(PlayerRef_Init(&ref, &players[1], 0), 0) << "an inactive player";
+    players[1].enabled = 1;
+    ASSERT_EQ(PlayerRef_Init(&ref, &players[1], 0), 1);
+    EXPECT_EQ(ref.valid, 1);
+    EXPECT_EQ(ref.id, 57);
+    EXPECT_EQ(ref.slot, 1);
+    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 1);
+    EXPECT_EQ(PlayerRef_IsValid(&ref, &players[1]), 1);
+    EXPECT_EQ(PlayerRef_IsValid(&ref, &players[0]), 0) << "another player's id";
+    players[1].pos.x = 12, players[1].pos.y = -3, players[1].drawOffset.x = 5, players[1].drawOffset.y = 1;
+    float x = 0, y = 0;
+    int facing = 0;
+    ASSERT_EQ(PlayerRef_GetPos(&ref, &x, &y, &facing), 1);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, -3);
+    EXPECT_EQ(facing, -1);
+    PlayerRef byId{};
+    ASSERT_EQ(PlayerRef_InitById(&byId, 57), 1);
+    EXPECT_EQ(byId.value, 1);
+    ASSERT_EQ(PlayerRef_GetPos(&byId, &x, nullptr, nullptr), 1);
+    EXPECT_EQ(x, 17) << "value 1 adds the draw offset";
+    EXPECT_EQ(PlayerRef_InitById(&byId, 999), 0);
+    // The slot taken by another player (the same slot, a new id) makes the reference stale.
+    players[1].id = 80;
+    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
+    players[1].id = 57;
+    players[1].enabled = 0;
+    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
+    ref.slot = 500;
+    EXPECT_EQ(PlayerRef_IsValid(&ref, nullptr), 0);
+    EXPECT_EQ(PlayerRef_GetPos(&ref, &x, &y, &facing), 0);
+}
+
+} // namespace
