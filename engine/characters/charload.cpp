@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "engine/audio/sndload.h"
 #include "engine/audio/sound.h"
@@ -136,6 +137,16 @@ void FreeParts(CharData *chr, bool log) {
     std::free(chr);
 }
 
+// A text of [Info] without its quotes, cut to the record's 47 characters; false (after the
+// message) when the key is missing.
+bool InfoText(TxtParse *def, const char *key, char out[CHAR_NAME_SIZE]) {
+    const char *value = TP_GetValue(def, key);
+    std::string whole(value ? std::strlen(value) + 1 : 1, '\0');
+    if (!GetRequiredString(def, (int)whole.size(), key, &whole[0])) return false;
+    std::snprintf(out, CHAR_NAME_SIZE, "%s", whole.c_str());
+    return true;
+}
+
 // [Info]: names, versions, localcoord.
 bool ReadInfo(TxtParse *def, CharData *chr) {
     StatusLog_Printf("  Loading info...");
@@ -143,12 +154,12 @@ bool ReadInfo(TxtParse *def, CharData *chr) {
         ErrorPrintf("Can't access [Info]\n");
         return false;
     }
-    if (!GetRequiredString(def, CHAR_NAME_SIZE, "name", chr->name)) return false;
+    if (!InfoText(def, "name", chr->name)) return false;
     if (TP_GetValue(def, "displayname"))
-        GetRequiredString(def, CHAR_NAME_SIZE, "displayname", chr->displayname);
+        InfoText(def, "displayname", chr->displayname);
     else
         std::memcpy(chr->displayname, chr->name, sizeof chr->name);
-    if (TP_GetValue(def, "author")) GetRequiredString(def, CHAR_NAME_SIZE, "author", chr->author);
+    if (TP_GetValue(def, "author")) InfoText(def, "author", chr->author);
     chr->versiondate = (int32_t)ParseTarkoVersion(TP_GetValue(def, "versiondate"));
     chr->tarkoversion = ParseTarkoVersionStrict(TP_GetValue(def, "tarkoversion"));
     if (chr->tarkoversion < TK_VERSION_1_0)

@@ -102,7 +102,9 @@ TEST(CommandStrings, ElementLimitHoldsForInsertedElements) {
         SCOPED_TRACE(c.text.size());
         CommandEntry e{};
         EXPECT_EQ(Cmd_ParseCommand(c.text.c_str(), &e, &kPlain), c.count ? 1 : 0);
-        if (c.count) EXPECT_EQ(e.elementCount, c.count);
+        if (c.count) {
+            EXPECT_EQ(e.elementCount, c.count);
+        }
         free(e.elements);
     }
 }
@@ -123,7 +125,9 @@ TEST(CommandStrings, SymbolsAreCaseSensitive) {
         SCOPED_TRACE(c.text);
         uint32_t bits = 0;
         EXPECT_EQ(Cmd_ParseSymbol(&bits, &kPlain, c.text), c.used);
-        if (c.used) EXPECT_EQ(bits, c.bits);
+        if (c.used) {
+            EXPECT_EQ(bits, c.bits);
+        }
     }
 }
 
