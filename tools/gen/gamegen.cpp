@@ -195,9 +195,8 @@ void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, 
         sizeH, spacingX, spacingY);
     std::string text = std::string("; Made by the kit's font generator.\n") + def + map;
     std::vector<uint8_t> pcx = EncodePCX(strip, FontPalette());
-    std::vector<uint8_t> file;
     const char sig[12] = "VandelorFnt";
-    file.insert(file.end(), sig, sig + 12);
+    std::vector<uint8_t> file(sig, sig + 12);
     Put32(file, 0x100);
     Put32(file, 64);
     Put32(file, (uint32_t)pcx.size());
