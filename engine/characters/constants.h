@@ -16,8 +16,8 @@ struct TxtParse;
 // Reads the constants text (any group selected) into the character, whose localcoord is set
 // already. 1, or 0 after a message: "Can't access [Data]\n", "Can't load Data constants\n",
 // "Can't access [Size]\n", "Can't load Size constants\n", "Can't access [Velocity]\n",
-// "Can't access [Movement]\n", "Can't load movement constants\n". Quotes read before a
-// failure stay with the character (CharData_Free frees them).
+// "Can't access [Movement]\n", "Can't load movement constants\n". The quotes are read last,
+// on success; they belong to the character (CharData_Free frees them).
 int Const_ReadAll(TxtParse *tp, CharData *chr);
 
 #endif
