@@ -212,7 +212,8 @@ enum ParseResult { PARSE_OK, PARSE_FAIL };
 
 // Reads one action from the selected group. Fills `a`; on failure the library error text is
 // set and everything the action holds has been released.
-ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int count) {
+ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int count, float clsnScaleX,
+                        float clsnScaleY) {
     a->elements = SlotArray_Create(count, sizeof(AnimElem));
     if (!a->elements) {
         LibError_Set("Out of memory.");
@@ -254,7 +255,7 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                 const bool one = line[4] == '1';
                 ClsnList **own = one ? &e.clsn1 : &e.clsn2;
                 ClsnList_Release(*own);
-                *own = Clsn_Parse(line, tp);
+                *own = Clsn_Parse(line, tp, clsnScaleX, clsnScaleY);
                 if (!*own) {
                     LibError_Set(one ? "Error in clsn1 in %s elem %i" : "Error in clsn2 in %s elem %i",
                                  header, i);
@@ -334,6 +335,10 @@ void rewind(AnimInst *inst, AnimAction *a) {
 // ==================================================================== reading ==
 
 AnimSet *AIR_Parse(TxtParse *tp) {
+    return AIR_ParseScaled(tp, 1.0f, 1.0f);
+}
+
+AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
     if (!tp) return nullptr;
     const int groups = TP_CountGroups(tp, "begin action ");
     if (groups <= 0) {
@@ -367,7 +372,7 @@ AnimSet *AIR_Parse(TxtParse *tp) {
         }
         AnimAction a;
         memset(&a, 0, sizeof(a));
-        if (parseAction(tp, header, &a, count) != PARSE_OK) {
+        if (parseAction(tp, header, &a, count, clsnScaleX, clsnScaleY) != PARSE_OK) {
             AnimSet_Free(set);
             return nullptr;
         }

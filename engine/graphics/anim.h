@@ -81,6 +81,9 @@ extern AnimObjList *g_AnimObjList;
 // Reads an animation file; null with the reason in the library error text.
 AnimSet *AIR_Load(const char *path);
 AnimSet *AIR_Parse(TxtParse *tp);
+// AIR_Parse with the collision boxes multiplied by (clsnScaleX, clsnScaleY): the character
+// loader's coordinate scale (AIR_Parse uses 1.0).
+AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY);
 void AnimSet_Free(AnimSet *set);
 AnimAction *AnimSet_FindAction(AnimSet *set, int action);
 

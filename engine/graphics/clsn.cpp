@@ -8,9 +8,6 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
-float g_ClsnScaleX = 1.0f;
-float g_ClsnScaleY = 1.0f;
-
 ClsnList *ClsnList_Create(int count) {
     if (count <= 0) return nullptr;
     ClsnList *list = static_cast<ClsnList *>(Mem_Calloc(1, sizeof(ClsnList)));
@@ -100,7 +97,7 @@ static int parseBoxLine(const char *line, int v[4]) {
     return 1;
 }
 
-ClsnList *Clsn_Parse(const char *first, TxtParse *tp) {
+ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY) {
     long count = parseCount(first);
     if (count <= 0 || !tp) return nullptr;
     // Box lines are read before the list is made, so a count that the group cannot hold
@@ -114,11 +111,11 @@ ClsnList *Clsn_Parse(const char *first, TxtParse *tp) {
         ClsnBox b{0, v[0], v[1], v[2], v[3]};
         if (b.x2 < b.x1) std::swap(b.x1, b.x2);
         if (b.y2 < b.y1) std::swap(b.y1, b.y2);
-        if (g_ClsnScaleX != 1.0f || g_ClsnScaleY != 1.0f) {
-            b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * g_ClsnScaleX);
-            b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * g_ClsnScaleX);
-            b.y1 = static_cast<int32_t>(static_cast<float>(b.y1) * g_ClsnScaleY);
-            b.y2 = static_cast<int32_t>(static_cast<float>(b.y2) * g_ClsnScaleY);
+        if (scaleX != 1.0f || scaleY != 1.0f) {
+            b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * scaleX);
+            b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * scaleX);
+            b.y1 = static_cast<int32_t>(static_cast<float>(b.y1) * scaleY);
+            b.y2 = static_cast<int32_t>(static_cast<float>(b.y2) * scaleY);
         }
         boxes.push_back(b);
     }

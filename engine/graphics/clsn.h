@@ -3,7 +3,8 @@
 // Lists are read from the Clsn blocks of the animation text (`Clsn_Parse`), shared between
 // elements by reference count, and tested against each other with the facing of their
 // owners (`Clsn_Overlap`). Main thread only, except for the parse, which the character
-// pre-caching thread also runs (the box scale must then be set by that same thread).
+// pre-caching thread also runs: the box scale is a parameter of the parse, so a character
+// read on that thread never changes the boxes another thread reads at the same time.
 #ifndef TK_ENGINE_GRAPHICS_CLSN_H
 #define TK_ENGINE_GRAPHICS_CLSN_H
 
@@ -25,11 +26,6 @@ struct ClsnList {
     int32_t refs;   // elements sharing the list
 };
 
-// Box scale applied by Clsn_Parse; 1.0 except while a character's animations are read,
-// when the character loader sets its coordinate scale (and puts 1.0 back afterwards).
-extern float g_ClsnScaleX;
-extern float g_ClsnScaleY;
-
 // New list of `count` zeroed boxes, active, one reference; null for count <= 0 or when
 // memory runs out (the out-of-memory flag is set).
 ClsnList *ClsnList_Create(int count);
@@ -40,9 +36,10 @@ int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2);
 
 // Reads one Clsn block: `first` is the block's "Clsn1: n" line (also Clsn2, Clsn1Default,
 // Clsn2Default), `tp` is positioned on the line after it. Takes n box lines from the
-// group. Returns the filled list, or null when the header or any box line is malformed or
-// the group ends early.
-ClsnList *Clsn_Parse(const char *first, TxtParse *tp);
+// group; each coordinate is multiplied by the scale of its axis (1.0 keeps them as written;
+// the character loader passes its coordinate scale) and truncated. Returns the filled list,
+// or null when the header or any box line is malformed or the group ends early.
+ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY);
 
 // 1 when a box of `a` (owner at the origin, facing flipA) overlaps a box of `b` (owner at
 // (dx, dy), facing flipB); touching boxes overlap. 0 for a null or inactive list or a flip

@@ -1,9 +1,9 @@
-// Player record and character data. Data only (types, constants, no functions): it sits
-// below the state language, which reads the fields, and the characters module, which
-// fills them in, so that no state-language file needs the characters' behaviour.
+// Player record. Data only (types, constants, no functions): it sits below the state
+// language, which reads the fields, and the characters module, which fills them in, so
+// that no state-language file needs the characters' behaviour.
 //
-// A character (CharData) is loaded once and shared by every player made from
-// it; a player (PlayerRec) is one fighter on screen, a root player or a helper.
+// A player (PlayerRec) is one fighter on screen, a root player or a helper, made from a
+// loaded character (CharData, engine/records/chardata.h).
 // This header fixes the fields and their units; the loaders, the state machine,
 // hits, drawing and the AI fill them in. The state language's triggers read
 // the fields named by the trigger they implement (life, var, stateno, ghv ...);
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "engine/records/chardata.h"
 #include "engine/records/hitdef.h"
 #include "engine/records/playerref.h"
 #include "engine/support/util.h" // ScaledVec
@@ -33,85 +34,11 @@ struct Palette;
 struct PalFX;
 struct PalRemapList;
 struct DrawParams;
-struct CommandList;
 struct ProjArray;
 struct TextRing;
 struct AfterImage;
 struct PlayerInputRing;
 struct AIBlock;
-
-// Packed character versions ("tarkoversion"): major in the highest byte, the
-// first decimal digit in the next byte, the second in the byte below.
-// Versions given as dates pack below 1.0.
-enum : uint32_t {
-    TK_VERSION_1_0 = 0x01000000u,
-    TK_VERSION_1_1 = 0x01010000u,
-};
-
-// Constants of a character ([Data], [Size], [Velocity], [Movement]); the index
-// order is the order of the constant names of the state language's const()
-// trigger (CONST_COUNT entries). Each value is an int or a float by that table.
-enum { CONST_COUNT = 88 };
-enum {
-    CONST_DATA_LIFE = 0,
-    CONST_DATA_POWER = 1,
-    CONST_DATA_ATTACK = 2,
-    CONST_DATA_AIRJUGGLE = 5,
-    CONST_SIZE_ATTACK_DIST = 6,
-    CONST_DATA_DEFENCE = 8,
-    CONST_DATA_FALL_DEFENCE_MUL = 9,
-    CONST_DATA_LIEDOWN_TIME = 10,
-    CONST_SIZE_XSCALE = 11,
-    CONST_SIZE_YSCALE = 12,
-    CONST_SIZE_GROUND_BACK = 13,
-    CONST_SIZE_GROUND_FRONT = 14,
-    CONST_SIZE_AIR_BACK = 15,
-    CONST_SIZE_AIR_FRONT = 16,
-    CONST_SIZE_HEIGHT = 17,
-    CONST_MOVEMENT_AIRJUMP_NUM = 47,
-    CONST_MOVEMENT_YACCEL = 55,
-    CONST_MOVEMENT_STAND_FRICTION = 56,
-    CONST_MOVEMENT_CROUCH_FRICTION = 57,
-    CONST_DATA_SPARKNO = 58,
-    CONST_DATA_GUARD_SPARKNO = 59,
-    CONST_DATA_KO_ECHO = 60,
-    CONST_SIZE_DRAW_OFFSET_X = 61,
-    CONST_SIZE_DRAW_OFFSET_Y = 62,
-    CONST_DATA_INTPERSISTINDEX = 63,
-    CONST_DATA_FLOATPERSISTINDEX = 64,
-};
-
-union ConstValue {
-    int32_t i;
-    float f;
-};
-
-struct ConstBlock {
-    ConstValue v[CONST_COUNT]; // local units
-};
-
-// One loaded character (owned by the character cache).
-struct CharData {
-    char name[48];
-    char author[48];
-    uint32_t tarkoversion; // packed, see TK_VERSION_*
-    double localcoordW;    // coordinate scale: width of localcoord (0 = 320)
-    double localcoordH;
-    float xscale, yscale; // size.xscale, size.yscale
-    ConstBlock consts;    // the constants as read from the constants file
-    StateTable *states;
-    AnimSet *anims;
-    SoundSet *sounds;
-    int soundVolume;
-    int luaRef; // Lua table reference, 0 none
-    // Command labels of the command file: count, label texts, command index of each.
-    int cmdCount;
-    char **cmdLabels;
-    int *cmdIndex;
-    int exprCount;     // raised by one for each successful expression compile
-    int trigExprCount; // those on trigger lines
-    int serial;        // identity used for the already-hit flags
-};
 
 // One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
 struct TargetEntry {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/support/version.h" // the version parsers
+
 enum { GAMEFLOW_EXIT = 20 };
 
 // Runs the state machine until it reaches state 20.
@@ -18,13 +20,6 @@ float Camera_OriginX(void);
 float Camera_OriginY(void);
 float Camera_CenterX(void);
 float Camera_CenterY(void);
-
-int IsVersionNumber(const char *text);
-int ParseVersionTriple(const char *text);
-// Packed version code of a tarkoversion text: 1.1 gives 0x01010000, a date
-// yyyy,mm,dd a value below 0x01000000; 0 when the text is not a version.
-uint32_t ParseTarkoVersion(const char *text);
-uint32_t ParseTarkoVersionStrict(const char *text);
 
 uint32_t SessionRng_Seed(uint32_t seed);
 uint32_t SessionRng_Next(void);

@@ -22,11 +22,11 @@ TxtParse *openBlock(const std::string &text, const char **first) {
     return tp;
 }
 
-ClsnList *parse(const std::string &body) {
+ClsnList *parse(const std::string &body, float sx = 1.0f, float sy = 1.0f) {
     const char *first = nullptr;
     TxtParse *tp = openBlock("[Begin Action 0]\n" + body, &first);
     if (!tp) return nullptr;
-    ClsnList *list = first ? Clsn_Parse(first, tp) : nullptr;
+    ClsnList *list = first ? Clsn_Parse(first, tp, sx, sy) : nullptr;
     TP_Free(tp);
     return list;
 }
@@ -69,10 +69,7 @@ TEST(ClsnParse, ScaleTruncatesTowardZero) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        g_ClsnScaleX = c.sx;
-        g_ClsnScaleY = c.sy;
-        ClsnList *l = parse(std::string("Clsn1: 1\n") + c.line + "\n");
-        g_ClsnScaleX = g_ClsnScaleY = 1.0f;
+        ClsnList *l = parse(std::string("Clsn1: 1\n") + c.line + "\n", c.sx, c.sy);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->boxes[0].x1, c.x1);
         EXPECT_EQ(l->boxes[0].y1, c.y1);

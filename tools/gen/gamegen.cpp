@@ -17,6 +17,9 @@
 //                                           animated beacon, a parallax floor) and its pictures
 //   intro-sff.def, intro-snd.txt            the pictures and sounds of the intro storyboard
 //                                           (data/intro.sb)
+//   chars/basic/                            the default character's sources (chargen.h), from
+//                                           which kelbin2 and tolvek build its archives
+//   common.cns                              the common states, for the game's data folder
 // Exit code 0, or 1 with a message when a file cannot be written.
 #include <cmath>
 #include <cstdint>
@@ -26,112 +29,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/gen/chargen.h"
+#include "tools/gen/genfiles.h"
 #include "tools/gen/glyphs.h"
 
+using namespace gen;
+
 namespace {
-
-std::string g_out;
-bool g_failed = false;
-
-void MakeDir(const std::string &path) {
-    mkdir(path.c_str(), 0755);
-}
-
-void WriteBytes(const std::string &rel, const std::vector<uint8_t> &bytes) {
-    std::string path = g_out + "/" + rel;
-    std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "gamegen: cannot write %s\n", path.c_str());
-        std::remove(tmp.c_str());
-        g_failed = true;
-    }
-}
-
-void WriteText(const std::string &rel, const std::string &text) {
-    WriteBytes(rel, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-void Put16(std::vector<uint8_t> &b, unsigned v) {
-    b.push_back((uint8_t)(v & 0xFF));
-    b.push_back((uint8_t)((v >> 8) & 0xFF));
-}
-void Put32(std::vector<uint8_t> &b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back((uint8_t)((v >> (8 * i)) & 0xFF));
-}
-
-// ---- pictures ----
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    Image(int width, int height) : w(width), h(height), px((size_t)width * height, 0) {}
-    void set(int x, int y, int v) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[(size_t)y * w + x] = (uint8_t)v;
-    }
-    void fill(int x1, int y1, int x2, int y2, int v) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                set(x, y, v);
-    }
-    void frame(int x1, int y1, int x2, int y2, int v) {
-        for (int x = x1; x <= x2; ++x)
-            set(x, y1, v), set(x, y2, v);
-        for (int y = y1; y <= y2; ++y)
-            set(x1, y, v), set(x2, y, v);
-    }
-};
-
-// 8-bit run-length PCX with its 256-colour palette.
-std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal) {
-    std::vector<uint8_t> b;
-    int bytesPerLine = (img.w + 1) & ~1;
-    b.push_back(10); // manufacturer
-    b.push_back(5);  // version
-    b.push_back(1);  // run-length encoding
-    b.push_back(8);  // bits per pixel
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, (unsigned)(img.w - 1));
-    Put16(b, (unsigned)(img.h - 1));
-    Put16(b, 72);
-    Put16(b, 72);
-    for (int i = 0; i < 48; ++i)
-        b.push_back(0);
-    b.push_back(0);
-    b.push_back(1); // planes
-    Put16(b, (unsigned)bytesPerLine);
-    Put16(b, 1);
-    while (b.size() < 128)
-        b.push_back(0);
-    for (int y = 0; y < img.h; ++y) {
-        std::vector<uint8_t> line(img.px.begin() + (long)y * img.w, img.px.begin() + (long)(y + 1) * img.w);
-        line.resize((size_t)bytesPerLine, 0);
-        size_t i = 0;
-        while (i < line.size()) {
-            uint8_t v = line[i];
-            size_t run = 1;
-            while (i + run < line.size() && line[i + run] == v && run < 63)
-                ++run;
-            if (run > 1 || v >= 192) b.push_back((uint8_t)(192 | run));
-            b.push_back(v);
-            i += run;
-        }
-    }
-    b.push_back(12);
-    for (int i = 0; i < 256; ++i) {
-        Rgb c = i < (int)pal.size() ? pal[(size_t)i] : Rgb{0, 0, 0};
-        b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
-    }
-    return b;
-}
 
 // Draws text with the 5 x 7 alphabet, each pixel a scale x scale block.
 void DrawWord(Image &img, const char *text, int x, int y, int scale, int colour, int shadow) {
@@ -295,9 +199,8 @@ void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, 
         sizeH, spacingX, spacingY);
     std::string text = std::string("; Made by the kit's font generator.\n") + def + map;
     std::vector<uint8_t> pcx = EncodePCX(strip, FontPalette());
-    std::vector<uint8_t> file;
     const char sig[12] = "VandelorFnt";
-    file.insert(file.end(), sig, sig + 12);
+    std::vector<uint8_t> file(sig, sig + 12);
     Put32(file, 0x100);
     Put32(file, 64);
     Put32(file, (uint32_t)pcx.size());
@@ -308,54 +211,6 @@ void WriteBitmapFont(const std::string &rel, int glyphW, int glyphH, int scale, 
     file.insert(file.end(), pcx.begin(), pcx.end());
     file.insert(file.end(), text.begin(), text.end());
     WriteBytes(rel, file);
-}
-
-// ---- sounds ----
-
-// 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
-std::vector<uint8_t> Tone(double f0, double f1, double seconds, double volume) {
-    const int rate = 22050;
-    int n = (int)(rate * seconds);
-    std::vector<uint8_t> b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, (uint32_t)(36 + n * 2));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, rate);
-    Put32(b, rate * 2);
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, (uint32_t)(n * 2));
-    double phase = 0;
-    for (int i = 0; i < n; ++i) {
-        double t = (double)i / n;
-        double f = f0 + (f1 - f0) * t;
-        phase += 2 * M_PI * f / rate;
-        double env = (1 - t) * (i < 200 ? i / 200.0 : 1.0);
-        int v = (int)(std::sin(phase) * env * volume * 32767);
-        Put16(b, (unsigned)(uint16_t)(int16_t)v);
-    }
-    return b;
-}
-
-struct SoundEntry {
-    std::string file;
-    int group, number;
-    std::vector<uint8_t> wav;
-};
-
-void WriteSoundSet(const std::string &name, const std::vector<SoundEntry> &sounds) {
-    std::string answers = name + ".snd\n";
-    for (const SoundEntry &s : sounds) {
-        WriteBytes("sounds/" + s.file, s.wav);
-        answers +=
-            "sounds/" + s.file + "\n" + std::to_string(s.group) + "\n" + std::to_string(s.number) + "\n";
-    }
-    answers += "\n";
-    WriteText(name + "-snd.txt", answers);
 }
 
 // ---- the default stage ----
@@ -616,11 +471,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: gamegen <folder>\n");
         return 1;
     }
-    g_out = argv[1];
-    MakeDir(g_out);
-    MakeDir(g_out + "/font");
-    MakeDir(g_out + "/sprites");
-    MakeDir(g_out + "/sounds");
+    SetOutputRoot(argv[1]);
+    MakeDir("");
+    MakeDir("font");
+    MakeDir("sprites");
+    MakeDir("sounds");
 
     // Fonts.
     WriteBitmapFont("font/sys-small.def", 3, 5, 1, false, 3, 5, 1, 1);
@@ -670,14 +525,15 @@ int main(int argc, char **argv) {
     WriteSpriteSet("fightfx", fx, pal);
 
     // Sounds: menu moves, choices and cancels; the fight screen's round call and hit.
-    WriteSoundSet("system", {{"move.wav", 100, 0, Tone(880, 990, 0.06, 0.5)},
-                             {"done.wav", 100, 1, Tone(660, 1320, 0.18, 0.6)},
-                             {"cancel.wav", 100, 2, Tone(440, 220, 0.15, 0.6)}});
-    WriteSoundSet("fight", {{"round.wav", 0, 0, Tone(520, 780, 0.4, 0.6)}});
-    WriteSoundSet("common", {{"hit.wav", 0, 0, Tone(300, 80, 0.12, 0.7)}});
+    WriteSoundSet("", "system",
+                  {{"move.wav", 100, 0, ToneWav(880, 990, 0.06, 0.5)},
+                   {"done.wav", 100, 1, ToneWav(660, 1320, 0.18, 0.6)},
+                   {"cancel.wav", 100, 2, ToneWav(440, 220, 0.15, 0.6)}});
+    WriteSoundSet("", "fight", {{"round.wav", 0, 0, ToneWav(520, 780, 0.4, 0.6)}});
+    WriteSoundSet("", "common", {{"hit.wav", 0, 0, ToneWav(300, 80, 0.12, 0.7)}});
 
     // The default stage: its pictures with their own palette, and its definition.
-    MakeDir(g_out + "/stages");
+    MakeDir("stages");
     std::vector<std::pair<SpriteEntry, Image>> stage;
     stage.push_back({{0, 0, "stage-sky.pcx", 400, 0}, StageSky()});
     stage.push_back({{1, 0, "stage-hills.pcx", 0, 100}, StageHills()});
@@ -694,7 +550,12 @@ int main(int argc, char **argv) {
     for (int f = 0; f < 4; ++f)
         intro.push_back({{1, f, "intro-emblem" + std::to_string(f) + ".pcx", 32, 32}, IntroEmblem(f)});
     WriteSpriteSet("intro", intro, pal);
-    WriteSoundSet("intro", {{"chime.wav", 1, 0, Tone(660, 990, 0.5, 0.5)},
-                            {"rise.wav", 1, 1, Tone(200, 800, 0.4, 0.5)}});
-    return g_failed ? 1 : 0;
+    WriteSoundSet(
+        "", "intro",
+        {{"chime.wav", 1, 0, ToneWav(660, 990, 0.5, 0.5)}, {"rise.wav", 1, 1, ToneWav(200, 800, 0.4, 0.5)}});
+
+    // The default game's character, and the common states for characters without their own.
+    WriteCharacter("chars/basic", CharOptions());
+    WriteText("common.cns", CommonStatesText());
+    return OutputFailed() ? 1 : 0;
 }

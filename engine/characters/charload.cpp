@@ -1,0 +1,555 @@
+// Character definition loader (see charload.h).
+#include "engine/characters/charload.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/audio/sndload.h"
+#include "engine/audio/sound.h"
+#include "engine/characters/aihints.h"
+#include "engine/characters/commands.h"
+#include "engine/characters/constants.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/sprarchive.h"
+#include "engine/graphics/sprite.h"
+#include "engine/statelang/statedef.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/stream.h"
+#include "engine/support/stream_zip.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+#include "engine/support/version.h"
+
+namespace {
+
+std::mutex g_settingsLock;
+CharLoadSettings g_settings = {320.0, 0};
+std::atomic<int> g_serial{0};
+
+bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
+
+// JoinPath into a TK_PATH_MAX buffer; false when the result would not fit (a name read from
+// a definition can be as long as its line).
+bool Join(const char *name, const char *base, char *out) {
+    size_t need = std::strlen(name) + (base ? std::strlen(base) : 0) + 2;
+    if (need > TK_PATH_MAX) return false;
+    JoinPath(name, base ? base : "", out);
+    return true;
+}
+
+// How the files of one character are opened.
+struct Files {
+    const char *base;
+    Stream *zip; // the archive stream of a zipped character, else null
+    int mode;    // TXTPARSE mode of the text files
+};
+
+// Opens a file of the character: in a zipped character the archive stream with the named
+// member (the previous member closed), else a stream of its own. Null when it cannot.
+Stream *OpenFile(Files &f, const char *name, const char *mode) {
+    if (f.zip) {
+        Stream_CloseZipMember(f.zip);
+        return Stream_OpenZipMember(name, f.zip) ? f.zip : nullptr;
+    }
+    char path[TK_PATH_MAX];
+    if (!Join(name, f.base, path)) return nullptr;
+    return Stream_OpenFile(path, mode);
+}
+
+void CloseFile(Files &f, Stream *s) {
+    if (s && s != f.zip) Stream_Close(s);
+}
+
+enum { TEXT_OK = 0, TEXT_NO_FILE = 1, TEXT_UNREADABLE = 2 };
+
+// Opens and parses a text file of the character; *why tells which step failed.
+TxtParse *ParseFile(Files &f, const char *name, int *why) {
+    Stream *s = OpenFile(f, name, "rt");
+    if (!s) {
+        *why = TEXT_NO_FILE;
+        return nullptr;
+    }
+    TxtParse *tp = TP_Load(s, f.mode);
+    CloseFile(f, s);
+    *why = tp ? TEXT_OK : TEXT_UNREADABLE;
+    return tp;
+}
+
+// "Error in <file>", with the line reached when the text keeps its raw lines.
+void ErrorIn(const char *name, TxtParse *tp) {
+    int raw = tp && tp->raw ? TP_RawLineIndex(tp->cursor, tp) : -1;
+    if (raw >= 0)
+        ErrorPrintf("Error in %s:%i\n", name, raw + 1);
+    else
+        ErrorPrintf("Error in %s\n", name);
+}
+
+void VersionNote(uint32_t version) {
+    if (version < TK_ENGINE_VERSION)
+        ErrorPrintf("Character tarkoversion is older than this version of T.A.R.K.O.\n");
+    else if (version > TK_ENGINE_VERSION)
+        ErrorPrintf("Character tarkoversion is newer than this version of T.A.R.K.O.\n");
+}
+
+// A [Files] value that is present and not empty, else null.
+const char *FileKey(TxtParse *def, const char *key) {
+    const char *v = TP_GetValue(def, key);
+    return v && *v ? v : nullptr;
+}
+
+// A [Files] value the character cannot do without: a missing or empty one is named.
+const char *RequiredFile(TxtParse *def, const char *key) {
+    const char *v = FileKey(def, key);
+    if (!v) ErrorPrintf("Cannot find parameter: %s\n", key);
+    return v;
+}
+
+void FreeParts(CharData *chr, bool log) {
+    auto step = [log](const char *word) {
+        if (log) StatusLog_Printf("%s", word);
+    };
+    AIHints_Free(&chr->aiHints);
+    step("CMD...");
+    CommandList_Free(&chr->commands);
+    std::free(chr->cmdIndex);
+    chr->cmdIndex = nullptr;
+    chr->cmdLabels = nullptr;
+    chr->cmdCount = 0;
+    step("CNS...");
+    State_FreeTable(chr->states);
+    step("SFF...");
+    if (chr->sprites && !SprSet_Free(chr->sprites)) step("failed!");
+    step("AIR...");
+    AnimSet_Free(chr->anims);
+    step("SND...");
+    SoundSet_Free(chr->sounds);
+    step("Misc...");
+    for (char *q : chr->quotes)
+        std::free(q);
+    std::free(chr);
+}
+
+// A text of [Info] without its quotes, cut to the record's 47 characters; false (after the
+// message) when the key is missing.
+bool InfoText(TxtParse *def, const char *key, char out[CHAR_NAME_SIZE]) {
+    const char *value = TP_GetValue(def, key);
+    std::string whole(value ? std::strlen(value) + 1 : 1, '\0');
+    if (!GetRequiredString(def, (int)whole.size(), key, &whole[0])) return false;
+    std::snprintf(out, CHAR_NAME_SIZE, "%s", whole.c_str());
+    return true;
+}
+
+// [Info]: names, versions, localcoord.
+bool ReadInfo(TxtParse *def, CharData *chr) {
+    StatusLog_Printf("  Loading info...");
+    if (TP_FindGroup(def, "Info") < 0) {
+        ErrorPrintf("Can't access [Info]\n");
+        return false;
+    }
+    if (!InfoText(def, "name", chr->name)) return false;
+    if (TP_GetValue(def, "displayname"))
+        InfoText(def, "displayname", chr->displayname);
+    else
+        std::memcpy(chr->displayname, chr->name, sizeof chr->name);
+    if (TP_GetValue(def, "author")) InfoText(def, "author", chr->author);
+    chr->versiondate = (int32_t)ParseTarkoVersion(TP_GetValue(def, "versiondate"));
+    chr->tarkoversion = ParseTarkoVersionStrict(TP_GetValue(def, "tarkoversion"));
+    if (chr->tarkoversion < TK_VERSION_1_0)
+        StatusLog_Printf("Info: %s loading in pre-1.0 compatible mode\n", chr->displayname);
+    StatusLog_Printf("OK\n");
+    int w = 320, h = 240;
+    TP_GetTuple(def, "localcoord", "%i,%i", &w, &h);
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    chr->localcoordW = w;
+    chr->localcoordH = h;
+    chr->localcoordHalfW = (w - 1) / 2;
+    chr->localcoordHalfH = (h - 1) / 2;
+    return true;
+}
+
+// The command labels as the state language's command trigger looks them up.
+bool SetCommandLabels(CharData *chr) {
+    CommandList &l = chr->commands;
+    chr->cmdIndex = (int *)Mem_Calloc(l.count, (int)sizeof(int));
+    if (!chr->cmdIndex) return false;
+    for (int i = 0; i < l.count; ++i)
+        chr->cmdIndex[i] = l.entries[i].labelId;
+    chr->cmdLabels = l.names;
+    chr->cmdCount = l.count;
+    return true;
+}
+
+bool ReadCommands(Files &f, TxtParse *def, CharData *chr) {
+    const char *cmd = RequiredFile(def, "cmd");
+    if (!cmd) return false;
+    StatusLog_Printf("  Loading cmd command set %s...", cmd);
+    int why;
+    TxtParse *tp = ParseFile(f, cmd, &why);
+    if (!tp) {
+        ErrorPrintf("Can't read file %s\n", cmd);
+        return false;
+    }
+    bool ok = Cmd_Read(tp, &chr->commands) != 0;
+    if (!ok) ErrorIn(cmd, tp);
+    TP_Free(tp);
+    if (!ok || !SetCommandLabels(chr)) return false;
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+// Constants and the first state file (often the same file).
+bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
+    const char *cns = RequiredFile(def, "cns");
+    if (!cns) return false;
+    StatusLog_Printf("  Loading cns %s...", cns);
+    int why;
+    TxtParse *cnsTp = ParseFile(f, cns, &why);
+    if (!cnsTp) {
+        ErrorPrintf("Can't read file: %s\n", cns);
+        return false;
+    }
+    if (!Const_ReadAll(cnsTp, chr)) {
+        ErrorIn(cns, cnsTp);
+        TP_Free(cnsTp);
+        return false;
+    }
+    chr->xscale = chr->consts.v[CONST_SIZE_XSCALE].f;
+    chr->yscale = chr->consts.v[CONST_SIZE_YSCALE].f;
+    const char *st = TP_GetValue(def, "st");
+    if (!st) {
+        ErrorPrintf("Cannot find parameter: st\n");
+        TP_Free(cnsTp);
+        return false;
+    }
+    TxtParse *stTp = cnsTp;
+    if (std::strcmp(st, cns) != 0) {
+        stTp = ParseFile(f, st, &why);
+        if (!stTp) {
+            if (why == TEXT_NO_FILE)
+                ErrorPrintf("\nCould not open file: %s\n", st);
+            else
+                ErrorPrintf("Can't read file %s\n", st);
+            TP_Free(cnsTp);
+            return false;
+        }
+    }
+    chr->states = State_ReadAll(stTp, chr);
+    if (!chr->states) {
+        ErrorIn(st, stTp);
+        VersionNote(chr->tarkoversion);
+    }
+    if (stTp != cnsTp) TP_Free(stTp);
+    TP_Free(cnsTp);
+    if (!chr->states) return false;
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+// One more state file: st0 .. st9, the command file's states, the common states.
+bool AddStates(TxtParse *tp, const char *name, CharData *chr) {
+    if (State_ReadMore(tp, chr->states, chr)) return true;
+    ErrorIn(name, tp);
+    return false;
+}
+
+bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
+    for (int i = 0; i <= 9; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "st%i", i);
+        const char *st = FileKey(def, key);
+        if (!st) continue;
+        StatusLog_Printf("  Loading cns %s...", st);
+        int why;
+        TxtParse *tp = ParseFile(f, st, &why);
+        if (!tp) {
+            ErrorPrintf(why == TEXT_NO_FILE ? "\nCould not open file: %s\n" : "\nError reading in file: %s\n",
+                        st);
+            return false;
+        }
+        bool ok = AddStates(tp, st, chr);
+        TP_Free(tp);
+        if (!ok) {
+            VersionNote(chr->tarkoversion);
+            return false;
+        }
+        StatusLog_Printf("OK\n");
+    }
+
+    const char *cmd = FileKey(def, "cmd");
+    StatusLog_Printf("  Loading cmd state entry %s...", cmd);
+    int why;
+    TxtParse *tp = ParseFile(f, cmd, &why);
+    if (!tp) {
+        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s\n" : "Error reading %s\n", cmd);
+        return false;
+    }
+    bool ok = AddStates(tp, cmd, chr);
+    TP_Free(tp);
+    if (!ok) return false;
+    StatusLog_Printf("OK\n");
+
+    const char *common = FileKey(def, "stcommon");
+    if (!common) return true;
+    StatusLog_Printf("  Loading common states %s...", common);
+    tp = ParseFile(f, common, &why);
+    if (!tp && why == TEXT_NO_FILE) {
+        // Not with the character: the motif folder, "./", "data/".
+        char found[TK_PATH_MAX];
+        if (!FindDataFile(common, found, nullptr, nullptr)) return false;
+        tp = TP_OpenEx(found, f.mode);
+    }
+    if (!tp) {
+        ErrorPrintf("Error reading %s\n", common);
+        return false;
+    }
+    ok = AddStates(tp, common, chr);
+    TP_Free(tp);
+    if (!ok) return false;
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+bool ReadSprites(Files &f, TxtParse *def, CharData *chr) {
+    const char *sprite = RequiredFile(def, "sprite");
+    if (!sprite) return false;
+    StatusLog_Printf("  Loading sff %s...", sprite);
+    if (f.zip) {
+        Stream *s = OpenFile(f, sprite, "rb");
+        chr->sprites = s ? SFF_Read(s) : nullptr;
+    } else {
+        char path[TK_PATH_MAX];
+        chr->sprites = Join(sprite, f.base, path) ? SFF_Load(path) : nullptr;
+    }
+    if (!chr->sprites) {
+        ErrorPrintf("Can't load %s\n", sprite);
+        return false;
+    }
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+bool ReadAnimations(Files &f, TxtParse *def, CharData *chr, double gameWidth) {
+    const char *anim = RequiredFile(def, "anim");
+    if (!anim) return false;
+    StatusLog_Printf("  Loading anim %s...", anim);
+    int why;
+    TxtParse *tp = ParseFile(f, anim, &why);
+    if (!tp) {
+        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s\n" : "Error reading in file: %s\n", anim);
+        return false;
+    }
+    // The boxes are scaled to game units as they are read; the scale is this read's own.
+    const double k = gameWidth / chr->localcoordW;
+    chr->anims = AIR_ParseScaled(tp, (float)(chr->xscale * k), (float)(chr->yscale * k));
+    if (!chr->anims) ErrorIn(anim, tp);
+    TP_Free(tp);
+    if (!chr->anims) return false;
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
+    if (!g_SoundMixer.opened) return true;
+    const char *sound = FileKey(def, "sound");
+    if (!sound) return true;
+    StatusLog_Printf("  Loading snd %s...", sound);
+    Stream *s = OpenFile(f, sound, "rb");
+    if (!s) {
+        ErrorPrintf("Could not open file: %s\n", sound);
+        return false;
+    }
+    int status = 0;
+    chr->sounds = Snd_Load(s, &status);
+    CloseFile(f, s);
+    if (!chr->sounds) {
+        ErrorPrintf("Can't load %s\n", sound);
+        return false;
+    }
+    if (status == SND_SOME_SOUNDS_FAILED)
+        StatusLog_Printf("SND file loaded with errors: %s\n", sound);
+    else if (status != SND_OK)
+        StatusLog_Printf("Invalid status code %d returned while loading SND file (engine's fault): %s\n",
+                         status, sound);
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
+    StatusLog_Printf("  Loading pals...");
+    for (int n = 1; n <= 12; ++n) {
+        if (SprSet_FindPalette(chr->sprites, 1, n)) continue;
+        char key[8];
+        std::snprintf(key, sizeof key, "pal%i", n);
+        const char *name = FileKey(def, key);
+        if (!name) continue;
+        Stream *s = OpenFile(f, name, "rb");
+        if (!s) {
+            ErrorPrintf("Can't open %s\n", name);
+            return false;
+        }
+        uint8_t rgba[1024];
+        int read = Pal_ReadACT(s, rgba);
+        CloseFile(f, s);
+        if (!read) {
+            ErrorPrintf("Can't load %s\n", name);
+            return false;
+        }
+        Palette pal;
+        if (!Pal_Init(&pal, 256, rgba, PAL_COPY)) return false;
+        if (!SprSet_AddPalette(chr->sprites, &pal, 1, n)) {
+            Pal_Free(&pal);
+            return false;
+        }
+        StatusLog_Printf("(1,%i)", n);
+    }
+    StatusLog_Printf("OK\n");
+    return true;
+}
+
+// Version 1.01 archives: the sprites that share the palette of the portrait (9000, 0) or of
+// the first sprite (0, 0) take palette (1, 1).
+void FixOldPalettes(SprSet *set) {
+    if (set->version != SFF_VERSION_101 || !SprSet_FindPalette(set, 1, 1)) return;
+    int portrait = SprSet_FindSprite(set, 9000, 0);
+    int p = portrait >= 0 ? SprSet_GetSprite(set, portrait)->paletteSlot : -1;
+    int first = SprSet_FindSprite(set, 0, 0);
+    if (first < 0) return;
+    int q = SprSet_GetSprite(set, first)->paletteSlot;
+    StatusLog_Printf("  SFF v1.01 palette hack engaged.\n");
+    int target = set->palettes ? SlotArray_FindIndex(set->palettes, 1, 1) : -1;
+    for (int i = 0; i < set->sprites->capacity; ++i) {
+        if (!set->sprites->slots[i].used) continue;
+        SpriteRec *s = SprSet_GetSprite(set, i);
+        if (s->paletteSlot != -1 && (s->paletteSlot == p || s->paletteSlot == q)) s->paletteSlot = target;
+    }
+}
+
+void ReadHints(Files &f, TxtParse *def, CharData *chr) {
+    const char *ai = FileKey(def, "ai");
+    if (!ai) return;
+    StatusLog_Printf("  Loading learned AI %s...", ai);
+    char path[TK_PATH_MAX];
+    // Read by path, from the disk, also for a zipped character.
+    if (Join(ai, f.base, path) && !AIHints_Read(path, &chr->aiHints) && FileExists(path))
+        StatusLog_Printf("Ignoring invalid AI file: %s\n", ai);
+    std::snprintf(chr->aiFileName, sizeof chr->aiFileName, "%s", ai);
+    StatusLog_Printf("OK\n");
+}
+
+bool ReadCharacter(Files &f, TxtParse *def, CharData *chr) {
+    CharLoadSettings settings;
+    Char_GetLoadSettings(&settings);
+    f.mode = settings.keepRawLines ? TP_MODE_WRITE : TP_MODE_PLAIN;
+    if (!ReadInfo(def, chr)) return false;
+    if (TP_FindGroup(def, "Files") < 0) {
+        ErrorPrintf("Can't access [Files]\n");
+        return false;
+    }
+    if (!ReadCommands(f, def, chr) || !ReadConstantsAndStates(f, def, chr) || !ReadMoreStates(f, def, chr) ||
+        !ReadSprites(f, def, chr) || !ReadAnimations(f, def, chr, settings.gameWidth) ||
+        !ReadSounds(f, def, chr) || !ReadPalettes(f, def, chr))
+        return false;
+    FixOldPalettes(chr->sprites);
+    ReadHints(f, def, chr);
+    return true;
+}
+
+} // namespace
+
+void Char_SetLoadSettings(const CharLoadSettings *settings) {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_settings = *settings;
+    if (!(g_settings.gameWidth > 0)) g_settings.gameWidth = 320.0;
+}
+
+void Char_GetLoadSettings(CharLoadSettings *out) {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    *out = g_settings;
+}
+
+CharData *Char_Read(const char *base, Stream *stream) {
+    if (!base || !stream) return nullptr;
+    long position = -1;
+    if (stream->kind == STREAM_FILE)
+        position = std::ftell(stream->file);
+    else if (stream->kind == STREAM_MEMORY || stream->kind == STREAM_ZIP)
+        position = (long)(stream->position - stream->start);
+    TxtParse *def = TP_Load(stream, TP_MODE_PLAIN);
+    if (!def) return nullptr;
+    CharData *chr = (CharData *)Mem_Calloc(1, (int)sizeof(CharData));
+    if (!chr) {
+        TP_Free(def);
+        return nullptr;
+    }
+    chr->serial = ++g_serial;
+    Files f{base, stream->kind == STREAM_ZIP ? stream : nullptr, TP_MODE_PLAIN};
+    bool ok = ReadCharacter(f, def, chr);
+    TP_Free(def);
+    if (position >= 0) Stream_Seek(stream, position, 0);
+    if (!ok) {
+        FreeParts(chr, false);
+        return nullptr;
+    }
+    return chr;
+}
+
+CharData *Char_Load(const char *base, const char *defName) {
+    if (!base || !defName) return nullptr;
+    char path[TK_PATH_MAX];
+    bool joined = Join(defName, base, path);
+    Stream *s = nullptr;
+    if (GetFileType(base) == FILETYPE_ZIP) {
+        s = Stream_OpenZip(base, defName);
+        if (!s) return nullptr;
+        StatusLog_Printf("Loading zipped character %s:%s...\n", base, defName);
+    } else {
+        s = joined ? Stream_OpenFile(path, "rt") : nullptr;
+        if (!s) {
+            ErrorPrintf("Can't open %s\n", defName);
+            return nullptr;
+        }
+        StatusLog_Printf("Loading character %s...\n", path);
+    }
+    CharData *chr = Char_Read(base, s);
+    Stream_Close(s);
+    if (chr) StatusLog_Printf("  %i expressions (%i on trigger lines)\n", chr->exprCount, chr->trigExprCount);
+    StatusLog_Printf("Character %s %s", defName, chr ? "loaded OK" : "failed to load");
+    StatusLog_Printf("\n");
+    return chr;
+}
+
+void CharData_Free(CharData *chr) {
+    if (!chr) return;
+    StatusLog_Printf("Freeing player RC %s...", chr->name);
+    FreeParts(chr, true);
+    StatusLog_Printf("OK\n");
+}
+
+int Char_AIWritePath(const char *base, const CharData *chr, char *out) {
+    if (!base || !chr || !chr->aiFileName[0] || GetFileType(base) == FILETYPE_ZIP) return 0;
+    const char *name = chr->aiFileName;
+    if (IsSep(name[0]) || (name[0] && name[1] == ':')) return 0;
+    for (const char *p = name; *p;) {
+        const char *e = p;
+        while (*e && !IsSep(*e))
+            ++e;
+        if (e - p == 2 && p[0] == '.' && p[1] == '.') return 0;
+        p = *e ? e + 1 : e;
+    }
+    return Join(name, base, out) ? 1 : 0;
+}
+
+int Char_SaveAIHints(const char *base, const CharData *chr) {
+    char path[TK_PATH_MAX];
+    if (!Char_AIWritePath(base, chr, path)) return 0;
+    return AIHints_Write(path, &chr->aiHints);
+}

@@ -1,0 +1,49 @@
+// Character definition loader: reads a character's definition file (.def) from its folder
+// or from a zip archive, loads every file it names in a fixed order (commands, constants,
+// states, the command file's states, the common states, sprites, animations, sounds,
+// palettes, AI hints) and returns one CharData (engine/records/chardata.h) that owns it all.
+//
+// The character cache is the only caller; it may load on the pre-caching thread, so the
+// loader touches no match state: it writes its own CharData, the status log (progress
+// lines "  Loading cns %s..." ... "OK\n") and the error ring (why a load failed). Every
+// failure returns null after its message and frees what was built; nothing of a failed load
+// stays behind.
+#ifndef TK_ENGINE_CHARACTERS_CHARLOAD_H
+#define TK_ENGINE_CHARACTERS_CHARLOAD_H
+
+#include "engine/records/chardata.h"
+
+struct Stream;
+
+// What the loader takes from the engine configuration; start-up sets it before the first
+// load (defaults: game width 320, raw lines off).
+struct CharLoadSettings {
+    double gameWidth; // [Config] gamewidth: scales the collision boxes (gamewidth / localcoord)
+    int keepRawLines; // [Debug] allowdebugmode: text files keep their lines so that errors
+                      // can name one ("Error in %s:%i")
+};
+void Char_SetLoadSettings(const CharLoadSettings *settings);
+void Char_GetLoadSettings(CharLoadSettings *out);
+
+// Loads the character whose definition is `defName` (relative to the base, or absolute).
+// The base is the character folder, or a zip archive (by its extension), whose members are
+// then the character's files (names compared without case). Null on failure.
+CharData *Char_Load(const char *base, const char *defName);
+// Reads a character from an open definition stream (a file, or a member of a zip stream
+// whose archive holds the other files); the base joins the names of [Files]. The stream's
+// position is restored. Null on failure.
+CharData *Char_Read(const char *base, Stream *stream);
+// Frees the character and everything it owns, logging each step ("Freeing player RC %s..."
+// ... "OK\n"). Null is ignored.
+void CharData_Free(CharData *chr);
+
+// The path to which the character's AI hints may be written: its [Files] ai name joined to
+// the character folder. 0 (no path) when the character has no ai name, is zipped (base is an
+// archive), or the name is absolute or climbs out of the folder with a ".." component: hints
+// are only ever written inside the character's own folder. out holds TK_PATH_MAX bytes.
+int Char_AIWritePath(const char *base, const CharData *chr, char *out);
+// Writes the character's hints to that path (AIHints_Write). 1, or 0 when there is no such
+// path, the hints have no lists or the file cannot be written.
+int Char_SaveAIHints(const char *base, const CharData *chr);
+
+#endif

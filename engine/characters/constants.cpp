@@ -1,0 +1,259 @@
+// Character constants (see constants.h).
+#include "engine/characters/constants.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/support/log.h"
+#include "engine/support/txtparse.h"
+
+namespace {
+
+// Reads keys of the selected group into the constant block.
+struct Reader {
+    TxtParse *tp;
+    ConstBlock *c;
+    double localW;
+
+    // A default given per 320, in local units.
+    double Local(double v) const { return v * localW / 320.0; }
+    void SetI(int i, int v) { c->v[i].i = v; }
+    void SetF(int i, double v) { c->v[i].f = (float)v; }
+    void SetIL(int i, double v) { c->v[i].i = (int)Local(v); }
+    void SetFL(int i, double v) { c->v[i].f = (float)Local(v); }
+
+    bool Int(const char *key, int i) {
+        int v;
+        if (!TP_GetInt(tp, key, &v)) return false;
+        c->v[i].i = v;
+        return true;
+    }
+    bool Float(const char *key, int i) {
+        float v;
+        if (!TP_GetFloat(tp, key, &v)) return false;
+        c->v[i].f = v;
+        return true;
+    }
+    // "%i,%i" and "%f,%f" pairs fill as many components as the value gives.
+    void IntPair(const char *key, int first, int second) {
+        int a = c->v[first].i, b = c->v[second].i;
+        TP_GetTuple(tp, key, "%i,%i", &a, &b);
+        c->v[first].i = a;
+        c->v[second].i = b;
+    }
+    void FloatPair(const char *key, int first, int second) {
+        float a = c->v[first].f, b = c->v[second].f;
+        TP_GetTuple(tp, key, "%f,%f", &a, &b);
+        c->v[first].f = a;
+        c->v[second].f = b;
+    }
+};
+
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+bool ReadData(Reader &r, CharData *chr) {
+    if (TP_FindGroup(r.tp, "Data") < 0) {
+        ErrorPrintf("Can't access [Data]\n");
+        return false;
+    }
+    bool all = r.Int("life", 0);
+    all = r.Int("attack", 2) && all;
+    all = r.Int("defence", 8) && all;
+    all = r.Float("fall.defence_up", 9) && all;
+    all = r.Int("liedown.time", 10) && all;
+    all = r.Int("airjuggle", 5) && all;
+    if (!all) {
+        ErrorPrintf("Can't load Data constants\n");
+        return false;
+    }
+    TP_GetDoubleDef(100.0, r.tp, "volumescale", &chr->soundVolume);
+    r.SetI(CONST_DATA_POWER, 3000);
+    r.SetI(CONST_DATA_SPARKNO, 0);
+    r.SetI(CONST_DATA_GUARD_SPARKNO, 0);
+    r.SetI(CONST_DATA_KO_ECHO, 1);
+    r.SetI(CONST_DATA_INTPERSISTINDEX, 60);
+    r.SetI(CONST_DATA_FLOATPERSISTINDEX, 40);
+    r.Int("power", CONST_DATA_POWER);
+    r.Int("sparkno", CONST_DATA_SPARKNO);
+    r.Int("guard.sparkno", CONST_DATA_GUARD_SPARKNO);
+    r.Int("ko.echo", CONST_DATA_KO_ECHO);
+    r.Int("IntPersistIndex", CONST_DATA_INTPERSISTINDEX);
+    r.Int("FloatPersistIndex", CONST_DATA_FLOATPERSISTINDEX);
+    ConstValue *v = r.c->v;
+    v[CONST_DATA_FALL_DEFENCE_MUL].f = 100.0f / (100.0f + v[CONST_DATA_FALL_DEFENCE_MUL].f);
+    v[CONST_DATA_INTPERSISTINDEX].i = Clamp(v[CONST_DATA_INTPERSISTINDEX].i, 0, 60);
+    v[CONST_DATA_FLOATPERSISTINDEX].i = Clamp(v[CONST_DATA_FLOATPERSISTINDEX].i, 0, 40);
+    // Life and defence divide later (life bars, damage): never below 1.
+    if (v[CONST_DATA_LIFE].i < 1) v[CONST_DATA_LIFE].i = 1;
+    if (v[CONST_DATA_DEFENCE].i < 1) v[CONST_DATA_DEFENCE].i = 1;
+    return true;
+}
+
+bool ReadSize(Reader &r) {
+    if (TP_FindGroup(r.tp, "Size") < 0) {
+        ErrorPrintf("Can't access [Size]\n");
+        return false;
+    }
+    r.SetF(CONST_SIZE_XSCALE, 1.0);
+    r.SetF(CONST_SIZE_YSCALE, 1.0);
+    r.SetIL(CONST_SIZE_ATTACK_DIST, 160);
+    r.SetIL(CONST_SIZE_PROJ_ATTACK_DIST, 90);
+    r.SetIL(CONST_SIZE_ATTACK_Z_WIDTH_FRONT, 4);
+    r.SetIL(CONST_SIZE_ATTACK_Z_WIDTH_BACK, 4);
+    r.SetIL(CONST_SIZE_HEIGHT, 60);
+    r.SetIL(19, -5);
+    r.SetIL(20, -90);
+    r.SetIL(21, -5);
+    r.SetIL(22, -60);
+    r.SetI(CONST_SIZE_PROJ_DOSCALE, 0);
+    r.SetI(23, 0);
+    r.SetI(CONST_SIZE_DRAW_OFFSET_X, 0);
+    r.SetI(CONST_SIZE_DRAW_OFFSET_Y, 0);
+    bool all = r.Int("ground.back", CONST_SIZE_GROUND_BACK);
+    all = r.Int("ground.front", CONST_SIZE_GROUND_FRONT) && all;
+    all = r.Int("air.back", CONST_SIZE_AIR_BACK) && all;
+    all = r.Int("air.front", CONST_SIZE_AIR_FRONT) && all;
+    if (!all) {
+        ErrorPrintf("Can't load Size constants\n");
+        return false;
+    }
+    r.Int("height", CONST_SIZE_HEIGHT);
+    r.Float("xscale", CONST_SIZE_XSCALE);
+    r.Float("yscale", CONST_SIZE_YSCALE);
+    r.IntPair("draw.offset", CONST_SIZE_DRAW_OFFSET_X, CONST_SIZE_DRAW_OFFSET_Y);
+    r.IntPair("attack.z.width", CONST_SIZE_ATTACK_Z_WIDTH_FRONT, CONST_SIZE_ATTACK_Z_WIDTH_BACK);
+    r.Int("attack.dist", CONST_SIZE_ATTACK_DIST);
+    r.Int("proj.attack.dist", CONST_SIZE_PROJ_ATTACK_DIST);
+    r.Int("proj.doscale", CONST_SIZE_PROJ_DOSCALE);
+    r.IntPair("head.pos", 19, 20);
+    r.IntPair("mid.pos", 21, 22);
+    r.Int("shadowoffset", 23);
+    return true;
+}
+
+bool ReadVelocity(Reader &r) {
+    if (TP_FindGroup(r.tp, "Velocity") < 0) {
+        ErrorPrintf("Can't access [Velocity]\n");
+        return false;
+    }
+    for (int i = 24; i <= 54; ++i)
+        if (i != CONST_MOVEMENT_AIRJUMP_NUM && i != CONST_MOVEMENT_AIRJUMP_HEIGHT) r.SetF(i, 0.0);
+    r.Float("walk.fwd", 24);
+    r.Float("walk.back", 25);
+    r.Float("walk.up", 26);
+    r.Float("walk.down", 27);
+    r.FloatPair("run.fwd", 28, 29);
+    r.FloatPair("run.back", 30, 31);
+    r.FloatPair("run.down", 32, 33);
+    r.FloatPair("run.up", 34, 35);
+    r.FloatPair("jump.neu", CONST_VELOCITY_JUMP_NEU_X, CONST_VELOCITY_JUMP_Y);
+    r.Float("jump.fwd", 38);
+    r.Float("jump.back", 39);
+    r.Float("jump.up", 40);
+    r.Float("jump.down", 41);
+    // Run jumps and air jumps default to the jump of the same direction.
+    ConstValue *v = r.c->v;
+    v[49] = v[36];
+    v[50] = v[37];
+    v[43] = v[51] = v[38];
+    v[44] = v[52] = v[39];
+    v[45] = v[53] = v[40];
+    v[46] = v[54] = v[41];
+    r.FloatPair("runjump.fwd", 43, 42);
+    r.Float("runjump.back", 44);
+    r.Float("runjump.up", 45);
+    r.Float("runjump.down", 46);
+    r.FloatPair("airjump.neu", 50, 49);
+    r.Float("airjump.fwd", 51);
+    r.Float("airjump.back", 52);
+    r.Float("airjump.up", 53);
+    r.Float("airjump.down", 54);
+    r.SetFL(65, -0.15);
+    r.SetFL(66, -3.5);
+    r.SetF(67, 0.5);
+    r.SetF(68, 0.2);
+    r.SetF(69, 0.0);
+    r.SetFL(70, -4.5);
+    r.SetFL(71, -1.0);
+    r.SetF(72, 0.0);
+    r.SetFL(73, -2.0);
+    r.SetFL(74, 1.5);
+    r.FloatPair("air.gethit.groundrecover", 65, 66);
+    r.FloatPair("air.gethit.airrecover.mul", 67, 68);
+    r.FloatPair("air.gethit.airrecover.add", 69, 70);
+    r.Float("air.gethit.airrecover.back", 71);
+    r.Float("air.gethit.airrecover.fwd", 72);
+    r.Float("air.gethit.airrecover.up", 73);
+    r.Float("air.gethit.airrecover.down", 74);
+    return true;
+}
+
+bool ReadMovement(Reader &r) {
+    if (TP_FindGroup(r.tp, "Movement") < 0) {
+        ErrorPrintf("Can't access [Movement]\n");
+        return false;
+    }
+    bool all = r.Float("yaccel", CONST_MOVEMENT_YACCEL);
+    all = r.Float("stand.friction", CONST_MOVEMENT_STAND_FRICTION) && all;
+    all = r.Float("crouch.friction", CONST_MOVEMENT_CROUCH_FRICTION) && all;
+    if (!all) {
+        ErrorPrintf("Can't load movement constants\n");
+        return false;
+    }
+    r.SetI(CONST_MOVEMENT_AIRJUMP_NUM, 0);
+    r.SetI(CONST_MOVEMENT_AIRJUMP_HEIGHT, 0);
+    r.Int("airjump.num", CONST_MOVEMENT_AIRJUMP_NUM);
+    r.Int("airjump.height", CONST_MOVEMENT_AIRJUMP_HEIGHT);
+    r.SetFL(75, 2.0);
+    r.SetF(76, 0.0);
+    r.SetFL(77, 10.0);
+    r.SetFL(78, -20.0);
+    r.SetFL(79, 10.0);
+    r.SetFL(80, -1.0);
+    r.SetFL(81, 0.35);
+    r.SetFL(82, 15.0);
+    r.SetF(83, 0.0);
+    r.SetFL(84, 20.0);
+    r.SetFL(85, 0.4);
+    r.SetFL(86, 12.0);
+    r.SetFL(87, 0.05);
+    r.Float("stand.friction.threshold", 75);
+    r.Float("crouch.friction.threshold", 76);
+    r.Float("air.gethit.groundlevel", 77);
+    r.Float("air.gethit.groundrecover.ground.threshold", 78);
+    r.Float("air.gethit.groundrecover.groundlevel", 79);
+    r.Float("air.gethit.airrecover.threshold", 80);
+    r.Float("air.gethit.airrecover.yaccel", 81);
+    r.Float("air.gethit.trip.groundlevel", 82);
+    r.FloatPair("down.bounce.offset", 83, 84);
+    r.Float("down.bounce.yaccel", 85);
+    r.Float("down.bounce.groundlevel", 86);
+    r.Float("down.friction.threshold", 87);
+    return true;
+}
+
+void ReadQuotes(TxtParse *tp, CharData *chr) {
+    for (char *&q : chr->quotes) {
+        std::free(q);
+        q = nullptr;
+    }
+    chr->quoteCount = 0;
+    if (TP_FindGroup(tp, "Quotes") < 0) return;
+    for (int i = 0; i < CHAR_QUOTE_COUNT; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "victory%i", i);
+        chr->quotes[i] = TP_DupString(tp, key);
+        if (chr->quotes[i]) ++chr->quoteCount;
+    }
+}
+
+} // namespace
+
+int Const_ReadAll(TxtParse *tp, CharData *chr) {
+    Reader r{tp, &chr->consts, chr->localcoordW > 0 ? chr->localcoordW : 320.0};
+    if (!ReadData(r, chr) || !ReadSize(r) || !ReadVelocity(r) || !ReadMovement(r)) return 0;
+    ReadQuotes(tp, chr);
+    return 1;
+}

@@ -1,0 +1,155 @@
+// Shared pieces of the data generators (see genfiles.h).
+#include "tools/gen/genfiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace gen {
+
+namespace {
+std::string g_root = ".";
+bool g_failed = false;
+} // namespace
+
+void SetOutputRoot(const std::string &root) {
+    g_root = root;
+}
+
+const std::string &OutputRoot() {
+    return g_root;
+}
+
+void MakeDir(const std::string &rel) {
+    std::string path = rel.empty() ? g_root : g_root + "/" + rel;
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+void WriteBytes(const std::string &rel, const std::vector<uint8_t> &bytes) {
+    std::string path = g_root + "/" + rel;
+    std::string tmp = path + ".tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "gamegen: cannot write %s\n", path.c_str());
+        std::remove(tmp.c_str());
+        g_failed = true;
+    }
+}
+
+void WriteText(const std::string &rel, const std::string &text) {
+    WriteBytes(rel, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool OutputFailed() {
+    return g_failed;
+}
+
+void Put16(std::vector<uint8_t> &b, unsigned v) {
+    b.push_back((uint8_t)(v & 0xFF));
+    b.push_back((uint8_t)((v >> 8) & 0xFF));
+}
+void Put32(std::vector<uint8_t> &b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)((v >> (8 * i)) & 0xFF));
+}
+
+// 8-bit run-length PCX with its 256-colour palette.
+std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal) {
+    std::vector<uint8_t> b;
+    int bytesPerLine = (img.w + 1) & ~1;
+    b.push_back(10); // manufacturer
+    b.push_back(5);  // version
+    b.push_back(1);  // run-length encoding
+    b.push_back(8);  // bits per pixel
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, (unsigned)(img.w - 1));
+    Put16(b, (unsigned)(img.h - 1));
+    Put16(b, 72);
+    Put16(b, 72);
+    for (int i = 0; i < 48; ++i)
+        b.push_back(0);
+    b.push_back(0);
+    b.push_back(1); // planes
+    Put16(b, (unsigned)bytesPerLine);
+    Put16(b, 1);
+    while (b.size() < 128)
+        b.push_back(0);
+    for (int y = 0; y < img.h; ++y) {
+        std::vector<uint8_t> line(img.px.begin() + (long)y * img.w, img.px.begin() + (long)(y + 1) * img.w);
+        line.resize((size_t)bytesPerLine, 0);
+        size_t i = 0;
+        while (i < line.size()) {
+            uint8_t v = line[i];
+            size_t run = 1;
+            while (i + run < line.size() && line[i + run] == v && run < 63)
+                ++run;
+            if (run > 1 || v >= 192) b.push_back((uint8_t)(192 | run));
+            b.push_back(v);
+            i += run;
+        }
+    }
+    b.push_back(12);
+    for (int i = 0; i < 256; ++i) {
+        Rgb c = i < (int)pal.size() ? pal[(size_t)i] : Rgb{0, 0, 0};
+        b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
+    }
+    return b;
+}
+
+std::vector<uint8_t> EncodeACT(const std::vector<Rgb> &pal) {
+    std::vector<uint8_t> b;
+    for (int i = 255; i >= 0; --i) {
+        Rgb c = i < (int)pal.size() ? pal[(size_t)i] : Rgb{0, 0, 0};
+        b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
+    }
+    return b;
+}
+
+// 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
+std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume) {
+    const int rate = 22050;
+    int n = (int)(rate * seconds);
+    std::vector<uint8_t> b;
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    Put32(b, (uint32_t)(36 + n * 2));
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, 1);
+    Put32(b, rate);
+    Put32(b, rate * 2);
+    Put16(b, 2);
+    Put16(b, 16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    Put32(b, (uint32_t)(n * 2));
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+        double t = (double)i / n;
+        double f = f0 + (f1 - f0) * t;
+        phase += 2 * M_PI * f / rate;
+        double env = (1 - t) * (i < 200 ? i / 200.0 : 1.0);
+        int v = (int)(std::sin(phase) * env * volume * 32767);
+        Put16(b, (unsigned)(uint16_t)(int16_t)v);
+    }
+    return b;
+}
+
+void WriteSoundSet(const std::string &folder, const std::string &name,
+                   const std::vector<SoundEntry> &sounds) {
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    MakeDir(prefix + "sounds");
+    std::string answers = name + ".snd\n";
+    for (const SoundEntry &s : sounds) {
+        WriteBytes(prefix + "sounds/" + s.file, s.wav);
+        answers +=
+            "sounds/" + s.file + "\n" + std::to_string(s.group) + "\n" + std::to_string(s.number) + "\n";
+    }
+    answers += "\n";
+    WriteText(prefix + name + "-snd.txt", answers);
+}
+
+} // namespace gen
