@@ -151,6 +151,7 @@ TEST(CodeEditorCompletion, ThePopupTakesItsKeysAndInsertsTheWord) {
         {"type = ", Qt::Key_Return, "type = ChangeState"},   // nothing typed yet: at the cursor
         {"type=", Qt::Key_Tab, "type=ChangeState"},          // Tab goes to the popup, which completes
         {"type=", Qt::Key_Escape, "type="},
+        {"type=", Qt::Key_Backtab, "type="},
         {"x = (an", Qt::Key_Return, "x = (animTime"},
     };
     for (const Case &c : cases) {
@@ -169,6 +170,23 @@ TEST(CodeEditorCompletion, ThePopupTakesItsKeysAndInsertsTheWord) {
         EXPECT_EQ(t.text(), QString::fromLatin1(c.result));
         EXPECT_FALSE(t.popup()->isVisible());
     }
+}
+
+TEST(CodeEditorKeys, InsertTogglesOverwriting) {
+    TypingEditor t;
+    QTest::keyClicks(&t.editor, QStringLiteral("abc"));
+    QTest::keyClick(&t.editor, Qt::Key_Home);
+    QTest::keyClick(&t.editor, Qt::Key_Insert);
+    EXPECT_TRUE(t.editor.overwriteMode());
+    QTest::keyClicks(&t.editor, QStringLiteral("x"));
+    EXPECT_EQ(t.text(), QStringLiteral("xbc"));
+    QTest::keyClick(&t.editor, Qt::Key_Insert);
+    EXPECT_FALSE(t.editor.overwriteMode());
+    QTest::keyClicks(&t.editor, QStringLiteral("y"));
+    EXPECT_EQ(t.text(), QStringLiteral("xybc"));
+    // With a modifier the key is an ordinary one.
+    QTest::keyClick(&t.editor, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_FALSE(t.editor.overwriteMode());
 }
 
 // ------------------------------------------------------------------ brackets
