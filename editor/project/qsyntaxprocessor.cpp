@@ -95,7 +95,9 @@ void QNullSyntaxProcessor::highlightBlock(const QString &) {
 
 // ------------------------------------------------------------- formats
 
-QTextFormatSet::QTextFormatSet() : font_(QStringLiteral("Courier"), 10) {
+// The editor font: Debian's DejaVu Sans Mono (fonts-dejavu-core), which every
+// machine that builds the kit has, so text measures and looks the same on each.
+QTextFormatSet::QTextFormatSet() : font_(QStringLiteral("DejaVu Sans Mono"), 10) {
     font_.setFixedPitch(true);
 }
 

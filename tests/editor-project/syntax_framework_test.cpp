@@ -93,7 +93,7 @@ TEST(SyntaxFramework, SetVersionStoresItThenTellsTheProcessor) {
 
 TEST(SyntaxFramework, FormatSetFontAndColourSets) {
     QTextFormatSet set;
-    EXPECT_EQ(set.font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(set.font().family(), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(set.font().pointSize(), 10);
     EXPECT_TRUE(set.font().fixedPitch());
     for (int r = 0; r < QTextFormatSet::RoleCount; ++r)
@@ -118,13 +118,13 @@ TEST(SyntaxFramework, FormatSetFontAndColourSets) {
     EXPECT_TRUE(set.format(QTextFormatSet::Comment).font().italic());
     EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().weight(), 75);
     EXPECT_EQ(set.format(QTextFormatSet::Comment).font().weight(), 50);
-    EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().family(), QStringLiteral("DejaVu Sans Mono"));
 
     // Without keepStyles only the editor font changes, until the next colour set.
     QFont mono(QStringLiteral("Monospace"), 12);
     set.setFont(mono, false);
     EXPECT_EQ(set.font().family(), QStringLiteral("Monospace"));
-    EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().family(), QStringLiteral("DejaVu Sans Mono"));
     set.applyColorset(colours);
     EXPECT_EQ(set.format(QTextFormatSet::Keyword).font().family(), QStringLiteral("Monospace"));
 
