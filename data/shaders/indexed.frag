@@ -78,12 +78,6 @@ vec3 paletteEffect(vec3 colour)
 // of matrix 1 hold the map the engine takes from the software rasteriser. All of it is whole
 // numbers that single precision holds exactly, and the arithmetic below keeps them so.
 
-// Element i of a texture matrix in the engine's column-major order.
-float mapValue(int unit, int i)
-{
-    return gl_TextureMatrix[unit][i / 4][i - (i / 4) * 4];
-}
-
 // floor((frac + k * step) / 65536) for whole k >= 0, 0 <= frac < 65536 and 0 <= step < 2^24,
 // exactly: the product is split so that no partial result needs more than 24 bits.
 float fixedSteps(float k, float step, float frac)
@@ -127,27 +121,29 @@ bool softwareTexel(out vec2 texel)
         texel = vec2(u, v);
         return true;
     }
-    // Turned: rows between the top and bottom vertices, columns between the scan's edges.
-    float x = mapValue(0, 2) != 0.0 ? mapValue(0, 0) - col : col - mapValue(0, 0);
-    float r = row - mapValue(0, 1);
-    if (r < mapValue(0, 13) || r > mapValue(0, 14))
+    // Turned (matrix 0: anchor x and y, mirrored, sprite axis x and y, cosine and sine over the
+    // scales (four), 1 / screen scale x and y, steps du and dv, top and bottom rows, span
+    // minimum; matrix 1 from its second column: span maximum, left and right edges, slopes,
+    // rows of the left and right vertices below the top one).
+    mat4 a = gl_TextureMatrix[0];
+    mat4 b = gl_TextureMatrix[1];
+    float x = a[0].z != 0.0 ? a[0].x - col : col - a[0].x;
+    float r = row - a[0].y;
+    if (r < a[3].y || r > a[3].z)
         return false;
-    float n = r - mapValue(0, 13);
-    float stepsLeft = clamp(mapValue(1, 9), 0.0, n);
-    float stepsRight = clamp(mapValue(1, 10), 0.0, n);
-    float slopeL = mapValue(1, 7), slopeR = mapValue(1, 8);
-    float leftEdge = mapValue(1, 5) - slopeL * stepsLeft + slopeR * (n - stepsLeft);
-    float rightEdge = mapValue(1, 6) + slopeR * stepsRight - slopeL * (n - stepsRight);
-    float xl = max(floor(leftEdge / 65536.0), mapValue(0, 15));
-    float xr = min(floor(rightEdge / 65536.0), mapValue(1, 4));
+    float n = r - a[3].y;
+    float stepsLeft = clamp(b[2].y, 0.0, n);
+    float stepsRight = clamp(b[2].z, 0.0, n);
+    float leftEdge = b[1].y - b[1].w * stepsLeft + b[2].x * (n - stepsLeft);
+    float rightEdge = b[1].z + b[2].x * stepsRight - b[1].w * (n - stepsRight);
+    float xl = max(floor(leftEdge / 65536.0), a[3].w);
+    float xr = min(floor(rightEdge / 65536.0), b[1].x);
     if (x < xl || x > xr)
         return false;
     // The span's first pixel is placed by its own position, the others step from it.
-    float xs = xl * mapValue(0, 9), ys = r * mapValue(0, 10);
-    float u = mapValue(0, 3) * 65536.0 + truncate(mapValue(0, 5) * xs - mapValue(0, 6) * ys) +
-              (x - xl) * mapValue(0, 11);
-    float v = mapValue(0, 4) * 65536.0 + truncate(mapValue(0, 7) * xs + mapValue(0, 8) * ys) +
-              (x - xl) * mapValue(0, 12);
+    float xs = xl * a[2].y, ys = r * a[2].z;
+    float u = a[0].w * 65536.0 + truncate(a[1].y * xs - a[1].z * ys) + (x - xl) * a[2].w;
+    float v = a[1].x * 65536.0 + truncate(a[1].w * xs + a[2].x * ys) + (x - xl) * a[3].x;
     texel = floor(vec2(u, v) / 65536.0);
     return texel.x >= 0.0 && texel.y >= 0.0 && texel.x < texsize.x && texel.y < texsize.y;
 }
