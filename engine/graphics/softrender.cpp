@@ -406,6 +406,36 @@ template <bool FH, bool FV, class Op> void loopUnscaled(const Ctx &c, const Src 
     }
 }
 
+// Placement and clipping of an unscaled blit; false when nothing is visible.
+bool unscaledGeometry(const Src &s, int x, int y, bool FH, bool FV, UGeo &g) {
+    const RenderClip &cl = g_RenderClip;
+    const int64_t left = FH ? static_cast<int64_t>(x) + s.ax - s.w + 1 : static_cast<int64_t>(x) - s.ax;
+    const int64_t top = FV ? static_cast<int64_t>(y) + s.ay - s.h + 1 : static_cast<int64_t>(y) - s.ay;
+    if (top >= cl.y2 || top + s.h <= cl.y1 || left >= cl.x2 || left + s.w <= cl.x1) return false;
+    int64_t r0 = top, skipR = 0;
+    if (top < cl.y1) {
+        skipR = cl.y1 - top;
+        r0 = cl.y1;
+    }
+    int64_t r1 = top + s.h - 1;
+    if (r1 > cl.y2 - 1) r1 = cl.y2 - 1;
+    int64_t c0 = left, skipC = 0;
+    if (left < cl.x1) {
+        skipC = cl.x1 - left;
+        c0 = cl.x1;
+    }
+    int64_t c1 = left + s.w - 1;
+    if (c1 > cl.x2 - 1) c1 = cl.x2 - 1;
+    if (r1 - r0 + 1 <= 0 || c1 - c0 + 1 <= 0) return false;
+    g.r0 = static_cast<int>(r0);
+    g.r1 = static_cast<int>(r1);
+    g.skipR = static_cast<int>(skipR);
+    g.c0 = static_cast<int>(c0);
+    g.c1 = static_cast<int>(c1);
+    g.skipC = static_cast<int>(skipC);
+    return true;
+}
+
 template <int K, bool FH, bool FV>
 void blitUnscaled(SprSet *set, int index, int x, int y, int srcF = 256, int dstF = 0) {
     if constexpr (K == K_WEIGHTED) {
@@ -424,32 +454,8 @@ void blitUnscaled(SprSet *set, int index, int x, int y, int srcF = 256, int dstF
     }
     Src s;
     if (!srcInfo(set, index, s)) return;
-    const RenderClip &cl = g_RenderClip;
-    const int64_t left = FH ? static_cast<int64_t>(x) + s.ax - s.w + 1 : static_cast<int64_t>(x) - s.ax;
-    const int64_t top = FV ? static_cast<int64_t>(y) + s.ay - s.h + 1 : static_cast<int64_t>(y) - s.ay;
-    if (top >= cl.y2 || top + s.h <= cl.y1 || left >= cl.x2 || left + s.w <= cl.x1) return;
     UGeo g;
-    int64_t r0 = top, skipR = 0;
-    if (top < cl.y1) {
-        skipR = cl.y1 - top;
-        r0 = cl.y1;
-    }
-    int64_t r1 = top + s.h - 1;
-    if (r1 > cl.y2 - 1) r1 = cl.y2 - 1;
-    int64_t c0 = left, skipC = 0;
-    if (left < cl.x1) {
-        skipC = cl.x1 - left;
-        c0 = cl.x1;
-    }
-    int64_t c1 = left + s.w - 1;
-    if (c1 > cl.x2 - 1) c1 = cl.x2 - 1;
-    if (r1 - r0 + 1 <= 0 || c1 - c0 + 1 <= 0) return;
-    g.r0 = static_cast<int>(r0);
-    g.r1 = static_cast<int>(r1);
-    g.skipR = static_cast<int>(skipR);
-    g.c0 = static_cast<int>(c0);
-    g.c1 = static_cast<int>(c1);
-    g.skipC = static_cast<int>(skipC);
+    if (!unscaledGeometry(s, x, y, FH, FV, g)) return;
     Ctx c;
     if (!setup(set, index, s, c)) return;
     withOp<K>(
@@ -543,6 +549,38 @@ template <bool FH, bool FV, class Op> void loopScaled(const Ctx &c, const Src &s
     }
 }
 
+// Placement, clipping and 16.16 stepping of a scaled blit; false when nothing is visible.
+bool scaledGeometry(const Src &s, float x, float y, float dw, float dh, bool FH, bool FV, SGeo &g) {
+    const float wf = static_cast<float>(s.w), hf = static_cast<float>(s.h);
+    const RenderClip &cl = g_RenderClip;
+    const float left =
+        FH ? x - static_cast<float>(s.w - s.ax) * dw / wf + 1.0f : x - static_cast<float>(s.ax) * dw / wf;
+    const float top =
+        FV ? y - static_cast<float>(s.h - s.ay) * dh / hf + 1.0f : y - static_cast<float>(s.ay) * dh / hf;
+    if (top >= static_cast<float>(cl.y2) || top + dh - 0.5f <= static_cast<float>(cl.y1) ||
+        left >= static_cast<float>(cl.x2) || left + dw - 0.5f <= static_cast<float>(cl.x1))
+        return false;
+    g.stepX = fix64(static_cast<float>(static_cast<int64_t>(s.w) * 65536) / dw);
+    g.stepY = fix64(static_cast<float>(static_cast<int64_t>(s.h) * 65536) / dh);
+    if (!scaledAxis(top, dh, s.h, cl.y1, cl.y2, g.stepY, g.r0, g.rEnd, g.baseRow, g.F)) return false;
+    if (!scaledAxis(left, dw, s.w, cl.x1, cl.x2, g.stepX, g.c0, g.cEnd, g.baseCol, g.H)) return false;
+    int64_t cols = static_cast<int64_t>(g.cEnd) - g.c0 + 1;
+    const int64_t rows = static_cast<int64_t>(g.rEnd) - g.r0 + 1;
+    if (g.baseCol + (((cols - 1) * g.stepX + g.H) >> 16) >= s.w) g.stepX -= 1;
+    if (g.baseRow + (((rows - 1) * g.stepY + g.F) >> 16) >= s.h) g.stepY -= 1;
+    if (g.stepX < 0) g.stepX = 0;
+    if (g.stepY < 0) g.stepY = 0;
+    // Columns that would still sample past the sprite's right edge are dropped, so that no
+    // read leaves the row.
+    if (g.baseCol >= s.w) return false;
+    while (cols > 0 && g.baseCol + (((cols - 1) * g.stepX + g.H) >> 16) >= s.w) {
+        --cols;
+        --g.cEnd;
+    }
+    if (cols <= 0) return false;
+    return true;
+}
+
 template <int K, bool FH, bool FV>
 void blitScaled(SprSet *set, int index, float x, float y, float dw, float dh, int srcF = 256, int dstF = 0) {
     if (!(dw > 0.0f) || !(dh > 0.0f)) return;
@@ -568,33 +606,8 @@ void blitScaled(SprSet *set, int index, float x, float y, float dw, float dh, in
         blitUnscaled<K, FH, FV>(set, index, satInt(x), satInt(y), srcF, dstF);
         return;
     }
-    const RenderClip &cl = g_RenderClip;
-    const float left =
-        FH ? x - static_cast<float>(s.w - s.ax) * dw / wf + 1.0f : x - static_cast<float>(s.ax) * dw / wf;
-    const float top =
-        FV ? y - static_cast<float>(s.h - s.ay) * dh / hf + 1.0f : y - static_cast<float>(s.ay) * dh / hf;
-    if (top >= static_cast<float>(cl.y2) || top + dh - 0.5f <= static_cast<float>(cl.y1) ||
-        left >= static_cast<float>(cl.x2) || left + dw - 0.5f <= static_cast<float>(cl.x1))
-        return;
     SGeo g;
-    g.stepX = fix64(static_cast<float>(static_cast<int64_t>(s.w) * 65536) / dw);
-    g.stepY = fix64(static_cast<float>(static_cast<int64_t>(s.h) * 65536) / dh);
-    if (!scaledAxis(top, dh, s.h, cl.y1, cl.y2, g.stepY, g.r0, g.rEnd, g.baseRow, g.F)) return;
-    if (!scaledAxis(left, dw, s.w, cl.x1, cl.x2, g.stepX, g.c0, g.cEnd, g.baseCol, g.H)) return;
-    int64_t cols = static_cast<int64_t>(g.cEnd) - g.c0 + 1;
-    const int64_t rows = static_cast<int64_t>(g.rEnd) - g.r0 + 1;
-    if (g.baseCol + (((cols - 1) * g.stepX + g.H) >> 16) >= s.w) g.stepX -= 1;
-    if (g.baseRow + (((rows - 1) * g.stepY + g.F) >> 16) >= s.h) g.stepY -= 1;
-    if (g.stepX < 0) g.stepX = 0;
-    if (g.stepY < 0) g.stepY = 0;
-    // Columns that would still sample past the sprite's right edge are dropped, so that no
-    // read leaves the row.
-    if (g.baseCol >= s.w) return;
-    while (cols > 0 && g.baseCol + (((cols - 1) * g.stepX + g.H) >> 16) >= s.w) {
-        --cols;
-        --g.cEnd;
-    }
-    if (cols <= 0) return;
+    if (!scaledGeometry(s, x, y, dw, dh, FH, FV, g)) return;
     Ctx c;
     if (!setup(set, index, s, c)) return;
     withOp<K>(
@@ -617,31 +630,32 @@ void drawAxisForRotated(SprSet *set, int index, float x, float y, float sx, floa
     }
 }
 
-template <int K, bool Mirror>
-void blitRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY, float ssx,
-                 float ssy, int srcF = 256, int dstF = 0) {
-    if constexpr (K == K_WEIGHTED) {
-        switch (weightedShortcut(srcF, dstF)) {
-        case SC_NORMAL:
-            blitRotated<K_NORMAL, Mirror>(set, index, x, y, angle, scaleX, scaleY, ssx, ssy);
-            return;
-        case SC_ADD:
-            blitRotated<K_ADD, Mirror>(set, index, x, y, angle, scaleX, scaleY, ssx, ssy);
-            return;
-        case SC_SKIP:
-            return;
-        default:
-            break;
-        }
-    }
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return;
+// The turned rectangle of a rotated blit: anchor, fixed-point sine and cosine, per-pixel source
+// steps, the rows it spans and its left and right edges (16.16 columns relative to the anchor).
+enum { RG_NOTHING, RG_AXIS, RG_ROTATED };
+struct RGeo {
+    float axisSx, axisSy; // RG_AXIS: the scales of the axis-aligned draw that replaces the turn
+    int X0, Y0, SX, SY;
+    int64_t sinT, cosT, du, dv;
+    int64_t rowT, rowL, rowR, rowB; // rows of the top, left, right and bottom vertices
+    int64_t slopeL, slopeR;
+    int64_t leftE0, rightE0; // edges at the top vertex's row
+    int64_t rFirst, rLast;   // rows drawn (clipped)
+    int64_t leftE, rightE;   // edges at row rFirst
+};
+
+// RG_NOTHING when nothing is drawn, RG_AXIS when the angle is drawn without turning (axisSx and
+// axisSy set), RG_ROTATED for the scan.
+int rotatedGeometry(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY,
+                    float ssx, float ssy, bool Mirror, RGeo &g) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return RG_NOTHING;
     const int X0 = floorInt(static_cast<float>(x + 0.5f));
     const int Y0 = floorInt(static_cast<float>(y + 0.5f));
     const int SX = satInt(scaleX * 1024.0f);
     const int SY = satInt(scaleY * 1024.0f);
-    if (SX == 0 || SY == 0) return;
+    if (SX == 0 || SY == 0) return RG_NOTHING;
     // A zero (or negative, or unusable) screen scale draws nothing: the scan divides by it.
-    if (!(ssx > 0.0f) || !(ssy > 0.0f) || !std::isfinite(ssx) || !std::isfinite(ssy)) return;
+    if (!(ssx > 0.0f) || !(ssy > 0.0f) || !std::isfinite(ssx) || !std::isfinite(ssy)) return RG_NOTHING;
     int A = satInt(angle * 8.0f) % 2880;
     if (A < 0) A += 2880;
     if (A == 0 || A == 1440) {
@@ -656,19 +670,26 @@ void blitRotated(SprSet *set, int index, float x, float y, float angle, float sc
         } else if (Mirror) {
             sx = -sx;
         }
-        drawAxisForRotated<K>(set, index, x, y, sx, sy, srcF, dstF);
-        return;
+        g.axisSx = sx;
+        g.axisSy = sy;
+        return RG_AXIS;
     }
     Src s;
-    if (!srcInfo(set, index, s)) return;
+    if (!srcInfo(set, index, s)) return RG_NOTHING;
     const int32_t *sine = g_SineTable;
-    if (!sine) return;
+    if (!sine) return RG_NOTHING;
     const int64_t sinT = sine[A];
     const int64_t cosT = sine[(A + 720) % 2880];
     const float cf = static_cast<float>(cosT) / 1024.0f;
     const float sf = static_cast<float>(sinT) / 1024.0f;
-    const int64_t du = fix64(static_cast<double>((cosT * 65536) / SX) / ssx);
-    const int64_t dv = fix64(static_cast<double>((sinT * 65536) / SY) / ssx);
+    g.X0 = X0;
+    g.Y0 = Y0;
+    g.SX = SX;
+    g.SY = SY;
+    g.sinT = sinT;
+    g.cosT = cosT;
+    g.du = fix64(static_cast<double>((cosT * 65536) / SX) / ssx);
+    g.dv = fix64(static_cast<double>((sinT * 65536) / SY) / ssx);
 
     struct Corner {
         float xs;
@@ -702,6 +723,14 @@ void blitRotated(SprSet *set, int index, float x, float y, float angle, float sc
             fix64(static_cast<double>(R.xs - T.xs) * 65536.0 * ssx / (static_cast<double>(T.row) - R.row)));
         leftE = rightE = fix64(static_cast<double>(ssx) * 65536.0 * T.xs);
     }
+    g.rowT = T.row;
+    g.rowL = L.row;
+    g.rowR = R.row;
+    g.rowB = B.row;
+    g.slopeL = slopeL;
+    g.slopeR = slopeR;
+    g.leftE0 = leftE;
+    g.rightE0 = rightE;
     const RenderClip &cl = g_RenderClip;
     int64_t rFirst = T.row;
     int64_t rLast = B.row;
@@ -722,7 +751,44 @@ void blitRotated(SprSet *set, int index, float x, float y, float angle, float sc
                        static_cast<double>(slopeL) * (n - aR));
         rFirst = clipTopRow;
     }
-    if (rFirst > rLast) return;
+    if (rFirst > rLast) return RG_NOTHING;
+    g.rFirst = rFirst;
+    g.rLast = rLast;
+    g.leftE = leftE;
+    g.rightE = rightE;
+    return RG_ROTATED;
+}
+
+template <int K, bool Mirror>
+void blitRotated(SprSet *set, int index, float x, float y, float angle, float scaleX, float scaleY, float ssx,
+                 float ssy, int srcF = 256, int dstF = 0) {
+    if constexpr (K == K_WEIGHTED) {
+        switch (weightedShortcut(srcF, dstF)) {
+        case SC_NORMAL:
+            blitRotated<K_NORMAL, Mirror>(set, index, x, y, angle, scaleX, scaleY, ssx, ssy);
+            return;
+        case SC_ADD:
+            blitRotated<K_ADD, Mirror>(set, index, x, y, angle, scaleX, scaleY, ssx, ssy);
+            return;
+        case SC_SKIP:
+            return;
+        default:
+            break;
+        }
+    }
+    RGeo g;
+    const int kind = rotatedGeometry(set, index, x, y, angle, scaleX, scaleY, ssx, ssy, Mirror, g);
+    if (kind == RG_AXIS) {
+        drawAxisForRotated<K>(set, index, x, y, g.axisSx, g.axisSy, srcF, dstF);
+        return;
+    }
+    if (kind != RG_ROTATED) return;
+    Src s;
+    if (!srcInfo(set, index, s)) return;
+    const int X0 = g.X0, Y0 = g.Y0, SX = g.SX, SY = g.SY;
+    const int64_t sinT = g.sinT, cosT = g.cosT, du = g.du, dv = g.dv;
+    const int64_t rFirst = g.rFirst, rLast = g.rLast;
+    const RenderClip &cl = g_RenderClip;
     Ctx c;
     if (!setup(set, index, s, c)) return;
 
@@ -734,7 +800,7 @@ void blitRotated(SprSet *set, int index, float x, float y, float angle, float sc
     };
 
     withOp<K>(c, s, srcF, dstF, [&](auto op) {
-        int64_t le = leftE, re = rightE;
+        int64_t le = g.leftE, re = g.rightE;
         for (int64_t r = rFirst; r <= rLast; ++r) {
             int64_t xl = le >> 16, xr = re >> 16;
             if (Mirror) {
@@ -771,14 +837,14 @@ void blitRotated(SprSet *set, int index, float x, float y, float angle, float sc
                     }
                 }
             }
-            if (r < L.row)
-                le -= slopeL;
+            if (r < g.rowL)
+                le -= g.slopeL;
             else
-                le += slopeR;
-            if (r < R.row)
-                re += slopeR;
+                le += g.slopeR;
+            if (r < g.rowR)
+                re += g.slopeR;
             else
-                re -= slopeL;
+                re -= g.slopeL;
         }
     });
 }
@@ -800,6 +866,50 @@ void drawAxis(SprSet *set, int index, float x, float y, float sx, float sy, int 
         blitScaled<KF, false, true>(set, index, x, y, dw, -dh, srcF, dstF);
     else if (dw < 0 && dh < 0)
         blitScaled<KF, true, true>(set, index, x, y, -dw, -dh, srcF, dstF);
+}
+
+// The placement of an axis-aligned draw with combined signed scales sx, sy, as the quadrant
+// dispatch and the blits decide it.
+bool axisPlacement(SprSet *set, int index, float x, float y, float sx, float sy, SWPlacement &out) {
+    Src s;
+    if (!srcInfo(set, index, s)) return false;
+    float dw = static_cast<float>(s.w) * sx;
+    float dh = static_cast<float>(s.h) * sy;
+    if (!(dw != 0) || !(dh != 0)) return false;
+    const bool FH = dw < 0, FV = dh < 0;
+    dw = std::fabs(dw);
+    dh = std::fabs(dh);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dw) || !std::isfinite(dh)) return false;
+    out.cols.flip = FH;
+    out.rows.flip = FV;
+    const float wf = static_cast<float>(s.w), hf = static_cast<float>(s.h);
+    if (std::fabs(wf - dw) < 0.001f && std::fabs(hf - dh) < 0.001f) {
+        UGeo g;
+        if (!unscaledGeometry(s, satInt(x), satInt(y), FH, FV, g)) return false;
+        out.cols.first = g.c0;
+        out.cols.last = g.c1;
+        out.cols.base = g.skipC;
+        out.rows.first = g.r0;
+        out.rows.last = g.r1;
+        out.rows.base = g.skipR;
+        out.cols.frac = out.rows.frac = 0;
+        out.cols.step = out.rows.step = 65536;
+    } else {
+        SGeo g;
+        if (!scaledGeometry(s, x, y, dw, dh, FH, FV, g)) return false;
+        out.cols.first = g.c0;
+        out.cols.last = g.cEnd;
+        out.cols.base = g.baseCol;
+        out.cols.frac = g.H;
+        out.cols.step = g.stepX;
+        out.rows.first = g.r0;
+        out.rows.last = g.rEnd;
+        out.rows.base = g.baseRow;
+        out.rows.frac = g.F;
+        out.rows.step = g.stepY;
+    }
+    out.kind = SW_PLACE_AXIS;
+    return true;
 }
 
 } // namespace
@@ -861,6 +971,60 @@ void SW_DrawSprite(const DrawParams *params, SprSet *set, int index) {
     default:
         break;
     }
+}
+
+int SW_Placement(const DrawParams *params, SprSet *set, int index, SWPlacement *out) {
+    if (!out) return SW_PLACE_NONE;
+    *out = SWPlacement{};
+    if (!params || !set) return SW_PLACE_NONE;
+    if (params->blendOp < 0 || params->blendOp > 2) return SW_PLACE_NONE;
+    if (params->angle == 0.0f) {
+        float sx = params->screenScaleX * params->scaleX;
+        float sy = params->screenScaleY * params->scaleY;
+        if (params->flip & 1) sx = -sx;
+        if (params->screenFlip & 1) sx = -sx;
+        if (params->flip & 2) sy = -sy;
+        if (params->screenFlip & 2) sy = -sy;
+        axisPlacement(set, index, params->offsetX, params->offsetY, sx, sy, *out);
+        return out->kind;
+    }
+    DrawParams p = *params;
+    DrawParams_FoldIntoAngle(&p);
+    const bool mirror = (p.screenFlip & 1) != 0;
+    RGeo g;
+    const int kind = rotatedGeometry(set, index, p.offsetX, p.offsetY, p.angle, p.scaleX, p.scaleY,
+                                     p.screenScaleX, p.screenScaleY, mirror, g);
+    if (kind == RG_AXIS) {
+        // Drawn through a record of its own: offset and scale, everything else at the defaults.
+        axisPlacement(set, index, p.offsetX, p.offsetY, g.axisSx, g.axisSy, *out);
+        return out->kind;
+    }
+    if (kind != RG_ROTATED) return SW_PLACE_NONE;
+    SWRotation &r = out->rot;
+    r.x0 = g.X0;
+    r.y0 = g.Y0;
+    r.mirror = mirror;
+    r.sx1024 = g.SX;
+    r.sy1024 = g.SY;
+    r.sinT = g.sinT;
+    r.cosT = g.cosT;
+    r.du = g.du;
+    r.dv = g.dv;
+    r.screenScaleX = p.screenScaleX;
+    r.screenScaleY = p.screenScaleY;
+    r.rowTop = g.rowT;
+    r.rowLeft = g.rowL;
+    r.rowRight = g.rowR;
+    r.rowBottom = g.rowB;
+    r.slopeL = g.slopeL;
+    r.slopeR = g.slopeR;
+    r.leftEdge = g.leftE0;
+    r.rightEdge = g.rightE0;
+    const RenderClip &cl = g_RenderClip;
+    r.spanMin = mirror ? static_cast<int64_t>(g.X0) - cl.x2 + 1 : static_cast<int64_t>(cl.x1) - g.X0;
+    r.spanMax = mirror ? static_cast<int64_t>(g.X0) - cl.x1 : static_cast<int64_t>(cl.x2) - g.X0 - 1;
+    out->kind = SW_PLACE_ROTATED;
+    return out->kind;
 }
 
 void SW_DrawAxisNormal(SprSet *set, int index, float x, float y, float sx, float sy) {

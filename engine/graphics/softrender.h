@@ -10,11 +10,47 @@
 #ifndef TK_ENGINE_GRAPHICS_SOFTRENDER_H
 #define TK_ENGINE_GRAPHICS_SOFTRENDER_H
 
+#include <cstdint>
+
 struct SprSet;
 struct DrawParams;
 
 // Entry: draws sprite `index` of `set` as `params` says; `params` is not modified.
 void SW_DrawSprite(const DrawParams *params, SprSet *set, int index);
+
+// Where the rasteriser puts a sprite's pixels, for renderers that sample the same way.
+// Along one axis of an axis-aligned draw: destination pixels first..last show source pixel
+// base + ((frac + k x step) >> 16) for k = 0, 1, ... (16.16 fixed point), counted from the far
+// end (size - 1 minus it) when the axis is flipped.
+struct SWAxisMap {
+    int first, last, base;
+    int64_t frac, step;
+    int flip;
+};
+// A turned draw: destination pixel (x0 + x, y0 + r) (x0 - x when mirrored) is drawn for rows
+// rowTop..rowBottom when x lies within the row's span, between the left and right edges (16.16
+// columns relative to x0: edge at rowTop, then stepped per row as the scan does) and within
+// spanMin..spanMax (the clip), and its sample lies inside the sprite. The span's first pixel xl
+// samples axis + ((cosT x X' - sinT x Y') x 65536 / sx1024, (sinT x X' + cosT x Y') x 65536 /
+// sy1024) with X' = xl / screenScaleX, Y' = r / screenScaleY (truncated), each further pixel
+// (du, dv) more.
+struct SWRotation {
+    int x0, y0, mirror, sx1024, sy1024;
+    int64_t sinT, cosT, du, dv;
+    float screenScaleX, screenScaleY;
+    int64_t rowTop, rowLeft, rowRight, rowBottom;
+    int64_t slopeL, slopeR, leftEdge, rightEdge;
+    int64_t spanMin, spanMax;
+};
+enum { SW_PLACE_NONE = 0, SW_PLACE_AXIS = 1, SW_PLACE_ROTATED = 2 };
+struct SWPlacement {
+    int kind; // SW_PLACE_*
+    SWAxisMap cols, rows;
+    SWRotation rot;
+};
+// The placement SW_DrawSprite would use for this draw in the current clip rectangle (nothing is
+// drawn); the kind, SW_PLACE_NONE when it would draw nothing.
+int SW_Placement(const DrawParams *params, SprSet *set, int index, SWPlacement *out);
 
 // Quadrant dispatchers for axis-aligned draws: x, y the offset, sx, sy the combined signed
 // scales.

@@ -714,7 +714,7 @@ void PaletteEffectsScene(bool) {
     PalFX_ResetGlobal();
 }
 
-// The same effects on scaled sprites (the scaled rows differ as in "scaling").
+// The same effects on scaled sprites.
 void ScaledPaletteEffectsScene(bool) {
     GoldenSprites s;
     Background();
@@ -796,9 +796,19 @@ void TargetScene(bool gl) {
         p.flip = i;
         Sprite_Draw(&p, 0, figure);
     }
+    // Scaled and turned on the target too (its rows run the other way up in mode 2), one of
+    // them cut by the clip.
+    DrawParams p = At(30.4f, 45.6f);
+    p.scaleX = 0.75f;
+    p.scaleY = 1.5f;
+    Sprite_Draw(&p, 0, figure);
+    p = At(70.5f, 50);
+    p.angle = 35;
+    p.scaleX = 1.25f;
+    Sprite_Draw(&p, 0, figure);
     Render_SetClip(0, 0, 100, 80);
     ASSERT_EQ(Render_SelectTarget(frame, frameIndex), 1);
-    DrawParams p = At(30, 40);
+    p = At(30, 40);
     p.alphaBlend = 0;
     Sprite_Draw(&p, 0, target);
     SprSet_Free(target);
@@ -824,22 +834,27 @@ void FadeScene(bool) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GLPsnrScenes,
                          ::testing::Values(
-                             // Nearest-neighbour sampling: the software blits sample a destination
-                             // pixel at its top-left corner with truncated 16.16 steps, mode 2 at
-                             // its centre (indexed offset 0.375); scaled and rotated sprites differ
-                             // in whole rows and edge pixels, the rotated blits also in placement.
-                             PsnrScene{"rotation", RotationScene, 28}, PsnrScene{"scaling", ScalingScene, 34},
-                             // The same, and the lines: Bresenham against the driver's line rule.
-                             PsnrScene{"clipping", ClippingScene, 29},
-                             // Blends on 8-bit channels against 5-6-5 fields, and the rotated row.
-                             PsnrScene{"blends", BlendsScene, 32}, PsnrScene{"flips", FlipsScene, 40},
+                             // Indexed sprites on plain quads are sampled as the software
+                             // rasteriser samples them (its placement, 16.16 steps, edges and
+                             // clipping): scaled, flipped and turned sprites come out alike.
+                             // Blends differ only in the last bit of a channel (8-bit channels
+                             // against 5-6-5 fields).
+                             PsnrScene{"rotation", RotationScene, 40}, PsnrScene{"scaling", ScalingScene, 40},
+                             PsnrScene{"blends", BlendsScene, 40}, PsnrScene{"flips", FlipsScene, 40},
                              PsnrScene{"palfx", PaletteEffectsScene, 40},
-                             PsnrScene{"palfx_scaled", ScaledPaletteEffectsScene, 23},
-                             // Lines, and additive outline corners (added twice in software).
-                             PsnrScene{"primitives", PrimitivesScene, 31},
+                             PsnrScene{"palfx_scaled", ScaledPaletteEffectsScene, 40},
                              PsnrScene{"tiling", TilingScene, 40}, PsnrScene{"target", TargetScene, 40},
-                             // The closing bars' graded bands: the software fill adds or halves by
-                             // the destination weight, the OpenGL fill weights the target.
+                             // Below 40 by the two primitive families' own rules, everything else
+                             // alike: the OpenGL line is one segment between the points as given,
+                             // drawn by the driver's rule (its last pixel left out), where the
+                             // software line truncates the points, clips the segment and steps
+                             // Bresenham; the OpenGL outlines are line loops, where the software's
+                             // blended outlines draw four edges that meet twice in each corner.
+                             PsnrScene{"clipping", ClippingScene, 30},
+                             PsnrScene{"primitives", PrimitivesScene, 31},
+                             // The closing bars' graded bands: the software weighted fill adds
+                             // (destination weight above 128) or halves the target, the OpenGL
+                             // one weights the target by the destination weight.
                              PsnrScene{"fades", FadeScene, 21}),
                          [](const ::testing::TestParamInfo<PsnrScene> &info) { return info.param.name; });
 

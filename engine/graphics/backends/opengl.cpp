@@ -13,6 +13,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
+#include "engine/graphics/softrender.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
@@ -228,6 +229,104 @@ void EmitQuad(const float *tl, const float *tr, const float *bl, const float *br
     glEnd();
 }
 
+// ---- the software rasteriser's sampling for indexed sprites ----
+// Indexed sprites on plain quads are sampled the way the software rasteriser samples them:
+// every target pixel shows the sprite pixel that mode 0 would put there, with the same 16.16
+// steps, placement, edges and clipping, so that both modes draw the same picture. The engine
+// hands the shader that map in the texture matrices of units 0 and 1 (the programs of the
+// plain quads read them; a zero mode word, as in the identity, means plain texture sampling).
+enum { MAP_NONE = 0, MAP_AXIS = 1, MAP_ROTATED = 2 };
+bool s_mapLoaded = false;
+
+void LoadTextureMatrices(const GLfloat *unit0, const GLfloat *unit1) {
+    glMatrixMode(GL_TEXTURE);
+    glActiveTexture(GL_TEXTURE1);
+    if (unit1)
+        glLoadMatrixf(unit1);
+    else
+        glLoadIdentity();
+    glActiveTexture(GL_TEXTURE0);
+    if (unit0)
+        glLoadMatrixf(unit0);
+    else
+        glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void ClearSamplingMap() {
+    if (!s_mapLoaded) return;
+    LoadTextureMatrices(nullptr, nullptr);
+    s_mapLoaded = false;
+}
+
+// Every value the shader works with is a whole number (or a ratio) that single precision holds
+// exactly; a draw whose numbers do not fit keeps plain sampling.
+bool Fits(double v) {
+    return std::fabs(v) < 16777216.0;
+}
+
+// Loads the map of a draw whose software placement is `pl`; false (nothing loaded) when its
+// numbers are out of range.
+bool LoadSamplingMap(const SWPlacement &pl, const SpriteRec *rec) {
+    GLfloat m0[16] = {0}, m1[16] = {0};
+    m1[1] = static_cast<GLfloat>(TargetHeight());
+    m1[2] = g_GL.boundTarget ? 0.0f : 1.0f; // the window counts rows from its bottom
+    if (pl.kind == SW_PLACE_AXIS) {
+        const SWAxisMap *axes[2] = {&pl.cols, &pl.rows};
+        for (int a = 0; a < 2; ++a) {
+            const SWAxisMap &m = *axes[a];
+            const double v[6] = {static_cast<double>(m.first), static_cast<double>(m.last),
+                                 static_cast<double>(m.base),  static_cast<double>(m.frac),
+                                 static_cast<double>(m.step),  m.flip ? 1.0 : 0.0};
+            for (int i = 0; i < 6; ++i) {
+                if (!Fits(v[i])) return false;
+                m0[a * 8 + i] = static_cast<GLfloat>(v[i]);
+            }
+        }
+        m1[3] = MAP_AXIS;
+    } else if (pl.kind == SW_PLACE_ROTATED) {
+        const SWRotation &r = pl.rot;
+        const double sx = r.sx1024, sy = r.sy1024;
+        const double v0[16] = {static_cast<double>(r.x0),
+                               static_cast<double>(r.y0),
+                               r.mirror ? 1.0 : 0.0,
+                               static_cast<double>(rec->axisX),
+                               static_cast<double>(rec->axisY),
+                               static_cast<double>(r.cosT) * 65536.0 / sx,
+                               static_cast<double>(r.sinT) * 65536.0 / sx,
+                               static_cast<double>(r.sinT) * 65536.0 / sy,
+                               static_cast<double>(r.cosT) * 65536.0 / sy,
+                               1.0 / r.screenScaleX,
+                               1.0 / r.screenScaleY,
+                               static_cast<double>(r.du),
+                               static_cast<double>(r.dv),
+                               static_cast<double>(r.rowTop),
+                               static_cast<double>(r.rowBottom),
+                               static_cast<double>(r.spanMin)};
+        const double v1[7] = {static_cast<double>(r.spanMax),
+                              static_cast<double>(r.leftEdge),
+                              static_cast<double>(r.rightEdge),
+                              static_cast<double>(r.slopeL),
+                              static_cast<double>(r.slopeR),
+                              static_cast<double>(r.rowLeft - r.rowTop),
+                              static_cast<double>(r.rowRight - r.rowTop)};
+        for (int i = 0; i < 16; ++i) {
+            if (!Fits(v0[i])) return false;
+            m0[i] = static_cast<GLfloat>(v0[i]);
+        }
+        for (int i = 0; i < 7; ++i) {
+            if (!Fits(v1[i])) return false;
+            m1[4 + i] = static_cast<GLfloat>(v1[i]);
+        }
+        m1[3] = MAP_ROTATED;
+    } else {
+        return false;
+    }
+    LoadTextureMatrices(m0, m1);
+    s_mapLoaded = true;
+    return true;
+}
+
 } // namespace
 
 // ================================================================ texture records ==
@@ -428,6 +527,7 @@ void GL_ScreenTexDraw(int windowWidth, int windowHeight) {
     const float tu = static_cast<float>(s_screenFrameW) / s_screenTexW;
     const float tv = static_cast<float>(s_screenFrameH) / s_screenTexH;
     const float W = static_cast<float>(windowWidth), H = static_cast<float>(windowHeight);
+    ClearSamplingMap(); // the fixed-function texturing applies the texture matrix
     glBindTexture(GL_TEXTURE_2D, s_screenTex);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -619,6 +719,13 @@ void GL_DrawSpriteDirect(SprSet *set, int index, const DrawParams *params) {
     SpriteRec *rec = SprSet_GetSprite(set, index);
     if (!rec || rec->width <= 0 || rec->height <= 0) return;
     const bool indexed = rec->depth <= 8;
+    // Indexed sprites on plain quads take the software rasteriser's placement: what it would
+    // not draw (wholly clipped, a zero scale in a turned draw) is not drawn here either.
+    SWPlacement placement;
+    placement.kind = SW_PLACE_NONE;
+    const bool sampleAsSoftware = indexed && !Tiling(&p) && p.shearX == 0 && p.shearY == 0 && p.xAngle == 0 &&
+                                  p.yAngle == 0 && g_SineTable != nullptr;
+    if (sampleAsSoftware && SW_Placement(&p, set, index, &placement) == SW_PLACE_NONE) return;
 
     // Palette first (indexed sprites): a sprite without one is not drawn, and nothing is uploaded.
     GLTexture *palTex = nullptr;
@@ -722,10 +829,12 @@ void GL_DrawSpriteDirect(SprSet *set, int index, const DrawParams *params) {
         tl[0] = -p.topAnchor * D;
         tr[0] = w + (1 - p.topAnchor) * D;
     }
-    if (indexed)
+    if (indexed) {
+        if (!(sampleAsSoftware && LoadSamplingMap(placement, rec))) ClearSamplingMap();
         GL_DrawQuadIndexed(&fx, tex, palTex, tl, tr, bl, br, &p);
-    else
+    } else {
         GL_DrawQuadRGBA(&fx, tex, tl, tr, bl, br, &p);
+    }
     glDisable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
 }
