@@ -1,6 +1,8 @@
 // Tick counter, fps meter and frame pacer.
 #include "animedit/base/ticktimer.h"
 
+#include "animedit/base/lib.h"
+
 #include <allegro.h>
 
 #include <atomic>
@@ -20,9 +22,13 @@ static uint64_t s_nextFrame = 0;
 static uint32_t s_frameInterval = 0;
 static int s_fps = 0;
 
+// A failure leaves Allegro's own reason in the library message.
 static int allegro_install(void (*routine)(), long period) {
-    if (install_timer() != 0) return -1;
-    return install_int_ex(routine, period);
+    if (install_timer() != 0 || install_int_ex(routine, period) != 0) {
+        Lib_SetMessage("Can't install the timer: %s", allegro_error[0] ? allegro_error : "no reason given");
+        return -1;
+    }
+    return 0;
 }
 
 static void allegro_remove(void (*routine)()) {

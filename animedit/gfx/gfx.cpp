@@ -35,7 +35,10 @@ void Gfx_OnWindowClose() {
 }
 
 int Gfx_StartLibrary() {
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) return 0;
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
+        Lib_SetMessage("Can't start Allegro: %s", allegro_error[0] ? allegro_error : "no reason given");
+        return 0;
+    }
     if (system_driver && system_driver->set_close_button_callback)
         set_close_button_callback(Gfx_OnWindowClose);
     Lib_SetError(0);
