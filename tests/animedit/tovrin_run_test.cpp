@@ -118,20 +118,24 @@ struct VirtualDisplay {
         if (pid == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
+            int log = open("xvfb.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
                    (char *)nullptr);
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {0};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // The server writes the number and its line feed apart, and ends when the second write
+        // finds the pipe closed: read the whole line.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n <= 0) return false;
-        name = ":" + std::to_string(atoi(buf));
-        return true;
+        if (number.empty()) return false;
+        name = ":" + number;
+        return DisplayAccepts(name, 10);
     }
     ~VirtualDisplay() {
         if (pid > 0) {
@@ -191,7 +195,8 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
     tkt::WriteFile(dir + "/script.txt", script);
 
     VirtualDisplay display;
-    ASSERT_TRUE(display.Start());
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
     // the program runs on a thread of its own while this one captures its window
     tkt::ToolRun run;
     std::thread program([&] {
@@ -257,7 +262,8 @@ TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
     mkdir((dir + "/data").c_str(), 0755);
     Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
     VirtualDisplay display;
-    ASSERT_TRUE(display.Start());
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
     tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
