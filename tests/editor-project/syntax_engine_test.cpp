@@ -1,10 +1,12 @@
 // The shipped syntax description against the engine: every trigger the
 // engine's compiler accepts is in the description and every trigger of the
 // description is one the compiler accepts; the names of const(), gethitvar()
-// and stagevar() likewise; every state controller type.
+// and stagevar() likewise; every state controller type of the reader's table.
 // The engine's header first: Qt's headers define "slots" as a keyword.
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/sctrl.h"
 
 #include <QRegularExpression>
 
@@ -116,119 +118,33 @@ TEST(SyntaxAgainstEngine, NamesOfConstGethitvarAndStagevar) {
               (QStringList{"info.name", "info.displayname", "info.author"}));
 }
 
-// The type names the engine's controller reader accepts. The engine's type
-// table is not built yet; until it is, the list is held here as the reader is
-// to accept it (91 names, case-insensitive).
+// The type names the engine's controller reader accepts (its type table), without regard
+// to case, are the description's state controllers; and each controller's version is the
+// lowest character version for which the reader takes the type.
 TEST(SyntaxAgainstEngine, EveryStateControllerType) {
-    const char *const engineTypes[] = {"null",
-                                       "forcefeedback",
-                                       "changestate",
-                                       "selfstate",
-                                       "turn",
-                                       "varset",
-                                       "varadd",
-                                       "varrandom",
-                                       "varrangeset",
-                                       "lifeset",
-                                       "lifeadd",
-                                       "powerset",
-                                       "poweradd",
-                                       "ctrlset",
-                                       "posset",
-                                       "posadd",
-                                       "posfreeze",
-                                       "velset",
-                                       "veladd",
-                                       "velmul",
-                                       "gravity",
-                                       "offset",
-                                       "hitby",
-                                       "nothitby",
-                                       "changeanim",
-                                       "changeanim2",
-                                       "playsnd",
-                                       "stopsnd",
-                                       "sndpan",
-                                       "hitdef",
-                                       "reversaldef",
-                                       "projectile",
-                                       "width",
-                                       "screenbound",
-                                       "sprpriority",
-                                       "angledraw",
-                                       "angleset",
-                                       "angleadd",
-                                       "anglemul",
-                                       "trans",
-                                       "targetbind",
-                                       "bindtotarget",
-                                       "targetstate",
-                                       "targetpoweradd",
-                                       "targetlifeadd",
-                                       "targetvelset",
-                                       "targetveladd",
-                                       "targetfacing",
-                                       "targetdrop",
-                                       "attackdist",
-                                       "playerpush",
-                                       "hitfallset",
-                                       "hitvelset",
-                                       "hitfalldamage",
-                                       "hitfallvel",
-                                       "hitadd",
-                                       "attackmulset",
-                                       "defencemulset",
-                                       "statetypeset",
-                                       "hitoverride",
-                                       "movehitreset",
-                                       "victoryquote",
-                                       "assertspecial",
-                                       "zoom",
-                                       "envshake",
-                                       "fallenvshake",
-                                       "envcolor",
-                                       "gamemakeanim",
-                                       "afterimage",
-                                       "afterimagetime",
-                                       "pause",
-                                       "superpause",
-                                       "makedust",
-                                       "palfx",
-                                       "bgpalfx",
-                                       "allpalfx",
-                                       "remappal",
-                                       "explod",
-                                       "removeexplod",
-                                       "explodbindtime",
-                                       "modifyexplod",
-                                       "helper",
-                                       "destroyself",
-                                       "parentvarset",
-                                       "parentvaradd",
-                                       "displaytoclipboard",
-                                       "appendtoclipboard",
-                                       "clearclipboard",
-                                       "bindtoparent",
-                                       "bindtoroot",
-                                       "tag"};
+    QStringList engine;
+    for (int i = 0; i < SCtrl_TypeNameCount(); ++i)
+        engine << QString::fromLatin1(SCtrl_TypeName(i));
+    ASSERT_GT(engine.size(), 80);
     QStringList described;
     for (const QSyntaxController *c : shipped().stateControllers)
         described << c->name.toLower();
-    QStringList engine;
-    for (const char *n : engineTypes)
-        engine << QLatin1String(n);
-    ASSERT_EQ(engine.size(), 91);
-    QStringList sortedDescribed = described, sortedEngine = engine;
-    sortedDescribed.sort();
-    sortedEngine.sort();
-    EXPECT_EQ(sortedDescribed, sortedEngine);
-    // The reader's version gate.
+    engine.sort();
+    described.sort();
+    EXPECT_EQ(described, engine);
+    const quint32 versions[] = {0, TK_VERSION_1_0, TK_VERSION_1_1};
     for (const QSyntaxController *c : shipped().stateControllers) {
-        const quint32 expected = c->name.compare("VictoryQuote", Qt::CaseInsensitive) == 0 ? 0x01000000
-                                 : c->name.compare("Zoom", Qt::CaseInsensitive) == 0       ? 0x01010000
-                                                                                           : 0;
-        EXPECT_EQ(c->minVersion, expected) << c->name.toStdString();
+        const int code = SCtrl_TypeCode(c->name.toLower().toLatin1().constData());
+        quint32 lowest = 0xffffffffu;
+        for (quint32 v : versions)
+            if (lowest == 0xffffffffu && SCtrl_TypeAllowed(code, v)) lowest = v;
+        EXPECT_EQ(c->minVersion, lowest) << c->name.toStdString();
     }
+    // The gates the reader keeps: VictoryQuote from 1.0, Zoom from 1.1.
+    EXPECT_FALSE(SCtrl_TypeAllowed(SCtrl_TypeCode("victoryquote"), 0x00ffffffu));
+    EXPECT_TRUE(SCtrl_TypeAllowed(SCtrl_TypeCode("victoryquote"), TK_VERSION_1_0));
+    EXPECT_FALSE(SCtrl_TypeAllowed(SCtrl_TypeCode("zoom"), TK_VERSION_1_0));
+    EXPECT_TRUE(SCtrl_TypeAllowed(SCtrl_TypeCode("zoom"), TK_VERSION_1_1));
 }
 
 // The checker against the engine's expression compiler: each trigger line of
