@@ -1,5 +1,6 @@
 #include "editor/project/qtextelement.h"
 
+#include <QHash>
 #include <QTextDocument>
 
 #include "editor/model/qtextlexer.h"
@@ -19,6 +20,12 @@ quint64 kindKey(int kind, int subtype) {
 
 QTextEditorBlockData *blockDataOf(const QTextBlock &block) {
     return dynamic_cast<QTextEditorBlockData *>(block.userData());
+}
+
+// The element document of each QTextDocument.
+QHash<const QTextDocument *, QElementTextEditor *> &documentEditors() {
+    static QHash<const QTextDocument *, QElementTextEditor *> editors;
+    return editors;
 }
 
 // A line counts as a comment line when a ';' comes before any blank.
@@ -93,6 +100,15 @@ QElementCursor QTextElement::cursor() const {
     c.setPosition(startPosition());
     c.setPosition(endPosition(), QTextCursor::KeepAnchor);
     return c;
+}
+
+QString QTextElement::text() const {
+    return cursor().textCursor().selectedText();
+}
+
+void QTextElement::replaceText(const QString &text) {
+    QElementCursor c = cursor();
+    c.insertText(text);
 }
 
 QTextElement *QTextElement::previous(int mask, int stopMask) const {
@@ -301,6 +317,7 @@ bool ParamRegBase::match(int index, const QElementToken &token) {
 
 QElementTextEditor::QElementTextEditor(bool parseChanges) : document_(new QTextDocument) {
     document_->setDocumentLayout(new QTextDocLayout(document_));
+    documentEditors().insert(document_, this);
     cursor_ = QElementCursor(document_, this);
     if (parseChanges)
         connect(document_, &QTextDocument::contentsChange, this, &QElementTextEditor::contentsChanged);
@@ -310,6 +327,7 @@ QElementTextEditor::QElementTextEditor(bool parseChanges) : document_(new QTextD
 QElementTextEditor::~QElementTextEditor() {
     document_->disconnect(this);
     releaseElements();
+    documentEditors().remove(document_);
     delete document_;
 }
 
@@ -399,7 +417,11 @@ void QElementTextEditor::notifyChanges(QList<QTextElementChange> &changes) {
 
 QTextElement *QElementTextEditor::elementOf(const QTextBlock &block) {
     const QTextEditorBlockData *d = blockDataOf(block);
-    return d ? d->element : nullptr;
+    if (!d || !d->element) return nullptr;
+    // the pointer is looked up before it is followed: it may name a freed element
+    const QElementTextEditor *editor = documentEditors().value(block.document());
+    if (!editor || !editor->chainMembers.contains(d->element) || d->element->block != block) return nullptr;
+    return d->element;
 }
 
 void QElementTextEditor::link(QTextElement *e, const QTextBlock &block) {
@@ -419,6 +441,7 @@ void QElementTextEditor::link(QTextElement *e, const QTextBlock &block) {
         e->nextElement->previousElement = e;
     else
         lastElement_ = e;
+    chainMembers.insert(e);
 }
 
 void QElementTextEditor::unlink(QTextElement *e) {
@@ -430,6 +453,7 @@ void QElementTextEditor::unlink(QTextElement *e) {
         e->nextElement->previousElement = e->previousElement;
     else if (lastElement_ == e)
         lastElement_ = e->previousElement;
+    chainMembers.remove(e);
     e->editor = nullptr;
     e->previousElement = nullptr;
     e->nextElement = nullptr;
@@ -521,8 +545,10 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
         countChanged = true;
     };
 
-    // Removal pass: the elements whose lines went away.
-    if (r > 0 && firstElement_) {
+    // Removal pass: the elements whose lines went away. It runs for insertions
+    // too: Qt's redo of an edit block reports a net insertion even where lines
+    // of the old text went away and came back as other blocks.
+    if (firstElement_) {
         QTextBlock prevBlock;
         for (QTextBlock b = first.previous(); b.isValid(); b = b.previous())
             if (elementOf(b)) {
@@ -568,7 +594,8 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
             data = new QTextEditorBlockData;
             b.setUserData(data);
         }
-        QTextElement *old = data->element;
+        QTextElement *old = elementOf(b);
+        if (!old) data->element = nullptr; // block data a line brought back by undo or redo still had
         const QString text = b.text();
         QTextLexer lx(text);
         const int t = lx.next();
@@ -628,13 +655,41 @@ void QElementTextEditor::linkElementChanges(const QList<QTextElementChange> &cha
 }
 
 namespace {
-// Makes `comment` the name comment of `header` (either may be null).
+// Name comments and headers point at each other or not at all, and only
+// living elements are linked: a link to an element that goes back to its pool
+// would outlive it.
+void unlinkComment(QNameComment *comment) {
+    if (comment->header && comment->header->nameComment == comment) comment->header->nameComment = nullptr;
+    comment->header = nullptr;
+}
+
+void unlinkHeader(QGroupHeader *header) {
+    if (header->nameComment && header->nameComment->header == header) header->nameComment->header = nullptr;
+    header->nameComment = nullptr;
+}
+
+// Makes `comment` the name comment of `header`.
 void joinNameComment(QNameComment *comment, QGroupHeader *header) {
-    if (comment && comment->header && comment->header != header) comment->header->nameComment = nullptr;
-    if (header && header->nameComment && header->nameComment != comment)
-        header->nameComment->header = nullptr;
-    if (comment) comment->header = header;
-    if (header) header->nameComment = comment;
+    unlinkComment(comment);
+    unlinkHeader(header);
+    comment->header = header;
+    header->nameComment = comment;
+}
+
+// The nearest living element after (before) e, as T; null when it is no T.
+// Elements found removed in the same change list are passed over: they go.
+template <class T> T *nextLivingAs(QTextElement *e) {
+    QTextElement *n = e->nextElement;
+    while (n && !n->living)
+        n = n->nextElement;
+    return dynamic_cast<T *>(n);
+}
+
+template <class T> T *previousLivingAs(QTextElement *e) {
+    QTextElement *p = e->previousElement;
+    while (p && !p->living)
+        p = p->previousElement;
+    return dynamic_cast<T *>(p);
 }
 
 QParamGroup *previousGroup(QTextElement *e) {
@@ -645,17 +700,10 @@ QParamGroup *previousGroup(QTextElement *e) {
 void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
     if (change == QTextElementChange::Removed) {
         if (auto *h = dynamic_cast<QGroupHeader *>(e)) {
-            auto *nextHeader = dynamic_cast<QGroupHeader *>(e->nextElement);
-            if (nextHeader) {
-                QNameComment *comment = h->nameComment;
-                if (nextHeader->nameComment && nextHeader->nameComment != comment)
-                    nextHeader->nameComment->header = nullptr;
-                if (comment) comment->header = nextHeader;
-                nextHeader->nameComment = comment;
-            } else if (h->nameComment) {
-                h->nameComment->header = nullptr;
-            }
-            h->nameComment = nullptr;
+            QNameComment *comment = h->nameComment && h->nameComment->header == h ? h->nameComment : nullptr;
+            unlinkHeader(h);
+            if (comment && comment->living)
+                if (auto *nextHeader = nextLivingAs<QGroupHeader>(e)) joinNameComment(comment, nextHeader);
         }
         if (auto *g = dynamic_cast<QParamGroup *>(e)) {
             // Looked up only for a parameter that stays: when a whole text goes,
@@ -678,7 +726,7 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
         }
     } else if (change == QTextElementChange::Added) {
         if (auto *h = dynamic_cast<QGroupHeader *>(e))
-            if (auto *comment = dynamic_cast<QNameComment *>(e->previousElement)) joinNameComment(comment, h);
+            if (auto *comment = previousLivingAs<QNameComment>(e)) joinNameComment(comment, h);
         if (auto *g = dynamic_cast<QParamGroup *>(e)) {
             for (QTextElement *n = e->next(ParamElement, ~ParamElement); n;
                  n = n->next(ParamElement, ~ParamElement)) {
@@ -697,15 +745,12 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
         auto *comment = static_cast<QNameComment *>(e);
         if (change == QTextElementChange::Removed && comment->header) {
             QGroupHeader *h = comment->header;
-            auto *above = dynamic_cast<QNameComment *>(e->previousElement);
-            if (above) {
-                joinNameComment(above, h);
-            } else {
-                h->nameComment = nullptr;
-            }
-            comment->header = nullptr;
+            const bool named = h->nameComment == comment;
+            unlinkComment(comment);
+            if (named && h->living)
+                if (auto *above = previousLivingAs<QNameComment>(e)) joinNameComment(above, h);
         } else if (change == QTextElementChange::Added) {
-            if (auto *h = dynamic_cast<QGroupHeader *>(e->nextElement)) joinNameComment(comment, h);
+            if (auto *h = nextLivingAs<QGroupHeader>(e)) joinNameComment(comment, h);
         }
         break;
     }
