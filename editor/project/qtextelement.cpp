@@ -1,6 +1,5 @@
 #include "editor/project/qtextelement.h"
 
-#include <QHash>
 #include <QTextDocument>
 
 #include "editor/model/qtextlexer.h"
@@ -20,12 +19,6 @@ quint64 kindKey(int kind, int subtype) {
 
 QTextEditorBlockData *blockDataOf(const QTextBlock &block) {
     return dynamic_cast<QTextEditorBlockData *>(block.userData());
-}
-
-// The element document of each QTextDocument.
-QHash<const QTextDocument *, QElementTextEditor *> &documentEditors() {
-    static QHash<const QTextDocument *, QElementTextEditor *> editors;
-    return editors;
 }
 
 // A line counts as a comment line when a ';' comes before any blank.
@@ -317,7 +310,6 @@ bool ParamRegBase::match(int index, const QElementToken &token) {
 
 QElementTextEditor::QElementTextEditor(bool parseChanges) : document_(new QTextDocument) {
     document_->setDocumentLayout(new QTextDocLayout(document_));
-    documentEditors().insert(document_, this);
     cursor_ = QElementCursor(document_, this);
     if (parseChanges)
         connect(document_, &QTextDocument::contentsChange, this, &QElementTextEditor::contentsChanged);
@@ -327,7 +319,6 @@ QElementTextEditor::QElementTextEditor(bool parseChanges) : document_(new QTextD
 QElementTextEditor::~QElementTextEditor() {
     document_->disconnect(this);
     releaseElements();
-    documentEditors().remove(document_);
     delete document_;
 }
 
@@ -417,11 +408,7 @@ void QElementTextEditor::notifyChanges(QList<QTextElementChange> &changes) {
 
 QTextElement *QElementTextEditor::elementOf(const QTextBlock &block) {
     const QTextEditorBlockData *d = blockDataOf(block);
-    if (!d || !d->element) return nullptr;
-    // the pointer is looked up before it is followed: it may name a freed element
-    const QElementTextEditor *editor = documentEditors().value(block.document());
-    if (!editor || !editor->chainMembers.contains(d->element) || d->element->block != block) return nullptr;
-    return d->element;
+    return d ? d->element : nullptr;
 }
 
 void QElementTextEditor::link(QTextElement *e, const QTextBlock &block) {
@@ -441,7 +428,6 @@ void QElementTextEditor::link(QTextElement *e, const QTextBlock &block) {
         e->nextElement->previousElement = e;
     else
         lastElement_ = e;
-    chainMembers.insert(e);
 }
 
 void QElementTextEditor::unlink(QTextElement *e) {
@@ -453,7 +439,6 @@ void QElementTextEditor::unlink(QTextElement *e) {
         e->nextElement->previousElement = e->previousElement;
     else if (lastElement_ == e)
         lastElement_ = e->previousElement;
-    chainMembers.remove(e);
     e->editor = nullptr;
     e->previousElement = nullptr;
     e->nextElement = nullptr;
@@ -594,8 +579,7 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
             data = new QTextEditorBlockData;
             b.setUserData(data);
         }
-        QTextElement *old = elementOf(b);
-        if (!old) data->element = nullptr; // block data a line brought back by undo or redo still had
+        QTextElement *old = data->element;
         const QString text = b.text();
         QTextLexer lx(text);
         const int t = lx.next();

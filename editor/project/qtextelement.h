@@ -373,9 +373,7 @@ class QElementTextEditor : public QFileWatchObject {
     static void linkElementChanges(const QList<QTextElementChange> &changes);
     static void linkElementChange(int change, QTextElement *element);
 
-    // The element whose line the block is, or null. Only an element of the
-    // block's document's chain counts: Qt gives a line brought back by undo or
-    // redo the block data it had, which may name an element long gone.
+    // The element whose line the block is, or null.
     static QTextElement *elementOf(const QTextBlock &block);
 
   signals:
@@ -405,7 +403,6 @@ class QElementTextEditor : public QFileWatchObject {
     bool pendingCountChanged = false;
     QTextElement *firstElement_ = nullptr;
     QTextElement *lastElement_ = nullptr;
-    QSet<const QTextElement *> chainMembers; // the elements of the chain
     QMap<quint64, int> enabledKinds;
 };
 

@@ -456,9 +456,10 @@ TEST(AnimationModel, AttachingToAnotherDocumentAndDestruction) {
     EXPECT_TRUE(other.document()->isEmpty());
 }
 
-// Qt gives the lines an undo or redo brings back the block data they had, which
-// names elements that went back to their pools (and may have been freed since):
-// the chain must follow such an edit like any other.
+// Qt's redo of an edit block that inserted text at the start of a line reports
+// a net insertion, though the line an element stood on went away and its text
+// came back on another block: the chain must follow such an edit too (an
+// element left on a line that went away would outlive its pool entry).
 TEST(AnimationModel, UndoAndRedoOfAnEditBlockKeepTheElementChain) {
     AnimationDocument d(
         QStringLiteral("; Stand\n[Begin Action 0]\n0,0, 0,0, 5\n\n[Begin Action 1]\n1,0, 0,0, 5"));
