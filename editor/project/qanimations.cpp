@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVarLengthArray>
 
 #include <climits>
 
@@ -293,17 +294,50 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
             decls.append(d);
         }
     };
+    // The nearest living element before (after) e. A run of removed elements
+    // is crossed once: when a whole text goes, no walk goes over it again.
+    QHash<QTextElement *, QTextElement *> livingBeforeDead, livingAfterDead;
+    auto livingNear = [](QTextElement *e, bool forward, QHash<QTextElement *, QTextElement *> &memo) {
+        QTextElement *x = forward ? e->nextElement : e->previousElement;
+        QVarLengthArray<QTextElement *, 16> crossed;
+        while (x && !x->living) {
+            const auto it = memo.constFind(x);
+            if (it != memo.constEnd()) {
+                x = *it;
+                break;
+            }
+            crossed.append(x);
+            x = forward ? x->nextElement : x->previousElement;
+        }
+        for (QTextElement *d : crossed)
+            memo.insert(d, x);
+        return x;
+    };
+    auto livingBefore = [&](QTextElement *e) { return livingNear(e, false, livingBeforeDead); };
+    auto livingAfter = [&](QTextElement *e) { return livingNear(e, true, livingAfterDead); };
     // The frame whose section holds the lines after e (up to the next other element).
     auto markFrameAfter = [&](QTextElement *e) {
-        for (QTextElement *x = e->nextElement; x; x = x->nextElement) {
-            if (!x->living || (x->kind() & SectionKinds)) continue;
+        for (QTextElement *x = livingAfter(e); x; x = livingAfter(x)) {
+            if (x->kind() & SectionKinds) continue;
             if (x->kind() == FrameElement) markFrame(x);
             return;
         }
     };
-    // The declaration whose boxes may run past e.
+    // The declaration whose boxes may run past e: prev(64, 50).
     auto markDeclAbove = [&](QTextElement *e) {
-        if (QTextElement *d = e->previous(CollisionDeclElement, BoxStop)) markDecl(d);
+        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x)) {
+            if (x->kind() & CollisionDeclElement) {
+                markDecl(x);
+                return;
+            }
+            if (x->kind() & BoxStop) return;
+        }
+    };
+    // The nearest action above e: prev(18, 0).
+    auto actionAbove = [&](QTextElement *e) -> QAnimation * {
+        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x))
+            if (x->kind() == AnimationElement) return static_cast<QAnimation *>(x);
+        return nullptr;
     };
     auto renumber = [&](QCollisionBoxes *d, int from) {
         auto it = rewriteFrom.find(d);
@@ -328,7 +362,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
         case AnimationElement: {
             auto *a = static_cast<QAnimation *>(e);
             if (c.change == QTextElementChange::Removed) {
-                auto *to = static_cast<QAnimation *>(a->previous(AnimationElement, 0));
+                QAnimation *to = actionAbove(a);
                 for (QAnimationFrame *f : qAsConst(a->frames)) {
                     if (!f->living || f->animation != a) continue;
                     f->animation = to;
@@ -343,11 +377,12 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
                     endRemoveRows();
                 }
             } else if (c.change == QTextElementChange::Added) {
-                // before the next action in the text that is listed
-                auto *n = static_cast<QAnimation *>(a->next(AnimationElement, 0));
-                while (n && !n->listed)
-                    n = static_cast<QAnimation *>(n->next(AnimationElement, 0));
-                const int row = n ? animations.indexOf(n) : animations.size();
+                // after the nearest action above it that is listed (actions added
+                // by the same edit come in text order and are listed one by one)
+                QAnimation *above = actionAbove(a);
+                while (above && !above->listed)
+                    above = actionAbove(above);
+                const int row = above ? animations.lastIndexOf(above) + 1 : 0;
                 // the frames down to the next action are this one's, in text order
                 QList<QAnimationFrame *> frames;
                 for (QTextElement *x = a->nextElement; x; x = x->nextElement) {
@@ -384,7 +419,7 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
                 if (f->animation && f->animation->living) f->animation->frames.removeOne(f);
             } else if (c.change == QTextElementChange::Added) {
                 if (!f->animation) {
-                    auto *a = static_cast<QAnimation *>(f->previous(AnimationElement, 0));
+                    QAnimation *a = actionAbove(f);
                     if (a) {
                         // before the next frame in the text that is already the action's
                         auto *n = static_cast<QAnimationFrame *>(f->next(FrameElement, AnimationElement));
