@@ -94,12 +94,19 @@ QProject::QProject(int cacheType, bool compression) {
 QProject::~QProject() {
     // the model may be attached to the definition document
     animations_->setDocument(animationText_);
+    // each pointer goes with its document: a document deleted later finds no dangling neighbour
     delete sounds_;
+    sounds_ = nullptr;
     delete commands_;
+    commands_ = nullptr;
     delete animations_;
+    animations_ = nullptr;
     delete animationText_;
+    animationText_ = nullptr;
     delete sprites_;
+    sprites_ = nullptr;
     delete definitions_;
+    definitions_ = nullptr;
     while (!states_.isEmpty())
         delete states_.takeFirst();
 }

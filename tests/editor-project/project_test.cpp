@@ -160,6 +160,17 @@ TEST(Project, LoadingStopsWhenAskedAndFailsOnlyWithoutADefinition) {
     }
 }
 
+// Names in a definition written on Windows match files in any letter case.
+TEST(Project, NamesMatchFilesInAnyCase) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path(), "anim = HERO.Air\nsound = Hero.SND\ncmd = .\\HERO.cmd\n");
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    EXPECT_EQ(p.animations()->count(), 2);
+    EXPECT_EQ(p.sounds()->count(), 2);
+    EXPECT_EQ(p.commands()->commandCount(), 1);
+}
+
 TEST(Project, LoadingWithBackupCopiesEveryFile) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path());
