@@ -238,8 +238,12 @@ void QCommands::notifyChanges(QList<QTextElementChange> &changes) {
             listed.remove(commands.takeAt(row));
             organizer_.endRemoveRows();
         } else if (c.change == QTextElementChange::Added && e->kind() == CommandElement) {
+            // before the next command in the text that is listed: groups added by
+            // the same edit come in text order and are not listed yet
             auto *n = static_cast<QCommand *>(e->next(CommandElement, 0));
-            const int row = n && listed.contains(n) ? commands.indexOf(n) : commands.size();
+            while (n && !listed.contains(n))
+                n = static_cast<QCommand *>(n->next(CommandElement, 0));
+            const int row = n ? commands.indexOf(n) : commands.size();
             organizer_.beginInsertRows(QModelIndex(), row, row);
             commands.insert(row, static_cast<QCommand *>(e));
             listed.insert(static_cast<QCommand *>(e));

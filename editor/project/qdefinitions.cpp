@@ -5,6 +5,9 @@
 #include <QTextDocument>
 
 #include "editor/model/qtextlexer.h"
+#include "editor/project/qanimations.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qproject.h"
 #include "editor/project/qsyntaxprocessor.h"
 
 QDefinitions::QDefinitions(QProject *project) : QSyntaxTextEditor(project, DefFile, true, 0x01010000, true) {}
@@ -71,6 +74,15 @@ void QDefinitions::outlineUpdated() {
     if (version != version_) {
         version_ = version;
         processor()->setVersion(version);
+        // the other text documents of the project check against the same version
+        if (project) {
+            QAnimations *animations = project->animations();
+            if (animations && animations->document() && animations->document() != this)
+                animations->document()->processor()->setVersion(version);
+            if (QCommands *commands = project->commands()) commands->processor()->setVersion(version);
+            for (int i = 0; i < project->statesCount(); ++i)
+                project->states(i)->processor()->setVersion(version);
+        }
         emit versionChanged(project);
     }
     emit nameChanged(project, outline->title());

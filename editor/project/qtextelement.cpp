@@ -95,6 +95,15 @@ QElementCursor QTextElement::cursor() const {
     return c;
 }
 
+QString QTextElement::text() const {
+    return cursor().textCursor().selectedText();
+}
+
+void QTextElement::replaceText(const QString &text) {
+    QElementCursor c = cursor();
+    c.insertText(text);
+}
+
 QTextElement *QTextElement::previous(int mask, int stopMask) const {
     for (QTextElement *e = previousElement; e; e = e->previousElement) {
         if (!e->living) continue;
@@ -521,8 +530,10 @@ void QElementTextEditor::contentsChanged(int p, int r, int a) {
         countChanged = true;
     };
 
-    // Removal pass: the elements whose lines went away.
-    if (r > 0 && firstElement_) {
+    // Removal pass: the elements whose lines went away. It runs for insertions
+    // too: Qt's redo of an edit block reports a net insertion even where lines
+    // of the old text went away and came back as other blocks.
+    if (firstElement_) {
         QTextBlock prevBlock;
         for (QTextBlock b = first.previous(); b.isValid(); b = b.previous())
             if (elementOf(b)) {
@@ -628,13 +639,41 @@ void QElementTextEditor::linkElementChanges(const QList<QTextElementChange> &cha
 }
 
 namespace {
-// Makes `comment` the name comment of `header` (either may be null).
+// Name comments and headers point at each other or not at all, and only
+// living elements are linked: a link to an element that goes back to its pool
+// would outlive it.
+void unlinkComment(QNameComment *comment) {
+    if (comment->header && comment->header->nameComment == comment) comment->header->nameComment = nullptr;
+    comment->header = nullptr;
+}
+
+void unlinkHeader(QGroupHeader *header) {
+    if (header->nameComment && header->nameComment->header == header) header->nameComment->header = nullptr;
+    header->nameComment = nullptr;
+}
+
+// Makes `comment` the name comment of `header`.
 void joinNameComment(QNameComment *comment, QGroupHeader *header) {
-    if (comment && comment->header && comment->header != header) comment->header->nameComment = nullptr;
-    if (header && header->nameComment && header->nameComment != comment)
-        header->nameComment->header = nullptr;
-    if (comment) comment->header = header;
-    if (header) header->nameComment = comment;
+    unlinkComment(comment);
+    unlinkHeader(header);
+    comment->header = header;
+    header->nameComment = comment;
+}
+
+// The nearest living element after (before) e, as T; null when it is no T.
+// Elements found removed in the same change list are passed over: they go.
+template <class T> T *nextLivingAs(QTextElement *e) {
+    QTextElement *n = e->nextElement;
+    while (n && !n->living)
+        n = n->nextElement;
+    return dynamic_cast<T *>(n);
+}
+
+template <class T> T *previousLivingAs(QTextElement *e) {
+    QTextElement *p = e->previousElement;
+    while (p && !p->living)
+        p = p->previousElement;
+    return dynamic_cast<T *>(p);
 }
 
 QParamGroup *previousGroup(QTextElement *e) {
@@ -645,17 +684,10 @@ QParamGroup *previousGroup(QTextElement *e) {
 void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
     if (change == QTextElementChange::Removed) {
         if (auto *h = dynamic_cast<QGroupHeader *>(e)) {
-            auto *nextHeader = dynamic_cast<QGroupHeader *>(e->nextElement);
-            if (nextHeader) {
-                QNameComment *comment = h->nameComment;
-                if (nextHeader->nameComment && nextHeader->nameComment != comment)
-                    nextHeader->nameComment->header = nullptr;
-                if (comment) comment->header = nextHeader;
-                nextHeader->nameComment = comment;
-            } else if (h->nameComment) {
-                h->nameComment->header = nullptr;
-            }
-            h->nameComment = nullptr;
+            QNameComment *comment = h->nameComment && h->nameComment->header == h ? h->nameComment : nullptr;
+            unlinkHeader(h);
+            if (comment && comment->living)
+                if (auto *nextHeader = nextLivingAs<QGroupHeader>(e)) joinNameComment(comment, nextHeader);
         }
         if (auto *g = dynamic_cast<QParamGroup *>(e)) {
             // Looked up only for a parameter that stays: when a whole text goes,
@@ -678,7 +710,7 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
         }
     } else if (change == QTextElementChange::Added) {
         if (auto *h = dynamic_cast<QGroupHeader *>(e))
-            if (auto *comment = dynamic_cast<QNameComment *>(e->previousElement)) joinNameComment(comment, h);
+            if (auto *comment = previousLivingAs<QNameComment>(e)) joinNameComment(comment, h);
         if (auto *g = dynamic_cast<QParamGroup *>(e)) {
             for (QTextElement *n = e->next(ParamElement, ~ParamElement); n;
                  n = n->next(ParamElement, ~ParamElement)) {
@@ -697,15 +729,12 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
         auto *comment = static_cast<QNameComment *>(e);
         if (change == QTextElementChange::Removed && comment->header) {
             QGroupHeader *h = comment->header;
-            auto *above = dynamic_cast<QNameComment *>(e->previousElement);
-            if (above) {
-                joinNameComment(above, h);
-            } else {
-                h->nameComment = nullptr;
-            }
-            comment->header = nullptr;
+            const bool named = h->nameComment == comment;
+            unlinkComment(comment);
+            if (named && h->living)
+                if (auto *above = previousLivingAs<QNameComment>(e)) joinNameComment(above, h);
         } else if (change == QTextElementChange::Added) {
-            if (auto *h = dynamic_cast<QGroupHeader *>(e->nextElement)) joinNameComment(comment, h);
+            if (auto *h = nextLivingAs<QGroupHeader>(e)) joinNameComment(comment, h);
         }
         break;
     }

@@ -165,6 +165,12 @@ class QTextElement : public QObject {
     int endPosition() const;
     // The editor's element cursor selecting the element's text.
     QElementCursor cursor() const;
+    // The element's text, from the start of its first line to the end of its last
+    // line with that line's break (to the end of the document when that line is
+    // the last one); line breaks as the paragraph separator U+2029.
+    QString text() const;
+    // Replaces exactly that range with `text` and parses the change.
+    void replaceText(const QString &text);
     // The nearest living element before (after) this one whose kind shares a bit
     // with mask; null when one sharing a bit with stopMask comes first.
     QTextElement *previous(int mask, int stopMask = 0) const;

@@ -214,3 +214,21 @@ TEST(Commands, SortByWeightIsStable) {
     one.sortByWeight();
     EXPECT_EQ(one.toPlainText(), "[Command]\nname = \"x\"");
 }
+
+// Several groups added by one edit join the list in text order, also in front
+// of groups that were listed before.
+TEST(Commands, GroupsAddedTogetherKeepTheirOrder) {
+    QCommands doc(nullptr);
+    doc.document()->setPlainText(commandFile({"c"}));
+    QTextCursor c(doc.document());
+    c.setPosition(doc.commandAt(0)->startPosition());
+    c.insertText("[Command]\nname = \"a\"\n\n[Command]\nname = \"b\"\n\n");
+    EXPECT_EQ(order(doc), QStringList({"a", "b", "c"}));
+    c.movePosition(QTextCursor::End);
+    c.insertText("\n[Command]\nname = \"d\"\n[Command]\nname = \"e\"\n");
+    EXPECT_EQ(order(doc), QStringList({"a", "b", "c", "d", "e"}));
+    doc.document()->undo();
+    doc.document()->undo();
+    doc.document()->redo();
+    EXPECT_EQ(order(doc), QStringList({"a", "b", "c"}));
+}

@@ -1,0 +1,101 @@
+// The editor's open project: one character, stage, storyboard or font, named by
+// its definition file. It owns every document of the project for as long as it
+// is open, loads them all from the definition file and the files it lists,
+// saves them, makes dated backups and writes the copy of the project on which
+// the engine is started for a test run.
+#ifndef PM3_PROJECT_QPROJECT_H
+#define PM3_PROJECT_QPROJECT_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "editor/model/qmessages.h"
+#include "editor/model/qprojectfile.h"
+
+class QDefinitions;
+class QSyntaxTextEditor;
+class QSprites;
+class QAnimations;
+class QCommands;
+class QSounds;
+
+class QProject : public QObject {
+    Q_OBJECT
+  public:
+    QProject(int cacheType, bool compression);
+    ~QProject() override;
+
+    QDefinitions *definitions() const { return definitions_; }
+    QSyntaxTextEditor *animationText() const { return animationText_; }
+    QSprites *sprites() const { return sprites_; }
+    QAnimations *animations() const { return animations_; }
+    QCommands *commands() const { return commands_; }
+    QSounds *sounds() const { return sounds_; }
+    QMessageList *messages() { return &messages_; }
+
+    int statesCount() const { return states_.size(); }
+    QSyntaxTextEditor *states(int i) const { return states_.value(i); }
+
+    // The project type, kept by the definition document.
+    int type() const;
+    void setType(int type);
+
+    // Remembered folders by key ("proj_path" and the editors' keys); empty when absent.
+    QString lastPath(const QString &key) const { return paths.value(key); }
+    void setLastPath(const QString &key, const QString &path) { paths.insert(key, path); }
+
+    // A new, empty state document named `fileName`, appended to the list.
+    QSyntaxTextEditor *addState(const QString &fileName);
+    void moveState(int from, int to);
+    void removeState(int i);
+
+    // Loads the project from its definition file. False only when the
+    // definition file cannot be read. With `backup` every file is first copied
+    // into a dated folder under "backup/" beside the definition file.
+    bool fromFile(const QString &path, int codePage, bool backup, bool keepName);
+    // Writes every document that needs it under its own file name, asking for
+    // names where no file exists yet. False when a document failed to write;
+    // the failed ones stay modified.
+    bool save();
+    // Save as: the definition file under a new path, then every document under
+    // a name asked for. False when a document failed to write.
+    bool toFile(const QString &path, bool forceUtf8);
+    // Asks a name for one document and writes it there. False only when the write failed.
+    bool saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex = 0);
+    // Copies the current contents of every document into a dated backup folder.
+    bool backup();
+    // Writes the copy of the project for an engine test run into `folder` (ending
+    // with "/") under the file stem `name`; `created` receives the files the
+    // caller deletes after the run.
+    bool saveCopy(const QString &folder, const QString &name, QStringList &created);
+    // Asks every document whether its unsaved changes may be thrown away.
+    bool confirmDiscard();
+
+  signals:
+    // The file name for a document of that kind, starting in `folder`; empty cancels.
+    QString saveFileName(QProjectFileType kind, QString folder);
+    // The sprite archive version to write, given the current one; 0 when cancelled.
+    quint32 spritesVersionToSave(quint32 currentVersion);
+    void progress(uint pos, uint max, bool &allow);
+
+  private:
+    QSyntaxTextEditor *newStateDocument();
+    void renumberStates(int from);
+    // Writes a text document under a name asked for; false only when the write failed.
+    bool saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bool forceUtf8);
+
+    QMap<QString, QString> paths;
+    QMessageList messages_;
+    QDefinitions *definitions_ = nullptr;
+    QSyntaxTextEditor *animationText_ = nullptr;
+    QSprites *sprites_ = nullptr;
+    QAnimations *animations_ = nullptr;
+    QCommands *commands_ = nullptr;
+    QSounds *sounds_ = nullptr;
+    QList<QSyntaxTextEditor *> states_;
+};
+
+#endif

@@ -1,0 +1,509 @@
+// The project container on fixtures written by code: load order and progress,
+// saving only what changed, the dated backups, the copy for an engine test
+// run, discarding, and the faults mended in them.
+#include <QRegularExpression>
+#include <QTextBlock>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+#include "tests/editor-project/project_support.h"
+
+using namespace fixture;
+
+namespace {
+
+// One progress report with what the project held at that moment.
+struct Report {
+    uint pos, max;
+    QString state;
+};
+
+QString holding(QProject &p) {
+    return QStringLiteral("pal%1 spr%2 anim%3 snd%4 cmd%5 st%6")
+        .arg(p.sprites()->paletteCount())
+        .arg(p.sprites()->count())
+        .arg(p.animations()->count())
+        .arg(p.sounds()->count())
+        .arg(p.commands()->commandCount())
+        .arg(p.statesCount());
+}
+
+struct ProgressLog {
+    QList<Report> reports;
+    std::function<bool(uint)> allow = [](uint) { return true; };
+    explicit ProgressLog(QProject &p) {
+        QObject::connect(&p, &QProject::progress, [this, &p](uint pos, uint max, bool &go) {
+            reports.append(Report{pos, max, holding(p)});
+            go = allow(pos);
+        });
+    }
+    QStringList positions() const {
+        QStringList out;
+        for (const Report &r : reports)
+            out << QStringLiteral("%1/%2").arg(r.pos).arg(r.max);
+        return out;
+    }
+};
+
+// Runs `write` with files limited to `limit` bytes (writes beyond fail as on a full disk).
+bool withFileSizeLimit(rlim_t limit, const std::function<bool()> &write) {
+    struct rlimit old;
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool result = write();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    return result;
+}
+
+bool load(QProject &p, const QString &def, bool backup = false) {
+    return p.fromFile(def, codecIndex("UTF-8"), backup, false);
+}
+
+// Makes every document of a loaded character modified.
+void modifyAll(QProject &p) {
+    p.definitions()->document()->setModified(true);
+    p.animations()->at(0)->frameAt(0)->setTime(11);
+    QSprite *s = p.sprites()->at(0);
+    s->setAxis(QPoint(s->offsetX() + 1, s->offsetY()));
+    p.sounds()->setSubItem(1, QSubItem(5, 3));
+    QTextCursor c(p.commands()->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\n; changed"));
+    for (int i = 0; i < p.statesCount(); ++i) {
+        QTextCursor s(p.states(i)->document());
+        s.insertText(QStringLiteral("; changed\n"));
+    }
+}
+
+QStringList modifiedDocuments(QProject &p) {
+    QStringList out;
+    if (p.definitions()->isModified()) out << "def";
+    if (p.sprites()->isModified()) out << "sff";
+    if (p.animations()->isModified()) out << "air";
+    if (p.sounds()->isModified()) out << "snd";
+    if (p.commands()->isModified()) out << "cmd";
+    for (int i = 0; i < p.statesCount(); ++i)
+        if (p.states(i)->isModified()) out << QStringLiteral("st%1").arg(i);
+    return out;
+}
+
+const QRegularExpression
+    stampPattern(QStringLiteral("^\\d{2}-\\d{2}-\\d{4} \\d{1,2}-\\d{1,2}-\\d{1,2} (am|pm)$"));
+
+} // namespace
+
+TEST(Project, LoadsACharacterInOrderWithProgress) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ProgressLog log(p);
+    ASSERT_TRUE(load(p, def));
+
+    // total = palettes + state files + 4; each step reported after its document
+    EXPECT_EQ(log.positions(), QStringList({"0/8", "1/8", "2/8", "3/8", "4/8", "5/8", "6/8", "7/8", "8/8"}));
+    // (a 2.01 archive brings its own palettes in place of those read before it)
+    const QStringList states = {
+        "pal0 spr0 anim0 snd0 cmd0 st0", "pal1 spr0 anim0 snd0 cmd0 st0", "pal2 spr0 anim0 snd0 cmd0 st0",
+        "pal1 spr4 anim0 snd0 cmd0 st0", "pal1 spr4 anim2 snd0 cmd0 st0", "pal1 spr4 anim2 snd2 cmd0 st0",
+        "pal1 spr4 anim2 snd2 cmd1 st0", "pal1 spr4 anim2 snd2 cmd1 st1", "pal1 spr4 anim2 snd2 cmd1 st2"};
+    ASSERT_EQ(log.reports.size(), states.size());
+    for (int i = 0; i < states.size(); ++i)
+        EXPECT_EQ(log.reports.at(i).state, states.at(i)) << "report " << i;
+
+    EXPECT_EQ(p.type(), int(Character));
+    EXPECT_EQ(p.sprites()->version(), quint32(Version_201));
+    const QRGBPal own = palette(7);
+    ASSERT_GE(p.sprites()->findPalette(0, 1, 1), 0);
+    EXPECT_EQ(
+        memcmp(p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 1)))->rgbPalette(), &own, 1024), 0);
+    EXPECT_EQ(p.animations()->data(p.animations()->index(1)).toString(), "20 - Walking");
+    EXPECT_EQ(p.animations()->document(), p.animationText());
+    EXPECT_EQ(p.commands()->commandAt(0)->name(false), "fireball");
+    ASSERT_EQ(p.statesCount(), 2);
+    EXPECT_EQ(p.states(1)->documentTitle(), "extra.cns");
+    EXPECT_TRUE(p.states(1)->toPlainText().startsWith("[Statedef 20]"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(p.states(i)->messages.documentIndex(), i);
+    EXPECT_EQ(modifiedDocuments(p), QStringList());
+    // every document reports into the project's message list
+    EXPECT_EQ(p.messages()->registered().size(), 8);
+}
+
+TEST(Project, LoadingStopsWhenAskedAndFailsOnlyWithoutADefinition) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    {
+        QProject p(0, false);
+        ProgressLog log(p);
+        log.allow = [](uint pos) { return pos != 1; };
+        ASSERT_TRUE(load(p, def));
+        EXPECT_EQ(log.positions(), QStringList({"0/8", "1/8"}));
+        EXPECT_EQ(holding(p), "pal1 spr0 anim0 snd0 cmd0 st0");
+    }
+    {
+        // a missing definition: false, nothing else loaded, but the dated backup folder is made
+        QProject p(0, false);
+        ProgressLog log(p);
+        EXPECT_FALSE(load(p, dir.filePath("nothing.def"), true));
+        EXPECT_TRUE(log.reports.isEmpty());
+        EXPECT_EQ(holding(p), "pal0 spr0 anim0 snd0 cmd0 st0");
+        const QStringList made = backupFolders(dir.path());
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(stampPattern.match(made.first()).hasMatch()) << made.first().toStdString();
+        EXPECT_TRUE(filesUnder(dir.filePath("backup")).isEmpty());
+    }
+}
+
+// Names in a definition written on Windows match files in any letter case.
+TEST(Project, NamesMatchFilesInAnyCase) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path(), "anim = HERO.Air\nsound = Hero.SND\ncmd = .\\HERO.cmd\n");
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    EXPECT_EQ(p.animations()->count(), 2);
+    EXPECT_EQ(p.sounds()->count(), 2);
+    EXPECT_EQ(p.commands()->commandCount(), 1);
+}
+
+TEST(Project, LoadingWithBackupCopiesEveryFile) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def, true));
+    const QStringList made = backupFolders(dir.path());
+    ASSERT_EQ(made.size(), 1);
+    const QString folder = dir.filePath("backup/" + made.first());
+    const QStringList files = {"hero.air", "hero.cmd",      "hero.cns",      "hero.def",        "hero.sff",
+                               "hero.snd", "pal/hero1.act", "pal/hero2.act", "states/extra.cns"};
+    EXPECT_EQ(filesUnder(folder), files);
+    for (const QString &f : files)
+        EXPECT_EQ(readFile(folder + "/" + f), readFile(dir.filePath(f))) << f.toStdString();
+}
+
+TEST(Project, SaveWritesOnlyModifiedDocuments) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    ageFiles(dir.path());
+
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(writtenSince2001(dir.path()), QStringList());
+
+    // a changed frame time shows in the saved line
+    p.animations()->at(1)->frameAt(1)->setTime(9);
+    QTextCursor c(p.states(1)->document());
+    c.insertText("; note\n");
+    ProgressLog log(p);
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(writtenSince2001(dir.path()), QStringList({"hero.air", "states/extra.cns"}));
+    EXPECT_TRUE(
+        readFile(dir.filePath("hero.air")).contains("LoopStart\r\n0,1, 2,0, 6, H\r\n0,0, 2,0, 9\r\n"));
+    EXPECT_TRUE(readFile(dir.filePath("states/extra.cns")).startsWith("; note\r\n[Statedef 20]"));
+    EXPECT_EQ(modifiedDocuments(p), QStringList());
+    EXPECT_EQ(log.positions(), QStringList({"0/6", "1/0", "2/0", "3/0", "4/0", "5/0", "6/0"}));
+
+    // every kind of document, once modified, is written under its own name
+    ageFiles(dir.path());
+    modifyAll(p);
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(writtenSince2001(dir.path()), QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def",
+                                                         "hero.sff", "hero.snd", "states/extra.cns"}));
+    EXPECT_EQ(modifiedDocuments(p), QStringList());
+    QProject back(0, false);
+    ASSERT_TRUE(load(back, def));
+    EXPECT_EQ(back.sprites()->at(0)->offsetX(), 11);
+    EXPECT_EQ(back.sounds()->subItem(1), QSubItem(5, 3));
+    EXPECT_EQ(back.animations()->at(0)->frameAt(0)->time(), 11);
+}
+
+TEST(Project, SaveReportsADocumentThatFailedToWrite) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    p.animations()->at(0)->frameAt(0)->setTime(12);
+    QTextCursor c(p.commands()->document());
+    c.insertText(QString(20000, QLatin1Char(';')) + "\n"); // too large for the limit below
+    bool saved = true;
+    withFileSizeLimit(8192, [&] {
+        saved = p.save();
+        return saved;
+    });
+    EXPECT_FALSE(saved);
+    // the failed one stays modified and its file as it was; the others are written
+    EXPECT_EQ(modifiedDocuments(p), QStringList({"cmd"}));
+    EXPECT_EQ(readFile(dir.filePath("hero.cmd")), crlf(QString::fromLatin1(characterCmd())));
+    EXPECT_TRUE(readFile(dir.filePath("hero.air")).contains("0,0, 0,0, 12\r\n"));
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(modifiedDocuments(p), QStringList());
+}
+
+TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path(), "cmd = \n");
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    p.setLastPath("proj_path", dir.path());
+    QStringList asked;
+    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString folder) {
+        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(folder == dir.path());
+        return kind == CmdFile ? dir.filePath("new.cmd") : QString();
+    });
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList()); // an empty command document asks nothing
+    p.commands()->document()->setPlainText("[Command]\nname = \"x\"\ncommand = a\n");
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList({"3 1"}));
+    EXPECT_EQ(readFile(dir.filePath("new.cmd")), QByteArray("[Command]\r\nname = \"x\"\r\ncommand = a\r\n"));
+    EXPECT_EQ(p.commands()->fileName(), dir.filePath("new.cmd"));
+}
+
+TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    QStringList order;
+    QObject::connect(&p, &QProject::spritesVersionToSave, [&](quint32 current) {
+        order << QStringLiteral("version %1").arg(current, 8, 16, QLatin1Char('0'));
+        return quint32(0);
+    });
+    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString) {
+        order << QStringLiteral("name %1").arg(int(kind));
+        return dir.filePath("copy.sff");
+    });
+    EXPECT_TRUE(p.saveFileAs(SffFile, false));
+    EXPECT_EQ(order, QStringList({"version 02000100", "name 1"}));
+    const QByteArray written = readFile(dir.filePath("copy.sff"));
+    ASSERT_GE(written.size(), 16);
+    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 12), quint32(Version_201));
+    EXPECT_EQ(p.sprites()->fileName(), dir.filePath("copy.sff"));
+}
+
+TEST(Project, BackupWritesTheCurrentContentsIntoADatedFolder) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    modifyAll(p);
+    ProgressLog log(p);
+    ASSERT_TRUE(p.backup());
+    const QStringList made = backupFolders(dir.path());
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(stampPattern.match(made.first()).hasMatch()) << made.first().toStdString();
+    const QString folder = dir.filePath("backup/" + made.first());
+    EXPECT_EQ(filesUnder(folder),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd",
+                           "pal/hero1.act", "pal/hero2.act", "states/extra.cns"}));
+    EXPECT_EQ(log.positions(), QStringList({"0/8", "1/0", "2/0", "3/0", "4/0", "5/0", "6/0", "7/0", "8/0"}));
+    // the current contents, saved or not
+    EXPECT_TRUE(readFile(folder + "/hero.air").contains("0,0, 0,0, 11\r\n"));
+    EXPECT_TRUE(readFile(folder + "/hero.cmd").endsWith("\r\n; changed"));
+    EXPECT_TRUE(readFile(folder + "/states/extra.cns").startsWith("; changed\r\n"));
+    // a palette the 2.01 archive holds is written from it; one it does not hold is copied from its file
+    QTemporaryDir scratch;
+    ASSERT_TRUE(
+        p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 1)))->toFile(scratch.filePath("1.act")));
+    EXPECT_EQ(readFile(folder + "/pal/hero1.act"), readFile(scratch.filePath("1.act")));
+    EXPECT_EQ(readFile(folder + "/pal/hero2.act"), readFile(dir.filePath("pal/hero2.act")));
+    // copies leave every document modified, under its own name
+    EXPECT_EQ(modifiedDocuments(p), QStringList({"def", "sff", "air", "snd", "cmd", "st0", "st1"}));
+    EXPECT_EQ(p.animationText()->fileName(), dir.filePath("hero.air"));
+    EXPECT_EQ(p.sprites()->fileName(), dir.filePath("hero.sff"));
+    EXPECT_EQ(p.sounds()->fileName(), dir.filePath("hero.snd"));
+    QProject restored(0, false);
+    ASSERT_TRUE(restored.fromFile(folder + "/hero.def", codecIndex("UTF-8"), false, true));
+    EXPECT_EQ(restored.sprites()->at(0)->offsetX(), 11);
+    EXPECT_EQ(restored.sounds()->subItem(1), QSubItem(5, 3));
+}
+
+TEST(Project, CopyForAnEngineRun) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path() + "/project");
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    modifyAll(p);
+    const QString folder = dir.path() + "/engine/chars/pm3_hero/";
+    QStringList created;
+    ASSERT_TRUE(p.saveCopy(folder, "pm3_hero", created));
+    EXPECT_EQ(created, QStringList()); // the caller removes a character's folder
+    EXPECT_EQ(filesUnder(folder),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "pal/hero1.act",
+                           "pal/hero2.act", "pm3_hero.def", "states/extra.cns"}));
+    EXPECT_EQ(readFile(folder + "pm3_hero.def"), crlf(p.definitions()->toPlainText()));
+    EXPECT_TRUE(readFile(folder + "hero.air").contains("0,0, 0,0, 11\r\n"));
+    EXPECT_TRUE(readFile(folder + "hero.cmd").endsWith("\r\n; changed"));
+    EXPECT_EQ(modifiedDocuments(p), QStringList({"def", "sff", "air", "snd", "cmd", "st0", "st1"}));
+    QProject copy(0, false);
+    ASSERT_TRUE(load(copy, folder + "pm3_hero.def"));
+    EXPECT_EQ(copy.sprites()->at(0)->offsetX(), 11);
+    EXPECT_EQ(copy.sounds()->subItem(1), QSubItem(5, 3));
+    EXPECT_EQ(copy.statesCount(), 2);
+}
+
+TEST(Project, AStageKeepsItsActionsInTheDefinitionAndItsCopyNamesTheCopiedArchive) {
+    QTemporaryDir dir;
+    AnswerPrompt prompt; // the empty names of a stage fail inside their documents
+    const QString def = writeStage(dir.path() + "/stages");
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    EXPECT_EQ(p.type(), int(Stage));
+    EXPECT_EQ(p.animations()->document(), static_cast<QSyntaxTextEditor *>(p.definitions()));
+    ASSERT_EQ(p.animations()->count(), 2);
+    EXPECT_EQ(p.animations()->at(1)->frameAt(0)->time(), -1);
+    EXPECT_EQ(p.sprites()->count(), 4);
+    EXPECT_EQ(p.statesCount(), 0);
+
+    // saving a stage writes the definition and the sprite archive only
+    ageFiles(dir.path());
+    p.animations()->at(0)->frameAt(1)->setTime(9);
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(writtenSince2001(dir.path()), QStringList({"stages/forest.def"}));
+    EXPECT_TRUE(readFile(def).contains("\r\n0,1, 0,0, 9\r\n"));
+
+    // the copy: every spr line names the copied archive
+    const QString folder = dir.path() + "/stages/";
+    QStringList created;
+    ASSERT_TRUE(p.saveCopy(folder, "pm3_forest", created));
+    EXPECT_EQ(created, QStringList({folder + "pm3_forest.def", folder + "pm3_forest.sff"}));
+    const QByteArray copy = readFile(folder + "pm3_forest.def");
+    EXPECT_TRUE(copy.contains("[BGdef]\nspr = pm3_forest.sff\ndebugbg = 0\n")) << copy.toStdString();
+    EXPECT_TRUE(copy.contains("actionno = 10\nspr = pm3_forest.sff\n")) << copy.toStdString();
+    EXPECT_FALSE(copy.contains('\r'));
+    EXPECT_EQ(readFile(folder + "pm3_forest.sff").left(16), readFile(folder + "forest.sff").left(16));
+}
+
+TEST(Project, BackupAndCopySkipNamesThatLeaveTheirFolder) {
+    QTemporaryDir dir;
+    const QString engine = dir.path() + "/engine";
+    writeFile(engine + "/data/common1.cns", "[Statedef 5000]\r\ntype = S\r\n");
+    writeFile(dir.path() + "/elsewhere/abs.cns", "[Statedef 6000]\r\ntype = S\r\n");
+    const QString hero = engine + "/chars/hero";
+    const QString def =
+        writeCharacter(hero, "st2 = ../../data/common1.cns\nst3 = " + dir.path() + "/elsewhere/abs.cns\n",
+                       "pal1 = pal/hero1.act\npal2 = ../../data/evil.act\n");
+    writePalette(engine + "/data/evil.act", 9);
+    const QByteArray common = readFile(engine + "/data/common1.cns");
+    const QByteArray evil = readFile(engine + "/data/evil.act");
+
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def, true));
+    // reading a name that leads out of the folder stays (an absolute one joined
+    // onto the folder names no file)
+    ASSERT_EQ(p.statesCount(), 3);
+    EXPECT_TRUE(p.states(2)->toPlainText().startsWith("[Statedef 5000]"));
+    // a palette (1,2) that a copy would write under the name that leaves the folder
+    QRGBPal other = palette(60);
+    p.sprites()->addRGBPalette(&other, false, 1, 2);
+
+    modifyAll(p);
+    ASSERT_TRUE(p.backup());
+    QStringList created;
+    ASSERT_TRUE(p.saveCopy(engine + "/chars/pm3_hero/", "pm3_hero", created));
+
+    // nothing was written outside the backup folders and the copy's folder
+    EXPECT_EQ(readFile(engine + "/data/common1.cns"), common);
+    EXPECT_EQ(readFile(engine + "/data/evil.act"), evil);
+    EXPECT_EQ(readFile(dir.path() + "/elsewhere/abs.cns"), QByteArray("[Statedef 6000]\r\ntype = S\r\n"));
+    EXPECT_EQ(filesUnder(engine + "/data"), QStringList({"common1.cns", "evil.act"}));
+    EXPECT_EQ(filesUnder(dir.path() + "/elsewhere"), QStringList({"abs.cns"}));
+    EXPECT_FALSE(QFileInfo::exists(hero + "/data"));
+    for (const QString &b : backupFolders(hero))
+        EXPECT_EQ(filesUnder(hero + "/backup/" + b),
+                  QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd",
+                               "pal/hero1.act", "states/extra.cns"}));
+    EXPECT_EQ(filesUnder(engine + "/chars/pm3_hero"),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "pal/hero1.act",
+                           "pm3_hero.def", "states/extra.cns"}));
+}
+
+TEST(Project, BackupAndCopyNumberPalettesAsLoadingDoes) {
+    QTemporaryDir dir;
+    AnswerPrompt prompt;
+    // without a sprite archive the palettes read from the files stay the archive's
+    const QString def = writeCharacter(dir.path(), "sprite = none.sff\n",
+                                       "pal1 = missing.act\npal2 = pal/hero1.act\npal3 = pal/hero2.act\n");
+    QProject p(0, false);
+    ProgressLog log(p);
+    ASSERT_TRUE(load(p, def));
+    // the missing file takes no number and no report: the others are (1,1) and (1,2)
+    EXPECT_EQ(log.positions().mid(0, 4), QStringList({"0/9", "1/9", "2/9", "3/9"}));
+    EXPECT_EQ(log.reports.at(3).state, "pal2 spr0 anim0 snd0 cmd0 st0");
+    const QRGBPal first = palette(1);
+    ASSERT_GE(p.sprites()->findPalette(0, 1, 1), 0);
+    const QRGBPal *loaded = p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 1)))->rgbPalette();
+    for (int i = 1; i < 256; ++i)
+        ASSERT_TRUE(loaded->colors[i].toRGB() == first.colors[i].toRGB()) << i;
+
+    // change (1,2), the palette of the last name: the backup and the copy write it under that name
+    QRGBPal changed = palette(50);
+    p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 2)))->setPal(&changed, NoShare);
+    QTemporaryDir scratch;
+    QRGBPalette writer(&changed);
+    ASSERT_TRUE(writer.toFile(scratch.filePath("changed.act")));
+    const QByteArray act = readFile(scratch.filePath("changed.act"));
+    const QByteArray original = readFile(dir.filePath("pal/hero1.act"));
+
+    ASSERT_TRUE(p.backup());
+    const QString folder = dir.filePath("backup/" + backupFolders(dir.path()).first());
+    EXPECT_EQ(readFile(folder + "/pal/hero1.act"), original);
+    EXPECT_EQ(readFile(folder + "/pal/hero2.act"), act);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/missing.act"));
+    QStringList created;
+    ASSERT_TRUE(p.saveCopy(dir.path() + "/copy/", "pm3_hero", created));
+    EXPECT_EQ(readFile(dir.path() + "/copy/pal/hero1.act"), original);
+    EXPECT_EQ(readFile(dir.path() + "/copy/pal/hero2.act"), act);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/copy/missing.act"));
+}
+
+TEST(Project, StateDocuments) {
+    QProject p(0, false);
+    for (const char *name : {"a.cns", "b.cns", "c.cns"})
+        p.addState(name)->messages.add(0, QStringLiteral("problem in %1").arg(name));
+    EXPECT_EQ(p.states(2)->documentTitle(), "c.cns");
+    p.removeState(0);
+    ASSERT_EQ(p.statesCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(p.states(i)->messages.documentIndex(), i);
+    QStringList shown;
+    for (int row = 0; row < p.messages()->rowCount(); ++row) {
+        int index = -1;
+        const QMessage m = p.messages()->message(row, index);
+        if (m.file == StateFile) shown << QStringLiteral("%1 %2").arg(index).arg(m.text);
+    }
+    EXPECT_EQ(shown, QStringList({"0 problem in b.cns", "1 problem in c.cns"}));
+    p.moveState(0, 1);
+    EXPECT_EQ(p.states(0)->documentTitle(), "c.cns");
+    EXPECT_EQ(p.states(0)->messages.documentIndex(), 0);
+    EXPECT_EQ(p.states(1)->messages.documentIndex(), 1);
+}
+
+TEST(Project, ConfirmDiscardAsksEveryStateThenTheOthersInTurn) {
+    QTemporaryDir dir;
+    const QString def = writeCharacter(dir.path());
+    QProject p(0, false);
+    ASSERT_TRUE(load(p, def));
+    AnswerPrompt prompt;
+    EXPECT_TRUE(p.confirmDiscard());
+    EXPECT_TRUE(prompt.texts.isEmpty());
+
+    modifyAll(p);
+    prompt.answers = {QUserPrompt::No, QUserPrompt::Yes};
+    EXPECT_FALSE(p.confirmDiscard());
+    ASSERT_EQ(prompt.texts.size(), 2); // both states, nothing after a refusal among them
+    EXPECT_TRUE(prompt.texts.at(0).contains("hero.cns"));
+    EXPECT_TRUE(prompt.texts.at(1).contains("extra.cns"));
+
+    prompt.texts.clear();
+    prompt.answers = {QUserPrompt::Yes, QUserPrompt::Yes, QUserPrompt::Yes, QUserPrompt::No};
+    EXPECT_FALSE(p.confirmDiscard());
+    ASSERT_EQ(prompt.texts.size(), 4); // the states, the definitions, then the sprites refuse
+    EXPECT_EQ(prompt.texts.at(2), "Do you really want to discard the changes made in the definitions?");
+}
