@@ -9,7 +9,8 @@
 // the fields named by the trigger they implement (life, var, stateno, ghv ...);
 // what they need of the match comes through TrigWorld (statelang/expr.h).
 // Records owned by other modules (animation instance, sprites, palettes, draw
-// parameters, projectiles, AI, input) are held by pointer here.
+// parameters, projectiles, AI) are held by pointer here; the input ring and history are part
+// of the record.
 //
 // Units: positions, velocities and widths of the running game are game units
 // (pixels of the configured game width). A character's own numbers (constants,
