@@ -6,7 +6,8 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/satint.h"
 #include "engine/match/stage.h"
-#include "engine/match/standins/players.h"
+#include "engine/characters/player.h"
+#include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
 #include "engine/match/standins/round.h"
 
 CameraVars g_Camera = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 1.0f, 0, 0, 0, 0};

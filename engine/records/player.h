@@ -9,7 +9,8 @@
 // the fields named by the trigger they implement (life, var, stateno, ghv ...);
 // what they need of the match comes through TrigWorld (statelang/expr.h).
 // Records owned by other modules (animation instance, sprites, palettes, draw
-// parameters, projectiles, AI, input) are held by pointer here.
+// parameters, projectiles, AI) are held by pointer here; the input ring and history are part
+// of the record.
 //
 // Units: positions, velocities and widths of the running game are game units
 // (pixels of the configured game width). A character's own numbers (constants,
@@ -20,6 +21,8 @@
 
 #include <cstdint>
 
+#include "engine/graphics/drawparams.h"
+#include "engine/graphics/palette.h"
 #include "engine/records/chardata.h"
 #include "engine/records/hitdef.h"
 #include "engine/records/playerref.h"
@@ -37,8 +40,64 @@ struct DrawParams;
 struct ProjArray;
 struct TextRing;
 struct AfterImage;
-struct PlayerInputRing;
 struct AIBlock;
+
+// ---------------------------------------------------------------- command input
+
+// Key slots of a player's key set and of the input ring's codes: 1 up, 2 forward (right),
+// 3 down, 4 back (left), 5..10 the buttons a, b, c, x, y, z, 11 start, 12 spare. A ring code
+// is the slot (bits 0-3), + 0x10 for a release, + 0x20 for a code made by polling; while the
+// ring is mirrored slots 2 and 4 are exchanged, so 2 always means forward.
+enum {
+    KEYSLOT_UP = 1,
+    KEYSLOT_FORWARD = 2,
+    KEYSLOT_DOWN = 3,
+    KEYSLOT_BACK = 4,
+    KEYSLOT_A = 5,
+    KEYSLOT_Z = 10,
+    KEYSLOT_START = 11,
+    KEYSLOT_COUNT = 13, // slots 0..12 of a key set (0 unused)
+    KEYCODE_RELEASE = 0x10,
+    KEYCODE_POLLED = 0x20,
+};
+enum { INPUT_RING_SIZE = 30, INPUT_HELD_SLOTS = 16 };
+
+// The codes a player's keys produced, oldest first, and the slots held now. held has one
+// flag per value of code & 15 (slots 1-12 are the key slots; 0 and 13-15 are never set by
+// a key and exist so that no code indexes past the table).
+struct PlayerInputRing {
+    int codes[INPUT_RING_SIZE];
+    int held[INPUT_HELD_SLOTS];
+    int readIndex;
+    int writeIndex;
+    int disabled;
+    int mirrored; // the player faces left: slots 2 and 4 are exchanged
+};
+
+// A player's input history: entries of key bits (CMDKEY_* of chardata.h; a polled entry
+// carries INPUT_POLLED_BIT) with the tick they were made and, for a release, how long the
+// key was held. Indexes wrap at INPUT_HISTORY_SIZE.
+enum { INPUT_HISTORY_SIZE = 128 };
+enum : uint32_t { INPUT_POLLED_BIT = 0x100000u };
+struct InputHistory {
+    uint32_t keys[INPUT_HISTORY_SIZE];
+    int times[INPUT_HISTORY_SIZE];
+    int holds[INPUT_HISTORY_SIZE];
+    int oldest;
+    int write;
+    int cursor;        // the matcher's position: entries before it were examined
+    int pressTime[16]; // tick of the last press of key bit 0..15
+    uint32_t held;     // key bits held now
+    uint32_t dirCombo; // direction bits of the last direction entry
+    uint32_t pending;  // buttons pressed since the last tick without an event
+};
+
+// The variables one team member keeps between matches (16 per team side).
+struct PersistBlock {
+    int32_t var[60];
+    float fvar[40];
+    int32_t spare; // neither saved nor restored
+};
 
 // One target of a player (a player it has hit); at most PLAYER_MAX_TARGETS.
 struct TargetEntry {
@@ -112,6 +171,7 @@ struct PlayerRec {
     int slot;          // match slot 1..4 of a root player (0 none)
     int teamMember;
     int kind; // 0 root player, 1 helper
+    int bare; // made without a character (a helper's record)
     char name[48];
     ConstBlock consts; // copied from the character at creation
 
@@ -174,12 +234,15 @@ struct PlayerRec {
     int noCommandState;
     int inputOff;
     int inputLock;
-    PlayerInputRing *input;
+    PlayerInputRing input;
+    InputHistory history;
+    int keySet[KEYSLOT_COUNT]; // configured key code of each slot (the player's key set)
+    int cmdHold;               // hit-pause hold: the command timers do not run down
     CommandList *commands;
-    uint8_t cmdActive[128]; // one byte per command index: the command is active
-    int cmdLastTick[128];
-    int matchedCmds[10]; // recently matched command indexes, -1 terminated (at most 9);
-                         // set [0] = -1 when the record is made or reset
+    uint8_t cmdActive[128]; // command buffer timers, one per label id: active while above 0
+    int cmdLastTick[128];   // game tick of each label's last activation
+    int matchedCmds[10];    // recently matched command indexes, -1 terminated (at most 9);
+                            // set [0] = -1 when the record is made or reset
 
     // state
     StateTable *ownStates;
@@ -217,6 +280,7 @@ struct PlayerRec {
     int lastRunTick;
     int moveContact;     // 0 none, 1 guarded, 2 hit, 4 reversed
     int moveContactTime; // ticks since (the movehit family reads it + 1)
+    int ticksSinceHit;   // 0 while move type H, else counted up
     int spareOne;
 
     // variables
@@ -230,6 +294,7 @@ struct PlayerRec {
 
     int *lastHitSerial; // per-attacker tables, indexed by player index
     int *hitPending;
+    int attackerTableSize; // entries of each
 
     HitDefRec hitDef;            // the active HitDef/ReversalDef (its juggle and guardDist are
                                  // the player's juggle points and guard distance)
@@ -237,7 +302,9 @@ struct PlayerRec {
     int unhittableTime;          // ticks during which no hit connects (SuperPause)
 
     int juggleCost;
-    DrawParams *drawParams; // persistent block; the per-tick block is rebuilt from it
+    DrawParams drawPersist; // persistent drawing parameters (the screen position)
+    DrawParams drawTick;    // per-tick parameters, reset every tick, set by controllers
+    DrawParams *drawParams; // &drawTick: what the controllers write
     ScaledVec drawOffset;
     ScaledVec screenPos;
 
@@ -251,10 +318,12 @@ struct PlayerRec {
     AnimSet *anims;
     int palNo; // 0-based; palno = palNo + 1
     int palSlot;
-    PalFX *palFx;
+    PalFX *palFx; // &ownPalFx
+    PalFX ownPalFx;
     PalFXTimer palTimer; // the PalFX controller's timed effect
     int serial;
-    PalRemapList *remap;
+    PalRemapList *remap; // &ownRemap
+    PalRemapList ownRemap;
     int guardDist;
     int juggle;
 

@@ -9,7 +9,7 @@
 
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
-#include "engine/match/standins/players.h"
+#include "engine/characters/player.h"
 #include "engine/match/standins/round.h"
 #include "tests/match/match_fixture.h"
 

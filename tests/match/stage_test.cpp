@@ -17,7 +17,7 @@
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
-#include "engine/match/standins/players.h"
+#include "engine/characters/player.h"
 #include "engine/match/standins/round.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"

@@ -45,6 +45,8 @@ void SlTest::TearDown() {
         free(c->cmdLabels);
         free(c->cmdIndex);
     }
+    animInsts.clear();
+    AnimSet_Free(anims);
     Trig_SetWorld(nullptr);
     Log_SetMessageRing(nullptr);
     Log_SetErrorRing(nullptr);
@@ -80,6 +82,16 @@ CharData *SlTest::NewChar(uint32_t version, double localcoord, const char *name)
     snprintf(c->name, sizeof c->name, "%s", name);
     snprintf(c->author, sizeof c->author, "Author of %s", name);
     c->tarkoversion = version;
+    if (!anims) {
+        TxtParse *tp = OpenText("[Begin Action 0]\n0,0, 0,0, 5\n[Begin Action 5]\n5,0, 0,0, 5\n"
+                                "[Begin Action 6]\n6,0, 0,0, 5\n[Begin Action 7]\n7,0, 0,0, 5\n"
+                                "[Begin Action 20]\n20,0, 0,0, 5\n20,1, 0,0, 5\n20,2, 0,0, 5\n"
+                                "[Begin Action 42]\n42,0, 0,0, -1\n",
+                                "anims.air");
+        anims = tp ? AIR_Parse(tp) : nullptr;
+        EXPECT_NE(anims, nullptr);
+    }
+    c->anims = anims;
     c->localcoordW = localcoord;
     c->localcoordH = localcoord * 3 / 4;
     const char *labels[] = {"hadouken", "QCF_a", "x"};
@@ -107,6 +119,12 @@ PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, int kind
     p->customOwner = -1;
     p->matchedCmds[0] = -1;
     p->consts = chr->consts;
+    animInsts.push_back(std::make_unique<AnimInst>());
+    p->animInst = animInsts.back().get();
+    *p->animInst = AnimInst{};
+    p->animInst->set = chr->anims;
+    p->animInst->spriteSlot = -1;
+    p->anims = chr->anims;
     snprintf(p->name, sizeof p->name, "%s", chr->name);
     if (slot >= 1 && slot <= 4) world.slots[slot] = p;
     AddToTable(p);
@@ -223,4 +241,10 @@ std::vector<std::string> SlTest::Calls(const std::string &prefix) const {
 
 void SlTest::ClearCalls() {
     StandIn_ClearCalls();
+}
+
+int SlTest::PlayingAction(const PlayerRec *p) {
+    const AnimInst *a = p->animInst;
+    if (!a || !a->set || !a->cur) return -1;
+    return SlotArray_KeyNumber(a->set->actions, a->actionSlot);
 }

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/anim.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
+#include "engine/statelang/standins/players.h"
 #include "engine/statelang/statedef.h"
 
 struct TxtParse;
@@ -82,8 +84,13 @@ class SlTest : public ::testing::Test {
     // those beginning with prefix.
     std::vector<std::string> Calls(const std::string &prefix = "") const;
     void ClearCalls();
+    // The action p's animation instance plays (players of NewPlayer have one over a small
+    // set with the actions 0, 5, 6, 7, 20 (three elements) and 42), or -1.
+    static int PlayingAction(const PlayerRec *p);
 
     SCtrlWorld ctl{};
+    AnimSet *anims = nullptr;
+    std::vector<std::unique_ptr<AnimInst>> animInsts;
 
     TrigWorld world{};
     std::vector<PlayerRec *> table;

@@ -369,9 +369,9 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     EXPECT_FLOAT_EQ(target->defenceMul, 0.5f);
     EXPECT_FLOAT_EQ(guarding->defenceMul, 1.0f);
     EXPECT_EQ(p->unhittableTime, 31);
-    std::vector<std::string> want = {"Player_SpawnHitSpark(100, p1, 50, -5, 0, 1, 0)",
-                                     "Player_SetPower(p1, 0)"};
+    std::vector<std::string> want = {"Player_SpawnHitSpark(100, p1, 50, -5, 0, 1, 0)"};
     EXPECT_EQ(Calls("Player_"), want);
+    EXPECT_EQ(*p->power, 0);
     EXPECT_EQ(Calls("GameSnd_"), std::vector<std::string>{"GameSnd_PlayPanned(-1, set, 160, 0, 100)"});
     ClearCalls();
     ClearRings();

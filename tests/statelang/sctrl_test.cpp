@@ -172,9 +172,9 @@ TEST_F(SlTest, TheTagHandlersRunAndNothingElseEndsTheEngine) {
     EXPECT_EQ(partner->stateno, 210);
     EXPECT_EQ(partner->facing, 1);
     EXPECT_EQ(partner->taggedOut, 0);
-    std::vector<std::string> want = {"Player_ChangeState(200, p1)", "Player_Turn(p3)",
-                                     "Player_ChangeState(210, p3)"};
-    EXPECT_EQ(Calls("Player_"), want);
+    EXPECT_EQ(p->prevstateno, 0);
+    EXPECT_EQ(partner->prevstateno, 0);
+    EXPECT_EQ(partner->input.mirrored, 0) << "the partner's input follows its turn";
     // Without a partner only the own state changes; a negative partner state warns.
     ClearCalls();
     EXPECT_EQ(RunOne(partner, "type = Tag\nvalue = -1\npartnerstateno = -3"), 5);
@@ -278,49 +278,47 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     struct Case {
         const char *lines;
         int ctrlBefore, ctrlAfter;
-        std::vector<std::string> calls;
+        int anim; // the action afterwards (the player plays 20 before)
         const char *warning;
     } cases[] = {
-        {"value = 10\nanim = -1", 1, 1, {"Player_ChangeState(10, p1)"}, nullptr},
-        {"value = 10\nanim = -2",
-         1,
-         1,
-         {"Player_ChangeState(10, p1)", "Player_ChangeAnimSelf(p1, 0)"},
-         "attempted change to negative anim"},
-        {"value = 10\nanim = 7\nctrl = 5",
-         0,
-         1,
-         {"Player_ChangeState(10, p1)", "Player_ChangeAnimSelf(p1, 7)"},
-         nullptr},
-        {"value = 10\nctrl = 0", 1, 0, {"Player_ChangeState(10, p1)"}, nullptr},
+        {"value = 10\nanim = -1", 1, 1, 20, "changed to invalid state 10"},
+        {"value = 10\nanim = -2", 1, 1, 0, "attempted change to negative anim"},
+        {"value = 10\nanim = 7\nctrl = 5", 0, 1, 7, "changed to invalid state 10"},
+        {"value = 10\nctrl = 0", 1, 0, 20, "changed to invalid state 10"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         ClearRings();
-        ClearCalls();
+        Player_ChangeAnim(p, 20);
+        p->stateno = 20;
         p->ctrl = c.ctrlBefore;
         EXPECT_EQ(RunOne(p, std::string("type = ChangeState\n") + c.lines), 5);
+        EXPECT_EQ(p->stateno, 10);
+        EXPECT_EQ(p->prevstateno, 20);
         EXPECT_EQ(p->ctrl, c.ctrlAfter);
-        EXPECT_EQ(Calls("Player_"), c.calls);
-        EXPECT_EQ(Messages().find(c.warning ? c.warning : "Warning") != std::string::npos,
-                  c.warning != nullptr);
+        EXPECT_EQ(PlayingAction(p), c.anim);
+        EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
     }
     // Automatic turning: a root player with control, standing or crouching, the switch on.
+    // With the enemy behind it the player turns and shows its crouching turn.
     ctl.autoTurn = 1;
     p->ctrl = 1;
     p->stateType = 2;
-    ClearCalls();
+    p->facing = 1;
+    p->pos.x = 0;
+    p2->pos.x = -50;
     RunOne(p, "type = ChangeState\nvalue = 0");
-    EXPECT_EQ(Calls("Player_TurnToEnemy").size(), 1u);
-    ClearCalls();
+    EXPECT_EQ(p->facing, -1);
+    EXPECT_EQ(PlayingAction(p), 6);
+    p->facing = 1;
     p->stateType = 3;
     RunOne(p, "type = ChangeState\nvalue = 0");
-    ClearCalls();
+    EXPECT_EQ(p->facing, 1) << "not in the air";
     ctl.inPostMatchScreen = 1;
     p->stateType = 1;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");
-    EXPECT_TRUE(Calls("Player_TurnToEnemy").empty());
+    EXPECT_EQ(p->facing, 1) << "not after the match";
     // SelfState leaves a custom state first.
     StateOwner o{1, nullptr, chr, nullptr};
     Player_SetCustomState(p2, &o);
@@ -335,25 +333,28 @@ TEST_F(SlTest, ChangeAnimTakesItsElementAndItsAnimationSet) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     struct Case {
         const char *lines;
-        const char *call;
+        int action, element; // what plays afterwards (element from 0)
+        int anim2;
         const char *warning;
     } cases[] = {
-        {"type = ChangeAnim\nvalue = 20", "Player_ChangeAnimSelf(p1, 20)", nullptr},
-        {"type = ChangeAnim\nvalue = 20\nelem = 0", "Player_ChangeAnimSelf(p1, 20)", nullptr},
-        {"type = ChangeAnim\nvalue = 20\nelem = 3", "Player_ChangeAnimElem(p1, 20, 3)", nullptr},
-        {"type = ChangeAnim\nvalue = 20\nelem = -3", "Player_ChangeAnimSelf(p1, 20)",
-         "changed to negative animelem"},
-        {"type = ChangeAnim\nvalue = -20", "Player_ChangeAnimSelf(p1, 0)",
-         "attempted change to negative anim"},
-        {"type = ChangeAnim2\nvalue = 20", "Player_ChangeAnim2(p1, 20)", nullptr},
-        {"type = ChangeAnim2\nvalue = 20\nelem = 2", "Player_ChangeAnim2Elem(p1, 20, 2)", nullptr},
+        {"type = ChangeAnim\nvalue = 20", 20, 0, 0, nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = 0", 20, 0, 0, nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = 3", 20, 2, 0, nullptr},
+        {"type = ChangeAnim\nvalue = 20\nelem = -3", 20, 0, 0, "changed to negative animelem"},
+        {"type = ChangeAnim\nvalue = -20", 0, 0, 0, "attempted change to negative anim"},
+        {"type = ChangeAnim2\nvalue = 20", 20, 0, 1, "used Anim2 outside of custom state"},
+        {"type = ChangeAnim2\nvalue = 20\nelem = 2", 20, 1, 1, "used Anim2 outside of custom state"},
+        {"type = ChangeAnim\nvalue = 21", 21, 0, 0, "Changed to invalid action 21"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         ClearRings();
-        ClearCalls();
+        Player_ChangeAnim(p, 7);
         EXPECT_EQ(RunOne(p, c.lines), 0);
-        EXPECT_EQ(Calls("Player_"), std::vector<std::string>{c.call});
+        EXPECT_EQ(PlayingAction(p), c.action == 21 ? 7 : c.action);
+        EXPECT_EQ(p->animInst->curIndex, c.element);
+        EXPECT_EQ(p->anim2, c.anim2);
+        EXPECT_EQ(p->invalidAnim, c.action == 21 ? 1 : 0);
         if (c.warning) {
             EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
         } else {

@@ -279,10 +279,8 @@ TEST_F(SlTest, EntrySettingsAreAppliedInTheirOrder) {
     EXPECT_DOUBLE_EQ(p->vel.y, 0.0);
     EXPECT_EQ(p->ctrl, 0);
     EXPECT_EQ(*p->power, 50);
-    std::vector<std::string> calls = Calls("Player_");
-    std::vector<std::string> want = {"Player_SyncInputFacing(p1)", "Player_ChangeAnim(p1, 42)",
-                                     "Player_SetPower(p1, 50)"};
-    EXPECT_EQ(calls, want);
+    EXPECT_EQ(PlayingAction(p), 42);
+    EXPECT_EQ(p->input.mirrored, 1) << "the input follows the new facing";
 }
 
 struct EntryCase {
@@ -325,6 +323,7 @@ TEST_F(SlTest, EntrySettingsKeepReplaceOrWarn) {
         p->ctrl = 1;
         p->vel.x = 7;
         p->vel.y = 8;
+        Player_ChangeAnim(p, 7);
         RunTick(p);
         EXPECT_EQ(p->stateType, c.type);
         EXPECT_EQ(p->moveType, c.moveType);
@@ -338,7 +337,7 @@ TEST_F(SlTest, EntrySettingsKeepReplaceOrWarn) {
                 << Messages();
         else
             EXPECT_EQ(Messages(), "");
-        EXPECT_EQ(Calls("Player_ChangeAnim").size(), c.animChange ? 1u : 0u);
+        EXPECT_EQ(PlayingAction(p), c.animChange ? 0 : 7);
     }
 }
 

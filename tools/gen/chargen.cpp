@@ -1112,9 +1112,11 @@ value = 0
 ctrl = 1
 
 ; ---------------------------------------------------------------- guarding
+; Guarding holds control (walking does not cut in); guard end gives it back.
 [Statedef 120]
 type = U
 physics = U
+ctrl = 0
 
 [State 120, anim]
 type = ChangeAnim
@@ -1147,6 +1149,7 @@ value = 140
 [Statedef 130]
 type = S
 physics = S
+ctrl = 0
 
 [State 130, anim]
 type = ChangeAnim
@@ -1167,6 +1170,7 @@ value = 140
 [Statedef 131]
 type = C
 physics = C
+ctrl = 0
 
 [State 131, anim]
 type = ChangeAnim
@@ -1187,6 +1191,7 @@ value = 140
 [Statedef 132]
 type = A
 physics = N
+ctrl = 0
 
 [State 132, anim]
 type = ChangeAnim

@@ -26,6 +26,10 @@ void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId) {
     StandIn_Record("Explod_SetBindTime(%d, %d, %d)", bindTime, id, ownerId);
 }
 
+void Explod_RemoveOnGetHit(ExplodList *list, int ownerId) {
+    StandIn_Record("Explod_RemoveOnGetHit(%d)", ownerId);
+}
+
 int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *anims) {
     StandIn_Record("Explod_AllocAnim(%d)", action);
     if (!list || !list->items) return -1;

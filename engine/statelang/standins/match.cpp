@@ -14,12 +14,10 @@ void Fight_ComboAdd(int side, int hits) {
     StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits);
 }
 
-int PlayerRef_Init(PlayerRef *ref, PlayerRec *p, int value) {
-    StandIn_Record("PlayerRef_Init(p%d, %d)", p ? p->id : -1, value);
-    if (!p || !p->enabled) return 0;
-    ref->valid = 1;
-    ref->id = p->id;
-    ref->slot = p->index;
-    ref->value = value;
-    return 1;
+void Fight_AddWinIcon(int side, int loserSide, int attr) {
+    StandIn_Record("Fight_AddWinIcon(%d, %d, %d)", side, loserSide, attr);
+}
+
+void Fight_SetWinIconType(int side, int type, int flag) {
+    StandIn_Record("Fight_SetWinIconType(%d, %d, %d)", side, type, flag);
 }

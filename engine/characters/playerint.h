@@ -1,0 +1,19 @@
+// Internal: what the players' files share (not for other modules).
+#ifndef TK_ENGINE_CHARACTERS_PLAYERINT_H
+#define TK_ENGINE_CHARACTERS_PLAYERINT_H
+
+struct PlayerRec;
+
+// The configured game width (the triggers' coordinate scale; 320 when none is set).
+double Players_GameWidth(void);
+// A built-in value given per 320 in game units: value x (int)gamewidth / 320.
+double Players_Per320(double value);
+// gamewidth / the player's own character's localcoord width.
+double Players_OwnScale(const PlayerRec *p);
+// The next value of the process-wide palette-effect serial counter.
+int Players_NextPalFxSerial(void);
+// Cuts the player's afterimage link: the record's source and active flag and the player's
+// pointer.
+void Players_DetachAfterImage(PlayerRec *p);
+
+#endif

@@ -1,0 +1,52 @@
+// A small match for player tests: two players of the generated character (the game folder's
+// chars/basic, copied into the test's folder) facing each other on the ground, the worlds the
+// players and their states read, and a tick that runs what the match tick runs for players:
+// the automatic turn toward p2, the command step of each player, the state machines
+// (attackers first) and the animations. Keys are pushed into a player's input ring as the
+// match routes key events (slot codes, + KEYCODE_RELEASE for a release).
+//
+// Kept for the issues that add hits, bounds, drawing and the match tick: they run their own
+// parts between the same steps.
+#pragma once
+
+#include <string>
+
+#include "engine/characters/player.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/sctrl.h"
+
+namespace chartest {
+
+class PlayerHarness {
+  public:
+    // Loads the character (with `extraStates` appended to its state file, e.g. a state a test
+    // needs) and creates the two players: p[0] on side 1 at x = -70 facing right, p[1] on
+    // side 2 at x = 70 facing left, both in state 0 with control. The test fails when the
+    // character does not load.
+    explicit PlayerHarness(const std::string &extraStates = "");
+    ~PlayerHarness();
+    PlayerHarness(const PlayerHarness &) = delete;
+    PlayerHarness &operator=(const PlayerHarness &) = delete;
+
+    bool Ready() const { return chr != nullptr && p[0] && p[1]; }
+    // One match tick for the players; the game tick goes up first.
+    void Tick();
+    void Ticks(int n);
+    // Presses or releases a key slot of player i (KEYSLOT_*): the code goes into its ring.
+    void Press(int i, int slot);
+    void Release(int i, int slot);
+    // The action the player's animation plays, or -1.
+    static int Action(const PlayerRec *player);
+    // The label id of a command name of the character, or -1.
+    int Label(const char *name) const;
+
+    CharData *chr = nullptr;
+    PlayerRec *p[2] = {nullptr, nullptr};
+    TrigWorld trig{};
+    SCtrlWorld ctl{};
+    PlayerWorld world{};
+    // Whether the automatic turn of the match tick runs.
+    bool autoTurn = true;
+};
+
+} // namespace chartest
