@@ -13,6 +13,7 @@
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"
 #include "engine/match/camera.h"
+#include "engine/match/roster.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/storyboardloop.h"

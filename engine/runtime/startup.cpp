@@ -21,6 +21,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/camera.h"
+#include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
 #include "engine/runtime/config.h"

@@ -17,7 +17,6 @@ void AfterImage_FreeFrames(AfterImage *rec) {
     rec->frameCapacity = 0;
 }
 void Char_CacheFlush(void) {}
-void CharInfo_Free(void) {}
 void Precache_Cancel(void) {}
 void Precache_Wait(void) {}
 void PalFXList_Clear(void) {}

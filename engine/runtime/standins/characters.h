@@ -33,7 +33,6 @@ struct CharVars {
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
 void Char_CacheFlush(void);
-void CharInfo_Free(void);
 void Precache_Cancel(void);
 void Precache_Wait(void);
 void PalFXList_Clear(void);

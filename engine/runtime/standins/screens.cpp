@@ -45,13 +45,6 @@ int RunPlaceholderScreen(int mode, int frames, int matchLayer, BGDef *background
     return ctx.quitRequested;
 }
 
-int Select_InitCharInfo(void) {
-    StatusLog_Printf("Initializing character info...");
-    StatusLog_Printf("OK\n");
-    return 1;
-}
-void SelectScreen_Free(void) {}
-
 // The title shows the motif's title background and menu items for two seconds (or until
 // Escape) and answers its exit item.
 namespace {
@@ -135,8 +128,3 @@ void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem) {
     std::snprintf(key, sizeof key, "%s.scale", name);
     TP_GetTuple(parser, key, "%f,%f", &elem->scaleX, &elem->scaleY);
 }
-
-int Select_ReadInfo(TxtParse *) {
-    return 1;
-}
-void Select_FreeInfo(void) {}

@@ -1,5 +1,6 @@
 // STAND-IN for the screens (title, select, versus, victory, continue, result and win screens):
-// their game-wide record now, their calls below until the module lands.
+// their game-wide record now, their calls below until the module lands. The roster and the
+// select settings are real (engine/match/roster.h, selectinfo.h).
 #pragma once
 
 #include "engine/runtime/frameloop.h"
@@ -36,13 +37,6 @@ struct DisplayElem {
 // Reads element `name` from the parser's current group; an element the group does not give
 // keeps kind ELEM_EMPTY.
 void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
-// [Select Info] of the motif (the parser on that group): 1, or 0 to fail the motif's load.
-int Select_ReadInfo(TxtParse *parser);
-// Frees what Select_ReadInfo made.
-void Select_FreeInfo(void);
-
-int Select_InitCharInfo(void);
-void SelectScreen_Free(void);
 int Title_Run(void);
 int Options_Run(void);
 int Select_Run(void);
