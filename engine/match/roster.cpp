@@ -57,8 +57,12 @@ const char *ReadRun(const char *p, const char *stops, char *out, size_t size, bo
     return p;
 }
 
+// Copies src cut to size - 1 characters.
 void Copy(char *dst, size_t size, const char *src) {
-    std::snprintf(dst, size, "%s", src ? src : "");
+    if (size == 0) return;
+    const size_t n = src ? strnlen(src, size - 1) : 0;
+    if (n) std::memcpy(dst, src, n);
+    dst[n] = 0;
 }
 
 bool EqualNoCase(const char *a, const char *b) {
