@@ -8,6 +8,8 @@
 
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/optionsscreen.h"
+#include "engine/runtime/titlescreen.h"
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"
 #include "engine/support/log.h"

@@ -28,6 +28,7 @@
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/motif.h"
+#include "engine/runtime/optionsscreen.h"
 #include "engine/runtime/input.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -661,6 +662,7 @@ void EngineDeinit(void) {
         Fight_Free();
         StatusLog_Printf("OK\n");
     }
+    Options_FreeFont();
     Console_Destroy();
     Lua_Close();
     StatusLog_Printf("Freeing system data...");
