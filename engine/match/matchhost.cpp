@@ -8,8 +8,8 @@ const int kZero = 0, kOne = 1;
 const float kNoZoomOut = 0.0f;
 
 const MatchHost kNeutralHost = {
-    &kNeutralWidth, &kNeutralHeight, &kZero, &kZero,  &kOne,   &kNoZoomOut,
-    &kZero,         &kZero,          &kZero, nullptr, nullptr, nullptr,
+    &kNeutralWidth, &kNeutralHeight, &kZero,  &kZero,  &kOne,   &kNoZoomOut, &kZero,  &kZero,  &kZero,
+    nullptr,        nullptr,         nullptr, nullptr, nullptr, nullptr,     nullptr, nullptr,
 };
 
 const MatchHost *g_host = &kNeutralHost;
@@ -38,4 +38,24 @@ int Host_Paused(void) {
 
 int Host_SoundOn(void) {
     return *g_host->soundOn;
+}
+
+int Host_QuickMatch(void) {
+    return g_host->quickMatch ? *g_host->quickMatch : 0;
+}
+
+const char *Host_SelectPath(void) {
+    return g_host->selectPath ? g_host->selectPath : "";
+}
+
+int Host_Precache(void) {
+    return g_host->precache ? *g_host->precache : 0;
+}
+
+double Host_MotifLocalWidth(void) {
+    return g_host->motifLocalWidth && *g_host->motifLocalWidth > 0 ? *g_host->motifLocalWidth : 320.0;
+}
+
+int Host_AIRandomColor(void) {
+    return g_host->aiRandomColor ? *g_host->aiRandomColor : 0;
 }

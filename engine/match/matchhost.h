@@ -32,6 +32,12 @@ struct MatchHost {
     // text (yyyy,mm,dd); 0 when the text is neither. Can be null: 0.
     uint32_t (*parseVersion)(const char *text);
     int (*parseDate)(const char *text);
+    // The roster and the arcade rules. Each can be null: 0, "" or 320.
+    const int *quickMatch;         // the match was set up from the command line
+    const char *selectPath;        // the motif's select definition ("select" of its [Files])
+    const int *precache;           // [Misc] "precache"
+    const double *motifLocalWidth; // the motif's local-coordinate width
+    const int *aiRandomColor;      // [Arcade] "ai.randomcolor"
 };
 
 // Installs the host; null installs the neutral host (a 320 x 240 screen, not paused, sound off,
@@ -44,3 +50,8 @@ double Host_ScreenWidth(void);
 double Host_ScreenHeight(void);
 int Host_Paused(void);
 int Host_SoundOn(void);
+int Host_QuickMatch(void);
+const char *Host_SelectPath(void);
+int Host_Precache(void);
+double Host_MotifLocalWidth(void);
+int Host_AIRandomColor(void);

@@ -39,6 +39,11 @@ GameVarsRec *GameVars_Alloc(void) {
     h->setScreenAspect = SetScreenAspect;
     h->parseVersion = ParseTarkoVersion;
     h->parseDate = ParseVersionTriple;
+    h->quickMatch = &g->match->quickVersus;
+    h->selectPath = g->motif->selectPath;
+    h->precache = &g->precacheEnabled;
+    h->motifLocalWidth = &g->motif->motifLocalW;
+    h->aiRandomColor = &g->aiRandomColor;
     MatchHost_Install(h);
     return g;
 }

@@ -526,7 +526,21 @@ void HandleFullscreenKey(int *key) {
 
 // ---- event pump --------------------------------------------------------
 
+// The game tick at which a test run asks to close the window (TK_TEST_QUIT_TICK), -1 never.
+static long QuitTick(void) {
+    static long tick = -2;
+    if (tick == -2) {
+        const char *v = std::getenv("TK_TEST_QUIT_TICK");
+        char *end = nullptr;
+        long n = v ? std::strtol(v, &end, 10) : -1;
+        tick = v && end != v && *end == 0 && n >= 0 ? n : -1;
+    }
+    return tick;
+}
+
 void Input_PollEvents(void) {
+    const long quitTick = QuitTick();
+    if (quitTick >= 0 && GameVars && (long)GameVars->gameTick >= quitTick) g_CloseWindow = 1;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {

@@ -67,6 +67,9 @@ extern int g_KeyModifiers;
 // 1 while the key queue stores presses only.
 extern int g_KeyQueuePressOnly;
 
+// The event pump. A run without a window to type in (a test) ends by itself: with the
+// environment variable TK_TEST_QUIT_TICK=n the pump asks to close the window, as its close
+// button does, once the game tick reaches n.
 void Input_PollEvents(void);
 
 int Keyboard_Init(void);

@@ -15,6 +15,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/selectinfo.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/statelang/params.h"
 #include "engine/support/log.h"

@@ -21,12 +21,14 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/camera.h"
+#include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
 #include "engine/runtime/config.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/motif.h"
+#include "engine/runtime/optionsscreen.h"
 #include "engine/runtime/input.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -660,6 +662,7 @@ void EngineDeinit(void) {
         Fight_Free();
         StatusLog_Printf("OK\n");
     }
+    Options_FreeFont();
     Console_Destroy();
     Lua_Close();
     StatusLog_Printf("Freeing system data...");

@@ -24,7 +24,9 @@ struct RunResult {
     std::string output; // standard output and standard error
 };
 
-// Runs tarko in dir with the arguments as a shell would split them (blanks, single quotes).
+// Runs tarko in dir with the arguments as a shell would split them (blanks, single quotes). The
+// headless run has no window to type in: it asks to close the window at game tick 360 (after
+// the intro's 230 ticks the title has shown for two seconds), which ends the title screen.
 RunResult RunTarko(const std::string &dir, const std::string &args) {
     std::vector<std::string> argv;
     std::string word;
@@ -44,7 +46,7 @@ RunResult RunTarko(const std::string &dir, const std::string &args) {
     }
     if (inWord) argv.push_back(word);
     tkt::ToolOptions options;
-    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
     options.mergeErr = true;
     tkt::ToolRun run = tkt::RunTool("tarko", argv, dir, options);
     return RunResult{run.exitCode, run.out};
@@ -350,7 +352,8 @@ void To565(tkt::Picture *p) {
 }
 
 // The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
-// the picture of the title over the default motif with the system fonts' banner. The software
+// the picture of the title over the default motif with the system fonts' banner; Escape then
+// leaves the title and the program (a run that sees no key ends itself after 30 seconds). The software
 // mode gives the golden picture exactly; the OpenGL mode (Mesa's software rasteriser) gives it
 // within 40 dB.
 struct ScreenRun {
@@ -365,19 +368,28 @@ TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
     std::string dir =
         MakeGame("screenshot", "RenderMode = system ", std::string("RenderMode = ") + m.renderMode + " ");
+    // The title's box cursor pulses with the frame counter: without it the picture does not
+    // depend on the moment of the key press.
+    std::string motif = shelltest::ReadFile(dir + "/data/system.def");
+    const std::string cursor = "menu.boxcursor.visible = 1";
+    ASSERT_NE(motif.find(cursor), std::string::npos);
+    motif.replace(motif.find(cursor), cursor.size(), "menu.boxcursor.visible = 0");
+    shelltest::WriteFile(dir + "/data/system.def", motif);
     // Waits for the title loop (its log line), lets the fade-in end, presses F12 in tarko's
-    // window and waits for the file; tarko ends its title by itself. The OpenGL picture is
-    // compared at the software mode's colour precision.
-    const char *script = "cd \"$1\" || exit 2\n"
-                         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"$2\" -nosound &\n"
-                         "pid=$!\n"
-                         "for i in $(seq 400); do grep -q 'Entering mode select.' tarko.log 2>/dev/null && "
-                         "break; sleep 0.05; done\n"
-                         "sleep 0.5\n"
-                         "wid=$(xdotool search --pid $pid 2>/dev/null | head -1)\n"
-                         "[ -n \"$wid\" ] && xdotool key --window \"$wid\" F12 2>/dev/null\n"
-                         "for i in $(seq 200); do [ -s tarko000.png ] && break; sleep 0.05; done\n"
-                         "wait $pid\n";
+    // window, waits for the file and presses Escape. The OpenGL picture is compared at the
+    // software mode's colour precision.
+    const char *script =
+        "cd \"$1\" || exit 2\n"
+        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TK_TEST_QUIT_TICK=1800 \"$2\" -nosound &\n"
+        "pid=$!\n"
+        "for i in $(seq 400); do grep -q 'Entering mode select.' tarko.log 2>/dev/null && "
+        "break; sleep 0.05; done\n"
+        "sleep 0.5\n"
+        "wid=$(xdotool search --pid $pid 2>/dev/null | head -1)\n"
+        "[ -n \"$wid\" ] && xdotool key --window \"$wid\" F12 2>/dev/null\n"
+        "for i in $(seq 200); do [ -s tarko000.png ] && break; sleep 0.05; done\n"
+        "[ -n \"$wid\" ] && xdotool key --window \"$wid\" Escape 2>/dev/null\n"
+        "wait $pid\n";
     tkt::ToolOptions options;
     options.mergeErr = true;
     // The OpenGL driver is unloaded before the leak check can name what it keeps.

@@ -1506,7 +1506,8 @@ TEST_P(GLEngineRun, TarkoInRenderModeTwo) {
         for (const char *name : {"indexed.vert", "indexed.frag", "rgba.vert", "rgba.frag"})
             tkt::RemoveTree(dir + "/" + name);
     tkt::ToolOptions options;
-    options.env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MESA_DEBUG=1",
+    // The title ends when the run asks to close its window (game tick 360).
+    options.env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MESA_DEBUG=1", "TK_TEST_QUIT_TICK=360",
                    std::string("DISPLAY=") + getenv("DISPLAY")};
     options.env.insert(options.env.end(), r.env.begin(), r.env.end());
     options.mergeErr = true;

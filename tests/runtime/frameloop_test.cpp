@@ -20,6 +20,8 @@
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
+#include "engine/runtime/motif.h"
+#include "engine/match/roster.h"
 #include "engine/runtime/input.h"
 #include "engine/support/platform.h"
 #include "engine/runtime/startup.h"
@@ -448,13 +450,17 @@ TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     EXPECT_EQ(log.find("Entering versus screen."), std::string::npos);
 }
 
+// Without a motif the title has no item and, with an empty roster, ends the run at once.
 TEST_F(LoopTest, TitleExitEndsTheGameFlow) {
+    shelltest::WriteFile("select.def", "[Characters]\n[Options]\n");
+    std::snprintf(GameVars->motif->selectPath, sizeof GameVars->motif->selectPath, "select.def");
     shelltest::TakeLog();
     RunGameflow();
     std::string log = shelltest::TakeLog();
     EXPECT_NE(log.find("Gameflow 0\nGameflow 1\nGameflow 2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Gameflow 3\nGameflow 4\nEntering mode select.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Gameflow 6"), std::string::npos);
+    CharInfo_Free();
 }
 
 // ---- music ---------------------------------------------------------------------

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +173,9 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
         {"[Title Info]", "[NoTitle]", "Can't access [Title Info]\n"},
         {"[Option Info]", "[NoOption]", "Can't access [Option Info]\n"},
         {"[Select Info]", "[NoSelect]", "Can't access [Select Info]\n"},
+        {"rows = 2", "rows = 0",
+         "Select grid needs at least one row and one column (rows = 0, columns = 6)\n"},
+        {"columns = 6", "", "Select grid needs at least one row and one column (rows = 2, columns = 0)\n"},
         {"[VS Screen]", "[NoVS]", "Can't access [VS Screen]\n"},
         {"[TitleBG Back]", "[NoTitleBG]", "Error loading TitleBG\n"},
         {"[VersusBG Back]", "[NoVersusBG]", "Error loading VersusBG\n"},
@@ -272,40 +274,6 @@ TEST_F(MotifLayerTest, FontSpecsRead) {
     EXPECT_EQ(FontSpec_Read(&s, tp, "none"), 0);
     EXPECT_EQ(s.index, -1);
     TP_Free(tp);
-}
-
-// The title stand-in over the kit's motif: its background and menu in the motif's fonts, as
-// the screenshot of the last frame shows it.
-TEST_F(MotifLayerTest, TitleOverTheMotifScreenshot) {
-    ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
-    ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
-    EXPECT_EQ(Title_Run(), 20);
-    ASSERT_EQ(TakeScreenshot(), 1);
-    auto read = [](const std::string &path, std::vector<uint8_t> &out, int &w, int &h) {
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
-        out.resize(PNG_IMAGE_SIZE(image));
-        w = (int)image.width;
-        h = (int)image.height;
-        return png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
-    };
-    std::vector<uint8_t> shot, golden;
-    int w = 0, h = 0, gw = 0, gh = 0;
-    ASSERT_TRUE(read("tarko000.png", shot, w, h));
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
-    const std::string goldenPath = TK_SOURCE_DIR "/tests/runtime/golden/title_motif.png";
-    if (getenv("TK_UPDATE_GOLDEN")) {
-        std::filesystem::copy_file("tarko000.png", goldenPath,
-                                   std::filesystem::copy_options::overwrite_existing);
-        return;
-    }
-    ASSERT_TRUE(read(goldenPath, golden, gw, gh)) << goldenPath;
-    EXPECT_TRUE(shot == golden) << "the screenshot differs from " << goldenPath << "; see " << dir
-                                << "/tarko000.png";
 }
 
 // ---- storyboard loop --------------------------------------------------------------

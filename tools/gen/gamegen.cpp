@@ -8,6 +8,8 @@
 //   font/menu.fnt                           the menu font: the 5 x 7 alphabet doubled, with a
 //                                           drop shadow in the bank's second colour
 //   font/sans.def                           a TrueType font definition naming "DejaVuSans.ttf"
+//   font/options.def                        the options screens' font: the same TrueType file,
+//                                           sized by the engine to the screen's height
 //   sprites/*.pcx, <set>-sff.def            pictures of the motif and the fight screen with the
 //                                           definition files kelbin2 builds system.sff,
 //                                           fight.sff and fightfx.sff from
@@ -484,6 +486,10 @@ int main(int argc, char **argv) {
     WriteText("font/sans.def", "; A TrueType font: DejaVu Sans from Debian's fonts-dejavu-core.\n"
                                "[FNT v2]\nname = \"Sans\"\n\n[Def]\ntype = truetype\nsize = 8,12\n"
                                "spacing = 0,2\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
+    WriteText("font/options.def",
+              "; The options screens' font: DejaVu Sans, 10 pixels high on a 240-line screen.\n"
+              "[FNT v2]\nname = \"Options\"\n\n[Def]\ntype = truetype\nsize = 7,10\n"
+              "spacing = 0,0\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
 
     // The motif's pictures: the five screen backgrounds (their axis at the top centre: background
     // elements are placed from the screen's centre), the select screen's cells and cursors, the
@@ -501,7 +507,7 @@ int main(int argc, char **argv) {
     sys.push_back({{161, 0, "p2active.pcx", 0, 0}, Box(27, 27, ACC_BLUE, 0)});
     sys.push_back({{161, 1, "p2done.pcx", 0, 0}, Box(27, 27, ACC_GREEN, 0)});
     sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
-    sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "OPTIONS", 12, ACC_WHITE)});
+    sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "", 12, ACC_WHITE)});
     sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
     WriteSpriteSet("system", sys, pal);
 

@@ -18,6 +18,7 @@ struct MatchVars {
     int roundResetRequest;
     int matchReloadRequest;
     int demoMode;
+    int demoMatchCount;   // demo matches played since the demo started
     int demoFightPlayBgm; // fight.playbgm of the demo
     int demoFightStopBgm; // fight.stopbgm of the demo
     int musicHold;

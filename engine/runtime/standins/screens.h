@@ -1,10 +1,9 @@
-// STAND-IN for the screens (title, select, versus, victory, continue, result and win screens):
-// their game-wide record now, their calls below until the module lands.
+// STAND-IN for the screens not built yet (select, versus, victory, continue, result and win
+// screens) and for the display elements: their game-wide record now, their calls below until
+// they land. The title, options and key configuration screens, the select settings and the
+// roster are real (titlescreen.h, optionsscreen.h, keyconfig.h, selectinfo.h,
+// engine/match/roster.h).
 #pragma once
-
-#include "engine/runtime/frameloop.h"
-
-struct BGDef;
 
 // Select, roster and title data: GameVars->screens.
 struct ScreenVars {
@@ -13,6 +12,9 @@ struct ScreenVars {
     int continueFlag;  // read by the continue screen, starts at 1
     int selectLoop[2]; // start at 1 and 2
     int playMode;
+    int gameMode;   // the title's choice: 0 Arcade .. 8 Watch, 9 options, 10 exit
+    int startSide;  // side index of the player who chose it
+    int titleShown; // a title screen ran in this run
 };
 
 struct TxtParse;
@@ -36,25 +38,14 @@ struct DisplayElem {
 // Reads element `name` from the parser's current group; an element the group does not give
 // keeps kind ELEM_EMPTY.
 void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
-// [Select Info] of the motif (the parser on that group): 1, or 0 to fail the motif's load.
-int Select_ReadInfo(TxtParse *parser);
-// Frees what Select_ReadInfo made.
-void Select_FreeInfo(void);
+// Draws a text element with the motif's font it names, its text replaced by `text` when that
+// is not null, at its offset from (x, y) in motif units (nothing for other kinds, or when its
+// layer is not 0).
+void Elem_DrawText(const DisplayElem *elem, const char *text, float x, float y);
 
-int Select_InitCharInfo(void);
-void SelectScreen_Free(void);
-int Title_Run(void);
-int Options_Run(void);
 int Select_Run(void);
 int Versus_Run(void);
 int Victory_Run(void);
 int Continue_Run(void);
 int Result_Run(void);
 int WinScreen_Run(void);
-
-// A placeholder screen: a loop of the given loop mode over the background (may be null, drawn
-// at the motif scale) with the draw callback (may be null) that ends after `frames` frames, on
-// Escape or when the window is closed; with matchLayer the match layer runs in it. Returns 1
-// when a quit was requested.
-int RunPlaceholderScreen(int mode, int frames, int matchLayer, BGDef *background = nullptr,
-                         LoopCallback draw = nullptr);

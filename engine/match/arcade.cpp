@@ -1,0 +1,218 @@
+// Arcade rules: opponent list, computer teams and palette reservation.
+#include "engine/match/arcade.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/match/matchhost.h"
+#include "engine/match/roster.h"
+#include "engine/match/standins/matchrng.h"
+#include "engine/support/log.h"
+
+MatchTeams g_MatchTeams;
+
+namespace {
+
+RosterEntry *Entry(int index) {
+    return index >= 0 && index < g_Roster.count && g_Roster.entries ? &g_Roster.entries[index] : nullptr;
+}
+
+bool Available(const RosterEntry *e, int palette) {
+    return palette >= 0 && palette < ROSTER_PALETTES && ((e->availablePalettes >> palette) & 1u);
+}
+
+// The side the arcade player meets.
+TeamSide *OpponentSide(void) {
+    return &g_MatchTeams.side[g_MatchTeams.arcadeSide == 2 ? 0 : 1];
+}
+
+// The palette a computer-controlled character asks for.
+int ComputerPalette(int rosterIndex) {
+    if (Host_AIRandomColor()) return (int)(Match_Rand() % ROSTER_PALETTES);
+    const RosterEntry *e = Entry(rosterIndex);
+    return e ? e->defaultPalettes[0] - 1 : 0;
+}
+
+int ListCapacity(void) {
+    return g_Roster.capacity + ROSTER_ORDER_EXTRA;
+}
+
+// The number of members the side's records hold.
+int MembersOf(const TeamSide *side) {
+    int total = 0;
+    for (int r = 0; r < side->count && r < TEAM_RECORDS; ++r)
+        total += side->records[r].memberCount;
+    return total;
+}
+
+void GiveBack(const TeamMember &m) {
+    if (m.rosterIndex >= 0 && m.palette >= 0) Select_UnreservePalette(m.rosterIndex, m.palette);
+}
+
+void FillRandomRecord(TeamRec *rec, int members, int side) {
+    rec->mode = members != 1 ? TEAM_SIMUL : TEAM_SINGLE;
+    rec->partnerControl = members == 2 ? PARTNER_ALL_COMPUTER : PARTNER_COMPUTER;
+    rec->memberCount = members;
+    for (int k = 0; k < members; ++k) {
+        TeamMember &m = rec->members[k];
+        m.controller = side;
+        m.slot = side + 1 + 2 * k;
+        m.rosterIndex = g_Roster.count > 0 ? (int)(Match_Rand() % (unsigned)g_Roster.count) : -1;
+        m.palette =
+            m.rosterIndex >= 0 ? Select_ReservePalette(ComputerPalette(m.rosterIndex), m.rosterIndex) : -1;
+        m.computer = 1;
+    }
+}
+
+} // namespace
+
+void Select_StartArcadeOrder(void) {
+    const TeamSide *opponent = OpponentSide();
+    const bool team = opponent->records[0].mode != TEAM_SINGLE || opponent->count > 1;
+    Select_BuildArcadeOrder(&g_Roster.order, opponent->selected,
+                            team ? g_Roster.teamMaxMatches : g_Roster.arcadeMaxMatches);
+}
+
+void Select_BuildArcadeOrder(ArcadeOrder *list, int teamSize, const int32_t counts[ROSTER_ORDER_GROUPS]) {
+    if (!list || !list->entries) return;
+    const int n = g_Roster.entries ? g_Roster.count : 0;
+    const int a = teamSize > 0 ? teamSize : 1;
+    std::vector<int> idx((size_t)n);
+    for (int i = 0; i < n; ++i)
+        idx[(size_t)i] = i;
+    for (int pass = 0; pass < 5; ++pass)
+        for (int i = 0; i < n; ++i)
+            std::swap(idx[(size_t)i], idx[Match_Rand() % (unsigned)n]);
+    auto order = [&](int i) { return g_Roster.entries[idx[(size_t)i]].order; };
+    for (int end = n - 1; end > 0; --end)
+        for (int i = 0; i < end; ++i)
+            if (order(i + 1) < order(i)) std::swap(idx[(size_t)i], idx[(size_t)i + 1]);
+
+    // The last entry is kept for the end mark.
+    const int room = ListCapacity() - 1;
+    int length = 0, at = 0;
+    for (int g = 0; g < ROSTER_ORDER_GROUPS && at < n; ++g) {
+        while (at < n && order(at) < g)
+            ++at;
+        const int first = at;
+        while (at < n && order(at) == g)
+            ++at;
+        const int members = at - first;
+        if (members == 0) continue;
+        const long long wanted = (long long)a * (counts[g] > 0 ? counts[g] : 0);
+        int taken = 0;
+        for (int i = first; i < at && taken < wanted && length < room; ++i, ++taken)
+            list->entries[length++] = idx[(size_t)i];
+        while (taken % a != 0 && length < room) {
+            list->entries[length++] = idx[(size_t)first + Match_Rand() % (unsigned)members];
+            ++taken;
+        }
+    }
+    list->entries[length] = -1;
+    list->length = length;
+    list->position = 0;
+}
+
+int Select_FillArcadeOpponents(void) {
+    TeamSide *opponent = OpponentSide();
+    const ArcadeOrder &list = g_Roster.order;
+    if (!list.entries) return -1;
+    int at = list.position, last = -1;
+    for (int r = 0; r < opponent->count && r < TEAM_RECORDS; ++r) {
+        TeamRec &rec = opponent->records[r];
+        for (int k = 0; k < rec.memberCount && k < TEAM_MEMBERS; ++k) {
+            if (at < 0 || at >= ListCapacity() || list.entries[at] == -1) return last;
+            TeamMember &m = rec.members[k];
+            GiveBack(m);
+            m.rosterIndex = list.entries[at++];
+            m.palette = Select_ReservePalette(ComputerPalette(m.rosterIndex), m.rosterIndex);
+            m.computer = 1;
+            last = m.rosterIndex;
+        }
+    }
+    return last;
+}
+
+int Select_NextTeamSize(void) {
+    const ArcadeOrder &list = g_Roster.order;
+    if (!list.entries) return 0;
+    const int members = MembersOf(OpponentSide());
+    int size = 0;
+    for (int at = list.position; size < members && at >= 0 && at < ListCapacity() && list.entries[at] != -1;
+         ++at)
+        ++size;
+    return size;
+}
+
+int Select_NextTeamChars(int *out, int next) {
+    const ArcadeOrder &list = g_Roster.order;
+    if (!list.entries || !out) return 0;
+    int at = list.position + (next ? Select_NextTeamSize() : 0);
+    const int members = MembersOf(OpponentSide());
+    int n = 0;
+    for (; n < members && n < TEAM_RECORDS * TEAM_MEMBERS && at >= 0 && at < ListCapacity() &&
+           list.entries[at] != -1;
+         ++at)
+        out[n++] = list.entries[at];
+    return n;
+}
+
+void Select_FillRandomTeam(TeamSide *team, int side, int first) {
+    if (!team) return;
+    int members = team->records[0].memberCount;
+    members = members < 0 ? 0 : members > TEAM_MEMBERS ? TEAM_MEMBERS : members;
+    team->count = 2;
+    team->selected = 2 * members;
+    team->current = 0;
+    if (first) {
+        FillRandomRecord(&team->records[0], members, side);
+    } else {
+        for (int k = 0; k < team->records[0].memberCount && k < TEAM_MEMBERS; ++k)
+            GiveBack(team->records[0].members[k]);
+        team->records[0] = team->records[1];
+        std::memcpy(team->persist[0], team->persist[1], sizeof team->persist[0]);
+        std::memset(team->persist[1], 0, sizeof team->persist[1]);
+    }
+    FillRandomRecord(&team->records[1], members, side);
+}
+
+int Select_ReservePalette(int palette, int rosterIndex) {
+    RosterEntry *e = Entry(rosterIndex);
+    if (!e) return 0;
+    int n = palette >= 0 && palette < ROSTER_PALETTES ? palette : 0;
+    StatusLog_Printf("Char %s (%i) request pal %i %X (%X) ->", e->defName, rosterIndex, palette,
+                     e->paletteMask, e->availablePalettes);
+    if (!Available(e, n) && n >= 6) n -= 6;
+    int granted = -1;
+    if (Available(e, n)) granted = n;
+    // The first six counting on from the request, then the last six from its place there.
+    for (int step = 0, k = n; granted < 0 && step < 6; ++step) {
+        k = k + 1 == 6 ? 0 : k + 1;
+        if (Available(e, k)) granted = k;
+    }
+    for (int step = 0, k = n + 6; granted < 0 && step < 6; ++step) {
+        k = k + 1 == 12 ? 6 : k + 1;
+        if (Available(e, k)) granted = k;
+    }
+    if (granted < 0) granted = 0;
+    e->availablePalettes &= ~(1u << granted);
+    StatusLog_Printf(" reserved %i (%X)\n", granted, e->availablePalettes);
+    return granted;
+}
+
+void Select_UnreservePalette(int rosterIndex, int palette) {
+    RosterEntry *e = Entry(rosterIndex);
+    if (!e) return;
+    StatusLog_Printf("Char %s (%i) unreserve pal %i %X %X -> ", e->defName, rosterIndex, palette,
+                     e->paletteMask, e->availablePalettes);
+    if (palette >= 0 && palette < ROSTER_PALETTES && ((e->paletteMask >> palette) & 1u))
+        e->availablePalettes |= 1u << palette;
+    StatusLog_Printf("%X\n", e->availablePalettes);
+}
+
+void Select_UnreserveAll(void) {
+    for (int i = 0; i < g_Roster.count && g_Roster.entries; ++i)
+        g_Roster.entries[i].availablePalettes = g_Roster.entries[i].paletteMask;
+    StatusLog_Printf("Unreserved all palettes\n");
+}

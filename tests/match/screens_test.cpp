@@ -1,0 +1,849 @@
+// The menu screens over the kit's default motif and configuration (copied from the game folder
+// the build lays out): the title screen, the options screen and the key configuration. Their
+// callbacks are driven frame by frame with the input a test gives; whole runs go through the
+// frame loop with the software renderer and a frame of each is compared with a golden picture.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "engine/graphics/font.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/match/roster.h"
+#include "engine/runtime/config.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/keyconfig.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/optionsscreen.h"
+#include "engine/runtime/selectinfo.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/timer.h"
+#include "engine/runtime/titlescreen.h"
+#include "tests/common/files.h"
+#include "tests/common/render_fixture.h"
+#include "tests/runtime/shell_test_support.h"
+
+namespace {
+
+const uint64_t kUp = 0x1, kRight = 0x2, kDown = 0x4, kLeft = 0x8, kA = 0x10, kStart = 0x400;
+const uint64_t kPlayer2 = 1ull << 32;
+
+struct FastClock {
+    static int64_t now;
+    static int64_t Counter() { return now += 20000; }
+    static void Sleep(int ms) { now += (int64_t)ms * 1000; }
+};
+int64_t FastClock::now = 0;
+
+// A whole-screen run's script: what happens before the logic of given frames, and the frames
+// whose pictures are kept (as they are presented).
+struct Script {
+    std::map<int, std::function<void(LoopContext *)>> at;
+    std::map<int, SDL_Surface *> shots; // frame -> picture (null until presented)
+    LoopCallback logic = nullptr;
+    LoopContext *ctx = nullptr;
+    int presents = 0;
+
+    static Script *current;
+    static int Logic(LoopContext *ctx, void *user) {
+        Script *s = current;
+        s->ctx = ctx;
+        auto it = s->at.find(ctx->frameCount);
+        if (it != s->at.end()) it->second(ctx);
+        return s->logic(ctx, user);
+    }
+    // Frames are counted by the loop's frame counter, or by presents when no loop context runs
+    // (the key configuration's own loop).
+    static void Present(SprSet *set, int index) {
+        Script *s = current;
+        int frame = s->ctx ? s->ctx->frameCount : s->presents;
+        ++s->presents;
+        auto it = s->shots.find(frame);
+        if (it == s->shots.end() || it->second) return;
+        SDL_Surface *surface = RenderTarget_GetSurface(set, index);
+        if (surface) it->second = SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
+    }
+    // Runs a screen whose context is filled: its logic wrapped by the script.
+    void Run(LoopContext *c) {
+        logic = c->logic;
+        c->logic = Logic;
+        RunLoop(c);
+        std::free(c->user);
+        ctx = nullptr;
+    }
+    void Expect(int frame, const char *golden) {
+        ASSERT_NE(shots[frame], nullptr) << golden;
+        rt::expectGolden(golden, shots[frame], "match/golden");
+    }
+    explicit Script(std::initializer_list<int> frames) {
+        for (int f : frames)
+            shots[f] = nullptr;
+        current = this;
+        Render_PrePresentHook = Present;
+    }
+    ~Script() {
+        Render_PrePresentHook = nullptr;
+        for (auto &shot : shots)
+            if (shot.second) SDL_FreeSurface(shot.second);
+        current = nullptr;
+    }
+};
+Script *Script::current = nullptr;
+
+class ScreensTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, "."));
+        original = tkt::ReadFile("data/tarko.cfg");
+        GameVarsRec *g = GameVars;
+        ASSERT_EQ(ReadConfig(), 1) << shelltest::ErrorText();
+        g->gameWidth = 640;
+        g->gameHeight = 480;
+        g->gameWidthF = 640;
+        g->gameHeightF = 480;
+        g->depth = 16;
+        g->frameSkipLimit = -1;
+        g->hideDevBanner = 1;
+        g->speedup = 1;
+        g->firstRun = 0;
+        ASSERT_EQ(Render_Init(), 1);
+        Render_SelectBackend(0);
+        ASSERT_EQ(Video_SetMode(640, 0, 480, 640, 480, 16), 1);
+        g->screenBuffer = RenderTarget_Create(16, 640, 480);
+        ASSERT_NE(g->screenBuffer, nullptr);
+        Render_SelectTarget(g->screenBuffer, 0);
+        g->sprLayer1 = SprList_Create(32);
+        ASSERT_EQ(KeyEventRing_Create(&g->input->keyEvents, 32), 1);
+        Keys_SetDefaults();
+        Keyboard_Init();
+        ASSERT_EQ(Input_Init(), 1);
+        g_CloseWindow = 0;
+        TimerClock c{FastClock::Counter, 1000000, 1, FastClock::Sleep};
+        Timer_SetClock(&c);
+        Timer_Init();
+        TTF_Init();
+        g->systemFont[0] = Font_Load("font/sys-small.def", 0);
+        g->systemFont[1] = Font_Load("font/sys-large.def", 0);
+        Options_SetDefaults();
+        Options_Load();
+        ASSERT_EQ(LoadMotif(), 1) << shelltest::ErrorText();
+        ASSERT_EQ(SetScreenAspect(320, 240, 0), 1);
+        ASSERT_EQ(Roster_Init(), 1);
+        shelltest::TakeLog();
+    }
+    void TearDown() override {
+        GameVarsRec *g = GameVars;
+        Options_FreeFont();
+        CharInfo_Free();
+        Motif_Unload();
+        Font_Free(g->systemFont[0]);
+        Font_Free(g->systemFont[1]);
+        TTF_Quit();
+        Input_Shutdown();
+        Keyboard_Release();
+        Joy_CloseAll();
+        KeyEventRing_Free(&g->input->keyEvents);
+        SprList_Free(g->sprLayer1);
+        Render_SelectTarget(nullptr, 0);
+        SprSet_Free(g->screenBuffer);
+        Render_PrePresentHook = nullptr;
+        Render_Shutdown();
+        Timer_SetClock(nullptr);
+        g_CloseWindow = 0;
+    }
+
+    std::string original; // data/tarko.cfg as the game folder has it
+    shelltest::ScopedGameVars vars;
+};
+
+// One frame of a screen driven by hand, as the runner orders its callbacks.
+void Frame(LoopContext *ctx, uint64_t menu = 0, int key = 0) {
+    ctx->menuCommands = menu;
+    ctx->key = key;
+    if (menu || key) ctx->idleFrames = 0;
+    if (ctx->logic) ctx->logic(ctx, ctx->user);
+    if (ctx->finishing && ctx->fadeOutCount > 0) --ctx->fadeOutCount;
+    if (ctx->update) ctx->update(ctx, ctx->user);
+    ++ctx->frameCount;
+    ++ctx->idleFrames;
+}
+
+void PushKey(int sym) {
+    for (Uint8 type : {(Uint8)SDL_KEYDOWN, (Uint8)SDL_KEYUP}) {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = type;
+        ev.key.keysym.sym = (SDLKey)sym;
+        SDL_PushEvent(&ev);
+    }
+}
+
+void PushJoyButton(int joystick, int button) {
+    for (Uint8 type : {(Uint8)SDL_JOYBUTTONDOWN, (Uint8)SDL_JOYBUTTONUP}) {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = type;
+        ev.jbutton.which = (Uint8)joystick;
+        ev.jbutton.button = (Uint8)button;
+        SDL_PushEvent(&ev);
+    }
+}
+
+// ---- title screen -------------------------------------------------------------------
+
+struct TitleRun {
+    LoopContext ctx;
+    TitleState *state() { return (TitleState *)ctx.user; }
+    TitleRun() {
+        EXPECT_EQ(Title_InitContext(&ctx), 1);
+        EXPECT_EQ(Title_Init(&ctx, ctx.user), 1);
+    }
+    ~TitleRun() {
+        Title_Exit(&ctx, ctx.user);
+        std::free(ctx.user);
+    }
+};
+
+void HideItems(std::initializer_list<int> items) {
+    for (int i : items)
+        GameVars->motif->title.itemNames[i][0] = 0;
+}
+
+// Up and down skip hidden items and wrap; the first item is the last mode stored, or the next
+// visible one; a button chooses for the player who pressed it and the screen fades out.
+TEST_F(ScreensTest, TitleMenu) {
+    HideItems({1, 2, 9});
+    GameVars->screens->gameMode = 1;
+    {
+        TitleRun t;
+        EXPECT_EQ(t.state()->current, 3) << "a hidden last mode moves on to the next visible item";
+        EXPECT_EQ(t.state()->items[9], nullptr);
+        EXPECT_STREQ(t.state()->items[10], "EXIT");
+        const struct {
+            uint64_t menu;
+            int current;
+        } moves[] = {{kUp, 0}, {kUp, 10}, {kDown, 0}, {kDown, 3}, {kDown, 4}, {kUp, 3}, {kUp, 0}};
+        for (const auto &m : moves) {
+            Frame(&t.ctx, m.menu);
+            EXPECT_EQ(t.state()->current, m.current);
+        }
+        Frame(&t.ctx, kDown);
+        Frame(&t.ctx, kStart | kPlayer2);
+        EXPECT_EQ(t.state()->chosen, 1);
+        EXPECT_EQ(t.state()->player, 2);
+        EXPECT_EQ(t.ctx.finishing, 1);
+        EXPECT_EQ(t.ctx.fadeOutCount, GameVars->motif->title.fadeOutTime - 1);
+        EXPECT_EQ(GameVars->fade->fadeOut, 1);
+        // F1 and other input during the fade change nothing.
+        Frame(&t.ctx, kDown, TITLE_KEY_F1);
+        EXPECT_EQ(t.state()->current, 3);
+        EXPECT_EQ(t.state()->box.shown, 0);
+    }
+    EXPECT_EQ(GameVars->screens->gameMode, 3);
+    EXPECT_EQ(GameVars->screens->startSide, 1);
+    EXPECT_NE(shelltest::TakeLog().find("Mode select init\nEnd of mode select loop\n"), std::string::npos);
+}
+
+// Escape chooses exit; Escape during the fade-out ends it at once. The title clears the select
+// screen's remembered choices.
+TEST_F(ScreensTest, TitleEscape) {
+    g_SelectInfo.rememberedCell[1][2][0] = 4;
+    g_SelectInfo.rememberedTeamMenu[0][1] = 3;
+    TitleRun t;
+    EXPECT_EQ(g_SelectInfo.rememberedCell[1][2][0], -1);
+    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][1], -1);
+    Frame(&t.ctx, 0, KEY_ESCAPE);
+    EXPECT_EQ(t.state()->current, TITLE_ITEM_EXIT);
+    EXPECT_EQ(t.ctx.finishing, 1);
+    EXPECT_GT(t.ctx.fadeOutCount, 0);
+    Frame(&t.ctx, 0, KEY_ESCAPE);
+    EXPECT_EQ(t.ctx.fadeOutCount, 0);
+}
+
+// With every item hidden the title ends at once: a demo of VS mode when there are characters,
+// the end of the program when there are none.
+TEST_F(ScreensTest, TitleWithoutItems) {
+    for (auto &name : GameVars->motif->title.itemNames)
+        name[0] = 0;
+    EXPECT_EQ(Title_Run(), 20);
+    EXPECT_EQ(GameVars->match->demoMode, 0);
+    g_Roster.count = 1;
+    EXPECT_EQ(Title_Run(), 6);
+    EXPECT_EQ(GameVars->match->demoMode, 1);
+    EXPECT_EQ(GameVars->screens->gameMode, 1);
+    EXPECT_EQ(GameVars->screens->startSide, 0);
+    // A closing window ends the program even with characters.
+    g_CloseWindow = 1;
+    EXPECT_EQ(Title_Run(), 20);
+    EXPECT_EQ(GameVars->match->demoMode, 0);
+    g_Roster.count = 0;
+}
+
+// The demo starts after the motif's idle time (only with characters); input starts the count
+// again; after a demo the next title starts on the first item.
+TEST_F(ScreensTest, TitleIdleDemo) {
+    GameVars->motif->demo.titleWaitTime = 600;
+    g_Roster.count = 1;
+    {
+        TitleRun t;
+        for (int i = 0; i < 300; ++i)
+            Frame(&t.ctx);
+        Frame(&t.ctx, kDown);
+        EXPECT_EQ(t.state()->current, 1);
+        for (int i = 0; i < 600; ++i)
+            Frame(&t.ctx);
+        EXPECT_EQ(t.state()->chosen, 0) << "600 idle frames are not yet more than 600";
+        Frame(&t.ctx);
+        EXPECT_EQ(t.state()->chosen, 1);
+        EXPECT_EQ(t.state()->current, TITLE_ITEM_VERSUS);
+        EXPECT_EQ(GameVars->match->demoMode, 1);
+        EXPECT_EQ(t.ctx.finishing, 1);
+    }
+    GameVars->motif->demo.titleWaitTime = -1;
+    TitleRun t;
+    EXPECT_EQ(t.state()->current, 0);
+    EXPECT_EQ(GameVars->match->demoMode, 0);
+    for (int i = 0; i < 2000; ++i)
+        Frame(&t.ctx);
+    EXPECT_EQ(t.state()->chosen, 0) << "no demo with a wait time of -1";
+    g_Roster.count = 0;
+}
+
+// F1 opens the information box (the menu is locked while it shows) and closes it again; on the
+// first title of a run FirstRun opens it by itself.
+TEST_F(ScreensTest, TitleInfoBox) {
+    GameVars->firstRun = 1;
+    {
+        TitleRun t;
+        EXPECT_EQ(t.state()->box.x, (640 - TITLE_BOX_WIDTH) / 2);
+        EXPECT_EQ(t.state()->box.shownY, (480 - TITLE_BOX_HEIGHT) / 2);
+        Frame(&t.ctx);
+        EXPECT_EQ(t.state()->box.shown, 1) << "FirstRun opens the box";
+        for (int i = 0; i < 60; ++i)
+            Frame(&t.ctx);
+        EXPECT_EQ(t.state()->box.y, t.state()->box.shownY);
+        EXPECT_FLOAT_EQ(t.state()->box.progress, 1.0f);
+        Frame(&t.ctx, kDown);
+        Frame(&t.ctx, kA);
+        EXPECT_EQ(t.state()->current, 0);
+        EXPECT_EQ(t.state()->chosen, 0);
+        Frame(&t.ctx, 0, TITLE_KEY_F1);
+        EXPECT_EQ(t.state()->box.shown, 0);
+        EXPECT_EQ(t.state()->box.moving, 1);
+        for (int i = 0; i < 60; ++i)
+            Frame(&t.ctx);
+        EXPECT_EQ(t.state()->box.y, TITLE_BOX_HIDDEN_Y);
+        EXPECT_EQ(t.state()->box.moving, 0);
+        EXPECT_FLOAT_EQ(t.state()->box.progress, 0.0f);
+    }
+    TitleRun again;
+    Frame(&again.ctx);
+    EXPECT_EQ(again.state()->box.shown, 0) << "only the first title of a run";
+}
+
+// The item window scrolls by the item spacing to keep the current item in view; the shown offset
+// follows smoothly.
+TEST_F(ScreensTest, TitleScroll) {
+    TitleRun t;
+    const TitleInfo &info = GameVars->motif->title;
+    for (int i = 0; i < 6; ++i)
+        Frame(&t.ctx, kDown);
+    EXPECT_EQ(t.state()->current, 6);
+    EXPECT_FLOAT_EQ(t.state()->scrollTarget, 2.0f * info.itemSpacingY);
+    EXPECT_LT(t.state()->scrollShown, t.state()->scrollTarget);
+    for (int i = 0; i < 30; ++i)
+        Frame(&t.ctx);
+    EXPECT_FLOAT_EQ(t.state()->scrollShown, t.state()->scrollTarget);
+    for (int i = 0; i < 4; ++i)
+        Frame(&t.ctx, kDown);
+    EXPECT_FLOAT_EQ(t.state()->scrollTarget, 6.0f * info.itemSpacingY);
+    // Back to the first item: the window moves at most two items a frame.
+    Frame(&t.ctx, kDown);
+    EXPECT_EQ(t.state()->current, 0);
+    EXPECT_FLOAT_EQ(t.state()->scrollTarget, 4.0f * info.itemSpacingY);
+    Frame(&t.ctx);
+    Frame(&t.ctx);
+    EXPECT_FLOAT_EQ(t.state()->scrollTarget, 0.0f);
+}
+
+// The title through the frame loop: its picture once the fade-in is over, and with the
+// information box open; Escape ends it.
+TEST_F(ScreensTest, TitlePictures) {
+    Script script({20, 80});
+    script.at[30] = [](LoopContext *ctx) { ctx->key = TITLE_KEY_F1; };
+    script.at[100] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    LoopContext ctx;
+    ASSERT_EQ(Title_InitContext(&ctx), 1);
+    script.Run(&ctx);
+    EXPECT_EQ(GameVars->screens->gameMode, TITLE_ITEM_EXIT);
+    script.Expect(20, "title");
+    script.Expect(80, "title_info");
+}
+
+// ---- options screen -----------------------------------------------------------------
+
+struct OptionsRun {
+    LoopContext ctx;
+    OptionsState *state() { return (OptionsState *)ctx.user; }
+    OptionsRun() {
+        EXPECT_EQ(Options_InitContext(&ctx), 1);
+        EXPECT_EQ(Options_Init(&ctx, ctx.user), 1);
+    }
+    ~OptionsRun() {
+        Options_Exit(&ctx, ctx.user);
+        std::free(ctx.user);
+    }
+};
+
+std::string ValueText(int page, int item, int player = 0) {
+    char text[64];
+    Options_ValueText(page, item, player, text, (int)sizeof text);
+    return text;
+}
+
+TEST_F(ScreensTest, TimeLimitSteps) {
+    struct Case {
+        int time, direction, result;
+    } cases[] = {{20, -1, 20}, {40, -1, 20}, {99, -1, 80}, {-1, -1, 99}, {30, -1, 10}, {10, -1, 10},
+                 {-1, 1, -1},  {30, 1, 50},  {60, 1, 80},  {80, 1, 99},  {99, 1, -1},  {85, 1, 85}};
+    for (const Case &c : cases)
+        EXPECT_EQ(Options_StepTime(c.time, c.direction), c.result) << c.time << " " << c.direction;
+    // Through the screen (Time Limit is the third item of the main page): from a value the
+    // configuration file gave, the steps keep its offset; from 80 they reach "None".
+    GameVars->time = 30;
+    OptionsRun o;
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, kDown);
+    const struct {
+        uint64_t menu;
+        int time;
+    } steps[] = {{kRight, 50}, {kRight, 70}, {kRight, 90}, {kRight, 90}, {kLeft, 70}};
+    for (const auto &step : steps) {
+        Frame(&o.ctx, step.menu);
+        EXPECT_EQ(GameVars->time, step.time);
+    }
+    GameVars->time = 80;
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(GameVars->time, 99);
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(GameVars->time, -1);
+    EXPECT_EQ(ValueText(OPTIONS_PAGE_MAIN, OPT_TIME), "None");
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(GameVars->time, -1);
+    Frame(&o.ctx, kLeft);
+    EXPECT_EQ(GameVars->time, 99);
+}
+
+TEST_F(ScreensTest, OptionValueTexts) {
+    GameVarsRec *g = GameVars;
+    struct Case {
+        int *value;
+        int set;
+        int page, item, player;
+        const char *text;
+    } cases[] = {
+        {&g->difficulty, 2, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Easy 2"},
+        {&g->difficulty, 3, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Medium 3"},
+        {&g->difficulty, 6, OPTIONS_PAGE_MAIN, OPT_DIFFICULTY, 0, "Hard 6"},
+        {&g->life, 150, OPTIONS_PAGE_MAIN, OPT_LIFE, 0, "150%"},
+        {&g->time, 99, OPTIONS_PAGE_MAIN, OPT_TIME, 0, "99"},
+        {&g->gameSpeedOption, 0, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Normal"},
+        {&g->gameSpeedOption, 3, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Fast 3"},
+        {&g->gameSpeedOption, -2, OPTIONS_PAGE_MAIN, OPT_SPEED, 0, "Slow 2"},
+        {&g->optMasterVolume, -1, OPTIONS_PAGE_MAIN, OPT_MASTER_VOLUME, 0, "Off"},
+        {&g->optWavVolume, 101, OPTIONS_PAGE_MAIN, OPT_WAV_VOLUME, 0, "Max"},
+        {&g->optBgmVolume, 0, OPTIONS_PAGE_MAIN, OPT_BGM_VOLUME, 0, "0"},
+        {&g->optBgmVolume, 100, OPTIONS_PAGE_MAIN, OPT_BGM_VOLUME, 0, "100"},
+        {&g->input->joystickType[0], 0, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 0, "Disabled"},
+        {&g->input->joystickType[1], 1, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 1, "Enabled"},
+        {&g->input->joystickType[1], 6, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 1, "6 button"},
+        {&g->input->joystickType[0], 20, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 0, "Pad A"},
+        {&g->input->joystickType[0], 23, OPTIONS_PAGE_INPUT, OPT_JOYSTICK, 0, "Pad D"},
+        {&g->team1VS2Life, 200, OPTIONS_PAGE_TEAM, OPT_TEAM_LIFE, 0, "200%"},
+        {&g->teamLoseOnKO, 0, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Team loses"},
+        {&g->teamLoseOnKO, 1, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "AI keeps fighting"},
+        {&g->teamLoseOnKO, 2, OPTIONS_PAGE_TEAM, OPT_TEAM_KO, 0, "Control AI"},
+    };
+    for (const Case &c : cases) {
+        *c.value = c.set;
+        EXPECT_EQ(ValueText(c.page, c.item, c.player), c.text);
+    }
+}
+
+// Left and right keep every value in its range; both cursors of a one-column page move together.
+TEST_F(ScreensTest, OptionsMainValues) {
+    GameVarsRec *g = GameVars;
+    g->difficulty = 7;
+    g->life = 290;
+    g->optMasterVolume = 100;
+    OptionsRun o;
+    for (int i = 0; i < 3; ++i)
+        Frame(&o.ctx, kRight);
+    EXPECT_EQ(g->difficulty, 8);
+    for (int i = 0; i < 10; ++i)
+        Frame(&o.ctx, kLeft);
+    EXPECT_EQ(g->difficulty, 1);
+    Frame(&o.ctx, kDown | kPlayer2);
+    EXPECT_EQ(o.state()->cursor[0], 1);
+    EXPECT_EQ(o.state()->cursor[1], 1);
+    Frame(&o.ctx, kRight);
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(g->life, 300);
+    for (int i = 0; i < 30; ++i)
+        Frame(&o.ctx, kLeft);
+    EXPECT_EQ(g->life, 30);
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, kDown);
+    for (int i = 0; i < 12; ++i)
+        Frame(&o.ctx, kLeft);
+    EXPECT_EQ(g->gameSpeedOption, -9);
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, kRight);
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(g->optMasterVolume, 101);
+    EXPECT_EQ(ValueText(OPTIONS_PAGE_MAIN, OPT_MASTER_VOLUME), "Max");
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    EXPECT_EQ(o.state()->cursor[0], 11) << "up from the first item wraps to the last";
+    EXPECT_EQ(o.ctx.finishing, 0);
+}
+
+// F1 and F2 open the input and team pages; Escape on a sub-page returns to the main page with its
+// cursor, Escape on the main page leaves the screen.
+TEST_F(ScreensTest, OptionsPages) {
+    GameVarsRec *g = GameVars;
+    OptionsRun o;
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, 0, OPT_KEY_F2);
+    EXPECT_EQ(o.state()->page, OPTIONS_PAGE_TEAM);
+    EXPECT_EQ(o.state()->cursor[0], 0);
+    g->team1VS2Life = 290;
+    Frame(&o.ctx, kRight);
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(g->team1VS2Life, 300);
+    Frame(&o.ctx, kDown);
+    g->teamLoseOnKO = 2; // only the configuration file gives 2
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(g->teamLoseOnKO, 2);
+    Frame(&o.ctx, kLeft);
+    EXPECT_EQ(g->teamLoseOnKO, 1);
+    Frame(&o.ctx, kLeft);
+    Frame(&o.ctx, kLeft);
+    EXPECT_EQ(g->teamLoseOnKO, 0);
+    Frame(&o.ctx, kDown);
+    Frame(&o.ctx, kA);
+    EXPECT_EQ(g->team1VS2Life, 200);
+    EXPECT_EQ(g->teamLoseOnKO, 0);
+    Frame(&o.ctx, 0, KEY_ESCAPE);
+    EXPECT_EQ(o.state()->page, OPTIONS_PAGE_MAIN);
+    EXPECT_EQ(o.state()->cursor[0], OPT_TEAM_CONFIG) << "the main page's cursor comes back where F2 put it";
+    EXPECT_EQ(o.ctx.finishing, 0);
+    Frame(&o.ctx, 0, OPT_KEY_F1);
+    EXPECT_EQ(o.state()->page, OPTIONS_PAGE_INPUT);
+    Frame(&o.ctx, kDown); // Return to Options by the last item
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kA);
+    EXPECT_EQ(o.state()->page, OPTIONS_PAGE_MAIN);
+    Frame(&o.ctx, 0, KEY_ESCAPE);
+    EXPECT_EQ(o.state()->cursor[0], OPT_RETURN_MAIN);
+    EXPECT_EQ(o.ctx.finishing, 1);
+    EXPECT_EQ(o.ctx.fadeOutCount, GameVars->motif->option.fadeOutTime - 1);
+}
+
+// "Default Values" asks first: No keeps the values, Yes resets them; Escape in the dialog answers
+// No and does not leave the screen.
+TEST_F(ScreensTest, OptionsDefaultsDialog) {
+    GameVarsRec *g = GameVars;
+    OptionsRun o;
+    Frame(&o.ctx, kUp);
+    Frame(&o.ctx, kUp);
+    ASSERT_EQ(o.state()->cursor[0], OPT_DEFAULTS);
+    const struct {
+        std::vector<std::pair<uint64_t, int>> input;
+        int reset;
+    } cases[] = {
+        {{{kA, 0}, {kRight, 0}, {kA, 0}}, 1},
+        {{{kA, 0}, {kRight, 0}, {kLeft, 0}, {kStart, 0}}, 0},
+        {{{kA, 0}, {kRight, 0}, {0, KEY_ESCAPE}}, 0},
+    };
+    for (const auto &c : cases) {
+        g->difficulty = 8;
+        g->life = 200;
+        for (const auto &in : c.input)
+            Frame(&o.ctx, in.first, in.second);
+        EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
+        EXPECT_EQ(g->difficulty, c.reset ? 4 : 8);
+        EXPECT_EQ(g->life, c.reset ? 100 : 200);
+        EXPECT_EQ(o.ctx.finishing, 0);
+    }
+}
+
+// Save writes the options into data/tarko.cfg in place (comments and columns kept, nothing else
+// changed); Load reads them back.
+TEST_F(ScreensTest, OptionsSaveThenLoad) {
+    GameVarsRec *g = GameVars;
+    std::string cfg = original;
+    auto replace = [](std::string &text, const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(cfg, "Life = 100\n", "Life = 100           ; percent of the fighters' life\n");
+    ASSERT_TRUE(tkt::WriteFile("data/tarko.cfg", cfg));
+    Options_Load();
+    g->difficulty = 7;
+    g->life = 150;
+    g->time = 60;
+    g->gameSpeedOption = -2;
+    g->optMasterVolume = 80;
+    g->optWavVolume = -1;
+    g->optBgmVolume = 101;
+    g->team1VS2Life = 200;
+    g->teamLoseOnKO = 1;
+    OptionsRun o;
+    for (int i = 0; i < 3; ++i)
+        Frame(&o.ctx, kUp);
+    ASSERT_EQ(o.state()->cursor[0], OPT_LOAD_SAVE);
+    EXPECT_EQ(ValueText(OPTIONS_PAGE_MAIN, OPT_LOAD_SAVE), "");
+    Frame(&o.ctx, kRight);
+    EXPECT_EQ(o.state()->loadSave, 1);
+    Frame(&o.ctx, kA);
+    EXPECT_EQ(o.state()->dialog, OPT_DIALOG_MESSAGE);
+
+    std::string want = cfg;
+    const std::string options = want.substr(want.find("[Options]"));
+    std::string changed = options;
+    replace(changed, "Difficulty = 4\n", "Difficulty = 7\n");
+    replace(changed, "Life = 100           ; percent", "Life = 150           ; percent");
+    replace(changed, "Time = 99\n", "Time = 60\n");
+    replace(changed, "GameSpeed = 0\n", "GameSpeed = -2\n");
+    replace(changed, "Team.1VS2Life = 150\n", "Team.1VS2Life = 200\n");
+    replace(changed, "Team.LoseOnKO = 0\n", "Team.LoseOnKO = 1\n");
+    replace(want, options, changed);
+    replace(want, "MasterVolume = 100\n", "MasterVolume = 80\n");
+    replace(want, "WavVolume = 80\n", "WavVolume = 0\n");
+    replace(want, "BGMVolume = 70\n", "BGMVolume = 100\n");
+    EXPECT_EQ(tkt::ReadFile("data/tarko.cfg"), want);
+
+    // The next frame's input is dropped; a button closes the message; Load reads the file back.
+    Frame(&o.ctx, kLeft);
+    EXPECT_EQ(o.state()->loadSave, 1);
+    Frame(&o.ctx, kA);
+    EXPECT_EQ(o.state()->dialog, OPT_DIALOG_NONE);
+    Frame(&o.ctx, kLeft);
+    EXPECT_EQ(o.state()->loadSave, 0);
+    g->difficulty = 1;
+    g->life = 30;
+    g->time = 20;
+    g->gameSpeedOption = 5;
+    g->optMasterVolume = 3;
+    g->team1VS2Life = 100;
+    Frame(&o.ctx, kA);
+    EXPECT_EQ(o.state()->dialog, OPT_DIALOG_MESSAGE);
+    EXPECT_EQ(g->difficulty, 7);
+    EXPECT_EQ(g->life, 150);
+    EXPECT_EQ(g->time, 60);
+    EXPECT_EQ(g->gameSpeedOption, -2);
+    EXPECT_EQ(g->optMasterVolume, 80);
+    EXPECT_EQ(g->optWavVolume, -1);
+    EXPECT_EQ(g->optBgmVolume, 101);
+    EXPECT_EQ(g->team1VS2Life, 200);
+    EXPECT_EQ(g->teamLoseOnKO, 1);
+    EXPECT_EQ(o.ctx.finishing, 0);
+}
+
+// The input page: each player's joystick type; "Joystick Config" does nothing while no player
+// uses a joystick; the key and joystick configurations run from here and come back.
+TEST_F(ScreensTest, OptionsInputPage) {
+    GameVarsRec *g = GameVars;
+    OptionsRun o;
+    Frame(&o.ctx, 0, OPT_KEY_F1);
+    ASSERT_EQ(o.state()->page, OPTIONS_PAGE_INPUT);
+    Frame(&o.ctx, kDown | kPlayer2);
+    EXPECT_EQ(o.state()->cursor[0], 0);
+    EXPECT_EQ(o.state()->cursor[1], 1);
+    // No joystick here: asking for one leaves the type, but nobody uses a joystick.
+    Frame(&o.ctx, kRight | kPlayer2);
+    EXPECT_EQ(g->input->joystickType[1], 1);
+    EXPECT_EQ(g->input->usesJoystick[1], 0);
+    shelltest::TakeLog();
+    Frame(&o.ctx, 0, OPT_KEY_F2);
+    EXPECT_EQ(shelltest::TakeLog().find("Config pads menu"), std::string::npos);
+    Frame(&o.ctx, kLeft | kPlayer2);
+    EXPECT_EQ(g->input->joystickType[1], 0);
+
+    // With a joystick: the type gives player 2 its joystick keys.
+    Joy_AttachLayout(0, 0, 1, 12);
+    Frame(&o.ctx, kRight | kPlayer2);
+    EXPECT_EQ(g->input->usesJoystick[1], 1);
+    EXPECT_EQ(std::memcmp(g->input->joyActive[1], g->input->joyConfigured[1], sizeof(KeySet)), 0);
+    EXPECT_EQ(g->input->joyActive[0][5], KEY_NONE_JOYSTICK);
+    PushKey(KEY_ESCAPE);
+    Frame(&o.ctx, 0, OPT_KEY_F2);
+    PushKey(KEY_ESCAPE);
+    Frame(&o.ctx, 0, OPT_KEY_F1);
+    EXPECT_NE(shelltest::TakeLog().find("Config pads menu\nSetting up input\n"), std::string::npos);
+    // "Default Values" turns the player's joystick off.
+    Frame(&o.ctx, kDown | kDown | kPlayer2);
+    Frame(&o.ctx, kDown | kPlayer2);
+    ASSERT_EQ(o.state()->cursor[1], OPT_INPUT_DEFAULTS);
+    Frame(&o.ctx, kA | kPlayer2);
+    EXPECT_EQ(g->input->joystickType[1], 0);
+    EXPECT_EQ(g->input->usesJoystick[1], 0);
+    EXPECT_EQ(Joy_IsOpen(), 0) << "nobody uses a joystick: closed";
+    Frame(&o.ctx, 0, KEY_ESCAPE);
+    EXPECT_EQ(o.state()->page, OPTIONS_PAGE_MAIN);
+}
+
+// The options screen through the frame loop: the main page with its "Default Values" question,
+// and the input page.
+TEST_F(ScreensTest, OptionsPictures) {
+    Script script({30, 60});
+    script.at[20] = [](LoopContext *ctx) { ctx->menuCommands = kUp; };
+    script.at[21] = [](LoopContext *ctx) { ctx->menuCommands = kUp; };
+    script.at[22] = [](LoopContext *ctx) { ctx->menuCommands = kA; };
+    script.at[40] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    script.at[45] = [](LoopContext *ctx) { ctx->key = OPT_KEY_F1; };
+    script.at[70] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    script.at[75] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    LoopContext ctx;
+    ASSERT_EQ(Options_InitContext(&ctx), 1);
+    script.Run(&ctx);
+    script.Expect(30, "options");
+    script.Expect(60, "options_input");
+    const std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Options screen init\n"), std::string::npos);
+    EXPECT_NE(log.find("End of options screen loop\n"), std::string::npos);
+}
+
+// ---- key configuration ---------------------------------------------------------------
+
+std::vector<int> Entries(const int *set) {
+    std::vector<int> out;
+    for (int slot : kKeyConfigSlots)
+        out.push_back(set[slot]);
+    return out;
+}
+
+// Escape in the middle of "Config all" gives the player's eleven entries back; Escape then leaves.
+TEST_F(ScreensTest, KeyConfigEscapeRestores) {
+    const std::vector<int> before = Entries(GameVars->input->keysConfigured[0]);
+    for (int key : {282, (int)'a', (int)'b', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
+        PushKey(key);
+    EXPECT_EQ(KeyConfig_Run(0, 100), 108) << "eight frames before the exit";
+    EXPECT_EQ(Entries(GameVars->input->keysConfigured[0]), before);
+    EXPECT_NE(shelltest::TakeLog().find("Setting up input\n"), std::string::npos);
+}
+
+// "Config all" for player 2 assigns the eleven entries in the menu's order (space: not used);
+// F3 gives player 1 its default keys.
+TEST_F(ScreensTest, KeyConfigAssigns) {
+    PushKey(283);
+    for (int key : {'q', 'w', 'e', 'r', 't', ' ', 'u', 'i', 'o', 'p', '['})
+        PushKey(key);
+    PushKey(284);
+    PushKey(KEY_ESCAPE);
+    KeyConfig_Run(0, 0);
+    const std::vector<int> p2 = {'q', 'w', 'e', 'r', 't', KEY_NONE_KEYBOARD, 'u', 'i', 'o', 'p', '['};
+    EXPECT_EQ(Entries(GameVars->input->keysConfigured[1]), p2);
+    const int *set = GameVars->input->keysConfigured[1];
+    EXPECT_EQ(set[1], 'q') << "Up is the jump slot";
+    EXPECT_EQ(set[2], 'r') << "Right is slot 2";
+    const std::vector<int> p1 = {273, 274, 276, 275, 44, 46, 47, 108, 59, 39, 13};
+    EXPECT_EQ(Entries(GameVars->input->keysConfigured[0]), p1);
+    // The key names shown.
+    char text[64];
+    struct Case {
+        int joystick, code;
+        const char *text;
+    } cases[] = {{0, 273, "up"},
+                 {0, 'q', "q"},
+                 {0, 322, SDL_GetKeyName((SDLKey)322)},
+                 {0, 323, ""},
+                 {0, 400, ""},
+                 {0, KEY_NONE_KEYBOARD, "Not used"},
+                 {1, KEY_NONE_JOYSTICK, "Not used"},
+                 {1, 33, "B-01"},
+                 {1, 43, "B-11"},
+                 {1, 5, "A-05"}};
+    for (const Case &c : cases) {
+        KeyConfig_CodeText(c.joystick, c.code, text, (int)sizeof text);
+        EXPECT_STREQ(text, c.text) << c.code;
+    }
+}
+
+// The joystick menu: "Default" for player 2 gives 33..43; joystick presses assign (keyboard keys
+// other than space and Escape do not), and the players who use a joystick get the new set.
+TEST_F(ScreensTest, KeyConfigJoystick) {
+    GameVarsRec *g = GameVars;
+    Joy_AttachLayout(0, 0, 1, 16);
+    g->input->usesJoystick[0] = 1;
+    PushKey(285);
+    PushKey(KEY_ESCAPE);
+    KeyConfig_Run(1, 0);
+    const std::vector<int> b = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+    EXPECT_EQ(Entries(g->input->joyConfigured[1]), b);
+
+    // Joystick only: a button chooses "Config all", eleven buttons assign, the hat goes down to
+    // "Exit" and a button leaves.
+    PushJoyButton(0, 0);
+    for (int button = 1; button <= 11; ++button)
+        PushJoyButton(0, button);
+    PushKey('x');
+    for (int i = 0; i < 2; ++i) {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = SDL_JOYHATMOTION;
+        ev.jhat.value = SDL_HAT_DOWN;
+        SDL_PushEvent(&ev);
+        ev.jhat.value = SDL_HAT_CENTERED;
+        SDL_PushEvent(&ev);
+    }
+    PushJoyButton(0, 0);
+    KeyConfig_Run(1, 0);
+    const std::vector<int> a = {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(Entries(g->input->joyConfigured[0]), a);
+    EXPECT_EQ(Entries(g->input->joyActive[0]), a) << "player 1 uses a joystick";
+    EXPECT_NE(Entries(g->input->joyActive[1]), b) << "player 2 does not";
+
+    // Space stores "not used".
+    PushKey(282);
+    for (int i = 0; i < 11; ++i)
+        PushKey(' ');
+    PushKey(KEY_ESCAPE);
+    KeyConfig_Run(1, 0);
+    EXPECT_EQ(Entries(g->input->joyConfigured[0]), std::vector<int>(11, KEY_NONE_JOYSTICK));
+}
+
+// The key configuration's picture while player 1's second entry waits for its key.
+TEST_F(ScreensTest, KeyConfigPicture) {
+    Script script({3});
+    for (int key : {282, (int)'a', (int)KEY_ESCAPE, (int)KEY_ESCAPE})
+        PushKey(key);
+    KeyConfig_Run(0, 0);
+    script.Expect(3, "keyconfig");
+}
+
+} // namespace
