@@ -465,12 +465,15 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
 
 void Expr_Free(Expr *e) {
     if (!e) return;
+    // A program belongs to an item list: an Expr without items owns none (a shallow copy of an
+    // Expr whose count was then cleared, as the trigger copy makes of a redirection argument,
+    // still points at its source's).
     if (e->count > 0) {
         FreeItems(e->values.items, e->types.items, e->count);
         free(e->values.items);
         free(e->types.items);
+        ExprProg_Free(e->program);
     }
-    ExprProg_Free(e->program);
     e->program = nullptr;
     e->values.items = nullptr;
     e->types.items = nullptr;

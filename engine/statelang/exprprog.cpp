@@ -178,7 +178,7 @@ template <int OP, int T> TV NUnary(const Node *n, PlayerRec *p) {
 
 // A range test of x between lo and hi, as the item evaluation does it: hi and lo (bottom read
 // as the int 0) fix the working type, a float x turns it to float, a bottom x gives bottom.
-TV RangeTest(int op, int next, TV x, TV lo, TV hi) {
+inline TV RangeTest(int op, int next, TV x, TV lo, TV hi) {
     hi = Operand(hi);
     lo = Operand(lo);
     bool fl = hi.type == F;
@@ -219,8 +219,21 @@ TV NRange(const Node *n, PlayerRec *p) {
     return RangeTest(n->op, n->next, x, lo, hi);
 }
 
-TV NRangeK(const Node *n, PlayerRec *p) {
-    return RangeTest(n->op, n->next, EVAL(n->a), n->k, n->k2);
+template <int OP, int NEXT> TV NRangeK(const Node *n, PlayerRec *p) {
+    return RangeTest(OP, NEXT, EVAL(n->a), n->k, n->k2);
+}
+NodeFn NRangeKFn(int op, int next) {
+    const bool eq = next == OP_EQ;
+    switch (op) {
+    case OP_RANGE_OO:
+        return eq ? &NRangeK<OP_RANGE_OO, OP_EQ> : &NRangeK<OP_RANGE_OO, OP_NE>;
+    case OP_RANGE_OC:
+        return eq ? &NRangeK<OP_RANGE_OC, OP_EQ> : &NRangeK<OP_RANGE_OC, OP_NE>;
+    case OP_RANGE_CO:
+        return eq ? &NRangeK<OP_RANGE_CO, OP_EQ> : &NRangeK<OP_RANGE_CO, OP_NE>;
+    default:
+        return eq ? &NRangeK<OP_RANGE_CC, OP_EQ> : &NRangeK<OP_RANGE_CC, OP_NE>;
+    }
 }
 
 // var(offset) := an int value; fvar(offset) := a value of type T.
@@ -380,6 +393,47 @@ TV NCond(const Node *n, PlayerRec *p) {
     return Trig_EvalCond(p, n->trig);
 }
 
+// A reading with a constant right operand: one step (readings that keep no constant of their
+// own). Typed: the reading always gives type LT; any: bottom or either type.
+template <NodeFn READ, int OP, int LT, int RT> TV NReadK(const Node *n, PlayerRec *p) {
+    return Apply<OP, LT, RT>(READ(n, p), n->k);
+}
+template <NodeFn READ, int OP> TV NReadKAny(const Node *n, PlayerRec *p) {
+    const TV l = READ(n, p);
+    const TV lo = Operand(l);
+    if (TakesNow<OP>(lo.type, n->k.type)) return ApplyAny<OP>(lo, n->k);
+    return Generic(n, p, l, n->k);
+}
+
+#define TK_FUSED_OPS(X)                                                                                      \
+    X(OP_EQ) X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV)
+
+typedef NodeFn (*FuseK)(int op, int rt);
+typedef NodeFn (*FuseKAny)(int op);
+
+template <NodeFn READ, int LT> NodeFn ReadKFn(int op, int rt) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return rt == I ? &NReadK<READ, o, LT, I> : &NReadK<READ, o, LT, F>;
+    switch (op) {
+        TK_FUSED_OPS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+template <NodeFn READ> NodeFn ReadKAnyFn(int op) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return &NReadKAny<READ, o>;
+    switch (op) {
+        TK_FUSED_OPS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+
 // Any trigger: its arguments, its redirection, then its reading.
 template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
     TV args[3];
@@ -399,8 +453,9 @@ template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
 
 #define TK_BIN_OPS(X)                                                                                        \
     X(OP_EQ)                                                                                                 \
-    X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_AND) X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR)           \
-        X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD)
+    X(OP_NE)                                                                                                 \
+    X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_AND) X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR)         \
+        X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD)
 
 #define TK_TYPED_FN(Name)                                                                                    \
     NodeFn Name##Fn(int op, int lt, int rt) {                                                                \
@@ -540,14 +595,59 @@ int ResultType(int op, int lt, int rt, bool typedStep) {
 // How a trigger item is read.
 struct Plan {
     NodeFn fn = nullptr;
-    int type = -1;        // the type it always gives, or -1 (bottom, warnings, either type)
-    int loadType = -1;    // a field of the evaluating player of this type (a constant may join it)
-    bool dropArg = false; // its one (literal) argument is part of the reading
-    bool literal = false; // it is the constant k
+    int type = -1;               // the type it always gives, or -1 (bottom, warnings, either type)
+    int loadType = -1;           // a field of the evaluating player of this type (a constant may join it)
+    bool dropArg = false;        // its one (literal) argument is part of the reading
+    bool literal = false;        // it is the constant k
+    FuseK fuseK = nullptr;       // the steps of the reading with a constant right operand
+    FuseKAny fuseKAny = nullptr; // the same when the reading may be bottom or either type
     int32_t offset = 0;
     TV k{0, EXPR_INT};
     uint8_t op = 0, flag = 0;
 };
+
+// The readings that take a constant right operand into their step.
+void Fusions(Plan &pl) {
+    const NodeFn fn = pl.fn;
+    if (fn == &NPos<0, false>)
+        pl.fuseK = &ReadKFn<&NPos<0, false>, F>;
+    else if (fn == &NPos<1, false>)
+        pl.fuseK = &ReadKFn<&NPos<1, false>, F>;
+    else if (fn == &NVel<0, false>)
+        pl.fuseK = &ReadKFn<&NVel<0, false>, F>;
+    else if (fn == &NVel<1, false>)
+        pl.fuseK = &ReadKFn<&NVel<1, false>, F>;
+    else if (fn == &NPower<false, false>)
+        pl.fuseK = &ReadKFn<&NPower<false, false>, I>;
+    else if (fn == &NPower<true, false>)
+        pl.fuseK = &ReadKFn<&NPower<true, false>, I>;
+    else if (fn == &NConstScaled<true, false>)
+        pl.fuseK = &ReadKFn<&NConstScaled<true, false>, F>;
+    else if (fn == &NConstScaled<false, false>)
+        pl.fuseK = &ReadKFn<&NConstScaled<false, false>, I>;
+    else if (fn == &NGhvConverted<false>)
+        pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
+    else if (fn == &NRandom)
+        pl.fuseK = &ReadKFn<&NRandom, I>;
+    else if (fn == &NWorld<false>)
+        pl.fuseK = &ReadKFn<&NWorld<false>, I>;
+    else if (fn == &NP2Dist<0, false, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
+    else if (fn == &NP2Dist<1, false, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, false, false>>;
+    else if (fn == &NP2Dist<0, true, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, true, false>>;
+    else if (fn == &NP2Dist<1, true, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, true, false>>;
+    else if (fn == &NP2Life<false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Life<false>>;
+    else if (fn == &NP2StateNo<false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2StateNo<false>>;
+    else if (fn == &NLoad<I, true>)
+        pl.fuseKAny = &ReadKAnyFn<&NLoad<I, true>>;
+    else if (fn == &NLoad<F, true>)
+        pl.fuseKAny = &ReadKAnyFn<&NLoad<F, true>>;
+}
 
 // r ? the redirected step : the plain one.
 #define TK_R(name) (r ? &name<true> : &name<false>)
@@ -971,6 +1071,7 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool litAr
         pl.type = -1;
         pl.loadType = -1;
     }
+    Fusions(pl);
     return pl;
 }
 
@@ -1056,6 +1157,8 @@ ExprProgram *ExprProg_Build(const Expr *e) {
     struct Build {
         Node node;
         int a, b, c; // operand steps (-1: none)
+        FuseK fuseK;
+        FuseKAny fuseKAny;
     };
     ExprProgram *prog = new (std::nothrow) ExprProgram;
     if (!prog) return nullptr;
@@ -1110,6 +1213,8 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             nd.k = pl.k;
             nd.op = pl.op;
             nd.flag = pl.flag;
+            steps[s].fuseK = pl.fuseK;
+            steps[s].fuseKAny = pl.fuseKAny;
             known.resize(known.size() - args);
             known.push_back({s, pl.type, pl.literal, pl.k, pl.loadType});
             continue;
@@ -1125,7 +1230,7 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             known.resize(known.size() - 3);
             int s;
             if (lo.literal && hi.literal) {
-                s = emit(&NRangeK, x.node, -1, -1);
+                s = emit(NRangeKFn(op, next), x.node, -1, -1);
                 steps[s].node.k = lo.v;
                 steps[s].node.k2 = hi.v;
             } else {
@@ -1182,18 +1287,37 @@ ExprProgram *ExprProg_Build(const Expr *e) {
                 known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
+            if (NodeFn fused = steps[l.node].fuseK ? steps[l.node].fuseK(op, r.type) : nullptr) {
+                Node &f = steps[l.node].node;
+                f.fn = fused;
+                f.k = r.v;
+                f.op = (uint8_t)op;
+                steps[l.node].fuseK = nullptr;
+                known.push_back({l.node, result, false, TV{}, -1});
+                continue;
+            }
             s = emit(NBinKFn(op, l.type, r.type), l.node, -1, -1);
             steps[s].node.k = r.v;
             steps[s].node.op = (uint8_t)op;
         } else if (r.literal && BinaryForAny(op, true, r.v)) {
             // a constant right operand, the left one of a type known only when it is there
-            s = emit(NBinKAnyFn(op), l.node, -1, -1);
-            steps[s].node.k = r.v;
-            steps[s].node.op = (uint8_t)op;
             result = -1;
             if (IsRelation(op) || op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_BAND ||
                 op == OP_BOR || op == OP_BXOR)
                 result = I;
+            if (NodeFn fused = steps[l.node].fuseKAny ? steps[l.node].fuseKAny(op) : nullptr) {
+                Node &f = steps[l.node].node;
+                f.fn = fused;
+                f.k = r.v;
+                f.op = (uint8_t)op;
+                f.next = 0;
+                steps[l.node].fuseKAny = nullptr;
+                known.push_back({l.node, result, false, TV{}, -1});
+                continue;
+            }
+            s = emit(NBinKAnyFn(op), l.node, -1, -1);
+            steps[s].node.k = r.v;
+            steps[s].node.op = (uint8_t)op;
         } else if (BinaryTakes(op, l.type, r.type, false, r.v)) {
             s = emit(NBinFn(op, l.type, r.type), l.node, r.node, -1);
             steps[s].node.op = (uint8_t)op;

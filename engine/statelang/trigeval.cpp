@@ -153,6 +153,14 @@ TV StringCmp(const TriggerItem *t, const char *have) {
     return TvI(t->cmpOp == CMP_NE ? !eq : eq);
 }
 
+// The redirection's argument as an int (a written int as it is, anything else as
+// Expr_EvalInt takes it, with its truncation warning).
+inline int32_t RedirArg(PlayerRec *p, const TriggerItem *t) {
+    const Expr &a = t->redirArg;
+    if (a.count == -1 && a.types.one == EXPR_INT) return a.values.one.i;
+    return Expr_EvalInt(p, &a, 1);
+}
+
 } // namespace
 
 PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
@@ -171,7 +179,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         if (!p->root) SL_Warn(p, "has no root");
         return p->root;
     case REDIR_HELPER: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < 0) {
             SL_Warn(p, "Illegal helper ID in retargeted trigger");
             id = 0;
@@ -181,7 +189,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_TARGET: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < -1) {
             SL_Warn(p, "Illegal target ID in retargeted trigger");
             id = -1;
@@ -191,7 +199,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         return e ? e->target : nullptr;
     }
     case REDIR_PARTNER: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal partner number in retargeted trigger");
             n = 0;
@@ -202,7 +210,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_ENEMY: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal enemy number in retargeted trigger");
             n = 0;
@@ -212,7 +220,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_ENEMYNEAR: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal near enemy number in retargeted trigger");
             n = 0;
@@ -222,7 +230,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_PLAYERID: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < 0) SL_Warn(p, "Illegal player number in retargeted trigger");
         PlayerRec *q = FromId(id);
         if (!q) SL_Warn(p, "tried to access non-existent player with ID %i", id);
