@@ -154,6 +154,18 @@ template <int OP, int LT, int RT> TV NBinK(const Node *n, PlayerRec *p) {
     return Apply<OP, LT, RT>(EVAL(n->a), n->k);
 }
 
+// "&&", "||", "^^" of operands of any type: only their truth counts (bottom is the int 0).
+inline bool Truth(TV v) {
+    return v.type == F ? TvFloat(v) != 0.0f : v.type == I && v.i != 0;
+}
+template <int OP> TV NLogicAny(const Node *n, PlayerRec *p) {
+    const bool l = Truth(EVAL(n->a));
+    const bool r = Truth(EVAL(n->b));
+    if constexpr (OP == OP_AND) return TvI(l && r);
+    if constexpr (OP == OP_OR) return TvI(l || r);
+    return TvI(l != r); // OP_XOR
+}
+
 template <int OP> TV NBinAny(const Node *n, PlayerRec *p) {
     const TV l = EVAL(n->a);
     const TV r = EVAL(n->b);
@@ -222,19 +234,40 @@ TV NRange(const Node *n, PlayerRec *p) {
 template <int OP, int NEXT> TV NRangeK(const Node *n, PlayerRec *p) {
     return RangeTest(OP, NEXT, EVAL(n->a), n->k, n->k2);
 }
-NodeFn NRangeKFn(int op, int next) {
-    const bool eq = next == OP_EQ;
-    switch (op) {
-    case OP_RANGE_OO:
-        return eq ? &NRangeK<OP_RANGE_OO, OP_EQ> : &NRangeK<OP_RANGE_OO, OP_NE>;
-    case OP_RANGE_OC:
-        return eq ? &NRangeK<OP_RANGE_OC, OP_EQ> : &NRangeK<OP_RANGE_OC, OP_NE>;
-    case OP_RANGE_CO:
-        return eq ? &NRangeK<OP_RANGE_CO, OP_EQ> : &NRangeK<OP_RANGE_CO, OP_NE>;
-    default:
-        return eq ? &NRangeK<OP_RANGE_CC, OP_EQ> : &NRangeK<OP_RANGE_CC, OP_NE>;
+// Int bounds: an int x is tested as ints; anything else as RangeTest does.
+template <int OP, int NEXT> TV NRangeKI(const Node *n, PlayerRec *p) {
+    const TV x = EVAL(n->a);
+    const int32_t lo = n->k.i, hi = n->k2.i;
+    bool inside;
+    if (x.type == I) {
+        const int32_t v = x.i;
+        inside = (OP == OP_RANGE_CO || OP == OP_RANGE_CC ? lo <= v : lo < v) &&
+                 (OP == OP_RANGE_OC || OP == OP_RANGE_CC ? v <= hi : v < hi);
+    } else if (x.type == F) { // the bounds as floats
+        const float v = TvFloat(x), lf = (float)lo, rf = (float)hi;
+        inside = (OP == OP_RANGE_CO || OP == OP_RANGE_CC ? lf <= v : lf < v) &&
+                 (OP == OP_RANGE_OC || OP == OP_RANGE_CC ? v <= rf : v < rf);
+    } else {
+        return TvBottom();
     }
+    return TvI(inside == (NEXT == OP_EQ) ? 1 : 0);
 }
+#define TK_RANGE_FN(Name)                                                                                    \
+    NodeFn Name##Fn(int op, int next) {                                                                      \
+        const bool eq = next == OP_EQ;                                                                       \
+        switch (op) {                                                                                        \
+        case OP_RANGE_OO:                                                                                    \
+            return eq ? &Name<OP_RANGE_OO, OP_EQ> : &Name<OP_RANGE_OO, OP_NE>;                               \
+        case OP_RANGE_OC:                                                                                    \
+            return eq ? &Name<OP_RANGE_OC, OP_EQ> : &Name<OP_RANGE_OC, OP_NE>;                               \
+        case OP_RANGE_CO:                                                                                    \
+            return eq ? &Name<OP_RANGE_CO, OP_EQ> : &Name<OP_RANGE_CO, OP_NE>;                               \
+        default:                                                                                             \
+            return eq ? &Name<OP_RANGE_CC, OP_EQ> : &Name<OP_RANGE_CC, OP_NE>;                               \
+        }                                                                                                    \
+    }
+TK_RANGE_FN(NRangeK)
+TK_RANGE_FN(NRangeKI)
 
 // var(offset) := an int value; fvar(offset) := a value of type T.
 TV NSetVar(const Node *n, PlayerRec *p) {
@@ -346,6 +379,18 @@ template <bool R> TV NCommand(const Node *n, PlayerRec *p) {
 TV NRandom(const Node *, PlayerRec *) {
     return Trig_ReadRandom();
 }
+template <bool R> TV NAnim(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnim(rp);
+}
+template <bool R> TV NAnimTime(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnimTime(rp);
+}
+template <bool R> TV NAnimElem(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnimElem(rp, n->trig);
+}
 template <bool R> TV NTimeMod(const Node *n, PlayerRec *p) {
     TARGET;
     return Trig_ReadTimeMod(rp, n->trig);
@@ -388,6 +433,10 @@ TV NIfElse(const Node *n, PlayerRec *p) {
     const TV a = EVAL(n->b);
     const TV b = EVAL(n->c);
     return Trig_ReadIfElse(c, a, b);
+}
+// ifelse(c, a, b) with a and b constants.
+TV NIfElseK(const Node *n, PlayerRec *p) {
+    return Trig_ReadIfElse(EVAL(n->a), n->k, n->k2);
 }
 TV NCond(const Node *n, PlayerRec *p) {
     return Trig_EvalCond(p, n->trig);
@@ -434,6 +483,16 @@ template <NodeFn READ> NodeFn ReadKAnyFn(int op) {
 #undef TK_CASE
 }
 
+// A trigger of one argument written as a constant: the constant, the redirection, the reading.
+template <bool R> TV NTrigK(const Node *n, PlayerRec *p) {
+    PlayerRec *rp = p;
+    if (R) {
+        rp = Trig_Redirect(p, n->trig);
+        if (!rp) return TvBottom();
+    }
+    return Trig_ReadArgs(p, rp, n->trig, &n->k);
+}
+
 // Any trigger: its arguments, its redirection, then its reading.
 template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
     TV args[3];
@@ -454,8 +513,11 @@ template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
 #define TK_BIN_OPS(X)                                                                                        \
     X(OP_EQ)                                                                                                 \
     X(OP_NE)                                                                                                 \
-    X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_AND) X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR)         \
-        X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD)
+    X(OP_GT)                                                                                                 \
+    X(OP_LT)                                                                                                 \
+    X(OP_GE)                                                                                                 \
+    X(OP_LE) X(OP_AND) X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL)      \
+        X(OP_DIV) X(OP_MOD)
 
 #define TK_TYPED_FN(Name)                                                                                    \
     NodeFn Name##Fn(int op, int lt, int rt) {                                                                \
@@ -482,6 +544,9 @@ TK_TYPED_FN(NLoadK)
 #define TK_ANY_CASE_NBinAny(o) TK_ANY_CASE(NBinAny, o)
 #define TK_ANY_CASE_NBinKAny(o) TK_ANY_CASE(NBinKAny, o)
 NodeFn NBinAnyFn(int op) {
+    if (op == OP_AND) return &NLogicAny<OP_AND>;
+    if (op == OP_OR) return &NLogicAny<OP_OR>;
+    if (op == OP_XOR) return &NLogicAny<OP_XOR>;
     switch (op) {
         TK_BIN_OPS(TK_ANY_CASE_NBinAny)
     default:
@@ -653,8 +718,10 @@ void Fusions(Plan &pl) {
 #define TK_R(name) (r ? &name<true> : &name<false>)
 #define TK_RA(name, ...) (r ? &name<__VA_ARGS__, true> : &name<__VA_ARGS__, false>)
 
-Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool litArg, int32_t litInt) {
+Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool literal, TV literalArg) {
     Plan pl;
+    const bool litArg = literal && literalArg.type == I;
+    const int32_t litInt = litArg ? literalArg.i : 0;
     const bool r = t->redirect != REDIR_NONE;
     const int own = t->isFloat ? F : I;
     bool argsTyped = true;
@@ -692,7 +759,13 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool litAr
             pl.fn = TK_RA(NTrig, 0);
             break;
         case 1:
-            pl.fn = TK_RA(NTrig, 1);
+            if (literal) { // the argument is part of the step
+                pl.fn = TK_R(NTrigK);
+                pl.k = literalArg;
+                pl.dropArg = true;
+            } else {
+                pl.fn = TK_RA(NTrig, 1);
+            }
             break;
         case 2:
             pl.fn = TK_RA(NTrig, 2);
@@ -861,6 +934,17 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool litAr
         pl.fn = TK_R(NTimeMod);
         pl.type = I;
         break;
+    case TRIG_ANIM:
+        pl.fn = TK_R(NAnim);
+        pl.type = I;
+        break;
+    case TRIG_ANIMTIME:
+        pl.fn = TK_R(NAnimTime);
+        pl.type = I;
+        break;
+    case TRIG_ANIMELEM:
+        pl.fn = TK_R(NAnimElem);
+        break;
     case TRIG_HITDEFATTR:
         pl.fn = TK_R(NHitDefAttr);
         pl.type = I;
@@ -935,8 +1019,6 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool litAr
         break;
     }
     // no bottom, no warning: a value of the trigger's type
-    case TRIG_ANIMTIME:
-    case TRIG_ANIM:
     case TRIG_SCREENPOS:
     case TRIG_FRONTEDGEDIST:
     case TRIG_BACKEDGEDIST:
@@ -1126,9 +1208,11 @@ int ItemsNeed(const Expr *e) {
 } // namespace
 
 struct ExprProgram {
-    const Node *root;
-    int need;  // ExprProg_StackNeed of the expression
-    Expr self; // the items (not owned)
+    NodeFn fn;        // the root step's function
+    const Node *root; // the root step
+    int limit;        // the program runs while the stack top is below this (room for `need`)
+    int need;         // ExprProg_StackNeed of the expression
+    Expr self;        // the items (not owned)
     std::vector<Node> nodes;
 };
 
@@ -1200,17 +1284,23 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             for (int a = 0; a < args; a++)
                 argTypes[a] = known[known.size() - args + a].type;
             const Known *one = args == 1 ? &known.back() : nullptr;
-            const bool litArg = one && one->literal && one->type == I;
-            const Plan pl = PlanTrigger(t, args, argTypes, litArg, litArg ? one->v.i : 0);
+            const bool literal = one && one->literal;
+            const Plan pl = PlanTrigger(t, args, argTypes, literal, literal ? one->v : TvI(0));
             int ops[3] = {-1, -1, -1};
             if (!pl.dropArg)
                 for (int a = 0; a < args; a++)
                     ops[a] = known[known.size() - args + a].node;
-            const int s = emit(pl.fn, ops[0], ops[1], ops[2]);
+            // ifelse of two constants: they are part of the step
+            const Known *kb = args == 3 ? &known[known.size() - 2] : nullptr,
+                        *kc = args == 3 ? &known.back() : nullptr;
+            const bool constants = pl.fn == &NIfElse && kb->literal && kc->literal;
+            if (constants) ops[1] = ops[2] = -1;
+            const int s = emit(constants ? &NIfElseK : pl.fn, ops[0], ops[1], ops[2]);
             Node &nd = steps[s].node;
             nd.trig = t;
             nd.offset = pl.offset;
-            nd.k = pl.k;
+            nd.k = constants ? kb->v : pl.k;
+            if (constants) nd.k2 = kc->v;
             nd.op = pl.op;
             nd.flag = pl.flag;
             steps[s].fuseK = pl.fuseK;
@@ -1230,7 +1320,8 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             known.resize(known.size() - 3);
             int s;
             if (lo.literal && hi.literal) {
-                s = emit(NRangeKFn(op, next), x.node, -1, -1);
+                s = emit(lo.v.type == I && hi.v.type == I ? NRangeKIFn(op, next) : NRangeKFn(op, next),
+                         x.node, -1, -1);
                 steps[s].node.k = lo.v;
                 steps[s].node.k2 = hi.v;
             } else {
@@ -1346,23 +1437,17 @@ ExprProgram *ExprProg_Build(const Expr *e) {
         nd.c = steps[k].c >= 0 ? &prog->nodes[(size_t)steps[k].c] : nullptr;
     }
     prog->root = &prog->nodes[(size_t)known.back().node];
+    prog->fn = prog->root->fn;
     prog->need = ItemsNeed(e);
+    prog->limit = EXPR_STACK_SIZE - prog->need;
     return prog;
 }
 
 namespace {
 
-// Empty and inline expressions give their value; an item list runs its program when it has one
-// and the stack has the room the evaluation might need, else the items are evaluated (an
-// overflow then comes where it always did).
-inline int EvalTV(PlayerRec *p, const Expr *e, TV *out) {
-    const ExprProgram *prog = e->program;
-    if (__builtin_expect(prog != nullptr, 1) && g_exprTop + prog->need < EXPR_STACK_SIZE) {
-        const Node *root = prog->root;
-        const TV r = root->fn(root, p);
-        *out = r;
-        return r.type == EXPR_INT ? 1 : r.type == EXPR_FLOAT ? 2 : 3;
-    }
+// Empty and inline expressions, and item lists without a program or without the room on the
+// stack that the evaluation might need (an overflow then comes where it always did).
+__attribute__((noinline)) int EvalSlow(PlayerRec *p, const Expr *e, TV *out) {
     if (e->count == 0) {
         *out = TvI(0);
         return 1;
@@ -1380,10 +1465,41 @@ inline int EvalTV(PlayerRec *p, const Expr *e, TV *out) {
     return r;
 }
 
+// An item list runs its program when it has one and the stack has the room the evaluation
+// might need.
+inline int EvalTV(PlayerRec *p, const Expr *e, TV *out) {
+    const ExprProgram *prog = e->program;
+    if (__builtin_expect(prog != nullptr && g_exprTop < prog->limit, 1)) {
+        const TV r = prog->fn(prog->root, p);
+        *out = r;
+        return r.type == EXPR_INT ? 1 : r.type == EXPR_FLOAT ? 2 : 3;
+    }
+    return EvalSlow(p, e, out);
+}
+
 } // namespace
 
-int ExprProg_Eval(PlayerRec *p, const Expr *e, TV *out) {
-    return EvalTV(p, e, out);
+// cond(c, a, b): the condition, then only the branch it chooses.
+TV Trig_EvalCond(PlayerRec *p, const TriggerItem *t) {
+    const Expr *br = (const Expr *)t->data;
+    TV c{};
+    int r = br ? EvalTV(p, &br[0], &c) : 0;
+    bool cond;
+    if (r == 0) {
+        SL_Warn(p, "COND condition couldn't be evaluated; assuming False -- engine's fault");
+        cond = false;
+    } else if (r == 3) {
+        return TvBottom();
+    } else {
+        cond = r == 1 ? c.i != 0 : TvFloat(c) != 0.0f;
+    }
+    if (!br) return TvBottom();
+    TV v{};
+    if (!EvalTV(p, &br[cond ? 1 : 2], &v)) {
+        SL_Warn(p, "COND evaluation caused an error; returning bottom -- engine's fault");
+        return TvBottom();
+    }
+    return v;
 }
 
 int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {

@@ -257,28 +257,6 @@ double Trig_ZStart(PlayerRec *rp) {
     return g_trigWorld->zStart[s];
 }
 
-TV Trig_EvalCond(PlayerRec *p, const TriggerItem *t) {
-    const Expr *br = (const Expr *)t->data;
-    TV c{};
-    int r = br ? ExprProg_Eval(p, &br[0], &c) : 0;
-    bool cond;
-    if (r == 0) {
-        SL_Warn(p, "COND condition couldn't be evaluated; assuming False -- engine's fault");
-        cond = false;
-    } else if (r == 3) {
-        return TvBottom();
-    } else {
-        cond = r == 1 ? c.i != 0 : TvFloat(c) != 0.0f;
-    }
-    if (!br) return TvBottom();
-    TV v{};
-    if (!ExprProg_Eval(p, &br[cond ? 1 : 2], &v)) {
-        SL_Warn(p, "COND evaluation caused an error; returning bottom -- engine's fault");
-        return TvBottom();
-    }
-    return v;
-}
-
 TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     TrigWorld *w = g_trigWorld;
     switch (t->code) {
@@ -286,14 +264,11 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_TIME:
         return TvI(rp->stateTime);
     case TRIG_ANIMTIME:
-        return TvI(w->animTime ? w->animTime(rp) : 0);
-    case TRIG_ANIMELEM: {
-        int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, t->param, &et)) return TvBottom();
-        return TvI(Trig_CmpInt(t, et));
-    }
+        return Trig_ReadAnimTime(rp);
+    case TRIG_ANIMELEM:
+        return Trig_ReadAnimElem(rp, t);
     case TRIG_ANIM:
-        return TvI(w->animNo ? w->animNo(rp) : 0);
+        return Trig_ReadAnim(rp);
     case TRIG_TIMEMOD:
         return Trig_ReadTimeMod(rp, t);
     case TRIG_STATENO:

@@ -67,10 +67,8 @@ extern TrigWorld *g_trigWorld;
 PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t);
 double Trig_BodyDistX(PlayerRec *p, PlayerRec *o); // game units
 double Trig_ZStart(PlayerRec *rp);
-// The branches of cond; and an expression evaluated as Expr_Eval does, into a typed value
-// (0 malformed, else 1 int, 2 float, 3 bottom).
+// cond: the condition, then the branch it chooses (exprprog.cpp, beside the evaluation).
 TV Trig_EvalCond(PlayerRec *p, const TriggerItem *t);
-int ExprProg_Eval(PlayerRec *p, const Expr *e, TV *out);
 
 inline double Trig_CharScale(const CharData *c) {
     return (c && c->localcoordW > 0) ? c->localcoordW : 320.0;
@@ -250,6 +248,19 @@ inline TV Trig_ReadRandom() {
     return TvI(r < 0 ? -r : r);
 }
 
+inline TV Trig_ReadAnim(PlayerRec *rp) {
+    return TvI(g_trigWorld->animNo ? g_trigWorld->animNo(rp) : 0);
+}
+inline TV Trig_ReadAnimTime(PlayerRec *rp) {
+    return TvI(g_trigWorld->animTime ? g_trigWorld->animTime(rp) : 0);
+}
+// animelem = n with its comparison of the element's time (bottom without element n).
+inline TV Trig_ReadAnimElem(PlayerRec *rp, const TriggerItem *t) {
+    int32_t et = 0;
+    if (!g_trigWorld->animElemTime || !g_trigWorld->animElemTime(rp, t->param, &et)) return TvBottom();
+    return TvI(Trig_CmpInt(t, et));
+}
+
 inline TV Trig_ReadTimeMod(PlayerRec *rp, const TriggerItem *t) {
     return TvI(t->param ? Trig_CmpInt(t, rp->stateTime % t->param) : 0);
 }
@@ -318,7 +329,16 @@ inline TV Trig_ReadAbs(TV v) {
 inline TV Trig_ReadRounded(PlayerRec *p, PlayerRec *rp, TV v, bool isFloor) {
     if (v.type == EXPR_BOTTOM) return TvBottom();
     if (v.type == EXPR_INT) return v;
-    double d = isFloor ? floor((double)TvFloat(v)) : ceil((double)TvFloat(v));
+    const float x = TvFloat(v);
+    if (x >= -2147483648.0f && x < 2147483648.0f) {
+        // within the int range (so not a NaN): the truncation, one down (up) when it lies above
+        // (below) x; a float of 2^23 or more is whole and the int holds it exactly
+        int32_t i = (int32_t)x;
+        if (isFloor && (float)i > x) i--;
+        if (!isFloor && (float)i < x) i++;
+        return TvI(i);
+    }
+    double d = isFloor ? floor((double)x) : ceil((double)x);
     if (d < -2147483648.0) {
         TWARN(rp, p, isFloor ? "Floor() result clamped to INT_MIN" : "Ceil() result clamped to INT_MIN");
         return TvI(INT_MIN);

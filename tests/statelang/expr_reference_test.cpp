@@ -480,7 +480,22 @@ TEST_F(ExprReference, EveryStepWithEdgeValues) {
                                            "(projcontact = 0, = (0, 3])",
                                            "(animelem = 2, = (0, 3))",
                                            "(projguarded = 1, > 1)",
-                                           "(timemod = 4, <= 2)"};
+                                           "(timemod = 4, <= 2)",
+                                           "anim",
+                                           "animtime",
+                                           "enemy, anim",
+                                           "root, animtime",
+                                           "(parent, animelem = 1)",
+                                           "numhelper(2)",
+                                           "(enemy, numexplod(-3))",
+                                           "-2147483648.0",
+                                           "2147483520.0",
+                                           "3000000000.5",
+                                           "-0.5",
+                                           "(fvar(2) * 1000000000)",
+                                           "exp(100)",
+                                           "(exp(100) - exp(100))",
+                                           "(parent, sysvar(time - 20))"};
     // int readings with the int-only operators
     static const char *const intReadings[] = {
         "time", "var(3)", "sysvar(1)", "const(data.life)", "gethitvar(damage)", "ifelse(var(3), 2, 1 / 0)"};
@@ -524,6 +539,11 @@ TEST_F(ExprReference, EveryStepWithEdgeValues) {
         texts.push_back("log(" + v + ", 8)");
         texts.push_back("log(2, " + v + ")");
         texts.push_back("ifelse(" + v + ", " + v + ", 2.5)");
+        texts.push_back("ifelse(" + v + ", 3, -2)");
+        texts.push_back("ifelse(" + v + ", 2.5, 3)");
+        texts.push_back(v + " && p2life");
+        texts.push_back(v + " || (1 / 0)");
+        texts.push_back("(enemy, life) ^^ " + v);
         texts.push_back("cond(" + v + ", 1 / 0, " + v + ")");
         for (const char *i : indexes) {
             texts.push_back(std::string("var(") + i + ") := " + v);
