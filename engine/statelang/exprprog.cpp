@@ -26,6 +26,7 @@ struct Node {
     const Expr *self;        // the expression's items (the dump of a type mismatch)
     TV k, k2;                // constants: the right operand, the bounds of a range
     int32_t offset;          // byte offset of the field read; the variable index; a selector
+    int32_t offset2;         // a second field's offset
     uint8_t op, next;        // operator (a range: and its following "=" or "!=")
     uint8_t flag;            // a step's own switch (equals, ...)
     uint8_t n;               // number of operands
@@ -103,6 +104,13 @@ template <int OP> inline bool TakesNow(int lt, int rt) {
     return true;
 }
 
+inline int32_t FieldI(const PlayerRec *rp, int offset) {
+    return *(const int32_t *)((const char *)rp + offset);
+}
+inline float FieldF(const PlayerRec *rp, int offset) {
+    return *(const float *)((const char *)rp + offset);
+}
+
 // A stack value as an operand: bottom is the int 0.
 inline TV Operand(TV v) {
     return v.type == EXPR_BOTTOM ? TvI(0) : v;
@@ -164,6 +172,27 @@ template <int OP> TV NLogicAny(const Node *n, PlayerRec *p) {
     if constexpr (OP == OP_AND) return TvI(l && r);
     if constexpr (OP == OP_OR) return TvI(l || r);
     return TvI(l != r); // OP_XOR
+}
+
+// "&&", "||", "^^" with an operand that is an int field of the evaluating player in a relation
+// to a constant (a field alone: its relation "!=" 0), tested in the step itself: both such
+// operands (the field at offset with k, the one at offset2 with k2), the left one (the right
+// one is operand b), or the right one (the left is operand a). The field has no side effects,
+// so the order of the two makes no difference.
+template <int OP> inline TV Logic(bool a, bool b) {
+    if constexpr (OP == OP_AND) return TvI(a && b);
+    if constexpr (OP == OP_OR) return TvI(a || b);
+    return TvI(a != b); // OP_XOR
+}
+template <int OP, int R1, int R2> TV NLogic2(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Relate<R1>(FieldI(p, n->offset), n->k.i) != 0,
+                     Relate<R2>(FieldI(p, n->offset2), n->k2.i) != 0);
+}
+template <int OP, int R> TV NLogicL(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Relate<R>(FieldI(p, n->offset), n->k.i) != 0, Truth(EVAL(n->b)));
+}
+template <int OP, int R> TV NLogicR(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Truth(EVAL(n->a)), Relate<R>(FieldI(p, n->offset), n->k.i) != 0);
 }
 
 template <int OP> TV NBinAny(const Node *n, PlayerRec *p) {
@@ -292,13 +321,6 @@ template <bool R> inline PlayerRec *Target(const Node *n, PlayerRec *p) {
 #define TARGET                                                                                               \
     PlayerRec *rp = Target<R>(n, p);                                                                         \
     if (R && !rp) return TvBottom()
-
-inline int32_t FieldI(const PlayerRec *rp, int offset) {
-    return *(const int32_t *)((const char *)rp + offset);
-}
-inline float FieldF(const PlayerRec *rp, int offset) {
-    return *(const float *)((const char *)rp + offset);
-}
 
 template <int T, bool R> TV NLoad(const Node *n, PlayerRec *p) {
     TARGET;
@@ -516,8 +538,9 @@ template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
     X(OP_GT)                                                                                                 \
     X(OP_LT)                                                                                                 \
     X(OP_GE)                                                                                                 \
-    X(OP_LE) X(OP_AND) X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL)      \
-        X(OP_DIV) X(OP_MOD)
+    X(OP_LE)                                                                                                 \
+    X(OP_AND)                                                                                                \
+    X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD)
 
 #define TK_TYPED_FN(Name)                                                                                    \
     NodeFn Name##Fn(int op, int lt, int rt) {                                                                \
@@ -543,12 +566,17 @@ TK_TYPED_FN(NLoadK)
         return &Tmpl<o>;
 #define TK_ANY_CASE_NBinAny(o) TK_ANY_CASE(NBinAny, o)
 #define TK_ANY_CASE_NBinKAny(o) TK_ANY_CASE(NBinKAny, o)
+// (the logical operators by their operands' truth; divisions only by a constant)
+#define TK_ANY_OPS(X)                                                                                        \
+    X(OP_EQ)                                                                                                 \
+    X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB)         \
+        X(OP_MUL)
 NodeFn NBinAnyFn(int op) {
     if (op == OP_AND) return &NLogicAny<OP_AND>;
     if (op == OP_OR) return &NLogicAny<OP_OR>;
     if (op == OP_XOR) return &NLogicAny<OP_XOR>;
     switch (op) {
-        TK_BIN_OPS(TK_ANY_CASE_NBinAny)
+        TK_ANY_OPS(TK_ANY_CASE_NBinAny)
     default:
         return nullptr;
     }
@@ -559,6 +587,37 @@ NodeFn NBinKAnyFn(int op) {
     default:
         return nullptr;
     }
+}
+
+#define TK_RELS(X) X(OP_EQ) X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE)
+template <int OP, int R1> NodeFn Logic2Second(int r2) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return &NLogic2<OP, R1, o>;
+    switch (r2) {
+        TK_RELS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+template <int OP> NodeFn LogicFns(int r1, int r2, int side) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return side == 0 ? Logic2Second<OP, o>(r2) : side == 1 ? &NLogicL<OP, o> : &NLogicR<OP, o>;
+    switch (r1) {
+        TK_RELS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+// The logical step for op with leaf relations r1 (and r2): side 0 both operands leaves, 1 the
+// left one, 2 the right one (its relation in r1).
+NodeFn LogicFn(int op, int r1, int r2, int side) {
+    if (op == OP_AND) return LogicFns<OP_AND>(r1, r2, side);
+    if (op == OP_OR) return LogicFns<OP_OR>(r1, r2, side);
+    return LogicFns<OP_XOR>(r1, r2, side);
 }
 
 // The operators a typed step takes for operand types lt, rt (right operand a constant: rk).
@@ -664,6 +723,7 @@ struct Plan {
     int loadType = -1;           // a field of the evaluating player of this type (a constant may join it)
     bool dropArg = false;        // its one (literal) argument is part of the reading
     bool literal = false;        // it is the constant k
+    int leafRel = 0;             // an int field of the evaluating player in relation leafRel to k
     FuseK fuseK = nullptr;       // the steps of the reading with a constant right operand
     FuseKAny fuseKAny = nullptr; // the same when the reading may be bottom or either type
     int32_t offset = 0;
@@ -735,6 +795,10 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.offset = (int32_t)offset;
         pl.type = type;
         if (!r) pl.loadType = type;
+        if (!r && type == I) {
+            pl.leafRel = OP_NE;
+            pl.k = TvI(0);
+        }
     };
     auto relation = [&](size_t offset, int op, int32_t operand) {
         pl.fn = r ? &NLoadRelR : NLoadKFn(op, I, I);
@@ -742,6 +806,7 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.op = (uint8_t)op;
         pl.k = TvI(operand);
         pl.type = I;
+        if (!r) pl.leafRel = op;
     };
     auto contact = [&](int32_t kinds) {
         pl.fn = TK_R(NContact);
@@ -837,6 +902,7 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.k = TvI(t->operand);
         pl.flag = t->cmpOp == CMP_EQ;
         pl.type = I;
+        if (!r) pl.leafRel = pl.flag ? OP_EQ : OP_NE;
         break;
     case TRIG_HITSHAKEOVER:
         relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hitshaketime), OP_LT, 1);
@@ -1152,6 +1218,7 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
     if (r) {
         pl.type = -1;
         pl.loadType = -1;
+        pl.leafRel = 0;
     }
     Fusions(pl);
     return pl;
@@ -1243,6 +1310,8 @@ ExprProgram *ExprProg_Build(const Expr *e) {
         int a, b, c; // operand steps (-1: none)
         FuseK fuseK;
         FuseKAny fuseKAny;
+        int leafRel; // the step is an int field (node.offset) in relation leafRel to leafK, or 0
+        int32_t leafK;
     };
     ExprProgram *prog = new (std::nothrow) ExprProgram;
     if (!prog) return nullptr;
@@ -1305,6 +1374,8 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             nd.flag = pl.flag;
             steps[s].fuseK = pl.fuseK;
             steps[s].fuseKAny = pl.fuseKAny;
+            steps[s].leafRel = pl.leafRel;
+            steps[s].leafK = pl.k.i;
             known.resize(known.size() - args);
             known.push_back({s, pl.type, pl.literal, pl.k, pl.loadType});
             continue;
@@ -1375,6 +1446,9 @@ ExprProgram *ExprProg_Build(const Expr *e) {
                 f.fn = NLoadKFn(op, l.loadType, r.type);
                 f.k = r.v;
                 f.op = (uint8_t)op;
+                const bool rel = IsRelation(op) && l.loadType == I && r.type == I;
+                steps[l.node].leafRel = rel ? op : 0;
+                steps[l.node].leafK = r.v.i;
                 known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
@@ -1409,6 +1483,24 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             s = emit(NBinKAnyFn(op), l.node, -1, -1);
             steps[s].node.k = r.v;
             steps[s].node.op = (uint8_t)op;
+        } else if ((op == OP_AND || op == OP_OR || op == OP_XOR) &&
+                   (steps[l.node].leafRel || steps[r.node].leafRel)) {
+            // a field tested in the step itself
+            const Build lb = steps[l.node], rb = steps[r.node];
+            if (lb.leafRel && rb.leafRel) {
+                s = emit(LogicFn(op, lb.leafRel, rb.leafRel, 0), -1, -1, -1);
+                steps[s].node.offset2 = rb.node.offset;
+                steps[s].node.k2 = TvI(rb.leafK);
+            } else if (lb.leafRel) {
+                s = emit(LogicFn(op, lb.leafRel, 0, 1), -1, r.node, -1);
+            } else {
+                s = emit(LogicFn(op, rb.leafRel, 0, 2), l.node, -1, -1);
+            }
+            const Build &leaf = lb.leafRel ? lb : rb;
+            steps[s].node.offset = leaf.node.offset;
+            steps[s].node.k = TvI(leaf.leafK);
+            steps[s].node.op = (uint8_t)op;
+            result = I;
         } else if (BinaryTakes(op, l.type, r.type, false, r.v)) {
             s = emit(NBinFn(op, l.type, r.type), l.node, r.node, -1);
             steps[s].node.op = (uint8_t)op;

@@ -554,6 +554,21 @@ TEST_F(ExprReference, EveryStepWithEdgeValues) {
         for (const char *op : ints)
             for (const char *k : intConstants)
                 texts.push_back(std::string(r) + " " + op + " " + k);
+    // the logical operators over fields tested in the step (each relation on either side) and
+    // over other values
+    static const char *const tests[] = {"var(3) = 1",  "var(3) != 1", "time > 10",       "life < 500",
+                                        "var(4) >= 0", "var(5) <= 3", "(statetype = S)", "(movetype != A)",
+                                        "ctrl",        "hitshakeover"};
+    static const char *const others[] = {"pos x", "(1 / 0)", "p2life", "vel y > 0", "3"};
+    for (const char *op : {" && ", " || ", " ^^ "})
+        for (const char *a : tests) {
+            for (const char *b : tests)
+                texts.push_back(std::string(a) + op + b);
+            for (const char *b : others) {
+                texts.push_back(std::string(a) + op + b);
+                texts.push_back(std::string(b) + op + a);
+            }
+        }
     int evaluated = 0;
     for (const std::string &text : texts) {
         SCOPED_TRACE(text);
