@@ -537,13 +537,17 @@ int Expr_Copy(Expr *dst, const Expr *src) {
     return 1;
 }
 
-// Appends a literal and an operator; 0 (arrays unchanged) when they cannot grow.
+// Appends a literal and an operator; 0 (items unchanged) when they cannot grow. The program is
+// made anew either way (it keeps where the items are, which a grown array may have moved).
 static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     int n = e->count;
+    ExprProg_Free(e->program);
+    e->program = nullptr;
     ExprVal *v = (ExprVal *)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
     if (!v) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
+        e->program = ExprProg_Build(e);
         return 0;
     }
     e->values.items = v;
@@ -551,6 +555,7 @@ static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     if (!t) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
+        e->program = ExprProg_Build(e);
         return 0;
     }
     e->types.items = t;
@@ -559,7 +564,6 @@ static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     v[n + 1].i = op;
     t[n + 1] = EXPR_OPER;
     e->count = n + 2;
-    ExprProg_Free(e->program);
     e->program = ExprProg_Build(e);
     return 1;
 }

@@ -569,8 +569,7 @@ TK_TYPED_FN(NLoadK)
 // (the logical operators by their operands' truth; divisions only by a constant)
 #define TK_ANY_OPS(X)                                                                                        \
     X(OP_EQ)                                                                                                 \
-    X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB)         \
-        X(OP_MUL)
+    X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL)
 NodeFn NBinAnyFn(int op) {
     if (op == OP_AND) return &NLogicAny<OP_AND>;
     if (op == OP_OR) return &NLogicAny<OP_OR>;
