@@ -1,6 +1,7 @@
 // Trigger evaluation speed: a corpus of realistic trigger lines, compiled once,
 // evaluated against a fake player, against the same logic written as plain C++
-// lambdas, in the same run (one row of the table of scripts/bench: time per line).
+// lambdas, in the same run (one row of the table of scripts/bench: time per line),
+// and each line alone against its lambda (printed: where the time of a pass goes).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
