@@ -1,6 +1,7 @@
 // Trigger evaluation speed: a corpus of realistic trigger lines, compiled once,
 // evaluated against a fake player, against the same logic written as plain C++
-// lambdas, in the same run (one row of the table of scripts/bench: time per line).
+// lambdas, in the same run (one row of the table of scripts/bench: time per line),
+// and each line alone against its lambda (printed: where the time of a pass goes).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -300,6 +301,36 @@ void BM_CompiledTriggers(benchmark::State &state) {
                 tkb::Timing{t.project / lines, t.peer / lines}, "per line");
 }
 BENCHMARK(BM_CompiledTriggers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each line alone, project against peer (printed, not a table row): where the time of a pass goes.
+void BM_PerLine(benchmark::State &state) {
+    Setup();
+    std::vector<Expr> &exprs = Compiled();
+    std::vector<Line> &lines = Corpus();
+    for (auto _ : state) {
+        printf("%-50s %9s %9s %6s\n", "line", "Expr_Eval", "lambda", "ratio");
+        for (size_t k = 0; k < exprs.size(); k++) {
+            const Expr *e = &exprs[k];
+            const Line *l = &lines[k];
+            tkb::Timing t = tkb::Compare(
+                [e] {
+                    ResetPlayer();
+                    int32_t i = 0;
+                    float f = 0;
+                    benchmark::DoNotOptimize(Expr_Eval(g_p1, e, &i, &f));
+                    benchmark::DoNotOptimize(i);
+                    benchmark::DoNotOptimize(f);
+                },
+                [l] {
+                    ResetPlayer();
+                    benchmark::DoNotOptimize(l->native(g_p1));
+                },
+                5, 0.005);
+            printf("%-50.50s %7.2fns %7.2fns %6.2f\n", l->text, t.project * 1e9, t.peer * 1e9, t.Ratio());
+        }
+    }
+}
+BENCHMARK(BM_PerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

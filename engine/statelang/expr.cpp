@@ -465,12 +465,15 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
 
 void Expr_Free(Expr *e) {
     if (!e) return;
+    // A program belongs to an item list: an Expr without items owns none (a shallow copy of an
+    // Expr whose count was then cleared, as the trigger copy makes of a redirection argument,
+    // still points at its source's).
     if (e->count > 0) {
         FreeItems(e->values.items, e->types.items, e->count);
         free(e->values.items);
         free(e->types.items);
+        ExprProg_Free(e->program);
     }
-    ExprProg_Free(e->program);
     e->program = nullptr;
     e->values.items = nullptr;
     e->types.items = nullptr;
@@ -534,13 +537,17 @@ int Expr_Copy(Expr *dst, const Expr *src) {
     return 1;
 }
 
-// Appends a literal and an operator; 0 (arrays unchanged) when they cannot grow.
+// Appends a literal and an operator; 0 (items unchanged) when they cannot grow. The program is
+// made anew either way (it keeps where the items are, which a grown array may have moved).
 static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     int n = e->count;
+    ExprProg_Free(e->program);
+    e->program = nullptr;
     ExprVal *v = (ExprVal *)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
     if (!v) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
+        e->program = ExprProg_Build(e);
         return 0;
     }
     e->values.items = v;
@@ -548,6 +555,7 @@ static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     if (!t) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
+        e->program = ExprProg_Build(e);
         return 0;
     }
     e->types.items = t;
@@ -556,7 +564,6 @@ static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     v[n + 1].i = op;
     t[n + 1] = EXPR_OPER;
     e->count = n + 2;
-    ExprProg_Free(e->program);
     e->program = ExprProg_Build(e);
     return 1;
 }

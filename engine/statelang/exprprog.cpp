@@ -2,48 +2,37 @@
 #include "engine/statelang/exprprog.h"
 
 #include <climits>
+#include <cstddef>
 #include <new>
 #include <vector>
 
 #include "engine/records/player.h"
 #include "engine/statelang/sl_stack.h"
+#include "engine/statelang/trigread.h"
 
 namespace {
 
-enum StepCode : uint8_t {
-    S_PUSH,      // push k of type `type`
-    S_TRIG,      // evaluate the trigger item in full
-    S_TRIG_K,    // evaluate the trigger item, then as S_BIN_K_ANY
-    S_LOAD,      // push the int (lt EXPR_INT) or float at `offset` of the player
-    S_LOAD_PLUS, // push the int at `offset` plus k
-    S_LOAD_EQ,   // push 1 when (the int at `offset` == k) is `equals`, else 0
-    S_LOAD_K,    // push `op` of the value at `offset` (type lt) and k (type rt)
-    S_BIN,       // the two values on top (types lt, rt, never bottom) replaced by `op` of them
-    S_BIN_K,     // the value on top (type lt) replaced by `op` of it and k (type rt)
-    S_BIN_ANY,   // as S_BIN for the types the values have (bottom read as the int 0), or S_OP
-    S_BIN_K_ANY, // as S_BIN_K for the type the value has, or k pushed and S_OP
-    S_UNARY,     // the value on top (type lt) replaced by prefix `op` of it
-    S_SET_VAR,   // var(offset) := the int on top (which stays)
-    S_SET_FVAR,  // fvar(offset) := the value on top (type lt), which becomes the float stored
-    S_OP,        // operator `op` (a range: followed by `next`) applied as the item list does
-    S_RANGE,     // range `op` followed by `next` over the three values on top
-    S_CONTACT,   // push the int at `offset2` plus 1 when bit (the int at `offset`) of k is set, else 0
-    S_WLOAD,     // push the int at `offset` of the world installed now (*world)
-    S_END,
+constexpr int I = EXPR_INT;
+constexpr int F = EXPR_FLOAT;
+
+struct Node;
+typedef TV (*NodeFn)(const Node *, PlayerRec *);
+
+// One step: fn evaluates it for the evaluating player.
+struct Node {
+    NodeFn fn;
+    const Node *a, *b, *c;   // operands, in evaluation order
+    const TriggerItem *trig; // the trigger item read
+    const Expr *self;        // the expression's items (the dump of a type mismatch)
+    TV k, k2;                // constants: the right operand, the bounds of a range
+    int32_t offset;          // byte offset of the field read; the variable index; a selector
+    int32_t offset2;         // a second field's offset
+    uint8_t op, next;        // operator (a range: and its following "=" or "!=")
+    uint8_t flag;            // a step's own switch (equals, ...)
+    uint8_t n;               // number of operands
 };
 
-struct Step {
-    uint8_t code;
-    uint8_t op;
-    uint8_t lt, rt;
-    uint8_t next;
-    uint8_t type;
-    uint8_t equals;
-    int32_t offset, offset2;
-    ExprVal k;
-    const TriggerItem *trig;
-    TrigWorld *const *world;
-};
+#define EVAL(x) ((x)->fn((x), p))
 
 bool IsRelation(int op) {
     return op >= OP_EQ && op <= OP_LE;
@@ -58,110 +47,582 @@ bool Typed(int t) {
     return t == EXPR_INT || t == EXPR_FLOAT;
 }
 
-// Relation between a and b (either type), as the item evaluation computes it.
-template <class T> inline int32_t Relate(int op, T a, T b) {
-    switch (op) {
-    case OP_EQ:
-        return a == b;
-    case OP_NE:
-        return a != b;
-    case OP_GT:
-        return a > b;
-    case OP_LT:
-        return a < b;
-    case OP_GE:
-        return !(a < b);
-    default: // OP_LE
-        return !(a > b);
-    }
+// ---------------------------------------------------------------- operators
+
+template <int OP, class T> inline int32_t Relate(T a, T b) {
+    if constexpr (OP == OP_EQ) return a == b;
+    if constexpr (OP == OP_NE) return a != b;
+    if constexpr (OP == OP_GT) return a > b;
+    if constexpr (OP == OP_LT) return a < b;
+    if constexpr (OP == OP_GE) return !(a < b);
+    return !(a > b); // OP_LE
 }
 
-// `op` of two values that are not bottom, into *out; the type rules of the item evaluation (the
-// float working type when either is a float). The builder only emits the operators handled
-// here, with operand types for which they neither warn nor end the program.
-inline void Binary(int op, ExprVal l, int lt, ExprVal r, int rt, ExprStackEntry *out) {
-    if (lt == EXPR_INT && rt == EXPR_INT) {
+// OP of two values of types LT and RT (never bottom), as the item evaluation computes it: the
+// float working type when either is a float. Only the operators and types the builder gives
+// each step come here (no division by zero, no bit operator on a float).
+template <int OP, int LT, int RT> inline TV Apply(TV l, TV r) {
+    if constexpr (LT == I && RT == I) {
         const int32_t a = l.i, b = r.i;
-        int32_t v;
-        switch (op) {
-        case OP_AND:
-            v = a != 0 && b != 0;
-            break;
-        case OP_OR:
-            v = a != 0 || b != 0;
-            break;
-        case OP_XOR:
-            v = (a != 0) != (b != 0);
-            break;
-        case OP_ADD:
-            v = (int32_t)((uint32_t)a + (uint32_t)b);
-            break;
-        case OP_SUB:
-            v = (int32_t)((uint32_t)a - (uint32_t)b);
-            break;
-        case OP_MUL:
-            v = (int32_t)((uint32_t)a * (uint32_t)b);
-            break;
-        case OP_BAND:
-            v = a & b;
-            break;
-        case OP_BOR:
-            v = a | b;
-            break;
-        case OP_BXOR:
-            v = a ^ b;
-            break;
-        case OP_DIV: // b is a constant other than 0
-            v = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
-            break;
-        case OP_MOD: // b is a constant other than 0
-            v = b == -1 ? 0 : a % b;
-            break;
-        default:
-            v = Relate(op, a, b);
-        }
-        out->v.i = v;
-        out->type = EXPR_INT;
-        return;
+        if constexpr (OP == OP_AND) return TvI(a != 0 && b != 0);
+        if constexpr (OP == OP_OR) return TvI(a != 0 || b != 0);
+        if constexpr (OP == OP_XOR) return TvI((a != 0) != (b != 0));
+        if constexpr (OP == OP_ADD) return TvI((int32_t)((uint32_t)a + (uint32_t)b));
+        if constexpr (OP == OP_SUB) return TvI((int32_t)((uint32_t)a - (uint32_t)b));
+        if constexpr (OP == OP_MUL) return TvI((int32_t)((uint32_t)a * (uint32_t)b));
+        if constexpr (OP == OP_BAND) return TvI(a & b);
+        if constexpr (OP == OP_BOR) return TvI(a | b);
+        if constexpr (OP == OP_BXOR) return TvI(a ^ b);
+        if constexpr (OP == OP_DIV) return TvI((a == INT_MIN && b == -1) ? INT_MIN : a / b);
+        if constexpr (OP == OP_MOD) return TvI(b == -1 ? 0 : a % b);
+        if constexpr (OP >= OP_EQ && OP <= OP_LE) return TvI(Relate<OP>(a, b));
+        return TvBottom();
+    } else {
+        const float a = LT == F ? TvFloat(l) : (float)l.i;
+        const float b = RT == F ? TvFloat(r) : (float)r.i;
+        if constexpr (OP == OP_AND) return TvI(a != 0.0f && b != 0.0f);
+        if constexpr (OP == OP_OR) return TvI(a != 0.0f || b != 0.0f);
+        if constexpr (OP == OP_XOR) return TvI((a != 0.0f) != (b != 0.0f));
+        if constexpr (OP == OP_ADD) return TvF(a + b);
+        if constexpr (OP == OP_SUB) return TvF(a - b);
+        if constexpr (OP == OP_MUL) return TvF(a * b);
+        if constexpr (OP == OP_DIV) return TvF(a / b);
+        if constexpr (OP >= OP_EQ && OP <= OP_LE) return TvI(Relate<OP>(a, b));
+        return TvBottom();
     }
-    const float a = lt == EXPR_FLOAT ? l.f : (float)l.i;
-    const float b = rt == EXPR_FLOAT ? r.f : (float)r.i;
-    switch (op) {
-    case OP_AND:
-        out->v.i = a != 0.0f && b != 0.0f;
-        break;
-    case OP_OR:
-        out->v.i = a != 0.0f || b != 0.0f;
-        break;
-    case OP_XOR:
-        out->v.i = (a != 0.0f) != (b != 0.0f);
-        break;
-    case OP_ADD:
-        out->v.f = a + b;
-        out->type = EXPR_FLOAT;
-        return;
-    case OP_SUB:
-        out->v.f = a - b;
-        out->type = EXPR_FLOAT;
-        return;
-    case OP_MUL:
-        out->v.f = a * b;
-        out->type = EXPR_FLOAT;
-        return;
-    case OP_DIV: // b is a constant other than 0
-        out->v.f = a / b;
-        out->type = EXPR_FLOAT;
-        return;
-    default:
-        out->v.i = Relate(op, a, b);
-    }
-    out->type = EXPR_INT;
 }
 
-// The operators Binary takes for operand types lt, rt (right operand a constant: rk).
-bool BinaryTakes(int op, int lt, int rt, bool rk, ExprVal k) {
+// OP of two values whose types are known only now (bottom already read as the int 0).
+template <int OP> inline TV ApplyAny(TV l, TV r) {
+    if (l.type == I) return r.type == I ? Apply<OP, I, I>(l, r) : Apply<OP, I, F>(l, r);
+    return r.type == I ? Apply<OP, F, I>(l, r) : Apply<OP, F, F>(l, r);
+}
+
+// Whether Apply takes OP for these types now (the builder has seen to the constant divisor).
+template <int OP> inline bool TakesNow(int lt, int rt) {
+    if constexpr (OP == OP_BAND || OP == OP_BOR || OP == OP_BXOR || OP == OP_MOD) return lt == I && rt == I;
+    return true;
+}
+
+inline int32_t FieldI(const PlayerRec *rp, int offset) {
+    return *(const int32_t *)((const char *)rp + offset);
+}
+inline float FieldF(const PlayerRec *rp, int offset) {
+    return *(const float *)((const char *)rp + offset);
+}
+
+// A stack value as an operand: bottom is the int 0.
+inline TV Operand(TV v) {
+    return v.type == EXPR_BOTTOM ? TvI(0) : v;
+}
+
+inline TV PopTV() {
+    ExprVal v;
+    int t = EXPR_BOTTOM;
+    v.i = 0;
+    SL_Pop(&v, &t);
+    return TvOf(v, t);
+}
+
+inline void PushTV(TV v) {
+    SL_Push(TvVal(v), v.type);
+}
+
+// The operator through the item evaluation's own code, with the operand values given.
+TV Generic(const Node *n, PlayerRec *p, TV l, TV r) {
+    PushTV(l);
+    PushTV(r);
+    int skip = 0;
+    Expr_ApplyOp(p, n->self, n->op, n->next, &skip);
+    return PopTV();
+}
+
+// The operator the item evaluation's way, its operands pushed as they are evaluated (powers,
+// assignments to a computed index, divisions by a computed divisor, ...).
+TV NGenOp(const Node *n, PlayerRec *p) {
+    PushTV(EVAL(n->a));
+    if (n->n > 1) PushTV(EVAL(n->b));
+    if (n->n > 2) PushTV(EVAL(n->c));
+    int skip = 0;
+    Expr_ApplyOp(p, n->self, n->op, n->next, &skip);
+    return PopTV();
+}
+
+TV NLit(const Node *n, PlayerRec *) {
+    return n->k;
+}
+
+template <int OP, int LT, int RT> TV NBin(const Node *n, PlayerRec *p) {
+    const TV l = EVAL(n->a);
+    const TV r = EVAL(n->b);
+    return Apply<OP, LT, RT>(l, r);
+}
+
+template <int OP, int LT, int RT> TV NBinK(const Node *n, PlayerRec *p) {
+    return Apply<OP, LT, RT>(EVAL(n->a), n->k);
+}
+
+// "&&", "||", "^^" of operands of any type: only their truth counts (bottom is the int 0).
+inline bool Truth(TV v) {
+    return v.type == F ? TvFloat(v) != 0.0f : v.type == I && v.i != 0;
+}
+template <int OP> TV NLogicAny(const Node *n, PlayerRec *p) {
+    const bool l = Truth(EVAL(n->a));
+    const bool r = Truth(EVAL(n->b));
+    if constexpr (OP == OP_AND) return TvI(l && r);
+    if constexpr (OP == OP_OR) return TvI(l || r);
+    return TvI(l != r); // OP_XOR
+}
+
+// "&&", "||", "^^" with an operand that is an int field of the evaluating player in a relation
+// to a constant (a field alone: its relation "!=" 0), tested in the step itself: both such
+// operands (the field at offset with k, the one at offset2 with k2), the left one (the right
+// one is operand b), or the right one (the left is operand a). The field has no side effects,
+// so the order of the two makes no difference.
+template <int OP> inline TV Logic(bool a, bool b) {
+    if constexpr (OP == OP_AND) return TvI(a && b);
+    if constexpr (OP == OP_OR) return TvI(a || b);
+    return TvI(a != b); // OP_XOR
+}
+template <int OP, int R1, int R2> TV NLogic2(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Relate<R1>(FieldI(p, n->offset), n->k.i) != 0,
+                     Relate<R2>(FieldI(p, n->offset2), n->k2.i) != 0);
+}
+template <int OP, int R> TV NLogicL(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Relate<R>(FieldI(p, n->offset), n->k.i) != 0, Truth(EVAL(n->b)));
+}
+template <int OP, int R> TV NLogicR(const Node *n, PlayerRec *p) {
+    return Logic<OP>(Truth(EVAL(n->a)), Relate<R>(FieldI(p, n->offset), n->k.i) != 0);
+}
+
+template <int OP> TV NBinAny(const Node *n, PlayerRec *p) {
+    const TV l = EVAL(n->a);
+    const TV r = EVAL(n->b);
+    const TV lo = Operand(l), ro = Operand(r);
+    if (TakesNow<OP>(lo.type, ro.type)) return ApplyAny<OP>(lo, ro);
+    return Generic(n, p, l, r);
+}
+
+template <int OP> TV NBinKAny(const Node *n, PlayerRec *p) {
+    const TV l = EVAL(n->a);
+    const TV lo = Operand(l);
+    if (TakesNow<OP>(lo.type, n->k.type)) return ApplyAny<OP>(lo, n->k);
+    return Generic(n, p, l, n->k);
+}
+
+template <int OP, int T> TV NUnary(const Node *n, PlayerRec *p) {
+    const TV x = EVAL(n->a);
+    if constexpr (OP == OP_NOT) return TvI(T == F ? TvFloat(x) == 0.0f : x.i == 0);
+    if constexpr (OP == OP_NEG) return T == F ? TvF(-TvFloat(x)) : TvI((int32_t)(0u - (uint32_t)x.i));
+    return TvI(~x.i); // OP_BNOT of an int
+}
+
+// A range test of x between lo and hi, as the item evaluation does it: hi and lo (bottom read
+// as the int 0) fix the working type, a float x turns it to float, a bottom x gives bottom.
+inline TV RangeTest(int op, int next, TV x, TV lo, TV hi) {
+    hi = Operand(hi);
+    lo = Operand(lo);
+    bool fl = hi.type == F;
+    float lf = 0.0f, rf = fl ? TvFloat(hi) : 0.0f;
+    int32_t li = 0, ri = fl ? 0 : hi.i;
+    if (fl) {
+        lf = lo.type == F ? TvFloat(lo) : (float)lo.i;
+    } else if (lo.type == F) {
+        fl = true;
+        lf = TvFloat(lo);
+        rf = (float)ri;
+    } else {
+        li = lo.i;
+    }
+    if (x.type == EXPR_BOTTOM) return TvBottom();
+    if (!fl && x.type == F) {
+        fl = true;
+        lf = (float)li;
+        rf = (float)ri;
+    }
+    const bool closedLo = op == OP_RANGE_CO || op == OP_RANGE_CC;
+    const bool closedHi = op == OP_RANGE_OC || op == OP_RANGE_CC;
+    bool inside;
+    if (fl) {
+        const float v = x.type == F ? TvFloat(x) : (float)x.i;
+        inside = (closedLo ? lf <= v : lf < v) && (closedHi ? v <= rf : v < rf);
+    } else {
+        const int32_t v = x.i;
+        inside = (closedLo ? li <= v : li < v) && (closedHi ? v <= ri : v < ri);
+    }
+    return TvI(inside == (next == OP_EQ) ? 1 : 0);
+}
+
+TV NRange(const Node *n, PlayerRec *p) {
+    const TV x = EVAL(n->a);
+    const TV lo = EVAL(n->b);
+    const TV hi = EVAL(n->c);
+    return RangeTest(n->op, n->next, x, lo, hi);
+}
+
+template <int OP, int NEXT> TV NRangeK(const Node *n, PlayerRec *p) {
+    return RangeTest(OP, NEXT, EVAL(n->a), n->k, n->k2);
+}
+// Int bounds: an int x is tested as ints; anything else as RangeTest does.
+template <int OP, int NEXT> TV NRangeKI(const Node *n, PlayerRec *p) {
+    const TV x = EVAL(n->a);
+    const int32_t lo = n->k.i, hi = n->k2.i;
+    bool inside;
+    if (x.type == I) {
+        const int32_t v = x.i;
+        inside = (OP == OP_RANGE_CO || OP == OP_RANGE_CC ? lo <= v : lo < v) &&
+                 (OP == OP_RANGE_OC || OP == OP_RANGE_CC ? v <= hi : v < hi);
+    } else if (x.type == F) { // the bounds as floats
+        const float v = TvFloat(x), lf = (float)lo, rf = (float)hi;
+        inside = (OP == OP_RANGE_CO || OP == OP_RANGE_CC ? lf <= v : lf < v) &&
+                 (OP == OP_RANGE_OC || OP == OP_RANGE_CC ? v <= rf : v < rf);
+    } else {
+        return TvBottom();
+    }
+    return TvI(inside == (NEXT == OP_EQ) ? 1 : 0);
+}
+#define TK_RANGE_FN(Name)                                                                                    \
+    NodeFn Name##Fn(int op, int next) {                                                                      \
+        const bool eq = next == OP_EQ;                                                                       \
+        switch (op) {                                                                                        \
+        case OP_RANGE_OO:                                                                                    \
+            return eq ? &Name<OP_RANGE_OO, OP_EQ> : &Name<OP_RANGE_OO, OP_NE>;                               \
+        case OP_RANGE_OC:                                                                                    \
+            return eq ? &Name<OP_RANGE_OC, OP_EQ> : &Name<OP_RANGE_OC, OP_NE>;                               \
+        case OP_RANGE_CO:                                                                                    \
+            return eq ? &Name<OP_RANGE_CO, OP_EQ> : &Name<OP_RANGE_CO, OP_NE>;                               \
+        default:                                                                                             \
+            return eq ? &Name<OP_RANGE_CC, OP_EQ> : &Name<OP_RANGE_CC, OP_NE>;                               \
+        }                                                                                                    \
+    }
+TK_RANGE_FN(NRangeK)
+TK_RANGE_FN(NRangeKI)
+
+// var(offset) := an int value; fvar(offset) := a value of type T.
+TV NSetVar(const Node *n, PlayerRec *p) {
+    const TV v = EVAL(n->a);
+    p->var[n->offset] = v.i;
+    return TvI(v.i);
+}
+template <int T> TV NSetFVar(const Node *n, PlayerRec *p) {
+    const TV v = EVAL(n->a);
+    const float f = T == F ? TvFloat(v) : (float)v.i;
+    p->fvar[n->offset] = f;
+    return TvF(f);
+}
+
+// ---------------------------------------------------------------- readings
+
+// The player a reading reads: the evaluating one, or the one its redirection names (null:
+// none, the reading is bottom).
+template <bool R> inline PlayerRec *Target(const Node *n, PlayerRec *p) {
+    return R ? Trig_Redirect(p, n->trig) : p;
+}
+#define TARGET                                                                                               \
+    PlayerRec *rp = Target<R>(n, p);                                                                         \
+    if (R && !rp) return TvBottom()
+
+template <int T, bool R> TV NLoad(const Node *n, PlayerRec *p) {
+    TARGET;
+    return T == F ? TvF(FieldF(rp, n->offset)) : TvI(FieldI(rp, n->offset));
+}
+// A field of the evaluating player with a constant: one step.
+template <int OP, int LT, int RT> TV NLoadK(const Node *n, PlayerRec *p) {
+    const TV v = LT == F ? TvF(FieldF(p, n->offset)) : TvI(FieldI(p, n->offset));
+    return Apply<OP, LT, RT>(v, n->k);
+}
+template <bool R> TV NLoadPlus(const Node *n, PlayerRec *p) {
+    TARGET;
+    return TvI((int32_t)((uint32_t)FieldI(rp, n->offset) + (uint32_t)n->k.i));
+}
+template <bool R> TV NLoadEq(const Node *n, PlayerRec *p) {
+    TARGET;
+    return TvI((FieldI(rp, n->offset) == n->k.i) == (n->flag != 0));
+}
+// A redirected field in relation op to a constant.
+TV NLoadRelR(const Node *n, PlayerRec *p) {
+    PlayerRec *rp = Trig_Redirect(p, n->trig);
+    if (!rp) return TvBottom();
+    const TV v = TvI(FieldI(rp, n->offset));
+    switch (n->op) {
+    case OP_EQ:
+        return Apply<OP_EQ, I, I>(v, n->k);
+    case OP_NE:
+        return Apply<OP_NE, I, I>(v, n->k);
+    default:
+        return Apply<OP_LT, I, I>(v, n->k);
+    }
+}
+// The move-contact counters: the counter plus 1 when the contact kind is one of the bits of k.
+template <bool R> TV NContact(const Node *n, PlayerRec *p) {
+    TARGET;
+    const uint32_t kind = (uint32_t)rp->moveContact;
+    return TvI(kind < 32 && ((uint32_t)n->k.i >> kind & 1) ? (int32_t)((uint32_t)rp->moveContactTime + 1u)
+                                                           : 0);
+}
+template <bool R> TV NWorld(const Node *n, PlayerRec *p) {
+    TARGET;
+    (void)rp;
+    return TvI(*(const int32_t *)((const char *)g_trigWorld + n->offset));
+}
+
+template <int AXIS, bool R> TV NPos(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadPos(p, rp, AXIS);
+}
+template <int AXIS, bool R> TV NVel(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadVel(p, rp, AXIS);
+}
+template <int AXIS, bool BODY, bool R> TV NP2Dist(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAxisDist(p, rp, Trig_P2Of(rp), AXIS, BODY);
+}
+template <bool R> TV NP2Life(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadP2Life(rp);
+}
+template <bool R> TV NP2StateNo(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadP2StateNo(rp);
+}
+template <bool MOVE, bool R> TV NP2TypeIs(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadP2TypeIs(rp, MOVE, n->k.i, n->flag != 0);
+}
+template <bool MAX, bool R> TV NPower(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadPower(rp, MAX);
+}
+template <bool R> TV NCommand(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadCommand(rp, n->offset, n->flag != 0);
+}
+TV NRandom(const Node *, PlayerRec *) {
+    return Trig_ReadRandom();
+}
+template <bool R> TV NAnim(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnim(rp);
+}
+template <bool R> TV NAnimTime(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnimTime(rp);
+}
+template <bool R> TV NAnimElem(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadAnimElem(rp, n->trig);
+}
+template <bool R> TV NTimeMod(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadTimeMod(rp, n->trig);
+}
+template <bool R> TV NHitDefAttr(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadHitDefAttr(rp, n->trig);
+}
+template <bool R> TV NProjContact(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadProjContact(rp, n->trig);
+}
+template <bool ISF, bool R> TV NConstScaled(const Node *n, PlayerRec *p) {
+    TARGET;
+    return Trig_ReadConst(p, rp, n->offset, ISF, true);
+}
+// A get-hit float kept in game units, converted to the evaluating player's.
+template <bool R> TV NGhvConverted(const Node *n, PlayerRec *p) {
+    TARGET;
+    return TvF((float)Trig_ToLocal(p, FieldF(rp, n->offset)));
+}
+#undef TARGET
+
+template <int CODE> TV NMath(const Node *n, PlayerRec *p) {
+    return Trig_ReadMath(p, p, CODE, EVAL(n->a));
+}
+TV NAbs(const Node *n, PlayerRec *p) {
+    return Trig_ReadAbs(EVAL(n->a));
+}
+template <bool FLOOR> TV NRounded(const Node *n, PlayerRec *p) {
+    return Trig_ReadRounded(p, p, EVAL(n->a), FLOOR);
+}
+TV NLog(const Node *n, PlayerRec *p) {
+    const TV b = EVAL(n->a);
+    const TV x = EVAL(n->b);
+    return Trig_ReadLog(p, p, b, x);
+}
+TV NIfElse(const Node *n, PlayerRec *p) {
+    const TV c = EVAL(n->a);
+    const TV a = EVAL(n->b);
+    const TV b = EVAL(n->c);
+    return Trig_ReadIfElse(c, a, b);
+}
+// ifelse(c, a, b) with a and b constants.
+TV NIfElseK(const Node *n, PlayerRec *p) {
+    return Trig_ReadIfElse(EVAL(n->a), n->k, n->k2);
+}
+TV NCond(const Node *n, PlayerRec *p) {
+    return Trig_EvalCond(p, n->trig);
+}
+
+// A reading with a constant right operand: one step (readings that keep no constant of their
+// own). Typed: the reading always gives type LT; any: bottom or either type.
+template <NodeFn READ, int OP, int LT, int RT> TV NReadK(const Node *n, PlayerRec *p) {
+    return Apply<OP, LT, RT>(READ(n, p), n->k);
+}
+template <NodeFn READ, int OP> TV NReadKAny(const Node *n, PlayerRec *p) {
+    const TV l = READ(n, p);
+    const TV lo = Operand(l);
+    if (TakesNow<OP>(lo.type, n->k.type)) return ApplyAny<OP>(lo, n->k);
+    return Generic(n, p, l, n->k);
+}
+
+#define TK_FUSED_OPS(X)                                                                                      \
+    X(OP_EQ) X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV)
+
+typedef NodeFn (*FuseK)(int op, int rt);
+typedef NodeFn (*FuseKAny)(int op);
+
+template <NodeFn READ, int LT> NodeFn ReadKFn(int op, int rt) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return rt == I ? &NReadK<READ, o, LT, I> : &NReadK<READ, o, LT, F>;
+    switch (op) {
+        TK_FUSED_OPS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+template <NodeFn READ> NodeFn ReadKAnyFn(int op) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return &NReadKAny<READ, o>;
+    switch (op) {
+        TK_FUSED_OPS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+
+// A trigger of one argument written as a constant: the constant, the redirection, the reading.
+template <bool R> TV NTrigK(const Node *n, PlayerRec *p) {
+    PlayerRec *rp = p;
+    if (R) {
+        rp = Trig_Redirect(p, n->trig);
+        if (!rp) return TvBottom();
+    }
+    return Trig_ReadArgs(p, rp, n->trig, &n->k);
+}
+
+// Any trigger: its arguments, its redirection, then its reading.
+template <int NARGS, bool R> TV NTrig(const Node *n, PlayerRec *p) {
+    TV args[3];
+    if (NARGS > 0) args[0] = EVAL(n->a);
+    if (NARGS > 1) args[1] = EVAL(n->b);
+    if (NARGS > 2) args[2] = EVAL(n->c);
+    PlayerRec *rp = p;
+    if (R) {
+        rp = Trig_Redirect(p, n->trig);
+        if (!rp) return TvBottom();
+    }
+    if (NARGS == 0) return Trig_Read(p, rp, n->trig);
+    return Trig_ReadArgs(p, rp, n->trig, args);
+}
+
+// ---------------------------------------------------------------- choosing the steps
+
+#define TK_BIN_OPS(X)                                                                                        \
+    X(OP_EQ)                                                                                                 \
+    X(OP_NE)                                                                                                 \
+    X(OP_GT)                                                                                                 \
+    X(OP_LT)                                                                                                 \
+    X(OP_GE)                                                                                                 \
+    X(OP_LE)                                                                                                 \
+    X(OP_AND)                                                                                                \
+    X(OP_OR) X(OP_XOR) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD)
+
+#define TK_TYPED_FN(Name)                                                                                    \
+    NodeFn Name##Fn(int op, int lt, int rt) {                                                                \
+        switch (op) {                                                                                        \
+            TK_BIN_OPS(TK_TYPED_CASE_##Name)                                                                 \
+        default:                                                                                             \
+            return nullptr;                                                                                  \
+        }                                                                                                    \
+    }
+#define TK_PICK_TYPES(Tmpl, o)                                                                               \
+    case o:                                                                                                  \
+        return lt == I ? (rt == I ? &Tmpl<o, I, I> : &Tmpl<o, I, F>)                                         \
+                       : (rt == I ? &Tmpl<o, F, I> : &Tmpl<o, F, F>);
+#define TK_TYPED_CASE_NBin(o) TK_PICK_TYPES(NBin, o)
+#define TK_TYPED_CASE_NBinK(o) TK_PICK_TYPES(NBinK, o)
+#define TK_TYPED_CASE_NLoadK(o) TK_PICK_TYPES(NLoadK, o)
+TK_TYPED_FN(NBin)
+TK_TYPED_FN(NBinK)
+TK_TYPED_FN(NLoadK)
+
+#define TK_ANY_CASE(Tmpl, o)                                                                                 \
+    case o:                                                                                                  \
+        return &Tmpl<o>;
+#define TK_ANY_CASE_NBinAny(o) TK_ANY_CASE(NBinAny, o)
+#define TK_ANY_CASE_NBinKAny(o) TK_ANY_CASE(NBinKAny, o)
+// (the logical operators by their operands' truth; divisions only by a constant)
+#define TK_ANY_OPS(X)                                                                                        \
+    X(OP_EQ)                                                                                                 \
+    X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_ADD) X(OP_SUB) X(OP_MUL)
+NodeFn NBinAnyFn(int op) {
+    if (op == OP_AND) return &NLogicAny<OP_AND>;
+    if (op == OP_OR) return &NLogicAny<OP_OR>;
+    if (op == OP_XOR) return &NLogicAny<OP_XOR>;
+    switch (op) {
+        TK_ANY_OPS(TK_ANY_CASE_NBinAny)
+    default:
+        return nullptr;
+    }
+}
+NodeFn NBinKAnyFn(int op) {
+    switch (op) {
+        TK_BIN_OPS(TK_ANY_CASE_NBinKAny)
+    default:
+        return nullptr;
+    }
+}
+
+#define TK_RELS(X) X(OP_EQ) X(OP_NE) X(OP_GT) X(OP_LT) X(OP_GE) X(OP_LE)
+template <int OP, int R1> NodeFn Logic2Second(int r2) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return &NLogic2<OP, R1, o>;
+    switch (r2) {
+        TK_RELS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+template <int OP> NodeFn LogicFns(int r1, int r2, int side) {
+#define TK_CASE(o)                                                                                           \
+    case o:                                                                                                  \
+        return side == 0 ? Logic2Second<OP, o>(r2) : side == 1 ? &NLogicL<OP, o> : &NLogicR<OP, o>;
+    switch (r1) {
+        TK_RELS(TK_CASE)
+    default:
+        return nullptr;
+    }
+#undef TK_CASE
+}
+// The logical step for op with leaf relations r1 (and r2): side 0 both operands leaves, 1 the
+// left one, 2 the right one (its relation in r1).
+NodeFn LogicFn(int op, int r1, int r2, int side) {
+    if (op == OP_AND) return LogicFns<OP_AND>(r1, r2, side);
+    if (op == OP_OR) return LogicFns<OP_OR>(r1, r2, side);
+    return LogicFns<OP_XOR>(r1, r2, side);
+}
+
+// The operators a typed step takes for operand types lt, rt (right operand a constant: rk).
+bool BinaryTakes(int op, int lt, int rt, bool rk, TV k) {
     if (!Typed(lt) || !Typed(rt)) return false;
-    const bool ints = lt == EXPR_INT && rt == EXPR_INT;
+    const bool ints = lt == I && rt == I;
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -181,7 +642,7 @@ bool BinaryTakes(int op, int lt, int rt, bool rk, ExprVal k) {
     case OP_BXOR:
         return ints;
     case OP_DIV:
-        return rk && (rt == EXPR_INT ? k.i != 0 : k.f != 0.0f);
+        return rk && (rt == I ? k.i != 0 : TvFloat(k) != 0.0f);
     case OP_MOD:
         return rk && ints && k.i != 0;
     default:
@@ -189,9 +650,9 @@ bool BinaryTakes(int op, int lt, int rt, bool rk, ExprVal k) {
     }
 }
 
-// The operators Binary takes whatever the (typed or bottom) operands turn out to be, with the
-// runtime check of BinaryTakes for the rest.
-bool BinaryForAny(int op, bool rk, ExprVal k, int rt) {
+// The operators a step takes whatever the (typed or bottom) operands turn out to be, with the
+// check of TakesNow for the rest.
+bool BinaryForAny(int op, bool rk, TV k) {
     switch (op) {
     case OP_EQ:
     case OP_NE:
@@ -211,7 +672,7 @@ bool BinaryForAny(int op, bool rk, ExprVal k, int rt) {
         return true;
     case OP_DIV:
     case OP_MOD:
-        return rk && (rt == EXPR_INT ? k.i != 0 : k.f != 0.0f);
+        return rk && (k.type == I ? k.i != 0 : TvFloat(k) != 0.0f);
     default:
         return false;
     }
@@ -235,23 +696,531 @@ int ResultType(int op, int lt, int rt, bool typedStep) {
     case OP_BXOR:
     case OP_BNOT:
     case OP_ASSIGN_VAR:
-        return EXPR_INT;
+        return I;
     case OP_ASSIGN_FVAR:
-        return EXPR_FLOAT;
+        return F;
     case OP_NEG:
         return Typed(rt) ? rt : -1;
     case OP_ADD:
     case OP_SUB:
     case OP_MUL:
         if (!Typed(lt) || !Typed(rt)) return -1;
-        return lt == EXPR_INT && rt == EXPR_INT ? EXPR_INT : EXPR_FLOAT;
+        return lt == I && rt == I ? I : F;
     case OP_DIV:
     case OP_MOD:
         if (!typedStep) return -1; // division by zero: bottom
-        return lt == EXPR_INT && rt == EXPR_INT ? EXPR_INT : EXPR_FLOAT;
+        return lt == I && rt == I ? I : F;
     default:
         return -1; // "**" and the ranges may give bottom
     }
+}
+
+// How a trigger item is read.
+struct Plan {
+    NodeFn fn = nullptr;
+    int type = -1;               // the type it always gives, or -1 (bottom, warnings, either type)
+    int loadType = -1;           // a field of the evaluating player of this type (a constant may join it)
+    bool dropArg = false;        // its one (literal) argument is part of the reading
+    bool literal = false;        // it is the constant k
+    int leafRel = 0;             // an int field of the evaluating player in relation leafRel to k
+    FuseK fuseK = nullptr;       // the steps of the reading with a constant right operand
+    FuseKAny fuseKAny = nullptr; // the same when the reading may be bottom or either type
+    int32_t offset = 0;
+    TV k{0, EXPR_INT};
+    uint8_t op = 0, flag = 0;
+};
+
+// The readings that take a constant right operand into their step.
+void Fusions(Plan &pl) {
+    const NodeFn fn = pl.fn;
+    if (fn == &NPos<0, false>)
+        pl.fuseK = &ReadKFn<&NPos<0, false>, F>;
+    else if (fn == &NPos<1, false>)
+        pl.fuseK = &ReadKFn<&NPos<1, false>, F>;
+    else if (fn == &NVel<0, false>)
+        pl.fuseK = &ReadKFn<&NVel<0, false>, F>;
+    else if (fn == &NVel<1, false>)
+        pl.fuseK = &ReadKFn<&NVel<1, false>, F>;
+    else if (fn == &NPower<false, false>)
+        pl.fuseK = &ReadKFn<&NPower<false, false>, I>;
+    else if (fn == &NPower<true, false>)
+        pl.fuseK = &ReadKFn<&NPower<true, false>, I>;
+    else if (fn == &NConstScaled<true, false>)
+        pl.fuseK = &ReadKFn<&NConstScaled<true, false>, F>;
+    else if (fn == &NConstScaled<false, false>)
+        pl.fuseK = &ReadKFn<&NConstScaled<false, false>, I>;
+    else if (fn == &NGhvConverted<false>)
+        pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
+    else if (fn == &NRandom)
+        pl.fuseK = &ReadKFn<&NRandom, I>;
+    else if (fn == &NWorld<false>)
+        pl.fuseK = &ReadKFn<&NWorld<false>, I>;
+    else if (fn == &NP2Dist<0, false, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
+    else if (fn == &NP2Dist<1, false, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, false, false>>;
+    else if (fn == &NP2Dist<0, true, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, true, false>>;
+    else if (fn == &NP2Dist<1, true, false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Dist<1, true, false>>;
+    else if (fn == &NP2Life<false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2Life<false>>;
+    else if (fn == &NP2StateNo<false>)
+        pl.fuseKAny = &ReadKAnyFn<&NP2StateNo<false>>;
+    else if (fn == &NLoad<I, true>)
+        pl.fuseKAny = &ReadKAnyFn<&NLoad<I, true>>;
+    else if (fn == &NLoad<F, true>)
+        pl.fuseKAny = &ReadKAnyFn<&NLoad<F, true>>;
+}
+
+// r ? the redirected step : the plain one.
+#define TK_R(name) (r ? &name<true> : &name<false>)
+#define TK_RA(name, ...) (r ? &name<__VA_ARGS__, true> : &name<__VA_ARGS__, false>)
+
+Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool literal, TV literalArg) {
+    Plan pl;
+    const bool litArg = literal && literalArg.type == I;
+    const int32_t litInt = litArg ? literalArg.i : 0;
+    const bool r = t->redirect != REDIR_NONE;
+    const int own = t->isFloat ? F : I;
+    bool argsTyped = true;
+    for (int i = 0; i < args; i++)
+        if (!Typed(argTypes[i])) argsTyped = false;
+    auto field = [&](int type, size_t offset) {
+        if (type == F)
+            pl.fn = r ? &NLoad<F, true> : &NLoad<F, false>;
+        else
+            pl.fn = r ? &NLoad<I, true> : &NLoad<I, false>;
+        pl.offset = (int32_t)offset;
+        pl.type = type;
+        if (!r) pl.loadType = type;
+        if (!r && type == I) {
+            pl.leafRel = OP_NE;
+            pl.k = TvI(0);
+        }
+    };
+    auto relation = [&](size_t offset, int op, int32_t operand) {
+        pl.fn = r ? &NLoadRelR : NLoadKFn(op, I, I);
+        pl.offset = (int32_t)offset;
+        pl.op = (uint8_t)op;
+        pl.k = TvI(operand);
+        pl.type = I;
+        if (!r) pl.leafRel = op;
+    };
+    auto contact = [&](int32_t kinds) {
+        pl.fn = TK_R(NContact);
+        pl.k = TvI(kinds);
+        pl.type = I;
+    };
+    auto world = [&](size_t offset) {
+        pl.fn = TK_R(NWorld);
+        pl.offset = (int32_t)offset;
+        pl.type = I;
+    };
+    auto generic = [&](int type) {
+        switch (args) {
+        case 0:
+            pl.fn = TK_RA(NTrig, 0);
+            break;
+        case 1:
+            if (literal) { // the argument is part of the step
+                pl.fn = TK_R(NTrigK);
+                pl.k = literalArg;
+                pl.dropArg = true;
+            } else {
+                pl.fn = TK_RA(NTrig, 1);
+            }
+            break;
+        case 2:
+            pl.fn = TK_RA(NTrig, 2);
+            break;
+        default:
+            pl.fn = TK_RA(NTrig, 3);
+        }
+        pl.type = type;
+    };
+    const int axis = t->operand;
+    switch (t->code) {
+    // fields: no bottom, no warning
+    case TRIG_TIME:
+        field(I, offsetof(PlayerRec, stateTime));
+        break;
+    case TRIG_STATENO:
+        field(I, offsetof(PlayerRec, stateno));
+        break;
+    case TRIG_PREVSTATENO:
+        field(I, offsetof(PlayerRec, prevstateno));
+        break;
+    case TRIG_CTRL:
+        field(I, offsetof(PlayerRec, ctrl));
+        break;
+    case TRIG_LIFE:
+        field(I, offsetof(PlayerRec, life));
+        break;
+    case TRIG_LIFEMAX:
+        field(I, offsetof(PlayerRec, lifeMax));
+        break;
+    case TRIG_ALIVE:
+        field(I, offsetof(PlayerRec, alive));
+        break;
+    case TRIG_HITCOUNT:
+        field(I, offsetof(PlayerRec, hitCount));
+        break;
+    case TRIG_UNIQHITCOUNT:
+        field(I, offsetof(PlayerRec, uniqHitCount));
+        break;
+    case TRIG_HITPAUSETIME:
+        field(I, offsetof(PlayerRec, hitPauseTime));
+        break;
+    case TRIG_FACING:
+        field(I, offsetof(PlayerRec, facing));
+        break;
+    case TRIG_ROUNDSEXISTED:
+        field(I, offsetof(PlayerRec, roundsExisted));
+        break;
+    case TRIG_TEAMSIDE:
+        field(I, offsetof(PlayerRec, teamSide));
+        break;
+    case TRIG_STANDBY:
+        field(I, offsetof(PlayerRec, standby));
+        break;
+    case TRIG_ID:
+        field(I, offsetof(PlayerRec, id));
+        break;
+    case TRIG_PALNO:
+        pl.fn = TK_R(NLoadPlus);
+        pl.offset = (int32_t)offsetof(PlayerRec, palNo);
+        pl.k = TvI(1);
+        pl.type = I;
+        break;
+    case TRIG_STATETYPE:
+    case TRIG_MOVETYPE:
+        pl.fn = TK_R(NLoadEq);
+        pl.offset = (int32_t)(t->code == TRIG_STATETYPE ? offsetof(PlayerRec, stateType)
+                                                        : offsetof(PlayerRec, moveType));
+        pl.k = TvI(t->operand);
+        pl.flag = t->cmpOp == CMP_EQ;
+        pl.type = I;
+        if (!r) pl.leafRel = pl.flag ? OP_EQ : OP_NE;
+        break;
+    case TRIG_HITSHAKEOVER:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hitshaketime), OP_LT, 1);
+        break;
+    case TRIG_HITOVER:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hittime), OP_LT, 0);
+        break;
+    case TRIG_HITFALL:
+        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, fall), OP_NE, 0);
+        break;
+    case TRIG_ISHELPER:
+        relation(offsetof(PlayerRec, kind), OP_EQ, 1);
+        break;
+    case TRIG_MOVEHIT:
+        contact(1 << 2);
+        break;
+    case TRIG_MOVEGUARDED:
+        contact(1 << 1);
+        break;
+    case TRIG_MOVEREVERSED:
+        contact(1 << 4);
+        break;
+    case TRIG_MOVECONTACT:
+        contact(1 << 1 | 1 << 2);
+        break;
+    case TRIG_GAMETIME:
+        world(offsetof(TrigWorld, gameTime));
+        break;
+    case TRIG_ROUNDNO:
+        world(offsetof(TrigWorld, roundNo));
+        break;
+    case TRIG_ROUNDSTATE:
+        world(offsetof(TrigWorld, roundState));
+        break;
+    case TRIG_MATCHNO:
+        world(offsetof(TrigWorld, matchNo));
+        break;
+    case TRIG_TICKSPERSECOND:
+        world(offsetof(TrigWorld, ticksPerSecond));
+        break;
+    // readings of their own
+    case TRIG_POS:
+        if (axis == 0 || axis == 1) {
+            pl.fn = axis == 0 ? TK_RA(NPos, 0) : TK_RA(NPos, 1);
+            pl.type = F;
+        } else {
+            generic(own);
+        }
+        break;
+    case TRIG_VEL:
+        if (axis == 0 || axis == 1) {
+            pl.fn = axis == 0 ? TK_RA(NVel, 0) : TK_RA(NVel, 1);
+            pl.type = F;
+        } else {
+            generic(own);
+        }
+        break;
+    case TRIG_P2DIST:
+        pl.fn = axis == 0 ? TK_RA(NP2Dist, 0, false) : TK_RA(NP2Dist, 1, false);
+        break;
+    case TRIG_P2BODYDIST:
+        pl.fn = axis == 0 ? TK_RA(NP2Dist, 0, true) : TK_RA(NP2Dist, 1, true);
+        break;
+    case TRIG_P2LIFE:
+        pl.fn = TK_R(NP2Life);
+        break;
+    case TRIG_P2STATENO:
+        pl.fn = TK_R(NP2StateNo);
+        break;
+    case TRIG_P2STATETYPE:
+    case TRIG_P2MOVETYPE:
+        pl.fn = t->code == TRIG_P2MOVETYPE ? TK_RA(NP2TypeIs, true) : TK_RA(NP2TypeIs, false);
+        pl.k = TvI(t->operand);
+        pl.flag = t->cmpOp == CMP_EQ;
+        break;
+    case TRIG_POWER:
+    case TRIG_POWERMAX:
+        pl.fn = t->code == TRIG_POWERMAX ? TK_RA(NPower, true) : TK_RA(NPower, false);
+        pl.type = I;
+        break;
+    case TRIG_COMMAND:
+        pl.fn = TK_R(NCommand);
+        pl.offset = t->operand;
+        pl.flag = t->cmpOp == CMP_EQ;
+        pl.type = I;
+        break;
+    case TRIG_RANDOM:
+        if (r)
+            generic(I);
+        else
+            pl.fn = &NRandom;
+        pl.type = I;
+        break;
+    case TRIG_TIMEMOD:
+        pl.fn = TK_R(NTimeMod);
+        pl.type = I;
+        break;
+    case TRIG_ANIM:
+        pl.fn = TK_R(NAnim);
+        pl.type = I;
+        break;
+    case TRIG_ANIMTIME:
+        pl.fn = TK_R(NAnimTime);
+        pl.type = I;
+        break;
+    case TRIG_ANIMELEM:
+        pl.fn = TK_R(NAnimElem);
+        break;
+    case TRIG_HITDEFATTR:
+        pl.fn = TK_R(NHitDefAttr);
+        pl.type = I;
+        break;
+    case TRIG_PROJHIT:
+    case TRIG_PROJGUARDED:
+    case TRIG_PROJCONTACT:
+        pl.fn = TK_R(NProjContact);
+        pl.type = I;
+        break;
+    case TRIG_CONST: {
+        const int i = t->operand;
+        if (i < 0 || i >= CONST_COUNT) {
+            generic(-1); // bottom
+            break;
+        }
+        const bool isF = Const_IsFloat(i) != 0;
+        if (!Const_IsScaled(i)) {
+            field(isF ? F : I, offsetof(PlayerRec, consts) + sizeof(ConstValue) * (size_t)i);
+        } else {
+            pl.fn = isF ? TK_RA(NConstScaled, true) : TK_RA(NConstScaled, false);
+            pl.offset = i;
+            pl.type = isF ? F : I;
+        }
+        break;
+    }
+    case TRIG_GETHITVAR: {
+        int offset = 0, isF = 0;
+        if (t->operand < 0 || t->operand >= 36) {
+            generic(-1); // a warning and bottom
+        } else if (GetHitVar_PlainField(t->operand, &offset, &isF)) {
+            field(isF ? F : I, (size_t)offset);
+        } else if (GetHitVar_ConvertedFloat(t->operand, &offset)) {
+            pl.fn = TK_R(NGhvConverted);
+            pl.offset = offset;
+            pl.type = F;
+        } else {
+            generic(own);
+        }
+        break;
+    }
+    case TRIG_PI:
+    case TRIG_E:
+        if (r) {
+            generic(F);
+        } else {
+            pl.fn = &NLit;
+            pl.literal = true;
+            pl.k = TvF(t->code == TRIG_PI ? 3.1415927f : 2.7182817f);
+            pl.type = F;
+        }
+        break;
+    case TRIG_VAR:
+    case TRIG_FVAR:
+    case TRIG_SYSVAR:
+    case TRIG_SYSFVAR: {
+        const int count = t->code == TRIG_VAR ? 60 : t->code == TRIG_FVAR ? 40 : 5;
+        if (!litArg || litInt < 0 || litInt >= count) {
+            generic(-1); // a computed index, or a warning and bottom
+            break;
+        }
+        pl.dropArg = true;
+        const size_t at = (size_t)litInt * sizeof(int32_t);
+        if (t->code == TRIG_VAR)
+            field(I, offsetof(PlayerRec, var) + at);
+        else if (t->code == TRIG_FVAR)
+            field(F, offsetof(PlayerRec, fvar) + at);
+        else if (t->code == TRIG_SYSVAR)
+            field(I, offsetof(PlayerRec, sysvar) + at);
+        else
+            field(F, offsetof(PlayerRec, sysfvar) + at);
+        break;
+    }
+    // no bottom, no warning: a value of the trigger's type
+    case TRIG_SCREENPOS:
+    case TRIG_FRONTEDGEDIST:
+    case TRIG_BACKEDGEDIST:
+    case TRIG_CAMERAPOS:
+    case TRIG_CAMERAZOOM:
+    case TRIG_HITVEL:
+    case TRIG_INGUARDDIST:
+    case TRIG_SCREENWIDTH:
+    case TRIG_SCREENHEIGHT:
+    case TRIG_GAMEWIDTH:
+    case TRIG_GAMEHEIGHT:
+    case TRIG_LEFTEDGE:
+    case TRIG_RIGHTEDGE:
+    case TRIG_BACKEDGE:
+    case TRIG_FRONTEDGE:
+    case TRIG_TOPEDGE:
+    case TRIG_BOTTOMEDGE:
+    case TRIG_CANRECOVER:
+    case TRIG_WIN:
+    case TRIG_LOSE:
+    case TRIG_WINPERFECT:
+    case TRIG_DRAWGAME:
+    case TRIG_MATCHOVER:
+    case TRIG_TEAMMODE:
+    case TRIG_ISHOMETEAM:
+    case TRIG_AILEVEL:
+    case TRIG_NUMHELPER:
+    case TRIG_NUMEXPLOD:
+    case TRIG_NUMTARGET:
+    case TRIG_NUMPROJ:
+    case TRIG_NUMPARTNER:
+    case TRIG_NUMENEMY:
+    case TRIG_NAME:
+    case TRIG_AUTHORNAME:
+    case TRIG_P2NAME:
+    case TRIG_P3NAME:
+    case TRIG_P4NAME:
+    case TRIG_STAGEVAR:
+        generic(own);
+        break;
+    // function-like: typed when their arguments are and no argument can make them warn
+    case TRIG_ANIMEXIST:
+    case TRIG_SELFANIMEXIST:
+    case TRIG_PLAYERIDEXIST:
+    case TRIG_ISHELPER_ID:
+    case TRIG_NUMHELPER_ID:
+        generic(argTypes[0] == I ? own : -1); // a float argument warns
+        break;
+    case TRIG_NUMEXPLOD_ID:
+    case TRIG_NUMTARGET_ID:
+        generic(litArg && litInt >= -1 ? own : -1);
+        break;
+    case TRIG_NUMPROJID:
+    case TRIG_PROJHITTIME:
+    case TRIG_PROJGUARDEDTIME:
+    case TRIG_PROJCONTACTTIME:
+    case TRIG_PROJCANCELTIME:
+        generic(litArg && litInt >= 0 ? own : -1);
+        break;
+    case TRIG_CONST240P:
+    case TRIG_CONST480P:
+    case TRIG_CONST720P:
+        generic(argsTyped ? own : -1);
+        break;
+    case TRIG_SIN:
+    case TRIG_COS:
+    case TRIG_TAN:
+    case TRIG_ATAN:
+    case TRIG_EXP:
+        if (r) {
+            generic(-1);
+            break;
+        }
+        pl.fn = t->code == TRIG_SIN    ? &NMath<TRIG_SIN>
+                : t->code == TRIG_COS  ? &NMath<TRIG_COS>
+                : t->code == TRIG_TAN  ? &NMath<TRIG_TAN>
+                : t->code == TRIG_ATAN ? &NMath<TRIG_ATAN>
+                                       : &NMath<TRIG_EXP>;
+        pl.type = argsTyped ? F : -1; // bottom only from a bottom argument
+        break;
+    case TRIG_ASIN:
+    case TRIG_ACOS:
+    case TRIG_LN:
+        if (r)
+            generic(-1);
+        else
+            pl.fn = t->code == TRIG_ASIN   ? &NMath<TRIG_ASIN>
+                    : t->code == TRIG_ACOS ? &NMath<TRIG_ACOS>
+                                           : &NMath<TRIG_LN>;
+        break;
+    case TRIG_ABS:
+        if (r)
+            generic(-1);
+        else
+            pl.fn = &NAbs;
+        if (!r && argsTyped) pl.type = argTypes[0];
+        break;
+    case TRIG_FLOOR:
+    case TRIG_CEIL:
+        if (r)
+            generic(-1);
+        else
+            pl.fn = t->code == TRIG_FLOOR ? &NRounded<true> : &NRounded<false>;
+        if (!r && argTypes[0] == I) pl.type = I; // a float may warn or be bottom
+        break;
+    case TRIG_LOG:
+        if (r)
+            generic(-1);
+        else
+            pl.fn = &NLog;
+        break;
+    case TRIG_IFELSE:
+        // ifelse(c, a, b): the chosen value, so a type only when both have the same
+        if (r)
+            generic(-1);
+        else
+            pl.fn = &NIfElse;
+        if (!r && argsTyped && argTypes[1] == argTypes[2]) pl.type = argTypes[1];
+        break;
+    case TRIG_COND:
+        if (r)
+            generic(-1);
+        else
+            pl.fn = &NCond;
+        break;
+    default:
+        generic(-1); // bottom, warnings, or a code without a reading
+        break;
+    }
+    // a redirection may find no player: bottom
+    if (r) {
+        pl.type = -1;
+        pl.loadType = -1;
+        pl.leafRel = 0;
+    }
+    Fusions(pl);
+    return pl;
 }
 
 // Stack entries a trigger's own nested evaluations need above the depth it is evaluated at.
@@ -305,8 +1274,12 @@ int ItemsNeed(const Expr *e) {
 } // namespace
 
 struct ExprProgram {
-    int need; // ExprProg_StackNeed of the expression
-    std::vector<Step> steps;
+    NodeFn fn;        // the root step's function
+    const Node *root; // the root step
+    int limit;        // the program runs while the stack top is below this (room for `need`)
+    int need;         // ExprProg_StackNeed of the expression
+    Expr self;        // the items (not owned)
+    std::vector<Node> nodes;
 };
 
 int ExprProg_StackNeed(const Expr *e) {
@@ -321,24 +1294,40 @@ void ExprProg_Free(ExprProgram *prog) {
 
 ExprProgram *ExprProg_Build(const Expr *e) {
     if (!e || e->count <= 0) return nullptr;
-    // What the builder knows of each value on the stack: its static type (-1: any, bottom
-    // included), whether it is a literal (and its value), and the step that pushed it when that
-    // step pushed it alone (so that a later step may take it over).
+    // What the builder knows of each value on the stack: the step that gives it, its type (-1:
+    // any, bottom included), whether it is a constant (and its value), and whether the step is
+    // a plain field of the evaluating player (and the field's type).
     struct Known {
+        int node;
         int type;
         bool literal;
-        ExprVal v;
-        int step;
+        TV v;
+        int loadType;
+    };
+    struct Build {
+        Node node;
+        int a, b, c; // operand steps (-1: none)
+        FuseK fuseK;
+        FuseKAny fuseKAny;
+        int leafRel; // the step is an int field (node.offset) in relation leafRel to leafK, or 0
+        int32_t leafK;
     };
     ExprProgram *prog = new (std::nothrow) ExprProgram;
     if (!prog) return nullptr;
-    std::vector<Step> &out = prog->steps;
+    prog->self = *e;
+    prog->self.program = nullptr;
+    std::vector<Build> steps;
     std::vector<Known> known;
-    std::vector<char> dropped; // steps taken over by later ones
-    auto emit = [&](const Step &s) {
-        out.push_back(s);
-        dropped.push_back(0);
-        return (int)out.size() - 1;
+    auto emit = [&](NodeFn fn, int a, int b, int c) {
+        Build s{};
+        s.node.fn = fn;
+        s.node.self = &prog->self;
+        s.a = a;
+        s.b = b;
+        s.c = c;
+        s.node.n = (uint8_t)((a >= 0) + (b >= 0) + (c >= 0));
+        steps.push_back(s);
+        return (int)steps.size() - 1;
     };
     auto fail = [&]() -> ExprProgram * {
         delete prog;
@@ -348,70 +1337,46 @@ ExprProgram *ExprProg_Build(const Expr *e) {
     for (int i = 0; i < n; i++) {
         const uint8_t type = e->types.items[i];
         const ExprVal v = e->values.items[i];
-        Step s{};
         if (type == EXPR_INT || type == EXPR_FLOAT) {
-            s.code = S_PUSH;
-            s.type = type;
-            s.k = v;
-            known.push_back({type, true, v, emit(s)});
+            const int s = emit(&NLit, -1, -1, -1);
+            steps[s].node.k = TvOf(v, type);
+            known.push_back({s, type, true, TvOf(v, type), -1});
             continue;
         }
         if (type == EXPR_TRIG) {
             const TriggerItem *t = v.trig;
             if (!t) return fail();
             const int args = Trig_ArgCount(t->code);
-            if ((int)known.size() < args) return fail();
+            if (args < 0 || args > 3 || (int)known.size() < args) return fail();
             int argTypes[3] = {-1, -1, -1};
             for (int a = 0; a < args; a++)
                 argTypes[a] = known[known.size() - args + a].type;
             const Known *one = args == 1 ? &known.back() : nullptr;
-            const bool literalArg = one && one->literal && one->type == EXPR_INT;
-            TrigFast f;
-            Trig_Describe(t, argTypes, literalArg, literalArg ? one->v.i : 0, &f);
-            if (f.kind != TRIGFAST_NONE && args == 1 && one->step != (int)out.size() - 1)
-                f.kind = TRIGFAST_NONE;
-            if (f.kind != TRIGFAST_NONE) {
-                if (args == 1) dropped[one->step] = 1; // the index is part of the field's place
-                s.offset = f.offset;
-                switch (f.kind) {
-                case TRIGFAST_INT_FIELD:
-                    s.code = S_LOAD;
-                    s.lt = EXPR_INT;
-                    break;
-                case TRIGFAST_FLOAT_FIELD:
-                    s.code = S_LOAD;
-                    s.lt = EXPR_FLOAT;
-                    break;
-                case TRIGFAST_INT_PLUS:
-                    s.code = S_LOAD_PLUS;
-                    s.k.i = f.operand;
-                    break;
-                case TRIGFAST_INT_REL:
-                    s.code = S_LOAD_K;
-                    s.op = (uint8_t)f.op;
-                    s.lt = s.rt = EXPR_INT;
-                    s.k.i = f.operand;
-                    break;
-                case TRIGFAST_CONTACT:
-                    s.code = S_CONTACT;
-                    s.offset2 = f.offset2;
-                    s.k.i = f.operand;
-                    break;
-                case TRIGFAST_WORLD_INT:
-                    s.code = S_WLOAD;
-                    s.world = f.world;
-                    break;
-                default:
-                    s.code = S_LOAD_EQ;
-                    s.k.i = f.operand;
-                    s.equals = (uint8_t)f.equals;
-                }
-            } else {
-                s.code = S_TRIG;
-                s.trig = t;
-            }
+            const bool literal = one && one->literal;
+            const Plan pl = PlanTrigger(t, args, argTypes, literal, literal ? one->v : TvI(0));
+            int ops[3] = {-1, -1, -1};
+            if (!pl.dropArg)
+                for (int a = 0; a < args; a++)
+                    ops[a] = known[known.size() - args + a].node;
+            // ifelse of two constants: they are part of the step
+            const Known *kb = args == 3 ? &known[known.size() - 2] : nullptr,
+                        *kc = args == 3 ? &known.back() : nullptr;
+            const bool constants = pl.fn == &NIfElse && kb->literal && kc->literal;
+            if (constants) ops[1] = ops[2] = -1;
+            const int s = emit(constants ? &NIfElseK : pl.fn, ops[0], ops[1], ops[2]);
+            Node &nd = steps[s].node;
+            nd.trig = t;
+            nd.offset = pl.offset;
+            nd.k = constants ? kb->v : pl.k;
+            if (constants) nd.k2 = kc->v;
+            nd.op = pl.op;
+            nd.flag = pl.flag;
+            steps[s].fuseK = pl.fuseK;
+            steps[s].fuseKAny = pl.fuseKAny;
+            steps[s].leafRel = pl.leafRel;
+            steps[s].leafK = pl.k.i;
             known.resize(known.size() - args);
-            known.push_back({f.type, false, ExprVal{}, emit(s)});
+            known.push_back({s, pl.type, pl.literal, pl.k, pl.loadType});
             continue;
         }
         if (type != EXPR_OPER) return fail();
@@ -421,368 +1386,219 @@ ExprProgram *ExprProg_Build(const Expr *e) {
             const int next = (i + 1 < n && e->types.items[i + 1] == EXPR_OPER) ? e->values.items[i + 1].i : 0;
             if (next != OP_EQ && next != OP_NE) return fail();
             if (known.size() < 3) return fail();
-            s.code = S_RANGE;
-            s.op = (uint8_t)op;
-            s.next = (uint8_t)next;
-            const int x = known[known.size() - 3].type;
+            const Known x = known[known.size() - 3], lo = known[known.size() - 2], hi = known.back();
             known.resize(known.size() - 3);
-            known.push_back({Typed(x) ? EXPR_INT : -1, false, ExprVal{}, emit(s)});
+            int s;
+            if (lo.literal && hi.literal) {
+                s = emit(lo.v.type == I && hi.v.type == I ? NRangeKIFn(op, next) : NRangeKFn(op, next),
+                         x.node, -1, -1);
+                steps[s].node.k = lo.v;
+                steps[s].node.k2 = hi.v;
+            } else {
+                s = emit(&NRange, x.node, lo.node, hi.node);
+            }
+            steps[s].node.op = (uint8_t)op;
+            steps[s].node.next = (uint8_t)next;
+            known.push_back({s, Typed(x.type) ? I : -1, false, TV{}, -1});
             i++;
             continue;
         }
         if (IsPrefixOp(op)) {
             if (known.empty()) return fail();
-            const Known r = known.back();
+            const Known x = known.back();
             known.pop_back();
-            const bool typed = Typed(r.type) && (op != OP_BNOT || r.type == EXPR_INT);
-            s.code = typed ? S_UNARY : S_OP;
-            s.op = (uint8_t)op;
-            s.lt = (uint8_t)(typed ? r.type : 0);
-            known.push_back({ResultType(op, -1, r.type, typed), false, ExprVal{}, emit(s)});
+            NodeFn fn = &NGenOp;
+            if (x.type == I)
+                fn = op == OP_NOT   ? &NUnary<OP_NOT, I>
+                     : op == OP_NEG ? &NUnary<OP_NEG, I>
+                                    : &NUnary<OP_BNOT, I>;
+            else if (x.type == F && op != OP_BNOT)
+                fn = op == OP_NOT ? &NUnary<OP_NOT, F> : &NUnary<OP_NEG, F>;
+            const int s = emit(fn, x.node, -1, -1);
+            steps[s].node.op = (uint8_t)op;
+            known.push_back({s, ResultType(op, -1, x.type, fn != &NGenOp), false, TV{}, -1});
             continue;
         }
         if (known.size() < 2) return fail();
         const Known r = known.back();
         const Known l = known[known.size() - 2];
         known.resize(known.size() - 2);
-        int result;
-        const bool lastIsR = r.step == (int)out.size() - 1;
+        int s, result;
         if (op == OP_ASSIGN_VAR || op == OP_ASSIGN_FVAR) {
             // the index a literal in range and the value of a type that stores without a warning
             const int count = op == OP_ASSIGN_VAR ? 60 : 40;
-            const bool valueOk = op == OP_ASSIGN_VAR ? r.type == EXPR_INT : Typed(r.type);
-            if (l.literal && l.type == EXPR_INT && l.v.i >= 0 && l.v.i < count && valueOk) {
-                dropped[l.step] = 1;
-                s.code = op == OP_ASSIGN_VAR ? S_SET_VAR : S_SET_FVAR;
-                s.offset = l.v.i;
-                s.lt = (uint8_t)r.type;
+            if (l.literal && l.type == I && l.v.i >= 0 && l.v.i < count &&
+                (op == OP_ASSIGN_VAR ? r.type == I : Typed(r.type))) {
+                NodeFn fn = op == OP_ASSIGN_VAR ? &NSetVar : r.type == F ? &NSetFVar<F> : &NSetFVar<I>;
+                s = emit(fn, r.node, -1, -1);
+                steps[s].node.offset = l.v.i;
             } else {
-                s.code = S_OP;
-                s.op = (uint8_t)op;
+                s = emit(&NGenOp, l.node, r.node, -1);
             }
+            steps[s].node.op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
-        } else if (r.literal && lastIsR && BinaryTakes(op, l.type, r.type, true, r.v)) {
-            // a constant right operand is taken into the step; a field with it: one step
-            dropped[r.step] = 1;
+        } else if (r.literal && BinaryTakes(op, l.type, r.type, true, r.v)) {
+            // a constant right operand is part of the step; a field with it: one step
             result = ResultType(op, l.type, r.type, true);
-            if (l.step == (int)out.size() - 2 && (out[l.step].code == S_LOAD || out[l.step].code == S_TRIG)) {
-                Step &f = out[l.step];
-                f.code = f.code == S_LOAD ? S_LOAD_K : S_TRIG_K;
-                f.op = (uint8_t)op;
-                f.rt = (uint8_t)r.type;
+            if (l.loadType >= 0) {
+                Node &f = steps[l.node].node;
+                f.fn = NLoadKFn(op, l.loadType, r.type);
                 f.k = r.v;
-                known.push_back({result, false, ExprVal{}, l.step});
+                f.op = (uint8_t)op;
+                const bool rel = IsRelation(op) && l.loadType == I && r.type == I;
+                steps[l.node].leafRel = rel ? op : 0;
+                steps[l.node].leafK = r.v.i;
+                known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
-            s.code = S_BIN_K;
-            s.op = (uint8_t)op;
-            s.lt = (uint8_t)l.type;
-            s.rt = (uint8_t)r.type;
-            s.k = r.v;
-        } else if (r.literal && lastIsR && BinaryForAny(op, true, r.v, r.type)) {
+            if (NodeFn fused = steps[l.node].fuseK ? steps[l.node].fuseK(op, r.type) : nullptr) {
+                Node &f = steps[l.node].node;
+                f.fn = fused;
+                f.k = r.v;
+                f.op = (uint8_t)op;
+                steps[l.node].fuseK = nullptr;
+                known.push_back({l.node, result, false, TV{}, -1});
+                continue;
+            }
+            s = emit(NBinKFn(op, l.type, r.type), l.node, -1, -1);
+            steps[s].node.k = r.v;
+            steps[s].node.op = (uint8_t)op;
+        } else if (r.literal && BinaryForAny(op, true, r.v)) {
             // a constant right operand, the left one of a type known only when it is there
-            dropped[r.step] = 1;
             result = -1;
             if (IsRelation(op) || op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_BAND ||
                 op == OP_BOR || op == OP_BXOR)
-                result = EXPR_INT;
-            if (l.step == (int)out.size() - 2 && out[l.step].code == S_TRIG) {
-                Step &t = out[l.step];
-                t.code = S_TRIG_K;
-                t.op = (uint8_t)op;
-                t.rt = (uint8_t)r.type;
-                t.k = r.v;
-                known.push_back({result, false, ExprVal{}, l.step});
+                result = I;
+            if (NodeFn fused = steps[l.node].fuseKAny ? steps[l.node].fuseKAny(op) : nullptr) {
+                Node &f = steps[l.node].node;
+                f.fn = fused;
+                f.k = r.v;
+                f.op = (uint8_t)op;
+                f.next = 0;
+                steps[l.node].fuseKAny = nullptr;
+                known.push_back({l.node, result, false, TV{}, -1});
                 continue;
             }
-            s.code = S_BIN_K_ANY;
-            s.op = (uint8_t)op;
-            s.rt = (uint8_t)r.type;
-            s.k = r.v;
+            s = emit(NBinKAnyFn(op), l.node, -1, -1);
+            steps[s].node.k = r.v;
+            steps[s].node.op = (uint8_t)op;
+        } else if ((op == OP_AND || op == OP_OR || op == OP_XOR) &&
+                   (steps[l.node].leafRel || steps[r.node].leafRel)) {
+            // a field tested in the step itself
+            const Build lb = steps[l.node], rb = steps[r.node];
+            if (lb.leafRel && rb.leafRel) {
+                s = emit(LogicFn(op, lb.leafRel, rb.leafRel, 0), -1, -1, -1);
+                steps[s].node.offset2 = rb.node.offset;
+                steps[s].node.k2 = TvI(rb.leafK);
+            } else if (lb.leafRel) {
+                s = emit(LogicFn(op, lb.leafRel, 0, 1), -1, r.node, -1);
+            } else {
+                s = emit(LogicFn(op, rb.leafRel, 0, 2), l.node, -1, -1);
+            }
+            const Build &leaf = lb.leafRel ? lb : rb;
+            steps[s].node.offset = leaf.node.offset;
+            steps[s].node.k = TvI(leaf.leafK);
+            steps[s].node.op = (uint8_t)op;
+            result = I;
         } else if (BinaryTakes(op, l.type, r.type, false, r.v)) {
-            s.code = S_BIN;
-            s.op = (uint8_t)op;
-            s.lt = (uint8_t)l.type;
-            s.rt = (uint8_t)r.type;
+            s = emit(NBinFn(op, l.type, r.type), l.node, r.node, -1);
+            steps[s].node.op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, true);
-        } else if (BinaryForAny(op, false, r.v, r.type)) {
-            s.code = S_BIN_ANY;
-            s.op = (uint8_t)op;
+        } else if (BinaryForAny(op, false, r.v)) {
+            s = emit(NBinAnyFn(op), l.node, r.node, -1);
+            steps[s].node.op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
         } else {
-            s.code = S_OP;
-            s.op = (uint8_t)op;
+            s = emit(&NGenOp, l.node, r.node, -1);
+            steps[s].node.op = (uint8_t)op;
             result = ResultType(op, l.type, r.type, false);
         }
-        known.push_back({result, false, ExprVal{}, emit(s)});
+        known.push_back({s, result, false, TV{}, -1});
     }
     if (known.size() != 1) return fail();
-    // the steps without those taken over by others
-    size_t kept = 0;
-    for (size_t k = 0; k < out.size(); k++)
-        if (!dropped[k]) out[kept++] = out[k];
-    out.resize(kept);
-    Step end{};
-    end.code = S_END;
-    out.push_back(end);
-    out.shrink_to_fit();
+    for (const Build &b : steps)
+        if (!b.node.fn) return fail();
+    // the steps, their operands as pointers
+    prog->nodes.resize(steps.size());
+    for (size_t k = 0; k < steps.size(); k++) {
+        Node &nd = prog->nodes[k];
+        nd = steps[k].node;
+        nd.a = steps[k].a >= 0 ? &prog->nodes[(size_t)steps[k].a] : nullptr;
+        nd.b = steps[k].b >= 0 ? &prog->nodes[(size_t)steps[k].b] : nullptr;
+        nd.c = steps[k].c >= 0 ? &prog->nodes[(size_t)steps[k].c] : nullptr;
+    }
+    prog->root = &prog->nodes[(size_t)known.back().node];
+    prog->fn = prog->root->fn;
     prog->need = ItemsNeed(e);
+    prog->limit = EXPR_STACK_SIZE - prog->need;
     return prog;
 }
 
 namespace {
 
-// The value of a stack entry as an operand: bottom is the int 0.
-inline int OperandType(ExprStackEntry &x) {
-    if (x.type == EXPR_BOTTOM) {
-        x.v.i = 0;
-        return EXPR_INT;
+// Empty and inline expressions, and item lists without a program or without the room on the
+// stack that the evaluation might need (an overflow then comes where it always did).
+__attribute__((noinline)) int EvalSlow(PlayerRec *p, const Expr *e, TV *out) {
+    if (e->count == 0) {
+        *out = TvI(0);
+        return 1;
     }
-    return x.type;
+    if (e->count == -1) {
+        if (e->types.one != EXPR_INT && e->types.one != EXPR_FLOAT) return 0;
+        *out = TvOf(e->values.one, e->types.one);
+        return e->types.one == EXPR_INT ? 1 : 2;
+    }
+    if (e->count < 0) return 0;
+    int32_t i = 0;
+    float f = 0.0f;
+    const int r = Expr_EvalItems(p, e, &i, &f);
+    *out = r == 1 ? TvI(i) : r == 2 ? TvF(f) : TvBottom();
+    return r;
+}
+
+// An item list runs its program when it has one and the stack has the room the evaluation
+// might need.
+inline int EvalTV(PlayerRec *p, const Expr *e, TV *out) {
+    const ExprProgram *prog = e->program;
+    if (__builtin_expect(prog != nullptr && g_exprTop < prog->limit, 1)) {
+        const TV r = prog->fn(prog->root, p);
+        *out = r;
+        return r.type == EXPR_INT ? 1 : r.type == EXPR_FLOAT ? 2 : 3;
+    }
+    return EvalSlow(p, e, out);
 }
 
 } // namespace
 
-// Steps dispatch to the next step from their own end (labels as values, which GCC and Clang
-// have): each step's jump learns its own successors.
-// Empty and inline expressions give their value; an item list runs its program when it has one
-// and the stack has the room the evaluation might need, else the items are evaluated (an
-// overflow then comes where it always did).
+// cond(c, a, b): the condition, then only the branch it chooses.
+TV Trig_EvalCond(PlayerRec *p, const TriggerItem *t) {
+    const Expr *br = (const Expr *)t->data;
+    TV c{};
+    int r = br ? EvalTV(p, &br[0], &c) : 0;
+    bool cond;
+    if (r == 0) {
+        SL_Warn(p, "COND condition couldn't be evaluated; assuming False -- engine's fault");
+        cond = false;
+    } else if (r == 3) {
+        return TvBottom();
+    } else {
+        cond = r == 1 ? c.i != 0 : TvFloat(c) != 0.0f;
+    }
+    if (!br) return TvBottom();
+    TV v{};
+    if (!EvalTV(p, &br[cond ? 1 : 2], &v)) {
+        SL_Warn(p, "COND evaluation caused an error; returning bottom -- engine's fault");
+        return TvBottom();
+    }
+    return v;
+}
+
 int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
-    if (e->count == 0) {
-        *outInt = 0;
-        return 1;
-    }
-    if (e->count == -1) {
-        if (e->types.one == EXPR_INT) {
-            *outInt = e->values.one.i;
-            return 1;
-        }
-        if (e->types.one == EXPR_FLOAT) {
-            *outFloat = e->values.one.f;
-            return 2;
-        }
-        return 0;
-    }
-    if (e->count < 0) return 0;
-    const ExprProgram *prog = e->program;
-    const int entry = g_exprTop;
-    if (!prog || entry + prog->need >= EXPR_STACK_SIZE) return Expr_EvalItems(p, e, outInt, outFloat);
-    ExprStackEntry *const S = g_exprStack;
-    const char *const base = (const char *)p;
-    int top = entry;
-    const Step *st = prog->steps.data();
-    // generic: the operator through the item evaluation's own code; false when malformed
-    auto apply = [&](int op, int next) {
-        g_exprTop = top;
-        int skip = 0;
-        if (!Expr_ApplyOp(p, e, op, next, &skip)) return false;
-        top = g_exprTop;
-        return true;
-    };
-    static const void *const kSteps[] = {&&L_S_PUSH,      &&L_S_TRIG,     &&L_S_TRIG_K,    &&L_S_LOAD,
-                                         &&L_S_LOAD_PLUS, &&L_S_LOAD_EQ,  &&L_S_LOAD_K,    &&L_S_BIN,
-                                         &&L_S_BIN_K,     &&L_S_BIN_ANY,  &&L_S_BIN_K_ANY, &&L_S_UNARY,
-                                         &&L_S_SET_VAR,   &&L_S_SET_FVAR, &&L_S_OP,        &&L_S_RANGE,
-                                         &&L_S_CONTACT,   &&L_S_WLOAD,    &&L_S_END};
-#define STEP(name) L_##name:
-#define NEXT                                                                                                 \
-    do {                                                                                                     \
-        ++st;                                                                                                \
-        goto *kSteps[st->code];                                                                              \
-    } while (0)
-    goto *kSteps[st->code];
-    STEP(S_PUSH) {
-        ++top;
-        S[top].v = st->k;
-        S[top].type = st->type;
-        NEXT;
-    }
-    STEP(S_LOAD) {
-        ++top;
-        if (st->lt == EXPR_FLOAT)
-            S[top].v.f = *(const float *)(base + st->offset);
-        else
-            S[top].v.i = *(const int32_t *)(base + st->offset);
-        S[top].type = st->lt;
-        NEXT;
-    }
-    STEP(S_LOAD_PLUS) {
-        ++top;
-        S[top].v.i = (int32_t)((uint32_t) * (const int32_t *)(base + st->offset) + (uint32_t)st->k.i);
-        S[top].type = EXPR_INT;
-        NEXT;
-    }
-    STEP(S_LOAD_EQ) {
-        ++top;
-        S[top].v.i = (*(const int32_t *)(base + st->offset) == st->k.i) == (st->equals != 0);
-        S[top].type = EXPR_INT;
-        NEXT;
-    }
-    STEP(S_LOAD_K) {
-        ++top;
-        ExprVal fv;
-        if (st->lt == EXPR_FLOAT)
-            fv.f = *(const float *)(base + st->offset);
-        else
-            fv.i = *(const int32_t *)(base + st->offset);
-        Binary(st->op, fv, st->lt, st->k, st->rt, &S[top]);
-        NEXT;
-    }
-    STEP(S_BIN) {
-        --top;
-        Binary(st->op, S[top].v, st->lt, S[top + 1].v, st->rt, &S[top]);
-        NEXT;
-    }
-    STEP(S_BIN_K) {
-        Binary(st->op, S[top].v, st->lt, st->k, st->rt, &S[top]);
-        NEXT;
-    }
-    STEP(S_TRIG_K) {
-        g_exprTop = top;
-        Trig_Eval(p, st->trig);
-        top = g_exprTop;
-        goto bin_k_any;
-    }
-    STEP(S_BIN_K_ANY) {
-    bin_k_any:
-        const int lt = OperandType(S[top]);
-        if (BinaryTakes(st->op, lt, st->rt, true, st->k)) {
-            Binary(st->op, S[top].v, lt, st->k, st->rt, &S[top]);
-        } else {
-            ++top;
-            S[top].v = st->k;
-            S[top].type = st->rt;
-            if (!apply(st->op, 0)) goto malformed;
-        }
-        NEXT;
-    }
-    STEP(S_BIN_ANY) {
-        const int lt = OperandType(S[top - 1]), rt = OperandType(S[top]);
-        if (BinaryTakes(st->op, lt, rt, false, S[top].v)) {
-            --top;
-            Binary(st->op, S[top].v, lt, S[top + 1].v, rt, &S[top]);
-        } else if (!apply(st->op, 0)) {
-            goto malformed;
-        }
-        NEXT;
-    }
-    STEP(S_UNARY) {
-        ExprStackEntry &x = S[top];
-        if (st->op == OP_NOT) {
-            x.v.i = st->lt == EXPR_FLOAT ? x.v.f == 0.0f : x.v.i == 0;
-            x.type = EXPR_INT;
-        } else if (st->op == OP_NEG) {
-            if (st->lt == EXPR_FLOAT)
-                x.v.f = -x.v.f;
-            else
-                x.v.i = (int32_t)(0u - (uint32_t)x.v.i);
-        } else { // OP_BNOT of an int
-            x.v.i = ~x.v.i;
-        }
-        NEXT;
-    }
-    STEP(S_SET_VAR) {
-        p->var[st->offset] = S[top].v.i;
-        NEXT;
-    }
-    STEP(S_SET_FVAR) {
-        ExprStackEntry &x = S[top];
-        const float f = st->lt == EXPR_FLOAT ? x.v.f : (float)x.v.i;
-        p->fvar[st->offset] = f;
-        x.v.f = f;
-        x.type = EXPR_FLOAT;
-        NEXT;
-    }
-    STEP(S_TRIG) {
-        g_exprTop = top;
-        Trig_Eval(p, st->trig);
-        top = g_exprTop;
-        NEXT;
-    }
-    STEP(S_OP) {
-        if (!apply(st->op, st->next)) goto malformed;
-        NEXT;
-    }
-    STEP(S_RANGE) {
-        // as the item evaluation: hi and lo (bottom read as the int 0) fix the working type,
-        // a float x turns it to float, a bottom x gives bottom
-        ExprStackEntry &hi = S[top], &lo = S[top - 1], &x = S[top - 2];
-        top -= 2;
-        const int ht = OperandType(hi), lt = OperandType(lo);
-        bool fl = ht == EXPR_FLOAT;
-        float lf = 0.0f, rf = fl ? hi.v.f : 0.0f;
-        int32_t li = 0, ri = fl ? 0 : hi.v.i;
-        if (fl) {
-            lf = lt == EXPR_FLOAT ? lo.v.f : (float)lo.v.i;
-        } else if (lt == EXPR_FLOAT) {
-            fl = true;
-            lf = lo.v.f;
-            rf = (float)ri;
-        } else {
-            li = lo.v.i;
-        }
-        if (x.type == EXPR_BOTTOM) {
-            x.v.i = 0;
-            NEXT;
-        }
-        if (!fl && x.type == EXPR_FLOAT) {
-            fl = true;
-            lf = (float)li;
-            rf = (float)ri;
-        }
-        const int op = st->op;
-        const bool closedLo = op == OP_RANGE_CO || op == OP_RANGE_CC;
-        const bool closedHi = op == OP_RANGE_OC || op == OP_RANGE_CC;
-        bool inside;
-        if (fl) {
-            const float v = x.type == EXPR_FLOAT ? x.v.f : (float)x.v.i;
-            inside = (closedLo ? lf <= v : lf < v) && (closedHi ? v <= rf : v < rf);
-        } else {
-            const int32_t v = x.v.i;
-            inside = (closedLo ? li <= v : li < v) && (closedHi ? v <= ri : v < ri);
-        }
-        x.v.i = inside == (st->next == OP_EQ) ? 1 : 0;
-        x.type = EXPR_INT;
-        NEXT;
-    }
-    STEP(S_CONTACT) {
-        ++top;
-        const uint32_t kind = (uint32_t) * (const int32_t *)(base + st->offset);
-        S[top].v.i = kind < 32 && ((uint32_t)st->k.i >> kind & 1)
-                         ? (int32_t)((uint32_t) * (const int32_t *)(base + st->offset2) + 1u)
-                         : 0;
-        S[top].type = EXPR_INT;
-        NEXT;
-    }
-    STEP(S_WLOAD) {
-        ++top;
-        S[top].v.i = *(const int32_t *)((const char *)*st->world + st->offset);
-        S[top].type = EXPR_INT;
-        NEXT;
-    }
-    STEP(S_END) {
-        goto done;
-    }
-#undef STEP
-#undef NEXT
-malformed:
-    if (g_exprTop > entry) g_exprTop = entry;
-    return 0;
-done:
-    if (top != entry + 1) {
-        g_exprTop = top > entry ? entry : top;
-        return 0;
-    }
-    g_exprTop = entry;
-    const ExprStackEntry &r = S[top];
-    if (r.type == EXPR_INT) {
-        *outInt = r.v.i;
-        return 1;
-    }
-    if (r.type == EXPR_FLOAT) {
-        *outFloat = r.v.f;
-        return 2;
-    }
-    return 3;
+    TV r;
+    const int k = EvalTV(p, e, &r);
+    if (k == 1)
+        *outInt = r.i;
+    else if (k == 2)
+        *outFloat = TvFloat(r);
+    return k;
 }

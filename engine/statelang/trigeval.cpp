@@ -12,11 +12,15 @@
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
+#include "engine/statelang/trigread.h"
 
 namespace {
-
 TrigWorld g_neutralWorld = {};
-TrigWorld *g_world = &g_neutralWorld;
+} // namespace
+
+TrigWorld *g_trigWorld = &g_neutralWorld;
+
+namespace {
 
 inline bool Active(const PlayerRec *p) {
     return p && p->enabled;
@@ -28,78 +32,21 @@ inline int ArgCount(int code) {
     return code == TRIG_LOG ? 2 : code == TRIG_IFELSE ? 3 : 0;
 }
 
-inline void PushI(int32_t i) {
-    SL_PushI(i);
-}
-inline void PushF(float f) {
-    SL_PushF(f);
-}
-inline void PushBottom() {
-    SL_PushBottom();
-}
-
 [[noreturn]] void Underflow() {
     SL_Fatal("Fatal: Expression stack underflow.");
 }
 
 // Pops one argument as it is (bottom kept).
-int PopRaw(ExprVal *v) {
+TV PopRaw() {
+    ExprVal v;
     int t;
-    if (!SL_Pop(v, &t)) Underflow();
-    return t;
+    if (!SL_Pop(&v, &t)) Underflow();
+    return TvOf(v, t);
 }
 
 void PopArgs(int n) {
-    ExprVal v;
     for (int i = 0; i < n; i++)
-        PopRaw(&v);
-}
-
-int32_t TruncF(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483648.0f) return INT_MAX;
-    if (f < -2147483648.0f) return INT_MIN;
-    return (int32_t)f;
-}
-
-bool CmpInt(const TriggerItem *t, int32_t v) {
-    switch (t->cmpOp) {
-    case CMP_EQ:
-        return v == t->operand;
-    case CMP_NE:
-        return v != t->operand;
-    case CMP_GT:
-        return v > t->operand;
-    case CMP_GE:
-        return v >= t->operand;
-    case CMP_LT:
-        return v < t->operand;
-    case CMP_LE:
-        return v <= t->operand;
-    case CMP_RANGE_CC:
-        return t->operand <= v && v <= t->operand2;
-    case CMP_RANGE_CO:
-        return t->operand <= v && v < t->operand2;
-    case CMP_RANGE_OC:
-        return t->operand < v && v <= t->operand2;
-    case CMP_RANGE_OO:
-        return t->operand < v && v < t->operand2;
-    default:
-        return false;
-    }
-}
-
-// Warning while reading player rp for evaluating player p.
-#define TWARN(rp, p, ...)                                                                                    \
-    do {                                                                                                     \
-        if ((rp) == (p))                                                                                     \
-            SL_Warn((p), __VA_ARGS__);                                                                       \
-        else                                                                                                 \
-            SL_WarnRedirected((rp), (p), __VA_ARGS__);                                                       \
-    } while (0)
-
-double CharScale(const CharData *c) {
-    return (c && c->localcoordW > 0) ? c->localcoordW : 320.0;
+        PopRaw();
 }
 
 PlayerRec *RootOf(PlayerRec *p) {
@@ -111,27 +58,15 @@ int SlotOf(PlayerRec *p) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
-        return g_world->slots[first] ? first : first + 2;
+        return g_trigWorld->slots[first] ? first : first + 2;
     }
     return p->slot;
 }
 
 PlayerRec *SlotPlayer(int s) {
     if (s < 1 || s > 4) return nullptr;
-    PlayerRec *q = g_world->slots[s];
+    PlayerRec *q = g_trigWorld->slots[s];
     return Active(q) ? q : nullptr;
-}
-
-double DistX(PlayerRec *p, PlayerRec *o) {
-    return (o->pos.x - p->pos.x) * p->facing;
-}
-
-double BodyDistX(PlayerRec *p, PlayerRec *o) {
-    if (g_world->bodyDistX) return g_world->bodyDistX(p, o);
-    double k1 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(p->chr) : 1.0;
-    double k2 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(o->chr) : 1.0;
-    return DistX(p, o) - p->consts.v[CONST_SIZE_GROUND_FRONT].i * k1 -
-           o->consts.v[CONST_SIZE_GROUND_BACK].i * k2;
 }
 
 // n-th root player of the given side (0-based), slots in order.
@@ -162,7 +97,7 @@ int OtherSide(PlayerRec *p) {
 PlayerRec *EnemyNear(PlayerRec *p, int n) {
     PlayerRec *a = SidePlayer(OtherSide(p), 0, nullptr);
     PlayerRec *b = SidePlayer(OtherSide(p), 1, nullptr);
-    if (a && b && fabs(DistX(p, b)) < fabs(DistX(p, a))) {
+    if (a && b && fabs(Trig_DistX(p, b)) < fabs(Trig_DistX(p, a))) {
         PlayerRec *t = a;
         a = b;
         b = t;
@@ -175,8 +110,8 @@ PlayerRec *EnemyNear(PlayerRec *p, int n) {
 PlayerRec *FindHelper(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return nullptr;
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0; i < g_trigWorld->playerCount; i++) {
+        PlayerRec *q = g_trigWorld->players[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
     }
     return nullptr;
@@ -184,16 +119,16 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
 
 int CountHelpers(PlayerRec *p, int id) {
     int n = 0;
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0; i < g_trigWorld->playerCount; i++) {
+        PlayerRec *q = g_trigWorld->players[i];
         if (Active(q) && q->kind == 1 && q->root == p && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
 
 PlayerRec *FromId(int id) {
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0; i < g_trigWorld->playerCount; i++) {
+        PlayerRec *q = g_trigWorld->players[i];
         if (Active(q) && q->id == id) return q;
     }
     return nullptr;
@@ -212,24 +147,23 @@ int CountTargets(PlayerRec *p, int hitId) {
     return n;
 }
 
-// Appends to a -1-terminated list of at most 9 values; 0 when full.
-int IdListAppend(int *list, int value) {
-    for (int i = 0; i < 9; i++)
-        if (list[i] == -1) {
-            list[i] = value;
-            list[i + 1] = -1;
-            return 1;
-        }
-    return 0;
+TV StringCmp(const TriggerItem *t, const char *have) {
+    int eq = have && t->data && !strcasecmp(have, (const char *)t->data);
+    if (!have) eq = 0;
+    return TvI(t->cmpOp == CMP_NE ? !eq : eq);
 }
 
-PlayerRec *PowerOwner(PlayerRec *p) {
-    if (g_world->gameTypeM) return p;
-    PlayerRec *q = SlotPlayer(p->teamSide == 2 ? 2 : 1);
-    return q ? q : p;
+// The redirection's argument as an int (a written int as it is, anything else as
+// Expr_EvalInt takes it, with its truncation warning).
+inline int32_t RedirArg(PlayerRec *p, const TriggerItem *t) {
+    const Expr &a = t->redirArg;
+    if (a.count == -1 && a.types.one == EXPR_INT) return a.values.one.i;
+    return Expr_EvalInt(p, &a, 1);
 }
 
-PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
+} // namespace
+
+PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
     switch (t->redirect) {
     case REDIR_PARENT: {
         PlayerRec *q = p->parent;
@@ -245,7 +179,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         if (!p->root) SL_Warn(p, "has no root");
         return p->root;
     case REDIR_HELPER: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < 0) {
             SL_Warn(p, "Illegal helper ID in retargeted trigger");
             id = 0;
@@ -255,7 +189,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_TARGET: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < -1) {
             SL_Warn(p, "Illegal target ID in retargeted trigger");
             id = -1;
@@ -265,7 +199,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         return e ? e->target : nullptr;
     }
     case REDIR_PARTNER: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal partner number in retargeted trigger");
             n = 0;
@@ -276,7 +210,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_ENEMY: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal enemy number in retargeted trigger");
             n = 0;
@@ -286,7 +220,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_ENEMYNEAR: {
-        int n = Expr_EvalInt(p, &t->redirArg, 1);
+        int n = RedirArg(p, t);
         if (n < 0) {
             SL_Warn(p, "Illegal near enemy number in retargeted trigger");
             n = 0;
@@ -296,7 +230,7 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
         return q;
     }
     case REDIR_PLAYERID: {
-        int id = Expr_EvalInt(p, &t->redirArg, 1);
+        int id = RedirArg(p, t);
         if (id < 0) SL_Warn(p, "Illegal player number in retargeted trigger");
         PlayerRec *q = FromId(id);
         if (!q) SL_Warn(p, "tried to access non-existent player with ID %i", id);
@@ -307,239 +241,96 @@ PlayerRec *Redirect(PlayerRec *p, const TriggerItem *t) {
     }
 }
 
-// Pushes a float in the evaluating player's local units.
-inline void PushLocal(PlayerRec *p, double v) {
-    PushF((float)Trig_GameToLocal(p, v));
+double Trig_BodyDistX(PlayerRec *p, PlayerRec *o) {
+    TrigWorld *w = g_trigWorld;
+    if (w->bodyDistX) return w->bodyDistX(p, o);
+    double k1 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(p->chr) : 1.0;
+    double k2 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(o->chr) : 1.0;
+    return Trig_DistX(p, o) - p->consts.v[CONST_SIZE_GROUND_FRONT].i * k1 -
+           o->consts.v[CONST_SIZE_GROUND_BACK].i * k2;
 }
 
-void PushAxisDist(PlayerRec *p, PlayerRec *rp, PlayerRec *o, const TriggerItem *t, bool body) {
-    if (!o) {
-        PushBottom();
-        return;
-    }
-    if (t->operand == 0)
-        PushLocal(p, body ? BodyDistX(rp, o) : DistX(rp, o));
-    else
-        PushLocal(p, o->pos.y - rp->pos.y);
-}
-
-double ZStart(PlayerRec *rp) {
+double Trig_ZStart(PlayerRec *rp) {
     int s = SlotOf(rp);
     if (s < 1) s = 1;
     if (s > 5) s = 5;
-    return g_world->zStart[s];
+    return g_trigWorld->zStart[s];
 }
 
-void PushStringCmp(const TriggerItem *t, const char *have) {
-    int eq = have && t->data && !strcasecmp(have, (const char *)t->data);
-    if (!have) eq = 0;
-    PushI(t->cmpOp == CMP_NE ? !eq : eq);
-}
-
-// floor/ceil of a raw argument with clamping.
-void PushRounded(PlayerRec *p, PlayerRec *rp, bool isFloor) {
-    ExprVal v;
-    int ty = PopRaw(&v);
-    if (ty == EXPR_BOTTOM) {
-        PushBottom();
-        return;
-    }
-    if (ty == EXPR_INT) {
-        PushI(v.i);
-        return;
-    }
-    double d = isFloor ? floor((double)v.f) : ceil((double)v.f);
-    if (d < -2147483648.0) {
-        TWARN(rp, p, isFloor ? "Floor() result clamped to INT_MIN" : "Ceil() result clamped to INT_MIN");
-        PushI(INT_MIN);
-    } else if (d >= 2147483648.0) {
-        TWARN(rp, p, isFloor ? "Floor() result clamped to INT_MAX" : "Ceil() result clamped to INT_MAX");
-        PushI(INT_MAX);
-    } else if (std::isnan(d)) {
-        PushBottom();
-    } else {
-        PushI((int32_t)d);
-    }
-}
-
-void EvalCond(PlayerRec *p, const TriggerItem *t) {
-    const Expr *br = (const Expr *)t->data;
-    int32_t ci = 0;
-    float cf = 0.0f;
-    int r = br ? Expr_Eval(p, &br[0], &ci, &cf) : 0;
-    bool cond;
-    if (r == 0) {
-        SL_Warn(p, "COND condition couldn't be evaluated; assuming False -- engine's fault");
-        cond = false;
-    } else if (r == 3) {
-        PushBottom();
-        return;
-    } else {
-        cond = r == 1 ? ci != 0 : cf != 0.0f;
-    }
-    if (!br) {
-        PushBottom();
-        return;
-    }
-    int32_t vi = 0;
-    float vf = 0.0f;
-    int rb = Expr_Eval(p, &br[cond ? 1 : 2], &vi, &vf);
-    switch (rb) {
-    case 1:
-        PushI(vi);
-        break;
-    case 2:
-        PushF(vf);
-        break;
-    case 3:
-        PushBottom();
-        break;
-    default:
-        SL_Warn(p, "COND evaluation caused an error; returning bottom -- engine's fault");
-        PushBottom();
-    }
-}
-
-// A projectile contact of the kind the trigger asks for.
-bool ProjKindMatches(int code, int kind) {
-    switch (code) {
-    case TRIG_PROJHIT:
-    case TRIG_PROJHITTIME:
-        return kind == 2;
-    case TRIG_PROJGUARDED:
-    case TRIG_PROJGUARDEDTIME:
-        return kind == 1;
-    case TRIG_PROJCONTACT:
-    case TRIG_PROJCONTACTTIME:
-        return kind == 1 || kind == 2;
-    case TRIG_PROJCANCELTIME:
-        return kind == 3;
-    default:
-        return false;
-    }
-}
-
-void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    TrigWorld *w = g_world;
+TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
+    TrigWorld *w = g_trigWorld;
     switch (t->code) {
     // ---- state and animation
     case TRIG_TIME:
-        PushI(rp->stateTime);
-        return;
+        return TvI(rp->stateTime);
     case TRIG_ANIMTIME:
-        PushI(w->animTime ? w->animTime(rp) : 0);
-        return;
-    case TRIG_ANIMELEM: {
-        int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, t->param, &et))
-            PushBottom();
-        else
-            PushI(CmpInt(t, et));
-        return;
-    }
+        return Trig_ReadAnimTime(rp);
+    case TRIG_ANIMELEM:
+        return Trig_ReadAnimElem(rp, t);
     case TRIG_ANIM:
-        PushI(w->animNo ? w->animNo(rp) : 0);
-        return;
+        return Trig_ReadAnim(rp);
     case TRIG_TIMEMOD:
-        PushI(t->param ? CmpInt(t, rp->stateTime % t->param) : 0);
-        return;
+        return Trig_ReadTimeMod(rp, t);
     case TRIG_STATENO:
-        PushI(rp->stateno);
-        return;
+        return TvI(rp->stateno);
     case TRIG_PREVSTATENO:
-        PushI(rp->prevstateno);
-        return;
+        return TvI(rp->prevstateno);
     case TRIG_STATETYPE:
-        PushI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
-        return;
+        return TvI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_MOVETYPE:
-        PushI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
-        return;
+        return TvI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_CTRL:
-        PushI(rp->ctrl);
-        return;
-    case TRIG_HITDEFATTR: {
-        int a = rp->hitDefView.attr;
-        int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
-        PushI(t->cmpOp == CMP_NE ? !hit : hit);
-        return;
-    }
+        return TvI(rp->ctrl);
+    case TRIG_HITDEFATTR:
+        return Trig_ReadHitDefAttr(rp, t);
     case TRIG_PALNO:
-        PushI(rp->palNo + 1);
-        return;
+        return TvI(rp->palNo + 1);
 
     // ---- position and space
     case TRIG_POS:
-        if (t->operand == 0)
-            PushLocal(p, rp->pos.x - w->stageOriginX);
-        else if (t->operand == 1)
-            PushLocal(p, rp->pos.y);
-        else
-            PushF((float)ZStart(rp));
-        return;
+        if (t->operand == 0 || t->operand == 1) return Trig_ReadPos(p, rp, t->operand);
+        return TvF((float)Trig_ZStart(rp));
     case TRIG_SCREENPOS: {
-        if (t->operand == 2) {
-            PushF((float)ZStart(rp));
-            return;
-        }
+        if (t->operand == 2) return TvF((float)Trig_ZStart(rp));
         double x = 0, y = 0;
         if (w->screenPos) w->screenPos(rp, &x, &y);
-        PushLocal(p, t->operand == 0 ? x : y);
-        return;
+        return TvLocal(p, t->operand == 0 ? x : y);
     }
     case TRIG_VEL:
-        if (t->operand == 0)
-            PushLocal(p, rp->vel.x * rp->facing);
-        else if (t->operand == 1)
-            PushLocal(p, rp->vel.y);
-        else
-            PushF(0.0f);
-        return;
+        if (t->operand == 0 || t->operand == 1) return Trig_ReadVel(p, rp, t->operand);
+        return TvF(0.0f);
     case TRIG_P2DIST:
-        PushAxisDist(p, rp, Trig_P2(rp), t, false);
-        return;
+        return Trig_ReadAxisDist(p, rp, Trig_P2Of(rp), t->operand, false);
     case TRIG_P2BODYDIST:
-        PushAxisDist(p, rp, Trig_P2(rp), t, true);
-        return;
+        return Trig_ReadAxisDist(p, rp, Trig_P2Of(rp), t->operand, true);
     case TRIG_PARENTDIST: {
         PlayerRec *q = rp->parent;
         if (q && (!q->enabled || q->id != rp->parentId)) q = nullptr;
-        PushAxisDist(p, rp, q, t, false);
-        return;
+        return Trig_ReadAxisDist(p, rp, q, t->operand, false);
     }
     case TRIG_ROOTDIST:
-        PushAxisDist(p, rp, rp->root, t, false);
-        return;
+        return Trig_ReadAxisDist(p, rp, rp->root, t->operand, false);
     case TRIG_FRONTEDGEDIST:
     case TRIG_BACKEDGEDIST:
-        PushI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
-        return;
+        return TvI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
     case TRIG_CAMERAPOS:
-        PushLocal(p, t->operand == 0 ? w->cameraX : w->cameraY);
-        return;
+        return TvLocal(p, t->operand == 0 ? w->cameraX : w->cameraY);
     case TRIG_CAMERAZOOM:
-        PushF((float)w->cameraZoom);
-        return;
+        return TvF((float)w->cameraZoom);
     case TRIG_FACING:
-        PushI(rp->facing);
-        return;
+        return TvI(rp->facing);
     case TRIG_HITVEL:
-        PushF(t->operand == 0 ? rp->ghv.xvel * rp->facing : rp->ghv.yvel);
-        return;
+        return TvF(t->operand == 0 ? rp->ghv.xvel * rp->facing : rp->ghv.yvel);
     case TRIG_INGUARDDIST:
-        PushI(w->enemyInGuardDist ? w->enemyInGuardDist(rp) : 0);
-        return;
+        return TvI(w->enemyInGuardDist ? w->enemyInGuardDist(rp) : 0);
     case TRIG_SCREENWIDTH:
-        PushLocal(p, floor(w->screenWidth));
-        return;
+        return TvLocal(p, floor(w->screenWidth));
     case TRIG_SCREENHEIGHT:
-        PushLocal(p, floor(w->screenHeight));
-        return;
+        return TvLocal(p, floor(w->screenHeight));
     case TRIG_GAMEWIDTH:
     case TRIG_GAMEHEIGHT: {
         double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
-        PushLocal(p, (t->code == TRIG_GAMEWIDTH ? w->screenWidth : w->screenHeight) / z);
-        return;
+        return TvLocal(p, (t->code == TRIG_GAMEWIDTH ? w->screenWidth : w->screenHeight) / z);
     }
     case TRIG_LEFTEDGE:
     case TRIG_RIGHTEDGE:
@@ -550,473 +341,247 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         double right = w->cameraX + w->screenWidth / 2 / z;
         bool wantLeft = t->code == TRIG_LEFTEDGE || (t->code == TRIG_BACKEDGE && rp->facing == 1) ||
                         (t->code == TRIG_FRONTEDGE && rp->facing != 1);
-        PushLocal(p, wantLeft ? left : right);
-        return;
+        return TvLocal(p, wantLeft ? left : right);
     }
     case TRIG_TOPEDGE:
-        PushLocal(p, Trig_TopEdge());
-        return;
+        return TvLocal(p, Trig_TopEdge());
     case TRIG_BOTTOMEDGE:
-        PushLocal(p, Trig_BottomEdge());
-        return;
+        return TvLocal(p, Trig_BottomEdge());
 
     // ---- life, power and hits
     case TRIG_LIFE:
-        PushI(rp->life);
-        return;
+        return TvI(rp->life);
     case TRIG_LIFEMAX:
-        PushI(rp->lifeMax);
-        return;
+        return TvI(rp->lifeMax);
     case TRIG_POWER:
-    case TRIG_POWERMAX: {
-        PlayerRec *o = PowerOwner(rp);
-        if (t->code == TRIG_POWER)
-            PushI(o->power ? *o->power : o->ownPower);
-        else
-            PushI(o->powerMax ? *o->powerMax : o->ownPowerMax);
-        return;
-    }
+    case TRIG_POWERMAX:
+        return Trig_ReadPower(rp, t->code == TRIG_POWERMAX);
     case TRIG_ALIVE:
-        PushI(rp->alive);
-        return;
-    case TRIG_P2LIFE: {
-        PlayerRec *q = Trig_P2(rp);
-        if (q)
-            PushI(q->life);
-        else
-            PushBottom();
-        return;
-    }
+        return TvI(rp->alive);
+    case TRIG_P2LIFE:
+        return Trig_ReadP2Life(rp);
     case TRIG_HITCOUNT:
-        PushI(rp->hitCount);
-        return;
+        return TvI(rp->hitCount);
     case TRIG_UNIQHITCOUNT:
-        PushI(rp->uniqHitCount);
-        return;
+        return TvI(rp->uniqHitCount);
     case TRIG_MOVEHIT:
-        PushI(rp->moveContact == 2 ? rp->moveContactTime + 1 : 0);
-        return;
+        return TvI(rp->moveContact == 2 ? rp->moveContactTime + 1 : 0);
     case TRIG_MOVEGUARDED:
-        PushI(rp->moveContact == 1 ? rp->moveContactTime + 1 : 0);
-        return;
+        return TvI(rp->moveContact == 1 ? rp->moveContactTime + 1 : 0);
     case TRIG_MOVEREVERSED:
-        PushI(rp->moveContact == 4 ? rp->moveContactTime + 1 : 0);
-        return;
+        return TvI(rp->moveContact == 4 ? rp->moveContactTime + 1 : 0);
     case TRIG_MOVECONTACT:
-        PushI((rp->moveContact == 1 || rp->moveContact == 2) ? rp->moveContactTime + 1 : 0);
-        return;
+        return TvI((rp->moveContact == 1 || rp->moveContact == 2) ? rp->moveContactTime + 1 : 0);
     case TRIG_HITFALL:
-        PushI(rp->ghv.fall != 0);
-        return;
+        return TvI(rp->ghv.fall != 0);
     case TRIG_HITSHAKEOVER:
-        PushI(rp->ghv.hitshaketime < 1);
-        return;
+        return TvI(rp->ghv.hitshaketime < 1);
     case TRIG_HITOVER:
-        PushI(rp->ghv.hittime < 0);
-        return;
+        return TvI(rp->ghv.hittime < 0);
     case TRIG_HITPAUSETIME:
-        PushI(rp->hitPauseTime);
-        return;
+        return TvI(rp->hitPauseTime);
     case TRIG_CANRECOVER:
-        PushI(rp->ghv.fallRecover && rp->ghv.fallTime >= rp->ghv.fallRecovertime);
-        return;
+        return TvI(rp->ghv.fallRecover && rp->ghv.fallTime >= rp->ghv.fallRecovertime);
     case TRIG_GETHITVAR: {
         int32_t vi = 0;
         float vf = 0.0f;
         int isF = 0, conv = 0;
         if (!GetHitVar_Get(rp, t->operand, &vi, &vf, &isF, &conv)) {
             TWARN(rp, p, "Illegal gethitvar - programmer's fault");
-            PushBottom();
-            return;
+            return TvBottom();
         }
-        if (isF)
-            PushF(conv ? (float)Trig_GameToLocal(p, vf) : vf);
-        else
-            PushI(conv ? (int32_t)Trig_GameToLocal(p, vi) : vi);
-        return;
+        if (isF) return TvF(conv ? (float)Trig_ToLocal(p, vf) : vf);
+        return TvI(conv ? (int32_t)Trig_ToLocal(p, vi) : vi);
     }
 
     // ---- match and rounds
     case TRIG_WIN:
-        PushI(w->winnerSide != 0 && w->winnerSide == rp->teamSide &&
-              (t->param == -1 || w->endKind == t->param));
-        return;
+        return TvI(w->winnerSide != 0 && w->winnerSide == rp->teamSide &&
+                   (t->param == -1 || w->endKind == t->param));
     case TRIG_LOSE:
-        PushI(w->winnerSide != 0 && w->winnerSide != rp->teamSide &&
-              (t->param == -1 || w->endKind == t->param));
-        return;
+        return TvI(w->winnerSide != 0 && w->winnerSide != rp->teamSide &&
+                   (t->param == -1 || w->endKind == t->param));
     case TRIG_WINPERFECT:
-        PushI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 && w->teamAtFullLife &&
-              w->teamAtFullLife(rp->teamSide));
-        return;
+        return TvI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 &&
+                   w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
     case TRIG_DRAWGAME:
-        PushI(w->roundEnded && w->winnerSide == 0);
-        return;
+        return TvI(w->roundEnded && w->winnerSide == 0);
     case TRIG_MATCHOVER:
-        PushI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
-        return;
+        return TvI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
     case TRIG_GAMETIME:
-        PushI(w->gameTime);
-        return;
+        return TvI(w->gameTime);
     case TRIG_ROUNDNO:
-        PushI(w->roundNo);
-        return;
+        return TvI(w->roundNo);
     case TRIG_ROUNDSTATE:
-        PushI(w->roundState);
-        return;
+        return TvI(w->roundState);
     case TRIG_MATCHNO:
-        PushI(w->matchNo);
-        return;
+        return TvI(w->matchNo);
     case TRIG_ROUNDSEXISTED:
-        PushI(rp->roundsExisted);
-        return;
+        return TvI(rp->roundsExisted);
     case TRIG_TEAMSIDE:
-        PushI(rp->teamSide);
-        return;
+        return TvI(rp->teamSide);
     case TRIG_TEAMMODE: {
         int side = (rp->teamSide == 1 || rp->teamSide == 2) ? rp->teamSide : 0;
-        PushI((w->teamMode[side] == t->operand) == (t->cmpOp == CMP_EQ));
-        return;
+        return TvI((w->teamMode[side] == t->operand) == (t->cmpOp == CMP_EQ));
     }
     case TRIG_ISHOMETEAM:
-        PushI(w->homeSide == 0 ? rp->teamSide == 1 : rp->teamSide == 3 - w->homeSide);
-        return;
+        return TvI(w->homeSide == 0 ? rp->teamSide == 1 : rp->teamSide == 3 - w->homeSide);
     case TRIG_TICKSPERSECOND:
-        PushI(w->ticksPerSecond);
-        return;
-    case TRIG_RANDOM: {
-        int r = w->rand ? w->rand() : 0;
-        r %= 1000;
-        PushI(r < 0 ? -r : r);
-        return;
-    }
+        return TvI(w->ticksPerSecond);
+    case TRIG_RANDOM:
+        return Trig_ReadRandom();
     case TRIG_AILEVEL:
-        PushI(rp->aiOn ? rp->aiLevel : 0);
-        return;
-    case TRIG_COMMAND: {
-        int idx = t->operand;
-        int active = (idx >= 0 && idx < 128) ? rp->cmdActive[idx] != 0 : 0;
-        if (t->cmpOp == CMP_EQ) {
-            if (active) IdListAppend(rp->matchedCmds, idx);
-            PushI(active);
-        } else {
-            PushI(!active);
-        }
-        return;
-    }
+        return TvI(rp->aiOn ? rp->aiLevel : 0);
+    case TRIG_COMMAND:
+        return Trig_ReadCommand(rp, t->operand, t->cmpOp == CMP_EQ);
 
     // ---- players, helpers, projectiles
     case TRIG_ID:
-        PushI(rp->id);
-        return;
+        return TvI(rp->id);
     case TRIG_ISHELPER:
-        PushI(rp->kind == 1);
-        return;
+        return TvI(rp->kind == 1);
     case TRIG_NUMHELPER:
-        PushI(CountHelpers(rp, 0));
-        return;
+        return TvI(CountHelpers(rp, 0));
     case TRIG_NUMEXPLOD:
-        PushI(w->explodCount ? w->explodCount(rp, -1) : 0);
-        return;
+        return TvI(w->explodCount ? w->explodCount(rp, -1) : 0);
     case TRIG_NUMTARGET:
-        PushI(CountTargets(rp, -1));
-        return;
+        return TvI(CountTargets(rp, -1));
     case TRIG_NUMPROJ:
-        PushI(w->projCount ? w->projCount(rp, -1) : 0);
-        return;
+        return TvI(w->projCount ? w->projCount(rp, -1) : 0);
     case TRIG_PROJHIT:
     case TRIG_PROJGUARDED:
-    case TRIG_PROJCONTACT: {
-        bool hit = ProjKindMatches(t->code, rp->projContactKind) &&
-                   (t->param == 0 || rp->projContactId == t->param) && CmpInt(t, rp->projContactTime);
-        PushI(t->value == 0 ? !hit : hit);
-        return;
-    }
+    case TRIG_PROJCONTACT:
+        return Trig_ReadProjContact(rp, t);
     case TRIG_NUMPARTNER: {
         PlayerRec *r = RootOf(rp);
-        PushI(SideCount(rp->teamSide, r ? r : rp));
-        return;
+        return TvI(SideCount(rp->teamSide, r ? r : rp));
     }
     case TRIG_NUMENEMY:
-        PushI(SideCount(OtherSide(rp), nullptr));
-        return;
+        return TvI(SideCount(OtherSide(rp), nullptr));
     case TRIG_P2STATENO:
+        return Trig_ReadP2StateNo(rp);
     case TRIG_P2STATETYPE:
-    case TRIG_P2MOVETYPE: {
-        PlayerRec *q = Trig_P2(rp);
-        if (!q)
-            PushBottom();
-        else if (t->code == TRIG_P2STATENO)
-            PushI(q->stateno);
-        else if (t->code == TRIG_P2STATETYPE)
-            PushI((q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
-        else
-            PushI((q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
-        return;
-    }
+    case TRIG_P2MOVETYPE:
+        return Trig_ReadP2TypeIs(rp, t->code == TRIG_P2MOVETYPE, t->operand, t->cmpOp == CMP_EQ);
     case TRIG_NAME:
-        PushStringCmp(t, rp->chr ? rp->chr->name : rp->name);
-        return;
+        return StringCmp(t, rp->chr ? rp->chr->name : rp->name);
     case TRIG_AUTHORNAME:
-        PushStringCmp(t, rp->chr ? rp->chr->author : "");
-        return;
+        return StringCmp(t, rp->chr ? rp->chr->author : "");
     case TRIG_P2NAME:
     case TRIG_P3NAME:
     case TRIG_P4NAME: {
         PlayerRec *q = t->code == TRIG_P2NAME   ? Trig_P2(rp)
                        : t->code == TRIG_P3NAME ? Trig_P3(rp)
                                                 : Trig_P4(rp);
-        PushStringCmp(t, q ? (q->chr ? q->chr->name : q->name) : nullptr);
-        return;
+        return StringCmp(t, q ? (q->chr ? q->chr->name : q->name) : nullptr);
     }
     case TRIG_STANDBY:
-        PushI(rp->standby);
-        return;
+        return TvI(rp->standby);
     case TRIG_STAGEVAR: {
         const char *s = t->param == 0 ? w->stageName : t->param == 1 ? w->stageDisplayName : w->stageAuthor;
-        PushStringCmp(t, s ? s : "");
-        return;
+        return StringCmp(t, s ? s : "");
     }
 
     // ---- constants
     case TRIG_CONST: {
         int i = t->operand;
-        if (i < 0 || i >= CONST_COUNT) {
-            PushBottom();
-            return;
-        }
-        ConstValue c = rp->consts.v[i];
-        bool isF = Const_IsFloat(i);
-        if (!Const_IsScaled(i)) {
-            if (isF)
-                PushF(c.f);
-            else
-                PushI(c.i);
-            return;
-        }
-        double k = w->coordScale > 0 ? w->coordScale / CharScale(rp->chr) : 1.0;
-        double v = Trig_GameToLocal(p, (isF ? (double)c.f : (double)c.i) * k);
-        if (isF)
-            PushF((float)v);
-        else
-            PushI((int32_t)floor(v));
-        return;
+        if (i < 0 || i >= CONST_COUNT) return TvBottom();
+        return Trig_ReadConst(p, rp, i, Const_IsFloat(i), Const_IsScaled(i));
     }
     case TRIG_PI:
-        PushF(3.1415927f);
-        return;
+        return TvF(3.1415927f);
     case TRIG_E:
-        PushF(2.7182817f);
-        return;
+        return TvF(2.7182817f);
     case TRIG_COND:
-        EvalCond(p, t);
-        return;
+        return Trig_EvalCond(p, t);
     default:
         break;
     }
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
 
-// Function-like triggers (their arguments are on the stack).
-void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    TrigWorld *w = g_world;
+// Function-like triggers; args: their arguments in the order they were pushed.
+TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *args) {
+    TrigWorld *w = g_trigWorld;
     switch (t->code) {
-    case TRIG_IFELSE: {
-        ExprVal a, b, c;
-        int tb = PopRaw(&b), ta = PopRaw(&a), tc = PopRaw(&c);
-        if (ta == EXPR_BOTTOM || tb == EXPR_BOTTOM || tc == EXPR_BOTTOM) {
-            PushBottom();
-            return;
-        }
-        bool cond = tc == EXPR_FLOAT ? c.f != 0.0f : c.i != 0;
-        if (cond)
-            SL_Push(a, ta);
-        else
-            SL_Push(b, tb);
-        return;
-    }
-    case TRIG_LOG: {
-        float x, b;
-        int rx = TrigArg_PopFloat(p, &x), rb = TrigArg_PopFloat(p, &b);
-        if (rx == 3 || rb == 3) {
-            PushBottom();
-            return;
-        }
-        if (b <= 0.0f || b == 1.0f || x <= 0.0f) {
-            TWARN(rp, p, "took log with non-positive base or argument.");
-            PushBottom();
-            return;
-        }
-        PushF((float)(log((double)x) / log((double)b)));
-        return;
-    }
-    case TRIG_ABS: {
-        ExprVal v;
-        int ty = PopRaw(&v);
-        if (ty == EXPR_BOTTOM)
-            PushBottom();
-        else if (ty == EXPR_FLOAT)
-            PushF(fabsf(v.f));
-        else
-            PushI(v.i < 0 ? (int32_t)(0u - (uint32_t)v.i) : v.i);
-        return;
-    }
+    case TRIG_IFELSE:
+        return Trig_ReadIfElse(args[0], args[1], args[2]);
+    case TRIG_LOG:
+        return Trig_ReadLog(p, rp, args[0], args[1]);
+    case TRIG_ABS:
+        return Trig_ReadAbs(args[0]);
     case TRIG_FLOOR:
-        PushRounded(p, rp, true);
-        return;
+        return Trig_ReadRounded(p, rp, args[0], true);
     case TRIG_CEIL:
-        PushRounded(p, rp, false);
-        return;
+        return Trig_ReadRounded(p, rp, args[0], false);
     default:
         break;
     }
-    if (t->code >= TRIG_SIN && t->code <= TRIG_LN) {
-        float x;
-        if (TrigArg_PopFloat(p, &x) == 3) {
-            PushBottom();
-            return;
-        }
-        double d = x;
-        switch (t->code) {
-        case TRIG_SIN:
-            PushF((float)sin(d));
-            return;
-        case TRIG_COS:
-            PushF((float)cos(d));
-            return;
-        case TRIG_TAN:
-            PushF((float)tan(d));
-            return;
-        case TRIG_ATAN:
-            PushF((float)atan(d));
-            return;
-        case TRIG_EXP:
-            PushF((float)exp(d));
-            return;
-        case TRIG_ASIN:
-        case TRIG_ACOS:
-            if (d < -1.0 || d > 1.0) {
-                TWARN(rp, p,
-                      t->code == TRIG_ASIN ? "asin argument out of range" : "acos argument out of range");
-                PushBottom();
-            } else {
-                PushF((float)(t->code == TRIG_ASIN ? asin(d) : acos(d)));
-            }
-            return;
-        case TRIG_LN:
-            if (d <= 0.0) {
-                TWARN(rp, p, "took ln of a non-positive number");
-                PushBottom();
-            } else {
-                PushF((float)log(d));
-            }
-            return;
-        default:
-            break;
-        }
-    }
+    if (t->code >= TRIG_SIN && t->code <= TRIG_LN) return Trig_ReadMath(p, rp, t->code, args[0]);
     if (t->code == TRIG_CONST240P || t->code == TRIG_CONST480P || t->code == TRIG_CONST720P) {
         float v;
-        if (TrigArg_PopFloat(p, &v) == 3) {
-            PushBottom();
-            return;
-        }
+        if (Trig_ArgFloat(args[0], &v) == 3) return TvBottom();
         double width = t->code == TRIG_CONST240P ? 320.0 : t->code == TRIG_CONST480P ? 640.0 : 1280.0;
-        PushLocal(p, v * (w->coordScale > 0 ? w->coordScale : 320.0) / width);
-        return;
+        return TvLocal(p, v * (w->coordScale > 0 ? w->coordScale : 320.0) / width);
     }
     // int argument
     int32_t a;
-    if (TrigArg_PopInt(p, &a) == 3) {
-        PushBottom();
-        return;
-    }
+    if (Trig_ArgInt(p, args[0], &a) == 3) return TvBottom();
     switch (t->code) {
     case TRIG_VAR:
-        if (a >= 0 && a < 60)
-            PushI(rp->var[a]);
-        else {
-            TWARN(rp, p, "var index out of range");
-            PushBottom();
-        }
-        return;
+        if (a >= 0 && a < 60) return TvI(rp->var[a]);
+        TWARN(rp, p, "var index out of range");
+        return TvBottom();
     case TRIG_FVAR:
-        if (a >= 0 && a < 40)
-            PushF(rp->fvar[a]);
-        else {
-            TWARN(rp, p, "fvar index out of range");
-            PushBottom();
-        }
-        return;
+        if (a >= 0 && a < 40) return TvF(rp->fvar[a]);
+        TWARN(rp, p, "fvar index out of range");
+        return TvBottom();
     case TRIG_SYSVAR:
-        if (a >= 0 && a < 5)
-            PushI(rp->sysvar[a]);
-        else {
-            TWARN(rp, p, "sysvar index out of range");
-            PushBottom();
-        }
-        return;
+        if (a >= 0 && a < 5) return TvI(rp->sysvar[a]);
+        TWARN(rp, p, "sysvar index out of range");
+        return TvBottom();
     case TRIG_SYSFVAR:
-        if (a >= 0 && a < 5)
-            PushF(rp->sysfvar[a]);
-        else {
-            TWARN(rp, p, "sysfvar index out of range");
-            PushBottom();
-        }
-        return;
+        if (a >= 0 && a < 5) return TvF(rp->sysfvar[a]);
+        TWARN(rp, p, "sysfvar index out of range");
+        return TvBottom();
     case TRIG_ANIMELEMTIME: {
         int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, a - 1, &et))
-            PushBottom();
-        else
-            PushI(et);
-        return;
+        if (!w->animElemTime || !w->animElemTime(rp, a - 1, &et)) return TvBottom();
+        return TvI(et);
     }
     case TRIG_ANIMELEMNO: {
         int32_t no = 0;
-        if (!w->animElemNo || !w->animElemNo(rp, a, &no))
-            PushBottom();
-        else
-            PushI(no);
-        return;
+        if (!w->animElemNo || !w->animElemNo(rp, a, &no)) return TvBottom();
+        return TvI(no);
     }
     case TRIG_ANIMEXIST:
-        PushI(w->animExist ? w->animExist(rp, a, 0) != 0 : 0);
-        return;
+        return TvI(w->animExist ? w->animExist(rp, a, 0) != 0 : 0);
     case TRIG_SELFANIMEXIST:
-        PushI(w->animExist ? w->animExist(rp, a, 1) != 0 : 0);
-        return;
+        return TvI(w->animExist ? w->animExist(rp, a, 1) != 0 : 0);
     case TRIG_PLAYERIDEXIST:
-        PushI(FromId(a) != nullptr);
-        return;
+        return TvI(FromId(a) != nullptr);
     case TRIG_ISHELPER_ID:
-        PushI(rp->kind == 1 && rp->helperId == a);
-        return;
+        return TvI(rp->kind == 1 && rp->helperId == a);
     case TRIG_NUMHELPER_ID:
-        PushI(CountHelpers(rp, a));
-        return;
+        return TvI(CountHelpers(rp, a));
     case TRIG_NUMEXPLOD_ID:
         if (a < -1) {
             TWARN(rp, p, "illegal explod ID for numexplod");
             a = -1;
         }
-        PushI(w->explodCount ? w->explodCount(rp, a) : 0);
-        return;
+        return TvI(w->explodCount ? w->explodCount(rp, a) : 0);
     case TRIG_NUMTARGET_ID:
         if (a < -1) {
             TWARN(rp, p, "illegal target ID for numtarget");
             a = -1;
         }
-        PushI(CountTargets(rp, a));
-        return;
+        return TvI(CountTargets(rp, a));
     case TRIG_NUMPROJID:
         if (a < 0) {
             TWARN(rp, p, "Negative projID specified.");
-            PushI(0);
-            return;
+            return TvI(0);
         }
-        PushI(w->projCount ? w->projCount(rp, a) : 0);
-        return;
+        return TvI(w->projCount ? w->projCount(rp, a) : 0);
     case TRIG_PROJHITTIME:
     case TRIG_PROJGUARDEDTIME:
     case TRIG_PROJCONTACTTIME:
@@ -1025,88 +590,59 @@ void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
             TWARN(rp, p, "Negative projectile ID specified.");
             a = 0;
         }
-        PushI(ProjKindMatches(t->code, rp->projContactKind) && (a == 0 || rp->projContactId == a)
-                  ? rp->projContactTime
-                  : -1);
-        return;
+        return TvI(Trig_ProjKindMatches(t->code, rp->projContactKind) && (a == 0 || rp->projContactId == a)
+                       ? rp->projContactTime
+                       : -1);
     default:
         break;
     }
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
 
-} // namespace
-
 void Trig_SetWorld(TrigWorld *w) {
-    g_world = w ? w : &g_neutralWorld;
+    g_trigWorld = w ? w : &g_neutralWorld;
 }
 TrigWorld *Trig_GetWorld(void) {
-    return g_world;
+    return g_trigWorld;
 }
 
 int TrigArg_PopInt(PlayerRec *p, int32_t *out) {
-    ExprVal v;
-    int t = PopRaw(&v);
-    if (t == EXPR_BOTTOM) {
-        *out = 0;
-        return 3;
-    }
-    if (t == EXPR_FLOAT) {
-        SL_Warn(p, "trigger arg truncated to int");
-        *out = TruncF(v.f);
-        return 2;
-    }
-    *out = v.i;
-    return 1;
+    return Trig_ArgInt(p, PopRaw(), out);
 }
 
 int TrigArg_PopFloat(PlayerRec *p, float *out) {
-    ExprVal v;
-    int t = PopRaw(&v);
-    if (t == EXPR_BOTTOM) {
-        *out = 0.0f;
-        return 3;
-    }
-    if (t == EXPR_FLOAT) {
-        *out = v.f;
-        return 2;
-    }
-    *out = (float)v.i;
-    return 1;
+    (void)p;
+    return Trig_ArgFloat(PopRaw(), out);
 }
 
 double Trig_GameToLocal(PlayerRec *p, double v) {
-    if (!p || g_world->coordScale <= 0) return v;
-    const CharData *c = p->chr;
-    if (p->customOwner >= 0 && p->customChar) c = p->customChar;
-    return v / (g_world->coordScale / CharScale(c));
+    return Trig_ToLocal(p, v);
 }
 
 void Camera_GetPos(ScaledVec *out) {
-    if (out) *out = ScaledVec_Make2D(g_world->cameraPosX, g_world->cameraPosY);
+    if (out) *out = ScaledVec_Make2D(g_trigWorld->cameraPosX, g_trigWorld->cameraPosY);
 }
 
 double Trig_TopEdge(void) {
-    return g_world->topEdge ? g_world->topEdge() : 0.0;
+    return g_trigWorld->topEdge ? g_trigWorld->topEdge() : 0.0;
 }
 double Trig_BottomEdge(void) {
-    return g_world->bottomEdge ? g_world->bottomEdge() : 0.0;
+    return g_trigWorld->bottomEdge ? g_trigWorld->bottomEdge() : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
-    return p->p2;
+    return Trig_P2Of(p);
 }
 
 PlayerRec *Trig_P3(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
+    if (g_trigWorld->gameTypeM) return nullptr;
     int s = SlotOf(p);
     if (s < 1 || s > 4) return nullptr;
     return SlotPlayer((s + 1) % 4 + 1);
 }
 
 PlayerRec *Trig_P4(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
+    if (g_trigWorld->gameTypeM) return nullptr;
     int other = OtherSide(p);
     PlayerRec *e1 = SlotPlayer(other == 1 ? 1 : 2);
     PlayerRec *e2 = SlotPlayer(other == 1 ? 3 : 4);
@@ -1114,7 +650,7 @@ PlayerRec *Trig_P4(PlayerRec *p) {
     if (e1 && e2) {
         if (p2 == e1) return e2;
         if (p2 == e2) return e1;
-        return fabs(DistX(p, e1)) >= fabs(DistX(p, e2)) ? e1 : e2;
+        return fabs(Trig_DistX(p, e1)) >= fabs(Trig_DistX(p, e2)) ? e1 : e2;
     }
     if (p2) {
         bool p2IsFirst = p2 == e1 || (p2->kind == 1 && e1 && p2->root == e1);
@@ -1123,269 +659,29 @@ PlayerRec *Trig_P4(PlayerRec *p) {
     return nullptr;
 }
 
-// What Read and ReadWithArgs do for each item, as far as the evaluation programs may rely on it.
-// Every case mirrors its reading above: keep the two together.
-void Trig_Describe(const TriggerItem *t, const int *argTypes, int argIsLiteral, int32_t argInt,
-                   TrigFast *out) {
-    out->kind = TRIGFAST_NONE;
-    out->offset = out->offset2 = 0;
-    out->operand = 0;
-    out->equals = 1;
-    out->op = OP_EQ;
-    out->world = &g_world;
-    out->type = -1;
-    const int own = t->isFloat ? EXPR_FLOAT : EXPR_INT;
-    const int args = ArgCount(t->code);
-    bool argsTyped = true;
-    for (int i = 0; i < args; i++)
-        if (argTypes[i] != EXPR_INT && argTypes[i] != EXPR_FLOAT) argsTyped = false;
-    // a redirection may find no player: bottom
-    if (t->redirect != REDIR_NONE) return;
-    auto field = [&](int kind, size_t offset) {
-        out->kind = kind;
-        out->offset = (int)offset;
-    };
-    auto relation = [&](size_t offset, int op, int32_t operand) {
-        field(TRIGFAST_INT_REL, offset);
-        out->op = op;
-        out->operand = operand;
-    };
-    auto contact = [&](int32_t kinds) {
-        field(TRIGFAST_CONTACT, offsetof(PlayerRec, moveContact));
-        out->offset2 = (int)offsetof(PlayerRec, moveContactTime);
-        out->operand = kinds;
-    };
-    switch (t->code) {
-    // no bottom, no warning: the reading is always a value of the trigger's type
-    case TRIG_TIME:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, stateTime));
-        break;
-    case TRIG_STATENO:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, stateno));
-        break;
-    case TRIG_PREVSTATENO:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, prevstateno));
-        break;
-    case TRIG_CTRL:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, ctrl));
-        break;
-    case TRIG_LIFE:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, life));
-        break;
-    case TRIG_LIFEMAX:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, lifeMax));
-        break;
-    case TRIG_ALIVE:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, alive));
-        break;
-    case TRIG_HITCOUNT:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, hitCount));
-        break;
-    case TRIG_UNIQHITCOUNT:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, uniqHitCount));
-        break;
-    case TRIG_HITPAUSETIME:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, hitPauseTime));
-        break;
-    case TRIG_FACING:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, facing));
-        break;
-    case TRIG_ROUNDSEXISTED:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, roundsExisted));
-        break;
-    case TRIG_TEAMSIDE:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, teamSide));
-        break;
-    case TRIG_STANDBY:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, standby));
-        break;
-    case TRIG_ID:
-        field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, id));
-        break;
-    case TRIG_PALNO:
-        field(TRIGFAST_INT_PLUS, offsetof(PlayerRec, palNo));
-        out->operand = 1;
-        break;
-    case TRIG_STATETYPE:
-    case TRIG_MOVETYPE:
-        field(TRIGFAST_INT_EQUALS,
-              t->code == TRIG_STATETYPE ? offsetof(PlayerRec, stateType) : offsetof(PlayerRec, moveType));
-        out->operand = t->operand;
-        out->equals = t->cmpOp == CMP_EQ;
-        break;
-    case TRIG_HITSHAKEOVER:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hitshaketime), OP_LT, 1);
-        break;
-    case TRIG_HITOVER:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, hittime), OP_LT, 0);
-        break;
-    case TRIG_HITFALL:
-        relation(offsetof(PlayerRec, ghv) + offsetof(GetHitData, fall), OP_NE, 0);
-        break;
-    case TRIG_ISHELPER:
-        relation(offsetof(PlayerRec, kind), OP_EQ, 1);
-        break;
-    case TRIG_MOVEHIT:
-        contact(1 << 2);
-        break;
-    case TRIG_MOVEGUARDED:
-        contact(1 << 1);
-        break;
-    case TRIG_MOVEREVERSED:
-        contact(1 << 4);
-        break;
-    case TRIG_MOVECONTACT:
-        contact(1 << 1 | 1 << 2);
-        break;
-    case TRIG_GAMETIME:
-        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, gameTime));
-        break;
-    case TRIG_ROUNDNO:
-        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, roundNo));
-        break;
-    case TRIG_ROUNDSTATE:
-        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, roundState));
-        break;
-    case TRIG_MATCHNO:
-        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, matchNo));
-        break;
-    case TRIG_TICKSPERSECOND:
-        field(TRIGFAST_WORLD_INT, offsetof(TrigWorld, ticksPerSecond));
-        break;
-    case TRIG_ANIMTIME:
-    case TRIG_ANIM:
-    case TRIG_TIMEMOD:
-    case TRIG_HITDEFATTR:
-    case TRIG_POS:
-    case TRIG_SCREENPOS:
-    case TRIG_VEL:
-    case TRIG_FRONTEDGEDIST:
-    case TRIG_BACKEDGEDIST:
-    case TRIG_CAMERAPOS:
-    case TRIG_CAMERAZOOM:
-    case TRIG_HITVEL:
-    case TRIG_INGUARDDIST:
-    case TRIG_SCREENWIDTH:
-    case TRIG_SCREENHEIGHT:
-    case TRIG_GAMEWIDTH:
-    case TRIG_GAMEHEIGHT:
-    case TRIG_LEFTEDGE:
-    case TRIG_RIGHTEDGE:
-    case TRIG_BACKEDGE:
-    case TRIG_FRONTEDGE:
-    case TRIG_TOPEDGE:
-    case TRIG_BOTTOMEDGE:
-    case TRIG_POWER:
-    case TRIG_POWERMAX:
-    case TRIG_CANRECOVER:
-    case TRIG_WIN:
-    case TRIG_LOSE:
-    case TRIG_WINPERFECT:
-    case TRIG_DRAWGAME:
-    case TRIG_MATCHOVER:
-    case TRIG_TEAMMODE:
-    case TRIG_ISHOMETEAM:
-    case TRIG_RANDOM:
-    case TRIG_AILEVEL:
-    case TRIG_COMMAND:
-    case TRIG_NUMHELPER:
-    case TRIG_NUMEXPLOD:
-    case TRIG_NUMTARGET:
-    case TRIG_NUMPROJ:
-    case TRIG_PROJHIT:
-    case TRIG_PROJGUARDED:
-    case TRIG_PROJCONTACT:
-    case TRIG_NUMPARTNER:
-    case TRIG_NUMENEMY:
-    case TRIG_NAME:
-    case TRIG_AUTHORNAME:
-    case TRIG_P2NAME:
-    case TRIG_P3NAME:
-    case TRIG_P4NAME:
-    case TRIG_STAGEVAR:
-    case TRIG_PI:
-    case TRIG_E:
-        break;
-    case TRIG_CONST:
-        if (t->operand < 0 || t->operand >= CONST_COUNT) return; // bottom
-        break;
-    case TRIG_GETHITVAR:
-        if (t->operand < 0 || t->operand >= 36) return; // a warning and bottom
-        break;
-    // function-like: typed when their arguments are and no argument can make them warn
-    case TRIG_VAR:
-    case TRIG_FVAR:
-    case TRIG_SYSVAR:
-    case TRIG_SYSFVAR: {
-        if (!argIsLiteral) return;
-        const int count = t->code == TRIG_VAR ? 60 : t->code == TRIG_FVAR ? 40 : 5;
-        if (argInt < 0 || argInt >= count) return; // a warning and bottom
-        if (t->code == TRIG_VAR)
-            field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, var) + sizeof(int32_t) * (size_t)argInt);
-        else if (t->code == TRIG_FVAR)
-            field(TRIGFAST_FLOAT_FIELD, offsetof(PlayerRec, fvar) + sizeof(float) * (size_t)argInt);
-        else if (t->code == TRIG_SYSVAR)
-            field(TRIGFAST_INT_FIELD, offsetof(PlayerRec, sysvar) + sizeof(int32_t) * (size_t)argInt);
-        else
-            field(TRIGFAST_FLOAT_FIELD, offsetof(PlayerRec, sysfvar) + sizeof(float) * (size_t)argInt);
-        break;
-    }
-    case TRIG_ANIMEXIST:
-    case TRIG_SELFANIMEXIST:
-    case TRIG_PLAYERIDEXIST:
-    case TRIG_ISHELPER_ID:
-    case TRIG_NUMHELPER_ID:
-        if (argTypes[0] != EXPR_INT) return; // a float argument warns
-        break;
-    case TRIG_NUMEXPLOD_ID:
-    case TRIG_NUMTARGET_ID:
-        if (!argIsLiteral || argInt < -1) return;
-        break;
-    case TRIG_NUMPROJID:
-    case TRIG_PROJHITTIME:
-    case TRIG_PROJGUARDEDTIME:
-    case TRIG_PROJCONTACTTIME:
-    case TRIG_PROJCANCELTIME:
-        if (!argIsLiteral || argInt < 0) return;
-        break;
-    case TRIG_ABS:
-        if (!argsTyped) return;
-        out->type = argTypes[0];
-        return;
-    case TRIG_FLOOR:
-    case TRIG_CEIL:
-        if (argTypes[0] != EXPR_INT) return; // a float may warn or be bottom
-        break;
-    case TRIG_CONST240P:
-    case TRIG_CONST480P:
-    case TRIG_CONST720P:
-        if (!argsTyped) return;
-        break;
-    case TRIG_IFELSE:
-        // ifelse(c, a, b): the chosen value, so a type only when both have the same
-        if (!argsTyped || argTypes[1] != argTypes[2]) return;
-        out->type = argTypes[1];
-        return;
-    default:
-        return; // bottom, warnings, or a code without a reading
-    }
-    out->type = own;
-}
-
+// Pops the trigger's arguments (a missing one is fatal) and pushes its value, or bottom when
+// the redirection finds no player.
 void Trig_Eval(PlayerRec *p, const TriggerItem *t) {
+    const int n = ArgCount(t->code);
     PlayerRec *rp = p;
     if (t->redirect != REDIR_NONE) {
-        rp = Redirect(p, t);
+        rp = Trig_Redirect(p, t);
         if (!rp) {
-            PopArgs(ArgCount(t->code));
-            PushBottom();
+            PopArgs(n);
+            SL_PushBottom();
             return;
         }
     }
-    if (ArgCount(t->code))
-        ReadWithArgs(p, rp, t);
-    else
-        Read(p, rp, t);
+    TV r;
+    if (n) {
+        TV args[3];
+        for (int i = n - 1; i >= 0; i--)
+            args[i] = PopRaw();
+        r = Trig_ReadArgs(p, rp, t, args);
+    } else {
+        r = Trig_Read(p, rp, t);
+    }
+    SL_Push(TvVal(r), r.type);
 }
 
 // ---------------------------------------------------------------- get-hit fields
@@ -1556,7 +852,7 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
         i = g.fallEnvshakeDir;
         break;
     case 33:
-        i = TruncF(g.fallEnvshakeAmpl);
+        i = Trig_TruncF(g.fallEnvshakeAmpl);
         break;
     case 34:
         f = g.fallEnvshakeFreq;
@@ -1567,5 +863,126 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
     }
     *outInt = i;
     *outFloat = f;
+    return 1;
+}
+
+// The fields GetHitVar_Get reads as they are (keep the two together).
+int GetHitVar_PlainField(int index, int *offset, int *isFloat) {
+    const size_t g = offsetof(PlayerRec, ghv);
+    size_t at;
+    int f = 0;
+    switch (index) {
+    case 2:
+        at = offsetof(GetHitData, type);
+        break;
+    case 3:
+        at = offsetof(GetHitData, animtype);
+        break;
+    case 4:
+        at = offsetof(GetHitData, airtype);
+        break;
+    case 5:
+        at = offsetof(GetHitData, groundtype);
+        break;
+    case 6:
+        at = offsetof(GetHitData, damage);
+        break;
+    case 7:
+        at = offsetof(GetHitData, hitcount);
+        break;
+    case 8:
+        at = offsetof(GetHitData, fallcount);
+        break;
+    case 9:
+        at = offsetof(GetHitData, hitshaketime);
+        break;
+    case 10:
+        at = offsetof(GetHitData, hittime);
+        break;
+    case 11:
+        at = offsetof(GetHitData, slidetime);
+        break;
+    case 12:
+        at = offsetof(GetHitData, ctrltime);
+        break;
+    case 13:
+        at = offsetof(GetHitData, recovertime);
+        break;
+    case 20:
+        at = offsetof(GetHitData, chainid);
+        break;
+    case 21:
+        at = offsetof(GetHitData, guarded);
+        break;
+    case 23:
+        at = offsetof(GetHitData, fall);
+        break;
+    case 24:
+        at = offsetof(GetHitData, fallDamage);
+        break;
+    case 27:
+        at = offsetof(GetHitData, fallRecover);
+        break;
+    case 28:
+        at = offsetof(GetHitData, fallTime);
+        break;
+    case 29:
+        at = offsetof(GetHitData, fallRecovertime);
+        break;
+    case 30:
+        at = offsetof(GetHitData, fallKill);
+        break;
+    case 31:
+        at = offsetof(GetHitData, fallEnvshakeTime);
+        break;
+    case 32:
+        at = offsetof(GetHitData, fallEnvshakeDir);
+        break;
+    case 34:
+        at = offsetof(GetHitData, fallEnvshakeFreq);
+        f = 1;
+        break;
+    case 35:
+        at = offsetof(GetHitData, fallEnvshakePhase);
+        f = 1;
+        break;
+    default:
+        return 0;
+    }
+    if (kGhv[index].isFloat != f || kGhv[index].converted) return 0;
+    *offset = (int)(g + at);
+    *isFloat = f;
+    return 1;
+}
+
+int GetHitVar_ConvertedFloat(int index, int *offset) {
+    size_t at;
+    switch (index) {
+    case 14:
+        at = offsetof(GetHitData, xoff);
+        break;
+    case 15:
+        at = offsetof(GetHitData, yoff);
+        break;
+    case 17:
+        at = offsetof(GetHitData, xvel);
+        break;
+    case 18:
+        at = offsetof(GetHitData, yvel);
+        break;
+    case 19:
+        at = offsetof(GetHitData, yaccel);
+        break;
+    case 25:
+        at = offsetof(GetHitData, fallXvel);
+        break;
+    case 26:
+        at = offsetof(GetHitData, fallYvel);
+        break;
+    default:
+        return 0;
+    }
+    if (!kGhv[index].isFloat || !kGhv[index].converted) return 0;
+    *offset = (int)(offsetof(PlayerRec, ghv) + at);
     return 1;
 }

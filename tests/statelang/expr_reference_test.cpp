@@ -172,121 +172,59 @@ class ExprReference : public SlTest {
     }
 
     std::string Atom(int depth);
+    void EvaluateAlike(const Expr &form, PlayerRec *who);
     std::string Gen(int depth);
     std::string Int() { return std::to_string(Range(-3, 70)); }
+    std::string IntConstant() {
+        static const char *const edge[] = {"0", "-1", "1", "2147483647", "-2147483648"};
+        return Pick(2) ? edge[Pick(sizeof edge / sizeof edge[0])] : Int();
+    }
+    // A constant, among them the ones operators and readings treat apart (0, -1, the int
+    // limits, floats beyond them).
+    std::string Constant() {
+        static const char *const edge[] = {"0",    "-1",  "1",   "2147483647",   "-2147483648",  "0.0",
+                                           "-0.5", "2.5", "1.0", "3000000000.5", "-3000000000.5"};
+        return Pick(2)   ? edge[Pick(sizeof edge / sizeof edge[0])]
+               : Pick(2) ? Int()
+                         : std::to_string(Range(-9, 9) * 0.5);
+    }
 };
 
 std::string ExprReference::Atom(int depth) {
-    static const char *const plain[] = {"time",
-                                        "stateno",
-                                        "prevstateno",
-                                        "ctrl",
-                                        "life",
-                                        "lifemax",
-                                        "power",
-                                        "powermax",
-                                        "alive",
-                                        "facing",
-                                        "palno",
-                                        "id",
-                                        "hitcount",
-                                        "uniqhitcount",
-                                        "hitpausetime",
-                                        "roundsexisted",
-                                        "teamside",
-                                        "standby",
-                                        "movehit",
-                                        "moveguarded",
-                                        "movecontact",
-                                        "movereversed",
-                                        "hitfall",
-                                        "hitover",
-                                        "hitshakeover",
-                                        "canrecover",
-                                        "ishelper",
-                                        "numhelper",
-                                        "numexplod",
-                                        "numtarget",
-                                        "numproj",
-                                        "numpartner",
-                                        "numenemy",
-                                        "roundstate",
-                                        "roundno",
-                                        "matchno",
-                                        "gametime",
-                                        "tickspersecond",
-                                        "random",
-                                        "win",
-                                        "winko",
-                                        "lose",
-                                        "drawgame",
-                                        "winperfect",
-                                        "ishometeam",
-                                        "anim",
-                                        "animtime",
-                                        "p2life",
-                                        "p2stateno",
-                                        "pi",
-                                        "e",
-                                        "pos x",
-                                        "pos y",
-                                        "vel x",
-                                        "vel y",
-                                        "p2dist x",
-                                        "p2dist y",
-                                        "p2bodydist x",
-                                        "parentdist x",
-                                        "rootdist y",
-                                        "screenpos x",
-                                        "camerapos x",
-                                        "hitvel x",
-                                        "backedge",
-                                        "frontedge",
-                                        "leftedge",
-                                        "topedge",
-                                        "gamewidth",
-                                        "screenwidth",
-                                        "frontedgedist",
-                                        "backedgebodydist",
-                                        "camerazoom",
-                                        "statetype = A",
-                                        "statetype != S",
-                                        "movetype = H",
-                                        "p2statetype = C",
-                                        "p2movetype != A",
-                                        "command = \"hadouken\"",
-                                        "command != \"QCF_a\"",
-                                        "animelem = 2",
-                                        "animelem = 1, >= 3",
-                                        "timemod = 3, 1",
-                                        "projhit = 1",
-                                        "projhit3 = 0, < 2",
-                                        "projcontact = 1",
-                                        "hitdefattr = SC, NA",
-                                        "hitdefattr != A, HP",
-                                        "teammode = simul",
-                                        "name = \"alpha\"",
-                                        "p2name = \"Beta\"",
-                                        "p3name != \"x\"",
-                                        "stagevar(info.name) = \"temple\"",
-                                        "gethitvar(hittime)",
-                                        "gethitvar(xvel)",
-                                        "gethitvar(damage)",
-                                        "const(data.life)",
-                                        "const(velocity.walk.fwd.x)",
-                                        "const(size.ground.front)",
-                                        "parent, life",
-                                        "root, stateno",
-                                        "helper(2), var(3)",
-                                        "helper, time",
-                                        "enemy, life",
-                                        "enemynear(1), pos x",
-                                        "enemy(1), var(2)",
-                                        "partner, ctrl",
-                                        "playerid(11), time",
-                                        "playerid(99), life",
-                                        "target, life",
-                                        "p2, life"};
+    static const char *const plain[] = {
+        "time", "stateno", "prevstateno", "ctrl", "life", "lifemax", "power", "powermax", "alive", "facing",
+        "palno", "id", "hitcount", "uniqhitcount", "hitpausetime", "roundsexisted", "teamside", "standby",
+        "movehit", "moveguarded", "movecontact", "movereversed", "hitfall", "hitover", "hitshakeover",
+        "canrecover", "ishelper", "numhelper", "numexplod", "numtarget", "numproj", "numpartner", "numenemy",
+        "roundstate", "roundno", "matchno", "gametime", "tickspersecond", "random", "win", "winko", "lose",
+        "drawgame", "winperfect", "ishometeam", "anim", "animtime", "p2life", "p2stateno", "pi", "e", "pos x",
+        "pos y", "vel x", "vel y", "p2dist x", "p2dist y", "p2bodydist x", "parentdist x", "rootdist y",
+        "screenpos x", "camerapos x", "hitvel x", "backedge", "frontedge", "leftedge", "topedge", "gamewidth",
+        "screenwidth", "frontedgedist", "backedgebodydist", "camerazoom", "statetype = A", "statetype != S",
+        "movetype = H", "p2statetype = C", "p2movetype != A", "command = \"hadouken\"",
+        "command != \"QCF_a\"", "animelem = 2", "animelem = 1, >= 3", "timemod = 3, 1", "projhit = 1",
+        "projhit3 = 0, < 2", "projcontact = 1", "hitdefattr = SC, NA", "hitdefattr != A, HP",
+        "teammode = simul", "name = \"alpha\"", "p2name = \"Beta\"", "p3name != \"x\"",
+        "stagevar(info.name) = \"temple\"", "gethitvar(hittime)", "gethitvar(xvel)", "gethitvar(damage)",
+        "const(data.life)", "const(velocity.walk.fwd.x)", "const(size.ground.front)", "parent, life",
+        "root, stateno", "helper(2), var(3)", "helper, time", "enemy, life", "enemynear(1), pos x",
+        "enemy(1), var(2)", "partner, ctrl", "playerid(11), time", "playerid(99), life", "target, life",
+        // readings with steps of their own, plain and redirected
+        "p2bodydist y", "p2dist y", "const(size.attack.dist)", "const(size.xscale)",
+        "const(data.fall.defence_mul)", "gethitvar(xoff)", "gethitvar(yvel)", "gethitvar(yaccel)",
+        "gethitvar(fall.xvel)", "gethitvar(fall.recover)", "gethitvar(fall.envshake.freq)",
+        "gethitvar(fall.envshake.ampl)", "gethitvar(xveladd)", "gethitvar(isbound)", "gethitvar(guarded)",
+        "enemy, pos x", "parent, vel y", "root, p2dist x", "enemy(1), p2bodydist y", "helper(2), power",
+        "partner, const(size.ground.front)", "enemynear, gethitvar(xvel)", "enemy, gethitvar(hittime)",
+        "target, p2life", "parent, p2stateno", "root, p2movetype = I", "enemy, random",
+        "parent, command = \"hadouken\"", "root, timemod = 2, 0", "enemy, hitdefattr = SC, NA",
+        "helper, projguarded = 1", "enemy(1), sin(1)", "parent, pi", "root, cond(1, 2, 3)",
+        "playerid(10), ifelse(time, 2, 3.5)", "parent, log(2, 8)", "enemy, numhelper(1)", "enemy, movehit",
+        "helper(2), palno", "parent, statetype = A", "enemy, hitover", "root, hitfall", "helper(2), ishelper",
+        "enemy, roundstate", "enemy, var(70)", "helper(2), fvar(1)", "root, abs(-3)", "enemy, floor(2.5)",
+        "partner, const(velocity.run.fwd.x)", "enemy, p2bodydist x", "root, p2dist y",
+        "root, p2statetype = S", "enemy, pos y", "helper(2), powermax", "parent, vel x", "helper(-1), life",
+        "enemy(-1), life", "partner(time / 2.0), ctrl", "p2, life"};
     const int kind = Pick(10);
     if (depth <= 0 || kind < 5) {
         if (Pick(3) == 0)
@@ -300,10 +238,11 @@ std::string ExprReference::Atom(int depth) {
     case 6:
         return std::string(indexed[Pick(4)]) + "(" + in + ")";
     case 7: {
-        static const char *const one[] = {"numhelper",     "numexplod",       "numtarget",    "numprojid",
-                                          "projhittime",   "projcontacttime", "animexist",    "selfanimexist",
-                                          "playeridexist", "ishelper",        "animelemtime", "animelemno",
-                                          "const240p",     "const720p"};
+        static const char *const one[] = {
+            "numhelper",     "numexplod",       "numtarget",      "numprojid",
+            "projhittime",   "projcontacttime", "animexist",      "selfanimexist",
+            "playeridexist", "ishelper",        "animelemtime",   "animelemno",
+            "const240p",     "const720p",       "projcanceltime", "projguardedtime"};
         return std::string(one[Pick(sizeof one / sizeof one[0])]) + "(" + in + ")";
     }
     case 8: {
@@ -329,7 +268,7 @@ std::string ExprReference::Gen(int depth) {
         "+", "-", "*", "/", "**", "=", "!=", "<", ">", "<=", ">=", "&&", "||", "^^"};
     static const char *const ints[] = {"&", "|", "^", "%"};
     const std::string a = Gen(depth - 1);
-    switch (Pick(9)) {
+    switch (Pick(11)) {
     case 0:
     case 1:
     case 2:
@@ -348,6 +287,44 @@ std::string ExprReference::Gen(int depth) {
     case 7: // an assignment starts its group
         return std::string("(") + (Pick(2) ? "var(" : "fvar(") +
                (Pick(4) ? std::to_string(Range(-1, 61)) : a) + ") := " + Gen(depth - 1) + ")";
+    case 8: { // a value with a constant: the steps that take the constant in
+        static const char *const withK[] = {"=", "!=", "<", ">",  "<=", ">=", "+",
+                                            "-", "*",  "/", "&&", "||", "^^"};
+        // the readings whose steps take a constant in, plain and redirected, and fields
+        static const char *const readings[] = {"pos x",
+                                               "pos y",
+                                               "vel x",
+                                               "vel y",
+                                               "power",
+                                               "powermax",
+                                               "const(size.ground.front)",
+                                               "const(velocity.walk.fwd.x)",
+                                               "gethitvar(xvel)",
+                                               "random",
+                                               "gametime",
+                                               "roundstate",
+                                               "p2dist x",
+                                               "p2dist y",
+                                               "p2bodydist x",
+                                               "p2bodydist y",
+                                               "p2life",
+                                               "p2stateno",
+                                               "enemy, life",
+                                               "helper(2), fvar(1)",
+                                               "time",
+                                               "var(3)",
+                                               "fvar(2)",
+                                               "const(data.life)",
+                                               "gethitvar(damage)"};
+        const std::string v = Pick(2) ? readings[Pick(sizeof readings / sizeof readings[0])] : a;
+        if (Pick(4) == 0) // int-only operators
+            return "(floor(" + v + ") " + ints[Pick(4)] + " " + IntConstant() + ")";
+        return "(" + v + " " + withK[Pick(sizeof withK / sizeof withK[0])] + " " + Constant() + ")";
+    }
+    case 9: { // a range with constant bounds
+        const char *open = Pick(2) ? "[" : "(", *close = Pick(2) ? "]" : ")";
+        return "(" + a + (Pick(2) ? " = " : " != ") + open + Constant() + ", " + Constant() + close + ")";
+    }
     default:
         return a + (Pick(2) ? " = " : " > ") + Int();
     }
@@ -363,9 +340,49 @@ struct Outcome {
     int top;
 };
 
+// Evaluates form for who with the reference and with Expr_Eval from the same state of the
+// players, the match and its random generator: value, type, warnings, players, generator and
+// stack must come out alike.
+void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
+    // a snapshot of everything an evaluation may change
+    std::vector<PlayerRec> before;
+    for (PlayerRec *p : players)
+        before.push_back(*p);
+    const TrigWorld worldBefore = world;
+    const uint32_t randBefore = g_randState;
+    auto run = [&](bool reference) {
+        for (size_t k = 0; k < players.size(); k++)
+            *players[k] = before[k];
+        world = worldBefore;
+        g_randState = randBefore;
+        ClearRings();
+        Outcome o{};
+        o.r = reference ? exprref::Expr_Eval(who, &form, &o.i, &o.f) : Expr_Eval(who, &form, &o.i, &o.f);
+        o.messages = RingText(msgRing);
+        for (PlayerRec *p : players)
+            o.players.push_back(*p);
+        o.rand = g_randState;
+        o.top = ExprStack_Depth();
+        return o;
+    };
+    const Outcome want = run(true), got = run(false);
+    ASSERT_EQ(got.r, want.r);
+    if (want.r == 1) {
+        ASSERT_EQ(got.i, want.i);
+    }
+    if (want.r == 2) {
+        ASSERT_EQ(memcmp(&got.f, &want.f, sizeof(float)), 0) << got.f << " vs " << want.f;
+    }
+    ASSERT_EQ(got.messages, want.messages);
+    ASSERT_EQ(got.rand, want.rand);
+    ASSERT_EQ(got.top, want.top);
+    for (size_t k = 0; k < players.size(); k++)
+        ASSERT_EQ(memcmp(&got.players[k], &want.players[k], sizeof(PlayerRec)), 0) << "player " << k;
+}
+
 TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
     int compiled = 0, evaluated = 0, withProgram = 0;
-    for (int t = 0; t < 3000; t++) {
+    for (int t = 0; t < 5000; t++) {
         const std::string text = Gen(Range(0, 4));
         SCOPED_TRACE(text);
         Expr e{};
@@ -390,51 +407,210 @@ TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
         for (int round = 0; round < 3; round++) {
             Shuffle();
             for (const Expr &form : forms) {
-                // a snapshot of everything an evaluation may change
-                std::vector<PlayerRec> before;
-                for (PlayerRec *p : players)
-                    before.push_back(*p);
-                const TrigWorld worldBefore = world;
-                const uint32_t randBefore = g_randState;
-                PlayerRec *who = Pick(4) == 0 ? helper : Pick(3) == 0 ? p2 : p1;
-                auto run = [&](bool reference) {
-                    for (size_t k = 0; k < players.size(); k++)
-                        *players[k] = before[k];
-                    world = worldBefore;
-                    g_randState = randBefore;
-                    ClearRings();
-                    Outcome o{};
-                    o.r = reference ? exprref::Expr_Eval(who, &form, &o.i, &o.f)
-                                    : Expr_Eval(who, &form, &o.i, &o.f);
-                    o.messages = RingText(msgRing);
-                    for (PlayerRec *p : players)
-                        o.players.push_back(*p);
-                    o.rand = g_randState;
-                    o.top = ExprStack_Depth();
-                    return o;
-                };
-                const Outcome want = run(true), got = run(false);
-                ASSERT_EQ(got.r, want.r);
-                if (want.r == 1) {
-                    ASSERT_EQ(got.i, want.i);
-                }
-                if (want.r == 2) {
-                    ASSERT_EQ(memcmp(&got.f, &want.f, sizeof(float)), 0) << got.f << " vs " << want.f;
-                }
-                ASSERT_EQ(got.messages, want.messages);
-                ASSERT_EQ(got.rand, want.rand);
-                ASSERT_EQ(got.top, want.top);
-                for (size_t k = 0; k < players.size(); k++)
-                    ASSERT_EQ(memcmp(&got.players[k], &want.players[k], sizeof(PlayerRec)), 0)
-                        << "player " << k;
+                EvaluateAlike(form, Pick(4) == 0 ? helper : Pick(3) == 0 ? p2 : p1);
+                if (HasFatalFailure()) return;
                 evaluated++;
             }
         }
     }
     // the generator must reach far enough for the comparison to mean something
-    EXPECT_GT(compiled, 1500);
-    EXPECT_GT(withProgram, 1000);
-    EXPECT_GT(evaluated, 9000);
+    EXPECT_GT(compiled, 2500);
+    EXPECT_GT(withProgram, 2000);
+    EXPECT_GT(evaluated, 15000);
+}
+
+// Every reading that has a step of its own (plain, redirected, fields, readings with
+// comparisons, readings that give bottom or warn), with every operator against the constants
+// the operators treat apart, in ranges with constant bounds, under the prefix operators, the
+// functions and the assignments: each step and each operator, operand type and constant form a
+// fused step takes is evaluated against the reference.
+TEST_F(ExprReference, EveryStepWithEdgeValues) {
+    static const char *const readings[] = {"time",
+                                           "var(3)",
+                                           "fvar(2)",
+                                           "sysvar(1)",
+                                           "sysfvar(4)",
+                                           "var(61)",
+                                           "const(data.life)",
+                                           "const(size.xscale)",
+                                           "const(size.ground.front)",
+                                           "const(velocity.walk.fwd.x)",
+                                           "gethitvar(damage)",
+                                           "gethitvar(fall.envshake.freq)",
+                                           "gethitvar(xvel)",
+                                           "gethitvar(xveladd)",
+                                           "pos x",
+                                           "pos y",
+                                           "vel x",
+                                           "vel y",
+                                           "power",
+                                           "powermax",
+                                           "random",
+                                           "gametime",
+                                           "roundstate",
+                                           "p2dist x",
+                                           "p2dist y",
+                                           "p2bodydist x",
+                                           "p2bodydist y",
+                                           "p2life",
+                                           "p2stateno",
+                                           "(p2statetype = A)",
+                                           "(p2movetype != H)",
+                                           "enemy, life",
+                                           "helper(2), fvar(1)",
+                                           "parent, var(70)",
+                                           "root, pos x",
+                                           "target, life",
+                                           "palno",
+                                           "(statetype = S)",
+                                           "movehit",
+                                           "hitover",
+                                           "ishelper",
+                                           "(command = \"hadouken\")",
+                                           "(timemod = 3, 1)",
+                                           "(projhit = 1)",
+                                           "(hitdefattr = SC, NA)",
+                                           "pi",
+                                           "(animelem = 2)",
+                                           "(1 / 0)",
+                                           "2.5",
+                                           "-3",
+                                           "(timemod = 3, != 1)",
+                                           "(projhit = 1, = [1, 3))",
+                                           "(projcontact = 0, = (0, 3])",
+                                           "(animelem = 2, = (0, 3))",
+                                           "(projguarded = 1, > 1)",
+                                           "(timemod = 4, <= 2)",
+                                           "anim",
+                                           "animtime",
+                                           "enemy, anim",
+                                           "root, animtime",
+                                           "(parent, animelem = 1)",
+                                           "numhelper(2)",
+                                           "(enemy, numexplod(-3))",
+                                           "-2147483648.0",
+                                           "2147483520.0",
+                                           "3000000000.5",
+                                           "-0.5",
+                                           "(fvar(2) * 1000000000)",
+                                           "exp(100)",
+                                           "(exp(100) - exp(100))",
+                                           "(parent, sysvar(time - 20))"};
+    // int readings with the int-only operators
+    static const char *const intReadings[] = {
+        "time", "var(3)", "sysvar(1)", "const(data.life)", "gethitvar(damage)", "ifelse(var(3), 2, 1 / 0)"};
+    static const char *const ops[] = {"=", "!=", "<", ">", "<=", ">=", "+", "-", "*", "/", "&&", "||", "^^"};
+    static const char *const constants[] = {"0",
+                                            "-1",
+                                            "1",
+                                            "7",
+                                            "2147483647",
+                                            "-2147483648",
+                                            "0.0",
+                                            "-0.5",
+                                            "2.5",
+                                            "3000000000.5",
+                                            "-3000000000.5"};
+    static const char *const ints[] = {"&", "|", "^", "%"};
+    static const char *const intConstants[] = {"0", "-1", "1", "6", "2147483647", "-2147483648"};
+    static const char *const ranges[] = {"= [", "!= [", "= (", "!= ("};
+    static const char *const bounds[] = {"0, 10", "-2.5, 400", "-1000, 1000.0", "0.5, 0.25", "1 / 0, 5"};
+    static const char *const functions[] = {"sin", "cos", "tan", "asin",  "acos", "atan",
+                                            "exp", "ln",  "abs", "floor", "ceil"};
+    static const char *const indexes[] = {"-1", "0", "39", "40", "59", "60"};
+    std::vector<std::string> texts;
+    for (const char *r : readings) {
+        const std::string v = r;
+        texts.push_back(v);
+        for (const char *op : ops)
+            for (const char *k : constants)
+                texts.push_back(v + " " + op + " " + k);
+        for (const char *op : ints)
+            for (const char *k : intConstants)
+                texts.push_back("floor(" + v + ") " + op + " " + k);
+        for (const char *range : ranges)
+            for (const char *b : bounds)
+                texts.push_back(v + " " + range + b + (Pick(2) ? "]" : ")"));
+        texts.push_back("!" + v);
+        texts.push_back("-(" + v + ")");
+        texts.push_back("~floor(" + v + ")");
+        for (const char *f : functions)
+            texts.push_back(std::string(f) + "(" + v + ")");
+        texts.push_back("log(" + v + ", 8)");
+        texts.push_back("log(2, " + v + ")");
+        texts.push_back("ifelse(" + v + ", " + v + ", 2.5)");
+        texts.push_back("ifelse(" + v + ", 3, -2)");
+        texts.push_back("ifelse(" + v + ", 2.5, 3)");
+        texts.push_back(v + " && p2life");
+        texts.push_back(v + " || (1 / 0)");
+        texts.push_back("(enemy, life) ^^ " + v);
+        texts.push_back("cond(" + v + ", 1 / 0, " + v + ")");
+        for (const char *i : indexes) {
+            texts.push_back(std::string("var(") + i + ") := " + v);
+            texts.push_back(std::string("fvar(") + i + ") := " + v);
+        }
+    }
+    for (const char *r : intReadings)
+        for (const char *op : ints)
+            for (const char *k : intConstants)
+                texts.push_back(std::string(r) + " " + op + " " + k);
+    // the logical operators over fields tested in the step (each relation on either side) and
+    // over other values
+    static const char *const tests[] = {"var(3) = 1",  "var(3) != 1", "time > 10",       "life < 500",
+                                        "var(4) >= 0", "var(5) <= 3", "(statetype = S)", "(movetype != A)",
+                                        "ctrl",        "hitshakeover"};
+    static const char *const others[] = {"pos x", "(1 / 0)", "p2life", "vel y > 0", "3"};
+    for (const char *op : {" && ", " || ", " ^^ "})
+        for (const char *a : tests) {
+            for (const char *b : tests)
+                texts.push_back(std::string(a) + op + b);
+            for (const char *b : others) {
+                texts.push_back(std::string(a) + op + b);
+                texts.push_back(std::string(b) + op + a);
+            }
+        }
+    int evaluated = 0;
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        Expr e{};
+        ASSERT_EQ(Expr_Compile(text.c_str(), &e, chars.front().get(), nullptr, EXPR_KIND_ANY), 1)
+            << LibError();
+        exprs.push_back(e);
+        for (int round = 0; round < 2; round++) {
+            Shuffle();
+            EvaluateAlike(e, round == 0 ? p1 : Pick(2) ? helper : p2);
+            if (HasFatalFailure()) return;
+            evaluated++;
+        }
+    }
+    EXPECT_GT(evaluated, 20000);
+}
+
+// An int-only operator that meets a float only at run time (a value whose type the program
+// cannot know in advance, or a float constant) ends the program with the type mismatch and the
+// dump of the expression, as the item evaluation does.
+TEST_F(ExprReference, TypeMismatchesEndTheProgramAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const struct {
+        const char *text;
+        int op;
+    } cases[] = {
+        {"ifelse(var(1), 1.5, 2) & 1", OP_BAND},     // an operand of either type with a constant
+        {"ifelse(var(1), 1.5, 2) | var(2)", OP_BOR}, // two operands, one of either type
+        {"ifelse(var(1), 1.5, 2) % 3", OP_MOD},      // the remainder by a constant
+        {"~ifelse(var(1), 1.5, 2)", OP_BNOT},        // the prefix operator
+        {"fvar(1) ^ 1", OP_BXOR},                    // a float field with a constant
+    };
+    p1->var[1] = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Expr e = Compile(c.text);
+        ASSERT_NE(e.program, nullptr);
+        // the expression's dump (its items), then the operator
+        const std::string dump = "Types: .*Type mismatch detected: " + std::to_string(c.op);
+        EXPECT_EXIT(exprref::Expr_Eval(p1, &e, nullptr, nullptr), ::testing::ExitedWithCode(1), dump);
+        EXPECT_EXIT(Expr_Eval(p1, &e, nullptr, nullptr), ::testing::ExitedWithCode(1), dump);
+    }
 }
 
 // With the stack nearly full, an expression that needs more room than is left ends the program

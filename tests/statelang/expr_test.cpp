@@ -343,6 +343,19 @@ TEST_F(SlTest, ChangingCompiledExpressions) {
     EXPECT_EQ(Expr_EvalInt(p, &dst, 0), 3); // name = "Tester" is 1
     Expr_Free(&dst);
 
+    // a computed redirection argument is an item list with its own evaluation program: each
+    // copy owns its own, and freeing one leaves the others whole
+    Expr withArg{};
+    ASSERT_EQ(Expr_Compile("helper(var(1) + 1), life + 4", &withArg, c, nullptr, 0), 1);
+    Expr copy{}, copy2{};
+    ASSERT_EQ(Expr_Copy(&copy, &withArg), 1);
+    ASSERT_EQ(Expr_Copy(&copy2, &copy), 1);
+    Expr_Free(&copy);
+    EXPECT_EQ(Expr_EvalInt(p, &withArg, 0), 4); // no helper 2: bottom reads as 0 inside "+"
+    Expr_Free(&withArg);
+    EXPECT_EQ(Expr_EvalInt(p, &copy2, 0), 4);
+    Expr_Free(&copy2);
+
     Expr s{};
     Expr_SetFloat(&s, 1.25f);
     EXPECT_EQ(s.count, -1);
