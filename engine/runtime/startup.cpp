@@ -21,6 +21,8 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/camera.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
 #include "engine/runtime/config.h"
@@ -658,6 +660,8 @@ void EngineDeinit(void) {
         }
         StatusLog_Printf("Freeing fight data...");
         Fight_Free();
+        g->chars->playerExplods = nullptr;
+        g->chars->sysExplods = nullptr;
         StatusLog_Printf("OK\n");
     }
     Console_Destroy();

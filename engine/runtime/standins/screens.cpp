@@ -100,42 +100,6 @@ int WinScreen_Run(void) {
     return 17;
 }
 
-void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem) {
-    std::memset(elem, 0, sizeof *elem);
-    elem->red = elem->green = elem->blue = 256;
-    elem->scaleX = elem->scaleY = 1.0f;
-    char key[128];
-    std::snprintf(key, sizeof key, "%s.spr", name);
-    if (TP_GetTuple(parser, key, "%i,%i", &elem->group, &elem->number) == 2) {
-        elem->kind = ELEM_SPRITE;
-    } else {
-        std::snprintf(key, sizeof key, "%s.anim", name);
-        if (TP_GetInt(parser, key, &elem->group)) {
-            elem->kind = ELEM_ANIM;
-        } else {
-            std::snprintf(key, sizeof key, "%s.font", name);
-            if (TP_GetTuple(parser, key, "%i,%i,%i,%i,%i,%i", &elem->group, &elem->number, &elem->alignment,
-                            &elem->red, &elem->green, &elem->blue) < 1)
-                return;
-            elem->kind = ELEM_TEXT;
-            std::snprintf(key, sizeof key, "%s.text", name);
-            TP_GetString(parser, key, elem->text, sizeof elem->text);
-            TP_Unquote(elem->text);
-        }
-    }
-    elem->displayTime = -2;
-    std::snprintf(key, sizeof key, "%s.displaytime", name);
-    TP_GetInt(parser, key, &elem->displayTime);
-    std::snprintf(key, sizeof key, "%s.offset", name);
-    TP_GetTuple(parser, key, "%f,%f", &elem->offsetX, &elem->offsetY);
-    std::snprintf(key, sizeof key, "%s.facing", name);
-    TP_GetInt(parser, key, &elem->facing);
-    std::snprintf(key, sizeof key, "%s.layerno", name);
-    TP_GetInt(parser, key, &elem->layer);
-    std::snprintf(key, sizeof key, "%s.scale", name);
-    TP_GetTuple(parser, key, "%f,%f", &elem->scaleX, &elem->scaleY);
-}
-
 int Select_ReadInfo(TxtParse *) {
     return 1;
 }

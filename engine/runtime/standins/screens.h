@@ -2,6 +2,7 @@
 // their game-wide record now, their calls below until the module lands.
 #pragma once
 
+#include "engine/match/displayelem.h"
 #include "engine/runtime/frameloop.h"
 
 struct BGDef;
@@ -17,25 +18,6 @@ struct ScreenVars {
 
 struct TxtParse;
 
-// Display element of a screen definition: the keys <name>.spr, .anim, .font with .text,
-// .offset, .facing, .layerno, .scale (the rest comes with the display elements).
-enum { ELEM_EMPTY = 0, ELEM_ANIM = 1, ELEM_SPRITE = 2, ELEM_TEXT = 3 };
-struct DisplayElem {
-    int kind;
-    int group;  // action number, sprite group or font index
-    int number; // sprite number or font bank
-    int alignment;
-    int red, green, blue;
-    int displayTime;
-    float offsetX, offsetY;
-    int layer;
-    int facing;
-    float scaleX, scaleY;
-    char text[64];
-};
-// Reads element `name` from the parser's current group; an element the group does not give
-// keeps kind ELEM_EMPTY.
-void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
 // [Select Info] of the motif (the parser on that group): 1, or 0 to fail the motif's load.
 int Select_ReadInfo(TxtParse *parser);
 // Frees what Select_ReadInfo made.
