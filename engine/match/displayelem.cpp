@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/graphics/anim.h"
 #include "engine/match/fighthost.h"
@@ -79,8 +80,13 @@ int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
             return 1;
         }
         e->kind = ELEM_TEXT;
-        if (TP_GetString(tp, Key(key, sizeof key, prefix, "text"), e->text, (int)sizeof e->text))
-            TP_Unquote(e->text);
+        // Unquoted whole, then cut: a long quoted text keeps no stray quote.
+        const char *value = TP_GetValue(tp, Key(key, sizeof key, prefix, "text"));
+        if (value) {
+            std::string text(value);
+            TP_Unquote(&text[0]);
+            std::snprintf(e->text, sizeof e->text, "%s", text.c_str());
+        }
     }
     TP_GetInt(tp, Key(key, sizeof key, prefix, "displaytime"), &e->displayTime);
     if (e->displayTime == -2 && e->kind != ELEM_ANIM) e->displayTime = 1;

@@ -48,9 +48,14 @@ std::string FightText(const std::string &group, const std::string &extra) {
         "\n[Time]\npos = 160,20\nframespercount = 30\n"
         "\n[Combo]\npos = 20,60\nstart.x = -30\ncounter.shake = 1\ntext.font = 1,0,1\ntext.text = \"%i "
         "hits\"\n"
-        "\n[Round]\nmatch.wins = 3\nround.default.font = 0,0,0\n"
-        "round.default.text = \"Round %%i\"\nKO.font = 0,0,0\nKO.time = 5\nfight.font = 0,0,0\n"
-        "fight.offset = 4,5\n"
+        "\n[Round]\nmatch.wins = 3\nround.default.font = 1,0,0\n"
+        "round.default.text = \"Round %%i\"\nround.default.displaytime = 30\n"
+        "round2.font = 1\nround2.text = \"Two\"\nround2.displaytime = 30\n"
+        "KO.font = 1,0,0\nKO.time = 5\nKO.displaytime = 30\nTO.font = 1\nTO.text = \"Time\"\n"
+        "TO.displaytime = 30\nfight.font = 1,0,0\nfight.offset = 4,5\nfight.displaytime = 30\n"
+        "win.font = 1\nwin.text = \"%s wins\"\nwin.displaytime = 30\nwin2.font = 1\n"
+        "win2.text = \"%s and %s win\"\nwin2.displaytime = 30\ndraw.font = 1\n"
+        "draw.text = \"Draw with %s\"\ndraw.displaytime = 30\n"
         "\n[WinIcon]\np1.pos = 140,20\np1.iconoffset = -8,0\np1.n.spr = 4,0\nuseiconupto = 3\n";
     if (group.empty()) return text;
     size_t at = text.find("[" + group + "]\n");

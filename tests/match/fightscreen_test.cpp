@@ -454,6 +454,66 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
     }
 }
 
+TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer one(1, "One", 1000, 1000), two(2, "Two", 0, 1000), three(3, "Three", 1000, 1000);
+    ExplodList *list = g_FightVars.sysExplods;
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->capacity; ++i)
+            if (list->items[i].active) out.push_back(list->items[i].text);
+        Explod_ClearList(list);
+        return out;
+    };
+    RoundState &rs = g_RoundState;
+    struct Case {
+        const char *what;
+        int state, roundNo, intro, timer, overMark, winner, winType, third, demo;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"round 2", 1, 2, 2, 0, 0, 0, 0, 0, 0, {"Two", "Round 2"}},
+        {"round 12", 1, 12, 2, 0, 0, 0, 0, 0, 0, {"Round 12"}},
+        {"not yet", 1, 2, 1, 0, 0, 0, 0, 0, 0, {}},
+        {"a demo calls no round", 1, 2, 2, 0, 0, 0, 0, 0, 1, {}},
+        {"fight", 2, 1, 0, 1, 0, 0, 0, 0, 0, {"Fight!"}},
+        {"a demo calls no fight", 2, 1, 0, 1, 0, 0, 0, 0, 1, {}},
+        {"KO ten ticks later", 3, 1, 0, 16, 0, 1, 1, 0, 0, {"K.O"}},
+        {"KO time not reached", 3, 1, 0, 6, 0, 1, 1, 0, 0, {}},
+        {"time over after the over mark", 4, 1, 0, 6, 10, 0, 3, 0, 0, {"Time"}},
+        {"winner 2", 4, 1, 0, 61, 0, 2, 1, 0, 0, {"Two wins"}},
+        {"a team of two wins", 4, 1, 0, 61, 0, 1, 1, 1, 0, {"One and Three win"}},
+        {"a time-over draw", 4, 1, 0, 61, 0, 0, 3, 0, 0, {"Draw with Two"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.third)
+            ft::SeatPlayers({&one, &two, &three});
+        else
+            ft::SeatPlayers({&one, &two});
+        rs = RoundState{};
+        rs.state = c.state;
+        rs.roundNo = c.roundNo;
+        rs.introCounter = c.intro;
+        rs.stateTimer = c.timer;
+        rs.overMark = c.overMark;
+        rs.winner = c.winner;
+        rs.winType = c.winType;
+        host.demoMode = c.demo;
+        Fight_Update();
+        EXPECT_EQ(texts(), c.texts);
+    }
+    // The announcements sit at the [Round] position plus their own offset.
+    rs = RoundState{};
+    rs.state = 2;
+    rs.stateTimer = 1;
+    host.demoMode = 0;
+    Fight_Update();
+    int slot = Explod_FindIndex(list, g_FightVars.screen.round.fight.serial, 0);
+    ASSERT_GE(slot, 0);
+    EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 0 + 4);
+    EXPECT_DOUBLE_EQ(list->items[slot].pos.y, 0 + 5);
+}
+
 // ---- win icons -------------------------------------------------------------------------
 
 TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
