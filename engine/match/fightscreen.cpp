@@ -134,11 +134,10 @@ void ReadBars(TxtParse *tp, FightBar *bars, int count, bool power) {
 
 // "<prefix>.bg" when it names a sprite or an animation, into the place of bg0.
 void ReadPlainBg(TxtParse *tp, const char *prefix, DisplayElem *bg0) {
-    char key[80];
-    std::snprintf(key, sizeof key, "%s.spr", prefix);
-    bool has = TP_GetValue(tp, key) != nullptr;
-    std::snprintf(key, sizeof key, "%s.anim", prefix);
-    has = has || TP_GetValue(tp, key) != nullptr;
+    std::string key = std::string(prefix) + ".spr";
+    bool has = TP_GetValue(tp, key.c_str()) != nullptr;
+    key = std::string(prefix) + ".anim";
+    has = has || TP_GetValue(tp, key.c_str()) != nullptr;
     if (has) Elem_Read(prefix, bg0, tp);
 }
 
