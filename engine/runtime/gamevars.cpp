@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/match/fighthost.h"
 #include "engine/match/matchhost.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
@@ -11,6 +12,33 @@
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
+
+namespace {
+
+// The fight screen's host over the record GameVars_Alloc made last.
+FightHost g_fightHost;
+const GameVarsRec *g_fightHostOwner = nullptr;
+
+void InstallFightHost(GameVarsRec *g) {
+    FightHost &h = g_fightHost;
+    h.motifSprites = &g->motif->sprites;
+    h.motifAnims = &g->motif->anims;
+    h.motifFonts = g->motif->fonts;
+    h.motifFactor = &g->motif->motifScale;
+    h.fightScale = &g->motif->motifScale;
+    h.skipDrawing = &g->skipDrawing;
+    h.soundOpen = &g->mixerOpen;
+    h.explodMax = &g->explodMax;
+    h.sysExplodMax = &g->sysExplodMax;
+    h.debug = &g->debug;
+    h.defaultFont = &g->systemFont[0];
+    h.motifDir = g->motif->motifDir;
+    h.frameStepping = &g->frameStepRequest;
+    g_fightHostOwner = g;
+    FightHost_Install(&h);
+}
+
+} // namespace
 
 GameVarsRec *GameVars_Alloc(void) {
     GameVarsRec *g = (GameVarsRec *)std::calloc(1, sizeof(GameVarsRec));
@@ -45,12 +73,17 @@ GameVarsRec *GameVars_Alloc(void) {
     h->motifLocalWidth = &g->motif->motifLocalW;
     h->aiRandomColor = &g->aiRandomColor;
     MatchHost_Install(h);
+    InstallFightHost(g);
     return g;
 }
 
 void GameVars_Release(GameVarsRec *g) {
     if (!g) return;
     if (g->matchHost && MatchHost_Get() == g->matchHost) MatchHost_Install(nullptr);
+    if (g_fightHostOwner == g) {
+        FightHost_Install(nullptr);
+        g_fightHostOwner = nullptr;
+    }
     std::free(g->matchHost);
     std::free(g->input);
     std::free(g->fade);

@@ -12,6 +12,8 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"

@@ -14,6 +14,8 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
+#include "engine/match/fightscreen.h"
+#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/selectinfo.h"
 #include "engine/runtime/standins/match.h"
@@ -97,7 +99,7 @@ void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
     ReadSound(tp, "cursor.move.snd", &o->cursorMove);
     ReadSound(tp, "cursor.done.snd", &o->cursorDone);
     ReadSound(tp, "cancel.snd", &o->cancel);
-    Elem_Read("title", tp, &o->title);
+    Elem_Read("title", &o->title, tp);
 }
 
 void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
@@ -109,7 +111,7 @@ void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
     for (int i = 0; i < 2; ++i) {
         char key[64];
         std::snprintf(key, sizeof key, "p%i", i + 1);
-        Elem_Read(key, tp, &v->player[i]);
+        Elem_Read(key, &v->player[i], tp);
         if (v->player[i].kind == ELEM_EMPTY) {
             // The character's own large portrait, facing the middle.
             DisplayElem &e = v->player[i];
@@ -134,7 +136,7 @@ void ReadVersus(TxtParse *tp, VSScreenInfo *v) {
         std::snprintf(key, sizeof key, "p%i.name.spacing", i + 1);
         ReadPair(tp, key, &v->nameSpacingX[i], &v->nameSpacingY[i]);
     }
-    Elem_Read("match", tp, &v->match);
+    Elem_Read("match", &v->match, tp);
 }
 
 void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
@@ -143,11 +145,11 @@ void ReadVictory(TxtParse *tp, VictoryScreenInfo *v) {
     TP_GetInt(tp, "time", &v->time);
     TP_GetInt(tp, "fadein.time", &v->fadeInTime);
     TP_GetInt(tp, "fadeout.time", &v->fadeOutTime);
-    Elem_Read("p1", tp, &v->player);
+    Elem_Read("p1", &v->player, tp);
     ReadPair(tp, "p1.name.offset", &v->nameOffsetX, &v->nameOffsetY);
     FontSpec_Read(&v->nameFont, tp, "p1.name.font");
     ReadPair(tp, "p1.name.spacing", &v->nameSpacingX, &v->nameSpacingY);
-    Elem_Read("winquote", tp, &v->winQuote);
+    Elem_Read("winquote", &v->winQuote, tp);
 }
 
 void ReadDemo(TxtParse *tp, DemoModeInfo *d) {
@@ -234,9 +236,8 @@ int FontSpec_Read(FontSpec *spec, TxtParse *parser, const char *key) {
 
 void FontSpec_Draw(const FontSpec *spec, const char *text, float x, float y) {
     if (!spec || spec->index < 0 || spec->index > 9 || !GameVars) return;
-    // The fight screen's fonts come with the fight screen; until it is read only the motif's
-    // fonts are there.
-    Font *font = spec->source == 0 ? GameVars->motif->fonts[spec->index] : nullptr;
+    Font *font =
+        spec->source == 0 ? GameVars->motif->fonts[spec->index] : g_FightVars.screen.fonts[spec->index];
     if (!font) return;
     float s = (float)GameVars->motif->motifScale;
     Font_PrintScaled(text, font, x * s, y * s, s, s, spec->alignment, spec->bank, spec->red, spec->green,
@@ -450,18 +451,18 @@ int LoadMotif(void) {
         m->cont.posX = 159;
         m->cont.posY = 40;
         ReadPair(tp, "pos", &m->cont.posX, &m->cont.posY);
-        Elem_Read("continue", tp, &m->cont.cont);
-        Elem_Read("yes", tp, &m->cont.yes);
-        Elem_Read("no", tp, &m->cont.no);
-        Elem_Read("yes.active", tp, &m->cont.yesActive);
-        Elem_Read("no.active", tp, &m->cont.noActive);
+        Elem_Read("continue", &m->cont.cont, tp);
+        Elem_Read("yes", &m->cont.yes, tp);
+        Elem_Read("no", &m->cont.no, tp);
+        Elem_Read("yes.active", &m->cont.yesActive, tp);
+        Elem_Read("no.active", &m->cont.noActive, tp);
         StatusLog_Printf("OK\n");
     }
     ReadStoryboardGroup(tp, "Game Over Screen", &m->gameOverEnabled, m->gameOverStoryboard,
                         sizeof m->gameOverStoryboard);
     if (OptionalGroup(tp, "Win Screen")) {
         TP_GetInt(tp, "enabled", &m->winScreenEnabled);
-        Elem_Read("wintext", tp, &m->win.winText);
+        Elem_Read("wintext", &m->win.winText, tp);
         TP_GetInt(tp, "fadein.time", &m->win.fadeInTime);
         TP_GetInt(tp, "pose.time", &m->win.poseTime);
         TP_GetInt(tp, "fadeout.time", &m->win.fadeOutTime);
@@ -469,7 +470,7 @@ int LoadMotif(void) {
     }
     if (OptionalGroup(tp, "Survival Results Screen")) {
         TP_GetInt(tp, "enabled", &m->resultScreenEnabled);
-        Elem_Read("winstext", tp, &m->survival.winsText);
+        Elem_Read("winstext", &m->survival.winsText, tp);
         TP_GetInt(tp, "fadein.time", &m->survival.fadeInTime);
         TP_GetInt(tp, "show.time", &m->survival.showTime);
         TP_GetInt(tp, "fadeout.time", &m->survival.fadeOutTime);
@@ -504,6 +505,9 @@ int LoadMotif(void) {
         Motif_Unload();
         return 0;
     }
+    // The explod lists are the fight screen's: the frame loop reaches them here.
+    GameVars->chars->playerExplods = g_FightVars.playerExplods;
+    GameVars->chars->sysExplods = g_FightVars.sysExplods;
     StatusLog_Printf("  Fight data loaded OK\n");
     return 1;
 }
@@ -511,6 +515,9 @@ int LoadMotif(void) {
 void Motif_Unload(void) {
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
+    Fight_Free();
+    GameVars->chars->playerExplods = nullptr;
+    GameVars->chars->sysExplods = nullptr;
     FreeBackgrounds();
     Select_FreeInfo();
     for (Font *&f : m->fonts)

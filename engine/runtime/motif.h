@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/audio/bgm.h"
+#include "engine/match/displayelem.h"
 #include "engine/runtime/standins/screens.h"
 
 struct SprSet;

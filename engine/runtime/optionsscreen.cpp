@@ -585,6 +585,20 @@ int Options_Logic(LoopContext *ctx, void *user) {
     return 1;
 }
 
+// The page's title in the text element's font, bank, alignment and colours at its offset (the
+// element's own text gives way to the page's).
+static void DrawTitleText(const DisplayElem &title, const char *text) {
+    FontSpec spec;
+    FontSpec_Clear(&spec);
+    spec.index = title.group >= 0 && title.group <= 9 ? title.group : -1;
+    spec.bank = title.number;
+    spec.alignment = title.alignment;
+    spec.red = title.red;
+    spec.green = title.green;
+    spec.blue = title.blue;
+    FontSpec_Draw(&spec, text, title.offsetX, title.offsetY);
+}
+
 int Options_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
     OptionsState *s = StateOf(user);
@@ -599,7 +613,7 @@ int Options_Draw(LoopContext *ctx, void *user) {
             s->borderColour);
     const DisplayElem &title = g->motif->option.title;
     if (title.kind == ELEM_TEXT)
-        Elem_DrawText(&title, page.title, 0.0f, 0.0f);
+        DrawTitleText(title, page.title);
     else
         Font_Print(page.title, s->font, g_RenderTarget.width / 2,
                    Baseline(s->font, s->boxY - 30 - s->lineHeight / 2), FONT_ALIGN_CENTER, 0, 256, 256, 256);

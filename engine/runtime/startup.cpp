@@ -22,6 +22,8 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/camera.h"
 #include "engine/match/roster.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
 #include "engine/runtime/config.h"
@@ -660,6 +662,8 @@ void EngineDeinit(void) {
         }
         StatusLog_Printf("Freeing fight data...");
         Fight_Free();
+        g->chars->playerExplods = nullptr;
+        g->chars->sysExplods = nullptr;
         StatusLog_Printf("OK\n");
     }
     Options_FreeFont();

@@ -436,16 +436,22 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     LoopContext ctx = MatchContext(1);
     RunLoop(&ctx);
     std::free(ctx.user);
-    // The first frame: the tick, then the match picture in the layer's order.
-    std::vector<std::string> want = {
-        "Match_LoadAssets",    "PalFXList_ResetFrame",    "PalFXList_AdvanceTimers",
-        "Match_Tick",          "PalFXList_ApplyAll",      "Fight_DrawBars 0",
-        "Fight_UpdateBars",    "Match_DrawShadows",       "Match_DrawPersistentAnims 2",
-        "Match_DrawPlayers",   "Match_DrawExplods 0",     "Match_DrawExplods 1",
-        "Fight_DrawBars 1",    "Match_DrawSystemExplods", "Match_DrawPersistentAnims 1",
-        "Match_DrawExplods 2", "Fight_DrawBars 2",        "Match_DrawClsn",
-        "Fight_DrawCombo 1",   "Fight_DrawCombo 2",       "Fight_ComboUpdate 1",
-        "Fight_ComboUpdate 2"};
+    // The first frame: the tick, then the match picture in the layer's order (the fight
+    // screen's passes between them are the fight screen's own).
+    std::vector<std::string> want = {"Match_LoadAssets",
+                                     "PalFXList_ResetFrame",
+                                     "PalFXList_AdvanceTimers",
+                                     "Match_Tick",
+                                     "PalFXList_ApplyAll",
+                                     "Match_DrawShadows",
+                                     "Match_DrawPersistentAnims 2",
+                                     "Match_DrawPlayers",
+                                     "Match_DrawExplods 0",
+                                     "Match_DrawExplods 1",
+                                     "Match_DrawSystemExplods",
+                                     "Match_DrawPersistentAnims 1",
+                                     "Match_DrawExplods 2",
+                                     "Match_DrawClsn"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");
@@ -561,7 +567,9 @@ TEST_F(MotifLayerTest, MatchRunResults) {
             };
         EXPECT_EQ(Match_Run(), c.result);
         g_StandinMatchTrace = Record;
-        if (!reload) EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
+        if (!reload) {
+            EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
+        }
     }
 }
 

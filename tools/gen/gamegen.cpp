@@ -123,6 +123,64 @@ Image Box(int w, int h, int border, int inner) {
     return img;
 }
 
+// A bar's fill: 118 x 6, a light top row over the body colour.
+Image BarFill(int body, int light) {
+    Image img(118, 6);
+    img.fill(0, 0, 117, 5, body);
+    img.fill(0, 0, 117, 0, light);
+    return img;
+}
+
+// A 7 x 7 win icon: a letter of the 3 x 5 alphabet in a frame (the perfect mark has none).
+Image WinIcon(char letter, int colour, bool bare) {
+    Image img(7, 7);
+    if (!bare) img.frame(0, 0, 6, 6, ACC_DARK);
+    const unsigned char *rows = gen::kGlyphs3x5[letter - 32];
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (rows[r] & (0x4 >> c)) img.set(2 + c, 1 + r, colour);
+    return img;
+}
+
+// 31 x 31, axis at the centre: eight rays of length r with a core.
+Image Spark(int r, int core, int rays) {
+    Image img(31, 31);
+    for (int k = 0; k < 8; ++k) {
+        double a = k * M_PI / 4;
+        for (int t = 0; t <= r; ++t)
+            img.set(15 + (int)std::lround(t * std::cos(a)), 15 + (int)std::lround(t * std::sin(a)), rays);
+    }
+    int c = r / 3;
+    img.fill(15 - c, 15 - c, 15 + c, 15 + c, core);
+    return img;
+}
+
+// 31 x 31, axis at the centre: a ring of radius r open toward the attacker.
+Image GuardSpark(int r, int colour) {
+    Image img(31, 31);
+    for (int k = 0; k < 64; ++k) {
+        double a = k * 2 * M_PI / 64;
+        if (std::cos(a) < -0.5) continue;
+        img.set(15 + (int)std::lround(r * std::cos(a)), 15 + (int)std::lround(r * std::sin(a)), colour);
+    }
+    img.fill(14, 14, 16, 16, ACC_WHITE);
+    return img;
+}
+
+// 31 x 31, axis at the bottom centre: a puff of dust rising and thinning out.
+Image Dust(int frame) {
+    Image img(31, 31);
+    int r = 3 + frame * 2;
+    int cy = 29 - frame * 3;
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 31; ++x) {
+            int dx = x - 15, dy = y - cy;
+            if (dx * dx + dy * dy * 2 > r * r) continue;
+            if (((x + y + frame) % (frame + 2)) != 0) img.set(x, y, 225 + 9 - frame);
+        }
+    return img;
+}
+
 struct SpriteEntry {
     int group, number;
     std::string file;
@@ -511,23 +569,38 @@ int main(int argc, char **argv) {
     sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
     WriteSpriteSet("system", sys, pal);
 
-    // The fight screen's pictures: bar frames and fills, a face frame, a hit spark.
+    // The fight screen's pictures (data/fight.def places them): bar frames and fills, a face
+    // frame, the timer's plate, the win icons and their empty slot; the hit effects (sparks,
+    // guard sparks, the super spark, dust; data/fightfx.air animates them).
     std::vector<std::pair<SpriteEntry, Image>> fight;
     fight.push_back({{10, 0, "barframe.pcx", 0, 0}, Box(122, 10, 225 + 12, 225 + 1)});
-    Image life(118, 6);
-    life.fill(0, 0, 117, 5, ACC_YELLOW);
-    fight.push_back({{11, 0, "lifefill.pcx", 0, 0}, life});
-    Image power(118, 6);
-    power.fill(0, 0, 117, 5, ACC_BLUE);
-    fight.push_back({{12, 0, "powerfill.pcx", 0, 0}, power});
+    fight.push_back({{11, 0, "lifefill.pcx", 0, 0}, BarFill(ACC_YELLOW, RAMP_RED + 50)});
+    fight.push_back({{12, 0, "powerfill.pcx", 0, 0}, BarFill(ACC_BLUE, RAMP_BLUE + 30)});
+    fight.push_back({{13, 0, "redfill.pcx", 0, 0}, BarFill(ACC_RED, RAMP_RED + 20)});
     fight.push_back({{20, 0, "faceframe.pcx", 0, 0}, Box(26, 26, 225 + 12, 225 + 3)});
+    fight.push_back({{30, 0, "timeplate.pcx", 15, 0}, Box(31, 19, 225 + 12, 225 + 2)});
+    fight.push_back({{40, 0, "iconslot.pcx", 3, 3}, Box(7, 7, 225 + 10, 225 + 2)});
+    static const char kIconLetters[9] = {'V', 'S', 'H', 'C', 'T', 'X', '!', 'F', 'P'};
+    static const int kIconColours[9] = {ACC_WHITE, ACC_YELLOW, ACC_RED,   ACC_GREEN, ACC_BLUE,
+                                        ACC_WHITE, ACC_RED,    ACC_GREEN, ACC_YELLOW};
+    for (int i = 0; i < 9; ++i)
+        fight.push_back({{41, i, "icon" + std::to_string(i) + ".pcx", 3, 3},
+                         WinIcon(kIconLetters[i], kIconColours[i], i == 8)});
     WriteSpriteSet("fight", fight, pal);
     std::vector<std::pair<SpriteEntry, Image>> fx;
-    Image spark(15, 15);
-    for (int i = 0; i < 15; ++i)
-        spark.set(i, 7, ACC_YELLOW), spark.set(7, i, ACC_YELLOW), spark.set(i, i, ACC_WHITE),
-            spark.set(14 - i, i, ACC_WHITE);
-    fx.push_back({{0, 0, "spark.pcx", 7, 7}, spark});
+    for (int f = 0; f < 4; ++f) {
+        const std::string n = std::to_string(f);
+        static const int kSmall[4] = {3, 6, 8, 5}, kBig[4] = {5, 9, 13, 9};
+        fx.push_back({{0, f, "spark" + n + ".pcx", 15, 15},
+                      Spark(kSmall[f], f == 3 ? ACC_YELLOW : ACC_WHITE, ACC_YELLOW)});
+        fx.push_back(
+            {{1, f, "bigspark" + n + ".pcx", 15, 15}, Spark(kBig[f], f == 3 ? ACC_RED : ACC_WHITE, ACC_RED)});
+        fx.push_back({{40, f, "guard" + n + ".pcx", 15, 15},
+                      GuardSpark(kSmall[f] + 2, f == 3 ? ACC_BLUE : ACC_WHITE)});
+        fx.push_back(
+            {{60, f, "super" + n + ".pcx", 15, 15}, Spark(kBig[f] + 1, ACC_WHITE, RAMP_VIOLET + 50)});
+        fx.push_back({{120, f, "dust" + n + ".pcx", 15, 30}, Dust(f)});
+    }
     WriteSpriteSet("fightfx", fx, pal);
 
     // Sounds: menu moves, choices and cancels; the fight screen's round call and hit.
@@ -535,8 +608,26 @@ int main(int argc, char **argv) {
                   {{"move.wav", 100, 0, ToneWav(880, 990, 0.06, 0.5)},
                    {"done.wav", 100, 1, ToneWav(660, 1320, 0.18, 0.6)},
                    {"cancel.wav", 100, 2, ToneWav(440, 220, 0.15, 0.6)}});
-    WriteSoundSet("", "fight", {{"round.wav", 0, 0, ToneWav(520, 780, 0.4, 0.6)}});
-    WriteSoundSet("", "common", {{"hit.wav", 0, 0, ToneWav(300, 80, 0.12, 0.7)}});
+    // The fight screen's calls (data/fight.def names them): round and fight, KO, double KO,
+    // time over, win, lose and draw, and the power levels.
+    WriteSoundSet("", "fight",
+                  {{"round.wav", 0, 0, ToneWav(520, 780, 0.4, 0.6)},
+                   {"fight.wav", 0, 1, ToneWav(780, 1170, 0.3, 0.7)},
+                   {"ko.wav", 1, 0, ToneWav(400, 100, 0.6, 0.7)},
+                   {"dko.wav", 1, 1, ToneWav(300, 75, 0.7, 0.7)},
+                   {"timeover.wav", 1, 2, ToneWav(600, 300, 0.5, 0.6)},
+                   {"win.wav", 2, 0, ToneWav(660, 990, 0.5, 0.6)},
+                   {"lose.wav", 2, 1, ToneWav(440, 330, 0.5, 0.6)},
+                   {"draw.wav", 2, 2, ToneWav(550, 550, 0.4, 0.6)},
+                   {"level1.wav", 3, 1, ToneWav(880, 1100, 0.2, 0.5)},
+                   {"level2.wav", 3, 2, ToneWav(990, 1320, 0.2, 0.5)},
+                   {"level3.wav", 3, 3, ToneWav(1100, 1540, 0.25, 0.5)}});
+    // Hits and guards of the fight effects.
+    WriteSoundSet("", "common",
+                  {{"hit.wav", 0, 0, ToneWav(300, 80, 0.12, 0.7)},
+                   {"hit2.wav", 0, 1, ToneWav(240, 60, 0.16, 0.8)},
+                   {"hit3.wav", 0, 2, ToneWav(180, 45, 0.22, 0.9)},
+                   {"guard.wav", 1, 0, ToneWav(1200, 900, 0.08, 0.5)}});
 
     // The default stage: its pictures with their own palette, and its definition.
     MakeDir("stages");

@@ -22,7 +22,6 @@ void AfterImage_FreeFrames(AfterImage *rec) {
 void Char_CacheFlush(void) {}
 void Precache_Cancel(void) {}
 void Precache_Wait(void) {}
-void PalFXList_Clear(void) {}
 void Explod_ClearList(void *) {}
 void SysExplods_UpdateAll(void *) {}
 void GameSnd_SetMasterVolume(double) {}

@@ -12,7 +12,6 @@ int Match_InitSeries(void) {
 void Match_SelectStage(void) {
     ++GameVars->match->sessionMatches;
 }
-void Fight_Free(void) {}
 void Match_FreePlayers(void) {}
 void Match_FreeAnimSlots(void) {}
 void Match_ResetRound(void) {}
@@ -25,20 +24,6 @@ int Match_FirstCharIntro(char *, size_t) {
 int Match_FirstCharDir(char *, size_t) {
     return 0;
 }
-int Fight_ReadDef(const char *path) {
-    StatusLog_Printf("    Opening fight data file %s...", path);
-    TxtParse *tp = TP_Open(path);
-    if (!tp) {
-        ErrorPrintf("Can't open %s\n", path);
-        return 0;
-    }
-    StatusLog_Printf("OK\n");
-    int ok = TP_FindGroup(tp, "Files") >= 0;
-    if (!ok) ErrorPrintf("Missing files info\n");
-    TP_Free(tp);
-    return ok;
-}
-
 void (*g_StandinMatchTrace)(const char *step) = nullptr;
 int g_StandinMatchTickResult = 0;
 static void Trace(const char *step) {
@@ -61,19 +46,6 @@ int Match_Tick(LoopContext *ctx) {
         ctx->fadeOutCount = ctx->fadeOutTime;
     }
     return g_StandinMatchTickResult;
-}
-void Fight_DrawBars(int depth) {
-    static const char *const names[3] = {"Fight_DrawBars 0", "Fight_DrawBars 1", "Fight_DrawBars 2"};
-    if (depth >= 0 && depth < 3) Trace(names[depth]);
-}
-void Fight_UpdateBars(void) {
-    Trace("Fight_UpdateBars");
-}
-void Fight_DrawCombo(int side) {
-    Trace(side == 1 ? "Fight_DrawCombo 1" : "Fight_DrawCombo 2");
-}
-void Fight_ComboUpdate(int side) {
-    Trace(side == 1 ? "Fight_ComboUpdate 1" : "Fight_ComboUpdate 2");
 }
 int Training_MenuStep(int) {
     Trace("Training_MenuStep");

@@ -1,5 +1,6 @@
-// STAND-IN for the match, the round and the fight screen: their game-wide record now, their
-// calls below until the module lands (the camera, stages and backgrounds are engine/match's).
+// STAND-IN for the match and the round: their game-wide record now, their calls below until
+// the module lands (the camera, stages, backgrounds, fight screen and palette-effect list are
+// engine/match's).
 #pragma once
 
 #include <cstddef>
@@ -64,10 +65,6 @@ void Match_Finish(void);
 int Match_Tick(LoopContext *ctx);
 extern int g_StandinMatchTickResult;
 extern int g_StandinMatchFrames;
-void Fight_DrawBars(int depth);
-void Fight_UpdateBars(void);
-void Fight_DrawCombo(int side);
-void Fight_ComboUpdate(int side);
 int Training_MenuStep(int lastInput);
 void Training_MenuDraw(void);
 void PalFXList_ResetFrame(void);
@@ -86,13 +83,9 @@ struct LoopContext;
 
 int Match_InitSeries(void);
 void Match_SelectStage(void);
-void Fight_Free(void);
 void Match_FreePlayers(void);
 void Match_FreeAnimSlots(void);
 void Match_ResetRound(void);
 int Demo_ShowsVersusScreen(void);
 int Match_FirstCharIntro(char *path, size_t size);
 int Match_FirstCharDir(char *dir, size_t size);
-// The fight screen's definition: until the fight screen lands, 1 when the file can be read as
-// a text-group file with a [Files] group ("Can't open %s\n" or "Missing files info\n" otherwise).
-int Fight_ReadDef(const char *path);

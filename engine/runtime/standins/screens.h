@@ -1,8 +1,8 @@
 // STAND-IN for the screens not built yet (select, versus, victory, continue, result and win
-// screens) and for the display elements: their game-wide record now, their calls below until
-// they land. The title, options and key configuration screens, the select settings and the
-// roster are real (titlescreen.h, optionsscreen.h, keyconfig.h, selectinfo.h,
-// engine/match/roster.h).
+// screens): their game-wide record now, their calls below until they land. The title, options
+// and key configuration screens, the select settings, the roster and the display elements are
+// real (titlescreen.h, optionsscreen.h, keyconfig.h, selectinfo.h, engine/match/roster.h,
+// engine/match/displayelem.h).
 #pragma once
 
 // Select, roster and title data: GameVars->screens.
@@ -16,32 +16,6 @@ struct ScreenVars {
     int startSide;  // side index of the player who chose it
     int titleShown; // a title screen ran in this run
 };
-
-struct TxtParse;
-
-// Display element of a screen definition: the keys <name>.spr, .anim, .font with .text,
-// .offset, .facing, .layerno, .scale (the rest comes with the display elements).
-enum { ELEM_EMPTY = 0, ELEM_ANIM = 1, ELEM_SPRITE = 2, ELEM_TEXT = 3 };
-struct DisplayElem {
-    int kind;
-    int group;  // action number, sprite group or font index
-    int number; // sprite number or font bank
-    int alignment;
-    int red, green, blue;
-    int displayTime;
-    float offsetX, offsetY;
-    int layer;
-    int facing;
-    float scaleX, scaleY;
-    char text[64];
-};
-// Reads element `name` from the parser's current group; an element the group does not give
-// keeps kind ELEM_EMPTY.
-void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
-// Draws a text element with the motif's font it names, its text replaced by `text` when that
-// is not null, at its offset from (x, y) in motif units (nothing for other kinds, or when its
-// layer is not 0).
-void Elem_DrawText(const DisplayElem *elem, const char *text, float x, float y);
 
 int Select_Run(void);
 int Versus_Run(void);

@@ -1,0 +1,228 @@
+// Display elements: reading, spawning as system explods, scaling and drawing.
+#include "engine/match/displayelem.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/graphics/anim.h"
+#include "engine/match/fighthost.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/standins/explods.h"
+#include "engine/support/txtparse.h"
+
+namespace {
+
+int g_serial = 0;
+
+const char *Key(char *buffer, size_t size, const char *prefix, const char *suffix) {
+    std::snprintf(buffer, size, "%s.%s", prefix, suffix);
+    return buffer;
+}
+
+int Round(float v) {
+    return (int)std::floor(v + 0.5f);
+}
+
+void ScaleIn(ExplodList *list, int slot, float f, float e) {
+    if (!list || slot < 0 || slot >= list->capacity) return;
+    Explod *x = &list->items[slot];
+    x->pos.x *= f;
+    x->pos.y *= f;
+    x->vel.x *= f;
+    x->vel.y *= f;
+    x->scaleX *= (double)f * e;
+    x->scaleY *= (double)f * e;
+    x->offsetX = (float)Round(x->offsetX * f);
+    x->offsetY = (float)Round(x->offsetY * f);
+    for (int i = 0; i < 4; ++i) {
+        int v = x->window[i];
+        if (v == -1) continue;
+        bool lowCorner = i < 2;
+        x->window[i] = lowCorner || f <= 1 ? Round(f * (float)v) : Round(f * ((float)v + 1) - 1);
+    }
+}
+
+void MotifFonts(Font *fonts[10]) {
+    for (int i = 0; i < 10; ++i)
+        fonts[i] = FightHost_MotifFont(i);
+}
+
+} // namespace
+
+int Elem_LastSerial(void) {
+    return g_serial;
+}
+
+int Elem_Read(const char *prefix, DisplayElem *e, TxtParse *tp) {
+    char key[160];
+    std::memset(e, 0, sizeof *e);
+    e->red = e->green = e->blue = 256;
+    e->scaleX = e->scaleY = 1.0f;
+    e->displayTime = -2;
+    e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
+    e->serial = ++g_serial;
+    if (TP_GetTuple(tp, Key(key, sizeof key, prefix, "spr"), "%i,%i", &e->group, &e->number) == 2) {
+        e->kind = ELEM_SPRITE;
+    } else if (TP_GetInt(tp, Key(key, sizeof key, prefix, "anim"), &e->group)) {
+        e->kind = ELEM_ANIM;
+    } else {
+        e->group = e->number = 0;
+        if (TP_GetTuple(tp, Key(key, sizeof key, prefix, "font"), "%i,%i,%i,%i,%i,%i", &e->group, &e->number,
+                        &e->alignment, &e->red, &e->green, &e->blue) < 1) {
+            std::memset(e, 0, sizeof *e);
+            e->red = e->green = e->blue = 256;
+            e->scaleX = e->scaleY = 1.0f;
+            e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
+            e->serial = g_serial;
+            return 1;
+        }
+        e->kind = ELEM_TEXT;
+        // Unquoted whole, then cut: a long quoted text keeps no stray quote.
+        const char *value = TP_GetValue(tp, Key(key, sizeof key, prefix, "text"));
+        if (value) {
+            std::string text(value);
+            TP_Unquote(&text[0]);
+            std::snprintf(e->text, sizeof e->text, "%s", text.c_str());
+        }
+    }
+    TP_GetInt(tp, Key(key, sizeof key, prefix, "displaytime"), &e->displayTime);
+    if (e->displayTime == -2 && e->kind != ELEM_ANIM) e->displayTime = 1;
+    TP_GetTuple(tp, Key(key, sizeof key, prefix, "offset"), "%f,%f", &e->offsetX, &e->offsetY);
+    TP_GetInt(tp, Key(key, sizeof key, prefix, "facing"), &e->facing);
+    TP_GetInt(tp, Key(key, sizeof key, prefix, "vfacing"), &e->vfacing);
+    TP_GetInt(tp, Key(key, sizeof key, prefix, "layerno"), &e->layer);
+    TP_GetTuple(tp, Key(key, sizeof key, prefix, "scale"), "%f,%f", &e->scaleX, &e->scaleY);
+    TP_GetFloat(tp, Key(key, sizeof key, prefix, "angle"), &e->angle);
+    TP_GetFloat(tp, Key(key, sizeof key, prefix, "yangle"), &e->yAngle);
+    TP_GetFloat(tp, Key(key, sizeof key, prefix, "xangle"), &e->xAngle);
+    TP_GetTuple(tp, Key(key, sizeof key, prefix, "window"), "%i,%i,%i,%i", &e->window[0], &e->window[1],
+                &e->window[2], &e->window[3]);
+    const char *wrap = TP_GetValue(tp, Key(key, sizeof key, prefix, "textwrap"));
+    if (wrap) {
+        int c = std::tolower((unsigned char)wrap[0]);
+        e->textWrap = c == 0 || c == 'n' ? 0 : c == 'c' ? 1 : 2;
+    }
+    return 1;
+}
+
+int Elem_Spawn(const DisplayElem *e, ExplodList *list, SprSet *sprites, AnimSet *anims, Font *const *fonts,
+               float x, float y) {
+    if (!e || !list || e->kind == ELEM_EMPTY) return -1;
+    int slot = Explod_FindIndex(list, e->serial, e->owner);
+    bool created = false;
+    if (slot < 0) {
+        if (e->kind == ELEM_ANIM) {
+            if (!sprites || !anims) return -1;
+            slot = Explod_AllocAnim(sprites, list, e->group, anims);
+            if (slot < 0) return -1;
+            AnimInst *inst = list->items[slot].anim;
+            if (!inst || !AnimInst_SetAction(inst, e->group)) {
+                Explod_RemoveAt(list, slot);
+                return -1;
+            }
+            AnimInst_Restart(inst);
+        } else if (e->kind == ELEM_SPRITE) {
+            if (!sprites) return -1;
+            slot = Explod_AllocSprite(e->group, e->number, list, sprites);
+        } else if (e->kind == ELEM_TEXT) {
+            if (e->group < 0 || e->group > 9 || !fonts) return -1;
+            bool hasText = e->text[0] || (e->longText && e->longText[0]);
+            if (!hasText || !fonts[e->group]) return -1;
+            slot = Explod_AllocText(list, e->text, fonts[e->group], e->number, e->alignment, e->red, e->green,
+                                    e->blue);
+            if (slot >= 0 && e->longText) list->items[slot].longText = e->longText;
+        } else {
+            return -1;
+        }
+        if (slot < 0) return -1;
+        created = true;
+    }
+    Explod *x0 = &list->items[slot];
+    x0->ownerId = e->owner;
+    x0->explodId = e->serial;
+    x0->ignoreHitPause = 1;
+    x0->space = 1;
+    x0->flip = (e->facing == -1 ? 1 : 0) | (e->vfacing == -1 ? 2 : 0);
+    x0->offsetX = e->offsetX + x;
+    x0->offsetY = e->offsetY + y;
+    x0->pos = ScaledVec_Make2D(x0->offsetX, x0->offsetY);
+    x0->vel = ScaledVec_Make2D(0, 0);
+    x0->accel = ScaledVec_Make2D(0, 0);
+    x0->scaleX = e->scaleX;
+    x0->scaleY = e->scaleY;
+    x0->angle = e->angle;
+    x0->yAngle = e->yAngle;
+    x0->xAngle = e->xAngle;
+    x0->layer = e->layer;
+    if (created) {
+        int time = e->displayTime;
+        if (time == -2 && e->kind == ELEM_ANIM) {
+            AnimAction *action = AnimSet_FindAction(anims, e->group);
+            time = action ? action->totalTicks : -1;
+        }
+        x0->removeTime = x0->superMoveTime = x0->pauseMoveTime = time;
+    }
+    std::memcpy(x0->window, e->window, sizeof x0->window);
+    x0->textWrap = e->textWrap;
+    return slot;
+}
+
+void Elem_ScaleExplod(int slot, float f, float e) {
+    ScaleIn(g_FightVars.sysExplods, slot, f, e);
+}
+
+int Elem_DrawOnce(ExplodList *list, int slot) {
+    if (!list || slot < 0 || slot >= list->capacity) return -1;
+    Explod *x = &list->items[slot];
+    if (!x->active) return -1;
+    if (x->kind == 1 && x->age == 0) {
+        Explod_Update(list, slot);
+        if (!x->active) return -1;
+    }
+    if (!FightHost_SkipDrawing()) Explod_Draw(x);
+    x->elementDrawn = 1;
+    if (x->removeTime > 1 || x->removeTime == -1) return slot;
+    Explod_RemoveAt(list, slot);
+    return -1;
+}
+
+int Elem_SpawnFight(const DisplayElem *e, float x, float y) {
+    FightScreen &f = g_FightVars.screen;
+    int slot = Elem_Spawn(e, g_FightVars.sysExplods, f.sprites, f.anims, f.fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
+    return slot;
+}
+
+int Elem_SpawnMotif(const DisplayElem *e, float x, float y) {
+    Font *fonts[10];
+    MotifFonts(fonts);
+    int slot =
+        Elem_Spawn(e, g_FightVars.sysExplods, FightHost_MotifSprites(), FightHost_MotifAnims(), fonts, x, y);
+    if (slot >= 0) Elem_ScaleExplod(slot, (float)FightHost_MotifFactor(), 1.0f);
+    return slot;
+}
+
+int Elem_DrawFightLayer(const DisplayElem *e, int layer, float x, float y) {
+    if (!e || (layer != -1 && e->layer != layer)) return -1;
+    int slot = Elem_SpawnFight(e, x, y);
+    return Elem_DrawOnce(g_FightVars.sysExplods, slot);
+}
+
+int Elem_DrawAt(int layer, AnimSet *anims, SprSet *sprites, ExplodList *list, const DisplayElem *e,
+                Font *const *fonts, float x, float y, float factor, float extraScale) {
+    if (!e || (layer != -1 && e->layer != layer)) return -1;
+    int slot = Elem_Spawn(e, list, sprites, anims, fonts, x, y);
+    if (slot < 0) return -1;
+    ScaleIn(list, slot, factor * (float)FightHost_MotifFactor(), extraScale);
+    return Elem_DrawOnce(list, slot);
+}
+
+int Elem_DrawMotif(const DisplayElem *e, float x, float y) {
+    Font *fonts[10];
+    MotifFonts(fonts);
+    return Elem_DrawAt(0, FightHost_MotifAnims(), FightHost_MotifSprites(), g_FightVars.sysExplods, e, fonts,
+                       x, y, 1.0f, 1.0f);
+}

@@ -1,0 +1,594 @@
+// The fight screen at play: announcements, bar values, combos, win icons and drawing.
+#include "engine/match/fightdraw.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/graphics/clsn.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/render.h"
+#include "engine/match/fighthost.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/matchhost.h"
+#include "engine/match/standins/explods.h"
+#include "engine/match/standins/gamesnd.h"
+#include "engine/match/standins/matchstate.h"
+#include "engine/characters/player.h"
+#include "engine/records/player.h"
+
+namespace {
+
+enum { STATE_LIE_DOWN = 5150, MOVETYPE_ATTACK = 1, MOVETYPE_HIT = 2 };
+// The channel key of the fight screen's own sounds.
+enum { FIGHT_SOUND_KEY = 0 };
+
+FightScreen &Screen() {
+    return g_FightVars.screen;
+}
+
+PlayerRec *Root(int slot) {
+    if (slot < 1 || slot > 4) return nullptr;
+    return Player_Table()->slots[slot];
+}
+
+int Power(const PlayerRec *p) {
+    return p->power ? *p->power : p->ownPower;
+}
+
+int PowerMax(const PlayerRec *p) {
+    return p->powerMax ? *p->powerMax : p->ownPowerMax;
+}
+
+// Life bars divide by the life maximum: a maximum below 1 counts as 1.
+int LifeMax(const PlayerRec *p) {
+    return p->lifeMax < 1 ? 1 : p->lifeMax;
+}
+
+int RoundHalf(double v) {
+    return (int)std::floor(v + 0.5);
+}
+
+bool Frozen() {
+    return Host_Paused() || g_RoundState.slowRate > 0;
+}
+
+const char *DisplayName(const PlayerRec *p) {
+    if (!p) return "";
+    if (p->chr && p->chr->displayname[0]) return p->chr->displayname;
+    return p->name;
+}
+
+// A copy of an element with another text (same serial: the screen finds it again).
+DisplayElem WithText(const DisplayElem &e, const char *text) {
+    DisplayElem copy = e;
+    std::snprintf(copy.text, sizeof copy.text, "%s", text);
+    return copy;
+}
+
+void DrawElem(const DisplayElem &e, int layer, float x, float y) {
+    Elem_DrawFightLayer(&e, layer, x, y);
+}
+
+// The clip rectangle around one draw, restored afterwards.
+struct ClipScope {
+    RenderClip saved = g_RenderClip;
+    ClipScope(int x1, int x2) { Render_SetClip(x1, 0, x2, g_RenderTarget.height); }
+    ~ClipScope() { Render_SetClip(saved.x1, saved.y1, saved.x2, saved.y2); }
+};
+
+struct SideSets {
+    int layout;
+    int count;    // players of the side drawn (1 or 2)
+    int slots[2]; // their root slots
+    const FightBar *life[2];
+    const FightFace *faces[2];
+    const FightName *names[2];
+};
+
+SideSets Sets(int side) {
+    FightScreen &f = Screen();
+    SideSets s{};
+    int i = side - 1;
+    s.layout = Fight_SideLayout(side);
+    s.slots[0] = side;
+    s.slots[1] = side + 2;
+    if (s.layout == FIGHT_SIMUL) {
+        s.count = 2;
+        for (int k = 0; k < 2; ++k) {
+            s.life[k] = &f.lifeSimul[i + 2 * k];
+            s.faces[k] = &f.faceSimul[i + 2 * k];
+            s.names[k] = &f.nameSimul[i + 2 * k];
+        }
+    } else if (s.layout == FIGHT_TURNS) {
+        s.count = 1;
+        s.life[0] = &f.lifeTurns[i];
+        s.faces[0] = &f.faceTurns[i];
+        s.names[0] = &f.nameTurns[i];
+    } else {
+        s.count = 1;
+        s.life[0] = &f.lifeSingle[i];
+        s.faces[0] = &f.faceSingle[i];
+        s.names[0] = &f.nameSingle[i];
+    }
+    return s;
+}
+
+void SpawnAnnouncement(const DisplayElem &e) {
+    const FightRound &r = Screen().round;
+    Elem_SpawnFight(&e, (float)r.posX, (float)r.posY);
+}
+
+} // namespace
+
+int Fight_SideLayout(int side) {
+    if (side < 1 || side > 2) return FIGHT_SINGLE;
+    if (Root(side + 2)) return FIGHT_SIMUL;
+    if (g_TeamSides[side - 1].count > 1) return FIGHT_TURNS;
+    return FIGHT_SINGLE;
+}
+
+// ---------------------------------------------------------------------------------
+// Announcements
+// ---------------------------------------------------------------------------------
+
+void Fight_Update(void) {
+    if (!g_FightVars.loaded) return;
+    const FightRound &r = Screen().round;
+    const RoundState &rs = g_RoundState;
+    const MatchHost *host = MatchHost_Get();
+    bool demo = host->demoMode && *host->demoMode;
+    if (rs.state == 1 && rs.introCounter == r.roundTime + 2 && !demo) {
+        int n = rs.roundNo;
+        if (n >= 1 && n < 10) SpawnAnnouncement(r.round[n]);
+        char text[64];
+        FightFormatArg arg{0, n, nullptr};
+        Fight_FormatText(text, sizeof text, r.roundDefaultFormat, &arg, 1);
+        SpawnAnnouncement(WithText(r.roundDefault, text));
+    }
+    if (rs.state == 2 && rs.stateTimer == r.fightTime + 1 && !demo) SpawnAnnouncement(r.fight);
+    if (rs.state == 4 && rs.stateTimer == r.winTime + 1) {
+        char text[64];
+        if (rs.winner == 1 || rs.winner == 2) {
+            PlayerRec *first = Root(rs.winner);
+            PlayerRec *second = Root(rs.winner + 2);
+            FightFormatArg args[2] = {{1, 0, DisplayName(first)}, {1, 0, DisplayName(second)}};
+            const DisplayElem &e = second ? r.win2 : r.win;
+            Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
+            SpawnAnnouncement(WithText(e, text));
+        } else if (rs.winType == 3) {
+            FightFormatArg arg{1, 0, DisplayName(Root(2))};
+            Fight_FormatText(text, sizeof text, r.draw.text, &arg, 1);
+            SpawnAnnouncement(WithText(r.draw, text));
+        }
+    }
+    if (rs.state == 3 || rs.state == 4) {
+        int t = rs.stateTimer + (rs.state == 4 ? rs.overMark : 0);
+        if (t == r.koTime + 1) {
+            if (rs.winType == 1) SpawnAnnouncement(r.ko);
+            if (rs.winType == 2) SpawnAnnouncement(r.dko);
+            if (rs.winType == 3) SpawnAnnouncement(r.to);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Life and power values
+// ---------------------------------------------------------------------------------
+
+void Fight_UpdateLifeValue(PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
+    FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    int max = LifeMax(p);
+    int a = (int)((long long)max * 9 / 1000);
+    int b = (int)((long long)max * 40 / 1000);
+    if (a < 1) a = 1;
+    if (b < 1) b = 1;
+    int life = p->life;
+    if (v.shownLife > life) {
+        v.shownLife = (int)(v.shownLife - ((v.shownLife - life) * 0.1 + a));
+        if (v.shownLife < life) v.shownLife = life;
+    } else if (v.shownLife < life) {
+        int step = life - v.shownLife;
+        v.shownLife += step < b ? step : b;
+    }
+    bool hit = p->moveType == MOVETYPE_HIT && !(p->stateno == STATE_LIE_DOWN && p->stateTime > 60);
+    if (!hit && v.shownLife == life) {
+        v.redLife = (int)(v.redLife - (v.redLife - v.shownLife) * 0.1);
+        if (v.redLife < v.shownLife) v.redLife = v.shownLife;
+    }
+}
+
+void Fight_UpdatePower(PlayerRec *p) {
+    if (!p || p->slot < 1 || p->slot > 4 || Frozen()) return;
+    FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    int power = Power(p);
+    if (v.shownPower < power) v.shownPower += (power - v.shownPower) / 20 + 15;
+    if (v.shownPower > power) v.shownPower = power;
+    int level = power / 1000;
+    if (level != v.powerLevel) {
+        if (level > v.powerLevel && level >= 0 && level < 10) {
+            const FightSound &s = Screen().levelSnd[level];
+            if (s.group != -1) GameSnd_Play(s.group, s.number, 100, Screen().sounds, FIGHT_SOUND_KEY);
+        }
+        v.powerLevel = level;
+    }
+}
+
+void Fight_UpdateBars(void) {
+    if (!g_FightVars.loaded) return;
+    for (int slot = 1; slot <= 4; ++slot)
+        Fight_UpdateLifeValue(Root(slot));
+    Fight_UpdatePower(Root(1));
+    Fight_UpdatePower(Root(2));
+}
+
+// ---------------------------------------------------------------------------------
+// Combos
+// ---------------------------------------------------------------------------------
+
+void Fight_ComboAdd(int team, int hits) {
+    if (team < 1 || team > 2) return;
+    FightComboState &c = g_FightVars.combos[team - 1];
+    bool idle = c.shown == 0;
+    c.hits += hits;
+    if (idle && c.hits < 2) return;
+    if (idle) c.x = Screen().combo[team - 1].startX;
+    if (c.hits >= 2) {
+        c.displayTimer = Screen().combo[team - 1].displayTime;
+        c.shown = c.hits < 999 ? c.hits : 999;
+    }
+}
+
+void Fight_ComboTrack(PlayerRec *p) {
+    if (!p || p->teamSide < 1 || p->teamSide > 2) return;
+    bool going = p->moveType == MOVETYPE_ATTACK;
+    for (const TargetEntry &t : p->targets) {
+        const PlayerRec *d = t.target;
+        if (!d) continue;
+        bool lying = d->stateno == STATE_LIE_DOWN && d->stateTime > 0;
+        if (d->moveType == MOVETYPE_HIT && !lying) going = true;
+    }
+    int index = p->index >= 0 && p->index < 128 ? p->index : -1;
+    if (going) {
+        g_FightVars.combos[p->teamSide - 1].continuing = 1;
+        if (index >= 0) g_FightVars.comboLink[index] = 1;
+        return;
+    }
+    for (TargetEntry &t : p->targets)
+        t.target = nullptr;
+    if (index >= 0) g_FightVars.comboLink[index] = 0;
+}
+
+void Fight_ComboUpdate(int team) {
+    if (team < 1 || team > 2) return;
+    FightComboState &c = g_FightVars.combos[team - 1];
+    const FightCombo &d = Screen().combo[team - 1];
+    if (!c.continuing) c.hits = 0;
+    c.continuing = 0;
+    if (c.displayTimer > 0) {
+        if (c.x != d.posX) {
+            int dir = d.posX > c.x ? 1 : -1;
+            int step = (d.posX - c.x) / 8 + dir;
+            c.x += step;
+            if ((dir > 0 && c.x > d.posX) || (dir < 0 && c.x < d.posX)) c.x = d.posX;
+        }
+        --c.displayTimer;
+    } else if (c.hits < 2 && c.shown != 0) {
+        int speed = (int)Host_ScreenWidth() * 3 / 320;
+        if (speed < 1) speed = 1;
+        if (c.x < d.startX) {
+            c.x += speed;
+            if (c.x >= d.startX) c.x = d.startX;
+        } else if (c.x > d.startX) {
+            c.x -= speed;
+            if (c.x <= d.startX) c.x = d.startX;
+        }
+        if (c.x == d.startX) c.shown = 0;
+    }
+}
+
+void Fight_DrawCombo(int team) {
+    if (team < 1 || team > 2 || !g_FightVars.loaded) return;
+    const FightComboState &c = g_FightVars.combos[team - 1];
+    const FightCombo &d = Screen().combo[team - 1];
+    if (c.shown < 2) return;
+    FightFormatArg arg{0, c.shown, nullptr};
+    char counterText[64], text[64];
+    Fight_FormatText(counterText, sizeof counterText, d.counterFormat, &arg, 1);
+    Fight_FormatText(text, sizeof text, d.textFormat, &arg, 1);
+    DisplayElem counter = WithText(d.counter, counterText);
+    DisplayElem words = WithText(d.text, text);
+    auto width = [](const DisplayElem &e, const char *s) {
+        Font *font = e.kind == ELEM_TEXT && e.group >= 0 && e.group <= 9 ? Screen().fonts[e.group] : nullptr;
+        return font ? Font_TextWidth(s, font) * e.scaleX : 0.0f;
+    };
+    float shake = 0;
+    if (d.counterShake) {
+        static const int kTicks[5] = {1, 2, 3, 5, 7};
+        static const int kPush[5] = {1, 2, 1, 1, 1};
+        for (int k = 0; k < 5; ++k)
+            if (c.displayTimer == d.displayTime - kTicks[k])
+                shake = (float)kPush[k] * (float)Host_ScreenWidth() / 320;
+    }
+    float x = (float)c.x, y = (float)d.posY;
+    if (team == 1) {
+        Elem_DrawFightLayer(&counter, -1, x + shake, y);
+        Elem_DrawFightLayer(&words, -1, x + width(counter, counterText), y);
+    } else {
+        float textW = width(words, text);
+        Elem_DrawFightLayer(&words, -1, x - textW, y);
+        Elem_DrawFightLayer(&counter, -1, x - textW - width(counter, counterText) - shake, y);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Bars
+// ---------------------------------------------------------------------------------
+
+void Fight_BarWidths(int red, int shown, int max, int width, int *redWidth, int *shownWidth) {
+    if (max < 1) max = 1;
+    long long r = (long long)red * width / max;
+    long long s = shown == 0 ? 0 : (long long)shown * width / max + 1;
+    if (s > r) s = r;
+    *redWidth = (int)r;
+    *shownWidth = (int)s;
+}
+
+namespace {
+
+// Draws mid and front of a bar between screen x s and e (either order) for the values.
+void DrawBarParts(const FightBar &bar, int layer, int s, int e, int red, int shown, int max) {
+    bool reversed = e < s;
+    if (reversed) std::swap(s, e);
+    int w = e - s;
+    int redW = 0, shownW = 0;
+    Fight_BarWidths(red, shown, max, w, &redW, &shownW);
+    float x = (float)bar.posX, y = (float)bar.posY;
+    if (red > shown && redW > shownW) {
+        ClipScope clip(reversed ? e - redW : s + shownW, reversed ? e - shownW : s + redW);
+        DrawElem(bar.mid, layer, x, y);
+    }
+    if (shownW > 0) {
+        ClipScope clip(reversed ? e - shownW : s, reversed ? e : s + shownW);
+        DrawElem(bar.front, layer, x, y);
+    }
+}
+
+void BarEnds(const FightBar &bar, int *s, int *e) {
+    double fs = FightHost_FightScale();
+    *s = RoundHalf((bar.posX + bar.rangeStart) * fs);
+    *e = RoundHalf((bar.posX + bar.rangeEnd) * fs);
+}
+
+void DrawBackgrounds(const FightBar &bar, int k, int layer) {
+    DrawElem(bar.bg[k], layer, (float)bar.posX, (float)bar.posY);
+}
+
+} // namespace
+
+void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *p) {
+    if (!bar || !p || p->slot < 1 || p->slot > 4) return;
+    const FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    int s = 0, e = 0;
+    BarEnds(*bar, &s, &e);
+    int max = LifeMax(p);
+    DrawBarParts(*bar, layer, s, e, v.redLife, v.shownLife, max);
+    Font *font = FightHost_DefaultFont();
+    if (!FightHost_Debug() || !font || (layer != -1 && bar->mid.layer != layer)) return;
+    bool reversed = e < s;
+    int lo = reversed ? e : s, hi = reversed ? s : e;
+    int redW = 0, shownW = 0;
+    Fight_BarWidths(v.redLife, v.shownLife, max, hi - lo, &redW, &shownW);
+    int y = RoundHalf(bar->posY * FightHost_FightScale()) + 5;
+    int shownEnd = reversed ? hi - shownW : lo + shownW;
+    int redEnd = reversed ? hi - redW : lo + redW;
+    Font_Printf(font, shownEnd, y, reversed ? FONT_ALIGN_RIGHT : FONT_ALIGN_LEFT, 0, 160, 160, 160, "%i",
+                p->life);
+    if (v.redLife > p->life) {
+        if (reversed)
+            Font_Printf(font, redEnd, y, FONT_ALIGN_RIGHT, 0, 160, 160, 160, "%3i", v.redLife - p->life);
+        else
+            Font_Printf(font, redEnd, y, FONT_ALIGN_LEFT, 0, 160, 160, 160, "%i", v.redLife - p->life);
+    }
+}
+
+void Fight_DrawPowerBar(int side, PlayerRec *p, int start, int end, int layer) {
+    if (side < 1 || side > 2 || !p || p->slot < 1 || p->slot > 4) return;
+    const FightBarValues &v = g_FightVars.bars[p->slot - 1];
+    int max = PowerMax(p);
+    DrawBarParts(Screen().power[side - 1], layer, start, end, Power(p), v.shownPower, max);
+}
+
+void Fight_DrawBars(int layer) {
+    if (!g_FightVars.loaded) return;
+    FightScreen &f = Screen();
+    const PalFX *savedFX = g_PalFXCurrent;
+    g_PalFXCurrent = &g_FightVars.palFX;
+    SideSets sides[2] = {Sets(1), Sets(2)};
+
+    // 1. Life bar backgrounds, then 2. the bars.
+    for (int k = 0; k < 3; ++k)
+        for (const SideSets &s : sides)
+            for (int m = 0; m < s.count; ++m)
+                DrawBackgrounds(*s.life[m], k, layer);
+    for (const SideSets &s : sides)
+        for (int m = 0; m < s.count; ++m)
+            Fight_DrawLifeBar(s.life[m], layer, Root(s.slots[m]));
+
+    // 3. Power bars.
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 2; ++i)
+            DrawBackgrounds(f.power[i], k, layer);
+    for (int i = 0; i < 2; ++i) {
+        int s = 0, e = 0;
+        BarEnds(f.power[i], &s, &e);
+        Fight_DrawPowerBar(i + 1, Root(i + 1), s, e, layer);
+    }
+    for (int i = 0; i < 2; ++i) {
+        PlayerRec *p = Root(i + 1);
+        if (!p) continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "%i", g_FightVars.bars[i].shownPower / 1000);
+        DrawElem(WithText(f.power[i].counter, text), layer, (float)f.power[i].posX, (float)f.power[i].posY);
+    }
+
+    // 4. Turns teammates' backgrounds.
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].layout != FIGHT_TURNS || g_TeamSides[i].survivalOpponents) continue;
+        const FightFace &face = f.faceTurns[i];
+        int waiting = g_TeamSides[i].count - 1;
+        for (int k = 0; k < waiting && k < 4; ++k)
+            for (int b = 0; b < 3; ++b)
+                DrawElem(face.teammateBg[b], layer, (float)(face.teammatePosX + k * face.teammateSpacingX),
+                         (float)(face.teammatePosY + k * face.teammateSpacingY));
+    }
+
+    // 5. Faces.
+    double fs = FightHost_FightScale();
+    float factor = (float)(fs / FightHost_MotifFactor());
+    for (int k = 0; k < 3; ++k)
+        for (const SideSets &s : sides)
+            for (int m = 0; m < s.count; ++m)
+                DrawElem(s.faces[m]->bg[k], layer, (float)s.faces[m]->posX, (float)s.faces[m]->posY);
+    for (const SideSets &s : sides)
+        for (int m = 0; m < s.count; ++m) {
+            PlayerRec *p = Root(s.slots[m]);
+            const FightFace *face = s.faces[m];
+            if (!p) continue;
+            SprSet *sprites = p->sprites ? p->sprites : (p->chr ? p->chr->sprites : nullptr);
+            AnimSet *anims = p->anims ? p->anims : (p->chr ? p->chr->anims : nullptr);
+            double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
+            float extra = (float)(Host_ScreenWidth() / localW / fs);
+            PalRemapList *savedRemap = g_PalRemapCurrent;
+            g_PalRemapCurrent = p->remap;
+            int slot = Elem_DrawAt(layer, anims, sprites, g_FightVars.sysExplods, &face->face, f.fonts,
+                                   (float)face->posX, (float)face->posY, factor, extra);
+            g_PalRemapCurrent = savedRemap;
+            if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
+        }
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].layout != FIGHT_TURNS || g_TeamSides[i].survivalOpponents) continue;
+        const FightFace &face = f.faceTurns[i];
+        const TeamSideStandin &team = g_TeamSides[i];
+        int k = 0;
+        for (int r = 0; r < team.count && r < 4; ++r) {
+            if (r == team.current) continue;
+            float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
+            float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
+            float extra = team.teammateFaceScale[r] > 0 ? team.teammateFaceScale[r] : 1.0f;
+            int slot = Elem_DrawAt(layer, nullptr, team.teammateFaces[r], g_FightVars.sysExplods,
+                                   &face.teammateFace, f.fonts, x, y, factor, extra);
+            if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
+            if (r < team.current) DrawElem(face.teammateKo, layer, x, y);
+            ++k;
+        }
+    }
+
+    // 6. Names.
+    int n = 0;
+    for (const SideSets &s : sides) {
+        for (int m = 0; m < s.count; ++m)
+            DrawElem(s.names[m]->bg, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+        for (int m = 0; m < s.count; ++m, ++n) {
+            PlayerRec *p = Root(s.slots[m]);
+            if (!p) continue;
+            std::snprintf(g_FightVars.names[n], sizeof g_FightVars.names[n], "%s", DisplayName(p));
+            DisplayElem e = s.names[m]->name;
+            e.longText = g_FightVars.names[n];
+            DrawElem(e, layer, (float)s.names[m]->posX, (float)s.names[m]->posY);
+        }
+    }
+
+    // 7. Timer.
+    DrawElem(f.time.bg, layer, (float)f.time.posX, (float)f.time.posY);
+    char timer[16];
+    if (g_RoundState.roundTimer == -1)
+        std::snprintf(timer, sizeof timer, "%c", 111);
+    else
+        std::snprintf(timer, sizeof timer, "%i", g_RoundState.roundTimer / f.time.framesPerCount);
+    DrawElem(WithText(f.time.counter, timer), layer, (float)f.time.posX, (float)f.time.posY);
+
+    // 8. Win icons.
+    for (int i = 0; i < 2; ++i) {
+        const FightWinIcon &w = f.winIcon[i];
+        int wins = g_RoundState.wins[i + 1];
+        if (wins > f.useIconUpTo) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%i", wins);
+            DrawElem(w.bg0, layer, (float)w.posX, (float)w.posY);
+            DrawElem(WithText(w.counter, text), layer, (float)w.posX, (float)w.posY);
+            continue;
+        }
+        int slots = g_TeamSides[i].winsNeeded < f.useIconUpTo ? g_TeamSides[i].winsNeeded : f.useIconUpTo;
+        for (int k = 0; k < slots; ++k)
+            DrawElem(w.bg0, layer, (float)(w.posX + k * w.iconOffsetX), (float)(w.posY + k * w.iconOffsetY));
+        for (int k = 0; k < wins && k < 10; ++k) {
+            float x = (float)(w.posX + k * w.iconOffsetX), y = (float)(w.posY + k * w.iconOffsetY);
+            int type = g_RoundState.winIcons[i][k];
+            if (type >= 0 && type < WINICON_PERFECT) DrawElem(w.icons[type], layer, x, y);
+            if (g_RoundState.perfect[i][k] != -1) DrawElem(w.icons[WINICON_PERFECT], layer, x, y);
+        }
+    }
+    g_PalFXCurrent = savedFX;
+}
+
+// ---------------------------------------------------------------------------------
+// Win icons
+// ---------------------------------------------------------------------------------
+
+int Match_TeamAtFullLife(int team) {
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive; i <= t->lastActive; ++i) {
+        if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
+        const PlayerRec *p = t->slots[i];
+        if (!Player_IsEnabled(p) || p->kind != 0 || p->teamSide != team) continue;
+        if (p->life != p->lifeMax) return 0;
+    }
+    return 1;
+}
+
+void Fight_SetWinIconType(int side, int type, int attributes) {
+    if (side < 1 || side > 2) return;
+    RoundState &rs = g_RoundState;
+    int wins = rs.wins[side];
+    if (wins < 0 || wins >= 10 || rs.state == 3) return;
+    if (type == -1) {
+        type = WINICON_NORMAL;
+        if (attributes & 0x1C0) type = WINICON_THROW;
+        if (attributes & 0x490)
+            type = WINICON_SPECIAL;
+        else if (attributes & 0x920)
+            type = WINICON_HYPER;
+    }
+    rs.winIcons[side - 1][wins] = type;
+    rs.perfect[side - 1][wins] = Match_TeamAtFullLife(side) ? WINICON_PERFECT : -1;
+}
+
+void Fight_AddWinIcon(int attackerTeam, int victimTeam, int attributes) {
+    if (attackerTeam == victimTeam) {
+        if (victimTeam == 1 || victimTeam == 2) Fight_SetWinIconType(3 - victimTeam, WINICON_TEAMMATE, 0);
+        return;
+    }
+    Fight_SetWinIconType(attackerTeam, -1, attributes);
+}
+
+// ---------------------------------------------------------------------------------
+// Collision boxes
+// ---------------------------------------------------------------------------------
+
+void Clsn_DrawBoxes(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,
+                    int mode) {
+    if (!list || !list->boxes || list->filled < 1 || scaleX == 0 || scaleY == 0) return;
+    for (int i = 0; i < list->filled && i < list->count; ++i) {
+        const ClsnBox &b = list->boxes[i];
+        int x1 = RoundHalf(x + b.x1 * scaleX), x2 = RoundHalf(x + b.x2 * scaleX);
+        int y1 = RoundHalf(y + b.y1 * scaleY), y2 = RoundHalf(y + b.y2 * scaleY);
+        if (mode == 2 && g_Render.Fill)
+            g_Render.Fill(x1, y1, x2, y2, colour);
+        else if (mode == 1 && g_Render.FillWeighted)
+            g_Render.FillWeighted(x1, y1, x2, y2, colour, 256, 128);
+        if (g_Render.Rect) g_Render.Rect(x1, y1, x2, y2, colour);
+    }
+}

@@ -1,0 +1,55 @@
+// The fight screen at play: the round announcements, the shown and red life and the shown
+// power of the root players, the combo counters, the win icons, and the drawing of the bars,
+// faces, names, timer and icons in three layer passes around the players.
+//
+// The per-tick steps (Fight_Update, Fight_ComboTrack) run from the match tick; Fight_UpdateBars
+// and Fight_ComboUpdate from the frame loop's match drawing, which also calls Fight_DrawBars
+// for the layers 0, 1 and 2 and Fight_DrawCombo for both sides. Sides and teams are numbered 1
+// and 2. The values kept between frames are in g_FightVars (fightscreen.h); the players come
+// from the player table, the round and the teams from the match's records. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct PlayerRec;
+struct FightBar;
+struct ClsnList;
+
+// Per tick: the round, fight, KO and win announcements at their times.
+void Fight_Update(void);
+
+// Per frame: the shown and red life of root players 1 to 4, the shown power of players 1 and 2.
+void Fight_UpdateBars(void);
+void Fight_UpdateLifeValue(PlayerRec *player);
+void Fight_UpdatePower(PlayerRec *player);
+
+// Combo counters.
+void Fight_ComboAdd(int team, int hits);
+void Fight_ComboUpdate(int team);
+void Fight_ComboTrack(PlayerRec *player);
+void Fight_DrawCombo(int team);
+
+// Drawing: one layer pass (-1: every layer).
+void Fight_DrawBars(int layer);
+void Fight_DrawLifeBar(const FightBar *bar, int layer, PlayerRec *player);
+// start and end: the screen x of the bar's range start and end.
+void Fight_DrawPowerBar(int side, PlayerRec *player, int start, int end, int layer);
+
+// Win icons.
+void Fight_AddWinIcon(int attackerTeam, int victimTeam, int attributes);
+void Fight_SetWinIconType(int side, int type, int attributes);
+int Match_TeamAtFullLife(int team);
+
+// Debug overlay: the boxes of a list at screen (x, y), scaled (a negative x scale mirrors),
+// filled in the colour (mode 1 half transparent, 2 solid, else outline only) with an outline.
+void Clsn_DrawBoxes(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,
+                    int mode);
+
+// Layout of a side's players: single, simul (its second root player exists) or turns (more than
+// one team record).
+enum { FIGHT_SINGLE = 0, FIGHT_SIMUL = 1, FIGHT_TURNS = 2 };
+int Fight_SideLayout(int side);
+
+// The widths of a bar's parts: red = red x w / max; shown = shown x w / max + 1 (0 at 0), at
+// most red. max below 1 counts as 1.
+void Fight_BarWidths(int red, int shown, int max, int width, int *redWidth, int *shownWidth);

@@ -1,0 +1,174 @@
+// The palette-effect list.
+#include "engine/match/palfxlist.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/graphics/palette.h"
+#include "engine/match/fighthost.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/stage.h"
+#include "engine/characters/player.h"
+#include "engine/records/hitdef.h"
+#include "engine/records/player.h"
+#include "engine/support/log.h"
+
+PalFXList g_PalFXList;
+
+namespace {
+
+enum { INITIAL_CAPACITY = 64, GROWTH = 16 };
+
+bool Shares(const uint32_t *a, const uint32_t *b) {
+    for (int i = 0; i < PALFX_MASK_WORDS; ++i)
+        if (a[i] & b[i]) return true;
+    return false;
+}
+
+bool IsZero(const uint32_t *m) {
+    for (int i = 0; i < PALFX_MASK_WORDS; ++i)
+        if (m[i]) return false;
+    return true;
+}
+
+template <typename Change> void ForMasked(const uint32_t *mask, Change change) {
+    for (int i = 0; i < g_PalFXList.count; ++i) {
+        PalFXListEntry &e = g_PalFXList.entries[i];
+        if (!e.target || !Shares(e.mask, mask)) continue;
+        change(e.target);
+        e.target->stamp = PalFX_NewStamp();
+    }
+}
+
+int Mul8(int a, int b) {
+    return (int)(((long long)a * b) >> 8);
+}
+
+} // namespace
+
+void PalFXList_Clear(void) {
+    std::free(g_PalFXList.entries);
+    g_PalFXList.entries = nullptr;
+    g_PalFXList.capacity = 0;
+    g_PalFXList.count = 0;
+}
+
+int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]) {
+    if (!target || !mask) return 0;
+    for (int i = 0; i < g_PalFXList.count; ++i) {
+        const PalFXListEntry &e = g_PalFXList.entries[i];
+        if (e.target == target && std::memcmp(e.mask, mask, sizeof e.mask) == 0) return 1;
+    }
+    if (g_PalFXList.count >= g_PalFXList.capacity) {
+        int capacity = g_PalFXList.capacity + GROWTH;
+        void *grown = std::realloc(g_PalFXList.entries, sizeof(PalFXListEntry) * (size_t)capacity);
+        if (!grown) {
+            LogOutOfMemory();
+            return 0;
+        }
+        g_PalFXList.entries = (PalFXListEntry *)grown;
+        g_PalFXList.capacity = capacity;
+    }
+    PalFXListEntry &e = g_PalFXList.entries[g_PalFXList.count++];
+    e.target = target;
+    std::memcpy(e.mask, mask, sizeof e.mask);
+    return 1;
+}
+
+void PalFXList_Init(void) {
+    PalFXList_Clear();
+    g_PalFXList.entries = (PalFXListEntry *)std::calloc(INITIAL_CAPACITY, sizeof(PalFXListEntry));
+    if (!g_PalFXList.entries) {
+        LogOutOfMemory();
+        return;
+    }
+    g_PalFXList.capacity = INITIAL_CAPACITY;
+    PlayerTable *table = Player_Table();
+    for (int slot = 1; slot < PLAYER_TABLE_SLOTS; ++slot) {
+        PlayerRec *p = table->slots[slot];
+        if (!p || !p->palFx || IsZero(p->slotMask)) continue;
+        PalFXList_Add(p->palFx, p->slotMask);
+    }
+    const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
+    const uint32_t all[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
+    PalFXList_Add(&g_StageVars.bgPalFX, bg);
+    PalFXList_Add(&g_FightVars.palFX, all);
+}
+
+void PalFXList_ResetAll(void) {
+    for (int i = 0; i < g_PalFXList.count; ++i)
+        if (g_PalFXList.entries[i].target) PalFX_Init(g_PalFXList.entries[i].target, nullptr);
+}
+
+void PalFXList_AddMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+    if (r == 0 && g == 0 && b == 0) return;
+    ForMasked(mask, [&](PalFX *fx) {
+        fx->addR += r;
+        fx->addG += g;
+        fx->addB += b;
+    });
+}
+
+void PalFXList_MulMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b) {
+    if (r == 256 && g == 256 && b == 256) return;
+    ForMasked(mask, [&](PalFX *fx) {
+        fx->mulR = Mul8(fx->mulR, r);
+        fx->mulG = Mul8(fx->mulG, g);
+        fx->mulB = Mul8(fx->mulB, b);
+    });
+}
+
+void PalFXList_InvertMasked(const uint32_t mask[PALFX_MASK_WORDS], int flag) {
+    if (!flag) return;
+    ForMasked(mask, [](PalFX *fx) { fx->invert = !fx->invert; });
+}
+
+void PalFXList_ColorMasked(const uint32_t mask[PALFX_MASK_WORDS], int value) {
+    if (value == 256) return;
+    ForMasked(mask, [&](PalFX *fx) { fx->colour = Mul8(fx->colour, value); });
+}
+
+void PalFXList_ResetMasked(const uint32_t mask[PALFX_MASK_WORDS]) {
+    ForMasked(mask, [](PalFX *fx) { PalFX_Init(fx, nullptr); });
+}
+
+void PalFXList_Tick(PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int global) {
+    if (!t) return;
+    if (t->resetPending) {
+        if (!global && mask) PalFXList_ResetMasked(mask);
+        t->resetPending = 0;
+    }
+    if (t->time == 0) return;
+    int add[3] = {t->addR, t->addG, t->addB};
+    if (t->period != 0) {
+        float s = (float)std::sin(2.0 * M_PI * t->elapsed / t->period);
+        const int sine[3] = {t->sinR, t->sinG, t->sinB};
+        for (int c = 0; c < 3; ++c)
+            add[c] = (int)(add[c] + sine[c] * s);
+    }
+    if (global) {
+        PalFX &fx = g_PalFXGlobal;
+        if (add[0] || add[1] || add[2]) {
+            fx.addR += add[0];
+            fx.addG += add[1];
+            fx.addB += add[2];
+            fx.stamp = PalFX_NewStamp();
+        }
+        PalFX_ScaleGlobalMul(t->mulR, t->mulG, t->mulB);
+        if (t->invertAll) {
+            fx.invert = !fx.invert;
+            fx.stamp = PalFX_NewStamp();
+        }
+        if (t->colour != 256) {
+            fx.colour = Mul8(fx.colour, t->colour);
+            fx.stamp = PalFX_NewStamp();
+        }
+        return;
+    }
+    if (FightHost_FrameStepping() || !mask) return;
+    PalFXList_AddMasked(mask, add[0], add[1], add[2]);
+    PalFXList_MulMasked(mask, t->mulR, t->mulG, t->mulB);
+    PalFXList_InvertMasked(mask, t->invertAll);
+    PalFXList_ColorMasked(mask, t->colour);
+}

@@ -1,0 +1,53 @@
+// The palette-effect list: the registry of the effect records that the palette-effect timers
+// may touch (every player's own record, the stage background's and the fight screen's, which
+// is the record for everything else), each with a 160-bit mask. A timer applies to every record
+// whose mask shares a bit with the timer's mask, or, for the whole-screen timer, to the global
+// palette effect instead. Every frame starts from identity (PalFXList_ResetAll) and then ticks
+// the running timers, so the records always show the sum of the timers of that frame.
+//
+// Masks: a player's has one bit for its player-table slot (slots 1..32 in word 1, 33 and up in
+// word 2); the background's is word 0 = 0x100, the fight screen's word 0 = 0x200. The list
+// holds pointers it does not own. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct PalFX;
+struct PalFXTimer;
+
+enum { PALFX_MASK_WORDS = 5 };
+enum : uint32_t { PALFX_MASK_BG = 0x100, PALFX_MASK_ALL = 0x200 };
+
+struct PalFXListEntry {
+    PalFX *target;
+    uint32_t mask[PALFX_MASK_WORDS];
+};
+
+struct PalFXList {
+    PalFXListEntry *entries;
+    int32_t capacity;
+    int32_t count;
+};
+extern PalFXList g_PalFXList;
+
+// Clears the list and registers the own record of every player of the player table whose mask
+// is not zero, then the background's and the fight screen's. Out of memory: the flag is set and
+// the list stays empty.
+void PalFXList_Init(void);
+// 1 when registered (or already there with the same mask); 0 for a null target or when the
+// list cannot grow. The same record with another mask gets a second entry.
+int PalFXList_Add(PalFX *target, const uint32_t mask[PALFX_MASK_WORDS]);
+// Frees the entries: count and capacity 0.
+void PalFXList_Clear(void);
+// Every registered record back to identity with a fresh stamp.
+void PalFXList_ResetAll(void);
+
+// Over the entries whose mask shares a bit with `mask`; each changed record gets a fresh stamp.
+void PalFXList_AddMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_MulMasked(const uint32_t mask[PALFX_MASK_WORDS], int r, int g, int b);
+void PalFXList_InvertMasked(const uint32_t mask[PALFX_MASK_WORDS], int flag);
+void PalFXList_ColorMasked(const uint32_t mask[PALFX_MASK_WORDS], int value);
+void PalFXList_ResetMasked(const uint32_t mask[PALFX_MASK_WORDS]);
+
+// One frame of a timer: onto the records of `mask`, or onto the global effect when `global`.
+void PalFXList_Tick(PalFXTimer *timer, const uint32_t mask[PALFX_MASK_WORDS], int global);

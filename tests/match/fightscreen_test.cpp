@@ -1,0 +1,702 @@
+// The fight screen: its definition's reader (values, defaults, the mirrored combo, every
+// "Missing ... info" message, the bounds of what the file gives), the texts it formats, the
+// life, power and combo arithmetic, the win icons, and the kit's fight screen drawn with fixed
+// values of two fighters.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/decomppool.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprarchive.h"
+#include "engine/graphics/sprite.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/standins/explods.h"
+#include "engine/match/standins/gamesnd.h"
+#include "engine/match/standins/matchstate.h"
+#include "engine/support/log.h"
+#include "tests/common/files.h"
+#include "tests/common/render_fixture.h"
+#include "tests/match/fight_fixture.h"
+#include "tests/match/match_fixture.h"
+
+namespace {
+
+// Error ring, hosts and the fixture's files; the fight screen and the match records are reset
+// before and after each test.
+class FightTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!StatusLog_Get()) StatusLog_Open();
+        errors = TextRing_Create(32, 1024);
+        Log_SetErrorRing(errors);
+        ASSERT_TRUE(ft::WriteFightFiles());
+        Reset();
+        // The video size that centres the round texts and mirrors the combo.
+        video = g_Video;
+        g_Video.gameWidth = 320;
+        g_Video.gameHeight = 240;
+    }
+    void TearDown() override {
+        Fight_Free();
+        Reset();
+        Log_SetErrorRing(nullptr);
+        TextRing_Free(errors);
+        g_Video = video;
+    }
+    static void Reset() {
+        std::memset(&g_RoundState, 0, sizeof g_RoundState);
+        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        ft::ClearTable();
+        g_StandinGameSndTrace = nullptr;
+    }
+    int Read(const std::string &text, const char *path = "fd.def") {
+        TextRing_SetPrintf("%s", errors, "");
+        tkt::WriteFile(path, text);
+        int ok = Fight_ReadDef(path);
+        errorText = ft::RingText(errors);
+        return ok;
+    }
+    mt::TestHost host{320, 240};
+    ft::TestFightHost fightHost;
+    TextRing *errors = nullptr;
+    std::string errorText;
+    VideoState video{};
+};
+
+TEST_F(FightTest, ReadsTheDefinition) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    const FightScreen &f = g_FightVars.screen;
+    EXPECT_EQ(g_FightVars.loaded, 1);
+    EXPECT_NE(f.sprites, nullptr);
+    EXPECT_NE(f.fxSprites, nullptr);
+    EXPECT_NE(f.fxAnims, nullptr);
+    EXPECT_EQ(f.sounds, nullptr) << "the sound system is closed";
+    EXPECT_NE(f.fonts[1], nullptr);
+    EXPECT_FLOAT_EQ(f.fxScale, 0.5f);
+    EXPECT_EQ(f.lifeSingle[0].posX, 150);
+    EXPECT_EQ(f.lifeSingle[0].rangeEnd, -100);
+    EXPECT_EQ(f.lifeSingle[0].front.kind, ELEM_SPRITE);
+    EXPECT_EQ(f.lifeSingle[0].front.facing, -1);
+    EXPECT_EQ(f.lifeSimul[3].posY, 20);
+    EXPECT_EQ(f.levelSnd[0].group, -1);
+    EXPECT_EQ(f.levelSnd[2].group, 5);
+    EXPECT_EQ(f.levelSnd[3].number, 3);
+    // "p1.bg" names a sprite: it takes bg0's place; facings default by player.
+    EXPECT_EQ(f.faceSingle[0].bg[0].kind, ELEM_SPRITE);
+    EXPECT_EQ(f.faceSingle[0].bg[0].group, 5);
+    EXPECT_EQ(f.faceSingle[0].facing, 1);
+    EXPECT_EQ(f.faceSingle[1].facing, -1);
+    EXPECT_EQ(f.faceSimul[2].facing, 1);
+    EXPECT_EQ(f.faceSimul[3].facing, -1);
+    EXPECT_EQ(f.faceTurns[1].facing, 1) << "p2.teammate.facing sets the face's facing";
+    EXPECT_EQ(f.faceTurns[0].teammateSpacingX, 10);
+    EXPECT_EQ(f.time.framesPerCount, 30);
+    // One combo description for both sides: side 2 mirrored.
+    EXPECT_EQ(f.combo[0].posX, 20);
+    EXPECT_EQ(f.combo[0].startX, -30);
+    EXPECT_EQ(f.combo[1].posX, 319 - 20);
+    EXPECT_EQ(f.combo[1].startX, 320 + 30 - 1);
+    EXPECT_EQ(f.combo[0].displayTime, 90);
+    EXPECT_EQ(f.combo[1].counterShake, 1);
+    EXPECT_EQ(f.combo[1].counter.facing, -1);
+    EXPECT_EQ(f.combo[1].text.facing, -1);
+    EXPECT_STREQ(f.combo[0].counterFormat, "%i");
+    EXPECT_STREQ(f.combo[1].textFormat, "%i hits");
+    // [Round]: given values, defaults, KO times 10 later, offsets.
+    const FightRound &r = f.round;
+    EXPECT_EQ(r.matchWins, 3);
+    EXPECT_EQ(r.maxDrawGames, 1);
+    EXPECT_EQ(r.startWaitTime, 30);
+    EXPECT_EQ(r.introTime, 70);
+    EXPECT_EQ(r.winTime, 60);
+    EXPECT_EQ(r.slowTime, 60);
+    EXPECT_EQ(r.overHitTime, 10);
+    EXPECT_EQ(r.overWinTime, 45);
+    EXPECT_EQ(r.overTime, 150);
+    EXPECT_EQ(r.koTime, 15);
+    EXPECT_EQ(r.koSndTime, 15);
+    EXPECT_EQ(r.fightSnd.group, -1);
+    EXPECT_STREQ(r.roundDefaultFormat, "Round %i");
+    EXPECT_STREQ(r.fight.text, "Fight!");
+    EXPECT_STREQ(r.ko.text, "K.O");
+    EXPECT_FLOAT_EQ(r.fight.offsetX, 4);
+    EXPECT_FLOAT_EQ(r.fight.offsetY, 5);
+    EXPECT_FLOAT_EQ(r.ko.offsetX, 160) << "half the video width";
+    EXPECT_FLOAT_EQ(r.ko.offsetY, 120);
+    EXPECT_EQ(f.useIconUpTo, 3);
+    EXPECT_EQ(f.winIcon[0].icons[WINICON_NORMAL].kind, ELEM_SPRITE);
+    EXPECT_EQ(f.winIcon[0].iconOffsetX, -8);
+    ASSERT_NE(g_FightVars.playerExplods, nullptr);
+    ASSERT_NE(g_FightVars.sysExplods, nullptr);
+    EXPECT_EQ(g_FightVars.playerExplods->capacity, 64);
+    EXPECT_EQ(g_FightVars.sysExplods->capacity, 64);
+    // Reading again replaces the first (the sanitizer build checks that nothing leaks).
+    ASSERT_EQ(Read(ft::FightText("Files", "")), 1);
+    Fight_Free();
+    EXPECT_EQ(g_FightVars.loaded, 0);
+    EXPECT_EQ(g_FightVars.sysExplods, nullptr);
+    Fight_Free();
+}
+
+TEST_F(FightTest, MissingPartsGiveTheirMessage) {
+    struct Case {
+        std::string from, to;
+        const char *message;
+    } cases[] = {
+        {"[Files]", "[NoFiles]", "Missing files info\n"},
+        {"sff = fd.sff\n", "", "Can't read Files|sff\n"},
+        {"snd = fd.snd\n", "", "Can't read Files|snd\n"},
+        {"fightfx.sff = fx.sff\n", "", "Can't read Files|fightfx.sff\n"},
+        {"fightfx.air = fx.air\n", "", "Can't read Files|fightfx.air\n"},
+        {"common.snd = common.snd\n", "", "Can't read Files|common.snd\n"},
+        {"sff = fd.sff", "sff = none.sff", "Can't find file none.sff"},
+        {"sff = fd.sff", "sff = fx.air", "Can't load "},
+        {"fightfx.air = fx.air", "fightfx.air = fd.sff", "Can't load "},
+        {"[Lifebar]", "[NoLifebar]", "Missing lifebar info\n"},
+        {"[Turns Lifebar]", "[NoTurnsLifebar]", "Missing turns lifebar info\n"},
+        {"[Simul Lifebar]", "[NoSimulLifebar]", "Missing simul lifebar info\n"},
+        {"[Powerbar]", "[NoPowerbar]", "Missing Powerbar info\n"},
+        {"[Face]", "[NoFace]", "Missing face info\n"},
+        {"[Simul Face]", "[NoSimulFace]", "Missing simul face info\n"},
+        {"[Turns Face]", "[NoTurnsFace]", "Missing turns face info\n"},
+        {"[Name]", "[NoName]", "Missing name info\n"},
+        {"[Simul Name]", "[NoSimulName]", "Missing simul name info\n"},
+        {"[Turns Name]", "[NoTurnsName]", "Missing turns name info\n"},
+        {"[Time]", "[NoTime]", "Missing time info\n"},
+        {"[Combo]", "[NoCombo]", "Missing combo info\n"},
+        {"[Round]", "[NoRound]", "Missing round info\n"},
+        {"[WinIcon]", "[NoWinIcon]", "Missing winicon info\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string text = ft::FightText();
+        size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        EXPECT_EQ(Read(text), 0);
+        EXPECT_NE(errorText.find(c.message), std::string::npos) << errorText;
+        // A failed read leaves nothing loaded.
+        EXPECT_EQ(g_FightVars.loaded, 0);
+        EXPECT_EQ(g_FightVars.screen.sprites, nullptr);
+        EXPECT_EQ(g_FightVars.sysExplods, nullptr);
+    }
+    EXPECT_EQ(Fight_ReadDef("nothing.def"), 0);
+    EXPECT_NE(ft::RingText(errors).find("Can't open nothing.def\n"), std::string::npos);
+}
+
+TEST_F(FightTest, CountsFromTheFileAreBounded) {
+    struct Case {
+        const char *group, *key, *value;
+        int framesPerCount, useIconUpTo;
+    } cases[] = {
+        {"Time", "framespercount", "0", 1, 3},  {"Time", "framespercount", "-60", 1, 3},
+        {"Time", "framespercount", "1", 1, 3},  {"WinIcon", "useiconupto", "50", 30, 9},
+        {"WinIcon", "useiconupto", "9", 30, 9}, {"WinIcon", "useiconupto", "-4", 30, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        // The case's line replaces the fixture's own.
+        std::string text = ft::FightText();
+        size_t at = text.find(std::string(c.key) + " = ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, std::string(c.key) + " = " + c.value);
+        ASSERT_EQ(Read(text), 1) << errorText;
+        EXPECT_EQ(g_FightVars.screen.time.framesPerCount, c.framesPerCount);
+        EXPECT_EQ(g_FightVars.screen.useIconUpTo, c.useIconUpTo);
+    }
+}
+
+TEST(FightFormat, TextsOfTheDefinitionAreNeverFormats) {
+    const FightFormatArg n7{0, 7, nullptr}, name{1, 0, "Basic"}, other{1, 0, "Kit"};
+    struct Case {
+        const char *format;
+        std::vector<FightFormatArg> args;
+        const char *out;
+    } cases[] = {
+        {"Round %i", {n7}, "Round 7"},
+        {"%03d hits", {n7}, "007 hits"},
+        {"%i%% done", {n7}, "7% done"},
+        {"%s wins", {name}, "Basic wins"},
+        {"%s and %s win", {name, other}, "Basic and Kit win"},
+        {"%-6s|", {name}, "Basic |"},
+        {"%c", {FightFormatArg{0, 111, nullptr}}, "o"},
+        {"%ld", {n7}, "7"},
+        // What does not match the value, or has none, stays as written.
+        {"%s wins", {n7}, "%s wins"},
+        {"%i hits", {name}, "%i hits"},
+        {"%s and %s win", {name}, "Basic and %s win"},
+        {"%n%p%f", {n7}, "%n%p%f"},
+        {"100%", {n7}, "100%"},
+        {"no conversion", {n7}, "no conversion"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        char out[64];
+        Fight_FormatText(out, sizeof out, c.format, c.args.data(), (int)c.args.size());
+        EXPECT_STREQ(out, c.out);
+    }
+    char small[6];
+    Fight_FormatText(small, sizeof small, "%s wins", &name, 1);
+    EXPECT_STREQ(small, "Basic");
+}
+
+// ---- life, power and combo arithmetic ------------------------------------------------
+
+TEST(FightBars, WidthsOfTheRedAndShownParts) {
+    struct Case {
+        int red, shown, max, width, redWidth, shownWidth;
+    } cases[] = {
+        {1000, 1000, 1000, 117, 117, 117}, // the + 1 never passes the red part
+        {850, 700, 1000, 117, 99, 82},
+        {1000, 1, 1000, 100, 100, 1},
+        {500, 0, 1000, 100, 50, 0},
+        {0, 0, 1000, 100, 0, 0},
+        {1, 1, 1, 100, 100, 100},
+        // A maximum of 0 counts as 1 (no division by zero).
+        {0, 0, 0, 100, 0, 0},
+        {2, 1, 0, 50, 100, 51},
+        // Values near the integer limit do not overflow.
+        {2000000000, 2000000000, 2000000000, 300, 300, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.red) + "/" + std::to_string(c.shown) + "/" + std::to_string(c.max));
+        int redW = -1, shownW = -1;
+        Fight_BarWidths(c.red, c.shown, c.max, c.width, &redW, &shownW);
+        EXPECT_EQ(redW, c.redWidth);
+        EXPECT_EQ(shownW, c.shownWidth);
+    }
+}
+
+TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer p(1, "One", 700, 1000);
+    ft::SeatPlayers({&p});
+    FightBarValues &v = g_FightVars.bars[0];
+    v.shownLife = v.redLife = 1000;
+    // While hit: the shown life falls by a tenth of the gap + max x 9 / 1000, the red part waits.
+    p.rec.moveType = 2;
+    const int shown[] = {961, 925, 893, 864, 838, 815, 794, 775, 758, 743, 729, 717, 706, 700, 700};
+    for (int want : shown) {
+        Fight_UpdateBars();
+        EXPECT_EQ(v.shownLife, want);
+        EXPECT_EQ(v.redLife, 1000);
+    }
+    // Lying down for more than 60 ticks counts as not being hit: the red part follows.
+    p.rec.stateno = 5150;
+    p.rec.stateTime = 61;
+    const int red[] = {970, 943, 918, 896, 876};
+    for (int want : red) {
+        Fight_UpdateBars();
+        EXPECT_EQ(v.redLife, want);
+    }
+    // Paused or in slow motion nothing moves.
+    p.rec.life = 300;
+    host.paused = 1;
+    Fight_UpdateBars();
+    EXPECT_EQ(v.shownLife, 700);
+    host.paused = 0;
+    g_RoundState.slowRate = 500;
+    Fight_UpdateBars();
+    EXPECT_EQ(v.shownLife, 700);
+    g_RoundState.slowRate = 0;
+    // Rising life climbs by at most max x 40 / 1000 a frame; the red part comes along.
+    p.rec.life = 1000;
+    v.shownLife = v.redLife = 900;
+    Fight_UpdateBars();
+    EXPECT_EQ(v.shownLife, 940);
+    Fight_UpdateBars();
+    Fight_UpdateBars();
+    EXPECT_EQ(v.shownLife, 1000);
+    EXPECT_EQ(v.redLife, 1000);
+}
+
+TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer p(1, "Zero", 0, 0);
+    ft::TestPlayer q(2, "Neg", 5, -3);
+    ft::SeatPlayers({&p, &q});
+    g_FightVars.bars[0] = FightBarValues{3, 5, 0, 0};
+    g_FightVars.bars[1] = FightBarValues{9, 9, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        Fight_UpdateBars();
+    EXPECT_EQ(g_FightVars.bars[0].shownLife, 0) << "a and b count as 1";
+    EXPECT_EQ(g_FightVars.bars[0].redLife, 0);
+    EXPECT_EQ(g_FightVars.bars[1].shownLife, 5);
+    Fight_DrawBars(-1); // widths with a maximum of 1: no division by zero
+}
+
+TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    static std::vector<std::string> sounds;
+    sounds.clear();
+    g_StandinGameSndTrace = [](int group, int number, int volume) {
+        sounds.push_back(std::to_string(group) + "," + std::to_string(number) + " at " +
+                         std::to_string(volume));
+    };
+    ft::TestPlayer p(1, "One", 1000, 1000);
+    ft::SeatPlayers({&p});
+    FightBarValues &v = g_FightVars.bars[0];
+    p.power = 900;
+    v.shownPower = 900;
+    Fight_UpdateBars();
+    EXPECT_EQ(v.powerLevel, 0);
+    EXPECT_TRUE(sounds.empty());
+    // 900 to 3100 within one frame: only the level 3 sound.
+    p.power = 3100;
+    Fight_UpdateBars();
+    EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"});
+    EXPECT_EQ(v.powerLevel, 3);
+    EXPECT_EQ(v.shownPower, 900 + 2200 / 20 + 15);
+    // The shown power climbs by (power - shown) / 20 + 15 and never passes the power.
+    int last = v.shownPower;
+    for (int i = 0; i < 200; ++i) {
+        Fight_UpdateBars();
+        EXPECT_GE(v.shownPower, last);
+        last = v.shownPower;
+    }
+    EXPECT_EQ(v.shownPower, 3100);
+    // Falling levels are silent; climbing again plays the new level's sound (level 1 has none).
+    p.power = 1500;
+    Fight_UpdateBars();
+    EXPECT_EQ(v.shownPower, 1500);
+    EXPECT_EQ(v.powerLevel, 1);
+    p.power = 2000;
+    Fight_UpdateBars();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
+}
+
+TEST_F(FightTest, ComboCountsShowsAndSlides) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    FightComboState &c = g_FightVars.combos[0];
+    // One hit never shows.
+    Fight_ComboAdd(1, 1);
+    EXPECT_EQ(c.hits, 1);
+    EXPECT_EQ(c.shown, 0);
+    EXPECT_EQ(c.displayTimer, 0);
+    // The second starts the display from start.x; it slides toward pos by an eighth + 1.
+    Fight_ComboAdd(1, 1);
+    EXPECT_EQ(c.shown, 2);
+    EXPECT_EQ(c.x, -30);
+    EXPECT_EQ(c.displayTimer, 90);
+    const int xs[] = {-23, -17, -12, -7, -3, 0, 3, 6, 8, 10, 12, 14, 15, 16, 17, 18, 19, 20, 20};
+    for (int want : xs) {
+        c.continuing = 1;
+        Fight_ComboUpdate(1);
+        EXPECT_EQ(c.x, want);
+    }
+    // 1000 hits show 999.
+    Fight_ComboAdd(1, 998);
+    EXPECT_EQ(c.hits, 1000);
+    EXPECT_EQ(c.shown, 999);
+    // A combo not marked continuing loses its hits; the display stays until its time runs out,
+    // then slides back by 3 a frame (game width 320) and hides on reaching start.x.
+    Fight_ComboUpdate(1);
+    EXPECT_EQ(c.hits, 0);
+    EXPECT_EQ(c.shown, 999);
+    while (c.displayTimer > 0)
+        Fight_ComboUpdate(1);
+    EXPECT_EQ(c.x, 20);
+    Fight_ComboUpdate(1);
+    EXPECT_EQ(c.x, 17);
+    int frames = 1;
+    while (c.shown != 0 && frames < 100) {
+        Fight_ComboUpdate(1);
+        ++frames;
+    }
+    EXPECT_EQ(c.x, -30);
+    EXPECT_EQ(frames, 17) << "50 units at 3 a frame";
+    // Side 2 (mirrored by the single description) slides in from the right.
+    FightComboState &d = g_FightVars.combos[1];
+    Fight_ComboAdd(2, 3);
+    EXPECT_EQ(d.x, 349);
+    d.continuing = 1;
+    Fight_ComboUpdate(2);
+    EXPECT_EQ(d.x, 342);
+    // Other teams are ignored.
+    Fight_ComboAdd(0, 5);
+    Fight_ComboAdd(3, 5);
+}
+
+TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer a(1, "A", 1000, 1000), d(2, "D", 1000, 1000);
+    ft::SeatPlayers({&a, &d});
+    a.rec.targets[0].target = &d.rec;
+    struct Case {
+        int attackerMove, targetMove, targetState, targetStateTime;
+        bool continuing;
+    } cases[] = {
+        {0, 2, 5000, 3, true},  // the target is being hit
+        {1, 0, 0, 0, true},     // the attack goes on
+        {0, 2, 5150, 0, true},  // lying down, but not yet
+        {0, 2, 5150, 4, false}, // lying down: the combo is over
+        {0, 0, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.targetState) + "/" + std::to_string(c.targetStateTime));
+        g_FightVars.combos[0].continuing = 0;
+        a.rec.targets[0].target = &d.rec;
+        a.rec.moveType = c.attackerMove;
+        d.rec.moveType = c.targetMove;
+        d.rec.stateno = c.targetState;
+        d.rec.stateTime = c.targetStateTime;
+        Fight_ComboTrack(&a.rec);
+        EXPECT_EQ(g_FightVars.combos[0].continuing, c.continuing ? 1 : 0);
+        EXPECT_EQ(a.rec.targets[0].target, c.continuing ? &d.rec : nullptr)
+            << "an ended combo lets its targets go";
+    }
+}
+
+TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
+    ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
+    ft::TestPlayer one(1, "One", 1000, 1000), two(2, "Two", 0, 1000), three(3, "Three", 1000, 1000);
+    ExplodList *list = g_FightVars.sysExplods;
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->capacity; ++i)
+            if (list->items[i].active) out.push_back(list->items[i].text);
+        Explod_ClearList(list);
+        return out;
+    };
+    RoundState &rs = g_RoundState;
+    struct Case {
+        const char *what;
+        int state, roundNo, intro, timer, overMark, winner, winType, third, demo;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"round 2", 1, 2, 2, 0, 0, 0, 0, 0, 0, {"Two", "Round 2"}},
+        {"round 12", 1, 12, 2, 0, 0, 0, 0, 0, 0, {"Round 12"}},
+        {"not yet", 1, 2, 1, 0, 0, 0, 0, 0, 0, {}},
+        {"a demo calls no round", 1, 2, 2, 0, 0, 0, 0, 0, 1, {}},
+        {"fight", 2, 1, 0, 1, 0, 0, 0, 0, 0, {"Fight!"}},
+        {"a demo calls no fight", 2, 1, 0, 1, 0, 0, 0, 0, 1, {}},
+        {"KO ten ticks later", 3, 1, 0, 16, 0, 1, 1, 0, 0, {"K.O"}},
+        {"KO time not reached", 3, 1, 0, 6, 0, 1, 1, 0, 0, {}},
+        {"time over after the over mark", 4, 1, 0, 6, 10, 0, 3, 0, 0, {"Time"}},
+        {"winner 2", 4, 1, 0, 61, 0, 2, 1, 0, 0, {"Two wins"}},
+        {"a team of two wins", 4, 1, 0, 61, 0, 1, 1, 1, 0, {"One and Three win"}},
+        {"a time-over draw", 4, 1, 0, 61, 0, 0, 3, 0, 0, {"Draw with Two"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.third)
+            ft::SeatPlayers({&one, &two, &three});
+        else
+            ft::SeatPlayers({&one, &two});
+        rs = RoundState{};
+        rs.state = c.state;
+        rs.roundNo = c.roundNo;
+        rs.introCounter = c.intro;
+        rs.stateTimer = c.timer;
+        rs.overMark = c.overMark;
+        rs.winner = c.winner;
+        rs.winType = c.winType;
+        host.demoMode = c.demo;
+        Fight_Update();
+        EXPECT_EQ(texts(), c.texts);
+    }
+    // The announcements sit at the [Round] position plus their own offset.
+    rs = RoundState{};
+    rs.state = 2;
+    rs.stateTimer = 1;
+    host.demoMode = 0;
+    Fight_Update();
+    int slot = Explod_FindIndex(list, g_FightVars.screen.round.fight.serial, 0);
+    ASSERT_GE(slot, 0);
+    EXPECT_DOUBLE_EQ(list->items[slot].pos.x, 0 + 4);
+    EXPECT_DOUBLE_EQ(list->items[slot].pos.y, 0 + 5);
+}
+
+// ---- win icons -------------------------------------------------------------------------
+
+TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
+    ft::TestPlayer a(1, "A", 1000, 1000), b(2, "B", 400, 1000);
+    ft::SeatPlayers({&a, &b});
+    g_RoundState.state = 2;
+    struct Case {
+        int type, attributes, want;
+    } cases[] = {
+        {-1, 0, WINICON_NORMAL},
+        {-1, 0x40, WINICON_THROW},
+        {-1, 0x100, WINICON_HYPER}, // a throw bit that hyper shares
+        {-1, 0x80, WINICON_SPECIAL},
+        {-1, 0x10, WINICON_SPECIAL},
+        {-1, 0x400, WINICON_SPECIAL},
+        {-1, 0x20, WINICON_HYPER},
+        {-1, 0x800, WINICON_HYPER},
+        {-1, 0x40 | 0x20, WINICON_HYPER}, // special and hyper replace throw
+        {-1, 0x80 | 0x10, WINICON_SPECIAL},
+        {-1, 0x10 | 0x20, WINICON_SPECIAL},
+        {WINICON_TIME, 0x20, WINICON_TIME},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.attributes));
+        g_RoundState.wins[1] = 0;
+        Fight_SetWinIconType(1, c.type, c.attributes);
+        EXPECT_EQ(g_RoundState.winIcons[0][0], c.want);
+        EXPECT_EQ(g_RoundState.perfect[0][0], WINICON_PERFECT) << "side 1 is at full life";
+    }
+    // Side 2 is not at full life; its icon goes to its next win.
+    g_RoundState.wins[2] = 3;
+    Fight_SetWinIconType(2, -1, 0);
+    EXPECT_EQ(g_RoundState.winIcons[1][3], WINICON_NORMAL);
+    EXPECT_EQ(g_RoundState.perfect[1][3], -1);
+    EXPECT_EQ(Match_TeamAtFullLife(1), 1);
+    EXPECT_EQ(Match_TeamAtFullLife(2), 0);
+    // Nothing in round state 3, nor beyond the ten entries.
+    g_RoundState.winIcons[0][0] = -1;
+    g_RoundState.wins[1] = 0;
+    g_RoundState.state = 3;
+    Fight_SetWinIconType(1, 2, 0);
+    EXPECT_EQ(g_RoundState.winIcons[0][0], -1);
+    g_RoundState.state = 2;
+    g_RoundState.wins[1] = 10;
+    Fight_SetWinIconType(1, 2, 0);
+    // A knock-out by a teammate gives the other side the teammate icon.
+    g_RoundState.wins[1] = 0;
+    g_RoundState.wins[2] = 0;
+    Fight_AddWinIcon(1, 1, 0x20);
+    EXPECT_EQ(g_RoundState.winIcons[1][0], WINICON_TEAMMATE);
+    Fight_AddWinIcon(2, 1, 0x20);
+    EXPECT_EQ(g_RoundState.winIcons[1][0], WINICON_HYPER);
+}
+
+// ---- what is drawn ------------------------------------------------------------------------
+
+class FightDrawTest : public rt::RenderEnv {
+  protected:
+    void SetUp() override {
+        rt::RenderEnv::SetUp();
+        if (!StatusLog_Get()) StatusLog_Open();
+        errors = TextRing_Create(32, 1024);
+        Log_SetErrorRing(errors);
+        std::memset(&g_RoundState, 0, sizeof g_RoundState);
+        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        ft::ClearTable();
+    }
+    void TearDown() override {
+        Fight_Free();
+        std::memset(&g_RoundState, 0, sizeof g_RoundState);
+        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        ft::ClearTable();
+        Log_SetErrorRing(nullptr);
+        TextRing_Free(errors);
+        rt::RenderEnv::TearDown();
+    }
+    // The live text explods of the system list.
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        ExplodList *list = g_FightVars.sysExplods;
+        for (int i = 0; list && i < list->capacity; ++i)
+            if (list->items[i].active && list->items[i].kind == 3) out.push_back(list->items[i].text);
+        return out;
+    }
+    mt::TestHost host{320, 240};
+    ft::TestFightHost fightHost;
+    TextRing *errors = nullptr;
+};
+
+TEST_F(FightDrawTest, TheTimerCountsInFramesPerCountAndShowsOWithoutALimit) {
+    ASSERT_TRUE(ft::WriteFightFiles());
+    tkt::WriteFile("fd.def", ft::FightText("Time", "counter.font = 1,0,0\ncounter.displaytime = 5\n"));
+    ASSERT_EQ(Fight_ReadDef("fd.def"), 1) << ft::RingText(errors);
+    struct Case {
+        int timer;
+        const char *text;
+    } cases[] = {{-1, "o"}, {3000, "100"}, {29, "0"}, {30, "1"}, {0, "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.timer);
+        Explod_ClearList(g_FightVars.sysExplods);
+        g_RoundState.roundTimer = c.timer;
+        Fight_DrawBars(-1);
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    }
+}
+
+TEST_F(FightDrawTest, MoreWinsThanIconsShowTheCounter) {
+    ASSERT_TRUE(ft::WriteFightFiles());
+    tkt::WriteFile("fd.def",
+                   ft::FightText("WinIcon", "p1.counter.font = 1,0,0\np1.counter.displaytime = 5\n"));
+    ASSERT_EQ(Fight_ReadDef("fd.def"), 1) << ft::RingText(errors);
+    g_RoundState.roundTimer = -1;
+    g_TeamSides[0].winsNeeded = 2;
+    for (int k = 0; k < 10; ++k)
+        g_RoundState.winIcons[0][k] = WINICON_NORMAL, g_RoundState.perfect[0][k] = -1;
+    const uint16_t icon = mt::Colour565(20);
+    struct Case {
+        int wins;
+        bool counter;
+        int icons;
+    } cases[] = {{5, true, 0}, {4, true, 0}, {3, false, 3}, {2, false, 2}, {0, false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wins);
+        fillTarget(0);
+        Explod_ClearList(g_FightVars.sysExplods);
+        g_RoundState.wins[1] = c.wins;
+        Fight_DrawBars(-1);
+        std::vector<std::string> texts = Texts();
+        texts.erase(std::remove(texts.begin(), texts.end(), std::string("o")), texts.end());
+        EXPECT_EQ(texts,
+                  c.counter ? std::vector<std::string>{std::to_string(c.wins)} : std::vector<std::string>{});
+        int pixels = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                pixels += px(x, y) == icon;
+        EXPECT_EQ(pixels, c.icons * 49) << "7 x 7 icons";
+    }
+}
+
+// The kit's fight screen (data/fight.def of the game folder) with two fighters of the default
+// character: side 1 hit down to 620 with 850 still red, 2600 power and one special win with a
+// perfect; side 2 at full life with 800 power; 45 seconds left; a 5-hit combo of side 1.
+TEST_F(FightDrawTest, TheKitsFightScreen) {
+    // The character's sprites are kept compressed and decoded through the engine's pool.
+    DecompPool *pool = g_DecompPool;
+    g_DecompPool = DecompPool_Create(1 << 22);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(TK_GAME_DIR), 0);
+    int ok = Fight_ReadDef("data/fight.def");
+    SprSet *basic = SFF_Load("chars/basic/basic.sff");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(ok, 1) << ft::RingText(errors);
+    ASSERT_NE(basic, nullptr);
+    ft::TestPlayer one(1, "Basic", 620, 1000), two(2, "Basic Two", 1000, 1000);
+    for (ft::TestPlayer *p : {&one, &two})
+        p->rec.sprites = p->chr.sprites = basic;
+    one.power = 2600;
+    two.power = 800;
+    ft::SeatPlayers({&one, &two});
+    g_FightVars.bars[0] = FightBarValues{620, 850, 2600, 2};
+    g_FightVars.bars[1] = FightBarValues{1000, 1000, 800, 0};
+    g_RoundState.roundTimer = 45 * 60 + 30;
+    g_RoundState.wins[1] = 1;
+    g_RoundState.winIcons[0][0] = WINICON_SPECIAL;
+    g_RoundState.perfect[0][0] = WINICON_PERFECT;
+    for (int s = 0; s < 2; ++s)
+        g_TeamSides[s].winsNeeded = 2;
+    FightComboState &combo = g_FightVars.combos[0];
+    combo.shown = combo.hits = 5;
+    combo.x = g_FightVars.screen.combo[0].posX;
+    fillTarget(rt::rgb(3, 10, 8));
+    for (int layer = 0; layer < 3; ++layer)
+        Fight_DrawBars(layer);
+    Fight_DrawCombo(1);
+    Fight_DrawCombo(2); // nothing: side 2 has no combo
+    rt::expectGolden("fight_default", surface, "match/golden");
+    EXPECT_EQ(g_FightVars.sysExplods->count, 0) << "every element lived one frame";
+    ft::ClearTable();
+    Fight_Free();
+    SprSet_Free(basic);
+    DecompPool_Free(g_DecompPool);
+    g_DecompPool = pool;
+}
+
+} // namespace
