@@ -423,7 +423,16 @@ int RaiseUnprotected(lua_State *L) {
     return 0;
 }
 
+// The report's first step names the thread that writes it.
+pthread_t g_mainThread;
+void SayWhichThread() {
+    std::fprintf(stderr, "[report on the %s thread]\n",
+                 pthread_equal(pthread_self(), g_mainThread) ? "main" : "other");
+}
+
 void PanicOnMainThread() {
+    g_mainThread = pthread_self();
+    Log_SetFatalHooks(SayWhichThread, nullptr, nullptr);
     shelltest::ScopedGameVars vars;
     Lua_Init();
     LuaLockGuard guard;
@@ -433,6 +442,8 @@ void PanicOnMainThread() {
 }
 
 void PanicOnAnotherThread() {
+    g_mainThread = pthread_self();
+    Log_SetFatalHooks(SayWhichThread, nullptr, nullptr);
     shelltest::ScopedGameVars vars;
     Lua_Init();
     std::thread worker([] {
@@ -449,8 +460,10 @@ void PanicOnAnotherThread() {
 
 TEST(LuaPanicDeathTest, FatalReportOnTheMainThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(PanicOnMainThread(), ::testing::ExitedWithCode(1), "Lua fatal error: unprotected");
-    EXPECT_EXIT(PanicOnAnotherThread(), ::testing::ExitedWithCode(1), "Lua fatal error: unprotected");
+    EXPECT_EXIT(PanicOnMainThread(), ::testing::ExitedWithCode(1),
+                "\\[report on the main thread\\][^$]*Lua fatal error: unprotected");
+    EXPECT_EXIT(PanicOnAnotherThread(), ::testing::ExitedWithCode(1),
+                "\\[report on the main thread\\][^$]*Lua fatal error: unprotected");
 }
 
 } // namespace
