@@ -24,7 +24,7 @@
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
-#include "engine/runtime/standins/console.h"
+#include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"

@@ -21,7 +21,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
-#include "engine/runtime/standins/console.h"
+#include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
@@ -166,6 +166,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
     Console_RunPending();
+    Console_TickBlink();
     if (m->matchReloadRequest) {
         ctx->finishing = 1;
         ctx->fadeOutCount = 0;
@@ -268,6 +269,7 @@ void Overlay_Draw(SprSet *target, int index) {
         DebugOverlay_Draw(m->matchLoaded ? m->overlayPlayer : 0);
     }
     (void)h;
+    Console_Draw();
 }
 
 void DebugOverlay_Draw(int playerIndex) {
