@@ -21,6 +21,3 @@ void CharInfo_Free(void) {}
 void Precache_Cancel(void) {}
 void Precache_Wait(void) {}
 void PalFXList_Clear(void) {}
-void Explod_ClearList(void *) {}
-void SysExplods_UpdateAll(void *) {}
-void GameSnd_SetMasterVolume(double) {}

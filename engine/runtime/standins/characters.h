@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records/afterimage.h"
+#include "engine/records/explod.h"
 
 struct SDL_mutex;
 
@@ -17,8 +18,8 @@ struct CharVars {
         int busy;
         int stopRequest;
     } precache;
-    void *sysExplods;
-    void *playerExplods;
+    ExplodList *sysExplods; // engine/characters/explod.h
+    ExplodList *playerExplods;
     int sysDataPresent;
     int playerSlots; // helpers + 4
     int helperSlots;
@@ -37,6 +38,3 @@ void CharInfo_Free(void);
 void Precache_Cancel(void);
 void Precache_Wait(void);
 void PalFXList_Clear(void);
-void Explod_ClearList(void *list);
-void SysExplods_UpdateAll(void *list);
-void GameSnd_SetMasterVolume(double volume);
