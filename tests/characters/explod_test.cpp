@@ -309,17 +309,19 @@ TEST_F(ExplodTest, PausesAndHitPausesHoldExplods) {
     Update(30);
     EXPECT_EQ(e->age, 30) << "move time -1: never held";
     h->world.activePause = -1;
-    // The owner's hit pause holds the explods that do not ignore it.
+    // The owner's hit pause holds the explods that do not ignore it (an owner of id 0, like the
+    // display elements, holds none: the second player's id is never 0).
     Explod_ClearList(list);
-    Run(p, "type = Explod\nanim = 0\nid = 1\nremovetime = -1\nignorehitpause = 0");
-    Run(p, "type = Explod\nanim = 0\nid = 2\nremovetime = -1");
-    p->hitPauseTime = 5;
+    ASSERT_NE(q->id, 0);
+    Run(q, "type = Explod\nanim = 0\nid = 1\nremovetime = -1\nignorehitpause = 0");
+    Run(q, "type = Explod\nanim = 0\nid = 2\nremovetime = -1");
+    q->hitPauseTime = 5;
     Update(3);
-    EXPECT_EQ(list->items[Explod_FindIndex(list, 1, p->id)].age, 0);
-    EXPECT_EQ(list->items[Explod_FindIndex(list, 2, p->id)].age, 3);
-    p->hitPauseTime = 0;
+    EXPECT_EQ(list->items[Explod_FindIndex(list, 1, q->id)].age, 0);
+    EXPECT_EQ(list->items[Explod_FindIndex(list, 2, q->id)].age, 3);
+    q->hitPauseTime = 0;
     Update();
-    EXPECT_EQ(list->items[Explod_FindIndex(list, 1, p->id)].age, 1);
+    EXPECT_EQ(list->items[Explod_FindIndex(list, 1, q->id)].age, 1);
 }
 
 TEST_F(ExplodTest, ModifyExplod) {
@@ -427,7 +429,8 @@ TEST(GameSounds, PanTable) {
         {640, 148, 320, 120},   {640, 148, -320, -120}, {640, 148, 0, 0},     {640, 148, 80, 0},
         {640, 148, -80, 0},     {640, 148, 82, 1},      {640, 148, 640, 127}, {640, 148, -2000, -127},
         {320, 148, 160, 120},   {640, 20, 320, 0},      {640, 10, 320, 0},    {320, 160, 100, 54},
-        {640.9, 148, 320, 120}, {320, 84, 300, 127},
+        {640.9, 148, 320, 120}, {320, 84, 300, 127},    {0.5, 148, 320, 0}, // a screen under one pixel wide:
+                                                                            // no pan (and no division by 0)
     };
     TrigWorld trig{};
     PlayerWorld world;
