@@ -36,6 +36,9 @@ void PlayerWorld_Init(PlayerWorld *w) {
     w->activePause = -1;
     w->difficulty = 4;
     w->matchNo = 1;
+    w->soundOn = 1;
+    w->panningWidth = 160;
+    w->lastPlayerSlot = 59;
 }
 
 void PlayerWorld_Set(PlayerWorld *w) {

@@ -305,6 +305,7 @@ struct PlayerRec {
     DrawParams drawPersist; // persistent drawing parameters (the screen position)
     DrawParams drawTick;    // per-tick parameters, reset every tick, set by controllers
     DrawParams *drawParams; // &drawTick: what the controllers write
+    float drawScale;        // the camera's scale of the last drawing-parameter rebuild
     ScaledVec drawOffset;
     ScaledVec screenPos;
 

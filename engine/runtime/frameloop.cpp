@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/audio/bgm.h"
+#include "engine/characters/explod.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/pngglue.h"
@@ -199,7 +200,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) SysExplods_UpdateAll(g->chars->sysExplods);
+            if (!g->paused) Explod_UpdateAll(g->chars->sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

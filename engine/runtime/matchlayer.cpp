@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/explod.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records/afterimage.h"
+#include "engine/records/explod.h"
 
 struct SDL_mutex;
 struct SoundSet;
@@ -18,8 +19,8 @@ struct CharVars {
         int busy;
         int stopRequest;
     } precache;
-    void *sysExplods;
-    void *playerExplods;
+    ExplodList *sysExplods; // engine/characters/explod.h
+    ExplodList *playerExplods;
     int sysDataPresent;
     int playerSlots; // helpers + 4
     int helperSlots;
@@ -36,10 +37,3 @@ void AfterImage_FreeFrames(AfterImage *rec);
 void Char_CacheFlush(void);
 void Precache_Cancel(void);
 void Precache_Wait(void);
-void Explod_ClearList(void *list);
-void SysExplods_UpdateAll(void *list);
-void GameSnd_SetMasterVolume(double volume);
-// A sound of the set on the channel of `key` (-1: any free channel) at volume x master / 100 x
-// effects / 100, held to 0..100; nothing while sound is off, for a null set or for group -1.
-// Returns the channel slot, or -1.
-int GameSnd_Play(int group, int number, int volume, SoundSet *set, int key);

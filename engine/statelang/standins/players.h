@@ -1,13 +1,12 @@
 // What the state controllers and the state runner call of a player, declared under the
 // names, arguments and results the characters module gives them. The player record's own
 // operations (state and animation changes, life and power setters, turning, unit
-// conversion, whether a player is enabled) are the characters module's real functions
-// (engine/characters/player.h, playerinput.h). The rest are STAND-INS until their parts of
-// the characters module land, one group (object file) each, recorded in the call log
-// (calls.h) and doing only what the caller needs to go on:
+// conversion, whether a player is enabled) and its drawing are the characters module's real
+// functions (engine/characters/player.h, playerinput.h, playerdraw.h). The rest are STAND-INS until their
+// parts of the characters module land, one group (object file) each, recorded in the call log (calls.h) and
+// doing only what the caller needs to go on:
 //   hits.cpp     Player_LifeAdd
 //   queries.cpp  Player_ScaleDamage, Player_DistX, Player_PosTypeOrigin, Player_InGuardDist
-//   drawing.cpp  Player_UpdateDrawParams, Player_SpawnHitSpark
 //   bounds.cpp   Player_ClampToStage, Player_ClampToScreen (called by the state machine)
 #ifndef TK_STATELANG_STANDINS_PLAYERS_H
 #define TK_STATELANG_STANDINS_PLAYERS_H
@@ -33,6 +32,11 @@ void Player_SyncInputFacing(PlayerRec *p);
 double Player_LocalToGame(PlayerRec *p, double value);
 // 1 when p exists and its enabled flag is set.
 int Player_IsEnabled(const PlayerRec *p);
+// Rebuilds the player's drawing parameters (screen position, scale, flip); with clamp, the
+// player is first kept on screen.
+void Player_UpdateDrawParams(PlayerRec *p, int clamp);
+// A hit or guard spark at (x, y) in stage space: the explod slot, or -1.
+int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
 
 // ---- stand-ins ----
 // hits.cpp: recorded only.
@@ -50,9 +54,6 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *
 // (the attacker attacking); not recorded. The stand-in leaves the attacker's projectiles
 // out.
 int Player_InGuardDist(PlayerRec *attacker, PlayerRec *p);
-// drawing.cpp: recorded only (the spark returns -1, no explod).
-void Player_UpdateDrawParams(PlayerRec *p, int clamp);
-int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
 // bounds.cpp: recorded only (the player stays where it is).
 void Player_ClampToStage(PlayerRec *p);
 void Player_ClampToScreen(PlayerRec *p);
