@@ -72,10 +72,6 @@ int SizeWidth(const PlayerRec *p, bool front) {
     return p->consts.v[i].i;
 }
 
-bool Enemies(const PlayerRec *a, const PlayerRec *b) {
-    return a->teamSide != 0 && b->teamSide != 0 && a->teamSide != b->teamSide;
-}
-
 bool GameTypeM() {
     return Trig_GetWorld()->gameTypeM != 0;
 }

@@ -37,8 +37,10 @@ inline bool Overlap(const PlayerRec *a, const ClsnList *la, const PlayerRec *b, 
 int WholeGameUnits(const PlayerRec *p, int localWidth);
 // Front or back width of the player's size (air in state type A, else ground), local units.
 int SizeWidth(const PlayerRec *p, bool front);
-// Whether the player is enabled and takes part in the match's sides (1 or 2).
-bool Enemies(const PlayerRec *a, const PlayerRec *b);
+// Whether the two players are on different sides, both of them on a side (0 takes no part).
+inline bool Enemies(const PlayerRec *a, const PlayerRec *b) {
+    return a->teamSide != 0 && b->teamSide != 0 && a->teamSide != b->teamSide;
+}
 // Game type "m...": the record of the triggers' world says so.
 bool GameTypeM();
 

@@ -29,6 +29,74 @@ namespace {
 
 PlayerRec *g_parts[HIT_PARTICIPANTS_MAX + 1];
 int g_partCount = 0;
+// Per participant of the phase: its HitDef may connect, it holds a ReversalDef, it has
+// projectiles.
+bool g_reverses[HIT_PARTICIPANTS_MAX], g_projs[HIT_PARTICIPANTS_MAX];
+
+// The box that holds every box of a list, in its owner's space (unmirrored), and how many
+// boxes the list has: a pair whose holding boxes do not meet is passed over without testing
+// box by box, and for two single boxes the holding boxes are the boxes. The current elements
+// do not change during the phase.
+struct Extent {
+    int x1, x2, y1, y2;
+    int count; // 0: no list (nothing meets it)
+};
+Extent g_extent[HIT_PARTICIPANTS_MAX][2]; // attack boxes, body boxes
+
+// What the pair loops read of each participant, kept together: its place (position plus draw
+// offset), facing and side, and the sides its armed HitDef affects (0 when unarmed). Only the
+// push moves players during the phase; it refreshes the place.
+struct Spot {
+    double x, y;
+    int facing, side;
+    int affects;
+};
+Spot g_spot[HIT_PARTICIPANTS_MAX];
+
+Extent ExtentOf(const ClsnList *l) {
+    Extent e{0, 0, 0, 0, 0};
+    if (!l || !l->active || l->filled < 1) return e;
+    e = {l->boxes[0].x1, l->boxes[0].x2, l->boxes[0].y1, l->boxes[0].y2, l->filled};
+    for (int i = 1; i < l->filled; i++) {
+        const ClsnBox &b = l->boxes[i];
+        e.x1 = b.x1 < e.x1 ? b.x1 : e.x1;
+        e.x2 = b.x2 > e.x2 ? b.x2 : e.x2;
+        e.y1 = b.y1 < e.y1 ? b.y1 : e.y1;
+        e.y2 = b.y2 > e.y2 ? b.y2 : e.y2;
+    }
+    return e;
+}
+
+void RefreshSpot(int i) {
+    const PlayerRec *p = g_parts[i];
+    g_spot[i].x = p->pos.x + p->drawOffset.x;
+    g_spot[i].y = p->pos.y + p->drawOffset.y;
+    g_spot[i].facing = p->facing;
+    g_spot[i].side = p->teamSide;
+}
+
+void RefreshExtents(int i) {
+    g_extent[i][0] = ExtentOf(Boxes(g_parts[i], 1));
+    g_extent[i][1] = ExtentOf(Boxes(g_parts[i], 2));
+    RefreshSpot(i);
+}
+
+// The box test of two lists (of participants i and j) on their holding boxes, placed as
+// Clsn_Overlap places boxes (j at the owners' distance truncated to whole units, each mirrored
+// by its owner's facing, edges touching count): 0 when no box can meet, 1 when two single
+// boxes meet, 2 when the lists must be tested box by box.
+inline int ExtentTest(int i, const Extent &ea, int j, const Extent &eb) {
+    const Spot &a = g_spot[i], &b = g_spot[j];
+    if (!ea.count || !eb.count) return 0;
+    double dxd = b.x - a.x, dyd = b.y - a.y;
+    if (!(std::fabs(dxd) < 1e9 && std::fabs(dyd) < 1e9)) return 0;
+    long long dx = (int)dxd, dy = (int)dyd;
+    long long a1 = a.facing < 0 ? -(long long)ea.x2 : ea.x1, a2 = a.facing < 0 ? -(long long)ea.x1 : ea.x2;
+    long long b1 = dx + (b.facing < 0 ? -(long long)eb.x2 : eb.x1);
+    long long b2 = dx + (b.facing < 0 ? -(long long)eb.x1 : eb.x2);
+    if (!(a1 <= b2 && b1 <= a2 && ea.y1 <= eb.y2 + dy && eb.y1 + dy <= ea.y2)) return 0;
+    return ea.count == 1 && eb.count == 1 ? 1 : 2;
+}
 
 // A velocity component that keeps the current velocity.
 bool Keep(float v) {
@@ -78,8 +146,12 @@ bool AttrMatch(int a, int b) {
     return (m & 7) && (m & 4088);
 }
 
-bool TeamAffected(const PlayerRec *a, const HitDefRec &h, const PlayerRec *d) {
-    return a->teamSide == 2 ? AffectTeam_MatchSide2(&h, d->teamSide) != 0 : (h.affectTeam & d->teamSide) != 0;
+// D's side in A's affectteam mask (own side and other side exchanged for an A of side 2, as
+// AffectTeam_MatchSide2 does).
+inline bool TeamAffected(const PlayerRec *a, const HitDefRec &h, const PlayerRec *d) {
+    int m = h.affectTeam;
+    if (a->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
+    return (m & d->teamSide) != 0;
 }
 
 bool NonPlayerHelper(const PlayerRec *p) {
@@ -140,7 +212,9 @@ PlayerRec **Hit_Participants(int *count) {
 
 // ---------------------------------------------------------------- rules
 
-int Hit_FlagsMatch(PlayerRec *p, int flags) {
+namespace {
+
+inline int FlagsMatch(const PlayerRec *p, int flags) {
     if (p->stateType == 4 && !(flags & 0x40)) return 0;
     if (p->moveType == 2) {
         if (!(flags & 2)) return 0;
@@ -161,6 +235,12 @@ int Hit_FlagsMatch(PlayerRec *p, int flags) {
     default:
         return 0;
     }
+}
+
+} // namespace
+
+int Hit_FlagsMatch(PlayerRec *p, int flags) {
+    return FlagsMatch(p, flags);
 }
 
 int Hit_AttrAllowed(PlayerRec *p, int attr) {
@@ -204,7 +284,11 @@ void Player_LifeAdd(PlayerRec *p, int value, int kill, int absolute) {
 
 // ---------------------------------------------------------------- can connect
 
-int Hit_CanConnect(PlayerRec *d, PlayerRec *a) {
+namespace {
+
+// meet: what the holding boxes said of a's attack boxes on d's body boxes (ExtentTest), or 2
+// (test box by box).
+inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
     HitDefRec &h = a->hitDef;
     // 1-3.
     if (!h.active || a->moveType == 0 || h.reversalAttr) return 0;
@@ -215,22 +299,26 @@ int Hit_CanConnect(PlayerRec *d, PlayerRec *a) {
     if (d->ghv.lastAttacker == a)
         for (int id : h.noChainId)
             if (id != -1 && d->ghv.chainid == id) return 0;
-    // 5. Once per activation.
+    // 5, 8, 6, 7: one hit per activation, the flags, the boxes, the juggle points (the cheap
+    // tests first; none of them changes anything but the captured juggle cost).
+    if (int *s = AttackerEntry(d->lastHitSerial, d, a); s && *s == h.serial) return 0;
+    if (!FlagsMatch(d, h.hitFlag)) return 0;
+    if (!meet || (meet == 2 && !Overlap(a, Boxes(a, 1), d, Boxes(d, 2)))) return 0;
     TargetEntry *entry = TargetList_Find(a->targets, d);
     if (entry && entry->hitSerial == h.serial) return 0;
-    if (int *s = AttackerEntry(d->lastHitSerial, d, a); s && *s == h.serial) return 0;
-    // 8 (before the boxes: it is cheap and changes nothing).
-    if (!Hit_FlagsMatch(d, h.hitFlag)) return 0;
-    // 7. Juggle points.
     if (!a->specialFlags[5]) {
         a->juggleCost = h.juggle;
         if (entry && h.juggle != -1 && entry->juggle - h.juggle < 0) return 0;
     }
-    // 6. Attack boxes on body boxes.
-    if (!Overlap(a, Boxes(a, 1), d, Boxes(d, 2))) return 0;
     // 9.
     HitDef_SetStateTypeBits(a);
     return Hit_AttrAllowed(d, h.attr);
+}
+
+} // namespace
+
+int Hit_CanConnect(PlayerRec *d, PlayerRec *a) {
+    return CanConnect(d, a);
 }
 
 // ---------------------------------------------------------------- taking a hit
@@ -590,7 +678,13 @@ void PushAll() {
     for (int i = 0; i < g_partCount; i++)
         for (int j = i + 1; j < g_partCount; j++) {
             PlayerRec *a = g_parts[i], *b = g_parts[j];
-            if (Enemies(a, b)) Player_PushPair(a, b);
+            // The push's own first test, here to spare the call for players apart.
+            if (!Enemies(a, b) || !a->playerPush || !b->playerPush ||
+                !ExtentTest(i, g_extent[i][1], j, g_extent[j][1]))
+                continue;
+            Player_PushPair(a, b);
+            RefreshSpot(i);
+            RefreshSpot(j);
         }
 }
 
@@ -617,9 +711,21 @@ void Player_ResolveHits(void) {
         if (i < 0) continue;
         PlayerRec *p = t->slots[i];
         if (!Player_IsEnabled(p) || g_partCount >= HIT_PARTICIPANTS_MAX) continue;
-        if (Boxes(p, 1) || Boxes(p, 2) || HasLiveProjectiles(p)) g_parts[g_partCount++] = p;
+        bool projs = HasLiveProjectiles(p);
+        if (Boxes(p, 1) || Boxes(p, 2) || projs) {
+            g_projs[g_partCount] = projs;
+            g_parts[g_partCount++] = p;
+        }
     }
     g_parts[g_partCount] = nullptr;
+    bool anyProjs = false, anyReversal = false;
+    for (int i = 0; i < g_partCount; i++) {
+        const HitDefRec &h = g_parts[i]->hitDef;
+        g_reverses[i] = h.active && h.reversalAttr;
+        RefreshExtents(i);
+        anyReversal = anyReversal || g_reverses[i];
+        anyProjs = anyProjs || g_projs[i];
+    }
     // 2.
     for (int i = 0; i < g_partCount; i++) {
         PlayerRec *p = g_parts[i];
@@ -628,22 +734,39 @@ void Player_ResolveHits(void) {
     }
     // 3. Push.
     PushAll();
-    // 4. Reversals.
+    // 4. Reversals (only a ReversalDef can reverse).
+    if (anyReversal)
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                PlayerRec *a = g_parts[i], *b = g_parts[j];
+                if (!Enemies(a, b)) continue;
+                if (g_reverses[i] && Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
+                if (g_reverses[j] && Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
+            }
+    // 5. Which armed hits connect, by priority (a reversal above may have disarmed a HitDef).
+    for (int i = 0; i < g_partCount; i++) {
+        const PlayerRec *p = g_parts[i];
+        const HitDefRec &h = p->hitDef;
+        bool armed = h.active && p->moveType != 0 && !h.reversalAttr;
+        int m = h.affectTeam;
+        if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
+        g_spot[i].affects = armed ? m : 0;
+    }
+    // The side and the holding boxes first, from the participants' spots; then the whole test.
+    auto mayHit = [](int a, int d) -> int {
+        if (!(g_spot[a].affects & g_spot[d].side)) return 0;
+        return ExtentTest(a, g_extent[a][0], d, g_extent[d][1]);
+    };
     for (int i = 0; i < g_partCount; i++)
         for (int j = i + 1; j < g_partCount; j++) {
-            PlayerRec *a = g_parts[i], *b = g_parts[j];
-            if (!Enemies(a, b)) continue;
-            if (Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
-            if (Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
-        }
-    // 5. Which armed hits connect, by priority.
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++) {
+            int mxy = mayHit(i, j), myx = mayHit(j, i);
+            if (!mxy && !myx) continue; // both 0, as every flag already is
             PlayerRec *x = g_parts[i], *y = g_parts[j];
-            bool xy = Hit_CanConnect(y, x) != 0;
-            bool yx = Hit_CanConnect(x, y) != 0;
-            SetPending(y, x, Wins(x, xy, y, yx));
-            SetPending(x, y, Wins(y, yx, x, xy));
+            bool xy = mxy && CanConnect(y, x, mxy) != 0;
+            bool yx = myx && CanConnect(x, y, myx) != 0;
+            // Every flag is 0 here (step 6 clears those it finds set): only a win is stored.
+            if (xy && Wins(x, xy, y, yx)) SetPending(y, x, true);
+            if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true);
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
     bool odd = (Trig_GetWorld()->gameTick & 1) != 0;
@@ -657,23 +780,25 @@ void Player_ResolveHits(void) {
             Hit_ApplyHitDef(a, d);
         }
     }
-    // 7-10. Projectiles.
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++) {
-            Hit_AttackProjectiles(g_parts[i], g_parts[j]);
-            Hit_AttackProjectiles(g_parts[j], g_parts[i]);
-        }
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++) {
-            PlayerRec *a = g_parts[i], *b = g_parts[j];
-            if (b->ghv.hitByAttr[0] & b->ghv.hitByAttr[1]) Hit_ProjectilesOnPlayer(a, b);
-            if (a->ghv.hitByAttr[0] & a->ghv.hitByAttr[1]) Hit_ProjectilesOnPlayer(b, a);
-        }
-    for (int i = 0; i < g_partCount; i++)
-        Proj_ApplyHitResults(g_parts[i]);
-    for (int i = 0; i < g_partCount; i++)
-        for (int j = i + 1; j < g_partCount; j++)
-            Proj_CancelPair(g_parts[i], g_parts[j]);
+    // 7-10. Projectiles: a step whose owner has none does nothing, so only pairs with one run.
+    if (anyProjs) {
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                if (g_projs[j]) Hit_AttackProjectiles(g_parts[i], g_parts[j]);
+                if (g_projs[i]) Hit_AttackProjectiles(g_parts[j], g_parts[i]);
+            }
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                PlayerRec *a = g_parts[i], *b = g_parts[j];
+                if (g_projs[i] && (b->ghv.hitByAttr[0] & b->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(a, b);
+                if (g_projs[j] && (a->ghv.hitByAttr[0] & a->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(b, a);
+            }
+        for (int i = 0; i < g_partCount; i++)
+            if (g_projs[i]) Proj_ApplyHitResults(g_parts[i]);
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++)
+                if (g_projs[i] && g_projs[j]) Proj_CancelPair(g_parts[i], g_parts[j]);
+    }
     // 11. Push again.
     PushAll();
 }
