@@ -222,6 +222,8 @@ void Player_Reset(PlayerRec *p) {
     DrawParams_Init(&p->drawTick);
     Players_DetachAfterImage(p);
     p->comboHits = p->hitCount = p->uniqHitCount = 0;
+    p->lastHitTick = -1;
+    p->cornerPush = 0;
     // 10. Animation.
     if (p->animInst) p->animInst->set = p->chr->anims;
     p->anim2 = 0;

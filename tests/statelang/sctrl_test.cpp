@@ -679,12 +679,18 @@ TEST_F(SlTest, LifePowerAndHitControllers) {
     world.gameTypeM = 0;
     RunOne(leader, "type = LifeSet\nvalue = 5000");
     EXPECT_EQ(leader->life, 1000);
-    ClearCalls();
+    // LifeAdd hands its value to the players as given (a positive value heals).
+    RunOne(leader, "type = LifeSet\nvalue = 500");
     RunOne(leader, "type = LifeAdd\nvalue = 40\nkill = 0\nabsolute = 1");
-    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1");
-    std::vector<std::string> want = {"Player_LifeAdd(p1, -40, 0, 1)",
-                                     "Player_LifeAdd(p1, -2147483648, 1, 0)"};
-    EXPECT_EQ(Calls("Player_LifeAdd"), want);
+    EXPECT_EQ(leader->life, 540);
+    leader->defenceMul = 0.5f;
+    RunOne(leader, "type = LifeAdd\nvalue = -41");
+    EXPECT_EQ(leader->life, 519) << "through the defence: trunc(0.5 x -41 - 0.5)";
+    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1\nkill = 0");
+    EXPECT_EQ(leader->life, 1) << "kill = 0 keeps one point of life";
+    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1\nabsolute = 1");
+    EXPECT_EQ(leader->life, 0);
+    leader->defenceMul = 1.0f;
     leader->ghv.fall = 0;
     RunOne(leader, "type = HitFallSet\nvalue = 1\nvelocity = 3, 4");
     EXPECT_EQ(leader->ghv.fall, 1);

@@ -557,6 +557,11 @@ std::string AnimationText() {
     s += Action(600, "Air kick", kAirBody, {{600, 0, 3}, {600, 1, 12}, {600, 0, -1}}, 1, {8, -40, 52, -20});
     s += Action(1000, "Rushing punch", kStandBody, {{210, 0, 6}, {1000, 0, 14}, {210, 2, 10}}, 1,
                 {10, -84, 58, -62});
+    s += Action(800, "Throw, reaching", kStandBody, {{200, 0, 3}, {200, 1, 5}, {200, 0, 6}}, 1,
+                {8, -82, 30, -50});
+    s += Action(810, "Throw, throwing", kStandBody, {{200, 1, 14}, {210, 1, 8}, {210, 2, 8}});
+    s += Action(820, "Thrown, held", kStandBody, {{5000, 0, 4}, {5000, 10, -1}});
+    s += Action(821, "Thrown, flying", kAirBody, {{5030, 0, 4}, {5030, 10, -1}});
     // Get-hit actions: standing high (5000-5007), low (5010-5017), crouching (5020-5027).
     for (int base : {5000, 5010}) {
         for (int k = 0; k < 3; ++k) {
@@ -709,6 +714,117 @@ std::string AttackState(int number, const char *comment, const char *type, int a
     return s;
 }
 
+// The throw: a grab at close range (it neither guards nor trades: priority 1, Miss). An
+// opponent it catches runs this character's states 820 and 821 (held, then thrown away).
+std::string ThrowStates() {
+    return R"(; Throw
+[Statedef 800]
+type = S
+movetype = A
+physics = S
+juggle = 0
+ctrl = 0
+anim = 800
+velset = 0, 0
+sprpriority = 2
+
+[State 800, grab]
+type = HitDef
+trigger1 = Time = 0
+attr = S, NT
+hitflag = M-
+priority = 1, Miss
+sparkno = -1
+pausetime = 0, 0
+p1sprpriority = 2
+p2sprpriority = 1
+p1facing = 1
+p2facing = 1
+p1stateno = 810
+p2stateno = 820
+fall = 1
+
+[State 800, missed]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+
+[Statedef 810]
+type = S
+movetype = A
+physics = S
+anim = 810
+ctrl = 0
+poweradd = 40
+
+[State 810, close]
+type = PlayerPush
+trigger1 = 1
+value = 0
+
+[State 810, hold]
+type = TargetBind
+trigger1 = AnimElemTime(2) < 0
+pos = 26, 0
+
+[State 810, throw]
+type = TargetLifeAdd
+trigger1 = AnimElem = 2
+value = -70
+
+[State 810, over]
+type = TargetState
+trigger1 = AnimElem = 2
+value = 821
+
+[State 810, end]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+
+; Thrown (the opponent runs these states): held, then flying away into a fall.
+[Statedef 820]
+type = S
+movetype = H
+physics = N
+velset = 0, 0
+
+[State 820, anim]
+type = ChangeAnim2
+trigger1 = Time = 0
+value = 820
+
+[Statedef 821]
+type = A
+movetype = H
+physics = N
+
+[State 821, anim]
+type = ChangeAnim2
+trigger1 = Time = 0
+value = 821
+
+[State 821, fly]
+type = VelSet
+trigger1 = Time = 0
+x = -3.5
+y = -6
+
+[State 821, falling]
+type = HitFallSet
+trigger1 = Time = 0
+value = 1
+
+[State 821, own states]
+type = SelfState
+trigger1 = Time = 0
+value = 5050
+
+)";
+}
+
 std::string OwnStatesText(size_t extraBytes) {
     std::string s = "; The generated character's own states.\n\n";
     s += AttackState(200, "Light punch", "S", 200, 25, "S, NA", "Light", "High", "S");
@@ -727,6 +843,7 @@ std::string OwnStatesText(size_t extraBytes) {
     s += "[State 1000, rush]\ntype = VelSet\ntrigger1 = AnimElem = 2\nx = 7\n\n"
          "[State 1000, stop]\ntype = VelMul\ntrigger1 = AnimElem = 3\nx = 0.4\n\n"
          "[State 1000, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
+    s += ThrowStates();
     // Filler states for load benchmarks: each a small attack with several controllers.
     const size_t own = s.size();
     for (int n = 3000; extraBytes > 0 && s.size() < own + extraBytes; ++n) {
@@ -817,6 +934,17 @@ triggerall = command = "x"
 triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
+
+[State -1, throw]
+type = ChangeState
+value = 800
+triggerall = command = "y"
+triggerall = command = "holdfwd"
+trigger1 = statetype = S
+trigger1 = ctrl
+trigger1 = p2bodydist X < 12
+trigger1 = p2statetype != A
+trigger1 = p2movetype != H
 
 [State -1, strong punch]
 type = ChangeState
