@@ -22,6 +22,8 @@ const int kPiece = 16383;
 const char kEndLine[] = "[TPEnd]";
 // Text-group files larger than this are refused.
 const long kMaxSource = 1L << 30;
+// Stretches of at most this many lines are not indexed (see the key index below).
+const size_t kShortStretch = 8;
 // Longer stretches of lines are searched line by line, without an index.
 const size_t kMaxIndexedLines = (size_t)1 << 26;
 
@@ -103,6 +105,9 @@ template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
 // Before that, a filter turns most absent keys away cheaply: a line can only hold a key whose
 // first two characters are its own (without case; a blank or '=' counts as an end), so the
 // stretch keeps a bit for each pair of first characters of its lines.
+//
+// Short stretches (most state controller groups) are not indexed: their lines are compared
+// with the key one by one, first characters first, which costs less than indexing them.
 
 struct TxtParseKeyIndex {
     struct Slot {
@@ -114,6 +119,7 @@ struct TxtParseKeyIndex {
     static const int kFilterWords = 16;
     int32_t first = -1; // the stretch indexed: lines first .. end - 1 (first -1: none)
     int32_t end = -1;
+    bool linear = false; // a short stretch, not indexed
     uint32_t mask = 0;
     uint64_t filter[kFilterWords];
     std::vector<Slot> slots;   // open addressing, a power of two
@@ -177,6 +183,12 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
         ++end;
     size_t count = (size_t)(end - first);
     if (count > kMaxIndexedLines) return false;
+    x->linear = count <= kShortStretch;
+    if (x->linear) {
+        x->first = first;
+        x->end = end;
+        return true;
+    }
     size_t capacity = 16;
     while (capacity < 2 * count)
         capacity *= 2;
@@ -230,6 +242,21 @@ int SearchIndexed(TxtParse *handle, int from, const char *key) {
         if (!BuildIndex(handle, x, from)) return ScanLines(handle, from, key, (int)strlen(key));
     }
     if (from == x->end) return -1;
+    if (x->linear) {
+        unsigned char k0 = kKeyByte.v[(unsigned char)key[0]];
+        if (!k0) return ScanLines(handle, from, key, (int)strlen(key));
+        int n = -1;
+        for (int i = from; i < x->end; ++i) {
+            const char *line = handle->lines[i];
+            if (kKeyByte.v[(unsigned char)line[0]] != k0) continue;
+            if (n < 0) {
+                n = KeyLength(key);
+                if (key[n]) return ScanLines(handle, i, key, (int)strlen(key));
+            }
+            if (LineHasKey(line, key, n)) return i;
+        }
+        return -1;
+    }
     unsigned bit = FilterBit(key);
     if (!(x->filter[bit / 64] >> (bit % 64) & 1)) return -1;
     int n = KeyLength(key);

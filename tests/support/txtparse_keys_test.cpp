@@ -1,8 +1,8 @@
-// TXTPARSE key lookups through the key index: the matching rules as a table, the cursor and
-// write-back on top of them, and the search compared with the line-by-line search it replaced
-// (tests/common/txtparse_reference.h) over the game folder's text files and edited copies of
-// them: every key a line can hold, from every line of every group, and random sequences of
-// lookups, walks and value replacements run both ways.
+// TXTPARSE key lookups through the key index (and the plain search of short groups): the
+// matching rules as a table, the cursor and write-back on top of them, and the search compared
+// with the line-by-line search it replaced (tests/common/txtparse_reference.h) over the game
+// folder's text files and edited copies of them: every key a line can hold, from every line of
+// every group, and random sequences of lookups, walks and value replacements run both ways.
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/files.h"
@@ -169,7 +169,9 @@ TEST(TxtParseKeys, MatchingRulesTable) {
                              "[stray\n"
                              "after = 1\n"
                              "[h]\n"
-                             "life = 30\n";
+                             "life = 30\n"
+                             "a b = 2\n"
+                             "=3\n";
     Handle h(LoadText(text));
     ASSERT_NE(h.h, nullptr);
     struct Case {
@@ -203,7 +205,14 @@ TEST(TxtParseKeys, MatchingRulesTable) {
         {"g", "", "9"},              // the empty key matches a line beginning with '='
         {"g", "after", nullptr},     // behind a line beginning with '['
         {"g", "life ", "3"},         // a blank that the line has too
+        // A short group, searched without an index: the same rules.
         {"h", "life", "30"},
+        {"h", "LIFE", "30"},
+        {"h", "lif", nullptr},
+        {"h", "a b", "2"},
+        {"h", "A", "2"},
+        {"h", "", "3"},
+        {"h", "x", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.group ? c.group : "(before the first header)") + " / \"" + c.key + "\"");
