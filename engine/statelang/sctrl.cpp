@@ -600,9 +600,11 @@ int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def) {
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
     if (!size) return;
     size_t used = 0;
-    for (const char *part : {prefix ? prefix : "", key})
-        for (; *part && used + 1 < size; ++part)
-            out[used++] = *part;
+    for (const char *part : {prefix ? prefix : "", key}) {
+        size_t n = strnlen(part, size - 1 - used);
+        memcpy(out + used, part, n);
+        used += n;
+    }
     out[used] = 0;
 }
 
