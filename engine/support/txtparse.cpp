@@ -24,7 +24,7 @@ const char kEndLine[] = "[TPEnd]";
 const long kMaxSource = 1L << 30;
 // Stretches of at most this many lines are not indexed (see the key index below).
 const size_t kShortStretch = 8;
-// Longer stretches of lines are searched line by line, without an index.
+// Stretches longer than this are searched line by line, without an index.
 const size_t kMaxIndexedLines = (size_t)1 << 26;
 
 std::mutex g_langLock;
