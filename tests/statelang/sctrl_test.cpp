@@ -224,6 +224,27 @@ TEST_F(SlTest, TriggerLinesGroupsAndOptionsAreRead) {
     }
 }
 
+TEST_F(SlTest, TriggerKeysAreReadInAnyCase) {
+    CharData *chr = NewChar();
+    struct Case {
+        const char *lines;
+        int groups, triggers;
+    } cases[] = {
+        {"Trigger1 = 1\nTRIGGER2 = 1\n", 2, 2},
+        {"TriggerAll = 1\ntrigger1 = 1\nTRIGGER1 = 0\n", 1, 3},
+        {"TRIGGERALL = 1\nTrigger1 = 1\ntRIGGER3 = 1\n", 1, 2}, // trigger3 after a missing trigger2
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.lines);
+        StateTable *t =
+            LoadStates(std::string("[Statedef 200]\n[State 200, a]\n") + k.lines + "type = Null\n", chr);
+        ASSERT_NE(t, nullptr) << Errors();
+        StateController *c = Controller(t, 200);
+        EXPECT_EQ(c->groupCount, k.groups);
+        EXPECT_EQ(c->triggers->capacity, k.triggers);
+    }
+}
+
 TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
     ctl.matchTick = 77;
