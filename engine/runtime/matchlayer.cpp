@@ -18,6 +18,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
+#include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/console.h"
 #include "engine/runtime/standins/match.h"

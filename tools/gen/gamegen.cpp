@@ -19,8 +19,8 @@
 //                                           animated beacon, a parallax floor) and its pictures
 //   intro-sff.def, intro-snd.txt            the pictures and sounds of the intro storyboard
 //                                           (data/intro.sb)
-//   chars/basic/                            the default character's sources (chargen.h), from
-//                                           which kelbin2 and tolvek build its archives
+//   chars/basic/, chars/second/             the default characters' sources (chargen.h), from
+//                                           which kelbin2 and tolvek build their archives
 //   common.cns                              the common states, for the game's data folder
 // Exit code 0, or 1 with a message when a file cannot be written.
 #include <cmath>
@@ -560,8 +560,14 @@ int main(int argc, char **argv) {
         "", "intro",
         {{"chime.wav", 1, 0, ToneWav(660, 990, 0.5, 0.5)}, {"rise.wav", 1, 1, ToneWav(200, 800, 0.4, 0.5)}});
 
-    // The default game's character, and the common states for characters without their own.
+    // The default game's two characters (each with its own look and six palettes), and the
+    // common states for characters without their own.
     WriteCharacter("chars/basic", CharOptions());
+    CharOptions second;
+    second.name = "second";
+    second.displayName = "Second";
+    second.look = LOOK_HEAVY;
+    WriteCharacter("chars/second", second);
     WriteText("common.cns", CommonStatesText());
     return OutputFailed() ? 1 : 0;
 }

@@ -19,9 +19,6 @@ void AfterImage_FreeFrames(AfterImage *rec) {
     rec->frames = nullptr;
     rec->frameCapacity = 0;
 }
-void Char_CacheFlush(void) {}
-void Precache_Cancel(void) {}
-void Precache_Wait(void) {}
 void PalFXList_Clear(void) {}
 void Explod_ClearList(void *) {}
 void SysExplods_UpdateAll(void *) {}

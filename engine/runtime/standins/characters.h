@@ -4,20 +4,13 @@
 
 #include "engine/records/afterimage.h"
 
-struct SDL_mutex;
 struct SoundSet;
 
-// Character information, pre-cache block, system explods, object lists and the player
-// table: GameVars->chars.
+// Character information, system explods, object lists and the player table: GameVars->chars.
+// (The pre-cache block is the character cache's, engine/characters/charcache.h.)
 struct CharVars {
     void *charInfo;
     void *charInfoCompanion;
-    struct {
-        int threadExists;
-        SDL_mutex *mutex;
-        int busy;
-        int stopRequest;
-    } precache;
     void *sysExplods;
     void *playerExplods;
     int sysDataPresent;
@@ -33,9 +26,6 @@ struct CharVars {
 
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
-void Char_CacheFlush(void);
-void Precache_Cancel(void);
-void Precache_Wait(void);
 void PalFXList_Clear(void);
 void Explod_ClearList(void *list);
 void SysExplods_UpdateAll(void *list);

@@ -5,7 +5,9 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/standins/calls.h"
 
-int Match_Rand(void) {
+// Weak: where the match module's generator is linked too (the engine, the match and runtime
+// tests: the character cache pulls the state language in with the loader), that one is used.
+__attribute__((weak)) int Match_Rand(void) {
     TrigWorld *w = Trig_GetWorld();
     return w && w->rand ? w->rand() : 0;
 }
