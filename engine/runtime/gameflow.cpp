@@ -9,6 +9,7 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/optionsscreen.h"
+#include "engine/runtime/selectscreen.h"
 #include "engine/runtime/titlescreen.h"
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"

@@ -492,12 +492,12 @@ int main(int argc, char **argv) {
               "spacing = 0,0\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
 
     // The motif's pictures: the five screen backgrounds (their axis at the top centre: background
-    // elements are placed from the screen's centre), the select screen's cells and cursors, the
-    // title menu's box cursor.
+    // elements are placed from the screen's centre), the select screen's cells, cursors and team
+    // menu icons.
     std::vector<Rgb> pal = MotifPalette();
     std::vector<std::pair<SpriteEntry, Image>> sys;
     sys.push_back({{0, 0, "title.pcx", 160, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
-    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
+    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "", 12, ACC_WHITE)});
     sys.push_back({{150, 0, "cell.pcx", 0, 0}, Box(27, 27, 225 + 12, 225 + 2)});
     Image random = Box(27, 27, 225 + 12, 225 + 2);
     DrawWord(random, "?", 9, 6, 2, ACC_YELLOW, ACC_DARK);
@@ -506,6 +506,13 @@ int main(int argc, char **argv) {
     sys.push_back({{160, 1, "p1done.pcx", 0, 0}, Box(27, 27, ACC_YELLOW, 0)});
     sys.push_back({{161, 0, "p2active.pcx", 0, 0}, Box(27, 27, ACC_BLUE, 0)});
     sys.push_back({{161, 1, "p2done.pcx", 0, 0}, Box(27, 27, ACC_GREEN, 0)});
+    // The team menu's value icons (a full and an empty square) and its item cursor (an arrow).
+    sys.push_back({{170, 0, "teamvalue.pcx", 0, 5}, Box(6, 6, ACC_DARK, ACC_YELLOW)});
+    sys.push_back({{170, 1, "teamempty.pcx", 0, 5}, Box(6, 6, 225 + 8, 0)});
+    Image arrow(5, 7);
+    for (int i = 0; i < 4; ++i)
+        arrow.fill(i, i, i, 6 - i, ACC_YELLOW);
+    sys.push_back({{171, 0, "teamcursor.pcx", 0, 6}, arrow});
     sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
     sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "", 12, ACC_WHITE)});
     sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});

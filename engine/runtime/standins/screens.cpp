@@ -11,11 +11,6 @@
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 
-int Select_Run(void) {
-    StatusLog_Printf("Entering character select.\n");
-    StatusLog_Printf("Canceled character select.\n");
-    return 4;
-}
 int Versus_Run(void) {
     StatusLog_Printf("Entering versus screen.\n");
     return 11;

@@ -43,7 +43,6 @@ void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
 // layer is not 0).
 void Elem_DrawText(const DisplayElem *elem, const char *text, float x, float y);
 
-int Select_Run(void);
 int Versus_Run(void);
 int Victory_Run(void);
 int Continue_Run(void);
