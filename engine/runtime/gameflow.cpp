@@ -12,6 +12,7 @@
 #include "engine/runtime/selectscreen.h"
 #include "engine/runtime/titlescreen.h"
 #include "engine/runtime/matchlayer.h"
+#include "engine/runtime/matchscreens.h"
 #include "engine/runtime/motif.h"
 #include "engine/support/log.h"
 #include "engine/audio/bgm.h"

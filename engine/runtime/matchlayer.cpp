@@ -81,7 +81,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     }
     if (ctx->loadMatch) {
         Match_LoadAssets();
-    } else {
+    } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
     m->trainingMenuValue[0] = m->trainingMenuValue[1] = 0;

@@ -32,7 +32,7 @@ void ReadCharacterSprite(TxtParse *tp, const char *name, int number, int facing,
     e->displayTime = 1;
     e->facing = facing;
     e->scaleX = e->scaleY = 1.0f;
-    char key[64];
+    char key[128];
     std::snprintf(key, sizeof key, "%s.scale", name);
     TP_GetTuple(tp, key, "%f,%f", &e->scaleX, &e->scaleY);
     std::snprintf(key, sizeof key, "%s.offset", name);

@@ -55,6 +55,9 @@ struct Script {
     static int Logic(LoopContext *ctx, void *user) {
         Script *s = current;
         s->ctx = ctx;
+        // A screen with a match layer installs its overlay hook (frame rate, pause box): the
+        // script's takes its place, so that the pictures hold the screen alone.
+        Render_PrePresentHook = Present;
         auto it = s->at.find(ctx->frameCount);
         if (it != s->at.end()) it->second(ctx);
         return s->logic(ctx, user);
@@ -77,6 +80,7 @@ struct Script {
         RunLoop(c);
         std::free(c->user);
         ctx = nullptr;
+        Render_PrePresentHook = Present;
     }
     void Expect(int frame, const char *golden) {
         ASSERT_NE(shots[frame], nullptr) << golden;

@@ -20,6 +20,7 @@ void AfterImage_FreeFrames(AfterImage *rec) {
     rec->frameCapacity = 0;
 }
 void PalFXList_Clear(void) {}
+void PalFXList_MulMasked(const uint32_t *, int, int, int) {}
 void Explod_ClearList(void *) {}
 void SysExplods_UpdateAll(void *) {}
 void GameSnd_SetMasterVolume(double) {}

@@ -2,6 +2,8 @@
 // until the module lands.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/records/afterimage.h"
 
 struct SoundSet;
@@ -27,6 +29,9 @@ struct CharVars {
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
 void PalFXList_Clear(void);
+// The palette-effect list's multiply of every registered effect whose mask shares a bit with
+// `mask` (each multiplier x value >> 8, a fresh stamp); nothing here while no list exists.
+void PalFXList_MulMasked(const uint32_t mask[5], int r, int g, int b);
 void Explod_ClearList(void *list);
 void SysExplods_UpdateAll(void *list);
 void GameSnd_SetMasterVolume(double volume);

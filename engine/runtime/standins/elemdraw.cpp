@@ -2,7 +2,10 @@
 #include "engine/runtime/standins/elemdraw.h"
 
 #include "engine/graphics/drawparams.h"
+#include <cmath>
+
 #include "engine/graphics/font.h"
+#include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/motif.h"
@@ -30,9 +33,21 @@ int Elem_DrawAt(int layer, AnimSet *, SprSet *sprites, void *, const DisplayElem
         return 0;
     }
     if (elem->kind == ELEM_TEXT) {
-        if (!fonts || elem->group < 0 || elem->group > 9 || !fonts[elem->group] || !elem->text[0]) return -1;
-        Font_PrintScaled(elem->text, fonts[elem->group], px, py, sx, sy, elem->alignment, elem->number,
-                         elem->red, elem->green, elem->blue);
+        const char *text = elem->longText ? elem->longText : elem->text;
+        if (!fonts || elem->group < 0 || elem->group > 9 || !fonts[elem->group] || !text[0]) return -1;
+        // A window clips the text (its right and bottom edges stay inclusive when enlarged) and
+        // is where a wrapped text breaks.
+        const int *w = elem->window;
+        const bool windowed = w[0] != -1 || w[1] != -1 || w[2] != -1 || w[3] != -1;
+        if (windowed)
+            Render_SetClip((int)std::floor(w[0] * f + 0.5f), (int)std::floor(w[1] * f + 0.5f),
+                           (int)std::floor((w[2] + 1) * f + 0.5f), (int)std::floor((w[3] + 1) * f + 0.5f));
+        const int wrap = Font_GetWrapMode();
+        Font_SetWrapMode(elem->textWrap);
+        Font_PrintScaled(text, fonts[elem->group], px, py, sx, sy, elem->alignment, elem->number, elem->red,
+                         elem->green, elem->blue);
+        Font_SetWrapMode(wrap);
+        if (windowed) Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
         return 0;
     }
     return -1;

@@ -7,30 +7,8 @@
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/motif.h"
-#include "engine/runtime/standins/match.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-
-int Versus_Run(void) {
-    StatusLog_Printf("Entering versus screen.\n");
-    return 11;
-}
-int Victory_Run(void) {
-    StatusLog_Printf("Entering victory screen.\n");
-    return GameVars->match->humanSide ? 8 : 6;
-}
-int Continue_Run(void) {
-    StatusLog_Printf("Entering continue screen.\n");
-    return 14;
-}
-int Result_Run(void) {
-    StatusLog_Printf("Entering result screen.\n");
-    return 6;
-}
-int WinScreen_Run(void) {
-    StatusLog_Printf("Entering win screen.\n");
-    return 17;
-}
 
 void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem) {
     std::memset(elem, 0, sizeof *elem);
@@ -66,6 +44,15 @@ void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem) {
     TP_GetInt(parser, key, &elem->layer);
     std::snprintf(key, sizeof key, "%s.scale", name);
     TP_GetTuple(parser, key, "%f,%f", &elem->scaleX, &elem->scaleY);
+    elem->window[0] = elem->window[1] = elem->window[2] = elem->window[3] = -1;
+    std::snprintf(key, sizeof key, "%s.window", name);
+    TP_GetTuple(parser, key, "%i,%i,%i,%i", &elem->window[0], &elem->window[1], &elem->window[2],
+                &elem->window[3]);
+    std::snprintf(key, sizeof key, "%s.textwrap", name);
+    const char *wrap = TP_GetValue(parser, key);
+    elem->textWrap = !wrap || !wrap[0] || wrap[0] == 'n' || wrap[0] == 'N' ? 0
+                     : wrap[0] == 'c' || wrap[0] == 'C'                    ? 1
+                                                                           : 2;
 }
 
 void Elem_DrawText(const DisplayElem *elem, const char *text, float x, float y) {

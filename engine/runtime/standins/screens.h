@@ -1,7 +1,7 @@
-// STAND-IN for the screens not built yet (select, versus, victory, continue, result and win
-// screens) and for the display elements: their game-wide record now, their calls below until
-// they land. The title, options and key configuration screens, the select settings and the
-// roster are real (titlescreen.h, optionsscreen.h, keyconfig.h, selectinfo.h,
+// STAND-IN for the display elements, and the screens' game-wide record: the record now, the
+// element reading and text drawing below until the display elements land (their drawing:
+// elemdraw.h). The screens are real (titlescreen.h, optionsscreen.h, keyconfig.h,
+// selectscreen.h, matchscreens.h), and so are the select settings and the roster (selectinfo.h,
 // engine/match/roster.h).
 #pragma once
 
@@ -20,7 +20,8 @@ struct ScreenVars {
 struct TxtParse;
 
 // Display element of a screen definition: the keys <name>.spr, .anim, .font with .text,
-// .offset, .facing, .layerno, .scale (the rest comes with the display elements).
+// .offset, .facing, .layerno, .scale, .window, .textwrap (the rest comes with the display
+// elements).
 enum { ELEM_EMPTY = 0, ELEM_ANIM = 1, ELEM_SPRITE = 2, ELEM_TEXT = 3 };
 struct DisplayElem {
     int kind;
@@ -34,6 +35,9 @@ struct DisplayElem {
     int facing;
     float scaleX, scaleY;
     char text[64];
+    const char *longText; // drawn instead of text when set (not owned)
+    int window[4];        // x1, y1, x2, y2 (inclusive, local units); all -1: none
+    int textWrap;         // 0 none, 1 at any character, 2 at word boundaries
 };
 // Reads element `name` from the parser's current group; an element the group does not give
 // keeps kind ELEM_EMPTY.
@@ -42,9 +46,3 @@ void Elem_Read(const char *name, TxtParse *parser, DisplayElem *elem);
 // is not null, at its offset from (x, y) in motif units (nothing for other kinds, or when its
 // layer is not 0).
 void Elem_DrawText(const DisplayElem *elem, const char *text, float x, float y);
-
-int Versus_Run(void);
-int Victory_Run(void);
-int Continue_Run(void);
-int Result_Run(void);
-int WinScreen_Run(void);
