@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
@@ -196,6 +197,23 @@ TEST_F(MatchScreensTest, VersusEnds) {
     EXPECT_NE(log.find("Entering versus screen.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Versus screen init\n"), std::string::npos) << log;
     EXPECT_NE(log.find("New char basic loaded into cache"), std::string::npos) << log;
+
+    // Escape on the first frame, the characters to load again: the job is asked to stop and has
+    // ended, its references given back, before the series start is answered.
+    // (The key goes in as the first frame is shown, the runner reading it on the next.)
+    Char_CacheFlush();
+    Render_PrePresentHook = [](SprSet *, int) {
+        PushKey(KEY_ESCAPE);
+        Render_PrePresentHook = nullptr;
+    };
+    EXPECT_EQ(Versus_Run(), 6);
+    Render_PrePresentHook = nullptr;
+    EXPECT_EQ(Precache_Pending(), 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << i;
+    const std::string canceled = shelltest::TakeLog();
+    EXPECT_NE(canceled.find("Entering versus screen.\nVersus screen init\n"), std::string::npos) << canceled;
+    EXPECT_NE(canceled.find("Canceled versus screen.\n"), std::string::npos) << canceled;
 }
 
 // Versus in arcade play: both portraits facing each other, the names and the match number.
@@ -244,6 +262,41 @@ TEST_F(MatchScreensTest, Victory) {
     const std::string info = "Info: Second has no victory portrait. Using 9000,1.\n";
     ASSERT_NE(messages.find(info), std::string::npos) << messages;
     EXPECT_EQ(messages.find(info, messages.find(info) + 1), std::string::npos) << "once per screen";
+
+    // A character without (9000,1) either: no portrait, but the name and the quote as before.
+    GameVars->motif->victory.player.number = 1;
+    SprSet *const sprites = g_Roster.cells[1].sprites;
+    g_Roster.cells[1].sprites = nullptr;
+    {
+        Script bare({20});
+        LoopContext c;
+        ASSERT_EQ(Victory_InitContext(&c), 1);
+        bare.at[30] = [](LoopContext *l) { l->menuCommands = 0x10; };
+        bare.Run(&c);
+        g_Roster.cells[1].sprites = sprites;
+        ASSERT_NE(bare.shots[20], nullptr);
+        int w = 0, h = 0;
+        std::vector<uint16_t> golden;
+        ASSERT_TRUE(
+            rt::readPng565(std::string(TK_SOURCE_DIR) + "/tests/match/golden/victory.png", w, h, golden));
+        const SDL_Surface *shot = bare.shots[20];
+        ASSERT_EQ(w, shot->w);
+        ASSERT_EQ(h, shot->h);
+        // Pixels that differ from the picture with the portrait, inside a rectangle.
+        auto differing = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    n += ((const uint16_t *)((const uint8_t *)shot->pixels + y * shot->pitch))[x] !=
+                         golden[y * w + x];
+            return n;
+        };
+        EXPECT_GT(differing(40, 144, 280, 424), 10000) << "no portrait";
+        EXPECT_EQ(differing(290, 180, 640, 340), 0) << "the name and the quote";
+    }
+    const std::string bareLog = shelltest::TakeLog();
+    EXPECT_NE(bareLog.find("Info: Second has no victory portrait"), std::string::npos)
+        << "the sprite it names is missing";
 
     g_CloseWindow = 1;
     EXPECT_EQ(Victory_Run(), 6);
