@@ -517,6 +517,7 @@ int Result_Init(LoopContext *, void *user) {
     const int side = g_MatchTeams.survivalSide == 2 ? 2 : 1;
     s->roundWins = g_MatchResults.seriesRoundWins[side - 1];
     const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
+    Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
     StatusLog_Printf("Result screen init\n");
     return 1;
@@ -561,7 +562,9 @@ int WinScreen_Run(void) {
 
 int WinScreen_Init(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    Pose(s, g_MatchTeams.arcadeSide == 2 ? 2 : 1, 180, true, true);
+    const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
+    Screen_DeactivateSide(3 - side);
+    Pose(s, side, 180, true, true);
     StatusLog_Printf("Win screen init\n");
     return 1;
 }

@@ -380,8 +380,9 @@ TEST_F(MatchScreensTest, ContinuePicture) {
 // ---- result and win -------------------------------------------------------------------
 
 // The survival side poses in state 170 below the motif's rounds to win and 180 from them on, its
-// players active and kept from commands; the win screen poses the arcade side in 180. A button
-// of the posing side's player ends them; so do their times (show.time 0: the first frame).
+// players active and kept from commands, the other side's players inactive; the win screen poses
+// the arcade side in 180 the same way. A button of the posing side's player ends them; so do
+// their times (show.time 0: the first frame).
 TEST_F(MatchScreensTest, ResultAndWin) {
     MakePlayers();
     screenplayers::SetActive(2, 0);
@@ -396,6 +397,8 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
         EXPECT_EQ(Slot(2).enabled, 1) << "made active";
+        EXPECT_EQ(Slot(1).enabled, 0) << "the other side leaves the scene";
+        EXPECT_EQ(Slot(3).enabled, 0);
         EXPECT_EQ(Slot(2).noCommands, 1);
         EXPECT_EQ(Slot(4).noCommands, 1);
         EXPECT_EQ(run.s<PoseScreenState>()->roundWins, c.wins);
@@ -417,6 +420,9 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         EXPECT_EQ(Slot(1).state, 180);
         EXPECT_EQ(Slot(3).state, 180);
         EXPECT_EQ(Slot(1).noCommands, 1);
+        EXPECT_EQ(Slot(1).enabled, 1);
+        EXPECT_EQ(Slot(2).enabled, 0);
+        EXPECT_EQ(Slot(4).enabled, 0);
         const int poseTime = GameVars->motif->win.poseTime;
         for (int i = 0; i < poseTime; ++i)
             Frame(&run.ctx);
