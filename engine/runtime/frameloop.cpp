@@ -24,6 +24,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"
+#include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
@@ -185,10 +186,7 @@ int RunLoop(LoopContext *ctx) {
                 g->speedup = 1;
             }
             if (g->match->roundResetRequest) {
-                if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
-                int busy = g->chars->precache.busy;
-                if (busy) Precache_Cancel();
-                if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
+                Precache_Cancel();
                 Precache_Wait();
                 Match_ResetRound();
                 g->match->roundResetRequest = 0;
@@ -232,12 +230,9 @@ int RunLoop(LoopContext *ctx) {
                 g->paused = 1;
             }
         }
-        if (g->chars->precache.threadExists && ctx->quitRequested) {
-            if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
-            int busy = g->chars->precache.busy;
-            if (busy) Precache_Cancel();
-            if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
-            if (busy) Precache_Wait();
+        if (ctx->quitRequested && Precache_Pending()) {
+            Precache_Cancel();
+            Precache_Wait();
         }
     }
     ctx->endTime = (int)Timer_Now();

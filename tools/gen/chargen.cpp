@@ -48,6 +48,11 @@ Rgb Shade(Rgb c, double k) {
     return Rgb{ch(c.r), ch(c.g), ch(c.b)};
 }
 
+// The first colour scheme of each look: the heavy fighter's palettes start at the seventh.
+int FirstScheme(int look) {
+    return look == LOOK_HEAVY ? 6 : 0;
+}
+
 std::vector<Rgb> FigurePalette(int scheme) {
     const Scheme &s = kSchemes[scheme % 12];
     std::vector<Rgb> pal(256, Rgb{0, 0, 0});
@@ -117,8 +122,20 @@ void Part(Image &img, P a, P b, double r, int colour) {
     Capsule(img, a, b, r, colour);
 }
 
+// What differs between the looks: limb thickness, the reach of the shoulders and the hair.
+struct Build {
+    double bulk;     // limb and body radius factor
+    double shoulder; // shoulder height over the hip
+    bool crest;      // a crest of hair over the top of the head instead of long hair
+};
+Build BuildOf(int look) {
+    return look == LOOK_HEAVY ? Build{1.3, 27, true} : Build{1.0, 26, false};
+}
+
 // Draws the figure with its feet line at (ox, oy), scale s.
-void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
+void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s, int look) {
+    const Build b = BuildOf(look);
+    const double k = s * b.bulk; // radius scale
     const P hip{ox + p.hipX * s, oy - p.hipY * s};
     // Every point is turned about the hip by rot.
     auto turn = [&](P q) {
@@ -128,14 +145,14 @@ void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
     };
     const P neck = At(hip, 30 * s, 180 - p.torso);
     const P headC = At(neck, 11 * s, 180 - p.torso - p.head);
-    const P shoulder = At(hip, 26 * s, 180 - p.torso);
+    const P shoulder = At(hip, b.shoulder * s, 180 - p.torso);
     auto arm = [&](double a, double e, P *elbow, P *hand) {
         *elbow = At(shoulder, 16 * s, a);
         *hand = At(*elbow, 15 * s, a + e);
     };
-    auto leg = [&](double a, double k, P *knee, P *foot) {
+    auto leg = [&](double a, double bend, P *knee, P *foot) {
         *knee = At(hip, 22 * s, a);
-        *foot = At(*knee, 22 * s, a - k);
+        *foot = At(*knee, 22 * s, a - bend);
     };
     P eB, hB, eF, hF, kB, fB, kF, fF;
     arm(p.armB, p.elbowB, &eB, &hB);
@@ -144,38 +161,44 @@ void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
     leg(p.legF, p.kneeF, &kF, &fF);
 
     // Back limbs in the darker shades.
-    Part(img, turn(hip), turn(kB), 5.2 * s, C_SUIT);
-    Part(img, turn(kB), turn(fB), 4.6 * s, C_SUIT);
-    Part(img, turn(fB), turn(P{fB.x + 6 * s, fB.y}), 3.2 * s, C_GEAR);
-    Part(img, turn(shoulder), turn(eB), 4.2 * s, C_SUIT);
-    Part(img, turn(eB), turn(hB), 3.6 * s, C_SKIN);
-    Disc(img, turn(hB), 4.4 * s, C_OUTLINE);
-    Disc(img, turn(hB), 3.6 * s, C_GEAR);
+    Part(img, turn(hip), turn(kB), 5.2 * k, C_SUIT);
+    Part(img, turn(kB), turn(fB), 4.6 * k, C_SUIT);
+    Part(img, turn(fB), turn(P{fB.x + 6 * s, fB.y}), 3.2 * k, C_GEAR);
+    Part(img, turn(shoulder), turn(eB), 4.2 * k, C_SUIT);
+    Part(img, turn(eB), turn(hB), 3.6 * k, C_SKIN);
+    Disc(img, turn(hB), 4.4 * k, C_OUTLINE);
+    Disc(img, turn(hB), 3.6 * k, C_GEAR);
     // Body, belt and head.
-    Part(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 22 * s, 180 - p.torso)), 8.5 * s, C_SUIT + 1);
+    Part(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 22 * s, 180 - p.torso)), 8.5 * k, C_SUIT + 1);
     Capsule(img, turn(At(hip, 9 * s, 180 - p.torso)), turn(At(hip, 21 * s, 180 - p.torso)), 3.0 * s,
             C_SKIN + 1);
-    Capsule(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 5 * s, 180 - p.torso)), 8.5 * s,
+    Capsule(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 5 * s, 180 - p.torso)), 8.5 * k,
             C_GEAR + 1);
-    Part(img, turn(neck), turn(At(neck, 3 * s, 180 - p.torso)), 3.5 * s, C_SKIN + 1);
+    Part(img, turn(neck), turn(At(neck, 3 * s, 180 - p.torso)), 3.5 * k, C_SKIN + 1);
     Disc(img, turn(headC), 9.5 * s, C_OUTLINE);
     Disc(img, turn(headC), 8.4 * s, C_SKIN + 1);
-    // Hair over the back and top of the head, a headband, an eye toward the front.
-    for (int deg = 100; deg <= 260; deg += 8)
-        Disc(img, turn(At(headC, 5.5 * s, deg - p.torso - p.head)), 4.2 * s, C_HAIR);
-    Capsule(img, turn(At(headC, 6 * s, 250 - p.torso - p.head)),
-            turn(At(headC, 6.5 * s, 110 - p.torso - p.head)), 1.6 * s, C_GEAR + 2);
+    // Hair (long over the back and top of the head with a headband, or a crest over the top),
+    // an eye toward the front.
+    if (b.crest) {
+        for (int deg = 150; deg <= 230; deg += 10)
+            Disc(img, turn(At(headC, 8.5 * s, deg - p.torso - p.head)), 3.0 * s, C_HAIR + 1);
+    } else {
+        for (int deg = 100; deg <= 260; deg += 8)
+            Disc(img, turn(At(headC, 5.5 * s, deg - p.torso - p.head)), 4.2 * s, C_HAIR);
+        Capsule(img, turn(At(headC, 6 * s, 250 - p.torso - p.head)),
+                turn(At(headC, 6.5 * s, 110 - p.torso - p.head)), 1.6 * s, C_GEAR + 2);
+    }
     const P eye = At(headC, 4.5 * s, 80 - p.torso - p.head);
     Disc(img, turn(eye), 1.9 * s, C_WHITE);
     img.set((int)std::lround(turn(eye).x + 0.6 * s), (int)std::lround(turn(eye).y), C_OUTLINE);
     // Front limbs in the lighter shades.
-    Part(img, turn(hip), turn(kF), 5.4 * s, C_SUIT + 2);
-    Part(img, turn(kF), turn(fF), 4.8 * s, C_SUIT + 2);
-    Part(img, turn(fF), turn(P{fF.x + 6 * s, fF.y}), 3.4 * s, C_GEAR + 2);
-    Part(img, turn(shoulder), turn(eF), 4.4 * s, C_SUIT + 2);
-    Part(img, turn(eF), turn(hF), 3.8 * s, C_SKIN + 2);
-    Disc(img, turn(hF), (p.fist ? 4.8 : 4.0) * s, C_OUTLINE);
-    Disc(img, turn(hF), (p.fist ? 4.0 : 3.2) * s, C_GEAR + 2);
+    Part(img, turn(hip), turn(kF), 5.4 * k, C_SUIT + 2);
+    Part(img, turn(kF), turn(fF), 4.8 * k, C_SUIT + 2);
+    Part(img, turn(fF), turn(P{fF.x + 6 * s, fF.y}), 3.4 * k, C_GEAR + 2);
+    Part(img, turn(shoulder), turn(eF), 4.4 * k, C_SUIT + 2);
+    Part(img, turn(eF), turn(hF), 3.8 * k, C_SKIN + 2);
+    Disc(img, turn(hF), (p.fist ? 4.8 : 4.0) * k, C_OUTLINE);
+    Disc(img, turn(hF), (p.fist ? 4.0 : 3.2) * k, C_GEAR + 2);
 }
 
 // ---------------------------------------------------------------- poses
@@ -437,32 +460,32 @@ std::vector<Sprite> FigureSprites() {
     return v;
 }
 
-Image DrawSprite(const Pose &pose) {
+Image DrawSprite(const Pose &pose, int look) {
     Image img(SPR_W, SPR_H);
-    DrawFigure(img, pose, AXIS_X, AXIS_Y, 1.0);
+    DrawFigure(img, pose, AXIS_X, AXIS_Y, 1.0, look);
     return img;
 }
 
 // The small portrait (9000, 0): the head and shoulders, 25 x 25 on the backdrop colour.
-Image SmallPortrait() {
+Image SmallPortrait(int look) {
     Image img(25, 25);
     img.fill(0, 0, 24, 24, C_BACKDROP + 8);
     Pose p = Stand(0);
     p.armF = p.armB = 0;
-    DrawFigure(img, p, 10, 114, 1.2);
+    DrawFigure(img, p, 10, 114, 1.2, look);
     img.frame(0, 0, 24, 24, C_OUTLINE);
     return img;
 }
 
 // The large portrait (9000, 1): 120 x 140, head, shoulders and guarding fists over a backdrop.
-Image LargePortrait() {
+Image LargePortrait(int look) {
     Image img(120, 140);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 120; ++x)
             img.set(x, y, C_BACKDROP + (y * 24) / 140 + ((x + y) / 10 % 3 == 0 ? 4 : 0));
     Pose p = Guard(0);
     p.head = 0;
-    DrawFigure(img, p, 52, 222, 2.1);
+    DrawFigure(img, p, 52, 222, 2.1, look);
     img.frame(0, 0, 119, 139, C_OUTLINE);
     return img;
 }
@@ -1981,11 +2004,12 @@ void WriteCharacter(const std::string &folder, const CharOptions &o) {
 
     const int palettes = o.palettes < 1 ? 1 : o.palettes > 12 ? 12 : o.palettes;
     for (int i = 1; i <= palettes; ++i)
-        WriteBytes(dir + "pal" + std::to_string(i) + ".act", EncodeACT(FigurePalette(i - 1)));
+        WriteBytes(dir + "pal" + std::to_string(i) + ".act",
+                   EncodeACT(FigurePalette(FirstScheme(o.look) + i - 1)));
 
     // The pictures carry the first colour scheme; the archive keeps it as palette (1,1) and
     // every sprite uses it (the other schemes come from the palette files).
-    const std::vector<Rgb> pal = FigurePalette(0);
+    const std::vector<Rgb> pal = FigurePalette(FirstScheme(o.look));
     std::string def =
         "; Built by kelbin2 from the pictures the character generator draws.\n[Output]\nfilename = " +
         o.name +
@@ -1999,9 +2023,9 @@ void WriteCharacter(const std::string &folder, const CharOptions &o) {
         def += line;
     };
     for (const Sprite &s : FigureSprites())
-        add(s.group, s.number, DrawSprite(s.pose), AXIS_X, AXIS_Y);
-    add(9000, 0, SmallPortrait(), 0, 0);
-    add(9000, 1, LargePortrait(), 0, 0);
+        add(s.group, s.number, DrawSprite(s.pose, o.look), AXIS_X, AXIS_Y);
+    add(9000, 0, SmallPortrait(o.look), 0, 0);
+    add(9000, 1, LargePortrait(o.look), 0, 0);
     WriteText(dir + o.name + "-sff.def", def);
 
     WriteSoundSet(folder, o.name,

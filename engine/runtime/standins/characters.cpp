@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/audio/sound.h"
-#include "engine/runtime/gamevars.h"
-
 int AfterImage_Init(AfterImage *rec) {
     std::memset(rec, 0, sizeof *rec);
     rec->frames = (AfterImageFrame *)std::calloc(AFTERIMAGE_FRAMES, sizeof(AfterImageFrame));
@@ -19,6 +16,3 @@ void AfterImage_FreeFrames(AfterImage *rec) {
     rec->frames = nullptr;
     rec->frameCapacity = 0;
 }
-void Char_CacheFlush(void) {}
-void Precache_Cancel(void) {}
-void Precache_Wait(void) {}

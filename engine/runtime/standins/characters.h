@@ -5,20 +5,11 @@
 #include "engine/records/afterimage.h"
 #include "engine/records/explod.h"
 
-struct SDL_mutex;
-struct SoundSet;
-
-// Character information, pre-cache block, system explods, object lists and the player
-// table: GameVars->chars.
+// Character information, system explods, object lists and the player table: GameVars->chars.
+// (The pre-cache block is the character cache's, engine/characters/charcache.h.)
 struct CharVars {
     void *charInfo;
     void *charInfoCompanion;
-    struct {
-        int threadExists;
-        SDL_mutex *mutex;
-        int busy;
-        int stopRequest;
-    } precache;
     ExplodList *sysExplods; // engine/characters/explod.h
     ExplodList *playerExplods;
     int sysDataPresent;
@@ -34,6 +25,3 @@ struct CharVars {
 
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
-void Char_CacheFlush(void);
-void Precache_Cancel(void);
-void Precache_Wait(void);
