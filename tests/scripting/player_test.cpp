@@ -17,6 +17,8 @@ extern "C" {
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/match/camera.h"
+#include "engine/records/projectile.h"
+#include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
 #include "engine/runtime/standins/scriptmatch.h"
@@ -207,6 +209,45 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     }
     h->trig.homeSide = 2;
     EXPECT_EQ(Eval("tostring(p0:ishometeam()) .. tostring(p1:ishometeam())"), "falsetrue");
+}
+
+// numproj counts the player's live projectiles: all without an id or with 0, else by id.
+TEST_F(LuaPlayers, ProjectileCounts) {
+    PlayerRec *a = h->p[0];
+    ASSERT_NE(a->projs, nullptr);
+    ASSERT_NE(a->projs->projs, nullptr);
+    const int ids[] = {4, 4, 9};
+    for (int id : ids) {
+        ProjRec r{};
+        r.id = id;
+        ASSERT_GE(SlotArray_Add(a->projs->projs, &r, 0, id), 0);
+    }
+    EXPECT_EQ(
+        Eval("p0:numproj() .. ' ' .. p0:numproj(0) .. ' ' .. p0:numproj(4) .. ' ' .. p0:numproj(9) .. ' ' "
+             ".. p0:numproj(5) .. ' ' .. p1:numproj()"),
+        "3 3 2 1 0 0");
+}
+
+// A helper of p0: the distances to its parent and root, and the helper counts.
+TEST_F(LuaPlayers, HelperReadings) {
+    PlayerRec *a = h->p[0];
+    PlayerRec *q = h->AddPlayer(1, -20, -1);
+    ASSERT_NE(q, nullptr);
+    q->kind = 1;
+    q->helperId = 3;
+    q->parent = q->root = a;
+    q->parentId = a->id;
+    q->pos.y = -10;
+    Ok("hp = player.getplayer(2)");
+    EXPECT_EQ(Eval("hp:parentdist()") + " " + Eval("hp:rootdist()"), "(50, 10) @1 (50, 10) @1");
+    EXPECT_EQ(Eval("tostring(hp:ishelper()) .. tostring(hp:ishelper(3)) .. tostring(hp:ishelper(4)) .. "
+                   "tostring(p0:ishelper())"),
+              "truetruefalsefalse");
+    EXPECT_EQ(Eval("p0:numhelper() .. p0:numhelper(3) .. p0:numhelper(2) .. p1:numhelper()"), "1100");
+    // A parent that is gone (its id no longer the recorded one) is no parent; the root stays.
+    q->parentId = a->id + 1000;
+    EXPECT_EQ(Fails("hp:parentdist()"), "not helper or no parent");
+    EXPECT_EQ(Eval("hp:rootdist()"), "(50, 10) @1");
 }
 
 TEST_F(LuaPlayers, ChangesOfLifePowerAndAI) {
