@@ -30,6 +30,12 @@ namespace {
 
 std::mutex g_settingsLock;
 CharLoadSettings g_settings = {320.0, 0};
+CharLuaHooks g_luaHooks = {nullptr, nullptr, nullptr};
+
+CharLuaHooks LuaHooks() {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    return g_luaHooks;
+}
 std::atomic<int> g_serial{0};
 
 bool IsSep(char c) {
@@ -134,6 +140,8 @@ void FreeParts(CharData *chr, bool log) {
     step("Misc...");
     for (char *q : chr->quotes)
         std::free(q);
+    CharLuaHooks hooks = LuaHooks();
+    if (chr->luaRef && hooks.releaseTable) hooks.releaseTable(chr);
     std::free(chr);
 }
 
@@ -217,6 +225,8 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
         ErrorPrintf("Can't read file: %s\n", cns);
         return false;
     }
+    CharLuaHooks hooks = LuaHooks();
+    if (hooks.readConstants) hooks.readConstants(cnsTp, chr);
     if (!Const_ReadAll(cnsTp, chr)) {
         ErrorIn(cns, cnsTp);
         TP_Free(cnsTp);
@@ -471,6 +481,11 @@ void Char_SetLoadSettings(const CharLoadSettings *settings) {
     if (!(g_settings.gameWidth > 0)) g_settings.gameWidth = 320.0;
 }
 
+void Char_SetLuaHooks(const CharLuaHooks *hooks) {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_luaHooks = hooks ? *hooks : CharLuaHooks{nullptr, nullptr, nullptr};
+}
+
 void Char_GetLoadSettings(CharLoadSettings *out) {
     std::lock_guard<std::mutex> lock(g_settingsLock);
     *out = g_settings;
@@ -491,6 +506,8 @@ CharData *Char_Read(const char *base, Stream *stream) {
         return nullptr;
     }
     chr->serial = ++g_serial;
+    CharLuaHooks hooks = LuaHooks();
+    if (hooks.createTable) hooks.createTable(chr);
     Files f{base, stream->kind == STREAM_ZIP ? stream : nullptr, TP_MODE_PLAIN};
     bool ok = ReadCharacter(f, def, chr);
     TP_Free(def);

@@ -14,6 +14,7 @@
 #include "engine/records/chardata.h"
 
 struct Stream;
+struct TxtParse;
 
 // What the loader takes from the engine configuration; start-up sets it before the first
 // load (defaults: game width 320, raw lines off).
@@ -24,6 +25,20 @@ struct CharLoadSettings {
 };
 void Char_SetLoadSettings(const CharLoadSettings *settings);
 void Char_GetLoadSettings(CharLoadSettings *out);
+
+// What the loader needs of the scripting module (the characters' Lua tables), installed by
+// start-up once the Lua state exists; without hooks, or for a null member, nothing is done.
+// createTable makes the character's Lua table at the start of a load; readConstants fills its
+// const table from the parsed constants text just before the constant block is read (its
+// failure is only logged, the load goes on); releaseTable drops the table when the character
+// is freed, also after a failed load. They run on the loading thread.
+struct CharLuaHooks {
+    int (*createTable)(CharData *chr);
+    int (*readConstants)(TxtParse *tp, CharData *chr);
+    void (*releaseTable)(CharData *chr);
+};
+// Copies the hooks (null: none).
+void Char_SetLuaHooks(const CharLuaHooks *hooks);
 
 // Loads the character whose definition is `defName` (relative to the base, or absolute).
 // The base is the character folder, or a zip archive (by its extension), whose members are

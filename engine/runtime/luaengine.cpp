@@ -10,12 +10,14 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "engine/characters/charload.h"
 #include "engine/match/camera.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/luaconst.h"
+#include "engine/runtime/luaplayer.h"
 #include "engine/runtime/luastate.h"
-#include "engine/runtime/standins/luaplayer.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/scriptmatch.h"
 #include "engine/runtime/timer.h"
@@ -316,6 +318,10 @@ const luaL_Reg kEngineModule[] = {
 
 } // namespace
 
+double LuaEngine_GameWidth(void) {
+    return ZoomedGameWidth();
+}
+
 void LuaEngine_Register(lua_State *L) {
     luaL_register(L, "tarko", kEngineModule);
     lua_pop(L, 1);
@@ -328,6 +334,9 @@ int Lua_Init(void) {
     lua_State *L = Lua_State();
     LuaEngine_Register(L);
     LuaPlayer_Register(L);
+    // From now on the character loader makes each character's Lua table and const table.
+    static const CharLuaHooks kHooks = {LuaChar_CreateTable, LuaConst_ReadAll, LuaChar_ReleaseTable};
+    Char_SetLuaHooks(&kHooks);
     Lua_RunFile("init.lua");
     return 1;
 }

@@ -11,3 +11,6 @@ struct lua_State;
 int Lua_Init(void);
 // Registers the global table "tarko" in the state (Lua_Init does this).
 void LuaEngine_Register(lua_State *L);
+// The engine function gamewidth's value: the game width truncated to an integer, divided by
+// the camera zoom.
+double LuaEngine_GameWidth(void);

@@ -95,7 +95,8 @@ void PushConstTable(lua_State *L, const CharData *chr) {
 struct ConstOp {
     CharData *chr;
     const char *name;
-    int kind; // 0 int, 1 number, 2 vector, 3 read vector, 4 reset, 5 create
+    int kind;             // 0 int, 1 number, 2 vector, 3 read vector, 4 reset, 5 create, 6 alias
+    const char *existing; // the entry an alias names
     int intValue;
     double number;
     ScaledVec vec;
@@ -115,6 +116,12 @@ int ConstOpBody(lua_State *L) {
         PushCharTable(L, op->chr);
         lua_newtable(L);
         lua_setfield(L, -2, "const");
+        op->result = 1;
+        return 0;
+    case 6:
+        PushConstTable(L, op->chr);
+        lua_getfield(L, -1, op->existing);
+        lua_setfield(L, -2, op->name);
         op->result = 1;
         return 0;
     case 3:
@@ -532,4 +539,13 @@ int LuaConst_GetVector(CharData *chr, ScaledVec *out, lua_State *L, const char *
     if (!RunConstOp(&op, L) || op.result != 0) return -1;
     *out = op.vec;
     return 0;
+}
+
+int LuaConst_Alias(CharData *chr, lua_State *L, const char *name, const char *existing) {
+    ConstOp op{};
+    op.chr = chr;
+    op.name = name;
+    op.existing = existing;
+    op.kind = 6;
+    return RunConstOp(&op, L) && op.result;
 }

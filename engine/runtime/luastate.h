@@ -103,6 +103,8 @@ int LuaConst_Reset(CharData *chr);
 int LuaConst_SetInt(CharData *chr, lua_State *L, const char *name, int value);
 int LuaConst_SetNumber(const char *name, double value, CharData *chr, lua_State *L);
 int LuaConst_SetVectorXYZ(CharData *chr, lua_State *L, const char *name, const ScaledVec *v);
+// const[name] = const[existing] (a second name of an entry): 1, or 0 after logging the Lua error.
+int LuaConst_Alias(CharData *chr, lua_State *L, const char *name, const char *existing);
 // Reads const[name] as a vector: 0, or -1 when it is missing or not a vector (or on an error,
 // logged).
 int LuaConst_GetVector(CharData *chr, ScaledVec *out, lua_State *L, const char *name);

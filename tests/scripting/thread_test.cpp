@@ -15,7 +15,10 @@ extern "C" {
 }
 
 #include "engine/records/chardata.h"
+#include "engine/runtime/luaconst.h"
 #include "engine/runtime/luastate.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
@@ -68,6 +71,49 @@ TEST(LuaThreads, LoaderBuildsConstTablesWhileTheMainThreadRunsLua) {
                             ") assert(c['const.3.v'].y == " + std::to_string(last) + ")";
         EXPECT_EQ(Lua_RunChunk(chunk.c_str()), 0) << chunk;
     }
+    Lua_Close();
+}
+
+// The loader reads whole const tables from a constants text while the main thread walks them:
+// a script sees a character's const table only whole (every entry), never half made.
+TEST(LuaThreads, ConstTablesAreSeenWhole) {
+    ASSERT_EQ(Lua_CreateState(), 1);
+    ASSERT_EQ(Lua_RunFile(TK_SOURCE_DIR "/data/init.lua"), 0);
+    static const char kConstants[] = "[Data]\nlife = 900\nattack = 90\n[Size]\nground.back = 10\n"
+                                     "[Velocity]\njump.neu = 0,-8\n[Movement]\nyaccel = 0.5\n";
+    Stream *s = Stream_OpenMemory(kConstants, (long)sizeof kConstants - 1);
+    ASSERT_NE(s, nullptr);
+    TxtParse *tp = TP_Load(s, TP_MODE_PLAIN);
+    Stream_Close(s);
+    ASSERT_NE(tp, nullptr);
+    const int kChars = 4;
+    std::vector<CharData> chars(kChars);
+    for (CharData &c : chars)
+        c.localcoordW = 320;
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int round = 0; round < 60; ++round) {
+            CharData &c = chars[round % kChars];
+            LuaChar_ReleaseTable(&c);
+            if (!LuaChar_CreateTable(&c) || !LuaConst_ReadAll(tp, &c)) ++failures;
+        }
+        done = true;
+    });
+    int runs = 0, seenBroken = 0;
+    while (!done || runs < 10) {
+        seenBroken += Lua_RunChunk("for k, v in pairs(debug.getregistry()) do "
+                                   "if type(v) == 'table' and v.const then "
+                                   "local n = 0 for a in pairs(v.const) do n = n + 1 end "
+                                   "assert(n == 77, 'a const table of ' .. n .. ' entries') "
+                                   "assert(v.const['data.life'] == 900 and v.const['velocity.jump'].y == -8) "
+                                   "end end") != 0;
+        ++runs;
+    }
+    loader.join();
+    EXPECT_EQ(seenBroken, 0);
+    EXPECT_EQ(failures.load(), 0);
+    TP_Free(tp);
     Lua_Close();
 }
 
