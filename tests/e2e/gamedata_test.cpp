@@ -260,18 +260,25 @@ class GameSounds : public ::testing::Test {
 };
 
 TEST_F(GameSounds, EverySoundTheDataNamesExists) {
-    // The motif's and the fight screen's sounds: every key ending in ".snd" whose value is a
-    // pair.
+    // The motif's, the fight screen's and the intro's sounds: every key ending in ".snd", and
+    // the storyboard's "sound<n>.value", whose value is a pair.
     struct Screen {
         const char *def;
         const char *archive;
-    } screens[] = {{"system.def", "system.snd"}, {"fight.def", "fight.snd"}};
+    } screens[] = {{"system.def", "system.snd"}, {"fight.def", "fight.snd"}, {"intro.sb", "intro.snd"}};
+    auto namesSound = [](const std::string &key) {
+        auto endsWith = [&](const char *tail) {
+            size_t n = std::strlen(tail);
+            return key.size() >= n && key.compare(key.size() - n, n, tail) == 0;
+        };
+        return endsWith(".snd") || (key.compare(0, 5, "sound") == 0 && endsWith(".value"));
+    };
     int checked = 0;
     for (const Screen &s : screens) {
         SoundSet *set = Load(kGame + "/data/" + s.archive);
         for (const Entry &e : ReadDef(kGame + "/data/" + s.def)) {
             SoundRef ref;
-            if (e.key.size() < 4 || e.key.compare(e.key.size() - 4, 4, ".snd") != 0) continue;
+            if (!namesSound(e.key)) continue;
             if (!ParseSoundRef(e.value, &ref) || ref.group < 0) continue;
             EXPECT_TRUE(Has(set, ref.group, ref.number))
                 << s.def << " [" << e.group << "] " << e.key << " = " << e.value << ": not in " << s.archive;
