@@ -36,6 +36,9 @@ void PlayerWorld_Init(PlayerWorld *w) {
     w->activePause = -1;
     w->difficulty = 4;
     w->matchNo = 1;
+    w->soundOn = 1;
+    w->panningWidth = 160;
+    w->lastPlayerSlot = 59;
 }
 
 void PlayerWorld_Set(PlayerWorld *w) {
@@ -219,6 +222,8 @@ void Player_Reset(PlayerRec *p) {
     DrawParams_Init(&p->drawTick);
     Players_DetachAfterImage(p);
     p->comboHits = p->hitCount = p->uniqHitCount = 0;
+    p->lastHitTick = -1;
+    p->cornerPush = 0;
     // 10. Animation.
     if (p->animInst) p->animInst->set = p->chr->anims;
     p->anim2 = 0;

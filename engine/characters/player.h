@@ -19,6 +19,10 @@
 #include "engine/records/player.h"
 
 struct StateController;
+struct AnimInst;
+struct ClsnList;
+struct DrawParams;
+struct Font;
 
 // ---------------------------------------------------------------- the world around players
 
@@ -77,6 +81,36 @@ struct PlayerWorld {
     int (*keyHeld)(int code);
     // Starts the screen fade of an intro skip over that many frames. Can be null.
     void (*startFade)(int frames);
+
+    // What the drawing, the explods and the game sounds read (playerdraw.h, explod.h,
+    // gamesnd.h). The camera's conversions between stage positions and screen pixels
+    // (Camera_WorldToScreen, Camera_ScreenToWorld). Can be null: the same numbers.
+    ScaledVec (*worldToScreen)(double x, double y);
+    ScaledVec (*screenToWorld)(double x, double y);
+    // The camera zoom times the zoom window factor: the scale of everything drawn in stage
+    // space. Can be null: 1.
+    double (*cameraScale)(void);
+    // While a zoom request is active, the zoom window's offsets times its factor (taken off
+    // stage-space screen positions); otherwise 0, 0. Can be null: 0, 0.
+    void (*zoomShift)(double *x, double *y);
+    // The stage's shadow and reflection (with the stage's shadow and reflection settings) of an
+    // animation drawn with params, standing `height` above the floor (Stage_DrawShadowReflection).
+    // Can be null: no shadows.
+    void (*drawShadowReflection)(AnimInst *item, const DrawParams *params, float height, float offsetX,
+                                 float offsetY, float scaleX, float scaleY);
+    // The debug overlay's collision boxes of a player at screen (x, y) (Clsn_DrawBoxes): scaled
+    // by (scaleX, scaleY), mirrored when scaleX is negative, filled by mode. Can be null: no
+    // boxes.
+    void (*drawBoxes)(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,
+                      int mode);
+    Font *debugFont; // the debug overlay's texts (null: the engine's default font)
+    int roundTimer;  // the round's timer: dust rises on its multiples of 3
+    // Game sounds ([Sound] settings; the volumes and stereo flag are SCtrlWorld's): sound on,
+    // the panning width in 320-wide units (PanningWidth), the player table's last slot index
+    // (the stride of the players' channel keys).
+    int soundOn;
+    int panningWidth;
+    int lastPlayerSlot;
 };
 void PlayerWorld_Init(PlayerWorld *w);
 void PlayerWorld_Set(PlayerWorld *w);

@@ -10,7 +10,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/match/fighthost.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/standins/explods.h"
+#include "engine/characters/explod.h"
 #include "engine/support/txtparse.h"
 
 namespace {

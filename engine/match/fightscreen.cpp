@@ -14,7 +14,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/fighthost.h"
-#include "engine/match/standins/explods.h"
+#include "engine/characters/explod.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"

@@ -9,7 +9,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/matchhost.h"
-#include "engine/match/standins/cache.h"
+#include "engine/characters/charcache.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/stream_zip.h"
@@ -407,6 +407,7 @@ int Roster_Init(void) {
     }
     r.capacity = ROSTER_FIRST_CAPACITY;
     r.order.entries[0] = -1;
+    Char_CacheAttach(&r);
     return Precache_Init(Host_Precache());
 }
 

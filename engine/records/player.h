@@ -305,9 +305,12 @@ struct PlayerRec {
     int unhittableTime;          // ticks during which no hit connects (SuperPause)
 
     int juggleCost;
+    int lastHitTick;        // game tick of the last hit this player landed (-1 none)
+    float cornerPush;       // corner-push velocity of the last hit or guard taken, game units
     DrawParams drawPersist; // persistent drawing parameters (the screen position)
     DrawParams drawTick;    // per-tick parameters, reset every tick, set by controllers
     DrawParams *drawParams; // &drawTick: what the controllers write
+    float drawScale;        // the camera's scale of the last drawing-parameter rebuild
     ScaledVec drawOffset;
     ScaledVec screenPos;
 

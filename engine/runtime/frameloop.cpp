@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/audio/bgm.h"
+#include "engine/characters/explod.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/pngglue.h"
@@ -23,6 +24,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"
+#include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
@@ -184,10 +186,7 @@ int RunLoop(LoopContext *ctx) {
                 g->speedup = 1;
             }
             if (g->match->roundResetRequest) {
-                if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
-                int busy = g->chars->precache.busy;
-                if (busy) Precache_Cancel();
-                if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
+                Precache_Cancel();
                 Precache_Wait();
                 Match_ResetRound();
                 g->match->roundResetRequest = 0;
@@ -199,7 +198,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) SysExplods_UpdateAll(g->chars->sysExplods);
+            if (!g->paused) Explod_UpdateAll(g->chars->sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {
@@ -231,12 +230,9 @@ int RunLoop(LoopContext *ctx) {
                 g->paused = 1;
             }
         }
-        if (g->chars->precache.threadExists && ctx->quitRequested) {
-            if (g->chars->precache.mutex) SDL_mutexP(g->chars->precache.mutex);
-            int busy = g->chars->precache.busy;
-            if (busy) Precache_Cancel();
-            if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
-            if (busy) Precache_Wait();
+        if (ctx->quitRequested && Precache_Pending()) {
+            Precache_Cancel();
+            Precache_Wait();
         }
     }
     ctx->endTime = (int)Timer_Now();

@@ -45,6 +45,7 @@ struct LoopContext {
     int noMatchLayer;
     int needsMotif;
     int loadMatch;
+    int keepMatch; // the match scene of the last match stays (no unload at the loop's start)
     int fadeInTime;
     int fadeOutTime;
     BGDef *background;

@@ -1,4 +1,5 @@
 // Key configuration.
+#include "engine/characters/explod.h"
 #include "engine/runtime/keyconfig.h"
 
 #include <SDL.h>

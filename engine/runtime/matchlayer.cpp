@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/explod.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
@@ -20,6 +21,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
+#include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
@@ -82,7 +84,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     }
     if (ctx->loadMatch) {
         Match_LoadAssets();
-    } else {
+    } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
     m->trainingMenuValue[0] = m->trainingMenuValue[1] = 0;

@@ -37,12 +37,6 @@ bool Group(TxtParse *tp, const char *name) {
     return TP_FindGroup(tp, name) >= 0;
 }
 
-void ReadSound(TxtParse *tp, const char *key, MotifSound *out) {
-    out->group = -1;
-    out->number = 0;
-    Param_ReadIntPair(&out->group, &out->number, tp, key);
-}
-
 void ReadPair(TxtParse *tp, const char *key, int *a, int *b) {
     TP_GetTuple(tp, key, "%i,%i", a, b);
 }
@@ -87,18 +81,18 @@ void ReadTitleInfo(TxtParse *tp, TitleInfo *t) {
     t->boxCursor[0] = -32, t->boxCursor[1] = -10, t->boxCursor[2] = 32, t->boxCursor[3] = 2;
     TP_GetTuple(tp, "menu.boxcursor.coords", "%i,%i,%i,%i", &t->boxCursor[0], &t->boxCursor[1],
                 &t->boxCursor[2], &t->boxCursor[3]);
-    ReadSound(tp, "cursor.move.snd", &t->cursorMove);
-    ReadSound(tp, "cursor.done.snd", &t->cursorDone);
-    ReadSound(tp, "cancel.snd", &t->cancel);
+    MotifSound_Read(tp, "cursor.move.snd", &t->cursorMove);
+    MotifSound_Read(tp, "cursor.done.snd", &t->cursorDone);
+    MotifSound_Read(tp, "cancel.snd", &t->cancel);
 }
 
 void ReadOptionInfo(TxtParse *tp, OptionInfo *o) {
     o->fadeInTime = o->fadeOutTime = 10;
     TP_GetInt(tp, "fadein.time", &o->fadeInTime);
     TP_GetInt(tp, "fadeout.time", &o->fadeOutTime);
-    ReadSound(tp, "cursor.move.snd", &o->cursorMove);
-    ReadSound(tp, "cursor.done.snd", &o->cursorDone);
-    ReadSound(tp, "cancel.snd", &o->cancel);
+    MotifSound_Read(tp, "cursor.move.snd", &o->cursorMove);
+    MotifSound_Read(tp, "cursor.done.snd", &o->cursorDone);
+    MotifSound_Read(tp, "cancel.snd", &o->cancel);
     Elem_Read("title", &o->title, tp);
 }
 
@@ -211,6 +205,12 @@ void SetLocalSpace(MotifVars *m, int w, int h) {
 }
 
 } // namespace
+
+void MotifSound_Read(TxtParse *tp, const char *key, MotifSound *out) {
+    out->group = -1;
+    out->number = 0;
+    Param_ReadIntPair(&out->group, &out->number, tp, key);
+}
 
 // ---------------------------------------------------------------------------------
 // Font references

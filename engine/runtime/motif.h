@@ -36,6 +36,8 @@ enum { MOTIF_BGM_TITLE, MOTIF_BGM_SELECT, MOTIF_BGM_VERSUS, MOTIF_BGM_VICTORY, M
 struct MotifSound {
     int group, number;
 };
+// Reads "group, number" of the key (group -1 when the key is absent).
+void MotifSound_Read(TxtParse *parser, const char *key, MotifSound *out);
 
 struct TitleInfo {
     int fadeInTime, fadeOutTime;

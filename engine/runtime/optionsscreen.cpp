@@ -1,4 +1,5 @@
 // Options screen.
+#include "engine/characters/gamesnd.h"
 #include "engine/runtime/optionsscreen.h"
 
 #include <cstdio>

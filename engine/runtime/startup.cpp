@@ -14,6 +14,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
+#include "engine/characters/gamesnd.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
@@ -36,6 +37,7 @@
 #include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/runtime/fade.h"
+#include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/luaengine.h"
@@ -585,6 +587,8 @@ int EngineInit(void) {
     g = GameVars;
     StatusLog_Printf("OK\n");
     StatusLog_Printf("Session RNG seed is %u\n", g->sessionRng.seed);
+    // The character cache's size and whether learned hints may be written.
+    Char_CacheConfigure(g->playerCache, g->writable);
 
     // 17. System fonts.
     StatusLog_Printf("Loading system fonts...");
@@ -652,9 +656,11 @@ void EngineDeinit(void) {
         g->match->matchLoaded = 0;
         StatusLog_Printf("Clearing player cache...");
         Char_CacheFlush();
+        Precache_Shutdown();
         StatusLog_Printf("OK\n");
         StatusLog_Printf("Freeing character info...");
         CharInfo_Free();
+        Char_CacheAttach(nullptr);
         StatusLog_Printf("OK\n");
         if (!g->match->quickVersus) {
             StatusLog_Printf("Freeing select screen...");

@@ -1,4 +1,5 @@
 // Title screen (mode select).
+#include "engine/characters/gamesnd.h"
 #include "engine/runtime/titlescreen.h"
 
 #include <cmath>

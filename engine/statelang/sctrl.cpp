@@ -159,7 +159,7 @@ const int kTypeCount = (int)(sizeof kTypes / sizeof kTypes[0]);
 
 const TypeEntry *FindType(const char *lowerName) {
     for (const TypeEntry &t : kTypes)
-        if (!strcmp(t.name, lowerName)) return &t;
+        if (t.name[0] == lowerName[0] && !strcmp(t.name, lowerName)) return &t;
     return nullptr;
 }
 
@@ -283,6 +283,8 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
     std::vector<TriggerLine> lines;
     char key[64];
     for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
+        // Only keys beginning with "trigger" matter here.
+        if (line[0] != 't' && line[0] != 'T') continue;
         const char *value;
         if (!SplitLine(line, key, sizeof key, &value)) continue;
         int g = TriggerGroupOf(key);
@@ -595,19 +597,26 @@ int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def) {
     return 1;
 }
 
-static void JoinKey(char *out, size_t size, const char *prefix, const char *key) {
-    snprintf(out, size, "%s%s", prefix ? prefix : "", key);
+void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
+    if (!size) return;
+    size_t used = 0;
+    for (const char *part : {prefix ? prefix : "", key}) {
+        size_t n = strnlen(part, size - 1 - used);
+        memcpy(out + used, part, n);
+        used += n;
+    }
+    out[used] = 0;
 }
 
 int SC_IntP(SCRead &r, const char *prefix, const char *key, Expr *target, int32_t def) {
     char k[128];
-    JoinKey(k, sizeof k, prefix, key);
+    SC_JoinKey(k, sizeof k, prefix, key);
     return SC_Int(r, k, target, def);
 }
 
 int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, float def) {
     char k[128];
-    JoinKey(k, sizeof k, prefix, key);
+    SC_JoinKey(k, sizeof k, prefix, key);
     return SC_Float(r, k, target, def);
 }
 
@@ -625,7 +634,7 @@ int SC_List(SCRead &r, const char *key, const char *fmt, Expr *const *targets, i
 int SC_ListP(SCRead &r, const char *prefix, const char *key, const char *fmt, Expr *const *targets,
              int *got) {
     char k[128];
-    JoinKey(k, sizeof k, prefix, key);
+    SC_JoinKey(k, sizeof k, prefix, key);
     return SC_List(r, k, fmt, targets, got);
 }
 

@@ -33,7 +33,7 @@ const char *SkipBlanks(const char *s) {
 // the alpha factors, which default to those of the name.
 int ReadTrans(SCRead &r, const char *prefix, int *kind, Expr *alpha, int defKind, int defSrc, int defDst) {
     char key[128];
-    snprintf(key, sizeof key, "%strans", prefix);
+    SC_JoinKey(key, sizeof key, prefix, "trans");
     *kind = defKind;
     Expr_SetInt(&alpha[0], defSrc);
     Expr_SetInt(&alpha[1], defDst);
@@ -160,7 +160,7 @@ int ReadAfterImageParams(SCRead &r, AfterImageParams *a, const char *prefix) {
 
 int ReadEnvShakeParams(SCRead &r, EnvShakeParams *s, const char *prefix) {
     char key[128];
-    snprintf(key, sizeof key, "%sphase", prefix);
+    SC_JoinKey(key, sizeof key, prefix, "phase");
     s->noPhase = SC_Value(r, key) == nullptr;
     return SC_IntP(r, prefix, "time", &s->time, 0) && SC_IntP(r, prefix, "dir", &s->dir, 0) &&
            SC_IntP(r, prefix, "ampl", &s->ampl, -4) && SC_FloatP(r, prefix, "freq", &s->freq, 60.0f) &&

@@ -170,10 +170,6 @@ bool Selected(PlayerRec *p, const TargetEntry &t, const Expr *id, bool guarding 
     return want == -1 || want == t.hitId;
 }
 
-int32_t Negate(int32_t v) {
-    return (int32_t)(0u - (uint32_t)v);
-}
-
 int BindTime(PlayerRec *p, StateController *c) {
     int time = SC_EvalI(p, &c->e[0]);
     if (time < -1) {
@@ -312,7 +308,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             int v = SC_EvalI(p, &c->e[0]);
             int kill = SC_EvalI(p, &c->e[1]);
             int absolute = SC_EvalI(p, &c->e[2]);
-            Player_LifeAdd(t.target, Negate(v), kill, absolute);
+            Player_LifeAdd(t.target, v, kill, absolute); // the value as given
         }
         return 0;
     case SCT_TARGETVELSET:

@@ -4,6 +4,7 @@
 #define TK_STATELANG_SCTRL_INT_H
 
 #include <cstdarg>
+#include <cstddef>
 
 #include "engine/statelang/params.h"
 #include "engine/statelang/sctrl.h"
@@ -26,6 +27,9 @@ const char *SC_Value(SCRead &r, const char *key);
 int SC_Int(SCRead &r, const char *key, Expr *target, int32_t def);
 int SC_Float(SCRead &r, const char *key, Expr *target, float def);
 int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def);
+// out = prefix (null: none) + key, cut to size - 1 characters; the key of the readers below that
+// take a prefix.
+void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key);
 // As above, the key being prefix + key.
 int SC_IntP(SCRead &r, const char *prefix, const char *key, Expr *target, int32_t def);
 int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, float def);

@@ -217,10 +217,6 @@ int SC_ReadMotionFamily(SCRead &r) {
 
 namespace {
 
-int32_t Negate(int32_t v) {
-    return (int32_t)(0u - (uint32_t)v);
-}
-
 float Clamped(PlayerRec *p, const StateController *c, const char *param, float v, float lo, float hi) {
     if (v < lo) {
         SC_Warn(p, c, "clamping value %s.%s %f to minimum allowed %f", "zoom", param, v, lo);
@@ -347,7 +343,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         int32_t v = SC_EvalI(p, &c->e[0]);
         int kill = SC_EvalI(p, &c->e[1]);
         int absolute = SC_EvalI(p, &c->e[2]);
-        Player_LifeAdd(p, Negate(v), kill, absolute);
+        Player_LifeAdd(p, v, kill, absolute); // the value as given: the players add it
         break;
     }
     case SCT_POWERSET:

@@ -30,9 +30,13 @@ int State_KeepLineNumbers(void) {
 
 namespace {
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c;
+}
+
 bool PrefixNoCase(const char *s, const char *prefix) {
     for (; *prefix; s++, prefix++)
-        if (tolower((unsigned char)*s) != tolower((unsigned char)*prefix)) return false;
+        if (LowerAscii(*s) != LowerAscii(*prefix)) return false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -21,6 +22,10 @@ const int kPiece = 16383;
 const char kEndLine[] = "[TPEnd]";
 // Text-group files larger than this are refused.
 const long kMaxSource = 1L << 30;
+// Stretches of at most this many lines are not indexed (see the key index below).
+const size_t kShortStretch = 8;
+// Stretches longer than this are searched line by line, without an index.
+const size_t kMaxIndexedLines = (size_t)1 << 26;
 
 std::mutex g_langLock;
 char g_defaultLanguage[3] = "";
@@ -42,20 +47,24 @@ void SelectIndex(TxtParse *h, int g) {
     UpdateEnd(h);
 }
 
-bool KeyMatches(const char *line, const char *key, int n) {
-    if (!StrNEqualNoCase(line, key, n)) return false;
-    char c = line[n];
+// A character that ends a key on its line.
+bool EndsKey(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '=';
 }
 
-// Index of the first line from `from` to the group end that holds key, or -1.
-int ScanKey(TxtParse *h, int from, const char *key) {
-    if (!key) return -1;
-    int n = (int)strlen(key);
+bool KeyMatches(const char *line, const char *key, int n) {
+    return StrNEqualNoCase(line, key, n) && EndsKey(line[n]);
+}
+
+// The search line by line: the first line from `from` to the group end that holds key, or -1.
+int ScanLines(const TxtParse *h, int from, const char *key, int n) {
+    if (from < 0) return -1;
     for (int i = from; i < h->lineCount && h->lines[i][0] != '['; ++i)
         if (KeyMatches(h->lines[i], key, n)) return i;
     return -1;
 }
+
+std::atomic<TP_KeySearchFn> g_keySearch{nullptr};
 
 const char *ValueOf(const char *line) {
     const char *p = strchr(line, '=');
@@ -83,6 +92,202 @@ template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
     return p;
 }
 } // namespace
+
+// ---- Key index -----------------------------------------------------------------------------
+//
+// A key without blanks or '=' can only match a line whose key (its characters up to the first
+// space, tab, carriage return or '=') is that key, without case: the line's key must end where
+// the searched key does. The index maps the lower-cased line keys of one stretch of lines (from
+// the line a search started at up to the next line beginning with '[') to the lines holding
+// them, in order. Keys holding one of those characters, which could match a longer line key,
+// are searched line by line.
+//
+// Before that, a filter turns most absent keys away cheaply: a line can only hold a key whose
+// first two characters are its own (without case; a blank or '=' counts as an end), so the
+// stretch keeps a bit for each pair of first characters of its lines.
+//
+// Short stretches (most state controller groups) are not indexed: their lines are compared
+// with the key one by one, first characters first, which costs less than indexing them.
+
+struct TxtParseKeyIndex {
+    struct Slot {
+        uint32_t hash;
+        int32_t length;    // of the key
+        int32_t firstLine; // -1: empty slot
+        int32_t lastLine;
+    };
+    static const int kFilterWords = 16;
+    int32_t first = -1; // the stretch indexed: lines first .. end - 1 (first -1: none)
+    int32_t end = -1;
+    bool linear = false; // a short stretch, not indexed
+    uint32_t mask = 0;
+    uint64_t filter[kFilterWords];
+    std::vector<Slot> slots;   // open addressing, a power of two
+    std::vector<int32_t> next; // per line of the stretch: the next line with the same key, or -1
+};
+
+namespace {
+
+// Per byte: 0 for the terminator and the characters that end a key, else the byte without
+// ASCII case.
+struct KeyBytes {
+    unsigned char v[256];
+    constexpr KeyBytes() : v() {
+        for (int c = 1; c < 256; ++c)
+            v[c] = (unsigned char)((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        v[(unsigned char)' '] = v[(unsigned char)'\t'] = v[(unsigned char)'\r'] = v[(unsigned char)'='] = 0;
+    }
+};
+constexpr KeyBytes kKeyByte;
+
+// The filter bit of a text's first two characters (see above): texts that can match each
+// other have the same bit.
+inline unsigned FilterBit(const char *text) {
+    unsigned a = kKeyByte.v[(unsigned char)text[0]];
+    unsigned b = a ? kKeyByte.v[(unsigned char)text[1]] : 0;
+    return ((a & 31) << 5 | (b & 31)) & (TxtParseKeyIndex::kFilterWords * 64 - 1);
+}
+
+// The length of the key at the start of text: its characters up to the first terminator or
+// key-ending character.
+inline int KeyLength(const char *text) {
+    return (int)strcspn(text, " \t\r=");
+}
+
+// A hash of the n key characters at text, the same for the same key in any case: its length and
+// its first, middle and last characters are enough to tell most keys of a group apart.
+inline uint32_t KeyHash(const char *text, int n) {
+    uint32_t h = (uint32_t)n * 0x9E3779B1u;
+    if (n > 0)
+        h ^= (uint32_t)kKeyByte.v[(unsigned char)text[0]] |
+             (uint32_t)kKeyByte.v[(unsigned char)text[n - 1]] << 8 |
+             (uint32_t)kKeyByte.v[(unsigned char)text[n / 2]] << 16;
+    h *= 0x85EBCA6Bu;
+    return h ^ (h >> 15);
+}
+
+// line begins with the n key characters of key (which end no key), followed by a character
+// that ends a key.
+inline bool LineHasKey(const char *line, const char *key, int n) {
+    for (int i = 0; i < n; ++i)
+        if (kKeyByte.v[(unsigned char)line[i]] != kKeyByte.v[(unsigned char)key[i]]) return false;
+    return EndsKey(line[n]);
+}
+
+// Indexes the lines from `first` up to the next line beginning with '['. False (no index)
+// when memory runs out.
+bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
+    x->first = x->end = -1;
+    int end = first;
+    while (end < h->lineCount && h->lines[end][0] != '[')
+        ++end;
+    size_t count = (size_t)(end - first);
+    if (count > kMaxIndexedLines) return false;
+    x->linear = count <= kShortStretch;
+    if (x->linear) {
+        x->first = first;
+        x->end = end;
+        return true;
+    }
+    size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    try {
+        x->slots.assign(capacity, TxtParseKeyIndex::Slot{0, 0, -1, -1});
+        x->next.assign(count, -1);
+    } catch (const std::bad_alloc &) {
+        x->slots.clear();
+        x->slots.shrink_to_fit();
+        x->next.clear();
+        x->next.shrink_to_fit();
+        return false;
+    }
+    x->mask = (uint32_t)capacity - 1;
+    memset(x->filter, 0, sizeof x->filter);
+    for (int i = first; i < end; ++i) {
+        const char *line = h->lines[i];
+        unsigned bit = FilterBit(line);
+        x->filter[bit / 64] |= (uint64_t)1 << (bit % 64);
+        int n = KeyLength(line);
+        if (!line[n]) continue; // no key line: no key without blanks matches it
+        uint32_t hash = KeyHash(line, n);
+        for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
+            TxtParseKeyIndex::Slot &s = x->slots[j];
+            if (s.firstLine < 0) {
+                s = {hash, n, i, i};
+                break;
+            }
+            if (s.hash == hash && s.length == n && LineHasKey(h->lines[s.firstLine], line, n)) {
+                x->next[(size_t)(s.lastLine - first)] = i;
+                s.lastLine = i;
+                break;
+            }
+        }
+    }
+    x->first = first;
+    x->end = end;
+    return true;
+}
+
+int SearchIndexed(TxtParse *handle, int from, const char *key) {
+    if (!handle || !key || from < 0) return -1;
+    if (from >= handle->lineCount) return -1;
+    TxtParseKeyIndex *x = handle->keyIndex;
+    if (!x || from < x->first || from > x->end) {
+        if (!x) {
+            x = new (std::nothrow) TxtParseKeyIndex;
+            if (!x) return ScanLines(handle, from, key, (int)strlen(key));
+            handle->keyIndex = x;
+        }
+        if (!BuildIndex(handle, x, from)) return ScanLines(handle, from, key, (int)strlen(key));
+    }
+    if (from == x->end) return -1;
+    if (x->linear) {
+        unsigned char k0 = kKeyByte.v[(unsigned char)key[0]];
+        if (!k0) return ScanLines(handle, from, key, (int)strlen(key));
+        int n = -1;
+        for (int i = from; i < x->end; ++i) {
+            const char *line = handle->lines[i];
+            if (kKeyByte.v[(unsigned char)line[0]] != k0) continue;
+            if (n < 0) {
+                n = KeyLength(key);
+                if (key[n]) return ScanLines(handle, i, key, (int)strlen(key));
+            }
+            if (LineHasKey(line, key, n)) return i;
+        }
+        return -1;
+    }
+    unsigned bit = FilterBit(key);
+    if (!(x->filter[bit / 64] >> (bit % 64) & 1)) return -1;
+    int n = KeyLength(key);
+    if (key[n]) return ScanLines(handle, from, key, (int)strlen(key)); // a blank or '=' in it
+    uint32_t hash = KeyHash(key, n);
+    for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
+        const TxtParseKeyIndex::Slot &s = x->slots[j];
+        if (s.firstLine < 0) return -1;
+        if (s.hash != hash || s.length != n || !LineHasKey(handle->lines[s.firstLine], key, n)) continue;
+        int i = s.firstLine;
+        while (i >= 0 && i < from)
+            i = x->next[(size_t)(i - x->first)];
+        return i;
+    }
+}
+
+} // namespace
+
+int TP_SearchKey(TxtParse *handle, int from, const char *key) {
+    return SearchIndexed(handle, from, key);
+}
+
+// The search of the lookups: the test's replacement when one is set, else the parser's own.
+static int ScanKey(TxtParse *h, int from, const char *key) {
+    TP_KeySearchFn search = g_keySearch.load(std::memory_order_relaxed);
+    return search ? search(h, from, key) : SearchIndexed(h, from, key);
+}
+
+void TP_SetKeySearch(TP_KeySearchFn search) {
+    g_keySearch.store(search, std::memory_order_relaxed);
+}
 
 TxtParse *TP_Load(Stream *stream, int mode) {
     if (!stream) return nullptr;
@@ -255,6 +460,7 @@ void TP_Free(TxtParse *handle) {
     if (!handle) return;
     if (handle->shareCount && *handle->shareCount > 1) {
         --*handle->shareCount;
+        delete handle->keyIndex;
         free(handle);
         return;
     }
@@ -263,6 +469,7 @@ void TP_Free(TxtParse *handle) {
     free(handle->lines);
     free(handle->groups);
     FreeRaw(handle->raw);
+    delete handle->keyIndex;
     free(handle);
 }
 

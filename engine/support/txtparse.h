@@ -27,6 +27,10 @@ struct TxtParseRaw {
                               // line feed between them (a line longer than 16383 characters)
 };
 
+// The key index of one handle (txtparse.cpp): the keys of the lines it last searched, built on
+// the first lookup there.
+struct TxtParseKeyIndex;
+
 struct TxtParse {
     int32_t *shareCount;    // handles sharing the loaded text
     char *text;             // kept lines, each terminated, then "[TPEnd]"
@@ -41,8 +45,9 @@ struct TxtParse {
     int32_t lineCount;
     int32_t *groups; // line index of each group header
     int32_t groupCount;
-    TxtParseRaw *raw;     // modes 1 and 2, else null
-    int64_t textCapacity; // bytes allocated for text
+    TxtParseRaw *raw;           // modes 1 and 2, else null
+    int64_t textCapacity;       // bytes allocated for text
+    TxtParseKeyIndex *keyIndex; // made by the first key lookup, freed with the handle; null before
 };
 
 enum { TP_MODE_PLAIN = 0, TP_MODE_LINES = 1, TP_MODE_WRITE = 2 };
@@ -90,6 +95,17 @@ const char *TP_NextLine(TxtParse *handle);
 const char *TP_PrevLine(TxtParse *handle);
 // Splits the line at the cursor into key and value (256 bytes each).
 int TP_NextKeyValue(TxtParse *handle, char *key, char *value);
+
+// The key search behind TP_GetValue, TP_GetNextValue, TP_FindKeyLine and TP_SetValue: the index
+// of the first line from line `from` up to the group's end (a line beginning with '[', or the
+// end of the lines) that holds key, or -1. Moves no cursor. The keys of the part searched are
+// indexed on its first search, so that a reader asking a group for many keys does not scan
+// its lines once per key; the answers are those of a plain scan, line by line.
+int TP_SearchKey(TxtParse *handle, int from, const char *key);
+// For tests: replaces the search above for every handle (null: the parser's own again), e.g.
+// with a plain scan to compare a whole load against.
+typedef int (*TP_KeySearchFn)(TxtParse *handle, int from, const char *key);
+void TP_SetKeySearch(TP_KeySearchFn search);
 
 // Source lines and write-back.
 int TP_RawLineIndex(int lineIndex, TxtParse *handle);

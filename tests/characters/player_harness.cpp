@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "engine/characters/charload.h"
+#include "engine/characters/playerbounds.h"
+#include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/standins/players.h"
@@ -17,50 +20,16 @@ namespace chartest {
 
 namespace {
 
-PlayerRec *g_players[2];
+PlayerRec *g_players[8];
+PlayerHarness *g_harness = nullptr;
 
-const AnimAction *Playing(const PlayerRec *p) {
-    const AnimInst *a = p->animInst;
-    if (!a || !a->set || !a->set->actions || !a->cur) return nullptr;
-    return (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
-}
-
-int AnimNo(PlayerRec *p) {
-    return PlayerHarness::Action(p);
-}
-
-int AnimTime(PlayerRec *p) {
-    const AnimAction *act = Playing(p);
-    if (!act || act->totalTicks < 0) return -1;
-    return p->animInst->elapsed - act->totalTicks;
-}
-
-int AnimElemTime(PlayerRec *p, int elem0, int32_t *out) {
-    if (!Playing(p)) return 0;
-    int start = AnimInst_ElementStart(elem0, p->animInst);
-    if (start < 0) return 0;
-    *out = p->animInst->elapsed - start;
-    return 1;
-}
-
-int AnimElemNo(PlayerRec *p, int t, int32_t *out) {
-    if (!Playing(p)) return 0;
-    int n = AnimInst_ElementAtTime(p->animInst, t);
-    if (n < 0) return 0;
-    *out = n;
-    return 1;
-}
-
-int AnimExist(PlayerRec *p, int action, int self) {
-    AnimSet *set = self ? (p->chr ? p->chr->anims : nullptr) : (p->animInst ? p->animInst->set : nullptr);
-    return set && AnimSet_FindAction(set, action) ? 1 : 0;
-}
-
-// inguarddist: an enemy has the player inside its guard distance.
-int EnemyInGuardDist(PlayerRec *p) {
-    for (PlayerRec *q : g_players)
-        if (q && q != p && q->teamSide != p->teamSide && Player_InGuardDist(q, p)) return 1;
-    return 0;
+// A fixed camera of the game width around the harness's centre.
+void Camera(PlayerCamera *out) {
+    float half = (float)(g_harness->trig.coordScale * 0.5);
+    out->x = g_harness->cameraX;
+    out->left = g_harness->cameraX - half;
+    out->right = g_harness->cameraX + half;
+    out->scale = 1;
 }
 
 } // namespace
@@ -72,6 +41,7 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     chr = Char_Load("chars/basic", "basic.def");
     EXPECT_NE(chr, nullptr) << "the generated character does not load";
     if (!chr) return;
+    g_harness = this;
 
     trig = TrigWorld{};
     trig.coordScale = 320.0;
@@ -82,28 +52,31 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     trig.roundNo = 1;
     trig.matchNo = 1;
     trig.ticksPerSecond = 60;
-    trig.animNo = AnimNo;
-    trig.animTime = AnimTime;
-    trig.animElemTime = AnimElemTime;
-    trig.animElemNo = AnimElemNo;
-    trig.animExist = AnimExist;
-    trig.enemyInGuardDist = EnemyInGuardDist;
+    Players_FillTrigWorld(&trig);
     Trig_SetWorld(&trig);
     SCtrlWorld_Init(&ctl);
     SCtrl_SetWorld(&ctl);
     PlayerWorld_Init(&world);
     world.commandsOn = 1;
     PlayerWorld_Set(&world);
+    PlayerArena_Init(&arena);
+    arena.stageLocalW = 640;
+    arena.leftBound = -1000;
+    arena.rightBound = 1000;
+    arena.screenLeft = arena.screenRight = 30;
+    arena.camera = Camera;
+    PlayerArena_Set(&arena);
 
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
-    t->maxIndex = 1;
+    t->maxIndex = 7;
     for (int i = 0; i < 2; i++) {
         PlayerRec *q = Player_Create(chr);
         EXPECT_NE(q, nullptr);
         if (!q) return;
         p[i] = g_players[i] = q;
+        all.push_back(q);
         q->index = i;
         q->teamSide = i + 1;
         q->teamSideIndex = 0;
@@ -127,35 +100,86 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
 
 PlayerHarness::~PlayerHarness() {
     PlayerTable *t = Player_Table();
+    // p[0] and p[1] as they are now (a test may have replaced them), then the added players.
+    for (size_t i = 2; i < all.size(); i++)
+        Player_Free(all[i]);
     for (PlayerRec *&q : p) {
         Player_Free(q);
         q = nullptr;
     }
+    all.clear();
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
     CharData_Free(chr);
+    PlayerArena_Set(nullptr);
     PlayerWorld_Set(nullptr);
     SCtrl_SetWorld(nullptr);
     Trig_SetWorld(nullptr);
+    g_harness = nullptr;
+}
+
+PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
+    PlayerTable *t = Player_Table();
+    int index = (int)all.size();
+    if (index >= 8) {
+        ADD_FAILURE() << "the harness holds at most 8 players";
+        return nullptr;
+    }
+    PlayerRec *q = Player_Create(chr);
+    EXPECT_NE(q, nullptr);
+    if (!q) return nullptr;
+    all.push_back(q);
+    g_players[index] = q;
+    q->index = index;
+    q->teamSide = side;
+    q->teamSideIndex = 0;
+    q->slot = side == 1 ? 3 : 4;
+    t->slots[index] = q;
+    Player_SetActive(index, 1);
+    if (!trig.slots[q->slot]) trig.slots[q->slot] = q;
+    trig.playerCount = (int)all.size();
+    Player_Reset(q);
+    q->pos.x = x;
+    q->facing = facing;
+    Player_SyncInputFacing(q);
+    return q;
+}
+
+void PlayerHarness::Enter(PlayerRec *q, int state) {
+    Player_ChangeState(state, q);
 }
 
 void PlayerHarness::Tick() {
+    all[0] = p[0];
+    all[1] = p[1];
     trig.gameTick++;
     trig.gameTime++;
     ctl.matchTick = trig.gameTick;
-    for (PlayerRec *q : p)
+    for (PlayerRec *q : all) {
         std::memset(q->specialFlags, 0, sizeof q->specialFlags);
+        q->p2 = Player_FindP2(q);
+    }
     std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
     if (autoTurn)
-        for (PlayerRec *q : p)
+        for (PlayerRec *q : all)
             Player_TurnToEnemy(q, q->p2);
-    for (PlayerRec *q : p)
+    for (PlayerRec *q : all)
         Player_CommandStep(q);
     for (int pass = 0; pass < 2; pass++)
-        for (PlayerRec *q : p)
+        for (PlayerRec *q : all)
             if ((q->moveType == 1) == (pass == 0)) Player_RunStateMachine(q);
-    for (PlayerRec *q : p)
-        if (q->animInst) AnimInst_Advance(q->animInst);
+    // What the drawing parameters' update does for the bounds (Player_UpdateDrawParams with
+    // clamp 1 after each state machine and in the match's drawing step): screen-bound players
+    // stay on the screen and keep their screen limits.
+    for (PlayerRec *q : all)
+        if (q->screenBound) Player_ClampToScreen(q);
+    for (PlayerRec *q : all)
+        Player_ApplyBind(q);
+    for (PlayerRec *q : all)
+        if (q->animInst && !q->inHitPause) AnimInst_Advance(q->animInst);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->hitPauseTime > 0) (*it)->hitPauseTime--;
+    if (hits) Player_ResolveHits();
 }
 
 void PlayerHarness::Ticks(int n) {
@@ -173,7 +197,7 @@ void PlayerHarness::Release(int i, int slot) {
 
 int PlayerHarness::Action(const PlayerRec *q) {
     const AnimInst *a = q->animInst;
-    if (!Playing(q)) return -1;
+    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
     return SlotArray_KeyNumber(a->set->actions, a->actionSlot);
 }
 

@@ -5,13 +5,21 @@
 // (attackers first) and the animations. Keys are pushed into a player's input ring as the
 // match routes key events (slot codes, + KEYCODE_RELEASE for a release).
 //
-// Kept for the issues that add hits, bounds, drawing and the match tick: they run their own
-// parts between the same steps.
+// After the state machines the tick runs what the match runs for players up to the hit
+// phase: the screen clamp of the drawing parameters' update, binds, the animations of players not in hit
+// pause, the hit pauses' count-down and the hit phase (push, hits). The stage and the camera the players see
+// are a stage of the default game's bounds (localcoord 640, player bounds -1000 .. 1000, screen margins 30)
+// and a fixed camera of the game width whose centre a test may move.
+//
+// Kept for the issues that add drawing and the match tick: they run their own parts between
+// the same steps.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
 
@@ -39,14 +47,27 @@ class PlayerHarness {
     static int Action(const PlayerRec *player);
     // The label id of a command name of the character, or -1.
     int Label(const char *name) const;
+    // A further player of the character on the side (its table slot is the next free one, its
+    // match slot 3 or 4), at x facing the way given, reset and active. Null when it cannot be
+    // made (the test fails).
+    PlayerRec *AddPlayer(int side, double x, int facing);
+    // Puts a player into a state as a state controller would (the statedef's settings apply
+    // at its next run).
+    static void Enter(PlayerRec *player, int state);
 
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
     TrigWorld trig{};
     SCtrlWorld ctl{};
     PlayerWorld world{};
-    // Whether the automatic turn of the match tick runs.
+    PlayerArena arena{};
+    // The camera's centre; the view is the game width wide.
+    float cameraX = 0;
+    // Whether the automatic turn of the match tick runs, and the hit phase.
     bool autoTurn = true;
+    bool hits = true;
+    // Every player of the harness (p[0], p[1], then those added), in table order.
+    std::vector<PlayerRec *> all;
 };
 
 } // namespace chartest

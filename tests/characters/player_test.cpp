@@ -875,8 +875,12 @@ TEST(CreationTest, MissingRequiredSpritesAndActionsAreListed) {
         if (c.actionList) want += "Lacking (" + id + ") missing required animation actions:\n" + c.actionList;
         std::string got = cap.Messages();
         EXPECT_NE(got.find(want), std::string::npos) << got;
-        if (!c.spriteList) EXPECT_EQ(got.find("sprites:"), std::string::npos) << got;
-        if (!c.actionList) EXPECT_EQ(got.find("actions:"), std::string::npos) << got;
+        if (!c.spriteList) {
+            EXPECT_EQ(got.find("sprites:"), std::string::npos) << got;
+        }
+        if (!c.actionList) {
+            EXPECT_EQ(got.find("actions:"), std::string::npos) << got;
+        }
         Player_Free(p);
         AIHints_Free(&chr.aiHints);
     }

@@ -8,7 +8,7 @@
 
 #include "engine/match/displayelem.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/standins/explods.h"
+#include "engine/characters/explod.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/files.h"

@@ -2,6 +2,8 @@
 // "Missing ... info" message, the bounds of what the file gives), the texts it formats, the
 // life, power and combo arithmetic, the win icons, and the kit's fight screen drawn with fixed
 // values of two fighters.
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,18 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/sndload.h"
+#include "engine/audio/sound.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
-#include "engine/match/standins/explods.h"
-#include "engine/match/standins/gamesnd.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/gamesnd.h"
 #include "engine/match/standins/matchstate.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
+#include "tests/common/sound_fixtures.h"
+#include "engine/support/stream.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
 
@@ -54,7 +61,6 @@ class FightTest : public ::testing::Test {
         std::memset(&g_RoundState, 0, sizeof g_RoundState);
         std::memset(g_TeamSides, 0, sizeof g_TeamSides);
         ft::ClearTable();
-        g_StandinGameSndTrace = nullptr;
     }
     int Read(const std::string &text, const char *path = "fd.def") {
         TextRing_SetPrintf("%s", errors, "");
@@ -334,11 +340,40 @@ TEST_F(FightTest, ALifeMaximumOfZeroDividesNothing) {
 
 TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     ASSERT_EQ(Read(ft::FightText()), 1) << errorText;
-    static std::vector<std::string> sounds;
-    sounds.clear();
-    g_StandinGameSndTrace = [](int group, int number, int volume) {
-        sounds.push_back(std::to_string(group) + "," + std::to_string(number) + " at " +
-                         std::to_string(volume));
+    // The level sounds through the mixer on the dummy driver: each level its own chunk, and
+    // what starts is read from the mixer's slots.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(Sound_Init(8, 22050, 1, 0, 10, 2, 16), 1);
+    Mix_Chunk *chunks[4] = {};
+    SoundSet *set = SoundSet_Create(4);
+    for (int level = 2; level <= 3; ++level) { // level 1 has no sound
+        sfxtest::Bytes wav =
+            sfxtest::MakeWav(22050, 8, 1, sfxtest::SineU8(4 * 22050, 22050, 220 * level, 20));
+        Stream *s = Stream_OpenMemory(wav.data(), (long)wav.size());
+        int st = 0;
+        chunks[level] = Sound_LoadWav(s, &st);
+        Stream_Close(s);
+        SoundSet_Add(set, 5, level, chunks[level]);
+    }
+    SCtrlWorld volumes;
+    SCtrlWorld_Init(&volumes);
+    volumes.masterVolume = volumes.sfxVolume = 100;
+    SCtrl_SetWorld(&volumes);
+    SoundSet *savedSounds = g_FightVars.screen.sounds;
+    g_FightVars.screen.sounds = set;
+    std::vector<std::string> sounds;
+    // Records the sounds started since the last call, then stops them.
+    auto collect = [&] {
+        for (int i = 0; i < g_SoundMixer.slotCount; i++) {
+            const SoundSlot &slot = g_SoundMixer.slots[i];
+            if (!slot.chunk || slot.channel < 0 || !Mix_Playing(slot.channel)) continue;
+            for (int level = 2; level <= 3; ++level)
+                if (slot.chunk == chunks[level])
+                    sounds.push_back("5," + std::to_string(level) + " at " +
+                                     std::to_string(Mix_Volume(slot.channel, -1) * 100 / MIX_MAX_VOLUME));
+        }
+        Sound_Stop(-1);
+        Sound_ReleaseFinished();
     };
     ft::TestPlayer p(1, "One", 1000, 1000);
     ft::SeatPlayers({&p});
@@ -346,11 +381,13 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     p.power = 900;
     v.shownPower = 900;
     Fight_UpdateBars();
+    collect();
     EXPECT_EQ(v.powerLevel, 0);
     EXPECT_TRUE(sounds.empty());
     // 900 to 3100 within one frame: only the level 3 sound.
     p.power = 3100;
     Fight_UpdateBars();
+    collect();
     EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"});
     EXPECT_EQ(v.powerLevel, 3);
     EXPECT_EQ(v.shownPower, 900 + 2200 / 20 + 15);
@@ -358,6 +395,7 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     int last = v.shownPower;
     for (int i = 0; i < 200; ++i) {
         Fight_UpdateBars();
+        collect();
         EXPECT_GE(v.shownPower, last);
         last = v.shownPower;
     }
@@ -365,11 +403,18 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     // Falling levels are silent; climbing again plays the new level's sound (level 1 has none).
     p.power = 1500;
     Fight_UpdateBars();
+    collect();
     EXPECT_EQ(v.shownPower, 1500);
     EXPECT_EQ(v.powerLevel, 1);
     p.power = 2000;
     Fight_UpdateBars();
+    collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
+    g_FightVars.screen.sounds = savedSounds;
+    SCtrl_SetWorld(nullptr);
+    Sound_Shutdown();
+    SoundSet_Free(set);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(FightTest, ComboCountsShowsAndSlides) {

@@ -224,7 +224,10 @@ TEST_F(PlayerEnv, LifeResetOnlyWithTheDebugDisplay) {
     EXPECT_EQ(power, 3000);
     EXPECT_EQ(player.stateno, 5120);
     EXPECT_EQ(player.prevstateno, 5150);
-    EXPECT_EQ(TakeLog(), "Life power and time reset\n");
+    // The bare test player has no states of its own: the state change warns of that first.
+    std::string log = TakeLog();
+    EXPECT_NE(log.find("changed to invalid state 5120 (from state 5150)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.find('\n') + 1), "Life power and time reset\n");
 }
 
 TEST_F(CommandEnv, LuaCommandsLogTheirFailures) {

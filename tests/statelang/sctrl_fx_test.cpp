@@ -1,7 +1,7 @@
 // Explod, afterimage, screen-effect, pause, palette-effect and sound controllers on fake
-// players: the parameter records handed to the explod operations (with the unchanged
-// sentinels of ModifyExplod), the match's records they write, the calls they make, and the
-// sound channels they use (on the dummy audio driver).
+// players: the parameter records of the explod controllers (with the unchanged sentinels of
+// ModifyExplod), the explods they remove and rebind, the match's records they write, the calls
+// they make, and the sound channels they use (on the dummy audio driver).
 #include <SDL.h>
 
 #include <climits>
@@ -21,7 +21,9 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/standins/explods.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/gamesnd.h"
+#include "engine/characters/player.h"
 #include "tests/common/sound_fixtures.h"
 #include "tests/statelang/fixture.h"
 
@@ -41,16 +43,24 @@ class FxTest : public SlTest {
         chr = NewChar();
         p = NewFighter(chr, 1, 1, 1);
     }
+    void TearDown() override {
+        Explod_FreeList(explods);
+        SlTest::TearDown();
+    }
+    // The parameter record of an explod or modifyexplod controller read for p's character.
+    const ExplodParams *ReadExplod(const std::string &lines) {
+        StateTable *t = LoadStates(OneController(lines), p->chr);
+        EXPECT_NE(t, nullptr) << lines << "\n" << Errors();
+        return t ? (const ExplodParams *)Controller(t, 200)->params : nullptr;
+    }
+    ExplodList *explods = nullptr;
     CharData *chr = nullptr;
     PlayerRec *p = nullptr;
 };
 
 TEST_F(FxTest, ExplodRecordsAndTheirDefaults) {
-    ClearCalls();
-    RunOne(p,
-           "type = Explod\nanim = F5\nid = 3\npos = 10, -20\nspace = Screen\ntrans = add\nalpha = 100, 50");
-    EXPECT_EQ(Calls("Explod_"), std::vector<std::string>{"Explod_Spawn(p1)"});
-    const ExplodParams *e = StandIn_LastExplodParams();
+    const ExplodParams *e = ReadExplod(
+        "type = Explod\nanim = F5\nid = 3\npos = 10, -20\nspace = Screen\ntrans = add\nalpha = 100, 50");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->modify, 0);
     EXPECT_EQ(e->animFight, 1);
@@ -62,8 +72,7 @@ TEST_F(FxTest, ExplodRecordsAndTheirDefaults) {
     EXPECT_EQ(e->trans, 3);
     EXPECT_EQ(I(p, e->alpha[0]), 100);
     EXPECT_EQ(I(p, e->alpha[1]), 50);
-    RunOne(p, "type = Explod\nanim = 7\ntrans = glow");
-    e = StandIn_LastExplodParams();
+    e = ReadExplod("type = Explod\nanim = 7\ntrans = glow");
     EXPECT_EQ(e->animFight, 0);
     EXPECT_EQ(I(p, e->ownPal), 0);
     EXPECT_EQ(e->space, -1);
@@ -76,18 +85,15 @@ TEST_F(FxTest, ExplodRecordsAndTheirDefaults) {
     EXPECT_FLOAT_EQ(F(p, e->scale[0]), 1.0f);
     EXPECT_EQ(e->trans, -2) << "an unknown trans name is accepted";
     p->chr = NewChar(TK_VERSION_1_0);
-    RunOne(p, "type = Explod");
-    EXPECT_EQ(StandIn_LastExplodParams()->posType, POSTYPE_P1) << "before 1.1";
-    EXPECT_EQ(StandIn_LastExplodParams()->trans, -1);
-    EXPECT_EQ(I(p, StandIn_LastExplodParams()->alpha[0]), 256);
-    EXPECT_EQ(I(p, StandIn_LastExplodParams()->alpha[1]), 0);
+    e = ReadExplod("type = Explod");
+    EXPECT_EQ(e->posType, POSTYPE_P1) << "before 1.1";
+    EXPECT_EQ(e->trans, -1);
+    EXPECT_EQ(I(p, e->alpha[0]), 256);
+    EXPECT_EQ(I(p, e->alpha[1]), 0);
 }
 
 TEST_F(FxTest, ModifyExplodLeavesWhatItDoesNotGiveUnchanged) {
-    ClearCalls();
-    RunOne(p, "type = ModifyExplod\nscale = 2");
-    EXPECT_EQ(Calls("Explod_"), std::vector<std::string>{"Explod_Modify(p1)"});
-    const ExplodParams *e = StandIn_LastExplodParams();
+    const ExplodParams *e = ReadExplod("type = ModifyExplod\nscale = 2");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->modify, 1);
     EXPECT_EQ(I(p, e->id), -1) << "all of the player's explods";
@@ -106,8 +112,7 @@ TEST_F(FxTest, ModifyExplodLeavesWhatItDoesNotGiveUnchanged) {
     EXPECT_EQ(I(p, e->shadow[1]), 0);
     EXPECT_EQ(I(p, e->remapPal[1]), 0);
     EXPECT_FLOAT_EQ(F(p, e->pos[0]), 0);
-    RunOne(p, "type = ModifyExplod\nid = 4\npostype = p2\nremovetime = 30\ntrans = sub");
-    e = StandIn_LastExplodParams();
+    e = ReadExplod("type = ModifyExplod\nid = 4\npostype = p2\nremovetime = 30\ntrans = sub");
     EXPECT_EQ(I(p, e->id), 4);
     EXPECT_EQ(e->posType, POSTYPE_P2);
     EXPECT_EQ(I(p, e->removeTime), 30);
@@ -116,14 +121,31 @@ TEST_F(FxTest, ModifyExplodLeavesWhatItDoesNotGiveUnchanged) {
 }
 
 TEST_F(FxTest, RemoveExplodAndExplodBindTime) {
-    ClearCalls();
-    RunOne(p, "type = RemoveExplod\nid = 4");
-    RunOne(p, "type = RemoveExplod\nid = -2");
+    explods = Explod_NewList(8);
+    ASSERT_NE(explods, nullptr);
+    ctl.explods = explods;
+    // Owner 1: ids 4, 4, 5, 6; owner 2: id 4.
+    const int owners[] = {1, 1, 1, 1, 2}, ids[] = {4, 4, 5, 6, 4};
+    for (int i = 0; i < 5; i++) {
+        ASSERT_EQ(Explod_AllocText(explods, "x", nullptr, 0, 1, 256, 256, 256), i);
+        explods->items[i].ownerId = owners[i];
+        explods->items[i].explodId = ids[i];
+    }
     RunOne(p, "type = ExplodBindTime\nid = 4\nvalue = 7");
+    EXPECT_EQ(explods->items[0].bindTime, 7);
+    EXPECT_EQ(explods->items[1].bindTime, 7);
+    EXPECT_EQ(explods->items[2].bindTime, 0) << "another id";
+    EXPECT_EQ(explods->items[4].bindTime, 0) << "another owner";
     RunOne(p, "type = ExplodBindTime\nid = -3\ntime = -5");
-    std::vector<std::string> want = {"Explod_RemoveById(1, 4)", "Explod_RemoveById(1, -1)",
-                                     "Explod_SetBindTime(7, 4, 1)", "Explod_SetBindTime(-1, -1, 1)"};
-    EXPECT_EQ(Calls("Explod_"), want);
+    EXPECT_EQ(explods->items[2].bindTime, -1) << "an illegal id and time: all of the player's, forever";
+    EXPECT_EQ(explods->items[4].bindTime, 0);
+    RunOne(p, "type = RemoveExplod\nid = 4");
+    EXPECT_EQ(explods->count, 3);
+    EXPECT_EQ(Explod_CountById(explods, 4, 1), 0);
+    EXPECT_EQ(Explod_CountById(explods, 4, 2), 1);
+    RunOne(p, "type = RemoveExplod\nid = -2");
+    EXPECT_EQ(explods->count, 1) << "an illegal id removes all of the player's";
+    EXPECT_EQ(Explod_CountById(explods, -1, 2), 1);
     for (const char *w :
          {"removal of illegal explod ID", "illegal ID to explodbindtime", "illegal explodbindtime"})
         EXPECT_NE(Messages().find(w), std::string::npos) << w;
@@ -274,12 +296,15 @@ TEST_F(FxTest, AfterImageTakesARecordFromThePool) {
 }
 
 TEST_F(FxTest, MakeDustOnTicksDivisibleByItsSpacing) {
-    std::vector<Explod> items(6);
-    std::vector<AnimInst> insts(6);
-    for (int i = 0; i < 6; i++)
-        items[i].anim = &insts[i];
-    ExplodList list{items.data(), 6, 0};
-    ctl.explods = &list;
+    explods = Explod_NewList(6);
+    ASSERT_NE(explods, nullptr);
+    ExplodList &list = *explods;
+    const Explod *items = list.items;
+    ctl.explods = explods;
+    TxtParse *tp = OpenText("[Begin Action 120]\n0,0, 0,0, 5\n", "fightfx.air");
+    AnimSet *fx = tp ? AIR_Parse(tp) : nullptr;
+    ASSERT_NE(fx, nullptr);
+    ctl.fightFxAnims = fx;
     ctl.fightFxScale = 2;
     ctl.coordScaleFactor = 0.5;
     p->pos.x = 100;
@@ -297,19 +322,23 @@ TEST_F(FxTest, MakeDustOnTicksDivisibleByItsSpacing) {
     EXPECT_EQ(e.active, 1);
     EXPECT_DOUBLE_EQ(e.pos.x, 90 - 1) << "world rand 0: an offset of -1";
     EXPECT_DOUBLE_EQ(e.pos.y, -15);
-    EXPECT_EQ(insts[0].drawPriority, 10);
+    EXPECT_EQ(items[0].anim->drawPriority, 10);
     EXPECT_DOUBLE_EQ(e.scaleX, 1.0);
     ctl.matchTick = 3;
     ClearRings();
     RunOne(p, "type = MakeDust\nspacing = 0\npos2 = 1, 1");
     EXPECT_NE(Messages().find("makedust spacing <= 0"), std::string::npos);
     EXPECT_EQ(list.count, 5) << "a second dust at pos2";
+    Explod_ClearList(explods);
+    AnimSet_Free(fx);
 }
 
 TEST_F(FxTest, GameMakeAnimChecksItsValues) {
-    ClearCalls();
+    p->pos.x = 33;
+    p->pos.y = -7;
     RunOne(p, "type = GameMakeAnim\nvalue = -1\nrandom = -2");
-    EXPECT_EQ(Calls("Player_"), std::vector<std::string>{"Player_UpdateDrawParams(p1, 0)"});
+    EXPECT_FLOAT_EQ(p->drawPersist.offsetX, 33) << "the drawing parameters are rebuilt first";
+    EXPECT_FLOAT_EQ(p->drawPersist.offsetY, -7);
     EXPECT_NE(Messages().find("made negative gameanim"), std::string::npos);
     EXPECT_NE(Messages().find("negative random param for GameMakeAnim"), std::string::npos);
 }
@@ -359,6 +388,13 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     p->slotMask[1] = 0x4;
     p->slotMask[2] = 0x8;
     p->facing = -1;
+    explods = Explod_NewList(4);
+    ASSERT_NE(explods, nullptr);
+    ctl.explods = explods;
+    TxtParse *tp = OpenText("[Begin Action 100]\n0,0, 0,0, 5\n", "fightfx.air");
+    AnimSet *fx = tp ? AIR_Parse(tp) : nullptr;
+    ASSERT_NE(fx, nullptr);
+    ctl.fightFxAnims = fx;
     ClearCalls();
     RunOne(p, "type = SuperPause");
     EXPECT_EQ(ctl.pause[1].time, 30);
@@ -369,10 +405,14 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     EXPECT_FLOAT_EQ(target->defenceMul, 0.5f);
     EXPECT_FLOAT_EQ(guarding->defenceMul, 1.0f);
     EXPECT_EQ(p->unhittableTime, 31);
-    std::vector<std::string> want = {"Player_SpawnHitSpark(100, p1, 50, -5, 0, 1, 0)"};
-    EXPECT_EQ(Calls("Player_"), want);
+    // The spark: fight effects' action 100 at the player, flipped by its facing, on top.
+    ASSERT_EQ(explods->count, 1);
+    EXPECT_EQ(explods->items[0].anim->set, fx);
+    EXPECT_DOUBLE_EQ(explods->items[0].pos.x, 50);
+    EXPECT_DOUBLE_EQ(explods->items[0].pos.y, -5);
+    EXPECT_EQ(explods->items[0].flip, 1);
+    EXPECT_EQ(explods->items[0].layer, 2);
     EXPECT_EQ(*p->power, 0);
-    EXPECT_EQ(Calls("GameSnd_"), std::vector<std::string>{"GameSnd_PlayPanned(-1, set, 160, 0, 100)"});
     ClearCalls();
     ClearRings();
     p->drawOffset.x = 4;
@@ -387,14 +427,17 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     EXPECT_FLOAT_EQ(target->defenceMul, 0.25f) << "-1 warns and takes the rule, like 0";
     EXPECT_NE(Messages().find("negative p2defmul for SuperPause"), std::string::npos);
     EXPECT_NE(Messages().find("set illegal supermovetime"), std::string::npos);
-    EXPECT_EQ(Calls("Player_SpawnHitSpark"),
-              std::vector<std::string>{"Player_SpawnHitSpark(7, p1, 44, -5, 1, 1, 0)"});
-    EXPECT_EQ(Calls("GameSnd_"), std::vector<std::string>{"GameSnd_PlayPanned(3, null, 160, 2, 0)"});
-    ClearCalls();
+    // S7: the player's own action 7, moved back by the draw offset.
+    ASSERT_EQ(explods->count, 2);
+    EXPECT_EQ(explods->items[1].anim->set, chr->anims);
+    EXPECT_DOUBLE_EQ(explods->items[1].pos.x, 44);
+    EXPECT_EQ(explods->items[1].flip, 1);
     RunOne(p, "type = SuperPause\nanim = -2");
     RunOne(p, "type = SuperPause\nanim = -1");
-    EXPECT_TRUE(Calls("Player_SpawnHitSpark").empty());
+    EXPECT_EQ(explods->count, 2) << "no spark";
     EXPECT_NE(Messages().find("negative spark animno ignored"), std::string::npos);
+    Explod_ClearList(explods);
+    AnimSet_Free(fx);
 }
 
 TEST_F(FxTest, PaletteEffectsGoToTheirTimers) {
@@ -471,6 +514,9 @@ class SoundTest : public FxTest {
   protected:
     void SetUp() override {
         FxTest::SetUp();
+        PlayerWorld_Init(&world);
+        world.lastPlayerSlot = 64; // channel keys: channel x 64 + slot + 1000
+        PlayerWorld_Set(&world);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(Sound_Init(8, 22050, 1, 0, 10, 2, 16), 1);
         fight = MakeSet(&fightChunk);
@@ -485,6 +531,7 @@ class SoundTest : public FxTest {
         SoundSet_Free(fight);
         SoundSet_Free(own);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        PlayerWorld_Set(nullptr);
         FxTest::TearDown();
     }
     // A set with one long sound under (5, 0).
@@ -504,6 +551,7 @@ class SoundTest : public FxTest {
             if (g_SoundMixer.slots[i].chunk == chunk && g_SoundMixer.slots[i].key != 0) return i;
         return -1;
     }
+    PlayerWorld world;
     SoundSet *fight = nullptr;
     SoundSet *own = nullptr;
     Mix_Chunk *fightChunk = nullptr;
@@ -547,7 +595,7 @@ TEST_F(SoundTest, PlaySndChoosesItsSetChannelAndVolume) {
     }
 }
 
-TEST_F(SoundTest, PanIsRelativeToTheCameraUnlessAbsolute) {
+TEST_F(SoundTest, PanControllersOnTheirChannels) {
     ctl.stereoEffects = 1;
     ctl.cameraCentreX = 10;
     p->pos.x = 50;
@@ -558,13 +606,9 @@ TEST_F(SoundTest, PanIsRelativeToTheCameraUnlessAbsolute) {
     RunOne(p, "type = SndPan\nchannel = 1\npan = 30");
     RunOne(p, "type = SndPan\nchannel = 1\nabspan = 30");
     RunOne(p, "type = SndPan\nchannel = 6\npan = 30"); // nothing plays there
-    std::vector<std::string> want = {"GameSnd_PanFromX(20)", "GameSnd_PanFromX(-20)", "GameSnd_PanFromX(10)",
-                                     "GameSnd_PanFromX(-30)"};
-    EXPECT_EQ(Calls("GameSnd_"), want);
-    ClearCalls();
+    EXPECT_EQ(Sound_IsPlaying(GameSnd_PlayerChannel(1, p)), 1);
     ctl.stereoEffects = 0;
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\npan = 20");
-    EXPECT_TRUE(Calls("GameSnd_").empty()) << "without stereo effects the pan is 0";
     RunOne(p, "type = SndPan\nchannel = -1");
     EXPECT_NE(Messages().find("attemted to pan illegal channel number -1"), std::string::npos);
 }

@@ -224,6 +224,27 @@ TEST_F(SlTest, TriggerLinesGroupsAndOptionsAreRead) {
     }
 }
 
+TEST_F(SlTest, TriggerKeysAreReadInAnyCase) {
+    CharData *chr = NewChar();
+    struct Case {
+        const char *lines;
+        int groups, triggers;
+    } cases[] = {
+        {"Trigger1 = 1\nTRIGGER2 = 1\n", 2, 2},
+        {"TriggerAll = 1\ntrigger1 = 1\nTRIGGER1 = 0\n", 1, 3},
+        {"TRIGGERALL = 1\nTrigger1 = 1\ntRIGGER3 = 1\n", 1, 2}, // trigger3 after a missing trigger2
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.lines);
+        StateTable *t =
+            LoadStates(std::string("[Statedef 200]\n[State 200, a]\n") + k.lines + "type = Null\n", chr);
+        ASSERT_NE(t, nullptr) << Errors();
+        StateController *c = Controller(t, 200);
+        EXPECT_EQ(c->groupCount, k.groups);
+        EXPECT_EQ(c->triggers->capacity, k.triggers);
+    }
+}
+
 TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
     ctl.matchTick = 77;
@@ -679,12 +700,18 @@ TEST_F(SlTest, LifePowerAndHitControllers) {
     world.gameTypeM = 0;
     RunOne(leader, "type = LifeSet\nvalue = 5000");
     EXPECT_EQ(leader->life, 1000);
-    ClearCalls();
+    // LifeAdd hands its value to the players as given (a positive value heals).
+    RunOne(leader, "type = LifeSet\nvalue = 500");
     RunOne(leader, "type = LifeAdd\nvalue = 40\nkill = 0\nabsolute = 1");
-    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1");
-    std::vector<std::string> want = {"Player_LifeAdd(p1, -40, 0, 1)",
-                                     "Player_LifeAdd(p1, -2147483648, 1, 0)"};
-    EXPECT_EQ(Calls("Player_LifeAdd"), want);
+    EXPECT_EQ(leader->life, 540);
+    leader->defenceMul = 0.5f;
+    RunOne(leader, "type = LifeAdd\nvalue = -41");
+    EXPECT_EQ(leader->life, 519) << "through the defence: trunc(0.5 x -41 - 0.5)";
+    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1\nkill = 0");
+    EXPECT_EQ(leader->life, 1) << "kill = 0 keeps one point of life";
+    RunOne(leader, "type = LifeAdd\nvalue = -2147483647 - 1\nabsolute = 1");
+    EXPECT_EQ(leader->life, 0);
+    leader->defenceMul = 1.0f;
     leader->ghv.fall = 0;
     RunOne(leader, "type = HitFallSet\nvalue = 1\nvelocity = 3, 4");
     EXPECT_EQ(leader->ghv.fall, 1);

@@ -48,6 +48,11 @@ Rgb Shade(Rgb c, double k) {
     return Rgb{ch(c.r), ch(c.g), ch(c.b)};
 }
 
+// The first colour scheme of each look: the heavy fighter's palettes start at the seventh.
+int FirstScheme(int look) {
+    return look == LOOK_HEAVY ? 6 : 0;
+}
+
 std::vector<Rgb> FigurePalette(int scheme) {
     const Scheme &s = kSchemes[scheme % 12];
     std::vector<Rgb> pal(256, Rgb{0, 0, 0});
@@ -117,8 +122,20 @@ void Part(Image &img, P a, P b, double r, int colour) {
     Capsule(img, a, b, r, colour);
 }
 
+// What differs between the looks: limb thickness, the reach of the shoulders and the hair.
+struct Build {
+    double bulk;     // limb and body radius factor
+    double shoulder; // shoulder height over the hip
+    bool crest;      // a crest of hair over the top of the head instead of long hair
+};
+Build BuildOf(int look) {
+    return look == LOOK_HEAVY ? Build{1.3, 27, true} : Build{1.0, 26, false};
+}
+
 // Draws the figure with its feet line at (ox, oy), scale s.
-void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
+void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s, int look) {
+    const Build b = BuildOf(look);
+    const double k = s * b.bulk; // radius scale
     const P hip{ox + p.hipX * s, oy - p.hipY * s};
     // Every point is turned about the hip by rot.
     auto turn = [&](P q) {
@@ -128,14 +145,14 @@ void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
     };
     const P neck = At(hip, 30 * s, 180 - p.torso);
     const P headC = At(neck, 11 * s, 180 - p.torso - p.head);
-    const P shoulder = At(hip, 26 * s, 180 - p.torso);
+    const P shoulder = At(hip, b.shoulder * s, 180 - p.torso);
     auto arm = [&](double a, double e, P *elbow, P *hand) {
         *elbow = At(shoulder, 16 * s, a);
         *hand = At(*elbow, 15 * s, a + e);
     };
-    auto leg = [&](double a, double k, P *knee, P *foot) {
+    auto leg = [&](double a, double bend, P *knee, P *foot) {
         *knee = At(hip, 22 * s, a);
-        *foot = At(*knee, 22 * s, a - k);
+        *foot = At(*knee, 22 * s, a - bend);
     };
     P eB, hB, eF, hF, kB, fB, kF, fF;
     arm(p.armB, p.elbowB, &eB, &hB);
@@ -144,38 +161,44 @@ void DrawFigure(Image &img, const Pose &p, double ox, double oy, double s) {
     leg(p.legF, p.kneeF, &kF, &fF);
 
     // Back limbs in the darker shades.
-    Part(img, turn(hip), turn(kB), 5.2 * s, C_SUIT);
-    Part(img, turn(kB), turn(fB), 4.6 * s, C_SUIT);
-    Part(img, turn(fB), turn(P{fB.x + 6 * s, fB.y}), 3.2 * s, C_GEAR);
-    Part(img, turn(shoulder), turn(eB), 4.2 * s, C_SUIT);
-    Part(img, turn(eB), turn(hB), 3.6 * s, C_SKIN);
-    Disc(img, turn(hB), 4.4 * s, C_OUTLINE);
-    Disc(img, turn(hB), 3.6 * s, C_GEAR);
+    Part(img, turn(hip), turn(kB), 5.2 * k, C_SUIT);
+    Part(img, turn(kB), turn(fB), 4.6 * k, C_SUIT);
+    Part(img, turn(fB), turn(P{fB.x + 6 * s, fB.y}), 3.2 * k, C_GEAR);
+    Part(img, turn(shoulder), turn(eB), 4.2 * k, C_SUIT);
+    Part(img, turn(eB), turn(hB), 3.6 * k, C_SKIN);
+    Disc(img, turn(hB), 4.4 * k, C_OUTLINE);
+    Disc(img, turn(hB), 3.6 * k, C_GEAR);
     // Body, belt and head.
-    Part(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 22 * s, 180 - p.torso)), 8.5 * s, C_SUIT + 1);
+    Part(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 22 * s, 180 - p.torso)), 8.5 * k, C_SUIT + 1);
     Capsule(img, turn(At(hip, 9 * s, 180 - p.torso)), turn(At(hip, 21 * s, 180 - p.torso)), 3.0 * s,
             C_SKIN + 1);
-    Capsule(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 5 * s, 180 - p.torso)), 8.5 * s,
+    Capsule(img, turn(At(hip, 4 * s, 180 - p.torso)), turn(At(hip, 5 * s, 180 - p.torso)), 8.5 * k,
             C_GEAR + 1);
-    Part(img, turn(neck), turn(At(neck, 3 * s, 180 - p.torso)), 3.5 * s, C_SKIN + 1);
+    Part(img, turn(neck), turn(At(neck, 3 * s, 180 - p.torso)), 3.5 * k, C_SKIN + 1);
     Disc(img, turn(headC), 9.5 * s, C_OUTLINE);
     Disc(img, turn(headC), 8.4 * s, C_SKIN + 1);
-    // Hair over the back and top of the head, a headband, an eye toward the front.
-    for (int deg = 100; deg <= 260; deg += 8)
-        Disc(img, turn(At(headC, 5.5 * s, deg - p.torso - p.head)), 4.2 * s, C_HAIR);
-    Capsule(img, turn(At(headC, 6 * s, 250 - p.torso - p.head)),
-            turn(At(headC, 6.5 * s, 110 - p.torso - p.head)), 1.6 * s, C_GEAR + 2);
+    // Hair (long over the back and top of the head with a headband, or a crest over the top),
+    // an eye toward the front.
+    if (b.crest) {
+        for (int deg = 150; deg <= 230; deg += 10)
+            Disc(img, turn(At(headC, 8.5 * s, deg - p.torso - p.head)), 3.0 * s, C_HAIR + 1);
+    } else {
+        for (int deg = 100; deg <= 260; deg += 8)
+            Disc(img, turn(At(headC, 5.5 * s, deg - p.torso - p.head)), 4.2 * s, C_HAIR);
+        Capsule(img, turn(At(headC, 6 * s, 250 - p.torso - p.head)),
+                turn(At(headC, 6.5 * s, 110 - p.torso - p.head)), 1.6 * s, C_GEAR + 2);
+    }
     const P eye = At(headC, 4.5 * s, 80 - p.torso - p.head);
     Disc(img, turn(eye), 1.9 * s, C_WHITE);
     img.set((int)std::lround(turn(eye).x + 0.6 * s), (int)std::lround(turn(eye).y), C_OUTLINE);
     // Front limbs in the lighter shades.
-    Part(img, turn(hip), turn(kF), 5.4 * s, C_SUIT + 2);
-    Part(img, turn(kF), turn(fF), 4.8 * s, C_SUIT + 2);
-    Part(img, turn(fF), turn(P{fF.x + 6 * s, fF.y}), 3.4 * s, C_GEAR + 2);
-    Part(img, turn(shoulder), turn(eF), 4.4 * s, C_SUIT + 2);
-    Part(img, turn(eF), turn(hF), 3.8 * s, C_SKIN + 2);
-    Disc(img, turn(hF), (p.fist ? 4.8 : 4.0) * s, C_OUTLINE);
-    Disc(img, turn(hF), (p.fist ? 4.0 : 3.2) * s, C_GEAR + 2);
+    Part(img, turn(hip), turn(kF), 5.4 * k, C_SUIT + 2);
+    Part(img, turn(kF), turn(fF), 4.8 * k, C_SUIT + 2);
+    Part(img, turn(fF), turn(P{fF.x + 6 * s, fF.y}), 3.4 * k, C_GEAR + 2);
+    Part(img, turn(shoulder), turn(eF), 4.4 * k, C_SUIT + 2);
+    Part(img, turn(eF), turn(hF), 3.8 * k, C_SKIN + 2);
+    Disc(img, turn(hF), (p.fist ? 4.8 : 4.0) * k, C_OUTLINE);
+    Disc(img, turn(hF), (p.fist ? 4.0 : 3.2) * k, C_GEAR + 2);
 }
 
 // ---------------------------------------------------------------- poses
@@ -437,32 +460,32 @@ std::vector<Sprite> FigureSprites() {
     return v;
 }
 
-Image DrawSprite(const Pose &pose) {
+Image DrawSprite(const Pose &pose, int look) {
     Image img(SPR_W, SPR_H);
-    DrawFigure(img, pose, AXIS_X, AXIS_Y, 1.0);
+    DrawFigure(img, pose, AXIS_X, AXIS_Y, 1.0, look);
     return img;
 }
 
 // The small portrait (9000, 0): the head and shoulders, 25 x 25 on the backdrop colour.
-Image SmallPortrait() {
+Image SmallPortrait(int look) {
     Image img(25, 25);
     img.fill(0, 0, 24, 24, C_BACKDROP + 8);
     Pose p = Stand(0);
     p.armF = p.armB = 0;
-    DrawFigure(img, p, 10, 114, 1.2);
+    DrawFigure(img, p, 10, 114, 1.2, look);
     img.frame(0, 0, 24, 24, C_OUTLINE);
     return img;
 }
 
 // The large portrait (9000, 1): 120 x 140, head, shoulders and guarding fists over a backdrop.
-Image LargePortrait() {
+Image LargePortrait(int look) {
     Image img(120, 140);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 120; ++x)
             img.set(x, y, C_BACKDROP + (y * 24) / 140 + ((x + y) / 10 % 3 == 0 ? 4 : 0));
     Pose p = Guard(0);
     p.head = 0;
-    DrawFigure(img, p, 52, 222, 2.1);
+    DrawFigure(img, p, 52, 222, 2.1, look);
     img.frame(0, 0, 119, 139, C_OUTLINE);
     return img;
 }
@@ -557,6 +580,11 @@ std::string AnimationText() {
     s += Action(600, "Air kick", kAirBody, {{600, 0, 3}, {600, 1, 12}, {600, 0, -1}}, 1, {8, -40, 52, -20});
     s += Action(1000, "Rushing punch", kStandBody, {{210, 0, 6}, {1000, 0, 14}, {210, 2, 10}}, 1,
                 {10, -84, 58, -62});
+    s += Action(800, "Throw, reaching", kStandBody, {{200, 0, 3}, {200, 1, 5}, {200, 0, 6}}, 1,
+                {8, -82, 30, -50});
+    s += Action(810, "Throw, throwing", kStandBody, {{200, 1, 14}, {210, 1, 8}, {210, 2, 8}});
+    s += Action(820, "Thrown, held", kStandBody, {{5000, 0, 4}, {5000, 10, -1}});
+    s += Action(821, "Thrown, flying", kAirBody, {{5030, 0, 4}, {5030, 10, -1}});
     // Get-hit actions: standing high (5000-5007), low (5010-5017), crouching (5020-5027).
     for (int base : {5000, 5010}) {
         for (int k = 0; k < 3; ++k) {
@@ -709,6 +737,117 @@ std::string AttackState(int number, const char *comment, const char *type, int a
     return s;
 }
 
+// The throw: a grab at close range (it neither guards nor trades: priority 1, Miss). An
+// opponent it catches runs this character's states 820 and 821 (held, then thrown away).
+std::string ThrowStates() {
+    return R"(; Throw
+[Statedef 800]
+type = S
+movetype = A
+physics = S
+juggle = 0
+ctrl = 0
+anim = 800
+velset = 0, 0
+sprpriority = 2
+
+[State 800, grab]
+type = HitDef
+trigger1 = Time = 0
+attr = S, NT
+hitflag = M-
+priority = 1, Miss
+sparkno = -1
+pausetime = 0, 0
+p1sprpriority = 2
+p2sprpriority = 1
+p1facing = 1
+p2facing = 1
+p1stateno = 810
+p2stateno = 820
+fall = 1
+
+[State 800, missed]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+
+[Statedef 810]
+type = S
+movetype = A
+physics = S
+anim = 810
+ctrl = 0
+poweradd = 40
+
+[State 810, close]
+type = PlayerPush
+trigger1 = 1
+value = 0
+
+[State 810, hold]
+type = TargetBind
+trigger1 = AnimElemTime(2) < 0
+pos = 26, 0
+
+[State 810, throw]
+type = TargetLifeAdd
+trigger1 = AnimElem = 2
+value = -70
+
+[State 810, over]
+type = TargetState
+trigger1 = AnimElem = 2
+value = 821
+
+[State 810, end]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+
+; Thrown (the opponent runs these states): held, then flying away into a fall.
+[Statedef 820]
+type = S
+movetype = H
+physics = N
+velset = 0, 0
+
+[State 820, anim]
+type = ChangeAnim2
+trigger1 = Time = 0
+value = 820
+
+[Statedef 821]
+type = A
+movetype = H
+physics = N
+
+[State 821, anim]
+type = ChangeAnim2
+trigger1 = Time = 0
+value = 821
+
+[State 821, fly]
+type = VelSet
+trigger1 = Time = 0
+x = -3.5
+y = -6
+
+[State 821, falling]
+type = HitFallSet
+trigger1 = Time = 0
+value = 1
+
+[State 821, own states]
+type = SelfState
+trigger1 = Time = 0
+value = 5050
+
+)";
+}
+
 std::string OwnStatesText(size_t extraBytes) {
     std::string s = "; The generated character's own states.\n\n";
     s += AttackState(200, "Light punch", "S", 200, 25, "S, NA", "Light", "High", "S");
@@ -727,6 +866,7 @@ std::string OwnStatesText(size_t extraBytes) {
     s += "[State 1000, rush]\ntype = VelSet\ntrigger1 = AnimElem = 2\nx = 7\n\n"
          "[State 1000, stop]\ntype = VelMul\ntrigger1 = AnimElem = 3\nx = 0.4\n\n"
          "[State 1000, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
+    s += ThrowStates();
     // Filler states for load benchmarks: each a small attack with several controllers.
     const size_t own = s.size();
     for (int n = 3000; extraBytes > 0 && s.size() < own + extraBytes; ++n) {
@@ -817,6 +957,17 @@ triggerall = command = "x"
 triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
+
+[State -1, throw]
+type = ChangeState
+value = 800
+triggerall = command = "y"
+triggerall = command = "holdfwd"
+trigger1 = statetype = S
+trigger1 = ctrl
+trigger1 = p2bodydist X < 12
+trigger1 = p2statetype != A
+trigger1 = p2movetype != H
 
 [State -1, strong punch]
 type = ChangeState
@@ -1853,11 +2004,12 @@ void WriteCharacter(const std::string &folder, const CharOptions &o) {
 
     const int palettes = o.palettes < 1 ? 1 : o.palettes > 12 ? 12 : o.palettes;
     for (int i = 1; i <= palettes; ++i)
-        WriteBytes(dir + "pal" + std::to_string(i) + ".act", EncodeACT(FigurePalette(i - 1)));
+        WriteBytes(dir + "pal" + std::to_string(i) + ".act",
+                   EncodeACT(FigurePalette(FirstScheme(o.look) + i - 1)));
 
     // The pictures carry the first colour scheme; the archive keeps it as palette (1,1) and
     // every sprite uses it (the other schemes come from the palette files).
-    const std::vector<Rgb> pal = FigurePalette(0);
+    const std::vector<Rgb> pal = FigurePalette(FirstScheme(o.look));
     std::string def =
         "; Built by kelbin2 from the pictures the character generator draws.\n[Output]\nfilename = " +
         o.name +
@@ -1871,9 +2023,9 @@ void WriteCharacter(const std::string &folder, const CharOptions &o) {
         def += line;
     };
     for (const Sprite &s : FigureSprites())
-        add(s.group, s.number, DrawSprite(s.pose), AXIS_X, AXIS_Y);
-    add(9000, 0, SmallPortrait(), 0, 0);
-    add(9000, 1, LargePortrait(), 0, 0);
+        add(s.group, s.number, DrawSprite(s.pose, o.look), AXIS_X, AXIS_Y);
+    add(9000, 0, SmallPortrait(o.look), 0, 0);
+    add(9000, 1, LargePortrait(o.look), 0, 0);
     WriteText(dir + o.name + "-sff.def", def);
 
     WriteSoundSet(folder, o.name,

@@ -22,9 +22,15 @@
 
 namespace gen {
 
+// The figure's look: 0 the slim fighter with long hair and a headband (chars/basic), 1 the heavy
+// fighter with a crest of hair, broad limbs and the colour schemes from the seventh on
+// (chars/second).
+enum { LOOK_SLIM = 0, LOOK_HEAVY = 1 };
+
 struct CharOptions {
     std::string name = "basic";        // file names and [Info] name
     std::string displayName = "Basic"; // [Info] displayname
+    int look = LOOK_SLIM;
     int localcoordW = 320, localcoordH = 240;
     int palettes = 6; // 1..12
     // Extra filler states (numbers 3000 and up) appended to the state file until it holds

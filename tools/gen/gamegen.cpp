@@ -23,8 +23,8 @@
 //                                           victory screen and each stage
 //   intro-sff.def, intro-snd.txt            the pictures and sounds of the intro storyboard
 //                                           (data/intro.sb)
-//   chars/basic/                            the default character's sources (chargen.h), from
-//                                           which kelbin2 and tolvek build its archives
+//   chars/basic/, chars/second/             the default characters' sources (chargen.h), from
+//                                           which kelbin2 and tolvek build their archives
 //   common.cns                              the common states, for the game's data folder
 // Exit code 0, or 1 with a message when a file cannot be written.
 #include <cmath>
@@ -571,12 +571,12 @@ int main(int argc, char **argv) {
               "spacing = 0,0\noffset = 0,0\nblend = 1\nfile = DejaVuSans.ttf\n");
 
     // The motif's pictures: the five screen backgrounds (their axis at the top centre: background
-    // elements are placed from the screen's centre), the select screen's cells and cursors, the
-    // title menu's box cursor.
+    // elements are placed from the screen's centre), the select screen's cells, cursors and team
+    // menu icons.
     std::vector<Rgb> pal = MotifPalette();
     std::vector<std::pair<SpriteEntry, Image>> sys;
     sys.push_back({{0, 0, "title.pcx", 160, 0}, Background(RAMP_BLUE, "TARKO", 40, ACC_YELLOW)});
-    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "SELECT", 12, ACC_WHITE)});
+    sys.push_back({{100, 0, "select.pcx", 160, 0}, Background(RAMP_GREEN, "", 12, ACC_WHITE)});
     sys.push_back({{150, 0, "cell.pcx", 0, 0}, Box(27, 27, 225 + 12, 225 + 2)});
     Image random = Box(27, 27, 225 + 12, 225 + 2);
     DrawWord(random, "?", 9, 6, 2, ACC_YELLOW, ACC_DARK);
@@ -585,6 +585,13 @@ int main(int argc, char **argv) {
     sys.push_back({{160, 1, "p1done.pcx", 0, 0}, Box(27, 27, ACC_YELLOW, 0)});
     sys.push_back({{161, 0, "p2active.pcx", 0, 0}, Box(27, 27, ACC_BLUE, 0)});
     sys.push_back({{161, 1, "p2done.pcx", 0, 0}, Box(27, 27, ACC_GREEN, 0)});
+    // The team menu's value icons (a full and an empty square) and its item cursor (an arrow).
+    sys.push_back({{170, 0, "teamvalue.pcx", 0, 5}, Box(6, 6, ACC_DARK, ACC_YELLOW)});
+    sys.push_back({{170, 1, "teamempty.pcx", 0, 5}, Box(6, 6, 225 + 8, 0)});
+    Image arrow(5, 7);
+    for (int i = 0; i < 4; ++i)
+        arrow.fill(i, i, i, 6 - i, ACC_YELLOW);
+    sys.push_back({{171, 0, "teamcursor.pcx", 0, 6}, arrow});
     sys.push_back({{200, 0, "versus.pcx", 160, 0}, Background(RAMP_RED, "VERSUS", 12, ACC_WHITE)});
     sys.push_back({{300, 0, "options.pcx", 160, 0}, Background(RAMP_VIOLET, "", 12, ACC_WHITE)});
     sys.push_back({{400, 0, "victory.pcx", 160, 0}, Background(RAMP_RED, "VICTORY", 12, ACC_YELLOW)});
@@ -676,8 +683,14 @@ int main(int argc, char **argv) {
         "", "intro",
         {{"chime.wav", 1, 0, ToneWav(660, 990, 0.5, 0.5)}, {"rise.wav", 1, 1, ToneWav(200, 800, 0.4, 0.5)}});
 
-    // The default game's character, and the common states for characters without their own.
+    // The default game's two characters (each with its own look and six palettes), and the
+    // common states for characters without their own.
     WriteCharacter("chars/basic", CharOptions());
+    CharOptions second;
+    second.name = "second";
+    second.displayName = "Second";
+    second.look = LOOK_HEAVY;
+    WriteCharacter("chars/second", second);
     WriteText("common.cns", CommonStatesText());
     return OutputFailed() ? 1 : 0;
 }

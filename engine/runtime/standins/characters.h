@@ -3,23 +3,15 @@
 #pragma once
 
 #include "engine/records/afterimage.h"
+#include "engine/records/explod.h"
 
-struct SDL_mutex;
-struct SoundSet;
-
-// Character information, pre-cache block, system explods, object lists and the player
-// table: GameVars->chars.
+// Character information, system explods, object lists and the player table: GameVars->chars.
+// (The pre-cache block is the character cache's, engine/characters/charcache.h.)
 struct CharVars {
     void *charInfo;
     void *charInfoCompanion;
-    struct {
-        int threadExists;
-        SDL_mutex *mutex;
-        int busy;
-        int stopRequest;
-    } precache;
-    void *sysExplods;
-    void *playerExplods;
+    ExplodList *sysExplods; // engine/characters/explod.h
+    ExplodList *playerExplods;
     int sysDataPresent;
     int playerSlots; // helpers + 4
     int helperSlots;
@@ -33,13 +25,3 @@ struct CharVars {
 
 int AfterImage_Init(AfterImage *rec);
 void AfterImage_FreeFrames(AfterImage *rec);
-void Char_CacheFlush(void);
-void Precache_Cancel(void);
-void Precache_Wait(void);
-void Explod_ClearList(void *list);
-void SysExplods_UpdateAll(void *list);
-void GameSnd_SetMasterVolume(double volume);
-// A sound of the set on the channel of `key` (-1: any free channel) at volume x master / 100 x
-// effects / 100, held to 0..100; nothing while sound is off, for a null set or for group -1.
-// Returns the channel slot, or -1.
-int GameSnd_Play(int group, int number, int volume, SoundSet *set, int key);

@@ -1,7 +1,6 @@
-// STAND-IN for the screens not built yet (select, versus, victory, continue, result and win
-// screens): their game-wide record now, their calls below until they land. The title, options
-// and key configuration screens, the select settings, the roster and the display elements are
-// real (titlescreen.h, optionsscreen.h, keyconfig.h, selectinfo.h, engine/match/roster.h,
+// STAND-IN for the screens' game-wide record. The screens are real (titlescreen.h,
+// optionsscreen.h, keyconfig.h, selectscreen.h, matchscreens.h), and so are the select settings,
+// the roster and the display elements (selectinfo.h, engine/match/roster.h,
 // engine/match/displayelem.h).
 #pragma once
 
@@ -16,10 +15,3 @@ struct ScreenVars {
     int startSide;  // side index of the player who chose it
     int titleShown; // a title screen ran in this run
 };
-
-int Select_Run(void);
-int Versus_Run(void);
-int Victory_Run(void);
-int Continue_Run(void);
-int Result_Run(void);
-int WinScreen_Run(void);

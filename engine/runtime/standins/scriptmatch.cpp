@@ -5,11 +5,3 @@
 #include "engine/records/player.h"
 
 ScriptMatchStandin g_ScriptMatch = {0, -1, 0, 60, 0, 1, 0, 0, 0, 0, {0, 0}, 0};
-
-int Player_ChangeState(int state, PlayerRec *p) {
-    if (!p) return 0;
-    p->prevstateno = p->stateno;
-    p->stateno = state;
-    p->stateTime = 0;
-    return 1;
-}

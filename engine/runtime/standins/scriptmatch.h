@@ -31,4 +31,4 @@ extern ScriptMatchStandin g_ScriptMatch;
 
 // The players' state change: previous state = state, state = the new one, state time 0;
 // 1 (the stand-in knows no state tables and writes no warning).
-int Player_ChangeState(int state, PlayerRec *p);
+#include "engine/characters/player.h" // Player_ChangeState

@@ -1,6 +1,6 @@
-// STAND-IN for the explods of the characters module: what the explod controllers,
-// MakeDust and the players call, under the names, arguments and results the characters module gives them.
-// Recorded (calls.h); the real module replaces them (calls.h says how).
+// What the explod controllers, MakeDust and the players call of the explods, declared under
+// the names, arguments and results the characters module gives them (the real functions:
+// engine/characters/explod.h, which declares the rest of the explod operations).
 #ifndef TK_STATELANG_STANDINS_EXPLODS_H
 #define TK_STATELANG_STANDINS_EXPLODS_H
 
@@ -13,18 +13,16 @@ struct StateController;
 struct SprSet;
 struct AnimSet;
 
-// Stand-ins: record the call and the parameter record (StandIn_LastExplodParams).
+// The controllers explod and modifyexplod on the players' explod list (SCtrlWorld::explods).
 void Explod_Spawn(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
 void Explod_Modify(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
-// Stand-ins: recorded only.
+// removeexplod (id -1: all of the owner's) and explodbindtime.
 void Explod_RemoveById(ExplodList *list, int ownerId, int id);
 void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId);
-// Those of the owner with removeongethit set (the KO, hits). Stand-in: recorded only.
+// Those of the owner with removeongethit set (the KO, hits).
 void Explod_RemoveOnGetHit(ExplodList *list, int ownerId);
-// Stand-in: the first inactive slot of the list, cleared and marked active as an animation
-// explod with the sprite set (count + 1); -1 for a null or full list.
+// The first free slot of the list as an animation explod of the action (at its first
+// element), or -1 when the action is missing or the list is full or null.
 int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *anims);
-
-const ExplodParams *StandIn_LastExplodParams(void);
 
 #endif

@@ -5,11 +5,6 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/standins/calls.h"
 
-int Match_Rand(void) {
-    TrigWorld *w = Trig_GetWorld();
-    return w && w->rand ? w->rand() : 0;
-}
-
 void Fight_ComboAdd(int side, int hits) {
     StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits);
 }

@@ -1,14 +1,11 @@
 // What the state controllers and the state runner call of a player, declared under the
 // names, arguments and results the characters module gives them. The player record's own
 // operations (state and animation changes, life and power setters, turning, unit
-// conversion, whether a player is enabled) are the characters module's real functions
-// (engine/characters/player.h, playerinput.h). The rest are STAND-INS until their parts of
-// the characters module land, one group (object file) each, recorded in the call log
-// (calls.h) and doing only what the caller needs to go on:
-//   hits.cpp     Player_LifeAdd
-//   queries.cpp  Player_ScaleDamage, Player_DistX, Player_PosTypeOrigin, Player_InGuardDist
-//   drawing.cpp  Player_UpdateDrawParams, Player_SpawnHitSpark
-//   bounds.cpp   Player_ClampToStage, Player_ClampToScreen (called by the state machine)
+// conversion, whether a player is enabled), the hit damage (Player_LifeAdd,
+// engine/characters/playerhits.h), the queries (Player_ScaleDamage, Player_DistX,
+// Player_PosTypeOrigin, Player_InGuardDist, playerqueries.h) and the bounds
+// (Player_ClampToStage, Player_ClampToScreen, playerbounds.h) and the drawing (playerdraw.h)
+// are the characters module's real functions: every call declared here is real.
 #ifndef TK_STATELANG_STANDINS_PLAYERS_H
 #define TK_STATELANG_STANDINS_PLAYERS_H
 
@@ -33,27 +30,26 @@ void Player_SyncInputFacing(PlayerRec *p);
 double Player_LocalToGame(PlayerRec *p, double value);
 // 1 when p exists and its enabled flag is set.
 int Player_IsEnabled(const PlayerRec *p);
+// Rebuilds the player's drawing parameters (screen position, scale, flip); with clamp, the
+// player is first kept on screen.
+void Player_UpdateDrawParams(PlayerRec *p, int clamp);
+// A hit or guard spark at (x, y) in stage space: the explod slot, or -1.
+int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
 
-// ---- stand-ins ----
-// hits.cpp: recorded only.
-void Player_LifeAdd(PlayerRec *p, int damage, int kill, int absolute);
-// queries.cpp: the damage as given (recorded).
+// ---- real (engine/characters: playerhits.h, playerqueries.h, playerbounds.h) ----
+// The LifeAdd controller's change of life: the value is added (a negative one through the
+// defence unless absolute; never below 1 life unless kill).
+void Player_LifeAdd(PlayerRec *p, int value, int kill, int absolute);
+// Damage scaled by the attack multiplier.
 int Player_ScaleDamage(PlayerRec *p, int damage);
-// queries.cpp: horizontal distance to q in game units, positive in front of p; not recorded.
+// Horizontal distance to q in game units, positive in front of p.
 float Player_DistX(PlayerRec *p, PlayerRec *q);
-// queries.cpp: origin of a position type (0 p1, 1 front, 2 back, 3 left, 4 right, 5 p2,
-// -1 none): the position and facing of p2 for p2 (of p without one), of p otherwise;
-// offsets 0; the reference is left as it is. Recorded.
+// Origin of a position type (0 p1, 1 front, 2 back, 3 left, 4 right, 5 p2, -1 none).
 void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *p2, int screenSpace,
                           float *originX, float *originY, float *offsetX, float *offsetY, int *facing);
-// queries.cpp: whether p stands in front of the attacker within its HitDef's guard.dist
-// (the attacker attacking); not recorded. The stand-in leaves the attacker's projectiles
-// out.
+// Whether p stands within the guard distance in front of the attacker or its projectiles.
 int Player_InGuardDist(PlayerRec *attacker, PlayerRec *p);
-// drawing.cpp: recorded only (the spark returns -1, no explod).
-void Player_UpdateDrawParams(PlayerRec *p, int clamp);
-int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
-// bounds.cpp: recorded only (the player stays where it is).
+// Stage and screen bounds (the state machine calls the first).
 void Player_ClampToStage(PlayerRec *p);
 void Player_ClampToScreen(PlayerRec *p);
 

@@ -1,0 +1,606 @@
+// Explods (see explod.h).
+#include "engine/characters/explod.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/characters/player.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/render.h"
+#include "engine/graphics/sprite.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/standins/match.h"
+#include "engine/statelang/standins/players.h"
+#include "engine/statelang/statedef.h"
+
+namespace {
+
+int EvalI(PlayerRec *p, const Expr &e) {
+    return Expr_EvalInt(p, &e, 1);
+}
+float EvalF(PlayerRec *p, const Expr &e) {
+    return Expr_EvalFloat(p, &e);
+}
+bool Set(int v) {
+    return v != SCTRL_UNSET_INT;
+}
+bool SetF(float v) {
+    return v != PARAM_NOVALUE_FLOAT;
+}
+
+void IdentityPalFX(PalFX *fx) {
+    std::memset(fx, 0, sizeof *fx);
+    fx->colour = 256;
+    fx->mulR = fx->mulG = fx->mulB = 256;
+    fx->stamp = PalFX_NewStamp();
+}
+
+bool Live(const ExplodList *list, int i) {
+    return list && list->items && i >= 0 && i < list->capacity && list->items[i].active;
+}
+
+int FreeSlot(const ExplodList *list) {
+    if (!list || !list->items) return -1;
+    for (int i = 0; i < list->capacity; ++i)
+        if (!list->items[i].active) return i;
+    return -1;
+}
+
+// The player the reference names while it is live and still carries the reference's id.
+PlayerRec *BoundPlayer(const PlayerRef &ref) {
+    if (!ref.valid || ref.slot < 0 || ref.slot >= PLAYER_TABLE_SLOTS) return nullptr;
+    PlayerRec *p = Player_Table()->slots[ref.slot];
+    return Player_IsEnabled(p) && p->id == ref.id ? p : nullptr;
+}
+
+// Total ticks of the explod's current action (-1 endless or none).
+int ActionTicks(const Explod *e) {
+    const AnimInst *a = e->anim;
+    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
+    const AnimAction *act = (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
+    return act ? act->totalTicks : -1;
+}
+
+// k: the camera's scale in stage space, 1 in screen space.
+double SpaceScale(const Explod *e) {
+    if (e->space == 1) return 1.0;
+    PlayerWorld *w = PlayerWorld_Get();
+    return w->cameraScale ? w->cameraScale() : 1.0;
+}
+
+// Makes the explod's remap list and palette effect current; restores them on leaving.
+class ExplodPalette {
+  public:
+    explicit ExplodPalette(Explod *e) : fx_(g_PalFXCurrent), remap_(g_PalRemapCurrent) {
+        g_PalRemapCurrent = e->remap;
+        if (e->palFXSource && e->palFXSource != &e->ownPalFX) {
+            PalFX source = *e->palFXSource;
+            if (g_PalFXCurrent)
+                PalFX_Combine(&source, g_PalFXCurrent, &e->ownPalFX);
+            else
+                e->ownPalFX = source;
+        } else {
+            PalFX_Init(&e->ownPalFX, g_PalFXCurrent);
+        }
+        g_PalFXCurrent = &e->ownPalFX;
+    }
+    ~ExplodPalette() {
+        g_PalFXCurrent = fx_;
+        g_PalRemapCurrent = remap_;
+    }
+
+  private:
+    const PalFX *fx_;
+    PalRemapList *remap_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- lists
+
+ExplodList *Explod_NewList(int capacity) {
+    if (capacity < 0) capacity = 0;
+    ExplodList *list = (ExplodList *)Mem_Calloc(1, (int)sizeof(ExplodList));
+    if (!list) return nullptr;
+    list->capacity = capacity;
+    if (capacity > 0) {
+        list->items = (Explod *)Mem_Calloc(capacity, (int)sizeof(Explod));
+        if (!list->items) {
+            std::free(list);
+            return nullptr;
+        }
+    }
+    for (int i = 0; i < capacity; ++i) {
+        Explod *e = &list->items[i];
+        e->anim = (AnimInst *)Mem_Calloc(1, (int)sizeof(AnimInst));
+        if (!e->anim) {
+            Explod_FreeList(list);
+            return nullptr;
+        }
+        IdentityPalFX(&e->ownPalFX);
+    }
+    return list;
+}
+
+void Explod_FreeList(ExplodList *list) {
+    if (!list) return;
+    for (int i = 0; list->items && i < list->capacity; ++i)
+        std::free(list->items[i].anim);
+    std::free(list->items);
+    std::free(list);
+}
+
+void Explod_ClearList(ExplodList *list) {
+    if (!list || !list->items) return;
+    for (int i = 0; i < list->capacity; ++i)
+        list->items[i].active = 0;
+    list->count = 0;
+}
+
+void Explod_Reset(Explod *e) {
+    AnimInst *anim = e->anim;
+    std::memset(e, 0, sizeof *e);
+    e->anim = anim;
+    if (anim) std::memset(anim, 0, sizeof *anim);
+    e->active = 1;
+    e->pos = ScaledVec_Make2D(0, 0);
+    e->vel = ScaledVec_Make2D(0, 0);
+    e->accel = ScaledVec_Make2D(0, 0);
+    e->scaleX = e->scaleY = 1.0;
+    e->coordScale = 1.0f;
+    e->ignoreHitPause = 1;
+    e->trans = -1;
+    e->alphaSrc = 256;
+    e->alphaDst = 0;
+    e->spriteIndex = -1;
+    e->colourR = e->colourG = e->colourB = 256;
+    e->window[0] = e->window[1] = e->window[2] = e->window[3] = -1;
+    IdentityPalFX(&e->ownPalFX);
+}
+
+int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *anims) {
+    if (!anims || !AnimSet_FindAction(anims, action)) return -1;
+    int i = FreeSlot(list);
+    if (i < 0) return -1;
+    Explod *e = &list->items[i];
+    Explod_Reset(e);
+    e->kind = 1;
+    e->sprites = sprites;
+    if (e->anim) {
+        e->anim->set = anims;
+        e->anim->sprites = sprites;
+        AnimInst_SetAction(e->anim, action);
+    }
+    list->count++;
+    return i;
+}
+
+int Explod_AllocSprite(int group, int number, ExplodList *list, SprSet *sprites) {
+    int index = sprites ? SprSet_FindSprite(sprites, group, number) : -1;
+    if (index < 0) return -1;
+    int i = FreeSlot(list);
+    if (i < 0) return -1;
+    Explod *e = &list->items[i];
+    Explod_Reset(e);
+    e->kind = 2;
+    e->sprites = sprites;
+    e->spriteIndex = index;
+    list->count++;
+    return i;
+}
+
+int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, int alignment, int r, int g,
+                     int b) {
+    int i = FreeSlot(list);
+    if (i < 0) return -1;
+    Explod *e = &list->items[i];
+    Explod_Reset(e);
+    e->kind = 3;
+    std::snprintf(e->text, sizeof e->text, "%s", text ? text : "");
+    e->font = font;
+    e->bank = bank;
+    e->alignment = alignment;
+    e->colourR = r;
+    e->colourG = g;
+    e->colourB = b;
+    list->count++;
+    return i;
+}
+
+void Explod_Remove(Explod *e) {
+    if (e) e->active = 0;
+}
+
+void Explod_RemoveAt(ExplodList *list, int index) {
+    if (!Live(list, index)) return;
+    Explod_Remove(&list->items[index]);
+    list->count--;
+}
+
+void Explod_RemoveById(ExplodList *list, int ownerId, int id) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        const Explod &e = list->items[i];
+        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) Explod_RemoveAt(list, i);
+    }
+}
+
+void Explod_RemoveOnGetHit(ExplodList *list, int ownerId) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        const Explod &e = list->items[i];
+        if (e.active && e.ownerId == ownerId && e.removeOnGetHit) Explod_RemoveAt(list, i);
+    }
+}
+
+int Explod_FindIndex(ExplodList *list, int id, int ownerId) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        const Explod &e = list->items[i];
+        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) return i;
+    }
+    return -1;
+}
+
+int Explod_CountById(ExplodList *list, int id, int ownerId) {
+    int n = 0;
+    for (int i = 0; list && i < list->capacity; ++i) {
+        const Explod &e = list->items[i];
+        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) n++;
+    }
+    return n;
+}
+
+void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod &e = list->items[i];
+        if (e.active && e.ownerId == ownerId && (id == -1 || e.explodId == id)) e.bindTime = bindTime;
+    }
+}
+
+void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list) {
+    if (!p) return;
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod &e = list->items[i];
+        if (!e.active) continue;
+        if (e.bind.valid && e.bind.id == p->id && BoundPlayer(e.bind) == p) {
+            std::memset(&e.bind, 0, sizeof e.bind);
+            e.bindTime = 0;
+        }
+        if (e.palFXSource && e.palFXSource == p->palFx) {
+            e.ownPalFX = *p->palFx;
+            e.palFXSource = &e.ownPalFX;
+        }
+        if (e.remap && e.remap == p->remap) {
+            e.ownRemap = *p->remap;
+            e.remap = &e.ownRemap;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- controllers
+
+void Explod_ApplyParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec *p2, int modify,
+                        const StateController *c) {
+    // 1. Identity.
+    if (!modify) {
+        int id = EvalI(p, s->id);
+        if (id < 0) {
+            WarnPlayerLinef(c, p, "negative explod ID");
+            id = 0;
+        }
+        e->explodId = id;
+        e->ownerId = p->id;
+    }
+    // 2. Position, only with a position type.
+    if (!modify || Set(s->posType)) {
+        const int posType = s->posType;
+        if (Set(s->space)) {
+            int space = s->space;
+            if (space == -1) space = posType >= 1 && posType <= 4 ? 1 : 0;
+            e->space = space;
+        }
+        float ox = 0, oy = 0, offX = 0, offY = 0;
+        int originFacing = 1;
+        Player_PosTypeOrigin(&e->bind, p, posType, p2, e->space, &ox, &oy, &offX, &offY, &originFacing);
+        if (posType == POSTYPE_FRONT) originFacing = 1;
+        e->posType = posType;
+        int facing = EvalI(p, s->facing);
+        if (facing != 1 && facing != -1) {
+            WarnPlayerLinef(c, p, "explod facing param must be 1 or -1");
+            facing = 1;
+        }
+        int vfacing = EvalI(p, s->vFacing);
+        if (vfacing != 1 && vfacing != -1) {
+            WarnPlayerLinef(c, p, "explod vfacing param must be 1 or -1");
+            vfacing = 1;
+        }
+        e->flip = (facing * originFacing == -1 ? DP_FLIP_H : 0) | (vfacing == -1 ? DP_FLIP_V : 0);
+        e->offsetX = (float)(Player_LocalToGame(p, EvalF(p, s->pos[0])) * originFacing + offX);
+        e->offsetY = (float)(Player_LocalToGame(p, EvalF(p, s->pos[1])) + offY);
+        float *offsets[2] = {&e->offsetX, &e->offsetY};
+        for (int axis = 0; axis < 2; ++axis) {
+            int r = EvalI(p, s->random[axis]);
+            if (r < 0) {
+                WarnPlayerLinef(c, p, "negative explod random param");
+                r = 0;
+            }
+            int v = Match_Rand();
+            long long spread = (long long)v % ((long long)r + 1) - (((long long)r + 1) >> 1);
+            *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
+        }
+        e->pos = ScaledVec_Make2D((double)ox + e->offsetX, (double)oy + e->offsetY);
+        e->vel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->vel[0])) * originFacing,
+                                  Player_LocalToGame(p, EvalF(p, s->vel[1])));
+        e->accel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->accel[0])) * originFacing,
+                                    Player_LocalToGame(p, EvalF(p, s->accel[1])));
+        if (modify && e->bindTime == 0) e->bindTime = 1;
+    }
+    // 3. Scale and angles.
+    float sx = EvalF(p, s->scale[0]), sy = EvalF(p, s->scale[1]);
+    if (SetF(sx)) e->scaleX = Player_LocalToGame(p, sx) * e->coordScale;
+    if (SetF(sy)) e->scaleY = Player_LocalToGame(p, sy) * e->coordScale;
+    float angle = EvalF(p, s->angle), yAngle = EvalF(p, s->yAngle), xAngle = EvalF(p, s->xAngle);
+    if (SetF(angle)) e->angle = angle;
+    if (SetF(yAngle)) e->yAngle = yAngle;
+    if (SetF(xAngle)) e->xAngle = xAngle;
+    // 4. Bind time.
+    int bindTime = EvalI(p, s->bindTime);
+    if (Set(bindTime)) {
+        if (bindTime < -1) {
+            WarnPlayerLinef(c, p, "Illegal bindtime for explod");
+            bindTime = -1;
+        }
+        e->bindTime = bindTime;
+    }
+    // 5. Bound player.
+    int bindId = EvalI(p, s->bindId);
+    if (Set(bindId) && bindId != -2) {
+        if (e->space == 1) {
+            WarnPlayerLinef(c, p, "Explod in screen space cannot be bound to a player");
+        } else if (bindId == -1) {
+            PlayerRef_Init(&e->bind, p, 1);
+        } else if (bindId >= 0) {
+            // The active player of that id, the reference adding its draw offset.
+            int slot = Player_IndexById(bindId);
+            if (slot < 0 || !PlayerRef_Init(&e->bind, Player_Table()->slots[slot], 1))
+                WarnPlayerLinef(c, p, "bindid %i not found for explod", bindId);
+        }
+    }
+    // 6. Layer.
+    int onTop = EvalI(p, s->onTop);
+    if (Set(onTop)) e->layer = onTop ? 2 : 0;
+    // 7. Remove time.
+    int removeTime = EvalI(p, s->removeTime);
+    if (Set(removeTime)) {
+        if (removeTime < -2) {
+            WarnPlayerLinef(c, p, "Illegal removetime for explod");
+            removeTime = -2;
+        }
+        if (removeTime == -2) {
+            int total = ActionTicks(e);
+            removeTime = total < 0 ? -1 - e->age : total - e->age;
+        }
+        e->removeTime = removeTime;
+    }
+    // 8. Move time in a SuperPause.
+    int superMove = EvalI(p, s->superMove);
+    int superMoveTime = EvalI(p, s->superMoveTime);
+    if (Set(superMoveTime) && superMoveTime != 0)
+        e->superMoveTime = superMoveTime == -2 ? e->removeTime : superMoveTime;
+    else if (Set(superMove) && superMove != 0)
+        e->superMoveTime = e->removeTime;
+    else if (superMoveTime == 0)
+        e->superMoveTime = 0;
+    // 9. Move time in a Pause.
+    int pauseMoveTime = EvalI(p, s->pauseMoveTime);
+    if (Set(pauseMoveTime)) e->pauseMoveTime = pauseMoveTime == -2 ? e->removeTime : pauseMoveTime;
+    // 10. Draw list of layer 0.
+    int priority = EvalI(p, s->sprPriority);
+    if (e->anim) {
+        if (e->layer != 0) {
+            e->anim->drawList = nullptr;
+        } else if (Set(priority)) {
+            e->anim->drawPriority = priority;
+            e->anim->drawList = g_SprList;
+        }
+    }
+    // 11. Shadow.
+    int r = EvalI(p, s->shadow[0]);
+    if (Set(r)) {
+        int g = EvalI(p, s->shadow[1]), b = EvalI(p, s->shadow[2]);
+        if (r < -1 || r > 255 || g < -1 || g > 255 || b < -1 || b > 255) {
+            WarnPlayerLinef(c, p, "Illegal shadow color");
+            e->shadow = -1;
+        } else if (r == -1) {
+            e->shadow = -1;
+        } else {
+            e->shadow = (int32_t)Video_MapRGB(r, g, b);
+        }
+    }
+    // 12. The rest.
+    int removeOnGetHit = EvalI(p, s->removeOnGetHit);
+    if (Set(removeOnGetHit)) e->removeOnGetHit = removeOnGetHit;
+    int ignoreHitPause = EvalI(p, s->ignoreHitPause);
+    if (Set(ignoreHitPause)) e->ignoreHitPause = ignoreHitPause;
+    if (Set(s->trans)) e->trans = s->trans;
+    int alphaSrc = EvalI(p, s->alpha[0]), alphaDst = EvalI(p, s->alpha[1]);
+    if (Set(alphaSrc)) e->alphaSrc = alphaSrc < 0 ? 0 : alphaSrc > 256 ? 256 : alphaSrc;
+    if (Set(alphaDst)) e->alphaDst = alphaDst < 0 ? 0 : alphaDst > 256 ? 256 : alphaDst;
+}
+
+void Explod_Spawn(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    int action = EvalI(p, s->anim);
+    if (action < 0) {
+        WarnPlayerLinef(c, p, "illegal explod animno");
+        action = 0;
+    }
+    SprSet *sprites = s->animFight ? w->fightFxSprites : p->sprites;
+    AnimSet *anims = s->animFight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
+    ExplodList *list = w->explods;
+    int slot = Explod_AllocAnim(sprites, list, action, anims);
+    int ownPal = EvalI(p, s->ownPal);
+    int remapGroup = EvalI(p, s->remapPal[0]);
+    int remapNumber = EvalI(p, s->remapPal[1]);
+    if (slot < 0) return;
+    Explod *e = &list->items[slot];
+    if (s->animFight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    Explod_ApplyParams(p, e, s, ctx ? ctx->p2 : nullptr, 0, c);
+    if (!ownPal) {
+        e->palFXSource = p->palFx;
+        e->remap = p->remap;
+        return;
+    }
+    e->palFXSource = nullptr;
+    if (s->animFight) return;
+    if (remapGroup == -1) {
+        if (p->remap) e->ownRemap = *p->remap;
+        e->remap = &e->ownRemap;
+    } else if (SprSet_FindPalette(e->sprites, remapGroup, remapNumber)) {
+        std::memset(&e->ownRemap, 0, sizeof e->ownRemap);
+        PalRemapEntry entry = {-1, 0, remapGroup, remapNumber};
+        PalRemap_Set(&e->ownRemap, &entry);
+        e->remap = &e->ownRemap;
+    } else {
+        WarnPlayerLinef(c, p, "Explod invalid remappal %i,%i", remapGroup, remapNumber);
+        e->remap = &e->ownRemap;
+    }
+}
+
+void Explod_Modify(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
+    ExplodList *list = SCtrl_GetWorld()->explods;
+    int id = EvalI(p, s->id);
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod *e = &list->items[i];
+        if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))
+            Explod_ApplyParams(p, e, s, ctx ? ctx->p2 : nullptr, 1, c);
+    }
+}
+
+// ---------------------------------------------------------------- ticks
+
+void Explod_Update(ExplodList *list, int index) {
+    if (!Live(list, index)) return;
+    Explod *e = &list->items[index];
+    // Pauses: an explod older than its move time for the running pause is held.
+    int pause = PlayerWorld_Get()->activePause;
+    if (pause == 0 || pause == 1) {
+        int moveTime = pause == 0 ? e->pauseMoveTime : e->superMoveTime;
+        if (moveTime != -1 && e->age > moveTime) return;
+    }
+    if (e->ownerId != 0 && !e->ignoreHitPause) {
+        int owner = Player_IndexById(e->ownerId);
+        if (owner >= 0 && Player_Table()->slots[owner]->hitPauseTime > 0) return;
+    }
+    if (e->removeTime != -1 && e->age >= e->removeTime) {
+        Explod_RemoveAt(list, index);
+        return;
+    }
+    if (e->kind == 1 && e->anim) AnimInst_Advance(e->anim);
+    if (e->age > 0) {
+        e->pos = ScaledVec_AddScaled(e->pos, e->vel);
+        e->vel = ScaledVec_AddScaled(e->vel, e->accel);
+    }
+    if (e->bindTime != 0) {
+        PlayerRec *bound = BoundPlayer(e->bind);
+        if (bound) {
+            double x = bound->pos.x, y = bound->pos.y;
+            if (e->bind.value) {
+                x += bound->drawOffset.x;
+                y += bound->drawOffset.y;
+            }
+            e->pos = ScaledVec_Make2D(x + e->offsetX, y + e->offsetY);
+        }
+        if (e->bindTime > 0) e->bindTime--;
+    }
+    if (e->age < 2147483647) e->age++;
+}
+
+void Explod_UpdateAll(ExplodList *list) {
+    for (int i = 0; list && i < list->capacity; ++i)
+        Explod_Update(list, i);
+}
+
+// ---------------------------------------------------------------- drawing
+
+ScaledVec Explod_ScreenPos(const Explod *e) {
+    if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
+    PlayerWorld *w = PlayerWorld_Get();
+    ScaledVec s =
+        w->worldToScreen ? w->worldToScreen(e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
+    if (w->zoomShift) {
+        double dx = 0, dy = 0;
+        w->zoomShift(&dx, &dy);
+        s.x -= dx;
+        s.y -= dy;
+    }
+    return s;
+}
+
+void Explod_MakeDrawParams(const Explod *e, DrawParams *out) {
+    DrawParams_Init(out);
+    ScaledVec at = Explod_ScreenPos(e);
+    out->offsetX = (float)at.x;
+    out->offsetY = (float)at.y;
+    double k = SpaceScale(e);
+    out->scaleX = (float)(k * e->scaleX);
+    out->scaleY = (float)(k * e->scaleY);
+    out->angle = (float)e->angle;
+    out->xAngle = (float)e->xAngle;
+    out->yAngle = (float)e->yAngle;
+    if (e->angle == 0 && e->xAngle == 0 && e->yAngle == 0) out->partMask &= ~DP_ANGLE;
+    out->flip = e->flip;
+    DrawParams_SetBlend(out, e->trans, e->alphaSrc, e->alphaDst);
+}
+
+void Explod_Draw(Explod *e) {
+    if (!e || !e->active) return;
+    DrawParams d;
+    Explod_MakeDrawParams(e, &d);
+    const bool windowed = e->window[3] != -1;
+    RenderClip saved = g_RenderClip;
+    if (windowed) Render_SetClip(e->window[0], e->window[1], e->window[2], e->window[3]);
+    {
+        ExplodPalette palette(e);
+        if (e->kind == 1) {
+            AnimInst_Draw(e->anim, &d, 1.0f, 1.0f);
+        } else if (e->kind == 2) {
+            Sprite_Draw(&d, e->spriteIndex, e->sprites);
+        } else if (e->kind == 3) {
+            int wrap = Font_GetWrapMode();
+            Font_SetWrapMode(e->textWrap);
+            Font_DrawText(e->longText ? e->longText : e->text, e->font, &d, e->alignment, e->bank, e->colourR,
+                          e->colourG, e->colourB);
+            Font_SetWrapMode(wrap);
+        }
+    }
+    if (windowed) Render_SetClip(saved.x1, saved.y1, saved.x2, saved.y2);
+}
+
+void Explod_DrawLayer(ExplodList *list, int layer) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod *e = &list->items[i];
+        if (e->active && !e->elementDrawn && (layer == -1 || e->layer == layer)) Explod_Draw(e);
+    }
+}
+
+void Explod_DrawShadow(Explod *e) {
+    PlayerWorld *w = PlayerWorld_Get();
+    if (!w->drawShadowReflection || !e->anim) return;
+    DrawParams d;
+    Explod_MakeDrawParams(e, &d);
+    w->drawShadowReflection(e->anim, &d, (float)e->pos.y, 0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void Explod_DrawShadows(ExplodList *list) {
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod *e = &list->items[i];
+        if (!e->active || e->elementDrawn || e->shadow == 0) continue;
+        ExplodPalette palette(e);
+        Explod_DrawShadow(e);
+    }
+}

@@ -1,0 +1,31 @@
+// Game sounds: the layer between the game and the sound-effect mixer (engine/audio/sound.h).
+// It scales every volume by the configured master and effects volumes, turns a horizontal
+// screen position into a stereo pan, and gives each player its own range of channel keys.
+// The settings are read at every call: sound on, the panning width and the player table's
+// last slot index from PlayerWorld (player.h), the volumes and the stereo switch from
+// SCtrlWorld, the game screen width from TrigWorld. Main thread only.
+#ifndef TK_ENGINE_CHARACTERS_GAMESND_H
+#define TK_ENGINE_CHARACTERS_GAMESND_H
+
+#include "engine/statelang/standins/sounds.h"
+
+struct SoundSet;
+
+// Plays (group, number) of the set on the channel of `key` (-1: any free channel, what the menus
+// ask for) at the volume scaled by the master and effects volumes (0..100 after scaling).
+// Nothing while sound is off or for a null set.
+void GameSnd_Play(int group, int number, double volume, SoundSet *set, int key);
+// Declared with the controllers' calls (sounds.h):
+//   GameSnd_PlayPanned (group, set, x, number, volume): on any free channel, panned by x, the
+//     sound's screen x in pixels; nothing while sound is off, for a null set or group -1.
+//   GameSnd_PanFromX (x): pan -127..127 of x relative to the screen centre, 0 within 40
+//     units (of 320) of it and with a panning width of 20 or less.
+//   GameSnd_PlayerChannel (channel, player): -1 for channel -1, else channel x the last slot
+//     index + the player's slot index + 1000.
+
+// The effects level (0..100) that the game keeps for the mixer; -1 is ignored. Start-up sets it
+// to master volume / 100 x effects volume.
+void GameSnd_SetMasterVolume(double level);
+double GameSnd_MasterVolume(void);
+
+#endif

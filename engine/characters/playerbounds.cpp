@@ -1,0 +1,217 @@
+// Push, stage and screen bounds, binds (see playerbounds.h); the shared geometry helpers of
+// playergeom.h.
+#include "engine/characters/playerbounds.h"
+
+#include <climits>
+#include <cmath>
+
+#include "engine/characters/player.h"
+#include "engine/characters/playergeom.h"
+#include "engine/characters/playerint.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
+
+// ---------------------------------------------------------------- the arena
+
+namespace {
+PlayerArena *g_arena = nullptr;
+} // namespace
+
+void PlayerArena_Init(PlayerArena *a) {
+    a->stageLocalW = 0;
+    a->leftBound = INT_MIN / 2;
+    a->rightBound = INT_MAX / 2;
+    a->screenLeft = a->screenRight = 0;
+    a->camera = nullptr;
+    a->roundWins = nullptr;
+}
+
+void PlayerArena_Set(PlayerArena *a) {
+    g_arena = a;
+}
+
+PlayerArena *PlayerArena_Get(void) {
+    if (g_arena) return g_arena;
+    static PlayerArena neutral = [] {
+        PlayerArena a;
+        PlayerArena_Init(&a);
+        return a;
+    }();
+    return &neutral;
+}
+
+PlayerCamera PlayerArena_Camera(void) {
+    PlayerCamera c;
+    PlayerArena *a = PlayerArena_Get();
+    if (a->camera) {
+        c = PlayerCamera{0, 0, 0, 1};
+        a->camera(&c);
+        return c;
+    }
+    float half = (float)(Players_GameWidth() * 0.5);
+    return PlayerCamera{-half, half, 0, 1};
+}
+
+double PlayerArena_StageFactor(void) {
+    double w = PlayerArena_Get()->stageLocalW;
+    return w > 0 ? Players_GameWidth() / w : 1.0;
+}
+
+// ---------------------------------------------------------------- shared geometry
+
+namespace playergeom {
+
+int WholeGameUnits(const PlayerRec *p, int localWidth) {
+    return (int)std::floor((float)(Players_OwnScale(p) * localWidth) + 0.5f);
+}
+
+int SizeWidth(const PlayerRec *p, bool front) {
+    bool air = p->stateType == 3;
+    int i = air ? (front ? CONST_SIZE_AIR_FRONT : CONST_SIZE_AIR_BACK)
+                : (front ? CONST_SIZE_GROUND_FRONT : CONST_SIZE_GROUND_BACK);
+    return p->consts.v[i].i;
+}
+
+bool GameTypeM() {
+    return Trig_GetWorld()->gameTypeM != 0;
+}
+
+} // namespace playergeom
+
+using namespace playergeom;
+
+// ---------------------------------------------------------------- push
+
+void Player_PushPair(PlayerRec *a, PlayerRec *b) {
+    if (!a->playerPush || !b->playerPush) return;
+    if (!Overlap(a, Boxes(a, 2), b, Boxes(b, 2))) return;
+    if ((a->alive && b->alive) || !GameTypeM()) Player_SeparatePair(b, a);
+    Player_ClampToStage(a);
+    Player_ClampToStage(b);
+    if (a->screenBound) Player_ClampToScreen(a);
+    if (b->screenBound) Player_ClampToScreen(b);
+}
+
+namespace {
+
+// q stands and p is above it by more than q's height.
+bool Above(const PlayerRec *p, const PlayerRec *q) {
+    return q->stateType == 1 && q->pos.y - p->pos.y > q->consts.v[CONST_SIZE_HEIGHT].i * Players_OwnScale(q);
+}
+
+bool AttackingOrInAir(const PlayerRec *p) {
+    return p->moveType == 1 || p->stateType == 3;
+}
+
+// The width a player turns toward the other, in whole game units: its front when it faces
+// the other, else its back, plus the matching per-tick player width.
+int WidthToward(const PlayerRec *p, bool front) {
+    int w = SizeWidth(p, front) + (front ? p->bodyWidthFront : p->bodyWidthBack);
+    return WholeGameUnits(p, w);
+}
+
+} // namespace
+
+void Player_SeparatePair(PlayerRec *p, PlayerRec *q) {
+    // 1. One jumped over the other.
+    if (Above(p, q) || Above(q, p)) return;
+    // 2. p is the left one.
+    if (q->pos.x < p->pos.x) {
+        std::swap(p, q);
+    } else if (q->pos.x == p->pos.x) {
+        bool swap;
+        if (p->facing != q->facing)
+            swap = p->facing != 1;
+        else if (p->facing != 1)
+            swap = !AttackingOrInAir(q);
+        else
+            swap = !AttackingOrInAir(p);
+        if (swap) std::swap(p, q);
+    }
+    // 3. The widths they turn toward each other.
+    int w = WidthToward(p, p->facing == 1) + WidthToward(q, q->facing != 1);
+    // 4-6.
+    float d = (float)(q->pos.x - p->pos.x);
+    int gw = (int)Players_GameWidth();
+    if (d < (float)(gw * 10 / 320)) {
+        float m = (float)((p->pos.x + q->pos.x) * 0.5);
+        p->pos.x = m - (float)(gw * 5 / 320);
+        q->pos.x = m + (float)(gw * 5 / 320);
+    }
+    if (d < (float)w) {
+        float h = (float)(((float)w - d) * 0.5);
+        p->pos.x -= h;
+        q->pos.x += h;
+    }
+}
+
+// ---------------------------------------------------------------- bounds
+
+void Player_ClampToStage(PlayerRec *p) {
+    bool old = !p->chr || p->chr->tarkoversion < TK_VERSION_1_1;
+    if (!old && !p->screenBound) return;
+    if (GameTypeM() && !p->alive) return;
+    PlayerArena *a = PlayerArena_Get();
+    double ks = PlayerArena_StageFactor();
+    double left = a->leftBound * ks, right = a->rightBound * ks;
+    if (p->pos.x < left) p->pos.x = left;
+    if (p->pos.x > right) p->pos.x = right;
+}
+
+namespace {
+
+// Stores the player's screen limits from the camera and the stage's margins.
+void StoreScreenLimits(PlayerRec *p) {
+    PlayerArena *a = PlayerArena_Get();
+    PlayerCamera c = PlayerArena_Camera();
+    double ks = PlayerArena_StageFactor();
+    p->screenLeft = (float)(a->screenLeft * ks + c.left);
+    p->screenRight = (float)(c.right - a->screenRight * ks);
+}
+
+} // namespace
+
+void Player_ClampToScreen(PlayerRec *p) {
+    if (!p->screenBound) return;
+    if (GameTypeM() && !p->alive) return;
+    // 1. Edge widths: the front one on the side the player faces.
+    int left = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthBack : p->edgeWidthFront);
+    int right = WholeGameUnits(p, p->facing == 1 ? p->edgeWidthFront : p->edgeWidthBack);
+    // 2-3.
+    StoreScreenLimits(p);
+    double lo = (double)left + p->screenLeft;
+    double hi = (double)p->screenRight - right;
+    if (p->pos.x < lo) p->pos.x = lo;
+    if (p->pos.x > hi) p->pos.x = hi;
+}
+
+// ---------------------------------------------------------------- binds
+
+void Player_ApplyBind(PlayerRec *p) {
+    if (p->bindTime == 0) return;
+    const PlayerRef &r = p->bindTarget;
+    PlayerRec *t = nullptr;
+    if (r.valid && r.slot >= 0 && r.slot < PLAYER_TABLE_SLOTS) {
+        PlayerRec *s = Player_Table()->slots[r.slot];
+        if (Player_IsEnabled(s) && s->id == r.id) t = s;
+    }
+    if (!t) {
+        p->bindTime = 0;
+        p->bindX = p->bindY = 0;
+        p->bindFacing = 0;
+        p->bindTarget.valid = 0;
+        return;
+    }
+    float tx = (float)t->pos.x, ty = (float)t->pos.y;
+    if (r.value) {
+        tx += (float)t->drawOffset.x;
+        ty += (float)t->drawOffset.y;
+    }
+    if (p->bindFacing) p->facing = p->bindFacing * t->facing;
+    p->pos.x = p->bindX * t->facing + tx;
+    p->pos.y = p->bindY + ty;
+    if (p->bindTime > 0) p->bindTime--;
+    Player_ClampToStage(p);
+    if (PlayerWorld *w = PlayerWorld_Get(); w->cameraUpdate) w->cameraUpdate();
+    Player_UpdateDrawParams(p, 1);
+}

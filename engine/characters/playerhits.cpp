@@ -1,0 +1,804 @@
+// The hit phase: hit detection and get-hit handling (see playerhits.h).
+#include "engine/characters/playerhits.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/audio/sound.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
+#include "engine/characters/playergeom.h"
+#include "engine/characters/playerint.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/records/projectile.h"
+#include "engine/support/log.h"
+#include "engine/support/slotarray.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/standins/explods.h"
+#include "engine/statelang/standins/match.h"
+#include "engine/statelang/standins/players.h"
+#include "engine/statelang/standins/reversals.h"
+#include "engine/statelang/standins/sounds.h"
+#include "engine/statelang/statedef.h"
+
+using namespace playergeom;
+
+namespace {
+
+PlayerRec *g_parts[HIT_PARTICIPANTS_MAX + 1];
+int g_partCount = 0;
+// Per participant of the phase: its HitDef may connect, it holds a ReversalDef, it has
+// projectiles.
+bool g_reverses[HIT_PARTICIPANTS_MAX], g_projs[HIT_PARTICIPANTS_MAX];
+
+// The box that holds every box of a list, in its owner's space (unmirrored), and how many
+// boxes the list has: a pair whose holding boxes do not meet is passed over without testing
+// box by box, and for two single boxes the holding boxes are the boxes. The current elements
+// do not change during the phase.
+struct Extent {
+    int x1, x2, y1, y2;
+    int count; // 0: no list (nothing meets it)
+};
+Extent g_extent[HIT_PARTICIPANTS_MAX][2]; // attack boxes, body boxes
+
+// What the pair loops read of each participant, kept together: its place (position plus draw
+// offset), facing and side, and the sides its armed HitDef affects (0 when unarmed). Only the
+// push moves players during the phase; it refreshes the place.
+struct Spot {
+    double x, y;
+    int facing, side;
+    int affects;
+};
+Spot g_spot[HIT_PARTICIPANTS_MAX];
+
+Extent ExtentOf(const ClsnList *l) {
+    Extent e{0, 0, 0, 0, 0};
+    if (!l || !l->active || l->filled < 1) return e;
+    e = {l->boxes[0].x1, l->boxes[0].x2, l->boxes[0].y1, l->boxes[0].y2, l->filled};
+    for (int i = 1; i < l->filled; i++) {
+        const ClsnBox &b = l->boxes[i];
+        e.x1 = b.x1 < e.x1 ? b.x1 : e.x1;
+        e.x2 = b.x2 > e.x2 ? b.x2 : e.x2;
+        e.y1 = b.y1 < e.y1 ? b.y1 : e.y1;
+        e.y2 = b.y2 > e.y2 ? b.y2 : e.y2;
+    }
+    return e;
+}
+
+void RefreshSpot(int i) {
+    const PlayerRec *p = g_parts[i];
+    g_spot[i].x = p->pos.x + p->drawOffset.x;
+    g_spot[i].y = p->pos.y + p->drawOffset.y;
+    g_spot[i].facing = p->facing;
+    g_spot[i].side = p->teamSide;
+}
+
+void RefreshExtents(int i) {
+    g_extent[i][0] = ExtentOf(Boxes(g_parts[i], 1));
+    g_extent[i][1] = ExtentOf(Boxes(g_parts[i], 2));
+    RefreshSpot(i);
+}
+
+// The box test of two lists (of participants i and j) on their holding boxes, placed as
+// Clsn_Overlap places boxes (j at the owners' distance truncated to whole units, each mirrored
+// by its owner's facing, edges touching count): 0 when no box can meet, 1 when two single
+// boxes meet, 2 when the lists must be tested box by box.
+inline int ExtentTest(int i, const Extent &ea, int j, const Extent &eb) {
+    const Spot &a = g_spot[i], &b = g_spot[j];
+    if (!ea.count || !eb.count) return 0;
+    double dxd = b.x - a.x, dyd = b.y - a.y;
+    if (!(std::fabs(dxd) < 1e9 && std::fabs(dyd) < 1e9)) return 0;
+    long long dx = (int)dxd, dy = (int)dyd;
+    long long a1 = a.facing < 0 ? -(long long)ea.x2 : ea.x1, a2 = a.facing < 0 ? -(long long)ea.x1 : ea.x2;
+    long long b1 = dx + (b.facing < 0 ? -(long long)eb.x2 : eb.x1);
+    long long b2 = dx + (b.facing < 0 ? -(long long)eb.x1 : eb.x2);
+    if (!(a1 <= b2 && b1 <= a2 && ea.y1 <= eb.y2 + dy && eb.y1 + dy <= ea.y2)) return 0;
+    return ea.count == 1 && eb.count == 1 ? 1 : 2;
+}
+
+// A velocity component that keeps the current velocity.
+bool Keep(float v) {
+    return v <= PARAM_NOVALUE_FLOAT;
+}
+
+// The per-attacker table entry of `attacker` in the defender's table, or null when the
+// attacker's index lies outside it.
+int *AttackerEntry(int *table, const PlayerRec *defender, const PlayerRec *attacker) {
+    if (!table || attacker->index < 0 || attacker->index >= defender->attackerTableSize) return nullptr;
+    return &table[attacker->index];
+}
+
+void SyncView(PlayerRec *p) {
+    p->hitDefView.active = p->hitDef.active;
+    p->hitDefView.attr = p->hitDef.attr;
+    p->hitDefView.juggle = p->hitDef.juggle;
+    p->hitDefView.guardDist = p->hitDef.guardDist;
+}
+
+bool HasLiveProjectiles(const PlayerRec *p) {
+    if (!p->projs || !p->projs->projs) return false;
+    const SlotArray *a = p->projs->projs;
+    for (int i = 0; i < a->capacity; i++)
+        if (a->slots[i].used) return true;
+    return false;
+}
+
+// A float truncated toward zero into an int, limited to the int's range.
+int TruncClamped(float v) {
+    if (!(v > -2147483648.0f)) return v != v ? 0 : -2147483647 - 1;
+    if (v >= 2147483648.0f) return 2147483647;
+    return (int)v;
+}
+
+int SatAdd(int a, int b) {
+    long long v = (long long)a + b;
+    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (int)v;
+}
+
+int SatSub(int a, int b) {
+    return SatAdd(a, b == -2147483647 - 1 ? 2147483647 : -b);
+}
+
+bool AttrMatch(int a, int b) {
+    int m = a & b;
+    return (m & 7) && (m & 4088);
+}
+
+// D's side in A's affectteam mask (own side and other side exchanged for an A of side 2, as
+// AffectTeam_MatchSide2 does).
+inline bool TeamAffected(const PlayerRec *a, const HitDefRec &h, const PlayerRec *d) {
+    int m = h.affectTeam;
+    if (a->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
+    return (m & d->teamSide) != 0;
+}
+
+bool NonPlayerHelper(const PlayerRec *p) {
+    return p->kind == 1 && p->helperType != 1;
+}
+
+void AddPower(PlayerRec *p, int amount) {
+    if (!p->power) return;
+    Player_SetPower(p, SatAdd(*p->power, amount));
+}
+
+// The target entry of `target` in the player's list, added when missing (juggle points from
+// data.airjuggle); null when the list is full.
+TargetEntry *FindOrAddTarget(PlayerRec *p, PlayerRec *target) {
+    if (TargetEntry *e = TargetList_Find(p->targets, target)) return e;
+    for (TargetEntry &e : p->targets)
+        if (!e.target) {
+            std::memset(&e, 0, sizeof e);
+            e.target = target;
+            e.juggle = p->consts.v[CONST_DATA_AIRJUGGLE].i;
+            return &e;
+        }
+    return nullptr;
+}
+
+// The first active HitOverride slot of the defender whose attributes match, or -1.
+int OverrideSlot(const PlayerRec *d, int attr) {
+    for (int i = 0; i < 8; i++)
+        if (d->hitOverride[i].active && AttrMatch(d->hitOverride[i].attr, attr)) return i;
+    return -1;
+}
+
+void PlayHitSound(PlayerRec *d, PlayerRec *a, int group, int number, int fight) {
+    if (group < 0) return;
+    double x = d->drawPersist.offsetX;
+    if (fight)
+        GameSnd_PlayPanned(group, SCtrl_GetWorld()->fightFxSounds, x, number, 100.0);
+    else if (a->chr)
+        GameSnd_PlayPanned(group, a->chr->sounds, x, number, a->chr->soundVolume);
+}
+
+// Everything a hit or guard takes from the defender's get-hit data alike.
+void NoteAttacker(PlayerRec *d, PlayerRec *a, const HitDefRec *h) {
+    d->ghv.lastAttacker = a;
+    d->ghv.lastHitAttr = h->attr;
+    if (h->serial != -1)
+        if (int *s = AttackerEntry(d->lastHitSerial, d, a)) *s = h->serial;
+    d->ghv.chainid = h->id;
+    d->ghv.xvel = d->ghv.yvel = 0;
+}
+
+} // namespace
+
+PlayerRec **Hit_Participants(int *count) {
+    if (count) *count = g_partCount;
+    return g_parts;
+}
+
+// ---------------------------------------------------------------- rules
+
+namespace {
+
+inline int FlagsMatch(const PlayerRec *p, int flags) {
+    if (p->stateType == 4 && !(flags & 0x40)) return 0;
+    if (p->moveType == 2) {
+        if (!(flags & 2)) return 0;
+        if (p->guarding && (flags & 0x100)) return 0;
+    } else if (flags & 0x100) {
+        return 0;
+    }
+    if (p->ghv.fall && !(flags & 0x20)) return 0;
+    switch (p->stateType) {
+    case 1:
+        return (flags & 4) != 0;
+    case 2:
+        return (flags & 8) != 0;
+    case 3:
+        return (flags & 0x10) != 0;
+    case 4:
+        return (flags & 0x40) != 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int Hit_FlagsMatch(PlayerRec *p, int flags) {
+    return FlagsMatch(p, flags);
+}
+
+int Hit_AttrAllowed(PlayerRec *p, int attr) {
+    return AttrMatch(attr, p->ghv.hitByAttr[0] & p->ghv.hitByAttr[1]) ? 1 : 0;
+}
+
+void HitDef_SetStateTypeBits(PlayerRec *p) {
+    int bits = p->stateType == 1 ? 1 : p->stateType == 2 ? 2 : p->stateType == 3 ? 4 : 0;
+    p->hitDef.attr = (p->hitDef.attr & ~7) | bits;
+    p->hitDefView.attr = p->hitDef.attr;
+}
+
+int Player_NearScreenEdge(PlayerRec *p) {
+    return std::fabs(p->pos.x - p->screenLeft) < 5 || std::fabs(p->pos.x - p->screenRight) < 5;
+}
+
+int Player_DamageAmount(PlayerRec *p, int damage, int kill) {
+    int d = TruncClamped(p->defenceMul * (float)damage + 0.5f);
+    if (damage >= 1 && d < 1) d = 1;
+    if (!kill && p->alive) {
+        int most = SatSub(SatSub(p->life, p->ghv.damage), 1);
+        // A hit that already emptied the bar in this phase is not undone by a later one.
+        if (most < 0) most = 0;
+        if (d > most) d = most;
+    }
+    return d;
+}
+
+void Player_LifeAdd(PlayerRec *p, int value, int kill, int absolute) {
+    if (!absolute && value < 0) {
+        int v = TruncClamped(p->defenceMul * (float)value - 0.5f);
+        if (v > -1) v = -1;
+        value = v;
+    }
+    long long life = (long long)p->life + value;
+    if (life < 1 && !kill) life = 1;
+    if (life > 2147483647LL) life = 2147483647LL;
+    if (life < -2147483647LL) life = -2147483647LL;
+    Player_SetLife((int)life, p);
+}
+
+// ---------------------------------------------------------------- can connect
+
+namespace {
+
+// meet: what the holding boxes said of a's attack boxes on d's body boxes (ExtentTest), or 2
+// (test box by box).
+inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
+    HitDefRec &h = a->hitDef;
+    // 1-3.
+    if (!h.active || a->moveType == 0 || h.reversalAttr) return 0;
+    if (d->ghv.hitOnceLock > 0 || !(d->ghv.hitByAttr[0] & d->ghv.hitByAttr[1])) return 0;
+    if (!TeamAffected(a, h, d)) return 0;
+    // 4. Chains.
+    if (h.chainId != -1 && (d->ghv.chainid != h.chainId || d->ghv.lastAttacker != a)) return 0;
+    if (d->ghv.lastAttacker == a)
+        for (int id : h.noChainId)
+            if (id != -1 && d->ghv.chainid == id) return 0;
+    // 5, 8, 6, 7: one hit per activation, the flags, the boxes, the juggle points (the cheap
+    // tests first; none of them changes anything but the captured juggle cost).
+    if (int *s = AttackerEntry(d->lastHitSerial, d, a); s && *s == h.serial) return 0;
+    if (!FlagsMatch(d, h.hitFlag)) return 0;
+    if (!meet || (meet == 2 && !Overlap(a, Boxes(a, 1), d, Boxes(d, 2)))) return 0;
+    TargetEntry *entry = TargetList_Find(a->targets, d);
+    if (entry && entry->hitSerial == h.serial) return 0;
+    if (!a->specialFlags[5]) {
+        a->juggleCost = h.juggle;
+        if (entry && h.juggle != -1 && entry->juggle - h.juggle < 0) return 0;
+    }
+    // 9.
+    HitDef_SetStateTypeBits(a);
+    return Hit_AttrAllowed(d, h.attr);
+}
+
+} // namespace
+
+int Hit_CanConnect(PlayerRec *d, PlayerRec *a) {
+    return CanConnect(d, a);
+}
+
+// ---------------------------------------------------------------- taking a hit
+
+int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax, double ay, int dir,
+                   int kill) {
+    const float c = (float)-dir;
+    const bool reversal = h->reversalAttr != 0;
+    auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
+    // 1.
+    d->cornerPush = 0;
+    if (slot >= 0 && slot < 8 && d->hitOverride[slot].forceAir) d->stateType = 3;
+    // 2-3.
+    PlayHitSound(d, a, h->hitSoundGroup, h->hitSoundNumber, h->hitSoundFight);
+    if (h->p2Facing != 0 && h->p2Facing == d->facing * dir) d->pendingFacing = -d->facing;
+    // 4.
+    NoteAttacker(d, a, h);
+    d->ghv.guarded = 0;
+    d->ghv.groundtype = h->groundType;
+    d->ghv.airtype = h->airType;
+    if ((h->hitFlag & 1) || kill)
+        d->ghv.fall = 1;
+    else if (h->forceNoFall)
+        d->ghv.fall = 0;
+    d->ghv.animtype = d->ghv.fall ? h->fallAnimType : h->animType;
+    // 5. The get-hit state by the state type.
+    bool changed = false, keepFall = true;
+    auto enter = [&](int state) {
+        d->prevstateno = d->stateno;
+        d->stateno = state;
+        changed = true;
+    };
+    float per320 = (float)Players_Per320(1.0);
+    if (d->stateType == 1 || d->stateType == 2) {
+        if (h->groundType != 0 && !reversal) {
+            if (h->forceStand || kill) d->stateType = 1;
+            enter(h->groundType == 3 ? 5070 : d->stateType == 1 ? 5000 : 5010);
+            float xv = Keep(h->groundVelX) ? (float)d->vel.x : conv(h->groundVelX) * c;
+            float yv = Keep(h->groundVelY) ? (float)d->vel.y : conv(h->groundVelY);
+            d->cornerPush = conv(h->groundCornerPush);
+            if (kill) {
+                if (h->groundVelY == 0) xv *= 0.66f;
+                if (xv != 0) xv += Math_Sign(xv) * 2.5f * per320;
+                if (yv <= 0) {
+                    yv -= 2.0f * per320;
+                    if (yv > -6.0f * per320) yv = -6.0f * per320;
+                }
+            }
+            if (d->ghv.fall && yv == 0) yv = -0.001f;
+            d->ghv.xvel = xv;
+            d->ghv.yvel = yv;
+            if (yv != 0) {
+                d->ghv.hittime = h->airHitTime;
+            } else {
+                d->ghv.hittime = h->groundHitTime;
+                d->ghv.slidetime = h->groundSlideTime;
+                if (d->ghv.animtype == 3) d->ghv.animtype = 2;
+            }
+        }
+    } else if (d->stateType == 4 && d->pos.y == 0) {
+        if (h->groundType != 0 && !reversal) {
+            enter(5080);
+            float xv, yv;
+            if (Keep(h->downVelX)) {
+                xv = (float)d->vel.x;
+                yv = (float)d->vel.y;
+            } else {
+                xv = conv(h->downVelX) * c;
+                yv = conv(h->downVelY);
+            }
+            d->ghv.xvel = xv;
+            d->ghv.yvel = yv;
+            d->cornerPush = conv(h->downCornerPush);
+            if (yv != 0) {
+                d->ghv.yoff += 15.0f * per320;
+                d->ghv.hittime = h->airHitTime;
+                keepFall = h->downBounce != 0;
+            } else {
+                d->ghv.hittime = h->downHitTime;
+            }
+        }
+    } else if (h->airType != 0 && !reversal) {
+        enter(h->airType == 3 ? 5070 : 5020);
+        float xv = Keep(h->airVelX) ? (float)d->vel.x : conv(h->airVelX) * c;
+        float yv = Keep(h->airVelY) ? (float)d->vel.y : conv(h->airVelY);
+        d->cornerPush = conv(h->airCornerPush);
+        d->ghv.hittime = h->airHitTime;
+        if (h->airFall) d->ghv.fall = 1;
+        d->ghv.animtype = d->ghv.fall ? h->fallAnimType : h->airAnimType;
+        if (kill) {
+            if (xv != 0) xv += Math_Sign(xv) * 2.5f * per320;
+            if (yv <= 0) {
+                yv -= 2.0f * per320;
+                if (yv > -3.0f * per320) yv = -3.0f * per320;
+            }
+        }
+        d->ghv.xvel = xv;
+        d->ghv.yvel = yv;
+    }
+    // 6. From behind: high and low swap.
+    int newFacing = d->pendingFacing ? d->pendingFacing : d->facing;
+    int toward = h->p2Facing == -1 ? (int)-c : (int)c;
+    if (newFacing != toward && d->ghv.animtype >= 0 && d->ghv.animtype <= 2) {
+        auto swapHL = [](int t) { return t == 1 ? 2 : t == 2 ? 1 : t; };
+        d->ghv.groundtype = swapHL(d->ghv.groundtype);
+        d->ghv.airtype = swapHL(d->ghv.airtype);
+    }
+    // 7.
+    if (!changed && !reversal) return 0;
+    // 8. Fall and shake values.
+    d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(0.35) : conv(h->yAccel);
+    if (h->envShake.time != 0) {
+        SCtrlWorld *sw = SCtrl_GetWorld();
+        sw->shake = h->envShake;
+        sw->shake.counter = 0;
+    }
+    d->ghv.fallXvel = Keep(h->fallXVel) ? PARAM_NOVALUE_FLOAT : conv(h->fallXVel);
+    d->ghv.fallYvel = conv(h->fallYVel);
+    d->ghv.fallRecover = h->fallRecover;
+    d->ghv.fallRecovertime = h->fallRecoverTime;
+    d->ghv.fallTime = 0;
+    d->ghv.fallKill = h->fallKill;
+    d->ghv.fallEnvshakeTime = h->fallEnvShake.time;
+    d->ghv.fallEnvshakeFreq = h->fallEnvShake.freq;
+    d->ghv.fallEnvshakeAmpl = h->fallEnvShake.ampl;
+    d->ghv.fallEnvshakePhase = h->fallEnvShake.phase;
+    if (!keepFall) {
+        d->ghv.fallXvel = PARAM_NOVALUE_FLOAT;
+        d->ghv.fallYvel = 0;
+    }
+    d->ghv.fallDamage = h->fallDamage;
+    if (reversal) return 1;
+    // 9. The defender lets go of everything and is hit.
+    Player_ReleaseTargets(d, nullptr);
+    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+    Sound_Stop(d->index + 1000);
+    Player_ClearCustomState(d);
+    if (d->moveType != 2 && d->ticksSinceHit > 1) {
+        d->lifeCopy[0] = d->lifeCopy[1] = d->life;
+        d->ghv.hitcount = 0;
+    }
+    d->ghv.hitcount++;
+    d->guarding = 0;
+    d->moveType = 2;
+    d->airJumps = 0;
+    d->stateTime = 0;
+    d->ctrl = 0;
+    d->ghv.hitshaketime = h->p2ShakeTime;
+    int pause = PlayerWorld_Get()->activePause;
+    if ((pause == 0 || pause == 1) && d->pauseMoveTime[pause] < h->p2ShakeTime)
+        d->pauseMoveTime[pause] = h->p2ShakeTime;
+    d->hitPauseTime = d->pendingHitPause = 0;
+    // 10. Snap to the attacker.
+    if (h->minDistX != -1025) {
+        float m = conv((float)h->minDistX);
+        if (m > std::fabs(d->pos.x - ax)) d->ghv.xoff += (float)(ax - m * c - d->pos.x);
+    }
+    if (h->minDistY != -1025) {
+        float n = conv((float)h->minDistY);
+        if (n > d->pos.y - ay) d->ghv.yoff += (float)(n + ay - d->pos.y);
+    }
+    if (h->maxDistX != -1025) {
+        float m = conv((float)h->maxDistX);
+        if (m < std::fabs(ax - d->pos.x)) d->ghv.xoff += (float)(ax - m * c - d->pos.x);
+    }
+    if (h->maxDistY != -1025) {
+        float n = conv((float)h->maxDistY);
+        if (d->pos.y - ay > n) d->ghv.yoff += (float)(n + ay - d->pos.y);
+    }
+    // 11. Damage and power.
+    d->ghv.damage = SatAdd(d->ghv.damage, Player_DamageAmount(d, h->damage, kill));
+    if (kill) d->ghv.damage = d->life;
+    if (!NonPlayerHelper(d)) AddPower(d, h->givePower);
+    return 1;
+}
+
+void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
+    PlayHitSound(d, a, h->guardSoundGroup, h->guardSoundNumber, h->guardSoundFight);
+    NoteAttacker(d, a, h);
+    d->ghv.guarded = 1;
+    Player_ClearCustomState(d);
+    switch (d->stateType) {
+    case 1:
+        d->stateno = 150;
+        break;
+    case 2:
+        d->stateno = 152;
+        break;
+    case 3:
+        d->stateno = 154;
+        break;
+    default:
+        ErrorPrintf("Guard state error: wrong move type\n");
+        FatalErrorExit();
+    }
+    d->ghv.hitshaketime = h->guardP2ShakeTime;
+    if (d->moveType != 2) d->lifeCopy[0] = d->lifeCopy[1] = d->life;
+    d->guarding = 1;
+    d->moveType = 2;
+    d->airJumps = 0;
+    d->stateTime = 0;
+    d->ctrl = 0;
+    d->hitPauseTime = d->pendingHitPause = 0;
+    auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
+    if (d->stateType != 3) {
+        d->ghv.hittime = h->guardHitTime;
+        d->ghv.slidetime = h->guardSlideTime;
+        d->ghv.xvel = conv(h->guardVel) * (float)-dir;
+        d->ghv.ctrltime = h->guardCtrlTime;
+        d->cornerPush = conv(h->guardCornerPush);
+    } else {
+        d->ghv.xvel = conv(h->airGuardVelX) * (float)-dir;
+        d->ghv.yvel = conv(h->airGuardVelY);
+        d->ghv.ctrltime = h->airGuardCtrlTime;
+        d->cornerPush = conv(h->airGuardCornerPush);
+    }
+    d->ghv.damage = SatAdd(d->ghv.damage, Player_DamageAmount(d, h->guardDamage, h->guardKill));
+    if (!NonPlayerHelper(d)) AddPower(d, h->givePowerGuard);
+}
+
+// ---------------------------------------------------------------- applying a HitDef
+
+void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
+    HitDefRec &h = a->hitDef;
+    TrigWorld *tw = Trig_GetWorld();
+    PlayerWorld *w = PlayerWorld_Get();
+    // 1.
+    if (d->ghv.hitOnceLock > 0) return;
+    if (h.hitOnce) {
+        if (!h.active) return;
+        Player_ReleaseTargets(a, d);
+    }
+    // 2. Guard or hit, kill or not.
+    bool guarded = false, kill = false;
+    if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[7]) {
+        int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
+        if (SatSub(SatSub(d->life, d->ghv.damage), gd) > 0) {
+            guarded = true;
+        } else {
+            kill = true;
+            PlayerArena *arena = PlayerArena_Get();
+            int wins = arena->roundWins ? arena->roundWins(a->teamSide) : 0;
+            if (tw->roundState != 3 && wins < 10) Fight_SetWinIconType(a->teamSide, 3, 0);
+        }
+    } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
+               d->kind != 1) {
+        kill = true;
+        Fight_AddWinIcon(a->teamSide, d->teamSide, h.attr);
+    }
+    if (w->noKO) kill = false;
+    // 3. HitOverride.
+    int slot = OverrideSlot(d, h.attr);
+    bool overridden = slot >= 0;
+    TargetEntry *entry = nullptr;
+    if (overridden) {
+        guarded = kill = false;
+        if (h.p2GetP1State || h.p1StateNo != -1) return;
+    } else {
+        // 4.
+        entry = FindOrAddTarget(a, d);
+        if (!entry) return;
+        entry->bindX = entry->bindY = 0;
+        entry->bindTime = 0;
+        entry->hitSerial = h.serial;
+        entry->hitId = h.id;
+    }
+    // 5. Sprite priorities.
+    a->sprPriority = h.p1SprPriority;
+    d->sprPriority = h.p2SprPriority;
+    // 6. Spark position.
+    int spark[2];
+    {
+        double sx = Player_LocalToGame(a, h.sparkX), sy = Player_LocalToGame(a, h.sparkY);
+        double off = a->facing == d->facing ? -sx - WholeGameUnits(d, SizeWidth(d, false))
+                                            : sx + WholeGameUnits(d, SizeWidth(d, true));
+        spark[0] = (int)((off - d->drawOffset.x) * d->facing + d->pos.x);
+        spark[1] = (int)(sy - a->drawOffset.y + a->pos.y);
+    }
+    const int flip = a->facing < 0 ? 1 : 0;
+    bool taken = false;
+    if (guarded) {
+        // 7.
+        a->moveContact = 1;
+        a->moveContactTime = 0;
+        a->pendingHitPause = h.guardP1PauseTime;
+        Player_TakeGuard(d, a, &h, a->facing);
+        AddPower(a, h.getPowerGuard);
+        Player_SpawnHitSpark(h.guardSparkNo, a, spark[0], spark[1], h.guardSparkOwn, flip, 1);
+        taken = true;
+    } else {
+        // 8.
+        if (!overridden && a->juggleCost > 0 &&
+            (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == 3))) {
+            entry->juggle -= a->juggleCost;
+            h.juggle = 0;
+            a->hitDefView.juggle = 0;
+        }
+        if (h.p1Flip) a->pendingFacing = -a->facing;
+        if (h.p1GetP2Facing == 1 && a->facing != d->facing) a->pendingFacing = -a->facing;
+        if (h.p1GetP2Facing == -1 && a->facing == d->facing) a->pendingFacing = -a->facing;
+        int dir = a->pendingFacing ? a->pendingFacing : a->facing;
+        int hit = Player_TakeHit(slot, d, a, &h, a->pos.x, a->pos.y, dir, kill ? 1 : 0);
+        if (hit || overridden) {
+            a->pendingHitPause = h.p1PauseTime;
+            AddPower(a, h.getPower);
+            a->comboHits += h.numHits;
+            if (a->lastHitTick != tw->gameTick) a->hitCount += h.numHits;
+            a->uniqHitCount += h.numHits;
+            a->moveContact = 2;
+            a->moveContactTime = 0;
+            Fight_ComboAdd(a->teamSide, h.numHits);
+            if (!overridden) {
+                if (h.palFX.time > 0 || h.palFX.time == -1) d->palTimer = h.palFX;
+                if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;
+            }
+            Player_SpawnHitSpark(h.sparkNo, a, spark[0], spark[1], h.sparkOwn, flip, 0);
+            if (overridden) {
+                if (d->hitOverride[slot].stateno != -1) Player_ChangeState(d->hitOverride[slot].stateno, d);
+            } else {
+                if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, a);
+                if (h.p2GetP1State) {
+                    Player_SetCustomState(d, &h.p2StateOwner);
+                    d->moveType = 2;
+                }
+                if (h.p2StateNo != -1) {
+                    Player_ReleaseTargets(d, nullptr);
+                    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+                    Player_ChangeState(h.p2StateNo, d);
+                    d->ctrl = 0;
+                }
+                entry->bindTime = h.p2BindTime;
+                // A maxdist that was not given binds at no offset.
+                entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(a, h.maxDistX) : 0;
+                entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(a, h.maxDistY) : 0;
+            }
+            taken = hit != 0;
+        }
+    }
+    // 9. Corner push.
+    if (taken && Player_NearScreenEdge(d)) {
+        a->slideVel = ScaledVec_Make2D(d->cornerPush * a->facing, 0);
+        a->slideMulX = 0.7f;
+        a->slideThreshold = 1.0f;
+        a->slideTime = -1;
+    }
+    // 10.
+    a->lastHitTick = tw->gameTick;
+    if (h.hitOnce) h.active = 0;
+    SyncView(a);
+}
+
+// ---------------------------------------------------------------- the phase
+
+namespace {
+
+void PushAll() {
+    for (int i = 0; i < g_partCount; i++)
+        for (int j = i + 1; j < g_partCount; j++) {
+            PlayerRec *a = g_parts[i], *b = g_parts[j];
+            // The push's own first test, here to spare the call for players apart.
+            if (!Enemies(a, b) || !a->playerPush || !b->playerPush ||
+                !ExtentTest(i, g_extent[i][1], j, g_extent[j][1]))
+                continue;
+            Player_PushPair(a, b);
+            RefreshSpot(i);
+            RefreshSpot(j);
+        }
+}
+
+// Whether x's hit wins against y's (both known to connect or not).
+bool Wins(const PlayerRec *x, bool xConnects, const PlayerRec *y, bool yConnects) {
+    if (!xConnects) return false;
+    if (!yConnects) return true;
+    const HitDefRec &hx = x->hitDef, &hy = y->hitDef;
+    if (hx.priority != hy.priority) return hx.priority > hy.priority;
+    return hx.priorityType == 0 && hy.priorityType != 2;
+}
+
+void SetPending(PlayerRec *defender, PlayerRec *attacker, bool on) {
+    if (int *e = AttackerEntry(defender->hitPending, defender, attacker)) *e = on ? 1 : 0;
+}
+
+} // namespace
+
+void Player_ResolveHits(void) {
+    // 1. Participants.
+    g_partCount = 0;
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
+        if (i < 0) continue;
+        PlayerRec *p = t->slots[i];
+        if (!Player_IsEnabled(p) || g_partCount >= HIT_PARTICIPANTS_MAX) continue;
+        bool projs = HasLiveProjectiles(p);
+        if (Boxes(p, 1) || Boxes(p, 2) || projs) {
+            g_projs[g_partCount] = projs;
+            g_parts[g_partCount++] = p;
+        }
+    }
+    g_parts[g_partCount] = nullptr;
+    bool anyProjs = false, anyReversal = false;
+    for (int i = 0; i < g_partCount; i++) {
+        const HitDefRec &h = g_parts[i]->hitDef;
+        g_reverses[i] = h.active && h.reversalAttr;
+        RefreshExtents(i);
+        anyReversal = anyReversal || g_reverses[i];
+        anyProjs = anyProjs || g_projs[i];
+    }
+    // 2.
+    for (int i = 0; i < g_partCount; i++) {
+        PlayerRec *p = g_parts[i];
+        if (p->ghv.hitOnceLock > 0) p->ghv.hitOnceLock--;
+        p->juggleCost = 0;
+    }
+    // 3. Push.
+    PushAll();
+    // 4. Reversals (only a ReversalDef can reverse).
+    if (anyReversal)
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                PlayerRec *a = g_parts[i], *b = g_parts[j];
+                if (!Enemies(a, b)) continue;
+                if (g_reverses[i] && Hit_CanReverse(a, b)) Hit_ApplyReversal(a, b);
+                if (g_reverses[j] && Hit_CanReverse(b, a)) Hit_ApplyReversal(b, a);
+            }
+    // 5. Which armed hits connect, by priority (a reversal above may have disarmed a HitDef).
+    for (int i = 0; i < g_partCount; i++) {
+        const PlayerRec *p = g_parts[i];
+        const HitDefRec &h = p->hitDef;
+        bool armed = h.active && p->moveType != 0 && !h.reversalAttr;
+        int m = h.affectTeam;
+        if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
+        g_spot[i].affects = armed ? m : 0;
+    }
+    // The side and the holding boxes first, from the participants' spots; then the whole test.
+    auto mayHit = [](int a, int d) -> int {
+        if (!(g_spot[a].affects & g_spot[d].side)) return 0;
+        return ExtentTest(a, g_extent[a][0], d, g_extent[d][1]);
+    };
+    for (int i = 0; i < g_partCount; i++)
+        for (int j = i + 1; j < g_partCount; j++) {
+            int mxy = mayHit(i, j), myx = mayHit(j, i);
+            if (!mxy && !myx) continue; // both 0, as every flag already is
+            PlayerRec *x = g_parts[i], *y = g_parts[j];
+            bool xy = mxy && CanConnect(y, x, mxy) != 0;
+            bool yx = myx && CanConnect(x, y, myx) != 0;
+            // Every flag is 0 here (step 6 clears those it finds set): only a win is stored.
+            if (xy && Wins(x, xy, y, yx)) SetPending(y, x, true);
+            if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true);
+        }
+    // 6. Applying: defenders forward on odd ticks, backward on even ones.
+    bool odd = (Trig_GetWorld()->gameTick & 1) != 0;
+    for (int n = 0; n < g_partCount; n++) {
+        PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
+        for (int m = 0; m < g_partCount; m++) {
+            PlayerRec *a = g_parts[m];
+            int *e = AttackerEntry(d->hitPending, d, a);
+            if (!e || !*e) continue;
+            *e = 0;
+            Hit_ApplyHitDef(a, d);
+        }
+    }
+    // 7-10. Projectiles: a step whose owner has none does nothing, so only pairs with one run.
+    if (anyProjs) {
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                if (g_projs[j]) Hit_AttackProjectiles(g_parts[i], g_parts[j]);
+                if (g_projs[i]) Hit_AttackProjectiles(g_parts[j], g_parts[i]);
+            }
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++) {
+                PlayerRec *a = g_parts[i], *b = g_parts[j];
+                if (g_projs[i] && (b->ghv.hitByAttr[0] & b->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(a, b);
+                if (g_projs[j] && (a->ghv.hitByAttr[0] & a->ghv.hitByAttr[1])) Hit_ProjectilesOnPlayer(b, a);
+            }
+        for (int i = 0; i < g_partCount; i++)
+            if (g_projs[i]) Proj_ApplyHitResults(g_parts[i]);
+        for (int i = 0; i < g_partCount; i++)
+            for (int j = i + 1; j < g_partCount; j++)
+                if (g_projs[i] && g_projs[j]) Proj_CancelPair(g_parts[i], g_parts[j]);
+    }
+    // 11. Push again.
+    PushAll();
+}

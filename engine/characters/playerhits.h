@@ -1,0 +1,53 @@
+// The hit phase: once per tick, after every state machine has run and the animations have
+// advanced, the match calls Player_ResolveHits. It pushes players apart, decides which armed
+// hits (HitDef) connect with their priorities, applies them (guard or hit, damage, get-hit
+// states, hit pauses, power, sparks, sounds, corner push) and pushes again; reversals and
+// projectile hits run inside the same phase. The defender's get-hit data then drives its
+// get-hit states; the attacker's contact data feeds the movehit family of triggers.
+//
+// Attribute words (HitDef attr, HitBy masks, HitOverride attr): bits 0-2 the state types S, C,
+// A; bits 3-11 the attack classes; two words match when their AND has a state-type bit and a
+// class bit. The throw classes are 0x1C0. Hit flag words: 2 may hit move type H ("-" removes
+// it), 4 H, 8 L, 0x10 A, 0x20 F, 0x40 D, 0x80 P, 0x100 "+"; bit 0 of a stored hitflag is the
+// hit's fall flag. Main thread only.
+#ifndef TK_ENGINE_CHARACTERS_PLAYERHITS_H
+#define TK_ENGINE_CHARACTERS_PLAYERHITS_H
+
+#include "engine/records/player.h"
+
+enum { HIT_THROW_CLASSES = 0x1C0, HIT_PARTICIPANTS_MAX = 128 };
+
+// The hit phase of the tick.
+void Player_ResolveHits(void);
+// The players of the last hit phase (null-terminated) and their count.
+PlayerRec **Hit_Participants(int *count);
+
+// 1 when the attacker's armed HitDef can hit the defender now (boxes, flags, teams, once per
+// activation, juggle points, attributes). Captures the attacker's juggle cost and sets the
+// state-type bits of its attr from its state type.
+int Hit_CanConnect(PlayerRec *defender, PlayerRec *attacker);
+// Applies a connecting HitDef: guard or hit, targets, sparks, pauses, power, states.
+void Hit_ApplyHitDef(PlayerRec *attacker, PlayerRec *defender);
+// Puts the defender into its get-hit state for a hit of `hit` by `attacker` standing at (ax,
+// ay) facing `dir`; slot is the HitOverride slot that took the hit, or -1. 1 when the
+// defender was put into a hit state.
+int Player_TakeHit(int slot, PlayerRec *defender, PlayerRec *attacker, HitDefRec *hit, double ax, double ay,
+                   int dir, int kill);
+// Puts the defender into its guard-hit state. A guard in a state type other than S, C or A
+// is fatal ("Guard state error: wrong move type").
+void Player_TakeGuard(PlayerRec *defender, PlayerRec *attacker, HitDefRec *hit, int dir);
+// What a damage adds to the player's pending damage (defence applied; a living player is
+// never brought below 1 life unless `kill`).
+int Player_DamageAmount(PlayerRec *player, int damage, int kill);
+// The LifeAdd controller: adds to the life (a negative value through the defence unless
+// `absolute`; never below 1 unless `kill`).
+void Player_LifeAdd(PlayerRec *player, int value, int kill, int absolute);
+
+int Hit_FlagsMatch(PlayerRec *player, int flags);
+int Hit_AttrAllowed(PlayerRec *player, int attr);
+// The state-type bits of the player's HitDef attr become its current state type's.
+void HitDef_SetStateTypeBits(PlayerRec *player);
+// 1 within 5 game units of the screen limits stored by the last screen clamp.
+int Player_NearScreenEdge(PlayerRec *player);
+
+#endif

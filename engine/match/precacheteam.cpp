@@ -1,0 +1,16 @@
+// Pre-caching of the next arcade opponents (see precacheteam.h).
+#include "engine/match/precacheteam.h"
+
+#include "engine/characters/charcache.h"
+#include "engine/match/arcade.h"
+
+int Precache_QueueTeam(int next) {
+    const int arcade = g_MatchTeams.arcadeSide;
+    if (arcade != 1 && arcade != 2) return 1;
+    const TeamSide &computer = g_MatchTeams.side[arcade == 2 ? 0 : 1];
+    int chars[TEAM_RECORDS * TEAM_MEMBERS];
+    const int n = Select_NextTeamChars(chars, next);
+    for (int i = 0; i < n && i < computer.records[0].memberCount; ++i)
+        if (!Precache_QueueChar(chars[i])) return 0;
+    return 1;
+}

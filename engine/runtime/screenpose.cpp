@@ -1,0 +1,45 @@
+// The posing of a side's players (see screenpose.h).
+#include "engine/runtime/screenpose.h"
+
+#include "engine/characters/player.h"
+#include "engine/match/camera.h"
+#include "engine/runtime/gameflow.h"
+
+namespace {
+
+PlayerRec *PlayerOfSlot(int slot) {
+    PlayerTable *t = Player_Table();
+    return slot >= 1 && slot <= PLAYER_TABLE_SLOTS ? t->slots[slot - 1] : nullptr;
+}
+
+} // namespace
+
+void Screen_PoseSide(int side, int state, bool activate, bool noCommands, PlayerRec **leaderOut,
+                     PlayerRec **partnerOut) {
+    PlayerRec *leader = PlayerOfSlot(side), *partner = PlayerOfSlot(side + 2);
+    const float d = ScaleFrom320(50.0f);
+    if (leader) {
+        if (activate) Player_SetActive(side - 1, 1);
+        Player_Reset(leader);
+        Player_ChangeState(state, leader);
+        leader->pos.x = g_Camera.x;
+        if (noCommands) leader->noCommandState = 1;
+    }
+    if (partner) {
+        if (activate) Player_SetActive(side + 1, 1);
+        Player_Reset(partner);
+        Player_ChangeState(state, partner);
+        const int facing = leader ? leader->facing : 1;
+        partner->pos.x = g_Camera.x + d * facing;
+        if (partner->facing == facing) Player_Turn(partner);
+        if (noCommands) partner->noCommandState = 1;
+        if (leader) leader->pos.x -= d * leader->facing;
+    }
+    if (leaderOut) *leaderOut = leader;
+    if (partnerOut) *partnerOut = partner;
+}
+
+void Screen_DeactivateSide(int side) {
+    Player_SetActive(side - 1, 0);
+    Player_SetActive(side + 1, 0);
+}

@@ -1,0 +1,223 @@
+// The character loader over the text-group parser's key index, against the line-by-line key
+// search the index replaced (tests/common/txtparse_reference.h): the generated character with
+// a large state file, and edited copies of its state, command and common state files, each
+// loaded twice. One load searches line by line; the other searches with the index and checks
+// every single search against the line-by-line answer. Both must give the same status log and
+// messages (texts, order, line numbers), the same refusals, and the same character: constants,
+// commands, and every statedef and controller with its compiled expressions.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/characters/charload.h"
+#include "engine/records/chardata.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/statedef.h"
+#include "engine/support/slotarray.h"
+#include "engine/support/txtparse.h"
+#include "tests/characters/fixture.h"
+#include "tests/common/files.h"
+#include "tests/common/txtparse_reference.h"
+#include "tools/gen/chargen.h"
+#include "tools/gen/genfiles.h"
+
+namespace {
+
+const char *const kDir = "chars/big";
+
+// Searches compared and disagreements found by CheckedSearch.
+long g_searches = 0;
+long g_disagreements = 0;
+std::string g_firstDisagreement;
+
+// The parser's own search, checked against the line-by-line search on every call.
+int CheckedSearch(TxtParse *h, int from, const char *key) {
+    int got = TP_SearchKey(h, from, key);
+    int want = tpref::SearchKey(h, from, key);
+    ++g_searches;
+    if (got != want && g_disagreements++ == 0)
+        g_firstDisagreement = std::string("key \"") + (key ? key : "(null)") + "\" from line " +
+                              std::to_string(from) + ": " + std::to_string(got) + ", line by line " +
+                              std::to_string(want);
+    return got;
+}
+
+void Add(std::string &out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void Add(std::string &out, const char *fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    out += buf;
+}
+
+void DumpExpr(std::string &out, const Expr &e) {
+    if (e.count == 0) {
+        out += "<empty>";
+        return;
+    }
+    if (e.count < 0) {
+        uint32_t bits;
+        std::memcpy(&bits, &e.values.one, sizeof bits);
+        Add(out, "<%d:%08x>", e.types.one, bits);
+        return;
+    }
+    out += "(";
+    for (int i = 0; i < e.count; ++i) {
+        uint8_t t = e.types.items[i];
+        if (t == EXPR_TRIG) {
+            const TriggerItem *ti = e.values.items[i].trig;
+            Add(out, "T%d,%d,%d,%d,%d,%d,%d,%d,%g,%g,%c[", ti->code, ti->redirect, ti->cmpOp, ti->isFloat,
+                ti->operand, ti->operand2, ti->param, ti->value, (double)ti->fOperand, (double)ti->fOperand2,
+                ti->data ? 'd' : '-');
+            DumpExpr(out, ti->redirArg);
+            out += "] ";
+        } else {
+            uint32_t bits;
+            std::memcpy(&bits, &e.values.items[i], sizeof bits);
+            Add(out, "%d:%08x ", t, bits);
+        }
+    }
+    out += ")";
+}
+
+// What the load made: the names and versions, the constants, the commands, every statedef with
+// its settings and every controller with its triggers, options, type and six parameters.
+std::string DumpChar(const CharData *c) {
+    if (!c) return "(no character)";
+    std::string out;
+    Add(out, "%s|%s|%s|%d|%u|%g,%g\n", c->name, c->displayname, c->author, c->versiondate, c->tarkoversion,
+        c->localcoordW, c->localcoordH);
+    for (int i = 0; i < CONST_COUNT; ++i)
+        Add(out, "%08x ", (uint32_t)c->consts.v[i].i);
+    Add(out, "\ncommands %d:", c->commands.count);
+    for (int i = 0; i < c->commands.count; ++i)
+        Add(out, " %s", c->commands.names[i]);
+    Add(out, "\nexpressions %d, on trigger lines %d\n", c->exprCount, c->trigExprCount);
+    SlotArray *defs = c->states->defs;
+    for (int d = 0; d < defs->capacity; ++d) {
+        if (!defs->slots[d].used) continue;
+        const StateDef *def = (const StateDef *)SlotArray_At(defs, d);
+        Add(out, "statedef %d line %d: %d %d %d %d ", SlotArray_KeyGroup(defs, d),
+            def->debugInfo ? def->debugInfo->line : -1, def->type, def->movetype, def->physics,
+            def->sprprioritySet);
+        for (const Expr *e :
+             {&def->juggle, &def->facep2, &def->hitdefpersist, &def->hitcountpersist, &def->movehitpersist,
+              &def->sprpriority, &def->velset[0], &def->velset[1], &def->ctrl, &def->anim, &def->poweradd})
+            DumpExpr(out, *e);
+        out += "\n";
+        SlotArray *ctrls = def->controllers;
+        for (int k = 0; k < ctrls->capacity; ++k) {
+            if (!ctrls->slots[k].used) continue;
+            const StateController *sc = (const StateController *)SlotArray_At(ctrls, k);
+            Add(out,
+                "  controller %d,%d line %d: type %d persistent %d ignorehitpause %d groups %d params %c\n  "
+                " ",
+                SlotArray_KeyGroup(ctrls, k), SlotArray_KeyNumber(ctrls, k),
+                sc->source ? sc->source->line : -1, sc->type, sc->persistent, sc->ignorehitpause,
+                sc->groupCount, sc->params ? 'y' : 'n');
+            for (int t = 0; t < sc->triggers->capacity; ++t) {
+                if (!sc->triggers->slots[t].used) continue;
+                Add(out, " [%d,%d]", SlotArray_KeyGroup(sc->triggers, t),
+                    SlotArray_KeyNumber(sc->triggers, t));
+                DumpExpr(out, *(const Expr *)SlotArray_At(sc->triggers, t));
+            }
+            out += "\n   ";
+            for (const Expr &e : sc->e)
+                DumpExpr(out, e);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// One load of the character: the status log, the messages and what was built.
+std::string LoadAndDescribe() {
+    chartest::Capture cap;
+    CharData *c = Char_Load(kDir, "big.def");
+    std::string out = cap.Log() + "\n-- errors\n" + cap.Errors() + "\n-- messages\n" + cap.Messages() +
+                      "\n-- character\n" + DumpChar(c);
+    CharData_Free(c);
+    return out;
+}
+
+class CharLookups : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gen::SetOutputRoot("chars");
+        gen::CharOptions o;
+        o.name = "big";
+        o.extraStateBytes = 60 * 1024;
+        gen::WriteCharacter("big", o);
+        const std::string basic = std::string(TK_GAME_DIR) + "/chars/basic/";
+        tkt::WriteFile(std::string(kDir) + "/big.sff", tkt::ReadFile(basic + "basic.sff"));
+        tkt::WriteFile(std::string(kDir) + "/big.snd", tkt::ReadFile(basic + "basic.snd"));
+        g_searches = g_disagreements = 0;
+    }
+    void TearDown() override {
+        TP_SetKeySearch(nullptr);
+        CharLoadSettings s{320.0, 0};
+        Char_SetLoadSettings(&s);
+    }
+
+    // Loads the character both ways; the load with the checked index search must agree with the
+    // line-by-line load in everything. True when the character loaded.
+    bool LoadsAlike(const std::string &what) {
+        SCOPED_TRACE(what);
+        TP_SetKeySearch(tpref::SearchKey);
+        std::string lineByLine = LoadAndDescribe();
+        TP_SetKeySearch(CheckedSearch);
+        std::string indexed = LoadAndDescribe();
+        TP_SetKeySearch(nullptr);
+        EXPECT_EQ(g_disagreements, 0) << g_firstDisagreement;
+        EXPECT_EQ(indexed, lineByLine);
+        return indexed.find("loaded OK") != std::string::npos;
+    }
+};
+
+TEST_F(CharLookups, GeneratedCharacterLoadsAsWithTheLineByLineSearch) {
+    for (int keepRaw = 0; keepRaw < 2; ++keepRaw) {
+        CharLoadSettings s{320.0, keepRaw};
+        Char_SetLoadSettings(&s);
+        EXPECT_TRUE(LoadsAlike("raw lines kept: " + std::to_string(keepRaw)));
+    }
+    // Thousands of searches, most of them the controller readers' (a HitDef asks for some 130 keys).
+    EXPECT_GT(g_searches, 20000);
+    // The parser's own search without the hook gives the same load too.
+    TP_SetKeySearch(tpref::SearchKey);
+    std::string lineByLine = LoadAndDescribe();
+    TP_SetKeySearch(nullptr);
+    EXPECT_EQ(LoadAndDescribe(), lineByLine);
+}
+
+TEST_F(CharLookups, EditedStateFilesLoadAsWithTheLineByLineSearch) {
+    std::mt19937 rng(2020);
+    int loaded = 0, refused = 0;
+    for (const char *name : {"big.cns", "big.cmd", "common.cns"}) {
+        const std::string path = std::string(kDir) + "/" + name;
+        const std::string pristine = tkt::ReadFile(path);
+        ASSERT_FALSE(pristine.empty()) << path;
+        for (int i = 0; i < 16; ++i) {
+            CharLoadSettings s{320.0, i % 2};
+            Char_SetLoadSettings(&s);
+            std::string edited = pristine;
+            for (int round = 0, n = 1 + (int)(rng() % 3); round < n; ++round)
+                edited = tpref::EditKeys(edited, rng);
+            tkt::WriteFile(path, edited);
+            (LoadsAlike(std::string(name) + " #" + std::to_string(i)) ? loaded : refused)++;
+            if (HasFailure()) return;
+        }
+        tkt::WriteFile(path, pristine);
+    }
+    // The edits reach both outcomes: loads that succeed and refusals with their messages.
+    EXPECT_GT(loaded, 5);
+    EXPECT_GT(refused, 5);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// Players for the posing screens' tests (see screen_players.h).
+#include "tests/match/screen_players.h"
+
+#include <cstring>
+
+#include "engine/characters/player.h"
+
+namespace screenplayers {
+
+bool Make(CharData *first, CharData *second) {
+    PlayerTable *t = Player_Table();
+    std::memset(t, 0, sizeof *t);
+    t->lastActive = -1;
+    for (int i = 0; i < 4; ++i) {
+        PlayerRec *p = Player_Create(i % 2 == 0 ? first : second);
+        if (!p) return false;
+        p->index = i;
+        p->slot = i + 1;
+        p->teamSide = i % 2 + 1;
+        t->slots[i] = p;
+        Player_SetActive(i, 1);
+        Player_Reset(p);
+    }
+    t->leaders[0] = t->slots[0];
+    t->leaders[1] = t->slots[1];
+    return true;
+}
+
+void Free() {
+    PlayerTable *t = Player_Table();
+    for (int i = 0; i < 4; ++i)
+        Player_Free(t->slots[i]);
+    std::memset(t, 0, sizeof *t);
+    t->lastActive = -1;
+}
+
+PlayerRec *Slot(int slot) {
+    return slot >= 1 && slot <= 4 ? Player_Table()->slots[slot - 1] : nullptr;
+}
+
+Look Of(int slot) {
+    const PlayerRec *p = Slot(slot);
+    if (!p) return Look{-1, 0, 0, 0, 0};
+    return Look{p->stateno, p->facing, Player_IsEnabled(p), p->noCommandState, p->pos.x};
+}
+
+void SetActive(int slot, int on) {
+    Player_SetActive(slot - 1, on);
+}
+
+} // namespace screenplayers

@@ -1,0 +1,595 @@
+// The select screen over the kit's default motif and roster (the two generated characters, the
+// random cell and the default stage, copied from the game folder): the scripts of every game
+// mode, the cursor's moves over the grid, palette choice and reservation, random select, the
+// team menu, the stage line, automatic choosing, cancel, and what the screen hands to the match;
+// its callbacks are driven frame by frame with the menu input a test gives, and a whole run goes
+// through the frame loop with key events and is compared with a golden picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/characters/charcache.h"
+#include "engine/characters/explod.h"
+#include "engine/graphics/font.h"
+#include "engine/match/arcade.h"
+#include "engine/match/roster.h"
+#include "engine/match/standins/results.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/gameflow.h"
+#include "engine/runtime/selectinfo.h"
+#include "engine/runtime/selectscreen.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/match.h"
+#include "tests/match/screen_fixture.h"
+
+namespace {
+
+using namespace screentest;
+
+constexpr uint64_t kB = 0x20, kC = 0x40, kX = 0x80, kY = 0x100;
+
+// The default roster: row 0 holds basic, second and the random cell; the rest is empty.
+enum { BASIC = 0, SECOND = 1 };
+
+class SelectTest : public ScreenFixture {
+  protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Select_LoadDef("select.def"), 1) << shelltest::ErrorText();
+        ASSERT_EQ(Roster_Read(), 1) << shelltest::ErrorText();
+        ASSERT_EQ(g_Roster.count, 2);
+        Select_ForgetChoices();
+        Char_CacheConfigure(0, 0);
+        g_MatchTeams = MatchTeams{};
+        g_MatchResults = MatchResultsStandin{};
+        g_MatchResults.sideInput[1] = 1;
+        SessionRng_Seed(7);
+        shelltest::TakeLog();
+    }
+    void TearDown() override {
+        Char_CacheFlush();
+        g_MatchTeams = MatchTeams{};
+        g_MatchResults = MatchResultsStandin{};
+        ScreenFixture::TearDown();
+    }
+
+    // A select screen's context and state for a game mode and starting side, its init run.
+    struct Run {
+        LoopContext ctx;
+        SelectState *s() { return (SelectState *)ctx.user; }
+        Run(int mode, int side = 0) {
+            GameVars->screens->gameMode = mode;
+            GameVars->screens->startSide = side;
+            EXPECT_EQ(Select_InitContext(&ctx), 1);
+            EXPECT_EQ(Select_Init(&ctx, ctx.user), 1);
+        }
+        ~Run() { std::free(ctx.user); }
+        void Exit() { Select_Exit(&ctx, ctx.user); }
+        // Frames until the loop is done (at most `limit`).
+        int Finish(int limit = 200) {
+            int n = 0;
+            while (!(ctx.finishing && ctx.fadeOutCount == 0) && n < limit) {
+                Frame(&ctx);
+                ++n;
+            }
+            return n;
+        }
+    };
+
+    static const TeamMember &Member(int side, int record, int member) {
+        return g_MatchTeams.side[side].records[record].members[member];
+    }
+};
+
+// ---- scripts ----------------------------------------------------------------------
+
+std::string Kinds(const SelectScript &sc) {
+    std::string out;
+    for (int i = 0; i < sc.count; ++i)
+        out += (char)('0' + sc.actions[i].kind);
+    return out;
+}
+
+// The scripts of each game mode (action kinds: 1 team menu, 2 character select, 3 team set-up,
+// 4 stage, 0 the closing no-op) for the starting side 1 and 2; the sides the actions fill.
+TEST(SelectScripts, EveryMode) {
+    const struct {
+        int mode;
+        const char *starter, *other;
+        int firstSide; // side of the starter's first character select or set-up
+    } cases[] = {
+        {0, "230", "0", 0},     {1, "240", "240", 0}, {2, "12130", "0", 0},
+        {3, "1240", "1240", 0}, {4, "2130", "0", 0},  {5, "121340", "0", 0},
+        {6, "21340", "0", 0},   {7, "2240", "0", 0},  {8, "121240", "0", 0},
+    };
+    for (const auto &c : cases)
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE("mode " + std::to_string(c.mode) + " side " + std::to_string(side));
+            SelectState s{};
+            Select_BuildScript(&s, c.mode, side);
+            // Versus modes are the same for both players whoever started.
+            const bool both = c.mode == 1 || c.mode == 3;
+            const int starter = both ? 0 : side;
+            EXPECT_EQ(Kinds(s.scripts[starter]), c.starter);
+            EXPECT_EQ(Kinds(s.scripts[1 - starter]), c.other);
+            for (const SelectAction &a : s.scripts[starter].actions)
+                if (a.kind == SELECT_CHARACTERS || a.kind == SELECT_TEAM_SETUP) {
+                    EXPECT_EQ(a.p[1], both ? 0 : side);
+                    break;
+                }
+        }
+    // Team Arcade: the menus configure the starter's side, then the other side, each rewriting
+    // the action after it; the computer's team is all computer-controlled.
+    SelectState s{};
+    Select_BuildScript(&s, 2, 1);
+    const SelectScript &sc = s.scripts[1];
+    EXPECT_EQ(sc.actions[0].p[6], 11);
+    EXPECT_EQ(sc.actions[0].p[7], 1);
+    EXPECT_EQ(sc.actions[0].p[8], 1);
+    EXPECT_EQ(sc.actions[0].p[9], 1);
+    EXPECT_EQ(sc.actions[2].p[8], 0);
+    EXPECT_EQ(sc.actions[2].p[9], 3);
+    EXPECT_EQ(sc.actions[3].p[1], 0);
+    EXPECT_EQ(sc.actions[3].p[4], PARTNER_ALL_COMPUTER);
+    // Survival offers the computer side only Single and Simul.
+    Select_BuildScript(&s, 5, 0);
+    EXPECT_EQ(s.scripts[0].actions[2].p[6], 3);
+    EXPECT_EQ(std::string(Select_ModeTitle(6)), "Survival Cooperative");
+}
+
+// The stage cursor over 12 stages: left and right step and pass through random at both ends, up
+// and down step by 10, up stopping at random and down at the last stage.
+TEST(SelectScripts, StageCursor) {
+    const struct {
+        int from, move, to;
+    } cases[] = {{-1, 10, 9}, {9, 10, 11},   {3, -10, -1}, {-1, -1, 11}, {0, -1, -1}, {11, 1, -1},
+                 {-1, 1, 0},  {-1, -10, -1}, {11, 10, 11}, {5, 1, 6},    {5, -1, 4},  {15, -10, 5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Select_MoveStageCursor(c.from, c.move, 12), c.to) << c.from << " " << c.move;
+    EXPECT_EQ(Select_MoveStageCursor(-1, 1, 0), -1) << "no stages";
+}
+
+// ---- the cursor -------------------------------------------------------------------
+
+// The cursor steps over the row and stops at its end (empty cells are not entered); down finds
+// only an empty row and stays; with wrapping it goes round; with moveoveremptyboxes it enters
+// empty cells. Each move plays the move sound.
+TEST_F(SelectTest, CursorMoves) {
+    const struct {
+        const char *what;
+        int wrapping, overEmpty;
+        uint64_t moves[4];
+        int column, row;
+    } cases[] = {
+        {"right twice", 0, 0, {kRight, kRight}, 2, 0},
+        {"past the last character", 0, 0, {kRight, kRight, kRight}, 2, 0},
+        {"left at the edge", 0, 0, {kLeft}, 0, 0},
+        {"down onto an empty row", 0, 0, {kDown}, 0, 0},
+        {"wrapping round the row", 1, 0, {kLeft}, 2, 0},
+        {"wrapping past the empty cells", 1, 0, {kRight, kRight, kRight}, 0, 0},
+        {"wrapping down an empty column", 1, 0, {kDown, kUp}, 0, 0},
+        {"over empty boxes", 0, 1, {kDown, kRight, kRight, kRight}, 3, 1},
+        {"over empty boxes to the end", 1, 1, {kLeft, kUp}, 5, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_SelectInfo.wrapping = c.wrapping;
+        g_SelectInfo.moveOverEmptyBoxes = c.overEmpty;
+        Run run(1);
+        for (uint64_t m : c.moves)
+            if (m) Frame(&run.ctx, m);
+        EXPECT_EQ(run.s()->cursors[0].column, c.column);
+        EXPECT_EQ(run.s()->cursors[0].row, c.row);
+        if (c.column != 2 || c.row != 0) {
+            EXPECT_EQ(run.s()->cursors[0].hlColumn, run.s()->cursors[0].column) << "the highlight follows";
+        }
+    }
+    g_SelectInfo.wrapping = 0;
+    g_SelectInfo.moveOverEmptyBoxes = 0;
+    // Player 2's cursor starts on its own start cell (0,5) of an empty cell and moves with its
+    // own input only.
+    Run run(1);
+    Frame(&run.ctx);
+    EXPECT_EQ(run.s()->cursors[1].column, 5);
+    Frame(&run.ctx, kLeft);
+    EXPECT_EQ(run.s()->cursors[1].column, 5) << "player 1's input";
+    Frame(&run.ctx, kLeft | kPlayer2);
+    EXPECT_EQ(run.s()->cursors[1].column, 2) << "to the random cell past the empty ones";
+}
+
+// A button chooses the highlighted character with the palette its key maps to (A 1 .. Z 6, with
+// Start held 7 .. 12); a second copy of a character gets another palette; the member, the
+// remembered cell and the cell flash are set, and the cursor of a chosen member is done.
+TEST_F(SelectTest, PaletteChoice) {
+    Run run(1);
+    SelectState *s = run.s();
+    // Player 2 walks to the second character (over the random cell) first.
+    for (int i = 0; i < 4; ++i)
+        Frame(&run.ctx, kLeft | kPlayer2);
+    EXPECT_EQ(s->cursors[1].column, 0) << "over the random cell to basic";
+    Frame(&run.ctx, kRight | kPlayer2);
+    Frame(&run.ctx, kRight);
+    Frame(&run.ctx, kB);
+    ASSERT_EQ(s->teams[0].count, 1);
+    const TeamMember &m = s->teams[0].records[0].members[0];
+    EXPECT_EQ(m.rosterIndex, SECOND);
+    EXPECT_EQ(m.palette, 1) << "B is palette 2";
+    EXPECT_EQ(m.slot, 1);
+    EXPECT_EQ(m.controller, 0);
+    EXPECT_EQ(m.computer, 0);
+    EXPECT_EQ(s->teams[0].selected, 1);
+    EXPECT_EQ(s->teamDone[0], 1);
+    EXPECT_EQ(s->shown[0][0].state, 2);
+    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][0], 1);
+    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][1], 0);
+    EXPECT_EQ(s->flashes[0].counter, SELECT_FLASH_TIME) << "5, counted down once";
+    EXPECT_NE(shelltest::TakeLog().find("Selected char 1 on teamslot 0.0\n"), std::string::npos);
+    EXPECT_EQ(g_Roster.entries[SECOND].availablePalettes & 2u, 0u) << "palette 2 is reserved";
+
+    // Player 2 asks for the same character and palette on the next frame: it gets the next free
+    // palette, and its flash takes the second slot while the first one runs.
+    Frame(&run.ctx, kB | kPlayer2);
+    EXPECT_EQ(s->teams[1].records[0].members[0].rosterIndex, SECOND);
+    EXPECT_EQ(s->teams[1].records[0].members[0].palette, 2) << "palette 2 was taken";
+    EXPECT_EQ(s->teams[1].records[0].members[0].slot, 2);
+    EXPECT_EQ(s->flashes[1].counter, SELECT_FLASH_TIME);
+    EXPECT_EQ(s->flashes[0].counter, SELECT_FLASH_TIME - 1);
+}
+
+TEST_F(SelectTest, StartHeldChoosesTheSecondSixPalettes) {
+    // The generated characters have six palettes: Z with Start asks for palette 12, which is not
+    // there, and the request falls back to palette 6.
+    Run run(1);
+    const int start = GameVars->input->keysDefault[0][11];
+    Input_OnKey(start, 1);
+    Frame(&run.ctx, kY);
+    Input_OnKey(start, 0);
+    EXPECT_EQ(run.s()->teams[0].records[0].members[0].palette, 4) << "Y + Start asks for 11, then 5";
+}
+
+// On the random cell the highlight jumps between the characters every switch time (player 2 half
+// a switch time later); a button chooses the highlighted one; the name shown is "Random".
+TEST_F(SelectTest, RandomSelect) {
+    Run run(1);
+    Frame(&run.ctx, kRight);
+    Frame(&run.ctx, kRight);
+    SelectState *s = run.s();
+    EXPECT_EQ(g_Roster.cells[2].rosterIndex, CELL_RANDOM);
+    ASSERT_EQ(s->cursors[0].column, 2);
+    std::vector<int> seen;
+    for (int i = 0; i < 16; ++i) {
+        Frame(&run.ctx);
+        const SelectCell *hl =
+            &g_Roster.cells[s->cursors[0].hlRow * g_Roster.columns + s->cursors[0].hlColumn];
+        ASSERT_GE(hl->rosterIndex, 0) << "the highlight holds a character";
+        if (seen.empty() || seen.back() != hl->rosterIndex) seen.push_back(hl->rosterIndex);
+    }
+    EXPECT_GE(seen.size(), 4u) << "the highlight changes every switch time, to another character";
+    Frame(&run.ctx, kC);
+    EXPECT_EQ(s->teams[0].records[0].members[0].rosterIndex,
+              g_Roster.cells[s->cursors[0].hlColumn].rosterIndex);
+    EXPECT_EQ(s->teams[0].records[0].members[0].palette, 2);
+    EXPECT_EQ(g_SelectInfo.rememberedCell[0][0][0], 2) << "versus remembers the cursor's cell";
+    EXPECT_EQ(s->shown[0][0].column, s->cursors[0].hlColumn) << "the done cursor sits on the chosen cell";
+}
+
+// ---- team menu, stage, finish ---------------------------------------------------------
+
+// Team Versus: up and down move the item (wrapping), left and right change a value within its
+// bounds (mirrored for side 2), a button takes it and rewrites the character select; the choice
+// is remembered for the next select screen.
+TEST_F(SelectTest, TeamMenu) {
+    {
+        Run run(3);
+        SelectState *s = run.s();
+        Frame(&run.ctx);
+        ASSERT_EQ(s->menus[0].active, 1);
+        EXPECT_EQ(s->menus[0].itemCount, 3) << "Single, Simul, Turns";
+        EXPECT_EQ(s->menus[0].item, 1) << "Simul first";
+        Frame(&run.ctx, kDown);
+        EXPECT_STREQ(s->menus[0].items[s->menus[0].item].name, "Turns");
+        Frame(&run.ctx, kRight);
+        Frame(&run.ctx, kRight);
+        Frame(&run.ctx, kRight);
+        EXPECT_EQ(s->menus[0].items[2].value, 4) << "held to the maximum";
+        Frame(&run.ctx, kDown);
+        EXPECT_EQ(s->menus[0].item, 0) << "wraps";
+        Frame(&run.ctx, kUp);
+        Frame(&run.ctx, kA);
+        EXPECT_EQ(s->menus[0].active, 0);
+        EXPECT_EQ(s->scripts[0].index, 1);
+        EXPECT_EQ(s->scripts[0].actions[1].p[2], TEAM_TURNS);
+        EXPECT_EQ(s->scripts[0].actions[1].p[3], 4);
+        // Player 2's menu: right lowers the value on side 2.
+        Frame(&run.ctx, kDown | kPlayer2);
+        Frame(&run.ctx, kRight | kPlayer2);
+        EXPECT_EQ(s->menus[1].items[2].value, 2) << "already at its minimum";
+        Frame(&run.ctx, kLeft | kPlayer2);
+        EXPECT_EQ(s->menus[1].items[2].value, 3);
+        Frame(&run.ctx, kX | kPlayer2);
+        EXPECT_EQ(s->scripts[1].actions[1].p[3], 3);
+
+        // Turns: every chosen member closes its own single record.
+        for (uint64_t b : {kA, kB, kA, kC}) {
+            Frame(&run.ctx, b);
+            Frame(&run.ctx, kRight);
+        }
+        EXPECT_EQ(s->teams[0].count, 4);
+        EXPECT_EQ(s->teams[0].selected, 4);
+        EXPECT_EQ(s->teams[0].records[3].mode, TEAM_SINGLE);
+        EXPECT_EQ(s->teams[0].records[3].memberCount, 1);
+        EXPECT_EQ(s->teamDone[0], 1);
+    }
+    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][0], 2);
+    EXPECT_EQ(g_SelectInfo.rememberedTeamMenu[0][1], 4);
+    Run again(3);
+    Frame(&again.ctx);
+    EXPECT_EQ(again.s()->menus[0].item, 2) << "the remembered item";
+    EXPECT_EQ(again.s()->menus[0].items[2].value, 4);
+    EXPECT_EQ(again.s()->menus[1].items[2].value, 3);
+}
+
+// Versus to the end: both players choose, both see the stage line, one chooses a stage; the
+// flashes run out, the screen fades out and hands both teams and the stage to the match.
+TEST_F(SelectTest, VersusToTheEnd) {
+    Run run(1);
+    SelectState *s = run.s();
+    Frame(&run.ctx, kA);
+    EXPECT_EQ(s->stageShown, 1) << "player 1 is at the stage select";
+    Frame(&run.ctx, kRight);
+    EXPECT_EQ(s->stage, 0);
+    Frame(&run.ctx, kRight);
+    EXPECT_EQ(s->stage, -1) << "one stage: past it is random again";
+    Frame(&run.ctx, kDown | kPlayer2);
+    EXPECT_EQ(s->stage, -1) << "player 2 still selects its character";
+    Frame(&run.ctx, kLeft | kPlayer2);
+    Frame(&run.ctx, kLeft | kPlayer2);
+    Frame(&run.ctx, kLeft | kPlayer2);
+    Frame(&run.ctx, kX | kPlayer2);
+    EXPECT_EQ(s->teamDone[1], 1);
+    Frame(&run.ctx, kRight | kPlayer2);
+    EXPECT_EQ(s->stage, 0);
+    Frame(&run.ctx, kStart | kPlayer2);
+    EXPECT_EQ(s->stageChosen, 1);
+    EXPECT_EQ(s->phase, 0) << "player 1's stage select sees the choice on the next frame";
+    Frame(&run.ctx);
+    EXPECT_EQ(s->phase, 1);
+    EXPECT_EQ(run.ctx.finishing, 0) << "the flash still runs";
+    const int frames = run.Finish();
+    EXPECT_LT(frames, 20);
+    EXPECT_EQ(s->phase, 2);
+    EXPECT_EQ(GameVars->fade->fadeOut, 1);
+    run.Exit();
+    EXPECT_EQ(run.ctx.result, 0);
+    EXPECT_EQ(Member(0, 0, 0).rosterIndex, BASIC);
+    EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
+    EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
+    EXPECT_EQ(g_MatchTeams.side[1].count, 1);
+    EXPECT_STREQ(g_MatchResults.stagePath, g_Roster.stages[0].path);
+    EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
+}
+
+// Arcade: the player chooses, the computer's side is set up without characters; at the exit the
+// arcade opponents are ordered and, with pre-caching on, the first opponent is loaded ahead.
+TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
+    ASSERT_EQ(Precache_Init(1), 1);
+    Run run(0, 1);
+    SelectState *s = run.s();
+    EXPECT_EQ(g_MatchTeams.arcadeSide, 2);
+    Frame(&run.ctx);
+    EXPECT_EQ(s->cursors[1].column, 5) << "the second player's start cell";
+    for (int i = 0; i < 5; ++i)
+        Frame(&run.ctx, kLeft | kPlayer2);
+    Frame(&run.ctx, kA | kPlayer2);
+    EXPECT_EQ(s->teams[1].records[0].members[0].rosterIndex, BASIC);
+    EXPECT_EQ(s->teams[0].count, 1);
+    EXPECT_EQ(s->teams[0].records[0].members[0].computer, 1);
+    EXPECT_EQ(s->teams[0].records[0].members[0].rosterIndex, -1);
+    run.Finish();
+    run.Exit();
+    Precache_Wait();
+    EXPECT_GT(g_Roster.order.length, 0);
+    EXPECT_EQ(g_Roster.order.position, 0);
+    const int first = g_Roster.order.entries[0];
+    EXPECT_NE(g_Roster.entries[first].cached, nullptr) << "the first opponent was pre-cached";
+    EXPECT_NE(g_Roster.entries[BASIC].cached, nullptr) << "the chosen character was pre-cached";
+    EXPECT_EQ(Char_CacheCapacity(), 2);
+}
+
+// Continuing after a lost arcade match: the remembered team-menu choice is taken at once and the
+// arcade order is kept.
+TEST_F(SelectTest, ContinueKeepsTheChoices) {
+    g_SelectInfo.rememberedTeamMenu[0][0] = 0;
+    g_MatchResults.continued = 1;
+    g_Roster.order.entries[0] = 1;
+    g_Roster.order.entries[1] = -1;
+    g_Roster.order.length = 1;
+    g_Roster.order.position = 0;
+    Run run(2);
+    Frame(&run.ctx);
+    EXPECT_EQ(run.s()->menus[0].active, 0) << "taken at once";
+    EXPECT_EQ(run.s()->scripts[0].index, 1);
+    EXPECT_EQ(run.s()->scripts[0].actions[1].p[2], TEAM_SINGLE);
+    Frame(&run.ctx, kA);
+    EXPECT_EQ(run.s()->scripts[0].index, 5) << "the computer's menu is taken at once too";
+    run.Finish();
+    run.Exit();
+    EXPECT_EQ(g_Roster.order.length, 1) << "the order is kept";
+    EXPECT_EQ(g_MatchTeams.side[1].records[0].memberCount, 2) << "Simul, the computer's first item";
+}
+
+// Survival: the computer's side becomes a list of two random teams at the exit.
+TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
+    Run run(5);
+    Frame(&run.ctx, kA);
+    EXPECT_EQ(run.s()->scripts[0].actions[1].p[2], TEAM_SINGLE) << "Single, the first item";
+    Frame(&run.ctx, kA);
+    Frame(&run.ctx, kA);
+    Frame(&run.ctx, kA);
+    run.Finish();
+    run.Exit();
+    EXPECT_EQ(g_MatchTeams.survivalSide, 1);
+    EXPECT_EQ(GameVars->screens->playMode, 1);
+    const TeamSide &cpu = g_MatchTeams.side[1];
+    EXPECT_EQ(cpu.count, 2);
+    EXPECT_GE(cpu.records[0].members[0].rosterIndex, 0);
+    EXPECT_GE(cpu.records[1].members[0].rosterIndex, 0);
+    EXPECT_EQ(cpu.records[0].memberCount, 1) << "Single, the item the player took for the computer";
+}
+
+// In a stress test (and in demo mode) the screen chooses everything by itself, random stage
+// included.
+TEST_F(SelectTest, AutomaticChoosing) {
+    GameVars->stressTest = 3;
+    for (int mode : {1, 3, 8}) {
+        SCOPED_TRACE(mode);
+        g_MatchResults.stagePath[0] = 0;
+        Run run(mode);
+        const int frames = run.Finish(2000);
+        EXPECT_LT(frames, 2000);
+        run.Exit();
+        EXPECT_EQ(run.ctx.result, 0);
+        for (int side = 0; side < 2; ++side) {
+            const TeamSide &t = g_MatchTeams.side[side];
+            ASSERT_GE(t.count, 1);
+            for (int r = 0; r < t.count; ++r)
+                for (int k = 0; k < t.records[r].memberCount; ++k)
+                    EXPECT_GE(t.records[r].members[k].rosterIndex, 0);
+        }
+        EXPECT_STREQ(g_MatchResults.stagePath, "stages/stage0.def") << "the random stage of the list";
+    }
+    GameVars->stressTest = 0;
+}
+
+// Escape cancels (answered by 4 from the run, with the cancel sound); in demo mode any input
+// cancels; a loop that ends before the teams are complete counts as canceled.
+TEST_F(SelectTest, Cancel) {
+    {
+        Run run(1);
+        Frame(&run.ctx, 0, KEY_ESCAPE);
+        EXPECT_EQ(run.s()->canceled, 1);
+        run.Finish();
+        run.Exit();
+        EXPECT_EQ(run.ctx.result, 1);
+    }
+    {
+        GameVars->match->demoMode = 1;
+        Run run(1);
+        Frame(&run.ctx);
+        EXPECT_EQ(run.s()->canceled, 0);
+        Frame(&run.ctx, kRight | kPlayer2);
+        EXPECT_EQ(run.s()->canceled, 1);
+        EXPECT_EQ(run.ctx.menuCommands, 0u) << "the input is consumed";
+        GameVars->match->demoMode = 0;
+    }
+    Run run(1);
+    Frame(&run.ctx, kA);
+    run.Exit();
+    EXPECT_EQ(run.ctx.result, 1) << "player 2 had not chosen";
+    g_CloseWindow = 1;
+    EXPECT_EQ(Select_Run(), 4);
+    g_CloseWindow = 0;
+    const std::string log = shelltest::TakeLog();
+    EXPECT_NE(log.find("Entering character select.\n"), std::string::npos);
+    EXPECT_NE(log.find("Canceled character select.\n"), std::string::npos);
+}
+
+// ---- the picture ---------------------------------------------------------------------
+
+// Key events down on one frame, up on the next.
+void Press(Script &script, int frame, int key) {
+    script.at[frame] = [key](LoopContext *) { PushKeyEvent(key, true); };
+    script.at[frame + 1] = [key](LoopContext *) { PushKeyEvent(key, false); };
+}
+
+// Versus mode through the frame loop with the players' keys: player 1 moves to the second
+// character, chooses it with B and moves the stage line to the first stage; player 2 moves onto
+// the random cell, whose highlight shows a random character's portrait under the name "Random";
+// the picture shows both portraits, the cursors, the names, the stage line and the mode's title.
+TEST_F(SelectTest, Picture) {
+    GameVars->screens->gameMode = 1;
+    GameVars->screens->startSide = 0;
+    Script script({40});
+    // The keys of data/tarko.cfg: player 1 right and B (x), then right at the stage select;
+    // player 2 left (j) onto the random cell.
+    Press(script, 12, 275);
+    Press(script, 16, 'x');
+    Press(script, 20, 'j');
+    Press(script, 24, 275);
+    script.at[60] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    LoopContext ctx;
+    ASSERT_EQ(Select_InitContext(&ctx), 1);
+    script.Run(&ctx);
+    EXPECT_EQ(ctx.result, 1);
+    script.Expect(40, "select");
+}
+
+// The select screen draws the system explods that no element draws: a text explod put into the
+// system list while the screen runs shows on its picture, and nothing else changes.
+TEST_F(SelectTest, DrawsTheSystemExplods) {
+    GameVars->screens->gameMode = 1;
+    GameVars->screens->startSide = 0;
+    auto run = [](bool withExplod) {
+        Script script({12});
+        if (withExplod)
+            script.at[5] = [](LoopContext *) {
+                Font *font = GameVars->motif->fonts[1];
+                ASSERT_NE(font, nullptr);
+                ExplodList *list = GameVars->chars->sysExplods;
+                int slot = Explod_AllocText(list, "SYSTEM", font, 0, 1, 256, 256, 256);
+                ASSERT_GE(slot, 0);
+                Explod &e = list->items[slot];
+                e.space = 1;
+                e.removeTime = -1;
+                e.pos = ScaledVec_Make2D(20, 460);
+            };
+        script.at[20] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+        LoopContext ctx;
+        EXPECT_EQ(Select_InitContext(&ctx), 1);
+        script.Run(&ctx);
+        SDL_Surface *shot = script.shots[12];
+        script.shots[12] = nullptr;
+        return shot;
+    };
+    SDL_Surface *plain = run(false);
+    SDL_Surface *withExplod = run(true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(withExplod, nullptr);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < plain->h; ++y)
+        for (int x = 0; x < plain->w; ++x) {
+            const uint16_t a = ((const uint16_t *)((const uint8_t *)plain->pixels + y * plain->pitch))[x];
+            const uint16_t b =
+                ((const uint16_t *)((const uint8_t *)withExplod->pixels + y * withExplod->pitch))[x];
+            if (a == b) continue;
+            if (x >= 10 && x < 200 && y >= 400 && y < 480)
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 20) << "the explod's text";
+    EXPECT_EQ(outside, 0);
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(withExplod);
+}
+
+// Team Versus through the frame loop: both team menus, player 1 on Turns with three members
+// (the arrow, the item fonts and the value squares), player 2 on Simul.
+TEST_F(SelectTest, TeamMenuPicture) {
+    GameVars->screens->gameMode = 3;
+    GameVars->screens->startSide = 0;
+    Script script({30});
+    Press(script, 12, 274); // player 1 down to Turns
+    Press(script, 16, 275); // and right: three members
+    script.at[60] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    LoopContext ctx;
+    ASSERT_EQ(Select_InitContext(&ctx), 1);
+    script.Run(&ctx);
+    script.Expect(30, "select_team");
+}
+
+} // namespace
