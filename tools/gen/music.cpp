@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "tools/gen/genfiles.h"
@@ -22,6 +24,13 @@ std::vector<std::string> Words(const std::string &text) {
     return out;
 }
 
+// A tune is written in the generator's own source: a word it cannot read is a mistake there,
+// and the build stops rather than leave a note out.
+[[noreturn]] void Refuse(const char *what, const std::string &word) {
+    std::fprintf(stderr, "gamegen: not a %s: \"%s\"\n", what, word.c_str());
+    std::exit(1);
+}
+
 // A note of a voice: its first eighth, its length in eighths and its MIDI number.
 struct Note {
     int start, length, midi;
@@ -35,8 +44,10 @@ std::vector<Note> Notes(const std::vector<std::string> &words) {
             if (!notes.empty() && notes.back().start + notes.back().length == i) notes.back().length++;
             continue;
         }
+        if (w == ".") continue;
         int m = NoteNumber(w);
-        if (m >= 0) notes.push_back({i, 1, m});
+        if (m < 0) Refuse("note", w);
+        notes.push_back({i, 1, m});
     }
     return notes;
 }
@@ -144,6 +155,8 @@ std::vector<uint8_t> TuneWav(const Tune &tune) {
         seed = seed * 1664525u + 1013904223u;
         return (double)(seed >> 8) / (1u << 23) - 1.0;
     };
+    for (const std::string &w : drums)
+        if (w != "k" && w != "s" && w != "h" && w != ".") Refuse("drum", w);
     for (int slot = 0; slot < slots && !drums.empty(); ++slot) {
         const std::string &w = drums[(size_t)(slot % drums.size())];
         const int s0 = at(slot), len = at(slot + 1) - s0;
