@@ -236,8 +236,11 @@ struct PlayerRec {
     int inputLock;
     PlayerInputRing input;
     InputHistory history;
-    int keySet[KEYSLOT_COUNT]; // configured key code of each slot (the player's key set)
-    int cmdHold;               // hit-pause hold: the command timers do not run down
+    // The key code of each slot as input events carry it: the default keyboard set of the
+    // player's input controller, onto which the input layer remaps its configured keys and
+    // joystick buttons (the configured codes themselves never arrive).
+    int keySet[KEYSLOT_COUNT];
+    int cmdHold; // hit-pause hold: the command timers do not run down
     CommandList *commands;
     uint8_t cmdActive[128]; // command buffer timers, one per label id: active while above 0
     int cmdLastTick[128];   // game tick of each label's last activation

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,9 @@ struct RunResult {
 // Runs tarko in dir with the arguments as a shell would split them (blanks, single quotes). The
 // headless run has no window to type in: it asks to close the window at game tick 360 (after
 // the intro's 230 ticks the title has shown for two seconds), which ends the title screen.
-RunResult RunTarko(const std::string &dir, const std::string &args) {
+// Entries of extraEnv come after the headless defaults and override them.
+RunResult RunTarko(const std::string &dir, const std::string &args,
+                   const std::vector<std::string> &extraEnv = {}) {
     std::vector<std::string> argv;
     std::string word;
     bool inWord = false, quoted = false;
@@ -47,6 +50,7 @@ RunResult RunTarko(const std::string &dir, const std::string &args) {
     if (inWord) argv.push_back(word);
     tkt::ToolOptions options;
     options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     options.mergeErr = true;
     tkt::ToolRun run = tkt::RunTool("tarko", argv, dir, options);
     return RunResult{run.exitCode, run.out};
@@ -204,8 +208,8 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
     const Case cases[] = {
         // The WAV plug-in named as the game ships it, found in the game folder.
         {"music_sonrel",
-         "; plugin = sonrel, sonrel.dll",
-         "plugin = sonrel, sonrel.dll",
+         "",
+         "",
          "",
          0,
          {"Initializing sound...OK\n", "Initializing BGM...  OK\n", "Initializing graphics...",
@@ -222,8 +226,8 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
           "Successful program termination.\n"},
          nullptr},
         {"music_off",
-         "; plugin = sonrel, sonrel.dll",
-         "plugin = sonrel, sonrel.dll",
+         "",
+         "",
          "-nomusic",
          0,
          {"Initializing sound...OK\n", "Initializing graphics...", "Deinitializing BGM...OK\n",
@@ -251,6 +255,56 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
         if (c.absent) {
             EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
         }
+    }
+}
+
+// The longest stretch, in seconds, of the mixer's output (16-bit stereo at 44100 Hz) whose
+// tenth-of-a-second windows are all audible (root mean square above 300).
+double LongestSound(const std::string &raw) {
+    const size_t window = 4410 * 2; // samples of 0.1 s, both channels
+    const size_t samples = raw.size() / 2;
+    int run = 0, longest = 0;
+    for (size_t at = 0; at + window <= samples; at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; ++i) {
+            int16_t v = (int16_t)(uint16_t)((unsigned char)raw[2 * i] | ((unsigned char)raw[2 * i + 1] << 8));
+            sum += (double)v * v;
+        }
+        run = std::sqrt(sum / window) > 300 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest * 0.1;
+}
+
+// The menus' music reaches the mixer through the WAV plug-in the game ships with: SDL's disk
+// audio driver writes what the mixer makes into a file (at about the speed it is played).
+// The intro's effects last half a second at most; the title's tune sounds for the two seconds
+// the title shows, and is not there with -nomusic.
+TEST(TarkoRun, TitleMusicPlaysThroughTheWavPlugin) {
+    struct Case {
+        const char *name;
+        const char *args;
+        bool music;
+    } cases[] = {{"music_title", "", true}, {"music_title_off", "-nomusic", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeGame(c.name);
+        const std::string raw = dir + "/mixer.raw";
+        RunResult r = RunTarko(dir, c.args,
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::string log = Log(dir);
+        ExpectInOrder(log, {"Initializing sound...OK\n", "Successful program termination.\n"});
+        for (const char *bad :
+             {"Unrecognized plugin", "Invalid plugin", "Could not load BGM", "Couldn't open BGM"})
+            EXPECT_EQ(log.find(bad), std::string::npos) << bad << "\n" << log;
+        std::string pcm = shelltest::ReadFile(raw);
+        ASSERT_GT(pcm.size(), 44100u * 4 * 2) << "the mixer wrote less than two seconds";
+        double longest = LongestSound(pcm);
+        if (c.music)
+            EXPECT_GE(longest, 1.0);
+        else
+            EXPECT_LE(longest, 0.7);
     }
 }
 

@@ -339,10 +339,13 @@ TEST_F(SelectTest, VersusToTheEnd) {
     SelectState *s = run.s();
     Frame(&run.ctx, kA);
     EXPECT_EQ(s->stageShown, 1) << "player 1 is at the stage select";
+    ASSERT_GE(g_Roster.stageCount, 1);
+    for (int i = 0; i < g_Roster.stageCount; ++i) {
+        Frame(&run.ctx, kRight);
+        EXPECT_EQ(s->stage, i);
+    }
     Frame(&run.ctx, kRight);
-    EXPECT_EQ(s->stage, 0);
-    Frame(&run.ctx, kRight);
-    EXPECT_EQ(s->stage, -1) << "one stage: past it is random again";
+    EXPECT_EQ(s->stage, -1) << "past the last stage it is random again";
     Frame(&run.ctx, kDown | kPlayer2);
     EXPECT_EQ(s->stage, -1) << "player 2 still selects its character";
     Frame(&run.ctx, kLeft | kPlayer2);
@@ -460,7 +463,10 @@ TEST_F(SelectTest, AutomaticChoosing) {
                 for (int k = 0; k < t.records[r].memberCount; ++k)
                     EXPECT_GE(t.records[r].members[k].rosterIndex, 0);
         }
-        EXPECT_STREQ(g_MatchResults.stagePath, "stages/stage0.def") << "the random stage of the list";
+        bool listed = false;
+        for (int i = 0; i < g_Roster.stageCount; ++i)
+            listed = listed || std::strcmp(g_MatchResults.stagePath, g_Roster.stages[i].path) == 0;
+        EXPECT_TRUE(listed) << g_MatchResults.stagePath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
 }

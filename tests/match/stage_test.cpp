@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/audio/bgm.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
@@ -466,9 +468,10 @@ TEST_F(StageDrawTest, ShadowAndReflection) {
     SprSet_Free(sprites);
 }
 
-// The kit's default stage, back layer at 640 x 480: its left bound, the middle and its right
-// bound a little up.
-TEST(DefaultStage, BackLayerAtThreeCameraPositions) {
+// The kit's stages at 640 x 480, back and front layers: their left bound, the middle and
+// their right bound a little up. The second stage's clouds drift and its lanterns flicker
+// between the pictures.
+TEST(KitStages, LayersAtThreeCameraPositions) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     ASSERT_EQ(Render_Init(), 1);
@@ -478,29 +481,49 @@ TEST(DefaultStage, BackLayerAtThreeCameraPositions) {
     ASSERT_NE(target, nullptr);
     ASSERT_EQ(Render_SelectTarget(target, 0), 1);
     mt::TestHost host(640, 480);
-    std::memset(&g_StageVars, 0, sizeof g_StageVars);
-    std::memset(&g_Camera, 0, sizeof g_Camera);
-    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
-                  TK_GAME_DIR "/stages/stage0.def");
-    ASSERT_EQ(Stage_ReadDef(&g_StageVars.stage), 1);
-    ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1);
-    EXPECT_STREQ(g_StageVars.stage.displayName, "Kit Plains");
-    Camera_Reset();
     struct Shot {
         const char *name;
         float x, y;
-    } shots[] = {{"stage0_left", -200, 0}, {"stage0_centre", 0, 0}, {"stage0_right_up", 200, -20}};
-    int frame = 0;
-    for (const Shot &s : shots) {
-        SCOPED_TRACE(s.name);
-        Camera_SetPos(s.x, s.y);
-        Camera_UpdateVertical();
-        for (int i = 0; i < 12; ++i) // the beacon's animation moves on between the pictures
-            Stage_UpdateBG(frame++, 4);
-        Stage_DrawBack();
-        rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
+    };
+    struct Case {
+        const char *def;
+        const char *displayName;
+        const char *music;
+        std::vector<Shot> shots;
+    } cases[] = {
+        {"stage0.def",
+         "Kit Plains",
+         "sound/stage0.wav",
+         {{"stage0_left", -200, 0}, {"stage0_centre", 0, 0}, {"stage0_right_up", 200, -20}}},
+        {"stage1.def",
+         "Lantern Shrine",
+         "sound/stage1.wav",
+         {{"stage1_left", -240, 0}, {"stage1_centre", 0, 0}, {"stage1_right_up", 240, -40}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.def);
+        std::memset(&g_StageVars, 0, sizeof g_StageVars);
+        std::memset(&g_Camera, 0, sizeof g_Camera);
+        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s/stages/%s", TK_GAME_DIR,
+                      c.def);
+        ASSERT_EQ(Stage_ReadDef(&g_StageVars.stage), 1);
+        ASSERT_EQ(Stage_Activate(&g_StageVars.stage), 1);
+        EXPECT_STREQ(g_StageVars.stage.displayName, c.displayName);
+        EXPECT_STREQ(BGMDesc_Path(&g_StageVars.stage.music), c.music);
+        Camera_Reset();
+        int frame = 0;
+        for (const Shot &s : c.shots) {
+            SCOPED_TRACE(s.name);
+            Camera_SetPos(s.x, s.y);
+            Camera_UpdateVertical();
+            for (int i = 0; i < 12; ++i) // the animations move on between the pictures
+                Stage_UpdateBG(frame++, 4);
+            Stage_DrawBack();
+            Stage_DrawFront();
+            rt::expectGolden(s.name, RenderTarget_GetSurface(target, 0), "match/golden");
+        }
+        Stage_Unload(&g_StageVars.stage);
     }
-    Stage_Unload(&g_StageVars.stage);
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
     Render_Shutdown();

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/runtime/config.h"
 #include "engine/runtime/input.h"
+#include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
@@ -267,6 +269,65 @@ TEST_F(InputTest, MenuCommandsFromDefaultSets) {
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 44 | INPUT_RELEASE), 0u);
     EXPECT_EQ(MenuCommand_FromKey(sets, 2, 0), 0u);
     EXPECT_EQ(MenuCommand_FromKey(sets, 1, 119), 0u);
+}
+
+// The shipped joystick sets with two pads of two axes, a hat and twelve buttons (buttons from
+// code 9): every pad event reaches the match as the code of the same slot in its player's
+// default keyboard set (the in-match key set every device is remapped onto, which the
+// players' command input maps to slots), never as a code of the other player's set; what the
+// pads hold shows in the merged states under those codes.
+TEST_F(InputTest, ShippedPadSetsArriveAsThePlayersDefaultKeys) {
+    TxtParse *cfg = TP_Open(TK_SOURCE_DIR "/data/tarko.cfg");
+    ASSERT_NE(cfg, nullptr);
+    ASSERT_EQ(KeySet_Read("P1 joystick", GameVars->input->joyActive[0], cfg), 1);
+    ASSERT_EQ(KeySet_Read("P2 joystick", GameVars->input->joyActive[1], cfg), 1);
+    TP_Free(cfg);
+    Joy_AttachLayout(0, 2, 1, 12);
+    Joy_AttachLayout(1, 2, 1, 12);
+    Remap();
+    enum { UP = 1, RIGHT = 2, DOWN = 3, LEFT = 4, A = 5, C = 7, Z = 10, START = 11 };
+    struct Step {
+        const char *what;
+        void (*push)();
+        int player;             // whose pad
+        std::vector<int> slots; // the slots of the events, in order (negative: a release)
+    };
+    const Step steps[] = {
+        {"stick left", [] { PushAxis(0, 0, -32000); }, 0, {LEFT}},
+        {"stick back to the centre", [] { PushAxis(0, 0, 0); }, 0, {-LEFT}},
+        {"stick up", [] { PushAxis(0, 1, -32000); }, 0, {UP}},
+        {"stick from up to down", [] { PushAxis(0, 1, 32000); }, 0, {-UP, DOWN}},
+        {"first button", [] { PushButton(0, 0, true); }, 0, {A}},
+        {"first button released", [] { PushButton(0, 0, false); }, 0, {-A}},
+        {"sixth button", [] { PushButton(0, 5, true); }, 0, {Z}},
+        {"ninth button", [] { PushButton(0, 8, true); }, 0, {START}},
+        {"second pad, stick right", [] { PushAxis(1, 0, 32000); }, 1, {RIGHT}},
+        {"second pad, third button", [] { PushButton(1, 2, true); }, 1, {C}},
+        {"the hat is not in the shipped sets", [] { PushHat(0, 0, SDL_HAT_UP); }, 0, {}},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        st.push();
+        Input_PollEvents();
+        const int *own = GameVars->input->keysDefault[st.player];
+        const int *other = GameVars->input->keysDefault[1 - st.player];
+        std::vector<int> want;
+        for (int slot : st.slots)
+            want.push_back(slot > 0 ? own[slot] : own[-slot] | INPUT_RELEASE);
+        std::vector<int> got = DrainInput();
+        EXPECT_EQ(got, want);
+        for (int code : got)
+            for (int slot = 1; slot <= 11; ++slot)
+                EXPECT_NE(code & ~INPUT_RELEASE, other[slot]) << "the other player's slot " << slot;
+    }
+    // Held now: down, Z and Start on the first pad, right and C on the second, on the pads alone.
+    for (int p = 0; p < 2; ++p)
+        for (int slot = 1; slot <= 11; ++slot) {
+            const bool held =
+                p == 0 ? (slot == DOWN || slot == Z || slot == START) : (slot == RIGHT || slot == C);
+            EXPECT_EQ(Input_MergedState(GameVars->input->keysDefault[p][slot]), held ? 2 : 0)
+                << "player " << p + 1 << " slot " << slot;
+        }
 }
 
 TEST_F(InputTest, KeyEventRingKeepsTheNewest) {

@@ -3,8 +3,8 @@
 #         -DTTF=<TrueType file> -DSTAMP=<file> -P build_game_data.cmake
 # gamegen draws the pictures and fonts and synthesises the sounds into WORK; kelbin2 and
 # tolvek build the archives there; the results are copied into GAME/data, GAME/font and
-# GAME/stages (the default stage's definition and sprites), and the default characters into
-# GAME/chars/basic (also zipped, GAME/chars/basic.zip) and GAME/chars/second.
+# GAME/stages (the stages' definitions and sprites) and GAME/sound (the music), and the default
+# characters into GAME/chars/basic (also zipped, GAME/chars/basic.zip) and GAME/chars/second.
 foreach(v GAMEGEN KELBIN2 TOLVEK WORK GAME TTF STAMP)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "build_game_data: ${v} is not set")
@@ -22,19 +22,21 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run(${GAMEGEN} ${WORK})
-foreach(set system fight fightfx intro stage0)
+foreach(set system fight fightfx intro stage0 stage1)
   file(REMOVE ${WORK}/${set}.sff)
   run(${KELBIN2} -q ${set}-sff.def)
   if(NOT EXISTS ${WORK}/${set}.sff)
     message(FATAL_ERROR "build_game_data: kelbin2 made no ${set}.sff")
   endif()
-  if(set STREQUAL "stage0")
+  if(set MATCHES "^stage[0-9]+$")
     file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/stages)
   else()
     file(COPY ${WORK}/${set}.sff DESTINATION ${GAME}/data)
   endif()
 endforeach()
-file(COPY ${WORK}/stages/stage0.def DESTINATION ${GAME}/stages)
+file(COPY ${WORK}/stages/stage0.def ${WORK}/stages/stage1.def DESTINATION ${GAME}/stages)
+file(REMOVE_RECURSE ${GAME}/sound)
+file(COPY ${WORK}/sound/ DESTINATION ${GAME}/sound)
 foreach(set system fight common intro)
   execute_process(COMMAND ${TOLVEK} WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/${set}-snd.txt
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

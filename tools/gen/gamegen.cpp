@@ -17,6 +17,10 @@
 //                                           builds system.snd, fight.snd and common.snd from
 //   stages/stage0.def, stage0-sff.def       the default stage (a sky, a tiled row of hills, an
 //                                           animated beacon, a parallax floor) and its pictures
+//   stages/stage1.def, stage1-sff.def       the second stage, "Lantern Shrine" (stage1.h)
+//   sound/*.wav                             the music: short looping tunes (music.h) for the
+//                                           menus (menu.wav: title, select and versus), the
+//                                           victory screen and each stage
 //   intro-sff.def, intro-snd.txt            the pictures and sounds of the intro storyboard
 //                                           (data/intro.sb)
 //   chars/basic/, chars/second/             the default characters' sources (chargen.h), from
@@ -34,6 +38,8 @@
 #include "tools/gen/chargen.h"
 #include "tools/gen/genfiles.h"
 #include "tools/gen/glyphs.h"
+#include "tools/gen/music.h"
+#include "tools/gen/stage1.h"
 
 using namespace gen;
 
@@ -179,26 +185,6 @@ Image Dust(int frame) {
             if (((x + y + frame) % (frame + 2)) != 0) img.set(x, y, 225 + 9 - frame);
         }
     return img;
-}
-
-struct SpriteEntry {
-    int group, number;
-    std::string file;
-    int axisX, axisY;
-};
-
-void WriteSpriteSet(const std::string &name, const std::vector<std::pair<SpriteEntry, Image>> &sprites,
-                    const std::vector<Rgb> &pal) {
-    std::string def = "; Built by kelbin2 from the pictures gamegen draws.\n[Output]\nfilename = " + name +
-                      ".sff\n\n[Sprite]\n";
-    for (const auto &s : sprites) {
-        WriteBytes("sprites/" + s.first.file, EncodePCX(s.second, pal));
-        char line[256];
-        std::snprintf(line, sizeof line, "%i,%i, sprites/%s, %i,%i\n", s.first.group, s.first.number,
-                      s.first.file.c_str(), s.first.axisX, s.first.axisY);
-        def += line;
-    }
-    WriteText(name + "-sff.def", def);
 }
 
 // ---- fonts ----
@@ -423,7 +409,8 @@ yscale = 0.4
 intensity = 0
 
 [Music]
-bgmusic =
+bgmusic = sound/stage0.wav
+bgmvolume = 100
 
 [BGdef]
 spr = stage0.sff
@@ -522,6 +509,40 @@ Image IntroEmblem(int frame) {
     }
     img.fill(29, 29, 34, 34, ACC_WHITE);
     return img;
+}
+
+// The tunes: the menus' bright march, the victory fanfare, a brisk tune for the plains and a
+// slow one on a hollow flute for the shrine. Four bars each, so that each loops after a few
+// seconds.
+void WriteMusic() {
+    MakeDir("sound");
+    Tune menu;
+    menu.bpm = 132;
+    menu.melody = "E5 - G5 - C6 - B5 A5  G5 - E5 - D5 - C5 D5  E5 - G5 - A5 - G5 E5  D5 - - - . . G4 .";
+    menu.bass = "C3 - C3 . G2 - C3 .  A2 - A2 . E2 - A2 .  F2 - F2 . C3 - F2 .  G2 - G2 . D3 - G2 B2";
+    menu.drums = "k h s h k k s h";
+    WriteBytes("sound/menu.wav", TuneWav(menu));
+    Tune victory;
+    victory.bpm = 100;
+    victory.timbre = 1;
+    victory.melody = "C5 F5 A5 - C6 - A5 -  Bb5 - G5 - E5 - C5 -  F5 - A5 - G5 F5 E5 G5  F5 - - - . . . .";
+    victory.bass = "F2 - C3 - F2 - C3 -  Bb2 - F2 - C3 - C2 -  F2 - D3 - C3 - C2 -  F2 - C3 - F2 - . .";
+    victory.drums = "k . h . s . h h";
+    WriteBytes("sound/victory.wav", TuneWav(victory));
+    Tune plains;
+    plains.bpm = 140;
+    plains.melody = "G5 - D5 G5 A5 - B5 -  C6 - B5 A5 G5 - D5 -  E5 - G5 - F#5 - A5 -  G5 - - - D5 . B4 D5";
+    plains.bass = "G2 - D3 - G2 - D3 -  C3 - G2 - C3 - G2 -  E2 - B2 - D3 - A2 -  G2 - D3 - G2 . D2 -";
+    plains.drums = "k h s h k k s h";
+    WriteBytes("sound/stage0.wav", TuneWav(plains));
+    Tune shrine;
+    shrine.bpm = 108;
+    shrine.timbre = 2;
+    shrine.echo = 0.35;
+    shrine.melody = "D5 - F5 G5 A5 - - -  C6 - A5 G5 F5 - D5 -  F5 - G5 - A5 - C6 D6  A5 - - - G5 F5 D5 -";
+    shrine.bass = "D2 - A2 - D3 - A2 -  Bb1 - F2 - Bb2 - F2 -  C2 - G2 - C3 - G2 -  A1 - E2 - A2 - C3 -";
+    shrine.drums = "k . . k s . h .";
+    WriteBytes("sound/stage1.wav", TuneWav(shrine));
 }
 
 } // namespace
@@ -646,6 +667,10 @@ int main(int argc, char **argv) {
         stage.push_back({{3, f, "stage-beacon" + std::to_string(f) + ".pcx", 12, 48}, StageBeacon(f)});
     WriteSpriteSet("stage0", stage, StagePalette());
     WriteText("stages/stage0.def", kStageDef);
+    WriteLanternShrine();
+
+    // The music (system.def's [Music] and the stages' bgmusic name the files).
+    WriteMusic();
 
     // The intro storyboard's pictures and sounds (data/intro.sb names them).
     std::vector<std::pair<SpriteEntry, Image>> intro;

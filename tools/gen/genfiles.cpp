@@ -138,6 +138,20 @@ std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume
     return b;
 }
 
+void WriteSpriteSet(const std::string &name, const std::vector<std::pair<SpriteEntry, Image>> &sprites,
+                    const std::vector<Rgb> &pal) {
+    std::string def = "; Built by kelbin2 from the pictures gamegen draws.\n[Output]\nfilename = " + name +
+                      ".sff\n\n[Sprite]\n";
+    for (const auto &s : sprites) {
+        WriteBytes("sprites/" + s.first.file, EncodePCX(s.second, pal));
+        char line[256];
+        std::snprintf(line, sizeof line, "%i,%i, sprites/%s, %i,%i\n", s.first.group, s.first.number,
+                      s.first.file.c_str(), s.first.axisX, s.first.axisY);
+        def += line;
+    }
+    WriteText(name + "-sff.def", def);
+}
+
 void WriteSoundSet(const std::string &folder, const std::string &name,
                    const std::vector<SoundEntry> &sounds) {
     const std::string prefix = folder.empty() ? "" : folder + "/";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gen {
@@ -58,6 +59,17 @@ std::vector<uint8_t> EncodeACT(const std::vector<Rgb> &pal);
 
 // 16-bit mono PCM at 22050 Hz: a tone gliding from f0 to f1 with a decaying envelope.
 std::vector<uint8_t> ToneWav(double f0, double f1, double seconds, double volume);
+
+// One picture of a sprite set: its (group, number), its PCX file under sprites/ and its axis.
+struct SpriteEntry {
+    int group, number;
+    std::string file;
+    int axisX, axisY;
+};
+// Writes the pictures as PCX files into <root>/sprites and the definition <name>-sff.def from
+// which kelbin2, run in the root, builds <name>.sff (every picture with the palette pal).
+void WriteSpriteSet(const std::string &name, const std::vector<std::pair<SpriteEntry, Image>> &sprites,
+                    const std::vector<Rgb> &pal);
 
 struct SoundEntry {
     std::string file;
