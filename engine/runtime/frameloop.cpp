@@ -26,6 +26,7 @@
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
+#include "engine/match/match.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
@@ -190,7 +191,9 @@ int RunLoop(LoopContext *ctx) {
                 if (busy) Precache_Cancel();
                 if (g->chars->precache.mutex) SDL_mutexV(g->chars->precache.mutex);
                 Precache_Wait();
+                g_MatchConfig.roundResetRequested = 1;
                 Match_ResetRound();
+                g_MatchConfig.roundResetRequested = 0;
                 g->match->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);
