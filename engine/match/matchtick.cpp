@@ -132,6 +132,18 @@ void SyncWorlds(int loopMode) {
     g_world.roundTime = r.roundTime;
     g_world.roundTimer = rs.roundTimer;
     g_world.lastPlayerSlot = t->maxIndex;
+    g_world.introSkipRequest = rs.introSkip;
+    g_world.overSkipRequest = rs.overSkip;
+}
+
+// A human's skip press in the command step: the intro skip, or the end of the round moved on.
+void TakeSkipRequests(void) {
+    RoundState &rs = g_RoundState;
+    rs.introSkip = g_world.introSkipRequest;
+    if (g_world.overSkipRequest && !rs.overSkip) {
+        rs.overSkip = 1;
+        rs.stateTimer = g_world.roundStateTimer;
+    }
 }
 
 } // namespace
@@ -296,6 +308,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     if (paused || rs.slowPhase > 0) return 0;
     if (matchLoop) {
         if (Round_Step(loop)) return 1;
+        SyncWorlds(loopMode);
     }
     ForActive([](int i, PlayerRec *p) {
         if (p->held) g_runs[i] = 0;
@@ -317,6 +330,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
             if (turnable) Player_TurnToEnemy(p, p->p2);
         });
     ForActive([](int, PlayerRec *p) { Player_CommandStep(p); });
+    TakeSkipRequests();
     // Assert flags and the zoom request of this tick.
     std::memset(g_ctl.specialFlags, 0, sizeof g_ctl.specialFlags);
     g_Camera.zoomActive = 0;

@@ -370,6 +370,20 @@ TEST_F(RoundTimeline, TheStatesFollowTheirTimes) {
     EXPECT_EQ(g_RoundState.slowRate, 0) << "no slow motion on time over";
 }
 
+TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
+    StepUntil(1);
+    Round_Step(nullptr);
+    g_RoundState.introSkip = 1;
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.state, 2);
+    EXPECT_EQ(g_RoundState.stateTimer, 0) << "-1 after the skip, then the tick's count";
+    EXPECT_EQ(g_RoundState.introSkip, 0);
+    g_RoundState.introSkip = 1;
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.introSkip, 0) << "dropped once the fight runs";
+    EXPECT_EQ(g_RoundState.stateTimer, 1);
+}
+
 TEST_F(RoundTimeline, SlowMotionAfterAKO) {
     g_FightVars.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
     StepUntil(2);
