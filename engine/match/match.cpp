@@ -413,6 +413,7 @@ void Match_Start(void) {
     Match_ResetRound();
     rs.matchOver = 0;
     rs.introSkip = 0;
+    rs.demoTimer = 0;
     rs.roundNo = 1;
     rs.wins[0] = rs.wins[1] = rs.wins[2] = 0;
     rs.drawCount = 0;

@@ -108,6 +108,12 @@ struct MatchConfig {
     void (*restartTiming)(void);
     // Stops every sound channel.
     void (*stopSounds)(void);
+    // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
+    // screen's intro flag that a finished cycle clears (each can be null).
+    int demoFightEndTime;
+    int demoIntroWaitCycles;
+    int *demoMatchCount;
+    int *titleIntroPlayed;
 };
 extern MatchConfig g_MatchConfig;
 void MatchConfig_Init(MatchConfig *c);
@@ -155,6 +161,9 @@ struct MatchLoop {
     int *exitValue;
     int frame; // the loop's tick count
 };
+// The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
+// then the loop's exit; 1 when it ended the loop.
+int Match_DemoTick(MatchLoop *loop);
 // One step of the round; 1 when the round ended this tick.
 int Round_Step(MatchLoop *loop);
 int Team_RecoveryAmount(int sideIndex);

@@ -29,6 +29,7 @@ PlayerWorld g_world;
 PlayerArena g_arena;
 bool g_installed = false;
 int g_runs[PLAYER_TABLE_SLOTS];
+int g_wasActive[PLAYER_TABLE_SLOTS];
 int g_lastX[PLAYER_TABLE_SLOTS];
 
 const FightRound &Round() {
@@ -231,6 +232,25 @@ void Match_UninstallWorlds(void) {
     g_installed = false;
 }
 
+int Match_DemoTick(MatchLoop *loop) {
+    RoundState &rs = g_RoundState;
+    const MatchConfig &c = g_MatchConfig;
+    if (rs.state != 2 || !c.demoMode) return 0;
+    int end = c.demoFightEndTime;
+    if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
+    if (rs.demoTimer >= end) {
+        if (loop && loop->exitFlag) *loop->exitFlag = 1;
+        if (loop && loop->exitValue) *loop->exitValue = 0;
+        if (c.demoMatchCount && ++*c.demoMatchCount >= c.demoIntroWaitCycles) {
+            *c.demoMatchCount = 0;
+            if (c.titleIntroPlayed) *c.titleIntroPlayed = 0;
+        }
+        return 1;
+    }
+    ++rs.demoTimer;
+    return 0;
+}
+
 int Match_FrameHook(int paused) {
     RoundState &rs = g_RoundState;
     if (rs.slowRate > 0 && !paused)
@@ -267,9 +287,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         ForActive([](int, PlayerRec *p) {
             if (p->power) Player_SetPower(p, *p->power);
         });
-    // 4. Who runs.
-    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
-        g_runs[i] = Player_IsEnabled(t->slots[i]);
+    // 4. Who runs (and who was active as the tick began).
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
+        g_wasActive[i] = g_runs[i] = Player_IsEnabled(t->slots[i]);
     // 5. Positions and p2.
     for (int i = 0; i <= t->maxIndex && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -308,6 +328,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     if (paused || rs.slowPhase > 0) return 0;
     if (matchLoop) {
         if (Round_Step(loop)) return 1;
+        if (!paused && c.demoMode && Match_DemoTick(loop)) return 1;
         SyncWorlds(loopMode);
     }
     ForActive([](int i, PlayerRec *p) {
@@ -343,9 +364,18 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i) && p->moveType == 1) Player_RunStateMachine(p);
     });
-    ForActive([](int i, PlayerRec *p) {
-        if (Runs(i) && p->lastRunTick != g_trig.gameTick) Player_RunStateMachine(p);
-    });
+    auto secondPass = [] {
+        ForActive([](int i, PlayerRec *p) {
+            // A player that became active during the passes (a new helper) runs too.
+            if ((Runs(i) || !g_wasActive[i]) && p->lastRunTick != g_trig.gameTick) Player_RunStateMachine(p);
+        });
+    };
+    g_world.rerunStates = 0;
+    secondPass();
+    while (g_world.rerunStates) {
+        g_world.rerunStates = 0;
+        secondPass();
+    }
     // Binds.
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) Player_ApplyBind(p);

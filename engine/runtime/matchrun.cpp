@@ -20,6 +20,7 @@
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
@@ -128,6 +129,12 @@ void MatchRun_Configure(void) {
     c.clearAndPresent = nullptr;
     c.restartTiming = RestartTiming;
     c.stopSounds = StopSounds;
+    if (g->motif) {
+        c.demoFightEndTime = g->motif->demo.fightEndTime;
+        c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
+        c.titleIntroPlayed = &g->motif->introPlayed;
+    }
+    c.demoMatchCount = &g->match->demoMatchCount;
     c.modeClass = g_ScriptMatch.matchMode == 3 ? 3 : c.modeClass;
 }
 

@@ -533,6 +533,45 @@ TEST_F(MatchRules, VictoryQuotes) {
     std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
 }
 
+int g_fades[2]; // frames and direction of the last fade started
+void RecordFade(int frames, int out) {
+    g_fades[0] = frames, g_fades[1] = out;
+}
+
+TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
+    int count = 0, introPlayed = 1;
+    g_MatchConfig.demoMode = 1;
+    g_MatchConfig.demoFightEndTime = 200;
+    g_MatchConfig.demoIntroWaitCycles = 2;
+    g_MatchConfig.demoMatchCount = &count;
+    g_MatchConfig.titleIntroPlayed = &introPlayed;
+    g_MatchConfig.startFade = RecordFade;
+    for (int demo = 1; demo <= 2; ++demo) {
+        SCOPED_TRACE(demo);
+        g_RoundState.demoTimer = 0;
+        g_fades[0] = g_fades[1] = 0;
+        int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
+        MatchLoop loop{4, &exitFlag, &exitValue, 0};
+        g_RoundState.state = 1;
+        EXPECT_EQ(Match_DemoTick(&loop), 0);
+        EXPECT_EQ(g_RoundState.demoTimer, 0) << "the timer counts in the fight only";
+        g_RoundState.state = 2;
+        for (int t = 0; t <= 300 && !ended; ++t) {
+            int timer = g_RoundState.demoTimer;
+            ended = Match_DemoTick(&loop);
+            if (g_fades[0] && fadeAt < 0) fadeAt = timer;
+        }
+        EXPECT_EQ(fadeAt, 80) << "a fade-out 120 ticks before the end";
+        EXPECT_EQ(g_fades[0], 120);
+        EXPECT_EQ(g_fades[1], 1);
+        EXPECT_EQ(g_RoundState.demoTimer, 200);
+        EXPECT_EQ(exitFlag, 1);
+        EXPECT_EQ(exitValue, 0);
+        EXPECT_EQ(count, demo == 1 ? 1 : 0);
+        EXPECT_EQ(introPlayed, demo == 1 ? 1 : 0) << "the second cycle lets the title play its intro";
+    }
+}
+
 TEST_F(MatchRules, KeyEventsReachThePlayers) {
     enum { LEFT_KEY = 276, A_KEY = 97 };
     struct Case {
