@@ -10,6 +10,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/camera.h"
+#include "engine/match/displayelem.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/palfxlist.h"
@@ -18,7 +19,11 @@
 #include "engine/match/standins/charcache.h"
 #include "engine/records/chardata.h"
 #include "engine/statelang/sctrl.h"
+#include "engine/graphics/sprarchive.h"
 #include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 
 RoundState g_RoundState;
 TeamSide (&g_TeamSides)[2] = g_MatchTeams.side;
@@ -571,6 +576,43 @@ void Match_FreeAnimSlots(void) {
 
 // ---------------------------------------------------------------- assets
 
+int Match_LoadTeammateFaces(void) {
+    Match_FreeAnimSlots();
+    for (int s = 0; s < 2; ++s) {
+        const TeamSide &t = g_TeamSides[s];
+        // A side of one record has no teammates; the opponent list of a survival side shows none.
+        if (t.count <= 1 || (g_MatchTeams.survivalSide && g_MatchTeams.survivalSide != s + 1)) continue;
+        const DisplayElem &face = g_FightVars.screen.faceTurns[s].teammateFace;
+        if (face.kind != ELEM_SPRITE) continue;
+        for (int k = 0; k < t.count && k < TEAM_RECORDS; ++k) {
+            const TeamRec &r = t.records[k];
+            int ri = r.memberCount > 0 ? r.members[0].rosterIndex : -1;
+            if (ri < 0 || ri >= g_Roster.count || !g_Roster.entries) continue;
+            const RosterEntry &e = g_Roster.entries[ri];
+            char def[TK_PATH_MAX * 2];
+            std::snprintf(def, sizeof def, "%s%s", e.folder, e.defName);
+            TxtParse *tp = TP_Open(def);
+            if (!tp) continue; // unreadable: the set stays empty
+            char sprite[TK_PATH_MAX] = "";
+            if (TP_FindGroup(tp, "Files") >= 0) TP_GetString(tp, "sprite", sprite, sizeof sprite);
+            TP_Free(tp);
+            if (!sprite[0]) continue;
+            char path[TK_PATH_MAX * 2];
+            std::snprintf(path, sizeof path, "%s%s", e.folder, sprite);
+            Stream *stream = Stream_OpenFile(path, "rb");
+            if (!stream) continue;
+            const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
+            g_TeammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            Stream_Close(stream);
+            float scale = 1.0f;
+            if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)
+                scale = g_Roster.cells[e.cell].scale;
+            g_TeammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
+        }
+    }
+    return 1;
+}
+
 void Match_LoadAssets(void) {
     RoundState &rs = g_RoundState;
     rs.nextPlayerId = 0;
@@ -579,7 +621,7 @@ void Match_LoadAssets(void) {
         FatalErrorf("Error loading stage: %s\n", g_StageVars.selectedPath);
     if (!Stage_Activate(&g_StageVars.stage))
         FatalErrorf("Error activating stage: %s\n", g_StageVars.selectedPath);
-    Match_FreeAnimSlots();
+    if (!Match_LoadTeammateFaces()) return;
     if (!Match_Begin()) FatalErrorf("Can't start the match\n");
     StatusLog_Printf("Match assets initialized OK\n\n");
 }

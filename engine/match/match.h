@@ -148,6 +148,10 @@ int Match_Rand(void);
 void Match_PickVictoryQuote(void);
 void Match_Finish(void);
 void Match_FreePlayers(void);
+// The faces of a turns side's teammates: the teammate-face sprite of the first member of each
+// team record, read alone from the member's sprite archive (an unreadable file leaves that set
+// empty). 1.
+int Match_LoadTeammateFaces(void);
 void Match_FreeAnimSlots(void);
 // The root player of match slot 1..4, or null.
 PlayerRec *Match_RootPlayer(int slot);

@@ -17,6 +17,8 @@
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/graphics/decomppool.h"
+#include "engine/graphics/sprite.h"
+#include "engine/support/slotarray.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
@@ -192,6 +194,27 @@ TEST_F(MatchRun, AFrameOfTheFight) {
     ASSERT_EQ(chdir(cwd), 0);
     cwd[0] = '\0';
     rt::expectGolden("match_frame", surface, "match/golden");
+}
+
+TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
+    TeamSide &t = g_TeamSides[0];
+    t.count = 2;
+    t.records[1] = t.records[0];
+    t.records[1].members[0].palette = 1;
+    TeamSide &other = g_TeamSides[1];
+    other.count = 1;
+    Match_LoadTeammateFaces();
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(g_TeammateFaces[0].sets[k], nullptr);
+        EXPECT_EQ(g_TeammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
+    }
+    EXPECT_EQ(g_TeammateFaces[0].sets[2], nullptr);
+    EXPECT_EQ(g_TeammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
+    g_Roster.entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
+    Match_LoadTeammateFaces();
+    EXPECT_EQ(g_TeammateFaces[0].sets[0], nullptr);
+    Match_FreeAnimSlots();
 }
 
 TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
