@@ -576,6 +576,32 @@ void Match_FreeAnimSlots(void) {
 
 // ---------------------------------------------------------------- assets
 
+void Match_RandomTeams(void) {
+    g_MatchConfig.modeClass = 0;
+    g_MatchTeams.arcadeSide = 0;
+    for (int i = 0; i < 2; ++i) {
+        TeamSide &t = g_TeamSides[i];
+        t.count = 1;
+        t.current = 0;
+        std::memset(&t.records[0], 0, sizeof t.records[0]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        TeamSide &t = g_TeamSides[i];
+        TeamRec &r = t.records[0];
+        TeamMember &m = r.members[0];
+        m.slot = i + 1;
+        m.controller = i;
+        uint32_t pick = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
+        uint32_t palette = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
+        ++r.memberCount;
+        ++t.selected;
+    }
+    for (int i = 0; i < 2; ++i)
+        g_TeamCopies[i] = g_TeamSides[i].records[0];
+}
+
 int Match_LoadTeammateFaces(void) {
     Match_FreeAnimSlots();
     for (int s = 0; s < 2; ++s) {

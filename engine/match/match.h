@@ -120,6 +120,9 @@ void MatchConfig_Init(MatchConfig *c);
 
 // ---------------------------------------------------------------- set-up and teardown
 
+// Demo teams: one computer fighter a side, a random roster entry each with a reserved palette
+// (session generator).
+void Match_RandomTeams(void);
 // The match loop's init: reads and activates the stage (failures are fatal) and begins the
 // match ("Loading match assets..." ... "Match assets initialized OK").
 void Match_LoadAssets(void);

@@ -10,6 +10,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/graphics/render.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
@@ -61,6 +62,15 @@ int FadeRunning(void) {
 
 void StopSounds(void) {
     if (GameVars->mixerOpen) Mix_HaltChannel(-1);
+}
+
+// Clears the screen and presents it (between rounds); the frame is drawn again.
+void ClearAndPresent(int times) {
+    GameVars->skipDrawing = 0;
+    for (int i = 0; i < times; ++i) {
+        if (g_Render.Clear) g_Render.Clear(0);
+        PresentScreen();
+    }
 }
 
 void RestartTiming(void) {
@@ -126,7 +136,7 @@ void MatchRun_Configure(void) {
     c.sessionModulus = g->sessionRng.modulus ? g->sessionRng.modulus : 2147483647u;
     c.startFade = StartFade;
     c.fadeRunning = FadeRunning;
-    c.clearAndPresent = nullptr;
+    c.clearAndPresent = ClearAndPresent;
     c.restartTiming = RestartTiming;
     c.stopSounds = StopSounds;
     if (g->motif) {
@@ -212,9 +222,16 @@ int Match_SetupFromCommandLine(void) {
 }
 
 int Match_InitSeries(void) {
+    GameVarsRec *g = GameVars;
     Player_ResetPersistVars(1);
     Player_ResetPersistVars(2);
-    return GameVars->match->quickVersus ? 8 : 7;
+    if (g->match->quickVersus) return 8;
+    if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
+        MatchRun_Configure();
+        Match_RandomTeams();
+        return 8;
+    }
+    return 7;
 }
 
 void Match_SelectStage(void) {

@@ -595,6 +595,37 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
     }
 }
 
+TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
+    ASSERT_EQ(Roster_Init(), 1);
+    for (int k = 0; k < 3; ++k) {
+        RosterEntry &e = g_Roster.entries[g_Roster.count++];
+        std::memset(&e, 0, sizeof e);
+        e.paletteMask = e.availablePalettes = 0xfff;
+    }
+    g_session = 7;
+    g_MatchTeams.arcadeSide = 1;
+    Match_RandomTeams();
+    EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const TeamSide &t = g_TeamSides[s];
+        EXPECT_EQ(t.count, 1);
+        EXPECT_EQ(t.selected, 1);
+        ASSERT_EQ(t.records[0].memberCount, 1);
+        const TeamMember &m = t.records[0].members[0];
+        EXPECT_EQ(m.slot, s + 1);
+        EXPECT_EQ(m.controller, s);
+        EXPECT_GE(m.rosterIndex, 0);
+        EXPECT_LT(m.rosterIndex, 3);
+        EXPECT_GE(m.palette, 0);
+        EXPECT_LT(m.palette, 12);
+        EXPECT_EQ(g_TeamCopies[s].members[0].rosterIndex, m.rosterIndex);
+    }
+    // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
+    EXPECT_EQ(g_TeamSides[0].records[0].members[0].rosterIndex, 117649 % 3);
+    CharInfo_Free();
+}
+
 TEST_F(MatchRules, KeyEventsReachThePlayers) {
     enum { LEFT_KEY = 276, A_KEY = 97 };
     struct Case {
