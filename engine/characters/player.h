@@ -111,6 +111,10 @@ struct PlayerWorld {
     int soundOn;
     int panningWidth;
     int lastPlayerSlot;
+    // Set by the helper code when it creates a helper during the tick's state-machine passes:
+    // the match runs the second pass again, so that the new helper runs its first state in the
+    // same tick.
+    int rerunStates;
 };
 void PlayerWorld_Init(PlayerWorld *w);
 void PlayerWorld_Set(PlayerWorld *w);

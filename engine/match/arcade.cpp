@@ -7,7 +7,7 @@
 
 #include "engine/match/matchhost.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/matchrng.h"
+#include "engine/match/match.h"
 #include "engine/support/log.h"
 
 MatchTeams g_MatchTeams;

@@ -8,7 +8,7 @@
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
-#include "engine/match/standins/round.h"
+#include "engine/match/match.h"
 
 CameraVars g_Camera = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 1.0f, 0, 0, 0, 0};
 
@@ -109,8 +109,8 @@ void Camera_UpdateVertical(void) {
 void Camera_Update(void) {
     CameraVars &c = g_Camera;
     const StageRec &s = g_StageVars.stage;
-    const RoundStandin &round = g_RoundStandin;
-    if (round.roundTime == 0 || round.roundTime == 1) {
+    const int roundTime = g_RoundState.tickCount;
+    if (roundTime == 0 || roundTime == 1) {
         Camera_UpdateVertical();
         return;
     }
@@ -213,7 +213,7 @@ void Camera_Update(void) {
         }
     }
     // 7: smoothing of a jumping follow target.
-    if (followMode && round.roundState != 0 && std::fabs(targetY - previousTargetY) > 1.0)
+    if (followMode && g_RoundState.state != 0 && std::fabs(targetY - previousTargetY) > 1.0)
         targetY = previousTargetY * 0.85 + targetY * 0.15;
     c.targetY = (float)targetY;
 
@@ -234,7 +234,7 @@ void Camera_Update(void) {
                 if (stepL > 0 && stepL < vR) stepL = vR;
             }
         }
-        const bool jump = round.roundTime == 2;
+        const bool jump = roundTime == 2;
         double left = MoveEdge(c.left, tl, stepL, jump);
         double right = MoveEdge(c.right, tr, stepR, jump);
         if (right - left > wMax) {

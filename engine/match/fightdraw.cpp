@@ -14,7 +14,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
-#include "engine/match/standins/matchstate.h"
+#include "engine/match/match.h"
 #include "engine/characters/player.h"
 #include "engine/records/player.h"
 
@@ -121,6 +121,12 @@ void SpawnAnnouncement(const DisplayElem &e) {
 }
 
 } // namespace
+
+// The side is the opponent list of a survival side.
+static bool SurvivalOpponents(int sideIndex) {
+    int s = g_MatchTeams.survivalSide;
+    return s != 0 && s != sideIndex + 1;
+}
 
 int Fight_SideLayout(int side) {
     if (side < 1 || side > 2) return FIGHT_SINGLE;
@@ -436,7 +442,7 @@ void Fight_DrawBars(int layer) {
 
     // 4. Turns teammates' backgrounds.
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || g_TeamSides[i].survivalOpponents) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
         const FightFace &face = f.faceTurns[i];
         int waiting = g_TeamSides[i].count - 1;
         for (int k = 0; k < waiting && k < 4; ++k)
@@ -469,17 +475,18 @@ void Fight_DrawBars(int layer) {
             if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
         }
     for (int i = 0; i < 2; ++i) {
-        if (sides[i].layout != FIGHT_TURNS || g_TeamSides[i].survivalOpponents) continue;
+        if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;
         const FightFace &face = f.faceTurns[i];
-        const TeamSideStandin &team = g_TeamSides[i];
+        const TeamSide &team = g_TeamSides[i];
+        const TeammateFaces &faces = g_TeammateFaces[i];
         int k = 0;
         for (int r = 0; r < team.count && r < 4; ++r) {
             if (r == team.current) continue;
             float x = (float)(face.teammatePosX + k * face.teammateSpacingX);
             float y = (float)(face.teammatePosY + k * face.teammateSpacingY);
-            float extra = team.teammateFaceScale[r] > 0 ? team.teammateFaceScale[r] : 1.0f;
-            int slot = Elem_DrawAt(layer, nullptr, team.teammateFaces[r], g_FightVars.sysExplods,
-                                   &face.teammateFace, f.fonts, x, y, factor, extra);
+            float extra = faces.scale[r] > 0 ? faces.scale[r] : 1.0f;
+            int slot = Elem_DrawAt(layer, nullptr, faces.sets[r], g_FightVars.sysExplods, &face.teammateFace,
+                                   f.fonts, x, y, factor, extra);
             if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
             if (r < team.current) DrawElem(face.teammateKo, layer, x, y);
             ++k;

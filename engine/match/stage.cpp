@@ -14,7 +14,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/satint.h"
-#include "engine/match/standins/round.h"
+#include "engine/match/match.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -304,8 +304,8 @@ void Stage_UpdateBG(int loopFrame, int loopMode) {
     BGDef *bg = g_StageVars.currentBG;
     if (!bg) return;
     const StageRec &s = g_StageVars.stage;
-    const bool held = loopMode == 6 || loopMode == 7 || loopMode == 8 || g_RoundStandin.pauseFreezesBG ||
-                      Host_Paused() || g_RoundStandin.slowMotionPhase != 0;
+    const bool held = loopMode == 6 || loopMode == 7 || loopMode == 8 || g_RoundState.pauseHoldsBG ||
+                      Host_Paused() || g_RoundState.slowPhase != 0;
     if (loopFrame == 0 || !held) BG_Tick(bg);
     const double cf = Stage_CoordFactor();
     const double xs = s.xScale != 0 ? s.xScale : 1.0, ys = s.yScale != 0 ? s.yScale : 1.0;

@@ -17,7 +17,7 @@ enum { TEAM_SINGLE = 0, TEAM_SIMUL = 1, TEAM_TURNS = 3 };
 enum { PARTNER_COMPUTER = 0, PARTNER_OTHER_PLAYER = 1, PARTNER_ALL_COMPUTER = 2 };
 
 // The variables a member keeps from match to match.
-struct PersistBlock {
+struct TeamPersist {
     int32_t vars[PERSIST_VARS];
     float fvars[PERSIST_FVARS];
     int32_t quoteIndex; // victory quote chosen during the match, -1 none
@@ -43,7 +43,7 @@ struct TeamSide {
     int32_t count;    // team records in the list, 1..4
     int32_t selected; // members chosen or set over all records
     TeamRec records[TEAM_RECORDS];
-    PersistBlock persist[TEAM_RECORDS][TEAM_MEMBERS];
+    TeamPersist persist[TEAM_RECORDS][TEAM_MEMBERS]; // the victory-quote index is read from here
     // Match settings of the side (written as the match starts).
     int32_t recoveryBase;
     float recoveryBonus;

@@ -27,6 +27,7 @@
 #include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
+#include "engine/match/match.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/timer.h"
@@ -188,7 +189,9 @@ int RunLoop(LoopContext *ctx) {
             if (g->match->roundResetRequest) {
                 Precache_Cancel();
                 Precache_Wait();
+                g_MatchConfig.roundResetRequested = 1;
                 Match_ResetRound();
+                g_MatchConfig.roundResetRequested = 0;
                 g->match->roundResetRequest = 0;
             }
             SprList_Clear(g->sprLayer1);

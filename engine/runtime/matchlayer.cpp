@@ -14,12 +14,15 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/fightdraw.h"
+#include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/motif.h"
 #include "engine/characters/charcache.h"
 #include "engine/runtime/standins/characters.h"
@@ -83,7 +86,9 @@ void MatchLayer_Init(LoopContext *ctx) {
         m->matchReloadRequest = 0;
     }
     if (ctx->loadMatch) {
-        Match_LoadAssets();
+        MatchRun_Configure();
+        g_MatchEntries.loadAssets();
+        m->matchLoaded = 1;
     } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
@@ -99,7 +104,7 @@ void MatchLayer_Exit(LoopContext *ctx) {
     if (g->mixerOpen) Mix_HaltChannel(-1);
     Explod_ClearList(g->chars->playerExplods);
     Explod_ClearList(g->chars->sysExplods);
-    if (ctx->loadMatch) Match_Finish();
+    if (ctx->loadMatch) g_MatchEntries.finish();
     Render_PrePresentHook = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
@@ -173,23 +178,16 @@ void MatchLayer_Tick(LoopContext *ctx) {
         ctx->finishing = 1;
         ctx->fadeOutCount = 0;
     }
-    if (m->slowMotionStep > 0 && !g->paused)
-        m->slowMotionAcc =
-            m->slowMotionAcc > 0 ? m->slowMotionAcc - 100 : m->slowMotionAcc + m->slowMotionStep;
-    bool stepFrame = m->slowMotionAcc == 0;
-    if (!g->paused) {
-        PalFXList_ResetFrame();
-        m->activePause = m->pause[1].time > 0 ? 1 : (m->pause[0].time > 0 ? 0 : -1);
-        if (m->activePause >= 0 && stepFrame) --m->pause[m->activePause].time;
-    }
+    if (!g->paused) PalFXList_ResetFrame();
+    m->activePause = Match_FrameHook(g->paused);
     PalFXList_AdvanceTimers();
-    if (Match_Tick(ctx)) return;
-    if (!g->paused && m->activePause >= 0 && m->pause[m->activePause].darken) {
+    if (g_MatchEntries.tick(ctx)) return;
+    if (!g->paused && m->activePause >= 0 && SCtrl_GetWorld()->pause[m->activePause].darken) {
         ctx->palFlags = 2816;
         std::memset(ctx->palMask, 0, sizeof ctx->palMask);
     }
     PalFXList_ApplyAll(ctx->palMask[0]);
-    if (!g->paused && m->slowMotionStep <= 0 && m->envColourTime > 0) --m->envColourTime;
+    if (!g->paused && g_RoundState.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
 }
 
 void MatchLayer_Draw(LoopContext *ctx) {
@@ -237,7 +235,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
             Fight_DrawCombo(1);
             Fight_DrawCombo(2);
         }
-        if (!g->paused && m->slowMotionStep <= 0) {
+        if (!g->paused && g_RoundState.slowRate <= 0) {
             Fight_ComboUpdate(1);
             Fight_ComboUpdate(2);
         }

@@ -15,7 +15,7 @@
 #include "engine/match/arcade.h"
 #include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/matchrng.h"
+#include "engine/match/match.h"
 #include "engine/match/standins/results.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"

@@ -42,6 +42,7 @@
 #include "engine/runtime/console.h"
 #include "engine/runtime/luaengine.h"
 #include "engine/runtime/luastate.h"
+#include "engine/match/match.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/storyboardloop.h"

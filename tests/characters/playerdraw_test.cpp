@@ -14,6 +14,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprarchive.h"
+#include "engine/match/match.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
@@ -233,7 +234,7 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     // Dust: on the round timer's multiples of 3, in state 52 or sliding on the ground.
     b->stateno = 52;
     Player_UpdateDrawParams(b, 0);
-    h->trig.rand = [] { return 7; }; // 7 % 3 = 1: no offset
+    Match_Seed(1); // the match generator's next value is 16807, 16807 % 3 = 1: no offset
     h->world.roundTimer = 4;
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 3);

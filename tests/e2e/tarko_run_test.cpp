@@ -30,7 +30,7 @@ struct RunResult {
 // the intro's 230 ticks the title has shown for two seconds), which ends the title screen.
 // Entries of extraEnv come after the headless defaults and override them.
 RunResult RunTarko(const std::string &dir, const std::string &args,
-                   const std::vector<std::string> &extraEnv = {}) {
+                   const std::vector<std::string> &extraEnv = {}, int quitTick = 360) {
     std::vector<std::string> argv;
     std::string word;
     bool inWord = false, quoted = false;
@@ -49,7 +49,8 @@ RunResult RunTarko(const std::string &dir, const std::string &args,
     }
     if (inWord) argv.push_back(word);
     tkt::ToolOptions options;
-    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                   "TK_TEST_QUIT_TICK=" + std::to_string(quitTick)};
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     options.mergeErr = true;
     tkt::ToolRun run = tkt::RunTool("tarko", argv, dir, options);
@@ -315,7 +316,9 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     ASSERT_EQ(dir, start.substr(0, start.size() - 6));
     // The folder is named the Windows way: another letter case, a backslash.
     std::string windowsName = start + "\\..\\QuickVS";
-    RunResult r = RunTarko(start, "-nosound -log match.txt hero villain -gamedir '" + windowsName + "'");
+    // The characters are not there: the match runs without fighters on the stage given.
+    RunResult r =
+        RunTarko(start, "-nosound -log match.txt hero villain -s stage0 -gamedir '" + windowsName + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(start);
     ExpectInOrder(log, {"Playing quick VS.\n", "Gameflow 0\n", "Gameflow 1\n", "Gameflow 2\n", "Gameflow 3\n",
@@ -326,6 +329,26 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     // The match log is created empty in the game folder.
     struct stat st;
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
+}
+
+// A whole match from the command line: two players of the kit's character on the kit's stage,
+// one round needed, a fixed session seed. Nobody presses anything, so each round ends by time
+// over; two draws give each side a round and the match ends.
+TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
+    std::string dir = MakeGame("quickmatch", "Time = 99", "Time = 2");
+    // The quit tick is only a safety net: the match ends long before it.
+    RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage0 -rounds 1 -sessionseed 7 -speedtest -nosound",
+                           {}, 20000);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = Log(dir);
+    ExpectInOrder(log, {"Gameflow 11\n", "Loading match assets...\n", "Loading stage...\n",
+                        "Match RNG seed: 117650\n", "Character basic.def loaded OK\n", "Resetting round\n",
+                        "Match assets initialized OK\n", "Round 1 state 1 at tick", "Round 1 state 2 at tick",
+                        "Round 1 state 3 at tick", "Round 1 state 4 at tick", "Resetting round\n",
+                        "Round 2 state 4 at tick", "End of match loop\n", "Finishing match\n",
+                        "Freeing players\n", "Match RNG closed\n", "Returned from gameflow loop"});
+    EXPECT_EQ(log.find("Round 3 state"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << log;
 }
 
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {

@@ -1532,12 +1532,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render mode 2_4...", "success...OK\n", "Finished playing storyboard",
                    "Entering mode select.", "Frames      : ", "Successful program termination."},
                   {}},
+        // A match of the kit's character on the kit's stage, drawn in mode 2 until the close.
         EngineRun{"quickversus",
-                  {"hero", "hero", "-rounds", "2"},
+                  {"basic", "basic", "-s", "stage0", "-rounds", "2"},
                   {},
                   true,
                   0,
-                  {"render mode 2_4...", "Frames      : ", "Successful program termination."},
+                  {"render mode 2_4...", "Match assets initialized OK", "Round 1 state 2",
+                   "Frames      : ", "Successful program termination."},
                   {}},
         // Without the shader files start-up goes on and says what failed.
         EngineRun{"noshaders",

@@ -11,7 +11,7 @@
 #include "engine/match/arcade.h"
 #include "engine/match/matchhost.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/matchrng.h"
+#include "engine/match/match.h"
 #include "engine/support/log.h"
 #include "tests/match/match_fixture.h"
 

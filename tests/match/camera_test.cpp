@@ -10,7 +10,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
-#include "engine/match/standins/round.h"
+#include "engine/match/match.h"
 #include "tests/match/match_fixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ class CameraTest : public ::testing::Test {
         g_Camera.zoomFactor = 1.0f;
         g_StageVars.screenZOffset = 190;
         SetStage(320, 240);
-        g_RoundStandin = RoundStandin{0, 2, 0, 0};
+        g_RoundState.tickCount = 0, g_RoundState.state = 2;
         chr.localcoordW = 320;
         for (int i = 0; i < 2; ++i) {
             PlayerRec &p = players[i];
@@ -58,7 +58,7 @@ class CameraTest : public ::testing::Test {
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
         std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
-        g_RoundStandin = RoundStandin{0, 0, 0, 0};
+        g_RoundState.tickCount = 0, g_RoundState.state = 0;
     }
     // The first n players in the table.
     void Table(int n) {
@@ -74,7 +74,7 @@ class CameraTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) {
             Camera_Update();
             Camera_UpdateZoom();
-            ++g_RoundStandin.roundTime;
+            ++g_RoundState.tickCount;
         }
     }
 
@@ -138,11 +138,11 @@ TEST_F(CameraTest, RoundTicksZeroAndOneKeepTheResetAndTickTwoJumps) {
     s.boundLeft = -400, s.boundRight = 400;
     Camera_Reset();
     players[0].pos.x = 150, players[1].pos.x = 250; // far to the right of the start
-    g_RoundStandin.roundTime = 0;
+    g_RoundState.tickCount = 0;
     Tick(2);
     EXPECT_FLOAT_EQ(g_Camera.x, 0) << "ticks 0 and 1 keep the reset position";
     EXPECT_FLOAT_EQ(g_Camera.left, -160);
-    ASSERT_EQ(g_RoundStandin.roundTime, 2);
+    ASSERT_EQ(g_RoundState.tickCount, 2);
     Tick();
     EXPECT_FLOAT_EQ(g_Camera.left, g_Camera.targetLeft) << "tick 2 jumps";
     EXPECT_FLOAT_EQ(g_Camera.right, g_Camera.targetRight);
@@ -157,7 +157,7 @@ TEST_F(CameraTest, EqualZoomLimitsOnlyPan) {
     StageRec &s = g_StageVars.stage;
     s.boundLeft = -1000, s.boundRight = 1000;
     Camera_Reset();
-    g_RoundStandin.roundTime = 2;
+    g_RoundState.tickCount = 2;
     // Players further apart than the screen, then close, then walking away: the width stays.
     const double spreads[] = {600, 20, 300, 900};
     for (double spread : spreads) {
@@ -176,7 +176,7 @@ TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
     s.zoomOut = 0.5f; // at most 640 wide
     s.boundLeft = -100, s.boundRight = 100;
     Camera_Reset();
-    g_RoundStandin.roundTime = 2;
+    g_RoundState.tickCount = 2;
     players[0].pos.x = -400, players[1].pos.x = 400;
     Tick(200);
     EXPECT_NEAR(g_Camera.right - g_Camera.left, 640.0f, 1e-2) << "never wider than the game width / zoomout";
@@ -193,7 +193,7 @@ TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
     StageRec &s = g_StageVars.stage;
     s.boundLeft = -400, s.boundRight = 400;
     Camera_Reset();
-    g_RoundStandin.roundTime = 3;
+    g_RoundState.tickCount = 3;
     players[0].pos.x = 200, players[1].pos.x = 260;
     players[0].moveCameraX = players[1].moveCameraX = 0;
     Tick(30);
@@ -264,7 +264,7 @@ TEST_F(CameraTest, GoldenTrackOfAScriptedPair) {
     s.zoomOut = 0.8f;
     s.tension = 40;
     Camera_Reset();
-    g_RoundStandin.roundTime = 0;
+    g_RoundState.tickCount = 0;
     players[0].pos.x = -60, players[1].pos.x = 60;
     std::string track = "tick x y left right zoom\n";
     for (int t = 0; t < 180; ++t) {

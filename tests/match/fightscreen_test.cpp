@@ -23,7 +23,7 @@
 #include "engine/match/fightscreen.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
-#include "engine/match/standins/matchstate.h"
+#include "engine/match/match.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
@@ -59,7 +59,7 @@ class FightTest : public ::testing::Test {
     }
     static void Reset() {
         std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     int Read(const std::string &text, const char *path = "fd.def") {
@@ -623,13 +623,13 @@ class FightDrawTest : public rt::RenderEnv {
         errors = TextRing_Create(32, 1024);
         Log_SetErrorRing(errors);
         std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
     }
     void TearDown() override {
         Fight_Free();
         std::memset(&g_RoundState, 0, sizeof g_RoundState);
-        std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+        std::memset(g_TeamSides, 0, sizeof(TeamSide) * 2);
         ft::ClearTable();
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);

@@ -20,7 +20,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
-#include "engine/match/standins/round.h"
+#include "engine/match/match.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/files.h"
@@ -65,7 +65,8 @@ class StageTest : public ::testing::Test {
         Stage_Unload(&g_StageVars.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
-        g_RoundStandin = RoundStandin{0, 0, 0, 0};
+        g_RoundState.tickCount = 0, g_RoundState.state = 0, g_RoundState.pauseHoldsBG = 0,
+        g_RoundState.slowPhase = 0;
     }
     // Writes the definition and reads it; the error ring's text afterwards.
     int Read(const std::string &text, const char *path = "st.def") {
@@ -308,14 +309,15 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         host.paused = c.paused;
-        g_RoundStandin.pauseFreezesBG = c.frozen;
-        g_RoundStandin.slowMotionPhase = c.slow;
+        g_RoundState.pauseHoldsBG = c.frozen;
+        g_RoundState.slowPhase = c.slow;
         int before = bg->tick;
         Stage_UpdateBG(c.frame, c.mode);
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
-    g_RoundStandin = RoundStandin{0, 0, 0, 0};
+    g_RoundState.tickCount = 0, g_RoundState.state = 0, g_RoundState.pauseHoldsBG = 0,
+    g_RoundState.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
     g_Camera.x = 40;
     Stage_UpdateBG(1, 4);
@@ -576,7 +578,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         Player_Table()->lastActive = 1;
         Camera_Reset();
         for (int t = 0; t < 5; ++t) {
-            g_RoundStandin.roundTime = t;
+            g_RoundState.tickCount = t;
             Camera_Update();
             Camera_UpdateZoom();
             Stage_UpdateBG(t, 4);

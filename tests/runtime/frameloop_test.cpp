@@ -19,6 +19,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/frameloop.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/motif.h"
 #include "engine/match/roster.h"
@@ -439,8 +440,15 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
 
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
+    // A match without fighters that ends on its first tick: the flow is what is tested here.
+    g_MatchEntries = MatchEntries{[] {}, [] {},
+                                  [](LoopContext *ctx) {
+                                      if (!ctx->finishing) ctx->finishing = 1;
+                                      return 0;
+                                  }};
     shelltest::TakeLog();
     RunGameflow();
+    MatchEntries_Reset();
     std::string log = shelltest::TakeLog();
     std::string states;
     for (size_t p = log.find("Gameflow "); p != std::string::npos; p = log.find("Gameflow ", p + 1))

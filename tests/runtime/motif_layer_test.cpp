@@ -22,6 +22,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/matchlayer.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
@@ -34,6 +35,31 @@
 #include "tests/runtime/shell_test_support.h"
 
 namespace {
+
+// A match that plays no fight: it reports each entry through the trace hook and, once loaded,
+// ends after g_fakeMatchFrames ticks (-1 never) with side 1 the winner and the loop finishing
+// with its fade-out.
+int g_fakeMatchFrames = 60;
+int g_fakeMatchTickResult = 0;
+void FakeTrace(const char *step) {
+    if (g_MatchTrace) g_MatchTrace(step);
+}
+void FakeLoadAssets() {
+    FakeTrace("Match_LoadAssets");
+}
+void FakeFinish() {
+    FakeTrace("Match_Finish");
+}
+int FakeTick(LoopContext *ctx) {
+    FakeTrace("Match_Tick");
+    if (g_fakeMatchFrames >= 0 && ctx && GameVars->match->matchLoaded && !ctx->finishing &&
+        ctx->frameCount + 1 >= g_fakeMatchFrames) {
+        GameVars->match->winningSide = 1;
+        ctx->finishing = 1;
+        ctx->fadeOutCount = ctx->fadeOutTime;
+    }
+    return g_fakeMatchTickResult;
+}
 
 struct FastClock {
     static int64_t now;
@@ -87,14 +113,16 @@ class MotifLayerTest : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
-        g_StandinMatchTrace = Record;
-        g_StandinMatchFrames = 60;
-        g_StandinMatchTickResult = 0;
+        g_MatchEntries = MatchEntries{FakeLoadAssets, FakeFinish, FakeTick};
+        g_MatchTrace = Record;
+        g_fakeMatchFrames = 60;
+        g_fakeMatchTickResult = 0;
         trace.clear();
     }
     void TearDown() override {
         GameVarsRec *g = GameVars;
-        g_StandinMatchTrace = nullptr;
+        g_MatchTrace = nullptr;
+        MatchEntries_Reset();
         Motif_Unload();
         Font_Free(g->systemFont[0]);
         Font_Free(g->systemFont[1]);
@@ -423,7 +451,7 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
 // ---- match layer ------------------------------------------------------------------
 
 LoopContext MatchContext(int frames) {
-    g_StandinMatchFrames = frames;
+    g_fakeMatchFrames = frames;
     LoopContext ctx;
     MatchLoop_Setup(&ctx);
     return ctx;
@@ -557,16 +585,16 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         std::memset(m, 0, sizeof *m);
         c.set(m);
         int reload = m->matchReloadRequest;
-        g_StandinMatchFrames = 2;
+        g_fakeMatchFrames = 2;
         trace.clear();
         // A reload request reaches the layer's tick, which ends the loop; it stays set for the
         // game flow.
         if (reload)
-            g_StandinMatchTrace = [](const char *step) {
+            g_MatchTrace = [](const char *step) {
                 if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
             };
         EXPECT_EQ(Match_Run(), c.result);
-        g_StandinMatchTrace = Record;
+        g_MatchTrace = Record;
         if (!reload) {
             EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
         }

@@ -1,6 +1,6 @@
-// STAND-IN for the match and the round: their game-wide record now, their calls below until
-// the module lands (the camera, stages, backgrounds, fight screen and palette-effect list are
-// engine/match's).
+// The runtime's match record (modes, series, pauses of the layer, debug switches) and the
+// stand-ins of the screens around the match that have not landed (the match itself is
+// engine/match's: match.h).
 #pragma once
 
 #include <cstddef>
@@ -53,18 +53,11 @@ struct MatchVars {
     int activePlayers; // player slots 1.. that are active
 };
 
-// STAND-IN match: what the match layer calls until the match lands. Each call reports its
-// name through the trace hook when one is set (tests follow the layer's order with it).
-extern void (*g_StandinMatchTrace)(const char *step);
-void Match_LoadAssets(void);
-void Match_Finish(void);
-// One tick of the match; 1 asks the layer to end the frame's tick (the stand-in answers
-// g_StandinMatchTickResult). A loaded stand-in match is over after g_StandinMatchFrames ticks
-// (-1: never): side 1 wins and the loop finishes with its fade-out. Without a loaded match (a
-// storyboard's loop) the tick does nothing.
-int Match_Tick(LoopContext *ctx);
-extern int g_StandinMatchTickResult;
-extern int g_StandinMatchFrames;
+// STAND-IN for the training menu and the palette-effect frame steps until they land. The match's
+// drawing (players, shadows, explods, boxes) is the runtime's own (matchrun.cpp); each call
+// reports its name through the trace hook when one is set (tests follow the layer's order
+// with it).
+extern void (*g_MatchTrace)(const char *step);
 int Training_MenuStep(int lastInput);
 void Training_MenuDraw(void);
 void PalFXList_ResetFrame(void);
@@ -83,9 +76,6 @@ struct LoopContext;
 
 int Match_InitSeries(void);
 void Match_SelectStage(void);
-void Match_FreePlayers(void);
-void Match_FreeAnimSlots(void);
-void Match_ResetRound(void);
 int Demo_ShowsVersusScreen(void);
 int Match_FirstCharIntro(char *path, size_t size);
 int Match_FirstCharDir(char *dir, size_t size);

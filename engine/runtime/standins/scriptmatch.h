@@ -4,9 +4,10 @@
 // training values, the debug display switches, the max-power mode, and the one player call
 // that the life, power and time reset makes, under the name the characters module gives it.
 // The round number, round state, match number, winner and camera come from the triggers' world
-// (Trig_GetWorld) and the camera (engine/match/camera.h), which exist already. When the match
-// tick and the players land, these values move to their records and this header goes; the
-// console and the Lua module then read those records instead.
+// (Trig_GetWorld) and the camera (engine/match/camera.h). The match (engine/runtime/
+// matchrun.cpp) feeds the round timer and its settings from its records after every tick and
+// takes a round timer written here into the round before the next; the rest stays here until
+// the training menu and the debug display land.
 #pragma once
 
 struct PlayerRec;

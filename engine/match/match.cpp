@@ -1,0 +1,653 @@
+// Match set-up, teams and teardown (see match.h).
+#include "engine/match/match.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/characters/explod.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerinput.h"
+#include "engine/graphics/sprite.h"
+#include "engine/match/bg.h"
+#include "engine/match/camera.h"
+#include "engine/match/displayelem.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/palfxlist.h"
+#include "engine/match/roster.h"
+#include "engine/match/stage.h"
+#include "engine/characters/charcache.h"
+#include "engine/records/chardata.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/graphics/sprarchive.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "engine/support/util.h"
+
+RoundState g_RoundState;
+TeamSide (&g_TeamSides)[2] = g_MatchTeams.side;
+TeamRec g_TeamCopies[2];
+TeammateFaces g_TeammateFaces[2];
+MatchConfig g_MatchConfig;
+namespace {
+struct ConfigDefaults {
+    ConfigDefaults() { MatchConfig_Init(&g_MatchConfig); }
+} g_configDefaults;
+} // namespace
+
+void MatchConfig_Init(MatchConfig *c) {
+    std::memset(c, 0, sizeof *c);
+    c->lifeOption = 100;
+    c->timeOption = 99;
+    c->team1VS2Life = 100;
+    for (int i = 0; i < 4; ++i)
+        c->launchAi[i] = c->launchLife[i] = c->launchPower[i] = -1;
+    c->gameWidth = 320;
+    c->sessionModulus = 2147483647u;
+    c->masterVolume = c->sfxVolume = 100;
+}
+
+namespace {
+
+const FightRound &Round() {
+    return g_FightVars.screen.round;
+}
+
+int FramesPerCount() {
+    int f = g_FightVars.screen.time.framesPerCount;
+    return f < 1 ? 1 : f;
+}
+
+// The player table's entry of slot n (slots 1..4 are the root players; entry 0 stays empty).
+PlayerRec *&SlotRef(int n) {
+    return Player_Table()->slots[n];
+}
+
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+int LifeMaximum(const PlayerRec *p, float ratio) {
+    double life = (double)p->consts.v[CONST_DATA_LIFE].i * ratio * g_MatchConfig.lifeOption / 100.0 + 0.5;
+    int max = (int)life;
+    return max < 1 ? 1 : max;
+}
+
+void SetShownLife(PlayerRec *p) {
+    if (p->slot >= 1 && p->slot <= 4) {
+        FightBarValues &b = g_FightVars.bars[p->slot - 1];
+        b.shownLife = b.redLife = p->life;
+    }
+    p->lifeCopy[0] = p->lifeCopy[1] = p->life;
+}
+
+void SetShownPower(PlayerRec *p, int power) {
+    if (p->slot >= 1 && p->slot <= 4) {
+        FightBarValues &b = g_FightVars.bars[p->slot - 1];
+        b.shownPower = power;
+        b.powerLevel = power / 1000;
+    }
+}
+
+} // namespace
+
+PlayerRec *Match_RootPlayer(int slot) {
+    if (slot < 1 || slot > 4) return nullptr;
+    return SlotRef(slot);
+}
+
+int Match_NextPlayerId(void) {
+    return g_RoundState.nextPlayerId++;
+}
+
+// ---------------------------------------------------------------- generator
+
+unsigned Match_Seed(unsigned seed) {
+    RoundState &rs = g_RoundState;
+    unsigned given = seed;
+    uint64_t state = g_MatchConfig.sessionNext ? g_MatchConfig.sessionNext() : 0;
+    if (seed == 0) {
+        uint64_t m = g_MatchConfig.sessionModulus ? g_MatchConfig.sessionModulus : 2147483647u;
+        seed = (unsigned)((((uint64_t)(uint32_t)state) + 1) % m);
+    }
+    unsigned stored = seed == 0 || seed >= 2147483647u ? 1u : seed;
+    rs.rngSeed = rs.rngState = stored;
+    rs.rngModulus = 2147483647;
+    rs.rngMultiplier = 16807;
+    StatusLog_Printf("Match RNG seed: %u\n", given == 0 ? seed : given);
+    rs.rngOpen = 1;
+    return stored;
+}
+
+int Match_Rand(void) {
+    RoundState &rs = g_RoundState;
+    rs.rngState = rs.rngState * 16807u % 2147483647u;
+    return (int)(uint32_t)rs.rngState;
+}
+
+// ---------------------------------------------------------------- life
+
+void Team_SetLife(TeamSide *side, int force) {
+    int si = side == &g_TeamSides[1] ? 1 : 0;
+    const TeamRec &rec = g_TeamCopies[si];
+    for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+        PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+        if (!p || !p->chr) continue;
+        int max = LifeMaximum(p, side->lifeRatio);
+        p->lifeMax = max;
+        if (p->life > max || force) {
+            p->life = max;
+            SetShownLife(p);
+        }
+    }
+}
+
+void Match_LifeRatios(void) {
+    float strength[2];
+    int pct = Clamp(g_MatchConfig.team1VS2Life, 100, 300);
+    for (int s = 0; s < 2; ++s) {
+        const TeamRec &r = g_TeamSides[s].records[0];
+        int wins = g_TeamSides[s].winsNeeded > 0 ? g_TeamSides[s].winsNeeded : 1;
+        strength[s] = (float)r.memberCount / (float)wins;
+        if (r.mode == TEAM_SIMUL) strength[s] *= (float)pct / 200.0f;
+    }
+    if (strength[1] <= 0) return;
+    float ratio = strength[0] / strength[1];
+    if (ratio >= 1.0f)
+        g_TeamSides[0].lifeRatio = 1.0f / ratio;
+    else if (ratio > 0)
+        g_TeamSides[1].lifeRatio = ratio;
+}
+
+// ---------------------------------------------------------------- players
+
+int Team_CreatePlayers(int si) {
+    TeamSide &side = g_TeamSides[si];
+    if (side.current < 0 || side.current >= TEAM_RECORDS) return 0;
+    const TeamRec &rec = side.records[side.current];
+    CharData *chars[TEAM_MEMBERS] = {};
+    for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+        const TeamMember &mem = rec.members[m];
+        if (mem.rosterIndex < 0) continue;
+        chars[m] = Char_CacheLoad(mem.rosterIndex);
+        if (!chars[m]) {
+            ErrorPrintf("Error loading p%i\n", mem.slot);
+            for (int k = 0; k < m; ++k)
+                if (chars[k]) Char_CacheRelease(rec.members[k].rosterIndex, 0);
+            return 0;
+        }
+    }
+    PlayerTable *t = Player_Table();
+    for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+        const TeamMember &mem = rec.members[m];
+        if (!chars[m] || mem.slot < 1 || mem.slot > 4) continue;
+        PlayerRec *p = Player_Create(chars[m]);
+        if (!p) {
+            ErrorPrintf("Can't create player %i\n", mem.slot);
+            for (int k = m; k < rec.memberCount && k < TEAM_MEMBERS; ++k)
+                if (chars[k]) Char_CacheRelease(rec.members[k].rosterIndex, 0);
+            return 0;
+        }
+        int n = mem.slot;
+        p->id = Match_NextPlayerId();
+        p->index = n;
+        p->slot = n;
+        p->kind = 0;
+        p->teamSide = si + 1;
+        p->teamSideIndex = side.current;
+        p->teamMember = m;
+        Player_LoadPersistVars(p, Player_PersistBlock(si + 1, side.current, m));
+        p->aiOn = mem.computer;
+        p->palNo = mem.palette < 0 ? 0 : mem.palette;
+        std::memset(p->slotMask, 0, sizeof p->slotMask);
+        p->slotMask[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+        SlotRef(n) = p;
+        if (m == 0) t->leaders[si] = p;
+        if (t->maxIndex < n) t->maxIndex = n;
+        Player_SetActive(n, 1);
+        Char_CheckRequired(p);
+    }
+    return 1;
+}
+
+int Team_FreePlayers(int si) {
+    const TeamRec &rec = g_TeamCopies[si];
+    PlayerTable *t = Player_Table();
+    for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+        int n = rec.members[m].slot;
+        if (n < 1 || n > 4) continue;
+        PlayerRec *p = SlotRef(n);
+        if (!p) continue;
+        if (p->enabled) Player_SetActive(n, 0);
+        if (p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
+            p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
+            Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
+        Player_Unlink(p);
+        if (t->leaders[si] == p) t->leaders[si] = nullptr;
+        Player_Free(p);
+        Char_CacheRelease(rec.members[m].rosterIndex, 0);
+        SlotRef(n) = nullptr;
+    }
+    return 1;
+}
+
+int Team_LoadSide(int si) {
+    PlayerRec *first = Match_RootPlayer(si + 1);
+    int hadPower = first != nullptr && first->power != nullptr;
+    int power = hadPower ? *first->power : 0;
+    PalFXList_Clear();
+    Team_FreePlayers(si);
+    g_TeamCopies[si] = g_TeamSides[si].records[g_TeamSides[si].current];
+    if (!Team_CreatePlayers(si)) return 0;
+    PlayerRec *p = Match_RootPlayer(si + 1);
+    if (hadPower && p && p->power) {
+        *p->power = power;
+        SetShownPower(p, power);
+    }
+    if (g_MatchConfig.stressTest || g_MatchConfig.demoMode)
+        for (int s = 0; s < 2; ++s) {
+            TeamRec &r = g_TeamSides[s].records[g_TeamSides[s].current];
+            for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
+                r.members[m].computer = 1;
+                PlayerRec *q = Match_RootPlayer(r.members[m].slot);
+                if (q) q->aiOn = 1;
+            }
+            g_TeamCopies[s] = r;
+        }
+    return 1;
+}
+
+// ---------------------------------------------------------------- start and rounds
+
+void Match_PlaceRootPlayers(void) {
+    const StageRec &st = g_StageVars.stage;
+    double f = Stage_CoordFactor();
+    for (int n = 1; n <= 4; ++n) {
+        PlayerRec *p = Match_RootPlayer(n);
+        if (!p) continue;
+        p->vel = ScaledVec_Make2D(0, 0);
+        int facing = st.facing[n - 1] < 0 ? -1 : 1;
+        if (p->facing != facing) {
+            p->facing = facing;
+            PlayerInput_SetMirror(&p->input, facing < 0);
+        }
+        p->pos.x = st.startX[n - 1] * f;
+        p->pos.y = st.startY[n - 1] * f;
+    }
+}
+
+void Match_ResetRound(void) {
+    RoundState &rs = g_RoundState;
+    const MatchConfig &c = g_MatchConfig;
+    StatusLog_Printf("Resetting round\n");
+    if (c.stopSounds) c.stopSounds();
+    rs.resultCounted = 0;
+    rs.overSkip = 0;
+    rs.roundEndTick = Round().overTime;
+    rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
+    rs.introCounter = rs.overMark = 0;
+    rs.state = rs.winner = rs.winType = 0;
+    rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
+    bool unlimited = c.modeClass == 3 || c.demoMode || c.modeClass == 1 || g_MatchTeams.survivalSide != 0;
+    rs.roundTimer = unlimited ? -1 : (c.timeOption + 1) * FramesPerCount() - 1;
+    Camera_Reset();
+    g_Camera.zoomActive = 0;
+    g_Camera.zoomScale = 1.0f;
+    g_Camera.zoomFactor = 1.0f;
+    g_Camera.zoomOffsetX = g_Camera.zoomOffsetY = 0;
+    g_Camera.zoomLeft = g_Camera.left;
+    g_Camera.zoomRight = g_Camera.right;
+    PlayerTable *t = Player_Table();
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
+        PlayerRec *p = t->slots[i];
+        if (!p || !p->chr) continue;
+        if (p->kind != 0) {
+            if (p->enabled) Player_SetActive(i, 0);
+            continue;
+        }
+        int power = p->power ? *p->power : 0;
+        int computer = p->aiOn;
+        int life = p->life;
+        Player_Reset(p);
+        if (!Player_ChangeState(5900, p))
+            WarnPlayerf(p, "changed to invalid state %i (from state %i)\n", 5900, p->prevstateno);
+        PlayerInput_Poll(&p->input, p->keySet);
+        p->aiOn = computer;
+        if (p->power) *p->power = power;
+        int si = p->teamSide - 1;
+        if (si >= 0 && si < 2 && !g_TeamSides[si].refillLife && !c.roundResetRequested) p->life = life;
+        SetShownLife(p);
+    }
+    Team_SetLife(&g_TeamSides[0], 0);
+    Team_SetLife(&g_TeamSides[1], 0);
+    Match_PlaceRootPlayers();
+    for (int s = 0; s < 2; ++s) {
+        const TeamRec &r = g_TeamCopies[s];
+        double sum = 0;
+        int n = 0;
+        for (int m = 0; m < r.memberCount && m < TEAM_MEMBERS; ++m) {
+            PlayerRec *p = Match_RootPlayer(r.members[m].slot);
+            if (!p) continue;
+            sum += (double)p->life / (p->lifeMax > 0 ? p->lifeMax : 1);
+            ++n;
+        }
+        g_TeamSides[s].startLife = n ? (float)(sum / n) : 0.0f;
+    }
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
+        if (t->slots[i]) t->slots[i]->ctrl = 0;
+    for (int n = 1; n <= 4; ++n) {
+        PlayerRec *p = Match_RootPlayer(n);
+        if (!p) continue;
+        if (c.launchAi[n - 1] >= 0) p->aiOn = 1;
+        if (c.launchLife[n - 1] >= 0) {
+            int life = c.launchLife[n - 1] < 1 ? 1 : c.launchLife[n - 1];
+            p->life = p->lifeMax = life;
+            SetShownLife(p);
+        }
+        if (c.launchPower[n - 1] >= 0 && p->power) {
+            *p->power = c.launchPower[n - 1];
+            SetShownPower(p, c.launchPower[n - 1]);
+        }
+    }
+    SCtrlWorld *w = SCtrl_GetWorld();
+    std::memset(w->specialFlags, 0, sizeof w->specialFlags);
+    if (g_StageVars.stage.resetBG && g_StageVars.stage.background) BG_Reset(g_StageVars.stage.background);
+    PalFXList_ResetAll();
+    if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
+    if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);
+    rs.pauseIndex = -1;
+    w->pause[0].time = w->pause[1].time = 0;
+    std::memset(&w->shake, 0, sizeof w->shake);
+    g_Camera.shakeOffset = 0;
+    std::memset(g_FightVars.combos, 0, sizeof g_FightVars.combos);
+}
+
+void Match_Start(void) {
+    RoundState &rs = g_RoundState;
+    const MatchConfig &c = g_MatchConfig;
+    Match_Seed((unsigned)c.matchSeed);
+    for (int s = 0; s < 2; ++s)
+        if (!(g_MatchTeams.arcadeSide && g_MatchTeams.arcadeSide == s + 1)) Player_ResetPersistVars(s + 1);
+    for (int s = 0; s < 2; ++s)
+        if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
+    const FightRound &r = Round();
+    for (int s = 0; s < 2; ++s) {
+        TeamSide &t = g_TeamSides[s];
+        t.recoveryBase = 0;
+        t.recoveryBonus = 0;
+        t.recoveryWeight = 0;
+        t.refillLife = 1;
+        t.lifeRatio = 1.0f;
+        t.winsNeeded = r.matchWins;
+        t.maxDraws = r.maxDrawGames;
+    }
+    if (g_TeamSides[0].count >= 2 || g_TeamSides[1].count >= 2) {
+        for (int s = 0; s < 2; ++s) {
+            TeamSide &t = g_TeamSides[s];
+            t.recoveryBase = 125;
+            t.recoveryBonus = 275.0f;
+            t.recoveryWeight = 0.6f;
+            t.refillLife = 0;
+            t.maxDraws = 0;
+        }
+        for (int s = 0; s < 2; ++s)
+            if (g_TeamSides[1 - s].count >= 2) g_TeamSides[s].winsNeeded = g_TeamSides[1 - s].count;
+    }
+    Match_LifeRatios();
+    if (g_MatchTeams.survivalSide == 1 || g_MatchTeams.survivalSide == 2) {
+        TeamSide &t = g_TeamSides[g_MatchTeams.survivalSide - 1];
+        t.winsNeeded = 999999;
+        if (t.count < 2) {
+            g_TeamSides[2 - g_MatchTeams.survivalSide].winsNeeded = 1;
+        } else {
+            t.lifeRatio = 1.0f - 0.1f * (float)(t.count - 1);
+            t.recoveryBase = (int)(t.recoveryBase / t.count);
+            t.recoveryBonus = t.recoveryBonus / ((float)t.count - 0.5f);
+        }
+    }
+    if (c.commandLineMatch) g_TeamSides[0].lifeRatio = g_TeamSides[1].lifeRatio = 1.0f;
+    PlayerTable *pt = Player_Table();
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
+        PlayerRec *p = pt->slots[i];
+        if (!p) continue;
+        if (p->power) *p->power = 0;
+        SetShownPower(p, 0);
+        p->roundsExisted = 0;
+    }
+    Match_ResetRound();
+    rs.matchOver = 0;
+    rs.introSkip = 0;
+    rs.demoTimer = 0;
+    rs.roundNo = 1;
+    rs.wins[0] = rs.wins[1] = rs.wins[2] = 0;
+    rs.drawCount = 0;
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 10; ++k)
+            rs.winIcons[s][k] = rs.perfect[s][k] = -1;
+    SCtrlWorld *w = SCtrl_GetWorld();
+    std::memset(&w->shake, 0, sizeof w->shake);
+    w->hitSerial = 0;
+    rs.victoryQuote[0] = '\0';
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < g_TeamSides[s].count && k < TEAM_RECORDS; ++k)
+            for (int m = 0; m < TEAM_MEMBERS; ++m)
+                g_TeamSides[s].persist[k][m].quoteIndex = -1;
+    const StageRec &st = g_StageVars.stage;
+    Camera_SetPos((float)st.cameraStartX, (float)st.cameraStartY);
+    g_Camera.targetY = (float)st.cameraStartY;
+    rs.hitPhase = 1;
+}
+
+int Match_Begin(void) {
+    RoundState &rs = g_RoundState;
+    rs.nextPlayerId = 0;
+    for (int s = 0; s < 2; ++s) {
+        g_TeamSides[s].current = 0;
+        g_TeamCopies[s] = g_TeamSides[s].records[0];
+    }
+    Match_InstallWorlds();
+    Match_Start();
+    rs.assetsLoaded = 1;
+    return 1;
+}
+
+void Match_NextRound(void) {
+    RoundState &rs = g_RoundState;
+    ++rs.roundNo;
+    for (int s = 0; s < 2; ++s) {
+        if (rs.winner == s + 1) continue;
+        TeamSide &t = g_TeamSides[s];
+        if (t.current + 1 < t.count && t.current + 1 < TEAM_RECORDS) {
+            if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(1);
+            ++t.current;
+            if (!Team_LoadSide(s)) FatalErrorf("Can't load side %i\n", s + 1);
+        }
+        Team_SetLife(&t, 1);
+    }
+    if (g_MatchTeams.survivalSide) {
+        StatusLog_Printf("Match RNG closed\n");
+        rs.rngOpen = 0;
+        Match_Seed((unsigned)g_MatchConfig.matchSeed);
+    }
+    Match_ResetRound();
+    if (g_MatchConfig.restartTiming) g_MatchConfig.restartTiming();
+}
+
+int Match_IsOver(void) {
+    const RoundState &rs = g_RoundState;
+    if (rs.state < 3 || (rs.state == 3 && rs.stateTimer < Round().overHitTime)) return 0;
+    bool through[2];
+    for (int s = 0; s < 2; ++s) {
+        int wins = rs.wins[s + 1];
+        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != 0 &&
+                                                         rs.drawCount + 1 > g_TeamSides[s].maxDraws)))
+            ++wins;
+        through[s] = wins >= g_TeamSides[s].winsNeeded;
+    }
+    if (through[0] && !through[1]) return 1;
+    if (through[1] && !through[0]) return 2;
+    if (through[0] && through[1]) return g_MatchTeams.arcadeSide ? 3 - g_MatchTeams.arcadeSide : 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- teardown
+
+void Match_PickVictoryQuote(void) {
+    RoundState &rs = g_RoundState;
+    if (rs.victoryQuote[0] || rs.matchWinner < 1 || rs.matchWinner > 2) return;
+    const TeamSide &t = g_TeamSides[rs.matchWinner - 1];
+    int rec = rs.winnerRecord;
+    if (rec < 0 || rec >= TEAM_RECORDS) return;
+    const TeamMember &mem = t.records[rec].members[0];
+    if (t.records[rec].memberCount < 1 || mem.rosterIndex < 0) return;
+    PlayerRec *p = Match_RootPlayer(mem.slot);
+    const CharData *chr = p ? p->chr : nullptr;
+    if (!chr) return;
+    int index = t.persist[rec][0].quoteIndex;
+    if (index < 0 || index >= CHAR_QUOTE_COUNT || !chr->quotes[index]) {
+        // A random quote among those the character has; a character without quotes keeps the
+        // buffer empty (the draw would divide by zero and the search never end).
+        int count = 0;
+        for (int i = 0; i < CHAR_QUOTE_COUNT; ++i)
+            if (chr->quotes[i]) ++count;
+        if (count == 0) return;
+        int r = (int)((unsigned)Match_Rand() % (unsigned)count) + 1;
+        index = -1;
+        int i = 0;
+        while (r > 0) {
+            if (chr->quotes[i]) {
+                index = i;
+                --r;
+            }
+            i = (i + 1) % CHAR_QUOTE_COUNT;
+        }
+    }
+    std::snprintf(rs.victoryQuote, sizeof rs.victoryQuote, "%s", chr->quotes[index]);
+}
+
+void Match_Finish(void) {
+    RoundState &rs = g_RoundState;
+    StatusLog_Printf("Finishing match\n");
+    if (rs.matchOver) Match_PickVictoryQuote();
+    Match_FreePlayers();
+    StatusLog_Printf("Match RNG closed\n");
+    rs.rngOpen = 0;
+    rs.assetsLoaded = 0;
+    Match_UninstallWorlds();
+}
+
+void Match_FreePlayers(void) {
+    StatusLog_Printf("Freeing players\n");
+    PlayerTable *t = Player_Table();
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
+        PlayerRec *p = t->slots[i];
+        if (!p) continue;
+        if (p->enabled) Player_SetActive(i, 0);
+        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
+            p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
+            Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
+        int roster = -1;
+        if (p->kind == 0 && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
+            const TeamRec &r = g_TeamCopies[p->teamSide - 1];
+            if (p->teamMember >= 0 && p->teamMember < r.memberCount)
+                roster = r.members[p->teamMember].rosterIndex;
+        }
+        int bonus = g_MatchTeams.arcadeSide && p->teamSide == g_MatchTeams.arcadeSide
+                        ? g_TeamSides[0].selected + g_TeamSides[1].selected
+                        : 0;
+        Player_Free(p);
+        if (roster >= 0) Char_CacheRelease(roster, bonus);
+        t->slots[i] = nullptr;
+    }
+    t->leaders[0] = t->leaders[1] = nullptr;
+    t->firstActive = 0;
+    t->lastActive = -1;
+    t->activeCount = 0;
+}
+
+void Match_FreeAnimSlots(void) {
+    for (TeammateFaces &f : g_TeammateFaces)
+        for (int k = 0; k < TEAM_RECORDS; ++k) {
+            if (f.sets[k]) SprSet_Free(f.sets[k]);
+            f.sets[k] = nullptr;
+        }
+}
+
+// ---------------------------------------------------------------- assets
+
+void Match_RandomTeams(void) {
+    g_MatchConfig.modeClass = 0;
+    g_MatchTeams.arcadeSide = 0;
+    for (int i = 0; i < 2; ++i) {
+        TeamSide &t = g_TeamSides[i];
+        t.count = 1;
+        t.current = 0;
+        std::memset(&t.records[0], 0, sizeof t.records[0]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        TeamSide &t = g_TeamSides[i];
+        TeamRec &r = t.records[0];
+        TeamMember &m = r.members[0];
+        m.slot = i + 1;
+        m.controller = i;
+        uint32_t pick = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
+        uint32_t palette = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
+        m.palette = m.rosterIndex >= 0 ? Select_ReservePalette((int)(palette % 12u), m.rosterIndex) : 0;
+        ++r.memberCount;
+        ++t.selected;
+    }
+    for (int i = 0; i < 2; ++i)
+        g_TeamCopies[i] = g_TeamSides[i].records[0];
+}
+
+int Match_LoadTeammateFaces(void) {
+    Match_FreeAnimSlots();
+    for (int s = 0; s < 2; ++s) {
+        const TeamSide &t = g_TeamSides[s];
+        // A side of one record has no teammates; the opponent list of a survival side shows none.
+        if (t.count <= 1 || (g_MatchTeams.survivalSide && g_MatchTeams.survivalSide != s + 1)) continue;
+        const DisplayElem &face = g_FightVars.screen.faceTurns[s].teammateFace;
+        if (face.kind != ELEM_SPRITE) continue;
+        for (int k = 0; k < t.count && k < TEAM_RECORDS; ++k) {
+            const TeamRec &r = t.records[k];
+            int ri = r.memberCount > 0 ? r.members[0].rosterIndex : -1;
+            if (ri < 0 || ri >= g_Roster.count || !g_Roster.entries) continue;
+            const RosterEntry &e = g_Roster.entries[ri];
+            char def[TK_PATH_MAX * 2];
+            std::snprintf(def, sizeof def, "%s%s", e.folder, e.defName);
+            TxtParse *tp = TP_Open(def);
+            if (!tp) continue; // unreadable: the set stays empty
+            char sprite[TK_PATH_MAX] = "";
+            if (TP_FindGroup(tp, "Files") >= 0) TP_GetString(tp, "sprite", sprite, sizeof sprite);
+            TP_Free(tp);
+            if (!sprite[0]) continue;
+            char path[TK_PATH_MAX * 2];
+            std::snprintf(path, sizeof path, "%s%s", e.folder, sprite);
+            Stream *stream = Stream_OpenFile(path, "rb");
+            if (!stream) continue;
+            const SffSelect select[2] = {{face.group, face.number}, {-1, 0}};
+            g_TeammateFaces[s].sets[k] = SFF_ReadSelected(stream, select);
+            Stream_Close(stream);
+            float scale = 1.0f;
+            if (e.cell >= 0 && g_Roster.cells && e.cell < g_Roster.rows * g_Roster.columns)
+                scale = g_Roster.cells[e.cell].scale;
+            g_TeammateFaces[s].scale[k] = scale > 0 ? scale : 1.0f;
+        }
+    }
+    return 1;
+}
+
+void Match_LoadAssets(void) {
+    RoundState &rs = g_RoundState;
+    rs.nextPlayerId = 0;
+    StatusLog_Printf("Loading match assets...\n");
+    if (!Stage_ReadDef(&g_StageVars.stage))
+        FatalErrorf("Error loading stage: %s\n", g_StageVars.selectedPath);
+    if (!Stage_Activate(&g_StageVars.stage))
+        FatalErrorf("Error activating stage: %s\n", g_StageVars.selectedPath);
+    if (!Match_LoadTeammateFaces()) return;
+    if (!Match_Begin()) FatalErrorf("Can't start the match\n");
+    StatusLog_Printf("Match assets initialized OK\n\n");
+}

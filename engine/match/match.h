@@ -1,0 +1,188 @@
+// The match: the two sides' team lists and the match copies, the match and round variables,
+// match start and the round reset, the end-of-match test, the match random generator, the
+// teardown (match.cpp); the round state machine (round.cpp); the match tick and the worlds
+// that the players, triggers and controllers read while a match runs (matchtick.cpp).
+//
+// The match sits below the runtime: what it reads of the engine around it (options, launch
+// overrides, mode, the session generator, the fade and the screen) comes through one
+// MatchConfig record that the runtime fills before the match loads (a test fills its own).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/match/arcade.h"
+#include "engine/records/teams.h"
+
+struct SprSet;
+struct PlayerRec;
+struct AnimObjList;
+struct SlotArray;
+
+// The match and round variables.
+struct RoundState {
+    int roundNo; // from 1
+    int wins[3]; // indexed by winner: wins[1] side 1, wins[2] side 2
+    int resultCounted;
+    int drawCount;
+    int slowTimer;
+    int slowRate, slowPhase;
+    int introCounter;
+    int overMark;
+    int roundEndTick;
+    int state; // 0 pre-intro, 1 intro, 2 fight, 3 pre-over, 4 over
+    int winner;
+    int winType; // 0 none, 1 KO, 2 double KO, 3 time over
+    int stateTimer;
+    int tickCount;
+    int roundTimer; // ticks left; -1 no time limit
+    int fightTicks;
+    int introSkip, overSkip;
+    int winIcons[2][10]; // win icon type of each win of a side, -1 none
+    int perfect[2][10];  // 8 perfect, -1 none
+    int matchCount;
+    int matchWinner;
+    int winnerRecord;
+    int matchOver;
+    // The match random generator.
+    uint64_t rngSeed, rngState;
+    int rngModulus, rngMultiplier;
+    int rngOpen;
+    int assetsLoaded;
+    int nextPlayerId;
+    // What the tick and the round machine share.
+    int hitPhase;   // the hit phase runs this tick
+    int noKO;       // life cannot drop to 0
+    int pauseIndex; // -1 none, 0 Pause, 1 SuperPause
+    int demoTimer;
+    int pauseHoldsBG;  // the active pause holds the stage background
+    int seriesWins[3]; // the round wins of the series record
+    char victoryQuote[1024];
+};
+extern RoundState g_RoundState;
+
+// The two sides' team lists (side index 0 and 1: the sides of the arcade rules' MatchTeams,
+// with the arcade and survival side numbers beside them) and the match copy of each side's
+// record in play, which the fight screen, the round machine and the triggers read.
+extern TeamSide (&g_TeamSides)[2];
+extern TeamRec g_TeamCopies[2];
+// The teammates' faces of a turns side (one sprite set per team record, owned by the match).
+struct TeammateFaces {
+    SprSet *sets[TEAM_RECORDS];
+    float scale[TEAM_RECORDS];
+};
+extern TeammateFaces g_TeammateFaces[2];
+
+// What the match reads of the engine around it. Zero-filled it is a versus match of the
+// default options (MatchConfig_Init); every callback can be null.
+struct MatchConfig {
+    int lifeOption;   // [Options] Life, percent (100)
+    int timeOption;   // [Options] Time, seconds (-1 infinite)
+    int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
+    int teamLoseOnKO; // [Options] Team.LoseOnKO
+    int modeClass;    // 0 ordinary, 1 survival, 2 watch, 3 training
+    int demoMode;
+    int commandLineMatch;
+    int stressTest;
+    int matchSeed; // the match-seed launch value (0: from the session generator)
+    int launchAi[4], launchLife[4], launchPower[4]; // -pN.ai, -pN.life, -pN.power; -1 not given
+    int roundResetRequested;                        // the console or a script asked for the reset
+    int maxPowerMode;                               // the power gauges are held at their maximum
+    int soundOn;
+    int gameWidth; // game units (320)
+    int gameMode;  // the title screen's game mode (7 training)
+    int matchNo;   // the match number of the series
+    int inputDirMode;
+    int stereoEffects, panningWidth;
+    double masterVolume, sfxVolume; // 0..100
+    AnimObjList *animList;          // the engine's animation object list (hit sparks), can be null
+    SlotArray *afterImagePool;      // can be null
+    // The session generator: advances it once and answers the new state; its modulus.
+    uint64_t (*sessionNext)(void);
+    uint64_t sessionModulus;
+    // The loop around the match: a fade of that many frames (out: 1 fade-out), whether one
+    // runs, clearing and presenting the screen, restarting the frame timing.
+    void (*startFade)(int frames, int out);
+    int (*fadeRunning)(void);
+    void (*clearAndPresent)(int times);
+    void (*restartTiming)(void);
+    // Stops every sound channel.
+    void (*stopSounds)(void);
+    // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
+    // screen's intro flag that a finished cycle clears (each can be null).
+    int demoFightEndTime;
+    int demoIntroWaitCycles;
+    int *demoMatchCount;
+    int *titleIntroPlayed;
+};
+extern MatchConfig g_MatchConfig;
+void MatchConfig_Init(MatchConfig *c);
+
+// ---------------------------------------------------------------- set-up and teardown
+
+// Demo teams: one computer fighter a side, a random roster entry each with a reserved palette
+// (session generator).
+void Match_RandomTeams(void);
+// The match loop's init: reads and activates the stage (failures are fatal) and begins the
+// match ("Loading match assets..." ... "Match assets initialized OK").
+void Match_LoadAssets(void);
+// Turns each side's current record into players, resets the round and the match variables.
+void Match_Start(void);
+// Starts the match of the sides' records: current index 0, match copies, Match_Start; 1, or 0
+// when a side's characters cannot be loaded (the message is in the error ring).
+int Match_Begin(void);
+void Match_ResetRound(void);
+void Match_PlaceRootPlayers(void);
+// Life maximum of each member of the side's record in play (at least 1); force sets life too.
+void Team_SetLife(TeamSide *side, int force);
+// The life ratio of each side from its first record's strength (Team.1VS2Life within 100..300).
+void Match_LifeRatios(void);
+int Team_CreatePlayers(int sideIndex);
+int Team_FreePlayers(int sideIndex);
+int Team_LoadSide(int sideIndex);
+void Match_NextRound(void);
+// 0 not over, 1 side 1 wins, 2 side 2 wins.
+int Match_IsOver(void);
+unsigned Match_Seed(unsigned seed);
+// The next value (below 2^31 - 1; an int, as the state language declares it).
+int Match_Rand(void);
+// The victory quote of the recorded winner into g_RoundState.victoryQuote (empty when the
+// winner's character has none).
+void Match_PickVictoryQuote(void);
+void Match_Finish(void);
+void Match_FreePlayers(void);
+// The faces of a turns side's teammates: the teammate-face sprite of the first member of each
+// team record, read alone from the member's sprite archive (an unreadable file leaves that set
+// empty). 1.
+int Match_LoadTeammateFaces(void);
+void Match_FreeAnimSlots(void);
+// The root player of match slot 1..4, or null.
+PlayerRec *Match_RootPlayer(int slot);
+
+// ---------------------------------------------------------------- round and tick
+
+// The loop that runs the match tick: its mode (4 match) and its exit flag and value.
+struct MatchLoop {
+    int loopMode;
+    int *exitFlag;
+    int *exitValue;
+    int frame; // the loop's tick count
+};
+// The end of a demo fight (round state 2 only): a fade-out 120 ticks before "fight.endtime",
+// then the loop's exit; 1 when it ended the loop.
+int Match_DemoTick(MatchLoop *loop);
+// One step of the round; 1 when the round ended this tick.
+int Round_Step(MatchLoop *loop);
+int Team_RecoveryAmount(int sideIndex);
+// The frame hook's part before the tick: slow-motion phase and the pauses' count-down. Returns
+// the pause index (-1 none).
+int Match_FrameHook(int paused);
+// One match tick with the frame's key events (codes as the input layer queues them, a release
+// with bit 0x1000); 1 when the round machine ended the loop's frame.
+int Match_TickBody(MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
+// Fills and installs the worlds the players, triggers and controllers read, from the match's
+// records (called at match start and by tests).
+void Match_InstallWorlds(void);
+void Match_UninstallWorlds(void);
+// The next player id (ids are unique within a match).
+int Match_NextPlayerId(void);

@@ -1,0 +1,365 @@
+// The round state machine (see match.h).
+#include "engine/match/match.h"
+
+#include "engine/characters/explod.h"
+#include "engine/characters/gamesnd.h"
+#include "engine/match/fighthost.h"
+#include "engine/characters/player.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/fightscreen.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/statelang/standins/helpers.h"
+#include "engine/support/log.h"
+#include "engine/characters/charcache.h"
+
+namespace {
+
+enum { FLAG_INTRO, FLAG_ROUNDNOTOVER, FLAG_NOKO, FLAG_NOKOSND, FLAG_NOKOSLOW, FLAG_NOMUSIC };
+enum { FLAG_TIMERFREEZE = 7 };
+
+const FightRound &Round() {
+    return g_FightVars.screen.round;
+}
+
+int Flag(int f) {
+    return SCtrl_GetWorld()->specialFlags[f] != 0;
+}
+
+// A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
+void PlaySound(const FightSound &s) {
+    const MatchConfig &c = g_MatchConfig;
+    if (s.group == -1 || !c.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
+    double volume = c.masterVolume / 100.0 * c.sfxVolume / 100.0 * 100.0;
+    volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
+    GameSnd_Play(s.group, s.number, volume, g_FightVars.screen.sounds, -1);
+}
+
+void PlayOverSound(int winType) {
+    const FightRound &r = Round();
+    if (winType == 1) PlaySound(r.koSnd);
+    if (winType == 2) PlaySound(r.dkoSnd);
+    if (winType == 3) PlaySound(r.toSnd);
+}
+
+template <class F> void ForActive(F f) {
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive; i <= t->lastActive; ++i) {
+        if (i < 0 || i >= PLAYER_TABLE_SLOTS) continue;
+        PlayerRec *p = t->slots[i];
+        if (Player_IsEnabled(p)) f(p);
+    }
+}
+
+void ChangeState(PlayerRec *p, int state) {
+    if (!Player_ChangeState(state, p))
+        WarnPlayerf(p, "changed to invalid state %i (from state %i)\n", state, p->prevstateno);
+}
+
+void StartFade(int frames, int out) {
+    if (g_MatchConfig.startFade) g_MatchConfig.startFade(frames, out);
+}
+
+bool FadeRunning() {
+    return g_MatchConfig.fadeRunning && g_MatchConfig.fadeRunning();
+}
+
+// Team status: the average life in thousandths and whether the side is down (1), up (0) or
+// absent (-1).
+int SideStatus(int si, int *average) {
+    const TeamRec &rec = g_TeamCopies[si];
+    int sum = 0, members = 0;
+    bool present = false, up = false;
+    const PlayerRec *prev = nullptr;
+    for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+        const PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+        ++members;
+        if (p) {
+            int max = p->lifeMax > 0 ? p->lifeMax : 1;
+            sum += p->life * 1000 / max + (p->alive ? 1 : 0);
+        }
+        if (p && p->enabled && p->kind == 0) {
+            present = true;
+            bool partner = rec.mode == TEAM_SIMUL && m > 0 && !g_MatchConfig.teamLoseOnKO && p->aiOn &&
+                           !(prev && prev->aiOn);
+            if (p->alive && !partner) up = true;
+        }
+        prev = p;
+    }
+    *average = members ? sum / members : 0;
+    if (!present) return -1;
+    return up ? 0 : 1;
+}
+
+void Decide() {
+    RoundState &rs = g_RoundState;
+    int avg[2];
+    int down[2] = {SideStatus(0, &avg[0]), SideStatus(1, &avg[1])};
+    if (down[0] < 0 || down[1] < 0) return;
+    if (down[0] && down[1]) {
+        rs.winType = 2;
+        rs.winner = 0;
+    } else if (down[0]) {
+        rs.winType = 1;
+        rs.winner = 2;
+    } else if (down[1]) {
+        rs.winType = 1;
+        rs.winner = 1;
+    } else if (rs.roundTimer == 0) {
+        rs.winType = 3;
+        if (avg[0] != avg[1]) {
+            int w = avg[0] > avg[1] ? 1 : 2;
+            rs.winner = w;
+            if (rs.state != 3 && rs.wins[w] < 10) {
+                rs.winIcons[w - 1][rs.wins[w]] = 4;
+                rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(w) ? 8 : -1;
+            }
+        } else {
+            Fight_SetWinIconType(1, 4, 0);
+            Fight_SetWinIconType(2, 4, 0);
+            rs.winner = 0;
+        }
+    }
+}
+
+void IntroSkip() {
+    RoundState &rs = g_RoundState;
+    rs.introSkip = 0;
+    rs.state = 2;
+    Match_PlaceRootPlayers();
+    rs.stateTimer = -1;
+    StartFade(12, 0);
+    ForActive([](PlayerRec *p) {
+        if (p->kind != 0) return;
+        Player_ChangeState(0, p);
+        p->stateTime = 0;
+    });
+    ForActive([](PlayerRec *p) { p->held = 0; });
+    ForActive([](PlayerRec *p) {
+        if (p->kind != 0) Helper_Destroy(p, 1, 1);
+    });
+    if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
+    if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);
+}
+
+// Each state: 1 when it changed the state (the new one is processed at once), 0 when it
+// waits, 2 when the round ended.
+int State0() {
+    RoundState &rs = g_RoundState;
+    rs.hitPhase = 0;
+    if (rs.stateTimer == 0) StartFade(16, 0);
+    if (rs.stateTimer < Round().startWaitTime) return 0;
+    rs.state = 1;
+    rs.stateTimer = 0;
+    return 1;
+}
+
+int State1() {
+    RoundState &rs = g_RoundState;
+    const FightRound &r = Round();
+    bool introAssert = false;
+    if (rs.roundNo == 1) {
+        if (rs.stateTimer < 0)
+            SCtrl_GetWorld()->specialFlags[FLAG_INTRO] = 1;
+        else
+            ForActive([](PlayerRec *p) {
+                if (p->kind == 0) p->held = 0;
+            });
+    }
+    introAssert = Flag(FLAG_INTRO);
+    if (introAssert) rs.introCounter = 0;
+    if (rs.introCounter == r.roundSndTime + 1 && rs.roundNo < 10 && !g_MatchConfig.demoMode)
+        PlaySound(r.roundSnd[rs.roundNo]);
+    if (rs.introCounter < r.introTime) {
+        ++rs.introCounter;
+        return 0;
+    }
+    rs.state = 2;
+    rs.stateTimer = 0;
+    Match_PlaceRootPlayers();
+    return 1;
+}
+
+int State2() {
+    RoundState &rs = g_RoundState;
+    const FightRound &r = Round();
+    if (rs.pauseIndex < 0 && rs.slowPhase == 0) {
+        if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(FLAG_TIMERFREEZE)) {
+            --rs.roundTimer;
+            if (rs.roundTimer == 0 && rs.stateTimer > r.ctrlTime) {
+                rs.state = 3;
+                rs.stateTimer = 0;
+                return 1;
+            }
+        }
+    }
+    if (rs.stateTimer == r.fightSndTime && !g_MatchConfig.demoMode) PlaySound(r.fightSnd);
+    if (rs.stateTimer == r.ctrlTime)
+        ForActive([](PlayerRec *p) {
+            if (p->kind != 0 || !p->alive) return;
+            p->ctrl = 1;
+            if (p->stateno != 0) {
+                Player_ChangeState(0, p);
+                p->stateTime = 0;
+            }
+        });
+    if (rs.winType == 0 || Flag(FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
+        ++rs.fightTicks;
+        return 0;
+    }
+    rs.state = 3;
+    rs.stateTimer = 0;
+    if (rs.winType != 3 && !Flag(FLAG_NOKOSLOW)) {
+        rs.slowTimer = r.slowTime;
+        rs.slowRate = rs.slowPhase = 500;
+    }
+    return 1;
+}
+
+int State3() {
+    RoundState &rs = g_RoundState;
+    const FightRound &r = Round();
+    rs.overMark = rs.stateTimer;
+    int t = rs.stateTimer;
+    if (t == r.koSndTime) PlayOverSound(rs.winType);
+    if (rs.winType != 3) {
+        int s = r.slowTime;
+        int rate = -1;
+        if (t == 5 && 5 < s * 5 / 10) rate = 200;
+        if (t == s * 5 / 10) rate = 100;
+        if (t == s * 7 / 10) rate = 50;
+        if (t == s * 9 / 10) rate = 25;
+        if (rate > 0) rs.slowRate = rs.slowPhase = rate;
+    }
+    if (t == r.overWaitTime || (t == 0 && rs.roundTimer == 0))
+        ForActive([](PlayerRec *p) { p->inputLock = 1; });
+    if (Precache_Enabled() && t == r.overHitTime)
+        for (int i = 0; i < 2; ++i) {
+            if (rs.winner == i + 1) continue;
+            const TeamSide &side = g_TeamSides[i];
+            if (side.current + 1 < side.count)
+                TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
+                                side.current + 1);
+        }
+    if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
+    bool ready = true;
+    ForActive([&ready](PlayerRec *p) {
+        if (p->kind != 0) return;
+        bool idle = p->ctrl && p->stateType == 1 && p->moveType == 0;
+        bool down = p->stateno == 5150 && p->stateTime >= 1;
+        if (!idle && !down) ready = false;
+    });
+    if ((t < 900 && !ready) || t < r.overWaitTime) return 0;
+    ForActive([](PlayerRec *p) {
+        if (p->kind == 0) p->ctrl = 0;
+    });
+    rs.state = 4;
+    rs.stateTimer = 0;
+    rs.slowTimer = 0;
+    return 1;
+}
+
+int State4() {
+    RoundState &rs = g_RoundState;
+    const FightRound &r = Round();
+    rs.hitPhase = 0;
+    if (rs.stateTimer + r.overWaitTime == r.koSndTime) PlayOverSound(rs.winType);
+    if (rs.stateTimer == r.overWinTime) {
+        int winner = rs.winner;
+        ForActive([winner](PlayerRec *p) {
+            if (p->kind != 0) return;
+            if (winner != 0 && p->teamSide == winner) {
+                p->inputLock = 0;
+                if (p->alive) ChangeState(p, 180);
+            } else if (winner == 0) {
+                if (p->alive) ChangeState(p, 175);
+            } else if (p->alive) {
+                ChangeState(p, 170);
+            }
+        });
+        if (winner == 0) {
+            ++rs.drawCount;
+            for (int s = 0; s < 2; ++s)
+                if (g_TeamSides[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
+        } else {
+            ++rs.wins[winner];
+            if (Match_IsOver() == 0) {
+                int amount = Team_RecoveryAmount(winner - 1);
+                const TeamRec &rec = g_TeamSides[winner - 1].records[g_TeamSides[winner - 1].current];
+                for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
+                    PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
+                    if (p) Player_SetLife(p->life + amount * p->lifeMax / 1000, p);
+                }
+            }
+        }
+        rs.resultCounted = 1;
+        rs.seriesWins[1] = rs.wins[1];
+        rs.seriesWins[2] = rs.wins[2];
+    }
+    if (Flag(FLAG_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
+    if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning()) StartFade(16, 1);
+    if (rs.stateTimer < rs.roundEndTick) return 0;
+    int over = Match_IsOver();
+    if (over) {
+        rs.matchWinner = over;
+        rs.matchOver = 1;
+        rs.winnerRecord = g_TeamSides[over - 1].current;
+    } else {
+        ForActive([](PlayerRec *p) {
+            if (p->kind == 0) ++p->roundsExisted;
+        });
+        if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(2);
+        Match_NextRound();
+    }
+    return 2;
+}
+
+} // namespace
+
+int Team_RecoveryAmount(int w) {
+    if (w < 0 || w > 1) return 0;
+    const TeamSide &t = g_TeamSides[w];
+    int fpc = g_FightVars.screen.time.framesPerCount;
+    if (fpc < 1) fpc = 1;
+    float time = (100.0f - (float)(g_RoundState.fightTicks / fpc)) / 100.0f;
+    if (time < 0) time = 0;
+    float opponent = g_TeamSides[1 - w].startLife;
+    return (int)(((1.0f - t.recoveryWeight) + t.recoveryWeight * opponent) * t.recoveryBonus * time +
+                 (float)t.recoveryBase);
+}
+
+int Round_Step(MatchLoop *) {
+    RoundState &rs = g_RoundState;
+    Decide();
+    if (g_RoundState.noKO) rs.winType = 0;
+    if (rs.state >= 2) rs.introSkip = 0;
+    if (rs.introSkip && !FadeRunning()) IntroSkip();
+    for (;;) {
+        rs.hitPhase = 1;
+        int r = 0;
+        switch (rs.state) {
+        case 0:
+            r = State0();
+            break;
+        case 1:
+            r = State1();
+            break;
+        case 2:
+            r = State2();
+            break;
+        case 3:
+            r = State3();
+            break;
+        default:
+            r = State4();
+            break;
+        }
+        if (r == 2) return 1;
+        if (r == 0) break;
+        StatusLog_Printf("Round %i state %i at tick %i\n", rs.roundNo, rs.state, rs.tickCount);
+    }
+    if (rs.slowTimer > 0) --rs.slowTimer;
+    if (rs.slowTimer == 0 && rs.slowRate) rs.slowRate = rs.slowPhase = 0;
+    ++rs.stateTimer;
+    ++rs.tickCount;
+    return 0;
+}

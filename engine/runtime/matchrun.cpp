@@ -1,0 +1,308 @@
+// The runtime's side of the match (see matchrun.h).
+#include "engine/runtime/matchrun.h"
+
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/characters/explod.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/graphics/render.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
+#include "engine/match/roster.h"
+#include "engine/match/stage.h"
+#include "engine/runtime/cmdline.h"
+#include "engine/runtime/fade.h"
+#include "engine/runtime/frameloop.h"
+#include "engine/runtime/gameflow.h"
+#include "engine/runtime/gamevars.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/motif.h"
+#include "engine/runtime/standins/characters.h"
+#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/standins/scriptmatch.h"
+#include "engine/runtime/timer.h"
+#include "engine/support/log.h"
+#include "engine/support/util.h"
+
+MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
+
+void MatchEntries_Reset(void) {
+    g_MatchEntries = MatchEntries{Match_LoadAssets, Match_Finish, Match_Tick};
+}
+
+namespace {
+
+void Trace(const char *step) {
+    if (g_MatchTrace) g_MatchTrace(step);
+}
+
+uint64_t SessionNext(void) {
+    SessionRng_Next();
+    return GameVars->sessionRng.state;
+}
+
+void StartFade(int frames, int out) {
+    ScreenFadeRec *f = GameVars->fade;
+    if (!f) return;
+    f->kind = 1;
+    f->frame = 0;
+    f->duration = frames;
+    f->fadeOut = out;
+}
+
+int FadeRunning(void) {
+    return GameVars->fade && GameVars->fade->kind != 0;
+}
+
+void StopSounds(void) {
+    if (GameVars->mixerOpen) Mix_HaltChannel(-1);
+}
+
+// Clears the screen and presents it (between rounds); the frame is drawn again.
+void ClearAndPresent(int times) {
+    GameVars->skipDrawing = 0;
+    for (int i = 0; i < times; ++i) {
+        if (g_Render.Clear) g_Render.Clear(0);
+        PresentScreen();
+    }
+}
+
+void RestartTiming(void) {
+    Timer_MarkFrame();
+}
+
+template <class F> void ForActive(F f) {
+    PlayerTable *t = Player_Table();
+    for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
+}
+
+// The round timer as the console and the Lua module last saw it: a different value there is a
+// script's or the console's change, which the match takes over before its tick.
+int g_fedTimer = -1;
+
+// Takes a round timer that the console or a script set since the last tick into the round.
+void TakeScriptTimer(void) {
+    if (g_ScriptMatch.roundTimer != g_fedTimer) g_RoundState.roundTimer = g_ScriptMatch.roundTimer;
+}
+
+// What the console and the Lua module read of the match, from the match's records.
+void FeedScriptValues(void) {
+    ScriptMatchStandin &s = g_ScriptMatch;
+    s.roundTimer = g_fedTimer = g_RoundState.roundTimer;
+    s.roundTime = g_MatchConfig.timeOption;
+    s.ticksPerCount =
+        g_FightVars.screen.time.framesPerCount > 0 ? g_FightVars.screen.time.framesPerCount : 60;
+    s.unlimitedTime = g_MatchConfig.timeOption < 0;
+}
+
+} // namespace
+
+void MatchRun_Configure(void) {
+    GameVarsRec *g = GameVars;
+    MatchConfig &c = g_MatchConfig;
+    MatchConfig_Init(&c);
+    c.lifeOption = g->life > 0 ? g->life : 100;
+    c.timeOption = g->time;
+    c.team1VS2Life = g->team1VS2Life;
+    c.teamLoseOnKO = g->teamLoseOnKO;
+    c.gameMode = g->screens ? g->screens->gameMode : 0;
+    c.modeClass = g->screens && g->screens->playMode == 3 ? 3 : 0;
+    c.demoMode = g->match->demoMode;
+    c.commandLineMatch = g->match->quickVersus;
+    c.stressTest = g->stressTest;
+    c.matchNo = g->match->sessionMatches;
+    for (int i = 0; i < 4; ++i) {
+        c.launchAi[i] = g->launchAi[i];
+        c.launchLife[i] = g->launchLife[i];
+        c.launchPower[i] = g->launchPower[i];
+    }
+    c.soundOn = g->soundEnabled;
+    c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
+    c.inputDirMode = g->input ? g->input->inputDirMode : 0;
+    c.stereoEffects = g->stereoEffects;
+    c.panningWidth = g->panningWidth;
+    c.masterVolume = g->masterVolume;
+    c.sfxVolume = g->wavVolume;
+    c.animList = g->persistAnims;
+    c.afterImagePool = g->afterImagePool;
+    c.sessionNext = SessionNext;
+    c.sessionModulus = g->sessionRng.modulus ? g->sessionRng.modulus : 2147483647u;
+    c.startFade = StartFade;
+    c.fadeRunning = FadeRunning;
+    c.clearAndPresent = ClearAndPresent;
+    c.restartTiming = RestartTiming;
+    c.stopSounds = StopSounds;
+    if (g->motif) {
+        c.demoFightEndTime = g->motif->demo.fightEndTime;
+        c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
+        c.titleIntroPlayed = &g->motif->introPlayed;
+    }
+    c.demoMatchCount = &g->match->demoMatchCount;
+    c.modeClass = g_ScriptMatch.matchMode == 3 ? 3 : c.modeClass;
+}
+
+int Match_SetupFromCommandLine(void) {
+    const LaunchOptions *o = g_LaunchOptions;
+    if (!o) return 0;
+    std::memset(g_TeamSides, 0, sizeof g_TeamSides);
+    for (int s = 0; s < 2; ++s)
+        g_TeamSides[s].count = 1;
+    RosterTable &r = g_Roster;
+    int rosterOf[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        const char *name = o->playerName[i];
+        if (!name[0]) continue;
+        int index = -1;
+        for (int k = 0; k < i; ++k)
+            if (rosterOf[k] >= 0 && !std::strcmp(o->playerName[k], name)) index = rosterOf[k];
+        if (index < 0) {
+            if (!r.entries || r.count >= r.capacity) return 0;
+            RosterEntry e;
+            std::memset(&e, 0, sizeof e);
+            const char *slash = std::strrchr(name, '/');
+            if (!slash) slash = std::strrchr(name, '\\');
+            if (slash) {
+                int dirLen = (int)(slash - name) + 1;
+                bool chars = !strncasecmp(name, "chars", 5);
+                std::snprintf(e.folder, sizeof e.folder, "%s%.*s", chars ? "" : "chars/", dirLen, name);
+                std::snprintf(e.defName, sizeof e.defName, "%s", slash + 1);
+            } else {
+                std::snprintf(e.folder, sizeof e.folder, "chars/%s/", name);
+                std::snprintf(e.defName, sizeof e.defName, "%s.def", name);
+            }
+            char path[TK_PATH_MAX * 2];
+            std::snprintf(path, sizeof path, "%s%s", e.folder, e.defName);
+            if (!FileExists(path)) {
+                ErrorPrintf("Can't open %s\n", path);
+                break;
+            }
+            for (int k = 0; k < 4; ++k)
+                e.defaultPalettes[k] = k + 1;
+            e.boss = -1;
+            e.cell = -1;
+            e.order = -1;
+            index = r.count;
+            r.entries[r.count++] = e;
+        }
+        rosterOf[i] = index;
+        TeamSide &side = g_TeamSides[i % 2];
+        TeamRec &rec = side.records[0];
+        TeamMember &m = rec.members[rec.memberCount];
+        m.slot = i + 1;
+        m.rosterIndex = index;
+        m.controller = i % 2;
+        m.palette = o->color[i] >= 0 ? o->color[i] : r.entries[index].defaultPalettes[i] - 1;
+        m.computer = 0;
+        ++rec.memberCount;
+        ++side.selected;
+        if (rec.memberCount > 1) rec.mode = TEAM_SIMUL;
+    }
+    for (int s = 0; s < 2; ++s)
+        g_TeamCopies[s] = g_TeamSides[s].records[0];
+    int rounds = o->rounds < 2 ? 1 : o->rounds;
+    g_FightVars.screen.round.matchWins = rounds;
+    if (o->stageName[0]) {
+        char *path = g_StageVars.selectedPath;
+        if (o->stageName[0] == '/' || o->stageName[0] == '\\')
+            std::snprintf(path, sizeof g_StageVars.selectedPath, "%s", o->stageName);
+        else
+            std::snprintf(path, sizeof g_StageVars.selectedPath, "stages/%s", o->stageName);
+        size_t n = std::strlen(path);
+        if (n > 4 && strcasecmp(path + n - 4, ".def") != 0 && n + 4 < sizeof g_StageVars.selectedPath)
+            std::strcat(path, ".def");
+    }
+    return 1;
+}
+
+int Match_InitSeries(void) {
+    GameVarsRec *g = GameVars;
+    Player_ResetPersistVars(1);
+    Player_ResetPersistVars(2);
+    if (g->match->quickVersus) return 8;
+    if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
+        MatchRun_Configure();
+        Match_RandomTeams();
+        return 8;
+    }
+    return 7;
+}
+
+void Match_SelectStage(void) {
+    GameVarsRec *g = GameVars;
+    ++g->match->sessionMatches;
+    ++g_RoundState.matchCount;
+    if (g->match->quickVersus) {
+        g_StageVars.selectedPath[0] = '\0';
+        Match_SetupFromCommandLine();
+        if (!g_StageVars.selectedPath[0])
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+    }
+    g_StageVars.musicOverride[0] = '\0';
+    if (!g_StageVars.selectedPath[0] || !strcasecmp(g_StageVars.selectedPath, "random")) {
+        if (g_Roster.stageCount <= 0)
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+        else
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
+                          g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
+    }
+}
+
+int Match_Tick(LoopContext *ctx) {
+    GameVarsRec *g = GameVars;
+    Trace("Match_Tick");
+    if (!g->match->matchLoaded || !g_RoundState.assetsLoaded) return 0;
+    int keys[64];
+    int count = 0;
+    KeyEventRing &ring = g->input->keyEvents;
+    while (ring.count > 0 && ring.entries && ring.capacity > 0) {
+        int code = ring.entries[ring.first];
+        ring.first = (ring.first + 1) % ring.capacity;
+        --ring.count;
+        if (code == 0) break;
+        if (count < (int)(sizeof keys / sizeof keys[0])) keys[count++] = code;
+    }
+    int exitFlag = ctx ? ctx->finishing : 0;
+    int exitValue = 0;
+    MatchLoop loop{ctx ? ctx->mode : LOOP_MATCH, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
+    TakeScriptTimer();
+    g_MatchConfig.maxPowerMode = g_ScriptMatch.maxPowerMode;
+    int r = Match_TickBody(&loop, g->paused, keys, count);
+    FeedScriptValues();
+    if (ctx && exitFlag && !ctx->finishing) {
+        ctx->finishing = 1;
+        ctx->fadeOutCount = ctx->fadeOutTime;
+    }
+    if (g_RoundState.matchOver) g->match->winningSide = g_RoundState.matchWinner;
+    return r;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Match_DrawShadows(void) {
+    Trace("Match_DrawShadows");
+    ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
+    if (GameVars->chars->playerExplods) Explod_DrawShadows(GameVars->chars->playerExplods);
+}
+
+void Match_DrawPlayers(void) {
+    Trace("Match_DrawPlayers");
+    ForActive([](PlayerRec *p) { Player_Draw(p); });
+}
+
+void Match_DrawExplods(int layer) {
+    static const char *const names[3] = {"Match_DrawExplods 0", "Match_DrawExplods 1", "Match_DrawExplods 2"};
+    if (layer >= 0 && layer < 3) Trace(names[layer]);
+    if (GameVars->chars->playerExplods) Explod_DrawLayer(GameVars->chars->playerExplods, layer);
+}
+
+void Match_DrawClsn(void) {
+    Trace("Match_DrawClsn");
+    ForActive([](PlayerRec *p) { Player_DrawDebug(p); });
+}

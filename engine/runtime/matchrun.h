@@ -1,0 +1,26 @@
+// The runtime's side of the match: the game-flow steps before a match (series, stage choice,
+// a match set up from the command line), the match configuration taken from the game
+// variables, the tick the match layer runs every frame (key events from the input layer's
+// ring), and the match drawing the layer calls. The match itself is engine/match (match.h).
+#pragma once
+
+struct LoopContext;
+
+// The match entries the layer calls: the real match unless a test installs its own.
+struct MatchEntries {
+    void (*loadAssets)(void);
+    void (*finish)(void);
+    int (*tick)(LoopContext *ctx);
+};
+extern MatchEntries g_MatchEntries;
+// Puts back the real entries.
+void MatchEntries_Reset(void);
+
+// Fills the match configuration (g_MatchConfig) from the game variables and the launch options.
+void MatchRun_Configure(void);
+// Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,
+// -rounds, -pN.color): 1, or 0 when a character's definition cannot be found.
+int Match_SetupFromCommandLine(void);
+// The match loop's tick: the frame hook's pauses and slow motion, the key events of the frame,
+// Match_TickBody; 1 when the round ended this frame.
+int Match_Tick(LoopContext *ctx);

@@ -1,0 +1,666 @@
+// The match: set-up, the round state machine and the tick. A seeded match of two players of the
+// kit's character on the kit's stage with the kit's fight screen (from the game folder) runs
+// to its end with a per-tick trace compared with a golden; a frame of it is a picture golden.
+// Tables of edge cases drive the rules without characters: life ratios, the match generator,
+// the end-of-match test, the round timeline (slow motion, the 900-tick limit, noko,
+// timerfreeze), recovery, life maximums and victory quotes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/characters/charcache.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/playerinput.h"
+#include "engine/graphics/decomppool.h"
+#include "engine/graphics/sprite.h"
+#include "engine/support/slotarray.h"
+#include "engine/match/camera.h"
+#include "engine/match/fightdraw.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
+#include "engine/match/roster.h"
+#include "engine/match/stage.h"
+#include "engine/statelang/sctrl.h"
+#include "engine/support/log.h"
+#include "tests/common/render_fixture.h"
+#include "tests/match/fight_fixture.h"
+#include "tests/match/match_fixture.h"
+
+namespace {
+
+enum { FLAG_NOKO = 2, FLAG_NOKOSLOW = 4, FLAG_TIMERFREEZE = 7 };
+
+uint64_t g_session = 0;
+uint64_t SessionNext() {
+    g_session = g_session * 16807u % 2147483647u;
+    return g_session;
+}
+
+void ResetMatchRecords() {
+    std::memset(&g_RoundState, 0, sizeof g_RoundState);
+    std::memset(&g_MatchTeams, 0, sizeof g_MatchTeams);
+    std::memset(g_TeamCopies, 0, sizeof g_TeamCopies);
+    MatchConfig_Init(&g_MatchConfig);
+    g_MatchConfig.sessionNext = SessionNext;
+}
+
+// A 1 against 1 versus of roster entry 0 on both sides.
+void VersusTeams() {
+    for (int s = 0; s < 2; ++s) {
+        TeamSide &t = g_TeamSides[s];
+        t.count = 1;
+        t.records[0].memberCount = 1;
+        t.records[0].members[0] = TeamMember{s + 1, 0, s, s, 0};
+        g_TeamCopies[s] = t.records[0];
+    }
+}
+
+std::string RingText(const TextRing *ring) {
+    return ft::RingText(ring);
+}
+
+// ---------------------------------------------------------------- a whole match
+
+class MatchRun : public rt::RenderEnv {
+  protected:
+    void SetUp() override {
+        rt::RenderEnv::SetUp();
+        if (!StatusLog_Get()) StatusLog_Open();
+        errors = TextRing_Create(32, 1024);
+        Log_SetErrorRing(errors);
+        pool = g_DecompPool;
+        g_DecompPool = DecompPool_Create(1 << 22);
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(TK_GAME_DIR), 0);
+        ResetMatchRecords();
+        std::memset(&g_StageVars, 0, sizeof g_StageVars);
+        std::memset(&g_Camera, 0, sizeof g_Camera);
+        ft::ClearTable();
+        ASSERT_EQ(Fight_ReadDef("data/fight.def"), 1) << RingText(errors);
+        ASSERT_EQ(Roster_Init(), 1);
+        RosterEntry &e = g_Roster.entries[g_Roster.count++];
+        std::memset(&e, 0, sizeof e);
+        std::snprintf(e.folder, sizeof e.folder, "chars/basic/");
+        std::snprintf(e.defName, sizeof e.defName, "basic.def");
+        VersusTeams();
+        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+        g_session = 7;
+        g_MatchConfig.timeOption = 3; // three seconds: the round ends by time over
+        g_MatchConfig.gameWidth = 320;
+        g_FightVars.screen.round.matchWins = 1;
+    }
+    void TearDown() override {
+        if (g_RoundState.assetsLoaded) Match_Finish();
+        Char_CacheFlush(); // the cache keeps the characters the match no longer holds
+        Stage_Unload(&g_StageVars.stage);
+        Fight_Free();
+        CharInfo_Free();
+        ft::ClearTable();
+        if (cwd[0]) {
+            EXPECT_EQ(chdir(cwd), 0);
+        }
+        DecompPool_Free(g_DecompPool);
+        g_DecompPool = pool;
+        Log_SetErrorRing(nullptr);
+        TextRing_Free(errors);
+        ResetMatchRecords();
+        rt::RenderEnv::TearDown();
+    }
+    // Runs the match until it is over or `ticks` have passed; the trace holds one line per 60
+    // ticks and the hash of every tick's state.
+    std::string Run(int ticks, int *ran = nullptr) {
+        Match_LoadAssets();
+        EXPECT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        std::string trace;
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](int64_t v) {
+            for (int i = 0; i < 8; ++i) {
+                hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
+                hash *= 1099511628211ull;
+            }
+        };
+        int exitFlag = 0, exitValue = 0;
+        int t = 0;
+        for (; t < ticks && !exitFlag; ++t) {
+            MatchLoop loop{4, &exitFlag, &exitValue, t};
+            Match_FrameHook(0);
+            Match_TickBody(&loop, 0, nullptr, 0);
+            const RoundState &rs = g_RoundState;
+            mix(rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix(rs.roundNo), mix(rs.slowPhase);
+            mix((int64_t)(g_Camera.x * 1000));
+            for (int n = 1; n <= 2; ++n) {
+                const PlayerRec *p = Match_RootPlayer(n);
+                if (!p) continue;
+                mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life),
+                    mix(p->stateno), mix(p->ctrl), mix(p->facing);
+            }
+            if (t % 60 == 0) {
+                char line[160];
+                const PlayerRec *a = Match_RootPlayer(1), *b = Match_RootPlayer(2);
+                std::snprintf(line, sizeof line, "%5d round %d state %d timer %d p1 %d x %.1f p2 %d x %.1f\n",
+                              t, rs.roundNo, rs.state, rs.roundTimer, a ? a->stateno : -1, a ? a->pos.x : 0.0,
+                              b ? b->stateno : -1, b ? b->pos.x : 0.0);
+                trace += line;
+            }
+        }
+        char end[160];
+        std::snprintf(end, sizeof end, "end at %d: over %d winner %d wins %d-%d draws %d hash %016llx\n", t,
+                      g_RoundState.matchOver, g_RoundState.matchWinner, g_RoundState.wins[1],
+                      g_RoundState.wins[2], g_RoundState.drawCount, (unsigned long long)hash);
+        if (ran) *ran = t;
+        return trace + end;
+    }
+
+    TextRing *errors = nullptr;
+    DecompPool *pool = nullptr;
+    char cwd[4096] = {};
+};
+
+TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
+    int ran = 0;
+    std::string first = Run(5000, &ran);
+    EXPECT_EQ(g_RoundState.matchOver, 1);
+    EXPECT_LT(ran, 5000);
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+    g_session = 7;
+    ResetMatchRecords();
+    g_session = 7;
+    g_MatchConfig.timeOption = 3;
+    g_FightVars.screen.round.matchWins = 1;
+    VersusTeams();
+    std::string second = Run(5000);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(chdir(cwd), 0);
+    cwd[0] = '\0';
+    mt::ExpectTextGolden("match_trace.txt", first);
+}
+
+TEST_F(MatchRun, AFrameOfTheFight) {
+    Run(200);
+    ASSERT_EQ(g_RoundState.state, 2);
+    fillTarget(0);
+    Stage_DrawBack();
+    Fight_DrawBars(0);
+    for (int n = 1; n <= 2; ++n)
+        Player_Draw(Match_RootPlayer(n));
+    Fight_DrawBars(1);
+    Stage_DrawFront();
+    Fight_DrawBars(2);
+    ASSERT_EQ(chdir(cwd), 0);
+    cwd[0] = '\0';
+    rt::expectGolden("match_frame", surface, "match/golden");
+}
+
+TEST_F(MatchRun, ATurnsSideReadsItsTeammatesFaces) {
+    TeamSide &t = g_TeamSides[0];
+    t.count = 2;
+    t.records[1] = t.records[0];
+    t.records[1].members[0].palette = 1;
+    TeamSide &other = g_TeamSides[1];
+    other.count = 1;
+    Match_LoadTeammateFaces();
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(g_TeammateFaces[0].sets[k], nullptr);
+        EXPECT_EQ(g_TeammateFaces[0].sets[k]->sprites->usedCount, 1) << "the face sprite alone";
+    }
+    EXPECT_EQ(g_TeammateFaces[0].sets[2], nullptr);
+    EXPECT_EQ(g_TeammateFaces[1].sets[0], nullptr) << "a side of one record has no teammates";
+    g_Roster.entries[0].folder[0] = 'x'; // an unreadable character leaves the set empty
+    Match_LoadTeammateFaces();
+    EXPECT_EQ(g_TeammateFaces[0].sets[0], nullptr);
+    Match_FreeAnimSlots();
+}
+
+TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
+    g_MatchConfig.launchLife[0] = 0;
+    g_MatchConfig.launchLife[1] = 500;
+    Run(1);
+    EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
+    EXPECT_EQ(Match_RootPlayer(1)->life, 1);
+    EXPECT_EQ(Match_RootPlayer(2)->lifeMax, 500);
+}
+
+TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *log = open_memstream(&buffer, &size);
+    ASSERT_NE(log, nullptr);
+    LogFile *status = StatusLog_Get();
+    ASSERT_NE(status, nullptr);
+    FILE *old = status->file;
+    status->file = log;
+    Run(5000);
+    Match_Finish();
+    status->file = old;
+    std::fclose(log);
+    std::string text(buffer, size);
+    std::free(buffer);
+    for (const char *line :
+         {"Loading match assets...\n", "Match RNG seed: ", "Resetting round\n",
+          "Match assets initialized OK\n", "Round 1 state 2 at tick", "Round 1 state 4 at tick",
+          "Finishing match\n", "Freeing players\n", "Match RNG closed\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// ---------------------------------------------------------------- rules without characters
+
+class MatchRules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!StatusLog_Get()) StatusLog_Open();
+        ResetMatchRecords();
+        std::memset(&g_FightVars.screen.round, 0, sizeof g_FightVars.screen.round);
+        g_FightVars.screen.time.framesPerCount = 60;
+        SCtrlWorld_Init(&ctl);
+        SCtrl_SetWorld(&ctl);
+        ft::ClearTable();
+    }
+    void TearDown() override {
+        SCtrl_SetWorld(nullptr);
+        ft::ClearTable();
+        ResetMatchRecords();
+    }
+    SCtrlWorld ctl{};
+};
+
+TEST_F(MatchRules, LifeRatios) {
+    struct Case {
+        const char *name;
+        int members[2], mode[2], wins[2], pct;
+        float ratio[2];
+    } cases[] = {
+        {"single against single", {1, 1}, {0, 0}, {2, 2}, 150, {1.0f, 1.0f}},
+        {"simul of two against one, 1VS2Life 150", {2, 1}, {1, 0}, {2, 2}, 150, {2.0f / 3.0f, 1.0f}},
+        {"one against a simul of two", {1, 2}, {0, 1}, {2, 2}, 150, {1.0f, 2.0f / 3.0f}},
+        {"1VS2Life below its range counts as 100", {2, 1}, {1, 0}, {2, 2}, 10, {1.0f, 1.0f}},
+        {"1VS2Life above its range counts as 300", {2, 1}, {1, 0}, {2, 2}, 1000, {1.0f / 3.0f, 1.0f}},
+        {"a single needing 3 wins against turns needing 2", {1, 1}, {0, 0}, {3, 2}, 100, {1.0f, 2.0f / 3.0f}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_MatchConfig.team1VS2Life = c.pct;
+        for (int s = 0; s < 2; ++s) {
+            g_TeamSides[s].records[0].memberCount = c.members[s];
+            g_TeamSides[s].records[0].mode = c.mode[s];
+            g_TeamSides[s].winsNeeded = c.wins[s];
+            g_TeamSides[s].lifeRatio = 1.0f;
+        }
+        Match_LifeRatios();
+        EXPECT_FLOAT_EQ(g_TeamSides[0].lifeRatio, c.ratio[0]);
+        EXPECT_FLOAT_EQ(g_TeamSides[1].lifeRatio, c.ratio[1]);
+    }
+}
+
+TEST_F(MatchRules, MatchGenerator) {
+    g_session = 0;
+    EXPECT_EQ(Match_Seed(0), 1u) << "a session state of 0 gives seed 1";
+    EXPECT_EQ(g_RoundState.rngOpen, 1);
+    struct Case {
+        unsigned seed, stored;
+        unsigned values[3];
+    } cases[] = {
+        {1, 1, {16807u, 282475249u, 1622650073u}},
+        {2147483647u, 1, {16807u, 282475249u, 1622650073u}},
+        {4000000000u, 1, {16807u, 282475249u, 1622650073u}},
+        {42, 42, {705894u, 1126542223u, 1579310009u}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(Match_Seed(c.seed), c.stored);
+        for (unsigned v : c.values)
+            EXPECT_EQ((unsigned)Match_Rand(), v);
+    }
+    g_session = 7;
+    unsigned expected = (unsigned)((7u * 16807u) % 2147483647u + 1);
+    EXPECT_EQ(Match_Seed(0), expected) << "seed 0 takes the session generator's next state + 1";
+}
+
+TEST_F(MatchRules, IsOver) {
+    g_FightVars.screen.round.overHitTime = 10;
+    struct Case {
+        const char *name;
+        int state, timer, winner, winType, counted, wins1, wins2, draws, maxDraws, arcade;
+        int expected;
+    } cases[] = {
+        {"fighting", 2, 0, 1, 1, 0, 1, 0, 0, 1, 0, 0},
+        {"before over.hittime", 3, 9, 1, 1, 0, 1, 0, 0, 1, 0, 0},
+        {"side 1 wins its second round", 3, 10, 1, 1, 0, 1, 0, 0, 1, 0, 1},
+        {"side 2 wins its second round", 4, 0, 2, 1, 0, 0, 1, 0, 1, 0, 2},
+        {"a counted result is not counted twice", 4, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0},
+        {"one win each is not the end", 3, 20, 2, 1, 0, 1, 0, 0, 1, 0, 0},
+        {"a draw within the draws allowed", 3, 20, 0, 2, 0, 1, 1, 0, 1, 0, 0},
+        {"a draw beyond the draws: both through, side 1 in versus", 3, 20, 0, 2, 0, 1, 1, 1, 1, 0, 1},
+        {"both through with an arcade side 1: the computer's side", 3, 20, 0, 2, 0, 1, 1, 1, 1, 1, 2},
+        {"both through with an arcade side 2", 3, 20, 0, 2, 0, 1, 1, 1, 1, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundState &rs = g_RoundState;
+        rs.state = c.state, rs.stateTimer = c.timer, rs.winner = c.winner, rs.winType = c.winType;
+        rs.resultCounted = c.counted, rs.wins[1] = c.wins1, rs.wins[2] = c.wins2, rs.drawCount = c.draws;
+        for (TeamSide &t : g_TeamSides)
+            t.winsNeeded = 2, t.maxDraws = c.maxDraws;
+        g_MatchTeams.arcadeSide = c.arcade;
+        EXPECT_EQ(Match_IsOver(), c.expected);
+    }
+}
+
+// The round timeline without fighters (no side is present, so nothing is decided by life).
+class RoundTimeline : public MatchRules {
+  protected:
+    void SetUp() override {
+        MatchRules::SetUp();
+        FightRound &r = g_FightVars.screen.round;
+        r.startWaitTime = 3;
+        r.introTime = 5;
+        r.ctrlTime = 2;
+        r.slowTime = 60;
+        r.overWaitTime = 10;
+        r.overHitTime = 10;
+        r.overWinTime = 5;
+        r.overTime = 30;
+        r.fightSndTime = -1;
+        r.koSndTime = -1;
+        g_RoundState.roundNo = 1;
+        g_RoundState.roundTimer = 100;
+        g_RoundState.pauseIndex = -1;
+        for (TeamSide &t : g_TeamSides)
+            t.winsNeeded = 2;
+    }
+    // Steps until the state is `state` (at most `limit` steps); the number of steps.
+    int StepUntil(int state, int limit = 2000) {
+        int n = 0;
+        while (g_RoundState.state != state && n < limit) {
+            Round_Step(nullptr);
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(RoundTimeline, TheStatesFollowTheirTimes) {
+    EXPECT_EQ(StepUntil(1), 4) << "start.waittime 3";
+    EXPECT_EQ(StepUntil(2), 5) << "intro.time 5";
+    int fight = StepUntil(3);
+    EXPECT_EQ(g_RoundState.roundTimer, 0);
+    EXPECT_EQ(fight, 101) << "the timer runs from ctrl.time on (state timer 2 to 101)";
+    EXPECT_EQ(g_RoundState.slowRate, 0) << "no slow motion on time over";
+}
+
+TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
+    StepUntil(1);
+    Round_Step(nullptr);
+    g_RoundState.introSkip = 1;
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.state, 2);
+    EXPECT_EQ(g_RoundState.stateTimer, 0) << "-1 after the skip, then the tick's count";
+    EXPECT_EQ(g_RoundState.introSkip, 0);
+    g_RoundState.introSkip = 1;
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.introSkip, 0) << "dropped once the fight runs";
+    EXPECT_EQ(g_RoundState.stateTimer, 1);
+}
+
+TEST_F(RoundTimeline, SlowMotionAfterAKO) {
+    g_FightVars.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
+    StepUntil(2);
+    for (int i = 0; i < 3; ++i)
+        Round_Step(nullptr);
+    g_RoundState.winType = 1; // a KO decided by the hit code
+    g_RoundState.winner = 1;
+    Round_Step(nullptr);
+    ASSERT_EQ(g_RoundState.state, 3);
+    EXPECT_EQ(g_RoundState.slowRate, 500);
+    EXPECT_EQ(g_RoundState.slowTimer, 59) << "slow.time, counted down on the same tick";
+    struct Step {
+        int timer, rate;
+    } steps[] = {{5, 200}, {30, 100}, {42, 50}, {54, 25}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.timer);
+        while (g_RoundState.stateTimer < s.timer)
+            Round_Step(nullptr);
+        Round_Step(nullptr);
+        EXPECT_EQ(g_RoundState.slowRate, s.rate);
+    }
+}
+
+TEST_F(RoundTimeline, NokoslowKeepsFullSpeed) {
+    StepUntil(2);
+    for (int i = 0; i < 3; ++i)
+        Round_Step(nullptr);
+    g_RoundState.winType = 1;
+    ctl.specialFlags[FLAG_NOKOSLOW] = 1;
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.state, 3);
+    EXPECT_EQ(g_RoundState.slowRate, 0);
+}
+
+TEST_F(RoundTimeline, NokoHoldsTheFightAndTimerfreezeTheTimer) {
+    StepUntil(2);
+    for (int i = 0; i < 3; ++i)
+        Round_Step(nullptr);
+    g_RoundState.winType = 1;
+    int timer = g_RoundState.roundTimer;
+    for (int i = 0; i < 50; ++i) {
+        ctl.specialFlags[FLAG_NOKO] = 1;
+        ctl.specialFlags[FLAG_TIMERFREEZE] = 1;
+        Round_Step(nullptr);
+    }
+    EXPECT_EQ(g_RoundState.state, 2);
+    EXPECT_EQ(g_RoundState.roundTimer, timer);
+    std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
+    Round_Step(nullptr);
+    EXPECT_EQ(g_RoundState.state, 3) << "without noko the KO ends the fight";
+}
+
+TEST_F(RoundTimeline, FightersThatNeverGetReadyLeaveAfter900Ticks) {
+    ft::TestPlayer one(1, "One", 0, 1000), two(2, "Two", 1000, 1000);
+    one.rec.stateType = two.rec.stateType = 3; // in the air: never ready
+    ft::SeatPlayers({&one, &two});
+    g_RoundState.state = 3;
+    g_RoundState.winType = 1;
+    g_RoundState.winner = 2;
+    g_RoundState.roundEndTick = 1000;
+    int n = StepUntil(4);
+    EXPECT_EQ(n, 901);
+    ft::ClearTable();
+}
+
+TEST_F(RoundTimeline, RecoveryAmount) {
+    TeamSide &w = g_TeamSides[0];
+    w.recoveryBase = 125;
+    w.recoveryBonus = 275.0f;
+    w.recoveryWeight = 0.6f;
+    g_TeamSides[1].startLife = 0.5f;
+    struct Case {
+        int framesPerCount, fightTicks, amount;
+    } cases[] = {
+        {60, 0, (int)((0.4f + 0.6f * 0.5f) * 275.0f + 125)},
+        {60, 3000, (int)((0.4f + 0.6f * 0.5f) * 275.0f * 0.5f + 125)},
+        {60, 60000, 125},                                            // past 100 counts only the base is left
+        {0, 600, (int)((0.4f + 0.6f * 0.5f) * 275.0f * 0.0f + 125)}, // framespercount 0 counts as 1
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.framesPerCount);
+        g_FightVars.screen.time.framesPerCount = c.framesPerCount;
+        g_RoundState.fightTicks = c.fightTicks;
+        EXPECT_EQ(Team_RecoveryAmount(0), c.amount);
+    }
+}
+
+TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
+    ft::TestPlayer one(1, "One", 50, 1000);
+    ft::SeatPlayers({&one});
+    g_TeamCopies[0].memberCount = 1;
+    g_TeamCopies[0].members[0].slot = 1;
+    struct Case {
+        int constLife, option, force, lifeBefore;
+        float ratio;
+        int max, life;
+    } cases[] = {
+        {1000, 100, 0, 50, 1.0f, 1000, 50}, {1000, 100, 1, 50, 1.0f, 1000, 1000},
+        {1000, 50, 0, 900, 1.0f, 500, 500}, {0, 100, 1, 50, 1.0f, 1, 1},
+        {1000, 100, 1, 50, 0.0f, 1, 1},     {1000, 0, 0, 50, 1.0f, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.constLife * 1000 + c.option);
+        one.rec.consts.v[CONST_DATA_LIFE].i = c.constLife;
+        one.rec.life = c.lifeBefore;
+        g_MatchConfig.lifeOption = c.option;
+        g_TeamSides[0].lifeRatio = c.ratio;
+        Team_SetLife(&g_TeamSides[0], c.force);
+        EXPECT_EQ(one.rec.lifeMax, c.max);
+        EXPECT_EQ(one.rec.life, c.life);
+    }
+}
+
+TEST_F(MatchRules, VictoryQuotes) {
+    ft::TestPlayer one(1, "One", 1000, 1000);
+    ft::SeatPlayers({&one});
+    char q3[] = "third", q7[] = "seventh";
+    TeamSide &t = g_TeamSides[0];
+    t.count = 1;
+    t.records[0].memberCount = 1;
+    t.records[0].members[0] = TeamMember{1, 0, 0, 0, 0};
+    struct Case {
+        const char *name;
+        bool quotes;
+        int stored;
+        const char *expected[2]; // either is a right pick of a random quote
+    } cases[] = {
+        {"no quotes: nothing is picked", false, 100, {"", ""}},
+        {"no quotes and none stored", false, -1, {"", ""}},
+        {"the stored quote", true, 7, {"seventh", "seventh"}},
+        {"a stored index of 100 draws one", true, 100, {"third", "seventh"}},
+        {"a stored quote that does not exist draws one", true, 5, {"third", "seventh"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
+        if (c.quotes) one.chr.quotes[3] = q3, one.chr.quotes[7] = q7;
+        t.persist[0][0].quoteIndex = c.stored;
+        g_RoundState.victoryQuote[0] = '\0';
+        g_RoundState.matchWinner = 1;
+        g_RoundState.winnerRecord = 0;
+        Match_Seed(5);
+        Match_PickVictoryQuote();
+        std::string got = g_RoundState.victoryQuote;
+        EXPECT_TRUE(got == c.expected[0] || got == c.expected[1]) << got;
+    }
+    std::memset(one.chr.quotes, 0, sizeof one.chr.quotes);
+}
+
+int g_fades[2]; // frames and direction of the last fade started
+void RecordFade(int frames, int out) {
+    g_fades[0] = frames, g_fades[1] = out;
+}
+
+TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
+    int count = 0, introPlayed = 1;
+    g_MatchConfig.demoMode = 1;
+    g_MatchConfig.demoFightEndTime = 200;
+    g_MatchConfig.demoIntroWaitCycles = 2;
+    g_MatchConfig.demoMatchCount = &count;
+    g_MatchConfig.titleIntroPlayed = &introPlayed;
+    g_MatchConfig.startFade = RecordFade;
+    for (int demo = 1; demo <= 2; ++demo) {
+        SCOPED_TRACE(demo);
+        g_RoundState.demoTimer = 0;
+        g_fades[0] = g_fades[1] = 0;
+        int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
+        MatchLoop loop{4, &exitFlag, &exitValue, 0};
+        g_RoundState.state = 1;
+        EXPECT_EQ(Match_DemoTick(&loop), 0);
+        EXPECT_EQ(g_RoundState.demoTimer, 0) << "the timer counts in the fight only";
+        g_RoundState.state = 2;
+        for (int t = 0; t <= 300 && !ended; ++t) {
+            int timer = g_RoundState.demoTimer;
+            ended = Match_DemoTick(&loop);
+            if (g_fades[0] && fadeAt < 0) fadeAt = timer;
+        }
+        EXPECT_EQ(fadeAt, 80) << "a fade-out 120 ticks before the end";
+        EXPECT_EQ(g_fades[0], 120);
+        EXPECT_EQ(g_fades[1], 1);
+        EXPECT_EQ(g_RoundState.demoTimer, 200);
+        EXPECT_EQ(exitFlag, 1);
+        EXPECT_EQ(exitValue, 0);
+        EXPECT_EQ(count, demo == 1 ? 1 : 0);
+        EXPECT_EQ(introPlayed, demo == 1 ? 1 : 0) << "the second cycle lets the title play its intro";
+    }
+}
+
+TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
+    ASSERT_EQ(Roster_Init(), 1);
+    for (int k = 0; k < 3; ++k) {
+        RosterEntry &e = g_Roster.entries[g_Roster.count++];
+        std::memset(&e, 0, sizeof e);
+        e.paletteMask = e.availablePalettes = 0xfff;
+    }
+    g_session = 7;
+    g_MatchTeams.arcadeSide = 1;
+    Match_RandomTeams();
+    EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const TeamSide &t = g_TeamSides[s];
+        EXPECT_EQ(t.count, 1);
+        EXPECT_EQ(t.selected, 1);
+        ASSERT_EQ(t.records[0].memberCount, 1);
+        const TeamMember &m = t.records[0].members[0];
+        EXPECT_EQ(m.slot, s + 1);
+        EXPECT_EQ(m.controller, s);
+        EXPECT_GE(m.rosterIndex, 0);
+        EXPECT_LT(m.rosterIndex, 3);
+        EXPECT_GE(m.palette, 0);
+        EXPECT_LT(m.palette, 12);
+        EXPECT_EQ(g_TeamCopies[s].members[0].rosterIndex, m.rosterIndex);
+    }
+    // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
+    EXPECT_EQ(g_TeamSides[0].records[0].members[0].rosterIndex, 117649 % 3);
+    CharInfo_Free();
+}
+
+TEST_F(MatchRules, KeyEventsReachThePlayers) {
+    enum { LEFT_KEY = 276, A_KEY = 97 };
+    struct Case {
+        const char *name;
+        int paused, facing, code;
+        int expected; // the code in the ring, 0 none
+    } cases[] = {
+        {"a press facing right", 0, 1, LEFT_KEY, 4},
+        {"a mirrored player's Left is forward", 0, -1, LEFT_KEY, 2},
+        {"a mirrored player's release of Left", 0, -1, LEFT_KEY | 0x1000, 2 | 16},
+        {"a button is not mirrored", 0, -1, A_KEY, 5},
+        {"paused: a press is dropped", 1, 1, A_KEY, 0},
+        {"paused: a release still arrives", 1, 1, A_KEY | 0x1000, 5 | 16},
+        {"an unmapped key", 0, 1, 1234, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ft::TestPlayer one(1, "One", 1000, 1000);
+        one.rec.keySet[KEYSLOT_BACK] = LEFT_KEY;
+        one.rec.keySet[KEYSLOT_A] = A_KEY;
+        one.rec.facing = c.facing;
+        ft::SeatPlayers({&one});
+        g_RoundState.state = 2;
+        g_RoundState.stateTimer = 7;
+        g_RoundState.pauseIndex = -1;
+        g_RoundState.slowPhase = 100; // slow motion holds the rest of the tick
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{4, &exitFlag, &exitValue, 0};
+        Match_TickBody(&loop, c.paused, &c.code, 1);
+        EXPECT_EQ(PlayerInput_Next(&one.rec.input), c.expected);
+        EXPECT_EQ(g_RoundState.stateTimer, 7) << "nothing else of the match advanced";
+        ft::ClearTable();
+    }
+}
+
+} // namespace
