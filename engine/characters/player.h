@@ -111,6 +111,9 @@ struct PlayerWorld {
     int soundOn;
     int panningWidth;
     int lastPlayerSlot;
+    // A helper was spawned into table slot `index` during the tick: the match lets it take
+    // part in the current tick (its runs flag and the tick's re-run flag). Can be null.
+    void (*helperSpawned)(int index);
 };
 void PlayerWorld_Init(PlayerWorld *w);
 void PlayerWorld_Set(PlayerWorld *w);
