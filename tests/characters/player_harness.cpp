@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/characters/ai.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/helper.h"
 #include "engine/characters/projectile.h"
@@ -206,6 +207,9 @@ void PlayerHarness::Tick() {
     if (autoTurn)
         for (PlayerRec *q : live)
             Player_TurnToEnemy(q, q->p2);
+    // The AI steps before command recognition (it does nothing for players it does not drive).
+    for (PlayerRec *q : live)
+        AI_Step(q);
     for (PlayerRec *q : live)
         Player_CommandStep(q);
     for (int pass = 0; pass < 2; pass++)
@@ -233,6 +237,11 @@ void PlayerHarness::Tick() {
     for (auto it = live.rbegin(); it != live.rend(); ++it)
         if ((*it)->hitPauseTime > 0) (*it)->hitPauseTime--;
     if (hits) Player_ResolveHits();
+    // What the players learned this tick, and the ends of their moves for the computer players.
+    for (PlayerRec *q : live) {
+        AI_PostMoveEnd(q);
+        AI_LearnStep(q, 1);
+    }
     for (PlayerRec *q : live)
         Proj_UpdateDrawParams(q->projs);
 }
