@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/characters/afterimage.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/charload.h"
 #include "engine/characters/helper.h"
@@ -234,6 +235,14 @@ void PlayerHarness::Tick() {
         if (q->animInst && !q->inHitPause) AnimInst_Advance(q->animInst);
     for (PlayerRec *q : live)
         Proj_Update(q->projs);
+    // Afterimages capture the players' and the projectiles' frames.
+    for (PlayerRec *q : live) {
+        if (q->afterImage && !AfterImage_AddFrame(&q->drawPersist, q->afterImage, q->remap, !q->inHitPause)) {
+            q->afterImage->source = nullptr;
+            q->afterImage = nullptr;
+        }
+        Proj_AfterImageStep(q->projs);
+    }
     for (auto it = live.rbegin(); it != live.rend(); ++it)
         if ((*it)->hitPauseTime > 0) (*it)->hitPauseTime--;
     if (hits) Player_ResolveHits();
