@@ -257,13 +257,11 @@ TEST(ProjectileTest, HitPausesAndPausesHoldIt) {
     ProjRec *r = (ProjRec *)SlotArray_At(h.p[0]->projs->projs, slot);
     // A hit pause: neither moves nor ages, but the animation runs.
     r->hitPause = 2;
-    int clock = r->anim.clock;
     Proj_Update(h.p[0]->projs);
     EXPECT_DOUBLE_EQ(r->pos.x, 0);
     EXPECT_EQ(r->time, 0);
     EXPECT_EQ(r->hitPause, 1);
     EXPECT_EQ(r->anim.elapsed, 1) << "the animation runs in a hit pause";
-    (void)clock;
     Proj_Update(h.p[0]->projs);
     Proj_Update(h.p[0]->projs);
     EXPECT_DOUBLE_EQ(r->pos.x, 2);
@@ -546,8 +544,8 @@ TEST(ReversalTest, AReversalAndTheReversedAttackNeverBothConnect) {
         EXPECT_EQ(a->hitDef.active, 0) << "the reversed attack is switched off";
         EXPECT_EQ(r->moveContact, 2);
         EXPECT_EQ(r->stateno, 3301) << "p1stateno";
-        EXPECT_EQ(r->pendingHitPause + r->hitPauseTime > 0 || r->hitPauseTime >= 0, true);
-        EXPECT_EQ(a->ghv.hitOnceLock > 0 || a->ghv.hitcount > 0, true);
+        EXPECT_EQ(a->ghv.hitOnceLock, 5 + 1) << "the reversed player's hit-once lock: p1 pause time + 1";
+        EXPECT_EQ(a->ghv.hitByAttr[0], 4095);
         d.h.Ticks(8);
         EXPECT_EQ(r->life, life) << "the reversed attack never hit";
         EXPECT_EQ(r->ghv.hitcount, 0);
