@@ -256,3 +256,61 @@ TEST(AIMatchTest, TwoComputerPlayersFightToAKOTheSameWayForTheSameSeed) {
     EXPECT_EQ(a, b) << "the same seed, the same fight";
     EXPECT_NE(a, c) << "another seed, another fight";
 }
+
+TEST(AITest, ALearnedFasterMoveThatReachesIsPerformedAsACounter) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "facing left" : "facing right");
+        AIDuel d(3, 8);
+        ASSERT_TRUE(d.h.Ready());
+        d.h.autoTurn = false;
+        PlayerRec *p = d.h.p[0], *o = d.h.p[1];
+        p->pos.x = mirror ? 20 : -20;
+        o->pos.x = mirror ? -20 : 20;
+        p->facing = mirror ? -1 : 1;
+        o->facing = -p->facing;
+        // The AI's own light punch: active after 2 ticks, reaching 60 units in front.
+        AIHints *own = AI_PlayerHints(p);
+        AIHints_Clear(own);
+        AIRecord mine;
+        std::memset(&mine, 0, sizeof mine);
+        mine.stateno = 200;
+        mine.statetype = 1;
+        mine.linkCount = 1;
+        mine.links[0] = {0, 1, 0, 1};
+        mine.labels[0] = d.h.Label("x");
+        mine.labels[1] = -1;
+        mine.activeTicks.mean = 2;
+        mine.attackBoxes.left.mean = 0;
+        mine.attackBoxes.right.mean = 60;
+        mine.attackBoxes.top.mean = -90;
+        mine.attackBoxes.bottom.mean = 0;
+        ASSERT_GE(SlotArray_Add(own->lists[AI_LIST_GROUND], &mine, 0, 200), 0);
+        // The watched move: active only after 20 ticks.
+        AIRecord w = mine;
+        w.stateno = 1000;
+        w.activeTicks.mean = 20;
+        for (AIMoment &m : w.attackEnd)
+            m.ticks.mean = 30;
+        int performed = 0;
+        for (int i = 0; i < 200 && !performed; i++) {
+            AIBlock *b = p->ai;
+            b->aiState = 3;
+            b->stateTicks = 1;
+            b->watching = 1;
+            b->watchTicks = 1;
+            b->watchedRecord = w;
+            b->watchedOpponent = o;
+            b->observationCount = 0;
+            b->keyRead = b->keyWrite = 0;
+            o->moveType = 1;
+            p->ctrl = 1;
+            AI_Step(p);
+            if (b->aiState == 2) {
+                performed = 1;
+                EXPECT_EQ(b->chosenMove->stateno, 200);
+                EXPECT_EQ(b->forcedCommands[0], mine.labels[0]) << "its command label is switched on";
+            }
+        }
+        EXPECT_TRUE(performed);
+    }
+}
