@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/characters/aihints.h"
 #include "engine/characters/player.h"
@@ -424,23 +425,13 @@ bool Perform(AIBlock *b) {
 
 // ---------------------------------------------------------------- transitions
 
-void PlanMove(PlayerRec *p, AIBlock *b, double x, double y) {
-    b->waypoint = 0;
-    b->waypoints[0] = {1, (int)x, (int)y};
-    b->waypoints[1] = {0, 0, 0};
-    b->legMode = 1;
-    b->legTicks = 0;
-    b->legStartX = (int)p->pos.x;
-    b->legStartY = (int)p->pos.y;
-}
-
 bool Update(PlayerRec *p, AIBlock *b, int a) {
     PlayerRec *p2 = p->p2;
     const int d = (int)std::fabs(p2->pos.x - p->pos.x);
     const int before = b->aiState;
     // 1.
     if (b->aiState == 0 && Held(p2, KEYSLOT_START)) {
-        PlanMove(p, b, p2->pos.x - 40 * p->facing, 0);
+        AI_PlanMove(p, p2->pos.x - 40 * p->facing, 0);
         SetState(b, 1);
         return true;
     }
@@ -561,26 +552,61 @@ bool Idle(PlayerRec *p, AIBlock *b) {
     return false;
 }
 
+// The jump constants in game units: jump.y, jump.fwd.x, jump.back.x and yaccel.
+struct JumpConsts {
+    double y, fwd, back, yaccel;
+};
+
+JumpConsts Jump(PlayerRec *p) {
+    const double f = Player_LocalToGame(p, 1.0);
+    return {p->consts.v[CONST_VELOCITY_JUMP_Y].f * f, p->consts.v[38].f * f, p->consts.v[39].f * f,
+            p->consts.v[CONST_MOVEMENT_YACCEL].f * f};
+}
+
 bool Move(PlayerRec *p, AIBlock *b) {
     auto &wp = b->waypoints[b->waypoint];
     if (wp.mode == 0) return false;
-    double dx = (wp.x - p->pos.x) * p->facing;
-    if (std::fabs(dx) <= 1) {
-        b->waypoint = b->waypoint < 1 ? b->waypoint + 1 : 1;
-        if (b->waypoint == 1 && b->waypoints[1].mode == 0) wp.mode = 0, b->waypoints[1].mode = 0;
-        ReleaseDirections(p, false);
+    const double dx = (wp.x - p->pos.x) * p->facing, dy = wp.y - p->pos.y;
+    const bool vertical = wp.mode == 2 && wp.x == b->legStartX;
+    const bool passed = vertical ? p->pos.y <= wp.y : std::fabs(dx) <= 1;
+    if (passed) {
+        wp.mode = 0;
+        if (b->waypoint == 0 && b->waypoints[1].mode != 0) {
+            b->waypoint = 1;
+            b->legMode = b->waypoints[1].mode;
+            b->legTicks = 0;
+            b->legStartX = (int)p->pos.x;
+            b->legStartY = (int)p->pos.y;
+        }
         return false;
     }
-    Release(p, KEYSLOT_UP);
-    Release(p, KEYSLOT_DOWN);
-    if (dx > 0) {
-        Release(p, KEYSLOT_BACK);
-        Press(p, KEYSLOT_FORWARD);
-    } else {
-        Release(p, KEYSLOT_FORWARD);
-        Press(p, KEYSLOT_BACK);
-    }
     b->legTicks++;
+    if (wp.mode == 1) {
+        Release(p, KEYSLOT_UP);
+        Release(p, KEYSLOT_DOWN);
+        if (dx > 0) {
+            Release(p, KEYSLOT_BACK);
+            Press(p, KEYSLOT_FORWARD);
+        } else if (dx < 0) {
+            Release(p, KEYSLOT_FORWARD);
+            Press(p, KEYSLOT_BACK);
+        } else {
+            Release(p, KEYSLOT_FORWARD);
+            Release(p, KEYSLOT_BACK);
+        }
+        return false;
+    }
+    if (p->pos.y < 0) return false; // in the air: the jump is under way
+    const JumpConsts j = Jump(p);
+    int dir = 0;
+    if (dx > 0 && dx * j.y < j.fwd * dy)
+        dir = KEYSLOT_FORWARD;
+    else if (dx < 0 && dy * j.back < dx * j.y)
+        dir = KEYSLOT_BACK;
+    for (int k : {KEYSLOT_FORWARD, KEYSLOT_BACK, KEYSLOT_DOWN})
+        if (k != dir) Release(p, k);
+    if (dir) Press(p, dir);
+    Press(p, KEYSLOT_UP);
     return false;
 }
 
@@ -838,6 +864,36 @@ void TrainingDummy(PlayerRec *p, AIBlock *b) {
 }
 
 } // namespace
+
+void AI_PlanMove(PlayerRec *p, double x, double y) {
+    AIBlock *b = p->ai;
+    if (!b) return;
+    const double dx = (x - p->pos.x) * p->facing;
+    b->waypoint = 0;
+    b->waypoints[1] = {0, 0, 0};
+    b->legTicks = 0;
+    b->legStartX = (int)p->pos.x;
+    b->legStartY = (int)p->pos.y;
+    if (y == 0) {
+        b->waypoints[0] = {1, (int)x, 0};
+        b->legMode = 1;
+        return;
+    }
+    const JumpConsts j = Jump(p);
+    const double vx = dx < 0 ? j.back : j.fwd;
+    const double h = j.yaccel != 0 ? j.y * (-2 * vx) / j.yaccel : 0;  // the jump's horizontal reach
+    const double l = j.yaccel != 0 ? -j.y * j.y / (2 * j.yaccel) : 0; // its height (negative: up)
+    if (std::fabs(h) >= std::fabs(dx)) {
+        b->waypoints[0] = {2, (int)x, (int)y};
+        b->legMode = 2;
+        return;
+    }
+    // Walk to the take-off point, then jump.
+    const double along = y > l && l != 0 ? (y / l) * h : h / 2;
+    b->waypoints[0] = {1, (int)(x - along * p->facing), 0};
+    b->waypoints[1] = {2, (int)x, (int)y};
+    b->legMode = 1;
+}
 
 void AI_Step(PlayerRec *p) {
     AIBlock *b = p->ai;

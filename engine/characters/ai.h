@@ -81,6 +81,9 @@ void AI_PostMoveEnd(PlayerRec *p);
 // Once per tick for every active player: extends and completes the record being filled.
 // `updated`: the player's state machine ran this tick.
 void AI_LearnStep(PlayerRec *p, int updated);
+// Plans the movement to (x, y) in game units: a walk leg on the ground; for a target above the
+// ground one jump leg when the jump reaches it, else a walk to the take-off point and a jump.
+void AI_PlanMove(PlayerRec *p, double x, double y);
 // 1 when the attacker's move (its record, or its current one for null) would reach the
 // defender now (100 in the AI's scoring), else 0.
 int AI_CanBeHit(PlayerRec *defender, PlayerRec *attacker, const AIRecord *record);

@@ -314,3 +314,47 @@ TEST(AITest, ALearnedFasterMoveThatReachesIsPerformedAsACounter) {
         EXPECT_TRUE(performed);
     }
 }
+
+TEST(AITest, MovementPlansWalkAndJumpLegs) {
+    // The generated character: jump.y -8.4, jump.fwd 2.5, yaccel 0.44 (local 320 = game 320): a
+    // forward jump reaches about 95 units and rises about 80.
+    struct Case {
+        const char *what;
+        double dx, y;
+        int first, second; // leg modes: 1 walk, 2 jump, 0 none
+    } cases[] = {
+        {"on the ground: one walk", 120, 0, 1, 0},
+        {"up, within the jump's reach: one jump", 60, -40, 2, 0},
+        {"up and far: walk to the take-off, then jump", 200, -40, 1, 2},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mirror ? ", facing left" : ", facing right"));
+            AIDuel d(1, 8);
+            ASSERT_TRUE(d.h.Ready());
+            d.h.autoTurn = false;
+            PlayerRec *p = d.h.p[0];
+            p->facing = mirror ? -1 : 1;
+            Player_SyncInputFacing(p);
+            p->pos.x = 0;
+            const double x = c.dx * p->facing;
+            AI_PlanMove(p, x, c.y);
+            AIBlock *b = p->ai;
+            EXPECT_EQ(b->waypoints[0].mode, c.first);
+            EXPECT_EQ(b->waypoints[1].mode, c.second);
+            if (c.second) {
+                double takeoff = b->waypoints[0].x * p->facing;
+                EXPECT_GT(takeoff, 0);
+                EXPECT_LT(takeoff, c.dx) << "the take-off lies before the target";
+                EXPECT_EQ(b->waypoints[1].x, (int)x);
+            }
+            // Walking the first leg presses forward (the ring's slot 2 is always forward).
+            b->aiState = 1;
+            b->stateTicks = 1;
+            AI_Step(p);
+            EXPECT_TRUE(p->input.held[KEYSLOT_FORWARD] || b->keyRead != b->keyWrite);
+            if (c.first == 2) {
+                EXPECT_TRUE(p->input.held[KEYSLOT_UP]) << "a jump leg presses up";
+            }
+        }
+}
