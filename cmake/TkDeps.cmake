@@ -39,8 +39,11 @@ target_link_libraries(tk_luabind INTERFACE ${LUABIND_LIBRARY} PkgConfig::LUA52)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Xml OpenGL Test)
 
-if(TK_TESTS)
+# GoogleTest: the tests, and the benchmarks that run on the tests' player harness.
+if(TK_TESTS OR TK_BENCH)
   find_package(GTest REQUIRED)
+endif()
+if(TK_TESTS)
   include(GoogleTest)
 endif()
 if(TK_BENCH)

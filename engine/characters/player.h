@@ -115,6 +115,9 @@ struct PlayerWorld {
     // the match runs the second pass again, so that the new helper runs its first state in the
     // same tick.
     int rerunStates;
+    // A helper was spawned into table slot `index` during the tick: the match lets it take
+    // part in the current tick (its runs flag and the tick's re-run flag). Can be null.
+    void (*helperSpawned)(int index);
 };
 void PlayerWorld_Init(PlayerWorld *w);
 void PlayerWorld_Set(PlayerWorld *w);

@@ -84,6 +84,10 @@ int ClampIndex(int v, int max) {
 
 } // namespace
 
+int Players_NextId(void) {
+    return g_nextPlayerId++;
+}
+
 void Players_DetachAfterImage(PlayerRec *p) {
     if (p->afterImage) {
         p->afterImage->source = nullptr;

@@ -12,6 +12,8 @@ double Players_Per320(double value);
 double Players_OwnScale(const PlayerRec *p);
 // The next value of the process-wide palette-effect serial counter.
 int Players_NextPalFxSerial(void);
+// The next value of the engine's player-id counter (then counted up).
+int Players_NextId(void);
 // Cuts the player's afterimage link: the record's source and active flag and the player's
 // pointer.
 void Players_DetachAfterImage(PlayerRec *p);

@@ -1,6 +1,8 @@
 // Player queries (see playerqueries.h).
 #include "engine/characters/playerqueries.h"
 
+#include "engine/characters/projectile.h"
+
 #include <cmath>
 
 #include "engine/characters/player.h"
@@ -351,13 +353,9 @@ int TrigAnimExist(PlayerRec *p, int action, int self) {
     return self ? Player_SelfAnimExist(p, action) : Player_AnimExist(p, action);
 }
 
+// Only flying projectiles count: those playing their hit, cancel or remove animation do not.
 int TrigProjCount(PlayerRec *p, int id) {
-    if (!p->projs || !p->projs->projs) return 0;
-    SlotArray *a = p->projs->projs;
-    int n = 0;
-    for (int i = 0; i < a->capacity; i++)
-        if (a->slots[i].used && (id == -1 || ((const ProjRec *)SlotArray_At(a, i))->id == id)) n++;
-    return n;
+    return id == -1 ? Proj_Count(p->projs) : Proj_CountById(p->projs, id);
 }
 
 int TrigScreenPos(PlayerRec *p, double *x, double *y) {

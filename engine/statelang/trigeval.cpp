@@ -117,11 +117,14 @@ PlayerRec *FindHelper(PlayerRec *p, int id) {
     return nullptr;
 }
 
+// Helpers of the family: a helper asking counts its siblings through its root.
 int CountHelpers(PlayerRec *p, int id) {
+    PlayerRec *r = RootOf(p);
+    if (!r) return 0;
     int n = 0;
     for (int i = 0; i < g_trigWorld->playerCount; i++) {
         PlayerRec *q = g_trigWorld->players[i];
-        if (Active(q) && q->kind == 1 && q->root == p && (id == 0 || q->helperId == id)) n++;
+        if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/characters/afterimage.h"
+#include "engine/characters/ai.h"
 #include "engine/characters/charload.h"
+#include "engine/characters/helper.h"
+#include "engine/characters/projectile.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
@@ -20,7 +25,7 @@ namespace chartest {
 
 namespace {
 
-PlayerRec *g_players[8];
+PlayerRec *g_players[PLAYER_TABLE_SLOTS];
 PlayerHarness *g_harness = nullptr;
 
 // A fixed camera of the game width around the harness's centre.
@@ -55,6 +60,11 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     Players_FillTrigWorld(&trig);
     Trig_SetWorld(&trig);
     SCtrlWorld_Init(&ctl);
+    // The camera's bounds of the stage below (its player bounds in game units) and the view's
+    // width: what a projectile's stage box is made from.
+    ctl.stageBoundLeft = -500;
+    ctl.stageBoundRight = 500;
+    ctl.screenWidthStage = 320;
     SCtrl_SetWorld(&ctl);
     PlayerWorld_Init(&world);
     world.commandsOn = 1;
@@ -69,8 +79,9 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
 
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
+    std::memset(g_players, 0, sizeof g_players);
     t->lastActive = -1;
-    t->maxIndex = 7;
+    t->maxIndex = kHarnessTableSlots - 1;
     for (int i = 0; i < 2; i++) {
         PlayerRec *q = Player_Create(chr);
         EXPECT_NE(q, nullptr);
@@ -108,7 +119,11 @@ PlayerHarness::~PlayerHarness() {
         q = nullptr;
     }
     all.clear();
+    for (PlayerRec *q : helperSlots)
+        Player_Free(q);
+    helperSlots.clear();
     std::memset(t, 0, sizeof *t);
+    std::memset(g_players, 0, sizeof g_players);
     t->lastActive = -1;
     CharData_Free(chr);
     PlayerArena_Set(nullptr);
@@ -137,12 +152,37 @@ PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
     t->slots[index] = q;
     Player_SetActive(index, 1);
     if (!trig.slots[q->slot]) trig.slots[q->slot] = q;
-    trig.playerCount = (int)all.size();
+    if (trig.playerCount < (int)all.size()) trig.playerCount = (int)all.size();
     Player_Reset(q);
     q->pos.x = x;
     q->facing = facing;
     Player_SyncInputFacing(q);
     return q;
+}
+
+int PlayerHarness::AddHelperSlots(int count) {
+    PlayerTable *t = Player_Table();
+    int made = 0;
+    for (int i = HELPER_FIRST_SLOT; i < kHarnessTableSlots && made < count; i++) {
+        if (t->slots[i]) continue;
+        PlayerRec *q = Player_Create(nullptr);
+        EXPECT_NE(q, nullptr);
+        if (!q) break;
+        q->index = i;
+        t->slots[i] = q;
+        g_players[i] = q;
+        helperSlots.push_back(q);
+        made++;
+    }
+    trig.playerCount = kHarnessTableSlots;
+    return made;
+}
+
+std::vector<PlayerRec *> PlayerHarness::Helpers() const {
+    std::vector<PlayerRec *> v;
+    for (PlayerRec *q : helperSlots)
+        if (q->enabled) v.push_back(q);
+    return v;
 }
 
 void PlayerHarness::Enter(PlayerRec *q, int state) {
@@ -155,31 +195,64 @@ void PlayerHarness::Tick() {
     trig.gameTick++;
     trig.gameTime++;
     ctl.matchTick = trig.gameTick;
-    for (PlayerRec *q : all) {
+    // The root players, then the live helpers in table order; a helper spawned during the
+    // state machines joins the tick (the match's re-run).
+    std::vector<PlayerRec *> live(all);
+    for (PlayerRec *q : helperSlots)
+        if (q->enabled) live.push_back(q);
+    for (PlayerRec *q : live) {
         std::memset(q->specialFlags, 0, sizeof q->specialFlags);
         q->p2 = Player_FindP2(q);
     }
     std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
     if (autoTurn)
-        for (PlayerRec *q : all)
+        for (PlayerRec *q : live)
             Player_TurnToEnemy(q, q->p2);
-    for (PlayerRec *q : all)
+    // The AI steps before command recognition (it does nothing for players it does not drive).
+    for (PlayerRec *q : live)
+        AI_Step(q);
+    for (PlayerRec *q : live)
         Player_CommandStep(q);
     for (int pass = 0; pass < 2; pass++)
-        for (PlayerRec *q : all)
-            if ((q->moveType == 1) == (pass == 0)) Player_RunStateMachine(q);
+        for (size_t i = 0; i < live.size(); i++) {
+            PlayerRec *q = live[i];
+            if (q->enabled && (q->moveType == 1) == (pass == 0)) Player_RunStateMachine(q);
+            if (i + 1 == live.size() && pass == 1)
+                for (PlayerRec *h : helperSlots)
+                    if (h->enabled && std::find(live.begin(), live.end(), h) == live.end()) live.push_back(h);
+        }
+    live.erase(
+        std::remove_if(live.begin(), live.end(), [](PlayerRec *q) { return !q->enabled && q->kind == 1; }),
+        live.end());
     // What the drawing parameters' update does for the bounds (Player_UpdateDrawParams with
     // clamp 1 after each state machine and in the match's drawing step): screen-bound players
     // stay on the screen and keep their screen limits.
-    for (PlayerRec *q : all)
+    for (PlayerRec *q : live)
         if (q->screenBound) Player_ClampToScreen(q);
-    for (PlayerRec *q : all)
+    for (PlayerRec *q : live)
         Player_ApplyBind(q);
-    for (PlayerRec *q : all)
+    for (PlayerRec *q : live)
         if (q->animInst && !q->inHitPause) AnimInst_Advance(q->animInst);
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
+    for (PlayerRec *q : live)
+        Proj_Update(q->projs);
+    // Afterimages capture the players' and the projectiles' frames.
+    for (PlayerRec *q : live) {
+        if (q->afterImage && !AfterImage_AddFrame(&q->drawPersist, q->afterImage, q->remap, !q->inHitPause)) {
+            q->afterImage->source = nullptr;
+            q->afterImage = nullptr;
+        }
+        Proj_AfterImageStep(q->projs);
+    }
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
         if ((*it)->hitPauseTime > 0) (*it)->hitPauseTime--;
     if (hits) Player_ResolveHits();
+    // What the players learned this tick, and the ends of their moves for the computer players.
+    for (PlayerRec *q : live) {
+        AI_PostMoveEnd(q);
+        AI_LearnStep(q, 1);
+    }
+    for (PlayerRec *q : live)
+        Proj_UpdateDrawParams(q->projs);
 }
 
 void PlayerHarness::Ticks(int n) {

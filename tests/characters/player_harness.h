@@ -54,6 +54,11 @@ class PlayerHarness {
     // Puts a player into a state as a state controller would (the statedef's settings apply
     // at its next run).
     static void Enter(PlayerRec *player, int state);
+    // Bare helper records in the free table slots from 5 on (as the match makes them at set-up),
+    // at most `count`; how many were made.
+    int AddHelperSlots(int count);
+    // The helpers alive now, in table order.
+    std::vector<PlayerRec *> Helpers() const;
 
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
@@ -68,6 +73,11 @@ class PlayerHarness {
     bool hits = true;
     // Every player of the harness (p[0], p[1], then those added), in table order.
     std::vector<PlayerRec *> all;
+    // The bare helper records (AddHelperSlots), live or not.
+    std::vector<PlayerRec *> helperSlots;
 };
+
+// The table slots the harness sizes the players' per-attacker tables for.
+constexpr int kHarnessTableSlots = 64;
 
 } // namespace chartest

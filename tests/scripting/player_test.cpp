@@ -85,9 +85,11 @@ TEST_F(LuaPlayers, TheTablePlayer) {
     EXPECT_EQ(Eval("player.indexisvalid(1)") + Eval("player.indexisvalid(2)"), "truefalse");
     EXPECT_EQ(Eval("player.indexfromid(" + std::to_string(b->id) + ")"), "1");
     EXPECT_EQ(Eval("player.indexfromid(" + std::to_string(a->id + b->id + 100) + ")"), "nil");
-    // enabled and enableset take any slot up to the highest; 7 is free.
-    EXPECT_EQ(Eval("player.enabled(1)") + Eval("player.enabled(7)"), "truefalse");
-    EXPECT_EQ(Fails("player.enabled(8)"), "Invalid player at idx 8\n");
+    // enabled and enableset take any slot up to the table's highest; the last is free.
+    const std::string top = std::to_string(Player_Table()->maxIndex);
+    const std::string past = std::to_string(Player_Table()->maxIndex + 1);
+    EXPECT_EQ(Eval("player.enabled(1)") + Eval("player.enabled(" + top + ")"), "truefalse");
+    EXPECT_EQ(Fails("player.enabled(" + past + ")"), "Invalid player at idx " + past + "\n");
     EXPECT_EQ(Fails("player.enableset(-1, true)"), "Invalid player at idx -1\n");
     EXPECT_EQ(Fails("player.enableset(1, 0)"), "bad argument #2 to 'enableset' (boolean expected)");
     Ok("player.enableset(1, false)");

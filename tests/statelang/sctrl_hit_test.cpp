@@ -316,7 +316,7 @@ TEST_F(ProjTest, TheRecordHandedToTheOwnersArray) {
                "velocity = 4, 1\nremvelocity = 2, 0\naccel = 0.5, 0\nvelmul = 1.5, 1\nprojremovetime = 60\n"
                "attr = S, SP\ndamage = 50\nprojpriority = 2\nprojsprpriority = 5"),
         0);
-    EXPECT_EQ(Calls("Proj_Spawn"), std::vector<std::string>{"Proj_Spawn(p1, 400)"});
+    EXPECT_EQ(array.projs->usedCount, 1) << "one projectile in the owner's array";
     const ProjRec *r = Last();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->id, 7);
@@ -403,7 +403,7 @@ TEST_F(ProjTest, PlacementShadowsBoundsAndFullArrays) {
     p->projLastId = 0;
     ClearCalls();
     EXPECT_EQ(RunOne(p, "type = Projectile\nprojid = 4"), 0);
-    EXPECT_EQ(Calls("Proj_Spawn").size(), 1u);
+    EXPECT_EQ(array.projs->usedCount, array.projs->capacity);
     EXPECT_EQ(p->projLastId, 0);
 }
 
@@ -471,12 +471,15 @@ TEST_F(ProjTest, OwnPaletteAndAfterimage) {
 // ---------------------------------------------------------------- helpers, binds and targets
 
 TEST_F(HitTest, HelperParametersGoToTheSpawn) {
-    ClearCalls();
-    RunOne(p,
-           "type = Helper\nhelpertype = Projectile\nname = \"Buddy\"\nid = 3\npos = 10, -5\npostype = front\n"
-           "stateno = 1000\nkeyctrl = 1\nsize.xscale = 2\nsize.mid.pos = 4, 5");
-    EXPECT_EQ(Calls("Helper_"), std::vector<std::string>{"Helper_Spawn(p1)"});
-    const HelperParams *h = StandIn_LastHelperParams();
+    // The parameters as the reader stores them for the spawn (the controller's record).
+    auto params = [&](const std::string &lines) -> const HelperParams * {
+        StateTable *t = LoadStates(OneController(lines));
+        StateController *c = t ? Controller(t, 200) : nullptr;
+        return c ? (const HelperParams *)c->params : nullptr;
+    };
+    const HelperParams *h = params(
+        "type = Helper\nhelpertype = Projectile\nname = \"Buddy\"\nid = 3\npos = 10, -5\npostype = front\n"
+        "stateno = 1000\nkeyctrl = 1\nsize.xscale = 2\nsize.mid.pos = 4, 5");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->helperType, 2) << "only the first four letters count";
     EXPECT_STREQ(h->name, "Buddy");
@@ -490,14 +493,19 @@ TEST_F(HitTest, HelperParametersGoToTheSpawn) {
     EXPECT_EQ(Expr_EvalInt(p, &h->height, 0), SCTRL_UNSET_INT);
     EXPECT_EQ(Expr_EvalInt(p, &h->midPos[1], 0), 5);
     EXPECT_EQ(Expr_EvalInt(p, &h->headPos[0], 0), SCTRL_UNSET_INT);
-    RunOne(p, "type = Helper\nhelpertype = PLAYER\nname = \"" + std::string(60, 'n') + "\"");
-    EXPECT_EQ(StandIn_LastHelperParams()->helperType, 1);
-    EXPECT_EQ(std::string(StandIn_LastHelperParams()->name), std::string(44, 'n'))
-        << "the quotes count in the 46";
-    RunOne(p, "type = Helper");
-    EXPECT_EQ(StandIn_LastHelperParams()->helperType, 0);
-    EXPECT_STREQ(StandIn_LastHelperParams()->name, "");
-    EXPECT_EQ(StandIn_LastHelperParams()->posType, POSTYPE_P1);
+    h = params("type = Helper\nhelpertype = PLAYER\nname = \"" + std::string(60, 'n') + "\"");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->helperType, 1);
+    EXPECT_EQ(std::string(h->name), std::string(44, 'n')) << "the quotes count in the 46";
+    h = params("type = Helper");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->helperType, 0);
+    EXPECT_STREQ(h->name, "");
+    EXPECT_EQ(h->posType, POSTYPE_P1);
+    // Run: without a free helper record in the player table nothing is spawned, silently.
+    ClearRings();
+    EXPECT_EQ(RunOne(p, "type = Helper"), 0);
+    EXPECT_EQ(Messages(), "");
 }
 
 TEST_F(HitTest, DestroySelfAndBindsOfHelpers) {
@@ -505,8 +513,12 @@ TEST_F(HitTest, DestroySelfAndBindsOfHelpers) {
     h->parent = h->root = p;
     h->parentId = p->id;
     ClearCalls();
+    h->helperId = 4;
     EXPECT_EQ(RunOne(h, "type = DestroySelf\nrecursive = 1"), 2);
-    EXPECT_EQ(Calls("Helper_"), std::vector<std::string>{"Helper_Destroy(p9, 1, 0)"});
+    EXPECT_EQ(h->parent, nullptr) << "the helper's identity is cleared";
+    EXPECT_EQ(h->helperId, 0);
+    h->parent = h->root = p;
+    h->parentId = p->id;
     EXPECT_EQ(RunOne(p, "type = DestroySelf"), 0);
     EXPECT_NE(Messages().find("destroyself called for non-helper"), std::string::npos);
     // Binds of a helper to its parent or root.

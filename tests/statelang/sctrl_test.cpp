@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/ai.h"
+#include "engine/characters/aihints.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/standins/calls.h"
@@ -249,6 +251,8 @@ TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
     ctl.matchTick = 77;
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
+    ASSERT_EQ(AI_Enable(p), 1);
+    ASSERT_EQ(AIHints_Init(AI_PlayerHints(p)), 1);
     p->cmdActive[10] = 1; // "hadouken"
     StateTable *t = LoadStates("[Statedef 200]\n[State 200, a]\ntrigger1 = command = \"hadouken\"\n"
                                "type = ChangeState\nvalue = 300\n",
@@ -268,18 +272,28 @@ TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     EXPECT_EQ(p->aiEnterCmds[0], 10);
     EXPECT_EQ(p->aiEnterCmds[1], -1);
     EXPECT_EQ(p->aiEnterTick, 77);
-    std::vector<std::string> want = {"AI_RecordState(p1)", "AI_PostObservation(p1)"};
-    EXPECT_EQ(Calls("AI_"), want);
+    // The AI learns the state and posts that it was entered.
+    EXPECT_EQ(p->ai->learning.phase, 1);
+    EXPECT_EQ(p->ai->learning.record.stateno, 300);
+    EXPECT_EQ(p->ai->learning.record.labels[0], 10);
+    EXPECT_EQ(p->ai->learning.record.links[0].stateno, 200);
+    EXPECT_EQ(p->ai->posted, 1);
+    AIHints_Free(AI_PlayerHints(p));
+    AI_Release(p);
     // Without a matched command, or in a custom state, the AI hears nothing.
-    ClearCalls();
     PlayerRec *q = NewFighter(chr, 2, 2, 2);
+    ASSERT_EQ(AI_Enable(q), 1);
+    ASSERT_EQ(AIHints_Init(AI_PlayerHints(q)), 1);
     EXPECT_EQ(RunOne(q, "type = ChangeState\nvalue = 300"), 5);
     StateOwner o{0, t, chr, nullptr};
     Player_SetCustomState(q, &o);
     q->matchedCmds[0] = 10;
     q->matchedCmds[1] = -1;
     EXPECT_EQ(RunOne(q, "type = ChangeState\nvalue = 300"), 5);
-    EXPECT_TRUE(Calls("AI_").empty());
+    EXPECT_EQ(q->ai->learning.phase, 0);
+    EXPECT_EQ(q->ai->posted, 0);
+    AIHints_Free(AI_PlayerHints(q));
+    AI_Release(q);
 }
 
 // ---------------------------------------------------------------- state and animation

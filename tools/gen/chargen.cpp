@@ -580,6 +580,8 @@ std::string AnimationText() {
     s += Action(600, "Air kick", kAirBody, {{600, 0, 3}, {600, 1, 12}, {600, 0, -1}}, 1, {8, -40, 52, -20});
     s += Action(1000, "Rushing punch", kStandBody, {{210, 0, 6}, {1000, 0, 14}, {210, 2, 10}}, 1,
                 {10, -84, 58, -62});
+    s += Action(1110, "Energy ball, flying", {-10, -10, 10, 10}, {{0, 0, -1}}, 0, {-10, -10, 10, 10});
+    s += Action(1111, "Energy ball, fading", {-10, -10, 10, 10}, {{0, 1, 3}, {0, 2, 3}});
     s += Action(800, "Throw, reaching", kStandBody, {{200, 0, 3}, {200, 1, 5}, {200, 0, 6}}, 1,
                 {8, -82, 30, -50});
     s += Action(810, "Throw, throwing", kStandBody, {{200, 1, 14}, {210, 1, 8}, {210, 2, 8}});
@@ -866,6 +868,50 @@ std::string OwnStatesText(size_t extraBytes) {
     s += "[State 1000, rush]\ntype = VelSet\ntrigger1 = AnimElem = 2\nx = 7\n\n"
          "[State 1000, stop]\ntype = VelMul\ntrigger1 = AnimElem = 3\nx = 0.4\n\n"
          "[State 1000, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
+    s += R"(; Energy ball: a projectile thrown from the hand of the strong punch
+[Statedef 1100]
+type = S
+movetype = A
+physics = S
+juggle = 2
+ctrl = 0
+anim = 210
+velset = 0, 0
+sprpriority = 2
+
+[State 1100, fire]
+type = Projectile
+trigger1 = AnimElem = 2
+projid = 1100
+projanim = 1110
+projhitanim = 1111
+projremanim = 1111
+projcancelanim = 1111
+projscale = 0.3, 0.3
+offset = 40, -60
+velocity = 4
+attr = S, SP
+damage = 40, 4
+animtype = Medium
+guardflag = MA
+hitflag = MAF
+pausetime = 6, 6
+sparkno = 0
+sparkxy = 0, 0
+ground.type = High
+ground.slidetime = 8
+ground.hittime = 12
+ground.velocity = -5
+air.velocity = -2.5, -4
+air.fall = 1
+
+[State 1100, end]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+
+)";
     s += ThrowStates();
     // Filler states for load benchmarks: each a small attack with several controllers.
     const size_t own = s.size();
@@ -926,8 +972,16 @@ time = 1
         s += "[Command]\nname = \"hold" + t.substr(0, t.find(':')) + "\"\ncommand = /$" +
              t.substr(t.find(':') + 1) + "\ntime = 1\n\n";
     }
+    s += "[Command]\nname = \"QCF_a\"\ncommand = ~D, DF, F, a\n\n";
     s += R"(; What the commands start: checked every tick.
 [Statedef -1]
+
+[State -1, energy ball]
+type = ChangeState
+value = 1100
+triggerall = command = "QCF_a"
+trigger1 = statetype = S
+trigger1 = ctrl
 
 [State -1, rushing punch]
 type = ChangeState

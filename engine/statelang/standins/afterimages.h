@@ -1,6 +1,6 @@
-// STAND-IN for the afterimage pool of the characters module, under the name, argument and
-// result the characters module gives it. Recorded (calls.h); the real module replaces it
-// (calls.h says how).
+// What the afterimage and projectile controllers call of the afterimage pool, declared under
+// the name, argument and result the characters module gives it (the real functions:
+// engine/characters/afterimage.h, which declares the rest of the afterimage operations).
 #ifndef TK_STATELANG_STANDINS_AFTERIMAGES_H
 #define TK_STATELANG_STANDINS_AFTERIMAGES_H
 
@@ -8,7 +8,7 @@
 
 struct SlotArray;
 
-// Stand-in: the first record of the pool (keys (0, 0), (0, 1) ...) without a source, or null.
+// The first record of the pool (keys (0, 0), (0, 1) ...) without a source, or null.
 AfterImage *AfterImage_Acquire(SlotArray *pool);
 
 #endif

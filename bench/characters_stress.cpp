@@ -1,0 +1,271 @@
+// The players' tick under load, on the characters' two-player harness with the generated
+// character: 4 root players and 56 helpers, each with a HitDef armed and projectiles in flight
+// (about 5 a fighter), and a full list of 512 explods, against the same tick with two players
+// fighting. Rows: the stress tick as a share of the 16.67 ms frame (target <= 25 %), its ratio
+// to the two-player tick (no target: the load's cost), and AI_Step plus learning per tick of a
+// computer player against its command step (target <= 2).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+#include "bench/bench_table.h"
+#include "engine/characters/ai.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/playerinput.h"
+#include "engine/records/projectile.h"
+#include "engine/support/slotarray.h"
+#include "engine/statelang/standins/calls.h"
+#include "tests/characters/player_harness.h"
+#include "tests/common/files.h"
+
+using chartest::PlayerHarness;
+
+namespace {
+
+// The helper tests' stress states (helper_test.cpp): every fighter re-arms a HitDef, fires
+// projectiles and keeps explods alive; the roots keep 14 helpers each.
+const char *kStress = R"(
+[Statedef -2]
+[State -2, helpers]
+type = Helper
+trigger1 = !IsHelper && numhelper < 14
+stateno = 3510
+id = 1
+[State -2, back to the loop]
+type = ChangeState
+trigger1 = ctrl && stateno = 0
+value = ifelse(IsHelper, 3510, 3500)
+
+[Statedef 3500]
+type = S
+movetype = A
+physics = S
+ctrl = 1
+anim = 200
+[State 3500, hit]
+type = HitDef
+trigger1 = Time % 10 = 0
+attr = S, NA
+hitflag = MAFP
+guardflag = MA
+damage = 0
+ground.type = High
+ground.hittime = 3
+ground.velocity = 0
+pausetime = 1, 1
+sparkno = -1
+[State 3500, fire]
+type = Projectile
+trigger1 = numproj < 5
+projanim = 1110
+projhitanim = 1111
+projremanim = 1111
+projhits = 2
+projremovetime = 240
+velocity = ifelse(random < 500, 0.5, -0.5), 0
+attr = S, SP
+damage = 0
+hitflag = MAF
+pausetime = 1, 1
+sparkno = -1
+[State 3500, explods]
+type = Explod
+trigger1 = numexplod < 9
+anim = 1110
+removetime = -1
+[State 3500, loop]
+type = ChangeAnim
+trigger1 = AnimTime = 0
+value = 200
+
+[Statedef 3510]
+type = S
+movetype = A
+physics = N
+ctrl = 1
+anim = 200
+[State 3510, untouchable]
+type = NotHitBy
+trigger1 = 1
+value = SCA
+time = 1
+[State 3510, hit]
+type = HitDef
+trigger1 = Time % 10 = 0
+attr = S, NA
+hitflag = MAFP
+guardflag = MA
+damage = 0
+pausetime = 1, 1
+sparkno = -1
+[State 3510, fire]
+type = Projectile
+trigger1 = numproj < 5
+projanim = 1110
+projhitanim = 1111
+projremanim = 1111
+projhits = 2
+projremovetime = 240
+velocity = ifelse(random < 500, 0.5, -0.5), 0
+attr = S, SP
+damage = 0
+hitflag = MAF
+pausetime = 1, 1
+sparkno = -1
+[State 3510, explods]
+type = Explod
+trigger1 = numexplod < 9
+anim = 1110
+removetime = -1
+[State 3510, wander]
+type = PosSet
+trigger1 = Time % 60 = 0
+x = (random % 200) - 100
+[State 3510, loop]
+type = ChangeAnim
+trigger1 = AnimTime = 0
+value = 200
+)";
+
+uint32_t g_seed = 7;
+int Rand() {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return (int)((g_seed >> 16) & 0x7fff);
+}
+
+// Each harness works in a fresh folder (the character is copied there).
+struct InFolder {
+    std::string before = tkt::CurrentDir();
+    explicit InFolder(const char *name) {
+        std::string dir = tkt::FreshDir(name);
+        if (chdir(dir.c_str()) != 0) return;
+    }
+    ~InFolder() {
+        if (chdir(before.c_str()) != 0) return;
+    }
+};
+
+void BM_StressTick(benchmark::State &state) {
+    StandIn_SetRecording(0);
+    InFolder folder("bench_characters_stress");
+    tkb::Timing t;
+    {
+        PlayerHarness stress(kStress);
+        ExplodList *explods = Explod_NewList(512);
+        if (!stress.Ready() || !explods) {
+            state.SkipWithError("the harness could not be set up");
+            return;
+        }
+        stress.ctl.explods = explods;
+        stress.trig.rand = Rand;
+        stress.world.playerProjectileMax = 75;
+        for (PlayerRec *p : stress.p)
+            SlotArray_Grow(75, p->projs->projs);
+        stress.AddPlayer(1, -140, 1);
+        stress.AddPlayer(2, 140, -1);
+        stress.AddHelperSlots(56);
+        for (PlayerRec *p : stress.all)
+            PlayerHarness::Enter(p, 3500);
+        for (int i = 0; i < 300; i++) { // fill up: helpers, projectiles, explods
+            stress.Tick();
+            Explod_UpdateAll(explods);
+        }
+        const int ticks = 50;
+        auto stressTicks = [&] {
+            for (int i = 0; i < ticks; i++) {
+                stress.Tick();
+                Explod_UpdateAll(explods);
+            }
+        };
+        // The two-player tick: a second harness would replace the worlds the first installed,
+        // so it is timed on its own afterwards (below) and the share row uses this one.
+        for (auto _ : state)
+            t.project = tkb::SecondsPerCall(stressTicks, 0.3) / ticks;
+        stress.ctl.explods = nullptr;
+        Explod_FreeList(explods);
+    }
+    double two = 0;
+    {
+        PlayerHarness duel;
+        g_seed = 7;
+        duel.trig.rand = Rand;
+        for (PlayerRec *p : duel.p) {
+            p->aiOn = 1;
+            p->aiLevel = 8;
+        }
+        const int ticks = 200;
+        two = tkb::SecondsPerCall(
+                  [&] {
+                      for (int i = 0; i < ticks; i++) {
+                          duel.Tick();
+                          if (duel.p[0]->life <= 0 || duel.p[1]->life <= 0)
+                              for (PlayerRec *p : duel.p)
+                                  p->life = p->lifeMax;
+                      }
+                  },
+                  0.3) /
+              ticks;
+    }
+    const double frame = 1.0 / 60.0;
+    tkb::Report(
+        state,
+        {"engine: players' tick, 4 players + 56 helpers, projectiles, 512 explods, share of a 60 Hz frame "
+         "(target <= 0.25)",
+         "harness tick + Explod_UpdateAll", "the 16.67 ms frame", "<= 0.25", 0.25, false},
+        tkb::Timing{t.project, frame}, "per tick");
+    tkb::Report(state,
+                {"engine: players' tick, 4 players + 56 helpers against two computer players", "stress tick",
+                 "two-player tick", "", 0, false},
+                tkb::Timing{t.project, two}, "per tick");
+    state.counters["stress_us_per_tick"] = t.project * 1e6;
+    state.counters["two_player_us_per_tick"] = two * 1e6;
+}
+BENCHMARK(BM_StressTick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// AI_Step and the learning of one computer player against its command step, on a duel of two
+// computer players (the same ticks for both sides: the fight runs, then each side is timed over
+// the recorded state).
+void BM_AIStep(benchmark::State &state) {
+    StandIn_SetRecording(0);
+    InFolder folder("bench_characters_ai");
+    PlayerHarness duel;
+    if (!duel.Ready()) {
+        state.SkipWithError("the harness could not be set up");
+        return;
+    }
+    g_seed = 11;
+    duel.trig.rand = Rand;
+    for (PlayerRec *p : duel.p) {
+        p->aiOn = 1;
+        p->aiLevel = 8;
+    }
+    duel.Ticks(300);
+    PlayerRec *p = duel.p[0];
+    const int reps = 200;
+    tkb::Timing t;
+    for (auto _ : state) {
+        t = tkb::Compare(
+            [&] {
+                for (int i = 0; i < reps; i++) {
+                    AI_Step(p);
+                    AI_LearnStep(p, 1);
+                    p->input.readIndex = p->input.writeIndex; // keep the ring from filling
+                }
+            },
+            [&] {
+                for (int i = 0; i < reps; i++)
+                    Player_CommandStep(p);
+            });
+    }
+    tkb::Report(state,
+                {"engine: AI_Step + AI_LearnStep of a computer player (target <= 2)",
+                 "AI_Step + AI_LearnStep", "Player_CommandStep", "<= 2", 2, false},
+                tkb::Timing{t.project / reps, t.peer / reps}, "per tick");
+}
+BENCHMARK(BM_AIStep)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

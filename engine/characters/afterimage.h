@@ -1,0 +1,32 @@
+// Afterimages: fading trails of a player's or a projectile's recent frames. A record of the
+// pool (AfterImage, engine/records/afterimage.h; the pool is made at start-up) is taken by the
+// afterimage controller or a projectile's afterimage.* parameters (AfterImage_Acquire, declared
+// with the controllers' calls), captures its owner's frame into a ring every tick
+// (AfterImage_AddFrame) and draws the kept captures behind the owner with a palette effect that
+// grows with their age (AfterImage_Draw). What it reads of the camera comes through
+// PlayerWorld. Main thread only.
+#ifndef TK_ENGINE_CHARACTERS_AFTERIMAGE_H
+#define TK_ENGINE_CHARACTERS_AFTERIMAGE_H
+
+#include "engine/records/afterimage.h"
+#include "engine/statelang/standins/afterimages.h"
+
+struct DrawParams;
+struct PalRemapList;
+struct ProjArray;
+
+// Captures the source's current frame (every timegap ticks) with the owner's drawing
+// parameters; the clock runs when `advance` is set. 1 while running, 0 when it has ended (the
+// caller frees the record: source cleared, link dropped).
+int AfterImage_AddFrame(const DrawParams *owner, AfterImage *rec, const PalRemapList *remap, int advance);
+// Adds the kept captures (every framegap-th, newest first) to the source's draw list behind
+// `ownerPriority`.
+void AfterImage_Draw(AfterImage *rec, int ownerPriority);
+// The palette effect of the j-th drawn copy (j = 0 the newest drawn).
+void AfterImage_CopyPalette(const AfterImage *rec, int j, PalFX *out);
+// The afterimage step of every projectile of the array that a pause does not hold.
+void Proj_AfterImageStep(ProjArray *array);
+// The afterimages of the projectiles, each behind its projectile's sprite priority.
+void Proj_DrawAfterImages(ProjArray *array);
+
+#endif
