@@ -119,10 +119,7 @@ void SyncView(PlayerRec *p) {
 
 bool HasLiveProjectiles(const PlayerRec *p) {
     if (!p->projs || !p->projs->projs) return false;
-    const SlotArray *a = p->projs->projs;
-    for (int i = 0; i < a->capacity; i++)
-        if (a->slots[i].used) return true;
-    return false;
+    return p->projs->projs->usedCount > 0;
 }
 
 // A float truncated toward zero into an int, limited to the int's range.
@@ -753,6 +750,7 @@ void Player_ResolveHits(void) {
         g_spot[i].affects = armed ? m : 0;
     }
     // The side and the holding boxes first, from the participants' spots; then the whole test.
+    bool anyPending = false; // only this step sets pending hits; step 6 clears each it finds
     auto mayHit = [](int a, int d) -> int {
         if (!(g_spot[a].affects & g_spot[d].side)) return 0;
         return ExtentTest(a, g_extent[a][0], d, g_extent[d][1]);
@@ -765,12 +763,12 @@ void Player_ResolveHits(void) {
             bool xy = mxy && CanConnect(y, x, mxy) != 0;
             bool yx = myx && CanConnect(x, y, myx) != 0;
             // Every flag is 0 here (step 6 clears those it finds set): only a win is stored.
-            if (xy && Wins(x, xy, y, yx)) SetPending(y, x, true);
-            if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true);
+            if (xy && Wins(x, xy, y, yx)) SetPending(y, x, true), anyPending = true;
+            if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true), anyPending = true;
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
     bool odd = (Trig_GetWorld()->gameTick & 1) != 0;
-    for (int n = 0; n < g_partCount; n++) {
+    for (int n = 0; anyPending && n < g_partCount; n++) {
         PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
         for (int m = 0; m < g_partCount; m++) {
             PlayerRec *a = g_parts[m];
