@@ -28,6 +28,7 @@
 #include "engine/runtime/standins/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
 MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
@@ -139,6 +140,12 @@ void MatchRun_Configure(void) {
     c.clearAndPresent = ClearAndPresent;
     c.restartTiming = RestartTiming;
     c.stopSounds = StopSounds;
+    if (g->input) {
+        static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
+        c.keySets[0] = g->input->keysDefault[0];
+        c.keySets[1] = g->input->keysDefault[1];
+    }
+    c.keyHeld = Input_MergedState;
     if (g->motif) {
         c.demoFightEndTime = g->motif->demo.fightEndTime;
         c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
@@ -179,12 +186,18 @@ int Match_SetupFromCommandLine(void) {
             }
             char path[TK_PATH_MAX * 2];
             std::snprintf(path, sizeof path, "%s%s", e.folder, e.defName);
-            if (!FileExists(path)) {
+            TxtParse *def = TP_Open(path);
+            if (!def) {
                 ErrorPrintf("Can't open %s\n", path);
                 break;
             }
+            if (TP_FindGroup(def, "Info") >= 0)
+                TP_GetTuple(def, "pal.defaults", "%i,%i,%i,%i", &e.defaultPalettes[0], &e.defaultPalettes[1],
+                            &e.defaultPalettes[2], &e.defaultPalettes[3]);
+            TP_Free(def);
             for (int k = 0; k < 4; ++k)
-                e.defaultPalettes[k] = k + 1;
+                if (e.defaultPalettes[k] < 1 || e.defaultPalettes[k] > ROSTER_PALETTES)
+                    e.defaultPalettes[k] = k + 1;
             e.boss = -1;
             e.cell = -1;
             e.order = -1;
@@ -223,8 +236,7 @@ int Match_SetupFromCommandLine(void) {
 
 int Match_InitSeries(void) {
     GameVarsRec *g = GameVars;
-    Player_ResetPersistVars(1);
-    Player_ResetPersistVars(2);
+    Match_ClearSeries();
     if (g->match->quickVersus) return 8;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
         MatchRun_Configure();
@@ -238,6 +250,7 @@ void Match_SelectStage(void) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
     ++g_RoundState.matchCount;
+    ++g_RoundState.seriesMatch;
     if (g->match->quickVersus) {
         g_StageVars.selectedPath[0] = '\0';
         Match_SetupFromCommandLine();

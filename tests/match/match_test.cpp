@@ -44,7 +44,7 @@ uint64_t SessionNext() {
 
 void ResetMatchRecords() {
     std::memset(&g_RoundState, 0, sizeof g_RoundState);
-    std::memset(&g_MatchTeams, 0, sizeof g_MatchTeams);
+    g_MatchTeams = MatchTeams{};
     std::memset(g_TeamCopies, 0, sizeof g_TeamCopies);
     MatchConfig_Init(&g_MatchConfig);
     g_MatchConfig.sessionNext = SessionNext;
@@ -606,8 +606,12 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     }
     g_session = 7;
     g_MatchTeams.arcadeSide = 1;
+    g_MatchTeams.sideInput[0] = 1;
+    g_MatchTeams.sideInput[1] = 0;
     Match_RandomTeams();
     EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    EXPECT_EQ(g_MatchTeams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
+    EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
         const TeamSide &t = g_TeamSides[s];
@@ -626,6 +630,31 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
     EXPECT_EQ(g_TeamSides[0].records[0].members[0].rosterIndex, 117649 % 3);
     CharInfo_Free();
+}
+
+// The series counters that the screens read: a new series clears them (the persistent
+// variables with them), a finished match clears the continued flag only when it is over.
+TEST_F(MatchRules, SeriesCounters) {
+    RoundState &rs = g_RoundState;
+    rs.seriesMatch = 3;
+    rs.continued = 1;
+    rs.seriesWins[1] = 4;
+    rs.seriesWins[2] = 2;
+    Match_ClearSeries();
+    EXPECT_EQ(rs.seriesMatch, 0);
+    EXPECT_EQ(rs.continued, 0);
+    EXPECT_EQ(rs.seriesWins[1], 0);
+    EXPECT_EQ(rs.seriesWins[2], 0);
+    for (int over : {0, 1}) {
+        SCOPED_TRACE(over);
+        rs.continued = 1;
+        rs.matchOver = over;
+        rs.matchWinner = over ? 1 : 0;
+        rs.assetsLoaded = 1;
+        Match_Finish();
+        EXPECT_EQ(rs.continued, over ? 0 : 1);
+        EXPECT_EQ(rs.assetsLoaded, 0);
+    }
 }
 
 TEST_F(MatchRules, KeyEventsReachThePlayers) {

@@ -15,7 +15,8 @@
 #include "engine/graphics/font.h"
 #include "engine/match/arcade.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/results.h"
+#include "engine/match/match.h"
+#include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/selectinfo.h"
@@ -44,15 +45,15 @@ class SelectTest : public ScreenFixture {
         Select_ForgetChoices();
         Char_CacheConfigure(0, 0);
         g_MatchTeams = MatchTeams{};
-        g_MatchResults = MatchResultsStandin{};
-        g_MatchResults.sideInput[1] = 1;
+        g_RoundState = RoundState{};
+        g_StageVars.selectedPath[0] = 0;
         SessionRng_Seed(7);
         shelltest::TakeLog();
     }
     void TearDown() override {
         Char_CacheFlush();
         g_MatchTeams = MatchTeams{};
-        g_MatchResults = MatchResultsStandin{};
+        g_RoundState = RoundState{};
         ScreenFixture::TearDown();
     }
 
@@ -371,7 +372,7 @@ TEST_F(SelectTest, VersusToTheEnd) {
     EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
     EXPECT_EQ(g_MatchTeams.side[1].count, 1);
-    EXPECT_STREQ(g_MatchResults.stagePath, g_Roster.stages[0].path);
+    EXPECT_STREQ(g_StageVars.selectedPath, g_Roster.stages[0].path);
     EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
     EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
 }
@@ -407,7 +408,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
 // arcade order is kept.
 TEST_F(SelectTest, ContinueKeepsTheChoices) {
     g_SelectInfo.rememberedTeamMenu[0][0] = 0;
-    g_MatchResults.continued = 1;
+    g_RoundState.continued = 1;
     g_Roster.order.entries[0] = 1;
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
@@ -450,12 +451,19 @@ TEST_F(SelectTest, AutomaticChoosing) {
     GameVars->stressTest = 3;
     for (int mode : {1, 3, 8}) {
         SCOPED_TRACE(mode);
-        g_MatchResults.stagePath[0] = 0;
+        g_StageVars.selectedPath[0] = 0;
+        g_MatchTeams.sideInput[0] = 1;
+        g_MatchTeams.sideInput[1] = 0;
         Run run(mode);
         const int frames = run.Finish(2000);
         EXPECT_LT(frames, 2000);
         run.Exit();
         EXPECT_EQ(run.ctx.result, 0);
+        if (mode == 1) {
+            // Each side plays with the buttons of the player who chose it.
+            EXPECT_EQ(g_MatchTeams.sideInput[0], 0);
+            EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
+        }
         for (int side = 0; side < 2; ++side) {
             const TeamSide &t = g_MatchTeams.side[side];
             ASSERT_GE(t.count, 1);
@@ -465,8 +473,8 @@ TEST_F(SelectTest, AutomaticChoosing) {
         }
         bool listed = false;
         for (int i = 0; i < g_Roster.stageCount; ++i)
-            listed = listed || std::strcmp(g_MatchResults.stagePath, g_Roster.stages[i].path) == 0;
-        EXPECT_TRUE(listed) << g_MatchResults.stagePath << ": the random stage is one of the list";
+            listed = listed || std::strcmp(g_StageVars.selectedPath, g_Roster.stages[i].path) == 0;
+        EXPECT_TRUE(listed) << g_StageVars.selectedPath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
 }

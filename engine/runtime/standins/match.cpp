@@ -2,13 +2,14 @@
 #include "engine/runtime/standins/match.h"
 
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/motif.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
 static void Trace(const char *step) {
     if (g_MatchTrace) g_MatchTrace(step);
 }
 int Demo_ShowsVersusScreen(void) {
-    return 0;
+    return GameVars->motif && GameVars->motif->demo.versusEnabled;
 }
 int Match_FirstCharIntro(char *, size_t) {
     return 0;
