@@ -228,6 +228,63 @@ TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
     EXPECT_EQ(Match_RootPlayer(2)->lifeMax, 500);
 }
 
+// Each root player plays with its input controller's keys, and the players' world reads the held
+// keys through the configuration's key-held function (the input layer's merged states): a
+// Right key held as the round is reset walks player 1 forward once the fight gives control;
+// its release stops it and an injected press walks it again. Player 2 keeps its own keys and
+// stands.
+int g_heldCode = 0;
+int HeldKey(int code) {
+    return code != 0 && code == g_heldCode;
+}
+
+TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
+    enum { P1_RIGHT = 275, P2_RIGHT = 108 };
+    static int keys[2][KEYSLOT_COUNT] = {};
+    keys[0][KEYSLOT_FORWARD] = P1_RIGHT;
+    keys[1][KEYSLOT_FORWARD] = P2_RIGHT;
+    g_MatchConfig.keySets[0] = keys[0];
+    g_MatchConfig.keySets[1] = keys[1];
+    g_MatchConfig.keyHeld = HeldKey;
+    g_MatchConfig.timeOption = 30;
+    g_heldCode = P1_RIGHT;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->keySet[KEYSLOT_FORWARD], P1_RIGHT);
+    EXPECT_EQ(two->keySet[KEYSLOT_FORWARD], P2_RIGHT);
+    int exitFlag = 0, exitValue = 0, t = 0;
+    auto tick = [&](int code) {
+        MatchLoop loop{4, &exitFlag, &exitValue, t++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+    };
+    const int ctrl = g_FightVars.screen.round.ctrlTime;
+    while (t < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+        tick(0);
+    ASSERT_EQ(g_RoundState.state, 2);
+    const double start1 = one->pos.x, start2 = two->pos.x;
+    for (int i = 0; i < 20; ++i)
+        tick(0);
+    EXPECT_GT(one->pos.x, start1 + 20) << "held at the reset: player 1 walks forward";
+    EXPECT_DOUBLE_EQ(two->pos.x, start2);
+    g_heldCode = 0;
+    tick(P1_RIGHT | 0x1000);
+    for (int i = 0; i < 10; ++i)
+        tick(0);
+    const double stopped = one->pos.x;
+    for (int i = 0; i < 10; ++i)
+        tick(0);
+    EXPECT_DOUBLE_EQ(one->pos.x, stopped) << "released: player 1 stands";
+    tick(P1_RIGHT);
+    for (int i = 0; i < 20; ++i)
+        tick(0);
+    EXPECT_GT(one->pos.x, stopped + 20) << "pressed again: player 1 walks";
+    EXPECT_DOUBLE_EQ(two->pos.x, start2);
+}
+
 TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
     char *buffer = nullptr;
     size_t size = 0;
