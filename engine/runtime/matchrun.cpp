@@ -11,6 +11,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/graphics/render.h"
+#include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
@@ -249,8 +250,9 @@ int Match_InitSeries(void) {
 void Match_SelectStage(void) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
+    // A continued series plays its match again under the same number.
+    if (!g_RoundState.continued) ++g_RoundState.seriesMatch;
     ++g_RoundState.matchCount;
-    ++g_RoundState.seriesMatch;
     if (g->match->quickVersus) {
         g_StageVars.selectedPath[0] = '\0';
         Match_SetupFromCommandLine();
@@ -258,6 +260,17 @@ void Match_SelectStage(void) {
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
     }
     g_StageVars.musicOverride[0] = '\0';
+    // Arcade play: the next opponents take the opponent side, and the stage and music of the
+    // last one placed (a continued series keeps its stage).
+    if (g_MatchTeams.arcadeSide) {
+        const int last = Select_FillArcadeOpponents();
+        if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
+            const RosterEntry &e = g_Roster.entries[last];
+            if (!(g_RoundState.continued && g_StageVars.selectedPath[0]))
+                std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", e.stage);
+            std::snprintf(g_StageVars.musicOverride, sizeof g_StageVars.musicOverride, "%s", e.music);
+        }
+    }
     if (!g_StageVars.selectedPath[0] || !strcasecmp(g_StageVars.selectedPath, "random")) {
         if (g_Roster.stageCount <= 0)
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);

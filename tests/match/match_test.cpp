@@ -285,6 +285,30 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
     EXPECT_DOUBLE_EQ(two->pos.x, start2);
 }
 
+// Between the rounds of a survival series the opponents move on: the side that lost the round
+// brings in its next record, which becomes its first, and a fresh record of computer opponents
+// is drawn behind it.
+TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
+    g_MatchTeams.survivalSide = 1;
+    Select_FillRandomTeam(&g_TeamSides[1], 1, 1);
+    ASSERT_EQ(g_TeamSides[1].count, 2);
+    const TeamRec next = g_TeamSides[1].records[1];
+    Run(1);
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1);
+    g_RoundState.winner = 1;
+    Match_NextRound();
+    const TeamSide &opponents = g_TeamSides[1];
+    EXPECT_EQ(g_RoundState.roundNo, 2);
+    EXPECT_EQ(opponents.count, 2);
+    EXPECT_EQ(opponents.current, 0) << "the record brought in is the first of the list now";
+    EXPECT_EQ(opponents.records[0].members[0].rosterIndex, next.members[0].rosterIndex);
+    EXPECT_EQ(opponents.records[0].members[0].palette, next.members[0].palette);
+    EXPECT_EQ(opponents.records[1].memberCount, 1);
+    EXPECT_EQ(opponents.records[1].members[0].computer, 1);
+    EXPECT_EQ(g_RoundState.rngOpen, 1) << "the generator is seeded again";
+    EXPECT_NE(Match_RootPlayer(2), nullptr);
+}
+
 TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
     char *buffer = nullptr;
     size_t size = 0;

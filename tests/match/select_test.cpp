@@ -6,6 +6,8 @@
 // through the frame loop with key events and is compared with a golden picture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/match/stage.h"
+#include "engine/runtime/cmdline.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/selectinfo.h"
@@ -443,6 +447,65 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
     EXPECT_GE(cpu.records[0].members[0].rosterIndex, 0);
     EXPECT_GE(cpu.records[1].members[0].rosterIndex, 0);
     EXPECT_EQ(cpu.records[0].memberCount, 1) << "Single, the item the player took for the computer";
+}
+
+// A match named on the command line takes each player's palette from the character's
+// pal.defaults (a value outside 1..12 falls back to its position's default), unless
+// -pN.color gave one.
+TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
+    ASSERT_EQ(mkdir("chars/pals", 0755), 0);
+    shelltest::WriteFile("chars/pals/pals.def", "[Info]\nname = \"Pals\"\npal.defaults = 5, 7, 13, 2\n");
+    LaunchOptions options;
+    std::memset(&options, 0, sizeof options);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(options.playerName[i], sizeof options.playerName[i], "pals");
+        options.color[i] = -1;
+    }
+    options.color[3] = 9;
+    LaunchOptions *saved = g_LaunchOptions;
+    g_LaunchOptions = &options;
+    const int before = g_Roster.count;
+    EXPECT_EQ(Match_SetupFromCommandLine(), 1) << shelltest::ErrorText();
+    g_LaunchOptions = saved;
+    ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
+    EXPECT_EQ(g_TeamSides[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
+    EXPECT_EQ(g_TeamSides[1].records[0].members[0].palette, 6) << "p2: 7";
+    EXPECT_EQ(g_TeamSides[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
+    EXPECT_EQ(g_TeamSides[1].records[0].members[1].palette, 9) << "p4: -p4.color";
+    g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
+}
+
+// The stage choice before an arcade match: the next opponent from the arcade order takes the
+// opponent side (computer-controlled) with its stage and music, and the match number of the
+// series goes up; a continued series keeps its number and the stage it had.
+TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
+    RosterEntry &second = g_Roster.entries[SECOND];
+    std::snprintf(second.stage, sizeof second.stage, "stages/second.def");
+    std::snprintf(second.music, sizeof second.music, "sound/second.wav");
+    g_MatchTeams.arcadeSide = 1;
+    TeamSide &opponent = g_MatchTeams.side[1];
+    opponent.count = 1;
+    opponent.records[0].memberCount = 1;
+    opponent.records[0].members[0] = TeamMember{2, -1, -1, 1, 0};
+    g_Roster.order.entries[0] = SECOND;
+    g_Roster.order.entries[1] = -1;
+    g_Roster.order.length = 1;
+    g_Roster.order.position = 0;
+    Match_SelectStage();
+    EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
+    EXPECT_EQ(opponent.records[0].members[0].computer, 1);
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
+    EXPECT_STREQ(g_StageVars.musicOverride, "sound/second.wav");
+    EXPECT_EQ(g_RoundState.seriesMatch, 1);
+    g_RoundState.continued = 1;
+    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/kept.def");
+    Match_SelectStage();
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/kept.def");
+    EXPECT_EQ(g_RoundState.seriesMatch, 1) << "a continued match keeps its number";
+    g_RoundState.continued = 0;
+    Match_SelectStage();
+    EXPECT_EQ(g_RoundState.seriesMatch, 2);
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
 }
 
 // In a stress test (and in demo mode) the screen chooses everything by itself, random stage
