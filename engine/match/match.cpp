@@ -440,6 +440,7 @@ void Match_Start(void) {
     Camera_SetPos((float)st.cameraStartX, (float)st.cameraStartY);
     g_Camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
+    if (c.prebufferMusic && !(c.demoMode && c.demoFightPlayBgm != 1)) c.prebufferMusic();
 }
 
 int Match_Begin(void) {

@@ -118,6 +118,10 @@ struct MatchConfig {
     // keys). Whether the key of a code is held (the input layer's merged states); can be null.
     const int *keySets[2];
     int (*keyHeld)(int code);
+    // Starts the loaded stage music held paused so that its buffer fills (the music host's
+    // prebuffer command, when the host runs); can be null. The demo's "fight.playbgm".
+    void (*prebufferMusic)(void);
+    int demoFightPlayBgm;
     // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
     // screen's intro flag that a finished cycle clears (each can be null).
     int demoFightEndTime;

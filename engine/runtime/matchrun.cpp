@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/audio/bgm.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
@@ -79,6 +80,11 @@ void RestartTiming(void) {
     Timer_MarkFrame();
 }
 
+// The stage music starts held paused; the frame loop lets it play once music should play.
+void PrebufferMusic(void) {
+    if (GameVars->musicHostUp) BGMPrebuffer();
+}
+
 template <class F> void ForActive(F f) {
     PlayerTable *t = Player_Table();
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
@@ -147,9 +153,11 @@ void MatchRun_Configure(void) {
         c.keySets[1] = g->input->keysDefault[1];
     }
     c.keyHeld = Input_MergedState;
+    c.prebufferMusic = PrebufferMusic;
     if (g->motif) {
         c.demoFightEndTime = g->motif->demo.fightEndTime;
         c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
+        c.demoFightPlayBgm = g->motif->demo.fightPlayBgm;
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;

@@ -309,6 +309,33 @@ TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
     EXPECT_NE(Match_RootPlayer(2), nullptr);
 }
 
+// The stage music starts held paused as the match starts, except in a demo whose fight plays no
+// music of its own ("fight.playbgm" other than 1).
+int g_prebuffers = 0;
+void CountPrebuffer() {
+    ++g_prebuffers;
+}
+
+TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
+    struct Case {
+        const char *name;
+        int demo, playBgm, expected;
+    } cases[] = {{"a match", 0, 0, 1}, {"a demo without fight music", 1, 0, 0}, {"a demo with it", 1, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_prebuffers = 0;
+        ResetMatchRecords();
+        VersusTeams();
+        g_MatchConfig.prebufferMusic = CountPrebuffer;
+        g_MatchConfig.demoMode = c.demo;
+        g_MatchConfig.demoFightPlayBgm = c.playBgm;
+        Run(1);
+        EXPECT_EQ(g_prebuffers, c.expected);
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
 TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
     char *buffer = nullptr;
     size_t size = 0;
