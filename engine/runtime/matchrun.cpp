@@ -246,6 +246,11 @@ int Match_SetupFromCommandLine(void) {
 int Match_InitSeries(void) {
     GameVarsRec *g = GameVars;
     Match_ClearSeries();
+    // The select screen starts the series it chooses; the others (quick versus, the demo's own
+    // teams) are no arcade or survival series.
+    MatchVars *m = g->match;
+    m->seriesRunning = m->survival = m->humanSide = 0;
+    m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
     if (g->match->quickVersus) return 8;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
         MatchRun_Configure();
@@ -271,6 +276,7 @@ void Match_SelectStage(void) {
     // Arcade play: the next opponents take the opponent side, and the stage and music of the
     // last one placed (a continued series keeps its stage).
     if (g_MatchTeams.arcadeSide) {
+        g->match->nextTeamSize = Select_NextTeamSize();
         const int last = Select_FillArcadeOpponents();
         if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
             const RosterEntry &e = g_Roster.entries[last];

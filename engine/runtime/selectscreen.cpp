@@ -907,8 +907,16 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 path = r.stages[Match_Rand() % (unsigned)r.stageCount].path;
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", path);
         }
+        // The series the game flow runs: arcade play (its human side) or survival play.
+        MatchVars *m = g->match;
+        m->humanSide = g_MatchTeams.arcadeSide;
+        m->survival = g_MatchTeams.survivalSide != 0;
+        m->seriesRunning = g_MatchTeams.arcadeSide != 0 || g_MatchTeams.survivalSide != 0;
         if (g_MatchTeams.arcadeSide) {
-            if (!s->continued) Select_StartArcadeOrder();
+            if (!s->continued) {
+                Select_StartArcadeOrder();
+                m->opponentsLeft = g_Roster.order.length;
+            }
             if (Precache_Enabled()) {
                 Precache_Wait();
                 Precache_QueueTeam(0);

@@ -402,6 +402,11 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     Precache_Wait();
     EXPECT_GT(g_Roster.order.length, 0);
     EXPECT_EQ(g_Roster.order.position, 0);
+    // The game flow runs an arcade series for the second player's side, every opponent ahead.
+    EXPECT_EQ(GameVars->match->seriesRunning, 1);
+    EXPECT_EQ(GameVars->match->humanSide, 2);
+    EXPECT_EQ(GameVars->match->survival, 0);
+    EXPECT_EQ(GameVars->match->opponentsLeft, g_Roster.order.length);
     const int first = g_Roster.order.entries[0];
     EXPECT_NE(g_Roster.entries[first].cached, nullptr) << "the first opponent was pre-cached";
     EXPECT_NE(g_Roster.entries[BASIC].cached, nullptr) << "the chosen character was pre-cached";
@@ -492,6 +497,7 @@ TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
     g_Roster.order.length = 1;
     g_Roster.order.position = 0;
     Match_SelectStage();
+    EXPECT_EQ(GameVars->match->nextTeamSize, 1);
     EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
     EXPECT_EQ(opponent.records[0].members[0].computer, 1);
     EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
