@@ -294,6 +294,41 @@ void Match_SelectStage(void) {
     }
 }
 
+// The roster entry of the human side's first chosen character, or null.
+static const RosterEntry *HumanSideFirstEntry(void) {
+    const int side = GameVars->match->humanSide;
+    if (side != 1 && side != 2) return nullptr;
+    const TeamSide &t = g_MatchTeams.side[side - 1];
+    if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
+    const int index = t.records[0].members[0].rosterIndex;
+    if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
+    return &g_Roster.entries[index];
+}
+
+int Match_FirstCharIntro(char *path, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->introStoryboard[0] || size == 0) return 0;
+    std::snprintf(path, size, "%s", e->introStoryboard);
+    return 1;
+}
+
+int Match_FirstCharDir(char *dir, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || size == 0) return 0;
+    std::snprintf(dir, size, "%s", e->folder);
+    return 1;
+}
+
+int Match_HumanSideFirstEnding(char *path, int size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->endingStoryboard[0] || size <= 0) return 0;
+    char joined[TK_PATH_MAX * 2];
+    JoinPath(e->endingStoryboard, e->folder, joined);
+    const bool inFolder = std::strlen(joined) < TK_PATH_MAX && FileExists(joined);
+    std::snprintf(path, (size_t)size, "%s", inFolder ? joined : e->endingStoryboard);
+    return 1;
+}
+
 int Match_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     Trace("Match_Tick");

@@ -480,6 +480,35 @@ TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
     g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
 }
 
+// The human side's first chosen character gives the series its intro and ending storyboards:
+// the ending in the character's folder when that file is there, else as written.
+TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
+    RosterEntry &basic = g_Roster.entries[BASIC];
+    std::snprintf(basic.introStoryboard, sizeof basic.introStoryboard, "intro.def");
+    std::snprintf(basic.endingStoryboard, sizeof basic.endingStoryboard, "ending.def");
+    TeamSide &human = g_MatchTeams.side[1];
+    human.count = 1;
+    human.records[0].memberCount = 1;
+    human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
+    char path[512], dir[512];
+    GameVars->match->humanSide = 0;
+    EXPECT_EQ(Match_FirstCharIntro(path, sizeof path), 0) << "no human side";
+    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0);
+    GameVars->match->humanSide = 2;
+    ASSERT_EQ(Match_FirstCharIntro(path, sizeof path), 1);
+    EXPECT_STREQ(path, "intro.def");
+    ASSERT_EQ(Match_FirstCharDir(dir, sizeof dir), 1);
+    EXPECT_STREQ(dir, basic.folder);
+    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    EXPECT_STREQ(path, "ending.def") << "not in the folder: as written";
+    shelltest::WriteFile(std::string(basic.folder) + "ending.def", "[SceneDef]\n");
+    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    EXPECT_EQ(std::string(path), std::string(basic.folder) + "ending.def");
+    basic.endingStoryboard[0] = 0;
+    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0) << "a character without an ending";
+    GameVars->match->humanSide = 0;
+}
+
 // The stage choice before an arcade match: the next opponent from the arcade order takes the
 // opponent side (computer-controlled) with its stage and music, and the match number of the
 // series goes up; a continued series keeps its number and the stage it had.

@@ -11,12 +11,6 @@ static void Trace(const char *step) {
 int Demo_ShowsVersusScreen(void) {
     return GameVars->motif && GameVars->motif->demo.versusEnabled;
 }
-int Match_FirstCharIntro(char *, size_t) {
-    return 0;
-}
-int Match_FirstCharDir(char *, size_t) {
-    return 0;
-}
 int Training_MenuStep(int) {
     Trace("Training_MenuStep");
     return 0;
@@ -40,6 +34,3 @@ void Match_DrawSystemExplods(void) {
     Trace("Match_DrawSystemExplods");
 }
 void Match_ResetPersistVars(void) {}
-int Match_HumanSideFirstEnding(char *, int) {
-    return 0;
-}
