@@ -236,6 +236,7 @@ int Team_FreePlayers(int si) {
 }
 
 int Team_LoadSide(int si) {
+    Precache_Wait(); // the side's characters come from the cache
     PlayerRec *first = Match_RootPlayer(si + 1);
     int hadPower = first != nullptr && first->power != nullptr;
     int power = hadPower ? *first->power : 0;
@@ -558,6 +559,9 @@ void Match_Finish(void) {
 
 void Match_FreePlayers(void) {
     StatusLog_Printf("Freeing players\n");
+    // The players give their characters back to the cache: a pre-cache job that still runs (one
+    // started as the last round ended) finishes first, so that only one thread uses the cache.
+    Precache_Wait();
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];

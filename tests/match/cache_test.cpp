@@ -719,6 +719,25 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
     SCtrl_SetWorld(nullptr);
 }
 
+// A job started as the last round ended may still run when the match frees its players: the
+// teardown waits for it before it gives characters back to the cache.
+TEST_F(CacheTest, TheMatchTeardownWaitsForTheJob) {
+    fake.holdAt = "c3";
+    Precache_QueueChar(3);
+    ASSERT_EQ(Precache_StartThread(), 1);
+    fake.WaitHolding();
+    std::thread letGo([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fake.Let();
+    });
+    Match_FreePlayers();
+    const int pending = Precache_Pending();
+    letGo.join();
+    EXPECT_EQ(pending, 0);
+    EXPECT_NE(E(3).cached, nullptr);
+    EXPECT_EQ(E(3).cacheRefs, 0);
+}
+
 // ---- the generated characters -------------------------------------------------------
 
 // The generated characters of the game folder in chars/, a roster over them, the real loader.
