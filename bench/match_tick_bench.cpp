@@ -27,7 +27,7 @@ uint64_t SessionNext() {
 }
 
 bool LoadMatch() {
-    std::memset(&g_MatchTeams, 0, sizeof g_MatchTeams);
+    g_MatchTeams = MatchTeams{};
     std::memset(&g_RoundState, 0, sizeof g_RoundState);
     MatchConfig_Init(&g_MatchConfig);
     g_session = 7;

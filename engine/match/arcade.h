@@ -16,6 +16,10 @@ struct MatchTeams {
     TeamSide side[2];
     int arcadeSide;   // side number (1, 2) of the arcade player, 0 outside arcade play
     int survivalSide; // side number of the survival player, 0 outside survival play
+    // The input assignment of each side (side index 0, 1): the player (0 or 1) whose buttons the
+    // continue, result and win screens take for that side. The select screen sets it from the
+    // player who chose the side, the demo teams give side i the player i.
+    int sideInput[2] = {0, 1};
 };
 extern MatchTeams g_MatchTeams;
 

@@ -200,6 +200,9 @@ int Team_CreatePlayers(int si) {
         Player_LoadPersistVars(p, Player_PersistBlock(si + 1, side.current, m));
         p->aiOn = mem.computer;
         p->palNo = mem.palette < 0 ? 0 : mem.palette;
+        const int *keys =
+            mem.controller == 0 || mem.controller == 1 ? g_MatchConfig.keySets[mem.controller] : nullptr;
+        if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
         std::memset(p->slotMask, 0, sizeof p->slotMask);
         p->slotMask[(n - 1) / 32] |= 1u << ((n - 1) % 32);
         SlotRef(n) = p;
@@ -233,6 +236,7 @@ int Team_FreePlayers(int si) {
 }
 
 int Team_LoadSide(int si) {
+    Precache_Wait(); // the side's characters come from the cache
     PlayerRec *first = Match_RootPlayer(si + 1);
     int hadPower = first != nullptr && first->power != nullptr;
     int power = hadPower ? *first->power : 0;
@@ -437,6 +441,7 @@ void Match_Start(void) {
     Camera_SetPos((float)st.cameraStartX, (float)st.cameraStartY);
     g_Camera.targetY = (float)st.cameraStartY;
     rs.hitPhase = 1;
+    if (c.prebufferMusic && !(c.demoMode && c.demoFightPlayBgm != 1)) c.prebufferMusic();
 }
 
 int Match_Begin(void) {
@@ -465,9 +470,12 @@ void Match_NextRound(void) {
         }
         Team_SetLife(&t, 1);
     }
-    if (g_MatchTeams.survivalSide) {
+    if (g_MatchTeams.survivalSide == 1 || g_MatchTeams.survivalSide == 2) {
         StatusLog_Printf("Match RNG closed\n");
         rs.rngOpen = 0;
+        // The survival side meets the next opponents: the list moves on and refills.
+        const int other = g_MatchTeams.survivalSide == 1 ? 1 : 0;
+        Select_FillRandomTeam(&g_TeamSides[other], other, 0);
         Match_Seed((unsigned)g_MatchConfig.matchSeed);
     }
     Match_ResetRound();
@@ -526,10 +534,22 @@ void Match_PickVictoryQuote(void) {
     std::snprintf(rs.victoryQuote, sizeof rs.victoryQuote, "%s", chr->quotes[index]);
 }
 
+void Match_ClearSeries(void) {
+    RoundState &rs = g_RoundState;
+    Player_ResetPersistVars(1);
+    Player_ResetPersistVars(2);
+    rs.seriesMatch = 0;
+    rs.continued = 0;
+    rs.seriesWins[0] = rs.seriesWins[1] = rs.seriesWins[2] = 0;
+}
+
 void Match_Finish(void) {
     RoundState &rs = g_RoundState;
     StatusLog_Printf("Finishing match\n");
-    if (rs.matchOver) Match_PickVictoryQuote();
+    if (rs.matchOver) {
+        rs.continued = 0;
+        Match_PickVictoryQuote();
+    }
     Match_FreePlayers();
     StatusLog_Printf("Match RNG closed\n");
     rs.rngOpen = 0;
@@ -539,6 +559,9 @@ void Match_Finish(void) {
 
 void Match_FreePlayers(void) {
     StatusLog_Printf("Freeing players\n");
+    // The players give their characters back to the cache: a pre-cache job that still runs (one
+    // started as the last round ended) finishes first, so that only one thread uses the cache.
+    Precache_Wait();
     PlayerTable *t = Player_Table();
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -591,6 +614,7 @@ void Match_RandomTeams(void) {
         TeamMember &m = r.members[0];
         m.slot = i + 1;
         m.controller = i;
+        g_MatchTeams.sideInput[i] = i;
         uint32_t pick = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;
         m.rosterIndex = g_Roster.count > 0 ? (int)(pick % (uint32_t)g_Roster.count) : -1;
         uint32_t palette = g_MatchConfig.sessionNext ? (uint32_t)g_MatchConfig.sessionNext() : 0;

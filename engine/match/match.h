@@ -56,7 +56,12 @@ struct RoundState {
     int pauseIndex; // -1 none, 0 Pause, 1 SuperPause
     int demoTimer;
     int pauseHoldsBG;  // the active pause holds the stage background
-    int seriesWins[3]; // the round wins of the series record
+    int seriesWins[3]; // the round wins of the series record (indexed by side number)
+    // The series counters (cleared as a series starts, Match_ClearSeries): the number of the
+    // match in the series (1 for the first; the stage choice counts it) and the continued flag
+    // that the continue screen writes and the select screen and the match read.
+    int seriesMatch;
+    int continued;
     char victoryQuote[1024];
 };
 extern RoundState g_RoundState;
@@ -108,6 +113,15 @@ struct MatchConfig {
     void (*restartTiming)(void);
     // Stops every sound channel.
     void (*stopSounds)(void);
+    // The in-match key set (13 slots, codes as the input layer keeps them) of input controller
+    // 0 and 1, which a root player takes from its team member's controller; can be null (no
+    // keys). Whether the key of a code is held (the input layer's merged states); can be null.
+    const int *keySets[2];
+    int (*keyHeld)(int code);
+    // Starts the loaded stage music held paused so that its buffer fills (the music host's
+    // prebuffer command, when the host runs); can be null. The demo's "fight.playbgm".
+    void (*prebufferMusic)(void);
+    int demoFightPlayBgm;
     // Demo mode: "fight.endtime", "intro.waitcycles", the demo match counter, and the title
     // screen's intro flag that a finished cycle clears (each can be null).
     int demoFightEndTime;
@@ -120,6 +134,9 @@ void MatchConfig_Init(MatchConfig *c);
 
 // ---------------------------------------------------------------- set-up and teardown
 
+// The start of a series: both sides' persistent variables and the series counters (match
+// number, continued flag, the series record of round wins) are cleared.
+void Match_ClearSeries(void);
 // Demo teams: one computer fighter a side, a random roster entry each with a reserved palette
 // (session generator).
 void Match_RandomTeams(void);

@@ -195,6 +195,7 @@ void Match_InstallWorlds(void) {
     g_world.inputDirMode = c.inputDirMode;
     g_world.lifeOption = c.lifeOption;
     g_world.commandsOn = 1;
+    g_world.keyHeld = c.keyHeld;
     g_world.activePause = -1;
     g_world.matchNo = c.matchNo;
     g_world.cameraUpdate = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/characters/player.h"
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
+#include "engine/match/precacheteam.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/statelang/standins/helpers.h"
 #include "engine/support/log.h"
@@ -232,14 +233,27 @@ int State3() {
     }
     if (t == r.overWaitTime || (t == 0 && rs.roundTimer == 0))
         ForActive([](PlayerRec *p) { p->inputLock = 1; });
-    if (Precache_Enabled() && t == r.overHitTime)
+    // The characters of what comes next load on the pre-cache thread while the round ends: a
+    // losing side's next team record, the next arcade opponents when the arcade player wins the
+    // match, the computer team again when it wins.
+    if (Precache_Enabled() && t == r.overHitTime) {
+        const int arcade = g_MatchTeams.arcadeSide;
         for (int i = 0; i < 2; ++i) {
             if (rs.winner == i + 1) continue;
             const TeamSide &side = g_TeamSides[i];
-            if (side.current + 1 < side.count)
+            if (side.current + 1 < side.count && side.current + 1 < TEAM_RECORDS) {
                 TextRing_Printf(Log_MessageRing(), "start pre-caching team %i next %i\n", i + 1,
                                 side.current + 1);
+                Precache_QueueList(&side.records[side.current + 1]);
+            } else if (arcade && i == 2 - arcade && Match_IsOver() == 2 - i) {
+                Precache_QueueTeam(0);
+            } else if (arcade && i == arcade && Match_IsOver() == i + 1 && side.current >= 0 &&
+                       side.current < TEAM_RECORDS) {
+                Precache_QueueList(&side.records[side.current]);
+            }
         }
+        Precache_StartThread();
+    }
     if (t >= r.overWaitTime + 180) rs.hitPhase = 0;
     bool ready = true;
     ForActive([&ready](PlayerRec *p) {
@@ -307,6 +321,7 @@ int State4() {
         ForActive([](PlayerRec *p) {
             if (p->kind == 0) ++p->roundsExisted;
         });
+        Precache_Wait();
         if (g_MatchConfig.clearAndPresent) g_MatchConfig.clearAndPresent(2);
         Match_NextRound();
     }

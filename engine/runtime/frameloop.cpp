@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/audio/bgm.h"
@@ -35,6 +36,43 @@
 namespace {
 
 int g_screenshotCounter = 0;
+
+// The screens a test run captures (TK_TEST_CAPTURE="mode:frame,..."): the frame `frame` of the
+// first loop of each mode listed is drawn whatever the frame skipping and saved as the next
+// screen file, as F12 saves it. At most 16 are read.
+struct TestCapture {
+    int mode;
+    int frame;
+    int done;
+};
+TestCapture g_testCaptures[16];
+int g_testCaptureCount = -1;
+
+bool TestCaptureDue(const LoopContext *ctx) {
+    if (g_testCaptureCount < 0) {
+        g_testCaptureCount = 0;
+        const char *v = std::getenv("TK_TEST_CAPTURE");
+        while (v && *v && g_testCaptureCount < (int)(sizeof g_testCaptures / sizeof g_testCaptures[0])) {
+            char *end = nullptr;
+            long mode = std::strtol(v, &end, 10);
+            if (end == v || *end != ':') break;
+            v = end + 1;
+            long frame = std::strtol(v, &end, 10);
+            if (end == v || frame < 0 || frame > 1000000) break;
+            g_testCaptures[g_testCaptureCount++] = TestCapture{(int)mode, (int)frame, 0};
+            if (*end != ',') break;
+            v = end + 1;
+        }
+    }
+    for (int i = 0; i < g_testCaptureCount; ++i) {
+        TestCapture &c = g_testCaptures[i];
+        if (c.done || c.mode != ctx->mode) continue;
+        if ((int)ctx->frameCount != c.frame) return false;
+        c.done = 1;
+        return true;
+    }
+    return false;
+}
 
 void ResetFade(ScreenFadeRec *f) {
     std::memset(f, 0, sizeof *f);
@@ -110,7 +148,7 @@ void Loop_ReadInput(LoopContext *ctx) {
         ctx->menuCommands = MenuCommand_FromKey(ctx->menuKeySets, ctx->menuKeySetCount, ctx->lastInput);
     if (ctx->key || ctx->joyEvent || any) ctx->idleFrames = 0;
     if (ctx->key == KEY_ESCAPE) ctx->quitRequested = 1;
-    if (ctx->key == KEY_F12) {
+    if (ctx->key == KEY_F12 || TestCaptureDue(ctx)) {
         g->screenshotRequest = 1;
         g->skipDrawing = 0;
     }

@@ -12,6 +12,8 @@
 #include "engine/runtime/selectscreen.h"
 #include "engine/runtime/titlescreen.h"
 #include "engine/runtime/matchlayer.h"
+#include "engine/runtime/matchrun.h"
+#include "engine/match/match.h"
 #include "engine/runtime/matchscreens.h"
 #include "engine/runtime/motif.h"
 #include "engine/support/log.h"
@@ -80,7 +82,7 @@ int Step(int state) {
         Match_SelectStage();
         return 9;
     case 9:
-        if (!NoVersusScreen() && g->match->humanSide && g->match->sessionMatches <= 1) PlayCharacterIntro();
+        if (!NoVersusScreen() && g->match->humanSide && g_RoundState.seriesMatch <= 1) PlayCharacterIntro();
         return 10;
     case 10:
         if (NoVersusScreen()) return 11;

@@ -538,9 +538,60 @@ static long QuitTick(void) {
     return tick;
 }
 
+// The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key,..."): each key goes down
+// into the event queue once the game tick reaches its tick and up on the next poll, as a typed
+// key would. At most 32 are read; a malformed list types nothing past the malformed entry.
+struct TestKey {
+    long tick;
+    int key;
+    int stage; // 0 waiting, 1 down sent, 2 done
+};
+static TestKey g_testKeys[32];
+static int g_testKeyCount = -1;
+
+static void PushTestKey(int key, int down) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.type = ev.type;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = (SDLKey)key;
+    SDL_PushEvent(&ev);
+}
+
+static void TypeTestKeys(void) {
+    if (g_testKeyCount < 0) {
+        g_testKeyCount = 0;
+        const char *v = std::getenv("TK_TEST_KEYS");
+        while (v && *v && g_testKeyCount < (int)(sizeof g_testKeys / sizeof g_testKeys[0])) {
+            char *end = nullptr;
+            long tick = std::strtol(v, &end, 10);
+            if (end == v || *end != ':' || tick < 0) break;
+            v = end + 1;
+            long key = std::strtol(v, &end, 10);
+            if (end == v || key <= 0 || key >= SDLK_LAST) break;
+            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, 0};
+            if (*end != ',') break;
+            v = end + 1;
+        }
+    }
+    if (!GameVars) return;
+    for (int i = 0; i < g_testKeyCount; ++i) {
+        TestKey &k = g_testKeys[i];
+        if (k.stage == 1) {
+            PushTestKey(k.key, 0);
+            k.stage = 2;
+        } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {
+            PushTestKey(k.key, 1);
+            k.stage = 1;
+        }
+    }
+}
+
 void Input_PollEvents(void) {
     const long quitTick = QuitTick();
     if (quitTick >= 0 && GameVars && (long)GameVars->gameTick >= quitTick) g_CloseWindow = 1;
+    TypeTestKeys();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {

@@ -16,6 +16,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
+#include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/statelang/sctrl.h"
@@ -377,8 +378,11 @@ int Match_Run(void) {
     if (m->seriesRunning && m->humanSide) {
         if (m->winningSide != m->humanSide) return 13;
         ++m->seriesWins;
-        m->seriesMatches += m->nextTeamSize > 0 ? m->nextTeamSize : 1;
-        m->opponentsLeft -= m->nextTeamSize > 0 ? m->nextTeamSize : 1;
+        const int beaten = m->nextTeamSize > 0 ? m->nextTeamSize : 1;
+        m->seriesMatches += beaten;
+        m->opponentsLeft -= beaten;
+        // The arcade list moves on to the next opponents.
+        if (g_Roster.order.entries) g_Roster.order.position += beaten;
         if (m->opponentsLeft <= 0) {
             char path[512];
             if (Match_HumanSideFirstEnding(path, (int)sizeof path)) {

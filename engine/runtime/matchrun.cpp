@@ -7,10 +7,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/audio/bgm.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/graphics/render.h"
+#include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
@@ -28,6 +30,7 @@
 #include "engine/runtime/standins/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
+#include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
 MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
@@ -75,6 +78,11 @@ void ClearAndPresent(int times) {
 
 void RestartTiming(void) {
     Timer_MarkFrame();
+}
+
+// The stage music starts held paused; the frame loop lets it play once music should play.
+void PrebufferMusic(void) {
+    if (GameVars->musicHostUp) BGMPrebuffer();
 }
 
 template <class F> void ForActive(F f) {
@@ -139,9 +147,17 @@ void MatchRun_Configure(void) {
     c.clearAndPresent = ClearAndPresent;
     c.restartTiming = RestartTiming;
     c.stopSounds = StopSounds;
+    if (g->input) {
+        static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
+        c.keySets[0] = g->input->keysDefault[0];
+        c.keySets[1] = g->input->keysDefault[1];
+    }
+    c.keyHeld = Input_MergedState;
+    c.prebufferMusic = PrebufferMusic;
     if (g->motif) {
         c.demoFightEndTime = g->motif->demo.fightEndTime;
         c.demoIntroWaitCycles = g->motif->demo.introWaitCycles;
+        c.demoFightPlayBgm = g->motif->demo.fightPlayBgm;
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;
@@ -179,12 +195,18 @@ int Match_SetupFromCommandLine(void) {
             }
             char path[TK_PATH_MAX * 2];
             std::snprintf(path, sizeof path, "%s%s", e.folder, e.defName);
-            if (!FileExists(path)) {
+            TxtParse *def = TP_Open(path);
+            if (!def) {
                 ErrorPrintf("Can't open %s\n", path);
                 break;
             }
+            if (TP_FindGroup(def, "Info") >= 0)
+                TP_GetTuple(def, "pal.defaults", "%i,%i,%i,%i", &e.defaultPalettes[0], &e.defaultPalettes[1],
+                            &e.defaultPalettes[2], &e.defaultPalettes[3]);
+            TP_Free(def);
             for (int k = 0; k < 4; ++k)
-                e.defaultPalettes[k] = k + 1;
+                if (e.defaultPalettes[k] < 1 || e.defaultPalettes[k] > ROSTER_PALETTES)
+                    e.defaultPalettes[k] = k + 1;
             e.boss = -1;
             e.cell = -1;
             e.order = -1;
@@ -223,8 +245,12 @@ int Match_SetupFromCommandLine(void) {
 
 int Match_InitSeries(void) {
     GameVarsRec *g = GameVars;
-    Player_ResetPersistVars(1);
-    Player_ResetPersistVars(2);
+    Match_ClearSeries();
+    // The select screen starts the series it chooses; the others (quick versus, the demo's own
+    // teams) are no arcade or survival series.
+    MatchVars *m = g->match;
+    m->seriesRunning = m->survival = m->humanSide = 0;
+    m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
     if (g->match->quickVersus) return 8;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
         MatchRun_Configure();
@@ -237,6 +263,8 @@ int Match_InitSeries(void) {
 void Match_SelectStage(void) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
+    // A continued series plays its match again under the same number.
+    if (!g_RoundState.continued) ++g_RoundState.seriesMatch;
     ++g_RoundState.matchCount;
     if (g->match->quickVersus) {
         g_StageVars.selectedPath[0] = '\0';
@@ -245,6 +273,18 @@ void Match_SelectStage(void) {
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
     }
     g_StageVars.musicOverride[0] = '\0';
+    // Arcade play: the next opponents take the opponent side, and the stage and music of the
+    // last one placed (a continued series keeps its stage).
+    if (g_MatchTeams.arcadeSide) {
+        g->match->nextTeamSize = Select_NextTeamSize();
+        const int last = Select_FillArcadeOpponents();
+        if (last >= 0 && last < g_Roster.count && g_Roster.entries) {
+            const RosterEntry &e = g_Roster.entries[last];
+            if (!(g_RoundState.continued && g_StageVars.selectedPath[0]))
+                std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", e.stage);
+            std::snprintf(g_StageVars.musicOverride, sizeof g_StageVars.musicOverride, "%s", e.music);
+        }
+    }
     if (!g_StageVars.selectedPath[0] || !strcasecmp(g_StageVars.selectedPath, "random")) {
         if (g_Roster.stageCount <= 0)
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
@@ -252,6 +292,41 @@ void Match_SelectStage(void) {
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s",
                           g_Roster.stages[SessionRng_Next() % (uint32_t)g_Roster.stageCount].path);
     }
+}
+
+// The roster entry of the human side's first chosen character, or null.
+static const RosterEntry *HumanSideFirstEntry(void) {
+    const int side = GameVars->match->humanSide;
+    if (side != 1 && side != 2) return nullptr;
+    const TeamSide &t = g_MatchTeams.side[side - 1];
+    if (t.count < 1 || t.records[0].memberCount < 1) return nullptr;
+    const int index = t.records[0].members[0].rosterIndex;
+    if (index < 0 || index >= g_Roster.count || !g_Roster.entries) return nullptr;
+    return &g_Roster.entries[index];
+}
+
+int Match_FirstCharIntro(char *path, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->introStoryboard[0] || size == 0) return 0;
+    std::snprintf(path, size, "%s", e->introStoryboard);
+    return 1;
+}
+
+int Match_FirstCharDir(char *dir, size_t size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || size == 0) return 0;
+    std::snprintf(dir, size, "%s", e->folder);
+    return 1;
+}
+
+int Match_HumanSideFirstEnding(char *path, int size) {
+    const RosterEntry *e = HumanSideFirstEntry();
+    if (!e || !e->endingStoryboard[0] || size <= 0) return 0;
+    char joined[TK_PATH_MAX * 2];
+    JoinPath(e->endingStoryboard, e->folder, joined);
+    const bool inFolder = std::strlen(joined) < TK_PATH_MAX && FileExists(joined);
+    std::snprintf(path, (size_t)size, "%s", inFolder ? joined : e->endingStoryboard);
+    return 1;
 }
 
 int Match_Tick(LoopContext *ctx) {

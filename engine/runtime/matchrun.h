@@ -4,6 +4,8 @@
 // ring), and the match drawing the layer calls. The match itself is engine/match (match.h).
 #pragma once
 
+#include <cstddef>
+
 struct LoopContext;
 
 // The match entries the layer calls: the real match unless a test installs its own.
@@ -24,3 +26,12 @@ int Match_SetupFromCommandLine(void);
 // The match loop's tick: the frame hook's pauses and slow motion, the key events of the frame,
 // Match_TickBody; 1 when the round ended this frame.
 int Match_Tick(LoopContext *ctx);
+
+// The storyboards of the human side's first chosen character (its roster entry's [Arcade]
+// intro.storyboard and ending.storyboard): 1 with the path, 0 when there is no human side or
+// the character has none. The intro as written and the character's folder (the game flow joins
+// them when that file exists); the ending already joined to the folder when that file exists,
+// else as written.
+int Match_FirstCharIntro(char *path, size_t size);
+int Match_FirstCharDir(char *dir, size_t size);
+int Match_HumanSideFirstEnding(char *path, int size);

@@ -14,7 +14,7 @@
 #include "engine/match/arcade.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/results.h"
+#include "engine/match/match.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
@@ -146,7 +146,7 @@ void Pose(PoseScreenState *s, int side, int state, bool activate, bool noCommand
 
 // The input player of a side (its input assignment), 0 or 1.
 int InputPlayerOf(int side) {
-    const int i = g_MatchResults.sideInput[side == 2 ? 1 : 0];
+    const int i = g_MatchTeams.sideInput[side == 2 ? 1 : 0];
     return i == 1 ? 1 : 0;
 }
 
@@ -326,7 +326,7 @@ int Versus_Draw(LoopContext *, void *user) {
     }
     if (g_MatchTeams.arcadeSide) {
         DisplayElem match = v.match;
-        Screen_FormatNumber(v.match.text, g_MatchResults.matchNumber, match.text, sizeof match.text);
+        Screen_FormatNumber(v.match.text, g_RoundState.seriesMatch, match.text, sizeof match.text);
         Elem_DrawMotif(&match, 0, 0);
     }
     return 1;
@@ -361,7 +361,7 @@ int Victory_Run(void) {
 
 int Victory_Init(LoopContext *ctx, void *user) {
     MotifVars *m = GameVars->motif;
-    TakeCells((PortraitScreenState *)user, g_MatchResults.winnerRecord);
+    TakeCells((PortraitScreenState *)user, g_RoundState.winnerRecord);
     ctx->background = m->backgrounds[MOTIF_BG_VICTORY];
     ctx->backgroundScale = (float)m->motifScale;
     BGMDesc *music = &m->music[MOTIF_BGM_VICTORY];
@@ -373,7 +373,7 @@ int Victory_Init(LoopContext *ctx, void *user) {
 
 int Victory_Draw(LoopContext *ctx, void *user) {
     GameVarsRec *g = GameVars;
-    const int winner = g_MatchResults.winner;
+    const int winner = g_RoundState.matchWinner;
     if ((winner != 1 && winner != 2) || g->skipDrawing) return 1;
     const PortraitScreenState *s = (const PortraitScreenState *)user;
     const VictoryScreenInfo &v = g->motif->victory;
@@ -394,7 +394,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
-    if (g_MatchResults.victoryQuote[0]) quote.longText = g_MatchResults.victoryQuote;
+    if (g_RoundState.victoryQuote[0]) quote.longText = g_RoundState.victoryQuote;
     Elem_DrawMotif(&quote, 0, 0);
     return 1;
 }
@@ -421,7 +421,7 @@ int Continue_Run(void) {
         RunLoop(&ctx);
         std::free(ctx.user);
     }
-    if (!g_MatchResults.continued) return 14;
+    if (!g_RoundState.continued) return 14;
     return GameVars->screens->continueFlag ? 7 : 10;
 }
 
@@ -437,7 +437,7 @@ int Continue_Init(LoopContext *, void *user) {
 
 int Continue_Exit(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
-    g_MatchResults.continued = s->choice;
+    g_RoundState.continued = s->choice;
     StatusLog_Printf("End of continue screen loop\n");
     return PoseExit(nullptr, user);
 }
@@ -516,7 +516,7 @@ int Result_Run(void) {
 int Result_Init(LoopContext *, void *user) {
     PoseScreenState *s = (PoseScreenState *)user;
     const int side = g_MatchTeams.survivalSide == 2 ? 2 : 1;
-    s->roundWins = g_MatchResults.seriesRoundWins[side - 1];
+    s->roundWins = g_RoundState.seriesWins[side];
     const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);

@@ -7,9 +7,11 @@
 
 namespace {
 
+// The root player of match slot 1..4: the match keeps it at table index `slot` (index 0 stays
+// empty).
 PlayerRec *PlayerOfSlot(int slot) {
     PlayerTable *t = Player_Table();
-    return slot >= 1 && slot <= PLAYER_TABLE_SLOTS ? t->slots[slot - 1] : nullptr;
+    return slot >= 1 && slot <= 4 ? t->slots[slot] : nullptr;
 }
 
 } // namespace
@@ -19,14 +21,14 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
     PlayerRec *leader = PlayerOfSlot(side), *partner = PlayerOfSlot(side + 2);
     const float d = ScaleFrom320(50.0f);
     if (leader) {
-        if (activate) Player_SetActive(side - 1, 1);
+        if (activate) Player_SetActive(side, 1);
         Player_Reset(leader);
         Player_ChangeState(state, leader);
         leader->pos.x = g_Camera.x;
         if (noCommands) leader->noCommandState = 1;
     }
     if (partner) {
-        if (activate) Player_SetActive(side + 1, 1);
+        if (activate) Player_SetActive(side + 2, 1);
         Player_Reset(partner);
         Player_ChangeState(state, partner);
         const int facing = leader ? leader->facing : 1;
@@ -40,6 +42,6 @@ void Screen_PoseSide(int side, int state, bool activate, bool noCommands, Player
 }
 
 void Screen_DeactivateSide(int side) {
-    Player_SetActive(side - 1, 0);
-    Player_SetActive(side + 1, 0);
+    Player_SetActive(side, 0);
+    Player_SetActive(side + 2, 0);
 }

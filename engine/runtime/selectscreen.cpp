@@ -16,7 +16,7 @@
 #include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
-#include "engine/match/standins/results.h"
+#include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
@@ -856,7 +856,7 @@ int Select_Init(LoopContext *ctx, void *user) {
     const int side = g->screens->startSide == 1 ? 1 : 0;
     s->automatic = g->match->demoMode || g->stressTest != 0;
     s->switchTime = g_SelectInfo.randomSwitchTime > 0 ? g_SelectInfo.randomSwitchTime : 1;
-    s->continued = g_MatchResults.continued;
+    s->continued = g_RoundState.continued;
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
@@ -894,6 +894,10 @@ int Select_Exit(LoopContext *ctx, void *user) {
             biggest += largest;
         }
         Char_CacheRaiseCapacity(biggest);
+        // Each side plays with the buttons of the player who chose it.
+        for (int player = 0; player < 2; ++player)
+            if (s->cursors[player].action)
+                g_MatchTeams.sideInput[s->cursors[player].side == 1 ? 1 : 0] = player;
         if (s->stageChosen) {
             const char *path = g->startStage;
             const RosterTable &r = g_Roster;
@@ -901,10 +905,18 @@ int Select_Exit(LoopContext *ctx, void *user) {
                 path = r.stages[s->stage].path;
             else if (r.stageCount > 0)
                 path = r.stages[Match_Rand() % (unsigned)r.stageCount].path;
-            std::snprintf(g_MatchResults.stagePath, sizeof g_MatchResults.stagePath, "%s", path);
+            std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", path);
         }
+        // The series the game flow runs: arcade play (its human side) or survival play.
+        MatchVars *m = g->match;
+        m->humanSide = g_MatchTeams.arcadeSide;
+        m->survival = g_MatchTeams.survivalSide != 0;
+        m->seriesRunning = g_MatchTeams.arcadeSide != 0 || g_MatchTeams.survivalSide != 0;
         if (g_MatchTeams.arcadeSide) {
-            if (!s->continued) Select_StartArcadeOrder();
+            if (!s->continued) {
+                Select_StartArcadeOrder();
+                m->opponentsLeft = g_Roster.order.length;
+            }
             if (Precache_Enabled()) {
                 Precache_Wait();
                 Precache_QueueTeam(0);

@@ -502,4 +502,65 @@ INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
                              return std::string(info.param.name);
                          });
 
+// tarko -stresstest 3, headless with sound off: player 1 types Down and A on the title (VS
+// Mode); from then on nobody presses anything. The select screen chooses both sides by itself,
+// the versus screen shows them, the computer-controlled fighters play the match (rounds of two
+// seconds end by time over unless one side knocks the other out), the victory screen shows the
+// winner and its quote, and the series starts again at the select screen. After three matches
+// the test's close request goes through the screens to the title, which leaves the program.
+// The first frame chosen of each screen is captured and compared with its golden picture (the
+// fight's frame-rate text in the top right corner aside).
+TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
+    std::string dir = MakeGame("stresstest", "Time = 99", "Time = 2");
+    const RunResult r =
+        RunTarko(dir, "-nosound -stresstest 3 -sessionseed 7",
+                 {"TK_TEST_KEYS=300:274,320:122", "TK_TEST_CAPTURE=1:40,2:30,9:30,4:130,5:30"}, 7800);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {"Mode select init\n", "End of mode select loop\n", "Gameflow 6\n"});
+    // Three whole cycles of select, versus, match and victory, one after the other.
+    size_t at = log.find("End of mode select loop\n");
+    for (int match = 1; match <= 3 && at != std::string::npos; ++match) {
+        SCOPED_TRACE(match);
+        for (const char *step : {"Charsel init\n", "End of charsel loop\n", "Versus screen init\n",
+                                 "Match loop init\n", "Round 1 state 2 at tick", "End of match loop\n",
+                                 "Finishing match\n", "Victory screen init\n", "Gameflow 6\n"}) {
+            at = log.find(step, at);
+            EXPECT_NE(at, std::string::npos) << step << "\n" << log;
+            if (at == std::string::npos) break;
+        }
+    }
+    ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n", "Mode select init\n",
+                        "Returned from gameflow loop", "Successful program termination.\n"});
+
+    const char *const screens[] = {"title", "select", "versus", "fight", "victory"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(screens[i]);
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture shot, golden;
+        ASSERT_TRUE(tkt::ReadPNG(dir + name, &shot)) << "no screen file " << name;
+        const std::string goldenPath =
+            std::string(TK_SOURCE_DIR "/tests/e2e/golden/stress_") + screens[i] + ".png";
+        if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+        ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+        ASSERT_EQ(shot.width, golden.width);
+        ASSERT_EQ(shot.height, golden.height);
+        ASSERT_EQ(shot.bpp, golden.bpp);
+        if (i == 3) {
+            // The frame rate depends on the machine: its corner is left out of the comparison.
+            const int step = shot.bpp / 8;
+            for (int y = 0; y < 24 && y < shot.height; ++y)
+                for (int x = shot.width - 64 > 0 ? shot.width - 64 : 0; x < shot.width; ++x)
+                    for (int c = 0; c < step; ++c)
+                        shot.pixels[((size_t)y * shot.width + x) * step + c] =
+                            golden.pixels[((size_t)y * shot.width + x) * step + c];
+        }
+        const bool same = shot.pixels == golden.pixels;
+        const std::string actual = dir + "/stress_" + screens[i] + ".actual.png";
+        if (!same) tkt::WritePNG(actual, shot);
+        EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << actual;
+    }
+}
+
 } // namespace

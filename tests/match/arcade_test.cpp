@@ -22,7 +22,7 @@ class ArcadeTest : public ::testing::Test {
     void SetUp() override {
         if (!StatusLog_Get()) StatusLog_Open();
         host.host.aiRandomColor = &randomColour;
-        std::memset(&g_MatchTeams, 0, sizeof g_MatchTeams);
+        g_MatchTeams = MatchTeams{};
         Match_Seed(12345);
     }
     void TearDown() override { CharInfo_Free(); }

@@ -19,8 +19,11 @@
 #include "engine/characters/charcache.h"
 #include "engine/characters/charload.h"
 #include "engine/match/arcade.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
 #include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/characters/fixture.h"
@@ -651,6 +654,88 @@ TEST_F(CacheTest, FlushWaitsForTheJob) {
     EXPECT_EQ(Char_CacheCount(), 0);
     EXPECT_EQ(fake.frees, std::vector<std::string>{"c1"});
     EXPECT_EQ(fake.Loads(), std::vector<std::string>{"c1"}) << "cancelled after the current character";
+}
+
+// The round machine starts pre-caching what follows the round at over.hittime: the next team
+// record of a side that did not win, or, when the arcade player wins the match, the next
+// opponent team; nothing when neither comes. The characters load on the worker.
+TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
+    SCtrlWorld ctl;
+    SCtrlWorld_Init(&ctl);
+    SCtrl_SetWorld(&ctl);
+    FightRound &round = g_FightVars.screen.round;
+    const FightRound savedRound = round;
+    round = FightRound{};
+    round.overHitTime = 10;
+    round.overWaitTime = 100; // the round stays in state 3
+    struct Case {
+        const char *name;
+        int arcadeSide, winner, nextRecordOf; // side index with a second record, -1 none
+        std::vector<std::string> loads;
+    } cases[] = {
+        {"a losing side's next record", 0, 1, 1, {"c3"}},
+        {"the winner's next record waits", 0, 2, 1, {}},
+        {"the arcade player wins the match: the next opponents", 1, 1, -1, {"c5"}},
+        {"a single-record match that goes on", 0, 0, -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Char_CacheFlush();
+        fake.loads.clear();
+        g_MatchTeams = MatchTeams{};
+        g_MatchTeams.arcadeSide = c.arcadeSide;
+        for (int s = 0; s < 2; ++s) {
+            TeamSide &t = g_TeamSides[s];
+            t.count = s == c.nextRecordOf ? 2 : 1;
+            t.winsNeeded = c.winner ? 1 : 2;
+            for (int k = 0; k < 2; ++k) {
+                t.records[k].memberCount = 1;
+                t.records[k].members[0] = TeamMember{s + 1, k == 0 ? s : 3, 0, s, 0};
+            }
+            g_TeamCopies[s] = t.records[0];
+        }
+        g_Roster.order.entries[0] = 5;
+        g_Roster.order.entries[1] = -1;
+        g_Roster.order.length = 1;
+        g_Roster.order.position = 0;
+        g_RoundState = RoundState{};
+        g_RoundState.roundNo = 1;
+        g_RoundState.pauseIndex = -1;
+        g_RoundState.state = 3;
+        g_RoundState.stateTimer = 10;
+        g_RoundState.winner = c.winner;
+        g_RoundState.winType = c.winner ? 1 : 0;
+        Round_Step(nullptr);
+        EXPECT_EQ(g_RoundState.state, 3);
+        EXPECT_EQ(Precache_Pending(), c.loads.empty() ? 0 : 1);
+        Precache_Wait();
+        EXPECT_EQ(fake.Loads(), c.loads);
+        EXPECT_TRUE(Queue().empty());
+    }
+    g_RoundState = RoundState{};
+    g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
+    g_TeamCopies[0] = g_TeamCopies[1] = TeamRec{};
+    round = savedRound;
+    SCtrl_SetWorld(nullptr);
+}
+
+// A job started as the last round ended may still run when the match frees its players: the
+// teardown waits for it before it gives characters back to the cache.
+TEST_F(CacheTest, TheMatchTeardownWaitsForTheJob) {
+    fake.holdAt = "c3";
+    Precache_QueueChar(3);
+    ASSERT_EQ(Precache_StartThread(), 1);
+    fake.WaitHolding();
+    std::thread letGo([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fake.Let();
+    });
+    Match_FreePlayers();
+    const int pending = Precache_Pending();
+    letGo.join();
+    EXPECT_EQ(pending, 0);
+    EXPECT_NE(E(3).cached, nullptr);
+    EXPECT_EQ(E(3).cacheRefs, 0);
 }
 
 // ---- the generated characters -------------------------------------------------------

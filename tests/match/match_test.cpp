@@ -44,7 +44,7 @@ uint64_t SessionNext() {
 
 void ResetMatchRecords() {
     std::memset(&g_RoundState, 0, sizeof g_RoundState);
-    std::memset(&g_MatchTeams, 0, sizeof g_MatchTeams);
+    g_MatchTeams = MatchTeams{};
     std::memset(g_TeamCopies, 0, sizeof g_TeamCopies);
     MatchConfig_Init(&g_MatchConfig);
     g_MatchConfig.sessionNext = SessionNext;
@@ -226,6 +226,114 @@ TEST_F(MatchRun, LaunchLifeOfZeroKeepsAMaximumOfOne) {
     EXPECT_EQ(Match_RootPlayer(1)->lifeMax, 1);
     EXPECT_EQ(Match_RootPlayer(1)->life, 1);
     EXPECT_EQ(Match_RootPlayer(2)->lifeMax, 500);
+}
+
+// Each root player plays with its input controller's keys, and the players' world reads the held
+// keys through the configuration's key-held function (the input layer's merged states): a
+// Right key held as the round is reset walks player 1 forward once the fight gives control;
+// its release stops it and an injected press walks it again. Player 2 keeps its own keys and
+// stands.
+int g_heldCode = 0;
+int HeldKey(int code) {
+    return code != 0 && code == g_heldCode;
+}
+
+TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
+    enum { P1_RIGHT = 275, P2_RIGHT = 108 };
+    static int keys[2][KEYSLOT_COUNT] = {};
+    keys[0][KEYSLOT_FORWARD] = P1_RIGHT;
+    keys[1][KEYSLOT_FORWARD] = P2_RIGHT;
+    g_MatchConfig.keySets[0] = keys[0];
+    g_MatchConfig.keySets[1] = keys[1];
+    g_MatchConfig.keyHeld = HeldKey;
+    g_MatchConfig.timeOption = 30;
+    g_heldCode = P1_RIGHT;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->keySet[KEYSLOT_FORWARD], P1_RIGHT);
+    EXPECT_EQ(two->keySet[KEYSLOT_FORWARD], P2_RIGHT);
+    int exitFlag = 0, exitValue = 0, t = 0;
+    auto tick = [&](int code) {
+        MatchLoop loop{4, &exitFlag, &exitValue, t++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+    };
+    const int ctrl = g_FightVars.screen.round.ctrlTime;
+    while (t < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+        tick(0);
+    ASSERT_EQ(g_RoundState.state, 2);
+    const double start1 = one->pos.x, start2 = two->pos.x;
+    for (int i = 0; i < 20; ++i)
+        tick(0);
+    EXPECT_GT(one->pos.x, start1 + 20) << "held at the reset: player 1 walks forward";
+    EXPECT_DOUBLE_EQ(two->pos.x, start2);
+    g_heldCode = 0;
+    tick(P1_RIGHT | 0x1000);
+    for (int i = 0; i < 10; ++i)
+        tick(0);
+    const double stopped = one->pos.x;
+    for (int i = 0; i < 10; ++i)
+        tick(0);
+    EXPECT_DOUBLE_EQ(one->pos.x, stopped) << "released: player 1 stands";
+    tick(P1_RIGHT);
+    for (int i = 0; i < 20; ++i)
+        tick(0);
+    EXPECT_GT(one->pos.x, stopped + 20) << "pressed again: player 1 walks";
+    EXPECT_DOUBLE_EQ(two->pos.x, start2);
+}
+
+// Between the rounds of a survival series the opponents move on: the side that lost the round
+// brings in its next record, which becomes its first, and a fresh record of computer opponents
+// is drawn behind it.
+TEST_F(MatchRun, ASurvivalSideMeetsFreshOpponents) {
+    g_MatchTeams.survivalSide = 1;
+    Select_FillRandomTeam(&g_TeamSides[1], 1, 1);
+    ASSERT_EQ(g_TeamSides[1].count, 2);
+    const TeamRec next = g_TeamSides[1].records[1];
+    Run(1);
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1);
+    g_RoundState.winner = 1;
+    Match_NextRound();
+    const TeamSide &opponents = g_TeamSides[1];
+    EXPECT_EQ(g_RoundState.roundNo, 2);
+    EXPECT_EQ(opponents.count, 2);
+    EXPECT_EQ(opponents.current, 0) << "the record brought in is the first of the list now";
+    EXPECT_EQ(opponents.records[0].members[0].rosterIndex, next.members[0].rosterIndex);
+    EXPECT_EQ(opponents.records[0].members[0].palette, next.members[0].palette);
+    EXPECT_EQ(opponents.records[1].memberCount, 1);
+    EXPECT_EQ(opponents.records[1].members[0].computer, 1);
+    EXPECT_EQ(g_RoundState.rngOpen, 1) << "the generator is seeded again";
+    EXPECT_NE(Match_RootPlayer(2), nullptr);
+}
+
+// The stage music starts held paused as the match starts, except in a demo whose fight plays no
+// music of its own ("fight.playbgm" other than 1).
+int g_prebuffers = 0;
+void CountPrebuffer() {
+    ++g_prebuffers;
+}
+
+TEST_F(MatchRun, TheStageMusicIsPrebuffered) {
+    struct Case {
+        const char *name;
+        int demo, playBgm, expected;
+    } cases[] = {{"a match", 0, 0, 1}, {"a demo without fight music", 1, 0, 0}, {"a demo with it", 1, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_prebuffers = 0;
+        ResetMatchRecords();
+        VersusTeams();
+        g_MatchConfig.prebufferMusic = CountPrebuffer;
+        g_MatchConfig.demoMode = c.demo;
+        g_MatchConfig.demoFightPlayBgm = c.playBgm;
+        Run(1);
+        EXPECT_EQ(g_prebuffers, c.expected);
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
 }
 
 TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
@@ -606,8 +714,12 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     }
     g_session = 7;
     g_MatchTeams.arcadeSide = 1;
+    g_MatchTeams.sideInput[0] = 1;
+    g_MatchTeams.sideInput[1] = 0;
     Match_RandomTeams();
     EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
+    EXPECT_EQ(g_MatchTeams.sideInput[0], 0) << "side 1 plays with the first player's buttons";
+    EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
         const TeamSide &t = g_TeamSides[s];
@@ -626,6 +738,31 @@ TEST_F(MatchRules, DemoTeamsAreOneRandomFighterASide) {
     // The session generator from state 7: 117649 % 3 = 1 for side 1's character.
     EXPECT_EQ(g_TeamSides[0].records[0].members[0].rosterIndex, 117649 % 3);
     CharInfo_Free();
+}
+
+// The series counters that the screens read: a new series clears them (the persistent
+// variables with them), a finished match clears the continued flag only when it is over.
+TEST_F(MatchRules, SeriesCounters) {
+    RoundState &rs = g_RoundState;
+    rs.seriesMatch = 3;
+    rs.continued = 1;
+    rs.seriesWins[1] = 4;
+    rs.seriesWins[2] = 2;
+    Match_ClearSeries();
+    EXPECT_EQ(rs.seriesMatch, 0);
+    EXPECT_EQ(rs.continued, 0);
+    EXPECT_EQ(rs.seriesWins[1], 0);
+    EXPECT_EQ(rs.seriesWins[2], 0);
+    for (int over : {0, 1}) {
+        SCOPED_TRACE(over);
+        rs.continued = 1;
+        rs.matchOver = over;
+        rs.matchWinner = over ? 1 : 0;
+        rs.assetsLoaded = 1;
+        Match_Finish();
+        EXPECT_EQ(rs.continued, over ? 0 : 1);
+        EXPECT_EQ(rs.assetsLoaded, 0);
+    }
 }
 
 TEST_F(MatchRules, KeyEventsReachThePlayers) {

@@ -16,7 +16,7 @@
 #include "engine/match/camera.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/results.h"
+#include "engine/match/match.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
@@ -33,8 +33,7 @@ using namespace screentest;
 namespace teams {
 void Reset() {
     g_MatchTeams = MatchTeams{};
-    g_MatchResults = MatchResultsStandin{};
-    g_MatchResults.sideInput[1] = 1;
+    g_RoundState = RoundState{};
     if (GameVars) GameVars->screens->continueFlag = 1;
 }
 // One single-member record on a side (0 or 1).
@@ -257,7 +256,7 @@ TEST_F(MatchScreensTest, VersusPicture) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
     teams::SetArcade(1);
-    g_MatchResults.matchNumber = 3;
+    g_RoundState.seriesMatch = 3;
     Script script({30});
     script.at[40] = [](LoopContext *ctx) { ctx->menuCommands = 0x10; };
     LoopContext ctx;
@@ -276,9 +275,9 @@ TEST_F(MatchScreensTest, VersusPicture) {
 TEST_F(MatchScreensTest, Victory) {
     teams::Single(0, 0, 0);
     teams::Single(1, 1, 2);
-    g_MatchResults.winner = 2;
-    g_MatchResults.winnerRecord = 0;
-    std::snprintf(g_MatchResults.victoryQuote, sizeof g_MatchResults.victoryQuote,
+    g_RoundState.matchWinner = 2;
+    g_RoundState.winnerRecord = 0;
+    std::snprintf(g_RoundState.victoryQuote, sizeof g_RoundState.victoryQuote,
                   "A quote longer than the sixty-three characters that a display element's own text holds.");
     Script script({20});
     LoopContext ctx;
@@ -352,7 +351,7 @@ TEST_F(MatchScreensTest, Victory) {
 TEST_F(MatchScreensTest, Continue) {
     MakePlayers();
     teams::SetArcade(1);
-    g_MatchResults.sideInput[0] = 1; // side 1 plays with the second player's input
+    g_MatchTeams.sideInput[0] = 1; // side 1 plays with the second player's input
     g_Camera.x = 40;
     const float d = 640.0f * 50 / 320;
     {
@@ -382,7 +381,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.ctx.finishing, 1);
         EXPECT_EQ(run.ctx.fadeOutCount, 10 - 1);
         run.Exit();
-        EXPECT_EQ(g_MatchResults.continued, 1);
+        EXPECT_EQ(g_RoundState.continued, 1);
     }
     {
         Run run(Continue_InitContext);
@@ -390,7 +389,7 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(run.s<PoseScreenState>()->choice, 0);
         EXPECT_EQ(run.ctx.finishing, 1);
         run.Exit();
-        EXPECT_EQ(g_MatchResults.continued, 0);
+        EXPECT_EQ(g_RoundState.continued, 0);
     }
     EXPECT_NE(shelltest::TakeLog().find("Continue screen init\n"), std::string::npos);
     // The run: cancelled by a closed window, it is game over.
@@ -409,7 +408,7 @@ TEST_F(MatchScreensTest, ContinuePicture) {
     LoopContext ctx;
     ASSERT_EQ(Continue_InitContext(&ctx), 1);
     script.Run(&ctx);
-    EXPECT_EQ(g_MatchResults.continued, 0);
+    EXPECT_EQ(g_RoundState.continued, 0);
     script.Expect(20, "continue");
 }
 
@@ -428,7 +427,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
         int wins, state;
     } cases[] = {{roundsToWin - 1, 170}, {roundsToWin, 180}, {roundsToWin + 3, 180}};
     for (const auto &c : cases) {
-        g_MatchResults.seriesRoundWins[1] = c.wins;
+        g_RoundState.seriesWins[2] = c.wins;
         Run run(Result_InitContext);
         EXPECT_EQ(Slot(2).state, c.state);
         EXPECT_EQ(Slot(4).state, c.state);
@@ -480,7 +479,7 @@ TEST_F(MatchScreensTest, ResultAndWin) {
 TEST_F(MatchScreensTest, ResultPicture) {
     LoadStage();
     teams::SetSurvival(1);
-    g_MatchResults.seriesRoundWins[0] = 12;
+    g_RoundState.seriesWins[1] = 12;
     Script script({40});
     script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
     LoopContext ctx;

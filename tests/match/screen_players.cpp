@@ -11,31 +11,32 @@ bool Make(CharData *first, CharData *second) {
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
+    // As the match lays them out: slot n at table index n (index 0 stays empty).
     for (int i = 0; i < 4; ++i) {
         PlayerRec *p = Player_Create(i % 2 == 0 ? first : second);
         if (!p) return false;
-        p->index = i;
+        p->index = i + 1;
         p->slot = i + 1;
         p->teamSide = i % 2 + 1;
-        t->slots[i] = p;
-        Player_SetActive(i, 1);
+        t->slots[i + 1] = p;
+        Player_SetActive(i + 1, 1);
         Player_Reset(p);
     }
-    t->leaders[0] = t->slots[0];
-    t->leaders[1] = t->slots[1];
+    t->leaders[0] = t->slots[1];
+    t->leaders[1] = t->slots[2];
     return true;
 }
 
 void Free() {
     PlayerTable *t = Player_Table();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 1; i <= 4; ++i)
         Player_Free(t->slots[i]);
     std::memset(t, 0, sizeof *t);
     t->lastActive = -1;
 }
 
 PlayerRec *Slot(int slot) {
-    return slot >= 1 && slot <= 4 ? Player_Table()->slots[slot - 1] : nullptr;
+    return slot >= 1 && slot <= 4 ? Player_Table()->slots[slot] : nullptr;
 }
 
 Look Of(int slot) {
@@ -45,7 +46,7 @@ Look Of(int slot) {
 }
 
 void SetActive(int slot, int on) {
-    Player_SetActive(slot - 1, on);
+    Player_SetActive(slot, on);
 }
 
 } // namespace screenplayers

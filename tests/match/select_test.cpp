@@ -6,6 +6,8 @@
 // through the frame loop with key events and is compared with a golden picture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "engine/graphics/font.h"
 #include "engine/match/arcade.h"
 #include "engine/match/roster.h"
-#include "engine/match/standins/results.h"
+#include "engine/match/match.h"
+#include "engine/match/stage.h"
+#include "engine/runtime/cmdline.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/selectinfo.h"
@@ -44,15 +49,15 @@ class SelectTest : public ScreenFixture {
         Select_ForgetChoices();
         Char_CacheConfigure(0, 0);
         g_MatchTeams = MatchTeams{};
-        g_MatchResults = MatchResultsStandin{};
-        g_MatchResults.sideInput[1] = 1;
+        g_RoundState = RoundState{};
+        g_StageVars.selectedPath[0] = 0;
         SessionRng_Seed(7);
         shelltest::TakeLog();
     }
     void TearDown() override {
         Char_CacheFlush();
         g_MatchTeams = MatchTeams{};
-        g_MatchResults = MatchResultsStandin{};
+        g_RoundState = RoundState{};
         ScreenFixture::TearDown();
     }
 
@@ -371,7 +376,7 @@ TEST_F(SelectTest, VersusToTheEnd) {
     EXPECT_EQ(Member(1, 0, 0).rosterIndex, BASIC);
     EXPECT_EQ(Member(1, 0, 0).palette, 3) << "X is palette 4";
     EXPECT_EQ(g_MatchTeams.side[1].count, 1);
-    EXPECT_STREQ(g_MatchResults.stagePath, g_Roster.stages[0].path);
+    EXPECT_STREQ(g_StageVars.selectedPath, g_Roster.stages[0].path);
     EXPECT_EQ(g_MatchTeams.arcadeSide, 0);
     EXPECT_NE(shelltest::TakeLog().find("End of charsel loop\n"), std::string::npos);
 }
@@ -397,6 +402,11 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     Precache_Wait();
     EXPECT_GT(g_Roster.order.length, 0);
     EXPECT_EQ(g_Roster.order.position, 0);
+    // The game flow runs an arcade series for the second player's side, every opponent ahead.
+    EXPECT_EQ(GameVars->match->seriesRunning, 1);
+    EXPECT_EQ(GameVars->match->humanSide, 2);
+    EXPECT_EQ(GameVars->match->survival, 0);
+    EXPECT_EQ(GameVars->match->opponentsLeft, g_Roster.order.length);
     const int first = g_Roster.order.entries[0];
     EXPECT_NE(g_Roster.entries[first].cached, nullptr) << "the first opponent was pre-cached";
     EXPECT_NE(g_Roster.entries[BASIC].cached, nullptr) << "the chosen character was pre-cached";
@@ -407,7 +417,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
 // arcade order is kept.
 TEST_F(SelectTest, ContinueKeepsTheChoices) {
     g_SelectInfo.rememberedTeamMenu[0][0] = 0;
-    g_MatchResults.continued = 1;
+    g_RoundState.continued = 1;
     g_Roster.order.entries[0] = 1;
     g_Roster.order.entries[1] = -1;
     g_Roster.order.length = 1;
@@ -444,18 +454,114 @@ TEST_F(SelectTest, SurvivalFillsTheComputerTeams) {
     EXPECT_EQ(cpu.records[0].memberCount, 1) << "Single, the item the player took for the computer";
 }
 
+// A match named on the command line takes each player's palette from the character's
+// pal.defaults (a value outside 1..12 falls back to its position's default), unless
+// -pN.color gave one.
+TEST_F(SelectTest, CommandLinePalettesComeFromTheCharacter) {
+    ASSERT_EQ(mkdir("chars/pals", 0755), 0);
+    shelltest::WriteFile("chars/pals/pals.def", "[Info]\nname = \"Pals\"\npal.defaults = 5, 7, 13, 2\n");
+    LaunchOptions options;
+    std::memset(&options, 0, sizeof options);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(options.playerName[i], sizeof options.playerName[i], "pals");
+        options.color[i] = -1;
+    }
+    options.color[3] = 9;
+    LaunchOptions *saved = g_LaunchOptions;
+    g_LaunchOptions = &options;
+    const int before = g_Roster.count;
+    EXPECT_EQ(Match_SetupFromCommandLine(), 1) << shelltest::ErrorText();
+    g_LaunchOptions = saved;
+    ASSERT_EQ(g_Roster.count, before + 1) << "one entry for the name given four times";
+    EXPECT_EQ(g_TeamSides[0].records[0].members[0].palette, 4) << "p1: pal.defaults 5";
+    EXPECT_EQ(g_TeamSides[1].records[0].members[0].palette, 6) << "p2: 7";
+    EXPECT_EQ(g_TeamSides[0].records[0].members[1].palette, 2) << "p3: 13 is no palette, its default 3";
+    EXPECT_EQ(g_TeamSides[1].records[0].members[1].palette, 9) << "p4: -p4.color";
+    g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
+}
+
+// The human side's first chosen character gives the series its intro and ending storyboards:
+// the ending in the character's folder when that file is there, else as written.
+TEST_F(SelectTest, StoryboardsOfTheHumanSidesCharacter) {
+    RosterEntry &basic = g_Roster.entries[BASIC];
+    std::snprintf(basic.introStoryboard, sizeof basic.introStoryboard, "intro.def");
+    std::snprintf(basic.endingStoryboard, sizeof basic.endingStoryboard, "ending.def");
+    TeamSide &human = g_MatchTeams.side[1];
+    human.count = 1;
+    human.records[0].memberCount = 1;
+    human.records[0].members[0] = TeamMember{2, BASIC, 0, 1, 0};
+    char path[512], dir[512];
+    GameVars->match->humanSide = 0;
+    EXPECT_EQ(Match_FirstCharIntro(path, sizeof path), 0) << "no human side";
+    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0);
+    GameVars->match->humanSide = 2;
+    ASSERT_EQ(Match_FirstCharIntro(path, sizeof path), 1);
+    EXPECT_STREQ(path, "intro.def");
+    ASSERT_EQ(Match_FirstCharDir(dir, sizeof dir), 1);
+    EXPECT_STREQ(dir, basic.folder);
+    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    EXPECT_STREQ(path, "ending.def") << "not in the folder: as written";
+    shelltest::WriteFile(std::string(basic.folder) + "ending.def", "[SceneDef]\n");
+    ASSERT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 1);
+    EXPECT_EQ(std::string(path), std::string(basic.folder) + "ending.def");
+    basic.endingStoryboard[0] = 0;
+    EXPECT_EQ(Match_HumanSideFirstEnding(path, (int)sizeof path), 0) << "a character without an ending";
+    GameVars->match->humanSide = 0;
+}
+
+// The stage choice before an arcade match: the next opponent from the arcade order takes the
+// opponent side (computer-controlled) with its stage and music, and the match number of the
+// series goes up; a continued series keeps its number and the stage it had.
+TEST_F(SelectTest, StageChoiceOfAnArcadeMatch) {
+    RosterEntry &second = g_Roster.entries[SECOND];
+    std::snprintf(second.stage, sizeof second.stage, "stages/second.def");
+    std::snprintf(second.music, sizeof second.music, "sound/second.wav");
+    g_MatchTeams.arcadeSide = 1;
+    TeamSide &opponent = g_MatchTeams.side[1];
+    opponent.count = 1;
+    opponent.records[0].memberCount = 1;
+    opponent.records[0].members[0] = TeamMember{2, -1, -1, 1, 0};
+    g_Roster.order.entries[0] = SECOND;
+    g_Roster.order.entries[1] = -1;
+    g_Roster.order.length = 1;
+    g_Roster.order.position = 0;
+    Match_SelectStage();
+    EXPECT_EQ(GameVars->match->nextTeamSize, 1);
+    EXPECT_EQ(opponent.records[0].members[0].rosterIndex, SECOND);
+    EXPECT_EQ(opponent.records[0].members[0].computer, 1);
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
+    EXPECT_STREQ(g_StageVars.musicOverride, "sound/second.wav");
+    EXPECT_EQ(g_RoundState.seriesMatch, 1);
+    g_RoundState.continued = 1;
+    std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/kept.def");
+    Match_SelectStage();
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/kept.def");
+    EXPECT_EQ(g_RoundState.seriesMatch, 1) << "a continued match keeps its number";
+    g_RoundState.continued = 0;
+    Match_SelectStage();
+    EXPECT_EQ(g_RoundState.seriesMatch, 2);
+    EXPECT_STREQ(g_StageVars.selectedPath, "stages/second.def");
+}
+
 // In a stress test (and in demo mode) the screen chooses everything by itself, random stage
 // included.
 TEST_F(SelectTest, AutomaticChoosing) {
     GameVars->stressTest = 3;
     for (int mode : {1, 3, 8}) {
         SCOPED_TRACE(mode);
-        g_MatchResults.stagePath[0] = 0;
+        g_StageVars.selectedPath[0] = 0;
+        g_MatchTeams.sideInput[0] = 1;
+        g_MatchTeams.sideInput[1] = 0;
         Run run(mode);
         const int frames = run.Finish(2000);
         EXPECT_LT(frames, 2000);
         run.Exit();
         EXPECT_EQ(run.ctx.result, 0);
+        if (mode == 1) {
+            // Each side plays with the buttons of the player who chose it.
+            EXPECT_EQ(g_MatchTeams.sideInput[0], 0);
+            EXPECT_EQ(g_MatchTeams.sideInput[1], 1);
+        }
         for (int side = 0; side < 2; ++side) {
             const TeamSide &t = g_MatchTeams.side[side];
             ASSERT_GE(t.count, 1);
@@ -465,8 +571,8 @@ TEST_F(SelectTest, AutomaticChoosing) {
         }
         bool listed = false;
         for (int i = 0; i < g_Roster.stageCount; ++i)
-            listed = listed || std::strcmp(g_MatchResults.stagePath, g_Roster.stages[i].path) == 0;
-        EXPECT_TRUE(listed) << g_MatchResults.stagePath << ": the random stage is one of the list";
+            listed = listed || std::strcmp(g_StageVars.selectedPath, g_Roster.stages[i].path) == 0;
+        EXPECT_TRUE(listed) << g_StageVars.selectedPath << ": the random stage is one of the list";
     }
     GameVars->stressTest = 0;
 }

@@ -17,6 +17,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/roster.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
@@ -579,6 +580,9 @@ TEST_F(MotifLayerTest, MatchRunResults) {
          [](MatchVars *m) { m->seriesRunning = 1, m->humanSide = 1, m->opponentsLeft = 1; }, 16},
         {"no series", [](MatchVars *) {}, 12},
     };
+    int32_t order[4] = {0, 1, 2, -1};
+    int32_t *savedOrder = g_Roster.order.entries;
+    g_Roster.order.entries = order;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MatchVars *m = GameVars->match;
@@ -593,12 +597,19 @@ TEST_F(MotifLayerTest, MatchRunResults) {
             g_MatchTrace = [](const char *step) {
                 if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
             };
+        g_Roster.order.position = 0;
         EXPECT_EQ(Match_Run(), c.result);
+        if (c.result == 12 || c.result == 16) {
+            EXPECT_EQ(g_Roster.order.position, m->seriesRunning ? 1 : 0)
+                << "a won arcade match moves the list on";
+        }
         g_MatchTrace = Record;
         if (!reload) {
             EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
         }
     }
+    g_Roster.order.entries = savedOrder;
+    g_Roster.order.position = 0;
 }
 
 } // namespace

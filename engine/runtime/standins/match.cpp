@@ -2,19 +2,14 @@
 #include "engine/runtime/standins/match.h"
 
 #include "engine/runtime/gamevars.h"
+#include "engine/runtime/motif.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
 static void Trace(const char *step) {
     if (g_MatchTrace) g_MatchTrace(step);
 }
 int Demo_ShowsVersusScreen(void) {
-    return 0;
-}
-int Match_FirstCharIntro(char *, size_t) {
-    return 0;
-}
-int Match_FirstCharDir(char *, size_t) {
-    return 0;
+    return GameVars->motif && GameVars->motif->demo.versusEnabled;
 }
 int Training_MenuStep(int) {
     Trace("Training_MenuStep");
@@ -39,6 +34,3 @@ void Match_DrawSystemExplods(void) {
     Trace("Match_DrawSystemExplods");
 }
 void Match_ResetPersistVars(void) {}
-int Match_HumanSideFirstEnding(char *, int) {
-    return 0;
-}

@@ -70,12 +70,9 @@ void Match_DrawExplods(int layer);
 void Match_DrawSystemExplods(void);
 void Match_DrawClsn(void);
 void Match_ResetPersistVars(void);
-int Match_HumanSideFirstEnding(char *path, int size);
 
 struct LoopContext;
 
 int Match_InitSeries(void);
 void Match_SelectStage(void);
 int Demo_ShowsVersusScreen(void);
-int Match_FirstCharIntro(char *path, size_t size);
-int Match_FirstCharDir(char *dir, size_t size);
