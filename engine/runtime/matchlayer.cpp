@@ -218,6 +218,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
     if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
     Match_DrawPlayers();
     Match_DrawExplods(0);
+    Match_DrawAfterImages();
     SprList_Draw(g->sprLayer1);
     Match_DrawExplods(1);
     if (bars) Fight_DrawBars(1);
