@@ -351,6 +351,57 @@ TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << log;
 }
 
+// The status log without the lines that measure time (load times, rates, elapsed time).
+std::string LogWithoutTimes(const std::string &log) {
+    std::string out, line;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        line = log.substr(at, end - at);
+        at = end + 1;
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower.find("time") != std::string::npos || lower.find("rate") != std::string::npos ||
+            lower.find("tps:") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Two computer players fight a round without a time limit to a KO. The AI draws only from the
+// match generator: a run with the same session seed repeats the log and every tick's hash, a
+// run with another seed plays another match. Each run starts from a fresh game folder (the
+// players' learned moves are saved into the character's hints file at the end).
+TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
+    struct Run {
+        std::string log, hashes;
+    };
+    auto play = [](const std::string &name, int seed) {
+        std::string dir = MakeGame(name, "Time = 99", "Time = -1");
+        std::string hashFile = dir + "/ticks.txt";
+        RunResult r = RunTarko(dir,
+                               "-p1 basic -p2 basic -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1 -sessionseed " +
+                                   std::to_string(seed) + " -speedtest -nosound",
+                               {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::string log = Log(dir);
+        ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
+                            "Round 1 state 4 at tick", "End of match loop\n", "Finishing match\n"});
+        EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << "the round ended by itself\n" << log;
+        EXPECT_EQ(log.find("Round 2 state"), std::string::npos) << log;
+        std::string hashes = shelltest::ReadFile(hashFile);
+        EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
+        return Run{LogWithoutTimes(log), hashes};
+    };
+    Run first = play("aimatch1", 42);
+    Run again = play("aimatch2", 42);
+    Run other = play("aimatch3", 43);
+    EXPECT_EQ(first.log, again.log);
+    EXPECT_TRUE(first.hashes == again.hashes) << "the same seed plays the same ticks";
+    EXPECT_FALSE(first.hashes == other.hashes) << "another seed plays another match";
+}
+
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     std::string dir = MakeGame("storyboard");
     RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");
