@@ -104,7 +104,10 @@ void MatchLayer_Exit(LoopContext *ctx) {
     if (g->mixerOpen) Mix_HaltChannel(-1);
     Explod_ClearList(g->chars->playerExplods);
     Explod_ClearList(g->chars->sysExplods);
-    if (ctx->loadMatch) g_MatchEntries.finish();
+    if (ctx->loadMatch) {
+        g_MatchEntries.finish();
+        MatchRun_TestHooksAfterMatch();
+    }
     Render_PrePresentHook = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }

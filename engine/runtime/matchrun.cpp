@@ -2,6 +2,11 @@
 #include "engine/runtime/matchrun.h"
 
 #include <SDL_mixer.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The AddressSanitizer allocator's count of the bytes in use (its runtime exports it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +145,31 @@ void WriteTickHash(void) {
 }
 
 } // namespace
+
+void MatchRun_TestHooksAfterMatch(void) {
+    static int matches = 0;
+    ++matches;
+    // TK_TEST_MEMSTATS=file: the bytes the allocator holds for the program after each match.
+    static FILE *stats = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("TK_TEST_MEMSTATS");
+        if (path && path[0]) stats = std::fopen(path, "w");
+    }
+    if (stats) {
+#if defined(__SANITIZE_ADDRESS__)
+        unsigned long long bytes = (unsigned long long)__sanitizer_get_current_allocated_bytes();
+#else
+        unsigned long long bytes = (unsigned long long)mallinfo2().uordblks;
+#endif
+        std::fprintf(stats, "%d %llu\n", matches, bytes);
+        std::fflush(stats);
+    }
+    // TK_TEST_QUIT_MATCHES=n: the window is asked to close once n matches have ended.
+    const char *quit = std::getenv("TK_TEST_QUIT_MATCHES");
+    if (quit && quit[0] && matches >= std::atoi(quit)) g_CloseWindow = 1;
+}
 
 void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
