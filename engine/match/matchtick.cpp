@@ -225,6 +225,7 @@ void Match_InstallWorlds(void) {
     // The computer players' level.
     g_world.difficulty = c.difficulty;
     g_world.launchAILevel = c.launchAILevel;
+    g_world.aiCheat = c.aiCheat;
     g_world.humanSideSet = g_MatchTeams.arcadeSide != 0;
     if (g_world.humanSideSet) {
         const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
