@@ -2,6 +2,7 @@
 #include "engine/characters/afterimage.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/characters/player.h"
@@ -10,7 +11,9 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
 #include "engine/records/projectile.h"
+#include "engine/support/log.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/util.h"
 
 namespace {
 
@@ -26,6 +29,33 @@ bool SpriteExists(const SprSet *set, int slot) {
 }
 
 } // namespace
+
+int AfterImage_Init(AfterImage *rec) {
+    std::memset(rec, 0, sizeof *rec);
+    rec->frames = (AfterImageFrame *)std::calloc(AFTERIMAGE_FRAMES, sizeof(AfterImageFrame));
+    if (!rec->frames) {
+        SetOutOfMemory();
+        LogOutOfMemory();
+        return 0;
+    }
+    rec->frameCapacity = AFTERIMAGE_FRAMES;
+    for (int i = 0; i < AFTERIMAGE_FRAMES; i++) {
+        AfterImageFrame &f = rec->frames[i];
+        f.spriteSlot = -1;
+        DrawParams_Init(&f.draw);
+        f.palFX.colour = 256;
+        f.palFX.mulR = f.palFX.mulG = f.palFX.mulB = 256;
+        f.palFX.stamp = PalFX_NewStamp();
+    }
+    return 1;
+}
+
+void AfterImage_FreeFrames(AfterImage *rec) {
+    if (!rec) return;
+    std::free(rec->frames);
+    rec->frames = nullptr;
+    rec->frameCapacity = 0;
+}
 
 AfterImage *AfterImage_Acquire(SlotArray *pool) {
     if (!pool) return nullptr;

@@ -15,6 +15,12 @@ struct DrawParams;
 struct PalRemapList;
 struct ProjArray;
 
+// Allocates the record's ring (AFTERIMAGE_FRAMES frames of identity drawing parameters, an
+// identity palette effect and an empty remap list). 0, with the out-of-memory flag set, when
+// the ring cannot be allocated.
+int AfterImage_Init(AfterImage *rec);
+// Frees the ring of a record made by AfterImage_Init (null ring ignored).
+void AfterImage_FreeFrames(AfterImage *rec);
 // Captures the source's current frame (every timegap ticks) with the owner's drawing
 // parameters; the clock runs when `advance` is set. 1 while running, 0 when it has ended (the
 // caller frees the record: source cleared, link dropped).

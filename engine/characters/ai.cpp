@@ -751,6 +751,9 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
                 PlayerInput_Push(&p->input, slot);
         } else {
             ReleaseDirections(p, false);
+            const int labels = p->chr ? p->chr->commands.labelCount : 0;
+            if (PlayerWorld_Get()->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
+                IdList_Append(b->forcedCommands, (int)(R() % (unsigned)labels));
             if (button) {
                 Queue(b, button);
                 Queue(b, button | KEYCODE_RELEASE);

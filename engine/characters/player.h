@@ -73,6 +73,7 @@ struct PlayerWorld {
     int survivalMatch;
     AIRamp ramps[3];
     int rampSet[3]; // the ramp was configured
+    int aiCheat;    // [Arcade] ai.cheat: a fighting computer player may switch on any command
     // Called by the state machine after each player's stage clamp (the camera follows). Can
     // be null.
     void (*cameraUpdate)(void);

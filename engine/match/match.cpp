@@ -44,6 +44,9 @@ void MatchConfig_Init(MatchConfig *c) {
     for (int i = 0; i < 4; ++i)
         c->launchAi[i] = c->launchLife[i] = c->launchPower[i] = -1;
     c->gameWidth = 320;
+    c->helperMax = 56;
+    c->projectileMax = 50;
+    c->difficulty = 4;
     c->sessionModulus = 2147483647u;
     c->masterVolume = c->sfxVolume = 100;
 }
@@ -672,6 +675,7 @@ void Match_LoadAssets(void) {
     if (!Stage_Activate(&g_StageVars.stage))
         FatalErrorf("Error activating stage: %s\n", g_StageVars.selectedPath);
     if (!Match_LoadTeammateFaces()) return;
+    Match_AllocHelpers();
     if (!Match_Begin()) FatalErrorf("Can't start the match\n");
     StatusLog_Printf("Match assets initialized OK\n\n");
 }

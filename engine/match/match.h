@@ -94,9 +94,16 @@ struct MatchConfig {
     int roundResetRequested;                        // the console or a script asked for the reset
     int maxPowerMode;                               // the power gauges are held at their maximum
     int soundOn;
-    int gameWidth; // game units (320)
-    int gameMode;  // the title screen's game mode (7 training)
-    int matchNo;   // the match number of the series
+    int gameWidth;     // game units (320)
+    int gameMode;      // the title screen's game mode (7 training)
+    int helperMax;     // [Config] helpermax (4..56)
+    int projectileMax; // [Config] playerprojectilemax
+    // The computer players: [Options] Difficulty, the command line's AI level (0 none),
+    // [Arcade] ai.cheat and the AI ramps arcade, team and survival (start match, offset, end
+    // match, offset; all 0: not set).
+    int difficulty, launchAILevel, aiCheat;
+    int aiRamps[3][4];
+    int matchNo; // the match number of the series
     int inputDirMode;
     int stereoEffects, panningWidth;
     double masterVolume, sfxVolume; // 0..100
@@ -154,6 +161,10 @@ void Match_PlaceRootPlayers(void);
 void Team_SetLife(TeamSide *side, int force);
 // The life ratio of each side from its first record's strength (Team.1VS2Life within 100..300).
 void Match_LifeRatios(void);
+// The bare records of the helpers in the player table (slots 5 on, helperMax of them, at most
+// slot 63); a record already there is deactivated and loses its character. Fatal when a record
+// cannot be made.
+void Match_AllocHelpers(void);
 int Team_CreatePlayers(int sideIndex);
 int Team_FreePlayers(int sideIndex);
 int Team_LoadSide(int sideIndex);

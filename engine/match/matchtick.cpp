@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/characters/afterimage.h"
+#include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
@@ -11,6 +13,7 @@
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerqueries.h"
+#include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
 #include "engine/match/camera.h"
 #include "engine/match/fightdraw.h"
@@ -29,7 +32,6 @@ PlayerWorld g_world;
 PlayerArena g_arena;
 bool g_installed = false;
 int g_runs[PLAYER_TABLE_SLOTS];
-int g_wasActive[PLAYER_TABLE_SLOTS];
 int g_lastX[PLAYER_TABLE_SLOTS];
 
 const FightRound &Round() {
@@ -83,6 +85,14 @@ void StartFadeFrames(int frames) {
 
 bool Runs(int i) {
     return g_runs[i] != 0;
+}
+
+// A helper made during the state-machine passes takes part in this tick: it runs, and the
+// second pass runs again for it.
+void HelperSpawned(int index) {
+    if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
+    g_runs[index] = 1;
+    g_world.rerunStates = 1;
 }
 
 template <class F> void ForActive(F f, bool reverse = false) {
@@ -180,12 +190,15 @@ void Match_InstallWorlds(void) {
     g_ctl.stereoEffects = c.stereoEffects;
     g_ctl.masterVolume = c.masterVolume;
     g_ctl.sfxVolume = c.sfxVolume;
-    double stageW = g_StageVars.stage.localW > 0 ? g_StageVars.stage.localW : width;
+    // The widest view of the camera (the screen at the stage's zoomout): projectiles fly until
+    // half of it beyond the stage bounds.
+    double zoomOut = g_StageVars.stage.zoomOut > 0 ? g_StageVars.stage.zoomOut : 1.0;
+    double widest = (double)(int)width / zoomOut;
     double cf = Stage_CoordFactor();
     g_ctl.stageBoundLeft = g_StageVars.stage.boundLeft * cf;
     g_ctl.stageBoundRight = g_StageVars.stage.boundRight * cf;
     g_ctl.cameraCentreX = (g_ctl.stageBoundLeft + g_ctl.stageBoundRight) / 2;
-    g_ctl.screenWidthStage = stageW;
+    g_ctl.screenWidthStage = widest;
     g_ctl.coordScaleFactor = cf;
     SCtrl_SetWorld(&g_ctl);
 
@@ -208,6 +221,24 @@ void Match_InstallWorlds(void) {
     g_world.drawBoxes = Clsn_DrawBoxes;
     g_world.soundOn = c.soundOn;
     g_world.panningWidth = c.panningWidth;
+    g_world.helperSpawned = HelperSpawned;
+    g_world.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
+    // The computer players' level.
+    g_world.difficulty = c.difficulty;
+    g_world.launchAILevel = c.launchAILevel;
+    g_world.aiCheat = c.aiCheat;
+    g_world.humanSideSet = g_MatchTeams.arcadeSide != 0;
+    if (g_world.humanSideSet) {
+        const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
+        g_world.computerTeam = computer.mode != TEAM_SINGLE;
+    }
+    g_world.survival = g_MatchTeams.survivalSide != 0;
+    g_world.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
+    for (int r = 0; r < 3; ++r) {
+        const int *v = c.aiRamps[r];
+        g_world.rampSet[r] = v[0] || v[1] || v[2] || v[3];
+        g_world.ramps[r] = AIRamp{v[0], v[1], v[2], v[3]};
+    }
     PlayerWorld_Set(&g_world);
 
     PlayerArena_Init(&g_arena);
@@ -290,7 +321,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         });
     // 4. Who runs (and who was active as the tick began).
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
-        g_wasActive[i] = g_runs[i] = Player_IsEnabled(t->slots[i]);
+        g_runs[i] = Player_IsEnabled(t->slots[i]);
     // 5. Positions and p2.
     for (int i = 0; i <= t->maxIndex && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
@@ -327,6 +358,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     }
     // 9. The rest only while not paused and not held by slow motion.
     if (paused || rs.slowPhase > 0) return 0;
+    // The AI: the ends of the moves the players had announced, then the computer players' keys.
+    ForActive([](int, PlayerRec *p) { AI_PostMoveEnd(p); });
+    ForActive([](int, PlayerRec *p) { AI_Step(p); });
     if (matchLoop) {
         if (Round_Step(loop)) return 1;
         if (!paused && c.demoMode && Match_DemoTick(loop)) return 1;
@@ -367,8 +401,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     });
     auto secondPass = [] {
         ForActive([](int i, PlayerRec *p) {
-            // A player that became active during the passes (a new helper) runs too.
-            if ((Runs(i) || !g_wasActive[i]) && p->lastRunTick != g_trig.gameTick) Player_RunStateMachine(p);
+            if (Runs(i) && p->lastRunTick != g_trig.gameTick) Player_RunStateMachine(p);
         });
     };
     g_world.rerunStates = 0;
@@ -399,6 +432,25 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i) && !p->inHitPause && p->animInst) AnimInst_Advance(p->animInst);
     });
+    // Projectiles: those of running players fly, everyone's are made ready to draw.
+    ForActive(
+        [](int i, PlayerRec *p) {
+            if (Runs(i)) Proj_Update(p->projs);
+            Proj_UpdateDrawParams(p->projs);
+        },
+        true);
+    // Afterimages: a running player's captures its frame (an ended one frees its record), then
+    // its projectiles' afterimages step.
+    ForActive(
+        [](int i, PlayerRec *p) {
+            if (Runs(i) && !p->held && p->afterImage &&
+                !AfterImage_AddFrame(&p->drawPersist, p->afterImage, p->remap, !p->inHitPause)) {
+                p->afterImage->source = nullptr;
+                p->afterImage = nullptr;
+            }
+            Proj_AfterImageStep(p->projs);
+        },
+        true);
     // Hit pause.
     ForActive(
         [](int i, PlayerRec *p) {
@@ -414,6 +466,12 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
                 if ((int)p->pos.x != g_lastX[i]) Player_MakeDust(p);
             },
             true);
+    // What the players learned this tick.
+    ForActive(
+        [](int, PlayerRec *p) {
+            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_trig.gameTick);
+        },
+        true);
     // Camera and the stage background.
     Camera_Update();
     Camera_UpdateZoom();

@@ -105,7 +105,10 @@ void MatchLayer_Exit(LoopContext *ctx) {
     if (g->mixerOpen) Mix_HaltChannel(-1);
     Explod_ClearList(g->chars->playerExplods);
     Explod_ClearList(g->chars->sysExplods);
-    if (ctx->loadMatch) g_MatchEntries.finish();
+    if (ctx->loadMatch) {
+        g_MatchEntries.finish();
+        MatchRun_TestHooksAfterMatch();
+    }
     Render_PrePresentHook = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
@@ -219,6 +222,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
     if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
     Match_DrawPlayers();
     Match_DrawExplods(0);
+    Match_DrawAfterImages();
     SprList_Draw(g->sprLayer1);
     Match_DrawExplods(1);
     if (bars) Fight_DrawBars(1);

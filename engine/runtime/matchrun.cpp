@@ -2,15 +2,23 @@
 #include "engine/runtime/matchrun.h"
 
 #include <SDL_mixer.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The AddressSanitizer allocator's count of the bytes in use (its runtime exports it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "engine/audio/bgm.h"
+#include "engine/characters/afterimage.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
+#include "engine/characters/projectile.h"
 #include "engine/graphics/render.h"
 #include "engine/match/arcade.h"
 #include "engine/match/fightscreen.h"
@@ -110,7 +118,66 @@ void FeedScriptValues(void) {
     s.unlimitedTime = g_MatchConfig.timeOption < 0;
 }
 
+// Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
+// hash of the round and the players, so that two runs can be compared tick by tick.
+FILE *TickHashFile(void) {
+    static FILE *file = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("TK_TEST_TICK_HASH");
+        if (path && path[0]) file = std::fopen(path, "w");
+    }
+    return file;
+}
+
+void WriteTickHash(void) {
+    FILE *file = TickHashFile();
+    if (!file) return;
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (uint64_t)(v >> (8 * i)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    const RoundState &rs = g_RoundState;
+    mix(rs.roundNo), mix(rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix((int64_t)rs.rngState);
+    ForActive([&mix](PlayerRec *p) {
+        mix(p->index), mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life);
+        mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
+    });
+    static int ticks = 0;
+    std::fprintf(file, "%d %016llx\n", ticks++, (unsigned long long)hash);
+    std::fflush(file);
+}
+
 } // namespace
+
+void MatchRun_TestHooksAfterMatch(void) {
+    static int matches = 0;
+    ++matches;
+    // TK_TEST_MEMSTATS=file: the bytes the allocator holds for the program after each match.
+    static FILE *stats = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("TK_TEST_MEMSTATS");
+        if (path && path[0]) stats = std::fopen(path, "w");
+    }
+    if (stats) {
+#if defined(__SANITIZE_ADDRESS__)
+        unsigned long long bytes = (unsigned long long)__sanitizer_get_current_allocated_bytes();
+#else
+        unsigned long long bytes = (unsigned long long)mallinfo2().uordblks;
+#endif
+        std::fprintf(stats, "%d %llu\n", matches, bytes);
+        std::fflush(stats);
+    }
+    // TK_TEST_QUIT_MATCHES=n: the window is asked to close once n matches have ended.
+    const char *quit = std::getenv("TK_TEST_QUIT_MATCHES");
+    if (quit && quit[0] && matches >= std::atoi(quit)) g_CloseWindow = 1;
+}
 
 void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
@@ -130,6 +197,15 @@ void MatchRun_Configure(void) {
         c.launchAi[i] = g->launchAi[i];
         c.launchLife[i] = g->launchLife[i];
         c.launchPower[i] = g->launchPower[i];
+    }
+    c.helperMax = g->helperMax;
+    c.projectileMax = g->projectileMax;
+    c.difficulty = g->difficulty;
+    c.aiCheat = g->aiCheat;
+    for (int k = 0; k < 4; ++k) {
+        c.aiRamps[0][k] = g->arcadeRamp[k];
+        c.aiRamps[1][k] = g->teamRamp[k];
+        c.aiRamps[2][k] = g->survivalRamp[k];
     }
     c.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
@@ -349,6 +425,7 @@ int Match_Tick(LoopContext *ctx) {
     TakeScriptTimer();
     g_MatchConfig.maxPowerMode = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
+    WriteTickHash();
     FeedScriptValues();
     if (ctx && exitFlag && !ctx->finishing) {
         ctx->finishing = 1;
@@ -363,12 +440,22 @@ int Match_Tick(LoopContext *ctx) {
 void Match_DrawShadows(void) {
     Trace("Match_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
+    ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
     if (GameVars->chars->playerExplods) Explod_DrawShadows(GameVars->chars->playerExplods);
 }
 
 void Match_DrawPlayers(void) {
     Trace("Match_DrawPlayers");
     ForActive([](PlayerRec *p) { Player_Draw(p); });
+    ForActive([](PlayerRec *p) { Proj_Draw(p->projs); });
+}
+
+void Match_DrawAfterImages(void) {
+    Trace("Match_DrawAfterImages");
+    ForActive([](PlayerRec *p) {
+        if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
+        Proj_DrawAfterImages(p->projs);
+    });
 }
 
 void Match_DrawExplods(int layer) {
@@ -379,5 +466,11 @@ void Match_DrawExplods(int layer) {
 
 void Match_DrawClsn(void) {
     Trace("Match_DrawClsn");
-    ForActive([](PlayerRec *p) { Player_DrawDebug(p); });
+    PlayerTable *t = Player_Table();
+    int first = t->firstActive < 0 ? 0 : t->firstActive;
+    int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
+    for (int i = last; i >= first; --i)
+        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i]);
+    for (int i = last; i >= first; --i)
+        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->projs, 0);
 }

@@ -18,6 +18,10 @@ extern MatchEntries g_MatchEntries;
 // Puts back the real entries.
 void MatchEntries_Reset(void);
 
+// After each match loop's end: what test runs ask for through the environment (the allocator's
+// bytes in use after each match into TK_TEST_MEMSTATS, the window closed after
+// TK_TEST_QUIT_MATCHES matches). Nothing without them.
+void MatchRun_TestHooksAfterMatch(void);
 // Fills the match configuration (g_MatchConfig) from the game variables and the launch options.
 void MatchRun_Configure(void);
 // Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,

@@ -14,6 +14,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/sound.h"
+#include "engine/characters/afterimage.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/anim.h"

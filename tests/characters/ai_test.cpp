@@ -257,6 +257,31 @@ TEST(AIMatchTest, TwoComputerPlayersFightToAKOTheSameWayForTheSameSeed) {
     EXPECT_NE(a, c) << "another seed, another fight";
 }
 
+// With [Arcade] ai.cheat a fighting computer player sometimes switches a command on directly
+// instead of pressing its keys; without it, only a performed move does.
+TEST(AITest, TheCheatSwitchesCommandsOnWhileFighting) {
+    for (int cheat : {0, 1}) {
+        SCOPED_TRACE(cheat);
+        AIDuel d(7, 8);
+        ASSERT_TRUE(d.h.Ready());
+        d.h.world.aiCheat = cheat;
+        int forcedWhileFighting = 0;
+        for (int t = 0; t < 3000; t++) {
+            d.h.Tick();
+            for (PlayerRec *p : d.h.p)
+                if (p->ai->aiState == 4 && p->ai->forcedCommands[0] != -1) {
+                    ++forcedWhileFighting;
+                    EXPECT_GE(p->ai->forcedCommands[0], 0);
+                    EXPECT_LT(p->ai->forcedCommands[0], p->chr->commands.labelCount);
+                }
+        }
+        if (cheat)
+            EXPECT_GT(forcedWhileFighting, 0);
+        else
+            EXPECT_EQ(forcedWhileFighting, 0);
+    }
+}
+
 TEST(AITest, ALearnedFasterMoveThatReachesIsPerformedAsACounter) {
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "facing left" : "facing right");

@@ -351,6 +351,107 @@ TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << log;
 }
 
+// The status log without the lines that measure time (load times, rates, elapsed time).
+std::string LogWithoutTimes(const std::string &log) {
+    std::string out, line;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        line = log.substr(at, end - at);
+        at = end + 1;
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower.find("time") != std::string::npos || lower.find("rate") != std::string::npos ||
+            lower.find("tps:") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Two computer players fight a round without a time limit to a KO. The AI draws only from the
+// match generator: a run with the same session seed repeats the log and every tick's hash, a
+// run with another seed plays another match. Each run starts from a fresh game folder (the
+// players' learned moves are saved into the character's hints file at the end).
+TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
+    struct Run {
+        std::string log, hashes;
+    };
+    auto play = [](const std::string &name, int seed) {
+        std::string dir = MakeGame(name, "Time = 99", "Time = -1");
+        std::string hashFile = dir + "/ticks.txt";
+        RunResult r = RunTarko(dir,
+                               "-p1 basic -p2 basic -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1 -sessionseed " +
+                                   std::to_string(seed) + " -speedtest -nosound",
+                               {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::string log = Log(dir);
+        ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
+                            "Round 1 state 4 at tick", "End of match loop\n", "Finishing match\n"});
+        EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << "the round ended by itself\n" << log;
+        EXPECT_EQ(log.find("Round 2 state"), std::string::npos) << log;
+        std::string hashes = shelltest::ReadFile(hashFile);
+        EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
+        return Run{LogWithoutTimes(log), hashes};
+    };
+    Run first = play("aimatch1", 42);
+    Run again = play("aimatch2", 42);
+    Run other = play("aimatch3", 43);
+    EXPECT_EQ(first.log, again.log);
+    EXPECT_TRUE(first.hashes == again.hashes) << "the same seed plays the same ticks";
+    EXPECT_FALSE(first.hashes == other.hashes) << "another seed plays another match";
+}
+
+// The long unattended run: 100 demo matches one after the other in one process (computer
+// players on both sides, fighters chosen by the select screen's automatic choice, sound on the
+// dummy driver), made short through the game folder's demo settings: the title waits 10 frames,
+// a fight ends after 420 ticks. It ends cleanly with no sanitizer report and no warning in the
+// log, and the allocator holds no more after match 100 than after match 10.
+TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
+    std::string dir = MakeGame("demorun");
+    std::string system = shelltest::ReadFile(dir + "/data/system.def");
+    size_t from = system.find("[Demo Mode]"), to = system.find("\n[", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    system.replace(from, to + 1 - from,
+                   "[Demo Mode]\nenabled = 1\nselect.enabled = 1\nvsscreen.enabled = 0\ntitle.waittime = 10\n"
+                   "fight.endtime = 420\nfight.playbgm = 1\nfight.stopbgm = 0\nfight.bars.display = 1\n"
+                   "intro.waitcycles = 1000\ndebuginfo = 0\n\n");
+    shelltest::WriteFile(dir + "/data/system.def", system);
+    std::string memFile = dir + "/memory.txt";
+    // The quit tick is only a safety net: the run asks to close after its 100th match.
+    RunResult r =
+        RunTarko(dir, "-stresstest 3", {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+    std::string log = Log(dir);
+    size_t matches = 0;
+    for (size_t at = log.find("Finishing match\n"); at != std::string::npos;
+         at = log.find("Finishing match\n", at + 1))
+        ++matches;
+    EXPECT_EQ(matches, 100u);
+    ExpectInOrder(log, {"Initializing sound...OK", "Round 1 state 2 at tick", "Finishing match\n",
+                        "Successful program termination."});
+    for (const char *word : {"Warning", "warning", "Error", "error", "invalid", "Can't"})
+        EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log.substr(0, 20000);
+    for (const char *fighter : {"Save persist vars P00 basic", "Save persist vars P00 second"})
+        EXPECT_NE(log.find(fighter), std::string::npos) << "both characters fought: " << fighter;
+    // The allocator's bytes in use after each match.
+    std::vector<long long> bytes(101, -1);
+    std::string mem = shelltest::ReadFile(memFile);
+    for (size_t at = 0; at < mem.size();) {
+        int n = 0;
+        long long b = 0;
+        if (std::sscanf(mem.c_str() + at, "%d %lld", &n, &b) == 2 && n >= 1 && n <= 100) bytes[n] = b;
+        size_t end = mem.find('\n', at);
+        at = end == std::string::npos ? mem.size() : end + 1;
+    }
+    ASSERT_GT(bytes[10], 0) << mem;
+    ASSERT_GT(bytes[100], 0) << mem;
+    EXPECT_LE(bytes[100] - bytes[10], 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
+}
+
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
     std::string dir = MakeGame("storyboard");
     RunResult r = RunTarko(dir, "-nosound -storyboard intro.def");

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/characters/afterimage.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/projectile.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
@@ -28,6 +30,7 @@
 #include "engine/match/stage.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
+#include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/match_fixture.h"
@@ -157,6 +160,25 @@ class MatchRun : public rt::RenderEnv {
         return trace + end;
     }
 
+    // Roster entry 0 becomes a copy of the kit's character (in the test's own folder) whose state
+    // file ends with the given states.
+    void UseKitCharacterWith(const char *name, const std::string &states) {
+        std::string folder = std::string(cwd) + "/" + name + "/";
+        tkt::RemoveTree(folder);
+        ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR "/chars/basic", folder));
+        std::string cns = tkt::ReadFile(folder + "basic.cns");
+        ASSERT_FALSE(cns.empty());
+        ASSERT_TRUE(tkt::WriteFile(folder + "basic.cns", cns + "\n" + states));
+        std::snprintf(g_Roster.entries[0].folder, sizeof g_Roster.entries[0].folder, "%s", folder.c_str());
+    }
+    // One tick as the match loop runs it.
+    void Tick(int tick) {
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{4, &exitFlag, &exitValue, tick};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, nullptr, 0);
+    }
+
     TextRing *errors = nullptr;
     DecompPool *pool = nullptr;
     char cwd[4096] = {};
@@ -180,6 +202,133 @@ TEST_F(MatchRun, ASeededMatchRunsToItsEndTheSameEveryTime) {
     ASSERT_EQ(chdir(cwd), 0);
     cwd[0] = '\0';
     mt::ExpectTextGolden("match_trace.txt", first);
+}
+
+// Two computer players fight a round without a time limit to a KO. The AI draws only from the
+// match generator: the same seed replays the same match tick by tick, another plays another.
+TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
+    const int kLimit = 30000;
+    auto play = [this, kLimit](unsigned seed, int *winType) {
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.matchSeed = (int)seed;
+        g_MatchConfig.timeOption = -1;
+        g_MatchConfig.launchAi[0] = g_MatchConfig.launchAi[1] = 1;
+        g_FightVars.screen.round.matchWins = 1;
+        VersusTeams();
+        int ran = 0;
+        std::string trace = Run(kLimit, &ran);
+        EXPECT_LT(ran, kLimit) << "seed " << seed << " did not end\n" << trace;
+        EXPECT_EQ(g_RoundState.matchOver, 1);
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
+        *winType = g_RoundState.winType;
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+        return trace;
+    };
+    int kind = 0;
+    std::string first = play(42, &kind);
+    EXPECT_TRUE(kind == 1 || kind == 2) << "a KO, not a time over or a draw by time: " << kind << "\n"
+                                        << first;
+    std::string again = play(42, &kind);
+    EXPECT_EQ(first, again);
+    std::string other = play(43, &kind);
+    EXPECT_TRUE(kind == 1 || kind == 2) << kind << "\n" << other;
+    EXPECT_NE(first, other);
+}
+
+// The helpers' records are made bare when the match loads (helpermax of them from slot 5); a
+// helper that the root player makes during the state machines runs its first state in the same
+// tick although its slot lies beyond the players the pass had started with.
+TEST_F(MatchRun, AHelperRunsItsFirstStateInTheTickItIsMadeIn) {
+    UseKitCharacterWith(
+        "helperchar",
+        "[Statedef -2]\n\n"
+        "[State -2, helper]\ntype = Helper\ntrigger1 = NumHelper(7) = 0 && RoundState = 2\n"
+        "id = 7\nstateno = 9000\n\n"
+        "[Statedef 9000]\ntype = S\nmovetype = I\nphysics = N\nanim = 0\nctrl = 0\n\n"
+        "[State 9000, first run]\ntype = VarSet\ntrigger1 = Time = 0\nv = 0\nvalue = GameTime\n");
+    g_MatchConfig.helperMax = 4;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerTable *t = Player_Table();
+    EXPECT_EQ(t->maxIndex, 8);
+    for (int n = 5; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        if (n <= 8) {
+            ASSERT_NE(t->slots[n], nullptr);
+            EXPECT_EQ(t->slots[n]->chr, nullptr) << "bare";
+            EXPECT_EQ(t->slots[n]->enabled, 0);
+            EXPECT_EQ(t->slots[n]->index, n);
+        } else {
+            EXPECT_EQ(t->slots[n], nullptr) << "helpermax 4";
+        }
+    }
+    PlayerRec *helper = nullptr;
+    for (int tick = 0; tick < 400 && !helper; ++tick) {
+        Tick(tick);
+        for (int n = 5; n <= 8 && !helper; ++n)
+            if (t->slots[n]->enabled) helper = t->slots[n];
+    }
+    ASSERT_NE(helper, nullptr) << "the root made its helper once the fight began\n" << RingText(errors);
+    EXPECT_EQ(helper->index, 5) << "the first free record";
+    EXPECT_EQ(helper->kind, 1);
+    EXPECT_EQ(helper->stateno, 9000);
+    EXPECT_EQ(helper->lastRunTick, Match_RootPlayer(1)->lastRunTick) << "it ran in the tick it was made in";
+    EXPECT_NE(helper->var[0], 0) << "its first state's controllers ran";
+}
+
+// The tick moves the players' projectiles (until they leave the view and are removed) and
+// captures the frames of a player's afterimage.
+TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
+    UseKitCharacterWith("projchar",
+                        "[Statedef -2]\n\n"
+                        "[State -2, fire]\ntype = Projectile\ntrigger1 = RoundState = 2 && var(1) = 0\n"
+                        "projid = 5\nprojanim = 0\nvelocity = 6, 0\noffset = 0, -40\n\n"
+                        "[State -2, trail]\ntype = AfterImage\ntrigger1 = RoundState = 2 && var(1) = 0\n"
+                        "time = -1\nlength = 10\n\n"
+                        "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 1\nvalue = 1\n");
+    SlotArray *afterImages = SlotArray_Create(4, (int)sizeof(AfterImage));
+    ASSERT_NE(afterImages, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        AfterImage rec;
+        ASSERT_EQ(AfterImage_Init(&rec), 1);
+        ASSERT_GE(SlotArray_Add(afterImages, &rec, 0, i), 0);
+    }
+    g_MatchConfig.afterImagePool = afterImages;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1);
+    int tick = 0;
+    for (; tick < 400 && Proj_Count(p1->projs) == 0; ++tick)
+        Tick(tick);
+    ASSERT_EQ(Proj_Count(p1->projs), 1) << RingText(errors);
+    auto flying = [p1]() -> const ProjRec * {
+        for (void *e = SlotArray_First(p1->projs->projs); e; e = SlotArray_Next(p1->projs->projs))
+            if (((ProjRec *)e)->state == PROJ_FLYING) return (ProjRec *)e;
+        return nullptr;
+    };
+    ASSERT_NE(flying(), nullptr);
+    double x0 = flying()->pos.x;
+    ASSERT_NE(p1->afterImage, nullptr);
+    Tick(tick++);
+    Tick(tick++);
+    ASSERT_NE(flying(), nullptr);
+    EXPECT_NEAR(flying()->pos.x - x0, 12.0, 0.01) << "two ticks of flight";
+    EXPECT_EQ(p1->afterImage->next, 3) << "a capture every tick";
+    int removedAt = -1;
+    for (int k = 0; k < 600 && removedAt < 0; ++k, ++tick) {
+        Tick(tick);
+        if (Proj_Count(p1->projs) == 0) removedAt = k;
+    }
+    EXPECT_GE(removedAt, 0) << "a projectile that leaves the view is removed";
+    EXPECT_EQ(p1->afterImage->oldest, (p1->afterImage->next + 1) % 10) << "the ring of 10 is full";
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+    for (void *e = SlotArray_First(afterImages); e; e = SlotArray_Next(afterImages))
+        AfterImage_FreeFrames((AfterImage *)e);
+    SlotArray_Free(afterImages);
 }
 
 TEST_F(MatchRun, AFrameOfTheFight) {

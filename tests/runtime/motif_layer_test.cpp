@@ -476,6 +476,7 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
                                      "Match_DrawPersistentAnims 2",
                                      "Match_DrawPlayers",
                                      "Match_DrawExplods 0",
+                                     "Match_DrawAfterImages",
                                      "Match_DrawExplods 1",
                                      "Match_DrawSystemExplods",
                                      "Match_DrawPersistentAnims 1",

@@ -1,8 +1,6 @@
-// STAND-IN for the characters and players: their game-wide record now, their calls below
-// until the module lands.
+// STAND-IN for the characters and players: their game-wide record until the module holds it.
 #pragma once
 
-#include "engine/records/afterimage.h"
 #include "engine/records/explod.h"
 
 // Character information, system explods, object lists and the player table: GameVars->chars.
@@ -22,6 +20,3 @@ struct CharVars {
     int lastActive;
     int teamValues[4]; // 1, 1, 0, 0
 };
-
-int AfterImage_Init(AfterImage *rec);
-void AfterImage_FreeFrames(AfterImage *rec);

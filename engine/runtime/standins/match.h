@@ -66,6 +66,7 @@ void PalFXList_ApplyAll(int frameMask);
 void Match_DrawShadows(void);
 void Match_DrawPersistentAnims(int layer);
 void Match_DrawPlayers(void);
+void Match_DrawAfterImages(void);
 void Match_DrawExplods(int layer);
 void Match_DrawSystemExplods(void);
 void Match_DrawClsn(void);

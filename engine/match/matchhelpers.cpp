@@ -1,0 +1,31 @@
+// The helpers' records of the player table (see match.h).
+#include "engine/characters/helper.h"
+#include "engine/characters/player.h"
+#include "engine/match/match.h"
+#include "engine/records/player.h"
+#include "engine/support/log.h"
+
+void Match_AllocHelpers(void) {
+    StatusLog_Printf("  Allocating helpers...");
+    PlayerTable *t = Player_Table();
+    int count =
+        g_MatchConfig.helperMax < 4 ? 4 : (g_MatchConfig.helperMax > 56 ? 56 : g_MatchConfig.helperMax);
+    int last = HELPER_FIRST_SLOT + count - 1;
+    if (last > 63) last = 63;
+    // The per-attacker tables of every player made from now on have a place for each helper.
+    if (t->maxIndex < last) t->maxIndex = last;
+    for (int n = HELPER_FIRST_SLOT; n <= last; ++n) {
+        PlayerRec *p = t->slots[n];
+        if (p) {
+            if (p->enabled) Player_SetActive(n, 0);
+            p->chr = nullptr;
+            continue;
+        }
+        p = Player_Create(nullptr);
+        if (!p) FatalErrorf("Can't create helper characters\n");
+        p->index = n;
+        p->slotMask[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+        t->slots[n] = p;
+    }
+    StatusLog_Printf("OK\n");
+}
