@@ -31,6 +31,8 @@ TeamRec g_TeamCopies[2];
 TeammateFaces g_TeammateFaces[2];
 MatchConfig g_MatchConfig;
 namespace {
+// A finished match holds its players for the screens that pose them (Match_Finish).
+bool g_playersHeld = false;
 struct ConfigDefaults {
     ConfigDefaults() { MatchConfig_Init(&g_MatchConfig); }
 } g_configDefaults;
@@ -553,15 +555,32 @@ void Match_Finish(void) {
         rs.continued = 0;
         Match_PickVictoryQuote();
     }
-    Match_FreePlayers();
+    if (g_MatchConfig.keepPlayers && rs.assetsLoaded) {
+        g_playersHeld = true;
+    } else {
+        Match_FreePlayers();
+    }
     StatusLog_Printf("Match RNG closed\n");
     rs.rngOpen = 0;
+    if (g_playersHeld) return;
     rs.assetsLoaded = 0;
     Match_UninstallWorlds();
 }
 
+void Match_ReleasePlayers(void) {
+    if (!g_playersHeld) return;
+    Match_FreePlayers();
+    g_RoundState.assetsLoaded = 0;
+    Match_UninstallWorlds();
+}
+
+int Match_PlayersHeld(void) {
+    return g_playersHeld ? 1 : 0;
+}
+
 void Match_FreePlayers(void) {
     StatusLog_Printf("Freeing players\n");
+    g_playersHeld = false;
     // The players give their characters back to the cache: a pre-cache job that still runs (one
     // started as the last round ended) finishes first, so that only one thread uses the cache.
     Precache_Wait();
@@ -667,6 +686,9 @@ int Match_LoadTeammateFaces(void) {
 }
 
 void Match_LoadAssets(void) {
+    // Players a finished match still holds go first: the new match's copies of the teams replace
+    // the records their characters are given back by.
+    Match_ReleasePlayers();
     RoundState &rs = g_RoundState;
     rs.nextPlayerId = 0;
     StatusLog_Printf("Loading match assets...\n");

@@ -135,6 +135,9 @@ struct MatchConfig {
     int demoIntroWaitCycles;
     int *demoMatchCount;
     int *titleIntroPlayed;
+    // The players outlive the match loop's exit: the screens after the match (continue, result,
+    // win) pose them over the last scene, and Match_ReleasePlayers frees them.
+    int keepPlayers;
 };
 extern MatchConfig g_MatchConfig;
 void MatchConfig_Init(MatchConfig *c);
@@ -177,7 +180,16 @@ int Match_Rand(void);
 // The victory quote of the recorded winner into g_RoundState.victoryQuote (empty when the
 // winner's character has none).
 void Match_PickVictoryQuote(void);
+// The match loop's exit: the victory quote, the players freed (held instead when the
+// configuration keeps them: their worlds stay installed and the assets-loaded flag stays set, so
+// that the match tick runs them on the screens that pose them), the generator closed.
 void Match_Finish(void);
+// Frees the players a finished match held (Match_FreePlayers), uninstalls their worlds and clears
+// the assets-loaded flag; nothing when no players are held. The screens that pose them call it
+// as they end, the game flow when no such screen follows, the next match as it loads.
+void Match_ReleasePlayers(void);
+// 1 while a finished match holds its players.
+int Match_PlayersHeld(void);
 void Match_FreePlayers(void);
 // The faces of a turns side's teammates: the teammate-face sprite of the first member of each
 // team record, read alone from the member's sprite archive (an unreadable file leaves that set

@@ -109,6 +109,8 @@ void MatchLayer_Exit(LoopContext *ctx) {
         g_MatchEntries.finish();
         MatchRun_TestHooksAfterMatch();
     }
+    // The screen that posed the last match's players is over: they go now.
+    if (ctx->keepMatch) Match_ReleasePlayers();
     Render_PrePresentHook = nullptr;
     StatusLog_Printf("Game loop deinit\n");
 }
@@ -365,15 +367,12 @@ void MatchLoop_Setup(LoopContext *ctx) {
     ctx->postDraw = ScreenNop;
 }
 
-int Match_Run(void) {
+namespace {
+
+// The game-flow state after the match loop ended.
+int AfterMatch(void) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
-    LoopContext ctx;
-    MatchLoop_Setup(&ctx);
-    if (!ctx.user) FatalErrorf("Out of memory\n");
-    if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
-    std::free(ctx.user);
-    m->quitMatch = ctx.quitRequested;
     if (m->matchReloadRequest) return 11;
     if (m->quickVersus) return 20;
     if (m->demoMode) return 4;
@@ -397,4 +396,28 @@ int Match_Run(void) {
         }
     }
     return 12;
+}
+
+// 1 when the game flow's next state is a screen that poses the last match's players.
+bool PosesPlayers(int state) {
+    const MotifVars *motif = GameVars->motif;
+    if (!motif) return false;
+    return (state == 13 && motif->continueScreenEnabled) || (state == 15 && motif->resultScreenEnabled) ||
+           (state == 16 && motif->winScreenEnabled);
+}
+
+} // namespace
+
+int Match_Run(void) {
+    GameVarsRec *g = GameVars;
+    LoopContext ctx;
+    MatchLoop_Setup(&ctx);
+    if (!ctx.user) FatalErrorf("Out of memory\n");
+    if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
+    std::free(ctx.user);
+    g->match->quitMatch = ctx.quitRequested;
+    const int next = AfterMatch();
+    // The players a finished match held stay only for a screen that poses them.
+    if (!PosesPlayers(next)) Match_ReleasePlayers();
+    return next;
 }

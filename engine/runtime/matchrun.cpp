@@ -238,6 +238,8 @@ void MatchRun_Configure(void) {
     }
     c.demoMatchCount = &g->match->demoMatchCount;
     c.modeClass = g_ScriptMatch.matchMode == 3 ? 3 : c.modeClass;
+    // An arcade or survival match may be followed by a screen that poses its players.
+    c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
 
 int Match_SetupFromCommandLine(void) {

@@ -421,6 +421,7 @@ int Continue_Run(void) {
         RunLoop(&ctx);
         std::free(ctx.user);
     }
+    Match_ReleasePlayers(); // also when the screen could not run
     if (!g_RoundState.continued) return 14;
     return GameVars->screens->continueFlag ? 7 : 10;
 }
@@ -507,7 +508,10 @@ int Result_InitContext(LoopContext *ctx) {
 int Result_Run(void) {
     StatusLog_Printf("Entering result screen.\n");
     LoopContext ctx;
-    if (!Result_InitContext(&ctx)) return 4;
+    if (!Result_InitContext(&ctx)) {
+        Match_ReleasePlayers();
+        return 4;
+    }
     const int ran = RunLoop(&ctx);
     std::free(ctx.user);
     return ran ? 6 : 4;
@@ -555,7 +559,10 @@ int WinScreen_InitContext(LoopContext *ctx) {
 int WinScreen_Run(void) {
     StatusLog_Printf("Entering win screen.\n");
     LoopContext ctx;
-    if (!WinScreen_InitContext(&ctx)) return 4;
+    if (!WinScreen_InitContext(&ctx)) {
+        Match_ReleasePlayers();
+        return 4;
+    }
     const int ran = RunLoop(&ctx);
     std::free(ctx.user);
     return ran ? 17 : 4;

@@ -447,9 +447,18 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
         size_t end = mem.find('\n', at);
         at = end == std::string::npos ? mem.size() : end + 1;
     }
-    ASSERT_GT(bytes[10], 0) << mem;
-    ASSERT_GT(bytes[100], 0) << mem;
-    EXPECT_LE(bytes[100] - bytes[10], 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
+    // A reading holds the sprites of the stage that stayed loaded after its match, so readings
+    // alternate with the stages: the highest of matches 10-19 against the highest of 91-100.
+    long long early = 0, late = 0;
+    for (int n = 10; n <= 19; ++n)
+        early = std::max(early, bytes[n]);
+    for (int n = 91; n <= 100; ++n)
+        late = std::max(late, bytes[n]);
+    ASSERT_GT(early, 0) << mem;
+    ASSERT_GT(late, 0) << mem;
+    EXPECT_LE(late - early, 64 * 1024) << "memory grew from matches 10-19 to matches 91-100\n" << mem;
+    for (const char *stage : {"stages/stage0.def", "stages/stage1.def"})
+        EXPECT_NE(log.find(stage), std::string::npos) << "every stage was fought on: " << stage;
 }
 
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {

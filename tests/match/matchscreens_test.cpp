@@ -14,12 +14,15 @@
 #include "engine/graphics/palette.h"
 #include "engine/match/arcade.h"
 #include "engine/match/camera.h"
+#include "engine/match/fightscreen.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/gameflow.h"
+#include "engine/runtime/matchlayer.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/matchscreens.h"
 #include "engine/runtime/standins/match.h"
 #include "tests/match/screen_fixture.h"
@@ -127,6 +130,8 @@ class MatchScreensTest : public ScreenFixture {
         shelltest::TakeLog();
     }
     void TearDown() override {
+        MatchEntries_Reset();
+        Match_ReleasePlayers();
         FreePlayers();
         Stage_Unload(&g_StageVars.stage);
         Char_CacheFlush();
@@ -398,20 +403,6 @@ TEST_F(MatchScreensTest, Continue) {
     g_CloseWindow = 0;
 }
 
-// The continue screen over the last match's stage with the motif's own elements, No chosen.
-TEST_F(MatchScreensTest, ContinuePicture) {
-    LoadStage();
-    teams::SetArcade(1);
-    Script script({20});
-    script.at[5] = [](LoopContext *c) { c->menuCommands = 0x2; };
-    script.at[30] = [](LoopContext *c) { c->menuCommands = 0x10; };
-    LoopContext ctx;
-    ASSERT_EQ(Continue_InitContext(&ctx), 1);
-    script.Run(&ctx);
-    EXPECT_EQ(g_RoundState.continued, 0);
-    script.Expect(20, "continue");
-}
-
 // ---- result and win -------------------------------------------------------------------
 
 // The survival side poses in state 170 below the motif's rounds to win and 180 from them on, its
@@ -488,16 +479,74 @@ TEST_F(MatchScreensTest, ResultPicture) {
     script.Expect(40, "result");
 }
 
-// The win screen over the stage: the motif's congratulation.
-TEST_F(MatchScreensTest, WinPicture) {
-    LoadStage();
-    teams::SetArcade(1);
-    Script script({40});
-    script.at[50] = [](LoopContext *c) { c->menuCommands = 0x10; };
-    LoopContext ctx;
-    ASSERT_EQ(WinScreen_InitContext(&ctx), 1);
-    script.Run(&ctx);
-    script.Expect(40, "win");
+// The match tick, with player 2 knocked out as the fight begins (its life taken to 0).
+int KnockOutPlayer2(LoopContext *ctx) {
+    if (g_RoundState.state == 2) screenplayers::SetLife(2, 0);
+    return Match_Tick(ctx);
+}
+
+// A real match of the generated characters (one round to win, one second a round, nobody pressing
+// anything) ends on the screen that poses its players: lost in arcade play (time over, draws:
+// the computer's side wins), the continue screen; the arcade's last opponent knocked out, the win
+// screen. The match loop's exit keeps the players; the screen poses them over the stage with its
+// own texts, and as it ends they are freed, their characters given back to the cache.
+TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
+    const struct Case {
+        const char *golden;
+        int knockOut, state;
+        int (*make)(LoopContext *);
+        uint64_t menu; // before the picture (right: No on the continue screen)
+    } cases[] = {
+        {"continue", 0, 13, Continue_InitContext, kRight},
+        {"win", 1, 16, WinScreen_InitContext, 0},
+    };
+    GameVarsRec *g = GameVars;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.golden);
+        teams::Reset();
+        teams::Single(0, 0, 0);
+        teams::Single(1, 1, 2);
+        teams::SetArcade(1);
+        MatchVars *m = g->match;
+        m->seriesRunning = 1;
+        m->survival = 0;
+        m->humanSide = 1;
+        m->opponentsLeft = 1;
+        m->nextTeamSize = 1;
+        m->winningSide = 0;
+        g->time = 1;
+        for (int i = 0; i < 4; ++i)
+            g->launchAi[i] = g->launchLife[i] = g->launchPower[i] = -1;
+        g_FightVars.screen.round.matchWins = 1;
+        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+        g->motif->continueScreenEnabled = g->motif->winScreenEnabled = 1;
+        g_MatchEntries.tick = c.knockOut ? KnockOutPlayer2 : Match_Tick;
+        ASSERT_EQ(Match_Run(), c.state) << shelltest::ErrorText();
+        MatchEntries_Reset();
+        ASSERT_EQ(Match_PlayersHeld(), 1);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(g_Roster.entries[i].cacheRefs, 1) << "the match's players hold their characters";
+        ASSERT_NE(screenplayers::Slot(1), nullptr);
+        ASSERT_NE(screenplayers::Slot(2), nullptr);
+
+        Script script({40});
+        const uint64_t menu = c.menu;
+        script.at[5] = [menu](LoopContext *l) { l->menuCommands = menu; };
+        script.at[50] = [](LoopContext *l) { l->menuCommands = kA; };
+        LoopContext ctx;
+        ASSERT_EQ(c.make(&ctx), 1);
+        script.Run(&ctx);
+        script.Expect(40, c.golden);
+        EXPECT_EQ(Match_PlayersHeld(), 0) << "freed as the screen ended";
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(screenplayers::Slot(n), nullptr) << n;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << "the characters are given back";
+        EXPECT_EQ(g_RoundState.assetsLoaded, 0);
+        Match_ReleasePlayers(); // nothing is held any more: nothing is freed twice
+        Stage_Unload(&g_StageVars.stage);
+        g->match->matchLoaded = 0;
+    }
 }
 
 } // namespace

@@ -49,4 +49,8 @@ void SetActive(int slot, int on) {
     Player_SetActive(slot, on);
 }
 
+void SetLife(int slot, int life) {
+    if (PlayerRec *p = Slot(slot)) p->life = life;
+}
+
 } // namespace screenplayers

@@ -25,5 +25,6 @@ struct Look {
 Look Of(int slot);
 PlayerRec *Slot(int slot);
 void SetActive(int slot, int on);
+void SetLife(int slot, int life);
 
 } // namespace screenplayers
