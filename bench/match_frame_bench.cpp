@@ -6,7 +6,9 @@
 // TK_TEST_QUIT_TICK); the time of one frame is the difference between a long and a short run
 // of the same match over the difference of their ticks, so that start-up, loading and shut-down
 // cancel out. Rows: mode 0's rate as a multiple of 60 frames a second (target at least 10, that
-// is a frame in at most a tenth of the 16.67 ms frame), and mode 2's frame time against mode 0's.
+// is a frame in at most a tenth of the 16.67 ms frame), presenting into a window of the X display
+// and, for the engine's own share, with SDL's dummy video driver; and mode 2's frame time
+// against mode 0's (both presenting into a window).
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -147,6 +149,21 @@ void MatchFrames(benchmark::State &state) {
             std::printf("mode 2: no X display, not measured\n");
             continue;
         }
+        // The same frames without the window system: SDL's dummy video driver presents nothing,
+        // so this is the engine's own share of a frame (tick and drawing into the screen buffer).
+        Mode bare{"render mode 0, no window", "system", {"SDL_VIDEODRIVER=dummy"}};
+        double frameBare = FrameSeconds(bare, &why);
+        if (frameBare <= 0) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        std::snprintf(text, sizeof text, "mode 0, dummy video driver (%.0f frames/s = %.1f x 60)",
+                      1.0 / frameBare, 1.0 / frameBare / 60.0);
+        tkb::Row rowBare{"engine: whole match frame, mode 0 without presentation", text, "the 16.67 ms frame",
+                         "<= 0.1 (>= 10 x 60)", 0.1};
+        tkb::ReportRatio(state, rowBare, frameBare * 1e3, 1e3 / 60.0, "ms a frame");
+        std::printf("mode 0 without presentation: %.3f ms a frame = %.2f x 60\n", frameBare * 1e3,
+                    1.0 / frameBare / 60.0);
         double frame2 = FrameSeconds(gl, &why);
         if (frame2 <= 0) {
             state.SkipWithError(why.c_str());
