@@ -406,7 +406,8 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
 // players on both sides, fighters chosen by the select screen's automatic choice, sound on the
 // dummy driver), made short through the game folder's demo settings: the title waits 10 frames,
 // a fight ends after 420 ticks. It ends cleanly with no sanitizer report and no warning in the
-// log, and the allocator holds no more after match 100 than after match 10.
+// log, meets both characters and both stages, and the allocator holds no more after the last
+// matches than after matches 10 to 19. The session is seeded: the run is the same every time.
 TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     std::string dir = MakeGame("demorun");
     std::string system = shelltest::ReadFile(dir + "/data/system.def");
@@ -420,8 +421,8 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     shelltest::WriteFile(dir + "/data/system.def", system);
     std::string memFile = dir + "/memory.txt";
     // The quit tick is only a safety net: the run asks to close after its 100th match.
-    RunResult r =
-        RunTarko(dir, "-stresstest 3", {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
+    RunResult r = RunTarko(dir, "-stresstest 3 -sessionseed 7",
+                           {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
@@ -460,9 +461,17 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
         size_t end = mem.find('\n', at);
         at = end == std::string::npos ? mem.size() : end + 1;
     }
-    ASSERT_GT(bytes[10], 0) << mem;
-    ASSERT_GT(bytes[100], 0) << mem;
-    EXPECT_LE(bytes[100] - bytes[10], 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
+    // The stage of the last match stays loaded until the next match needs another: the bytes in
+    // use after a match take one level for each stage. The largest of matches 10 to 19 and of
+    // matches 91 to 100 (both stages within ten matches) are compared.
+    long long early = -1, late = -1;
+    for (int n = 10; n < 20; ++n)
+        early = std::max(early, bytes[n]);
+    for (int n = 91; n <= 100; ++n)
+        late = std::max(late, bytes[n]);
+    ASSERT_GT(early, 0) << mem;
+    ASSERT_GT(late, 0) << mem;
+    EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
