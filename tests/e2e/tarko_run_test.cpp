@@ -406,7 +406,8 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
 // players on both sides, fighters chosen by the select screen's automatic choice, sound on the
 // dummy driver), made short through the game folder's demo settings: the title waits 10 frames,
 // a fight ends after 420 ticks. It ends cleanly with no sanitizer report and no warning in the
-// log, and the allocator holds no more after match 100 than after match 10.
+// log, meets both characters and both stages, and the allocator holds no more after the last
+// matches than after matches 10 to 19. The session is seeded: the run is the same every time.
 TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     std::string dir = MakeGame("demorun");
     std::string system = shelltest::ReadFile(dir + "/data/system.def");
@@ -420,8 +421,8 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     shelltest::WriteFile(dir + "/data/system.def", system);
     std::string memFile = dir + "/memory.txt";
     // The quit tick is only a safety net: the run asks to close after its 100th match.
-    RunResult r =
-        RunTarko(dir, "-stresstest 3", {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
+    RunResult r = RunTarko(dir, "-stresstest 3 -sessionseed 7",
+                           {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
@@ -437,6 +438,19 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
         EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log.substr(0, 20000);
     for (const char *fighter : {"Save persist vars P00 basic", "Save persist vars P00 second"})
         EXPECT_NE(log.find(fighter), std::string::npos) << "both characters fought: " << fighter;
+    // Both stages: a match on the stage of the match before keeps it ("Stage already loaded"),
+    // one on the other stage loads it afresh. More than one fresh load means the demo did not
+    // stay on one stage; the stages named are the game's two.
+    size_t loads = 0;
+    for (size_t at = log.find("Loading stage...\n"); at != std::string::npos;
+         at = log.find("Loading stage...\n", at + 1))
+        ++loads;
+    EXPECT_GE(loads, 2u) << "the demo matches stayed on one stage";
+    for (size_t at = log.find("Stage already loaded: "); at != std::string::npos;
+         at = log.find("Stage already loaded: ", at + 1)) {
+        const std::string stage = log.substr(at + 22, log.find('\n', at) - at - 22);
+        EXPECT_TRUE(stage == "stages/stage0.def" || stage == "stages/stage1.def") << stage;
+    }
     // The allocator's bytes in use after each match.
     std::vector<long long> bytes(101, -1);
     std::string mem = shelltest::ReadFile(memFile);
@@ -447,18 +461,17 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
         size_t end = mem.find('\n', at);
         at = end == std::string::npos ? mem.size() : end + 1;
     }
-    // A reading holds the sprites of the stage that stayed loaded after its match, so readings
-    // alternate with the stages: the highest of matches 10-19 against the highest of 91-100.
-    long long early = 0, late = 0;
-    for (int n = 10; n <= 19; ++n)
+    // The stage of the last match stays loaded until the next match needs another: the bytes in
+    // use after a match take one level for each stage. The largest of matches 10 to 19 and of
+    // matches 91 to 100 (both stages within ten matches) are compared.
+    long long early = -1, late = -1;
+    for (int n = 10; n < 20; ++n)
         early = std::max(early, bytes[n]);
     for (int n = 91; n <= 100; ++n)
         late = std::max(late, bytes[n]);
     ASSERT_GT(early, 0) << mem;
     ASSERT_GT(late, 0) << mem;
-    EXPECT_LE(late - early, 64 * 1024) << "memory grew from matches 10-19 to matches 91-100\n" << mem;
-    for (const char *stage : {"stages/stage0.def", "stages/stage1.def"})
-        EXPECT_NE(log.find(stage), std::string::npos) << "every stage was fought on: " << stage;
+    EXPECT_LE(late - early, 64 * 1024) << "memory grew from match 10 to match 100\n" << mem;
 }
 
 TEST(TarkoRun, StoryboardOptionSkipsTheGameFlow) {
@@ -619,12 +632,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
 // winner and its quote, and the series starts again at the select screen. After three matches
 // the test's close request goes through the screens to the title, which leaves the program.
 // The first frame chosen of each screen is captured and compared with its golden picture (the
-// fight's frame-rate text in the top right corner aside).
+// fight's frame-rate text in the top right corner aside). The fight is captured twice, 20 ticks
+// apart: each fighter is animated (its half of the screen between the bars changes) while the
+// camera holds (the stage's edges are the same in both).
 TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
     std::string dir = MakeGame("stresstest", "Time = 99", "Time = 2");
     const RunResult r =
         RunTarko(dir, "-nosound -stresstest 3 -sessionseed 7",
-                 {"TK_TEST_KEYS=300:274,320:122", "TK_TEST_CAPTURE=1:40,2:30,9:30,4:130,5:30"}, 7800);
+                 {"TK_TEST_KEYS=300:274,320:122", "TK_TEST_CAPTURE=1:40,2:30,9:30,4:130,4:150,5:30"}, 7800);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log(dir);
     ExpectInOrder(log, {"Mode select init\n", "End of mode select loop\n", "Gameflow 6\n"});
@@ -643,8 +658,9 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
     ExpectInOrder(log, {"CloseWindow event forced common loop quit.\n", "Mode select init\n",
                         "Returned from gameflow loop", "Successful program termination.\n"});
 
-    const char *const screens[] = {"title", "select", "versus", "fight", "victory"};
-    for (int i = 0; i < 5; ++i) {
+    const char *const screens[] = {"title", "select", "versus", "fight", "fight_later", "victory"};
+    tkt::Picture fights[2];
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(screens[i]);
         char name[32];
         std::snprintf(name, sizeof name, "/tarko%03d.png", i);
@@ -657,7 +673,7 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
         ASSERT_EQ(shot.width, golden.width);
         ASSERT_EQ(shot.height, golden.height);
         ASSERT_EQ(shot.bpp, golden.bpp);
-        if (i == 3) {
+        if (i == 3 || i == 4) {
             // The frame rate depends on the machine: its corner is left out of the comparison.
             const int step = shot.bpp / 8;
             for (int y = 0; y < 24 && y < shot.height; ++y)
@@ -670,7 +686,29 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
         const std::string actual = dir + "/stress_" + screens[i] + ".actual.png";
         if (!same) tkt::WritePNG(actual, shot);
         EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << actual;
+        if (i == 3 || i == 4) fights[i - 3] = shot;
     }
+    // Pixels that differ between the two fight frames in columns [x0, x1) of the rows between
+    // the life bars and the power bars.
+    const tkt::Picture &a = fights[0], &b = fights[1];
+    ASSERT_FALSE(a.pixels.empty());
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    auto changed = [&](int x0, int x1) {
+        const int step = a.bpp / 8;
+        long n = 0;
+        for (int y = 100; y < 440 && y < a.height; ++y)
+            for (int x = x0; x < x1 && x < a.width; ++x) {
+                const size_t at = ((size_t)y * a.width + x) * step;
+                if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at)) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(changed(0, 60), 0) << "the camera moved: the left edge of the stage changed";
+    EXPECT_EQ(changed(a.width - 60, a.width), 0) << "the camera moved: the right edge of the stage changed";
+    const long left = changed(60, a.width / 2), right = changed(a.width / 2, a.width - 60);
+    EXPECT_GT(left, 200) << "the left fighter is not animated";
+    EXPECT_GT(right, 200) << "the right fighter is not animated";
+    std::printf("changed pixels between the fight frames: left %ld, right %ld\n", left, right);
 }
 
 } // namespace

@@ -252,7 +252,10 @@ TEST_F(MatchScreensTest, VersusEnds) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << i;
     const std::string canceled = shelltest::TakeLog();
-    EXPECT_NE(canceled.find("Entering versus screen.\nVersus screen init\n"), std::string::npos) << canceled;
+    // The pre-cache job logs from its own thread: its lines may come between the screen's two.
+    const size_t entered = canceled.find("Entering versus screen.\n");
+    ASSERT_NE(entered, std::string::npos) << canceled;
+    EXPECT_NE(canceled.find("Versus screen init\n", entered), std::string::npos) << canceled;
     EXPECT_NE(canceled.find("Canceled versus screen.\n"), std::string::npos) << canceled;
 }
 
