@@ -332,7 +332,7 @@ int LoadMotif(void) {
     StatusLog_Printf("  Load system spr...");
     char value[512];
     if (!TP_GetString(tp, "spr", value, sizeof value)) {
-        ErrorPrintf("Missing spr specification in [Files]\n");
+        ErrorPrintf("Missing spr file name in [Files]\n");
         return fail();
     }
     char found[TK_PATH_MAX];

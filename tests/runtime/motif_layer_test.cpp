@@ -197,7 +197,7 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
         const char *from, *to, *message;
     } cases[] = {
         {"[Files]", "[NoFiles]", "Can't access [Files]\n"},
-        {"spr = system.sff", "", "Missing spr specification in [Files]\n"},
+        {"spr = system.sff", "", "Missing spr file name in [Files]\n"},
         {"spr = system.sff", "spr = none.sff", "Can't find file none.sff"},
         {"[Title Info]", "[NoTitle]", "Can't access [Title Info]\n"},
         {"[Option Info]", "[NoOption]", "Can't access [Option Info]\n"},
