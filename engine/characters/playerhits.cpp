@@ -538,6 +538,28 @@ void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
 
 // ---------------------------------------------------------------- applying a HitDef
 
+void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int slot, TargetEntry *entry) {
+    if (slot >= 0) {
+        if (d->hitOverride[slot].stateno != -1) Player_ChangeState(d->hitOverride[slot].stateno, d);
+        return;
+    }
+    if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, attacker);
+    if (h.p2GetP1State) {
+        Player_SetCustomState(d, &h.p2StateOwner);
+        d->moveType = 2;
+    }
+    if (h.p2StateNo != -1) {
+        Player_ReleaseTargets(d, nullptr);
+        Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+        Player_ChangeState(h.p2StateNo, d);
+        d->ctrl = 0;
+    }
+    entry->bindTime = h.p2BindTime;
+    // A maxdist that was not given binds at no offset.
+    entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(attacker, h.maxDistX) : 0;
+    entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(attacker, h.maxDistY) : 0;
+}
+
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
     TrigWorld *tw = Trig_GetWorld();
@@ -632,25 +654,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
                 if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;
             }
             Player_SpawnHitSpark(h.sparkNo, a, spark[0], spark[1], h.sparkOwn, flip, 0);
-            if (overridden) {
-                if (d->hitOverride[slot].stateno != -1) Player_ChangeState(d->hitOverride[slot].stateno, d);
-            } else {
-                if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, a);
-                if (h.p2GetP1State) {
-                    Player_SetCustomState(d, &h.p2StateOwner);
-                    d->moveType = 2;
-                }
-                if (h.p2StateNo != -1) {
-                    Player_ReleaseTargets(d, nullptr);
-                    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
-                    Player_ChangeState(h.p2StateNo, d);
-                    d->ctrl = 0;
-                }
-                entry->bindTime = h.p2BindTime;
-                // A maxdist that was not given binds at no offset.
-                entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(a, h.maxDistX) : 0;
-                entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(a, h.maxDistY) : 0;
-            }
+            Hit_ApplyStates(a, d, h, slot, entry);
             taken = hit != 0;
         }
     }

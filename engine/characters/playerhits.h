@@ -26,6 +26,11 @@ PlayerRec **Hit_Participants(int *count);
 // activation, juggle points, attributes). Captures the attacker's juggle cost and sets the
 // state-type bits of its attr from its state type.
 int Hit_CanConnect(PlayerRec *defender, PlayerRec *attacker);
+// The state changes of a hit that connected: the defender's HitOverride state when slot >= 0,
+// else the attacker's p1stateno, the defender's p2getp1state and p2stateno, and the bind of the
+// attacker's target entry (its time and maxdist offset).
+void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *defender, const HitDefRec &hit, int slot,
+                     TargetEntry *entry);
 // Applies a connecting HitDef: guard or hit, targets, sparks, pauses, power, states.
 void Hit_ApplyHitDef(PlayerRec *attacker, PlayerRec *defender);
 // Puts the defender into its get-hit state for a hit of `hit` by `attacker` standing at (ax,

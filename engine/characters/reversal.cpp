@@ -319,24 +319,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
             d->ghv.hitByTime[1] = 0;
             if (!overridden && (h.palFX.time > 0 || h.palFX.time == -1)) d->palTimer = h.palFX;
             Player_SpawnHitSpark(h.sparkNo, o, sx, sy, h.sparkOwn, flip, 0);
-            if (overridden) {
-                if (d->hitOverride[slot].stateno != -1) Player_ChangeState(d->hitOverride[slot].stateno, d);
-            } else {
-                if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, o);
-                if (h.p2GetP1State) {
-                    Player_SetCustomState(d, &h.p2StateOwner);
-                    d->moveType = 2;
-                }
-                if (h.p2StateNo != -1) {
-                    Player_ReleaseTargets(d, nullptr);
-                    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
-                    Player_ChangeState(h.p2StateNo, d);
-                    d->ctrl = 0;
-                }
-                entry->bindTime = h.p2BindTime;
-                entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(o, h.maxDistX) : 0;
-                entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(o, h.maxDistY) : 0;
-            }
+            Hit_ApplyStates(o, d, h, slot, entry);
         }
         // Marked hit in this phase; the results apply after every player had its turn.
         r->pendingHit = 1;
