@@ -24,111 +24,6 @@ using chartest::PlayerHarness;
 
 namespace {
 
-// The helper tests' stress states (helper_test.cpp): every fighter re-arms a HitDef, fires
-// projectiles and keeps explods alive; the roots keep 14 helpers each.
-const char *kStress = R"(
-[Statedef -2]
-[State -2, helpers]
-type = Helper
-trigger1 = !IsHelper && numhelper < 14
-stateno = 3510
-id = 1
-[State -2, back to the loop]
-type = ChangeState
-trigger1 = ctrl && stateno = 0
-value = ifelse(IsHelper, 3510, 3500)
-
-[Statedef 3500]
-type = S
-movetype = A
-physics = S
-ctrl = 1
-anim = 200
-[State 3500, hit]
-type = HitDef
-trigger1 = Time % 10 = 0
-attr = S, NA
-hitflag = MAFP
-guardflag = MA
-damage = 0
-ground.type = High
-ground.hittime = 3
-ground.velocity = 0
-pausetime = 1, 1
-sparkno = -1
-[State 3500, fire]
-type = Projectile
-trigger1 = numproj < 5
-projanim = 1110
-projhitanim = 1111
-projremanim = 1111
-projhits = 2
-projremovetime = 240
-velocity = ifelse(random < 500, 0.5, -0.5), 0
-attr = S, SP
-damage = 0
-hitflag = MAF
-pausetime = 1, 1
-sparkno = -1
-[State 3500, explods]
-type = Explod
-trigger1 = numexplod < 9
-anim = 1110
-removetime = -1
-[State 3500, loop]
-type = ChangeAnim
-trigger1 = AnimTime = 0
-value = 200
-
-[Statedef 3510]
-type = S
-movetype = A
-physics = N
-ctrl = 1
-anim = 200
-[State 3510, untouchable]
-type = NotHitBy
-trigger1 = 1
-value = SCA
-time = 1
-[State 3510, hit]
-type = HitDef
-trigger1 = Time % 10 = 0
-attr = S, NA
-hitflag = MAFP
-guardflag = MA
-damage = 0
-pausetime = 1, 1
-sparkno = -1
-[State 3510, fire]
-type = Projectile
-trigger1 = numproj < 5
-projanim = 1110
-projhitanim = 1111
-projremanim = 1111
-projhits = 2
-projremovetime = 240
-velocity = ifelse(random < 500, 0.5, -0.5), 0
-attr = S, SP
-damage = 0
-hitflag = MAF
-pausetime = 1, 1
-sparkno = -1
-[State 3510, explods]
-type = Explod
-trigger1 = numexplod < 9
-anim = 1110
-removetime = -1
-[State 3510, wander]
-type = PosSet
-trigger1 = Time % 60 = 0
-x = (random % 200) - 100
-[State 3510, loop]
-type = ChangeAnim
-trigger1 = AnimTime = 0
-value = 200
-)";
-
 uint32_t g_seed = 7;
 int Rand() {
     g_seed = g_seed * 1103515245u + 12345u;
@@ -152,22 +47,13 @@ void BM_StressTick(benchmark::State &state) {
     InFolder folder("bench_characters_stress");
     tkb::Timing t;
     {
-        PlayerHarness stress(kStress);
+        PlayerHarness stress(chartest::kStressStates);
         ExplodList *explods = Explod_NewList(512);
-        if (!stress.Ready() || !explods) {
+        if (!stress.Ready() || !stress.SetUpStress(explods, Rand)) {
+            Explod_FreeList(explods);
             state.SkipWithError("the harness could not be set up");
             return;
         }
-        stress.ctl.explods = explods;
-        stress.trig.rand = Rand;
-        stress.world.playerProjectileMax = 75;
-        for (PlayerRec *p : stress.p)
-            SlotArray_Grow(75, p->projs->projs);
-        stress.AddPlayer(1, -140, 1);
-        stress.AddPlayer(2, 140, -1);
-        stress.AddHelperSlots(56);
-        for (PlayerRec *p : stress.all)
-            PlayerHarness::Enter(p, 3500);
         for (int i = 0; i < 300; i++) { // fill up: helpers, projectiles, explods
             stress.Tick();
             Explod_UpdateAll(explods);

@@ -220,116 +220,6 @@ TEST(HelperTest, PostypeFrontPutsItAtTheScreenEdgeOnTheGround) {
 
 namespace {
 
-// Every fighter (root or helper) keeps a HitDef armed, fires projectiles (a helper's go into its
-// root's array) and keeps explods alive; the roots keep 14 helpers each. Hits do no damage and nobody falls,
-// so the state -2 brings the root players back to their loop; helpers (which do not run it) are never hit.
-const std::string kStress = R"(
-[Statedef -2]
-[State -2, helpers]
-type = Helper
-trigger1 = !IsHelper && numhelper < 14
-stateno = 3510
-id = 1
-pos = 0, 0
-[State -2, back to the loop]
-type = ChangeState
-trigger1 = ctrl && stateno = 0
-value = ifelse(IsHelper, 3510, 3500)
-
-[Statedef 3500]
-type = S
-movetype = A
-physics = S
-ctrl = 1
-anim = 200
-[State 3500, hit]
-type = HitDef
-trigger1 = Time % 10 = 0
-attr = S, NA
-hitflag = MAFP
-guardflag = MA
-damage = 0
-ground.type = High
-ground.hittime = 3
-ground.velocity = 0
-pausetime = 1, 1
-sparkno = -1
-[State 3500, fire]
-type = Projectile
-trigger1 = numproj < 5
-projanim = 1110
-projhitanim = 1111
-projremanim = 1111
-projhits = 2
-projremovetime = 240
-velocity = ifelse(random < 500, 0.5, -0.5), 0
-attr = S, SP
-damage = 0
-hitflag = MAF
-pausetime = 1, 1
-sparkno = -1
-[State 3500, explods]
-type = Explod
-trigger1 = numexplod < 9
-anim = 1110
-removetime = -1
-[State 3500, loop]
-type = ChangeAnim
-trigger1 = AnimTime = 0
-value = 200
-
-[Statedef 3510]
-type = S
-movetype = A
-physics = N
-ctrl = 1
-anim = 200
-[State 3510, untouchable]
-type = NotHitBy
-trigger1 = 1
-value = SCA
-time = 1
-[State 3510, hit]
-type = HitDef
-trigger1 = Time % 10 = 0
-attr = S, NA
-hitflag = MAFP
-guardflag = MA
-damage = 0
-ground.type = High
-ground.hittime = 3
-ground.velocity = 0
-pausetime = 1, 1
-sparkno = -1
-[State 3510, fire]
-type = Projectile
-trigger1 = numproj < 5
-projanim = 1110
-projhitanim = 1111
-projremanim = 1111
-projhits = 2
-projremovetime = 240
-velocity = ifelse(random < 500, 0.5, -0.5), 0
-attr = S, SP
-damage = 0
-hitflag = MAF
-pausetime = 1, 1
-sparkno = -1
-[State 3510, explods]
-type = Explod
-trigger1 = numexplod < 9
-anim = 1110
-removetime = -1
-[State 3510, wander]
-type = PosSet
-trigger1 = Time % 60 = 0
-x = (random % 200) - 100
-[State 3510, loop]
-type = ChangeAnim
-trigger1 = AnimTime = 0
-value = 200
-)";
-
 int Rand() {
     static uint32_t s = 12345;
     s = s * 1103515245u + 12345u;
@@ -339,21 +229,11 @@ int Rand() {
 } // namespace
 
 TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor10000Ticks) {
-    PlayerHarness h(kStress);
+    PlayerHarness h(chartest::kStressStates);
     ASSERT_TRUE(h.Ready());
     ExplodList *explods = Explod_NewList(512);
     ASSERT_NE(explods, nullptr);
-    h.ctl.explods = explods;
-    h.trig.rand = Rand;
-    // Room for the projectiles of a root and its 14 helpers, 5 each.
-    h.world.playerProjectileMax = 75;
-    for (PlayerRec *p : h.p)
-        ASSERT_EQ(SlotArray_Grow(75, p->projs->projs), 1);
-    ASSERT_NE(h.AddPlayer(1, -140, 1), nullptr);
-    ASSERT_NE(h.AddPlayer(2, 140, -1), nullptr);
-    ASSERT_EQ(h.AddHelperSlots(56), 56);
-    for (PlayerRec *p : h.all)
-        PlayerHarness::Enter(p, 3500);
+    ASSERT_TRUE(h.SetUpStress(explods, Rand));
     size_t mostHelpers = 0;
     int mostProjs = 0;
     for (int t = 0; t < 10000; t++) {

@@ -280,4 +280,128 @@ int PlayerHarness::Label(const char *name) const {
     return -1;
 }
 
+bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(void)) {
+    if (!explods) return false;
+    ctl.explods = explods;
+    trig.rand = rand;
+    world.playerProjectileMax = 75;
+    for (PlayerRec *q : p)
+        if (SlotArray_Grow(75, q->projs->projs) != 1) return false;
+    if (!AddPlayer(1, -140, 1) || !AddPlayer(2, 140, -1)) return false;
+    if (AddHelperSlots(56) != 56) return false;
+    for (PlayerRec *q : all)
+        Enter(q, 3500);
+    return true;
+}
+
+// Every fighter (root or helper) keeps a HitDef armed, fires projectiles (a helper's go into its
+// root's array) and keeps explods alive; the roots keep 14 helpers each. Hits do no damage and nobody falls,
+// so the state -2 brings the root players back to their loop; helpers (which do not run it) are never hit.
+const char *const kStressStates = R"(
+[Statedef -2]
+[State -2, helpers]
+type = Helper
+trigger1 = !IsHelper && numhelper < 14
+stateno = 3510
+id = 1
+pos = 0, 0
+[State -2, back to the loop]
+type = ChangeState
+trigger1 = ctrl && stateno = 0
+value = ifelse(IsHelper, 3510, 3500)
+
+[Statedef 3500]
+type = S
+movetype = A
+physics = S
+ctrl = 1
+anim = 200
+[State 3500, hit]
+type = HitDef
+trigger1 = Time % 10 = 0
+attr = S, NA
+hitflag = MAFP
+guardflag = MA
+damage = 0
+ground.type = High
+ground.hittime = 3
+ground.velocity = 0
+pausetime = 1, 1
+sparkno = -1
+[State 3500, fire]
+type = Projectile
+trigger1 = numproj < 5
+projanim = 1110
+projhitanim = 1111
+projremanim = 1111
+projhits = 2
+projremovetime = 240
+velocity = ifelse(random < 500, 0.5, -0.5), 0
+attr = S, SP
+damage = 0
+hitflag = MAF
+pausetime = 1, 1
+sparkno = -1
+[State 3500, explods]
+type = Explod
+trigger1 = numexplod < 9
+anim = 1110
+removetime = -1
+[State 3500, loop]
+type = ChangeAnim
+trigger1 = AnimTime = 0
+value = 200
+
+[Statedef 3510]
+type = S
+movetype = A
+physics = N
+ctrl = 1
+anim = 200
+[State 3510, untouchable]
+type = NotHitBy
+trigger1 = 1
+value = SCA
+time = 1
+[State 3510, hit]
+type = HitDef
+trigger1 = Time % 10 = 0
+attr = S, NA
+hitflag = MAFP
+guardflag = MA
+damage = 0
+ground.type = High
+ground.hittime = 3
+ground.velocity = 0
+pausetime = 1, 1
+sparkno = -1
+[State 3510, fire]
+type = Projectile
+trigger1 = numproj < 5
+projanim = 1110
+projhitanim = 1111
+projremanim = 1111
+projhits = 2
+projremovetime = 240
+velocity = ifelse(random < 500, 0.5, -0.5), 0
+attr = S, SP
+damage = 0
+hitflag = MAF
+pausetime = 1, 1
+sparkno = -1
+[State 3510, explods]
+type = Explod
+trigger1 = numexplod < 9
+anim = 1110
+removetime = -1
+[State 3510, wander]
+type = PosSet
+trigger1 = Time % 60 = 0
+x = (random % 200) - 100
+[State 3510, loop]
+type = ChangeAnim
+trigger1 = AnimTime = 0
+value = 200
+)";
+
 } // namespace chartest

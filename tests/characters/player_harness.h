@@ -23,6 +23,8 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
 
+struct ExplodList;
+
 namespace chartest {
 
 class PlayerHarness {
@@ -59,6 +61,11 @@ class PlayerHarness {
     int AddHelperSlots(int count);
     // The helpers alive now, in table order.
     std::vector<PlayerRec *> Helpers() const;
+    // The load of the stress runs, on a harness made with kStressStates: explods in `explods`,
+    // random numbers from `rand`, two more root players, 56 helper slots, room for 75
+    // projectiles a root (its own and its helpers'), every player in state 3500. False when a
+    // step fails.
+    bool SetUpStress(ExplodList *explods, int (*rand)(void));
 
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
@@ -76,6 +83,10 @@ class PlayerHarness {
     // The bare helper records (AddHelperSlots), live or not.
     std::vector<PlayerRec *> helperSlots;
 };
+
+// The stress states: every fighter re-arms a HitDef, fires projectiles and keeps explods alive;
+// the roots keep 14 helpers each, which never get hit (they do not run state -2).
+extern const char *const kStressStates;
 
 // The table slots the harness sizes the players' per-attacker tables for.
 constexpr int kHarnessTableSlots = 64;
