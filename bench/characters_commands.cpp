@@ -17,7 +17,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 #include "tests/common/files.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/graphics/clsn.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 
 namespace {
 

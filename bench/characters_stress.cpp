@@ -16,7 +16,7 @@
 #include "engine/characters/playerinput.h"
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 

@@ -16,7 +16,7 @@
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 
 namespace {
 

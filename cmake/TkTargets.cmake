@@ -76,3 +76,12 @@ function(tk_add_bench name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# tk_shipped(<target>...)
+# Marks programs and plug-ins that ship: each writes its link map beside it (<file>.map), which
+# scripts/check-layers reads to prove that no shipped program pulls a stand-in.
+function(tk_shipped)
+  foreach(_t ${ARGN})
+    target_link_options(${_t} PRIVATE "LINKER:-Map=$<TARGET_FILE:${_t}>.map")
+  endforeach()
+endfunction()

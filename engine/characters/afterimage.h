@@ -1,19 +1,18 @@
 // Afterimages: fading trails of a player's or a projectile's recent frames. A record of the
 // pool (AfterImage, engine/records/afterimage.h; the pool is made at start-up) is taken by the
-// afterimage controller or a projectile's afterimage.* parameters (AfterImage_Acquire, declared
-// with the controllers' calls), captures its owner's frame into a ring every tick
-// (AfterImage_AddFrame) and draws the kept captures behind the owner with a palette effect that
-// grows with their age (AfterImage_Draw). What it reads of the camera comes through
+// afterimage controller or a projectile's afterimage.* parameters (AfterImage_Acquire), captures its owner's
+// frame into a ring every tick (AfterImage_AddFrame) and draws the kept captures behind the owner with a
+// palette effect that grows with their age (AfterImage_Draw). What it reads of the camera comes through
 // PlayerWorld. Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_AFTERIMAGE_H
 #define TK_ENGINE_CHARACTERS_AFTERIMAGE_H
 
 #include "engine/records/afterimage.h"
-#include "engine/statelang/standins/afterimages.h"
 
 struct DrawParams;
 struct PalRemapList;
 struct ProjArray;
+struct SlotArray;
 
 // Allocates the record's ring (AFTERIMAGE_FRAMES frames of identity drawing parameters, an
 // identity palette effect and an empty remap list). 0, with the out-of-memory flag set, when
@@ -34,5 +33,8 @@ void AfterImage_CopyPalette(const AfterImage *rec, int j, PalFX *out);
 void Proj_AfterImageStep(ProjArray *array);
 // The afterimages of the projectiles, each behind its projectile's sprite priority.
 void Proj_DrawAfterImages(ProjArray *array);
+
+// The first record of the pool (keys (0, 0), (0, 1) ...) without a source, or null.
+AfterImage *AfterImage_Acquire(SlotArray *pool);
 
 #endif

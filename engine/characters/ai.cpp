@@ -17,12 +17,11 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/match.h"
 
 namespace {
 
 unsigned R() {
-    return (unsigned)Match_Rand();
+    return (unsigned)Trig_Rand();
 }
 
 bool Held(const PlayerRec *p, int slot) {

@@ -1,20 +1,23 @@
 // The built-in AI: a computer-controlled root player (PlayerRec::aiOn) presses and releases
 // keys in its input ring as a person would, and may switch command labels on directly. Its
 // decisions come from a five-state machine (0 idle, 1 move, 2 perform, 3 guard, 4 fight) whose
-// transitions are draws from the match random generator (Match_Rand) weighted by the level,
+// transitions are draws from the match random generator (Trig_Rand) weighted by the level,
 // the distances and what the players learned: every player fills a learned record (AIRecord)
 // for each state it enters by a command, and computer players are told when their opponents
 // enter a state, so that they can look the move up and guard or counter it.
 //
 // The match tick calls AI_Step for every player before command recognition and AI_LearnStep
 // for every player that takes part in the tick; the state runner calls AI_RecordState and
-// AI_PostObservation (engine/statelang/standins/ai.h). Main thread only; all randomness comes
-// from Match_Rand, so a recorded seed replays the same decisions.
+// AI_PostObservation (through the players' controller calls). Main thread only; all
+// randomness comes from the match generator (Trig_Rand), so a recorded seed replays the same
+// decisions.
 #ifndef TK_ENGINE_CHARACTERS_AI_H
 #define TK_ENGINE_CHARACTERS_AI_H
 
 #include "engine/records/chardata.h"
-#include "engine/statelang/standins/ai.h"
+
+struct PlayerRec;
+struct AIHints;
 
 enum { AI_OBSERVATIONS = 10, AI_CANDIDATES = 50, AI_KEY_RING = 30 };
 
@@ -90,5 +93,22 @@ int AI_CanBeHit(PlayerRec *defender, PlayerRec *attacker, const AIRecord *record
 // -1-terminated lists of at most AI_MAX_LABELS values: 0 when full.
 int IdList_Append(int *list, int value);
 void IdList_Copy(const int *from, int *to);
+
+// The player entered a state by a command: its learned record of the state becomes current and,
+// with hints, a new record starts filling.
+void AI_RecordState(PlayerRec *p);
+// Tells the other computer-controlled players that the player entered a state.
+void AI_PostObservation(PlayerRec *p);
+// Gives the player a zeroed AI block (its hint lists are the caller's to create) and the level
+// 4; 1, or 0 when memory runs out.
+int AI_Enable(PlayerRec *p);
+// The player's own hints, or null without an AI block.
+AIHints *AI_PlayerHints(PlayerRec *p);
+// Frees the player's AI block (none: nothing); its hint lists are freed before.
+void AI_Release(PlayerRec *p);
+// Zeroes the AI block except the hints, the learning and the level.
+void AI_ResetBlock(PlayerRec *p);
+// During command recognition: switches on the labels the AI forced this tick.
+void AI_ApplyForcedCommands(PlayerRec *p);
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
@@ -15,8 +16,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/playerdraw.h"
 #include "engine/statelang/statedef.h"
 
 namespace {
@@ -328,7 +328,7 @@ void Explod_ApplyParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRe
                 WarnPlayerLinef(c, p, "negative explod random param");
                 r = 0;
             }
-            int v = Match_Rand();
+            int v = Trig_Rand();
             long long spread = (long long)v % ((long long)r + 1) - (((long long)r + 1) >> 1);
             *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
         }

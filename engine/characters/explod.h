@@ -17,11 +17,15 @@
 #define TK_ENGINE_CHARACTERS_EXPLOD_H
 
 #include "engine/records/explod.h"
-#include "engine/statelang/standins/explods.h"
 #include "engine/support/util.h"
 
 struct PlayerRec;
 struct DrawParams;
+struct ExplodParams;
+struct PlayerRelations;
+struct StateController;
+struct SprSet;
+struct AnimSet;
 
 // ---------------------------------------------------------------- lists
 
@@ -34,9 +38,9 @@ void Explod_FreeList(ExplodList *list);
 void Explod_ClearList(ExplodList *list);
 
 // Allocators: the first free slot, reset (Explod_Reset) and counted; its index or -1.
-// Explod_AllocAnim is declared with the controllers' calls (a missing action or a full list:
-// -1). A sprite explod of (group, number) of the set (-1 when the sprite is missing), and a
-// text explod (the text cut to 63 characters; font, bank, alignment and colour as given).
+// Explod_AllocAnim (below; a missing action or a full list: -1). A sprite explod of (group, number) of the
+// set (-1 when the sprite is missing), and a text explod (the text cut to 63 characters; font, bank,
+// alignment and colour as given).
 int Explod_AllocSprite(int group, int number, ExplodList *list, SprSet *sprites);
 int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, int alignment, int r, int g,
                      int b);
@@ -86,5 +90,17 @@ void Explod_DrawLayer(ExplodList *list, int layer);
 // The stage shadow of one explod, and of every live explod whose shadow is on.
 void Explod_DrawShadow(Explod *e);
 void Explod_DrawShadows(ExplodList *list);
+
+// The controllers explod and modifyexplod on the players' explod list (SCtrlWorld::explods).
+void Explod_Spawn(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
+void Explod_Modify(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
+// removeexplod (id -1: all of the owner's) and explodbindtime.
+void Explod_RemoveById(ExplodList *list, int ownerId, int id);
+void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId);
+// Those of the owner with removeongethit set (the KO, hits).
+void Explod_RemoveOnGetHit(ExplodList *list, int ownerId);
+// The first free slot of the list as an animation explod of the action (at its first
+// element), or -1 when the action is missing or the list is full or null.
+int Explod_AllocAnim(SprSet *sprites, ExplodList *list, int action, AnimSet *anims);
 
 #endif

@@ -7,21 +7,21 @@
 #ifndef TK_ENGINE_CHARACTERS_GAMESND_H
 #define TK_ENGINE_CHARACTERS_GAMESND_H
 
-#include "engine/statelang/standins/sounds.h"
-
 struct SoundSet;
+struct PlayerRec;
 
 // Plays (group, number) of the set on the channel of `key` (-1: any free channel, what the menus
 // ask for) at the volume scaled by the master and effects volumes (0..100 after scaling).
 // Nothing while sound is off or for a null set.
 void GameSnd_Play(int group, int number, double volume, SoundSet *set, int key);
-// Declared with the controllers' calls (sounds.h):
-//   GameSnd_PlayPanned (group, set, x, number, volume): on any free channel, panned by x, the
-//     sound's screen x in pixels; nothing while sound is off, for a null set or group -1.
-//   GameSnd_PanFromX (x): pan -127..127 of x relative to the screen centre, 0 within 40
-//     units (of 320) of it and with a panning width of 20 or less.
-//   GameSnd_PlayerChannel (channel, player): -1 for channel -1, else channel x the last slot
-//     index + the player's slot index + 1000.
+// On any free channel, panned by x, the sound's screen x in pixels; nothing while sound is off,
+// for a null set or group -1.
+void GameSnd_PlayPanned(int group, SoundSet *set, double x, int number, double volume);
+// Pan -127..127 of x relative to the screen centre, 0 within 40 units (of 320) of it and with a
+// panning width of 20 or less.
+int GameSnd_PanFromX(double x);
+// -1 for channel -1, else channel x the last slot index + the player's slot index + 1000.
+int GameSnd_PlayerChannel(int channel, PlayerRec *p);
 
 // The effects level (0..100) that the game keeps for the mixer; -1 is ignored. Start-up sets it
 // to master volume / 100 x effects volume.

@@ -16,9 +16,8 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/ai.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/projectiles.h"
+#include "engine/characters/ai.h"
+#include "engine/characters/projectile.h"
 #include "engine/statelang/statedef.h"
 
 // ---------------------------------------------------------------- world
@@ -81,9 +80,9 @@ void Player_SetLife(int value, PlayerRec *p) {
     if (life <= 0 && p->kind == 0 && tw->roundState == 2) {
         PlayerRec *attacker = p->ghv.lastAttacker;
         if (attacker)
-            Fight_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
+            SCtrl_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
         else
-            Fight_SetWinIconType(p->teamSide == 1 ? 2 : 1, 6, 0);
+            SCtrl_SetWinIconType(p->teamSide == 1 ? 2 : 1, 6, 0);
     }
 }
 

@@ -150,6 +150,18 @@ int Player_IsEnabled(const PlayerRec *player);
 int Player_IndexById(int id);
 PlayerRec *Player_FromId(int id);
 
+// Player references (PlayerRef, engine/records/playerref.h): a player's table slot and id.
+// 1 when the player exists and is active (the reference is filled), else 0 (left unchanged).
+int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value);
+// The active player of that id, value 1.
+int PlayerRef_InitById(PlayerRef *ref, int id);
+// 1 when the reference is valid and its slot holds the active player of its id (and the given
+// player, when one is given, is active and carries that id).
+int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player);
+// Position (plus the draw offset when the value is non-zero) and facing of the referenced
+// player; each output may be null. 0 when the slot holds no player.
+int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing);
+
 // ---------------------------------------------------------------- record operations
 
 // Life within 0 .. life max (see the rules in player.cpp); every writer of life outside the
@@ -172,6 +184,14 @@ void WarnPlayer(PlayerRec *player, const char *text);
 void WarnPlayerf(PlayerRec *player, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void WarnPlayerLinef(const StateController *controller, PlayerRec *player, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// ---------------------------------------------------------------- the controllers' calls
+
+struct SCtrlPlayerCalls;
+// The table through which the state language's controllers call the players (every member
+// set). Player creation installs it (SCtrl_SetPlayerCalls); a test that makes player records
+// by hand installs it itself.
+const SCtrlPlayerCalls *Players_ControllerCalls(void);
 
 // ---------------------------------------------------------------- creation and release
 

@@ -9,7 +9,7 @@
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerint.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
+#include "engine/characters/playerdraw.h"
 
 // ---------------------------------------------------------------- the arena
 

@@ -14,10 +14,10 @@
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/ai.h"
-#include "engine/statelang/standins/explods.h"
-#include "engine/statelang/standins/helpers.h"
-#include "engine/statelang/standins/projectiles.h"
+#include "engine/characters/ai.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/helper.h"
+#include "engine/characters/projectile.h"
 #include "engine/statelang/statedef.h"
 
 namespace {
@@ -97,6 +97,8 @@ void Players_DetachAfterImage(PlayerRec *p) {
 }
 
 PlayerRec *Player_Create(CharData *chr) {
+    // The controllers this player runs reach the players through the characters' table.
+    SCtrl_SetPlayerCalls(Players_ControllerCalls());
     // 1.
     PlayerRec *p = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
     if (!p) {

@@ -6,6 +6,7 @@
 
 #include "engine/characters/explod.h"
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
@@ -14,7 +15,7 @@
 #include "engine/graphics/render.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/match.h"
+#include "engine/statelang/expr.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ void Player_MakeDust(PlayerRec *p) {
     if (w->roundTimer % 3 != 0) return;
     const bool sliding = p->pos.y == 0 && p->stateType != 3 && p->stateType != 4 && p->moveType == 2;
     if (p->stateno != 52 && !sliding) return;
-    int nx = ((Match_Rand() % 3) + 3) % 3;
-    int ny = ((Match_Rand() % 3) + 3) % 3;
+    int nx = ((Trig_Rand() % 3) + 3) % 3;
+    int ny = ((Trig_Rand() % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
     ScaledVec at = w->screenToWorld ? w->screenToWorld(sx, sy) : ScaledVec_Make2D(sx, sy);
     SCtrlWorld *sw = SCtrl_GetWorld();

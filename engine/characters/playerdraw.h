@@ -8,17 +8,16 @@
 #define TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 
 #include "engine/records/player.h"
-#include "engine/statelang/standins/players.h"
 
-// Declared with the controllers' calls (players.h):
-//   Player_UpdateDrawParams (player, clamp): the persistent drawing parameters rebuilt: the
-//     camera's scale times the character's size scale, the screen position of position + draw
-//     offset, the flip of the facing, then the tick's own parameters composed onto them; with
-//     clamp and screen bound, the player is kept on screen first.
-//   Player_SpawnHitSpark (spark, player, x, y, own, flip, guard): spark -2 is the character's
-//     spark (guard spark for a guard), -1 none; an explod of the player's own animations (own)
-//     or of the fight effects at stage (x, y), on top, removed after its animation; its slot
-//     or -1.
+// The persistent drawing parameters rebuilt: the camera's scale times the character's size
+// scale, the screen position of position + draw offset, the flip of the facing, then the tick's
+// own parameters composed onto them; with clamp and screen bound, the player is kept on screen
+// first.
+void Player_UpdateDrawParams(PlayerRec *player, int clamp);
+// Spark -2 is the character's spark (guard spark for a guard), -1 none; an explod of the
+// player's own animations (own) or of the fight effects at stage (x, y), on top, removed after
+// its animation; its slot or -1.
+int Player_SpawnHitSpark(int spark, PlayerRec *player, int x, int y, int own, int flip, int guard);
 
 // Draws the player's sprite: a copy of the persistent parameters, shaken forward every other
 // tick during a hit shake, with the player's palette effect and remap list.

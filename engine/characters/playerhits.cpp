@@ -16,11 +16,10 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/explods.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
-#include "engine/statelang/standins/reversals.h"
-#include "engine/statelang/standins/sounds.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/reversal.h"
+#include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
@@ -580,12 +579,12 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             kill = true;
             PlayerArena *arena = PlayerArena_Get();
             int wins = arena->roundWins ? arena->roundWins(a->teamSide) : 0;
-            if (tw->roundState != 3 && wins < 10) Fight_SetWinIconType(a->teamSide, 3, 0);
+            if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(a->teamSide, 3, 0);
         }
     } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != 1) {
         kill = true;
-        Fight_AddWinIcon(a->teamSide, d->teamSide, h.attr);
+        SCtrl_AddWinIcon(a->teamSide, d->teamSide, h.attr);
     }
     if (w->noKO) kill = false;
     // 3. HitOverride.
@@ -648,7 +647,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             a->uniqHitCount += h.numHits;
             a->moveContact = 2;
             a->moveContactTime = 0;
-            Fight_ComboAdd(a->teamSide, h.numHits);
+            SCtrl_ComboAdd(a->teamSide, h.numHits);
             if (!overridden) {
                 if (h.palFX.time > 0 || h.palFX.time == -1) d->palTimer = h.palFX;
                 if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;

@@ -1,5 +1,6 @@
 // Command input and command matching (see playerinput.h).
 #include "engine/characters/playerinput.h"
+#include "engine/characters/playerqueries.h"
 
 #include <cstring>
 
@@ -8,8 +9,8 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/ai.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/ai.h"
+#include "engine/characters/playerdraw.h"
 
 // ---------------------------------------------------------------- the input ring
 

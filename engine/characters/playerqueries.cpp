@@ -13,8 +13,8 @@
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/standins/match.h"   // PlayerRef_Init
-#include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
+#include "engine/statelang/sctrl.h"
+#include "engine/characters/playerdraw.h"
 
 using namespace playergeom;
 

@@ -2,8 +2,8 @@
 // projectile.h) of the projectiles its projectile controller fired. Each flies, runs its
 // animation and ends (out of its bounds or its remove time: removing; its hits used up in a
 // clash: cancelled; on a player: hit), plays its ending animation once and is freed. The
-// array's creation, spawning and removal are declared with the controllers' calls
-// (engine/statelang/standins/projectiles.h); the hit phase's projectile steps are reversal.h's.
+// array's creation, spawning and removal are below (the projectile controller spawns through
+// the players' controller calls); the hit phase's projectile steps are reversal.h's.
 //
 // The match runs Proj_Update for every player's array after the state machines, then
 // Proj_UpdateDrawParams, and draws through Proj_Draw, Proj_DrawShadows and Proj_DrawDebug. What
@@ -13,7 +13,8 @@
 #define TK_ENGINE_CHARACTERS_PROJECTILE_H
 
 #include "engine/records/projectile.h"
-#include "engine/statelang/standins/projectiles.h"
+
+struct PlayerRec;
 
 // One tick of every projectile of the array, in slot order.
 void Proj_Update(ProjArray *array);
@@ -27,5 +28,17 @@ void Proj_DrawDebug(ProjArray *array, int mode);
 // Projectiles in state 1, all of them or those with that projectile id.
 int Proj_Count(ProjArray *array);
 int Proj_CountById(ProjArray *array, int id);
+
+// Copies the record into the first free slot of the array (key (0, 0)), gives it a copy of
+// the owner's animation instance playing `action` of the owner's character's animation set
+// from its first element, and returns its slot index; -1 without an array or when it is full.
+int Proj_Spawn(ProjArray *array, PlayerRec *owner, const ProjRec *rec, int action);
+// A player's projectile array of that capacity over the animation and sprite sets, every slot
+// with an identity palette effect and an empty remap list; null when memory runs out.
+ProjArray *ProjArray_Create(int capacity, AnimSet *anims, SprSet *sprites);
+// Frees the slot array and the record; null ignored.
+void Proj_FreeArray(ProjArray *array);
+// Gives the projectile's afterimage back to the pool and frees the slot.
+void Proj_Remove(int slot, ProjArray *array);
 
 #endif

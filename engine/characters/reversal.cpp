@@ -16,10 +16,9 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/explods.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
-#include "engine/statelang/standins/sounds.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
@@ -181,7 +180,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     r->uniqHitCount += h.numHits;
     r->moveContact = 2;
     r->moveContactTime = 0;
-    Fight_ComboAdd(r->teamSide, h.numHits);
+    SCtrl_ComboAdd(r->teamSide, h.numHits);
     // 6.
     if (overridden) {
         if (a->hitOverride[slot].stateno != -1) Player_ChangeState(a->hitOverride[slot].stateno, a);
@@ -275,11 +274,11 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 kill = true;
                 PlayerArena *arena = PlayerArena_Get();
                 int wins = arena->roundWins ? arena->roundWins(o->teamSide) : 0;
-                if (tw->roundState != 3 && wins < 10) Fight_SetWinIconType(o->teamSide, 3, 0);
+                if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(o->teamSide, 3, 0);
             }
         } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0) {
             kill = true;
-            Fight_AddWinIcon(o->teamSide, d->teamSide, h.attr);
+            SCtrl_AddWinIcon(o->teamSide, d->teamSide, h.attr);
         }
         if (w->noKO) kill = false;
         int slot = OverrideSlot(d, h.attr);
@@ -311,7 +310,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 h.juggle = 0;
             }
             o->comboHits += h.numHits;
-            Fight_ComboAdd(o->teamSide, h.numHits);
+            SCtrl_ComboAdd(o->teamSide, h.numHits);
             o->projContactId = r->id;
             o->projContactKind = 2;
             o->projContactTime = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
@@ -11,9 +12,9 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/explods.h"
-#include "engine/statelang/standins/players.h"
-#include "engine/statelang/standins/sounds.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
 
 // ---------------------------------------------------------------- state and animation

@@ -7,7 +7,7 @@
 #include "engine/match/satint.h"
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
-#include "engine/statelang/standins/players.h" // Player_UpdateDrawParams
+#include "engine/characters/playerdraw.h"
 #include "engine/match/match.h"
 
 CameraVars g_Camera = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 1.0f, 0, 0, 0, 0};
@@ -350,44 +350,4 @@ ScaledVec Camera_ScreenToWorldEdge(double sx, double sy) {
 ScaledVec Camera_DivideByZoom(double x, double y) {
     if (g_Camera.zoom == 0) return ScaledVec_Make2D(x, y);
     return ScaledVec_Make2D(x / g_Camera.zoom, y / g_Camera.zoom);
-}
-
-// ---- player references ---------------------------------------------------------------
-
-int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value) {
-    if (!ref || !Player_IsEnabled(player)) return 0;
-    ref->valid = 1;
-    ref->id = player->id;
-    ref->slot = player->index;
-    ref->value = value;
-    return 1;
-}
-
-int PlayerRef_InitById(PlayerRef *ref, int id) {
-    int index = Player_IndexById(id);
-    if (index < 0) return 0;
-    return PlayerRef_Init(ref, Player_Table()->slots[index], 1);
-}
-
-int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player) {
-    if (!ref || !ref->valid || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
-    const PlayerRec *held = Player_Table()->slots[ref->slot];
-    if (!Player_IsEnabled(held) || held->id != ref->id) return 0;
-    if (player && (!Player_IsEnabled(player) || player->id != ref->id)) return 0;
-    return 1;
-}
-
-int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing) {
-    if (!ref || ref->slot < 0 || ref->slot >= PLAYER_TABLE_SLOTS) return 0;
-    const PlayerRec *p = Player_Table()->slots[ref->slot];
-    if (!p) return 0;
-    double px = p->pos.x, py = p->pos.y;
-    if (ref->value) {
-        px += p->drawOffset.x;
-        py += p->drawOffset.y;
-    }
-    if (x) *x = (float)px;
-    if (y) *y = (float)py;
-    if (facing) *facing = p->facing;
-    return 1;
 }

@@ -51,14 +51,3 @@ ScaledVec Camera_WorldToScreen(double x, double y);
 ScaledVec Camera_ScreenToWorldEdge(double sx, double sy);
 // (x / zoom, y / zoom); unchanged at zoom 0.
 ScaledVec Camera_DivideByZoom(double x, double y);
-
-// 1 when the player exists and is active (the reference is filled), else 0 (left unchanged).
-int PlayerRef_Init(PlayerRef *ref, PlayerRec *player, int value);
-// The active player of that id, value 1.
-int PlayerRef_InitById(PlayerRef *ref, int id);
-// 1 when the reference is valid and its slot holds the active player of its id (and the given
-// player, when one is given, is active and carries that id).
-int PlayerRef_IsValid(const PlayerRef *ref, const PlayerRec *player);
-// Position (plus the draw offset when the value is non-zero) and facing of the referenced
-// player; each output may be null. 0 when the slot holds no player.
-int PlayerRef_GetPos(const PlayerRef *ref, float *x, float *y, int *facing);

@@ -131,6 +131,13 @@ int Match_Rand(void) {
     return (int)(uint32_t)rs.rngState;
 }
 
+int Match_FullRoundTimer(void) {
+    const MatchConfig &c = g_MatchConfig;
+    bool unlimited = c.modeClass == MATCH_TRAINING || c.modeClass == MATCH_SURVIVAL || c.demoMode ||
+                     g_MatchTeams.survivalSide != 0;
+    return unlimited ? -1 : (c.timeOption + 1) * FramesPerCount() - 1;
+}
+
 // ---------------------------------------------------------------- life
 
 void Team_SetLife(TeamSide *side, int force) {
@@ -298,8 +305,7 @@ void Match_ResetRound(void) {
     rs.introCounter = rs.overMark = 0;
     rs.state = rs.winner = rs.winType = 0;
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
-    bool unlimited = c.modeClass == 3 || c.demoMode || c.modeClass == 1 || g_MatchTeams.survivalSide != 0;
-    rs.roundTimer = unlimited ? -1 : (c.timeOption + 1) * FramesPerCount() - 1;
+    rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
     g_Camera.zoomActive = 0;
     g_Camera.zoomScale = 1.0f;
@@ -622,7 +628,7 @@ void Match_FreeAnimSlots(void) {
 // ---------------------------------------------------------------- assets
 
 void Match_RandomTeams(void) {
-    g_MatchConfig.modeClass = 0;
+    g_MatchConfig.modeClass = MATCH_ORDINARY;
     g_MatchTeams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
         TeamSide &t = g_TeamSides[i];

@@ -78,6 +78,9 @@ struct TeammateFaces {
 };
 extern TeammateFaces g_TeammateFaces[2];
 
+// The kind of match (MatchConfig::modeClass).
+enum MatchModeClass { MATCH_ORDINARY = 0, MATCH_SURVIVAL = 1, MATCH_WATCH = 2, MATCH_TRAINING = 3 };
+
 // What the match reads of the engine around it. Zero-filled it is a versus match of the
 // default options (MatchConfig_Init); every callback can be null.
 struct MatchConfig {
@@ -85,7 +88,7 @@ struct MatchConfig {
     int timeOption;   // [Options] Time, seconds (-1 infinite)
     int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
     int teamLoseOnKO; // [Options] Team.LoseOnKO
-    int modeClass;    // 0 ordinary, 1 survival, 2 watch, 3 training
+    int modeClass;    // MatchModeClass
     int demoMode;
     int commandLineMatch;
     int stressTest;
@@ -175,8 +178,12 @@ void Match_NextRound(void);
 // 0 not over, 1 side 1 wins, 2 side 2 wins.
 int Match_IsOver(void);
 unsigned Match_Seed(unsigned seed);
-// The next value (below 2^31 - 1; an int, as the state language declares it).
+// The next value (below 2^31 - 1; the trigger world's random source).
 int Match_Rand(void);
+// The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
+// the round has no time limit (an infinite Time, training, survival, the demo). The round timer
+// itself lives in g_RoundState; the console and the Lua module read and set it there.
+int Match_FullRoundTimer(void);
 // The victory quote of the recorded winner into g_RoundState.victoryQuote (empty when the
 // winner's character has none).
 void Match_PickVictoryQuote(void);

@@ -179,6 +179,9 @@ void Match_InstallWorlds(void) {
     Trig_SetWorld(&g_trig);
 
     SCtrlWorld_Init(&g_ctl);
+    g_ctl.comboAdd = Fight_ComboAdd;
+    g_ctl.addWinIcon = Fight_AddWinIcon;
+    g_ctl.setWinIconType = Fight_SetWinIconType;
     g_ctl.autoTurn = g_StageVars.stage.autoTurn;
     g_ctl.fightFxList = c.animList;
     g_ctl.fightFxAnims = g_FightVars.screen.fxAnims;
@@ -308,7 +311,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.modeClass == 3 || c.demoMode || !matchLoop;
+    rs.noKO = c.modeClass == MATCH_TRAINING || c.demoMode || !matchLoop;
     g_ctl.matchTick++;
     g_trig.gameTick++;
     g_trig.gameTime++;

@@ -13,7 +13,7 @@
 #include "engine/runtime/input.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/runtime/motif.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"

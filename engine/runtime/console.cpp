@@ -15,16 +15,20 @@
 #include "engine/graphics/render.h"
 #include "engine/characters/player.h"
 #include "engine/records/player.h"
+#include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/luastate.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/scriptmatch.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/scriptmatch.h"
+#include "engine/match/match.h"
 #include "engine/support/hashtable.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
 ConsoleRec *g_Console = nullptr;
+
+ScriptMatch g_ScriptMatch = {0, 1, 0, 0, 0, 0, {0, 0}, 0};
 
 namespace {
 
@@ -753,11 +757,7 @@ void ResetLifePowerTime(void) {
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    ScriptMatchStandin &m = g_ScriptMatch;
-    if (m.matchMode == 1 || m.matchMode == 3 || m.unlimitedTime)
-        m.roundTimer = -1;
-    else
-        m.roundTimer = (m.roundTime + 1) * m.ticksPerCount - 1;
+    g_RoundState.roundTimer = g_ScriptMatch.matchMode == MATCH_TRAINING ? -1 : Match_FullRoundTimer();
     StatusLog_Printf("Life power and time reset\n");
 }
 
@@ -771,11 +771,11 @@ void ClearClipboards(void) {
 
 void ToggleTrainingMode(void) {
     if (!GameVars || !GameVars->debug) return;
-    ScriptMatchStandin &m = g_ScriptMatch;
+    ScriptMatch &m = g_ScriptMatch;
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
-    m.matchMode = m.matchMode == 3 ? 0 : 3;
-    m.roundTimer = -1;
+    m.matchMode = m.matchMode == MATCH_TRAINING ? MATCH_ORDINARY : MATCH_TRAINING;
+    g_RoundState.roundTimer = -1;
     m.trainingExtra[0] = m.trainingExtra[1] = 0;
-    m.trainingFromMatch = m.matchMode == 3 && GameVars->loopMode == 4;
+    m.trainingFromMatch = m.matchMode == MATCH_TRAINING && GameVars->loopMode == LOOP_MATCH;
 }

@@ -22,15 +22,15 @@
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/runtime/fade.h"
+#include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/motif.h"
 #include "engine/characters/charcache.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/match/match.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/screenvars.h"
 #include "engine/runtime/timer.h"
 
 namespace {
@@ -89,7 +89,7 @@ void Loop_Begin(LoopContext *ctx) {
     Input_QueueClear();
     ctx->menuKeySets = g->input->keysDefault;
     ctx->menuKeySetCount = 2;
-    Explod_ClearList(g->chars->sysExplods);
+    Explod_ClearList(g_FightVars.sysExplods);
     if (g->screenBuffer) Render_SelectTarget(g->screenBuffer, 0);
     Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
     if (g_Render.Clear) g_Render.Clear(0);
@@ -239,7 +239,7 @@ int RunLoop(LoopContext *ctx) {
             Loop_Events(ctx);
             if (!ctx->noMatchLayer) MatchLayer_Tick(ctx);
             if (ctx->update && !ctx->update(ctx, ctx->user)) continue;
-            if (!g->paused) Explod_UpdateAll(g->chars->sysExplods);
+            if (!g->paused) Explod_UpdateAll(g_FightVars.sysExplods);
             int skip = g->skipDrawing;
             if (!skip) {
                 if (ctx->background) {

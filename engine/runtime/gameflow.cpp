@@ -21,14 +21,14 @@
 #include "engine/match/camera.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/support/util.h"
 
 namespace {
 
 struct GameflowHolder {
-    int state;
+    GameflowState state;
 };
 
 GameflowHolder *g_flow = nullptr;
@@ -52,71 +52,71 @@ void PlayCharacterIntro(void) {
     Storyboard_Play(path);
 }
 
-int Step(int state) {
+GameflowState Step(GameflowState state) {
     GameVarsRec *g = GameVars;
     switch (state) {
-    case 0:
-        return 1;
-    case 1:
+    case GAMEFLOW_START:
+        return GAMEFLOW_LOGO;
+    case GAMEFLOW_LOGO:
         if (!g->match->quickVersus) Storyboard_Play(g->motif->logoStoryboard);
-        return 2;
-    case 2:
+        return GAMEFLOW_CHAR_INFO;
+    case GAMEFLOW_CHAR_INFO:
         Select_InitCharInfo();
-        return 3;
-    case 3:
-        if (g->match->quickVersus) return 6;
+        return GAMEFLOW_INTRO;
+    case GAMEFLOW_INTRO:
+        if (g->match->quickVersus) return GAMEFLOW_SERIES;
         if (g->motif->introStoryboard[0] && !g->motif->introPlayed) {
             Storyboard_Play(g->motif->introStoryboard);
             g->motif->introPlayed = 1;
         }
-        return 4;
-    case 4:
+        return GAMEFLOW_TITLE;
+    case GAMEFLOW_TITLE:
         return Title_Run();
-    case 5:
+    case GAMEFLOW_OPTIONS:
         return Options_Run();
-    case 6:
+    case GAMEFLOW_SERIES:
         return Match_InitSeries();
-    case 7:
+    case GAMEFLOW_SELECT:
         return Select_Run();
-    case 8:
+    case GAMEFLOW_STAGE:
         Match_SelectStage();
-        return 9;
-    case 9:
+        return GAMEFLOW_CHAR_INTRO;
+    case GAMEFLOW_CHAR_INTRO:
         if (!NoVersusScreen() && g->match->humanSide && g_RoundState.seriesMatch <= 1) PlayCharacterIntro();
-        return 10;
-    case 10:
-        if (NoVersusScreen()) return 11;
+        return GAMEFLOW_VERSUS;
+    case GAMEFLOW_VERSUS:
+        if (NoVersusScreen()) return GAMEFLOW_MATCH;
         return Versus_Run();
-    case 11:
+    case GAMEFLOW_MATCH:
         return Match_Run();
-    case 12:
-        if (NoVersusScreen()) return 3;
+    case GAMEFLOW_VICTORY:
+        if (NoVersusScreen()) return GAMEFLOW_INTRO;
         return Victory_Run();
-    case 13:
+    case GAMEFLOW_CONTINUE:
         if (g->motif->continueScreenEnabled) return Continue_Run();
-        return 14;
-    case 14:
+        return GAMEFLOW_GAME_OVER;
+    case GAMEFLOW_GAME_OVER:
         if (g->motif->gameOverEnabled) Storyboard_Play(g->motif->gameOverStoryboard);
         g->motif->introPlayed = 0;
-        return 3;
-    case 15:
+        return GAMEFLOW_INTRO;
+    case GAMEFLOW_RESULT:
         BGMUnload();
         if (g->motif->resultScreenEnabled) Result_Run();
-        return 6;
-    case 16:
+        return GAMEFLOW_SERIES;
+    case GAMEFLOW_WIN:
         BGMUnload();
         if (g->motif->winScreenEnabled) WinScreen_Run();
-        return 17;
-    case 17:
+        return GAMEFLOW_DEFAULT_ENDING;
+    case GAMEFLOW_DEFAULT_ENDING:
         if (g->motif->defaultEndingEnabled) Storyboard_Play(g->motif->defaultEnding);
-        return 19;
-    case 18:
+        return GAMEFLOW_CREDITS;
+    case GAMEFLOW_ENDING:
         Storyboard_Play(g->match->endingStoryboard);
-        return 19;
-    case 19:
+        return GAMEFLOW_CREDITS;
+    case GAMEFLOW_CREDITS:
         if (g->motif->endCreditsEnabled) Storyboard_Play(g->motif->endCredits);
         g->motif->introPlayed = 0;
-        return 3;
+        return GAMEFLOW_INTRO;
     default:
         // A screen answered a state the machine does not know: end the run.
         StatusLog_Printf("Unknown gameflow state %i\n", state);
@@ -143,8 +143,8 @@ void Gameflow_Free(void) {
     g_flow = nullptr;
 }
 
-int Gameflow_State(void) {
-    return g_flow ? g_flow->state : 0;
+GameflowState Gameflow_State(void) {
+    return g_flow ? g_flow->state : GAMEFLOW_START;
 }
 
 int InPostMatchScreen(void) {

@@ -9,9 +9,8 @@
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
-#include "engine/runtime/standins/characters.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/screenvars.h"
 
 namespace {
 
@@ -47,10 +46,9 @@ GameVarsRec *GameVars_Alloc(void) {
     g->fade = (ScreenFadeRec *)std::calloc(1, sizeof(ScreenFadeRec));
     g->motif = (MotifVars *)std::calloc(1, sizeof(MotifVars));
     g->screens = (ScreenVars *)std::calloc(1, sizeof(ScreenVars));
-    g->chars = (CharVars *)std::calloc(1, sizeof(CharVars));
     g->match = (MatchVars *)std::calloc(1, sizeof(MatchVars));
     g->matchHost = (MatchHost *)std::calloc(1, sizeof(MatchHost));
-    if (!g->input || !g->fade || !g->motif || !g->screens || !g->chars || !g->match || !g->matchHost) {
+    if (!g->input || !g->fade || !g->motif || !g->screens || !g->match || !g->matchHost) {
         GameVars_Release(g);
         return nullptr;
     }
@@ -89,7 +87,6 @@ void GameVars_Release(GameVarsRec *g) {
     std::free(g->fade);
     std::free(g->motif);
     std::free(g->screens);
-    std::free(g->chars);
     std::free(g->match);
     std::free(g);
 }

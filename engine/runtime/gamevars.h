@@ -18,9 +18,8 @@ struct BGMPluginList;
 struct InputVars;     // engine/runtime/input.h
 struct ScreenFadeRec; // engine/runtime/fade.h
 struct MotifVars;     // engine/runtime/motif.h
-struct ScreenVars;    // engine/runtime/standins/screens.h
-struct CharVars;      // engine/runtime/standins/characters.h
-struct MatchVars;     // engine/runtime/standins/match.h
+struct ScreenVars;    // engine/runtime/screenvars.h
+struct MatchVars;     // engine/runtime/matchvars.h
 struct MatchHost;     // engine/match/matchhost.h
 
 // Session random generator (Park-Miller).
@@ -39,6 +38,7 @@ struct GameVarsRec {
 
     // Start-up facts (start-up; read by the loaders).
     int writable;
+    int sysDataPresent; // the engine's system data is in place: the match layer shows the fight screen
     uint32_t versionCodes[3];
 
     // Loop and game-flow state.
@@ -162,7 +162,6 @@ struct GameVarsRec {
     ScreenFadeRec *fade;  // screen fade (frame loop)
     MotifVars *motif;     // motif files and screen data (motif loader)
     ScreenVars *screens;  // select, roster and title data (screens)
-    CharVars *chars;      // character information, player table (characters)
     MatchVars *match;     // match, round and rules (match)
     MatchHost *matchHost; // what the match module reads of this record: installed while it lives
 };

@@ -11,11 +11,11 @@
 #include "engine/graphics/render.h"
 #include "engine/match/bg.h"
 #include "engine/runtime/frameloop.h"
+#include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/optionsscreen.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
 
@@ -270,7 +270,7 @@ int KeyConfig_Run(int joystick, int frameCounter) {
     KeyQueue_Clear();
     Joy_QueueClear();
     Input_QueueClear();
-    Explod_ClearList(g->chars->sysExplods);
+    Explod_ClearList(g_FightVars.sysExplods);
     BGDef *bg = g->motif->backgrounds[MOTIF_BG_OPTION];
     for (;;) {
         Input_PollEvents();

@@ -12,14 +12,16 @@ extern "C" {
 
 #include "engine/characters/charload.h"
 #include "engine/match/camera.h"
+#include "engine/match/match.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/gameflow.h"
+#include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/luaconst.h"
 #include "engine/runtime/luaplayer.h"
 #include "engine/runtime/luastate.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/scriptmatch.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/log.h"
@@ -156,23 +158,19 @@ int L_Random(lua_State *L) {
 }
 
 int L_RoundTimeLeft(lua_State *L) {
-    lua_pushnumber(L, g_ScriptMatch.roundTimer);
+    lua_pushnumber(L, g_RoundState.roundTimer);
     return 1;
 }
 
 int L_RoundTimeMax(lua_State *L) {
-    const ScriptMatchStandin &m = g_ScriptMatch;
-    if (m.matchMode == 1 || m.matchMode == 3 || m.unlimitedTime)
-        lua_pushnumber(L, -1);
-    else
-        lua_pushnumber(L, (m.roundTime + 1) * m.ticksPerCount - 1);
+    lua_pushnumber(L, g_ScriptMatch.matchMode == MATCH_TRAINING ? -1 : Match_FullRoundTimer());
     return 1;
 }
 
 int L_SetRoundTimeLeft(lua_State *L) {
     lua_Integer t = luaL_checkinteger(L, 1);
     if (t < -1) return luaL_error(L, "invalid round time left");
-    g_ScriptMatch.roundTimer = (int)t;
+    g_RoundState.roundTimer = (int)t;
     return 0;
 }
 
@@ -230,13 +228,13 @@ int L_ToggleMaxPowerMode(lua_State *) {
 
 int L_RoundReset(lua_State *) {
     StatusLog_Printf("Requesting round reset\n");
-    if (GameVars && GameVars->loopMode == 4) GameVars->match->roundResetRequest = 1;
+    if (GameVars && GameVars->loopMode == LOOP_MATCH) GameVars->match->roundResetRequest = 1;
     return 0;
 }
 
 int L_MatchReload(lua_State *) {
     StatusLog_Printf("Requesting match reload\n");
-    if (GameVars && GameVars->loopMode == 4) GameVars->match->matchReloadRequest = 1;
+    if (GameVars && GameVars->loopMode == LOOP_MATCH) GameVars->match->matchReloadRequest = 1;
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // Match layer of the frame loop and the match screen's loop.
+#include "engine/runtime/gameflow.h"
 #include "engine/runtime/matchlayer.h"
 
 #include <SDL.h>
@@ -21,15 +22,15 @@
 #include "engine/runtime/fade.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/runtime/frameloop.h"
+#include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/matchrun.h"
 #include "engine/runtime/motif.h"
 #include "engine/characters/charcache.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/screenvars.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
 
@@ -94,7 +95,7 @@ void MatchLayer_Init(LoopContext *ctx) {
         UnloadMatchAssets();
     }
     m->trainingMenuValue[0] = m->trainingMenuValue[1] = 0;
-    m->trainingMenuActive = g->screens->playMode == 3 && g->loopMode == LOOP_MATCH;
+    m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LOOP_MATCH;
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
 }
@@ -103,8 +104,8 @@ void MatchLayer_Exit(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     PalFXList_Clear();
     if (g->mixerOpen) Mix_HaltChannel(-1);
-    Explod_ClearList(g->chars->playerExplods);
-    Explod_ClearList(g->chars->sysExplods);
+    Explod_ClearList(g_FightVars.playerExplods);
+    Explod_ClearList(g_FightVars.sysExplods);
     if (ctx->loadMatch) {
         g_MatchEntries.finish();
         MatchRun_TestHooksAfterMatch();
@@ -211,8 +212,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
     bool bars = false;
     if (m->matchLoaded) {
         if (ctx->mode == LOOP_MATCH) {
-            bars =
-                g->chars->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            bars = g->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
             if (bars) Fight_DrawBars(0);
         }
         Fight_UpdateBars();
@@ -238,7 +238,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
     if (ctx->mode == LOOP_MATCH) {
         if (bars) Fight_DrawBars(2);
         if (m->debugDisplay) Match_DrawClsn();
-        if (g->chars->sysDataPresent) {
+        if (g->sysDataPresent) {
             Fight_DrawCombo(1);
             Fight_DrawCombo(2);
         }
@@ -370,16 +370,16 @@ void MatchLoop_Setup(LoopContext *ctx) {
 namespace {
 
 // The game-flow state after the match loop ended.
-int AfterMatch(void) {
+GameflowState AfterMatch(void) {
     GameVarsRec *g = GameVars;
     MatchVars *m = g->match;
-    if (m->matchReloadRequest) return 11;
-    if (m->quickVersus) return 20;
-    if (m->demoMode) return 4;
-    if (m->quitMatch) return 6;
-    if (m->seriesRunning && m->survival) return 15;
+    if (m->matchReloadRequest) return GAMEFLOW_MATCH;
+    if (m->quickVersus) return GAMEFLOW_EXIT;
+    if (m->demoMode) return GAMEFLOW_TITLE;
+    if (m->quitMatch) return GAMEFLOW_SERIES;
+    if (m->seriesRunning && m->survival) return GAMEFLOW_RESULT;
     if (m->seriesRunning && m->humanSide) {
-        if (m->winningSide != m->humanSide) return 13;
+        if (m->winningSide != m->humanSide) return GAMEFLOW_CONTINUE;
         ++m->seriesWins;
         const int beaten = m->nextTeamSize > 0 ? m->nextTeamSize : 1;
         m->seriesMatches += beaten;
@@ -390,25 +390,26 @@ int AfterMatch(void) {
             char path[512];
             if (Match_HumanSideFirstEnding(path, (int)sizeof path)) {
                 std::snprintf(m->endingStoryboard, sizeof m->endingStoryboard, "%s", path);
-                return 18;
+                return GAMEFLOW_ENDING;
             }
-            return 16;
+            return GAMEFLOW_WIN;
         }
     }
-    return 12;
+    return GAMEFLOW_VICTORY;
 }
 
 // 1 when the game flow's next state is a screen that poses the last match's players.
-bool PosesPlayers(int state) {
+bool PosesPlayers(GameflowState state) {
     const MotifVars *motif = GameVars->motif;
     if (!motif) return false;
-    return (state == 13 && motif->continueScreenEnabled) || (state == 15 && motif->resultScreenEnabled) ||
-           (state == 16 && motif->winScreenEnabled);
+    return (state == GAMEFLOW_CONTINUE && motif->continueScreenEnabled) ||
+           (state == GAMEFLOW_RESULT && motif->resultScreenEnabled) ||
+           (state == GAMEFLOW_WIN && motif->winScreenEnabled);
 }
 
 } // namespace
 
-int Match_Run(void) {
+GameflowState Match_Run(void) {
     GameVarsRec *g = GameVars;
     LoopContext ctx;
     MatchLoop_Setup(&ctx);
@@ -416,7 +417,7 @@ int Match_Run(void) {
     if (!RunLoop(&ctx)) FatalErrorf("Error running match loop\n");
     std::free(ctx.user);
     g->match->quitMatch = ctx.quitRequested;
-    const int next = AfterMatch();
+    const GameflowState next = AfterMatch();
     // The players a finished match held stay only for a screen that poses them.
     if (!PosesPlayers(next)) Match_ReleasePlayers();
     return next;

@@ -4,6 +4,8 @@
 // before presentation (pause box, frame rate, debug overlay), and the match screen's own loop.
 #pragma once
 
+#include "engine/runtime/gameflow.h"
+
 struct LoopContext;
 struct SprSet;
 
@@ -20,7 +22,7 @@ void Overlay_Draw(SprSet *target, int index);
 void DebugOverlay_Draw(int playerIndex);
 
 // The match screen: sets up the match loop, runs it and answers the next game-flow state.
-int Match_Run(void);
+GameflowState Match_Run(void);
 void MatchLoop_Setup(LoopContext *ctx);
 int MatchLoop_Init(LoopContext *ctx, void *user);
 int MatchLoop_Exit(LoopContext *ctx, void *user);

@@ -32,10 +32,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
-#include "engine/runtime/standins/scriptmatch.h"
+#include "engine/runtime/screenvars.h"
+#include "engine/runtime/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -97,25 +96,6 @@ template <class F> void ForActive(F f) {
     PlayerTable *t = Player_Table();
     for (int i = t->firstActive < 0 ? 0 : t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
         if (Player_IsEnabled(t->slots[i])) f(t->slots[i]);
-}
-
-// The round timer as the console and the Lua module last saw it: a different value there is a
-// script's or the console's change, which the match takes over before its tick.
-int g_fedTimer = -1;
-
-// Takes a round timer that the console or a script set since the last tick into the round.
-void TakeScriptTimer(void) {
-    if (g_ScriptMatch.roundTimer != g_fedTimer) g_RoundState.roundTimer = g_ScriptMatch.roundTimer;
-}
-
-// What the console and the Lua module read of the match, from the match's records.
-void FeedScriptValues(void) {
-    ScriptMatchStandin &s = g_ScriptMatch;
-    s.roundTimer = g_fedTimer = g_RoundState.roundTimer;
-    s.roundTime = g_MatchConfig.timeOption;
-    s.ticksPerCount =
-        g_FightVars.screen.time.framesPerCount > 0 ? g_FightVars.screen.time.framesPerCount : 60;
-    s.unlimitedTime = g_MatchConfig.timeOption < 0;
 }
 
 // Test runs (TK_TEST_TICK_HASH=file) get one line per match tick: the match's tick count and a
@@ -188,7 +168,7 @@ void MatchRun_Configure(void) {
     c.team1VS2Life = g->team1VS2Life;
     c.teamLoseOnKO = g->teamLoseOnKO;
     c.gameMode = g->screens ? g->screens->gameMode : 0;
-    c.modeClass = g->screens && g->screens->playMode == 3 ? 3 : 0;
+    c.modeClass = g->screens && g->screens->playMode == PLAY_TRAINING ? MATCH_TRAINING : MATCH_ORDINARY;
     c.demoMode = g->match->demoMode;
     c.commandLineMatch = g->match->quickVersus;
     c.stressTest = g->stressTest;
@@ -237,7 +217,7 @@ void MatchRun_Configure(void) {
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;
-    c.modeClass = g_ScriptMatch.matchMode == 3 ? 3 : c.modeClass;
+    c.modeClass = g_ScriptMatch.matchMode == MATCH_TRAINING ? MATCH_TRAINING : c.modeClass;
     // An arcade or survival match may be followed by a screen that poses its players.
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
@@ -321,7 +301,7 @@ int Match_SetupFromCommandLine(void) {
     return 1;
 }
 
-int Match_InitSeries(void) {
+GameflowState Match_InitSeries(void) {
     GameVarsRec *g = GameVars;
     Match_ClearSeries();
     // The select screen starts the series it chooses; the others (quick versus, the demo's own
@@ -329,13 +309,13 @@ int Match_InitSeries(void) {
     MatchVars *m = g->match;
     m->seriesRunning = m->survival = m->humanSide = 0;
     m->seriesWins = m->seriesMatches = m->opponentsLeft = m->nextTeamSize = 0;
-    if (g->match->quickVersus) return 8;
+    if (g->match->quickVersus) return GAMEFLOW_STAGE;
     if (g->match->demoMode && g->motif && !g->motif->demo.selectEnabled) {
         MatchRun_Configure();
         Match_RandomTeams();
-        return 8;
+        return GAMEFLOW_STAGE;
     }
-    return 7;
+    return GAMEFLOW_SELECT;
 }
 
 void Match_SelectStage(void) {
@@ -424,11 +404,9 @@ int Match_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LOOP_MATCH, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    TakeScriptTimer();
     g_MatchConfig.maxPowerMode = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
     WriteTickHash();
-    FeedScriptValues();
     if (ctx && exitFlag && !ctx->finishing) {
         ctx->finishing = 1;
         ctx->fadeOutCount = ctx->fadeOutTime;
@@ -443,7 +421,7 @@ void Match_DrawShadows(void) {
     Trace("Match_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
     ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
-    if (GameVars->chars->playerExplods) Explod_DrawShadows(GameVars->chars->playerExplods);
+    if (g_FightVars.playerExplods) Explod_DrawShadows(g_FightVars.playerExplods);
 }
 
 void Match_DrawPlayers(void) {
@@ -463,7 +441,7 @@ void Match_DrawAfterImages(void) {
 void Match_DrawExplods(int layer) {
     static const char *const names[3] = {"Match_DrawExplods 0", "Match_DrawExplods 1", "Match_DrawExplods 2"};
     if (layer >= 0 && layer < 3) Trace(names[layer]);
-    if (GameVars->chars->playerExplods) Explod_DrawLayer(GameVars->chars->playerExplods, layer);
+    if (g_FightVars.playerExplods) Explod_DrawLayer(g_FightVars.playerExplods, layer);
 }
 
 void Match_DrawClsn(void) {

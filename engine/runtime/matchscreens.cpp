@@ -18,14 +18,14 @@
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
+#include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/optionsscreen.h"
 #include "engine/runtime/screenpose.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/match/displayelem.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
@@ -258,7 +258,7 @@ int Versus_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Versus_Run(void) {
+GameflowState Versus_Run(void) {
     if (Precache_Enabled()) {
         for (const TeamSide &side : g_MatchTeams.side)
             Precache_QueueList(
@@ -267,12 +267,12 @@ int Versus_Run(void) {
     }
     StatusLog_Printf("Entering versus screen.\n");
     LoopContext ctx;
-    int next = 4;
+    GameflowState next = GAMEFLOW_TITLE;
     if (Versus_InitContext(&ctx)) {
         const int ran = RunLoop(&ctx);
         std::free(ctx.user);
         if (ran) {
-            next = ctx.result ? 6 : 11;
+            next = ctx.result ? GAMEFLOW_SERIES : GAMEFLOW_MATCH;
             if (ctx.result) StatusLog_Printf("Canceled versus screen.\n");
         }
     }
@@ -314,8 +314,8 @@ int Versus_Draw(LoopContext *, void *user) {
         if (rec.memberCount < 1 || rec.memberCount > 2) continue;
         const SelectCell *first = s->cells[side][0];
         if (HasSprite(first, 9000, 1))
-            Elem_DrawAt(0, nullptr, first->sprites, g->chars->sysExplods, &v.player[side], g->motif->fonts, 0,
-                        0, 1.0f, first->scale);
+            Elem_DrawAt(0, nullptr, first->sprites, g_FightVars.sysExplods, &v.player[side], g->motif->fonts,
+                        0, 0, 1.0f, first->scale);
         for (int k = 0; k < rec.memberCount; ++k) {
             const SelectCell *cell = s->cells[side][k];
             if (!cell) continue;
@@ -347,7 +347,7 @@ int Victory_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Victory_Run(void) {
+GameflowState Victory_Run(void) {
     StatusLog_Printf("Entering victory screen.\n");
     if (GameVars->motif->victory.enabled) {
         LoopContext ctx;
@@ -356,7 +356,7 @@ int Victory_Run(void) {
             std::free(ctx.user);
         }
     }
-    return g_MatchTeams.arcadeSide ? 8 : 6;
+    return g_MatchTeams.arcadeSide ? GAMEFLOW_STAGE : GAMEFLOW_SERIES;
 }
 
 int Victory_Init(LoopContext *ctx, void *user) {
@@ -389,8 +389,8 @@ int Victory_Draw(LoopContext *ctx, void *user) {
             draw = HasSprite(cell, 9000, 1);
         }
         if (draw && cell->sprites)
-            Elem_DrawAt(0, nullptr, cell->sprites, GameVars->chars->sysExplods, &portrait, g->motif->fonts, 0,
-                        0, 1.0f, cell->scale);
+            Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &portrait, g->motif->fonts, 0, 0,
+                        1.0f, cell->scale);
         FontSpec_Draw(&v.nameFont, cell->name, (float)v.nameOffsetX, (float)v.nameOffsetY);
     }
     DisplayElem quote = v.winQuote;
@@ -414,7 +414,7 @@ int Continue_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Continue_Run(void) {
+GameflowState Continue_Run(void) {
     StatusLog_Printf("Entering continue screen.\n");
     LoopContext ctx;
     if (Continue_InitContext(&ctx)) {
@@ -422,8 +422,8 @@ int Continue_Run(void) {
         std::free(ctx.user);
     }
     Match_ReleasePlayers(); // also when the screen could not run
-    if (!g_RoundState.continued) return 14;
-    return GameVars->screens->continueFlag ? 7 : 10;
+    if (!g_RoundState.continued) return GAMEFLOW_GAME_OVER;
+    return GameVars->screens->continueFlag ? GAMEFLOW_SELECT : GAMEFLOW_VERSUS;
 }
 
 int Continue_Init(LoopContext *, void *user) {
@@ -505,16 +505,16 @@ int Result_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Result_Run(void) {
+GameflowState Result_Run(void) {
     StatusLog_Printf("Entering result screen.\n");
     LoopContext ctx;
     if (!Result_InitContext(&ctx)) {
         Match_ReleasePlayers();
-        return 4;
+        return GAMEFLOW_TITLE;
     }
     const int ran = RunLoop(&ctx);
     std::free(ctx.user);
-    return ran ? 6 : 4;
+    return ran ? GAMEFLOW_SERIES : GAMEFLOW_TITLE;
 }
 
 int Result_Init(LoopContext *, void *user) {
@@ -556,16 +556,16 @@ int WinScreen_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int WinScreen_Run(void) {
+GameflowState WinScreen_Run(void) {
     StatusLog_Printf("Entering win screen.\n");
     LoopContext ctx;
     if (!WinScreen_InitContext(&ctx)) {
         Match_ReleasePlayers();
-        return 4;
+        return GAMEFLOW_TITLE;
     }
     const int ran = RunLoop(&ctx);
     std::free(ctx.user);
-    return ran ? 17 : 4;
+    return ran ? GAMEFLOW_DEFAULT_ENDING : GAMEFLOW_TITLE;
 }
 
 int WinScreen_Init(LoopContext *, void *user) {

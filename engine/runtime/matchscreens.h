@@ -11,6 +11,8 @@
 // last match's scene and draw over it. Main thread only.
 #pragma once
 
+#include "engine/runtime/gameflow.h"
+
 #include <cstddef>
 
 struct LoopContext;
@@ -31,9 +33,10 @@ struct PoseScreenState {
 };
 
 // "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the
-// screen: 11, 6 when canceled ("Canceled versus screen.\n"), 4 when the runner fails; the
+// screen: the match, the series start when canceled ("Canceled versus screen.\n"), the title when
+// the runner fails; the
 // pre-cache job is waited for in every case.
-int Versus_Run(void);
+GameflowState Versus_Run(void);
 int Versus_InitContext(LoopContext *ctx);
 int Versus_Init(LoopContext *ctx, void *user);
 int Versus_Exit(LoopContext *ctx, void *user);
@@ -41,30 +44,33 @@ int Versus_Logic(LoopContext *ctx, void *user);
 int Versus_Update(LoopContext *ctx, void *user);
 int Versus_Draw(LoopContext *ctx, void *user);
 
-// "Entering victory screen.\n", then the screen when the motif enables it: 8 in arcade play, else
-// 6.
-int Victory_Run(void);
+// "Entering victory screen.\n", then the screen when the motif enables it: the stage choice in
+// arcade play, else the series start.
+GameflowState Victory_Run(void);
 int Victory_InitContext(LoopContext *ctx);
 int Victory_Init(LoopContext *ctx, void *user);
 int Victory_Draw(LoopContext *ctx, void *user);
 
-// "Entering continue screen.\n", then the screen: 7 (select) when the player continued and the
-// engine's re-select flag is set, 10 (versus) when continued without it, 14 (game over) else.
-int Continue_Run(void);
+// "Entering continue screen.\n", then the screen: the select screen when the player continued and
+// the engine's re-select flag is set, the versus screen when continued without it, the game over
+// else.
+GameflowState Continue_Run(void);
 int Continue_InitContext(LoopContext *ctx);
 int Continue_Init(LoopContext *ctx, void *user);
 int Continue_Exit(LoopContext *ctx, void *user);
 int Continue_Logic(LoopContext *ctx, void *user);
 int Continue_Draw(LoopContext *ctx, void *user);
 
-// "Entering result screen.\n", then the screen: 6, or 4 when the runner fails.
-int Result_Run(void);
+// "Entering result screen.\n", then the screen: the series start, or the title when the runner
+// fails.
+GameflowState Result_Run(void);
 int Result_InitContext(LoopContext *ctx);
 int Result_Init(LoopContext *ctx, void *user);
 int Result_Draw(LoopContext *ctx, void *user);
 
-// "Entering win screen.\n", then the screen: 17, or 4 when the runner fails.
-int WinScreen_Run(void);
+// "Entering win screen.\n", then the screen: the default ending, or the title when the runner
+// fails.
+GameflowState WinScreen_Run(void);
 int WinScreen_InitContext(LoopContext *ctx);
 int WinScreen_Init(LoopContext *ctx, void *user);
 int WinScreen_Draw(LoopContext *ctx, void *user);

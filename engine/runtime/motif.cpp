@@ -15,10 +15,9 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
 #include "engine/match/fightscreen.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/selectinfo.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/statelang/params.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -505,9 +504,6 @@ int LoadMotif(void) {
         Motif_Unload();
         return 0;
     }
-    // The explod lists are the fight screen's: the frame loop reaches them here.
-    GameVars->chars->playerExplods = g_FightVars.playerExplods;
-    GameVars->chars->sysExplods = g_FightVars.sysExplods;
     StatusLog_Printf("  Fight data loaded OK\n");
     return 1;
 }
@@ -516,8 +512,6 @@ void Motif_Unload(void) {
     if (!GameVars) return;
     MotifVars *m = GameVars->motif;
     Fight_Free();
-    GameVars->chars->playerExplods = nullptr;
-    GameVars->chars->sysExplods = nullptr;
     FreeBackgrounds();
     Select_FreeInfo();
     for (Font *&f : m->fonts)

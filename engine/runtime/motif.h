@@ -9,7 +9,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/match/displayelem.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/screenvars.h"
 
 struct SprSet;
 struct SoundSet;

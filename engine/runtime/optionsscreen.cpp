@@ -1,5 +1,6 @@
 // Options screen.
 #include "engine/characters/gamesnd.h"
+#include "engine/runtime/gameflow.h"
 #include "engine/runtime/optionsscreen.h"
 
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/keyconfig.h"
 #include "engine/runtime/motif.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
@@ -456,13 +456,13 @@ int Options_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Options_Run(void) {
+GameflowState Options_Run(void) {
     StatusLog_Printf("Entering options screen.\n");
     LoopContext ctx;
-    if (!Options_InitContext(&ctx)) return 20;
+    if (!Options_InitContext(&ctx)) return GAMEFLOW_EXIT;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
-    return ran ? 4 : 20;
+    return ran ? GAMEFLOW_TITLE : GAMEFLOW_EXIT;
 }
 
 int Options_Init(LoopContext *ctx, void *user) {

@@ -6,6 +6,8 @@
 // music. Main thread only.
 #pragma once
 
+#include "engine/runtime/gameflow.h"
+
 struct LoopContext;
 struct Font;
 
@@ -51,8 +53,8 @@ struct OptionsState {
     int loadSave;    // 0 load, 1 save
 };
 
-// "Entering options screen.\n", then the screen: 4, or 20 when the runner fails.
-int Options_Run(void);
+// "Entering options screen.\n", then the screen: the title, or the exit when the runner fails.
+GameflowState Options_Run(void);
 // Fills the loop context (mode 3, 60 frames a second, fades 10 and 10, the callbacks below) with
 // a new zeroed OptionsState as its user record (freed by the caller): 1, or 0 out of memory.
 int Options_InitContext(LoopContext *ctx);

@@ -20,13 +20,13 @@
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
+#include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/selectinfo.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/match/displayelem.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
@@ -273,7 +273,7 @@ void BeginCharSelect(SelectState *s, SelectCursor &c, SelectAction &a, int playe
         slot.side = side;
         slot.controller = side;
         slot.inputPlayer = player;
-        slot.computer = g->screens->gameMode == 8 ? 1 : 0;
+        slot.computer = g->screens->gameMode == TITLE_ITEM_WATCH ? 1 : 0;
         slot.startColumn = g_SelectInfo.rememberedCell[side][k][0];
         slot.startRow = g_SelectInfo.rememberedCell[side][k][1];
     }
@@ -579,7 +579,7 @@ void DrawFaces(const SelectState *s) {
         const SelectCell *cell = CellAt(latest->hlColumn, latest->hlRow);
         if (!HoldsCharacter(cell) || !cell->sprites || SprSet_FindSprite(cell->sprites, 9000, 1) < 0)
             continue;
-        Elem_DrawAt(0, nullptr, cell->sprites, GameVars->chars->sysExplods, &info.face[side],
+        Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &info.face[side],
                     GameVars->motif->fonts, 0, 0, 1.0f, cell->scale);
     }
 }
@@ -595,7 +595,7 @@ void DrawGrid(void) {
             if (cell->rosterIndex == CELL_RANDOM)
                 Elem_DrawMotif(&info.cellRandom, x + info.portrait.offsetX, y + info.portrait.offsetY);
             if (HoldsCharacter(cell) && cell->sprites)
-                Elem_DrawAt(0, nullptr, cell->sprites, GameVars->chars->sysExplods, &info.portrait,
+                Elem_DrawAt(0, nullptr, cell->sprites, g_FightVars.sysExplods, &info.portrait,
                             GameVars->motif->fonts, x, y, 1.0f, cell->scale);
         }
 }
@@ -725,53 +725,53 @@ void Select_BuildScript(SelectState *s, int gameMode, int side) {
     }
     SelectScript &ps = s->scripts[S], &po = s->scripts[O];
     switch (gameMode) {
-    case 0: // Arcade
+    case TITLE_ITEM_ARCADE:
         Add(ps, Choose(S, TEAM_SINGLE, 1));
         Add(ps, SetUp(O, TEAM_SINGLE, 1));
         break;
-    case 1: // Versus
+    case TITLE_ITEM_VERSUS:
         for (int p = 0; p < 2; ++p) {
             Add(s->scripts[p], Choose(p, TEAM_SINGLE, 1));
             Add(s->scripts[p], Stage());
         }
         break;
-    case 2: // Team Arcade
+    case TITLE_ITEM_TEAM_ARCADE:
         Add(ps, Menu(11, 1, S, 1));
         Add(ps, Choose(S, TEAM_SIMUL, 2, PARTNER_COMPUTER));
         Add(ps, Menu(11, 1, O, 3));
         Add(ps, SetUp(O, TEAM_SIMUL, 2, PARTNER_ALL_COMPUTER));
         break;
-    case 3: // Team Versus
+    case TITLE_ITEM_TEAM_VERSUS:
         for (int p = 0; p < 2; ++p) {
             Add(s->scripts[p], Menu(11, 1, p, 1));
             Add(s->scripts[p], Choose(p, TEAM_SIMUL, 2, PARTNER_COMPUTER));
             Add(s->scripts[p], Stage());
         }
         break;
-    case 4: // Team Cooperative
+    case TITLE_ITEM_TEAM_COOP:
         Add(ps, Choose(S, TEAM_SIMUL, 2, PARTNER_OTHER_PLAYER));
         Add(ps, Menu(11, 1, O, 2));
         Add(ps, SetUp(O, TEAM_SIMUL, 2, PARTNER_ALL_COMPUTER));
         break;
-    case 5: // Survival
+    case TITLE_ITEM_SURVIVAL:
         Add(ps, Menu(11, 0, S, 1));
         Add(ps, Choose(S, TEAM_SIMUL, 2, PARTNER_COMPUTER));
         Add(ps, Menu(3, 0, O, 3));
         Add(ps, SetUp(O, TEAM_SIMUL, 2, PARTNER_ALL_COMPUTER));
         Add(ps, Stage());
         break;
-    case 6: // Survival Cooperative
+    case TITLE_ITEM_SURVIVAL_COOP:
         Add(ps, Choose(S, TEAM_SIMUL, 2, PARTNER_OTHER_PLAYER));
         Add(ps, Menu(3, 0, O, 2));
         Add(ps, SetUp(O, TEAM_SIMUL, 2, PARTNER_ALL_COMPUTER));
         Add(ps, Stage());
         break;
-    case 7: // Training
+    case TITLE_ITEM_TRAINING:
         Add(ps, Choose(S, TEAM_SINGLE, 1));
         Add(ps, Choose(O, TEAM_SINGLE, 1));
         Add(ps, Stage());
         break;
-    case 8: // Watch
+    case TITLE_ITEM_WATCH:
         Add(ps, Menu(11, 0, S, 1));
         Add(ps, Choose(S, TEAM_SINGLE, 1));
         Add(ps, Menu(11, 0, O, 3));
@@ -833,18 +833,18 @@ int Select_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Select_Run(void) {
+GameflowState Select_Run(void) {
     StatusLog_Printf("Entering character select.\n");
     LoopContext ctx;
-    if (!Select_InitContext(&ctx)) return 4;
+    if (!Select_InitContext(&ctx)) return GAMEFLOW_TITLE;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
-    if (!ran) return 4;
+    if (!ran) return GAMEFLOW_TITLE;
     if (ctx.result) {
         StatusLog_Printf("Canceled character select.\n");
-        return 4;
+        return GAMEFLOW_TITLE;
     }
-    return 8;
+    return GAMEFLOW_STAGE;
 }
 
 int Select_Init(LoopContext *ctx, void *user) {
@@ -860,9 +860,15 @@ int Select_Init(LoopContext *ctx, void *user) {
     Select_BuildScript(s, mode, side);
     for (SelectFlash &f : s->flashes)
         f.duration = SELECT_FLASH_TIME;
-    g_MatchTeams.arcadeSide = mode == 0 || mode == 2 || mode == 4 ? side + 1 : 0;
-    g_MatchTeams.survivalSide = mode == 5 || mode == 6 ? side + 1 : 0;
-    g->screens->playMode = mode == 5 || mode == 6 ? 1 : mode == 8 ? 2 : mode == 7 ? 3 : 0;
+    const bool arcade =
+        mode == TITLE_ITEM_ARCADE || mode == TITLE_ITEM_TEAM_ARCADE || mode == TITLE_ITEM_TEAM_COOP;
+    const bool survival = mode == TITLE_ITEM_SURVIVAL || mode == TITLE_ITEM_SURVIVAL_COOP;
+    g_MatchTeams.arcadeSide = arcade ? side + 1 : 0;
+    g_MatchTeams.survivalSide = survival ? side + 1 : 0;
+    g->screens->playMode = survival                      ? PLAY_SURVIVAL
+                           : mode == TITLE_ITEM_WATCH    ? PLAY_WATCH
+                           : mode == TITLE_ITEM_TRAINING ? PLAY_TRAINING
+                                                         : PLAY_ORDINARY;
     Select_UnreserveAll();
     MotifVars *m = g->motif;
     ctx->background = m->backgrounds[MOTIF_BG_SELECT];
@@ -984,7 +990,7 @@ int Select_Draw(LoopContext *ctx, void *user) {
     DrawCursors(s, ctx->frameCount);
     DrawNames(s);
     // The system explods that no element draws itself (the elements above drew theirs).
-    Explod_DrawLayer(g->chars->sysExplods, -1);
+    Explod_DrawLayer(g_FightVars.sysExplods, -1);
     DrawStageLine(s, ctx->frameCount);
     DrawTeamMenus(s, ctx->frameCount);
     Elem_DrawMotif(&info.sysExplod0, 0, 0);

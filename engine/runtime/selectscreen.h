@@ -7,6 +7,8 @@
 // stress test it chooses by itself. Main thread only.
 #pragma once
 
+#include "engine/runtime/gameflow.h"
+
 #include "engine/records/teams.h"
 
 struct LoopContext;
@@ -111,9 +113,9 @@ struct SelectState {
     int continued; // the player continued after a lost arcade match
 };
 
-// "Entering character select.\n", then the screen: 8 when both teams are complete, 4 when it was
-// canceled ("Canceled character select.\n") or the runner failed.
-int Select_Run(void);
+// "Entering character select.\n", then the screen: the stage choice when both teams are
+// complete, the title when it was canceled ("Canceled character select.\n") or the runner failed.
+GameflowState Select_Run(void);
 // Fills the loop context (mode 2, 60 frames a second, fades 10 and 10, the callbacks below) with
 // a new zeroed SelectState as its user record (freed by the caller): 1, or 0 when memory runs out.
 int Select_InitContext(LoopContext *ctx);

@@ -39,13 +39,12 @@
 #include "engine/support/slotarray.h"
 #include "engine/runtime/fade.h"
 #include "engine/characters/charcache.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/luaengine.h"
 #include "engine/runtime/luastate.h"
 #include "engine/match/match.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/txtparse.h"
@@ -373,7 +372,7 @@ int Console_RunInitGroup(void) {
 int GameVars_Init(void) {
     GameVarsRec *g = GameVars;
     if (!g) return 0;
-    g->screens->playMode = 0;
+    g->screens->playMode = PLAY_ORDINARY;
     g->versionCodes[0] = 0x01010000;
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
@@ -409,7 +408,7 @@ int GameVars_Init(void) {
     if (!KeyEventRing_Create(&g->input->keyEvents, 32)) return InitFail(nullptr);
 
     g->vretrace = g->vretraceSetting;
-    g->chars->sysDataPresent = 1;
+    g->sysDataPresent = 1;
     std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
     std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
     g_Camera.x = g_Camera.y = 0.0f;
@@ -419,15 +418,6 @@ int GameVars_Init(void) {
     g->frameSkipCounter = 0;
     g->skipDrawing = 0;
     g->frameSkipLimit = -1;
-    g->chars->helperSlots = g->helperMax;
-    g->chars->playerSlots = g->helperMax + 4;
-    g->chars->rootSlots = 4;
-    g->chars->firstActive = 0;
-    g->chars->lastActive = -1;
-    g->chars->teamValues[0] = 1;
-    g->chars->teamValues[1] = 1;
-    g->chars->teamValues[2] = 0;
-    g->chars->teamValues[3] = 0;
     g->screens->selectLoop[0] = 1;
     g->screens->selectLoop[1] = 2;
     g->fade->value = 256;
@@ -671,8 +661,6 @@ void EngineDeinit(void) {
         }
         StatusLog_Printf("Freeing fight data...");
         Fight_Free();
-        g->chars->playerExplods = nullptr;
-        g->chars->sysExplods = nullptr;
         StatusLog_Printf("OK\n");
     }
     Options_FreeFont();

@@ -1,5 +1,6 @@
 // Title screen (mode select).
 #include "engine/characters/gamesnd.h"
+#include "engine/runtime/gameflow.h"
 #include "engine/runtime/titlescreen.h"
 
 #include <cmath>
@@ -17,8 +18,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/selectinfo.h"
-#include "engine/runtime/standins/characters.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
@@ -179,20 +179,20 @@ int Title_InitContext(LoopContext *ctx) {
     return 1;
 }
 
-int Title_Run(void) {
+GameflowState Title_Run(void) {
     StatusLog_Printf("Entering mode select.\n");
     LoopContext ctx;
-    if (!Title_InitContext(&ctx)) return 20;
+    if (!Title_InitContext(&ctx)) return GAMEFLOW_EXIT;
     int ran = RunLoop(&ctx);
     std::free(ctx.user);
-    if (!ran) return 20;
+    if (!ran) return GAMEFLOW_EXIT;
     switch (GameVars->screens->gameMode) {
     case TITLE_ITEM_EXIT:
-        return 20;
+        return GAMEFLOW_EXIT;
     case TITLE_ITEM_OPTIONS:
-        return 5;
+        return GAMEFLOW_OPTIONS;
     default:
-        return 6;
+        return GAMEFLOW_SERIES;
     }
 }
 

@@ -1,17 +1,16 @@
 // Title screen (mode select): the engine's main menu of up to eleven items (nine game modes,
 // options, exit) over the motif's title background, with an information box that F1 opens and
 // closes, and the attract (demo) mode that starts after the motif's idle time. It runs through
-// the frame-loop runner from game-flow state 4 and answers the next state: 6 to start the chosen
-// game mode, 5 for the options screen, 20 to end the program. Main thread only.
+// the frame-loop runner from the game flow's title state and answers the next state: the series
+// start for the chosen game mode (TitleItem), the options screen, or the exit. Main thread only.
 #pragma once
+
+#include "engine/runtime/gameflow.h"
+#include "engine/runtime/screenvars.h"
 
 struct LoopContext;
 
 enum {
-    TITLE_ITEMS = 11,
-    TITLE_ITEM_VERSUS = 1,
-    TITLE_ITEM_OPTIONS = 9,
-    TITLE_ITEM_EXIT = 10,
     TITLE_BOX_WIDTH = 600,
     TITLE_BOX_HEIGHT = 400,
     TITLE_BOX_HIDDEN_Y = -405,
@@ -37,9 +36,10 @@ struct TitleState {
     int autoOpen; // the box opens by itself once (FirstRun)
 };
 
-// "Entering mode select.\n", then the screen; the next game-flow state: 20 when the runner
-// fails or exit was chosen, 5 for options, else 6 (the chosen game mode is stored).
-int Title_Run(void);
+// "Entering mode select.\n", then the screen; the next game-flow state: the exit when the runner
+// fails or exit was chosen, the options for options, else the series start (the chosen game mode
+// is stored).
+GameflowState Title_Run(void);
 // Fills the loop context (mode 1, 60 frames a second, fades 10 and 10, the callbacks below) with
 // a new zeroed TitleState as its user record (freed by the caller): 1, or 0 when memory runs out.
 int Title_InitContext(LoopContext *ctx);

@@ -405,6 +405,8 @@ struct TrigWorld {
 // Installs the world (null: a neutral record of zeros). The pointer is kept.
 void Trig_SetWorld(TrigWorld *w);
 TrigWorld *Trig_GetWorld(void);
+// The next number of the world's random source (the match's generator); 0 without one.
+int Trig_Rand(void);
 
 // Pops the trigger's stack arguments and pushes exactly one value.
 void Trig_Eval(PlayerRec *p, const TriggerItem *item);

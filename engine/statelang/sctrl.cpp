@@ -14,7 +14,6 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/ai.h"
 
 // ---------------------------------------------------------------- the world
 
@@ -48,6 +47,81 @@ static SCtrlWorld *NeutralWorld() {
 
 SCtrlWorld *SCtrl_GetWorld(void) {
     return g_world ? g_world : NeutralWorld();
+}
+
+void SCtrl_ComboAdd(int side, int hits) {
+    const SCtrlWorld *w = SCtrl_GetWorld();
+    if (w->comboAdd) w->comboAdd(side, hits);
+}
+
+void SCtrl_AddWinIcon(int side, int loserSide, int attr) {
+    const SCtrlWorld *w = SCtrl_GetWorld();
+    if (w->addWinIcon) w->addWinIcon(side, loserSide, attr);
+}
+
+void SCtrl_SetWinIconType(int side, int type, int flag) {
+    const SCtrlWorld *w = SCtrl_GetWorld();
+    if (w->setWinIconType) w->setWinIconType(side, type, flag);
+}
+
+// ---------------------------------------------------------------- the players' calls
+
+namespace {
+
+// The neutral table: no player module is installed.
+const SCtrlPlayerCalls kNoPlayers = {
+    [](int, PlayerRec *) { return 0; },
+    [](PlayerRec *, int) {},
+    [](PlayerRec *, int) {},
+    [](PlayerRec *, int, int) {},
+    [](PlayerRec *, int) {},
+    [](PlayerRec *, int, int) {},
+    [](int, PlayerRec *) {},
+    [](PlayerRec *, int) {},
+    [](PlayerRec *, int, int, int) {},
+    [](PlayerRec *) {},
+    [](PlayerRec *, PlayerRec *) {},
+    [](PlayerRec *) {},
+    [](PlayerRec *, double value) { return value; },
+    [](const PlayerRec *p) { return p && p->enabled ? 1 : 0; },
+    [](PlayerRec *, int damage) { return damage; },
+    [](PlayerRec *, PlayerRec *) { return 0.0f; },
+    [](PlayerRef *, PlayerRec *, int, PlayerRec *, int, float *originX, float *originY, float *offsetX,
+       float *offsetY, int *facing) {
+        *originX = *originY = *offsetX = *offsetY = 0;
+        *facing = 1;
+    },
+    [](PlayerRef *, PlayerRec *, int) { return 0; },
+    [](PlayerRec *, int) {},
+    [](int, PlayerRec *, int, int, int, int, int) { return -1; },
+    [](PlayerRec *) {},
+    [](PlayerRec *) {},
+    [](SlotArray *) -> AfterImage * { return nullptr; },
+    [](PlayerRec *, const ExplodParams *, PlayerRelations *, const StateController *) {},
+    [](PlayerRec *, const ExplodParams *, PlayerRelations *, const StateController *) {},
+    [](ExplodList *, int, int) {},
+    [](ExplodList *, int, int, int) {},
+    [](SprSet *, ExplodList *, int, AnimSet *) { return -1; },
+    [](int, PlayerRec *) { return -1; },
+    [](double) { return 0; },
+    [](int, SoundSet *, double, int, double) {},
+    [](PlayerRec *, const HelperParams *, PlayerRelations *, const StateController *) -> PlayerRec * {
+        return nullptr;
+    },
+    [](PlayerRec *, int, int) {},
+    [](ProjArray *, PlayerRec *, const ProjRec *, int) { return -1; },
+};
+
+const SCtrlPlayerCalls *g_playerCalls = nullptr;
+
+} // namespace
+
+void SCtrl_SetPlayerCalls(const SCtrlPlayerCalls *calls) {
+    g_playerCalls = calls;
+}
+
+const SCtrlPlayerCalls *SCtrl_PlayerCalls(void) {
+    return g_playerCalls ? g_playerCalls : &kNoPlayers;
 }
 
 // ---------------------------------------------------------------- the type table
@@ -497,8 +571,8 @@ int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
             p->aiEnterCmds[i] = p->matchedCmds[i];
         p->aiEnterCmds[i] = -1;
         p->aiEnterTick = SCtrl_GetWorld()->matchTick;
-        AI_RecordState(p);
-        AI_PostObservation(p);
+        SCtrl_PlayerCalls()->aiRecordState(p);
+        SCtrl_PlayerCalls()->aiPostObservation(p);
     }
     return r;
 }

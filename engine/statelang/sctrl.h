@@ -8,9 +8,11 @@
 // run time bad values are player warnings naming the controller's line, followed by the
 // substitute value the controller's family gives.
 //
-// What the controllers call of the players, helpers, projectiles, explods, afterimages,
-// sounds, the AI and the match is declared in engine/statelang/standins/ under the names
-// the characters and match modules give them.
+// The state language sits below the players: what the controllers call of the players and
+// the objects they own (helpers, projectiles, explods, afterimages, game sounds, the AI) is
+// the table of SCtrlPlayerCalls that the characters module installs, and what they tell the
+// match (the fight screen's combo counter and win icons) goes through the hooks of the
+// controller world that the match installs.
 #ifndef TK_STATELANG_SCTRL_H
 #define TK_STATELANG_SCTRL_H
 
@@ -348,6 +350,13 @@ struct SCtrlWorld {
     float attackLifeToPowerMul;  // default.attack.lifetopowermul
     float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
     float superTargetDefenceMul; // super.targetdefencemul
+    // The fight screen (the match installs them; each can be null: nothing is shown). A hit
+    // of `hits` hits adds to the combo counter of team side `side`; a round's win icon for the
+    // winner's side by the loser's side and the attribute of the last hit; or the icon of a
+    // side set to a type with a flag.
+    void (*comboAdd)(int side, int hits);
+    void (*addWinIcon)(int side, int loserSide, int attr);
+    void (*setWinIconType)(int side, int type, int flag);
 };
 
 // Installs the world (null: the neutral record). The pointer is kept.
@@ -355,6 +364,86 @@ void SCtrl_SetWorld(SCtrlWorld *w);
 SCtrlWorld *SCtrl_GetWorld(void);
 // The neutral record: zeros, volumes 100, factors 1.0, rules 3.0, 2.0, 1.0.
 void SCtrlWorld_Init(SCtrlWorld *w);
+// The fight screen hooks of the installed world (nothing when the hook is null). The players'
+// hit phase and the controllers call these.
+void SCtrl_ComboAdd(int side, int hits);
+void SCtrl_AddWinIcon(int side, int loserSide, int attr);
+void SCtrl_SetWinIconType(int side, int type, int flag);
+
+// ---------------------------------------------------------------- the players' side
+
+struct ExplodParams;
+struct HelperParams;
+struct PlayerRef;
+struct ProjArray;
+struct ProjRec;
+
+// What the controllers and the state runner call of a player and of what it owns. The
+// characters module fills one table (Players_ControllerCalls, engine/characters/player.h) and
+// installs it when it creates a player; a test may install a table of its own. Every member
+// is set in an installed table.
+struct SCtrlPlayerCalls {
+    // State and animation changes (changeState: 1 when the state exists in the table the
+    // player runs), life and power setters, the LifeAdd change, turning.
+    int (*changeState)(int state, PlayerRec *p);
+    void (*changeAnim)(PlayerRec *p, int action);
+    void (*changeAnimSelf)(PlayerRec *p, int action);
+    void (*changeAnimElem)(PlayerRec *p, int action, int element);
+    void (*changeAnim2)(PlayerRec *p, int action);
+    void (*changeAnim2Elem)(PlayerRec *p, int action, int element);
+    void (*setLife)(int value, PlayerRec *p);
+    void (*setPower)(PlayerRec *p, int value);
+    void (*lifeAdd)(PlayerRec *p, int value, int kill, int absolute);
+    void (*turn)(PlayerRec *p);
+    void (*turnToEnemy)(PlayerRec *p, PlayerRec *enemy);
+    void (*syncInputFacing)(PlayerRec *p);
+    // Units, queries and references: local units of the player to game units, whether a
+    // player exists and is enabled, damage scaled by the attack multiplier, the horizontal
+    // distance to q (positive in front), the origin of a position type, a reference to an
+    // enabled player (1, or 0 and the reference untouched).
+    double (*localToGame)(PlayerRec *p, double value);
+    int (*isEnabled)(const PlayerRec *p);
+    int (*scaleDamage)(PlayerRec *p, int damage);
+    float (*distX)(PlayerRec *p, PlayerRec *q);
+    void (*posTypeOrigin)(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *p2, int screenSpace,
+                          float *originX, float *originY, float *offsetX, float *offsetY, int *facing);
+    int (*refInit)(PlayerRef *ref, PlayerRec *p, int value);
+    // Drawing: the drawing parameters rebuilt (clamped to the screen first), a hit or guard
+    // spark at (x, y) in stage space (the explod slot, or -1).
+    void (*updateDrawParams)(PlayerRec *p, int clamp);
+    int (*spawnHitSpark)(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
+    // The AI: the player entered a state by a command; tell the other computer players.
+    void (*aiRecordState)(PlayerRec *p);
+    void (*aiPostObservation)(PlayerRec *p);
+    // The first free record of the afterimage pool, or null.
+    AfterImage *(*afterImageAcquire)(SlotArray *pool);
+    // Explods on the players' list (SCtrlWorld::explods): Explod and ModifyExplod, RemoveExplod
+    // (id -1: all of the owner's), ExplodBindTime, and an animation explod of an action in the
+    // first free slot (-1 when the action is missing or the list is full or null).
+    void (*explodSpawn)(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx,
+                        const StateController *c);
+    void (*explodModify)(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx,
+                         const StateController *c);
+    void (*explodRemoveById)(ExplodList *list, int ownerId, int id);
+    void (*explodSetBindTime)(ExplodList *list, int bindTime, int id, int ownerId);
+    int (*explodAllocAnim)(SprSet *sprites, ExplodList *list, int action, AnimSet *anims);
+    // Game sounds: the channel key of a player's channel (-1 for -1), the stereo pan of a
+    // screen x, and a sound played panned on any free channel.
+    int (*soundChannel)(int channel, PlayerRec *p);
+    int (*soundPan)(double x);
+    void (*soundPlayPanned)(int group, SoundSet *set, double x, int number, double volume);
+    // Helpers: a new helper of the parent (null when no slot is free), and its removal.
+    PlayerRec *(*helperSpawn)(PlayerRec *parent, const HelperParams *params, PlayerRelations *ctx,
+                              const StateController *c);
+    void (*helperDestroy)(PlayerRec *helper, int recursive, int removeExplods);
+    // A projectile into the first free slot of the array playing `action` (its slot, or -1).
+    int (*projSpawn)(ProjArray *array, PlayerRec *owner, const ProjRec *rec, int action);
+};
+
+// Installs the players' table (null: the neutral one, whose calls do nothing and answer 0,
+// null or the value unchanged). The pointer is kept.
+void SCtrl_SetPlayerCalls(const SCtrlPlayerCalls *calls);
+const SCtrlPlayerCalls *SCtrl_PlayerCalls(void);
 
 // ---------------------------------------------------------------- interfaces
 

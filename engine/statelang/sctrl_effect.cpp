@@ -12,14 +12,11 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
 #include "engine/records/afterimage.h"
+#include "engine/records/explod.h"
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/afterimages.h"
-#include "engine/statelang/standins/explods.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
 
 namespace {
 
@@ -294,7 +291,7 @@ void SCtrl_ApplyAfterImage(PlayerRec *p, const AfterImageParams *a, AfterImage *
 
 void SCtrl_ApplyEnvShake(const EnvShakeParams *s, EnvShake *shake, PlayerRec *p, const StateController *c) {
     int time = SC_EvalI(p, &s->time);
-    float ampl = (float)Player_LocalToGame(p, SC_EvalI(p, &s->ampl));
+    float ampl = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &s->ampl));
     float phase = SC_EvalF(p, &s->phase);
     float freq = SC_EvalF(p, &s->freq);
     if (freq == 0) {
@@ -382,7 +379,7 @@ namespace {
 
 void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     SCtrlWorld *w = SCtrl_GetWorld();
-    Player_UpdateDrawParams(p, 0);
+    SCtrl_PlayerCalls()->updateDrawParams(p, 0);
     int action = SC_EvalI(p, &c->e[0]);
     if (action < 0) {
         SC_Warn(p, c, "made negative gameanim");
@@ -391,12 +388,12 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     int under = SC_EvalI(p, &c->e[1]);
     float px = SC_EvalF(p, &c->e[3]);
     float py = SC_EvalF(p, &c->e[4]);
-    int x = (int)(w->cameraOriginX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
-    int y = (int)(w->cameraOriginY + Player_LocalToGame(p, py) + p->screenPos.y);
+    int x = (int)(w->cameraOriginX + SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->screenPos.x);
+    int y = (int)(w->cameraOriginY + SCtrl_PlayerCalls()->localToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);
     if (r > 0) {
-        x += ((Match_Rand() % r) - r / 2) * p->facing;
-        y += (Match_Rand() % r) - r / 2;
+        x += ((Trig_Rand() % r) - r / 2) * p->facing;
+        y += (Trig_Rand() % r) - r / 2;
     } else if (r < 0) {
         SC_Warn(p, c, "negative random param for GameMakeAnim");
     }
@@ -412,9 +409,9 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
 
 void MakeOneDust(PlayerRec *p, double px, double py) {
     SCtrlWorld *w = SCtrl_GetWorld();
-    int x = (int)(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Match_Rand() % 3) - 1);
-    int y = (int)(Player_LocalToGame(p, py) + p->pos.y + (Match_Rand() % 3) - 1);
-    int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
+    int x = (int)(SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
+    int y = (int)(SCtrl_PlayerCalls()->localToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
+    int index = SCtrl_PlayerCalls()->explodAllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
     if (index < 0) return;
     Explod *e = &w->explods->items[index];
     e->pos = ScaledVec_Make2D(x, y);
@@ -430,7 +427,7 @@ void DoMakeDust(PlayerRec *p, StateController *c) {
         spacing = 1;
     }
     if (SCtrl_GetWorld()->matchTick % spacing != 0) return;
-    Player_UpdateDrawParams(p, 0);
+    SCtrl_PlayerCalls()->updateDrawParams(p, 0);
     MakeOneDust(p, SC_EvalI(p, &c->e[0]), SC_EvalI(p, &c->e[1]));
     if (SC_EvalF(p, &c->e[5]) != 0) MakeOneDust(p, SC_EvalF(p, &c->e[3]), SC_EvalF(p, &c->e[4]));
 }
@@ -455,10 +452,10 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     SCtrlWorld *w = SCtrl_GetWorld();
     switch (c->type) {
     case SCT_EXPLOD:
-        Explod_Spawn(p, (const ExplodParams *)c->params, ctx, c);
+        SCtrl_PlayerCalls()->explodSpawn(p, (const ExplodParams *)c->params, ctx, c);
         break;
     case SCT_MODIFYEXPLOD:
-        Explod_Modify(p, (const ExplodParams *)c->params, ctx, c);
+        SCtrl_PlayerCalls()->explodModify(p, (const ExplodParams *)c->params, ctx, c);
         break;
     case SCT_REMOVEEXPLOD: {
         int id = SC_EvalI(p, &c->e[0]);
@@ -466,7 +463,7 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "removal of illegal explod ID");
             id = -1;
         }
-        Explod_RemoveById(w->explods, p->id, id);
+        SCtrl_PlayerCalls()->explodRemoveById(w->explods, p->id, id);
         break;
     }
     case SCT_EXPLODBINDTIME: {
@@ -480,11 +477,11 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "illegal explodbindtime");
             time = -1;
         }
-        Explod_SetBindTime(w->explods, time, id, p->id);
+        SCtrl_PlayerCalls()->explodSetBindTime(w->explods, time, id, p->id);
         break;
     }
     case SCT_AFTERIMAGE:
-        if (!p->afterImage) p->afterImage = AfterImage_Acquire(w->afterImagePool);
+        if (!p->afterImage) p->afterImage = SCtrl_PlayerCalls()->afterImageAcquire(w->afterImagePool);
         if (p->afterImage)
             SCtrl_ApplyAfterImage(p, (const AfterImageParams *)c->params, p->afterImage, p->animInst, c);
         break;

@@ -10,9 +10,6 @@
 #include "engine/support/log.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/helpers.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
 
 namespace {
 
@@ -186,7 +183,7 @@ void DoBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool
         SC_Warn(p, c, root ? "No root for bindtoroot" : "No parent for bindtoparent");
         return;
     }
-    if (!PlayerRef_Init(&p->bindTarget, to, 0)) {
+    if (!SCtrl_PlayerCalls()->refInit(&p->bindTarget, to, 0)) {
         SC_Warn(p, c, "Unable to set bind");
         return;
     }
@@ -202,8 +199,8 @@ void DoBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool
     }
     p->bindTime = time;
     p->bindFacing = facing;
-    p->bindX = (float)Player_LocalToGame(p, SC_EvalF(p, &c->e[3]));
-    p->bindY = (float)Player_LocalToGame(p, SC_EvalF(p, &c->e[4]));
+    p->bindX = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[3]));
+    p->bindY = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[4]));
 }
 
 void DoBindToTarget(PlayerRec *p, StateController *c) {
@@ -214,19 +211,19 @@ void DoBindToTarget(PlayerRec *p, StateController *c) {
         int offX = 0, offY = 0;
         if (where == 1 || where == 2) {
             int cx = where == 1 ? 21 : 19; // size.mid.pos / size.head.pos
-            offX = (int)Player_LocalToGame(tg, tg->consts.v[cx].i);
-            offY = (int)Player_LocalToGame(tg, tg->consts.v[cx + 1].i);
+            offX = (int)SCtrl_PlayerCalls()->localToGame(tg, tg->consts.v[cx].i);
+            offY = (int)SCtrl_PlayerCalls()->localToGame(tg, tg->consts.v[cx + 1].i);
         }
         t.bindTime = BindTime(p, c);
         float px = SC_EvalF(p, &c->e[3]);
         float py = SC_EvalF(p, &c->e[4]);
         if (px != PARAM_NOVALUE_FLOAT) {
-            double sx = Player_LocalToGame(p, px) + offX;
+            double sx = SCtrl_PlayerCalls()->localToGame(p, px) + offX;
             p->pos.x = tg->pos.x + sx * tg->facing;
             t.bindX = (int)(-sx * tg->facing * p->facing);
         }
         if (py != PARAM_NOVALUE_FLOAT) {
-            double sy = Player_LocalToGame(p, py) + offY;
+            double sy = SCtrl_PlayerCalls()->localToGame(p, py) + offY;
             p->pos.y = tg->pos.y + sy;
             t.bindY = (int)-sy;
         }
@@ -253,7 +250,7 @@ void DoTargetDrop(PlayerRec *p, StateController *c) {
 int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     switch (c->type) {
     case SCT_HELPER:
-        Helper_Spawn(p, (const HelperParams *)c->params, ctx, c);
+        SCtrl_PlayerCalls()->helperSpawn(p, (const HelperParams *)c->params, ctx, c);
         return 0;
     case SCT_DESTROYSELF: {
         int recursive = SC_EvalI(p, &c->e[0]);
@@ -262,7 +259,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "destroyself called for non-helper");
             return 0;
         }
-        Helper_Destroy(p, recursive, removeExplods);
+        SCtrl_PlayerCalls()->helperDestroy(p, recursive, removeExplods);
         return SCTRL_DESTROYED;
     }
     case SCT_BINDTOPARENT:
@@ -273,8 +270,8 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         for (TargetEntry &t : p->targets) {
             if (!Selected(p, t, &c->e[2])) continue;
             t.bindTime = BindTime(p, c);
-            t.bindX = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[3]));
-            t.bindY = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[4]));
+            t.bindX = (int)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[3]));
+            t.bindY = (int)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[4]));
         }
         return 0;
     case SCT_BINDTOTARGET:
@@ -291,7 +288,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
                 SC_Warn(p, c, "attempted targetstate to negative");
                 value = 0;
             }
-            Player_ChangeState(value, t.target);
+            SCtrl_PlayerCalls()->changeState(value, t.target);
         }
         return 0;
     case SCT_TARGETPOWERADD:
@@ -299,7 +296,8 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             if (!Selected(p, t, &c->e[2])) continue;
             int v = SC_EvalI(p, &c->e[0]);
             PlayerRec *tg = t.target;
-            Player_SetPower(tg, (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
+            SCtrl_PlayerCalls()->setPower(tg,
+                                          (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
         }
         return 0;
     case SCT_TARGETLIFEADD:
@@ -308,7 +306,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             int v = SC_EvalI(p, &c->e[0]);
             int kill = SC_EvalI(p, &c->e[1]);
             int absolute = SC_EvalI(p, &c->e[2]);
-            Player_LifeAdd(t.target, v, kill, absolute); // the value as given
+            SCtrl_PlayerCalls()->lifeAdd(t.target, v, kill, absolute); // the value as given
         }
         return 0;
     case SCT_TARGETVELSET:
@@ -320,11 +318,11 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             float y = SC_EvalF(p, &c->e[4]);
             bool add = c->type == SCT_TARGETVELADD;
             if (x != PARAM_NOVALUE_FLOAT) {
-                double v = Player_LocalToGame(p, (double)x * tg->facing);
+                double v = SCtrl_PlayerCalls()->localToGame(p, (double)x * tg->facing);
                 tg->vel.x = add ? tg->vel.x + v : v;
             }
             if (y != PARAM_NOVALUE_FLOAT) {
-                double v = Player_LocalToGame(p, y);
+                double v = SCtrl_PlayerCalls()->localToGame(p, y);
                 tg->vel.y = add ? tg->vel.y + v : v;
             }
         }
@@ -334,7 +332,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             if (!Selected(p, t, &c->e[2], true)) continue;
             int v = SC_EvalI(p, &c->e[0]);
             if ((v > 0 && t.target->facing != p->facing) || (v < 0 && t.target->facing == p->facing))
-                Player_Turn(t.target);
+                SCtrl_PlayerCalls()->turn(t.target);
         }
         return 0;
     case SCT_TARGETDROP:

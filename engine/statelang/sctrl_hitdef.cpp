@@ -9,7 +9,6 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/players.h"
 
 namespace {
 
@@ -693,8 +692,8 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->active = 1;
     if (c->type == SCT_REVERSALDEF) hit->onceUsed = 0;
     hit->juggle = juggle; // a HitDef's air.juggle never replaces the state's juggle points
-    hit->damage = Player_ScaleDamage(p, hit->damage);
-    hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
+    hit->damage = SCtrl_PlayerCalls()->scaleDamage(p, hit->damage);
+    hit->guardDamage = SCtrl_PlayerCalls()->scaleDamage(p, hit->guardDamage);
     if (hit->guardDist == -1) hit->guardDist = guardDist;
     SCtrlWorld *w = SCtrl_GetWorld();
     hit->serial = w->hitSerial++;

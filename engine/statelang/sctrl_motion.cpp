@@ -10,8 +10,6 @@
 #include "engine/records/player.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
 
 namespace {
 
@@ -236,28 +234,28 @@ void DoMove(PlayerRec *p, StateController *c) {
     double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
     switch (c->type) {
     case SCT_POSSET:
-        if (hasX) p->pos.x = Player_LocalToGame(p, x) + SCtrl_GetWorld()->cameraCentreX;
-        if (hasY) p->pos.y = Player_LocalToGame(p, y);
+        if (hasX) p->pos.x = SCtrl_PlayerCalls()->localToGame(p, x) + SCtrl_GetWorld()->cameraCentreX;
+        if (hasY) p->pos.y = SCtrl_PlayerCalls()->localToGame(p, y);
         break;
     case SCT_POSADD:
-        if (hasX) p->pos.x += Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->pos.y += Player_LocalToGame(p, y);
+        if (hasX) p->pos.x += SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
+        if (hasY) p->pos.y += SCtrl_PlayerCalls()->localToGame(p, y);
         break;
     case SCT_VELSET:
-        if (hasX) p->vel.x = Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->vel.y = Player_LocalToGame(p, y);
+        if (hasX) p->vel.x = SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
+        if (hasY) p->vel.y = SCtrl_PlayerCalls()->localToGame(p, y);
         break;
     case SCT_VELADD:
-        if (hasX) p->vel.x += Player_LocalToGame(p, x * p->facing);
-        if (hasY) p->vel.y += Player_LocalToGame(p, y);
+        if (hasX) p->vel.x += SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
+        if (hasY) p->vel.y += SCtrl_PlayerCalls()->localToGame(p, y);
         break;
     case SCT_VELMUL:
         if (hasX) p->vel.x *= x;
         if (hasY) p->vel.y *= y;
         break;
     default: // SCT_OFFSET
-        if (hasX) p->drawOffset.x = Player_LocalToGame(p, x);
-        if (hasY) p->drawOffset.y = Player_LocalToGame(p, y);
+        if (hasX) p->drawOffset.x = SCtrl_PlayerCalls()->localToGame(p, x);
+        if (hasY) p->drawOffset.y = SCtrl_PlayerCalls()->localToGame(p, y);
         break;
     }
 }
@@ -326,8 +324,8 @@ void DoZoom(PlayerRec *p, StateController *c) {
     ZoomRequest &z = SCtrl_GetWorld()->zoom;
     z.active = 1.0f;
     z.scale = scale;
-    z.x = (float)Player_LocalToGame(p, x);
-    z.y = (float)Player_LocalToGame(p, y);
+    z.x = (float)SCtrl_PlayerCalls()->localToGame(p, x);
+    z.y = (float)SCtrl_PlayerCalls()->localToGame(p, y);
     z.lag = lag;
 }
 
@@ -337,21 +335,22 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
     switch (c->type) {
     case SCT_LIFESET:
-        Player_SetLife(SC_EvalI(p, &c->e[0]), p);
+        SCtrl_PlayerCalls()->setLife(SC_EvalI(p, &c->e[0]), p);
         break;
     case SCT_LIFEADD: {
         int32_t v = SC_EvalI(p, &c->e[0]);
         int kill = SC_EvalI(p, &c->e[1]);
         int absolute = SC_EvalI(p, &c->e[2]);
-        Player_LifeAdd(p, v, kill, absolute); // the value as given: the players add it
+        SCtrl_PlayerCalls()->lifeAdd(p, v, kill, absolute); // the value as given: the players add it
         break;
     }
     case SCT_POWERSET:
-        Player_SetPower(owner, SC_EvalI(p, &c->e[0]));
+        SCtrl_PlayerCalls()->setPower(owner, SC_EvalI(p, &c->e[0]));
         break;
     case SCT_POWERADD: {
         int32_t v = SC_EvalI(p, &c->e[0]);
-        Player_SetPower(owner, (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
+        SCtrl_PlayerCalls()->setPower(owner,
+                                      (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
         break;
     }
     case SCT_POSSET:
@@ -366,7 +365,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->posFreeze = SC_EvalI(p, &c->e[0]) != 0;
         break;
     case SCT_GRAVITY:
-        p->vel.y += Player_LocalToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
+        p->vel.y += SCtrl_PlayerCalls()->localToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
         break;
     case SCT_WIDTH:
         p->edgeWidthFront = SC_EvalI(p, &c->e[0]);
@@ -431,7 +430,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         break;
     }
     case SCT_HITFALLDAMAGE:
-        Player_SetLife(p->life - p->ghv.fallDamage, p);
+        SCtrl_PlayerCalls()->setLife(p->life - p->ghv.fallDamage, p);
         p->ghv.fallDamage = 0;
         break;
     case SCT_HITFALLVEL:
@@ -450,7 +449,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->comboHits += v;
         p->hitCount += v;
         p->uniqHitCount += v;
-        Fight_ComboAdd(p->teamSide, v);
+        SCtrl_ComboAdd(p->teamSide, v);
         break;
     }
     case SCT_ASSERTSPECIAL:

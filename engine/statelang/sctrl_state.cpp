@@ -13,8 +13,6 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/match.h"
-#include "engine/statelang/standins/players.h"
 
 namespace {
 
@@ -180,11 +178,11 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
                 self ? "attempted to selfstate to negative state" : "attempted change to negative state");
         value = 0;
     }
-    Player_ChangeState(value, p);
+    SCtrl_PlayerCalls()->changeState(value, p);
     SCtrlWorld *w = SCtrl_GetWorld();
     if (!self && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) && w->autoTurn &&
-        !w->inPostMatchScreen && Player_IsEnabled(ctx->p2))
-        Player_TurnToEnemy(p, ctx->p2);
+        !w->inPostMatchScreen && SCtrl_PlayerCalls()->isEnabled(ctx->p2))
+        SCtrl_PlayerCalls()->turnToEnemy(p, ctx->p2);
     int ctrl = SC_EvalI(p, &c->e[1]);
     if (ctrl != -1) p->ctrl = ctrl != 0;
     int anim = SC_EvalI(p, &c->e[2]);
@@ -193,7 +191,7 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
             SC_Warn(p, c, "attempted change to negative anim");
             anim = 0;
         }
-        Player_ChangeAnimSelf(p, anim);
+        SCtrl_PlayerCalls()->changeAnimSelf(p, anim);
     }
     return SCTRL_STOP | SCTRL_STATE_CHANGED;
 }
@@ -211,14 +209,14 @@ int DoChangeAnim(PlayerRec *p, StateController *c, bool second) {
     }
     if (second) {
         if (elem)
-            Player_ChangeAnim2Elem(p, value, elem);
+            SCtrl_PlayerCalls()->changeAnim2Elem(p, value, elem);
         else
-            Player_ChangeAnim2(p, value);
+            SCtrl_PlayerCalls()->changeAnim2(p, value);
     } else {
         if (elem)
-            Player_ChangeAnimElem(p, value, elem);
+            SCtrl_PlayerCalls()->changeAnimElem(p, value, elem);
         else
-            Player_ChangeAnimSelf(p, value);
+            SCtrl_PlayerCalls()->changeAnimSelf(p, value);
     }
     return 0;
 }
@@ -326,7 +324,7 @@ int DoVarRandom(PlayerRec *p, StateController *c) {
     }
     // The span of the full int range is 2^32: held in 64 bits, never 0.
     int64_t span = high - low + 1;
-    int64_t r = Match_Rand();
+    int64_t r = Trig_Rand();
     if (r < 0) r = -r;
     p->var[index] = (int32_t)(low + r % span);
     return 0;
@@ -350,13 +348,13 @@ int DoClipboard(PlayerRec *p, StateController *c, bool append) {
 
 int DoTagIn(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     int own = SC_EvalI(p, &c->e[0]);
-    if (own >= 0) Player_ChangeState(own, p);
+    if (own >= 0) SCtrl_PlayerCalls()->changeState(own, p);
     PlayerRec *partner = ctx->partner;
     if (partner) {
-        if (partner->facing != p->facing) Player_Turn(partner);
+        if (partner->facing != p->facing) SCtrl_PlayerCalls()->turn(partner);
         int ps = SC_EvalI(p, &c->e[1]);
         if (ps >= 0)
-            Player_ChangeState(ps, partner);
+            SCtrl_PlayerCalls()->changeState(ps, partner);
         else
             SC_Warn(p, c, "attempted change to negative anim");
         partner->taggedOut = 0;
@@ -373,7 +371,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     case SCT_SELFSTATE:
         return DoChangeState(p, c, ctx, true);
     case SCT_TURN:
-        Player_Turn(p);
+        SCtrl_PlayerCalls()->turn(p);
         return 0;
     case SCT_CTRLSET:
         p->ctrl = SC_EvalI(p, &c->e[0]) != 0;

@@ -16,7 +16,6 @@
 #include "engine/statelang/sctrl.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
-#include "engine/statelang/standins/players.h"
 
 static int g_keepLines = 1;
 
@@ -373,9 +372,9 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     if (def->type != -1) p->stateType = def->type;
     if (def->movetype != -1) p->moveType = def->movetype;
     if (def->physics != -1) p->physics = def->physics;
-    if (rel->p2 && Expr_EvalInt(p, &def->facep2, 1) && Player_DistX(p, rel->p2) < 0) {
+    if (rel->p2 && Expr_EvalInt(p, &def->facep2, 1) && SCtrl_PlayerCalls()->distX(p, rel->p2) < 0) {
         p->facing = -p->facing;
-        Player_SyncInputFacing(p);
+        SCtrl_PlayerCalls()->syncInputFacing(p);
     }
     int juggle = Expr_EvalInt(p, &def->juggle, 1);
     if (juggle < -1)
@@ -385,15 +384,15 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     if (!hitdefPersist) p->hitDef.guardDist = p->consts.v[CONST_SIZE_ATTACK_DIST].i;
     SC_SyncHitView(p);
     float vx = Expr_EvalFloat(p, &def->velset[0]);
-    if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = Player_LocalToGame(p, vx) * p->facing;
+    if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = SCtrl_PlayerCalls()->localToGame(p, vx) * p->facing;
     float vy = Expr_EvalFloat(p, &def->velset[1]);
-    if (vy != PARAM_NOVALUE_FLOAT) p->vel.y = Player_LocalToGame(p, vy);
+    if (vy != PARAM_NOVALUE_FLOAT) p->vel.y = SCtrl_PlayerCalls()->localToGame(p, vy);
     int anim = Expr_EvalInt(p, &def->anim, 1);
     if (anim < -1) {
         SL_Warn(p, "illegal anim number");
     } else if (anim != -1) {
         p->anim2 = 0;
-        Player_ChangeAnim(p, anim);
+        SCtrl_PlayerCalls()->changeAnim(p, anim);
     }
     int ctrl = Expr_EvalInt(p, &def->ctrl, 1);
     if (ctrl < -1) {
@@ -407,7 +406,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     int power = Expr_EvalInt(p, &def->poweradd, 1);
     if (power) {
         PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
-        Player_SetPower(o, (o->power ? *o->power : 0) + power);
+        SCtrl_PlayerCalls()->setPower(o, (o->power ? *o->power : 0) + power);
     }
 }
 

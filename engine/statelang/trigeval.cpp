@@ -618,6 +618,10 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
     return Trig_ArgFloat(PopRaw(), out);
 }
 
+int Trig_Rand(void) {
+    return g_trigWorld->rand ? g_trigWorld->rand() : 0;
+}
+
 double Trig_GameToLocal(PlayerRec *p, double v) {
     return Trig_ToLocal(p, v);
 }

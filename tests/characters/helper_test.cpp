@@ -14,7 +14,8 @@
 #include "engine/characters/helper.h"
 #include "engine/characters/projectile.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/playerinput.h"
 #include "engine/support/slotarray.h"
 #include "tests/characters/player_harness.h"
 

@@ -13,7 +13,7 @@
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
 #include "engine/graphics/anim.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"

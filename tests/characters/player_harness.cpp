@@ -17,7 +17,8 @@
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/slotarray.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/playerdraw.h"
+#include "tests/common/standins/calls.h"
 #include "tests/characters/fixture.h"
 #include "tests/common/files.h"
 
@@ -65,6 +66,7 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     ctl.stageBoundLeft = -500;
     ctl.stageBoundRight = 500;
     ctl.screenWidthStage = 320;
+    StandIn_InstallFightHooks(&ctl);
     SCtrl_SetWorld(&ctl);
     PlayerWorld_Init(&world);
     world.commandsOn = 1;

@@ -17,7 +17,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
-#include "engine/statelang/standins/ai.h"
+#include "engine/characters/ai.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"

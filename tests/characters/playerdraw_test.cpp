@@ -234,7 +234,10 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     // Dust: on the round timer's multiples of 3, in state 52 or sliding on the ground.
     b->stateno = 52;
     Player_UpdateDrawParams(b, 0);
-    Match_Seed(1); // the match generator's next value is 16807, 16807 % 3 = 1: no offset
+    // The players draw from the trigger world's random source, which the match points at its
+    // generator; the generator's next value is 16807, 16807 % 3 = 1: no offset.
+    h->trig.rand = Match_Rand;
+    Match_Seed(1);
     h->world.roundTimer = 4;
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 3);

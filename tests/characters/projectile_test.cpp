@@ -16,7 +16,8 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/support/slotarray.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/playerinput.h"
 #include "tests/characters/player_harness.h"
 
 using chartest::PlayerHarness;

@@ -24,7 +24,7 @@
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/matchrun.h"
 #include "engine/runtime/matchscreens.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "tests/match/screen_fixture.h"
 #include "tests/match/screen_players.h"
 

@@ -27,7 +27,7 @@
 #include "engine/runtime/motif.h"
 #include "engine/runtime/optionsscreen.h"
 #include "engine/runtime/selectinfo.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/runtime/timer.h"
 #include "engine/runtime/titlescreen.h"
 #include "tests/common/files.h"

@@ -16,6 +16,7 @@
 #include "engine/characters/explod.h"
 #include "engine/graphics/font.h"
 #include "engine/match/arcade.h"
+#include "engine/match/fightscreen.h"
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
 #include "engine/match/stage.h"
@@ -25,7 +26,6 @@
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/selectinfo.h"
 #include "engine/runtime/selectscreen.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
 #include "tests/match/screen_fixture.h"
 
@@ -651,7 +651,7 @@ TEST_F(SelectTest, DrawsTheSystemExplods) {
             script.at[5] = [](LoopContext *) {
                 Font *font = GameVars->motif->fonts[1];
                 ASSERT_NE(font, nullptr);
-                ExplodList *list = GameVars->chars->sysExplods;
+                ExplodList *list = g_FightVars.sysExplods;
                 int slot = Explod_AllocText(list, "SYSTEM", font, 0, 1, 256, 256, 256);
                 ASSERT_GE(slot, 0);
                 Explod &e = list->items[slot];

@@ -14,7 +14,7 @@
 #include "engine/runtime/input.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/runtime/motif.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "engine/runtime/timer.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "engine/match/camera.h"
 #include "engine/runtime/gameflow.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/matchvars.h"
+#include "engine/runtime/screenvars.h"
 
 namespace {
 

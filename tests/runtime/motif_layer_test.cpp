@@ -25,9 +25,8 @@
 #include "engine/runtime/matchlayer.h"
 #include "engine/runtime/matchrun.h"
 #include "engine/runtime/motif.h"
-#include "engine/runtime/standins/characters.h"
 #include "engine/runtime/standins/match.h"
-#include "engine/runtime/standins/screens.h"
+#include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
@@ -460,7 +459,7 @@ LoopContext MatchContext(int frames) {
 
 TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     ASSERT_EQ(LoadMotif(), 1);
-    GameVars->chars->sysDataPresent = 1;
+    GameVars->sysDataPresent = 1;
     GameVars->match->debugDisplay = 1;
     LoopContext ctx = MatchContext(1);
     RunLoop(&ctx);

@@ -9,7 +9,7 @@
 #include "engine/records/player.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/keybind.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "tests/scripting/scripting_support.h"
 
 namespace {

@@ -21,7 +21,9 @@ extern "C" {
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
-#include "engine/runtime/standins/scriptmatch.h"
+#include "engine/runtime/scriptmatch.h"
+#include "engine/match/fightscreen.h"
+#include "engine/match/match.h"
 #include "engine/statelang/expr.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
@@ -55,7 +57,8 @@ class LuaPlayers : public scripting::ConsoleEnv {
         ConsoleEnv::SetUp();
         h = std::make_unique<chartest::PlayerHarness>();
         ASSERT_TRUE(h->Ready());
-        g_ScriptMatch = ScriptMatchStandin{0, -1, 0, 60, 0, 1, 0, 0, 0, 0, {0, 0}, 0};
+        g_ScriptMatch = ScriptMatch{0, 1, 0, 0, 0, 0, {0, 0}, 0};
+        g_RoundState.roundTimer = -1;
         TakeLog();
         Ok("p0 = player.getplayer(0) p1 = player.getplayer(1)");
     }
@@ -545,13 +548,15 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     std::snprintf(edges, sizeof edges, "%.3f 200.000", Camera_ScreenToWorldEdge(0, 0).y);
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);
     // The round timer.
-    g_ScriptMatch.roundTime = 99;
-    g_ScriptMatch.roundTimer = 1234;
+    // The round time option 99 counts of 60 ticks.
+    g_MatchConfig.timeOption = 99;
+    g_FightVars.screen.time.framesPerCount = 60;
+    g_RoundState.roundTimer = 1234;
     EXPECT_EQ(Eval("tarko.roundtimeleft() .. ' ' .. tarko.roundtimemax()"), "1234 5999");
     Ok("tarko.setroundtimeleft(-1)");
-    EXPECT_EQ(g_ScriptMatch.roundTimer, -1);
+    EXPECT_EQ(g_RoundState.roundTimer, -1);
     EXPECT_EQ(Fails("tarko.setroundtimeleft(-2)"), "invalid round time left");
-    EXPECT_EQ(g_ScriptMatch.roundTimer, -1);
+    EXPECT_EQ(g_RoundState.roundTimer, -1);
     g_ScriptMatch.matchMode = 3;
     EXPECT_EQ(Eval("tarko.roundtimemax()"), "-1");
     g_ScriptMatch.matchMode = 0;
@@ -563,7 +568,7 @@ TEST_F(LuaPlayers, EngineModuleInAMatch) {
     EXPECT_EQ(h->p[0]->life, 1000);
     EXPECT_EQ(h->p[1]->life, 1000);
     EXPECT_EQ(*h->p[0]->power, 3000);
-    EXPECT_EQ(g_ScriptMatch.roundTimer, 5999);
+    EXPECT_EQ(g_RoundState.roundTimer, 5999);
     // The training switch (debug mode only).
     GameVars->debug = 1;
     Ok("tarko.toggletrainingmode()");

@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 #include "tests/common/files.h"
 
 void SlTest::SetUp() {
@@ -19,7 +20,11 @@ void SlTest::SetUp() {
     world.cameraZoom = 1.0;
     Trig_SetWorld(&world);
     SCtrlWorld_Init(&ctl);
+    StandIn_InstallFightHooks(&ctl);
     SCtrl_SetWorld(&ctl);
+    // The players are made here by hand: the controllers reach them through the characters'
+    // table.
+    SCtrl_SetPlayerCalls(Players_ControllerCalls());
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }

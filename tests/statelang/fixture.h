@@ -15,7 +15,10 @@
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/sctrl.h"
-#include "engine/statelang/standins/players.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/playerhits.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/statelang/statedef.h"
 
 struct TxtParse;

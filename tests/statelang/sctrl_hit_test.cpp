@@ -12,7 +12,7 @@
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/standins/helpers.h"
+#include "engine/characters/helper.h"
 #include "tests/statelang/fixture.h"
 
 namespace {

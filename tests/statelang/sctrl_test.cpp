@@ -13,7 +13,7 @@
 #include "engine/characters/aihints.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/standins/calls.h"
+#include "tests/common/standins/calls.h"
 #include "tests/statelang/fixture.h"
 
 namespace {

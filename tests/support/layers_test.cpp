@@ -1,5 +1,7 @@
-// scripts/check-layers: the tree passes; a copy of the tree with planted wrong-way includes
-// fails, and every planted include is named with its file and line.
+// scripts/check-layers: the tree and its build pass; a copy of the tree with planted wrong-way
+// includes fails, and every planted include is named with its file and line; a build with a
+// planted upward call between libraries and a shipped program that pulls a stand-in fails, and
+// each is named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,11 +16,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kScript = TK_SOURCE_DIR "/scripts/check-layers";
+// The build this test belongs to (the programs' folder is its bin/).
+const std::string kBuild = fs::path(TK_BIN_DIR).parent_path().string();
 
-TEST(Layers, TreeFollowsTheTable) {
-    tkt::ToolRun r = tkt::RunTool(kScript, {TK_SOURCE_DIR}, tkt::CurrentDir());
+TEST(Layers, TreeAndItsBuildFollowTheTable) {
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", kBuild, TK_SOURCE_DIR}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
+    // the shipped programs of this build wrote their link maps, so the last check read them
+    EXPECT_TRUE(fs::exists(std::string(TK_BIN_DIR) + "/tarko.map"));
+    EXPECT_EQ(r.out.find("(0 link maps)"), std::string::npos) << r.out;
 }
 
 // Appends an include line to a file of the copy; its line number.
@@ -74,6 +83,98 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("check-layers: 6 wrong-way include(s)"), std::string::npos) << r.out;
+}
+
+// Compiles one source into an object (its folder is made first).
+void Compile(const std::string &source, const std::string &text, const std::string &object) {
+    tkt::MakeDirs(fs::path(source).parent_path().string());
+    tkt::MakeDirs(fs::path(object).parent_path().string());
+    ASSERT_TRUE(tkt::WriteFile(source, text));
+    tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", {"-c", source, "-o", object}, tkt::CurrentDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A static library `name` of a folder of the build, laid out as the build lays out its own:
+// <folder>/lib<name>.a over <folder>/CMakeFiles/<name>.dir/<source>.o.
+std::string Library(const std::string &build, const std::string &folder, const std::string &name,
+                    const std::vector<std::pair<std::string, std::string>> &sources) {
+    const std::string lib = build + "/" + folder + "/lib" + name + ".a";
+    std::vector<std::string> args = {"rcs", lib};
+    for (const auto &[source, text] : sources) {
+        const std::string object = build + "/" + folder + "/CMakeFiles/" + name + ".dir/" + source + ".o";
+        Compile(build + "/src/" + folder + "/" + source, text, object);
+        args.push_back(object);
+    }
+    tkt::ToolRun r = tkt::RunTool("/usr/bin/ar", args, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    return lib;
+}
+
+// A program linked from its main and the libraries, with its link map beside it.
+void Program(const std::string &build, const std::string &name, const std::string &mainText,
+             const std::vector<std::string> &libs) {
+    const std::string object = build + "/CMakeFiles/" + name + ".dir/main.cpp.o";
+    Compile(build + "/src/" + name + "/main.cpp", mainText, object);
+    tkt::MakeDirs(build + "/bin");
+    const std::string program = build + "/bin/" + name;
+    std::vector<std::string> args = {object, "-o", program, "-Wl,-Map=" + program + ".map"};
+    args.insert(args.end(), libs.begin(), libs.end());
+    tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", args, tkt::CurrentDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A build of three floors where the state language calls up into the characters, and two
+// programs: one that pulls a stand-in compiled from a standins folder of the runtime, one
+// that does not. The calls the table allows (characters into the state language, the runtime
+// into both) are not reported.
+TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
+    const std::string root = tkt::FreshDir("tree");
+    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
+        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    const std::string build = tkt::FreshDir("build");
+    const std::string statelang = Library(build, "engine/statelang", "tk_statelang",
+                                          {{"expr.cpp", "int PlayerTurns(int);\n"
+                                                        "int EvalTurn(int x) { return PlayerTurns(x) + 1; }\n"
+                                                        "int EvalPlain(int x) { return x * 2; }\n"}});
+    const std::string characters =
+        Library(build, "engine/characters", "tk_characters",
+                {{"player.cpp", "int EvalPlain(int);\n"
+                                "int PlayerTurns(int x) { return EvalPlain(x); }\n"}});
+    const std::string runtime =
+        Library(build, "engine/runtime", "tk_runtime",
+                {{"startup.cpp", "int EvalTurn(int);\nint TrainingStep(int);\n"
+                                 "int StartUp(int x) { return EvalTurn(x) + TrainingStep(x); }\n"},
+                 {"quiet.cpp", "int EvalTurn(int);\nint QuietStart(int x) { return EvalTurn(x); }\n"},
+                 {"standins/training.cpp", "int TrainingStep(int x) { return -x; }\n"}});
+    // (the upward call makes a cycle: the link line names the characters twice)
+    Program(build, "tarko", "int StartUp(int);\nint main(int argc, char **) { return StartUp(argc); }\n",
+            {runtime, characters, statelang, characters});
+    Program(build, "tovrin",
+            "int QuietStart(int);\nint main(int argc, char **) { return QuietStart(argc); }\n",
+            {runtime, characters, statelang, characters});
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("engine/statelang/libtk_statelang.a calls PlayerTurns(int) of "
+                         "engine/characters/libtk_characters.a (engine/statelang -> engine/characters is not "
+                         "allowed)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("check-layers: 1 wrong-way call(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tarko pulls the stand-in " + build +
+                         "/engine/runtime/libtk_runtime.a(standins/training.cpp.o)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("tovrin pulls"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 1 stand-in(s) in the shipped programs"), std::string::npos) << r.out;
+
+    // Without the upward call and the stand-in the same build passes.
+    Library(build, "engine/statelang", "tk_statelang",
+            {{"expr.cpp", "int EvalTurn(int x) { return x + 1; }\n"
+                          "int EvalPlain(int x) { return x * 2; }\n"}});
+    fs::remove(build + "/bin/tarko.map");
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 } // namespace

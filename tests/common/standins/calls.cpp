@@ -1,9 +1,11 @@
-// STAND-IN support: the call log (see calls.h).
-#include "engine/statelang/standins/calls.h"
+// STAND-IN for the fight screen in tests: the call log (see calls.h).
+#include "tests/common/standins/calls.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/statelang/sctrl.h"
 
 static std::vector<std::string> g_calls;
 static bool g_recording = true;
@@ -32,4 +34,14 @@ void StandIn_ClearCalls(void) {
 
 void StandIn_SetRecording(int on) {
     g_recording = on != 0;
+}
+
+void StandIn_InstallFightHooks(SCtrlWorld *world) {
+    world->comboAdd = [](int side, int hits) { StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits); };
+    world->addWinIcon = [](int side, int loserSide, int attr) {
+        StandIn_Record("Fight_AddWinIcon(%d, %d, %d)", side, loserSide, attr);
+    };
+    world->setWinIconType = [](int side, int type, int flag) {
+        StandIn_Record("Fight_SetWinIconType(%d, %d, %d)", side, type, flag);
+    };
 }
