@@ -39,6 +39,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/runtime/fade.h"
 #include "engine/characters/charcache.h"
+#include "engine/characters/charload.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/luaengine.h"
@@ -545,6 +546,13 @@ int EngineInit(void) {
     StatusLog_Printf("Reading configuration file...");
     if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
     StatusLog_Printf("OK\n");
+    {
+        // What the character loader takes from the configuration: the game width that brings a
+        // character's boxes and constants from its local units to the game's, and whether text
+        // files keep their lines for error messages.
+        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0};
+        Char_SetLoadSettings(&load);
+    }
 
     // 7. Launch options.
     CopyLaunchOptions(g, o);
