@@ -235,6 +235,7 @@ TEST_F(CommandEnv, LuaCommandsLogTheirFailures) {
     EXPECT_EQ(TakeLog(), "from lexec\n");
     Run("lexec error('boom')");
     EXPECT_EQ(TakeLog(), "[string \"error('boom')\"]:1: boom\nError executing CNS2 chunk\n");
+    EXPECT_EQ(TakeOutput(), "[string \"error('boom')\"]:1: boom\n") << "the error shows where it was typed";
     ASSERT_TRUE(shelltest::WriteFile("script.lua", "tarko.log('from file\\n')\n"));
     Run("lexecfile script.lua");
     EXPECT_EQ(TakeLog(), "Executing CNS2 script: script.lua\nfrom file\n");

@@ -248,7 +248,7 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         SCOPED_TRACE(c.input);
         ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line) << r.out;
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line + "\n") << r.out;
     }
     // Damage the reader finds inside the archive: its own words.
     std::string linked = good;
@@ -315,7 +315,7 @@ TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
     ToolRun r = RunTool("dravik", {"a", "d"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out,
-              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)");
+              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)\n");
     r = RunTool("dravik", {"a", "p"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.out;
