@@ -394,7 +394,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     SelectState *s = run.s();
     EXPECT_EQ(g_MatchTeams.arcadeSide, 2);
     Frame(&run.ctx);
-    EXPECT_EQ(s->cursors[1].column, 5) << "the second player's start cell";
+    EXPECT_EQ(s->cursors[1].column, 1) << "the second player's start cell (the kit's second character)";
     for (int i = 0; i < 5; ++i)
         Frame(&run.ctx, kLeft | kPlayer2);
     Frame(&run.ctx, kA | kPlayer2);
