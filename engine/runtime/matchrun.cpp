@@ -444,6 +444,13 @@ void Match_DrawExplods(int layer) {
     if (g_FightVars.playerExplods) Explod_DrawLayer(g_FightVars.playerExplods, layer);
 }
 
+// The system explods: the round calls and the other display elements the fight screen spawned
+// to stay for a while (faces and combo texts are drawn and freed at once).
+void Match_DrawSystemExplods(void) {
+    Trace("Match_DrawSystemExplods");
+    if (g_FightVars.sysExplods) Explod_DrawLayer(g_FightVars.sysExplods, -1);
+}
+
 void Match_DrawClsn(void) {
     Trace("Match_DrawClsn");
     PlayerTable *t = Player_Table();
