@@ -111,6 +111,12 @@ const CharData *UnitChar(PlayerRec *p) {
 }
 } // namespace
 
+int Player_LifeMaximum(const PlayerRec *p, int lifeOption, float ratio) {
+    double life = (double)p->consts.v[CONST_DATA_LIFE].i * ratio * lifeOption / 100.0 + 0.5;
+    if (!(life < 2147483647.0)) return 2147483647;
+    return life < 1 ? 1 : (int)life;
+}
+
 double Player_LocalToGame(PlayerRec *p, double x) {
     return x * Players_GameWidth() / LocalWidth(UnitChar(p));
 }
@@ -155,9 +161,8 @@ void Player_Reset(PlayerRec *p) {
     p->sprPriority = 0;
     // 2. Position and motion.
     p->pos = p->posStart = p->vel = p->drawOffset = ScaledVec_Make2D(0, 0);
-    // 3. Life (never below 1 at its maximum: a life maximum of 0 would later divide by zero).
-    int life = (int)((long long)k.v[CONST_DATA_LIFE].i * PlayerWorld_Get()->lifeOption / 100);
-    p->lifeMax = life < 1 ? 1 : life;
+    // 3. Life (the match sets the team's share of it afterwards).
+    p->lifeMax = Player_LifeMaximum(p, PlayerWorld_Get()->lifeOption, 1.0f);
     p->life = p->lifeCopy[0] = p->lifeCopy[1] = p->lifeMax;
     // 4. Per-tick values, projectiles, targets.
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;

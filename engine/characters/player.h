@@ -175,6 +175,10 @@ double Player_LocalToGame(PlayerRec *player, double value);
 double Player_GameToLocal(PlayerRec *player, double value);
 ScaledVec ScaledVec_Make2DFromLocal(const CharData *chr, double x, double y);
 float Math_Sign(float x);
+// The life maximum of a player: data.life x the team's life ratio x the [Options] Life percent /
+// 100, rounded, never below 1 (a life maximum of 0 would later divide by zero). Player_Reset
+// takes a whole share (ratio 1); the match sets its team's share (Team_SetLife).
+int Player_LifeMaximum(const PlayerRec *player, int lifeOption, float ratio);
 // The round-start reset of everything a round starts from.
 void Player_Reset(PlayerRec *player);
 // Player warnings into the message ring: "%-4i: Warning: Player %s (%i) in state %i: %s\n"

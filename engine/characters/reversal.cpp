@@ -99,6 +99,16 @@ ProjRec *ProjAt(ProjArray *a, int slot) {
     return a->projs->slots[slot].used ? (ProjRec *)SlotArray_At(a->projs, slot) : nullptr;
 }
 
+// The slots a walk of the projectiles visits: the used ones lie between the array's first and
+// last used slot (an empty array: none). The bounds are read at every step, as a walk of the
+// whole array would meet a projectile added behind the one it is at.
+int FirstProj(const ProjArray *a) {
+    return a->projs->usedCount > 0 ? a->projs->firstUsed : 0;
+}
+bool BeforeLastProj(const ProjArray *a, int slot) {
+    return a->projs->usedCount > 0 && slot <= a->projs->lastUsed;
+}
+
 bool HasProjArray(const PlayerRec *p) {
     return p->projs && p->projs->projs;
 }
@@ -218,7 +228,7 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == 0 || !HasProjArray(o)) return;
     SCtrlWorld *sw = SCtrl_GetWorld();
     ProjArray *arr = o->projs;
-    for (int i = 0; i < arr->projs->capacity && h.active; i++) {
+    for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || r->state != PROJ_FLYING) continue;
         if (!SideAffected(h.affectTeam, p->teamSide, r->side)) continue;
@@ -253,7 +263,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     TrigWorld *tw = Trig_GetWorld();
     PlayerWorld *w = PlayerWorld_Get();
     ProjArray *arr = o->projs;
-    for (int i = 0; i < arr->projs->capacity; i++) {
+    for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || (r->state != PROJ_FLYING && r->state != PROJ_REMOVING) || r->hitPause > 0) continue;
         HitDefRec &h = r->hit;
@@ -335,7 +345,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
 void Proj_ApplyHitResults(PlayerRec *p) {
     if (!HasProjArray(p)) return;
     ProjArray *arr = p->projs;
-    for (int i = 0; i < arr->projs->capacity; i++) {
+    for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
         ProjRec *r = ProjAt(arr, i);
         if (!r || !r->pendingHit) continue;
         r->hitsLeft--;
@@ -371,10 +381,10 @@ void LoseClashHit(PlayerRec *owner, ProjRec *r) {
 void Proj_CancelPair(PlayerRec *P, PlayerRec *Q) {
     if (!HasProjArray(P) || !HasProjArray(Q)) return;
     ProjArray *pa = P->projs, *qa = Q->projs;
-    for (int i = 0; i < pa->projs->capacity; i++) {
+    for (int i = FirstProj(pa); BeforeLastProj(pa, i); i++) {
         ProjRec *p = ProjAt(pa, i);
         if (!p || p->state != PROJ_FLYING || !ProjBoxes(p, 2)) continue;
-        for (int j = 0; j < qa->projs->capacity; j++) {
+        for (int j = FirstProj(qa); BeforeLastProj(qa, j); j++) {
             ProjRec *q = ProjAt(qa, j);
             if (!q || q->state != PROJ_FLYING) continue;
             if (!SideAffected(p->hit.affectTeam, p->side, q->side) &&

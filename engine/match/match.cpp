@@ -73,12 +73,6 @@ int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-int LifeMaximum(const PlayerRec *p, float ratio) {
-    double life = (double)p->consts.v[CONST_DATA_LIFE].i * ratio * g_MatchConfig.lifeOption / 100.0 + 0.5;
-    int max = (int)life;
-    return max < 1 ? 1 : max;
-}
-
 void SetShownLife(PlayerRec *p) {
     if (p->slot >= 1 && p->slot <= 4) {
         FightBarValues &b = g_FightVars.bars[p->slot - 1];
@@ -146,7 +140,7 @@ void Team_SetLife(TeamSide *side, int force) {
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = LifeMaximum(p, side->lifeRatio);
+        int max = Player_LifeMaximum(p, g_MatchConfig.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;

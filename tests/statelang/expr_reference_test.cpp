@@ -45,10 +45,11 @@ int Count(PlayerRec *p, int id) {
 }
 // The message ring's lines written since it was last cleared (the warnings of one evaluation).
 std::string RingText(const TextRing *ring) {
-    std::string s(64 * 1024, '\0');
-    TextRing_CopyTail((int)s.size(), -1, ring, &s[0]);
-    s.resize(strlen(s.c_str()));
-    return s;
+    // one buffer for every call: a fresh zeroed 64 KB string per evaluation was most of the time
+    static std::vector<char> buffer(64 * 1024);
+    buffer[0] = '\0';
+    TextRing_CopyTail((int)buffer.size(), -1, ring, buffer.data());
+    return std::string(buffer.data());
 }
 double EdgeDist(int fromBody, PlayerRec *p, int front) {
     return p->pos.x * (front ? 1 : -1) + fromBody * 7.5;
@@ -173,6 +174,9 @@ class ExprReference : public SlTest {
 
     std::string Atom(int depth);
     void EvaluateAlike(const Expr &form, PlayerRec *who);
+    // EvaluateAlike's buffers: the players before an evaluation and after the reference one.
+    std::vector<PlayerRec> before_, after_;
+    std::vector<char> changed_;
     std::string Gen(int depth);
     std::string Int() { return std::to_string(Range(-3, 70)); }
     std::string IntConstant() {
@@ -335,7 +339,6 @@ struct Outcome {
     int32_t i;
     float f;
     std::string messages;
-    std::vector<PlayerRec> players;
     uint32_t rand;
     int top;
 };
@@ -344,28 +347,38 @@ struct Outcome {
 // players, the match and its random generator: value, type, warnings, players, generator and
 // stack must come out alike.
 void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
-    // a snapshot of everything an evaluation may change
-    std::vector<PlayerRec> before;
-    for (PlayerRec *p : players)
-        before.push_back(*p);
+    // A snapshot of everything an evaluation may change. The player records are large: they are
+    // copied once into buffers the test keeps, put back only where an evaluation changed them,
+    // and the second evaluation's players are compared in place with what the first left.
+    const size_t n = players.size();
+    const size_t size = sizeof(PlayerRec);
+    before_.resize(n);
+    after_.resize(n);
+    changed_.assign(n, 0);
+    for (size_t k = 0; k < n; k++)
+        memcpy(&before_[k], players[k], size);
     const TrigWorld worldBefore = world;
     const uint32_t randBefore = g_randState;
     auto run = [&](bool reference) {
-        for (size_t k = 0; k < players.size(); k++)
-            *players[k] = before[k];
+        for (size_t k = 0; k < n; k++)
+            if (memcmp(players[k], &before_[k], size) != 0) memcpy(players[k], &before_[k], size);
         world = worldBefore;
         g_randState = randBefore;
         ClearRings();
         Outcome o{};
         o.r = reference ? exprref::Expr_Eval(who, &form, &o.i, &o.f) : Expr_Eval(who, &form, &o.i, &o.f);
         o.messages = RingText(msgRing);
-        for (PlayerRec *p : players)
-            o.players.push_back(*p);
         o.rand = g_randState;
         o.top = ExprStack_Depth();
         return o;
     };
-    const Outcome want = run(true), got = run(false);
+    const Outcome want = run(true);
+    for (size_t k = 0; k < n; k++)
+        if (memcmp(players[k], &before_[k], size) != 0) {
+            changed_[k] = 1;
+            memcpy(&after_[k], players[k], size);
+        }
+    const Outcome got = run(false);
     ASSERT_EQ(got.r, want.r);
     if (want.r == 1) {
         ASSERT_EQ(got.i, want.i);
@@ -376,8 +389,8 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
     ASSERT_EQ(got.messages, want.messages);
     ASSERT_EQ(got.rand, want.rand);
     ASSERT_EQ(got.top, want.top);
-    for (size_t k = 0; k < players.size(); k++)
-        ASSERT_EQ(memcmp(&got.players[k], &want.players[k], sizeof(PlayerRec)), 0) << "player " << k;
+    for (size_t k = 0; k < n; k++)
+        ASSERT_EQ(memcmp(players[k], changed_[k] ? &after_[k] : &before_[k], size), 0) << "player " << k;
 }
 
 TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
