@@ -10,6 +10,8 @@
 #include "animedit/base/lib.h"
 #include "animedit/data/codecs.h"
 #include "engine/graphics/codecs.h"
+#include "engine/graphics/pcx.h"
+#include "engine/graphics/sff2.h"
 
 static int32_t s_targetDepth = 0;
 static int32_t s_buffered = 0;
@@ -31,108 +33,78 @@ static uint16_t u16(const uint8_t *p) {
 
 // ---- PCX ---------------------------------------------------------------------------------------
 
-uint8_t *PcxImage_Decode(DataStream *s, int32_t *width, int32_t *height, int32_t *depth, int32_t *size,
-                         PaletteEntry *palette) {
-    long start = DataStream_Tell(s);
-    long fileSize = DataStream_Size(s);
-    uint8_t h[128];
-    if (start < 0 || fileSize < 0 || DataStream_Read(h, 1, 128, s) != 128) {
-        DataStream_Seek(s, start, 0);
-        return nullptr;
-    }
-    uint8_t work[256 * 4] = {};
-    for (int i = 0; i < 16; i++) {
-        work[i * 4] = h[16 + i * 3];
-        work[i * 4 + 1] = h[17 + i * 3];
-        work[i * 4 + 2] = h[18 + i * 3];
-        work[i * 4 + 3] = 255;
-    }
-    int32_t w = (int32_t)u16(h + 8) - (int32_t)u16(h + 4) + 1;
-    int32_t ht = (int32_t)u16(h + 10) - (int32_t)u16(h + 6) + 1;
-    int planes = h[65];
-    int32_t bpl = u16(h + 66);
-    int bits = planes * 8;
-    // A run byte gives at most 63 values: the rows cannot ask for more than that many times
-    // the bytes that are left, and the picture fits inside its rows.
-    uint64_t left = (uint64_t)(fileSize - start - 128);
-    bool ok = h[3] == 8 && (bits == 8 || bits == 24) && w >= 1 && ht >= 1 && bpl >= w &&
-              (uint64_t)bpl * planes * ht <= left * 63;
-    if (!ok) {
-        DataStream_Seek(s, start, 0);
-        return nullptr;
-    }
-    int bpp = bits / 8;
-    uint64_t bytes = (uint64_t)w * ht * bpp;
-    uint8_t *px = (uint8_t *)Lib_Calloc((size_t)bytes, 1);
-    if (!px) {
-        DataStream_Seek(s, start, 0);
-        return nullptr;
-    }
-    const int shifts[3] = {_rgb_r_shift_24, _rgb_g_shift_24, _rgb_b_shift_24};
-    int64_t rowBytes = (int64_t)bpl * planes;
-    for (int32_t y = 0; y < ht && ok; y++) {
-        uint8_t *row = px + (size_t)y * w * bpp;
-        int64_t k = 0;
-        while (k < rowBytes) {
-            int c = DataStream_Getc(s);
-            if (c < 0) {
-                ok = false;
-                break;
-            }
-            int count = 1, value = c;
-            if ((c & 0xC0) == 0xC0) {
-                count = c & 0x3F;
-                value = DataStream_Getc(s);
-                if (value < 0) {
-                    ok = false;
-                    break;
-                }
-            }
-            for (int n = 0; n < count && k < rowBytes; n++, k++) {
-                int plane = (int)(k / bpl);
-                int32_t col = (int32_t)(k % bpl);
-                if (col >= w) continue;
-                if (bpp == 1)
-                    row[col] = (uint8_t)value;
-                else
-                    row[col * 3 + shifts[plane] / 8] = (uint8_t)value;
-            }
-        }
-    }
-    if (!ok) {
+// tovrin's PCX rules: 8-bit indexed and 24-bit pictures with a size of their own, at most 63
+// bytes from every byte after the header, runs end with their row, a cut picture is refused, the
+// palette's mark is searched for after the pixels and a cut palette gives its whole colours.
+static const PcxRules kTovrinPcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 0, 63, 1, 0, INT32_MAX, 0, 1, 1, 1};
+
+// A PCX picture at data (size bytes to the end of its file).
+static uint8_t *DecodePcx(const uint8_t *data, size_t size, int32_t *width, int32_t *height, int32_t *depth,
+                          int32_t *bytes, PaletteEntry *palette) {
+    PcxInfo info;
+    if (Pcx_Inspect(data, size, kTovrinPcx, &info) != PCX_OK) return nullptr;
+    const int bpp = info.depth / 8;
+    const size_t total = (size_t)info.width * info.height * bpp;
+    uint8_t *px = (uint8_t *)Lib_Calloc(total, 1);
+    if (!px) return nullptr;
+    const PcxTarget target = {px,
+                              (size_t)info.width * bpp,
+                              bpp,
+                              {_rgb_r_shift_24 / 8, _rgb_g_shift_24 / 8, _rgb_b_shift_24 / 8, 3}};
+    size_t end = 0;
+    int complete = 0;
+    if (Pcx_Decode(data, size, kTovrinPcx, info, target, &end, &complete) != PCX_OK) {
         Lib_Free(px);
-        DataStream_Seek(s, start, 0);
         return nullptr;
     }
-    if (palette && bits == 8) {
-        long at = DataStream_Tell(s);
-        if (at >= 0 && at < fileSize) {
-            int c;
-            while ((c = DataStream_Getc(s)) >= 0 && c != 12) {
-            }
-            if (c == 12) {
-                uint8_t rgb[768];
-                size_t got = DataStream_Read(rgb, 1, sizeof rgb, s);
-                for (size_t i = 0; i < got / 3; i++) {
-                    work[i * 4] = rgb[i * 3];
-                    work[i * 4 + 1] = rgb[i * 3 + 1];
-                    work[i * 4 + 2] = rgb[i * 3 + 2];
-                    work[i * 4 + 3] = 255;
-                }
-            }
+    if (palette && info.depth == 8) {
+        // the header's 16 colours, then as many of the 256-colour palette as the file holds
+        uint8_t work[256 * 4] = {};
+        for (int i = 0; i < 16; i++) {
+            work[i * 4] = info.header.palette16[i * 3];
+            work[i * 4 + 1] = info.header.palette16[i * 3 + 1];
+            work[i * 4 + 2] = info.header.palette16[i * 3 + 2];
+            work[i * 4 + 3] = 255;
+        }
+        uint8_t rgb[768];
+        const int n = Pcx_Palette(data, size, kTovrinPcx, end, complete, rgb);
+        for (int i = 0; i < n; i++) {
+            work[i * 4] = rgb[i * 3];
+            work[i * 4 + 1] = rgb[i * 3 + 1];
+            work[i * 4 + 2] = rgb[i * 3 + 2];
+            work[i * 4 + 3] = 255;
         }
         if (!PaletteEntry_Init(palette, 256, work, 1)) {
             Lib_Free(px);
-            DataStream_Seek(s, start, 0);
             return nullptr;
         }
     }
-    *width = w;
-    *height = ht;
-    *depth = bits;
-    *size = (int32_t)bytes;
-    DataStream_Seek(s, start, 0);
+    *width = info.width;
+    *height = info.height;
+    *depth = info.depth;
+    *bytes = (int32_t)total;
     return px;
+}
+
+// The bytes from the stream's position to its end: the stream's own memory, or read into keep.
+static const uint8_t *RestOf(DataStream *s, std::vector<uint8_t> &keep, size_t *size) {
+    long start = DataStream_Tell(s);
+    long fileSize = DataStream_Size(s);
+    if (start < 0 || fileSize < start) return nullptr;
+    *size = (size_t)(fileSize - start);
+    if (const uint8_t *all = DataStream_Data(s)) return all + start;
+    keep.resize(*size);
+    bool ok = DataStream_Read(keep.data(), 1, *size, s) == *size;
+    DataStream_Seek(s, start, 0);
+    return ok ? keep.data() : nullptr;
+}
+
+uint8_t *PcxImage_Decode(DataStream *s, int32_t *width, int32_t *height, int32_t *depth, int32_t *size,
+                         PaletteEntry *palette) {
+    std::vector<uint8_t> keep;
+    size_t have = 0;
+    const uint8_t *data = RestOf(s, keep, &have);
+    return data ? DecodePcx(data, have, width, height, depth, size, palette) : nullptr;
 }
 
 SpriteSet *SpriteSet_ReadPcx(DataStream *s, int32_t axisX, int32_t axisY) {
@@ -172,6 +144,11 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     long start = DataStream_Tell(s);
     long fileSize = DataStream_Size(s);
     if (start < 0 || fileSize < start) return nullptr;
+    // the pictures are read from the archive's bytes, taken once
+    std::vector<uint8_t> keep;
+    size_t archiveSize = 0;
+    const uint8_t *archive = RestOf(s, keep, &archiveSize);
+    if (!archive) return nullptr;
     uint32_t count = u32(header + 20);
     uint32_t offset = u32(header + 24);
     // every image has a 32-byte subfile header of its own
@@ -208,7 +185,9 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
             PaletteEntry pal;
             memset(&pal, 0, sizeof pal);
             int32_t w, h, d, size;
-            uint8_t *px = PcxImage_Decode(s, &w, &h, &d, &size, wantPalette ? &pal : nullptr);
+            const size_t at = (size_t)offset + 32;
+            uint8_t *px =
+                DecodePcx(archive + at, archiveSize - at, &w, &h, &d, &size, wantPalette ? &pal : nullptr);
             if (!px) {
                 ok = false;
                 break;
@@ -249,21 +228,6 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     return set;
 }
 
-namespace {
-struct PalNode {
-    uint16_t group, number, colours, link;
-    uint32_t offset, length;
-};
-struct SprNode {
-    uint16_t group, number, width, height;
-    int16_t axisX, axisY;
-    uint16_t link;
-    uint8_t code, depth;
-    uint32_t offset, length;
-    uint16_t palette, flags;
-};
-} // namespace
-
 static bool selected(const SpriteKey *sel, int32_t group, int32_t number) {
     if (!sel || sel[0].group == -1) return true;
     for (; sel->group != -1; sel++)
@@ -271,101 +235,85 @@ static bool selected(const SpriteKey *sel, int32_t group, int32_t number) {
     return false;
 }
 
+struct LdataReader {
+    DataStream *s;
+    long base;
+};
+static int read_ldata(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
+    const LdataReader *r = (const LdataReader *)user;
+    return !DataStream_Seek(r->s, r->base + (long)offset, 0) &&
+           DataStream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
+}
+
 SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKey *selection) {
     long start = DataStream_Tell(s);
     long fileSize = DataStream_Size(s);
     if (start < 0 || fileSize < start) return nullptr;
     uint64_t avail = (uint64_t)(fileSize - start);
-    uint32_t sprOff = u32(header + 36), sprCount = u32(header + 40);
-    uint32_t palOff = u32(header + 44), palCount = u32(header + 48);
-    uint32_t ldOff = u32(header + 52), ldLen = u32(header + 56);
-    uint32_t tdOff = u32(header + 60);
+    Sff2Layout layout;
+    Sff2_ReadLayout(header, &layout);
+    const uint32_t sprOff = layout.spriteOffset, sprCount = layout.spriteCount;
+    const uint32_t palOff = layout.paletteOffset, palCount = layout.paletteCount;
+    const uint32_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
+    const uint32_t tdOff = layout.tdataOffset;
     // Counts, tables and blocks must lie inside the file before anything is made for them.
-    if ((uint64_t)sprOff + (uint64_t)sprCount * 28 > avail ||
-        (uint64_t)palOff + (uint64_t)palCount * 16 > avail || (uint64_t)ldOff + ldLen > avail ||
-        tdOff > avail)
+    if ((uint64_t)sprOff + (uint64_t)sprCount * SFF2_SPRITE_NODE_SIZE > avail ||
+        (uint64_t)palOff + (uint64_t)palCount * SFF2_PALETTE_NODE_SIZE > avail ||
+        (uint64_t)ldOff + ldLen > avail || tdOff > avail)
         return nullptr;
     bool all = !selection || selection[0].group == -1;
-    std::vector<PalNode> pals(palCount);
-    std::vector<SprNode> sprs(sprCount);
-    uint8_t buf[28];
+    std::vector<SffPaletteNode> pals(palCount);
+    std::vector<SffSpriteNode> sprs(sprCount);
+    uint8_t buf[SFF2_SPRITE_NODE_SIZE];
     if (palCount && DataStream_Seek(s, start + (long)palOff, 0)) return nullptr;
     for (auto &p : pals) {
-        if (DataStream_Read(buf, 1, 16, s) != 16) return nullptr;
-        p = PalNode{u16(buf), u16(buf + 2), u16(buf + 4), u16(buf + 6), u32(buf + 8), u32(buf + 12)};
+        if (DataStream_Read(buf, 1, SFF2_PALETTE_NODE_SIZE, s) != SFF2_PALETTE_NODE_SIZE) return nullptr;
+        Sff2_ReadPaletteNode(buf, &p);
     }
     if (sprCount && DataStream_Seek(s, start + (long)sprOff, 0)) return nullptr;
     for (auto &n : sprs) {
-        if (DataStream_Read(buf, 1, 28, s) != 28) return nullptr;
-        n = SprNode{u16(buf),
-                    u16(buf + 2),
-                    u16(buf + 4),
-                    u16(buf + 6),
-                    (int16_t)u16(buf + 8),
-                    (int16_t)u16(buf + 10),
-                    u16(buf + 12),
-                    buf[14],
-                    buf[15],
-                    u32(buf + 16),
-                    u32(buf + 20),
-                    u16(buf + 24),
-                    u16(buf + 26)};
+        if (DataStream_Read(buf, 1, SFF2_SPRITE_NODE_SIZE, s) != SFF2_SPRITE_NODE_SIZE) return nullptr;
+        Sff2_ReadSpriteNode(buf, &n);
     }
-    // Where each palette's and each ldata sprite's bytes lie inside the data block.
-    std::vector<uint64_t> palAt(palCount, 0), sprAt(sprCount, 0);
-    uint64_t blockSize = 0;
-    if (all) {
-        blockSize = ldLen;
-        for (uint32_t i = 0; i < palCount; i++)
-            palAt[i] = pals[i].offset;
-        for (uint32_t i = 0; i < sprCount; i++)
-            sprAt[i] = sprs[i].offset;
-    } else {
-        for (uint32_t i = 0; i < palCount; i++) {
-            if ((uint64_t)pals[i].offset + pals[i].length > ldLen) return nullptr;
-            palAt[i] = blockSize;
-            blockSize += pals[i].length;
-        }
+    // Where each palette's and each ldata sprite's bytes lie inside the data block: the selected
+    // sprites' data and every palette, each inside ldata.
+    std::vector<char> need;
+    if (!all) {
+        for (const SffPaletteNode &p : pals)
+            if ((uint64_t)p.offset + p.length > ldLen) return nullptr;
+        need.resize(sprCount);
         for (uint32_t i = 0; i < sprCount; i++) {
-            const SprNode &n = sprs[i];
-            if ((n.flags & 1) || n.length == 0 || !selected(selection, n.group, n.number)) continue;
-            if ((uint64_t)n.offset + n.length > ldLen) return nullptr;
-            sprAt[i] = blockSize;
-            blockSize += n.length;
+            const SffSpriteNode &n = sprs[i];
+            need[i] = selected(selection, n.group, n.number) ? 1 : 0;
+            if (need[i] && !(n.flags & 1) && n.length != 0 && (uint64_t)n.offset + n.length > ldLen)
+                return nullptr;
         }
     }
+    std::vector<uint64_t> palAt(palCount, 0), sprAt(sprCount, 0);
+    const char *needSprite = all ? nullptr : need.data();
+    uint64_t blockSize =
+        Sff2_PlanBlock(layout, pals.data(), sprs.data(), needSprite, palAt.data(), sprAt.data());
     SpriteSet *set = SpriteSet_Create((int32_t)sprCount, (int32_t)palCount);
     if (!set) return nullptr;
     bool ok = true;
     if (blockSize > 0) {
         set->sharedData = (uint8_t *)Lib_Calloc((size_t)blockSize, 1);
-        ok = set->sharedData != nullptr;
-        if (ok && all) {
-            ok = !DataStream_Seek(s, start + (long)ldOff, 0) &&
-                 DataStream_Read(set->sharedData, 1, ldLen, s) == ldLen;
-        } else if (ok) {
-            for (uint32_t i = 0; i < palCount && ok; i++)
-                ok = pals[i].length == 0 ||
-                     (!DataStream_Seek(s, start + (long)(ldOff + pals[i].offset), 0) &&
-                      DataStream_Read(set->sharedData + palAt[i], 1, pals[i].length, s) == pals[i].length);
-            for (uint32_t i = 0; i < sprCount && ok; i++) {
-                const SprNode &n = sprs[i];
-                if ((n.flags & 1) || n.length == 0 || !selected(selection, n.group, n.number)) continue;
-                ok = !DataStream_Seek(s, start + (long)(ldOff + n.offset), 0) &&
-                     DataStream_Read(set->sharedData + sprAt[i], 1, n.length, s) == n.length;
-            }
-        }
+        LdataReader reader{s, start + (long)ldOff};
+        ok = set->sharedData != nullptr &&
+             Sff2_FillBlock(layout, pals.data(), sprs.data(), needSprite, palAt.data(), sprAt.data(),
+                            set->sharedData, read_ldata, &reader);
     }
     // palettes
     for (uint32_t i = 0; i < palCount && ok; i++) {
-        const PalNode &p = pals[i];
+        const SffPaletteNode &p = pals[i];
         PaletteEntry pe;
         if (p.length != 0) {
             // at most 256 colours, all inside the node's bytes and inside ldata
-            ok = p.colours <= 256 && (uint64_t)p.colours * 4 <= p.length && palAt[i] + p.length <= blockSize;
-            if (ok) PaletteEntry_Init(&pe, p.colours, set->sharedData + palAt[i], 0);
+            ok = p.colourCount <= 256 && (uint64_t)p.colourCount * 4 <= p.length &&
+                 palAt[i] + p.length <= blockSize;
+            if (ok) PaletteEntry_Init(&pe, p.colourCount, set->sharedData + palAt[i], 0);
         } else {
-            PaletteEntry *linked = SpriteSet_PaletteAt(set, p.link);
+            PaletteEntry *linked = SpriteSet_PaletteAt(set, p.linked);
             ok = linked != nullptr;
             if (ok) PaletteEntry_Copy(&pe, linked, 0);
         }
@@ -373,11 +321,11 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     }
     // sprites
     for (uint32_t i = 0; i < sprCount && ok; i++) {
-        const SprNode &n = sprs[i];
+        const SffSpriteNode &n = sprs[i];
         if (!all && !selected(selection, n.group, n.number)) continue;
         SpriteEntry spr;
         if (n.length == 0) {
-            SpriteEntry *linked = SpriteSet_SpriteAt(set, n.link);
+            SpriteEntry *linked = SpriteSet_SpriteAt(set, n.linked);
             if (!linked) {
                 ok = false;
                 break;
@@ -399,13 +347,13 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
             SpriteCodecs_DecodedSize(packed.data(), (int32_t)n.length, &decoded);
             uint64_t bytes = (uint64_t)n.width * n.height * Depth_BytesPerPixel(n.depth);
             // the decoded size must be the picture's and within what the packets can give
-            if (n.code < 2 || n.code > 4 || decoded != bytes || decoded == 0 ||
-                !Codec_PlausibleSize(n.code, n.length, decoded)) {
+            if (n.format < 2 || n.format > 4 || decoded != bytes || decoded == 0 ||
+                !Codec_PlausibleSize(n.format, n.length, decoded)) {
                 ok = false;
                 break;
             }
             uint8_t *px = (uint8_t *)Lib_Calloc(decoded, 1);
-            if (!px || !SpriteCodecs_Decode(n.code, packed.data(), (int32_t)n.length, px) ||
+            if (!px || !SpriteCodecs_Decode(n.format, packed.data(), (int32_t)n.length, px) ||
                 !SpriteEntry_Init(&spr, SPR_RAW, px, (int32_t)decoded, 0, n.width, n.height, n.depth, n.axisX,
                                   n.axisY)) {
                 Lib_Free(px);
@@ -418,7 +366,7 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
                 ok = false;
                 break;
             }
-            if (!SpriteEntry_Init(&spr, n.code, set->sharedData + sprAt[i], (int32_t)n.length, 0, n.width,
+            if (!SpriteEntry_Init(&spr, n.format, set->sharedData + sprAt[i], (int32_t)n.length, 0, n.width,
                                   n.height, n.depth, n.axisX, n.axisY)) {
                 ok = false;
                 break;

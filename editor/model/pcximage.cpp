@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "editor/model/sprcodecs.h"
+#include "engine/graphics/pcx.h"
 
 QDataStream &readPCXHeader(QDataStream &s, PCXHeader &h) {
     s >> h.manufacturer >> h.version >> h.encoding >> h.bitsPerPixel >> h.xmin >> h.ymin >> h.xmax >>
@@ -114,118 +115,74 @@ static QString trP(const char *text) {
     return QCoreApplication::translate("PCX", text);
 }
 
+// The editor's PCX rules: version-5 pictures of every layout it edits (8-bit indexes, 24 and 32
+// bits, 5-bit indexes in one or five planes), at most 32 bytes from every byte after the header
+// plus 64, runs that go on into the next row, a cut picture decoded as far as its data goes,
+// the palette right after a complete picture.
+static const PcxRules kEditorPcx = {
+    1, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3 | PCX_LAYOUT_8x4 | PCX_LAYOUT_5x1 | PCX_LAYOUT_1x5,
+    0, 32,
+    1, 64,
+    0, 1,
+    0, 0,
+    0};
+
 QImage decodePCX(const QByteArray &data, QString *why) {
     auto refuse = [why](const QString &reason) {
         if (why) *why = reason;
         return QImage();
     };
-    PCXHeader h;
-    {
-        QByteArray head = data.left(128);
-        head.append(QByteArray(128 - head.size(), '\0'));
-        QDataStream stream(head);
-        stream.setByteOrder(QDataStream::LittleEndian);
-        readPCXHeader(stream, h);
-    }
-    if (data.size() < 128) return refuse(trP("the file is shorter than a PCX header"));
-    if (h.manufacturer != 10 || h.version != 5) return refuse(trP("it is not a PCX picture of version 5"));
-    const quint8 depth = quint8(h.bitsPerPixel * h.planes);
-    // Plane layouts the decoder lays into the image: 8 bits in 1, 3 or 4 planes,
-    // and for depth 5 either 5 bits in one plane or 1 bit in 5 planes.
-    enum { Bytes, Bits } layout;
-    QImage::Format format;
-    if (depth == 8 && h.bitsPerPixel == 8 && h.planes == 1) {
-        layout = Bytes;
-        format = QImage::Format_Indexed8;
-    } else if (depth == 5 && h.bitsPerPixel == 5 && h.planes == 1) {
-        layout = Bytes;
-        format = QImage::Format_Indexed8;
-    } else if (depth == 5 && h.bitsPerPixel == 1 && h.planes == 5) {
-        layout = Bits;
-        format = QImage::Format_Indexed8;
-    } else if (depth == 24 && h.bitsPerPixel == 8 && h.planes == 3) {
-        layout = Bytes;
-        format = QImage::Format_RGB32;
-    } else if (depth == 32 && h.bitsPerPixel == 8 && h.planes == 4) {
-        layout = Bytes;
-        format = QImage::Format_ARGB32;
-    } else {
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t size = size_t(data.size());
+    PcxInfo info;
+    const PcxHeader &h = info.header;
+    switch (Pcx_Inspect(bytes, size, kEditorPcx, &info)) {
+    case PCX_OK:
+        break;
+    case PCX_SHORT:
+        return refuse(trP("the file is shorter than a PCX header"));
+    case PCX_NOT_PCX:
+        return refuse(trP("it is not a PCX picture of version 5"));
+    case PCX_LAYOUT:
         return refuse(trP("%1 bits in %2 planes are not supported").arg(h.bitsPerPixel).arg(h.planes));
-    }
-    if (h.xmax < h.xmin || h.ymax < h.ymin || h.bytesPerLine == 0)
+    case PCX_NO_SIZE:
         return refuse(trP("its header gives no picture size"));
-    const int width = h.xmax - h.xmin + 1;
-    const int height = h.ymax - h.ymin + 1;
-    // a plane line holds the row's pixels, 8 to a byte when the planes hold single bits
-    if (qint64(width) > qint64(h.bytesPerLine) * (layout == Bits ? 8 : 1))
-        return refuse(trP("it is %1 pixels wide but its lines hold %2 bytes").arg(width).arg(h.bytesPerLine));
-    const qint64 lineBytes = qint64(h.bytesPerLine) * h.planes;
-    if (lineBytes * height > qint64(data.size() - 128) * 32 + 64)
+    case PCX_WIDER:
+        return refuse(
+            trP("it is %1 pixels wide but its lines hold %2 bytes").arg(info.width).arg(h.bytesPerLine));
+    default:
         return refuse(trP("its %1 x %2 pixels can't come from %3 bytes of data")
-                          .arg(width)
-                          .arg(height)
+                          .arg(info.width)
+                          .arg(info.height)
                           .arg(data.size() - 128));
-    QImage image = createZeroedImage(width, height, format);
-    if (image.isNull())
-        return refuse(trP("its %1 x %2 pixels can't be held in memory").arg(width).arg(height));
-
-    const int planes = h.planes;
-    const int stride = planes >= 3 ? 4 : 1;
-    const int bytesPerLine = h.bytesPerLine;
-    const uchar *src = reinterpret_cast<const uchar *>(data.constData());
-    const int size = data.size();
-    int pos = 128;
-    int column = 0, plane = 0, row = 0;
-    uchar *line = image.scanLine(0);
-    // Bytes missing at the end of the data would read as 0, which the zeroed
-    // image already holds: decoding stops where the data ends.
-    while (row < height && pos < size) {
-        uchar b = src[pos++];
-        int count = 1;
-        if (b >= 0xC0) {
-            count = b & 0x3F;
-            b = pos < size ? src[pos++] : 0;
-        }
-        for (int k = 0; k < count && row < height; ++k) {
-            if (layout == Bytes) {
-                if (column < width) line[column * stride + plane] = b;
-            } else {
-                for (int bit = 0; bit < 8; ++bit) {
-                    const int x = column * 8 + bit;
-                    if (x < width && (b >> (7 - bit)) & 1) line[x] |= uchar(1 << plane);
-                }
-            }
-            if (++column == bytesPerLine) {
-                column = 0;
-                if (++plane == planes) {
-                    plane = 0;
-                    if (++row < height) line = image.scanLine(row);
-                }
-            }
-        }
     }
-
+    const QImage::Format format = info.layout == PCX_LAYOUT_8x3   ? QImage::Format_RGB32
+                                  : info.layout == PCX_LAYOUT_8x4 ? QImage::Format_ARGB32
+                                                                  : QImage::Format_Indexed8;
+    QImage image = createZeroedImage(info.width, info.height, format);
+    if (image.isNull())
+        return refuse(trP("its %1 x %2 pixels can't be held in memory").arg(info.width).arg(info.height));
+    // A 32-bit pixel is blue, green, red, alpha in memory. Bytes missing at the end of the data
+    // stay 0, which the zeroed image already holds: decoding stops where the data ends.
+    const PcxTarget target = {
+        image.bits(), size_t(image.bytesPerLine()), format == QImage::Format_Indexed8 ? 1 : 4, {2, 1, 0, 3}};
+    size_t end = 0;
+    int complete = 0;
+    Pcx_Decode(bytes, size, kEditorPcx, info, target, &end, &complete);
     if (format == QImage::Format_Indexed8) {
-        if (depth == 8 && row == height && pos < size && src[pos] == 0x0C && pos + 1 < size) {
-            ++pos;
+        uint8_t rgb[768];
+        if (info.depth == 8 && Pcx_Palette(bytes, size, kEditorPcx, end, complete, rgb) > 0) {
             QVector<QRgb> table(256);
-            for (int i = 0; i < 256; ++i) {
-                uchar rgb[3] = {0, 0, 0};
-                for (int c = 0; c < 3; ++c)
-                    if (pos < size) rgb[c] = src[pos++];
-                table[i] = qRgb(rgb[0], rgb[1], rgb[2]);
-            }
+            for (int i = 0; i < 256; ++i)
+                table[i] = qRgb(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
             image.setColorTable(table);
         }
-    } else {
-        swapRedBlue(image);
-        if (format == QImage::Format_RGB32) {
-            // An RGB32 pixel keeps an opaque alpha byte.
-            for (int y = 0; y < height; ++y) {
-                QRgb *px = reinterpret_cast<QRgb *>(image.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    px[x] |= 0xFF000000u;
-            }
+    } else if (format == QImage::Format_RGB32) {
+        // An RGB32 pixel keeps an opaque alpha byte.
+        for (int y = 0; y < info.height; ++y) {
+            QRgb *px = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < info.width; ++x)
+                px[x] |= 0xFF000000u;
         }
     }
     return image;

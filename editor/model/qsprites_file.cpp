@@ -17,6 +17,7 @@
 #include "editor/model/shellservices.h"
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/codecs.h"
+#include "engine/graphics/sff2.h"
 
 static QString trS(const char *text) {
     return QCoreApplication::translate("QSprites", text);
@@ -255,38 +256,42 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
 bool QSprites::readV2(const QByteArray &data, const QString &name) {
     clearPalettes();
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
-    const quint32 spriteOffset = r.u32(36), paletteOffset = r.u32(44);
-    quint32 S = r.u32(40), P = r.u32(48);
-    const quint32 ldata = r.u32(52), tdata = r.u32(60);
+    uint8_t header[SFF_HEADER_SIZE] = {};
+    std::memcpy(header, data.constData(), size_t(std::min<qint64>(data.size(), SFF_HEADER_SIZE)));
+    Sff2Layout layout;
+    Sff2_ReadLayout(header, &layout);
+    const quint32 spriteOffset = layout.spriteOffset, paletteOffset = layout.paletteOffset;
+    quint32 S = layout.spriteCount, P = layout.paletteCount;
+    const quint32 ldata = layout.ldataOffset, tdata = layout.tdataOffset;
     // counts capped to the nodes the file can hold
     auto cap = [&](quint32 count, quint32 offset, int nodeSize) {
         const qint64 room = qint64(offset) < data.size() ? (data.size() - qint64(offset)) / nodeSize : 0;
         return qint64(count) > room ? quint32(room) : count;
     };
-    P = cap(P, paletteOffset, 16);
-    S = cap(S, spriteOffset, 28);
+    P = cap(P, paletteOffset, SFF2_PALETTE_NODE_SIZE);
+    S = cap(S, spriteOffset, SFF2_SPRITE_NODE_SIZE);
     bool proceed = true;
     emit progress(0, P + S, proceed);
     if (!proceed) return false;
     const bool v200 = version_ == Version_200;
     uint done = 0;
     for (quint32 i = 0; i < P; ++i) {
-        const qint64 at = qint64(paletteOffset) + 16 * qint64(i);
+        SffPaletteNode node;
+        Sff2_ReadPaletteNode(r.p + qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), &node);
         QSpritePalette *p = new QSpritePalette(this);
-        p->group = r.u16(at);
-        p->number = r.u16(at + 2);
-        p->count = std::min<quint16>(r.u16(at + 4), 256);
-        const quint16 link = r.u16(at + 6);
-        const quint32 offset = r.u32(at + 8), length = r.u32(at + 12);
-        if (length != 0) {
+        p->group = node.group;
+        p->number = node.number;
+        p->count = std::min<quint16>(node.colourCount, 256);
+        if (node.length != 0) {
             p->block = new QSpriteColorBlock;
-            const QByteArray colours = r.bytes(qint64(ldata) + offset, std::min<quint32>(length, 1024));
+            const QByteArray colours =
+                r.bytes(qint64(ldata) + node.offset, std::min<quint32>(node.length, 1024));
             std::memcpy(&p->block->pal, colours.constData(), size_t(colours.size()));
             if (v200)
                 for (int c = 0; c < 256; ++c)
                     p->block->pal[c].alpha = c == 0 ? 0 : 255;
-        } else if (link < i) {
-            p->shareBlock(palettes_.list.at(int(link))->block);
+        } else if (node.linked < i) {
+            p->shareBlock(palettes_.list.at(int(node.linked))->block);
         }
         palettes_.beginInsert(palettes_.list.size());
         palettes_.list.append(p);
@@ -296,29 +301,27 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
         if (!proceed) return false;
     }
     for (quint32 k = 0; k < S; ++k) {
-        const qint64 at = qint64(spriteOffset) + 28 * qint64(k);
+        SffSpriteNode node;
+        Sff2_ReadSpriteNode(r.p + qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), &node);
         QSprite *s = new QSprite(this);
-        s->group = r.u16(at);
-        s->number = r.u16(at + 2);
-        const quint16 width = r.u16(at + 4), height = r.u16(at + 6);
-        s->axisX = qint16(r.u16(at + 8));
-        s->axisY = qint16(r.u16(at + 10));
-        const quint16 link = r.u16(at + 12);
-        const quint8 code = r.u8(at + 14), depth = r.u8(at + 15);
-        const quint32 offset = r.u32(at + 16), length = r.u32(at + 20);
-        const quint16 palette = r.u16(at + 24);
-        s->flags_ = r.u16(at + 26);
+        s->group = node.group;
+        s->number = node.number;
+        s->axisX = node.axisX;
+        s->axisY = node.axisY;
+        s->flags_ = node.flags;
+        const quint16 width = node.width, height = node.height;
+        const quint8 code = node.format, depth = node.depth;
         sprites.append(s);
         if (depth <= 8) {
-            if (palette < P)
-                s->palette_ = palettes_.list.at(palette);
+            if (node.palette < P)
+                s->palette_ = palettes_.list.at(node.palette);
             else
                 loadError(trS("%1(%2): Sprite incorrectly linked to the palette index %3")
                               .arg(name)
                               .arg(k)
-                              .arg(palette));
+                              .arg(node.palette));
         }
-        if (length != 0) {
+        if (node.length != 0) {
             const QImage::Format format = imageFormatForDepth(depth);
             const int id = filterForCode(code);
             if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
@@ -330,8 +333,9 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
             } else {
                 const qint64 base = (s->flags_ & 1) ? tdata : ldata;
                 // the record starts with the u32 decoded size, which the cache does not need
-                QByteArray bytes =
-                    length >= 4 ? r.bytes(base + qint64(offset) + 4, qint64(length) - 4) : QByteArray();
+                QByteArray bytes = node.length >= 4
+                                       ? r.bytes(base + qint64(node.offset) + 4, qint64(node.length) - 4)
+                                       : QByteArray();
                 const int bpp = imageFormatDepth(format) / 8;
                 const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
@@ -356,10 +360,11 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
                     s->record = rec;
                 }
             }
-        } else if (link < k) {
-            s->shareRecord(sprites.at(int(link))->record);
+        } else if (node.linked < k) {
+            s->shareRecord(sprites.at(int(node.linked))->record);
         } else {
-            loadError(trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(k).arg(link));
+            loadError(
+                trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(k).arg(node.linked));
         }
         proceed = true;
         emit progress(++done, P + S, proceed);

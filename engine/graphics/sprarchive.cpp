@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/graphics/codecs.h"
+#include "engine/graphics/pcx.h"
+#include "engine/graphics/sff2.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
@@ -81,21 +83,15 @@ int SFF_ReadV1Subheader(Stream *s, SffV1Subheader *o) {
     return 1;
 }
 
-int SFF_ReadSpriteNode(Stream *s, SffSpriteNode *o) {
-    return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->width) && rd16(s, &o->height) &&
-           rds16(s, &o->axisX) && rds16(s, &o->axisY) && rd16(s, &o->linked) && rd8(s, &o->format) &&
-           rd8(s, &o->depth) && rd32(s, &o->offset) && rd32(s, &o->length) && rd16(s, &o->palette) &&
-           rd16(s, &o->flags);
-}
-
-int SFF_ReadPaletteNode(Stream *s, SffPaletteNode *o) {
-    return rd16(s, &o->group) && rd16(s, &o->number) && rd16(s, &o->colourCount) && rd16(s, &o->linked) &&
-           rd32(s, &o->offset) && rd32(s, &o->length);
-}
-
 // ---------------------------------------------------------------------------------
 // PCX
 // ---------------------------------------------------------------------------------
+
+// The engine's PCX rules: 8-bit indexed and 24-bit pictures, a picture without a size of its
+// own is one pixel, at most 63 bytes from every two after the header (and 2 GB), runs end with
+// their row, a cut picture is refused, the palette's mark is searched for and a cut palette
+// keeps black entries.
+static const PcxRules kEnginePcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 1, 63, 2, 0, INT32_MAX, 0, 1, 1, 0};
 
 uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int *outDepth, int *outSize) {
     if (!s) return nullptr;
@@ -105,104 +101,41 @@ uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int
         Stream_Seek(s, start, 0);
         return nullptr;
     };
-    uint8_t head[4];
-    uint16_t xmin, ymin, xmax, ymax, bytesPerLine;
-    uint8_t pal16[48], reserved, planes;
-    if (Stream_Read(head, 1, 4, s) != 4) return failRestore();
-    if (head[3] != 8) return failRestore();
-    if (!rd16(s, &xmin) || !rd16(s, &ymin) || !rd16(s, &xmax) || !rd16(s, &ymax) || !skip(s, 4) ||
-        Stream_Read(pal16, 1, 48, s) != 48 || !rd8(s, &reserved) || !rd8(s, &planes))
-        return failRestore();
-    int depth = 8 * planes;
-    if (depth != 8 && depth != 24) return failRestore();
-    if (!rd16(s, &bytesPerLine) || !skip(s, 60)) return failRestore();
-    int width = (int)xmax - (int)xmin + 1;
-    int height = (int)ymax - (int)ymin + 1;
-    int bpp = depth / 8;
-    uint8_t *pixels;
-    int size;
-    bool decode = true;
-    // each dimension must be at least 1 on its own: two negative sizes multiply to a positive one
-    if (width < 1 || height < 1) {
-        width = height = 1;
-        decode = false;
-    }
-    size = bpp; // a 1 x 1 picture unless decoded
-    int64_t size64 = (int64_t)width * height * bpp;
-    int64_t lineBytes = (int64_t)bytesPerLine * planes;
-    if (decode) {
-        // The picture is bounded by what its bytes can hold before anything is allocated: a line
-        // holds bytes-per-line bytes a plane, so the width cannot exceed it; and the encoded
-        // bytes after the header, at most 63 decoded bytes for every two (the longest run),
-        // must be able to produce bytes-per-line x planes x height bytes.
-        long avail = total >= 0 ? total - Stream_Tell(s) : 0;
-        if (avail < 0) avail = 0;
-        int64_t producible = (int64_t)(avail / 2) * 63 + avail % 2;
-        if (width > (int)bytesPerLine || size64 > INT32_MAX || lineBytes * height > producible)
-            return failRestore();
-        size = (int)size64;
-    }
-    pixels = (uint8_t *)calloc((size_t)size, 1);
+    if (start < 0 || total < start) return failRestore();
+    std::vector<uint8_t> bytes((size_t)(total - start));
+    if (Stream_Read(bytes.data(), 1, bytes.size(), s) != bytes.size()) return failRestore();
+    PcxInfo info;
+    if (Pcx_Inspect(bytes.data(), bytes.size(), kEnginePcx, &info) != PCX_OK) return failRestore();
+    const int bpp = info.depth / 8;
+    const int size = info.width * info.height * bpp;
+    uint8_t *pixels = (uint8_t *)calloc((size_t)size, 1);
     if (!pixels) {
         SetOutOfMemory();
         return failRestore();
     }
-    if (decode) {
-        std::vector<uint8_t> line((size_t)(lineBytes > 0 ? lineBytes : 1));
-        for (int y = 0; y < height; y++) {
-            int64_t i = 0;
-            while (i < lineBytes) {
-                int b = Stream_Getc(s);
-                if (b < 0) {
-                    free(pixels);
-                    return failRestore();
-                }
-                int count = 1, value = b;
-                if (b >= 192) {
-                    count = b & 63;
-                    value = Stream_Getc(s);
-                    if (value < 0) {
-                        free(pixels);
-                        return failRestore();
-                    }
-                }
-                // a run may cross the end of the line: the excess is dropped
-                for (int k = 0; k < count && i < lineBytes; k++)
-                    line[(size_t)i++] = (uint8_t)value;
-            }
-            uint8_t *row = pixels + (size_t)y * width * bpp;
-            if (depth == 8) {
-                int n = bytesPerLine < width ? bytesPerLine : width;
-                memcpy(row, line.data(), (size_t)n);
-            } else {
-                for (int plane = 0; plane < 3; plane++) {
-                    const uint8_t *src = line.data() + (size_t)plane * bytesPerLine;
-                    int n = bytesPerLine < width ? bytesPerLine : width;
-                    for (int x = 0; x < n; x++)
-                        row[x * 3 + (2 - plane)] = src[x];
-                }
-            }
-        }
+    // 24-bit pixels are blue, green, red
+    const PcxTarget target = {pixels, (size_t)info.width * bpp, bpp, {2, 1, 0, 3}};
+    size_t end = 0;
+    int complete = 0;
+    if (Pcx_Decode(bytes.data(), bytes.size(), kEnginePcx, info, target, &end, &complete) != PCX_OK) {
+        free(pixels);
+        return failRestore();
     }
-    if (depth == 8 && pal) {
+    if (info.depth == 8 && pal) {
         uint8_t *rgba = (uint8_t *)calloc(256, 4);
         if (!rgba) {
             free(pixels);
             SetOutOfMemory();
             return failRestore();
         }
-        int b;
-        while ((b = Stream_Getc(s)) >= 0 && b != 12) {
-        }
-        if (b == 12) {
-            for (int i = 0; i < 256; i++) {
-                uint8_t rgb[3] = {0, 0, 0};
-                Stream_Read(rgb, 1, 3, s); // a cut palette keeps black entries
-                rgba[i * 4] = rgb[0], rgba[i * 4 + 1] = rgb[1], rgba[i * 4 + 2] = rgb[2],
+        uint8_t rgb[768];
+        if (Pcx_Palette(bytes.data(), bytes.size(), kEnginePcx, end, complete, rgb) > 0) {
+            for (int i = 0; i < 256; i++)
+                rgba[i * 4] = rgb[i * 3], rgba[i * 4 + 1] = rgb[i * 3 + 1], rgba[i * 4 + 2] = rgb[i * 3 + 2],
                          rgba[i * 4 + 3] = 255;
-            }
             rgba[3] = 0;
         } else {
+            const uint8_t *pal16 = info.header.palette16;
             for (int i = 0; i < 16; i++)
                 rgba[i * 4] = pal16[i * 3], rgba[i * 4 + 1] = pal16[i * 3 + 1],
                          rgba[i * 4 + 2] = pal16[i * 3 + 2], rgba[i * 4 + 3] = 255;
@@ -215,9 +148,9 @@ uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int
         }
     }
     Stream_Seek(s, start, 0);
-    if (outW) *outW = width;
-    if (outH) *outH = height;
-    if (outDepth) *outDepth = depth;
+    if (outW) *outW = info.width;
+    if (outH) *outH = info.height;
+    if (outDepth) *outDepth = info.depth;
     if (outSize) *outSize = size;
     return pixels;
 }
@@ -393,16 +326,37 @@ static bool inside(uint64_t offset, uint64_t length, uint64_t area) {
     return offset <= area && length <= area - offset;
 }
 
+// Reads `count` nodes of `size` bytes at `offset` into `bytes`.
+static bool read_nodes(Stream *s, uint64_t offset, uint32_t count, int size, std::vector<uint8_t> &bytes) {
+    bytes.resize((size_t)count * size);
+    if (count == 0) return true;
+    return Stream_Seek(s, (long)offset, 0) == 0 &&
+           Stream_Read(bytes.data(), 1, bytes.size(), s) == bytes.size();
+}
+
+struct LdataReader {
+    Stream *s;
+    uint64_t base;
+};
+static int read_ldata(uint64_t offset, uint64_t length, uint8_t *to, void *user) {
+    const LdataReader *r = (const LdataReader *)user;
+    return Stream_Seek(r->s, (long)(r->base + offset), 0) == 0 &&
+           Stream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
+}
+
 SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     bool all = !list || list[0].group == -1;
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
     const uint64_t fileSize = (uint64_t)total;
-    const uint32_t P = h->v2[SFF2_PALETTE_COUNT], S = h->v2[SFF2_SPRITE_COUNT];
-    const uint64_t palOff = h->v2[SFF2_PALETTE_OFFSET], sprOff = h->v2[SFF2_SPRITE_OFFSET];
-    const uint64_t ldOff = h->v2[SFF2_LDATA_OFFSET], ldLen = h->v2[SFF2_LDATA_LENGTH];
-    const uint64_t tdOff = h->v2[SFF2_TDATA_OFFSET], tdLen = h->v2[SFF2_TDATA_LENGTH];
-    if (!inside(palOff, (uint64_t)P * 16, fileSize) || !inside(sprOff, (uint64_t)S * 28, fileSize)) {
+    Sff2Layout layout;
+    Sff2_LayoutFromWords(h->v2, &layout);
+    const uint32_t P = layout.paletteCount, S = layout.spriteCount;
+    const uint64_t palOff = layout.paletteOffset, sprOff = layout.spriteOffset;
+    const uint64_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
+    const uint64_t tdOff = layout.tdataOffset, tdLen = layout.tdataLength;
+    if (!inside(palOff, (uint64_t)P * SFF2_PALETTE_NODE_SIZE, fileSize) ||
+        !inside(sprOff, (uint64_t)S * SFF2_SPRITE_NODE_SIZE, fileSize)) {
         Log_Printf(3, "SFF: node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
         return nullptr;
     }
@@ -412,12 +366,15 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     }
     std::vector<SffPaletteNode> pals(P);
     std::vector<SffSpriteNode> sprs(S);
-    if (P > 0 && Stream_Seek(s, (long)palOff, 0) != 0) return nullptr;
-    for (uint32_t i = 0; i < P; i++)
-        if (!SFF_ReadPaletteNode(s, &pals[i])) return nullptr;
-    if (S > 0 && Stream_Seek(s, (long)sprOff, 0) != 0) return nullptr;
-    for (uint32_t i = 0; i < S; i++)
-        if (!SFF_ReadSpriteNode(s, &sprs[i])) return nullptr;
+    {
+        std::vector<uint8_t> bytes;
+        if (!read_nodes(s, palOff, P, SFF2_PALETTE_NODE_SIZE, bytes)) return nullptr;
+        for (uint32_t i = 0; i < P; i++)
+            Sff2_ReadPaletteNode(bytes.data() + (size_t)i * SFF2_PALETTE_NODE_SIZE, &pals[i]);
+        if (!read_nodes(s, sprOff, S, SFF2_SPRITE_NODE_SIZE, bytes)) return nullptr;
+        for (uint32_t i = 0; i < S; i++)
+            Sff2_ReadSpriteNode(bytes.data() + (size_t)i * SFF2_SPRITE_NODE_SIZE, &sprs[i]);
+    }
 
     // check every node against its area before anything is built
     for (uint32_t i = 0; i < P; i++) {
@@ -488,42 +445,18 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
 
     // the data block: ldata whole, or the pieces a selection needs, packed
     std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
-    uint64_t blockSize = 0;
-    if (all) {
-        blockSize = ldLen;
-        for (uint32_t i = 0; i < P; i++)
-            palAt[i] = pals[i].offset;
-        for (uint32_t k = 0; k < S; k++)
-            sprAt[k] = sprs[k].offset;
-    } else {
-        for (uint32_t i = 0; i < P; i++)
-            if (pals[i].length) palAt[i] = blockSize, blockSize += pals[i].length;
-        for (uint32_t k = 0; k < S; k++)
-            if (needData[k] && sprs[k].length && !(sprs[k].flags & 1))
-                sprAt[k] = blockSize, blockSize += sprs[k].length;
-    }
+    const char *need = all ? nullptr : needData.data();
+    uint64_t blockSize = Sff2_PlanBlock(layout, pals.data(), sprs.data(), need, palAt.data(), sprAt.data());
     if (blockSize > 0) {
         set->data = (uint8_t *)malloc((size_t)blockSize);
         if (!set->data) {
             SetOutOfMemory();
             return failSet();
         }
-        if (all) {
-            if (Stream_Seek(s, (long)ldOff, 0) != 0 ||
-                Stream_Read(set->data, 1, (size_t)ldLen, s) != (size_t)ldLen)
-                return failSet();
-        } else {
-            auto readPiece = [&](uint64_t from, uint64_t len, uint64_t at) {
-                return Stream_Seek(s, (long)(ldOff + from), 0) == 0 &&
-                       Stream_Read(set->data + at, 1, (size_t)len, s) == (size_t)len;
-            };
-            for (uint32_t i = 0; i < P; i++)
-                if (pals[i].length && !readPiece(pals[i].offset, pals[i].length, palAt[i])) return failSet();
-            for (uint32_t k = 0; k < S; k++)
-                if (needData[k] && sprs[k].length && !(sprs[k].flags & 1) &&
-                    !readPiece(sprs[k].offset, sprs[k].length, sprAt[k]))
-                    return failSet();
-        }
+        LdataReader reader{s, ldOff};
+        if (!Sff2_FillBlock(layout, pals.data(), sprs.data(), need, palAt.data(), sprAt.data(), set->data,
+                            read_ldata, &reader))
+            return failSet();
     }
 
     // palettes

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/graphics/sff2.h"
 #include "engine/graphics/sprite.h"
 
 struct Stream;
@@ -25,20 +26,8 @@ struct SffHeader {
     // version 1.01
     uint32_t groupCount, imageCount, firstSubfile, subheaderSize;
     uint8_t paletteType;
-    // version 2.x (the fifteen words from offset 16)
-    uint32_t v2[15];
-};
-// Names of the version-2 words (indices into SffHeader::v2).
-enum {
-    SFF2_COMPATVER = 2,
-    SFF2_SPRITE_OFFSET = 5,
-    SFF2_SPRITE_COUNT = 6,
-    SFF2_PALETTE_OFFSET = 7,
-    SFF2_PALETTE_COUNT = 8,
-    SFF2_LDATA_OFFSET = 9,
-    SFF2_LDATA_LENGTH = 10,
-    SFF2_TDATA_OFFSET = 11,
-    SFF2_TDATA_LENGTH = 12
+    // version 2.x (the fifteen words from offset 16; their names: SFF2_*, sff2.h)
+    uint32_t v2[SFF2_WORDS];
 };
 
 struct SffV1Subheader {
@@ -49,20 +38,6 @@ struct SffV1Subheader {
     uint16_t linked;
     uint8_t samePalette;
     uint8_t comment[13];
-};
-
-struct SffSpriteNode {
-    uint16_t group, number, width, height;
-    int16_t axisX, axisY;
-    uint16_t linked;
-    uint8_t format, depth;
-    uint32_t offset, length;
-    uint16_t palette, flags;
-};
-
-struct SffPaletteNode {
-    uint16_t group, number, colourCount, linked;
-    uint32_t offset, length;
 };
 
 // Selection list: (group, number) pairs ending with a group of -1.
@@ -81,8 +56,6 @@ SprSet *SFF_ReadV1(Stream *stream, const SffHeader *header);
 SprSet *SFF_ReadV1Selected(Stream *stream, const SffHeader *header, const SffSelect *list);
 SprSet *SFF_ReadV2(Stream *stream, const SffHeader *header, const SffSelect *list);
 int SFF_ReadV1Subheader(Stream *stream, SffV1Subheader *out);
-int SFF_ReadSpriteNode(Stream *stream, SffSpriteNode *out);
-int SFF_ReadPaletteNode(Stream *stream, SffPaletteNode *out);
 
 // Reads a PCX picture at the stream position (restored afterwards). Returns a malloc'd
 // pixel block with width, height, depth (8 or 24) and byte size; with pal given and an

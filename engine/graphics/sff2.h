@@ -1,0 +1,77 @@
+// The layout of version-2 sprite archives (2.00 and 2.01): the header's words, the 16-byte
+// palette nodes and 28-byte sprite nodes, and the data block a load keeps (the whole literal
+// data area, or the pieces a selection needs, packed).
+//
+// Plain C++ over byte spans: no stream, SDL, Qt or Allegro. The engine (sprarchive.cpp), tovrin
+// (animedit/data/sffread.cpp) and the editor (editor/model/qsprites_file.cpp) read archives
+// through it into their own records; what each does with a node that does not fit its file
+// (refuse the archive, or report the sprite and go on) is its own.
+#ifndef TK_ENGINE_GRAPHICS_SFF2_H
+#define TK_ENGINE_GRAPHICS_SFF2_H
+
+#include <cstddef>
+#include <cstdint>
+
+enum { SFF_HEADER_SIZE = 512, SFF2_PALETTE_NODE_SIZE = 16, SFF2_SPRITE_NODE_SIZE = 28 };
+
+// Names of the version-2 words: the fifteen little-endian words from offset 16 of the header,
+// word n at offset 16 + 4 n.
+enum {
+    SFF2_COMPATVER = 2,
+    SFF2_SPRITE_OFFSET = 5,
+    SFF2_SPRITE_COUNT = 6,
+    SFF2_PALETTE_OFFSET = 7,
+    SFF2_PALETTE_COUNT = 8,
+    SFF2_LDATA_OFFSET = 9,
+    SFF2_LDATA_LENGTH = 10,
+    SFF2_TDATA_OFFSET = 11,
+    SFF2_TDATA_LENGTH = 12,
+    SFF2_WORDS = 15
+};
+
+// The tables and data areas a version-2 header names.
+struct Sff2Layout {
+    uint32_t compatVersion;
+    uint32_t spriteOffset, spriteCount;
+    uint32_t paletteOffset, paletteCount;
+    uint32_t ldataOffset, ldataLength; // literal data: palettes and sprites loaded with the archive
+    uint32_t tdataOffset, tdataLength; // translated data: sprites read when they are used
+};
+
+struct SffSpriteNode {
+    uint16_t group, number, width, height;
+    int16_t axisX, axisY;
+    uint16_t linked;
+    uint8_t format, depth;
+    uint32_t offset, length; // in the node's data area
+    uint16_t palette, flags; // flag 1: the data lies in tdata
+};
+
+struct SffPaletteNode {
+    uint16_t group, number, colourCount, linked;
+    uint32_t offset, length; // in ldata
+};
+
+// The layout of the fifteen words (SFF2_WORDS) of a version-2 header.
+void Sff2_LayoutFromWords(const uint32_t words[SFF2_WORDS], Sff2Layout *layout);
+// The layout of a whole 512-byte header.
+void Sff2_ReadLayout(const uint8_t *header, Sff2Layout *layout);
+void Sff2_ReadSpriteNode(const uint8_t *node, SffSpriteNode *out);
+void Sff2_ReadPaletteNode(const uint8_t *node, SffPaletteNode *out);
+
+// The data block of a load, and where each palette's and each literal sprite's bytes lie in it.
+// Without a selection (needSprite null) the block is the whole literal data area and every
+// piece keeps its offset; with one it holds, packed in node order, the palettes with data and
+// the literal data of the sprites needSprite marks. palAt and sprAt have room for every node.
+// The block's size.
+uint64_t Sff2_PlanBlock(const Sff2Layout &layout, const SffPaletteNode *palettes,
+                        const SffSpriteNode *sprites, const char *needSprite, uint64_t *palAt,
+                        uint64_t *sprAt);
+// Fills a planned block with read(offset in ldata, length, destination, user), the whole
+// area in one read without a selection; 0 as soon as a read fails.
+typedef int (*Sff2ReadFn)(uint64_t offset, uint64_t length, uint8_t *destination, void *user);
+int Sff2_FillBlock(const Sff2Layout &layout, const SffPaletteNode *palettes, const SffSpriteNode *sprites,
+                   const char *needSprite, const uint64_t *palAt, const uint64_t *sprAt, uint8_t *block,
+                   Sff2ReadFn read, void *user);
+
+#endif
