@@ -5,18 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "animedit/base/lib.h"
 #include "engine/support/platform.h"
+#include "engine/support/txtcore.h"
+
+// tovrin's text groups: lines read in pieces of 4095 characters, a line that is a key alone holds
+// it, only a group header ends a group.
+static const TxtRules kRules = {4095, 0, 0, 1, 0};
 
 static bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-static bool is_header(const char *line) {
-    size_t n = strlen(line);
-    return n >= 1 && line[0] == '[' && line[n - 1] == ']';
 }
 
 static char *dup_text(const char *s, size_t n) {
@@ -26,63 +27,6 @@ static char *dup_text(const char *s, size_t n) {
 }
 
 // ---- loading ------------------------------------------------------------------------
-
-namespace {
-struct Loader {
-    TextGroups *h = nullptr;
-    long *offsets = nullptr; // line offsets in the text block while it may still move
-    long textCap = 0;
-
-    bool Append(const char *s, size_t n) {
-        // room for the characters and their terminator; the block grows as needed
-        if ((long)n + 1 > textCap - h->textSize) {
-            long want = textCap + textCap / 2 + (long)n + 1;
-            char *t = (char *)realloc(h->text, (size_t)want);
-            if (!t) {
-                Lib_OutOfMemory = 1;
-                return false;
-            }
-            h->text = t;
-            textCap = want;
-        }
-        memcpy(h->text + h->textSize, s, n);
-        h->text[h->textSize + (long)n] = 0;
-        h->textSize += (long)n + 1;
-        return true;
-    }
-
-    bool AddLine(long offset, int32_t rawIndex) {
-        if (h->lineCount == h->lineCapacity) {
-            int32_t cap = h->lineCapacity + 256;
-            long *o = (long *)realloc(offsets, (size_t)cap * sizeof(long));
-            if (!o) return false;
-            offsets = o;
-            if (h->raw) {
-                int32_t *m = (int32_t *)realloc(h->raw->map, (size_t)cap * sizeof(int32_t));
-                if (!m) return false;
-                h->raw->map = m;
-            }
-            h->lineCapacity = cap;
-        }
-        offsets[h->lineCount] = offset;
-        if (h->raw) h->raw->map[h->lineCount] = rawIndex;
-        h->lineCount++;
-        return true;
-    }
-
-    bool AddGroup(int32_t line) {
-        if (h->groupCount == h->groupCapacity) {
-            int32_t cap = h->groupCapacity + 64;
-            int32_t *g = (int32_t *)realloc(h->groups, (size_t)cap * sizeof(int32_t));
-            if (!g) return false;
-            h->groups = g;
-            h->groupCapacity = cap;
-        }
-        h->groups[h->groupCount++] = line;
-        return true;
-    }
-};
-} // namespace
 
 static bool raw_push(TextRawLines *r, char *line, int32_t step) {
     if (r->count == r->capacity) {
@@ -114,6 +58,10 @@ static void free_text(TextGroups *h) {
     Lib_Free(h);
 }
 
+static char *gets_from(char *buf, int size, void *user) {
+    return DataStream_Gets(buf, size, (DataStream *)user);
+}
+
 TextGroups *TextGroups_Load(DataStream *s, int editable) {
     if (!s) return nullptr;
     DataStream_Seek(s, 0, 0);
@@ -121,82 +69,38 @@ TextGroups *TextGroups_Load(DataStream *s, int editable) {
     if (size < 0) size = 0;
     TextGroups *h = (TextGroups *)Lib_Calloc(1, sizeof(TextGroups));
     if (!h) return nullptr;
-    Loader ld;
-    ld.h = h;
     h->group = -1;
     h->sourceSize = size;
     h->shared = (int32_t *)Lib_Calloc(1, sizeof(int32_t));
-    // The first guess for the text block is the source size; long lines cut into pieces
-    // of 4095 characters each add a terminator, so the block grows when it must.
-    ld.textCap = size + 16;
-    h->text = (char *)Lib_Calloc((size_t)ld.textCap, 1);
-    h->lineCapacity = 0;
-    h->groupCapacity = 0;
-    bool ok = h->shared && h->text;
-    if (ok && editable) {
-        h->raw = (TextRawLines *)Lib_Calloc(1, sizeof(TextRawLines));
-        ok = h->raw != nullptr;
-    }
-    if (ok) *h->shared = 1;
-    char buf[4096];
-    while (ok && DataStream_Gets(buf, sizeof buf, s)) {
-        size_t n = strlen(buf);
-        int32_t rawIndex = -1;
-        if (h->raw) {
-            const char *lf = (const char *)memchr(buf, '\n', n);
-            size_t rn = lf ? (size_t)(lf - buf) : n;
-            char *copy = dup_text(buf, rn);
-            if (!copy || !raw_push(h->raw, copy, 256)) {
-                Lib_Free(copy);
-                ok = false;
-                break;
-            }
-            rawIndex = h->raw->count - 1;
-        }
-        char *semi = (char *)memchr(buf, ';', n);
-        if (semi) {
-            *semi = 0;
-            n = (size_t)(semi - buf);
-        }
-        if (n > 0 && buf[n - 1] == '\n') buf[--n] = 0;
-        while (n > 0 && is_blank(buf[n - 1]))
-            buf[--n] = 0;
-        size_t b = 0;
-        while (b < n && is_blank(buf[b]))
-            b++;
-        if (b == n) continue;
-        long offset = h->textSize;
-        if (!ld.Append(buf + b, n - b) || !ld.AddLine(offset, rawIndex)) {
-            ok = false;
-            break;
-        }
-        if (is_header(buf + b) && !ld.AddGroup(h->lineCount - 1)) ok = false;
-    }
-    if (ok) ok = ld.Append("[TPEnd]", 7);
-    if (ok) {
-        h->lines = (char **)Lib_Calloc((size_t)h->lineCount + 1, sizeof(char *));
-        ok = h->lines != nullptr;
-    }
-    if (!ok) {
-        Lib_Free(ld.offsets);
+    if (h->shared && editable) h->raw = (TextRawLines *)Lib_Calloc(1, sizeof(TextRawLines));
+    TxtLoaded l;
+    if (!h->shared || (editable && !h->raw) ||
+        !TxtCore_Load(gets_from, s, size, kRules, editable, editable, &l)) {
+        Lib_OutOfMemory = 1;
         free_text(h);
         return nullptr;
     }
-    for (int32_t i = 0; i < h->lineCount; i++)
-        h->lines[i] = h->text + ld.offsets[i];
-    Lib_Free(ld.offsets);
-    h->lineCapacity = h->lineCount;
+    *h->shared = 1;
+    h->text = l.text;
+    h->textSize = (long)l.textSize;
+    h->lines = l.lines;
+    h->lineCount = h->lineCapacity = l.lineCount;
+    h->groups = l.groups;
+    h->groupCount = h->groupCapacity = l.groupCount;
+    if (h->raw) {
+        h->raw->lines = l.rawLines;
+        h->raw->count = h->raw->capacity = l.rawCount;
+        h->raw->map = l.lineMap;
+        free(l.rawJoined); // tovrin writes every piece as a line of its own
+    }
     h->cursor = 0;
     TextGroups_UpdateGroupEnd(h);
     return h;
 }
 
 static TextGroups *open_path(const char *path, int editable) {
-    DataStream *s = DataStream_OpenFile(path, "rt");
-    if (!s) return nullptr;
-    TextGroups *h = TextGroups_Load(s, editable);
-    DataStream_Close(s);
-    return h;
+    std::unique_ptr<DataStream, int (*)(DataStream *)> s(DataStream_OpenFile(path, "rt"), DataStream_Close);
+    return s ? TextGroups_Load(s.get(), editable) : nullptr;
 }
 
 TextGroups *TextGroups_Open(const char *path) {
@@ -240,7 +144,8 @@ int TextGroups_WriteRaw(TextGroups *h, const char *path) {
 // ---- groups ---------------------------------------------------------------------------
 
 void TextGroups_UpdateGroupEnd(TextGroups *h) {
-    h->groupEnd = h->cursor < 0 || h->cursor >= h->lineCount || is_header(h->lines[h->cursor]);
+    h->groupEnd =
+        h->cursor < 0 || h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kRules);
 }
 
 long TextGroups_SelectGroup(TextGroups *h, int32_t i) {
@@ -298,25 +203,17 @@ void TextGroups_RewindGroup(TextGroups *h) {
 // ---- keys -------------------------------------------------------------------------------
 
 bool TextGroups_LineHasKey(const char *line, const char *key) {
-    size_t n = strlen(key);
-    if (!Str_NEqualNoCase(line, key, (int)n)) return false;
-    char c = line[n];
-    return c == 0 || c == '=' || c == ' ' || c == '\t' || c == '\r';
+    return TxtCore_LineHasKey(line, key, (int)strlen(key), kRules);
 }
 
 const char *TextGroups_LineValue(const char *line) {
-    const char *eq = strchr(line, '=');
-    if (!eq) return line + strlen(line);
-    eq++;
-    while (is_blank(*eq))
-        eq++;
-    return eq;
+    return TxtCore_Value(line);
 }
 
 // First line holding the key from line `from` up to the group's end, -1 when none.
 static int32_t find_key(TextGroups *h, const char *key, int32_t from, int32_t nth) {
     if (!h || !key) return -1;
-    for (int32_t i = from; i >= 0 && i < h->lineCount && !is_header(h->lines[i]); i++)
+    for (int32_t i = from; i >= 0 && i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kRules); i++)
         if (TextGroups_LineHasKey(h->lines[i], key) && nth-- == 0) return i;
     return -1;
 }
@@ -360,7 +257,7 @@ int32_t TextGroups_SeekKey(TextGroups *h, const char *key) {
 int32_t TextGroups_SeekGroupEnd(TextGroups *h) {
     if (!h) return -1;
     if (!h->groupEnd) {
-        while (h->cursor < h->lineCount && !is_header(h->lines[h->cursor]))
+        while (h->cursor < h->lineCount && !TxtCore_EndsGroup(h->lines[h->cursor], kRules))
             h->cursor++;
         h->groupEnd = 1;
     }
@@ -582,97 +479,15 @@ int TextGroups_ReplaceValueN(TextGroups *h, const char *key, int32_t n, const ch
 
 namespace tovrin {
 
-int vsscanf(const char *text, const char *format, va_list ap) {
-    if (!text || !format || !*text || !*format) return 0;
-    const char *t = text;
-    int total = 0;
-    for (const char *f = format; *f;) {
-        char c = *f;
-        if (c == '%') {
-            f++;
-            const char *conv = nullptr;
-            bool isLong = false;
-            if (*f == 'l') {
-                isLong = true;
-                f++;
-            }
-            char letter = *f;
-            if (!isLong) {
-                switch (letter) {
-                case 'd':
-                case 'i':
-                    conv = "%d%n";
-                    break;
-                case 'o':
-                    conv = "%o%n";
-                    break;
-                case 'u':
-                    conv = "%u%n";
-                    break;
-                case 'x':
-                    conv = "%x%n";
-                    break;
-                case 'e':
-                case 'f':
-                case 'g':
-                    conv = "%f%n";
-                    break;
-                case 'c':
-                    conv = "%c%n";
-                    break;
-                case 's':
-                    conv = "%255s%n";
-                    break;
-                default:
-                    break;
-                }
-            } else {
-                switch (letter) {
-                case 'd':
-                    conv = "%ld%n";
-                    break;
-                case 'u':
-                    conv = "%lu%n";
-                    break;
-                case 'g':
-                    conv = "%lg%n";
-                    break;
-                default:
-                    break;
-                }
-            }
-            if (!conv) Lib_Fatal("vsscanf died");
-            f++;
-            void *target = va_arg(ap, void *);
-            int used = 0;
-            int got = std::sscanf(t, conv, target, &used);
-            total += got;
-            if (got == 1) t += used;
-            continue;
-        }
-        if (isspace((unsigned char)c)) {
-            while (isspace((unsigned char)*t))
-                t++;
-            f++;
-            continue;
-        }
-        if (c == ',') {
-            if (*t != ',') return total;
-            t++;
-            f++;
-            continue;
-        }
-        Lib_Fatal("vsscanf died Part II");
-    }
-    return total;
+// The tuples of tovrin's text: no widths, %ld %lu %lg, the sum of what each conversion gave; a
+// format it does not know ends the program.
+static void unknown_format(int what) {
+    Lib_Fatal(what == TXT_SCAN_UNKNOWN_CONVERSION ? "vsscanf died" : "vsscanf died Part II");
 }
+static const TxtScanRules kScanRules = {0, "dug", 1, unknown_format};
 
-int sscanf(const char *text, const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    int n = vsscanf(text, format, ap);
-    va_end(ap);
-    return n;
+int vsscanf(const char *text, const char *format, va_list ap) {
+    return TxtCore_ScanTuple(text, format, ap, kScanRules);
 }
 
 } // namespace tovrin

@@ -90,7 +90,6 @@ namespace tovrin {
 // skips blanks; "," requires a comma. Returns the sum of what each conversion gave
 // (1 converted, 0 mismatch, -1 text used up). Any other format ends the program.
 int vsscanf(const char *text, const char *format, va_list ap);
-int sscanf(const char *text, const char *format, ...);
 } // namespace tovrin
 
 #endif

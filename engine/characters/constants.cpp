@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/characters/cnsread.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 
@@ -11,41 +12,21 @@ namespace {
 
 // Reads keys of the selected group into the constant block.
 struct Reader {
-    TxtParse *tp;
+    CnsRead in;
     ConstBlock *c;
-    double localW;
+    TxtParse *tp;
 
-    // A default given per 320, in local units.
-    double Local(double v) const { return v * localW / 320.0; }
     void SetI(int i, int v) { c->v[i].i = v; }
     void SetF(int i, double v) { c->v[i].f = (float)v; }
-    void SetIL(int i, double v) { c->v[i].i = (int)Local(v); }
-    void SetFL(int i, double v) { c->v[i].f = (float)Local(v); }
+    void SetIL(int i, double v) { c->v[i].i = (int)in.Local(v, true); }
+    void SetFL(int i, double v) { c->v[i].f = (float)in.Local(v); }
 
-    bool Int(const char *key, int i) {
-        int v;
-        if (!TP_GetInt(tp, key, &v)) return false;
-        c->v[i].i = v;
-        return true;
-    }
-    bool Float(const char *key, int i) {
-        float v;
-        if (!TP_GetFloat(tp, key, &v)) return false;
-        c->v[i].f = v;
-        return true;
-    }
-    // "%i,%i" and "%f,%f" pairs fill as many components as the value gives.
-    void IntPair(const char *key, int first, int second) {
-        int a = c->v[first].i, b = c->v[second].i;
-        TP_GetTuple(tp, key, "%i,%i", &a, &b);
-        c->v[first].i = a;
-        c->v[second].i = b;
-    }
+    bool Int(const char *key, int i) { return in.Int(key, &c->v[i].i); }
+    bool Float(const char *key, int i) { return in.Float(key, &c->v[i].f); }
+    // Pairs fill as many components as the value gives.
+    void IntPair(const char *key, int first, int second) { in.IntPair(key, &c->v[first].i, &c->v[second].i); }
     void FloatPair(const char *key, int first, int second) {
-        float a = c->v[first].f, b = c->v[second].f;
-        TP_GetTuple(tp, key, "%f,%f", &a, &b);
-        c->v[first].f = a;
-        c->v[second].f = b;
+        in.FloatPair(key, &c->v[first].f, &c->v[second].f);
     }
 };
 
@@ -54,7 +35,7 @@ int Clamp(int v, int lo, int hi) {
 }
 
 bool ReadData(Reader &r, CharData *chr) {
-    if (TP_FindGroup(r.tp, "Data") < 0) {
+    if (!r.in.Group("Data")) {
         ErrorPrintf("Can't access [Data]\n");
         return false;
     }
@@ -92,7 +73,7 @@ bool ReadData(Reader &r, CharData *chr) {
 }
 
 bool ReadSize(Reader &r) {
-    if (TP_FindGroup(r.tp, "Size") < 0) {
+    if (!r.in.Group("Size")) {
         ErrorPrintf("Can't access [Size]\n");
         return false;
     }
@@ -134,7 +115,7 @@ bool ReadSize(Reader &r) {
 }
 
 bool ReadVelocity(Reader &r) {
-    if (TP_FindGroup(r.tp, "Velocity") < 0) {
+    if (!r.in.Group("Velocity")) {
         ErrorPrintf("Can't access [Velocity]\n");
         return false;
     }
@@ -191,7 +172,7 @@ bool ReadVelocity(Reader &r) {
 }
 
 bool ReadMovement(Reader &r) {
-    if (TP_FindGroup(r.tp, "Movement") < 0) {
+    if (!r.in.Group("Movement")) {
         ErrorPrintf("Can't access [Movement]\n");
         return false;
     }
@@ -252,7 +233,7 @@ void ReadQuotes(TxtParse *tp, CharData *chr) {
 } // namespace
 
 int Const_ReadAll(TxtParse *tp, CharData *chr) {
-    Reader r{tp, &chr->consts, chr->localcoordW > 0 ? chr->localcoordW : 320.0};
+    Reader r{CnsRead::For(tp, chr), &chr->consts, tp};
     if (!ReadData(r, chr) || !ReadSize(r) || !ReadVelocity(r) || !ReadMovement(r)) return 0;
     ReadQuotes(tp, chr);
     return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/characters/charload.h"
+#include "engine/characters/cnsread.h"
 #include "engine/records/chardata.h"
 #include "engine/runtime/luastate.h"
 #include "engine/support/txtparse.h"
@@ -20,35 +21,31 @@ double Clamp(double v, double lo, double hi) {
 // One read of the constants text into the character's const table; `ok` turns false at the
 // first setter that fails, after which nothing more is written.
 struct LuaConstReader {
-    TxtParse *tp;
+    CnsRead in;
     CharData *chr;
-    double localW; // the character's localcoord width
-    double scale;  // gamewidth / localcoord width: the unitsize of the scaled entries
+    double scale; // gamewidth / localcoord width: the unitsize of the scaled entries
     bool ok;
 
     // A default given per 320, in local units; truncated for the block's integer entries.
-    double L(double v, bool integer = false) const {
-        double r = v * localW / 320.0;
-        return integer ? (double)(long long)r : r;
-    }
+    double L(double v, bool integer = false) const { return in.Local(v, integer); }
 
     // Integer entries.
     void Const_ReadInt(const char *key, const char *name, int def, double lo = kNoMin, double hi = kNoMax) {
         int v = def;
-        TP_GetInt(tp, key, &v);
+        in.Int(key, &v);
         if (ok) ok = LuaConst_SetInt(chr, nullptr, name, (int)Clamp(v, lo, hi)) != 0;
     }
     // Plain numbers.
     void Const_ReadNumber(const char *key, const char *name, double def, double lo = kNoMin,
                           double hi = kNoMax) {
         double v = def;
-        TP_GetTuple(tp, key, "%lf", &v);
+        in.Number(key, &v);
         if (ok) ok = LuaConst_SetNumber(name, Clamp(v, lo, hi), chr, nullptr) != 0;
     }
     // A length, speed or acceleration in local units: a one-dimensional vector.
     void Const_ReadScaled(const char *key, const char *name, double def, double lo = kNoMin) {
         double v = def;
-        TP_GetTuple(tp, key, "%lf", &v);
+        in.Number(key, &v);
         ScaledVec s = ScaledVec_Make2D(Clamp(v, lo, kNoMax), 0);
         s.dimension = 1;
         s.scale = scale;
@@ -57,7 +54,7 @@ struct LuaConstReader {
     // A pair "%lf,%lf": a two-dimensional vector of the given unitsize; the components the
     // value does not give keep their defaults.
     void Pair(const char *key, const char *name, double x, double y, double unitsize) {
-        TP_GetTuple(tp, key, "%lf,%lf", &x, &y);
+        in.NumberPair(key, &x, &y);
         ScaledVec s = ScaledVec_Make2D(x, y);
         s.scale = unitsize;
         if (ok) ok = LuaConst_SetVectorXYZ(chr, nullptr, name, &s) != 0;
@@ -81,13 +78,13 @@ struct LuaConstReader {
 };
 
 bool ReadData(LuaConstReader &r) {
-    if (TP_FindGroup(r.tp, "Data") < 0) return false;
+    if (!r.in.Group("Data")) return false;
     r.Const_ReadInt("life", "data.life", 1000, 1);
     r.Const_ReadInt("power", "data.power", 3000, 0);
     r.Const_ReadInt("attack", "data.attack", 100, 0);
     r.Const_ReadInt("defence", "data.defence", 100, 0);
     double up = 0;
-    TP_GetTuple(r.tp, "fall.defence_up", "%lf", &up);
+    r.in.Number("fall.defence_up", &up);
     if (r.ok) r.ok = LuaConst_SetNumber("data.fall.defence_mul", 100.0 / (100.0 + up), r.chr, nullptr) != 0;
     r.Const_ReadInt("liedown.time", "data.liedown.time", 60, 0);
     r.Const_ReadInt("airjuggle", "data.airjuggle", 15, 0);
@@ -100,11 +97,11 @@ bool ReadData(LuaConstReader &r) {
 }
 
 bool ReadSize(LuaConstReader &r) {
-    if (TP_FindGroup(r.tp, "Size") < 0) return false;
+    if (!r.in.Group("Size")) return false;
     r.Const_ReadNumber("xscale", "size.xscale", 1.0, 0);
     r.Const_ReadNumber("yscale", "size.yscale", 1.0, 0);
     double front = r.L(4, true), back = r.L(4, true);
-    TP_GetTuple(r.tp, "attack.z.width", "%lf,%lf", &front, &back);
+    r.in.NumberPair("attack.z.width", &front, &back);
     if (r.ok) r.ok = LuaConst_SetNumber("size.attack.z.width.front", front, r.chr, nullptr) != 0;
     if (r.ok) r.ok = LuaConst_SetNumber("size.attack.z.width.back", back, r.chr, nullptr) != 0;
     r.Const_ReadScaled("ground.back", "size.ground.back", r.L(15, true), 0);
@@ -123,7 +120,7 @@ bool ReadSize(LuaConstReader &r) {
 }
 
 bool ReadVelocity(LuaConstReader &r) {
-    if (TP_FindGroup(r.tp, "Velocity") < 0) return false;
+    if (!r.in.Group("Velocity")) return false;
     static const char *const kWalk[] = {"fwd", "back", "up", "down"};
     for (const char *d : kWalk) {
         std::string key = std::string("walk.") + d;
@@ -166,7 +163,7 @@ bool ReadVelocity(LuaConstReader &r) {
 }
 
 bool ReadMovement(LuaConstReader &r) {
-    if (TP_FindGroup(r.tp, "Movement") < 0) return false;
+    if (!r.in.Group("Movement")) return false;
     r.Const_ReadInt("airjump.num", "movement.airjump.num", 0, 0);
     r.Const_ReadScaled("airjump.height", "movement.airjump.height", 0, 0);
     r.Const_ReadScaled("yaccel", "movement.yaccel", 0);
@@ -204,7 +201,7 @@ int LuaConst_ReadAll(TxtParse *tp, CharData *chr) {
     if (!LuaConst_Reset(chr)) return 0;
     CharLoadSettings settings;
     Char_GetLoadSettings(&settings);
-    double localW = chr->localcoordW > 0 ? chr->localcoordW : 320.0;
-    LuaConstReader r{tp, chr, localW, settings.gameWidth / localW, true};
+    const CnsRead in = CnsRead::For(tp, chr);
+    LuaConstReader r{in, chr, settings.gameWidth / in.localW, true};
     return ReadData(r) && ReadSize(r) && ReadVelocity(r) && ReadMovement(r) ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
+#include "engine/support/txtcore.h"
 #include "engine/support/util.h"
 
 #include <float.h>
@@ -17,11 +18,15 @@
 #include <vector>
 
 namespace {
-// Lines are read in pieces of at most this many characters; each piece is a line of its own.
-const int kPiece = 16383;
-const char kEndLine[] = "[TPEnd]";
 // Text-group files larger than this are refused.
 const long kMaxSource = 1L << 30;
+// The engine's text groups: lines read in pieces of 16383 characters, a carriage return and the
+// line feed after it one line, a key followed by '=' or a blank, any line beginning with '['
+// ending a group.
+const TxtRules kRules = {16383, 1, kMaxSource, 0, 1};
+// Its tuples: widths, every long letter, the number of values converted; an unknown format
+// ends the scan.
+const TxtScanRules kScanRules = {1, "diouxefgcs", 0, nullptr};
 // Stretches of at most this many lines are not indexed (see the key index below).
 const size_t kShortStretch = 8;
 // Stretches longer than this are searched line by line, without an index.
@@ -36,7 +41,7 @@ bool IsBlank(char c) {
 }
 
 void UpdateEnd(TxtParse *h) {
-    h->atGroupEnd = (h->cursor >= h->lineCount || h->lines[h->cursor][0] == '[') ? 1 : 0;
+    h->atGroupEnd = (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kRules)) ? 1 : 0;
 }
 
 void SelectIndex(TxtParse *h, int g) {
@@ -52,28 +57,15 @@ bool EndsKey(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '=';
 }
 
-bool KeyMatches(const char *line, const char *key, int n) {
-    return StrNEqualNoCase(line, key, n) && EndsKey(line[n]);
-}
-
 // The search line by line: the first line from `from` to the group end that holds key, or -1.
 int ScanLines(const TxtParse *h, int from, const char *key, int n) {
     if (from < 0) return -1;
-    for (int i = from; i < h->lineCount && h->lines[i][0] != '['; ++i)
-        if (KeyMatches(h->lines[i], key, n)) return i;
+    for (int i = from; i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kRules); ++i)
+        if (TxtCore_LineHasKey(h->lines[i], key, n, kRules)) return i;
     return -1;
 }
 
 std::atomic<TP_KeySearchFn> g_keySearch{nullptr};
-
-const char *ValueOf(const char *line) {
-    const char *p = strchr(line, '=');
-    if (!p) return line + strlen(line);
-    ++p;
-    while (IsBlank(*p))
-        ++p;
-    return p;
-}
 
 void FreeRaw(TxtParseRaw *raw) {
     if (!raw) return;
@@ -86,10 +78,8 @@ void FreeRaw(TxtParseRaw *raw) {
     free(raw);
 }
 
-template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
-    T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
-    if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
-    return p;
+char *GetsFromStream(char *buf, int size, void *user) {
+    return Stream_Gets(buf, size, (Stream *)user);
 }
 } // namespace
 
@@ -179,7 +169,7 @@ inline bool LineHasKey(const char *line, const char *key, int n) {
 bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     x->first = x->end = -1;
     int end = first;
-    while (end < h->lineCount && h->lines[end][0] != '[')
+    while (end < h->lineCount && !TxtCore_EndsGroup(h->lines[end], kRules))
         ++end;
     size_t count = (size_t)(end - first);
     if (count > kMaxIndexedLines) return false;
@@ -300,137 +290,38 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     TxtParse *h = (TxtParse *)calloc(1, sizeof(TxtParse));
     int32_t *share = (int32_t *)malloc(sizeof(int32_t));
     TxtParseRaw *raw = mode ? (TxtParseRaw *)calloc(1, sizeof(TxtParseRaw)) : nullptr;
-    // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
-    // are at most one per 16383 bytes plus the last: room for all of them and "[TPEnd]".
-    int64_t capacity = (int64_t)remaining + remaining / kPiece + 16 + (int64_t)sizeof kEndLine;
-    char *text = (char *)malloc((size_t)capacity);
     auto fail = [&]() -> TxtParse * {
         free(h);
         free(share);
         FreeRaw(raw);
-        free(text);
         SetOutOfMemory();
         return nullptr;
     };
-    if (!h || !share || (mode && !raw) || !text) return fail();
+    if (!h || !share || (mode && !raw)) return fail();
 
-    std::vector<int64_t> offsets;
-    std::vector<int32_t> groups, lineMap;
-    std::vector<char *> rawLines;
-    std::vector<unsigned char> rawJoined;
-    auto freeRawLines = [&]() {
-        for (char *r : rawLines)
-            free(r);
-        rawLines.clear();
-    };
-    int64_t used = 0;
-    try {
-        offsets.reserve(256);
-        groups.reserve(64);
-        if (mode) lineMap.reserve(256);
-        if (mode == 2) {
-            rawLines.reserve(256);
-            rawJoined.reserve(256);
-        }
-
-        char buf[kPiece + 1];
-        // Byte-order mark.
-        if (Stream_Gets(buf, 4, stream) && strcmp(buf, "\xEF\xBB\xBF") == 0) {
-            if (mode) memcpy(raw->bom, buf, 4);
-        } else {
-            Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
-        }
-
-        int32_t source = 0;
-        bool prevCR = false, prevFull = false;
-        while (Stream_Gets(buf, sizeof buf, stream)) {
-            size_t len = strlen(buf);
-            // A carriage return ends a line of a memory stream; the line feed after it belongs
-            // to the same source line.
-            if (prevCR && len == 1 && buf[0] == '\n') {
-                prevCR = prevFull = false;
-                continue;
-            }
-            bool endsLF = len && buf[len - 1] == '\n';
-            bool endsCR = len && buf[len - 1] == '\r';
-            bool joined = prevFull;
-            prevFull = len == (size_t)kPiece && !endsLF && !endsCR;
-            prevCR = endsCR;
-            if (mode == 2) {
-                size_t rl = endsLF ? len - 1 : len;
-                char *copy = (char *)malloc(rl + 1);
-                if (!copy) throw std::bad_alloc();
-                memcpy(copy, buf, rl);
-                copy[rl] = 0;
-                rawLines.push_back(copy);
-                rawJoined.push_back(joined ? 1 : 0);
-            }
-            int32_t sourceIndex = source;
-            if (mode) ++source;
-
-            char *semi = strchr(buf, ';');
-            if (semi) *semi = 0;
-            len = strlen(buf);
-            if (len && buf[len - 1] == '\n') buf[--len] = 0;
-            while (len && IsBlank(buf[len - 1]))
-                buf[--len] = 0;
-            char *p = buf;
-            while (IsBlank(*p))
-                ++p, --len;
-            if (!len) continue;
-
-            if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
-                // The stream held more than its size said (a file growing while read).
-                int64_t newCap = (capacity + (int64_t)len + 1 + (int64_t)sizeof kEndLine) * 2;
-                if (newCap > 2 * (int64_t)kMaxSource) throw std::bad_alloc();
-                char *t = (char *)realloc(text, (size_t)newCap);
-                if (!t) throw std::bad_alloc();
-                text = t;
-                capacity = newCap;
-            }
-            memcpy(text + used, p, len + 1);
-            if (p[0] == '[' && p[len - 1] == ']' && len > 1) groups.push_back((int32_t)offsets.size());
-            offsets.push_back(used);
-            if (mode) lineMap.push_back(sourceIndex);
-            used += (int64_t)len + 1;
-            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
-        }
-    } catch (const std::bad_alloc &) {
-        freeRawLines();
-        return fail();
+    // Byte-order mark.
+    char bom[4];
+    if (Stream_Gets(bom, 4, stream) && strcmp(bom, "\xEF\xBB\xBF") == 0) {
+        if (mode) memcpy(raw->bom, bom, 4);
+    } else {
+        Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
     }
-    memcpy(text + used, kEndLine, sizeof kEndLine);
-
-    h->lineCount = (int32_t)offsets.size();
-    h->lines = (char **)malloc(((size_t)h->lineCount + 1) * sizeof(char *));
-    h->groups = CopyOut(groups, 0);
-    if (mode) raw->lineMap = CopyOut(lineMap, 1);
+    TxtLoaded l;
+    if (!TxtCore_Load(GetsFromStream, stream, remaining, kRules, mode != 0, mode == 2, &l)) return fail();
+    h->lineCount = l.lineCount;
+    h->lines = l.lines;
+    h->groups = l.groups;
+    h->groupCount = l.groupCount;
+    if (mode) raw->lineMap = l.lineMap;
     if (mode == 2) {
-        raw->rawLines = CopyOut(rawLines, 0);
-        raw->rawJoined = CopyOut(rawJoined, 0);
+        raw->rawLines = l.rawLines;
+        raw->rawJoined = l.rawJoined;
+        raw->rawCount = raw->rawCapacity = l.rawCount;
     }
-    if (!h->lines || !h->groups || (mode && !raw->lineMap) ||
-        (mode == 2 && (!raw->rawLines || !raw->rawJoined))) {
-        free(h->lines);
-        free(h->groups);
-        if (raw) {
-            free(raw->rawLines);
-            raw->rawLines = nullptr;
-        }
-        freeRawLines();
-        return fail();
-    }
-    if (mode == 2) {
-        raw->rawCount = raw->rawCapacity = (int32_t)rawLines.size();
-    }
-    for (int32_t i = 0; i < h->lineCount; ++i)
-        h->lines[i] = text + offsets[(size_t)i];
-    h->lines[h->lineCount] = text + used;
-    h->groupCount = (int32_t)groups.size();
     *share = 1;
     h->shareCount = share;
-    h->text = text;
-    h->textCapacity = capacity;
+    h->text = l.text;
+    h->textCapacity = l.textCapacity;
     h->sourceSize = remaining;
     h->raw = raw;
     {
@@ -552,7 +443,7 @@ static const char *LookupFrom(TxtParse *h, int from, const char *key) {
     if (i < 0) return nullptr;
     h->cursor = i + 1;
     UpdateEnd(h);
-    return ValueOf(h->lines[i]);
+    return TxtCore_Value(h->lines[i]);
 }
 
 const char *TP_GetValue(TxtParse *handle, const char *key) {
@@ -627,86 +518,7 @@ void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out)
 }
 
 int TP_VScanTuple(const char *text, const char *format, va_list args) {
-    if (!text || !format || !*text || !*format) return 0;
-    const char *t = text, *f = format;
-    int fields = 0;
-    while (*f) {
-        if (*f == '%') {
-            ++f;
-            int width = 0;
-            while (IsDigitAscii((unsigned char)*f)) {
-                if (width < 100000) width = width * 10 + (*f - '0');
-                ++f;
-            }
-            bool isLong = false;
-            if (*f == 'l') {
-                isLong = true;
-                ++f;
-            }
-            char conv = *f;
-            if (!conv) break;
-            ++f;
-            char spec[32];
-            const char *letters;
-            void *ptr;
-            switch (conv) {
-            case 'd':
-            case 'i':
-                letters = isLong ? "ld" : "d";
-                ptr = va_arg(args, void *);
-                break;
-            case 'o':
-                letters = isLong ? "lo" : "o";
-                ptr = va_arg(args, void *);
-                break;
-            case 'u':
-                letters = isLong ? "lu" : "u";
-                ptr = va_arg(args, void *);
-                break;
-            case 'x':
-                letters = isLong ? "lx" : "x";
-                ptr = va_arg(args, void *);
-                break;
-            case 'e':
-            case 'f':
-            case 'g':
-                letters = isLong ? "lg" : "f";
-                ptr = va_arg(args, void *);
-                break;
-            case 'c':
-                letters = "c";
-                ptr = va_arg(args, void *);
-                break;
-            case 's':
-                letters = "s";
-                if (!width) width = 255;
-                ptr = va_arg(args, void *);
-                break;
-            default:
-                return fields;
-            }
-            if (width)
-                snprintf(spec, sizeof spec, "%%%d%s%%n", width, letters);
-            else
-                snprintf(spec, sizeof spec, "%%%s%%n", letters);
-            int consumed = 0;
-            if (*t && sscanf(t, spec, ptr, &consumed) == 1) {
-                t += consumed;
-                ++fields;
-            }
-        } else if (IsSpaceAscii((unsigned char)*f)) {
-            while (IsSpaceAscii((unsigned char)*t))
-                ++t;
-            ++f;
-        } else if (*f == ',') {
-            if (*t != ',') break;
-            ++t;
-            ++f;
-        } else {
-            break;
-        }
-    }
-    return fields;
+    return TxtCore_ScanTuple(text, format, args, kScanRules);
 }
 
 int TP_ScanTuple(const char *text, const char *format, ...) {

@@ -1,0 +1,263 @@
+// The core of the text-group parsers (see txtcore.h).
+#include "engine/support/txtcore.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "engine/support/util.h"
+
+namespace {
+
+const char kEndLine[] = "[TPEnd]";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
+    T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
+    if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
+    return p;
+}
+
+} // namespace
+
+void TxtCore_Free(TxtLoaded *l) {
+    if (!l) return;
+    free(l->text);
+    free(l->lines);
+    free(l->groups);
+    free(l->lineMap);
+    if (l->rawLines)
+        for (int32_t i = 0; i < l->rawCount; ++i)
+            free(l->rawLines[i]);
+    free(l->rawLines);
+    free(l->rawJoined);
+    memset(l, 0, sizeof *l);
+}
+
+int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &rules, int keepMap,
+                 int keepRaw, TxtLoaded *out) {
+    memset(out, 0, sizeof *out);
+    if (sizeHint < 0) sizeHint = 0;
+    if (rules.maxSource > 0 && sizeHint > rules.maxSource) return 0;
+    const int piece = rules.pieceSize > 0 ? rules.pieceSize : 4095;
+    // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
+    // are at most one per piece size plus the last: room for all of them and "[TPEnd]".
+    int64_t capacity = sizeHint + sizeHint / piece + 16 + (int64_t)sizeof kEndLine;
+    char *text = (char *)malloc((size_t)capacity);
+    if (!text) return 0;
+    std::vector<int64_t> offsets;
+    std::vector<int32_t> groups, lineMap;
+    std::vector<char *> rawLines;
+    std::vector<unsigned char> rawJoined;
+    std::vector<char> buf((size_t)piece + 1);
+    auto fail = [&]() {
+        for (char *r : rawLines)
+            free(r);
+        free(text);
+        return 0;
+    };
+    int64_t used = 0;
+    try {
+        int32_t source = 0;
+        bool prevCR = false, prevFull = false;
+        while (gets(buf.data(), piece + 1, user)) {
+            char *b = buf.data();
+            size_t len = strlen(b);
+            // A carriage return ends a line of a memory stream; the line feed after it belongs
+            // to the same source line.
+            if (rules.crlfOneLine && prevCR && len == 1 && b[0] == '\n') {
+                prevCR = prevFull = false;
+                continue;
+            }
+            bool endsLF = len && b[len - 1] == '\n';
+            bool endsCR = len && b[len - 1] == '\r';
+            bool joined = prevFull;
+            prevFull = len == (size_t)piece && !endsLF && !endsCR;
+            prevCR = endsCR;
+            if (keepRaw) {
+                size_t rl = endsLF ? len - 1 : len;
+                char *copy = (char *)malloc(rl + 1);
+                if (!copy) throw std::bad_alloc();
+                memcpy(copy, b, rl);
+                copy[rl] = 0;
+                rawLines.push_back(copy);
+                rawJoined.push_back(joined ? 1 : 0);
+            }
+            const int32_t sourceIndex = source++;
+
+            char *semi = strchr(b, ';');
+            if (semi) *semi = 0;
+            len = strlen(b);
+            if (len && b[len - 1] == '\n') b[--len] = 0;
+            while (len && IsBlank(b[len - 1]))
+                b[--len] = 0;
+            char *p = b;
+            while (IsBlank(*p))
+                ++p, --len;
+            if (!len) continue;
+
+            if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
+                // The source held more than its size said (a file growing while read).
+                int64_t newCap = (capacity + (int64_t)len + 1 + (int64_t)sizeof kEndLine) * 2;
+                if (rules.maxSource > 0 && newCap > 2 * rules.maxSource) throw std::bad_alloc();
+                char *t = (char *)realloc(text, (size_t)newCap);
+                if (!t) throw std::bad_alloc();
+                text = t;
+                capacity = newCap;
+            }
+            memcpy(text + used, p, len + 1);
+            if (TxtCore_IsHeader(p)) groups.push_back((int32_t)offsets.size());
+            offsets.push_back(used);
+            if (keepMap) lineMap.push_back(sourceIndex);
+            used += (int64_t)len + 1;
+            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        return fail();
+    }
+    memcpy(text + used, kEndLine, sizeof kEndLine);
+
+    out->lineCount = (int32_t)offsets.size();
+    out->lines = (char **)malloc(((size_t)out->lineCount + 1) * sizeof(char *));
+    out->groups = CopyOut(groups, 0);
+    if (keepMap) out->lineMap = CopyOut(lineMap, 1);
+    if (keepRaw) {
+        out->rawLines = CopyOut(rawLines, 0);
+        out->rawJoined = CopyOut(rawJoined, 0);
+    }
+    if (!out->lines || !out->groups || (keepMap && !out->lineMap) ||
+        (keepRaw && (!out->rawLines || !out->rawJoined))) {
+        free(out->lines);
+        free(out->groups);
+        free(out->lineMap);
+        free(out->rawLines);
+        free(out->rawJoined);
+        memset(out, 0, sizeof *out);
+        return fail();
+    }
+    out->rawCount = (int32_t)rawLines.size();
+    for (int32_t i = 0; i < out->lineCount; ++i)
+        out->lines[i] = text + offsets[(size_t)i];
+    out->lines[out->lineCount] = text + used;
+    out->groupCount = (int32_t)groups.size();
+    out->text = text;
+    out->textSize = used + (int64_t)sizeof kEndLine;
+    out->textCapacity = capacity;
+    return 1;
+}
+
+bool TxtCore_IsHeader(const char *line) {
+    size_t n = strlen(line);
+    return n > 1 && line[0] == '[' && line[n - 1] == ']';
+}
+
+bool TxtCore_EndsGroup(const char *line, const TxtRules &rules) {
+    return rules.anyBracketEndsGroup ? line[0] == '[' : TxtCore_IsHeader(line);
+}
+
+bool TxtCore_LineHasKey(const char *line, const char *key, int n, const TxtRules &rules) {
+    if (!StrNEqualNoCase(line, key, n)) return false;
+    char c = line[n];
+    return c == '=' || c == ' ' || c == '\t' || c == '\r' || (c == 0 && rules.keyAloneMatches);
+}
+
+const char *TxtCore_Value(const char *line) {
+    const char *p = strchr(line, '=');
+    if (!p) return line + strlen(line);
+    ++p;
+    while (IsBlank(*p))
+        ++p;
+    return p;
+}
+
+int TxtCore_ScanTuple(const char *text, const char *format, va_list args, const TxtScanRules &rules) {
+    if (!text || !format || !*text || !*format) return 0;
+    const char *t = text, *f = format;
+    int result = 0;
+    while (*f) {
+        if (*f == '%') {
+            ++f;
+            int width = 0;
+            while (rules.widths && IsDigitAscii((unsigned char)*f)) {
+                if (width < 100000) width = width * 10 + (*f - '0');
+                ++f;
+            }
+            bool isLong = false;
+            if (*f == 'l') {
+                isLong = true;
+                ++f;
+            }
+            const char conv = *f;
+            const char *letters = nullptr;
+            if (conv && (!isLong || strchr(rules.longLetters ? rules.longLetters : "", conv))) {
+                switch (conv) {
+                case 'd':
+                case 'i':
+                    letters = isLong ? "ld" : "d";
+                    break;
+                case 'o':
+                    letters = isLong ? "lo" : "o";
+                    break;
+                case 'u':
+                    letters = isLong ? "lu" : "u";
+                    break;
+                case 'x':
+                    letters = isLong ? "lx" : "x";
+                    break;
+                case 'e':
+                case 'f':
+                case 'g':
+                    letters = isLong ? "lg" : "f";
+                    break;
+                case 'c':
+                    letters = "c";
+                    break;
+                case 's':
+                    letters = "s";
+                    if (!width) width = 255;
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (!letters) {
+                if (rules.unknown) rules.unknown(TXT_SCAN_UNKNOWN_CONVERSION);
+                return result;
+            }
+            ++f;
+            void *ptr = va_arg(args, void *);
+            char spec[32];
+            if (width)
+                snprintf(spec, sizeof spec, "%%%d%s%%n", width, letters);
+            else
+                snprintf(spec, sizeof spec, "%%%s%%n", letters);
+            int consumed = 0;
+            if (rules.sumResults) {
+                int got = sscanf(t, spec, ptr, &consumed);
+                result += got;
+                if (got == 1) t += consumed;
+            } else if (*t && sscanf(t, spec, ptr, &consumed) == 1) {
+                t += consumed;
+                ++result;
+            }
+        } else if (IsSpaceAscii((unsigned char)*f)) {
+            while (IsSpaceAscii((unsigned char)*t))
+                ++t;
+            ++f;
+        } else if (*f == ',') {
+            if (*t != ',') break;
+            ++t;
+            ++f;
+        } else {
+            if (rules.unknown) rules.unknown(TXT_SCAN_UNKNOWN_CHARACTER);
+            break;
+        }
+    }
+    return result;
+}
