@@ -15,9 +15,9 @@
 #include <chrono>
 
 #include "editor/project/qanimations.h"
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qtextdoclayout.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/widgets/qtexteditor.h"
 

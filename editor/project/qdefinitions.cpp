@@ -8,7 +8,7 @@
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qproject.h"
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 QDefinitions::QDefinitions(QProject *project) : QSyntaxTextEditor(project, DefFile, true, 0x01010000, true) {}
 

@@ -10,9 +10,9 @@
 #include "editor/model/qarchiveio.h"
 #include "editor/model/shellservices.h"
 #include "editor/project/qfilewatchermanager.h"
-#include "editor/project/qluasyntax.h"
-#include "editor/project/qsyntaxdefinitions.h"
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qluasyntax.h"
+#include "editor/language/qsyntaxdefinitions.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 #include "editor/settings/codepages.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "editor/model/shellservices.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
 

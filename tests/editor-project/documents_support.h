@@ -16,9 +16,9 @@
 #include "editor/model/qtextlexer.h"
 #include "editor/model/shellservices.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qtextelement.h"
 
 // The definition document's signals carry the project; spies need its type.

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qtextdoclayout.h"
 #include "editor/widgets/qtexteditor.h"
 #include "editor/widgets/qtexteditorblocks.h"
 

@@ -3,8 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "editor/project/qtarkosyntaxhierarchy.h"
-#include "tests/editor-project/syntax_support.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/project/qtarkosyntaxproperties.h"
+#include "editor/language/qtarkosyntaxproperties.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Helpers of the language-support tests: documents highlighted by a processor,
 // dumps of their block data, formats of ranges, small XML fixtures, and the
 // probe that drives a processor's lexer over one line.
-#ifndef PM3_TESTS_EDITOR_PROJECT_SYNTAX_SUPPORT_H
-#define PM3_TESTS_EDITOR_PROJECT_SYNTAX_SUPPORT_H
+#ifndef PM3_TESTS_EDITOR_LANGUAGE_SYNTAX_SUPPORT_H
+#define PM3_TESTS_EDITOR_LANGUAGE_SYNTAX_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "editor/project/qluasyntax.h"
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qluasyntax.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 
 // Test messages show texts as text.
 inline void PrintTo(const QString &s, std::ostream *os) {

@@ -10,8 +10,8 @@
 
 #include <QRegularExpression>
 
-#include "editor/project/qtarkosyntaxproperties.h"
-#include "tests/editor-project/syntax_support.h"
+#include "editor/language/qtarkosyntaxproperties.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 
-#include "editor/project/qluasyntax.h"
-#include "editor/project/qtarkosyntaxproperties.h"
+#include "editor/language/qluasyntax.h"
+#include "editor/language/qtarkosyntaxproperties.h"
 
 namespace {
 QTarkoSyntaxProperties *tarkoDefinition = nullptr;

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/project/qtarkosyntaxproperties.h"
-#include "tests/editor-project/syntax_support.h"
+#include "editor/language/qtarkosyntaxproperties.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

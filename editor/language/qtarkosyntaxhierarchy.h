@@ -2,13 +2,13 @@
 // rebuild: the outline view (sections, state definitions with their states,
 // commands, key lines) and the variables view (for each integer variable 0..59
 // and float variable 0..39, the state definitions whose states change it).
-#ifndef PM3_PROJECT_QTARKOSYNTAXHIERARCHY_H
-#define PM3_PROJECT_QTARKOSYNTAXHIERARCHY_H
+#ifndef PM3_LANGUAGE_QTARKOSYNTAXHIERARCHY_H
+#define PM3_LANGUAGE_QTARKOSYNTAXHIERARCHY_H
 
 #include <QList>
 #include <QString>
 
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 // One outline entry (pooled).
 struct OutlineNode {

@@ -2,8 +2,8 @@
 // the format set and its colour sets.
 #include <QAbstractItemModelTester>
 
-#include "editor/project/qsyntaxprocessor.h"
-#include "tests/editor-project/syntax_support.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // brackets, long strings and comments across lines, and the empty outline.
 #include <QAbstractItemModelTester>
 
-#include "editor/project/qluasyntax.h"
-#include "tests/editor-project/syntax_support.h"
+#include "editor/language/qluasyntax.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

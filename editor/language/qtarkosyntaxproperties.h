@@ -3,15 +3,15 @@
 // parameters of the definition, stage, font and storyboard sections, the
 // background types and controllers, each with the engine version that
 // introduced or deprecated it.
-#ifndef PM3_PROJECT_QTARKOSYNTAXPROPERTIES_H
-#define PM3_PROJECT_QTARKOSYNTAXPROPERTIES_H
+#ifndef PM3_LANGUAGE_QTARKOSYNTAXPROPERTIES_H
+#define PM3_LANGUAGE_QTARKOSYNTAXPROPERTIES_H
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 // One parameter or trigger.
 struct QSyntaxParam {

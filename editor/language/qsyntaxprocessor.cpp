@@ -1,4 +1,4 @@
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 #include <QIcon>
 #include <QTextBlock>

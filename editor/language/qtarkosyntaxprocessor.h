@@ -5,16 +5,16 @@
 // applies the section's rules, colours the tokens with the nine roles of the
 // format set, records problems and brackets, and stores them with a fold
 // level in the line's block data.
-#ifndef PM3_PROJECT_QTARKOSYNTAXPROCESSOR_H
-#define PM3_PROJECT_QTARKOSYNTAXPROCESSOR_H
+#ifndef PM3_LANGUAGE_QTARKOSYNTAXPROCESSOR_H
+#define PM3_LANGUAGE_QTARKOSYNTAXPROCESSOR_H
 
 #include <QHash>
 #include <QObject>
 #include <QRegularExpression>
 
-#include "editor/project/qsyntaxprocessor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
-#include "editor/project/qtarkosyntaxproperties.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxproperties.h"
 
 class QTarkoSyntaxProcessor : public QSyntaxProcessor {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The engine-language processor: lexer, headers, the frame of each line, fold
 // levels. The section rules and the value checks are in qtarkosyntaxrules.cpp.
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

@@ -3,8 +3,8 @@
 // language kind and engine version, the outline-model base, the base of the
 // syntax definitions read from XML, the processor used when no language
 // applies, and the global set of nine text formats with the editor font.
-#ifndef PM3_PROJECT_QSYNTAXPROCESSOR_H
-#define PM3_PROJECT_QSYNTAXPROCESSOR_H
+#ifndef PM3_LANGUAGE_QSYNTAXPROCESSOR_H
+#define PM3_LANGUAGE_QSYNTAXPROCESSOR_H
 
 #include <QAbstractItemModel>
 #include <QFont>

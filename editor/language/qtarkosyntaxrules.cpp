@@ -1,7 +1,7 @@
 // The rules of the lines that are not section headers: the controller type
 // line that chooses the type of a controller section, and the key and value
 // rules of each section, by the section the previous line carries.
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/project/qluasyntax.h"
+#include "editor/language/qluasyntax.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The engine-language checker and the section rules: problem lists per line
 // against a fixture description, as tables of cases.
-#include "tests/editor-project/syntax_support.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

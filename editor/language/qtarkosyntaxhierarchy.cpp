@@ -1,4 +1,4 @@
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 
 #include <QIcon>
 #include <QRegularExpression>

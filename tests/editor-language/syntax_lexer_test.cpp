@@ -1,7 +1,7 @@
 // The engine-language lexer and the frame of each line: tokens, headers and
 // their block states, problems with their ranges, formats, brackets, fold
 // levels, and lines far longer than a screen.
-#include "tests/editor-project/syntax_support.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 

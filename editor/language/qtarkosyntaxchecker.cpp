@@ -2,7 +2,7 @@
 // syntax description, values by type, trigger expressions, triggers with their
 // arguments and constants, and the key lists of input commands. Nothing is
 // evaluated; expressions are only parsed.
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The two global syntax definitions (engine language and Lua), loaded once at
 // start-up from the program folder and shared by every processor of their
 // language.
-#ifndef PM3_PROJECT_QSYNTAXDEFINITIONS_H
-#define PM3_PROJECT_QSYNTAXDEFINITIONS_H
+#ifndef PM3_LANGUAGE_QSYNTAXDEFINITIONS_H
+#define PM3_LANGUAGE_QSYNTAXDEFINITIONS_H
 
 #include <QString>
 

@@ -2,12 +2,12 @@
 // of the scripting interface ("syntax_lua.xml"), a line lexer for Lua tokens,
 // a highlighter for keywords, numbers, strings, comments and the known names
 // with bracket entries, and an outline that stays empty.
-#ifndef PM3_PROJECT_QLUASYNTAX_H
-#define PM3_PROJECT_QLUASYNTAX_H
+#ifndef PM3_LANGUAGE_QLUASYNTAX_H
+#define PM3_LANGUAGE_QLUASYNTAX_H
 
 #include <QStringList>
 
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 class QLuaSyntaxProperties : public QSyntaxProperties {
   public:

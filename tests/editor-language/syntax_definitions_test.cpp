@@ -1,9 +1,9 @@
 // The global syntax definitions and a text document's choice of processor.
 #include <QSignalSpy>
 
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "tests/editor-project/syntax_support.h"
+#include "tests/editor-language/syntax_support.h"
 
 TEST(SyntaxDefinitions, LoadsBothFilesFromTheProgramFolder) {
     loadSyntaxProperties(editorDataFolder());

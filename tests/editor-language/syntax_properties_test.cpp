@@ -3,7 +3,7 @@
 #include <QDomDocument>
 
 #include "editor/model/shellservices.h"
-#include "tests/editor-project/syntax_support.h"
+#include "tests/editor-language/syntax_support.h"
 
 namespace {
 
