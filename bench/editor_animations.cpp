@@ -66,7 +66,7 @@ void plainLoad() {
 }
 
 struct AnimationText {
-    QSyntaxTextEditor text{nullptr, AirFile, true, 0x01010000, false};
+    QSyntaxTextEditor text{nullptr, QProjectFileType::AirFile, true, 0x01010000, false};
     QAnimations model{nullptr, &text};
     AnimationText() { text.setProcessor(QSyntaxProcessor::NoLanguage); }
 };

@@ -189,7 +189,7 @@ void QSyntaxTextEditor::clear() {
 void QSyntaxTextEditor::outlineUpdated() {}
 
 QString QSyntaxTextEditor::discardQuestion() {
-    if (messages.fileKind() != StateFile) return QString();
+    if (messages.fileKind() != quint32(QProjectFileType::StateFile)) return QString();
     const QString title = documentTitle();
     if (title.isEmpty()) return tr("Do you really want to discard the changes made in the states?");
     return tr("Do you really want to discard the changes made in the state file \"%1\"?").arg(title);

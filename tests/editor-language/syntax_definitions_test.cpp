@@ -26,7 +26,8 @@ TEST(SyntaxDefinitions, MissingFilesLeaveEmptyWorkingDefinitions) {
     EXPECT_TRUE(tarkoSyntaxProperties()->triggers.isEmpty());
     EXPECT_TRUE(luaSyntaxProperties()->functions.isEmpty());
     {
-        QSyntaxTextEditor editor(nullptr, StateFile, false, QSyntaxProcessor::DefaultVersion, true);
+        QSyntaxTextEditor editor(nullptr, QProjectFileType::StateFile, false,
+                                 QSyntaxProcessor::DefaultVersion, true);
         editor.setProcessor(QSyntaxProcessor::LuaLanguage);
         editor.document()->setPlainText(QStringLiteral("local x = print(1)"));
         editor.processor()->rehighlight();
@@ -41,7 +42,7 @@ TEST(SyntaxDefinitions, MissingFilesLeaveEmptyWorkingDefinitions) {
 TEST(SyntaxDefinitions, ProcessorChoice) {
     loadSyntaxProperties(editorDataFolder());
     {
-        QSyntaxTextEditor editor(nullptr, StateFile, false, 0x01000000, true);
+        QSyntaxTextEditor editor(nullptr, QProjectFileType::StateFile, false, 0x01000000, true);
         QSignalSpy updates(&editor, &QSyntaxTextEditor::hierarchyUpdated);
         QSyntaxProcessor *first = editor.processor();
         ASSERT_NE(first, nullptr);

@@ -67,7 +67,7 @@ class AnswerPrompt : public QUserPrompt {
 
 // An animation text document with its model, as a project has them.
 struct AnimationDocument {
-    QSyntaxTextEditor text{nullptr, AirFile, true, 0x01010000, false};
+    QSyntaxTextEditor text{nullptr, QProjectFileType::AirFile, true, 0x01010000, false};
     QAnimations model{nullptr, &text};
 
     explicit AnimationDocument(const QString &content = QString()) {

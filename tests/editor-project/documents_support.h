@@ -185,7 +185,8 @@ class ScriptedPrompt : public QUserPrompt {
 // A text document that parses the given kinds.
 struct ElementDocument : QSyntaxTextEditor {
     explicit ElementDocument(const QList<QPair<int, int>> &kinds)
-        : QSyntaxTextEditor(nullptr, StateFile, true, QSyntaxProcessor::DefaultVersion, false) {
+        : QSyntaxTextEditor(nullptr, QProjectFileType::StateFile, true, QSyntaxProcessor::DefaultVersion,
+                            false) {
         for (const auto &k : kinds)
             enableElementKind(true, k.first, k.second);
     }

@@ -88,8 +88,8 @@ struct ShownEditor {
 
     explicit ShownEditor(const QString &text, Kind kind = State, QSize size = QSize(520, 300)) {
         if (kind == State) {
-            state.reset(
-                new QSyntaxTextEditor(nullptr, StateFile, false, QSyntaxProcessor::DefaultVersion, false));
+            state.reset(new QSyntaxTextEditor(nullptr, QProjectFileType::StateFile, false,
+                                              QSyntaxProcessor::DefaultVersion, false));
         } else {
             nested.reset(new QTextDocument);
             nested->setDocumentLayout(new QTextDocLayout(nested.get()));
