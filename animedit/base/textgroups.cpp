@@ -14,7 +14,7 @@
 
 // tovrin's text groups: lines read in pieces of 4095 characters, a line that is a key alone holds
 // it, only a group header ends a group.
-static const TxtRules kRules = {4095, 0, 0, 1, 0};
+const TxtRules kTovrinTextRules = {4095, 0, 0, 1, 0};
 
 static bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -75,7 +75,7 @@ TextGroups *TextGroups_Load(DataStream *s, int editable) {
     if (h->shared && editable) h->raw = (TextRawLines *)Lib_Calloc(1, sizeof(TextRawLines));
     TxtLoaded l;
     if (!h->shared || (editable && !h->raw) ||
-        !TxtCore_Load(gets_from, s, size, kRules, editable, editable, &l)) {
+        !TxtCore_Load(gets_from, s, size, kTovrinTextRules, editable, editable, &l)) {
         Lib_OutOfMemory = 1;
         free_text(h);
         return nullptr;
@@ -144,8 +144,8 @@ int TextGroups_WriteRaw(TextGroups *h, const char *path) {
 // ---- groups ---------------------------------------------------------------------------
 
 void TextGroups_UpdateGroupEnd(TextGroups *h) {
-    h->groupEnd =
-        h->cursor < 0 || h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kRules);
+    h->groupEnd = h->cursor < 0 || h->cursor >= h->lineCount ||
+                  TxtCore_EndsGroup(h->lines[h->cursor], kTovrinTextRules);
 }
 
 long TextGroups_SelectGroup(TextGroups *h, int32_t i) {
@@ -203,7 +203,7 @@ void TextGroups_RewindGroup(TextGroups *h) {
 // ---- keys -------------------------------------------------------------------------------
 
 bool TextGroups_LineHasKey(const char *line, const char *key) {
-    return TxtCore_LineHasKey(line, key, (int)strlen(key), kRules);
+    return TxtCore_LineHasKey(line, key, (int)strlen(key), kTovrinTextRules);
 }
 
 const char *TextGroups_LineValue(const char *line) {
@@ -213,7 +213,8 @@ const char *TextGroups_LineValue(const char *line) {
 // First line holding the key from line `from` up to the group's end, -1 when none.
 static int32_t find_key(TextGroups *h, const char *key, int32_t from, int32_t nth) {
     if (!h || !key) return -1;
-    for (int32_t i = from; i >= 0 && i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kRules); i++)
+    for (int32_t i = from; i >= 0 && i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kTovrinTextRules);
+         i++)
         if (TextGroups_LineHasKey(h->lines[i], key) && nth-- == 0) return i;
     return -1;
 }
@@ -257,7 +258,7 @@ int32_t TextGroups_SeekKey(TextGroups *h, const char *key) {
 int32_t TextGroups_SeekGroupEnd(TextGroups *h) {
     if (!h) return -1;
     if (!h->groupEnd) {
-        while (h->cursor < h->lineCount && !TxtCore_EndsGroup(h->lines[h->cursor], kRules))
+        while (h->cursor < h->lineCount && !TxtCore_EndsGroup(h->lines[h->cursor], kTovrinTextRules))
             h->cursor++;
         h->groupEnd = 1;
     }
@@ -484,10 +485,15 @@ namespace tovrin {
 static void unknown_format(int what) {
     Lib_Fatal(what == TXT_SCAN_UNKNOWN_CONVERSION ? "vsscanf died" : "vsscanf died Part II");
 }
-static const TxtScanRules kScanRules = {0, "dug", 1, unknown_format};
+
+} // namespace tovrin
+
+const TxtScanRules kTovrinTupleRules = {0, "dug", 1, tovrin::unknown_format};
+
+namespace tovrin {
 
 int vsscanf(const char *text, const char *format, va_list ap) {
-    return TxtCore_ScanTuple(text, format, ap, kScanRules);
+    return TxtCore_ScanTuple(text, format, ap, kTovrinTupleRules);
 }
 
 } // namespace tovrin

@@ -92,4 +92,9 @@ namespace tovrin {
 int vsscanf(const char *text, const char *format, va_list ap);
 } // namespace tovrin
 
+// The rules of the text-group core (engine/support/txtcore.h) that tovrin's files are read and
+// its tuples scanned with.
+extern const struct TxtRules kTovrinTextRules;
+extern const struct TxtScanRules kTovrinTupleRules;
+
 #endif

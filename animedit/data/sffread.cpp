@@ -36,7 +36,7 @@ static uint16_t u16(const uint8_t *p) {
 // tovrin's PCX rules: 8-bit indexed and 24-bit pictures with a size of their own, at most 63
 // bytes from every byte after the header, runs end with their row, a cut picture is refused, the
 // palette's mark is searched for after the pixels and a cut palette gives its whole colours.
-static const PcxRules kTovrinPcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 0, 63, 1, 0, INT32_MAX, 0, 1, 1, 1};
+const PcxRules kTovrinPcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 0, 63, 1, 0, INT32_MAX, 0, 1, 1, 1};
 
 // A PCX picture at data (size bytes to the end of its file).
 static uint8_t *DecodePcx(const uint8_t *data, size_t size, int32_t *width, int32_t *height, int32_t *depth,

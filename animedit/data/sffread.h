@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "animedit/data/spriteset.h"
+#include "engine/graphics/pcx.h"
+#include "engine/graphics/sff2.h"
 
 struct DataStream;
-
-enum { SFF_VERSION_101 = 0x01000100u, SFF_VERSION_200 = 0x02000000u };
 
 // A selection is a list of (group, number) pairs ended by a group of -1; an empty list
 // (first group -1) means every sprite.
@@ -31,5 +31,7 @@ uint8_t *PcxImage_Decode(DataStream *s, int32_t *width, int32_t *height, int32_t
                          PaletteEntry *palette);
 void SpriteLoad_SetTargetDepth(int32_t depth);
 void SpriteLoad_SetBuffered(int32_t on);
+// The rules PcxImage_Decode and the PCX sprites read pictures with (engine/graphics/pcx.h).
+extern const PcxRules kTovrinPcx;
 
 #endif

@@ -119,7 +119,7 @@ static QString trP(const char *text) {
 // bits, 5-bit indexes in one or five planes), at most 32 bytes from every byte after the header
 // plus 64, runs that go on into the next row, a cut picture decoded as far as its data goes,
 // the palette right after a complete picture.
-static const PcxRules kEditorPcx = {
+const PcxRules kEditorPcx = {
     1, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3 | PCX_LAYOUT_8x4 | PCX_LAYOUT_5x1 | PCX_LAYOUT_1x5,
     0, 32,
     1, 64,

@@ -12,6 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The version words of the archives (offset 12 of the header): 1.01, 2.00 and 2.01.
+enum : uint32_t {
+    SFF_VERSION_101 = 0x01000100u,
+    SFF_VERSION_200 = 0x02000000u,
+    SFF_VERSION_201 = 0x02000100u
+};
+
 enum { SFF_HEADER_SIZE = 512, SFF2_PALETTE_NODE_SIZE = 16, SFF2_SPRITE_NODE_SIZE = 28 };
 
 // Names of the version-2 words: the fifteen little-endian words from offset 16 of the header,

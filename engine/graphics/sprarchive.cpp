@@ -91,7 +91,7 @@ int SFF_ReadV1Subheader(Stream *s, SffV1Subheader *o) {
 // own is one pixel, at most 63 bytes from every two after the header (and 2 GB), runs end with
 // their row, a cut picture is refused, the palette's mark is searched for and a cut palette
 // keeps black entries.
-static const PcxRules kEnginePcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 1, 63, 2, 0, INT32_MAX, 0, 1, 1, 0};
+const PcxRules kEnginePcx = {0, PCX_LAYOUT_8x1 | PCX_LAYOUT_8x3, 1, 63, 2, 0, INT32_MAX, 0, 1, 1, 0};
 
 uint8_t *PCX_Read(Palette *pal, Stream *s, int sysMem, int *outW, int *outH, int *outDepth, int *outSize) {
     if (!s) return nullptr;

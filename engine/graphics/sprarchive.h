@@ -8,16 +8,11 @@
 
 #include <cstdint>
 
+#include "engine/graphics/pcx.h"
 #include "engine/graphics/sff2.h"
 #include "engine/graphics/sprite.h"
 
 struct Stream;
-
-enum : uint32_t {
-    SFF_VERSION_101 = 0x01000100u,
-    SFF_VERSION_200 = 0x02000000u,
-    SFF_VERSION_201 = 0x02000100u
-};
 
 // The 512-byte header, decoded.
 struct SffHeader {
@@ -64,6 +59,8 @@ int SFF_ReadV1Subheader(Stream *stream, SffV1Subheader *out);
 // 63 bytes for every two bytes after the header (the longest run), so a tiny file never makes
 // a large allocation.
 uint8_t *PCX_Read(Palette *pal, Stream *stream, int sysMem, int *width, int *height, int *depth, int *size);
+// The rules PCX_Read reads pictures with (pcx.h).
+extern const PcxRules kEnginePcx;
 SprSet *SprSet_LoadPCX(Stream *stream, int sysMem);
 
 #endif

@@ -17,16 +17,15 @@
 #include <string>
 #include <vector>
 
-namespace {
-// Text-group files larger than this are refused.
-const long kMaxSource = 1L << 30;
 // The engine's text groups: lines read in pieces of 16383 characters, a carriage return and the
-// line feed after it one line, a key followed by '=' or a blank, any line beginning with '['
-// ending a group.
-const TxtRules kRules = {16383, 1, kMaxSource, 0, 1};
+// line feed after it one line, sources above 1 GB refused, a key followed by '=' or a blank, any
+// line beginning with '[' ending a group.
+const TxtRules kEngineTextRules = {16383, 1, 1L << 30, 0, 1};
 // Its tuples: widths, every long letter, the number of values converted; an unknown format
 // ends the scan.
-const TxtScanRules kScanRules = {1, "diouxefgcs", 0, nullptr};
+const TxtScanRules kEngineTupleRules = {1, "diouxefgcs", 0, nullptr};
+
+namespace {
 // Stretches of at most this many lines are not indexed (see the key index below).
 const size_t kShortStretch = 8;
 // Stretches longer than this are searched line by line, without an index.
@@ -41,7 +40,8 @@ bool IsBlank(char c) {
 }
 
 void UpdateEnd(TxtParse *h) {
-    h->atGroupEnd = (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kRules)) ? 1 : 0;
+    h->atGroupEnd =
+        (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules)) ? 1 : 0;
 }
 
 void SelectIndex(TxtParse *h, int g) {
@@ -60,8 +60,8 @@ bool EndsKey(char c) {
 // The search line by line: the first line from `from` to the group end that holds key, or -1.
 int ScanLines(const TxtParse *h, int from, const char *key, int n) {
     if (from < 0) return -1;
-    for (int i = from; i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kRules); ++i)
-        if (TxtCore_LineHasKey(h->lines[i], key, n, kRules)) return i;
+    for (int i = from; i < h->lineCount && !TxtCore_EndsGroup(h->lines[i], kEngineTextRules); ++i)
+        if (TxtCore_LineHasKey(h->lines[i], key, n, kEngineTextRules)) return i;
     return -1;
 }
 
@@ -169,7 +169,7 @@ inline bool LineHasKey(const char *line, const char *key, int n) {
 bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     x->first = x->end = -1;
     int end = first;
-    while (end < h->lineCount && !TxtCore_EndsGroup(h->lines[end], kRules))
+    while (end < h->lineCount && !TxtCore_EndsGroup(h->lines[end], kEngineTextRules))
         ++end;
     size_t count = (size_t)(end - first);
     if (count > kMaxIndexedLines) return false;
@@ -285,7 +285,7 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     long startPos = Stream_Tell(stream);
     long size = Stream_Size(stream);
     long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
-    if (remaining > kMaxSource) return nullptr;
+    if (remaining > kEngineTextRules.maxSource) return nullptr;
 
     TxtParse *h = (TxtParse *)calloc(1, sizeof(TxtParse));
     int32_t *share = (int32_t *)malloc(sizeof(int32_t));
@@ -307,7 +307,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
         Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
     }
     TxtLoaded l;
-    if (!TxtCore_Load(GetsFromStream, stream, remaining, kRules, mode != 0, mode == 2, &l)) return fail();
+    if (!TxtCore_Load(GetsFromStream, stream, remaining, kEngineTextRules, mode != 0, mode == 2, &l))
+        return fail();
     h->lineCount = l.lineCount;
     h->lines = l.lines;
     h->groups = l.groups;
@@ -518,7 +519,7 @@ void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out)
 }
 
 int TP_VScanTuple(const char *text, const char *format, va_list args) {
-    return TxtCore_ScanTuple(text, format, args, kScanRules);
+    return TxtCore_ScanTuple(text, format, args, kEngineTupleRules);
 }
 
 int TP_ScanTuple(const char *text, const char *format, ...) {

@@ -86,6 +86,10 @@ void TP_GetDoubleDef(double def, TxtParse *handle, const char *key, double *out)
 int TP_GetTuple(TxtParse *handle, const char *key, const char *format, ...);
 int TP_ScanTuple(const char *text, const char *format, ...);
 int TP_VScanTuple(const char *text, const char *format, va_list args);
+// The rules of the text-group core (txtcore.h) that the engine's files are read and their tuples
+// scanned with.
+extern const struct TxtRules kEngineTextRules;
+extern const struct TxtScanRules kEngineTupleRules;
 // Removes enclosing double quotes and resolves the escapes; 1 when it did, 0 otherwise.
 int TP_Unquote(char *text);
 

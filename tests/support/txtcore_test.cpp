@@ -1,0 +1,276 @@
+// The shared text-group core under the rules of the engine (kEngineTextRules, kEngineTupleRules)
+// and of tovrin (kTovrinTextRules, kTovrinTupleRules): the same sources, lines and tuples, and
+// what each program's rules make of them.
+#include "engine/support/txtcore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animedit/base/textgroups.h"
+#include "engine/support/txtparse.h"
+
+namespace {
+
+// A source read in pieces as the programs' streams give them: at most size - 1 characters,
+// ending after a line feed, and after a carriage return when the source is a memory stream.
+struct Source {
+    std::string text;
+    bool crEnds = false;
+    size_t at = 0;
+};
+
+char *Gets(char *buf, int size, void *user) {
+    Source *s = static_cast<Source *>(user);
+    if (s->at >= s->text.size()) return nullptr;
+    int n = 0;
+    while (n < size - 1 && s->at < s->text.size()) {
+        const char c = s->text[s->at++];
+        buf[n++] = c;
+        if (c == '\n' || (c == '\r' && s->crEnds)) break;
+    }
+    buf[n] = 0;
+    return buf;
+}
+
+struct Loaded {
+    std::vector<std::string> lines, raw;
+    std::vector<int> groups, lineMap, joined;
+};
+
+Loaded Load(const TxtRules &rules, Source source) {
+    TxtLoaded l;
+    Loaded out;
+    if (!TxtCore_Load(Gets, &source, (int64_t)source.text.size(), rules, 1, 1, &l)) {
+        ADD_FAILURE() << "the source was refused";
+        return out;
+    }
+    for (int32_t i = 0; i < l.lineCount; ++i) {
+        out.lines.push_back(l.lines[i]);
+        out.lineMap.push_back(l.lineMap[i]);
+    }
+    EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
+    EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
+    for (int32_t i = 0; i < l.groupCount; ++i)
+        out.groups.push_back(l.groups[i]);
+    for (int32_t i = 0; i < l.rawCount; ++i) {
+        out.raw.push_back(l.rawLines[i]);
+        out.joined.push_back(l.rawJoined[i]);
+    }
+    TxtCore_Free(&l);
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+using Ints = std::vector<int>;
+
+TEST(TextGroupCore, EachProgramsRulesReadTheSources) {
+    const std::string longLine(5000, 'a');
+    struct Want {
+        Lines lines;
+        Ints groups, lineMap;
+        Lines raw;
+        Ints joined;
+    };
+    struct Case {
+        const char *name;
+        Source source;
+        Want engine, tovrin;
+    };
+    const Want commented = {{"[A]", "key = 1", "x=2", "[B]", "[C] d"},
+                            {0, 3},
+                            {1, 2, 5, 6, 7},
+                            {"; head", "[A]", "  key = 1 ; note", "", "\t", "x=2\r", "[B]", "[C] d"},
+                            {0, 0, 0, 0, 0, 0, 0, 0}};
+    const Case cases[] = {
+        {"comments, blanks, empty lines and headers",
+         {"; head\n[A]\n  key = 1 ; note\n\n\t\nx=2\r\n[B]\n[C] d"},
+         commented,
+         commented},
+        {"nothing", {""}, {}, {}},
+        // tovrin reads 4095 characters a piece, the engine 16383: the rest is a line of its own
+        {"a line of 5000 characters",
+         {longLine + "\nb\n"},
+         {{longLine, "b"}, {}, {0, 1}, {longLine, "b"}, {0, 0}},
+         {{longLine.substr(0, 4095), longLine.substr(4095), "b"},
+          {},
+          {0, 1, 2},
+          {longLine.substr(0, 4095), longLine.substr(4095), "b"},
+          {0, 1, 0}}},
+        // a memory stream ends a piece at a carriage return: the engine takes the line feed after it
+        // as the same source line
+        {"a carriage return and a line feed from a memory stream",
+         {"k=1\r\nj=2\n", true},
+         {{"k=1", "j=2"}, {}, {0, 1}, {"k=1\r", "j=2"}, {0, 0}},
+         {{"k=1", "j=2"}, {}, {0, 2}, {"k=1\r", "", "j=2"}, {0, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        for (int program = 0; program < 2; ++program) {
+            SCOPED_TRACE(std::string(c.name) + (program ? " (tovrin)" : " (engine)"));
+            const Want &want = program ? c.tovrin : c.engine;
+            Loaded got = Load(program ? kTovrinTextRules : kEngineTextRules, c.source);
+            EXPECT_EQ(got.lines, want.lines);
+            EXPECT_EQ(got.groups, want.groups);
+            EXPECT_EQ(got.lineMap, want.lineMap);
+            EXPECT_EQ(got.raw, want.raw);
+            EXPECT_EQ(got.joined, want.joined);
+        }
+    }
+}
+
+TEST(TextGroupCore, ASourceAboveTheEnginesLimitIsRefusedBeforeAnythingIsRead) {
+    Source source{"[A]\n"};
+    TxtLoaded l;
+    EXPECT_EQ(TxtCore_Load(Gets, &source, kEngineTextRules.maxSource + 1, kEngineTextRules, 1, 1, &l), 0);
+    EXPECT_EQ(source.at, 0u);
+    EXPECT_EQ(l.text, nullptr);
+    EXPECT_EQ(l.lines, nullptr);
+    // tovrin sets no limit of its own
+    EXPECT_EQ(kTovrinTextRules.maxSource, 0);
+}
+
+TEST(TextGroupCore, HeadersGroupEndsKeysAndValues) {
+    struct Line {
+        const char *line;
+        bool header;
+        bool endsEngine, endsTovrin;
+    };
+    const Line lines[] = {
+        {"[A]", true, true, true},    {"[]", true, true, true},    {"[", false, true, false},
+        {"[x y", false, true, false}, {"a]", false, false, false}, {"key = [A]", false, false, false},
+        {"[a] ]", true, true, true},
+    };
+    for (const Line &l : lines) {
+        SCOPED_TRACE(l.line);
+        EXPECT_EQ(TxtCore_IsHeader(l.line), l.header);
+        EXPECT_EQ(TxtCore_EndsGroup(l.line, kEngineTextRules), l.endsEngine);
+        EXPECT_EQ(TxtCore_EndsGroup(l.line, kTovrinTextRules), l.endsTovrin);
+    }
+    struct Key {
+        const char *line, *key;
+        bool engine, tovrin;
+    };
+    const Key keys[] = {
+        {"key=1", "key", true, true},    {"key = 1", "key", true, true}, {"KEY\t= 1", "key", true, true},
+        {"key 1", "key", true, true},    {"key", "key", false, true},    {"keys = 1", "key", false, false},
+        {"ke = 1", "key", false, false}, {"", "key", false, false},
+    };
+    for (const Key &k : keys) {
+        SCOPED_TRACE(std::string(k.line) + " / " + k.key);
+        const int n = (int)std::strlen(k.key);
+        EXPECT_EQ(TxtCore_LineHasKey(k.line, k.key, n, kEngineTextRules), k.engine);
+        EXPECT_EQ(TxtCore_LineHasKey(k.line, k.key, n, kTovrinTextRules), k.tovrin);
+    }
+    const std::pair<const char *, const char *> values[] = {
+        {"a = 1", "1"}, {"a=  x y", "x y"}, {"a", ""}, {"a==b", "=b"}, {"a =\t\r", ""}, {"= 5", "5"},
+    };
+    for (auto [line, value] : values)
+        EXPECT_STREQ(TxtCore_Value(line), value) << line;
+}
+
+// What a handler of unknown formats was told.
+int g_unknown;
+void RecordUnknown(int what) {
+    g_unknown = what;
+}
+
+// The targets a scan fills, by the case's kind.
+enum Kind { INTS, STRING, DOUBLE_FLOAT, LONG };
+
+struct Scanned {
+    int result;
+    std::string values;
+    int unknown;
+    bool operator==(const Scanned &o) const {
+        return result == o.result && values == o.values && unknown == o.unknown;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Scanned &s) {
+    return os << "result " << s.result << ", values '" << s.values << "', unknown " << s.unknown;
+}
+
+int Scan(const TxtScanRules &rules, const char *text, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int r = TxtCore_ScanTuple(text, format, args, rules);
+    va_end(args);
+    return r;
+}
+
+Scanned ScanWith(const TxtScanRules &rules, const char *text, const char *format, Kind kind) {
+    g_unknown = 0;
+    int a = -1, b = -1;
+    char s[256] = "-";
+    double d = -1;
+    float f = -1;
+    long l = -1;
+    Scanned out{};
+    switch (kind) {
+    case INTS:
+        out.result = Scan(rules, text, format, &a, &b);
+        out.values = std::to_string(a) + " " + std::to_string(b);
+        break;
+    case STRING:
+        out.result = Scan(rules, text, format, s);
+        out.values = s;
+        break;
+    case DOUBLE_FLOAT:
+        out.result = Scan(rules, text, format, &d, &f);
+        out.values = std::to_string(d) + " " + std::to_string(f);
+        break;
+    case LONG:
+        out.result = Scan(rules, text, format, &l);
+        out.values = std::to_string(l);
+        break;
+    }
+    out.unknown = g_unknown;
+    return out;
+}
+
+TEST(TextGroupCore, EachProgramsTupleRulesScanTheValues) {
+    // tovrin's own handler of an unknown format ends the program (its text-group tests show it):
+    // here a recorder stands in for it.
+    TxtScanRules tovrin = kTovrinTupleRules;
+    ASSERT_NE(tovrin.unknown, nullptr);
+    tovrin.unknown = RecordUnknown;
+    ASSERT_EQ(kEngineTupleRules.unknown, nullptr) << "the engine's scan stops without a handler";
+    const std::string longWord(300, 'w');
+    struct Case {
+        const char *text, *format;
+        Kind kind;
+        Scanned engine, tovrin;
+    };
+    const Case cases[] = {
+        {"1, 2", "%d, %d", INTS, {2, "1 2", 0}, {2, "1 2", 0}},
+        {"  7", "%i", INTS, {1, "7 -1", 0}, {1, "7 -1", 0}},
+        {"", "%d", INTS, {0, "-1 -1", 0}, {0, "-1 -1", 0}},
+        {"1", "%d,%d", INTS, {1, "1 -1", 0}, {1, "1 -1", 0}},
+        // the text used up after the comma: the engine counts what it converted, tovrin adds the
+        // -1 of the second conversion
+        {"1,", "%d,%d", INTS, {1, "1 -1", 0}, {0, "1 -1", 0}},
+        {"x, 2", "%d,%d", INTS, {0, "-1 -1", 0}, {0, "-1 -1", 0}},
+        {"1;2", "%d;%d", INTS, {1, "1 -1", 0}, {1, "1 -1", TXT_SCAN_UNKNOWN_CHARACTER}},
+        {"1 2", "%d %q", INTS, {1, "1 -1", 0}, {1, "1 -1", TXT_SCAN_UNKNOWN_CONVERSION}},
+        {"abcdef", "%3s", STRING, {1, "abc", 0}, {0, "-", TXT_SCAN_UNKNOWN_CONVERSION}},
+        // without a width a word is cut at 255 characters, what the target holds
+        {longWord.c_str(), "%s", STRING, {1, longWord.substr(0, 255), 0}, {1, longWord.substr(0, 255), 0}},
+        {"1.5, 2", "%lg, %f", DOUBLE_FLOAT, {2, "1.500000 2.000000", 0}, {2, "1.500000 2.000000", 0}},
+        {"1.5, 2",
+         "%lf, %f",
+         DOUBLE_FLOAT,
+         {2, "1.500000 2.000000", 0},
+         {0, "-1.000000 -1.000000", TXT_SCAN_UNKNOWN_CONVERSION}},
+        {"-123456", "%ld", LONG, {1, "-123456", 0}, {1, "-123456", 0}},
+        {"ff", "%lx", LONG, {1, "255", 0}, {0, "-1", TXT_SCAN_UNKNOWN_CONVERSION}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "' as '" + c.format + "'");
+        EXPECT_EQ(ScanWith(kEngineTupleRules, c.text, c.format, c.kind), c.engine) << "engine";
+        EXPECT_EQ(ScanWith(tovrin, c.text, c.format, c.kind), c.tovrin) << "tovrin";
+    }
+}
+
+} // namespace
