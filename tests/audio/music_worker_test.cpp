@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -111,6 +112,27 @@ bool Silent(const std::vector<int16_t> &v, long from, long to) {
     return true;
 }
 
+// The output with the chunks the mixer hook played as silence for want of a slot taken out. A
+// device that runs ahead of the decoder (the disk driver plays a chunk every 4 ms; a loaded
+// machine can hold the decoder's thread back longer) finds the ring empty: the hook plays one
+// whole chunk of silence and reports "possible read starvation detected". Between the first and
+// the last frame of a tone nothing else is silent for a whole chunk, so those chunks are the
+// starved ones; *starved counts them. What is left is the tone as the decoder made it.
+std::vector<int16_t> WithoutStarvedChunks(const std::vector<int16_t> &v, long *starved) {
+    const long frames = (long)v.size() / 2, first = FirstNonSilent(v), last = LastNonSilent(v);
+    std::vector<int16_t> out;
+    *starved = 0;
+    for (long from = 0; from < frames; from += kChunk) {
+        const long to = std::min(from + kChunk, frames);
+        if (first >= 0 && from > first && to <= last && Silent(v, from, to)) {
+            ++*starved;
+            continue;
+        }
+        out.insert(out.end(), v.begin() + 2 * from, v.begin() + 2 * to);
+    }
+    return out;
+}
+
 // Frequency of the left channel over frames [a, b): sign changes / 2 / seconds.
 double Frequency(const std::vector<int16_t> &v, long a, long b) {
     int sign = 0;
@@ -136,6 +158,15 @@ std::unique_ptr<tkt::LogCapture> g_LogCapture;
 
 std::string LogText() {
     return g_LogCapture ? g_LogCapture->Text() : std::string();
+}
+
+// The starved callbacks the mixer hook reported.
+long StarvationReports() {
+    const std::string log = LogText(), report = "possible read starvation detected";
+    long n = 0;
+    for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1))
+        ++n;
+    return n;
 }
 
 std::atomic<uint32_t> g_Tick{0};
@@ -276,14 +307,17 @@ TEST_F(MusicWorker, ToneReachesTheDeviceAndEndsAfterItsLastSlot) {
     ASSERT_EQ(g_Sine.waitStops(1, 20000), 1) << "the end of the track never came";
     // Let the device play on; nothing of the tone may come after the stop.
     std::vector<int16_t> cap = WaitPlayed(8 * kChunk);
-    const long last = LastNonSilent(cap);
-    EXPECT_EQ(g_LastAtStop.load(), last) << "the track was stopped before its last slot was played";
-    const long first = FirstNonSilent(cap);
+    EXPECT_EQ(g_LastAtStop.load(), LastNonSilent(cap))
+        << "the track was stopped before its last slot was played";
+    long starved = 0;
+    cap = WithoutStarvedChunks(cap, &starved);
+    const long first = FirstNonSilent(cap), last = LastNonSilent(cap);
     ASSERT_GE(first, 0);
     EXPECT_NEAR(last - first + 1, frames, 2) << "frames of the tone that reached the mixer";
     EXPECT_EQ(Stats().plays, 1);
 
-    std::vector<int16_t> dev = DeviceOutput();
+    std::vector<int16_t> dev = WithoutStarvedChunks(DeviceOutput(), &starved);
+    EXPECT_LE(starved, StarvationReports()) << "a silent chunk inside the tone that no starvation explains";
     const long dFirst = FirstNonSilent(dev), dLast = LastNonSilent(dev);
     ASSERT_GE(dFirst, 0);
     EXPECT_NEAR(dLast - dFirst + 1, frames, 2);
@@ -304,7 +338,9 @@ TEST_F(MusicWorker, OtherRateIsResampled) {
     BGMLoadAndStart(&d);
     ASSERT_EQ(g_Sine.waitStops(1, 20000), 1);
     WaitPlayed(4 * kChunk);
-    std::vector<int16_t> dev = DeviceOutput();
+    long starved = 0;
+    std::vector<int16_t> dev = WithoutStarvedChunks(DeviceOutput(), &starved);
+    EXPECT_LE(starved, StarvationReports()) << "a silent chunk inside the tone that no starvation explains";
     const long a = FirstNonSilent(dev), b = LastNonSilent(dev);
     ASSERT_GE(a, 0);
     EXPECT_NEAR(b - a + 1, 22050, 100);
@@ -320,7 +356,9 @@ TEST_F(MusicWorker, FormatChangeCompletesAndTheToneGoesOn) {
     ASSERT_EQ(g_Sine.waitStops(1, 20000), 1) << "a pending format change never completed";
     EXPECT_EQ(Stats().formatQueries, 1);
     WaitPlayed(4 * kChunk);
-    std::vector<int16_t> dev = DeviceOutput();
+    long starved = 0;
+    std::vector<int16_t> dev = WithoutStarvedChunks(DeviceOutput(), &starved);
+    EXPECT_LE(starved, StarvationReports()) << "a silent chunk inside the tone that no starvation explains";
     const long a = FirstNonSilent(dev), b = LastNonSilent(dev);
     ASSERT_GE(a, 0);
     EXPECT_NEAR(b - a + 1, 10000 + 12050 * 2, 200);
