@@ -68,36 +68,46 @@ std::string Damage(std::string s, std::mt19937 &rng) {
     return s;
 }
 
-TEST(CharFuzz, DamagedTextFilesLoadOrFailCleanly) {
+// Each text file of the character is damaged in a test of its own (side by side on a test run
+// with several jobs), with its own seed.
+class CharFuzzText : public ::testing::TestWithParam<int> {};
+const char *const kFuzzedTextFiles[] = {"basic.def", "basic.cns", "basic.cmd"};
+
+TEST_P(CharFuzzText, DamagedTextFilesLoadOrFailCleanly) {
     chartest::CopyBasic();
     CharLoadSettings settings{320.0, 0};
-    const char *files[] = {"basic.def", "basic.cns", "basic.cmd"};
+    const char *const *files = kFuzzedTextFiles;
+    const int f = GetParam();
     int loaded = 0, failed = 0;
-    for (int f = 0; f < 3; ++f) {
-        const std::string path = std::string("chars/basic/") + files[f];
-        const std::string pristine = chartest::ReadText(path);
-        std::mt19937 rng(1234u + (unsigned)f);
-        for (int i = 0; i < 150; ++i) {
-            SCOPED_TRACE(std::string(files[f]) + " #" + std::to_string(i));
-            settings.keepRawLines = i % 2;
-            Char_SetLoadSettings(&settings);
-            chartest::WriteText(path, Damage(pristine, rng));
-            chartest::Capture cap;
-            CharData *c = Char_Load("chars/basic", "basic.def");
-            if (c)
-                ++loaded;
-            else {
-                ++failed;
-                EXPECT_NE(cap.Errors(), "") << "a failed load says why";
-            }
-            CharData_Free(c);
+    const std::string path = std::string("chars/basic/") + files[f];
+    const std::string pristine = chartest::ReadText(path);
+    std::mt19937 rng(1234u + (unsigned)f);
+    for (int i = 0; i < 150; ++i) {
+        SCOPED_TRACE(std::string(files[f]) + " #" + std::to_string(i));
+        settings.keepRawLines = i % 2;
+        Char_SetLoadSettings(&settings);
+        chartest::WriteText(path, Damage(pristine, rng));
+        chartest::Capture cap;
+        CharData *c = Char_Load("chars/basic", "basic.def");
+        if (c)
+            ++loaded;
+        else {
+            ++failed;
+            EXPECT_NE(cap.Errors(), "") << "a failed load says why";
         }
-        chartest::WriteText(path, pristine);
+        CharData_Free(c);
     }
+    chartest::WriteText(path, pristine);
     // Both outcomes happen: the damage is neither always harmless nor always fatal.
     EXPECT_GT(loaded, 10);
     EXPECT_GT(failed, 10);
 }
+INSTANTIATE_TEST_SUITE_P(Files, CharFuzzText, ::testing::Range(0, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             std::string name = kFuzzedTextFiles[info.param];
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 TEST(CharFuzz, DamagedHintsFilesReadOrFailCleanly) {
     AIHints h{};

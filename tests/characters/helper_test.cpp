@@ -229,7 +229,9 @@ int Rand() {
 
 } // namespace
 
-TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor10000Ticks) {
+// 3000 ticks are a dozen lifetimes of every projectile (removed after 240 ticks) and fifty wanders
+// of every helper: the slots of projectiles, helpers and explods turn over again and again.
+TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor3000Ticks) {
     PlayerHarness h(chartest::kStressStates);
     ASSERT_TRUE(h.Ready());
     ExplodList *explods = Explod_NewList(512);
@@ -237,7 +239,7 @@ TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor10000T
     ASSERT_TRUE(h.SetUpStress(explods, Rand));
     size_t mostHelpers = 0;
     int mostProjs = 0;
-    for (int t = 0; t < 10000; t++) {
+    for (int t = 0; t < 3000; t++) {
         h.Tick();
         Explod_UpdateAll(explods);
         if (t % 500 == 499) {

@@ -196,28 +196,41 @@ TEST_F(CharLookups, GeneratedCharacterLoadsAsWithTheLineByLineSearch) {
     EXPECT_EQ(LoadAndDescribe(), lineByLine);
 }
 
-TEST_F(CharLookups, EditedStateFilesLoadAsWithTheLineByLineSearch) {
+// Each file's edits are a test of their own (side by side on a test run with several jobs). The
+// edits are drawn from one generator in file order: a file's test draws the edits of the files
+// before it without loading them.
+class CharLookupsEdited : public CharLookups, public ::testing::WithParamInterface<int> {};
+const char *const kEditedFiles[] = {"big.cns", "big.cmd", "common.cns"};
+
+TEST_P(CharLookupsEdited, EditedStateFilesLoadAsWithTheLineByLineSearch) {
     std::mt19937 rng(2020);
     int loaded = 0, refused = 0;
-    for (const char *name : {"big.cns", "big.cmd", "common.cns"}) {
+    for (int file = 0; file <= GetParam(); ++file) {
+        const char *name = kEditedFiles[file];
         const std::string path = std::string(kDir) + "/" + name;
         const std::string pristine = tkt::ReadFile(path);
         ASSERT_FALSE(pristine.empty()) << path;
         for (int i = 0; i < 16; ++i) {
-            CharLoadSettings s{320.0, i % 2};
-            Char_SetLoadSettings(&s);
             std::string edited = pristine;
             for (int round = 0, n = 1 + (int)(rng() % 3); round < n; ++round)
                 edited = tpref::EditKeys(edited, rng);
+            if (file < GetParam()) continue;
+            CharLoadSettings s{320.0, i % 2};
+            Char_SetLoadSettings(&s);
             tkt::WriteFile(path, edited);
             (LoadsAlike(std::string(name) + " #" + std::to_string(i)) ? loaded : refused)++;
             if (HasFailure()) return;
         }
-        tkt::WriteFile(path, pristine);
     }
     // The edits reach both outcomes: loads that succeed and refusals with their messages.
-    EXPECT_GT(loaded, 5);
-    EXPECT_GT(refused, 5);
+    EXPECT_GT(loaded, 2);
+    EXPECT_GT(refused, 2);
 }
+INSTANTIATE_TEST_SUITE_P(Files, CharLookupsEdited, ::testing::Range(0, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             std::string name = kEditedFiles[info.param];
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -794,7 +794,10 @@ TEST(AnimationEditing, InterFrameLinesAndTheSectionCursor) {
 
 // ---------------------------------------------------------------- property test
 
-TEST(AnimationModel, RandomEditsLeaveTheModelOfAFreshLoad) {
+// Each seed's sequence of edits is its own test (side by side on a test run with several jobs).
+class AnimationModelEdits : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(AnimationModelEdits, RandomEditsLeaveTheModelOfAFreshLoad) {
     static const char *const snippets[] = {
         "[Begin Action 7]\n",
         "0,0, 0,0, 5\n",
@@ -823,154 +826,153 @@ TEST(AnimationModel, RandomEditsLeaveTheModelOfAFreshLoad) {
         QStringLiteral("; Stand\n[Begin Action 0]\nClsn2Default: 1\n  Clsn2[0] = -10, -80, 10, 0\n"
                        "0,0, 0,0, 5\nClsn1: 1\n  Clsn1[0] = 0, -60, 30, -50\n0,1, 0,0, 5, H\n\n"
                        "[Begin Action 20]\nLoopStart\n20,0, 0,0, 4\n20,1, 0,0, 4\n");
-    for (unsigned seed = 1; seed <= 6; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        auto pick = [&rng](int n) { return n <= 0 ? 0 : int(rng() % unsigned(n)); };
-        AnimationDocument d(start);
-        QAbstractItemModelTester tester(&d.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-        QTextDocument *doc = d.doc();
-        auto anyFrame = [&]() -> QAnimationFrame * {
-            if (d.model.count() == 0) return nullptr;
-            QAnimation *a = d.model.at(pick(d.model.count()));
-            return a->frameCount() ? a->frameAt(pick(a->frameCount())) : nullptr;
-        };
-        auto rect = [&] { return QBoxRect(pick(41) - 20, pick(41) - 20, pick(41) - 20, pick(41) - 20); };
-        for (int step = 0; step < 250; ++step) {
-            const int len = doc->characterCount() - 1;
-            const int op = pick(22);
-            QString what;
-            QAnimationFrame *f = anyFrame();
-            const int count = d.model.count();
-            switch (op) {
-            case 0:
-            case 1:
-            case 2: { // typing
-                QTextCursor c(doc);
-                c.setPosition(pick(len + 1));
-                c.insertText(QString::fromUtf8(snippets[pick(snippetCount)]));
-                what = "type";
-                break;
-            }
-            case 3: { // deleting
-                QTextCursor c(doc);
-                const int from = pick(len + 1);
-                c.setPosition(from);
-                c.setPosition(qMin(len, from + pick(40)), QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-                what = "delete";
-                break;
-            }
-            case 4:
-                doc->undo();
-                what = "undo";
-                break;
-            case 5:
-                doc->redo();
-                what = "redo";
-                break;
-            case 6:
-                d.model.add(pick(50));
-                what = "add";
-                break;
-            case 7:
-                d.model.insert(pick(count + 1), pick(50));
-                what = "insert";
-                break;
-            case 8:
-                d.model.duplicate(pick(count), pick(3) == 0 ? -1 : pick(50));
-                what = "duplicate";
-                break;
-            case 9:
-                d.model.move(uint(pick(count)), uint(pick(count)));
-                what = "move";
-                break;
-            case 10:
-                if (pick(3) == 0)
-                    d.model.autoOrganize();
-                else
-                    d.model.remove(uint(pick(count)));
-                what = "sort or remove";
-                break;
-            case 11:
-                if (count) {
-                    d.model.copyToClipboard(pick(count));
-                    d.model.pasteAnimation(pick(count + 1));
-                }
-                what = "copy and paste";
-                break;
-            case 12:
-                if (count) {
-                    if (pick(2))
-                        d.model.at(pick(count))->frameAdd();
-                    else
-                        d.model.at(pick(count))->frameInsert(pick(4));
-                }
-                what = "frame add or insert";
-                break;
-            case 13:
-                if (f) f->setFrame(QPoint(pick(5), pick(5)), QPoint(pick(9) - 4, pick(9) - 4), pick(12) - 1);
-                if (f && pick(2)) f->setFlip(pick(4));
-                what = "frame values";
-                break;
-            case 14:
-                if (f) f->insertBox(pick(4), rect());
-                what = "insertBox";
-                break;
-            case 15:
-                if (f) f->setInterFrame(pick(5), pick(2));
-                what = "setInterFrame";
-                break;
-            case 16:
-                if (f)
-                    f->pasteBoxes(
-                        pick(2) ? "Clsn2: 2\n  Clsn2[0] = 1, 2, 3, 4\n  Clsn2[1] = 5, 6, 7, 8\nClsn1: 1\n"
-                                  "  Clsn1[0] = 0, 0, 9, 9\n"
-                                : "Clsn1Default: 3\n  Clsn1[0] = 1, 1, 2, 2\n");
-                what = "pasteBoxes";
-                break;
-            case 17:
-            case 18:
-                if (f) {
-                    QCollisionBoxes *decl = f->hitBoxes(pick(4));
-                    if (decl && decl->count()) {
-                        QCollisionBox *b = decl->at(pick(decl->count()));
-                        const int k = pick(3);
-                        if (k == 0)
-                            b->remove(true);
-                        else if (k == 1)
-                            b->setRect(rect());
-                        else
-                            decl->clear();
-                    } else if (decl) {
-                        decl->insert(rect());
-                    }
-                }
-                what = "box edit";
-                break;
-            case 19:
-                if (count) {
-                    QAnimation *a = d.model.at(pick(count));
-                    if (pick(2))
-                        a->setName(pick(3) ? QStringLiteral("Named %1").arg(step) : QString());
-                    else
-                        a->setNumber(pick(30));
-                }
-                what = "name or number";
-                break;
-            default: { // line-wise deletion through the element cursor
-                QElementCursor c = d.text.cursor();
-                c.setPosition(doc->findBlockByNumber(pick(doc->blockCount())).position());
-                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 1 + pick(3));
-                c.removeSelectedText();
-                what = "delete lines";
-                break;
-            }
-            }
-            const QStringList model = dumpModel(d, false);
-            const QStringList fresh = freshModel(d.plain(), false);
-            ASSERT_EQ(model, fresh) << "step " << step << " (" << what.toStdString() << ") text:\n"
-                                    << d.plain().toStdString();
+    const unsigned seed = GetParam();
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return n <= 0 ? 0 : int(rng() % unsigned(n)); };
+    AnimationDocument d(start);
+    QAbstractItemModelTester tester(&d.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QTextDocument *doc = d.doc();
+    auto anyFrame = [&]() -> QAnimationFrame * {
+        if (d.model.count() == 0) return nullptr;
+        QAnimation *a = d.model.at(pick(d.model.count()));
+        return a->frameCount() ? a->frameAt(pick(a->frameCount())) : nullptr;
+    };
+    auto rect = [&] { return QBoxRect(pick(41) - 20, pick(41) - 20, pick(41) - 20, pick(41) - 20); };
+    for (int step = 0; step < 250; ++step) {
+        const int len = doc->characterCount() - 1;
+        const int op = pick(22);
+        QString what;
+        QAnimationFrame *f = anyFrame();
+        const int count = d.model.count();
+        switch (op) {
+        case 0:
+        case 1:
+        case 2: { // typing
+            QTextCursor c(doc);
+            c.setPosition(pick(len + 1));
+            c.insertText(QString::fromUtf8(snippets[pick(snippetCount)]));
+            what = "type";
+            break;
         }
+        case 3: { // deleting
+            QTextCursor c(doc);
+            const int from = pick(len + 1);
+            c.setPosition(from);
+            c.setPosition(qMin(len, from + pick(40)), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            what = "delete";
+            break;
+        }
+        case 4:
+            doc->undo();
+            what = "undo";
+            break;
+        case 5:
+            doc->redo();
+            what = "redo";
+            break;
+        case 6:
+            d.model.add(pick(50));
+            what = "add";
+            break;
+        case 7:
+            d.model.insert(pick(count + 1), pick(50));
+            what = "insert";
+            break;
+        case 8:
+            d.model.duplicate(pick(count), pick(3) == 0 ? -1 : pick(50));
+            what = "duplicate";
+            break;
+        case 9:
+            d.model.move(uint(pick(count)), uint(pick(count)));
+            what = "move";
+            break;
+        case 10:
+            if (pick(3) == 0)
+                d.model.autoOrganize();
+            else
+                d.model.remove(uint(pick(count)));
+            what = "sort or remove";
+            break;
+        case 11:
+            if (count) {
+                d.model.copyToClipboard(pick(count));
+                d.model.pasteAnimation(pick(count + 1));
+            }
+            what = "copy and paste";
+            break;
+        case 12:
+            if (count) {
+                if (pick(2))
+                    d.model.at(pick(count))->frameAdd();
+                else
+                    d.model.at(pick(count))->frameInsert(pick(4));
+            }
+            what = "frame add or insert";
+            break;
+        case 13:
+            if (f) f->setFrame(QPoint(pick(5), pick(5)), QPoint(pick(9) - 4, pick(9) - 4), pick(12) - 1);
+            if (f && pick(2)) f->setFlip(pick(4));
+            what = "frame values";
+            break;
+        case 14:
+            if (f) f->insertBox(pick(4), rect());
+            what = "insertBox";
+            break;
+        case 15:
+            if (f) f->setInterFrame(pick(5), pick(2));
+            what = "setInterFrame";
+            break;
+        case 16:
+            if (f)
+                f->pasteBoxes(pick(2)
+                                  ? "Clsn2: 2\n  Clsn2[0] = 1, 2, 3, 4\n  Clsn2[1] = 5, 6, 7, 8\nClsn1: 1\n"
+                                    "  Clsn1[0] = 0, 0, 9, 9\n"
+                                  : "Clsn1Default: 3\n  Clsn1[0] = 1, 1, 2, 2\n");
+            what = "pasteBoxes";
+            break;
+        case 17:
+        case 18:
+            if (f) {
+                QCollisionBoxes *decl = f->hitBoxes(pick(4));
+                if (decl && decl->count()) {
+                    QCollisionBox *b = decl->at(pick(decl->count()));
+                    const int k = pick(3);
+                    if (k == 0)
+                        b->remove(true);
+                    else if (k == 1)
+                        b->setRect(rect());
+                    else
+                        decl->clear();
+                } else if (decl) {
+                    decl->insert(rect());
+                }
+            }
+            what = "box edit";
+            break;
+        case 19:
+            if (count) {
+                QAnimation *a = d.model.at(pick(count));
+                if (pick(2))
+                    a->setName(pick(3) ? QStringLiteral("Named %1").arg(step) : QString());
+                else
+                    a->setNumber(pick(30));
+            }
+            what = "name or number";
+            break;
+        default: { // line-wise deletion through the element cursor
+            QElementCursor c = d.text.cursor();
+            c.setPosition(doc->findBlockByNumber(pick(doc->blockCount())).position());
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 1 + pick(3));
+            c.removeSelectedText();
+            what = "delete lines";
+            break;
+        }
+        }
+        const QStringList model = dumpModel(d, false);
+        const QStringList fresh = freshModel(d.plain(), false);
+        ASSERT_EQ(model, fresh) << "step " << step << " (" << what.toStdString() << ") text:\n"
+                                << d.plain().toStdString();
     }
 }
+INSTANTIATE_TEST_SUITE_P(Seeds, AnimationModelEdits, ::testing::Range(1u, 7u));

@@ -48,11 +48,17 @@ std::vector<uint8_t> randomPicture(std::mt19937 &rng, int w, int h) {
     return px;
 }
 
-TEST(Lz5Reference, EncoderWritesTheSameBytes) {
+// The 1500 pictures run in three shards, each its own test (side by side on a test run with
+// several jobs): every shard draws the whole sequence of pictures and encodes its own share.
+class Lz5EncoderReference : public ::testing::TestWithParam<int> {};
+constexpr int kLz5EncoderShards = 3;
+
+TEST_P(Lz5EncoderReference, EncoderWritesTheSameBytes) {
     std::mt19937 rng(7);
     for (int t = 0; t < 1500; ++t) {
         const int w = 1 + static_cast<int>(rng() % 96), h = 1 + static_cast<int>(rng() % 64);
         const std::vector<uint8_t> px = randomPicture(rng, w, h);
+        if (t % kLz5EncoderShards != GetParam()) continue;
         int wantLen = 0, gotLen = 0;
         uint8_t *want = lz5ref::EncodeLZ5(px.data(), w, h, &wantLen);
         uint8_t *got = LZ5_Encode(px.data(), w, h, &gotLen);
@@ -64,6 +70,7 @@ TEST(Lz5Reference, EncoderWritesTheSameBytes) {
         free(got);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, Lz5EncoderReference, ::testing::Range(0, kLz5EncoderShards));
 
 // Pictures above the size whose working arrays the encoder keeps, between smaller ones.
 TEST(Lz5Reference, EncoderWritesTheSameBytesForLargePictures) {

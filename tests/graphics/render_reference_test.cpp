@@ -69,7 +69,13 @@ std::vector<uint8_t> randomPixels(std::mt19937 &rng, int w, int h, int colours) 
     return px;
 }
 
-TEST_F(RasterReference, RandomDrawsMatchTheOldRasteriser) {
+// The 1500 draws run in three shards, each its own test (side by side on a test run with several
+// jobs): every shard draws the whole sequence of sprites and settings and rasterises its own
+// share of the draws.
+class RasterReferenceDraws : public RasterReference, public ::testing::WithParamInterface<int> {};
+constexpr int kRasterShards = 3;
+
+TEST_P(RasterReferenceDraws, RandomDrawsMatchTheOldRasteriser) {
     std::mt19937 rng(20240517);
     const float scales[] = {1.0f, 1.0f, 2.0f, 2.0f, 0.5f, 3.0f, 1.0004f, 1.7f, 0.33f, -1.0f, -2.0f, -0.8f};
     const int factors[][2] = {{256, 0},   {256, 256}, {0, 256}, {128, 128}, {128, 0},
@@ -106,6 +112,7 @@ TEST_F(RasterReference, RandomDrawsMatchTheOldRasteriser) {
             std::vector<uint16_t> bg(320 * 240);
             for (uint16_t &v : bg)
                 v = static_cast<uint16_t>(rng());
+            if ((sprite * 25 + draw) % kRasterShards != GetParam()) continue;
             for (int avx2 = 0; avx2 < 2; ++avx2) {
                 SCOPED_TRACE("sprite " + std::to_string(sprite) + " draw " + std::to_string(draw) +
                              (avx2 ? " (AVX2 rows allowed)" : " (portable rows)"));
@@ -123,7 +130,8 @@ TEST_F(RasterReference, RandomDrawsMatchTheOldRasteriser) {
         }
         SprSet_Free(s);
     }
-    EXPECT_EQ(drawn, 60 * 25);
+    EXPECT_EQ(drawn, 60 * 25 / kRasterShards);
 }
+INSTANTIATE_TEST_SUITE_P(Shards, RasterReferenceDraws, ::testing::Range(0, kRasterShards));
 
 } // namespace

@@ -365,7 +365,13 @@ TEST(Dravik, FullDiskLeavesNoEmptyDefinition) {
     EXPECT_EQ(ReadFile(dir + "/z-sff.def").find("z000.png"), std::string::npos);
 }
 
-TEST(DravikFuzz, DamagedArchivesNeverCrash) {
+// The 60 damaged archives run in three shards, each its own test (side by side on a test run with
+// several jobs): every shard draws the whole sequence of damage and runs dravik on the rounds of
+// its own share, so that together they run every round.
+class DravikFuzz : public ::testing::TestWithParam<int> {};
+constexpr int kDravikFuzzShards = 3;
+
+TEST_P(DravikFuzz, DamagedArchivesNeverCrash) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
     WritePNG(dir + "/t.png", MakeTrueColour(5, 3, 32, 2));
@@ -385,6 +391,7 @@ TEST(DravikFuzz, DamagedArchivesNeverCrash) {
             for (int e = 0, n = 1 + int(next() % 6); e < n; e++)
                 bytes[next() % bytes.size()] = char(next() & 0xFF);
         }
+        if (round % kDravikFuzzShards != GetParam()) continue;
         WriteFile(dir + "/bad.sff", bytes);
         ToolRun r = RunTool("dravik", {"bad.sff", "x"}, dir);
         SCOPED_TRACE(round);
@@ -393,3 +400,4 @@ TEST(DravikFuzz, DamagedArchivesNeverCrash) {
         ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, DravikFuzz, ::testing::Range(0, kDravikFuzzShards));

@@ -1358,7 +1358,13 @@ TEST(Kelbin2Txt2Def, RefusesToOverwriteItsInput) {
 
 // ---- damaged definitions -----------------------------------------------------------
 
-TEST(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
+// The 120 mutated definitions run in four shards, each its own test (side by side on a test run
+// with several jobs): every shard draws the whole sequence of mutations and runs kelbin2 on the
+// rounds of its own share, so that together they run every round.
+class Kelbin2Fuzz : public ::testing::TestWithParam<int> {};
+constexpr int kKelbin2FuzzShards = 4;
+
+TEST_P(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(9, 7, 1));
     WritePNG(dir + "/t.png", MakeTrueColour(4, 3, 32, 2));
@@ -1390,6 +1396,7 @@ TEST(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
                 break;
             }
         }
+        if (round % kKelbin2FuzzShards != GetParam()) continue;
         SCOPED_TRACE(def);
         WriteFile(dir + "/in.def", def);
         ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
@@ -1398,3 +1405,4 @@ TEST(Kelbin2Fuzz, MutatedDefinitionsNeverCrash) {
         ASSERT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, Kelbin2Fuzz, ::testing::Range(0, kKelbin2FuzzShards));
