@@ -118,7 +118,8 @@ void QActionManager::translateAction(QAction *action) {
     if (!info) return;
     QString label = texts.text(info->textId);
     if (info->shortcut)
-        label += QStringLiteral("\t (%1)").arg(info->shortcut->shortcut().toString(QKeySequence::PortableText));
+        label +=
+            QStringLiteral("\t (%1)").arg(info->shortcut->shortcut().toString(QKeySequence::PortableText));
     action->setText(label);
     action->setToolTip(texts.toolTip(info->textId));
     action->setStatusTip(action->toolTip());
@@ -145,7 +146,8 @@ void QActionManager::setShortcut(QAction *action, const QKeySequence &keys) {
             const QActionInfo *otherInfo = QActionInfo::of(other);
             if (other == action || !otherInfo || otherInfo->shortcut != carrier) continue;
             if (conflicting(info, otherInfo)) {
-                promptWarning(tr("Conflict!"), tr("This shortcut conflict with another that resides in the same scope."));
+                promptWarning(tr("Conflict!"),
+                              tr("This shortcut conflict with another that resides in the same scope."));
                 return;
             }
         }

@@ -27,18 +27,29 @@ struct KindWiring {
 
 KindWiring wiringOf(int kind) {
     switch (kind) {
-    case 1: return {SIGNAL(clicked()), nullptr};
-    case 2: return {nullptr, SLOT(setText(QString))};
+    case 1:
+        return {SIGNAL(clicked()), nullptr};
+    case 2:
+        return {nullptr, SLOT(setText(QString))};
     case 3:
-    case 5: return {SIGNAL(valueChanged(int)), SLOT(setValue(int))};
-    case 4: return {SIGNAL(textChanged(QString)), SLOT(setText(QString))};
-    case 6: return {SIGNAL(valueChanged(double)), SLOT(setValue(double))};
-    case 7: return {SIGNAL(toggled(bool)), SLOT(setChecked(bool))};
-    case 8: return {SIGNAL(currentIndexChanged(int)), SLOT(setCurrentIndex(int))};
-    case 9: return {SIGNAL(editTextChanged(QString)), SLOT(setEditText(QString))};
-    case 10: return {SIGNAL(doubleClicked(QModelIndex)), nullptr};
-    case 11: return {SIGNAL(clicked(QModelIndex)), nullptr};
-    default: return {nullptr, nullptr};
+    case 5:
+        return {SIGNAL(valueChanged(int)), SLOT(setValue(int))};
+    case 4:
+        return {SIGNAL(textChanged(QString)), SLOT(setText(QString))};
+    case 6:
+        return {SIGNAL(valueChanged(double)), SLOT(setValue(double))};
+    case 7:
+        return {SIGNAL(toggled(bool)), SLOT(setChecked(bool))};
+    case 8:
+        return {SIGNAL(currentIndexChanged(int)), SLOT(setCurrentIndex(int))};
+    case 9:
+        return {SIGNAL(editTextChanged(QString)), SLOT(setEditText(QString))};
+    case 10:
+        return {SIGNAL(doubleClicked(QModelIndex)), nullptr};
+    case 11:
+        return {SIGNAL(clicked(QModelIndex)), nullptr};
+    default:
+        return {nullptr, nullptr};
     }
 }
 
@@ -96,12 +107,16 @@ QWidget *QInterfaceControlWidgetBase::createWidget(QObject *receiver, const char
         w = button;
         break;
     }
-    case 2: w = new QLabel(unit.text(textId)); break;
+    case 2:
+        w = new QLabel(unit.text(textId));
+        break;
     case 3:
         w = new QScrollBar;
         w->setFocusPolicy(Qt::StrongFocus);
         break;
-    case 4: w = new QLineEdit; break;
+    case 4:
+        w = new QLineEdit;
+        break;
     case 5: {
         auto *spin = new QSpinBox;
         spin->setRange(-99999, 99999);
@@ -124,7 +139,9 @@ QWidget *QInterfaceControlWidgetBase::createWidget(QObject *receiver, const char
         w = spin;
         break;
     }
-    case 7: w = new QCheckBox(unit.text(textId)); break;
+    case 7:
+        w = new QCheckBox(unit.text(textId));
+        break;
     case 8:
     case 9: {
         auto *combo = new QComboBox;
@@ -157,7 +174,8 @@ QWidget *QInterfaceControlWidgetBase::createWidget(QObject *receiver, const char
         w = frame;
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 
     const KindWiring wiring = wiringOf(kind);
@@ -187,8 +205,12 @@ void QInterfaceControlWidgetBase::retranslateWidget(QWidget *widget, QTranslatio
     if (!widget || !unit || textId >= noText) return;
     switch (kind) {
     case 1:
-    case 7: static_cast<QAbstractButton *>(widget)->setText(unit->text(textId)); break;
-    case 2: static_cast<QLabel *>(widget)->setText(unit->text(textId)); break;
+    case 7:
+        static_cast<QAbstractButton *>(widget)->setText(unit->text(textId));
+        break;
+    case 2:
+        static_cast<QLabel *>(widget)->setText(unit->text(textId));
+        break;
     case 8:
         if (params) {
             auto *combo = static_cast<QComboBox *>(widget);
@@ -196,7 +218,8 @@ void QInterfaceControlWidgetBase::retranslateWidget(QWidget *widget, QTranslatio
             fillCombo(combo, static_cast<const unsigned *>(params), *unit);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

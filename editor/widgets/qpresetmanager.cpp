@@ -74,7 +74,8 @@ void QToolbarHolder::fill(const ToolBarList *list, bool append) {
     }
 }
 
-QPresetManager::QPresetManager(const QString &programFolder) : folder(programFolder + QStringLiteral("/presets")) {
+QPresetManager::QPresetManager(const QString &programFolder)
+    : folder(programFolder + QStringLiteral("/presets")) {
     if (!globalManager) globalManager = this;
     refresh();
     measureDpi();
@@ -132,7 +133,8 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
     for (bool extra : {false, true}) {
         int metric[3];
         QPanelWidget *panel = host->sidePanel(extra);
-        if (!panel || !numbers(attribute(root, extra ? "extra-metric" : "panel-metric", "220,0,30"), 3, metric))
+        if (!panel ||
+            !numbers(attribute(root, extra ? "extra-metric" : "panel-metric", "220,0,30"), 3, metric))
             continue;
         panel->setMinimumSize(scaled(metric[0]), 0);
         panel->setMetric(scaled(metric[1]), scaled(metric[2]));
@@ -193,16 +195,19 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
                     break;
                 }
                 case 3:
-                    static_cast<QScrollBar *>(w)->setOrientation(
-                        attribute(c, "orientation", "horizontal") == QLatin1String("horizontal") ? Qt::Horizontal
-                                                                                                 : Qt::Vertical);
+                    static_cast<QScrollBar *>(w)->setOrientation(attribute(c, "orientation", "horizontal") ==
+                                                                         QLatin1String("horizontal")
+                                                                     ? Qt::Horizontal
+                                                                     : Qt::Vertical);
                     break;
                 case 13:
-                    static_cast<QFrame *>(w)->setFrameShape(
-                        attribute(c, "orientation", "horizontal") == QLatin1String("horizontal") ? QFrame::HLine
-                                                                                                 : QFrame::VLine);
+                    static_cast<QFrame *>(w)->setFrameShape(attribute(c, "orientation", "horizontal") ==
+                                                                    QLatin1String("horizontal")
+                                                                ? QFrame::HLine
+                                                                : QFrame::VLine);
                     break;
-                default: break;
+                default:
+                    break;
                 }
                 w->show();
             }

@@ -81,7 +81,8 @@ class QPresetManager {
     // Applies the preset; a non-empty icon set, style sheet or colour set name
     // takes the place of the preset's own. Tool bar contents are emptied and
     // controls detached first, whatever the file holds.
-    void apply(const QString &preset, const QString &iconset, const QString &stylesheet, const QString &colorset);
+    void apply(const QString &preset, const QString &iconset, const QString &stylesheet,
+               const QString &colorset);
 
     // A pixel value for a 96-DPI screen on this screen (rounded toward zero).
     int scaled(int value) const { return value * dpi / 96; }

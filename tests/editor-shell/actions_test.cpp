@@ -37,7 +37,8 @@ int uses(const QAction *carrier) {
 
 QString keysOf(const QAction *action) {
     const QActionInfo *info = QActionInfo::of(action);
-    return info && info->shortcut ? info->shortcut->shortcut().toString(QKeySequence::PortableText) : QString();
+    return info && info->shortcut ? info->shortcut->shortcut().toString(QKeySequence::PortableText)
+                                  : QString();
 }
 
 // Two actions of the given contexts, the first holding Ctrl+K, the second asked
@@ -49,15 +50,15 @@ struct SharingCase {
 
 TEST(Shortcuts, WhoMayShareKeys) {
     const SharingCase cases[] = {
-        {{1, -1}, {5, -1}, false},       // sprites and sounds never meet
+        {{1, -1}, {5, -1}, false}, // sprites and sounds never meet
         {{0, 3, -1}, {1, 2, 5, -1}, false},
-        {{1, -1}, {1, -1}, true},        // one editor
-        {{0, 2, -1}, {2, 4, -1}, true},  // meet in the animations editor
-        {{7, -1}, {1, -1}, true},        // every context against one editor
-        {{1, -1}, {7, -1}, true},        // and the reverse
+        {{1, -1}, {1, -1}, true},       // one editor
+        {{0, 2, -1}, {2, 4, -1}, true}, // meet in the animations editor
+        {{7, -1}, {1, -1}, true},       // every context against one editor
+        {{1, -1}, {7, -1}, true},       // and the reverse
         {{7, -1}, {7, -1}, true},
         {{6, -1}, {7, -1}, true},
-        {{}, {}, false},                 // actions of no context at all
+        {{}, {}, false}, // actions of no context at all
     };
     int row = 0;
     for (const SharingCase &c : cases) {
@@ -144,10 +145,14 @@ TEST(Shortcuts, KeyPressesReachTheCurrentContext) {
     QWidget window;
     QActionManager actions(&window);
     Counter counter;
-    QAction *spr = actions.createAction({1, -1}, QStringLiteral("spr_next"), 115, false, &counter, SLOT(hit()));
-    QAction *snd = actions.createAction({5, -1}, QStringLiteral("snd_next"), 244, false, &counter, SLOT(hit()));
-    QAction *save = actions.createAction({7, -1}, QStringLiteral("file_save"), 5, false, &counter, SLOT(hit()));
-    QAction *both = actions.createAction({1, 7, -1}, QStringLiteral("spr_save"), 72, false, &counter, SLOT(hit()));
+    QAction *spr =
+        actions.createAction({1, -1}, QStringLiteral("spr_next"), 115, false, &counter, SLOT(hit()));
+    QAction *snd =
+        actions.createAction({5, -1}, QStringLiteral("snd_next"), 244, false, &counter, SLOT(hit()));
+    QAction *save =
+        actions.createAction({7, -1}, QStringLiteral("file_save"), 5, false, &counter, SLOT(hit()));
+    QAction *both =
+        actions.createAction({1, 7, -1}, QStringLiteral("spr_save"), 72, false, &counter, SLOT(hit()));
     actions.setShortcut(spr, QKeySequence(QStringLiteral("Alt+PgDown")));
     actions.setShortcut(snd, QKeySequence(QStringLiteral("Alt+PgDown")));
     actions.setShortcut(save, QKeySequence(QStringLiteral("Ctrl+S")));
@@ -205,7 +210,8 @@ TEST(Shortcuts, TheTableOfTheOptions) {
 
     const QModelIndex keys = actions.index(0, 1);
     EXPECT_EQ(actions.data(actions.index(0, 0)).toString(), QStringLiteral("Open a project"));
-    EXPECT_EQ(actions.data(actions.index(1, 0), Qt::EditRole).toString(), QStringLiteral("Undo the last change"));
+    EXPECT_EQ(actions.data(actions.index(1, 0), Qt::EditRole).toString(),
+              QStringLiteral("Undo the last change"));
     EXPECT_FALSE(actions.data(keys).isValid());
     EXPECT_FALSE(actions.data(actions.index(0, 0), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(actions.data(QModelIndex()).isValid());
@@ -271,7 +277,8 @@ TEST(Shortcuts, ContextListFollowsTheContext) {
     EXPECT_EQ(list->actionAt(3), nullptr);
     EXPECT_EQ(list->actionAt(-1), nullptr);
     EXPECT_EQ(list->data(list->index(0)).toString(), QStringLiteral("Add one or more sprites"));
-    EXPECT_EQ(list->data(list->index(1), Qt::ToolTipRole).toString(), QStringLiteral("Add one or more sounds"));
+    EXPECT_EQ(list->data(list->index(1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Add one or more sounds"));
     EXPECT_FALSE(list->data(list->index(0), Qt::EditRole).isValid());
     EXPECT_FALSE(list->data(list->index(7)).isValid());
 }
@@ -280,11 +287,15 @@ TEST(Shortcuts, ContextListFollowsTheContext) {
 // order the editor makes them: the interface's, then the editors'.
 QList<QPair<QString, QList<int>>> shippedActions() {
     QList<QPair<QString, QList<int>>> all;
-    for (const char *name : {"file_new", "file_open", "file_close", "file_save", "file_saveas", "file_check_errors",
-                             "file_run_tarko", "file_exit", "edit_undo", "edit_redo", "edit_cut", "edit_copy",
-                             "edit_paste", "edit_find_replace", "edit_find_replace_multi", "view_left_panel",
-                             "view_right_panel", "tools_options", "ref_docs", "editor_def", "editor_sff",
-                             "editor_air", "editor_cmd", "editor_st", "editor_snd", "editor_new"})
+    for (const char *name : {"file_new",        "file_open",         "file_close",
+                             "file_save",       "file_saveas",       "file_check_errors",
+                             "file_run_tarko",  "file_exit",         "edit_undo",
+                             "edit_redo",       "edit_cut",          "edit_copy",
+                             "edit_paste",      "edit_find_replace", "edit_find_replace_multi",
+                             "view_left_panel", "view_right_panel",  "tools_options",
+                             "ref_docs",        "editor_def",        "editor_sff",
+                             "editor_air",      "editor_cmd",        "editor_st",
+                             "editor_snd",      "editor_new"})
         all.append({QString::fromLatin1(name), {7, -1}});
     for (const char *name : {"spr_prev_grp", "spr_next_grp", "spr_pos_left", "spr_pos_up", "spr_pos_right",
                              "spr_pos_down", "spr_prev", "spr_next"})
@@ -363,7 +374,8 @@ TEST(ShortcutsFile, LoadingAssignsInOrderAndRefusesBadFiles) {
     const QString malformed = here(QStringLiteral("shortcuts-malformed.xml"));
     writeAll(malformed, "<shortcuts><shortcut action=\"file_open\" keys=\"F4\"></shortcuts>");
     prompt.boxes.clear();
-    for (const QString &bad : {here(QStringLiteral("no-such-file.xml")), wrongRoot, malformed, here(QString())}) {
+    for (const QString &bad :
+         {here(QStringLiteral("no-such-file.xml")), wrongRoot, malformed, here(QString())}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(actions.loadShortcuts(bad));
         EXPECT_EQ(keysOf(open), QStringLiteral("Ctrl+O"));

@@ -50,9 +50,9 @@ struct KindCase {
 
 TEST(Controls, EachKindMakesItsWidget) {
     const KindCase cases[] = {
-        {1, "QToolButton"}, {2, "QLabel"},      {3, "QScrollBar"},   {4, "QLineEdit"}, {5, "QSpinBox"},
-        {6, "QDoubleSpinBox"}, {7, "QCheckBox"}, {8, "QComboBox"},   {9, "QComboBox"}, {10, "QListView"},
-        {11, "QTreeView"},  {13, "QFrame"},
+        {1, "QToolButton"}, {2, "QLabel"},         {3, "QScrollBar"}, {4, "QLineEdit"},
+        {5, "QSpinBox"},    {6, "QDoubleSpinBox"}, {7, "QCheckBox"},  {8, "QComboBox"},
+        {9, "QComboBox"},   {10, "QListView"},     {11, "QTreeView"}, {13, "QFrame"},
     };
     for (const KindCase &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -136,7 +136,8 @@ TEST(Controls, SettingsAndRecordsOfTheKinds) {
 
 TEST(Controls, WidgetsTalkToTheirEditor) {
     Editor editor;
-    QInterfaceControlWidget spin(5, 346, &editor, SLOT(intChanged(int)), SIGNAL(setInt(int)), SIGNAL(enabled(bool)));
+    QInterfaceControlWidget spin(5, 346, &editor, SLOT(intChanged(int)), SIGNAL(setInt(int)),
+                                 SIGNAL(enabled(bool)));
     QInterfaceControlWidget label(2, 346, &editor, nullptr, SIGNAL(setText(QString)));
     QInterfaceControlWidget line(4, 346, &editor, SLOT(textChanged(QString)), SIGNAL(setText(QString)));
     auto *s = static_cast<QSpinBox *>(spin.widget(0));
@@ -199,7 +200,8 @@ TEST(Controls, PlacingSizesAndActionButtons) {
     QAction action(QStringLiteral("Go"), nullptr);
     QInterfaceControlAction control(&action);
     EXPECT_EQ(control.kind, 1);
-    auto *b1 = static_cast<QToolButton *>(control.place(&page, QStringLiteral("go"), QPoint(0, 0), QSize(40, 30), nullptr));
+    auto *b1 = static_cast<QToolButton *>(
+        control.place(&page, QStringLiteral("go"), QPoint(0, 0), QSize(40, 30), nullptr));
     QWidget *b2 = control.place(&page, QStringLiteral("go"), QPoint(50, 0), QSize(-1, -1), nullptr);
     EXPECT_EQ(b1->defaultAction(), &action);
     EXPECT_EQ(b1->minimumSize(), QSize(40, 30));
@@ -226,7 +228,8 @@ TEST(Controls, LanguageChangeRetexts) {
     ASSERT_TRUE(translator.load(QStringLiteral(PM3_TEST_QM_DIR "/uitexts.qm")));
     QCoreApplication::installTranslator(&translator);
     QTranslationUnit unit;
-    for (QInterfaceControl *c : std::initializer_list<QInterfaceControl *>{&combo, &editable, &label, &fixed, &check})
+    for (QInterfaceControl *c :
+         std::initializer_list<QInterfaceControl *>{&combo, &editable, &label, &fixed, &check})
         c->retranslate(&unit);
     QCoreApplication::removeTranslator(&translator);
 

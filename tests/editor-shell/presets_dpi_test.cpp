@@ -38,14 +38,16 @@ void writeAll(const QString &path, const QByteArray &bytes) {
 class DisplayEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        display = new VirtualDisplay(dpi, QDir::current().absoluteFilePath(QStringLiteral("xvfb.log")).toStdString());
+        display = new VirtualDisplay(
+            dpi, QDir::current().absoluteFilePath(QStringLiteral("xvfb.log")).toStdString());
         if (display->name().empty()) return;
         qputenv("DISPLAY", display->name().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
         app = new QApplication(argc, argv);
         // The panel's title is drawn in a pinned font.
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+        QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(12);
         font.setHintingPreference(QFont::PreferNoHinting);
@@ -121,24 +123,26 @@ TEST(Presets, PlaceControlsScaledToTheScreen) {
     ASSERT_NE(QCoreApplication::instance(), nullptr) << "no virtual display";
     ASSERT_EQ(qRound(QGuiApplication::primaryScreen()->physicalDotsPerInchX()), dpi);
     const QString program = QDir::current().absoluteFilePath(QStringLiteral("program"));
-    writeAll(program + QStringLiteral("/presets/Small.xml"),
-             "<!DOCTYPE ZWQPresetML>\n"
-             "<preset panel-metric=\"200,4,25\" extra-metric=\"20,x,3\">\n"
-             "  <toolbar name=\"main\" iconsize=\"24\">\n"
-             "    <button name=\"file_open\"/><separator/><button name=\"file_save\"/><button name=\"nothing\"/>\n"
-             "  </toolbar>\n"
-             "  <toolbar name=\"unknown\"><button name=\"file_open\"/></toolbar>\n"
-             "  <panel name=\"sounds\">\n"
-             "    <control name=\"snd_grp_lb\" position=\"10,50\" size=\"60,20\" align=\"right,center\"/>\n"
-             "    <control name=\"snd_grp\" position=\"75,50\" size=\"80,22\"/>\n"
-             "    <control name=\"snd_sel\" position=\"10,200\" size=\"5x5\" orientation=\"vertical\"/>\n"
-             "    <control name=\"snd_play\" position=\"10,100\" size=\"30,30\" flat=\"true\" icon=\"20\"/>\n"
-             "    <control name=\"snd_play\" position=\"1000,100\"/>\n"
-             "    <control name=\"missing\" position=\"1,1\"/>\n"
-             "  </panel>\n"
-             "  <panel name=\"organizer\"><control name=\"org_line\" position=\"5,5\" size=\"100,3\"/></panel>\n"
-             "  <panel name=\"organizer\" parent=\"extra\"><control name=\"org_line\" position=\"4,8\" size=\"100,3\"/></panel>\n"
-             "</preset>\n");
+    writeAll(
+        program + QStringLiteral("/presets/Small.xml"),
+        "<!DOCTYPE ZWQPresetML>\n"
+        "<preset panel-metric=\"200,4,25\" extra-metric=\"20,x,3\">\n"
+        "  <toolbar name=\"main\" iconsize=\"24\">\n"
+        "    <button name=\"file_open\"/><separator/><button name=\"file_save\"/><button name=\"nothing\"/>\n"
+        "  </toolbar>\n"
+        "  <toolbar name=\"unknown\"><button name=\"file_open\"/></toolbar>\n"
+        "  <panel name=\"sounds\">\n"
+        "    <control name=\"snd_grp_lb\" position=\"10,50\" size=\"60,20\" align=\"right,center\"/>\n"
+        "    <control name=\"snd_grp\" position=\"75,50\" size=\"80,22\"/>\n"
+        "    <control name=\"snd_sel\" position=\"10,200\" size=\"5x5\" orientation=\"vertical\"/>\n"
+        "    <control name=\"snd_play\" position=\"10,100\" size=\"30,30\" flat=\"true\" icon=\"20\"/>\n"
+        "    <control name=\"snd_play\" position=\"1000,100\"/>\n"
+        "    <control name=\"missing\" position=\"1,1\"/>\n"
+        "  </panel>\n"
+        "  <panel name=\"organizer\"><control name=\"org_line\" position=\"5,5\" size=\"100,3\"/></panel>\n"
+        "  <panel name=\"organizer\" parent=\"extra\"><control name=\"org_line\" position=\"4,8\" "
+        "size=\"100,3\"/></panel>\n"
+        "</preset>\n");
     writeAll(program + QStringLiteral("/presets/Bare.xml"), "<!DOCTYPE ZWQPresetML>\n<preset/>\n");
     writeAll(program + QStringLiteral("/presets/Broken.xml"), "<preset><toolbar></preset>");
     QPresetManager presets(program);
@@ -179,7 +183,8 @@ TEST(Presets, PlaceControlsScaledToTheScreen) {
         EXPECT_EQ(bar->size(), bar->sizeHint());
         EXPECT_EQ(bar->orientation(), Qt::Vertical);
         // One button per place of the action, however often the preset applies.
-        const QList<QToolButton *> buttons = ui.sounds->findChildren<QToolButton *>(QStringLiteral("snd_play"));
+        const QList<QToolButton *> buttons =
+            ui.sounds->findChildren<QToolButton *>(QStringLiteral("snd_play"));
         ASSERT_EQ(buttons.size(), 2);
         EXPECT_EQ(buttons[0]->pos(), QPoint(scale(10), scale(100)));
         EXPECT_EQ(buttons[0]->minimumSize(), QSize(scale(30), scale(30)));
