@@ -1,5 +1,6 @@
 // UI presets applied to a small interface with fake editor pages, on a virtual
-// display of the resolution PM3_TEST_DPI names (96 or 120): tool bars filled,
+// display of the resolution PM3_TEST_DPI gives (96 or 120; the suite is
+// PM3_TEST_SUITE): tool bars filled,
 // controls at their scaled places, panel metrics; and the titled panel drawn
 // with its bold title.
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@
 
 namespace {
 
-const int dpi = qEnvironmentVariableIntValue("PM3_TEST_DPI");
+const int dpi = PM3_TEST_DPI;
 
 void writeAll(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -119,7 +120,7 @@ int scale(int v) {
     return v * dpi / 96;
 }
 
-TEST(Presets, PlaceControlsScaledToTheScreen) {
+TEST(PM3_TEST_SUITE, PlaceControlsScaledToTheScreen) {
     ASSERT_NE(QCoreApplication::instance(), nullptr) << "no virtual display";
     ASSERT_EQ(qRound(QGuiApplication::primaryScreen()->physicalDotsPerInchX()), dpi);
     const QString program = QDir::current().absoluteFilePath(QStringLiteral("program"));
@@ -230,7 +231,7 @@ TEST(Presets, PlaceControlsScaledToTheScreen) {
     EXPECT_TRUE(toolBar.isHidden());
 }
 
-TEST(Presets, TitledPanelDrawsItsBoldTitle) {
+TEST(PM3_TEST_SUITE, TitledPanelDrawsItsBoldTitle) {
     if (dpi != 96) GTEST_SKIP() << "the picture is compared at 96 dots per inch";
     QPanelWidget panel;
     EXPECT_EQ(panel.contentsMargins(), QMargins(2, 30, 2, 2));
