@@ -823,6 +823,7 @@ void QSprRender::mouseRelease(QMouseEvent *event) {
         if ((zone == Sprite || zone == AnimationCross) && moved) {
             if (viewMode_ == 1 && frame) {
                 frame->setOffset(dragValue);
+                refetchFrame();
             } else if (viewMode_ == 0 && sprite) {
                 sprite->setAxis(dragValue);
             }
