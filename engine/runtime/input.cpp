@@ -540,10 +540,12 @@ static long QuitTick(void) {
 
 // The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key,..."): each key goes down
 // into the event queue once the game tick reaches its tick and up on the next poll, as a typed
-// key would. At most 32 are read; a malformed list types nothing past the malformed entry.
+// key would; a key written "^key" is typed with Ctrl held. At most 32 are read; a malformed list
+// types nothing past the malformed entry.
 struct TestKey {
     long tick;
     int key;
+    int ctrl;
     int stage; // 0 waiting, 1 down sent, 2 done
 };
 static TestKey g_testKeys[32];
@@ -568,9 +570,11 @@ static void TypeTestKeys(void) {
             long tick = std::strtol(v, &end, 10);
             if (end == v || *end != ':' || tick < 0) break;
             v = end + 1;
+            const int ctrl = *v == '^';
+            if (ctrl) ++v;
             long key = std::strtol(v, &end, 10);
             if (end == v || key <= 0 || key >= SDLK_LAST) break;
-            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, 0};
+            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, ctrl, 0};
             if (*end != ',') break;
             v = end + 1;
         }
@@ -579,9 +583,11 @@ static void TypeTestKeys(void) {
     for (int i = 0; i < g_testKeyCount; ++i) {
         TestKey &k = g_testKeys[i];
         if (k.stage == 1) {
+            if (k.ctrl) SDL_SetModState(KMOD_NONE);
             PushTestKey(k.key, 0);
             k.stage = 2;
         } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {
+            if (k.ctrl) SDL_SetModState(KMOD_LCTRL);
             PushTestKey(k.key, 1);
             k.stage = 1;
         }

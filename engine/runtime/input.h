@@ -70,7 +70,8 @@ extern int g_KeyQueuePressOnly;
 // The event pump. A run without a window to type in (a test) ends by itself: with the
 // environment variable TK_TEST_QUIT_TICK=n the pump asks to close the window, as its close
 // button does, once the game tick reaches n; with TK_TEST_KEYS="tick:key,..." it types each
-// key (an SDL key code) once the game tick reaches its tick: down then, up on the next poll.
+// key (an SDL key code, "^code" with Ctrl held) once the game tick reaches its tick: down then,
+// up on the next poll.
 void Input_PollEvents(void);
 
 int Keyboard_Init(void);

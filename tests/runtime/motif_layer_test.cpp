@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/player.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
@@ -468,10 +469,10 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The first frame: the tick, then the match picture in the layer's order (the fight
     // screen's passes between them are the fight screen's own).
     std::vector<std::string> want = {"Match_LoadAssets",
-                                     "PalFXList_ResetFrame",
+                                     "PalFXList_ResetAll",
                                      "PalFXList_AdvanceTimers",
                                      "Match_Tick",
-                                     "PalFXList_ApplyAll",
+                                     "PalFXList_ApplyTimers",
                                      "Match_DrawShadows",
                                      "Match_DrawPersistentAnims 2",
                                      "Match_DrawPlayers",
@@ -488,6 +489,27 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The match ran its frames: the fade-out of 10 after the match's one tick.
     EXPECT_EQ(ctx.frameCount, 11);
     EXPECT_EQ(Render_PrePresentHook, nullptr) << "the overlay goes with the layer";
+}
+
+// A match reload starts the next match afresh: the variables both sides kept between matches
+// are cleared before the match loads again.
+TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
+    for (int side = 1; side <= 2; ++side) {
+        PersistBlock *b = Player_PersistBlock(side, 0, 0);
+        ASSERT_NE(b, nullptr);
+        b->var[3] = 7;
+        b->fvar[2] = 1.5f;
+    }
+    GameVars->match->matchReloadRequest = 1;
+    LoopContext ctx = MatchContext(1);
+    RunLoop(&ctx);
+    std::free(ctx.user);
+    EXPECT_EQ(GameVars->match->matchReloadRequest, 0);
+    for (int side = 1; side <= 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->var[3], 0);
+        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->fvar[2], 0.0f);
+    }
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {
@@ -536,6 +558,45 @@ TEST_F(MotifLayerTest, PauseAndFrameStep) {
     std::vector<int> want = {0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0};
     EXPECT_EQ(std::vector<int>(paused.begin(), paused.begin() + 12), want);
     GameVars->paused = 0;
+}
+
+// With debug mode allowed and a match loaded, Ctrl+D steps the debug overlay through the active
+// players of the table (slots 1 and 5 here, slot 2 empty) and past the last one turns the
+// overlay and the debug display off; without a match it only switches the display.
+TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
+    static PlayerRec one{}, helper{};
+    PlayerTable *t = Player_Table();
+    t->slots[1] = &one;
+    t->slots[5] = &helper;
+    Player_SetActive(1, 1);
+    Player_SetActive(5, 1);
+    GameVarsRec *g = GameVars;
+    g->allowDebugMode = 1;
+    g->match->matchLoaded = 1;
+    g_KeyModifiers = KMOD_LCTRL;
+    LoopContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.key = 'd';
+    std::vector<int> overlay, display;
+    for (int i = 0; i < 3; ++i) {
+        DebugKeys_Handle(&ctx);
+        overlay.push_back(g->match->overlayPlayer);
+        display.push_back(g->match->debugDisplay);
+    }
+    EXPECT_EQ(overlay, (std::vector<int>{1, 5, 0}));
+    EXPECT_EQ(display, (std::vector<int>{1, 1, 0}));
+    g->match->matchLoaded = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(g->match->overlayPlayer, 0);
+    EXPECT_EQ(g->match->debugDisplay, 1) << "no match: the display alone";
+    g->allowDebugMode = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(g->match->debugDisplay, 1) << "not allowed: nothing";
+    g_KeyModifiers = 0;
+    g->match->debugDisplay = 0;
+    Player_SetActive(1, 0);
+    Player_SetActive(5, 0);
+    t->slots[1] = t->slots[5] = nullptr;
 }
 
 TEST_F(MotifLayerTest, CtrlFCyclesTheFrameSkipLimit) {

@@ -1,0 +1,356 @@
+// What the running tarko shows of a fight, frame by frame: a palette effect that a character's
+// PalFX controller runs, the training menu of a paused training match, the collision boxes and
+// the bars switched from the console, the debug overlay's player lines, and the stage's floor
+// in render mode 2 against mode 0. Each run is a copy of the kit's game folder; frames are the
+// screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the X display
+// that scripts/test gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
+
+namespace {
+
+enum { kW = 640, kH = 480 };
+
+// A copy of the kit's game folder in the test's folder, its configuration with the
+// replacements given, render mode 2 when `opengl`. The runs go as fast as they can without
+// skipping the drawing of a frame (Speedup), so that a screen file holds the same frame on any
+// machine.
+std::string MakeGame(const std::string &name, bool opengl,
+                     const std::vector<std::pair<std::string, std::string>> &edits = {}) {
+    const std::string dir = tkt::CurrentDir() + "/" + name;
+    tkt::RemoveTree(dir);
+    EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+    std::string cfg = tkt::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
+    std::vector<std::pair<std::string, std::string>> all = edits;
+    all.push_back({"Speedup = 0", "Speedup = 1"});
+    if (opengl) all.push_back({"RenderMode = system ", "RenderMode = opengl "});
+    for (const auto &e : all) {
+        const size_t at = cfg.find(e.first);
+        EXPECT_NE(at, std::string::npos) << e.first;
+        if (at != std::string::npos) cfg.replace(at, e.first.size(), e.second);
+    }
+    EXPECT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
+    return dir;
+}
+
+// The kit's character as `name`, its state file ending with `states`.
+void AddCharacter(const std::string &dir, const std::string &name, const std::string &states) {
+    ASSERT_TRUE(tkt::CopyTree(dir + "/chars/basic", dir + "/chars/" + name));
+    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/" + name + ".def",
+                               tkt::ReadFile(dir + "/chars/basic/basic.def")));
+    tkt::RemoveTree(dir + "/chars/" + name + "/basic.def");
+    const std::string cns = tkt::ReadFile(dir + "/chars/" + name + "/basic.cns");
+    ASSERT_FALSE(cns.empty());
+    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/basic.cns", cns + "\n" + states));
+}
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output, log;
+    std::vector<tkt::Picture> shots; // tarko000.png, tarko001.png ... as written
+};
+
+// Runs tarko headless in the folder (render mode 2 on the X display), until the close the
+// environment asks for; reads the screen files it wrote.
+GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args, bool opengl,
+                 const std::vector<std::string> &env) {
+    tkt::ToolOptions options;
+    options.env = {"SDL_AUDIODRIVER=dummy"};
+    if (opengl) {
+        options.env.push_back("SDL_VIDEODRIVER=x11");
+        // The OpenGL driver is unloaded before the leak check can name what it keeps.
+        options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    } else {
+        options.env.push_back("SDL_VIDEODRIVER=dummy");
+    }
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.mergeErr = true;
+    options.timeoutSeconds = 600;
+    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+    GameRun r;
+    r.exitCode = run.exitCode;
+    r.output = run.out;
+    r.log = tkt::ReadFile(dir + "/tarko.log");
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture p;
+        if (!tkt::ReadPNG(dir + name, &p)) break;
+        r.shots.push_back(p);
+    }
+    return r;
+}
+
+// A quick match of the kit's stage from the command line, seeded; the frame `frame` of the
+// match captured. The software modes' screen file holds the picture presented before the frame
+// that asks for it, the OpenGL mode's the picture presented with it: the software run asks one
+// frame later, so that both show the same frame.
+GameRun QuickMatch(const std::string &dir, const std::string &p1, bool opengl, int frame,
+                   const std::string &keys = "") {
+    std::vector<std::string> env = {"TK_TEST_QUIT_TICK=" + std::to_string(frame + 60),
+                                    "TK_TEST_CAPTURE=4:" + std::to_string(opengl ? frame : frame + 1)};
+    if (!keys.empty()) env.push_back("TK_TEST_KEYS=" + keys);
+    return RunTarko(
+        dir, {"-p1", p1, "-p2", "basic", "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+        opengl, env);
+}
+
+// Pixel channels; rows and columns of a rectangle [x0, x1) x [y0, y1).
+const uint8_t *At(const tkt::Picture &p, int x, int y) {
+    return &p.pixels[((size_t)y * p.width + x) * (size_t)(p.bpp / 8)];
+}
+
+int Differing(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (At(a, x, y)[c] != At(b, x, y)[c]) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+// Mean of one channel over a rectangle.
+double Mean(const tkt::Picture &p, int channel, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += At(p, x, y)[channel];
+    return sum / ((double)(x1 - x0) * (y1 - y0));
+}
+
+// The picture brought to the 5-6-5 precision of the software render modes.
+tkt::Picture To565(tkt::Picture p) {
+    const int step = p.bpp / 8;
+    for (size_t i = 0; i + 2 < p.pixels.size(); i += step) {
+        const int r = p.pixels[i] >> 3, g = p.pixels[i + 1] >> 2, b = p.pixels[i + 2] >> 3;
+        p.pixels[i] = (uint8_t)(r * 255 / 31);
+        p.pixels[i + 1] = (uint8_t)(g * 255 / 63);
+        p.pixels[i + 2] = (uint8_t)(b * 255 / 31);
+    }
+    return p;
+}
+
+// Peak signal-to-noise ratio over the colour channels of a rectangle, in dB (1000 when equal).
+double Psnr(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c, ++n) {
+                const double d = double(At(a, x, y)[c]) - double(At(b, x, y)[c]);
+                sum += d * d;
+            }
+    if (sum == 0) return 1000;
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// The pixels of a that differ from b in red over a darkened copy of a.
+tkt::Picture DiffPicture(const tkt::Picture &a, const tkt::Picture &b) {
+    tkt::Picture d = a;
+    const int step = a.bpp / 8;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            uint8_t *q = &d.pixels[((size_t)y * a.width + x) * step];
+            const bool differs = At(a, x, y)[0] != At(b, x, y)[0] || At(a, x, y)[1] != At(b, x, y)[1] ||
+                                 At(a, x, y)[2] != At(b, x, y)[2];
+            for (int c = 0; c < 3; ++c)
+                q[c] = differs ? (c == 0 ? 255 : 0) : (uint8_t)(q[c] / 4);
+        }
+    return d;
+}
+
+// The frame-rate text in the top right corner depends on the machine: it is taken from the
+// golden picture before the comparison.
+void TakeFrameRateCorner(tkt::Picture *shot, const tkt::Picture &golden) {
+    const int step = shot->bpp / 8;
+    for (int y = 0; y < 24 && y < shot->height; ++y)
+        for (int x = shot->width - 64; x < shot->width; ++x)
+            for (int c = 0; c < step; ++c)
+                shot->pixels[((size_t)y * shot->width + x) * step + c] =
+                    golden.pixels[((size_t)y * golden.width + x) * step + c];
+}
+
+// The software frame against tests/e2e/golden/<name>.png pixel for pixel (TK_UPDATE_GOLDEN
+// rewrites it), the frame-rate corner aside; the OpenGL frame against the same golden within
+// `minPsnr` dB at the software modes' colour precision.
+void ExpectGolden(const std::string &name, tkt::Picture shot, bool opengl, double minPsnr = 40) {
+    const std::string path = TK_SOURCE_DIR "/tests/e2e/golden/" + name + ".png";
+    if (!opengl && std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(path, shot);
+    tkt::Picture golden;
+    ASSERT_TRUE(tkt::ReadPNG(path, &golden)) << path;
+    ASSERT_EQ(shot.width, golden.width);
+    ASSERT_EQ(shot.height, golden.height);
+    ASSERT_GE(shot.bpp, 24);
+    if (opengl) shot = To565(shot);
+    if (shot.bpp != golden.bpp) {
+        tkt::Picture rgb = shot;
+        rgb.bpp = golden.bpp;
+        rgb.pixels.assign((size_t)shot.width * shot.height * (golden.bpp / 8), 255);
+        for (int i = 0; i < shot.width * shot.height; ++i)
+            for (int c = 0; c < 3; ++c)
+                rgb.pixels[(size_t)i * (golden.bpp / 8) + c] = shot.pixels[(size_t)i * (shot.bpp / 8) + c];
+        shot = rgb;
+    }
+    TakeFrameRateCorner(&shot, golden);
+    const std::string actual = tkt::CurrentDir() + "/" + name + (opengl ? ".opengl" : "") + ".actual.png";
+    if (!opengl) {
+        const bool same = shot.pixels == golden.pixels;
+        if (!same) tkt::WritePNG(actual, shot);
+        EXPECT_TRUE(same) << "the screen differs from " << path << "; see " << actual;
+        return;
+    }
+    const double psnr = Psnr(shot, golden, 0, 12, shot.width, shot.height);
+    if (psnr < minPsnr) tkt::WritePNG(actual, shot);
+    EXPECT_GE(psnr, minPsnr) << "the OpenGL screen against " << path << "; see " << actual;
+}
+
+class FightDisplay : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam() && !std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+    }
+    bool gl() const { return GetParam(); }
+};
+
+// Player 1 runs a green PalFX every tick: in the frame of the fight its half of the screen is
+// green where the same match without the controller shows it in its own colours, and player 2's
+// half is the same in both. A pause of several frames keeps the tint as it was (the effect does
+// not add up while the match is held).
+TEST_P(FightDisplay, APaletteEffectShowsOnItsPlayer) {
+    const std::string dir = MakeGame("palfx", gl());
+    AddCharacter(dir, "tinted",
+                 "[Statedef -2]\n\n[State -2, tint]\ntype = PalFX\ntrigger1 = 1\ntime = 2\n"
+                 "add = 0, 96, 0\nmul = 128, 256, 128\n");
+    // At game tick 200: Pause, four idle keys (paused frames), F12 (the paused frame), Pause.
+    const std::string pause = "200:19,200:113,200:114,200:115,200:116,200:293,200:19";
+    const GameRun tinted = QuickMatch(dir, "tinted", gl(), 150, pause);
+    ASSERT_EQ(tinted.exitCode, 0) << tinted.output;
+    ASSERT_EQ(tinted.shots.size(), 2u) << tinted.output;
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = tinted.shots[0], &b = plain.shots[0];
+    // Player 1 stands left of the middle, player 2 right of it, between the bars.
+    EXPECT_GT(Differing(a, b, 60, 200, 300, 440), 3000) << "player 1 is tinted";
+    EXPECT_EQ(Differing(a, b, 340, 200, 580, 440), 0) << "player 2 keeps its colours";
+    EXPECT_GT(Mean(a, 1, 140, 220, 240, 430) - Mean(b, 1, 140, 220, 240, 430), 20) << "greener";
+    EXPECT_LT(Mean(a, 0, 140, 220, 240, 430), Mean(b, 0, 140, 220, 240, 430)) << "less red";
+    // The paused frame: as green as a running one, not washed out.
+    const tkt::Picture &held = tinted.shots[1];
+    EXPECT_NEAR(Mean(held, 1, 140, 220, 240, 430), Mean(a, 1, 140, 220, 240, 430), 12);
+    ExpectGolden("fight_palfx", a, gl());
+}
+
+// Player 1 makes the fight effects' big spark above its head every 10 ticks (GameMakeAnim):
+// the animation shows there, over the same frame of the match without it.
+TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {
+    const std::string dir = MakeGame("gameanim", gl());
+    AddCharacter(dir, "sparker",
+                 "[Statedef -2]\n\n[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = GameTime % 10 = 6\n"
+                 "value = 2\npos = 0, -110\n");
+    const GameRun sparks = QuickMatch(dir, "sparker", gl(), 150);
+    ASSERT_EQ(sparks.exitCode, 0) << sparks.output;
+    ASSERT_EQ(sparks.shots.size(), 1u);
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = sparks.shots[0], &b = plain.shots[0];
+    EXPECT_GT(Differing(a, b, 100, 60, 300, 240), 60) << "the spark above player 1";
+    EXPECT_EQ(Differing(a, b, 340, 60, 580, 440), 0) << "nothing on player 2's side";
+    ExpectGolden("fight_gameanim", a, gl());
+}
+
+// A training match chosen on the title (the select screen chooses by itself in a stress test):
+// paused twice to step the menu (Down to "Guard mode", Right to "Auto"), and paused a third time
+// for the picture of the menu.
+TEST_P(FightDisplay, TheTrainingMenuOpensInAPausedTrainingMatch) {
+    const std::string dir = MakeGame("training", gl());
+    const std::string keys = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:122,"
+                             "1000:19,1000:274,1000:19,1010:19,1010:275,1010:19,"
+                             "1020:19,1020:113,1020:114,1020:115,1020:116,1020:293,1020:19";
+    const GameRun r = RunTarko(dir, {"-nosound", "-stresstest", "3", "-sessionseed", "7"}, gl(),
+                               {"TK_TEST_QUIT_TICK=1300", "TK_TEST_KEYS=" + keys});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.log.find("Match loop init"), std::string::npos) << r.log;
+    ASSERT_EQ(r.shots.size(), 1u) << r.output;
+    ExpectGolden("fight_training_menu", r.shots[0], gl());
+}
+
+// The console's start-up lines switch the collision boxes on (half filled) and the bars off:
+// the boxes show where the players stand, and the bars' rows show the stage.
+TEST_P(FightDisplay, TheConsoleSwitchesTheBoxesAndTheBars) {
+    const std::string dir = MakeGame(
+        "boxes", gl(),
+        {{"[Console Init]\n", "[Console Init]\ntarko.toggleclsndisplay()\ntarko.togglebardisplay()\n"}});
+    const GameRun boxes = QuickMatch(dir, "basic", gl(), 150);
+    ASSERT_EQ(boxes.exitCode, 0) << boxes.output;
+    ASSERT_EQ(boxes.shots.size(), 1u);
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = boxes.shots[0], &b = plain.shots[0];
+    EXPECT_GT(Differing(a, b, 100, 200, 300, 440), 2000) << "player 1's boxes";
+    EXPECT_GT(Differing(a, b, 340, 200, 540, 440), 2000) << "player 2's boxes";
+    EXPECT_GT(Differing(a, b, 60, 20, 300, 40), 1000) << "no life bar";
+    ExpectGolden("fight_boxes", a, gl());
+}
+
+// Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
+// player, its animation and its state.
+TEST_P(FightDisplay, TheDebugOverlayShowsThePlayer) {
+    if (gl()) GTEST_SKIP() << "the overlay's text is the same in both modes";
+    const std::string dir = MakeGame("debug", false, {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
+    const GameRun r = QuickMatch(dir, "basic", false, 150, "120:^100");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u);
+    tkt::Picture shot = r.shots[0];
+    // The message lines at the top hold load times, and the first player line counts frames
+    // and frames a second: the machine's. Both bands are taken from the golden picture.
+    const int step = shot.bpp / 8;
+    tkt::Picture golden;
+    if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
+        golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
+        for (int y = 0; y < kH; ++y) {
+            if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < step; ++c)
+                    shot.pixels[((size_t)y * kW + x) * step + c] =
+                        golden.pixels[((size_t)y * kW + x) * step + c];
+        }
+    ExpectGolden("fight_debug", shot, false);
+}
+
+// The stage's parallax floor in render mode 2 against mode 0: the same frame of the same
+// seeded match, its floor within 40 dB.
+TEST(FightFloor, RenderModeTwoDrawsTheFloorOfModeZero) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+    const GameRun soft = QuickMatch(MakeGame("floor0", false), "basic", false, 150);
+    const GameRun gl = QuickMatch(MakeGame("floor2", true), "basic", true, 150);
+    ASSERT_EQ(soft.shots.size(), 1u) << soft.output;
+    ASSERT_EQ(gl.shots.size(), 1u) << gl.output;
+    const tkt::Picture a = soft.shots[0], b = To565(gl.shots[0]);
+    // The floor from the hills' foot down to the power bars, with the fighters on it.
+    const double floor = Psnr(a, b, 0, 300, kW, 440);
+    std::printf("floor PSNR %.1f dB\n", floor);
+    EXPECT_GE(floor, 40.0);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.mode0.png", a);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.mode2.png", b);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.diff.png", DiffPicture(a, b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FightDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "opengl" : "software");
+                         });
+
+} // namespace
