@@ -486,9 +486,11 @@ void Match_DrawPersistentAnims(int layer) {
     AnimObjList_Draw(GameVars->persistAnims, x, y, layer == 2 ? 2 : 1, 1.0f);
 }
 
+// The system explods: the round calls and the other display elements the fight screen spawned
+// to stay for a while (faces and combo texts are drawn and freed at once).
 void Match_DrawSystemExplods(void) {
     Trace("Match_DrawSystemExplods");
-    Explod_DrawLayer(GameVars->chars->sysExplods, -1);
+    if (GameVars->chars->sysExplods) Explod_DrawLayer(GameVars->chars->sysExplods, -1);
 }
 
 void Match_DrawClsn(int boxMode, int info) {
