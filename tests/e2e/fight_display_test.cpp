@@ -307,8 +307,7 @@ TEST_P(FightDisplay, TheConsoleSwitchesTheBoxesAndTheBars) {
 
 // Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
 // player, its animation and its state.
-TEST_P(FightDisplay, TheDebugOverlayShowsThePlayer) {
-    if (gl()) GTEST_SKIP() << "the overlay's text is the same in both modes";
+TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
     const std::string dir = MakeGame("debug", false, {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
     const GameRun r = QuickMatch(dir, "basic", false, 150, "120:^100");
     ASSERT_EQ(r.exitCode, 0) << r.output;

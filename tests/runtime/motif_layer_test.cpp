@@ -18,6 +18,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
@@ -31,6 +32,7 @@
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/graphics/sprdata_sffwriter.h"
@@ -510,6 +512,51 @@ TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
         EXPECT_EQ(Player_PersistBlock(side, 0, 0)->var[3], 0);
         EXPECT_EQ(Player_PersistBlock(side, 0, 0)->fvar[2], 0.0f);
     }
+}
+
+// A SuperPause that darkens the screen: in the layer's frame the stage's and the fight
+// screen's records are darkened most, every other player's less, the pausing player's not at
+// all; a pause without darkening changes nothing.
+TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
+    PalFX stage{}, fight{}, pauser{}, other{};
+    const uint32_t stageMask[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
+    const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
+    const uint32_t pauserMask[PALFX_MASK_WORDS] = {0, 1u << 0, 0, 0, 0};
+    const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
+    SCtrlWorld world;
+    SCtrlWorld_Init(&world);
+    SCtrl_SetWorld(&world);
+    for (int darken = 1; darken >= 0; --darken) {
+        SCOPED_TRACE(darken);
+        PalFXList_Clear();
+        ASSERT_EQ(PalFXList_Add(&stage, stageMask), 1);
+        ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
+        ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
+        ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
+        PauseRec &pause = world.pause[1];
+        std::memset(&pause, 0, sizeof pause);
+        pause.time = 30;
+        pause.darken = darken;
+        // What the SuperPause controller of the player in slot 1 leaves: every player but it.
+        for (int i = 0; i < PALFX_MASK_WORDS; ++i)
+            pause.darkenMask[i] = i == 1 || i == 3 ? ~pauserMask[i] : pauserMask[i];
+        LoopContext ctx = MatchContext(-1);
+        MatchLayer_Tick(&ctx);
+        std::free(ctx.user);
+        const int dark = darken ? 80 : 256, blueDark = darken ? 128 : 256;
+        const int held = darken ? 128 : 256, blueHeld = darken ? 192 : 256;
+        for (const PalFX *fx : {&stage, &fight}) {
+            EXPECT_EQ(fx->mulR, dark);
+            EXPECT_EQ(fx->mulG, dark);
+            EXPECT_EQ(fx->mulB, blueDark);
+        }
+        EXPECT_EQ(other.mulR, held);
+        EXPECT_EQ(other.mulB, blueHeld);
+        EXPECT_EQ(pauser.mulR, 256);
+        EXPECT_EQ(pauser.mulB, 256);
+    }
+    PalFXList_Clear();
+    SCtrl_SetWorld(nullptr);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {
