@@ -23,6 +23,7 @@
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/projectile.h"
+#include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
@@ -591,6 +592,38 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
     EXPECT_TRUE(g_StageVars.bgPalFXActive) << "the stage draws with its record";
     Match_Finish();
     Stage_Unload(&g_StageVars.stage);
+}
+
+// The round reset stops every palette-effect timer (the records back to identity) and empties
+// the animation object list, whose animations a GameMakeAnim placed in the round before.
+TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
+    UseKitCharacterWith("resetchar",
+                        "[Statedef -2]\n\n"
+                        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 50, 0, 0\n\n"
+                        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 0, 50, 0\n\n"
+                        "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = RoundState = 2\nvalue = 0\n");
+    mt::TestHost host(320, 240);
+    AnimObjList *anims = AnimObjList_Create();
+    ASSERT_NE(anims, nullptr);
+    g_MatchConfig.animList = anims;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1);
+    for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
+        PalFXFrame(tick, 0);
+    ASSERT_EQ(p1->palTimer.time, 100) << RingText(errors);
+    EXPECT_GT(anims->objects->usedCount, 0);
+    EXPECT_EQ(p1->palFx->addR, 50);
+    Match_ResetRound();
+    EXPECT_EQ(p1->palTimer.time, 0);
+    EXPECT_EQ(SCtrl_GetWorld()->bgPalFX.time, 0);
+    EXPECT_EQ(p1->palFx->addR, 0);
+    EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
+    EXPECT_EQ(anims->objects->usedCount, 0);
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+    g_MatchConfig.animList = nullptr;
+    AnimObjList_Free(anims);
 }
 
 // ---------------------------------------------------------------- the training dummy
