@@ -1,14 +1,18 @@
 // What the running tarko shows of a fight, frame by frame: a palette effect that a character's
-// PalFX controller runs, the training menu of a paused training match, the collision boxes and
-// the bars switched from the console, the debug overlay's player lines, and the stage's floor
-// in render mode 2 against mode 0. Each run is a copy of the kit's game folder; frames are the
-// screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the X display
-// that scripts/test gives.
+// PalFX controller runs, the training menu of a paused training match and what each of its
+// settings makes the dummy do, the collision boxes and the bars switched from the console, the
+// combo counters, the debug overlay's player lines, the stage's floor in render mode 2 against
+// mode 0, and a match reloaded from a key binding. Each run is a copy of the kit's game folder; frames are
+// the screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the X display that
+// scripts/test gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -305,6 +309,28 @@ TEST_P(FightDisplay, TheConsoleSwitchesTheBoxesAndTheBars) {
     ExpectGolden("fight_boxes", a, gl());
 }
 
+// Player 1 walks in and lands a two-hit combo (X, then Y on contact), and player 2 answers with its
+// own: each side's counter reads "2 hits" in the frame after the second combo.
+TEST_P(FightDisplay, TheComboCountersShowATwoHitComboOnEachSide) {
+    const std::string dir = MakeGame("combos", gl());
+    const GameRun r = QuickMatch(dir, "basic", gl(), 450, "260:275:65,340:97,346:115,390:114,396:116");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u) << r.output;
+    // The counters' yellow digits and letters, left and right below the bars.
+    auto yellow = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 130; y < 175; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t *c = At(r.shots[0], x, y);
+                n += c[0] > 200 && c[1] > 170 && c[2] < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(0, 120), 100) << "side 1's counter";
+    EXPECT_GT(yellow(kW - 120, kW), 100) << "side 2's counter";
+    ExpectGolden("fight_combo_counters", r.shots[0], gl());
+}
+
 // Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
 // player, its animation and its state.
 TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
@@ -346,6 +372,265 @@ TEST(FightFloor, RenderModeTwoDrawsTheFloorOfModeZero) {
     tkt::WritePNG(tkt::CurrentDir() + "/floor.mode2.png", b);
     tkt::WritePNG(tkt::CurrentDir() + "/floor.diff.png", DiffPicture(a, b));
 }
+
+// A key binding of the console's start-up lines asks for a match reload in the middle of a quick
+// match: the match loop ends, the match assets go, both sides' persistent variables are reset,
+// and the same match is loaded and fought again.
+TEST(FightReload, AMatchReloadResetsThePersistentVariablesAndFightsAgain) {
+    const std::string dir = MakeGame(
+        "reload", false,
+        {{"[Console Init]\n", "[Console Init]\ntarko.keybindadd(\"f5\", \"tarko.matchreload()\")\n"}});
+    // F5 (286) in the fight.
+    const GameRun r = RunTarko(
+        dir,
+        {"-p1", "basic", "-p2", "basic", "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+        false, {"TK_TEST_QUIT_TICK=450", "TK_TEST_KEYS=150:286"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const char *const order[] = {
+        "Match loop init\n",           "Round 1 state 2 at tick",     "Requesting match reload\n",
+        "End of match loop\n",         "Reloading match\n",           "Unloading match assets\n",
+        "Reset persist vars team 1\n", "Reset persist vars team 2\n", "Match assets initialized OK\n",
+        "Match loop init\n",           "Round 1 state 2 at tick"};
+    size_t at = 0;
+    for (const char *line : order) {
+        const size_t found = r.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after offset " << at << "\n" << r.log;
+        at = found + std::strlen(line);
+    }
+}
+
+// ---------------------------------------------------------------- the training dummy
+
+// A training match chosen on the title and the select screen with player 1's keys: Basic in
+// its first colours (red) as the human, Second in its third (pink) as the dummy. At game tick
+// 990 both stand where the round put them (the first screen file); from tick 1000 the menu is
+// typed, one key per pause; then the match runs with the further keys and a screen file is
+// written every 20 ticks from 1040 to 1200.
+GameRun TrainingMatch(const std::string &name, const std::vector<int> &menu, const std::string &keys) {
+    const std::string dir = MakeGame(name, false);
+    std::string k = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:122,"
+                    "450:122,500:99,550:122,990:293";
+    int tick = 1000;
+    for (int key : menu) {
+        k += "," + std::to_string(tick) + ":19," + std::to_string(tick) + ":" + std::to_string(key) + "," +
+             std::to_string(tick) + ":19";
+        tick += 4;
+    }
+    for (int t = 1040; t <= 1200; t += 20)
+        k += "," + std::to_string(t) + ":293";
+    if (!keys.empty()) k += "," + keys;
+    return RunTarko(dir, {"-nosound", "-sessionseed", "7"}, false,
+                    {"TK_TEST_QUIT_TICK=1230", "TK_TEST_KEYS=" + k});
+}
+
+// Where a fighter is on a screen file: the box of the pixels of its colours between the bars
+// (rows with fewer than two left out, and the outer hundredth of them on each side, so that a
+// stray pixel does not stretch it); `pixels` 0 when none shows.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int pixels = 0;
+};
+
+Box FindBox(const tkt::Picture &p, bool (*colour)(const uint8_t *)) {
+    Box b;
+    std::vector<int> xs;
+    bool any = false;
+    for (int y = 70; y < 425; ++y) {
+        int n = 0;
+        const size_t before = xs.size();
+        for (int x = 0; x < p.width; ++x)
+            if (colour(At(p, x, y))) {
+                ++n;
+                xs.push_back(x);
+            }
+        if (n < 2) {
+            xs.resize(before);
+            continue;
+        }
+        if (!any) b.y0 = y;
+        b.y1 = y;
+        any = true;
+    }
+    if (!any) return b;
+    std::sort(xs.begin(), xs.end());
+    const size_t cut = xs.size() / 100;
+    b.x0 = xs[cut];
+    b.x1 = xs[xs.size() - 1 - cut];
+    b.pixels = (int)xs.size();
+    return b;
+}
+
+// The dummy's pink and purple; the human's red; the yellow of the dummy's life bar.
+bool DummyColour(const uint8_t *c) {
+    return c[0] >= c[1] + 40 && c[2] >= c[1] + 25;
+}
+bool HumanColour(const uint8_t *c) {
+    return c[0] >= c[1] + 90 && c[0] >= c[2] + 90;
+}
+int DummyLife(const tkt::Picture &p) {
+    int n = 0;
+    for (int y = 25; y < 40; ++y)
+        for (int x = kW / 2 + 30; x < kW - 65; ++x) {
+            const uint8_t *c = At(p, x, y);
+            n += c[0] > 200 && c[1] > 180 && c[2] < 100;
+        }
+    return n;
+}
+
+struct DummyFrame {
+    Box dummy, human;
+    int life = 0;
+};
+
+// The frames of a training match: [0] before the menu, then one every 20 ticks.
+struct DummyRun {
+    std::vector<DummyFrame> frames;
+    const DummyFrame &before() const { return frames[0]; }
+    // How far the dummy's feet rose above where they stood, at most (the whole height when it
+    // left the screen).
+    int HighestLift() const {
+        int lift = 0;
+        for (const DummyFrame &f : frames)
+            lift = std::max(lift, f.dummy.pixels ? before().dummy.y1 - f.dummy.y1 : before().dummy.y1);
+        return lift;
+    }
+    int LowestLife() const {
+        int life = before().life;
+        for (const DummyFrame &f : frames)
+            life = std::min(life, f.life);
+        return life;
+    }
+};
+
+struct DummyCase {
+    const char *name;
+    std::vector<int> menu; // player 1's keys typed into the menu
+    const char *keys;      // keys of the match after it
+    void (*expect)(const DummyRun &);
+};
+
+enum { kUp = 273, kDown = 274, kRight = 275, kLeft = 276 };
+
+// Player 1 walks up to the dummy and punches (X).
+const char *const kWalkInAndPunch = "1030:275:60,1092:97";
+
+const DummyCase kDummyCases[] = {
+    {"Stand",
+     {},
+     "",
+     [](const DummyRun &r) {
+         for (const DummyFrame &f : r.frames) {
+             EXPECT_NEAR(f.dummy.x0, r.before().dummy.x0, 4);
+             EXPECT_NEAR(f.dummy.x1, r.before().dummy.x1, 4);
+             EXPECT_NEAR(f.dummy.y0, r.before().dummy.y0, 4);
+             EXPECT_NEAR(f.dummy.y1, r.before().dummy.y1, 4);
+         }
+     }},
+    {"Crouch",
+     {kDown, kDown, kRight},
+     "",
+     [](const DummyRun &r) {
+         for (size_t i = 1; i < r.frames.size(); ++i) {
+             EXPECT_GE(r.frames[i].dummy.y0, r.before().dummy.y0 + 25) << "crouched in frame " << i;
+             EXPECT_NEAR(r.frames[i].dummy.y1, r.before().dummy.y1, 4) << "on the ground in frame " << i;
+         }
+     }},
+    // The kit's character jumps some 160 pixels high; an air jump at the top takes it off the
+    // screen.
+    {"Jump",
+     {kDown, kDown, kRight, kRight},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.HighestLift(), 60);
+         EXPECT_LT(r.HighestLift(), 250) << "one jump at a time";
+     }},
+    {"WJump", {kDown, kDown, kLeft}, "", [](const DummyRun &r) { EXPECT_GE(r.HighestLift(), 250); }},
+    {"GuardNone",
+     {},
+     kWalkInAndPunch,
+     [](const DummyRun &r) { EXPECT_LE(r.LowestLife(), r.before().life - 40) << "the punch hit"; }},
+    {"GuardAuto",
+     {kDown, kRight},
+     kWalkInAndPunch,
+     [](const DummyRun &r) {
+         int closest = kW;
+         for (const DummyFrame &f : r.frames)
+             closest = std::min(closest, f.dummy.x0 - f.human.x1);
+         EXPECT_LT(closest, 20) << "player 1 reached the dummy";
+         EXPECT_GE(r.LowestLife(), r.before().life - 20) << "the punch was guarded";
+     }},
+    {"DistanceClose",
+     {kDown, kDown, kDown, kRight},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.before().dummy.x0 - r.before().human.x1, 150);
+         EXPECT_LT(r.frames.back().dummy.x0 - r.frames.back().human.x1, 60) << "it walked up";
+     }},
+    {"DistanceFar",
+     {kDown, kDown, kDown, kLeft},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.frames.back().dummy.x0 - r.frames.back().human.x1,
+                   r.before().dummy.x0 - r.before().human.x1 + 150)
+             << "it walked away";
+     }},
+    {"ButtonJamA",
+     {kUp, kRight},
+     "",
+     [](const DummyRun &r) {
+         bool struck = false;
+         for (const DummyFrame &f : r.frames)
+             struck |= f.dummy.x0 <= r.before().dummy.x0 - 40 &&
+                       std::abs(f.dummy.x1 - r.before().dummy.x1) <= 10 &&
+                       std::abs(f.dummy.y1 - r.before().dummy.y1) <= 4;
+         EXPECT_TRUE(struck) << "a move reaching out towards player 1, from where it stands";
+     }},
+    {"ComputerControl",
+     {kRight},
+     "",
+     [](const DummyRun &r) {
+         int moved = 0;
+         for (const DummyFrame &f : r.frames)
+             moved = std::max({moved, std::abs(f.dummy.x0 - r.before().dummy.x0),
+                               std::abs(f.dummy.y0 - r.before().dummy.y0)});
+         EXPECT_GT(moved, 20) << "the computer player acts";
+     }},
+    // Side 2's own Left key (j) held from tick 1050.
+    {"Manual",
+     {kLeft},
+     "1050:106:60",
+     [](const DummyRun &r) {
+         EXPECT_LE(r.frames.back().dummy.x0, r.before().dummy.x0 - 150) << "its own side's keys walk it";
+     }},
+};
+
+void PrintTo(const DummyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TrainingDummy : public ::testing::TestWithParam<DummyCase> {};
+
+// Each setting of the training menu changes what the dummy does in the running match; the same
+// match without a setting (Stand) keeps it where it stands.
+TEST_P(TrainingDummy, TheMenuSettingChangesWhatItDoes) {
+    const DummyCase &c = GetParam();
+    const GameRun r = TrainingMatch(std::string("dummy") + c.name, c.menu, c.keys);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.log.find("Match loop init"), std::string::npos) << r.log;
+    ASSERT_EQ(r.shots.size(), 10u) << r.output;
+    DummyRun run;
+    for (const tkt::Picture &p : r.shots)
+        run.frames.push_back({FindBox(p, DummyColour), FindBox(p, HumanColour), DummyLife(p)});
+    const DummyFrame &b = run.before();
+    ASSERT_GT(b.dummy.pixels, 2000) << "the dummy shows in its colours";
+    ASSERT_GT(b.human.pixels, 2000) << "player 1 shows in its colours";
+    ASSERT_GT(b.dummy.x0, b.human.x1) << "the dummy on the right";
+    ASSERT_GT(b.life, 1000) << "the dummy's life bar";
+    c.expect(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TrainingDummy, ::testing::ValuesIn(kDummyCases),
+                         [](const ::testing::TestParamInfo<DummyCase> &info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Modes, FightDisplay, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {

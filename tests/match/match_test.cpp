@@ -597,11 +597,12 @@ TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
 // The round reset stops every palette-effect timer (the records back to identity) and empties
 // the animation object list, whose animations a GameMakeAnim placed in the round before.
 TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
-    UseKitCharacterWith("resetchar",
-                        "[Statedef -2]\n\n"
-                        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 50, 0, 0\n\n"
-                        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 0, 50, 0\n\n"
-                        "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = RoundState = 2\nvalue = 0\n");
+    UseKitCharacterWith(
+        "resetchar",
+        "[Statedef -2]\n\n"
+        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 50, 0, 0\n\n"
+        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 0, 50, 0\n\n"
+        "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = RoundState = 2\nvalue = 0\n");
     mt::TestHost host(320, 240);
     AnimObjList *anims = AnimObjList_Create();
     ASSERT_NE(anims, nullptr);
