@@ -2,9 +2,9 @@
 // PalFX controller runs, the training menu of a paused training match and what each of its
 // settings makes the dummy do, the collision boxes and the bars switched from the console, the
 // combo counters, the debug overlay's player lines, the stage's floor in render mode 2 against
-// mode 0, and a match reloaded from a key binding. Each run is a copy of the kit's game folder; frames are
-// the screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the X display that
-// scripts/test gives.
+// mode 0, a match reloaded from a key binding, and the demo's versus screen. Each run is a copy of the kit's
+// game folder; frames are the screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the
+// X display that scripts/test gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,6 +398,38 @@ TEST(FightReload, AMatchReloadResetsThePersistentVariablesAndFightsAgain) {
         at = found + std::strlen(line);
     }
 }
+
+// The demo that starts when the title has waited: its fight is preceded by the versus screen
+// only when the motif's [Demo Mode] asks for it (vsscreen.enabled), and the game flow goes back
+// to the title after it.
+class DemoRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoRun, TheVersusScreenShowsOnlyWhenTheDemoAsksForIt) {
+    const int versus = GetParam();
+    const std::string dir = MakeGame("demo" + std::to_string(versus), false);
+    std::string system = tkt::ReadFile(dir + "/data/system.def");
+    const size_t from = system.find("[Demo Mode]"), to = system.find("\n[", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    system.replace(
+        from, to + 1 - from,
+        "[Demo Mode]\nenabled = 1\nselect.enabled = 1\nvsscreen.enabled = " + std::to_string(versus) +
+            "\ntitle.waittime = 10\nfight.endtime = 200\nfight.bars.display = 1\n\n");
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/system.def", system));
+    const GameRun r = RunTarko(dir, {"-nosound", "-sessionseed", "7"}, false,
+                               {"TK_TEST_QUIT_MATCHES=1", "TK_TEST_QUIT_TICK=5000"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const size_t select = r.log.find("Gameflow 10\n"), match = r.log.find("Gameflow 11\n");
+    ASSERT_NE(select, std::string::npos) << r.log;
+    ASSERT_NE(match, std::string::npos) << r.log;
+    const bool shown = r.log.find("Entering versus screen.\n", select) < match;
+    EXPECT_EQ(shown, versus == 1) << r.log.substr(select, match - select);
+    const size_t end = r.log.find("Finishing match\n", match);
+    ASSERT_NE(end, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Gameflow 4\n", end), std::string::npos) << "back to the title\n" << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(VersusEnabled, DemoRun, ::testing::Values(0, 1));
 
 // ---------------------------------------------------------------- the training dummy
 
