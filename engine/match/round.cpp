@@ -296,6 +296,8 @@ int State4() {
                 if (g_TeamSides[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
         } else {
             ++rs.wins[winner];
+            // The end test counts this round's win once: it is in the wins now.
+            rs.resultCounted = 1;
             if (Match_IsOver() == 0) {
                 int amount = Team_RecoveryAmount(winner - 1);
                 const TeamRec &rec = g_TeamSides[winner - 1].records[g_TeamSides[winner - 1].current];

@@ -171,12 +171,12 @@ class MatchRun : public rt::RenderEnv {
         ASSERT_TRUE(tkt::WriteFile(folder + "basic.cns", cns + "\n" + states));
         std::snprintf(g_Roster.entries[0].folder, sizeof g_Roster.entries[0].folder, "%s", folder.c_str());
     }
-    // One tick as the match loop runs it.
-    void Tick(int tick) {
+    // One tick as the match loop runs it; 1 when the round machine ended the frame.
+    int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{4, &exitFlag, &exitValue, tick};
         Match_FrameHook(0);
-        Match_TickBody(&loop, 0, nullptr, 0);
+        return Match_TickBody(&loop, 0, nullptr, 0);
     }
 
     TextRing *errors = nullptr;
@@ -505,6 +505,119 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
           "Match assets initialized OK\n", "Round 1 state 2 at tick", "Round 1 state 4 at tick",
           "Finishing match\n", "Freeing players\n", "Match RNG closed\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// How a round ends with the two fighters of the kit's character present: once the fight gives
+// control, the lives of the case are set (0 is a knockout, which the fighter's own state machine
+// carries out) and, for a time over, the round timer is put on its last tick; then the match
+// runs until the round ends. The poses are read when the round shows them (over.wintime), the
+// results as the round ends, and the lives as the next round starts.
+TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
+    struct Given {
+        const char *name;
+        int life[2];
+        bool timeOver;
+        int maxDraws, winsNeeded, lifeOption;
+        bool recovery; // side 1 recovers the multi-team base (125 thousandths), lives carry over
+    };
+    struct Want {
+        int winner, winType;
+        int poses[2]; // the fighters' states at over.wintime
+        int wins[2], draws;
+        int icon[2], perfect[2]; // each side's first win icon and perfect marker
+        int matchWinner;         // 0: the match goes on
+        int nextLife[2];         // the lives the next round starts with (when it goes on)
+    };
+    struct Case {
+        Given given;
+        Want want;
+    } cases[] = {
+        {{"side 2 knocked out", {1000, 0}, false, 1, 1, 100, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"side 1 knocked out", {0, 1000}, false, 1, 1, 100, false},
+         {2, 1, {5150, 180}, {0, 1}, 0, {-1, -1}, {-1, -1}, 2, {0, 0}}},
+        {{"a knockout in a match that goes on", {600, 0}, false, 1, 2, 100, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over, side 1 ahead", {700, 400}, true, 1, 1, 100, false},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"time over, side 2 ahead and untouched: perfect", {400, 1000}, true, 1, 1, 100, false},
+         {2, 3, {170, 180}, {0, 1}, 0, {-1, 4}, {-1, 8}, 2, {0, 0}}},
+        {{"time over with equal life: a draw with time icons", {600, 600}, true, 1, 1, 100, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over at full life on both sides: both perfect", {1000, 1000}, true, 1, 1, 100, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {8, 8}, 0, {1000, 1000}}},
+        {{"a double knockout within the draws allowed", {0, 0}, false, 1, 1, 100, false},
+         {0, 2, {5150, 5150}, {0, 0}, 1, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"a double knockout beyond the draws: a win each, side 1's match", {0, 0}, false, 0, 1, 100, false},
+         {0, 2, {5150, 5150}, {1, 1}, 1, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
+    };
+    const FightRound &r = g_FightVars.screen.round;
+    for (const Case &k : cases) {
+        const Given &c = k.given;
+        const Want &w = k.want;
+        SCOPED_TRACE(c.name);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        g_MatchConfig.lifeOption = c.lifeOption;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        for (int s = 0; s < 2; ++s) {
+            g_TeamSides[s].maxDraws = c.maxDraws;
+            g_TeamSides[s].winsNeeded = c.winsNeeded;
+            if (c.recovery) g_TeamSides[s].refillLife = 0;
+        }
+        if (c.recovery) g_TeamSides[0].recoveryBase = 125;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->lifeMax, 1000 * c.lifeOption / 100);
+        one->life = c.life[0];
+        two->life = c.life[1];
+        if (c.timeOver) rs.roundTimer = 1;
+        // The round as it stood on its last tick, and the fighters' poses.
+        RoundState last = rs;
+        int poses[2] = {-1, -1};
+        bool ended = false;
+        for (int n = 0; n < 5000 && !ended; ++n) {
+            ended = Tick(t++) != 0;
+            if (ended) break;
+            last = rs;
+            if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
+                poses[0] = one->stateno, poses[1] = two->stateno;
+        }
+        ASSERT_TRUE(ended) << "the round ends";
+        EXPECT_EQ(last.winner, w.winner);
+        EXPECT_EQ(last.winType, w.winType);
+        EXPECT_EQ(poses[0], w.poses[0]);
+        EXPECT_EQ(poses[1], w.poses[1]);
+        EXPECT_EQ(rs.wins[1], w.wins[0]);
+        EXPECT_EQ(rs.wins[2], w.wins[1]);
+        EXPECT_EQ(rs.drawCount, w.draws);
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(rs.winIcons[s][0], w.icon[s]) << "side " << s + 1;
+            EXPECT_EQ(rs.perfect[s][0], w.perfect[s]) << "side " << s + 1;
+        }
+        EXPECT_EQ(rs.matchOver, w.matchWinner ? 1 : 0);
+        EXPECT_EQ(rs.matchWinner, w.matchWinner);
+        if (!w.matchWinner) {
+            EXPECT_EQ(rs.roundNo, 2);
+            EXPECT_EQ(rs.state, 0);
+            EXPECT_EQ(one->life, w.nextLife[0]);
+            EXPECT_EQ(two->life, w.nextLife[1]);
+        }
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
 }
 
 // ---------------------------------------------------------------- rules without characters
