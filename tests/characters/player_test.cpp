@@ -761,7 +761,9 @@ TEST(CommandStepTest, BufferTimeRunsDownButNotInHitPause) {
 }
 
 // A recognised command (buffer time 5) runs down by one a tick; during a Pause or SuperPause
-// in which its player may not move it stops at 2 until the pause has run out (6 ticks here).
+// in which its player may not move it stops at 2 until the pause has run out. The pause of 7
+// ticks counts down as the match's frame does it, before the tick: in its seventh tick it has run
+// out.
 TEST(CommandStepTest, ARecognisedCommandOutlastsAPauseItsPlayerCannotMoveIn) {
     struct Case {
         const char *what;
@@ -791,14 +793,15 @@ TEST(CommandStepTest, ARecognisedCommandOutlastsAPauseItsPlayerCannotMoveIn) {
         step();
         step(); // the entry is made on the tick after the press
         ASSERT_EQ(p->cmdActive[a], 5);
-        h.world.activePause = c.kind;
-        h.ctl.pause[c.kind].time = 6;
+        h.ctl.pause[c.kind].time = 7;
         p->pauseMoveTime[0] = c.moveTime[0];
         p->pauseMoveTime[1] = c.moveTime[1];
         for (int t = 0; t < 8; t++) {
+            int &left = h.ctl.pause[c.kind].time;
+            h.world.activePause = left > 0 ? c.kind : -1;
+            if (left > 0) --left;
             step();
             EXPECT_EQ(p->cmdActive[a], c.timers[t]) << "tick " << t;
-            if (h.ctl.pause[c.kind].time > 0 && --h.ctl.pause[c.kind].time == 0) h.world.activePause = -1;
         }
         p->commands = &h.chr->commands;
         CommandList_Free(&l);
