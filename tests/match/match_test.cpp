@@ -222,6 +222,12 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         EXPECT_EQ(g_RoundState.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
+        // The side left standing wins.
+        const int winner = g_RoundState.matchWinner;
+        if (g_RoundState.winType == 1 && (winner == 1 || winner == 2)) {
+            EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
+            EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
+        }
         *winType = g_RoundState.winType;
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
@@ -519,6 +525,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         bool timeOver;
         int maxDraws, winsNeeded, lifeOption;
         bool recovery; // side 1 recovers the multi-team base (125 thousandths), lives carry over
+        bool crouch;   // side 2 crouches as the round ends
     };
     struct Want {
         int winner, winType;
@@ -532,25 +539,27 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         Given given;
         Want want;
     } cases[] = {
-        {{"side 2 knocked out", {1000, 0}, false, 1, 1, 100, false},
+        {{"side 2 knocked out", {1000, 0}, false, 1, 1, 100, false, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 1, {0, 0}}},
-        {{"side 1 knocked out", {0, 1000}, false, 1, 1, 100, false},
+        {{"side 1 knocked out", {0, 1000}, false, 1, 1, 100, false, false},
          {2, 1, {5150, 180}, {0, 1}, 0, {-1, -1}, {-1, -1}, 2, {0, 0}}},
-        {{"a knockout in a match that goes on", {600, 0}, false, 1, 2, 100, false},
+        {{"a knockout in a match that goes on", {600, 0}, false, 1, 2, 100, false, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
-        {{"time over, side 1 ahead", {700, 400}, true, 1, 1, 100, false},
+        {{"time over, side 1 ahead", {700, 400}, true, 1, 1, 100, false, false},
          {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
-        {{"time over, side 2 ahead and untouched: perfect", {400, 1000}, true, 1, 1, 100, false},
+        {{"time over, side 2 ahead and untouched: perfect", {400, 1000}, true, 1, 1, 100, false, false},
          {2, 3, {170, 180}, {0, 1}, 0, {-1, 4}, {-1, 8}, 2, {0, 0}}},
-        {{"time over with equal life: a draw with time icons", {600, 600}, true, 1, 1, 100, false},
+        {{"time over with equal life: a draw with time icons", {600, 600}, true, 1, 1, 100, false, false},
          {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {-1, -1}, 0, {1000, 1000}}},
-        {{"time over at full life on both sides: both perfect", {1000, 1000}, true, 1, 1, 100, false},
+        {{"time over at full life on both sides: both perfect", {1000, 1000}, true, 1, 1, 100, false, false},
          {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {8, 8}, 0, {1000, 1000}}},
-        {{"a double knockout within the draws allowed", {0, 0}, false, 1, 1, 100, false},
+        {{"a double knockout within the draws allowed", {0, 0}, false, 1, 1, 100, false, false},
          {0, 2, {5150, 5150}, {0, 0}, 1, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
-        {{"a double knockout beyond the draws: a win each, side 1's match", {0, 0}, false, 0, 1, 100, false},
+        {{"a double knockout beyond the draws: a win each", {0, 0}, false, 0, 1, 100, false, false},
          {0, 2, {5150, 5150}, {1, 1}, 1, {-1, -1}, {-1, -1}, 1, {0, 0}}},
-        {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true},
+        {{"time over while side 2 crouches: it stands up", {700, 400}, true, 1, 1, 100, false, true},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
          {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
     };
     const FightRound &r = g_FightVars.screen.round;
@@ -581,21 +590,31 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         ASSERT_NE(one, nullptr);
         ASSERT_NE(two, nullptr);
         EXPECT_EQ(one->lifeMax, 1000 * c.lifeOption / 100);
+        if (c.crouch) {
+            PlayerInput_Push(&two->input, KEYSLOT_DOWN);
+            for (int n = 0; n < 10; ++n)
+                Tick(t++);
+            ASSERT_EQ(two->stateno, 11);
+        }
         one->life = c.life[0];
         two->life = c.life[1];
         if (c.timeOver) rs.roundTimer = 1;
         // The round as it stood on its last tick, and the fighters' poses.
         RoundState last = rs;
-        int poses[2] = {-1, -1};
+        int poses[2] = {-1, -1}, overFrom = -1, overTo = -1;
         bool ended = false;
         for (int n = 0; n < 5000 && !ended; ++n) {
             ended = Tick(t++) != 0;
             if (ended) break;
+            if (rs.state == 3 && overFrom < 0) overFrom = t;
+            if (rs.state == 4 && overTo < 0) overTo = t;
             last = rs;
             if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
                 poses[0] = one->stateno, poses[1] = two->stateno;
         }
         ASSERT_TRUE(ended) << "the round ends";
+        EXPECT_LT(overTo - overFrom, 600)
+            << "the fighters got ready for the end (the round waits 900 ticks at most)";
         EXPECT_EQ(last.winner, w.winner);
         EXPECT_EQ(last.winType, w.winType);
         EXPECT_EQ(poses[0], w.poses[0]);
