@@ -51,11 +51,6 @@ template <class F> void ForActive(F f) {
     }
 }
 
-void ChangeState(PlayerRec *p, int state) {
-    if (!Player_ChangeState(state, p))
-        WarnPlayerf(p, "changed to invalid state %i (from state %i)\n", state, p->prevstateno);
-}
-
 void StartFade(int frames, int out) {
     if (g_MatchConfig.startFade) g_MatchConfig.startFade(frames, out);
 }
@@ -283,11 +278,11 @@ int State4() {
             if (p->kind != 0) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
-                if (p->alive) ChangeState(p, 180);
+                if (p->alive) Player_ChangeState(180, p);
             } else if (winner == 0) {
-                if (p->alive) ChangeState(p, 175);
+                if (p->alive) Player_ChangeState(175, p);
             } else if (p->alive) {
-                ChangeState(p, 170);
+                Player_ChangeState(170, p);
             }
         });
         if (winner == 0) {

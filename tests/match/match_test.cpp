@@ -639,6 +639,47 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
     }
 }
 
+// A character without the start state and the win pose: each is still entered and warned once
+// per entry (the round reset's 5900 for both fighters, the winner's 180 after a knockout).
+TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
+    UseKitCharacterWith("noposes", "");
+    const std::string common = std::string(cwd) + "/noposes/common.cns";
+    std::string text = tkt::ReadFile(common);
+    for (std::string state : {"180]", "5900]"}) {
+        size_t at = text.find("[Statedef " + state);
+        ASSERT_NE(at, std::string::npos) << state;
+        text.insert(at + 10, "9"); // renumbered out of the way
+    }
+    ASSERT_TRUE(tkt::WriteFile(common, text));
+    TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
+    ASSERT_NE(messages, nullptr);
+    Log_SetMessageRing(messages);
+    g_MatchConfig.timeOption = 99;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    const FightRound &r = g_FightVars.screen.round;
+    RoundState &rs = g_RoundState;
+    int t = 0;
+    while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+        Tick(t++);
+    Match_RootPlayer(2)->life = 0;
+    while (t < 5000 && !(rs.state == 4 && rs.stateTimer > r.overWinTime))
+        Tick(t++);
+    ASSERT_EQ(rs.state, 4);
+    EXPECT_EQ(Match_RootPlayer(1)->stateno, 180) << "entered all the same";
+    const std::string warnings = RingText(messages);
+    auto count = [&warnings](const std::string &what) {
+        int n = 0;
+        for (size_t at = warnings.find(what); at != std::string::npos; at = warnings.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("changed to invalid state 5900 "), 2) << warnings;
+    EXPECT_EQ(count("changed to invalid state 180 "), 1) << warnings;
+    Log_SetMessageRing(saved);
+    TextRing_Free(messages);
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {
