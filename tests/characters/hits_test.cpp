@@ -65,11 +65,14 @@ const std::string kStates =
     // The attacker's pause and the defender's shake, told apart; the guard's own pair.
     Attack(3160, "damage = 10\npausetime = 3, 9") + Attack(3161, "damage = 10\npausetime = 9, 3") +
     Attack(3162, "damage = 10\npausetime = 3, 9\nguard.pausetime = 4, 11") +
-    // Juggle points: 5 a hit (the state's), a falling hit that leaves the opponent hanging in
-    // the air, and a hit without fall.
+    // Juggle points: 5 or 6 a hit (the state's), a falling hit that leaves the opponent hanging
+    // in the air, and a hit without fall.
     Attack(3170, "damage = 10\nfall = 1\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200,
            "juggle = 5") +
     Attack(3171, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200, "juggle = 5") +
+    Attack(3172, "damage = 10\nfall = 1\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200,
+           "juggle = 6") +
+    Attack(3173, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200, "juggle = 6") +
     // Ground velocities of killing hits.
     Attack(3180, "damage = 30\nground.velocity = -4") +
     Attack(3181, "damage = 30\nground.velocity = -4, -10") +
@@ -231,10 +234,11 @@ TEST(HitPhaseTest, TheAttackerPausesAndTheDefenderShakesEachItsOwnTime) {
         }
 }
 
-// The generated character has 15 juggle points against each opponent; the test attacks cost 5
-// (their state's juggle). A hit with fall costs them, so does a hit without fall on an
-// opponent who is falling; the third hit of the fall spends the last points, the fourth is
-// refused. Hits on an opponent who neither falls nor is made to fall cost nothing.
+// The generated character has 15 juggle points against each opponent; the test attacks cost 6
+// or 5 (their state's juggle). A hit with fall costs them, so does a hit without fall on an
+// opponent who is falling: at 6 a hit the third hit of the fall is refused, at 5 it spends the
+// last points and the fourth is refused. Hits on an opponent who neither falls nor is made to
+// fall cost nothing.
 TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
     struct Case {
         const char *what;
@@ -242,7 +246,11 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
         int points[4]; // the attacker's points against the defender after each attack
         bool hits[4];
     } cases[] = {
-        {"a falling hit, then hits without fall",
+        {"6 a hit: a falling hit, then hits without fall",
+         {3172, 3173, 3173, 3173},
+         {9, 3, 3, 3},
+         {true, true, false, false}},
+        {"5 a hit: a falling hit, then hits without fall",
          {3170, 3171, 3171, 3171},
          {10, 5, 0, 0},
          {true, true, true, false}},
@@ -270,7 +278,7 @@ TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
                 const TargetEntry *e = TargetList_Find(a->targets, b);
                 ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->juggle, c.points[k]);
-                EXPECT_EQ(b->ghv.fall, c.attacks[0] == 3170 ? 1 : 0);
+                EXPECT_EQ(b->ghv.fall, c.attacks[0] != 3171 ? 1 : 0);
             }
         }
 }
