@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/characters/afterimage.h"
 #include "engine/characters/charcache.h"
@@ -602,6 +603,9 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         // The round as it stood on its last tick, and the fighters' poses.
         RoundState last = rs;
         int poses[2] = {-1, -1}, overFrom = -1, overTo = -1;
+        // What the end test (a character's MatchOver) answers from over.hittime on: the match's
+        // winner before the round's result is counted as after.
+        std::vector<int> endTest;
         bool ended = false;
         for (int n = 0; n < 5000 && !ended; ++n) {
             ended = Tick(t++) != 0;
@@ -611,8 +615,13 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
             last = rs;
             if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
                 poses[0] = one->stateno, poses[1] = two->stateno;
+            if ((rs.state == 3 && rs.stateTimer >= r.overHitTime) || rs.state == 4) {
+                const int over = Match_IsOver();
+                if (endTest.empty() || endTest.back() != over) endTest.push_back(over);
+            }
         }
         ASSERT_TRUE(ended) << "the round ends";
+        EXPECT_EQ(endTest, std::vector<int>{w.matchWinner}) << "the end test's answers in turn";
         EXPECT_LT(overTo - overFrom, 600)
             << "the fighters got ready for the end (the round waits 900 ticks at most)";
         EXPECT_EQ(last.winner, w.winner);
