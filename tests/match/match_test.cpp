@@ -689,6 +689,81 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     TextRing_Free(messages);
 }
 
+// A recognised command in the match through a Pause or SuperPause that the first fighter starts
+// (time 7): its buffer timer (5) runs down by one a tick, but not below 2 for a fighter that may
+// not move while the pause lasts; the pause runs out in the match's frame before the tick, so
+// that the tick after its seventh the timer runs down again.
+TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
+    // A state that starts the pause at its first tick with the first fighter's move time.
+    auto pausing = [](int state, const char *type, int moveTime) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "\n[Statedef %d]\ntype = S\nmovetype = I\nctrl = 0\nanim = 0\n"
+                      "[State %d, pause]\ntype = %s\ntrigger1 = Time = 0\ntime = 7\nmovetime = %d\n"
+                      "anim = -1\nsound = -1\ndarken = 0\n",
+                      state, state, type, moveTime);
+        return std::string(text);
+    };
+    UseKitCharacterWith("pausing", pausing(1900, "Pause", 0) + pausing(1901, "SuperPause", 0) +
+                                       pausing(1902, "SuperPause", 7));
+    const std::string cmdPath = std::string(cwd) + "/pausing/basic.cmd";
+    std::string cmd = tkt::ReadFile(cmdPath);
+    const size_t at = cmd.find("[Statedef -1]");
+    ASSERT_NE(at, std::string::npos);
+    cmd.insert(at, "[Command]\nname = \"held\"\ncommand = z\ntime = 1\nbuffer.time = 5\n\n");
+    ASSERT_TRUE(tkt::WriteFile(cmdPath, cmd));
+    struct Case {
+        const char *what;
+        int state;     // the pause's state: 1900 a Pause, 1901 a SuperPause, 1902 one its starter moves in
+        int whose;     // the fighter whose command it is
+        int timers[9]; // from the tick the pause starts in
+    } cases[] = {
+        {"a SuperPause its starter may not move in", 1901, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a SuperPause its starter moves in", 1902, 1, {4, 3, 2, 1, 0, 0, 0, 0, 0}},
+        {"the other fighter in that SuperPause", 1902, 2, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a Pause its starter may not move in", 1900, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_FightVars.screen.round;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *starter = Match_RootPlayer(1), *owner = Match_RootPlayer(c.whose);
+        ASSERT_NE(starter, nullptr);
+        ASSERT_NE(owner, nullptr);
+        int label = -1;
+        for (int i = 0; i < owner->commands->count; i++)
+            if (!std::strcmp(owner->commands->names[i], "held")) label = owner->commands->entries[i].labelId;
+        ASSERT_GE(label, 0);
+        PlayerInput_Push(&owner->input, KEYSLOT_Z);
+        for (int n = 0; n < 5 && owner->cmdActive[label] != 5; n++)
+            Tick(t++);
+        ASSERT_EQ(owner->cmdActive[label], 5) << "recognised";
+        Player_ChangeState(c.state, starter);
+        std::vector<int> timers;
+        const int kind = c.state == 1900 ? 0 : 1;
+        for (int n = 0; n < 9; n++) {
+            Tick(t++);
+            timers.push_back(owner->cmdActive[label]);
+            if (n == 0) EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 7) << "started";
+        }
+        EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
+        EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 0) << "the pause has run out";
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {
