@@ -791,4 +791,60 @@ TEST(TarkoRun, AMirrorMatchShowsCallsColoursTheEnergyBallAndCombos) {
     EXPECT_GT(suit(a.width / 2, a.width), 500) << "player 2 has no colours of its own";
 }
 
+// The stage's floor drawn as a plain picture instead of parallax rows, so that both render
+// modes draw the same stage: the OpenGL renderer draws no parallax rows yet.
+void FlattenFloor(const std::string &dir) {
+    const std::string path = dir + "/stages/stage0.def";
+    std::string def = shelltest::ReadFile(path);
+    const std::string from = "[BG Floor]\ntype = parallax", to = "[BG Floor]\ntype = normal";
+    ASSERT_NE(def.find(from), std::string::npos);
+    def.replace(def.find(from), from.size(), to);
+    shelltest::WriteFile(path, def);
+}
+
+// The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
+// virtual display) and in render mode 0, each frame compared at the software mode's colour
+// precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
+// fighter), shadows drawn in the wrong colour, a bar, text or fighter out of place would each
+// bring it far below. The software mode's screenshot is the window as last shown, the frame
+// before the one drawn when the capture is due; the OpenGL mode reads the frame it is about to
+// show: its captures are asked one frame earlier.
+TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
+    std::string soft = MakeGame("fightmode0");
+    FlattenFloor(soft);
+    const RunResult r0 =
+        RunTarko(soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
+    ASSERT_EQ(r0.exitCode, 0) << r0.output;
+    std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
+    FlattenFloor(gl);
+    std::string earlier;
+    for (const FightFrame &f : kFightFrames)
+        earlier += (earlier.empty() ? "4:" : ",4:") + std::to_string(f.frame - 1);
+    // The OpenGL driver is unloaded before the leak check can name what it keeps.
+    const RunResult r2 = RunTarko(gl, args,
+                                  {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0",
+                                   "TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + earlier},
+                                  3000);
+    ASSERT_EQ(r2.exitCode, 0) << r2.output;
+    ExpectInOrder(Log(gl), {"render mode 2_", "Round 1 state 3 at tick", "End of match loop\n"});
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(kFightFrames[i].name);
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture a, b;
+        ASSERT_TRUE(tkt::ReadPNG(soft + name, &a)) << "no screen file " << name;
+        ASSERT_TRUE(tkt::ReadPNG(gl + name, &b)) << "no screen file " << name;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        To565(&b);
+        const double psnr = Psnr(b, a);
+        std::printf("%s: %.1f dB\n", kFightFrames[i].name, psnr);
+        const std::string actual = gl + "/mode2_" + kFightFrames[i].name + ".png";
+        if (psnr < 40) tkt::WritePNG(actual, b);
+        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << soft << name << "); see " << actual;
+    }
+}
+
 } // namespace
