@@ -791,6 +791,54 @@ TEST(TarkoRun, AMirrorMatchShowsCallsColoursTheEnergyBallAndCombos) {
     EXPECT_GT(suit(a.width / 2, a.width), 500) << "player 2 has no colours of its own";
 }
 
+// A round that runs out of time on the shrine: the "Time over" call, and the fight screen above
+// the stage's front layer (the posts and rope in front of the fighters pass under the power
+// bars). Nobody presses anything; the round lasts two counts.
+TEST(TarkoRun, TimeOverIsCalledAndTheBarsStayAboveTheForeground) {
+    std::string dir = MakeGame("timeover", "Time = 99", "Time = 2");
+    const RunResult r =
+        RunTarko(dir, "-p1 basic -p2 basic -s stage1 -rounds 1 -sessionseed 7 -nosound", {"TK_TEST_CAPTURE=4:330"}, 1200);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ExpectInOrder(Log(dir), {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick"});
+    tkt::Picture shot, golden;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << r.output;
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/fight_timeover.png";
+    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+    ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+    const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
+                      shot.pixels == golden.pixels;
+    if (!same) tkt::WritePNG(dir + "/fight_timeover.actual.png", shot);
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir << "/fight_timeover.actual.png";
+}
+
+// The chosen colours as a game maker changes them: pal3.act rewritten in magenta gives player 2
+// (colour 3) a magenta suit in the running game; pal1.act rewritten the same way changes nothing
+// for player 1 (colour 1), whose palette the sprite archive keeps as its own (1,1).
+TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
+    std::string dir = MakeGame("palettes");
+    std::vector<tkt::Rgb> magenta(256, tkt::Rgb{255, 0, 255});
+    magenta[0] = tkt::Rgb{0, 0, 0};
+    tkt::WriteACT(dir + "/chars/basic/pal1.act", magenta);
+    tkt::WriteACT(dir + "/chars/basic/pal3.act", magenta);
+    const RunResult r = RunTarko(
+        dir, "-p1 basic -p2 basic -p1.color 1 -p2.color 3 -s stage0 -rounds 1 -sessionseed 7 -nosound",
+        {"TK_TEST_CAPTURE=4:65"}, 600);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    tkt::Picture a;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &a)) << "no screen file\n" << r.output;
+    auto magentaIn = [&](int x0, int x1) {
+        long n = 0;
+        for (int y = 100; y < 440; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t *p = &a.pixels[((size_t)y * a.width + x) * (a.bpp / 8)];
+                if (p[0] > 240 && p[1] < 16 && p[2] > 240) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(magentaIn(0, a.width / 2), 0) << "player 1 took pal1.act over the archive's own palette";
+    EXPECT_GT(magentaIn(a.width / 2, a.width), 2000) << "player 2 is not drawn in pal3.act";
+}
+
 // The stage's floor drawn as a plain picture instead of parallax rows, so that both render
 // modes draw the same stage: the OpenGL renderer draws no parallax rows yet.
 void FlattenFloor(const std::string &dir) {
