@@ -130,7 +130,8 @@ void DrawInfoBox(const TitleState *s) {
         while (*para) {
             const char *end = std::strchr(para, '\n');
             const std::string line(para, end ? (size_t)(end - para) : std::strlen(para));
-            Font_Print(line.c_str(), system, x + 9, Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256, 256, 256);
+            Font_Print(line.c_str(), system, x + 9, Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256, 256,
+                       256);
             const int lines = Font_LinesDrawn();
             textY += (lines > 0 ? lines : 1) * lineHeight + lineHeight / 2;
             if (!end) break;

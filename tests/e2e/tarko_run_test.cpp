@@ -572,8 +572,8 @@ void To565(tkt::Picture *p) {
 // The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
 // the picture of the title over the default motif; Escape then leaves the title and the program
 // (a run that sees no key ends itself after 30 seconds). The software
-// mode gives the golden picture exactly; the OpenGL mode (Mesa's software rasteriser) gives it
-// within 40 dB.
+// mode gives the golden picture exactly; the software picture shown through an OpenGL texture
+// (render mode 1) and the OpenGL mode (Mesa's software rasteriser) give it within 40 dB.
 struct ScreenRun {
     const char *name;
     const char *renderMode; // RenderMode of the configuration
@@ -629,6 +629,7 @@ TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
                          ::testing::Values(ScreenRun{"software", "system", 0},
+                                           ScreenRun{"openglscreen", "openglscreen", 40},
                                            ScreenRun{"opengl", "opengl", 40}),
                          [](const ::testing::TestParamInfo<ScreenRun> &info) {
                              return std::string(info.param.name);
@@ -796,10 +797,11 @@ TEST(TarkoRun, AMirrorMatchShowsCallsColoursTheEnergyBallAndCombos) {
 // bars). Nobody presses anything; the round lasts two counts.
 TEST(TarkoRun, TimeOverIsCalledAndTheBarsStayAboveTheForeground) {
     std::string dir = MakeGame("timeover", "Time = 99", "Time = 2");
-    const RunResult r =
-        RunTarko(dir, "-p1 basic -p2 basic -s stage1 -rounds 1 -sessionseed 7 -nosound", {"TK_TEST_CAPTURE=4:330"}, 1200);
+    const RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage1 -rounds 1 -sessionseed 7 -nosound",
+                                 {"TK_TEST_CAPTURE=4:330"}, 1200);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    ExpectInOrder(Log(dir), {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick"});
+    ExpectInOrder(Log(dir),
+                  {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick"});
     tkt::Picture shot, golden;
     ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << r.output;
     const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/fight_timeover.png";
@@ -808,7 +810,8 @@ TEST(TarkoRun, TimeOverIsCalledAndTheBarsStayAboveTheForeground) {
     const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
                       shot.pixels == golden.pixels;
     if (!same) tkt::WritePNG(dir + "/fight_timeover.actual.png", shot);
-    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir << "/fight_timeover.actual.png";
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir
+                      << "/fight_timeover.actual.png";
 }
 
 // The chosen colours as a game maker changes them: pal3.act rewritten in magenta gives player 2
@@ -862,8 +865,8 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
     std::string soft = MakeGame("fightmode0");
     FlattenFloor(soft);
-    const RunResult r0 =
-        RunTarko(soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
+    const RunResult r0 = RunTarko(
+        soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
     ASSERT_EQ(r0.exitCode, 0) << r0.output;
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
     FlattenFloor(gl);

@@ -53,7 +53,8 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
     info.info.x11.lock_func();
     XSync(info.info.x11.display, False);
-    XImage *shown = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, 160, 120, AllPlanes, ZPixmap);
+    XImage *shown =
+        XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, 160, 120, AllPlanes, ZPixmap);
     info.info.x11.unlock_func();
     ASSERT_NE(shown, nullptr);
     auto at = [&](int x, int y) {

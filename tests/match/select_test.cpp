@@ -230,10 +230,11 @@ TEST_F(SelectTest, ActiveCursorsStandOnACharacter) {
                 for (const SelectCursorShown &k : run.s()->shown[side]) {
                     if (k.state != 1 || empty) continue;
                     seen[side] = true;
-                    ASSERT_TRUE(k.row >= 0 && k.row < g_Roster.rows && k.column >= 0 && k.column < g_Roster.columns);
+                    ASSERT_TRUE(k.row >= 0 && k.row < g_Roster.rows && k.column >= 0 &&
+                                k.column < g_Roster.columns);
                     empty = g_Roster.cells[k.row * g_Roster.columns + k.column].rosterIndex == CELL_EMPTY;
-                    EXPECT_FALSE(empty) << "side " << side + 1 << "'s cursor on the empty cell " << k.row << ","
-                                        << k.column << " at frame " << f;
+                    EXPECT_FALSE(empty) << "side " << side + 1 << "'s cursor on the empty cell " << k.row
+                                        << "," << k.column << " at frame " << f;
                 }
         }
         EXPECT_TRUE(empty || (seen[0] && seen[1])) << "both sides' cursors were active";
