@@ -94,7 +94,8 @@ struct Scene {
         render.setZoomMode(1);
         render.setZoomLevel(5); // 4:1
         render.setItem(0);
-        converted = s->image(QSpriteImagePalette::Remapped).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        converted =
+            s->image(QSpriteImagePalette::Remapped).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         spriteRect = QRect(320 - 128 * 4, 400 - 240 * 4, 1024, 1024);
     }
     void paintCanvas() {

@@ -39,4 +39,3 @@ class GLDisplayEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new AnimationsEnvironment);
 
 } // namespace
-

@@ -71,11 +71,33 @@ TEST(RenderHosts, EventsReachTheRendererInBothHosts) {
     }
 }
 
+TEST(RenderHosts, TheSettingChoosesTheHost) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    for (bool opengl : {false, true}) {
+        SCOPED_TRACE(opengl);
+        tarkoModel()->settings[QStringLiteral("use_opengl")] = opengl;
+        CountingRenderer r;
+        QWidget parent;
+        QWidget *host = createRenderHost(&r, &parent);
+        EXPECT_EQ(qobject_cast<QGLWidget *>(host) != nullptr, opengl);
+        EXPECT_EQ(r.widget, host);
+        EXPECT_EQ(host->parentWidget(), &parent);
+        EXPECT_EQ(host->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        EXPECT_EQ(host->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    }
+    tarkoModel()->settings.remove(QStringLiteral("use_opengl")); // a missing value counts as false
+    CountingRenderer r;
+    QWidget parent;
+    EXPECT_EQ(qobject_cast<QGLWidget *>(createRenderHost(&r, &parent)), nullptr);
+}
+
 // An OpenGL host that leaves the painted picture in its back buffer, where
 // grabFrameBuffer reads it.
 class UnswappedGLHost : public QOGLRenderWidget {
   public:
-    explicit UnswappedGLHost(QRenderer *renderer) : QOGLRenderWidget(renderer, nullptr) { setAutoBufferSwap(false); }
+    explicit UnswappedGLHost(QRenderer *renderer) : QOGLRenderWidget(renderer, nullptr) {
+        setAutoBufferSwap(false);
+    }
 };
 
 QImage grabHost(QWidget *host) {
@@ -125,7 +147,8 @@ TEST(RenderHosts, TheCanvasPaintsTheSameInARebuiltOpenGLHost) {
     for (int y = 0; y < raster.height(); ++y)
         for (int x = 0; x < raster.width(); ++x) {
             const QRgb a = raster.pixel(x, y), b = opengl.pixel(x, y);
-            if (qAbs(qRed(a) - qRed(b)) > 8 || qAbs(qGreen(a) - qGreen(b)) > 8 || qAbs(qBlue(a) - qBlue(b)) > 8)
+            if (qAbs(qRed(a) - qRed(b)) > 8 || qAbs(qGreen(a) - qGreen(b)) > 8 ||
+                qAbs(qBlue(a) - qBlue(b)) > 8)
                 ++off;
         }
     if (off > raster.width() * raster.height() / 200) {
