@@ -20,7 +20,7 @@
 #include "engine/audio/bgm.h"
 #include "engine/match/camera.h"
 #include "engine/match/roster.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/matchvars.h"
 #include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/support/util.h"
@@ -33,8 +33,12 @@ struct GameflowHolder {
 
 GameflowHolder *g_flow = nullptr;
 
+// Quick versus shows no versus screen, nor does demo mode unless the motif's [Demo Mode] asks
+// for one (vsscreen.enabled).
 int NoVersusScreen(void) {
-    return GameVars->match->quickVersus || (GameVars->match->demoMode && !Demo_ShowsVersusScreen());
+    const MotifVars *motif = GameVars->motif;
+    const bool demoVersus = motif && motif->demo.versusEnabled;
+    return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
 }
 
 void PlayCharacterIntro(void) {
