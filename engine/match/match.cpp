@@ -319,8 +319,7 @@ void Match_ResetRound(void) {
         int computer = p->aiOn;
         int life = p->life;
         Player_Reset(p);
-        if (!Player_ChangeState(5900, p))
-            WarnPlayerf(p, "changed to invalid state %i (from state %i)\n", 5900, p->prevstateno);
+        Player_ChangeState(5900, p); // a missing state is entered with a warning
         PlayerInput_Poll(&p->input, p->keySet);
         p->aiOn = computer;
         if (p->power) *p->power = power;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/characters/afterimage.h"
 #include "engine/characters/ai.h"
@@ -178,12 +179,12 @@ class MatchRun : public rt::RenderEnv {
         ASSERT_TRUE(tkt::WriteFile(folder + "basic.cns", cns + "\n" + states));
         std::snprintf(g_Roster.entries[0].folder, sizeof g_Roster.entries[0].folder, "%s", folder.c_str());
     }
-    // One tick as the match loop runs it.
-    void Tick(int tick) {
+    // One tick as the match loop runs it; 1 when the round machine ended the frame.
+    int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{4, &exitFlag, &exitValue, tick};
         Match_FrameHook(0);
-        Match_TickBody(&loop, 0, nullptr, 0);
+        return Match_TickBody(&loop, 0, nullptr, 0);
     }
 
     TextRing *errors = nullptr;
@@ -229,6 +230,12 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         EXPECT_EQ(g_RoundState.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
+        // The side left standing wins.
+        const int winner = g_RoundState.matchWinner;
+        if (g_RoundState.winType == 1 && (winner == 1 || winner == 2)) {
+            EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
+            EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
+        }
         *winType = g_RoundState.winType;
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
@@ -855,6 +862,140 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
     }
 }
 
+// How a round ends with the two fighters of the kit's character present: once the fight gives
+// control, the lives of the case are set (0 is a knockout, which the fighter's own state machine
+// carries out) and, for a time over, the round timer is put on its last tick; then the match
+// runs until the round ends. The poses are read when the round shows them (over.wintime), the
+// results as the round ends, and the lives as the next round starts.
+TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
+    struct Given {
+        const char *name;
+        int life[2];
+        bool timeOver;
+        int maxDraws, winsNeeded, lifeOption;
+        bool recovery; // side 1 recovers the multi-team base (125 thousandths), lives carry over
+        bool crouch;   // side 2 crouches as the round ends
+    };
+    struct Want {
+        int winner, winType;
+        int poses[2]; // the fighters' states at over.wintime
+        int wins[2], draws;
+        int icon[2], perfect[2]; // each side's first win icon and perfect marker
+        int matchWinner;         // 0: the match goes on
+        int nextLife[2];         // the lives the next round starts with (when it goes on)
+    };
+    struct Case {
+        Given given;
+        Want want;
+    } cases[] = {
+        {{"side 2 knocked out", {1000, 0}, false, 1, 1, 100, false, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"side 1 knocked out", {0, 1000}, false, 1, 1, 100, false, false},
+         {2, 1, {5150, 180}, {0, 1}, 0, {-1, -1}, {-1, -1}, 2, {0, 0}}},
+        {{"a knockout in a match that goes on", {600, 0}, false, 1, 2, 100, false, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over, side 1 ahead", {700, 400}, true, 1, 1, 100, false, false},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"time over, side 2 ahead and untouched: perfect", {400, 1000}, true, 1, 1, 100, false, false},
+         {2, 3, {170, 180}, {0, 1}, 0, {-1, 4}, {-1, 8}, 2, {0, 0}}},
+        {{"time over with equal life: a draw with time icons", {600, 600}, true, 1, 1, 100, false, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over at full life on both sides: both perfect", {1000, 1000}, true, 1, 1, 100, false, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {8, 8}, 0, {1000, 1000}}},
+        {{"a double knockout within the draws allowed", {0, 0}, false, 1, 1, 100, false, false},
+         {0, 2, {5150, 5150}, {0, 0}, 1, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"a double knockout beyond the draws: a win each", {0, 0}, false, 0, 1, 100, false, false},
+         {0, 2, {5150, 5150}, {1, 1}, 1, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"time over while side 2 crouches: it stands up", {700, 400}, true, 1, 1, 100, false, true},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
+    };
+    const FightRound &r = g_FightVars.screen.round;
+    for (const Case &k : cases) {
+        const Given &c = k.given;
+        const Want &w = k.want;
+        SCOPED_TRACE(c.name);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        g_MatchConfig.lifeOption = c.lifeOption;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        for (int s = 0; s < 2; ++s) {
+            g_TeamSides[s].maxDraws = c.maxDraws;
+            g_TeamSides[s].winsNeeded = c.winsNeeded;
+            if (c.recovery) g_TeamSides[s].refillLife = 0;
+        }
+        if (c.recovery) g_TeamSides[0].recoveryBase = 125;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->lifeMax, 1000 * c.lifeOption / 100);
+        if (c.crouch) {
+            PlayerInput_Push(&two->input, KEYSLOT_DOWN);
+            for (int n = 0; n < 10; ++n)
+                Tick(t++);
+            ASSERT_EQ(two->stateno, 11);
+        }
+        one->life = c.life[0];
+        two->life = c.life[1];
+        if (c.timeOver) rs.roundTimer = 1;
+        // The round as it stood on its last tick, and the fighters' poses.
+        RoundState last = rs;
+        int poses[2] = {-1, -1}, overFrom = -1, overTo = -1;
+        // What the end test (a character's MatchOver) answers from over.hittime on: the match's
+        // winner before the round's result is counted as after.
+        std::vector<int> endTest;
+        bool ended = false;
+        for (int n = 0; n < 5000 && !ended; ++n) {
+            ended = Tick(t++) != 0;
+            if (ended) break;
+            if (rs.state == 3 && overFrom < 0) overFrom = t;
+            if (rs.state == 4 && overTo < 0) overTo = t;
+            last = rs;
+            if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
+                poses[0] = one->stateno, poses[1] = two->stateno;
+            if ((rs.state == 3 && rs.stateTimer >= r.overHitTime) || rs.state == 4) {
+                const int over = Match_IsOver();
+                if (endTest.empty() || endTest.back() != over) endTest.push_back(over);
+            }
+        }
+        ASSERT_TRUE(ended) << "the round ends";
+        EXPECT_EQ(endTest, std::vector<int>{w.matchWinner}) << "the end test's answers in turn";
+        EXPECT_LT(overTo - overFrom, 600)
+            << "the fighters got ready for the end (the round waits 900 ticks at most)";
+        EXPECT_EQ(last.winner, w.winner);
+        EXPECT_EQ(last.winType, w.winType);
+        EXPECT_EQ(poses[0], w.poses[0]);
+        EXPECT_EQ(poses[1], w.poses[1]);
+        EXPECT_EQ(rs.wins[1], w.wins[0]);
+        EXPECT_EQ(rs.wins[2], w.wins[1]);
+        EXPECT_EQ(rs.drawCount, w.draws);
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(rs.winIcons[s][0], w.icon[s]) << "side " << s + 1;
+            EXPECT_EQ(rs.perfect[s][0], w.perfect[s]) << "side " << s + 1;
+        }
+        EXPECT_EQ(rs.matchOver, w.matchWinner ? 1 : 0);
+        EXPECT_EQ(rs.matchWinner, w.matchWinner);
+        if (!w.matchWinner) {
+            EXPECT_EQ(rs.roundNo, 2);
+            EXPECT_EQ(rs.state, 0);
+            EXPECT_EQ(one->life, w.nextLife[0]);
+            EXPECT_EQ(two->life, w.nextLife[1]);
+        }
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
 // The menu itself: Z shows and hides it, Up and Down move between the items and wrap, Left and
 // Right change the value and wrap, a button or Start ends the pause; values come back from the
 // dummy; nothing happens while the match runs.
@@ -895,6 +1036,122 @@ TEST_F(TrainingRun, TheMenuStepsItsItems) {
     EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
     Match_Finish();
     Stage_Unload(&g_StageVars.stage);
+}
+
+// A character without the start state and the win pose: each is still entered and warned once
+// per entry (the round reset's 5900 for both fighters, the winner's 180 after a knockout).
+TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
+    UseKitCharacterWith("noposes", "");
+    const std::string common = std::string(cwd) + "/noposes/common.cns";
+    std::string text = tkt::ReadFile(common);
+    for (std::string state : {"180]", "5900]"}) {
+        size_t at = text.find("[Statedef " + state);
+        ASSERT_NE(at, std::string::npos) << state;
+        text.insert(at + 10, "9"); // renumbered out of the way
+    }
+    ASSERT_TRUE(tkt::WriteFile(common, text));
+    TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
+    ASSERT_NE(messages, nullptr);
+    Log_SetMessageRing(messages);
+    g_MatchConfig.timeOption = 99;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    const FightRound &r = g_FightVars.screen.round;
+    RoundState &rs = g_RoundState;
+    int t = 0;
+    while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+        Tick(t++);
+    Match_RootPlayer(2)->life = 0;
+    while (t < 5000 && !(rs.state == 4 && rs.stateTimer > r.overWinTime))
+        Tick(t++);
+    ASSERT_EQ(rs.state, 4);
+    EXPECT_EQ(Match_RootPlayer(1)->stateno, 180) << "entered all the same";
+    const std::string warnings = RingText(messages);
+    auto count = [&warnings](const std::string &what) {
+        int n = 0;
+        for (size_t at = warnings.find(what); at != std::string::npos; at = warnings.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("changed to invalid state 5900 "), 2) << warnings;
+    EXPECT_EQ(count("changed to invalid state 180 "), 1) << warnings;
+    Log_SetMessageRing(saved);
+    TextRing_Free(messages);
+}
+
+// A recognised command in the match through a Pause or SuperPause that the first fighter starts
+// (time 7): its buffer timer (5) runs down by one a tick, but not below 2 for a fighter that may
+// not move while the pause lasts; the pause runs out in the match's frame before the tick, so
+// that the tick after its seventh the timer runs down again.
+TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
+    // A state that starts the pause at its first tick with the first fighter's move time.
+    auto pausing = [](int state, const char *type, int moveTime) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "\n[Statedef %d]\ntype = S\nmovetype = I\nctrl = 0\nanim = 0\n"
+                      "[State %d, pause]\ntype = %s\ntrigger1 = Time = 0\ntime = 7\nmovetime = %d\n"
+                      "anim = -1\nsound = -1\ndarken = 0\n",
+                      state, state, type, moveTime);
+        return std::string(text);
+    };
+    UseKitCharacterWith("pausing", pausing(1900, "Pause", 0) + pausing(1901, "SuperPause", 0) +
+                                       pausing(1902, "SuperPause", 7));
+    const std::string cmdPath = std::string(cwd) + "/pausing/basic.cmd";
+    std::string cmd = tkt::ReadFile(cmdPath);
+    const size_t at = cmd.find("[Statedef -1]");
+    ASSERT_NE(at, std::string::npos);
+    cmd.insert(at, "[Command]\nname = \"held\"\ncommand = z\ntime = 1\nbuffer.time = 5\n\n");
+    ASSERT_TRUE(tkt::WriteFile(cmdPath, cmd));
+    struct Case {
+        const char *what;
+        int state;     // the pause's state: 1900 a Pause, 1901 a SuperPause, 1902 one its starter moves in
+        int whose;     // the fighter whose command it is
+        int timers[9]; // from the tick the pause starts in
+    } cases[] = {
+        {"a SuperPause its starter may not move in", 1901, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a SuperPause its starter moves in", 1902, 1, {4, 3, 2, 1, 0, 0, 0, 0, 0}},
+        {"the other fighter in that SuperPause", 1902, 2, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a Pause its starter may not move in", 1900, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_FightVars.screen.round;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *starter = Match_RootPlayer(1), *owner = Match_RootPlayer(c.whose);
+        ASSERT_NE(starter, nullptr);
+        ASSERT_NE(owner, nullptr);
+        int label = -1;
+        for (int i = 0; i < owner->commands->count; i++)
+            if (!std::strcmp(owner->commands->names[i], "held")) label = owner->commands->entries[i].labelId;
+        ASSERT_GE(label, 0);
+        PlayerInput_Push(&owner->input, KEYSLOT_Z);
+        for (int n = 0; n < 5 && owner->cmdActive[label] != 5; n++)
+            Tick(t++);
+        ASSERT_EQ(owner->cmdActive[label], 5) << "recognised";
+        Player_ChangeState(c.state, starter);
+        std::vector<int> timers;
+        const int kind = c.state == 1900 ? 0 : 1;
+        for (int n = 0; n < 9; n++) {
+            Tick(t++);
+            timers.push_back(owner->cmdActive[label]);
+            if (n == 0) EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 7) << "started";
+        }
+        EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
+        EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 0) << "the pause has run out";
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
 }
 
 // ---------------------------------------------------------------- rules without characters
