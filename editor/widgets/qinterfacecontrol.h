@@ -63,8 +63,8 @@ class QInterfaceControlAction : public QInterfaceControl {
 // box (editTextChanged(QString), setEditText(QString); record as 8), 10 list
 // view (doubleClicked(QModelIndex); record: view mode, uniform item sizes,
 // extended selection), 11 tree view without header (clicked and activated),
-// 12 palette grid (changed(), setColorCount(ushort)), 13 sunken frame line. The first signal of each kind calls the receiver's slot,
-// the receiver's signal drives the second. Kinds 1, 2 and 7 show the text of the
+// 12 palette grid (changed(), setColorCount(ushort)), 13 sunken frame line. The first signal of each kind
+// calls the receiver's slot, the receiver's signal drives the second. Kinds 1, 2 and 7 show the text of the
 // control's text id.
 class QInterfaceControlWidgetBase : public QInterfaceControl {
   public:

@@ -213,12 +213,8 @@ TEST(PM3_TEST_SUITE, PlaceControlsScaledToTheScreen) {
         const char *name;
         bool read;
     };
-    const Case cases[] = {{"Bare", true},
-                          {"Broken", false},
-                          {"Missing", false},
-                          {"Linked", false},
-                          {"../presets/Small", false},
-                          {"", false}};
+    const Case cases[] = {{"Bare", true},    {"Broken", false},           {"Missing", false},
+                          {"Linked", false}, {"../presets/Small", false}, {"", false}};
     ScriptedPrompt prompt;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
