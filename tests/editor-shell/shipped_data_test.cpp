@@ -223,6 +223,27 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     EXPECT_EQ(placedCount, controls);
     for (const ShellControl &c : shellControls())
         EXPECT_TRUE(placed.contains(QString::fromLatin1(c.key))) << c.key;
+
+    // The pages side by side, to look at (testwork/editor_shell_data_test/classic_pages.png).
+    const QList<QWidget *> pages = shell.editorPages.values() + shell.extraPages.values();
+    const QSize pageSize(presets.scaled(224), presets.scaled(124));
+    QImage sheet(pageSize.width() * 3, pageSize.height() * 3, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.setPen(Qt::gray);
+    for (int i = 0; i < pages.size(); ++i) {
+        pages[i]->resize(pageSize);
+        QPanelWidget titled;
+        titled.resize(pageSize);
+        titled.setMetric(0, presets.scaled(30));
+        titled.setTitle((shell.editorPages.key(pages[i]) + shell.extraPages.key(pages[i])));
+        painter.drawPixmap((i % 3) * pageSize.width(), (i / 3) * pageSize.height(), titled.grab());
+        painter.drawPixmap(
+            (i % 3) * pageSize.width(), (i / 3) * pageSize.height() + presets.scaled(30),
+            pages[i]->grab(QRect(QPoint(0, presets.scaled(30)), pageSize - QSize(0, presets.scaled(30)))));
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(QDir::current().absoluteFilePath(QStringLiteral("../../classic_pages.png"))));
 }
 
 } // namespace
