@@ -46,7 +46,8 @@ PalDlg::PalDlg(QWidget *parent, int group, int index) : QDialog(parent) {
     auto *grid = new QGridLayout(this);
     reversed = named(new QCheckBox(tr("Reversed"), this), "reversed");
     pal = named(new QComboBox(this), "pal");
-    pal->addItems({tr("Image's palette, if not already added"), tr("Force the specified palette (adapt the image)"),
+    pal->addItems({tr("Image's palette, if not already added"),
+                   tr("Force the specified palette (adapt the image)"),
                    tr("Exchange with the specified palette")});
     label = named(new QLabel(tr("Group:"), this), "label");
     label_2 = named(new QLabel(tr("Index:"), this), "label_2");
@@ -56,8 +57,9 @@ PalDlg::PalDlg(QWidget *parent, int group, int index) : QDialog(parent) {
         s->setRange(0, 65535);
         s->setEnabled(false);
     }
-    buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Ignore, Qt::Horizontal, this),
-                      "buttonBox");
+    buttonBox =
+        named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Ignore, Qt::Horizontal, this),
+              "buttonBox");
     grid->addWidget(reversed, 0, 0, 1, 2);
     grid->addWidget(pal, 1, 0, 1, 2);
     grid->addWidget(label, 2, 0);
@@ -136,10 +138,11 @@ ShareDlg::ShareDlg(QWidget *parent, QSprites *sprites, QList<uint> items) : QDia
     setObjectName(QStringLiteral("ShareDlg"));
     setWindowTitle(tr("Implicit sharing"));
     auto *grid = new QGridLayout(this);
-    label = named(new QLabel(tr("The following items share the same data of the current. Define what you want "
-                                "to continue to share the data."),
-                             this),
-                  "label");
+    label =
+        named(new QLabel(tr("The following items share the same data of the current. Define what you want "
+                            "to continue to share the data."),
+                         this),
+              "label");
     label->setWordWrap(true);
     tableView = orderTable(this, QAbstractItemView::ExtendedSelection);
     tableView->setModel(new QOrderModel(tableView, sprites, std::move(items)));
@@ -164,15 +167,17 @@ QList<uint> ShareDlg::selectedItems() const {
 
 // --- OrderDlg -------------------------------------------------------------------
 
-OrderDlg::OrderDlg(QWidget *parent, QSprites *sprites, QList<uint> items) : QDialog(parent), sprites(sprites) {
+OrderDlg::OrderDlg(QWidget *parent, QSprites *sprites, QList<uint> items)
+    : QDialog(parent), sprites(sprites) {
     setObjectName(QStringLiteral("OrderDlg"));
     setWindowTitle(tr("Wrong sprite order"));
     setMinimumSize(275, 300);
     auto *grid = new QGridLayout(this);
     label = named(
-        new QLabel(tr("Some sprites must be moved to another location to receive the character palette.\nAffected "
-                      "sprites:"),
-                   this),
+        new QLabel(
+            tr("Some sprites must be moved to another location to receive the character palette.\nAffected "
+               "sprites:"),
+            this),
         "label");
     label->setWordWrap(true);
     tableView = orderTable(this, QAbstractItemView::NoSelection);
@@ -248,8 +253,9 @@ GtoToDlg::GtoToDlg(QWidget *parent, int value) : QDialog(parent) {
     auto *column = new QVBoxLayout(this);
     spinBox = named(new QSpinBox(this), "spinBox");
     spinBox->setRange(1, 99999999);
-    buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this),
-                      "buttonBox");
+    buttonBox =
+        named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this),
+              "buttonBox");
     column->addWidget(spinBox);
     column->addWidget(buttonBox);
     setTabOrder(spinBox, buttonBox);

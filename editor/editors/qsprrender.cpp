@@ -257,9 +257,9 @@ void QSprRender::setCrosshairImages(uchar type, const QString &spriteFile, const
         const QString files[3] = {spriteFile, animationFile, extraFile};
         for (int i = 0; i < 3; ++i) {
             const QFileInfo info(files[i]);
-            crossImages[i] = drawable(!files[i].isEmpty() && info.isFile()
-                                          ? ::loadImage(files[i])
-                                          : QImage(QLatin1String(CrosshairSets[0][i])));
+            crossImages[i] =
+                drawable(!files[i].isEmpty() && info.isFile() ? ::loadImage(files[i])
+                                                              : QImage(QLatin1String(CrosshairSets[0][i])));
         }
     }
 }
@@ -277,7 +277,8 @@ void QSprRender::setClsnColors(const QColor &clsn1, const QColor &clsn1Default, 
     clsnOpacity = float(opacityPercent) / 100.0f;
 }
 
-void QSprRender::setClsnVisibility(bool clsn1, bool clsn2, bool clsn1Default, bool clsn2Default, bool rulers) {
+void QSprRender::setClsnVisibility(bool clsn1, bool clsn2, bool clsn1Default, bool clsn2Default,
+                                   bool rulers) {
     clsnVisible[0] = clsn1;
     clsnVisible[1] = clsn2;
     clsnVisible[2] = clsn1Default;
@@ -380,18 +381,18 @@ void QSprRender::updateGeometry() {
     if (background.isNull())
         backgroundRect = QRect();
     else
-        backgroundRect = QRect(int(float(backgroundOffset.x()) * z + ax), int(float(backgroundOffset.y()) * z + ay),
-                               int(float(background.width()) * z), int(float(background.height()) * z));
+        backgroundRect =
+            QRect(int(float(backgroundOffset.x()) * z + ax), int(float(backgroundOffset.y()) * z + ay),
+                  int(float(background.width()) * z), int(float(background.height()) * z));
 
     spriteRect = QRect();
     if (sprite && viewMode_ == 0) {
         drawnAxis = QPoint(sprite->offsetX(), sprite->offsetY());
     } else if (sprite && viewMode_ == 1 && frame) {
         const int sx = sprite->offsetX(), sy = sprite->offsetY();
-        drawnAxis = QPoint(((frame->flip() & QAnimationFrame::Horizontally) ? imageWidth - sx - 1 : sx) -
-                               frame->offsetX(),
-                           ((frame->flip() & QAnimationFrame::Vertically) ? imageHeight - sy - 1 : sy) -
-                               frame->offsetY());
+        drawnAxis = QPoint(
+            ((frame->flip() & QAnimationFrame::Horizontally) ? imageWidth - sx - 1 : sx) - frame->offsetX(),
+            ((frame->flip() & QAnimationFrame::Vertically) ? imageHeight - sy - 1 : sy) - frame->offsetY());
     }
     if (sprite && (viewMode_ == 0 || frame))
         spriteRect = QRect(int(ax - float(drawnAxis.x()) * z), int(ay - float(drawnAxis.y()) * z),
@@ -399,14 +400,16 @@ void QSprRender::updateGeometry() {
 
     onionRect = QRect();
     if (onionOn && onionSprite && !onionImage.isNull())
-        onionRect = QRect(int(ax - float(onionSprite->offsetX()) * z), int(ay - float(onionSprite->offsetY()) * z),
-                          int(float(onionImage.width()) * z), int(float(onionImage.height()) * z));
+        onionRect =
+            QRect(int(ax - float(onionSprite->offsetX()) * z), int(ay - float(onionSprite->offsetY()) * z),
+                  int(float(onionImage.width()) * z), int(float(onionImage.height()) * z));
 
     const int s = int(std::max(1.0f, z));
     const int h = s / 2;
     const QImage &spriteCross = crossImages[0];
-    crossRects[0] = QRect(axis.x() - (spriteCross.width() * s) / 2 + h, axis.y() - (spriteCross.height() * s) / 2 + h,
-                          spriteCross.width() * s, spriteCross.height() * s);
+    crossRects[0] =
+        QRect(axis.x() - (spriteCross.width() * s) / 2 + h, axis.y() - (spriteCross.height() * s) / 2 + h,
+              spriteCross.width() * s, spriteCross.height() * s);
     auto placed = [&](const QImage &picture, const QPoint &position) {
         return QRect(int(float(position.x()) * z + float(h - (picture.width() * s) / 2) + ax),
                      int(float(position.y()) * z + float(h - (picture.height() * s) / 2) + ay),
@@ -522,7 +525,8 @@ void QSprRender::drawSprite(QPainter *painter) {
         if (blend == QAnimationFrame::Addition) {
             if (target.destination < 255) {
                 painter->setCompositionMode(QPainter::CompositionMode_Multiply);
-                painter->drawImage(0, 0, shownImage(GreyColors, false, std::min<int>(target.destination, 255)));
+                painter->drawImage(0, 0,
+                                   shownImage(GreyColors, false, std::min<int>(target.destination, 255)));
             }
             painter->setCompositionMode(QPainter::CompositionMode_Plus);
             painter->setOpacity(double(target.source) / 256.0);

@@ -87,7 +87,8 @@ class QSprRender : public QRenderer {
     void setBackground(const QColor &start, const QColor &end, uchar type, int x, int y, const QString &file);
     // Type 0 and 1: the built-in sets; 2 the named files (the built-in image of
     // type 0 for a missing one); any other type keeps the images.
-    void setCrosshairImages(uchar type, const QString &sprite, const QString &animation, const QString &extra);
+    void setCrosshairImages(uchar type, const QString &sprite, const QString &animation,
+                            const QString &extra);
     void setClsnColors(const QColor &clsn1, const QColor &clsn1Default, const QColor &clsn2,
                        const QColor &clsn2Default, int opacityPercent);
     void setClsnVisibility(bool clsn1, bool clsn2, bool clsn1Default, bool clsn2Default, bool rulers);

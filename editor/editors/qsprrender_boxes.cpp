@@ -327,8 +327,8 @@ QString QSprRender::selectedBoxesText() const {
     for (int kind : order) {
         if (!counts[kind]) continue;
         text += QStringLiteral("Clsn") + QString::number((kind & 1) + 1) +
-                ((kind & 2) ? QStringLiteral("Default: ") : QStringLiteral(": ")) + QString::number(counts[kind]) +
-                QLatin1Char('\n') + lines[kind];
+                ((kind & 2) ? QStringLiteral("Default: ") : QStringLiteral(": ")) +
+                QString::number(counts[kind]) + QLatin1Char('\n') + lines[kind];
     }
     return text;
 }

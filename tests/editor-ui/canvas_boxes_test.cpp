@@ -294,7 +294,8 @@ TEST(CanvasBoxes, DrawingNewBoxes) {
     c.move(QPoint(261, 258));
     EXPECT_EQ(c.view(0), QRect(QPoint(252, 248), QPoint(260, 256)));
     c.release(QPoint(261, 258));
-    EXPECT_EQ(c.anim.plain(), QStringLiteral("[Begin Action 0]\nClsn2: 1\n  Clsn2[0] = 1, 0, 2, 1\n0,0, 0,0, 5\n"));
+    EXPECT_EQ(c.anim.plain(),
+              QStringLiteral("[Begin Action 0]\nClsn2: 1\n  Clsn2[0] = 1, 0, 2, 1\n0,0, 0,0, 5\n"));
     ASSERT_EQ(c.boxes(), 1);
     EXPECT_EQ(Access::box(c.render, 0)->rect(), QBoxRect(1, 0, 2, 1));
 
@@ -351,7 +352,7 @@ TEST(CanvasBoxes, ConvertingKinds) {
                  QStringLiteral("0,0, 0,0, 5\n"));
         c.showFrame(0, 0);
         c.click(QPoint(255, 255));
-            c.render.convertSelectedBoxes(k.toggleDefault);
+        c.render.convertSelectedBoxes(k.toggleDefault);
         EXPECT_EQ(c.anim.plain(), QStringLiteral("[Begin Action 0]\n") +
                                       boxLines(QLatin1String(k.result), {QBoxRect(0, 0, 10, 10)}) +
                                       QStringLiteral("0,0, 0,0, 5\n"));
@@ -360,7 +361,8 @@ TEST(CanvasBoxes, ConvertingKinds) {
         const int defaultBit = QLatin1String(k.result).endsWith(QLatin1String("Default")) ? 2 : 0;
         EXPECT_EQ(Access::box(c.render, 0)->hitBoxes->type(), family | defaultBit);
         c.anim.doc()->undo(); // one undo step
-        EXPECT_EQ(c.anim.plain(), QStringLiteral("[Begin Action 0]\n") + boxLines(kind, {QBoxRect(0, 0, 10, 10)}) +
+        EXPECT_EQ(c.anim.plain(), QStringLiteral("[Begin Action 0]\n") +
+                                      boxLines(kind, {QBoxRect(0, 0, 10, 10)}) +
                                       QStringLiteral("0,0, 0,0, 5\n"));
     }
 }

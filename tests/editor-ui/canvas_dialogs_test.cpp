@@ -73,9 +73,10 @@ TEST(OrderModelTest, RowsColumnsAndHeaders) {
         int row, column;
         QVariant value;
     };
-    const Cell cells[] = {{0, 0, 2u},         {0, 1, 2u}, {0, 2, 8u}, {1, 0, 0u}, {1, 1, 0u},
-                          {2, 0, 17u},        {2, 1, QVariant()}, // no sprite at position 17
-                          {3, 0, QVariant()}, {0, 3, QVariant()}};
+    const Cell cells[] = {
+        {0, 0, 2u},         {0, 1, 2u},        {0, 2, 8u},         {1, 0, 0u},
+        {1, 1, 0u},         {2, 0, 17u},       {2, 1, QVariant()}, // no sprite at position 17
+        {3, 0, QVariant()}, {0, 3, QVariant()}};
     for (const Cell &c : cells) {
         SCOPED_TRACE(c.row * 10 + c.column);
         EXPECT_EQ(m.data(m.index(c.row, c.column)).toString(), c.value.toString());

@@ -15,7 +15,7 @@ QImage figure() {
     img.fill(0);
     auto inside = [](int x, int y) {
         const int hx = x - 20, hy = y - 9;
-        if (hx * hx + hy * hy <= 64) return 1; // head
+        if (hx * hx + hy * hy <= 64) return 1;                 // head
         if (y >= 18 && y < 40 && x >= 10 && x < 30) return 2;  // body
         if (y >= 20 && y < 36 && (x >= 4 && x < 10)) return 3; // arms
         if (y >= 20 && y < 36 && (x >= 30 && x < 36)) return 3;

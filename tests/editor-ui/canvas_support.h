@@ -65,8 +65,8 @@ inline QImage indexedPicture(int w, int h, bool border = false) {
     return img;
 }
 
-inline QSprite *addSprite(QSprites &sprites, quint32 group, quint32 number, QPoint axis, QSpritePalette *palette,
-                          const QImage &picture) {
+inline QSprite *addSprite(QSprites &sprites, quint32 group, quint32 number, QPoint axis,
+                          QSpritePalette *palette, const QImage &picture) {
     QSprite *s = sprites.add();
     s->setInfo(QSubItem(group, number), axis, palette, 0);
     s->setImage(picture, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
@@ -165,7 +165,8 @@ struct Canvas {
 // Compares a picture with the golden one of that name (TK_UPDATE_GOLDEN=1
 // rewrites it); a mismatch leaves the actual picture in the test's folder.
 inline void expectGolden(const QImage &actual, const QString &name) {
-    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-ui/golden/") + name + QStringLiteral(".png");
+    const QString golden =
+        QStringLiteral(TK_SOURCE_DIR "/tests/editor-ui/golden/") + name + QStringLiteral(".png");
     if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
         QDir().mkpath(QFileInfo(golden).path());
         ASSERT_TRUE(actual.save(golden));

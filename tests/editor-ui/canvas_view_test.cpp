@@ -66,13 +66,14 @@ TEST(CanvasZoom, StepsStopAtTheEndsAndSmallSpritesRefuseToShrink) {
         int level;
     };
     const Case cases[] = {
-        {-1, 0, "out", 0},     {-1, 11, "in", 11},      {-1, 5, "in", 6},       {-1, 5, "out", 4},
-        {1, 1, "out", 1},      {1, 2, "out", 1},        {2, 2, "out", 2},       {2, 3, "out", 2},
-        {0, 1, "out", 0},      {-1, 8, "wheel+240", 9}, {-1, 9, "wheel+120", 9}, {-1, 11, "wheel+120", 9},
-        {-1, 3, "wheel-600", 0}, {2, 2, "wheel-120", 1}, {-1, 4, "wheel+60", 4}, {-1, 4, "wheel-250", 2},
+        {-1, 0, "out", 0},       {-1, 11, "in", 11},      {-1, 5, "in", 6},        {-1, 5, "out", 4},
+        {1, 1, "out", 1},        {1, 2, "out", 1},        {2, 2, "out", 2},        {2, 3, "out", 2},
+        {0, 1, "out", 0},        {-1, 8, "wheel+240", 9}, {-1, 9, "wheel+120", 9}, {-1, 11, "wheel+120", 9},
+        {-1, 3, "wheel-600", 0}, {2, 2, "wheel-120", 1},  {-1, 4, "wheel+60", 4},  {-1, 4, "wheel-250", 2},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(QStringLiteral("sprite %1 level %2 %3").arg(k.sprite).arg(k.start).arg(k.action).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("sprite %1 level %2 %3").arg(k.sprite).arg(k.start).arg(k.action).toStdString());
         Canvas c;
         if (k.sprite >= 0) c.render.setItem(uint(k.sprite));
         c.render.setZoomLevel(uchar(k.start));
@@ -145,6 +146,33 @@ TEST(CanvasGeometry, SpriteFramesOnionAndCrosshairs) {
     }
 }
 
+TEST(CanvasPaint, OnionSkinEffectsAndOpacity) {
+    struct Case {
+        int effect, opacity;
+        QRgb expected; // pixel (1, 1) of sprite 1: palette entry 4 = (4, 251, 16), over black
+    };
+    const Case cases[] = {{0, 100, qRgb(4, 251, 16)}, {1, 100, qRgb(90, 90, 90)}, {2, 100, qRgb(36, 255, 48)},
+                          {3, 100, qRgb(0, 219, 0)},  {0, 50, qRgb(2, 125, 8)},   {5, 100, qRgb(4, 251, 16)}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.effect * 1000 + k.opacity);
+        Canvas c;
+        c.render.setZoomLevel(3);
+        c.render.setOnion(true, k.effect, k.opacity);
+        c.render.setOnionSprite(1);
+        const QRgb got = c.paint().pixel(Access::onionRect(c.render).topLeft() + QPoint(2, 2));
+        EXPECT_NEAR(qRed(got), qRed(k.expected), 1);
+        EXPECT_NEAR(qGreen(got), qGreen(k.expected), 1);
+        EXPECT_NEAR(qBlue(got), qBlue(k.expected), 1);
+        // a new effect reaches the picture only with the next onion sprite
+        c.render.setOnion(true, k.effect == 3 ? 1 : 3, k.opacity);
+        EXPECT_EQ(c.paint().pixel(Access::onionRect(c.render).topLeft() + QPoint(2, 2)), got);
+        // off: nothing drawn
+        c.render.setOnion(false, 0, 100);
+        c.render.updateGeometry();
+        EXPECT_EQ(c.paint().pixel(QPoint(250, 250)), qRgb(0, 0, 0));
+    }
+}
+
 TEST(CanvasGeometry, BackgroundPictureFollowsTheAxisAndZoom) {
     Canvas c;
     c.render.setZoomLevel(3);
@@ -181,7 +209,8 @@ TEST(CanvasRulers, TickSpacingFollowsTheZoom) {
     const Case cases[] = {{0, 2, 250, 9},  // 0.75: step 13, spacing 9
                           {1, 2, 250, 10}, // 1:1
                           {1, 5, 253, 8},  // 4: step 2, spacing 8
-                          {1, 11, 251, 10}, {0, 0, 250, 10}};
+                          {1, 11, 251, 10},
+                          {0, 0, 250, 10}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.mode * 100 + k.level);
         Canvas c;
@@ -385,8 +414,8 @@ TEST(CanvasPaint, TransparentColourAndTrueColourSprites) {
     };
     const QVector<QRgb> ramp = rampColors();
     const Case cases[] = {
-        {0, false, {0, 0}, qRgb(0, 0, 0)},         // index 0 is transparent: the black background
-        {0, true, {0, 0}, ramp[0] | 0xff000000u},  // shown as its colour
+        {0, false, {0, 0}, qRgb(0, 0, 0)},        // index 0 is transparent: the black background
+        {0, true, {0, 0}, ramp[0] | 0xff000000u}, // shown as its colour
         {0, true, {3, 2}, ramp[1 + (3 + 4) % 200]},
         {3, false, {2, 1}, qRgb(80, 60, 200)},
         {3, true, {2, 1}, qRgb(80, 60, 200)},
