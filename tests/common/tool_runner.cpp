@@ -123,7 +123,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
             putenv(const_cast<char *>(e.c_str()));
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
+            // an ignored signal stays ignored across exec
+            signal(SIGXFSZ, options.fileSizeSignal ? SIG_DFL : SIG_IGN);
             const rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
         }

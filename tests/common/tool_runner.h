@@ -30,6 +30,9 @@ struct ToolOptions {
     // with SIGXFSZ ignored, so a write past it fails with EFBIG). The captured standard output
     // and error are files too: keep them below the limit. -1: no limit.
     long fileSizeLimit = -1;
+    // With the file-size limit: SIGXFSZ keeps its default action, as under a user's `ulimit -f`
+    // (a program that does not ignore the signal itself is killed by it).
+    bool fileSizeSignal = false;
     // A program still running after this many seconds is ended by SIGALRM (a crash: a hang
     // fails the test instead of blocking it). 0: no limit.
     unsigned timeoutSeconds = 0;
