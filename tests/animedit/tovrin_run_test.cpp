@@ -275,3 +275,24 @@ TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
         std::string::npos)
         << err;
 }
+
+// A window size that is no number, 0, or one no screen can show ends the start-up in the
+// error report with the configuration's reason and status 1 (not an abort in the drivers).
+TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
+    const char *const sizes[][2] = {{"0", "240"}, {"100000", "100000"}, {"wide", "240"}, {"320", "-1"}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::string(size[0]) + " x " + size[1]);
+        std::string dir = tkt::ScratchDir();
+        mkdir((dir + "/data").c_str(), 0755);
+        tkt::WriteFile(dir + "/data/tovrin.cfg", std::string("[Video Win]\nwidth = ") + size[0] +
+                                                     "\nheight = " + size[1] + "\ndepth = 16\ndxmode = window\n");
+        tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_NE(run.err.find("T.A.R.K.O Error: Error message: Can't read video config.\n\n"), std::string::npos)
+            << run.err;
+    }
+}
