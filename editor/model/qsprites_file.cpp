@@ -14,7 +14,7 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qsprites.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/codecs.h"
 
@@ -152,7 +152,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
             charPal = p;
             break;
         }
-    const bool characterRules = !project || projectKind() == Character;
+    const bool characterRules = !project || projectKind() == QProjectType::Character;
     qint64 pos = 512;
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
@@ -506,7 +506,7 @@ void QSprites::sharingPass() {
 
 bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     if (version != 0) version_ = version;
-    if (!validateForSave(!project || projectKind() == Character)) return false;
+    if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     bool proceed = true;
@@ -561,7 +561,7 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
         const bool samePalette = i == 0 ? !s->palette_ : s->palette_ == sprites.at(i - 1)->palette_;
         QByteArray pcx;
         if (link < 0 && s->record) {
-            QImage img = s->image(Default);
+            QImage img = s->image(QSpriteImagePalette::Default);
             if (img.isNull()) {
                 // an empty subfile would read back as a link to the first sprite
                 saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")

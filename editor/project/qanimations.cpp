@@ -23,7 +23,7 @@
 
 #include <climits>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qsyntaxtexteditor.h"
 
 namespace {
@@ -144,7 +144,8 @@ int QCollisionBox::index() const {
 
 // ------------------------------------------------------------------ model
 
-QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document) : QProjectFile(project, AirFile) {
+QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document)
+    : QProjectFile(project, QProjectFileType::AirFile) {
     if (document) {
         document_ = document;
         attach();

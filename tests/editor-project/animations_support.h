@@ -16,12 +16,12 @@
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qstreamcache.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
 
@@ -32,7 +32,7 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 class AnimationsEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        tarkoModel()->setDefaults();
+        tarkoModel()->loadDefaults();
         loadSyntaxProperties(QStringLiteral(TK_BIN_DIR));
         QElementTextEditor::clearRegistrations();
         QAnimations::registerElements();
@@ -67,7 +67,7 @@ class AnswerPrompt : public QUserPrompt {
 
 // An animation text document with its model, as a project has them.
 struct AnimationDocument {
-    QSyntaxTextEditor text{nullptr, AirFile, true, 0x01010000, false};
+    QSyntaxTextEditor text{nullptr, QProjectFileType::AirFile, true, 0x01010000, false};
     QAnimations model{nullptr, &text};
 
     explicit AnimationDocument(const QString &content = QString()) {
