@@ -273,8 +273,8 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
         return quint32(room);
     };
     P = cap(P, paletteOffset, 16,
-            QT_TRANSLATE_NOOP("QSprites",
-                              "%1(%2): The file ends before this palette: the archive announces %3 palettes"));
+            QT_TRANSLATE_NOOP(
+                "QSprites", "%1(%2): The file ends before this palette: the archive announces %3 palettes"));
     S = cap(S, spriteOffset, 28,
             QT_TRANSLATE_NOOP("QSprites",
                               "%1(%2): The file ends before this sprite: the archive announces %3 sprites"));

@@ -532,7 +532,7 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
         const QByteArray good = readFile(goldenDir() + QLatin1String(name));
         ASSERT_FALSE(good.isEmpty());
         Le r{good};
-        const bool v1 = r.u32(12) == Version_101;
+        const bool v1 = r.u32(12) == QSprites::Version_101;
         const int announced = int(v1 ? r.u32(20) : r.u32(40));
         ASSERT_GE(announced, 3);
         // v1: the file ends inside the last subfile; 2.x: inside the last sprite node
@@ -546,8 +546,9 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
         int said = 0;
         for (const ScriptedPrompt::Box &b : prompt.boxes)
             if (b.text.startsWith(QStringLiteral("cut.sff(")) &&
-                b.text.endsWith(QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
-                                    .arg(announced)))
+                b.text.endsWith(
+                    QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
+                        .arg(announced)))
                 ++said;
         EXPECT_EQ(said, 1) << prompt.boxes.size() << " messages, the first: "
                            << (prompt.boxes.isEmpty() ? QString() : prompt.boxes[0].text).toStdString();
