@@ -17,6 +17,7 @@ enum { kAsanExitCode = 86, kUbsanExitCode = 87 };
 struct ToolRun {
     int exitCode = -1; // -1 when the program did not exit normally
     int signal = 0;    // the signal that ended it, or 0
+    long maxRssKb = 0; // the most memory it held at once (resident, kilobytes)
     std::string out;
     std::string err;
 };
@@ -33,8 +34,8 @@ struct ToolOptions {
     // With the file-size limit: SIGXFSZ keeps its default action, as under a user's `ulimit -f`
     // (a program that does not ignore the signal itself is killed by it).
     bool fileSizeSignal = false;
-    // A program still running after this many seconds is ended by SIGALRM (a crash: a hang
-    // fails the test instead of blocking it). 0: no limit.
+    // A program still running after this many seconds is ended by SIGALRM, and two seconds
+    // later by SIGKILL (a crash: a hang fails the test instead of blocking it). 0: no limit.
     unsigned timeoutSeconds = 0;
 };
 

@@ -138,6 +138,11 @@ TEST(ToolRunner, FileSizeLimitAndTimeout) {
     slow.timeoutSeconds = 1;
     EXPECT_NONFATAL_FAILURE(r = tkt::RunTool("/bin/sleep", {"30"}, tkt::CurrentDir(), slow), "crashed");
     EXPECT_EQ(r.signal, SIGALRM);
+    // One that ignores the alarm is killed.
+    EXPECT_NONFATAL_FAILURE(
+        r = tkt::RunTool("/bin/sh", {"-c", "trap '' ALRM; exec sleep 30"}, tkt::CurrentDir(), slow),
+        "crashed");
+    EXPECT_EQ(r.signal, SIGKILL);
 }
 
 } // namespace
