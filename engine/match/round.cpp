@@ -52,11 +52,6 @@ template <class F> void ForActive(F f) {
     }
 }
 
-void ChangeState(PlayerRec *p, int state) {
-    if (!Player_ChangeState(state, p))
-        WarnPlayerf(p, "changed to invalid state %i (from state %i)\n", state, p->prevstateno);
-}
-
 void StartFade(int frames, int out) {
     if (g_MatchConfig.startFade) g_MatchConfig.startFade(frames, out);
 }
@@ -285,11 +280,11 @@ int State4() {
             if (p->kind != 0) return;
             if (winner != 0 && p->teamSide == winner) {
                 p->inputLock = 0;
-                if (p->alive) ChangeState(p, 180);
+                if (p->alive) Player_ChangeState(180, p);
             } else if (winner == 0) {
-                if (p->alive) ChangeState(p, 175);
+                if (p->alive) Player_ChangeState(175, p);
             } else if (p->alive) {
-                ChangeState(p, 170);
+                Player_ChangeState(170, p);
             }
         });
         if (winner == 0) {
@@ -298,6 +293,8 @@ int State4() {
                 if (g_TeamSides[s].maxDraws < rs.drawCount) ++rs.wins[s + 1];
         } else {
             ++rs.wins[winner];
+            // The end test counts this round's win once: it is in the wins now.
+            rs.resultCounted = 1;
             if (Match_IsOver() == 0) {
                 int amount = Team_RecoveryAmount(winner - 1);
                 const TeamRec &rec = g_TeamSides[winner - 1].records[g_TeamSides[winner - 1].current];

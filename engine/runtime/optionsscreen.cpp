@@ -649,9 +649,11 @@ int Options_Draw(LoopContext *ctx, void *user) {
                 std::snprintf(value, sizeof value, "%s", s->loadSave ? "Save" : "Load");
             else
                 Options_ValueText(s->page, i, col, value, (int)sizeof value);
+            // A joystick type for a player without a joystick is dimmed: dark on the box's
+            // brown, which a mid grey would melt into.
             int shade = grey;
             if (s->page == OPTIONS_PAGE_INPUT && i == OPT_JOYSTICK && !g->input->usesJoystick[col])
-                shade = 96;
+                shade = 32;
             Font_Print(value, s->font, right, base, FONT_ALIGN_RIGHT, 0, shade, shade, shade);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/audio/bgm.h"
 #include "engine/graphics/font.h"
@@ -121,8 +122,21 @@ void DrawInfoBox(const TitleState *s) {
         }
     }
     if (system) {
+        // One paragraph per line of the information text, with a gap of half a line between
+        // them: the small system font's lines would otherwise touch.
         Render_SetClip(x + 9, y, x2 - 8, y2 - 24);
-        Font_Print(s->info, system, x + 9, Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256, 256, 256);
+        const int lineHeight = system->sizeHeight + system->spacingY;
+        const char *para = s->info;
+        while (*para) {
+            const char *end = std::strchr(para, '\n');
+            const std::string line(para, end ? (size_t)(end - para) : std::strlen(para));
+            Font_Print(line.c_str(), system, x + 9, Baseline(system, textY), FONT_ALIGN_LEFT, 0, 256, 256,
+                       256);
+            const int lines = Font_LinesDrawn();
+            textY += (lines > 0 ? lines : 1) * lineHeight + lineHeight / 2;
+            if (!end) break;
+            para = end + 1;
+        }
         Render_SetClip(0, 0, g_RenderTarget.width, g_RenderTarget.height);
         Font_Print("Press F1 to continue.", system, x + 9, Baseline(system, y + h - 21), FONT_ALIGN_LEFT, 0,
                    256, 256, 256);

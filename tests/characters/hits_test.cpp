@@ -1,17 +1,20 @@
 // The hit phase on the two-player harness with the generated character: priorities and
 // trades, one hit per activation, guard and killing hits, life never below 1 from non-killing
-// hits, the throw and its lock, hits from behind, the defenders' order by tick parity and the
+// hits, the attacker's pause and the defender's shake, juggle points, a killing hit's velocity,
+// LifeAdd, the throw and its lock, hits from behind, the defenders' order by tick parity and the
 // push in a corner; each with the attacker facing right and facing left. And a scripted
 // exchange against its golden per-tick trace (TK_UPDATE_GOLDEN=1 writes it anew).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/statelang/standins/calls.h"
 #include "tests/characters/fixture.h"
@@ -24,15 +27,28 @@ using chartest::PlayerHarness;
 namespace {
 
 // Test attacks on the light punch's animation (200: its attack box from tick 3 to 6, 12 to 52
-// units in front): a HitDef at the first tick, the end with the animation.
-std::string Attack(int state, const char *hitdef, int anim = 200) {
+// units in front): a HitDef at the first tick (no pause unless the HitDef names one), the end
+// with the animation; `statedef` adds lines to the state's definition.
+std::string Attack(int state, const char *hitdef, int anim = 200, const char *statedef = "") {
     char s[1024];
+    std::snprintf(
+        s, sizeof s,
+        "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = %d\nvelset = 0, 0\n%s\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAF\n"
+        "guardflag = MA\n%ssparkno = -1\n%s\n"
+        "[State %d, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
+        state, anim, statedef, state, std::strstr(hitdef, "pausetime = ") ? "" : "pausetime = 0, 0\n", hitdef,
+        state);
+    return s;
+}
+
+// A state whose LifeAdd runs at its first tick.
+std::string LifeAdd(int state, const char *params) {
+    char s[512];
     std::snprintf(s, sizeof s,
-                  "\n[Statedef %d]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = %d\nvelset = 0, 0\n"
-                  "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\nhitflag = MAF\n"
-                  "guardflag = MA\npausetime = 0, 0\nsparkno = -1\n%s\n"
-                  "[State %d, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
-                  state, anim, state, hitdef, state);
+                  "\n[Statedef %d]\ntype = S\nctrl = 0\nanim = 0\n"
+                  "[State %d, life]\ntype = LifeAdd\ntrigger1 = Time = 0\n%s\n",
+                  state, state, params);
     return s;
 }
 
@@ -45,7 +61,25 @@ const std::string kStates =
     "[State 3120, again]\ntype = HitDef\ntrigger1 = Time = 12\nattr = S, NA\ndamage = 20\n"
     "ground.velocity = 0\npausetime = 0, 0\nsparkno = -1\n" +
     Attack(3130, "damage = 100, 40") + Attack(3140, "damage = 25\nkill = 0") +
-    Attack(3141, "damage = 50\nkill = 1") + Attack(3150, "damage = 10\nhitonce = 1", 1000);
+    Attack(3141, "damage = 50\nkill = 1") + Attack(3150, "damage = 10\nhitonce = 1", 1000) +
+    // The attacker's pause and the defender's shake, told apart; the guard's own pair.
+    Attack(3160, "damage = 10\npausetime = 3, 9") + Attack(3161, "damage = 10\npausetime = 9, 3") +
+    Attack(3162, "damage = 10\npausetime = 3, 9\nguard.pausetime = 4, 11") +
+    // Juggle points: 5 or 6 a hit (the state's), a falling hit that leaves the opponent hanging
+    // in the air, and a hit without fall.
+    Attack(3170, "damage = 10\nfall = 1\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200,
+           "juggle = 5") +
+    Attack(3171, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200, "juggle = 5") +
+    Attack(3172, "damage = 10\nfall = 1\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200,
+           "juggle = 6") +
+    Attack(3173, "damage = 10\nyaccel = 0\nground.velocity = 0\nair.velocity = 0, 0", 200, "juggle = 6") +
+    // Ground velocities of killing hits.
+    Attack(3180, "damage = 30\nground.velocity = -4") +
+    Attack(3181, "damage = 30\nground.velocity = -4, -10") +
+    Attack(3182, "damage = 30\nground.velocity = -4, -3") + Attack(3183, "damage = 30\nground.velocity = 0") +
+    // Life taken by the state's own controller.
+    LifeAdd(3190, "value = -2000\nkill = 0") + LifeAdd(3191, "value = -5\nkill = 0") +
+    LifeAdd(3192, "value = -2000") + LifeAdd(3193, "value = -2000\nkill = 0\nabsolute = 1");
 
 // Layout of a duel: the first player at -x0 facing right, the second at x0 facing left; with
 // `mirror` the other way round (the first attacks facing left).
@@ -125,40 +159,185 @@ TEST(HitPhaseTest, OneActivationHitsOnceANewOneAgain) {
 // ---------------------------------------------------------------- guard and damage
 
 TEST(HitPhaseTest, AGuardThatWouldEmptyTheBarIsAKillingHit) {
-    for (bool mirror : {false, true}) {
-        SCOPED_TRACE(Side(mirror));
-        Duel d(mirror);
-        ASSERT_TRUE(d.h.Ready());
-        PlayerRec *a = d.a(), *b = d.b();
-        b->life = 100;
-        d.h.Press(1, KEYSLOT_BACK);
-        PlayerHarness::Enter(a, 3130);
-        bool guardHit = false;
-        for (int t = 0; t < 8; t++) {
-            d.h.Tick();
-            guardHit = guardHit || b->stateno == 150;
+    // Guard damage 40 against the life left: more life is a guarded hit (which leaves at least
+    // one); the guard damage equal to the life or above it breaks the guard: an unguarded
+    // killing hit with the guard-break win icon.
+    struct Case {
+        int life;
+        bool guarded;
+        int lifeAfter;
+    } cases[] = {{100, true, 60}, {41, true, 1}, {40, false, 0}, {30, false, 0}};
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(Side(mirror)) + ", life " + std::to_string(c.life));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->life = c.life;
+            d.h.Press(1, KEYSLOT_BACK);
+            StandIn_ClearCalls();
+            PlayerHarness::Enter(a, 3130);
+            bool guardHit = false;
+            for (int t = 0; t < 8; t++) {
+                d.h.Tick();
+                guardHit = guardHit || b->stateno == 150;
+            }
+            EXPECT_EQ(guardHit, c.guarded) << "the standing guard-hit state";
+            EXPECT_EQ(b->ghv.guarded, c.guarded ? 1 : 0);
+            EXPECT_EQ(b->life, c.lifeAfter);
+            EXPECT_EQ(b->alive, c.guarded ? 1 : 0);
+            EXPECT_EQ(a->moveContact, c.guarded ? 1 : 2) << "guarded or hit";
+            EXPECT_EQ(b->ghv.fall, c.guarded ? 0 : 1) << "a killing hit falls";
+            bool icon = false;
+            for (int i = 0; i < StandIn_CallCount(); i++)
+                icon = icon || std::string(StandIn_Call(i)).rfind("Fight_SetWinIconType(1, 3, 0)", 0) == 0;
+            EXPECT_EQ(icon, !c.guarded) << "the guard-break win icon";
         }
-        EXPECT_TRUE(guardHit) << "the standing guard-hit state";
-        EXPECT_EQ(b->ghv.guarded, 1);
-        EXPECT_EQ(b->life, 60) << "guard damage 40";
-        EXPECT_EQ(a->moveContact, 1) << "guarded";
-        // Again, with less life than the guard damage: not guarded, killing.
-        for (int t = 0; t < 30 && a->stateno != 0; t++)
+}
+
+// The attacker's pause (the first pausetime) holds its state time, the defender's shake (the
+// second) holds it in the get-hit state before it is pushed away; a guarded hit takes the
+// guard's own pair.
+TEST(HitPhaseTest, TheAttackerPausesAndTheDefenderShakesEachItsOwnTime) {
+    struct Case {
+        int state;
+        bool guard;
+        int pause, shake;
+        const char *what;
+    } cases[] = {
+        {3160, false, 3, 9, "pausetime = 3, 9"},
+        {3161, false, 9, 3, "pausetime = 9, 3"},
+        {3162, true, 4, 11, "guarded: guard.pausetime = 4, 11"},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            if (c.guard) d.h.Press(1, KEYSLOT_BACK);
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_EQ(a->moveContact, c.guard ? 1 : 2);
+            const int shakeState = c.guard ? 150 : 5000;
+            ASSERT_EQ(b->stateno, shakeState);
+            int frozen = 0, shaking = 0, time = a->stateTime;
+            for (int t = 0; t < 20; t++) {
+                d.h.Tick();
+                frozen += a->stateTime == time;
+                time = a->stateTime;
+                shaking += b->stateno == shakeState;
+            }
+            EXPECT_EQ(frozen, c.pause) << "ticks the attacker's state time stood";
+            EXPECT_EQ(shaking, c.shake) << "ticks the defender stayed in " << shakeState;
+        }
+}
+
+// The generated character has 15 juggle points against each opponent; the test attacks cost 6
+// or 5 (their state's juggle). A hit with fall costs them, so does a hit without fall on an
+// opponent who is falling: at 6 a hit the third hit of the fall is refused, at 5 it spends the
+// last points and the fourth is refused. Hits on an opponent who neither falls nor is made to
+// fall cost nothing.
+TEST(HitPhaseTest, JugglePointsRunOutOverAFall) {
+    struct Case {
+        const char *what;
+        int attacks[4];
+        int points[4]; // the attacker's points against the defender after each attack
+        bool hits[4];
+    } cases[] = {
+        {"6 a hit: a falling hit, then hits without fall",
+         {3172, 3173, 3173, 3173},
+         {9, 3, 3, 3},
+         {true, true, false, false}},
+        {"5 a hit: a falling hit, then hits without fall",
+         {3170, 3171, 3171, 3171},
+         {10, 5, 0, 0},
+         {true, true, true, false}},
+        {"hits without fall on a standing opponent",
+         {3171, 3171, 3171, 3171},
+         {15, 15, 15, 15},
+         {true, true, true, true}},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            for (int k = 0; k < 4; k++) {
+                SCOPED_TRACE(k);
+                PlayerHarness::Enter(a, c.attacks[k]);
+                bool hit = false;
+                for (int t = 0; t < 40 && (t == 0 || a->stateno != 0); t++) {
+                    d.h.Tick();
+                    hit = hit || a->moveContact == 2;
+                }
+                ASSERT_EQ(a->stateno, 0) << "the attack ended";
+                EXPECT_EQ(hit, c.hits[k]);
+                const TargetEntry *e = TargetList_Find(a->targets, b);
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->juggle, c.points[k]);
+                EXPECT_EQ(b->ghv.fall, c.attacks[0] != 3171 ? 1 : 0);
+            }
+        }
+}
+
+// A killing hit on the ground throws the defender up: its push back (two thirds of it when the
+// hit gives no upward velocity) plus 2.5 away, its upward velocity 2 more and at least 6.
+TEST(HitPhaseTest, AKillingGroundHitThrowsTheDefenderUp) {
+    struct Case {
+        const char *what;
+        int state, life;
+        float xvel, yvel; // attacker facing right
+    } cases[] = {
+        {"push back only", 3180, 10, 4 * 0.66f + 2.5f, -6},
+        {"already upward: 2 more", 3181, 10, 4 + 2.5f, -12},
+        {"a little upward: at least 6", 3182, 10, 4 + 2.5f, -6},
+        {"no push back: straight up", 3183, 10, 0, -6},
+        {"the same hit not killing keeps its velocity", 3181, 1000, 4, -10},
+    };
+    for (bool mirror : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            Duel d(mirror);
+            ASSERT_TRUE(d.h.Ready());
+            PlayerRec *a = d.a(), *b = d.b();
+            b->life = c.life;
+            PlayerHarness::Enter(a, c.state);
+            for (int t = 0; t < 8 && !a->moveContact; t++)
+                d.h.Tick();
+            ASSERT_EQ(a->moveContact, 2);
+            EXPECT_FLOAT_EQ(b->ghv.xvel, mirror ? -c.xvel : c.xvel);
+            EXPECT_FLOAT_EQ(b->ghv.yvel, c.yvel);
             d.h.Tick();
-        ASSERT_EQ(a->stateno, 0);
-        b->life = 30;
-        StandIn_ClearCalls();
-        PlayerHarness::Enter(a, 3130);
-        d.h.Ticks(8);
-        EXPECT_EQ(b->ghv.guarded, 0);
-        EXPECT_EQ(b->ghv.fall, 1) << "a killing hit falls";
-        EXPECT_EQ(b->life, 0);
-        EXPECT_EQ(b->alive, 0);
-        EXPECT_EQ(a->moveContact, 2);
-        bool icon = false;
-        for (int i = 0; i < StandIn_CallCount(); i++)
-            icon = icon || std::string(StandIn_Call(i)).rfind("Fight_SetWinIconType(1, 3, 0)", 0) == 0;
-        EXPECT_TRUE(icon) << "the guard-break win icon";
+            EXPECT_EQ(b->life, c.life == 10 ? 0 : 970);
+        }
+}
+
+// The LifeAdd controller: without kill it leaves one life (also from one life), with kill (its
+// default) it empties the bar and the knockout follows in the same tick; absolute changes only
+// the scaling.
+TEST(HitPhaseTest, LifeAddWithoutKillLeavesOneLife) {
+    struct Case {
+        const char *what;
+        int state, life, after, alive;
+    } cases[] = {
+        {"kill = 0", 3190, 500, 1, 1},
+        {"kill = 0 at one life", 3191, 1, 1, 1},
+        {"kill by default", 3192, 500, 0, 0},
+        {"kill = 0, absolute", 3193, 500, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerHarness h(kStates);
+        ASSERT_TRUE(h.Ready());
+        PlayerRec *p = h.p[0];
+        p->life = c.life;
+        PlayerHarness::Enter(p, c.state);
+        h.Tick();
+        EXPECT_EQ(p->life, c.after);
+        EXPECT_EQ(p->alive, c.alive);
     }
 }
 

@@ -1,7 +1,8 @@
 // Players: the two-player harness running the generated character (walking, jumping and
 // landing, crouching, turning, guarding), the player table, life and power rules, the round
-// reset, persistent variables, the state machine's rules, the input ring and the command
-// matching, the required sprites and actions, the AI level.
+// reset, persistent variables, the state machine's rules, the input ring, the command
+// matching and its time window, the command timers through hit pauses and pauses, the required
+// sprites and actions, the AI level.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -697,6 +698,37 @@ TEST(CommandMatchTest, AMotionWithDirectionsAndAButton) {
     CommandList_Free(&l);
 }
 
+// A command is recognised while its first element lies at most its time before its last:
+// exactly that many ticks apart it is, one tick more it is not. The first element is D's press
+// (tick 1) or its release (tick 2).
+TEST(CommandMatchTest, ACommandInExactlyItsTimeAndOneTickLate) {
+    CommandList l = ReadCommands("[Command]\nname = \"DF\"\ncommand = D, F\ntime = 6\n\n"
+                                 "[Command]\nname = \"relDF\"\ncommand = ~D, F\ntime = 9\n");
+    struct Case {
+        const char *what, *name;
+        int forwardAt; // the tick F is pressed
+        bool active;
+    } cases[] = {
+        {"D, F in exactly 6", "DF", 7, true},
+        {"D, F one tick late", "DF", 8, false},
+        {"~D, F in exactly 9", "relDF", 11, true},
+        {"~D, F one tick late", "relDF", 12, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int label = LabelOf(l, c.name);
+        Feeder f;
+        f.Step(l, KEYSLOT_DOWN);
+        f.Step(l, KEYSLOT_DOWN | 0x10);
+        while (f.tick + 1 < c.forwardAt)
+            f.Step(l, 0);
+        f.Step(l, KEYSLOT_FORWARD);
+        EXPECT_EQ(f.tick, c.forwardAt);
+        EXPECT_EQ(f.timers[label] > 0, c.active);
+    }
+    CommandList_Free(&l);
+}
+
 TEST(CommandStepTest, BufferTimeRunsDownButNotInHitPause) {
     PlayerHarness h;
     ASSERT_TRUE(h.Ready());
@@ -726,6 +758,54 @@ TEST(CommandStepTest, BufferTimeRunsDownButNotInHitPause) {
     EXPECT_EQ(p->cmdActive[a], 3);
     p->commands = &h.chr->commands;
     CommandList_Free(&l);
+}
+
+// A recognised command (buffer time 5) runs down by one a tick; during a Pause or SuperPause
+// in which its player may not move it stops at 2 until the pause has run out. The pause of 7
+// ticks counts down as the match's frame does it, before the tick: in its seventh tick it has run
+// out.
+TEST(CommandStepTest, ARecognisedCommandOutlastsAPauseItsPlayerCannotMoveIn) {
+    struct Case {
+        const char *what;
+        int kind;        // the pause running: 0 Pause, 1 SuperPause
+        int moveTime[2]; // the player's move time in a Pause and in a SuperPause
+        int timers[8];   // after each tick from the one the pause starts in
+    } cases[] = {
+        {"a SuperPause the player may not move in", 1, {0, 0}, {4, 3, 2, 2, 2, 2, 1, 0}},
+        {"a Pause the player may not move in", 0, {0, 0}, {4, 3, 2, 2, 2, 2, 1, 0}},
+        {"a SuperPause the player moves in", 1, {0, 10}, {4, 3, 2, 1, 0, 0, 0, 0}},
+        {"a Pause the player moves in (not in a SuperPause)", 0, {10, 0}, {4, 3, 2, 1, 0, 0, 0, 0}},
+        {"a Pause while the player only may move in a SuperPause", 0, {0, 10}, {4, 3, 2, 2, 2, 2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerHarness h;
+        ASSERT_TRUE(h.Ready());
+        PlayerRec *p = h.p[0];
+        CommandList l = ReadCommands("[Command]\nname = \"a\"\ncommand = a\ntime = 1\nbuffer.time = 5\n");
+        const int a = LabelOf(l, "a");
+        p->commands = &l;
+        auto step = [&] {
+            h.trig.gameTick++;
+            Player_CommandStep(p);
+        };
+        h.Press(0, KEYSLOT_A);
+        step();
+        step(); // the entry is made on the tick after the press
+        ASSERT_EQ(p->cmdActive[a], 5);
+        h.ctl.pause[c.kind].time = 7;
+        p->pauseMoveTime[0] = c.moveTime[0];
+        p->pauseMoveTime[1] = c.moveTime[1];
+        for (int t = 0; t < 8; t++) {
+            int &left = h.ctl.pause[c.kind].time;
+            h.world.activePause = left > 0 ? c.kind : -1;
+            if (left > 0) --left;
+            step();
+            EXPECT_EQ(p->cmdActive[a], c.timers[t]) << "tick " << t;
+        }
+        p->commands = &h.chr->commands;
+        CommandList_Free(&l);
+    }
 }
 
 TEST(CommandStepTest, MashingShortensTheTimeOnTheGround) {

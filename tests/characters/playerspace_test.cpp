@@ -62,6 +62,37 @@ TEST(PushTest, EqualPlacesOrderByFacingAttackAndAir) {
     }
 }
 
+// 10 units (per 320) is the least distance between two players: closer ones are first placed
+// that far apart about their midpoint, then each is pushed by half the overlap of their widths
+// measured before.
+TEST(PushTest, PlayersCloserThanTheMinimumAreSetApartToIt) {
+    struct Case {
+        const char *what;
+        double p, q;
+        int width; // every ground width of both
+        double wantP, wantQ;
+    } cases[] = {
+        {"4 apart without widths", 100, 104, 0, 97, 107},
+        {"9.5 apart without widths", -100, -90.5, 0, -100.25, -90.25},
+        {"exactly 10 apart: left alone", 100, 110, 0, 100, 110},
+        {"the right one first", 104, 100, 0, 107, 97},
+        {"4 apart with widths 16 and 16: half of 28 more each", 100, 104, 16, 102 - 5 - 14, 102 + 5 + 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerHarness h;
+        ASSERT_TRUE(h.Ready());
+        PlayerRec *p = h.p[0], *q = h.p[1];
+        for (PlayerRec *r : {p, q})
+            r->consts.v[CONST_SIZE_GROUND_FRONT].i = r->consts.v[CONST_SIZE_GROUND_BACK].i = c.width;
+        Put(p, c.p, c.p < c.q ? 1 : -1);
+        Put(q, c.q, c.p < c.q ? -1 : 1);
+        Player_SeparatePair(p, q);
+        EXPECT_DOUBLE_EQ(p->pos.x, c.wantP);
+        EXPECT_DOUBLE_EQ(q->pos.x, c.wantQ);
+    }
+}
+
 TEST(PushTest, WidthsHeightAndBodyBoxes) {
     PlayerHarness h;
     ASSERT_TRUE(h.Ready());

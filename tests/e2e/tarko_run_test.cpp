@@ -648,8 +648,8 @@ void To565(tkt::Picture *p) {
 // The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
 // the picture of the title over the default motif; Escape then leaves the title and the program
 // (a run that sees no key ends itself after 30 seconds). The software
-// mode gives the golden picture exactly; the OpenGL mode (Mesa's software rasteriser) gives it
-// within 40 dB.
+// mode gives the golden picture exactly; the software picture shown through an OpenGL texture
+// (render mode 1) and the OpenGL mode (Mesa's software rasteriser) give it within 40 dB.
 struct ScreenRun {
     const char *name;
     const char *renderMode; // RenderMode of the configuration
@@ -705,6 +705,7 @@ TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
                          ::testing::Values(ScreenRun{"software", "system", 0},
+                                           ScreenRun{"openglscreen", "openglscreen", 40},
                                            ScreenRun{"opengl", "opengl", 40}),
                          [](const ::testing::TestParamInfo<ScreenRun> &info) {
                              return std::string(info.param.name);
@@ -865,6 +866,112 @@ TEST(TarkoRun, AMirrorMatchShowsCallsColoursTheEnergyBallAndCombos) {
     EXPECT_GT(suit(0, a.width / 2), 500)
         << "player 1 has no colours of its own: the same palette on both sides";
     EXPECT_GT(suit(a.width / 2, a.width), 500) << "player 2 has no colours of its own";
+}
+
+// A round that runs out of time on the shrine: the "Time over" call, and the fight screen above
+// the stage's front layer (the posts and rope in front of the fighters pass under the power
+// bars). Nobody presses anything; the round lasts two counts.
+TEST(TarkoRun, TimeOverIsCalledAndTheBarsStayAboveTheForeground) {
+    std::string dir = MakeGame("timeover", "Time = 99", "Time = 2");
+    const RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage1 -rounds 1 -sessionseed 7 -nosound",
+                                 {"TK_TEST_CAPTURE=4:330"}, 1200);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ExpectInOrder(Log(dir),
+                  {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick"});
+    tkt::Picture shot, golden;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << r.output;
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/fight_timeover.png";
+    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shot);
+    ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+    const bool same = shot.width == golden.width && shot.height == golden.height && shot.bpp == golden.bpp &&
+                      shot.pixels == golden.pixels;
+    if (!same) tkt::WritePNG(dir + "/fight_timeover.actual.png", shot);
+    EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << dir
+                      << "/fight_timeover.actual.png";
+}
+
+// The chosen colours as a game maker changes them: pal3.act rewritten in magenta gives player 2
+// (colour 3) a magenta suit in the running game; pal1.act rewritten the same way changes nothing
+// for player 1 (colour 1), whose palette the sprite archive keeps as its own (1,1).
+TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
+    std::string dir = MakeGame("palettes");
+    std::vector<tkt::Rgb> magenta(256, tkt::Rgb{255, 0, 255});
+    magenta[0] = tkt::Rgb{0, 0, 0};
+    tkt::WriteACT(dir + "/chars/basic/pal1.act", magenta);
+    tkt::WriteACT(dir + "/chars/basic/pal3.act", magenta);
+    const RunResult r = RunTarko(
+        dir, "-p1 basic -p2 basic -p1.color 1 -p2.color 3 -s stage0 -rounds 1 -sessionseed 7 -nosound",
+        {"TK_TEST_CAPTURE=4:65"}, 600);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    tkt::Picture a;
+    ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &a)) << "no screen file\n" << r.output;
+    auto magentaIn = [&](int x0, int x1) {
+        long n = 0;
+        for (int y = 100; y < 440; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t *p = &a.pixels[((size_t)y * a.width + x) * (a.bpp / 8)];
+                if (p[0] > 240 && p[1] < 16 && p[2] > 240) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(magentaIn(0, a.width / 2), 0) << "player 1 took pal1.act over the archive's own palette";
+    EXPECT_GT(magentaIn(a.width / 2, a.width), 2000) << "player 2 is not drawn in pal3.act";
+}
+
+// The stage's floor drawn as a plain picture instead of parallax rows, so that both render
+// modes draw the same stage: the OpenGL renderer draws no parallax rows yet.
+void FlattenFloor(const std::string &dir) {
+    const std::string path = dir + "/stages/stage0.def";
+    std::string def = shelltest::ReadFile(path);
+    const std::string from = "[BG Floor]\ntype = parallax", to = "[BG Floor]\ntype = normal";
+    ASSERT_NE(def.find(from), std::string::npos);
+    def.replace(def.find(from), from.size(), to);
+    shelltest::WriteFile(path, def);
+}
+
+// The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
+// virtual display) and in render mode 0, each frame compared at the software mode's colour
+// precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
+// fighter), shadows drawn in the wrong colour, a bar, text or fighter out of place would each
+// bring it far below. The software mode's screenshot is the window as last shown, the frame
+// before the one drawn when the capture is due; the OpenGL mode reads the frame it is about to
+// show: its captures are asked one frame earlier.
+TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
+    std::string soft = MakeGame("fightmode0");
+    FlattenFloor(soft);
+    const RunResult r0 = RunTarko(
+        soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
+    ASSERT_EQ(r0.exitCode, 0) << r0.output;
+    std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
+    FlattenFloor(gl);
+    std::string earlier;
+    for (const FightFrame &f : kFightFrames)
+        earlier += (earlier.empty() ? "4:" : ",4:") + std::to_string(f.frame - 1);
+    // The OpenGL driver is unloaded before the leak check can name what it keeps.
+    const RunResult r2 = RunTarko(gl, args,
+                                  {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0",
+                                   "TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + earlier},
+                                  3000);
+    ASSERT_EQ(r2.exitCode, 0) << r2.output;
+    ExpectInOrder(Log(gl), {"render mode 2_", "Round 1 state 3 at tick", "End of match loop\n"});
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(kFightFrames[i].name);
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture a, b;
+        ASSERT_TRUE(tkt::ReadPNG(soft + name, &a)) << "no screen file " << name;
+        ASSERT_TRUE(tkt::ReadPNG(gl + name, &b)) << "no screen file " << name;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        To565(&b);
+        const double psnr = Psnr(b, a);
+        std::printf("%s: %.1f dB\n", kFightFrames[i].name, psnr);
+        const std::string actual = gl + "/mode2_" + kFightFrames[i].name + ".png";
+        if (psnr < 40) tkt::WritePNG(actual, b);
+        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << soft << name << "); see " << actual;
+    }
 }
 
 } // namespace

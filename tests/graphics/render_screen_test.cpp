@@ -4,7 +4,11 @@
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_opengl.h>
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -40,12 +44,23 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
     g_Render.Fill(100, 60, 109, 69, 0x07E0); // green square
     g_Render.Present(target, 0, 0, 0, 160, 120);
 
-    std::vector<uint8_t> back(160 * 120 * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 160, 120, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-    // GL rows run bottom-up.
-    auto at = [&](int x, int y) { return &back[((119 - y) * 160 + x) * 4]; };
+    // What the window shows, read from the X server. The window was opened without page
+    // flipping (video flag 0x4 clear), and SDL still gives it a double-buffered context: a
+    // frame left in the back buffer would leave the window black.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_GT(SDL_GetWMInfo(&info), 0);
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    info.info.x11.lock_func();
+    XSync(info.info.x11.display, False);
+    XImage *shown =
+        XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, 160, 120, AllPlanes, ZPixmap);
+    info.info.x11.unlock_func();
+    ASSERT_NE(shown, nullptr);
+    auto at = [&](int x, int y) {
+        const unsigned long p = XGetPixel(shown, x, y);
+        return std::array<uint8_t, 3>{(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p};
+    };
     struct Probe {
         int x, y;
         uint8_t r, g, b;
@@ -56,6 +71,7 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
         EXPECT_EQ(at(p.x, p.y)[1], p.g);
         EXPECT_EQ(at(p.x, p.y)[2], p.b);
     }
+    XDestroyImage(shown);
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
     Render_Shutdown();

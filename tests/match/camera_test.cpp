@@ -189,6 +189,43 @@ TEST_F(CameraTest, ZoomOutWidensToTheLimitAndBoundsHold) {
     EXPECT_NEAR(g_Camera.right, 420.0f, 1e-2);
 }
 
+// Two players running side by side toward a stage bound take the view along until its edge
+// reaches the bound's limit (the bound less half the widest view), and there it stays.
+TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
+    struct Case {
+        int direction;
+        float zoomOut;
+    } cases[] = {{-1, 1.0f}, {1, 1.0f}, {-1, 0.5f}, {1, 0.5f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.direction) + ", zoomout " + std::to_string(c.zoomOut));
+        StageRec &s = g_StageVars.stage;
+        s.zoomOut = c.zoomOut;
+        Camera_Reset();
+        g_RoundState.tickCount = 2;
+        const float wMax = 320 / c.zoomOut;
+        const float leftLimit = -75 - wMax / 2, rightLimit = 75 + wMax / 2;
+        for (int i = 0; i < 2; ++i) {
+            players[i].pos.x = i * 60;
+            players[i].facing = c.direction;
+            players[i].vel.x = 4.6 * c.direction;
+        }
+        for (int t = 0; t < 200; ++t) {
+            for (PlayerRec &p : players)
+                p.pos.x += p.vel.x;
+            Tick();
+            ASSERT_GE(g_Camera.left, leftLimit - 1e-3f) << "tick " << t;
+            ASSERT_LE(g_Camera.right, rightLimit + 1e-3f) << "tick " << t;
+        }
+        const float edge = c.direction < 0 ? leftLimit : rightLimit - 320;
+        EXPECT_NEAR(g_Camera.left, edge, 1e-3);
+        EXPECT_NEAR(g_Camera.right, edge + 320, 1e-3);
+        EXPECT_NEAR(g_Camera.x, edge + 160, 1e-3);
+        if (c.zoomOut == 1.0f) {
+            EXPECT_NEAR(g_Camera.x, 75 * c.direction, 1e-3) << "at the bound itself";
+        }
+    }
+}
+
 TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
     StageRec &s = g_StageVars.stage;
     s.boundLeft = -400, s.boundRight = 400;

@@ -404,7 +404,13 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         last = v.shownPower;
     }
     EXPECT_EQ(v.shownPower, 3100);
-    // Falling levels are silent; climbing again plays the new level's sound (level 1 has none).
+    // Falling levels are silent, also onto a level that has a sound; climbing again plays the new
+    // level's sound (level 1 has none).
+    p.power = 2500;
+    Fight_UpdateBars();
+    collect();
+    EXPECT_EQ(v.powerLevel, 2);
+    EXPECT_EQ(sounds, std::vector<std::string>{"5,3 at 100"}) << "falling to level 2";
     p.power = 1500;
     Fight_UpdateBars();
     collect();

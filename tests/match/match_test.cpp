@@ -10,15 +10,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/characters/afterimage.h"
+#include "engine/characters/ai.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/projectile.h"
+#include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
@@ -27,7 +33,9 @@
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
+#include "engine/match/training.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
@@ -171,12 +179,12 @@ class MatchRun : public rt::RenderEnv {
         ASSERT_TRUE(tkt::WriteFile(folder + "basic.cns", cns + "\n" + states));
         std::snprintf(g_Roster.entries[0].folder, sizeof g_Roster.entries[0].folder, "%s", folder.c_str());
     }
-    // One tick as the match loop runs it.
-    void Tick(int tick) {
+    // One tick as the match loop runs it; 1 when the round machine ended the frame.
+    int Tick(int tick) {
         int exitFlag = 0, exitValue = 0;
         MatchLoop loop{4, &exitFlag, &exitValue, tick};
         Match_FrameHook(0);
-        Match_TickBody(&loop, 0, nullptr, 0);
+        return Match_TickBody(&loop, 0, nullptr, 0);
     }
 
     TextRing *errors = nullptr;
@@ -222,6 +230,12 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
         EXPECT_EQ(g_RoundState.matchOver, 1);
         for (int n = 1; n <= 2; ++n)
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
+        // The side left standing wins.
+        const int winner = g_RoundState.matchWinner;
+        if (g_RoundState.winType == 1 && (winner == 1 || winner == 2)) {
+            EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
+            EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
+        }
         *winType = g_RoundState.winType;
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
@@ -505,6 +519,639 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
           "Match assets initialized OK\n", "Round 1 state 2 at tick", "Round 1 state 4 at tick",
           "Finishing match\n", "Freeing players\n", "Match RNG closed\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// ---------------------------------------------------------------- palette effects
+
+// One frame of the palette effects around the tick, in the match layer's order: the records
+// back to identity, the timers one tick on, the tick (whose controllers start timers), the
+// timers applied. While paused the records keep the picture of the paused frame.
+void PalFXFrame(int tick, int paused) {
+    if (!paused) PalFXList_ResetAll();
+    const int pause = Match_FrameHook(paused);
+    if (!paused && g_RoundState.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
+    int exitFlag = 0, exitValue = 0;
+    MatchLoop loop{4, &exitFlag, &exitValue, tick};
+    Match_TickBody(&loop, paused, nullptr, 0);
+    const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
+    PalFXList_ApplyTimers(frame);
+}
+
+// A PalFX controller tints its player for its time and no longer; a BGPalFX the stage's record
+// alone, never a player or a helper (the slot masks keep the players out of the flag word); an
+// AllPalFX the global effect; a paused frame keeps the records as they were.
+TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
+    UseKitCharacterWith("palfxchar",
+                        "[Statedef -2]\n\n"
+                        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 10\nadd = 100, 0, 0\nmul = 256, 128, 128\n\n"
+                        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 30\nadd = 0, 60, 0\n\n"
+                        "[State -2, screen]\ntype = AllPalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 20\nadd = 0, 0, 40\n\n"
+                        "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 59\nvalue = 1\n");
+    mt::TestHost host(320, 240);
+    ft::TestFightHost fightHost;
+    g_MatchConfig.helperMax = 8;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerTable *t = Player_Table();
+    PlayerRec *p1 = Match_RootPlayer(1);
+    PlayerRec *helper9 = t->slots[9];
+    ASSERT_NE(helper9, nullptr);
+    EXPECT_EQ(p1->slotMask[0], 0u) << "the flag word is the stage's and the fight screen's";
+    EXPECT_EQ(p1->slotMask[1], 1u);
+    EXPECT_EQ(helper9->slotMask[1], 1u << 8);
+    int tick = 0;
+    while (tick < 1000 && p1->palTimer.time == 0)
+        PalFXFrame(tick++, 0);
+    ASSERT_EQ(p1->palTimer.time, 10) << RingText(errors);
+    std::vector<int> tinted;
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const PalFX &fx = *p1->palFx;
+        tinted.push_back(fx.addR);
+        if (k < 10) {
+            EXPECT_EQ(fx.addR, 100);
+            EXPECT_EQ(fx.mulG, 128);
+        } else {
+            EXPECT_EQ(fx.addR, 0);
+            EXPECT_EQ(fx.mulG, 256);
+        }
+        EXPECT_EQ(g_StageVars.bgPalFX.addG, k < 30 ? 60 : 0);
+        EXPECT_EQ(g_PalFXGlobal.addB, k < 20 ? 40 : 0);
+        EXPECT_EQ(helper9->ownPalFx.addG, 0) << "a helper's record is not the stage's";
+        EXPECT_EQ(fx.addG, 0);
+        if (k == 4) {
+            // Paused frames: nothing runs on and nothing adds up.
+            fightHost.frameStepping = 1;
+            for (int f = 0; f < 5; ++f) {
+                PalFX_ResetGlobal();
+                PalFXFrame(tick, 1);
+            }
+            fightHost.frameStepping = 0;
+            EXPECT_EQ(p1->palFx->addR, 100) << "the paused frames kept the record";
+            EXPECT_EQ(p1->palTimer.elapsed, 4);
+        }
+        PalFX_ResetGlobal();
+        PalFXFrame(tick++, 0);
+    }
+    EXPECT_TRUE(g_StageVars.bgPalFXActive) << "the stage draws with its record";
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+}
+
+// The round reset stops every palette-effect timer (the records back to identity) and empties
+// the animation object list, whose animations a GameMakeAnim placed in the round before.
+TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
+    UseKitCharacterWith(
+        "resetchar",
+        "[Statedef -2]\n\n"
+        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 50, 0, 0\n\n"
+        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 0, 50, 0\n\n"
+        "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = RoundState = 2\nvalue = 0\n");
+    mt::TestHost host(320, 240);
+    AnimObjList *anims = AnimObjList_Create();
+    ASSERT_NE(anims, nullptr);
+    g_MatchConfig.animList = anims;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1);
+    for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
+        PalFXFrame(tick, 0);
+    ASSERT_EQ(p1->palTimer.time, 100) << RingText(errors);
+    EXPECT_GT(anims->objects->usedCount, 0);
+    EXPECT_EQ(p1->palFx->addR, 50);
+    Match_ResetRound();
+    EXPECT_EQ(p1->palTimer.time, 0);
+    EXPECT_EQ(SCtrl_GetWorld()->bgPalFX.time, 0);
+    EXPECT_EQ(p1->palFx->addR, 0);
+    EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
+    EXPECT_EQ(anims->objects->usedCount, 0);
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+    g_MatchConfig.animList = nullptr;
+    AnimObjList_Free(anims);
+}
+
+// ---------------------------------------------------------------- the training dummy
+
+// A training match of the kit's character: the human on side 1, the dummy on side 2. The menu
+// is typed while paused with the human's keys, then the match runs and the dummy is watched.
+struct DummyWatch {
+    bool crouched = false, airborne = false, airJumped = false, guarded = false, hit = false, punched = false,
+         moved = false;
+    double startApart = 0, endApart = 0;
+};
+
+enum { K_UP = 273, K_DOWN = 274, K_LEFT = 276, K_RIGHT = 275, K_A = 122, K_X = 97, K_Z = 100, K_START = 13 };
+enum { K2_RIGHT = 108, K2_LEFT = 106 };
+
+class TrainingRun : public MatchRun {
+  protected:
+    void SetUp() override {
+        MatchRun::SetUp();
+        SetUpKeys();
+        g_Training = TrainingMenu{};
+    }
+    // The human's keys (controller 0) and side 2's (controller 1); a training match.
+    void SetUpKeys() {
+        static int keys[2][KEYSLOT_COUNT];
+        const int human[KEYSLOT_COUNT] = {0,  K_UP, K_RIGHT, K_DOWN, K_LEFT,  K_A, 120,
+                                          99, K_X,  115,     K_Z,    K_START, 0};
+        const int other[KEYSLOT_COUNT] = {0,   105, K2_RIGHT, 107, K2_LEFT, 102, 103,
+                                          104, 114, 116,      121, 117,     0};
+        std::memcpy(keys[0], human, sizeof human);
+        std::memcpy(keys[1], other, sizeof other);
+        g_MatchConfig.keySets[0] = keys[0];
+        g_MatchConfig.keySets[1] = keys[1];
+        g_MatchConfig.modeClass = 3;
+        g_MatchConfig.trainingSide = 0;
+    }
+    void TearDown() override {
+        g_Training = TrainingMenu{};
+        MatchRun::TearDown();
+    }
+    // Types the human's keys into the menu as paused frames; the last answer.
+    int Type(std::initializer_list<int> codes) {
+        host.paused = 1;
+        int answer = 0;
+        for (int code : codes)
+            answer = Training_MenuStep(code);
+        host.paused = 0;
+        return answer;
+    }
+    void Step(int code = 0) {
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{4, &exitFlag, &exitValue, tick++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+    }
+    void UntilTheFight() {
+        const int ctrl = g_FightVars.screen.round.ctrlTime;
+        while (tick < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+            Step();
+    }
+    mt::TestHost host{320, 240};
+    int tick = 0;
+};
+
+TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
+    struct Case {
+        const char *name;
+        std::initializer_list<int> menu; // the human's keys typed into the menu
+        double apart;                    // distance the fight starts from (0: the stage's)
+        bool attack;                     // the human punches from up close
+        bool sideTwoWalks;               // side 2's own Right key is held
+        std::function<void(const DummyWatch &, const PlayerRec *)> expect;
+    };
+    const Case cases[] = {
+        {"stand",
+         {},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 1);
+             EXPECT_FALSE(w.moved || w.crouched || w.airborne || w.punched);
+         }},
+        {"crouch",
+         {K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.crouched);
+             EXPECT_FALSE(w.airborne);
+         }},
+        {"jump",
+         {K_DOWN, K_DOWN, K_RIGHT, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.airborne);
+             EXPECT_FALSE(w.airJumped) << "one jump at a time";
+         }},
+        {"w jump",
+         {K_DOWN, K_DOWN, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.airborne);
+             EXPECT_TRUE(w.airJumped) << "up again while falling";
+         }},
+        {"guard none",
+         {},
+         30,
+         true,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.hit);
+             EXPECT_FALSE(w.guarded);
+         }},
+        {"guard auto",
+         {K_DOWN, K_RIGHT},
+         30,
+         true,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.guarded);
+             EXPECT_FALSE(w.hit);
+         }},
+        {"close",
+         {K_DOWN, K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GT(w.startApart, 100);
+             EXPECT_LE(w.endApart, 55) << "it walked up to the human";
+         }},
+        {"medium, from up close",
+         {K_DOWN, K_DOWN, K_DOWN, K_RIGHT, K_RIGHT},
+         40,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GE(w.endApart, 100) << "it backed away";
+             EXPECT_LE(w.endApart, 150) << "and stopped within the approach distance";
+         }},
+        {"far",
+         {K_DOWN, K_DOWN, K_DOWN, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GT(w.endApart, w.startApart + 50) << "it keeps away";
+         }},
+        {"button jam x",
+         {K_UP, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) { EXPECT_TRUE(w.punched); }},
+        {"ai level",
+         {K_RIGHT, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 1);
+             EXPECT_EQ(d->ai->trainingAi, 1);
+             EXPECT_EQ(d->aiLevel, 5) << "one step up from the level it had";
+             EXPECT_TRUE(w.moved || w.punched || w.airborne) << "the computer player acts";
+         }},
+        {"manual",
+         {K_LEFT},
+         0,
+         false,
+         true,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 0);
+             EXPECT_EQ(Training_ItemCount(g_Training.control), 1) << "Manual has no other items";
+             EXPECT_TRUE(w.moved) << "its own side's keys walk it";
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = -1;
+        SetUpKeys();
+        g_FightVars.screen.round.matchWins = 1;
+        VersusTeams();
+        g_Training = TrainingMenu{};
+        tick = 0;
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        PlayerRec *human = Match_RootPlayer(1), *dummy = Match_RootPlayer(2);
+        ASSERT_NE(dummy->ai, nullptr);
+        Training_Begin();
+        // The first paused frame shows the menu and writes its settings into the dummy.
+        Type({0});
+        Type(c.menu);
+        UntilTheFight();
+        ASSERT_EQ(g_RoundState.state, 2);
+        if (c.apart > 0) {
+            human->pos.x = dummy->pos.x - c.apart;
+            human->p2 = dummy;
+        }
+        DummyWatch w;
+        w.startApart = std::fabs(dummy->pos.x - human->pos.x);
+        const double x0 = dummy->pos.x;
+        for (int k = 0; k < 300; ++k) {
+            int code = 0;
+            if (c.attack && k == 2) code = K_X;
+            if (c.attack && k == 3) code = K_X | 0x1000;
+            if (c.sideTwoWalks && k == 0) code = K2_LEFT;
+            Step(code);
+            w.crouched |= dummy->stateType == 2;
+            w.airborne |= dummy->pos.y < -1;
+            w.airJumped |= dummy->stateno == 45;
+            w.guarded |= dummy->stateno >= 120 && dummy->stateno <= 155;
+            w.hit |= dummy->stateno >= 5000 && dummy->stateno < 5200;
+            w.punched |= dummy->stateno >= 200 && dummy->stateno < 1200;
+            w.moved |= std::fabs(dummy->pos.x - x0) > 5;
+        }
+        w.endApart = std::fabs(dummy->pos.x - human->pos.x);
+        c.expect(w, dummy);
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
+// How a round ends with the two fighters of the kit's character present: once the fight gives
+// control, the lives of the case are set (0 is a knockout, which the fighter's own state machine
+// carries out) and, for a time over, the round timer is put on its last tick; then the match
+// runs until the round ends. The poses are read when the round shows them (over.wintime), the
+// results as the round ends, and the lives as the next round starts.
+TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
+    struct Given {
+        const char *name;
+        int life[2];
+        bool timeOver;
+        int maxDraws, winsNeeded, lifeOption;
+        bool recovery; // side 1 recovers the multi-team base (125 thousandths), lives carry over
+        bool crouch;   // side 2 crouches as the round ends
+    };
+    struct Want {
+        int winner, winType;
+        int poses[2]; // the fighters' states at over.wintime
+        int wins[2], draws;
+        int icon[2], perfect[2]; // each side's first win icon and perfect marker
+        int matchWinner;         // 0: the match goes on
+        int nextLife[2];         // the lives the next round starts with (when it goes on)
+    };
+    struct Case {
+        Given given;
+        Want want;
+    } cases[] = {
+        {{"side 2 knocked out", {1000, 0}, false, 1, 1, 100, false, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"side 1 knocked out", {0, 1000}, false, 1, 1, 100, false, false},
+         {2, 1, {5150, 180}, {0, 1}, 0, {-1, -1}, {-1, -1}, 2, {0, 0}}},
+        {{"a knockout in a match that goes on", {600, 0}, false, 1, 2, 100, false, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over, side 1 ahead", {700, 400}, true, 1, 1, 100, false, false},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"time over, side 2 ahead and untouched: perfect", {400, 1000}, true, 1, 1, 100, false, false},
+         {2, 3, {170, 180}, {0, 1}, 0, {-1, 4}, {-1, 8}, 2, {0, 0}}},
+        {{"time over with equal life: a draw with time icons", {600, 600}, true, 1, 1, 100, false, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {-1, -1}, 0, {1000, 1000}}},
+        {{"time over at full life on both sides: both perfect", {1000, 1000}, true, 1, 1, 100, false, false},
+         {0, 3, {175, 175}, {0, 0}, 1, {4, 4}, {8, 8}, 0, {1000, 1000}}},
+        {{"a double knockout within the draws allowed", {0, 0}, false, 1, 1, 100, false, false},
+         {0, 2, {5150, 5150}, {0, 0}, 1, {-1, -1}, {-1, -1}, 0, {1000, 1000}}},
+        {{"a double knockout beyond the draws: a win each", {0, 0}, false, 0, 1, 100, false, false},
+         {0, 2, {5150, 5150}, {1, 1}, 1, {-1, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"time over while side 2 crouches: it stands up", {700, 400}, true, 1, 1, 100, false, true},
+         {1, 3, {180, 170}, {1, 0}, 0, {4, -1}, {-1, -1}, 1, {0, 0}}},
+        {{"recovery with a life maximum of 500", {300, 0}, false, 1, 2, 50, true, false},
+         {1, 1, {180, 5150}, {1, 0}, 0, {-1, -1}, {-1, -1}, 0, {300 + 125 * 500 / 1000, 500}}},
+    };
+    const FightRound &r = g_FightVars.screen.round;
+    for (const Case &k : cases) {
+        const Given &c = k.given;
+        const Want &w = k.want;
+        SCOPED_TRACE(c.name);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        g_MatchConfig.lifeOption = c.lifeOption;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        for (int s = 0; s < 2; ++s) {
+            g_TeamSides[s].maxDraws = c.maxDraws;
+            g_TeamSides[s].winsNeeded = c.winsNeeded;
+            if (c.recovery) g_TeamSides[s].refillLife = 0;
+        }
+        if (c.recovery) g_TeamSides[0].recoveryBase = 125;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->lifeMax, 1000 * c.lifeOption / 100);
+        if (c.crouch) {
+            PlayerInput_Push(&two->input, KEYSLOT_DOWN);
+            for (int n = 0; n < 10; ++n)
+                Tick(t++);
+            ASSERT_EQ(two->stateno, 11);
+        }
+        one->life = c.life[0];
+        two->life = c.life[1];
+        if (c.timeOver) rs.roundTimer = 1;
+        // The round as it stood on its last tick, and the fighters' poses.
+        RoundState last = rs;
+        int poses[2] = {-1, -1}, overFrom = -1, overTo = -1;
+        // What the end test (a character's MatchOver) answers from over.hittime on: the match's
+        // winner before the round's result is counted as after.
+        std::vector<int> endTest;
+        bool ended = false;
+        for (int n = 0; n < 5000 && !ended; ++n) {
+            ended = Tick(t++) != 0;
+            if (ended) break;
+            if (rs.state == 3 && overFrom < 0) overFrom = t;
+            if (rs.state == 4 && overTo < 0) overTo = t;
+            last = rs;
+            if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
+                poses[0] = one->stateno, poses[1] = two->stateno;
+            if ((rs.state == 3 && rs.stateTimer >= r.overHitTime) || rs.state == 4) {
+                const int over = Match_IsOver();
+                if (endTest.empty() || endTest.back() != over) endTest.push_back(over);
+            }
+        }
+        ASSERT_TRUE(ended) << "the round ends";
+        EXPECT_EQ(endTest, std::vector<int>{w.matchWinner}) << "the end test's answers in turn";
+        EXPECT_LT(overTo - overFrom, 600)
+            << "the fighters got ready for the end (the round waits 900 ticks at most)";
+        EXPECT_EQ(last.winner, w.winner);
+        EXPECT_EQ(last.winType, w.winType);
+        EXPECT_EQ(poses[0], w.poses[0]);
+        EXPECT_EQ(poses[1], w.poses[1]);
+        EXPECT_EQ(rs.wins[1], w.wins[0]);
+        EXPECT_EQ(rs.wins[2], w.wins[1]);
+        EXPECT_EQ(rs.drawCount, w.draws);
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(rs.winIcons[s][0], w.icon[s]) << "side " << s + 1;
+            EXPECT_EQ(rs.perfect[s][0], w.perfect[s]) << "side " << s + 1;
+        }
+        EXPECT_EQ(rs.matchOver, w.matchWinner ? 1 : 0);
+        EXPECT_EQ(rs.matchWinner, w.matchWinner);
+        if (!w.matchWinner) {
+            EXPECT_EQ(rs.roundNo, 2);
+            EXPECT_EQ(rs.state, 0);
+            EXPECT_EQ(one->life, w.nextLife[0]);
+            EXPECT_EQ(two->life, w.nextLife[1]);
+        }
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
+// The menu itself: Z shows and hides it, Up and Down move between the items and wrap, Left and
+// Right change the value and wrap, a button or Start ends the pause; values come back from the
+// dummy; nothing happens while the match runs.
+TEST_F(TrainingRun, TheMenuStepsItsItems) {
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *dummy = Match_RootPlayer(2);
+    Training_Begin();
+    EXPECT_EQ(Training_MenuShown(), 1);
+    EXPECT_EQ(Training_MenuStep(K_DOWN), 0) << "not paused: the keys are the match's";
+    EXPECT_EQ(g_Training.item, 0);
+    EXPECT_EQ(Type({K_Z}), 0);
+    EXPECT_EQ(Training_MenuShown(), 0);
+    EXPECT_EQ(Type({K_DOWN}), 0);
+    EXPECT_EQ(g_Training.item, 0) << "hidden: no items move";
+    Type({K_Z});
+    EXPECT_EQ(Training_MenuShown(), 1);
+    Type({K_UP});
+    EXPECT_EQ(g_Training.item, 4) << "up from the first item wraps";
+    Type({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT});
+    EXPECT_EQ(g_Training.value, 0) << "eight buttons: right eight times wraps";
+    EXPECT_EQ(dummy->ai->dummyButton, 0);
+    Type({K_LEFT});
+    EXPECT_EQ(dummy->ai->dummyButton, 7) << "left from None is Start";
+    EXPECT_STREQ(Training_ValueText(0, 4, 7), "Start");
+    // Distances as pairs, and back from the dummy.
+    Type({K_UP, K_RIGHT, K_RIGHT});
+    EXPECT_EQ(dummy->ai->dummyDistance, 150);
+    EXPECT_EQ(dummy->ai->dummyRange, 100);
+    dummy->ai->dummyDistance = 0;
+    dummy->ai->dummyRange = 280;
+    Type({0});
+    EXPECT_EQ(g_Training.value, 3) << "Far, read back from the dummy";
+    for (int code : {K_A, K_X, K_START}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Type({code}), 1) << "a button ends the pause";
+    }
+    EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+}
+
+// A character without the start state and the win pose: each is still entered and warned once
+// per entry (the round reset's 5900 for both fighters, the winner's 180 after a knockout).
+TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
+    UseKitCharacterWith("noposes", "");
+    const std::string common = std::string(cwd) + "/noposes/common.cns";
+    std::string text = tkt::ReadFile(common);
+    for (std::string state : {"180]", "5900]"}) {
+        size_t at = text.find("[Statedef " + state);
+        ASSERT_NE(at, std::string::npos) << state;
+        text.insert(at + 10, "9"); // renumbered out of the way
+    }
+    ASSERT_TRUE(tkt::WriteFile(common, text));
+    TextRing *messages = TextRing_Create(256, 1024), *saved = Log_MessageRing();
+    ASSERT_NE(messages, nullptr);
+    Log_SetMessageRing(messages);
+    g_MatchConfig.timeOption = 99;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    const FightRound &r = g_FightVars.screen.round;
+    RoundState &rs = g_RoundState;
+    int t = 0;
+    while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+        Tick(t++);
+    Match_RootPlayer(2)->life = 0;
+    while (t < 5000 && !(rs.state == 4 && rs.stateTimer > r.overWinTime))
+        Tick(t++);
+    ASSERT_EQ(rs.state, 4);
+    EXPECT_EQ(Match_RootPlayer(1)->stateno, 180) << "entered all the same";
+    const std::string warnings = RingText(messages);
+    auto count = [&warnings](const std::string &what) {
+        int n = 0;
+        for (size_t at = warnings.find(what); at != std::string::npos; at = warnings.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("changed to invalid state 5900 "), 2) << warnings;
+    EXPECT_EQ(count("changed to invalid state 180 "), 1) << warnings;
+    Log_SetMessageRing(saved);
+    TextRing_Free(messages);
+}
+
+// A recognised command in the match through a Pause or SuperPause that the first fighter starts
+// (time 7): its buffer timer (5) runs down by one a tick, but not below 2 for a fighter that may
+// not move while the pause lasts; the pause runs out in the match's frame before the tick, so
+// that the tick after its seventh the timer runs down again.
+TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
+    // A state that starts the pause at its first tick with the first fighter's move time.
+    auto pausing = [](int state, const char *type, int moveTime) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "\n[Statedef %d]\ntype = S\nmovetype = I\nctrl = 0\nanim = 0\n"
+                      "[State %d, pause]\ntype = %s\ntrigger1 = Time = 0\ntime = 7\nmovetime = %d\n"
+                      "anim = -1\nsound = -1\ndarken = 0\n",
+                      state, state, type, moveTime);
+        return std::string(text);
+    };
+    UseKitCharacterWith("pausing", pausing(1900, "Pause", 0) + pausing(1901, "SuperPause", 0) +
+                                       pausing(1902, "SuperPause", 7));
+    const std::string cmdPath = std::string(cwd) + "/pausing/basic.cmd";
+    std::string cmd = tkt::ReadFile(cmdPath);
+    const size_t at = cmd.find("[Statedef -1]");
+    ASSERT_NE(at, std::string::npos);
+    cmd.insert(at, "[Command]\nname = \"held\"\ncommand = z\ntime = 1\nbuffer.time = 5\n\n");
+    ASSERT_TRUE(tkt::WriteFile(cmdPath, cmd));
+    struct Case {
+        const char *what;
+        int state;     // the pause's state: 1900 a Pause, 1901 a SuperPause, 1902 one its starter moves in
+        int whose;     // the fighter whose command it is
+        int timers[9]; // from the tick the pause starts in
+    } cases[] = {
+        {"a SuperPause its starter may not move in", 1901, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a SuperPause its starter moves in", 1902, 1, {4, 3, 2, 1, 0, 0, 0, 0, 0}},
+        {"the other fighter in that SuperPause", 1902, 2, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+        {"a Pause its starter may not move in", 1900, 1, {4, 3, 2, 2, 2, 2, 2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = 99;
+        g_MatchConfig.gameWidth = 320;
+        VersusTeams();
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_FightVars.screen.round;
+        RoundState &rs = g_RoundState;
+        int t = 0;
+        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, 2);
+        PlayerRec *starter = Match_RootPlayer(1), *owner = Match_RootPlayer(c.whose);
+        ASSERT_NE(starter, nullptr);
+        ASSERT_NE(owner, nullptr);
+        int label = -1;
+        for (int i = 0; i < owner->commands->count; i++)
+            if (!std::strcmp(owner->commands->names[i], "held")) label = owner->commands->entries[i].labelId;
+        ASSERT_GE(label, 0);
+        PlayerInput_Push(&owner->input, KEYSLOT_Z);
+        for (int n = 0; n < 5 && owner->cmdActive[label] != 5; n++)
+            Tick(t++);
+        ASSERT_EQ(owner->cmdActive[label], 5) << "recognised";
+        Player_ChangeState(c.state, starter);
+        std::vector<int> timers;
+        const int kind = c.state == 1900 ? 0 : 1;
+        for (int n = 0; n < 9; n++) {
+            Tick(t++);
+            timers.push_back(owner->cmdActive[label]);
+            if (n == 0) EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 7) << "started";
+        }
+        EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
+        EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 0) << "the pause has run out";
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
 }
 
 // ---------------------------------------------------------------- rules without characters

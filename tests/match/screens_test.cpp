@@ -218,18 +218,23 @@ TEST_F(ScreensTest, TitleScroll) {
     EXPECT_FLOAT_EQ(t.state()->scrollTarget, 0.0f);
 }
 
-// The title through the frame loop: its picture once the fade-in is over, and with the
-// information box open; Escape ends it.
+// The title through the frame loop: its picture once the fade-in is over, with the information
+// box open, and scrolled down to the sixth item (the window shows whole items: no bottom rows of
+// the item above it); Escape ends it.
 TEST_F(ScreensTest, TitlePictures) {
-    Script script({20, 80});
+    Script script({20, 80, 140});
     script.at[30] = [](LoopContext *ctx) { ctx->key = TITLE_KEY_F1; };
-    script.at[100] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
+    script.at[90] = [](LoopContext *ctx) { ctx->key = TITLE_KEY_F1; };
+    for (int f = 100; f < 112; f += 2)
+        script.at[f] = [](LoopContext *ctx) { ctx->menuCommands = kDown; };
+    script.at[160] = [](LoopContext *ctx) { ctx->key = KEY_ESCAPE; };
     LoopContext ctx;
     ASSERT_EQ(Title_InitContext(&ctx), 1);
     script.Run(&ctx);
     EXPECT_EQ(GameVars->screens->gameMode, TITLE_ITEM_EXIT);
     script.Expect(20, "title");
     script.Expect(80, "title_info");
+    script.Expect(140, "title_scrolled");
 }
 
 // ---- options screen -----------------------------------------------------------------

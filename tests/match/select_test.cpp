@@ -210,6 +210,37 @@ TEST_F(SelectTest, CursorMoves) {
     g_SelectInfo.startCell[1][1] = keptColumn;
 }
 
+// Every cursor the kit's motif shows, on either side, stands on a cell that holds something to
+// choose whenever it is active, in the modes where one player or two choose both sides (player 1
+// presses A now and then; the second side's cursor appears after the first choice in Training
+// and Watch). A cursor starting on an empty cell would leave nothing to pick until it moves.
+TEST_F(SelectTest, ActiveCursorsStandOnACharacter) {
+    const struct {
+        const char *what;
+        int mode, side;
+    } cases[] = {{"versus", 1, 0}, {"training", 7, 0}, {"watch", 8, 0}, {"versus from player 2", 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Select_ForgetChoices();
+        Run run(c.mode, c.side);
+        bool seen[2] = {false, false}, empty = false;
+        for (int f = 0; f < 60 && !empty; ++f) {
+            Frame(&run.ctx, f % 20 == 19 ? kA : 0);
+            for (int side = 0; side < 2; ++side)
+                for (const SelectCursorShown &k : run.s()->shown[side]) {
+                    if (k.state != 1 || empty) continue;
+                    seen[side] = true;
+                    ASSERT_TRUE(k.row >= 0 && k.row < g_Roster.rows && k.column >= 0 &&
+                                k.column < g_Roster.columns);
+                    empty = g_Roster.cells[k.row * g_Roster.columns + k.column].rosterIndex == CELL_EMPTY;
+                    EXPECT_FALSE(empty) << "side " << side + 1 << "'s cursor on the empty cell " << k.row
+                                        << "," << k.column << " at frame " << f;
+                }
+        }
+        EXPECT_TRUE(empty || (seen[0] && seen[1])) << "both sides' cursors were active";
+    }
+}
+
 // A button chooses the highlighted character with the palette its key maps to (A 1 .. Z 6, with
 // Start held 7 .. 12); a second copy of a character gets another palette; the member, the
 // remembered cell and the cell flash are set, and the cursor of a chosen member is done.

@@ -752,21 +752,23 @@ victory3 = "Every line of me was written by code."
 )";
 }
 
-// One attack state: a HitDef at the start, the end at the end of its animation.
+// One attack state: a HitDef at the start, the end at the end of its animation. The hit holds
+// the attacker for `pause` ticks and shakes the opponent for `shake`.
 std::string AttackState(int number, const char *comment, const char *type, int anim, int damage,
-                        const char *attr, const char *animtype, const char *groundType, const char *physics) {
+                        const char *attr, const char *animtype, const char *groundType, const char *physics,
+                        int pause, int shake) {
     char s[2048];
     std::snprintf(s, sizeof s,
                   "; %s\n[Statedef %d]\ntype = %s\nmovetype = A\nphysics = %s\njuggle = 2\nctrl = 0\n"
                   "anim = %d\npoweradd = %d\nsprpriority = 2\n\n"
                   "[State %d, swing]\ntype = PlaySnd\ntrigger1 = Time = 1\nvalue = 0, 0\n\n"
                   "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = %s\ndamage = %d, %d\n"
-                  "animtype = %s\nguardflag = MA\nhitflag = MAF\npriority = 3, Hit\npausetime = 8, 8\n"
+                  "animtype = %s\nguardflag = MA\nhitflag = MAF\npriority = 3, Hit\npausetime = %d, %d\n"
                   "sparkno = 0\nsparkxy = -10, -70\nhitsound = S1, 0\nguardsound = S2, 0\n"
                   "ground.type = %s\nground.slidetime = 6\nground.hittime = 12\nground.velocity = -4\n"
                   "air.velocity = -2.5, -4\nair.fall = 1\n\n",
                   comment, number, type, physics, anim, damage / 2, number, number, attr, damage, damage / 8,
-                  animtype, groundType);
+                  animtype, pause, shake, groundType);
     return s;
 }
 
@@ -883,19 +885,19 @@ value = 5050
 
 std::string OwnStatesText(size_t extraBytes) {
     std::string s = "; The generated character's own states.\n\n";
-    s += AttackState(200, "Light punch", "S", 200, 25, "S, NA", "Light", "High", "S");
+    s += AttackState(200, "Light punch", "S", 200, 25, "S, NA", "Light", "High", "S", 8, 8);
     s += "[State 200, stop]\ntype = VelSet\ntrigger1 = Time = 0\nx = 0\n\n"
          "[State 200, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
-    s += AttackState(210, "Strong punch", "S", 210, 60, "S, NA", "Medium", "High", "S");
+    s += AttackState(210, "Strong punch", "S", 210, 60, "S, NA", "Medium", "High", "S", 11, 14);
     s += "[State 210, step]\ntype = PosAdd\ntrigger1 = AnimElem = 2\nx = 6\n\n"
          "[State 210, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
-    s += AttackState(230, "Kick", "S", 230, 50, "S, NA", "Medium", "Low", "S");
+    s += AttackState(230, "Kick", "S", 230, 50, "S, NA", "Medium", "Low", "S", 7, 12);
     s += "[State 230, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
-    s += AttackState(400, "Crouching punch", "C", 400, 22, "C, NA", "Light", "Low", "C");
+    s += AttackState(400, "Crouching punch", "C", 400, 22, "C, NA", "Light", "Low", "C", 8, 8);
     s += "[State 400, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 11\nctrl = 1\n\n";
-    s += AttackState(600, "Air kick", "A", 600, 40, "A, NA", "Medium", "High", "A");
+    s += AttackState(600, "Air kick", "A", 600, 40, "A, NA", "Medium", "High", "A", 8, 8);
     s += "[State 600, land]\ntype = ChangeState\ntrigger1 = Vel Y > 0 && Pos Y >= 0\nvalue = 52\n\n";
-    s += AttackState(1000, "Rushing punch", "S", 1000, 90, "S, SA", "Hard", "High", "S");
+    s += AttackState(1000, "Rushing punch", "S", 1000, 90, "S, SA", "Hard", "High", "S", 12, 16);
     s += "[State 1000, rush]\ntype = VelSet\ntrigger1 = AnimElem = 2\nx = 7\n\n"
          "[State 1000, stop]\ntype = VelMul\ntrigger1 = AnimElem = 3\nx = 0.4\n\n"
          "[State 1000, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n\n";
@@ -946,7 +948,7 @@ ctrl = 1
     // Filler states for load benchmarks: each a small attack with several controllers.
     const size_t own = s.size();
     for (int n = 3000; extraBytes > 0 && s.size() < own + extraBytes; ++n) {
-        s += AttackState(n, "Filler move", "S", 210, 10 + n % 50, "S, NA", "Light", "High", "S");
+        s += AttackState(n, "Filler move", "S", 210, 10 + n % 50, "S, NA", "Light", "High", "S", 8, 8);
         char more[512];
         std::snprintf(more, sizeof more,
                       "[State %d, move]\ntype = VelSet\ntrigger1 = Time = 0 && var(%d) > %d\n"
@@ -1144,6 +1146,12 @@ sprpriority = 0
 type = ChangeAnim
 trigger1 = Anim = 6 && AnimTime = 0
 value = 11
+
+; Stands up once down is no longer held, also when the round's end locks the keys.
+[State 11, up]
+type = ChangeState
+trigger1 = command != "holddown"
+value = 12
 
 [Statedef 12]
 type = S

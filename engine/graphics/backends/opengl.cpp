@@ -1003,6 +1003,16 @@ uint8_t *GL_ReadScreen(void) {
     return buf;
 }
 
+int GL_ShowFrame(void) {
+    int doubleBuffered = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered) {
+        SDL_GL_SwapBuffers();
+        return 1;
+    }
+    glFlush();
+    return 0;
+}
+
 void GL_Present(SprSet *set, int index, float x, float y, int width, int height) {
     SprSet *prevSet = g_RenderTarget.set;
     const int prevIndex = g_RenderTarget.index;
@@ -1032,10 +1042,7 @@ void GL_Present(SprSet *set, int index, float x, float y, int width, int height)
     }
     Render_RunPrePresentHook(nullptr, 0);
     GL_DeliverCapture();
-    if (g_Video.flags & VIDEOFLAG_DOUBLEBUF) {
-        int doubleBuffered = 0;
-        if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered)
-            SDL_GL_SwapBuffers();
+    if (GL_ShowFrame()) {
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 0);
         glClearDepth(1);
@@ -1138,6 +1145,9 @@ void *GLPaletteCreate(const uint8_t *rgba256) {
 void GLDrawTexture(const DrawParams *params, int index, SprSet *set) {
     DrawSprite(set, index, params);
 }
+float GLIndexedQuadOffsetX() {
+    return g_GL.indexedOffsetX;
+}
 
 // Sprites and palettes become textures as the archive loads (decoded first); sprites kept in
 // system memory are streamed through the shared texture at each draw.
@@ -1146,6 +1156,7 @@ const SpriteBackend kGLSprites = [] {
     b.usesTextures = 1;
     b.decodeAtLoad = 1;
     b.drawTexture = GLDrawTexture;
+    b.indexedQuadOffsetX = GLIndexedQuadOffsetX;
     b.targetDepth = GLTargetDepth;
     b.maxTextureSize = GLMaxTextureSize;
     b.textureCreate = GLTextureCreate;

@@ -110,6 +110,10 @@ uint8_t *GL_ReadScreen(void);
 // hands the window's picture over (the window's framebuffer bound, before the buffers swap).
 void GL_CaptureNextPresent(void (*deliver)(const uint8_t *rgba, int width, int height));
 void GL_DeliverCapture(void);
+// Shows the frame drawn into the window: a double-buffered context (SDL's default, whether or
+// not the configuration asked for page flipping) swaps its buffers, a single-buffered one is
+// flushed. 1 when the buffers were swapped.
+int GL_ShowFrame(void);
 GLTexture *GL_VbufAlloc(int depth, int width, int height);
 int GL_BindTarget(GLTexture *tex);
 void GL_AttachFramebuffer(uint32_t texture, uint32_t depthBuffer);

@@ -116,11 +116,7 @@ void ScreenPresent(SprSet *set, int index, float, float, int, int) {
     if (!surf || surf->format->BytesPerPixel != 2) return;
     PresentTexture(surf);
     GL_DeliverCapture();
-    if (g_Video.flags & VIDEOFLAG_DOUBLEBUF) {
-        int doubleBuffered = 0;
-        if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered)
-            SDL_GL_SwapBuffers();
-    }
+    GL_ShowFrame();
 }
 
 const RenderBackend kScreen = [] {
