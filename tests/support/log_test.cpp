@@ -225,11 +225,12 @@ void DieWithReport(const std::string &dir, bool withRings, bool longErrors = fal
     if (withRings) {
         Log_SetMessageRing(StatusLog_Ring());
         Log_SetErrorRing(TextRing_Create(32, 1024));
+        // long messages make a long clipboard tail
         for (int i = 1; i <= 25; ++i)
-            MessagePrintf("message %d\n", i);
+            MessagePrintf("message %d%s\n", i, longErrors ? (" " + std::string(400, 'm')).c_str() : "");
     }
-    // Earlier errors fill the error ring with long lines: the report is far longer than one
-    // message of the log.
+    // Earlier errors fill the error ring with long lines: with the long clipboard tail, the
+    // report is far longer than one message of the log.
     for (int i = 0; longErrors && i < 31; ++i)
         ErrorPrintf("earlier error %d %s\n", i, std::string(1000, 'e').c_str());
     ErrorCause_Set(1);
@@ -272,7 +273,8 @@ TEST(ErrorReportsDeathTest, LongReportsReachTheLogWhole) {
     EXPECT_NE(log.find(std::string(1000 - 7, 'e') + "\nCan't load fonts\n\nClipboard tail:\n"),
               std::string::npos)
         << log.substr(0, 2000);
-    EXPECT_NE(log.find("message 25\nExit with an error.\n"), std::string::npos);
+    EXPECT_NE(log.find("message 25 " + std::string(400, 'm') + "\nExit with an error.\n"), std::string::npos)
+        << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
 TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
