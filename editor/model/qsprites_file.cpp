@@ -138,7 +138,8 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
 
 bool QSprites::readV1(const QByteArray &data, const QString &name) {
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
-    quint32 n = r.u32(20);
+    const quint32 announced = r.u32(20);
+    quint32 n = announced;
     // every subfile takes at least its 32-byte subheader
     const qint64 room = data.size() > 512 ? (data.size() - 512) / 32 : 0;
     if (qint64(n) > room) n = quint32(room);
@@ -245,6 +246,12 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
         emit progress(i + 1, n, proceed);
         if (!proceed) return false;
     }
+    // A cut file holds fewer sprites than its header announces: said, never taken silently.
+    if (quint32(loaded.size()) < announced)
+        loadError(trS("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
+                      .arg(name)
+                      .arg(loaded.size())
+                      .arg(announced));
     if (!sprites.isEmpty()) {
         beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
         endInsertRows();
@@ -258,13 +265,19 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
     const quint32 spriteOffset = r.u32(36), paletteOffset = r.u32(44);
     quint32 S = r.u32(40), P = r.u32(48);
     const quint32 ldata = r.u32(52), tdata = r.u32(60);
-    // counts capped to the nodes the file can hold
-    auto cap = [&](quint32 count, quint32 offset, int nodeSize) {
+    // counts capped to the nodes the file can hold; a cut is reported
+    auto cap = [&](quint32 count, quint32 offset, int nodeSize, const char *text) {
         const qint64 room = qint64(offset) < data.size() ? (data.size() - qint64(offset)) / nodeSize : 0;
-        return qint64(count) > room ? quint32(room) : count;
+        if (qint64(count) <= room) return count;
+        loadError(trS(text).arg(name).arg(room).arg(count));
+        return quint32(room);
     };
-    P = cap(P, paletteOffset, 16);
-    S = cap(S, spriteOffset, 28);
+    P = cap(P, paletteOffset, 16,
+            QT_TRANSLATE_NOOP(
+                "QSprites", "%1(%2): The file ends before this palette: the archive announces %3 palettes"));
+    S = cap(S, spriteOffset, 28,
+            QT_TRANSLATE_NOOP("QSprites",
+                              "%1(%2): The file ends before this sprite: the archive announces %3 sprites"));
     bool proceed = true;
     emit progress(0, P + S, proceed);
     if (!proceed) return false;

@@ -1,5 +1,6 @@
 // Match set-up, teams and teardown (see match.h).
 #include "engine/match/match.h"
+#include "engine/support/satmath.h"
 
 #include <cstdio>
 #include <cstring>
@@ -299,7 +300,7 @@ void Match_ResetRound(void) {
     rs.state = rs.winner = rs.winType = 0;
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
     bool unlimited = c.modeClass == 3 || c.demoMode || c.modeClass == 1 || g_MatchTeams.survivalSide != 0;
-    rs.roundTimer = unlimited ? -1 : (c.timeOption + 1) * FramesPerCount() - 1;
+    rs.roundTimer = unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
     Camera_Reset();
     g_Camera.zoomActive = 0;
     g_Camera.zoomScale = 1.0f;

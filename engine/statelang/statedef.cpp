@@ -2,6 +2,7 @@
 // player's current state and the special states each tick, player relations, custom
 // states, and the message texts of the clipboard controllers.
 #include "engine/statelang/statedef.h"
+#include "engine/support/satmath.h"
 
 #include <cctype>
 #include <cstddef>
@@ -407,7 +408,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     int power = Expr_EvalInt(p, &def->poweradd, 1);
     if (power) {
         PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
-        Player_SetPower(o, (o->power ? *o->power : 0) + power);
+        Player_SetPower(o, SatAdd(o->power ? *o->power : 0, power));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sched.h>
@@ -220,15 +221,32 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     char resolved[4096];
     Platform_ResolvePath(path, resolved, sizeof resolved);
     if (!resolved[0]) return nullptr;
-    FILE *f = fopen(resolved, m);
-    // Folders open for reading here but are no data files (nor are they on Windows).
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
+    if (m[0] != 'r' || strchr(m, '+')) return fopen(resolved, m);
+    // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
+    // terminal) or a FIFO would never end or would block. The file is opened without waiting
+    // (a FIFO without a writer would block the open itself) and looked at before it is read.
+    int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        errno = why;
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, m);
+    if (!f) close(fd);
     return f;
+}
+
+int Platform_IsRegularFile(const char *path) {
+    if (!path) return 0;
+    char resolved[4096];
+    if (!Platform_ResolvePath(path, resolved, sizeof resolved)) return 0;
+    struct stat st;
+    if (stat(resolved, &st) != 0) return 0;
+    return S_ISREG(st.st_mode) ? 1 : -1;
 }
 
 void ShowTextDialog(const char *text, const char *title) {

@@ -32,8 +32,13 @@ const char *Platform_LibraryError(void);
 // path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
 // fit in outSize; out is then empty). Thread-safe.
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
-// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored.
+// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored. Opened for
+// reading only, the path must name a regular file: a folder (errno EISDIR), a device or a FIFO
+// (ENODEV) is refused without waiting for it.
 FILE *Platform_FOpen(const char *path, const char *mode);
+// What the path (through Platform_ResolvePath) names: 1 a regular file, 0 nothing, -1 anything
+// else (a folder, a device, a FIFO). For the libraries that open data files by name themselves.
+int Platform_IsRegularFile(const char *path);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over

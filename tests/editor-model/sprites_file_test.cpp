@@ -521,6 +521,40 @@ TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
               1); // kept as the file's PCX
 }
 
+// A file cut short holds fewer sprites than its header announces: the archive loads what the
+// file holds and says that the rest is missing (version 1.01: a cut inside the subfiles;
+// 2.x: a cut inside the sprite nodes).
+TEST(SpriteFiles, ArchivesCutShortAreReported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.sff"));
+    for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"}) {
+        SCOPED_TRACE(name);
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_FALSE(good.isEmpty());
+        Le r{good};
+        const bool v1 = r.u32(12) == QSprites::Version_101;
+        const int announced = int(v1 ? r.u32(20) : r.u32(40));
+        ASSERT_GE(announced, 3);
+        // v1: the file ends inside the last subfile; 2.x: inside the last sprite node
+        const int cut = v1 ? int(r.u32(512)) + 40 : int(r.u32(36)) + 28 * (announced - 1) + 5;
+        ASSERT_LT(cut, good.size());
+        ASSERT_TRUE(writeFile(path, good.left(cut)));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        sprites.fromFile(path);
+        EXPECT_LT(sprites.count(), announced);
+        int said = 0;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.text.startsWith(QStringLiteral("cut.sff(")) &&
+                b.text.endsWith(
+                    QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
+                        .arg(announced)))
+                ++said;
+        EXPECT_EQ(said, 1) << prompt.boxes.size() << " messages, the first: "
+                           << (prompt.boxes.isEmpty() ? QString() : prompt.boxes[0].text).toStdString();
+    }
+}
+
 TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
     // Damaged copies of the goldens: cut at every length, and with huge counts,
     // offsets and lengths. Reading may fail but must stay inside the file.

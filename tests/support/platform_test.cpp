@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -71,6 +72,21 @@ TEST(Platform, FOpenThroughResolver) {
     EXPECT_EQ(tkt::ReadFile(dir / "Sub/New.txt"), "n");
     EXPECT_EQ(Platform_FOpen((dir / "sub").c_str(), "rb"), nullptr); // a folder
     EXPECT_EQ(Platform_FOpen((dir / "missing.txt").c_str(), "rb"), nullptr);
+    // Read as data, what is no regular file is refused, a FIFO without a writer included (its
+    // open does not wait); writing to a device is not refused here.
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        for (const char *mode : {"rb", "rt", "r"}) {
+            SCOPED_TRACE(path + " " + mode);
+            errno = 0;
+            EXPECT_EQ(Platform_FOpen(path.c_str(), mode), nullptr);
+            EXPECT_EQ(errno, ENODEV);
+        }
+    }
+    FILE *null = Platform_FOpen("/dev/null", "wb");
+    EXPECT_NE(null, nullptr);
+    if (null) fclose(null);
 }
 
 TEST(Platform, ClockAndSleep) {

@@ -1158,6 +1158,7 @@ TEST(Kelbin2Failure, FullDiskKeepsTheOldFile) {
     const std::string old = "the file the user already had";
     ToolOptions full;
     full.fileSizeLimit = 3000;
+    full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
     const struct {
         std::vector<std::string> args;
         const char *output;
