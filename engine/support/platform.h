@@ -26,7 +26,8 @@ const char *Platform_LibraryError(void);
 
 // Resolves a data-file path as content written on Windows means it: '\' is a separator,
 // and when the exact path does not exist each component is looked up without regard to
-// ASCII case (directory listings are cached and re-read when a folder changes).
+// ASCII case (directory listings are read once and kept up to date as files come and go, so
+// a lookup costs the same in a folder of ten files or of forty thousand).
 // out receives the resolved path: the existing file when one matches, otherwise the folders
 // that exist (in their real case) followed by the rest as given, with '/' separators (the
 // path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
