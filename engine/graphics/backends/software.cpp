@@ -117,22 +117,52 @@ const SpriteBackend kSystemSprites = [] {
     return b;
 }();
 
+// The window's own surface when its pixel format is not the screen's: the game draws into a
+// screen of the configured depth (ours), and each frame is converted into the window's format
+// once, as it is presented, straight from the frame's target. Without this SDL would keep a
+// screen of the configured depth itself and convert that whole screen into the window on
+// every update, after the frame had been copied into it. Null when the window has the screen's
+// format (the window's surface is the screen then).
+SDL_Surface *s_window = nullptr;
+SDL_Surface *s_ownScreen = nullptr; // g_Video.screen when s_window is set
+
+void FreeOwnScreen() {
+    if (s_ownScreen && g_Video.screen == s_ownScreen) g_Video.screen = nullptr;
+    if (s_ownScreen) SDL_FreeSurface(s_ownScreen);
+    s_ownScreen = nullptr;
+    s_window = nullptr;
+}
+
+// Sets the video mode; the screen the game draws into, or null.
+SDL_Surface *OpenScreen(int width, int height, int depth, Uint32 f) {
+    FreeOwnScreen();
+    // Any format of the window is taken for true-colour depths: the screen of the asked depth
+    // is then made here (as SDL would make it); an indexed depth keeps SDL's own handling.
+    SDL_Surface *window = SDL_SetVideoMode(width, height, depth, depth > 8 ? f | SDL_ANYFORMAT : f);
+    if (!window || depth <= 8 || window->format->BitsPerPixel == depth) return window;
+    SDL_Surface *screen = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, depth, 0, 0, 0, 0);
+    if (!screen) return SDL_SetVideoMode(width, height, depth, f);
+    s_window = window;
+    s_ownScreen = screen;
+    return screen;
+}
+
 SDL_Surface *SystemOpenWindow(int width, int height, int depth, int flags, uint32_t *sdlFlags) {
     Uint32 f = SDL_HWSURFACE;
     if (flags & VIDEOFLAG_FULLSCREEN) f |= SDL_FULLSCREEN;
     if (flags & VIDEOFLAG_DOUBLEBUF) f |= SDL_DOUBLEBUF;
     // The DirectX driver flag has no meaning on this platform: the driver SDL picked stays.
-    SDL_Surface *screen = SDL_SetVideoMode(width, height, depth, f);
+    SDL_Surface *screen = OpenScreen(width, height, depth, f);
     if (!screen) {
         f &= ~static_cast<Uint32>(SDL_HWSURFACE | SDL_HWACCEL);
-        screen = SDL_SetVideoMode(width, height, depth, f);
+        screen = OpenScreen(width, height, depth, f);
     }
     *sdlFlags = f;
     return screen;
 }
 
 void SystemResize(int width, int height) {
-    SDL_Surface *s = SDL_SetVideoMode(width, height, g_Video.depth, g_Video.sdlFlags);
+    SDL_Surface *s = OpenScreen(width, height, g_Video.depth, g_Video.sdlFlags);
     if (!s) return;
     g_Video.screen = s;
     g_Video.gameWidth = width;
@@ -146,20 +176,24 @@ void SystemResize(int width, int height) {
 void SystemPresent(SprSet *set, int index, float x, float y, int, int) {
     SDL_Surface *surf = SoftwareBackend_FrameSurface(set, index);
     if (!surf) return;
+    SDL_Surface *window = s_window ? s_window : g_Video.screen;
     SDL_Rect dst;
     dst.x = static_cast<Sint16>(static_cast<int>(x));
     dst.y = static_cast<Sint16>(static_cast<int>(y));
     dst.w = 0;
     dst.h = 0;
     // The target's own clip rectangle must not limit what reaches the window.
-    SDL_Rect screenClip;
-    SDL_GetClipRect(g_Video.screen, &screenClip);
-    SDL_SetClipRect(g_Video.screen, nullptr);
-    SDL_BlitSurface(surf, nullptr, g_Video.screen, &dst);
-    SDL_SetClipRect(g_Video.screen, &screenClip);
-    SDL_UpdateRect(g_Video.screen, 0, 0, 0, 0);
-    if ((g_Video.flags & VIDEOFLAG_DOUBLEBUF) && (g_Video.screen->flags & SDL_DOUBLEBUF))
-        SDL_Flip(g_Video.screen);
+    SDL_Rect windowClip;
+    SDL_GetClipRect(window, &windowClip);
+    SDL_SetClipRect(window, nullptr);
+    SDL_BlitSurface(surf, nullptr, window, &dst);
+    SDL_SetClipRect(window, &windowClip);
+    SDL_UpdateRect(window, 0, 0, 0, 0);
+    if ((g_Video.flags & VIDEOFLAG_DOUBLEBUF) && (window->flags & SDL_DOUBLEBUF)) SDL_Flip(window);
+}
+
+void SystemShutdown() {
+    FreeOwnScreen();
 }
 
 const RenderBackend kSystem = [] {
@@ -170,6 +204,7 @@ const RenderBackend kSystem = [] {
     t.Present = SystemPresent;
     t.OpenWindow = SystemOpenWindow;
     t.Resize = SystemResize;
+    t.Shutdown = SystemShutdown;
     t.sprites = &kSystemSprites;
     return t;
 }();
