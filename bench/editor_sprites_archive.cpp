@@ -30,7 +30,7 @@ struct Fixture {
     explicit Fixture(int count) {
         static const bool ready = [] {
             QStreamCache::registerCacheFilters();
-            tarkoModel()->setDefaults();
+            tarkoModel()->loadDefaults();
             return true;
         }();
         (void)ready;

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "editor/model/qgroupwalk.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/model/soundplayback.h"
 
 static QString trS(const char *text) {

@@ -14,7 +14,7 @@
 
 #include "editor/model/pcximage.h"
 #include "editor/model/qgroupwalk.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/settings/qtarkomodel.h"
 
 static QString trS(const char *text) {

@@ -10,7 +10,7 @@
 #include "editor/imaging/qoctreequantizer.h"
 #include "editor/model/qimageutils.h"
 #include "editor/model/qsprites.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 
 static QString trS(const char *text) {
     return QCoreApplication::translate("QSprites", text);

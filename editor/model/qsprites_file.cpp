@@ -14,7 +14,7 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qsprites.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/codecs.h"
 

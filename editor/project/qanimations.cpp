@@ -23,7 +23,7 @@
 
 #include <climits>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qsyntaxtexteditor.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qtextelement.h"
 #include "editor/settings/qtarkomodel.h"
 

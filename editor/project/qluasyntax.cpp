@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QIcon>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 
 // ------------------------------------------------------------------ definition
 

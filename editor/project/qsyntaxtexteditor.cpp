@@ -8,7 +8,7 @@
 #include <QTextDocument>
 
 #include "editor/model/qarchiveio.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qfilewatchermanager.h"
 #include "editor/project/qluasyntax.h"
 #include "editor/project/qsyntaxdefinitions.h"

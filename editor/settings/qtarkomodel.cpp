@@ -1,24 +1,275 @@
 #include "editor/settings/qtarkomodel.h"
 
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "editor/settings/shellhelpers.h"
+
+namespace {
+
+QString modelText(const char *text) {
+    return QCoreApplication::translate("QTarkoModel", text);
+}
+
+QString engineKey(qulonglong n, const char *field) {
+    return QStringLiteral("tarko_%1_%2").arg(n).arg(QLatin1String(field));
+}
+
+const QString defaultIcon = QStringLiteral(":/imgs/Imgs/tarko.png");
+
+} // namespace
+
 QTarkoModel::QTarkoModel() {
-    setDefaults();
+    loadDefaults();
 }
 
-void QTarkoModel::setDefaults() {
-    values.clear();
-    values.insert(QStringLiteral("undo_limit"), 64);
-    values.insert(QStringLiteral("cache_type"), 0);
-    values.insert(QStringLiteral("cache_compression"), true);
+QTarkoModel::~QTarkoModel() = default;
+
+void QTarkoModel::loadDefaults() {
+    settings.clear();
+    const QString empty;
+    auto s = [this](const char *key, const QVariant &value) { settings.insert(QLatin1String(key), value); };
+    s("language", QStringLiteral("en-us"));
+    s("preset", QStringLiteral("Classic"));
+    s("iconset", empty);
+    s("stylesheet", empty);
+    s("colorset", empty);
+    s("window_left", 0);
+    s("window_top", 0);
+    s("window_width", 580);
+    s("window_height", 750);
+    s("window_state", 0);
+    s("show_left_panel", true);
+    s("show_right_panel", true);
+    s("cache_type", 0);
+    s("cache_compression", true);
+    s("undo_limit", 64);
+    s("backup_onload", false);
+    s("ask_save_palettes", true);
+    s("default_codepage", 0);
+    s("enable_file_watcher", false);
+    s("sort_file_names", true);
+    s("max_history", 30);
+    s("confirm_delete", true);
+    s("confirm_close", true);
+    s("confirm_editimg", true);
+    s("show_addsprite_dialog", true);
+    s("show_addsound_dialog", true);
+    s("show_addpalette_dialog", true);
+    s("switch_to_imgpal", true);
+    s("show_trans_color", false);
+    s("use_opengl", false);
+    s("zoom_level", 2);
+    s("zoom_mode", 1);
+    s("main_axis_x", 150);
+    s("main_axis_y", 250);
+    s("onion_effect", 1);
+    s("onion_opacity", 100);
+    s("thumb_size", 64);
+    s("show_spr_cross", true);
+    s("show_anim_cross", true);
+    s("show_rulers", true);
+    s("show_clsn1", true);
+    s("show_clsn2", true);
+    s("show_clsn_def1", true);
+    s("show_clsn_def2", true);
+    s("clsn_opacity", 100);
+    s("background_type", 1);
+    s("background_x", -213);
+    s("background_y", -208);
+    s("background_file", empty);
+    s("crosshair_type", 0);
+    s("crosshair_sprite", empty);
+    s("crosshair_animation", empty);
+    s("crosshair_extra", empty);
+    s("font_name", QStringLiteral("Courier"));
+    s("font_size", 10);
+    s("code_line_numbers", true);
+    s("code_highlight_line", true);
+    s("code_highlight_blocks", false);
+    s("code_folding_markers", true);
+    s("code_paren_matching", true);
+    s("show_sctrl_list", true);
+    s("auto_expand_tree", false);
 }
 
-QVariant QTarkoModel::value(const QString &name) {
-    auto it = values.find(name);
-    if (it == values.end()) it = values.insert(name, QVariant());
-    return it.value();
+bool QTarkoModel::load(const QString &path) {
+    loadDefaults();
+    error.clear();
+    QFile file(path);
+    if (!file.exists()) {
+        error = modelText("%1 does not exist").arg(path);
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        error = modelText("%1 is not a regular file").arg(path);
+        return false;
+    }
+    // From here on the file exists: whatever keeps it from loading, the next
+    // save to it sets it aside first.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    auto unread = [&](const QString &why) {
+        error = why;
+        unreadFiles.insert(canonical);
+        return false;
+    };
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return unread(file.errorString());
+    QDomDocument doc(QStringLiteral("ZWQConfigML"));
+    if (!loadXmlDocument(doc, &file)) return unread(modelText("%1 is not well-formed XML").arg(path));
+    file.close();
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("configuration"))
+        return unread(modelText("%1 is not a configuration file").arg(path));
+    unreadFiles.remove(canonical);
+
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (e.isNull() || e.tagName() != QLatin1String("config")) continue;
+        settings.insert(e.attribute(QStringLiteral("name")), QVariant(e.attribute(QStringLiteral("value"))));
+    }
+
+    // Every engine number that has a name key, in ascending order. Numbers are
+    // written without leading zeros, so only such keys are engines.
+    static const QRegularExpression nameKey(QStringLiteral("^tarko_(0|[1-9][0-9]*)_name$"));
+    std::vector<qulonglong> numbers;
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        const QRegularExpressionMatch m = nameKey.match(it.key());
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const qulonglong n = m.captured(1).toULongLong(&ok);
+        if (ok) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (qulonglong n : numbers) {
+        const QString name = settings[engineKey(n, "name")].toString();
+        const QString exe = settings[engineKey(n, "exe")].toString();
+        const QString params = settings[engineKey(n, "params")].toString();
+        const QString icon = settings[engineKey(n, "icon")].toString();
+        addEntry(name, exe, params, icon);
+    }
+    return true;
 }
 
-void QTarkoModel::setValue(const QString &name, const QVariant &value) {
-    values.insert(name, value);
+bool QTarkoModel::save(const QString &path) {
+    error.clear();
+    for (auto it = settings.begin(); it != settings.end();) {
+        if (it.key().startsWith(QLatin1String("tarko_")))
+            it = settings.erase(it);
+        else
+            ++it;
+    }
+    for (int n = 0; n < entries.size(); ++n) {
+        const QTarkoEntry &e = entries.at(n);
+        settings[engineKey(qulonglong(n), "name")] = QVariant(e.name);
+        settings[engineKey(qulonglong(n), "exe")] = QVariant(e.exe);
+        settings[engineKey(qulonglong(n), "icon")] = QVariant(e.icon);
+        settings[engineKey(qulonglong(n), "params")] = QVariant(e.params);
+    }
+
+    // A configuration that exists but could not be read is kept aside before
+    // anything is written in its place.
+    const QFileInfo target(path);
+    const QString unreadFile = target.exists() ? target.canonicalFilePath() : QString();
+    if (!unreadFile.isEmpty() && unreadFiles.contains(unreadFile)) {
+        const QString bad = unreadFile + QStringLiteral(".bad");
+        if (QFile::exists(bad) && !QFile::remove(bad)) {
+            error = modelText("%1 could not be replaced").arg(bad);
+            return false;
+        }
+        if (!QFile::rename(unreadFile, bad)) {
+            error = modelText("%1 could not be renamed to %2").arg(unreadFile, bad);
+            return false;
+        }
+        unreadFiles.remove(unreadFile);
+        promptWarning(modelText("Configuration"),
+                      modelText("The configuration file %1 could not be read. It was kept as %2 and "
+                                "the current settings were saved in its place.")
+                          .arg(path, bad));
+    }
+
+    return saveXmlFile(
+        path, QStringLiteral("ZWQConfigML"),
+        [this](QXmlStreamWriter &xml) {
+            xml.writeStartElement(QStringLiteral("configuration"));
+            for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+                xml.writeEmptyElement(QStringLiteral("config"));
+                xml.writeAttribute(QStringLiteral("name"), it.key());
+                xml.writeAttribute(QStringLiteral("value"), it.value().toString());
+            }
+            xml.writeEndElement();
+        },
+        &error);
+}
+
+bool QTarkoModel::addEntry(const QString &name, const QString &exe, const QString &params,
+                           const QString &icon) {
+    const int row = entries.size();
+    beginInsertRows(QModelIndex(), row, row);
+    entries.append(QTarkoEntry{name, exe, params, icon});
+    endInsertRows();
+    return true;
+}
+
+QTarkoEntry QTarkoModel::entry(int row) const {
+    return entries.value(row);
+}
+
+void QTarkoModel::setEntry(int row, const QString &name, const QString &exe, const QString &params,
+                           const QString &icon) {
+    if (row < 0 || row >= entries.size()) return;
+    // Views re-read the row: it goes, and comes back with the new fields.
+    beginRemoveRows(QModelIndex(), row, row);
+    entries.removeAt(row);
+    endRemoveRows();
+    beginInsertRows(QModelIndex(), row, row);
+    entries.insert(row, QTarkoEntry{name, exe, params, icon});
+    endInsertRows();
+}
+
+void QTarkoModel::moveEntry(int from, int to) {
+    if (from < 0 || from >= entries.size() || to < 0 || to >= entries.size() || from == to) return;
+    // Qt's destination is the row before which the entry lands, counted before
+    // the move: one past `to` when moving down.
+    const int destination = to > from ? to + 1 : to;
+    if (!beginMoveRows(QModelIndex(), from, from, QModelIndex(), destination)) return;
+    entries.move(from, to);
+    endMoveRows();
+}
+
+void QTarkoModel::removeEntry(int row) {
+    if (row < 0 || row >= entries.size()) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    entries.removeAt(row);
+    endRemoveRows();
+}
+
+void QTarkoModel::clearEntries() {
+    if (entries.isEmpty()) return;
+    beginRemoveRows(QModelIndex(), 0, entries.size() - 1);
+    entries.clear();
+    endRemoveRows();
+}
+
+int QTarkoModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : entries.size();
+}
+
+QVariant QTarkoModel::data(const QModelIndex &index, int role) const {
+    if (index.row() < 0 || index.column() < 0 || !index.model() || index.row() >= entries.size())
+        return QVariant();
+    const QTarkoEntry &e = entries.at(index.row());
+    if (role == Qt::DisplayRole) return e.name;
+    if (role == Qt::DecorationRole) return QIcon(e.icon.isEmpty() ? defaultIcon : e.icon);
+    return QVariant();
 }
 
 QTarkoModel *tarkoModel() {

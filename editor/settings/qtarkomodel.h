@@ -1,26 +1,101 @@
-// The editor's settings store: the global map of setting names to values.
+// The editor's one settings store: every option of the editor as a keyed value
+// with a built-in default, and the list of configured engines in which a
+// project is tested. It reads and writes the configuration file "config.xml"
+// (document type "ZWQConfigML", root "configuration", one "config" element
+// with "name" and "value" per setting), a format that the configuration export
+// of the Options dialog shares.
+//
+// Every part of the editor reads and writes settings by key through the public
+// map `settings`, with its subscript, and converts with toBool, toInt or
+// toString: a key that was never written reads as false, 0 or the empty string
+// (and is inserted with an invalid value, which the next save writes with an
+// empty value). Values read back from a file are strings. The store sends no
+// change notifications; parts take the values when they are built or when the
+// interface applies the configuration.
+//
+// The engine list is also a list model (display role: the name; decoration
+// role: the icon, or ":/imgs/Imgs/tarko.png" when it has none) for the views
+// of the Options dialog and the run dialog.
 #ifndef PM3_SETTINGS_QTARKOMODEL_H
 #define PM3_SETTINGS_QTARKOMODEL_H
 
+#include <QAbstractListModel>
+#include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
-// Reading a name that is not in the map inserts an invalid value under it
-// (integer 0, false).
-class QTarkoModel {
-  public:
-    QTarkoModel();
-    // Restores the defaults ("undo_limit" 64, "cache_type" 0, "cache_compression" true).
-    void setDefaults();
-    QVariant value(const QString &name);
-    void setValue(const QString &name, const QVariant &value);
-    bool contains(const QString &name) const { return values.contains(name); }
-
-    QMap<QString, QVariant> values;
+// One configured engine.
+struct QTarkoEntry {
+    QString name;   // shown in the engine lists
+    QString exe;    // path of the engine's program
+    QString params; // parameter line, with the numbered placeholders of the run command
+    QString icon;   // image shown beside the name; empty: the default icon
 };
 
-// The one global settings store, created on first use.
+class QTarkoModel : public QAbstractListModel {
+  public:
+    // The defaults in place and an empty engine list.
+    QTarkoModel();
+    ~QTarkoModel() override;
+
+    // Empties the settings and inserts the 62 defaults; the engine list stays.
+    void loadDefaults();
+
+    // Replaces the settings with the defaults overlaid by the file's values and
+    // appends the file's engines (every number n with a "tarko_<n>_name" key, in
+    // ascending order) to the engine list. False, with the settings at their
+    // defaults and the engine list unchanged, when the file is missing or cannot
+    // be read, is not well-formed XML (the XML box has been shown) or has another
+    // root than "configuration".
+    //
+    // A file that exists but fails to load is remembered: the next save to that
+    // path first keeps it as "<path>.bad" and says so once, so a configuration
+    // the editor could not read is never overwritten.
+    bool load(const QString &path);
+
+    // Writes the settings and the engine list to the file: the engine keys are
+    // rewritten from the list (numbered from 0, mirrored into the settings), then
+    // one "config" element per setting in ascending key order. The file is
+    // replaced only once complete. False, with the reason in errorString(), when
+    // it cannot be written (or a file that failed to load cannot be set aside).
+    bool save(const QString &path);
+    // Why the last load or save failed; empty after one that succeeded.
+    QString errorString() const { return error; }
+
+    // The engine list. Rows passed in must be valid.
+    bool addEntry(const QString &name, const QString &exe, const QString &params, const QString &icon);
+    QTarkoEntry entry(int row) const;
+    // Replaces the fields of a row; views are told the row was removed and
+    // inserted again.
+    void setEntry(int row, const QString &name, const QString &exe, const QString &params,
+                  const QString &icon);
+    // Moves the entry at `from` to row `to` (the Options dialog passes to = from - 1).
+    void moveEntry(int from, int to);
+    void removeEntry(int row);
+    void clearEntries();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Conveniences over `settings`: the subscript read (inserting a missing key)
+    // and the subscript write.
+    QVariant value(const QString &key) { return settings[key]; }
+    void setValue(const QString &key, const QVariant &value) { settings[key] = value; }
+    bool contains(const QString &key) const { return settings.contains(key); }
+
+    // Every setting by key, iterated in ascending key order.
+    QMap<QString, QVariant> settings;
+
+  private:
+    QList<QTarkoEntry> entries;
+    QString error;
+    // The canonical paths of the files that exist but did not load.
+    QSet<QString> unreadFiles;
+};
+
+// The one settings store of the editor, created on first use with the defaults.
 QTarkoModel *tarkoModel();
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef PM3_SHELL_QMESSAGEBOXPROMPT_H
 #define PM3_SHELL_QMESSAGEBOXPROMPT_H
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 
 class QMessageBoxPrompt : public QUserPrompt {
   public:

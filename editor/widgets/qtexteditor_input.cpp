@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qtexteditor.h"
 #include "editor/widgets/qtexteditorblocks.h"
 

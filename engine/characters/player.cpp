@@ -234,8 +234,10 @@ void Player_Reset(PlayerRec *p) {
     p->ownPalFx.addR = p->ownPalFx.addG = p->ownPalFx.addB = 0;
     p->ownPalFx.mulR = p->ownPalFx.mulG = p->ownPalFx.mulB = 256;
     p->serial = Players_NextPalFxSerial();
-    // 12. Palette of a version-1.01 sprite archive.
-    if (p->kind == 0 && p->sprites && p->sprites->version == SFF_VERSION_101) {
+    // 12. The chosen palette: a root player draws what uses palette (1,1) with its own (1,n).
+    // Archives of every version: a version-2 archive keeps its palettes under (1,n) too, and a
+    // mirror match would otherwise show two fighters in the same colours.
+    if (p->kind == 0 && p->sprites) {
         std::memset(&p->ownRemap, 0, sizeof p->ownRemap);
         PalRemapEntry e = {1, 1, 1, p->palNo + 1};
         PalRemap_Set(&p->ownRemap, &e);

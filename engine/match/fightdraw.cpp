@@ -323,9 +323,9 @@ void Fight_DrawCombo(int team) {
         Elem_DrawFightLayer(&counter, -1, x + shake, y);
         Elem_DrawFightLayer(&words, -1, x + width(counter, counterText), y);
     } else {
-        float textW = width(words, text);
-        Elem_DrawFightLayer(&words, -1, x - textW, y);
-        Elem_DrawFightLayer(&counter, -1, x - textW - width(counter, counterText) - shake, y);
+        // Both right-aligned: the text ends at x, the counter ends where the text begins.
+        Elem_DrawFightLayer(&words, -1, x, y);
+        Elem_DrawFightLayer(&counter, -1, x - width(words, text) - shake, y);
     }
 }
 
@@ -467,12 +467,16 @@ void Fight_DrawBars(int layer) {
             AnimSet *anims = p->anims ? p->anims : (p->chr ? p->chr->anims : nullptr);
             double localW = p->chr && p->chr->localcoordW > 0 ? p->chr->localcoordW : 320.0;
             float extra = (float)(Host_ScreenWidth() / localW / fs);
-            PalRemapList *savedRemap = g_PalRemapCurrent;
-            g_PalRemapCurrent = p->remap;
-            int slot = Elem_DrawAt(layer, anims, sprites, g_FightVars.sysExplods, &face->face, f.fonts,
-                                   (float)face->posX, (float)face->posY, factor, extra);
-            g_PalRemapCurrent = savedRemap;
-            if (slot >= 0) Explod_RemoveAt(g_FightVars.sysExplods, slot);
+            if (layer != -1 && face->face.layer != layer) continue;
+            ExplodList *list = g_FightVars.sysExplods;
+            int slot =
+                Elem_Spawn(&face->face, list, sprites, anims, f.fonts, (float)face->posX, (float)face->posY);
+            if (slot < 0) continue;
+            // The face in the player's colours: the explod draws through the player's remap list.
+            list->items[slot].remap = p->remap;
+            Elem_ScaleExplod(slot, factor * (float)FightHost_MotifFactor(), extra);
+            slot = Elem_DrawOnce(list, slot);
+            if (slot >= 0) Explod_RemoveAt(list, slot);
         }
     for (int i = 0; i < 2; ++i) {
         if (sides[i].layout != FIGHT_TURNS || SurvivalOpponents(i)) continue;

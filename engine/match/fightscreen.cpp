@@ -197,8 +197,10 @@ void ReadCombo(TxtParse *tp, FightCombo combo[2]) {
             Elem_Read("text", &c.text, tp);
             TP_GetInt(tp, "displaytime", &c.displayTime);
         }
-        combo[0].counter.facing = combo[0].text.facing = 1;
-        combo[1].counter.facing = combo[1].text.facing = -1;
+        // Side 2 mirrors side 1 in its placement: its texts run right-aligned toward the centre
+        // (the letters themselves are not mirrored).
+        combo[0].counter.alignment = combo[0].text.alignment = 1;
+        combo[1].counter.alignment = combo[1].text.alignment = -1;
         combo[1].startX = g_Video.gameWidth - combo[1].startX - 1;
         combo[1].posX = 319 - combo[1].posX;
     } else {

@@ -198,6 +198,7 @@ int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
 
 void ReadDebug(TxtParse *tp, GameVarsRec *g) {
     g->debug = g->allowDebugMode = g->allowDebugKeys = g->speedup = g->hideDevBanner = 0;
+    g->showFrameRate = 1;
     g->startStage[0] = '\0';
     if (TP_FindGroup(tp, "Debug") < 0) return;
     GetIntIf(tp, "allowdebugmode", &g->allowDebugMode);
@@ -207,6 +208,7 @@ void ReadDebug(TxtParse *tp, GameVarsRec *g) {
     GetIntIf(tp, "speedup", &g->speedup);
     TP_GetString(tp, "startstage", g->startStage, sizeof g->startStage);
     GetIntIf(tp, "HideDevelopmentBuildBanner", &g->hideDevBanner);
+    GetIntIf(tp, "ShowFrameRate", &g->showFrameRate);
 }
 
 int ReadVideo(TxtParse *tp, GameVarsRec *g) {

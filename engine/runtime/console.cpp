@@ -278,8 +278,21 @@ void Cmd_SetVar(CmdTable *, const char *, const char *args) {
     Console_Printf("P%02.0f Var(%.0f) := %.0f\n", player, var, value);
 }
 
+bool IsCommandName(const char *word);
+
 void Cmd_LExec(CmdTable *, const char *, const char *args) {
-    if (Lua_RunChunk(args ? args : "") != 0) StatusLog_Printf("Error executing CNS2 chunk\n");
+    if (Lua_RunChunk(args ? args : "") == 0) return;
+    StatusLog_Printf("Error executing CNS2 chunk\n");
+    // The error where the chunk was typed; a console command typed in Lua mode gets a hint.
+    Console_Printf("%s\n", Lua_LastError());
+    char word[64];
+    const char *p = args;
+    if (g_Console && g_Console->luaMode && NextToken(&p, word, sizeof word)) {
+        for (char *q = word; *q; ++q)
+            *q = (char)std::tolower((unsigned char)*q);
+        if (word[0] && IsCommandName(word))
+            Console_Printf("%s is a console command: lmode switches from Lua to commands\n", word);
+    }
 }
 
 void Cmd_LExecFile(CmdTable *, const char *, const char *args) {
@@ -326,6 +339,12 @@ const ConsoleCommand kCommands[] = {
     {"lmode", Cmd_LMode, "Test - toggles lua mode"},
     {"", Cmd_Invalid, nullptr},
 };
+
+bool IsCommandName(const char *word) {
+    for (const ConsoleCommand &c : kCommands)
+        if (c.name[0] && std::strcmp(c.name, word) == 0) return true;
+    return false;
+}
 
 void FreeStrings(GrowArray *a) {
     if (!a) return;
@@ -478,7 +497,9 @@ void Console_Submit(const char *line) {
     ConsoleRec *c = g_Console;
     if (!c || !line) return;
     char *queued;
-    if (c->luaMode && !EqualsNoCase(line, "lmode") && std::strncmp(line, "lexec ", 6) != 0) {
+    // "lmode" and "consoletoggle" (Ctrl+T as shipped) are commands in both modes.
+    if (c->luaMode && !EqualsNoCase(line, "lmode") && !EqualsNoCase(line, "consoletoggle") &&
+        std::strncmp(line, "lexec ", 6) != 0) {
         size_t n = std::strlen(line);
         queued = (char *)std::malloc(n + 7);
         if (queued) {

@@ -93,6 +93,7 @@ struct GameVarsRec {
     int speedup;
     char startStage[512];
     int hideDevBanner;
+    int showFrameRate; // [Debug] ShowFrameRate: the match's frame-rate text (1 unless set to 0)
     int windowWidth, windowHeight;
     int depth;
     int vretraceSetting;

@@ -538,15 +538,18 @@ static long QuitTick(void) {
     return tick;
 }
 
-// The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key,..."): each key goes down
-// into the event queue once the game tick reaches its tick and up on the next poll, as a typed
-// key would. At most 32 are read; a malformed list types nothing past the malformed entry.
+// The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key:held,..."): each key goes
+// down into the event queue once the game tick reaches its tick and up on the next poll, as a
+// typed key would, or, with a third number, once it has been held that many ticks (as a player
+// holds a direction). At most 64 are read; a malformed list types nothing past the malformed
+// entry.
 struct TestKey {
     long tick;
     int key;
+    long held; // ticks held; 0: up on the next poll
     int stage; // 0 waiting, 1 down sent, 2 done
 };
-static TestKey g_testKeys[32];
+static TestKey g_testKeys[64];
 static int g_testKeyCount = -1;
 
 static void PushTestKey(int key, int down) {
@@ -570,7 +573,13 @@ static void TypeTestKeys(void) {
             v = end + 1;
             long key = std::strtol(v, &end, 10);
             if (end == v || key <= 0 || key >= SDLK_LAST) break;
-            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, 0};
+            long held = 0;
+            if (*end == ':') {
+                v = end + 1;
+                held = std::strtol(v, &end, 10);
+                if (end == v || held < 0 || held > 1000000) break;
+            }
+            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, held, 0};
             if (*end != ',') break;
             v = end + 1;
         }
@@ -578,7 +587,7 @@ static void TypeTestKeys(void) {
     if (!GameVars) return;
     for (int i = 0; i < g_testKeyCount; ++i) {
         TestKey &k = g_testKeys[i];
-        if (k.stage == 1) {
+        if (k.stage == 1 && (long)GameVars->gameTick >= k.tick + k.held) {
             PushTestKey(k.key, 0);
             k.stage = 2;
         } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {

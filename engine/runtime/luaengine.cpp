@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -270,6 +271,26 @@ int L_ConsolePrint(lua_State *L) {
     return 0;
 }
 
+// Lua's print in the engine: its values (each through tostring, tab-separated) as one line of
+// the console, where the developer who typed the chunk reads them.
+int L_Print(lua_State *L) {
+    std::string line;
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        const char *s = lua_tostring(L, -1);
+        if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1) line += '\t';
+        line += s;
+        lua_pop(L, 1);
+    }
+    Console_Print(line.c_str());
+    return 0;
+}
+
 int L_Log(lua_State *L) {
     StatusLog_Printf("%s", luaL_checkstring(L, 1));
     return 0;
@@ -325,6 +346,7 @@ double LuaEngine_GameWidth(void) {
 void LuaEngine_Register(lua_State *L) {
     luaL_register(L, "tarko", kEngineModule);
     lua_pop(L, 1);
+    lua_register(L, "print", L_Print);
 }
 
 int Lua_Init(void) {

@@ -67,10 +67,13 @@ LuaLockState &Lock() {
     FatalErrorf("Lua fatal error: %s\n", message.c_str());
 }
 
+std::string g_lastError;
+
 int CallStatus(lua_State *L, int status) {
     if (status != 0) {
         const char *message = lua_tostring(L, -1);
-        StatusLog_Printf("%s\n", message ? message : "(error object is not a string)");
+        g_lastError = message ? message : "(error object is not a string)";
+        StatusLog_Printf("%s\n", g_lastError.c_str());
         lua_pop(L, 1);
     }
     return status;
@@ -213,6 +216,10 @@ int Lua_RunFile(const char *path) {
     int status = luaL_loadfile(L, path);
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     return CallStatus(L, status);
+}
+
+const char *Lua_LastError(void) {
+    return g_lastError.c_str();
 }
 
 int Lua_PanicHandler(lua_State *L) {

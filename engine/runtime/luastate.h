@@ -36,6 +36,8 @@ void Lua_Close(void);
 // success; otherwise the Lua status, after writing the error message and "\n" to the status log.
 int Lua_RunChunk(const char *chunk);
 int Lua_RunFile(const char *path);
+// The error message of the last chunk or file that failed ("" before any); main thread.
+const char *Lua_LastError(void);
 // The panic handler installed in the state (see above); does not return.
 int Lua_PanicHandler(lua_State *L);
 // Bytes the state's allocator holds now.

@@ -268,11 +268,11 @@ void Overlay_Draw(SprSet *target, int index) {
         }
     }
     bool debug = m->debugDisplay && (!m->demoMode || g->motif->demo.debugInfo);
-    if (!debug) {
+    if (!debug && g->showFrameRate) {
         float fps = Timer_GetFPS();
         if (fps < 0) fps = 0;
         Font_Printf(g->systemFont[0], w - 2, 7, FONT_ALIGN_RIGHT, 0, 256, 256, 256, "%.1f", fps);
-    } else {
+    } else if (debug) {
         DebugOverlay_Draw(m->matchLoaded ? m->overlayPlayer : 0);
     }
     (void)h;

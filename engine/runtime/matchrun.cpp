@@ -466,6 +466,13 @@ void Match_DrawExplods(int layer) {
     if (GameVars->chars->playerExplods) Explod_DrawLayer(GameVars->chars->playerExplods, layer);
 }
 
+// The system explods: the round calls and the other display elements the fight screen spawned
+// to stay for a while (faces and combo texts are drawn and freed at once).
+void Match_DrawSystemExplods(void) {
+    Trace("Match_DrawSystemExplods");
+    if (GameVars->chars->sysExplods) Explod_DrawLayer(GameVars->chars->sysExplods, -1);
+}
+
 void Match_DrawClsn(void) {
     Trace("Match_DrawClsn");
     PlayerTable *t = Player_Table();

@@ -39,6 +39,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/runtime/fade.h"
 #include "engine/characters/charcache.h"
+#include "engine/characters/charload.h"
 #include "engine/runtime/standins/characters.h"
 #include "engine/runtime/console.h"
 #include "engine/runtime/luaengine.h"
@@ -495,9 +496,19 @@ int EngineInit(void) {
     const LaunchOptions *o = g_LaunchOptions;
     // 1. SDL, error state, window captions and icon.
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
-    SDL_Init(SDL_INIT_EVERYTHING);
     ErrorCause_Set(0);
     LibError_Clear();
+    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
+        // A subsystem without its device (no sound card, no pads) leaves the others: each is
+        // started on its own. Without video (no display to open) the engine cannot run.
+        char why[256];
+        std::snprintf(why, sizeof why, "%s", SDL_GetError());
+        const Uint32 parts[] = {SDL_INIT_VIDEO, SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK,
+                                SDL_INIT_CDROM};
+        for (Uint32 part : parts)
+            if (!SDL_WasInit(part)) SDL_InitSubSystem(part);
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) FatalErrorf("Can't open the display: %s\n", why);
+    }
     SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
     SetWindowIcon();
     Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit, FatalQuit);
@@ -535,6 +546,13 @@ int EngineInit(void) {
     StatusLog_Printf("Reading configuration file...");
     if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
     StatusLog_Printf("OK\n");
+    {
+        // What the character loader takes from the configuration: the game width that brings a
+        // character's boxes and constants from its local units to the game's, and whether text
+        // files keep their lines for error messages.
+        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0};
+        Char_SetLoadSettings(&load);
+    }
 
     // 7. Launch options.
     CopyLaunchOptions(g, o);

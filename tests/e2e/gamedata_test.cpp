@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -107,6 +108,30 @@ Roster ReadRoster() {
         }
     }
     return r;
+}
+
+// Each side's cursor starts on a cell that can be chosen (a character or the random-select
+// cell): in Watch and Training the second side's cursor is where its fighter is chosen.
+TEST(GameData, EachSideStartsOnACellThatCanBeChosen) {
+    int cells = 0;
+    for (const Entry &e : ReadDef(kGame + "/data/select.def"))
+        if (e.group == "characters" && e.key.empty() && !Trim(e.value).empty()) {
+            const std::string name = Lower(Trim(e.value.substr(0, e.value.find(','))));
+            ASSERT_NE(name, "emptyslot") << "the kit's roster has no empty cells between its characters";
+            ++cells;
+        }
+    const std::vector<Entry> motif = ReadDef(kGame + "/data/system.def");
+    const int columns = std::atoi(Value(motif, "select info", "columns").c_str());
+    ASSERT_GT(columns, 0);
+    for (const char *key : {"p1.cursor.startcell", "p2.cursor.startcell"}) {
+        SCOPED_TRACE(key);
+        int row = -1, column = -1;
+        ASSERT_EQ(std::sscanf(Value(motif, "select info", key).c_str(), "%d , %d", &row, &column), 2);
+        EXPECT_GE(row, 0);
+        EXPECT_GE(column, 0);
+        EXPECT_LT(column, columns);
+        EXPECT_LT(row * columns + column, cells) << "the cell holds no character";
+    }
 }
 
 // ---- music -------------------------------------------------------------------------------

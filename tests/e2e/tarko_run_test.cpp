@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,12 @@ TEST(TarkoRun, HelpExitsZero) {
         ExpectInOrder(r.output, {"T.A.R.K.O Command line options", "T.A.R.K.O ver 1.10 (2026.12.01)\n\n",
                                  "Options (case sensitive):\n",
                                  " -nosound            Disables all sound effects and music\n"});
+        // The examples name what the kit ships, and no option's text is left unfinished.
+        ExpectInOrder(r.output, {" -p<n> <playername>  Loads player n, eg. -p2 second\n",
+                                 " -p<n>.ai 1          Enables AI for player n, eg. -p2.ai 1\n"});
+        EXPECT_EQ(r.output.find('?', r.output.find("Quick VS Options:")), std::string::npos) << r.output;
+        struct stat st;
+        EXPECT_EQ(stat(TK_GAME_DIR "/chars/second/second.def", &st), 0);
     }
 }
 
@@ -537,6 +544,17 @@ TEST(TarkoRun, FailedGameVariablesKeepTheirReason) {
                              "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"});
 }
 
+// Without a display to open (no X server named), the engine says so and ends with status 1
+// instead of crashing on the window it could not make.
+TEST(TarkoRun, NoDisplayIsAClearError) {
+    std::string dir = MakeGame("nodisplay");
+    RunResult r =
+        RunTarko(dir, "-nosound", {"SDL_VIDEODRIVER=x11", "DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Can't open the display: "), std::string::npos) << r.output;
+    ExpectInOrder(Log(dir), {"Initializing...\n", "Exit with an error.\n"});
+}
+
 TEST(TarkoRun, MissingGameFolderIsFatal) {
     std::string dir = MakeGame("nogamedir");
     RunResult r = RunTarko(dir, "-nosound -gamedir does/not/exist");
@@ -652,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TarkoScreen,
 // winner and its quote, and the series starts again at the select screen. After three matches
 // the test's close request goes through the screens to the title, which leaves the program.
 // The first frame chosen of each screen is captured and compared with its golden picture (the
-// fight's frame-rate text in the top right corner aside). The fight is captured twice, 20 ticks
+// kit shows no frame rate in a match). The fight is captured twice, 20 ticks
 // apart: each fighter is animated (its half of the screen between the bars changes) while the
 // camera holds (the stage's edges are the same in both).
 TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
@@ -693,15 +711,6 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
         ASSERT_EQ(shot.width, golden.width);
         ASSERT_EQ(shot.height, golden.height);
         ASSERT_EQ(shot.bpp, golden.bpp);
-        if (i == 3 || i == 4) {
-            // The frame rate depends on the machine: its corner is left out of the comparison.
-            const int step = shot.bpp / 8;
-            for (int y = 0; y < 24 && y < shot.height; ++y)
-                for (int x = shot.width - 64 > 0 ? shot.width - 64 : 0; x < shot.width; ++x)
-                    for (int c = 0; c < step; ++c)
-                        shot.pixels[((size_t)y * shot.width + x) * step + c] =
-                            golden.pixels[((size_t)y * shot.width + x) * step + c];
-        }
         const bool same = shot.pixels == golden.pixels;
         const std::string actual = dir + "/stress_" + screens[i] + ".actual.png";
         if (!same) tkt::WritePNG(actual, shot);
@@ -729,6 +738,86 @@ TEST(TarkoRun, StressTestPlaysMatchesThroughEveryScreen) {
     EXPECT_GT(left, 200) << "the left fighter is not animated";
     EXPECT_GT(right, 200) << "the right fighter is not animated";
     std::printf("changed pixels between the fight frames: left %ld, right %ld\n", left, right);
+}
+
+// A mirror match as a player meets it, played with held keys: player 1 throws the energy ball
+// (down, down-forward, forward + A) at a standing player 2, walks in and lands a two-hit combo
+// (X, then Y on contact); player 2 answers with its own two-hit combo; a second energy ball
+// knocks player 2 out (it starts with 140 life). The frames that show the round call, the fight
+// call, the ball hitting, both sides' combo texts, the knockout call and the winner's line are
+// compared with their golden pictures, the fighters of the mirror match in their two colours
+// throughout (side 2's text reads left to right, one count per combo). No frame rate, no
+// development banner as the kit ships.
+struct FightFrame {
+    const char *name;
+    int frame; // of the match loop
+};
+const FightFrame kFightFrames[] = {{"round", 65},   {"fight", 190}, {"ball_hit", 237},
+                                   {"combos", 450}, {"ko", 530},    {"winner", 700}};
+const char *const kFightKeys = "200:274:6,203:275:8,208:122,260:275:65,340:97,346:115,390:114,396:116,"
+                               "460:274:6,463:275:8,468:122";
+
+std::string FightCaptures() {
+    std::string c;
+    for (const FightFrame &f : kFightFrames)
+        c += (c.empty() ? "4:" : ",4:") + std::to_string(f.frame);
+    return c;
+}
+
+TEST(TarkoRun, AMirrorMatchShowsCallsColoursTheEnergyBallAndCombos) {
+    std::string dir = MakeGame("playerfight");
+    const RunResult r =
+        RunTarko(dir, "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound",
+                 {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    ExpectInOrder(log, {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick",
+                        "End of match loop\n"});
+    EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << "the knockout ended the match\n" << log;
+    tkt::Picture shots[6];
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(kFightFrames[i].name);
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture golden;
+        ASSERT_TRUE(tkt::ReadPNG(dir + name, &shots[i])) << "no screen file " << name;
+        const std::string goldenPath =
+            std::string(TK_SOURCE_DIR "/tests/e2e/golden/fight_") + kFightFrames[i].name + ".png";
+        if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, shots[i]);
+        ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+        const bool same = shots[i].width == golden.width && shots[i].height == golden.height &&
+                          shots[i].bpp == golden.bpp && shots[i].pixels == golden.pixels;
+        const std::string actual = dir + "/fight_" + kFightFrames[i].name + ".actual.png";
+        if (!same) tkt::WritePNG(actual, shots[i]);
+        EXPECT_TRUE(same) << "the screen differs from " << goldenPath << "; see " << actual;
+    }
+    // The two fighters of the mirror match: the suit of each (the most frequent colour of its
+    // half below the bars that is neither the stage's nor the fight screen's) differs.
+    const tkt::Picture &a = shots[0];
+    ASSERT_FALSE(a.pixels.empty());
+    auto colourAt = [&](int x, int y) {
+        const size_t at = ((size_t)y * a.width + x) * (a.bpp / 8);
+        return (uint32_t)a.pixels[at] << 16 | (uint32_t)a.pixels[at + 1] << 8 | a.pixels[at + 2];
+    };
+    auto suit = [&](int x0, int x1) {
+        std::map<uint32_t, int> seen;
+        for (int y = 240; y < 440; ++y)
+            for (int x = x0; x < x1; ++x)
+                ++seen[colourAt(x, y)];
+        // Colours found only on this side's half: the fighter's own.
+        std::map<uint32_t, int> other;
+        const int o0 = x0 == 0 ? a.width / 2 : 0, o1 = x0 == 0 ? a.width : a.width / 2;
+        for (int y = 240; y < 440; ++y)
+            for (int x = o0; x < o1; ++x)
+                ++other[colourAt(x, y)];
+        int best = 0;
+        for (const auto &c : seen)
+            if (!other.count(c.first) && c.second > best) best = c.second;
+        return best;
+    };
+    EXPECT_GT(suit(0, a.width / 2), 500)
+        << "player 1 has no colours of its own: the same palette on both sides";
+    EXPECT_GT(suit(a.width / 2, a.width), 500) << "player 2 has no colours of its own";
 }
 
 } // namespace

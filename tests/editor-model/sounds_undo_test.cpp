@@ -199,7 +199,7 @@ TEST(SoundUndo, HistoryHasNoLimit) {
     // the settings' undo limit is the sprite archive's; the sound archive keeps every step
     tarkoModel()->setValue(QStringLiteral("undo_limit"), 2);
     QSounds sounds(nullptr, 0, false);
-    tarkoModel()->setDefaults();
+    tarkoModel()->loadDefaults();
     for (int k = 0; k < 6; ++k)
         addSound(sounds, k, 0, stereoWav(1, k));
     EXPECT_EQ(sounds.undoStack()->undoLimit(), 0);

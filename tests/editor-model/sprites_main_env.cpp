@@ -5,7 +5,7 @@ class SpritesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         QStreamCache::registerCacheFilters();
-        tarkoModel()->setDefaults();
+        tarkoModel()->loadDefaults();
     }
 };
 

@@ -12,28 +12,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "editor/model/shellservices.h"
-
-// A prompt that records every box and answers from a queue (No when empty).
-class ScriptedPrompt : public QUserPrompt {
-  public:
-    struct Box {
-        QUserPrompt::Icon icon;
-        QString title;
-        QString text;
-        QUserPrompt::Buttons buttons;
-        QUserPrompt::Button defaultButton;
-    };
-    ScriptedPrompt() { QUserPrompt::install(this); }
-    ~ScriptedPrompt() override { QUserPrompt::install(nullptr); }
-    QUserPrompt::Button ask(QUserPrompt::Icon icon, const QString &title, const QString &text,
-                            QUserPrompt::Buttons buttons, QUserPrompt::Button defaultButton) override {
-        boxes.append(Box{icon, title, text, buttons, defaultButton});
-        return answers.isEmpty() ? QUserPrompt::No : answers.takeFirst();
-    }
-    QList<QUserPrompt::Button> answers;
-    QList<Box> boxes;
-};
+#include "editor/settings/shellhelpers.h"
+#include "tests/editor-common/scriptedprompt.h"
 
 inline QByteArray bytes(std::initializer_list<int> list) {
     QByteArray out;

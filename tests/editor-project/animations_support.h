@@ -16,7 +16,7 @@
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qstreamcache.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qsyntaxdefinitions.h"
@@ -32,7 +32,7 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 class AnimationsEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        tarkoModel()->setDefaults();
+        tarkoModel()->loadDefaults();
         loadSyntaxProperties(QStringLiteral(TK_BIN_DIR));
         QElementTextEditor::clearRegistrations();
         QAnimations::registerElements();

@@ -14,7 +14,7 @@
 #include <QTextDocument>
 
 #include "editor/model/qtextlexer.h"
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"

@@ -2,7 +2,7 @@
 // replacement rules, wrong roots and the limits of the controller lists.
 #include <QDomDocument>
 
-#include "editor/model/shellservices.h"
+#include "editor/settings/shellhelpers.h"
 #include "tests/editor-project/syntax_support.h"
 
 namespace {

@@ -111,8 +111,12 @@ TEST_F(FightTest, ReadsTheDefinition) {
     EXPECT_EQ(f.combo[1].startX, 320 + 30 - 1);
     EXPECT_EQ(f.combo[0].displayTime, 90);
     EXPECT_EQ(f.combo[1].counterShake, 1);
-    EXPECT_EQ(f.combo[1].counter.facing, -1);
-    EXPECT_EQ(f.combo[1].text.facing, -1);
+    // Side 2's texts are right-aligned, not mirrored.
+    EXPECT_EQ(f.combo[0].counter.alignment, 1);
+    EXPECT_EQ(f.combo[1].counter.alignment, -1);
+    EXPECT_EQ(f.combo[1].text.alignment, -1);
+    EXPECT_EQ(f.combo[1].counter.facing, 0);
+    EXPECT_EQ(f.combo[1].text.facing, 0);
     EXPECT_STREQ(f.combo[0].counterFormat, "%i");
     EXPECT_STREQ(f.combo[1].textFormat, "%i hits");
     // [Round]: given values, defaults, KO times 10 later, offsets.

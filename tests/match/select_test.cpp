@@ -194,8 +194,11 @@ TEST_F(SelectTest, CursorMoves) {
     }
     g_SelectInfo.wrapping = 0;
     g_SelectInfo.moveOverEmptyBoxes = 0;
-    // Player 2's cursor starts on its own start cell (0,5) of an empty cell and moves with its
-    // own input only.
+    // Player 2's cursor starts on its own start cell (here 0,5, an empty cell) and moves with
+    // its own input only.
+    const int keptRow = g_SelectInfo.startCell[1][0], keptColumn = g_SelectInfo.startCell[1][1];
+    g_SelectInfo.startCell[1][0] = 0;
+    g_SelectInfo.startCell[1][1] = 5;
     Run run(1);
     Frame(&run.ctx);
     EXPECT_EQ(run.s()->cursors[1].column, 5);
@@ -203,6 +206,8 @@ TEST_F(SelectTest, CursorMoves) {
     EXPECT_EQ(run.s()->cursors[1].column, 5) << "player 1's input";
     Frame(&run.ctx, kLeft | kPlayer2);
     EXPECT_EQ(run.s()->cursors[1].column, 2) << "to the random cell past the empty ones";
+    g_SelectInfo.startCell[1][0] = keptRow;
+    g_SelectInfo.startCell[1][1] = keptColumn;
 }
 
 // A button chooses the highlighted character with the palette its key maps to (A 1 .. Z 6, with
@@ -389,7 +394,7 @@ TEST_F(SelectTest, ArcadeHandsOnTheOpponents) {
     SelectState *s = run.s();
     EXPECT_EQ(g_MatchTeams.arcadeSide, 2);
     Frame(&run.ctx);
-    EXPECT_EQ(s->cursors[1].column, 5) << "the second player's start cell";
+    EXPECT_EQ(s->cursors[1].column, 1) << "the second player's start cell (the kit's second character)";
     for (int i = 0; i < 5; ++i)
         Frame(&run.ctx, kLeft | kPlayer2);
     Frame(&run.ctx, kA | kPlayer2);

@@ -115,6 +115,8 @@ TEST_F(ConfigTest, MinimalFileGetsTheDefaults) {
     EXPECT_EQ(g->sfxBackgroundMode, 1);
     EXPECT_EQ(g->bgmBackgroundMode, 2);
     EXPECT_EQ(g->input->forceFeedback, 0);
+    EXPECT_EQ(g->hideDevBanner, 0);
+    EXPECT_EQ(g->showFrameRate, 1) << "the match's frame rate shows unless [Debug] ShowFrameRate is 0";
     // Keyboard sets not in use hold "none"; joystick sets their defaults.
     for (int s = 1; s <= 12; ++s)
         EXPECT_EQ(g->input->keysConfigured[0][s], KEY_NONE_KEYBOARD);

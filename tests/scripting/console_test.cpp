@@ -235,6 +235,7 @@ TEST_F(CommandEnv, LuaCommandsLogTheirFailures) {
     EXPECT_EQ(TakeLog(), "from lexec\n");
     Run("lexec error('boom')");
     EXPECT_EQ(TakeLog(), "[string \"error('boom')\"]:1: boom\nError executing CNS2 chunk\n");
+    EXPECT_EQ(TakeOutput(), "[string \"error('boom')\"]:1: boom\n") << "the error shows where it was typed";
     ASSERT_TRUE(shelltest::WriteFile("script.lua", "tarko.log('from file\\n')\n"));
     Run("lexecfile script.lua");
     EXPECT_EQ(TakeLog(), "Executing CNS2 script: script.lua\nfrom file\n");
@@ -245,13 +246,28 @@ TEST_F(CommandEnv, LuaCommandsLogTheirFailures) {
     EXPECT_EQ(TakeOutput(), "");
 }
 
-// In Lua mode every line but lmode and lexec lines is a Lua chunk: help is a syntax error
-// there; after lmode it lists the commands.
+// In Lua mode every line but lmode, consoletoggle and lexec lines is a Lua chunk: help is a
+// syntax error there, shown in the console with a hint; after lmode it lists the commands.
+// What a chunk prints and its errors are shown in the console.
 TEST_F(ConsoleEnv, LuaModeRunsLinesAsChunks) {
     EXPECT_EQ(g_Console->luaMode, 1);
     Run("help");
-    EXPECT_EQ(TakeOutput(), "");
+    EXPECT_EQ(TakeOutput(), "[string \"help\"]:1: '=' expected near '<eof>'\n"
+                            "help is a console command: lmode switches from Lua to commands\n");
     EXPECT_EQ(TakeLog(), "[string \"help\"]:1: '=' expected near '<eof>'\nError executing CNS2 chunk\n");
+    const CommandCase chunks[] = {
+        {"print(1+2)", "3"},
+        {"print('a', nil, true, 2.5)", "a\tnil\ttrue\t2.5"},
+        {"print()", ""},
+        {"error('boom')", "[string \"error('boom')\"]:1: boom\n"},
+        {"x = = 1", "[string \"x = = 1\"]:1: unexpected symbol near '='\n"},
+    };
+    for (const CommandCase &c : chunks) {
+        SCOPED_TRACE(c.line);
+        Run(c.line);
+        EXPECT_EQ(TakeOutput(), c.output);
+    }
+    TakeLog();
     Run("tarko.consoleprint('chunk')");
     EXPECT_EQ(TakeOutput(), "chunk");
     Run("lexec tarko.consoleprint('as is')");
@@ -389,6 +405,26 @@ TEST_F(ConsoleEnv, BindingsFireUnlessTheyTypeIntoTheShownPane) {
     Console_RunPending();
     EXPECT_EQ(GameVars->paused, 0);
     EXPECT_STREQ(g_Console->edit->data, "p");
+}
+
+// The kit's binding (Ctrl+T: consoletoggle, bound from Lua as [Console Init] does) shows and
+// hides the console in Lua mode and after lmode alike.
+TEST_F(ConsoleEnv, ControlTTogglesInEitherMode) {
+    Run("tarko.keybindadd('^t', 'consoletoggle')");
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "Lua mode" : "command mode");
+        EXPECT_EQ(g_Console->luaMode, mode == 0 ? 1 : 0);
+        for (bool open : {true, false}) {
+            g_KeyModifiers = 0x0040;
+            Key(116, 20);
+            Console_RunPending();
+            g_KeyModifiers = 0;
+            EXPECT_EQ(Console_IsOpen(), open);
+        }
+        EXPECT_EQ(TakeOutput(), "");
+        Run("lmode");
+        TakeOutput();
+    }
 }
 
 // A key bound to consoletoggle leaves nothing in the input queues for the screen.

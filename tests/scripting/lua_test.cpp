@@ -394,7 +394,7 @@ TEST_F(LuaEnv, ConsoleInitGroupLinesRunInOrder) {
               "first\n[string \"error(\"broken line\")\"]:1: broken line\nError executing CNS2 chunk\n");
     EXPECT_EQ(g_Console->luaMode, 0);
     EXPECT_EQ(g_Console->bindings->bindings->count, 1);
-    EXPECT_EQ(TakeOutput(), "CNS2 mode disabled\n");
+    EXPECT_EQ(TakeOutput(), "[string \"error(\"broken line\")\"]:1: broken line\nCNS2 mode disabled\n");
 }
 
 TEST(LuaStateLife, MissingInitLuaOnlyLogsAndMemoryIsCounted) {

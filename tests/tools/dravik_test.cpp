@@ -108,10 +108,11 @@ TEST(DravikCli, UsageAndOptionErrors) {
         std::string out; // after the banner
     };
     std::vector<Case> cases = {
-        {{}, 0, kUsage},
+        // A missing name: the usage, and the status of a wrong command line.
+        {{}, 2, kUsage},
         {{"-h"}, 0, kUsage},
         {{"-?", "a.sff", "x"}, 0, kUsage},
-        {{"a.sff"}, 0, kUsage}, // no output prefix
+        {{"a.sff"}, 2, kUsage}, // no output prefix
         {{"-x", "a.sff", "x"}, 1, "Error: Invalid option -x\n\n"},
         {{"-q"}, 1, "Error: Invalid option -q\n\n"},
         {{"--help"}, 0, kUsage}, // the usual spelling of the help shows the usage too
@@ -247,7 +248,7 @@ TEST(Dravik, WhyAnArchiveCannotBeLoaded) {
         SCOPED_TRACE(c.input);
         ToolRun r = RunTool("dravik", {c.input, "x"}, dir);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line) << r.out;
+        EXPECT_EQ(r.out, std::string(kBanner) + "Loading..." + c.line + "\n") << r.out;
     }
     // Damage the reader finds inside the archive: its own words.
     std::string linked = good;
@@ -274,10 +275,20 @@ TEST(Dravik, FailuresAreReported) {
     WritePNG(dir + "/b.png", MakeIndexed(3, 3, 2));
     BuildArchive(dir, "[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 0, 0\n");
 
-    ToolRun r = RunTool("dravik", {"a", "nofolder/x"}, dir);
+    // The folders of the prefix are made; a file in a folder's place is named, and every
+    // message ends its line.
+    ToolRun r = RunTool("dravik", {"a", "new/folder/x"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(FileExists(dir + "/new/folder/x001.png"));
+    EXPECT_NE(ReadFile(dir + "/new/folder/x-sff.def").find("new/folder/x001.png"), std::string::npos);
+    WriteFile(dir + "/plain", "not a folder");
+    r = RunTool("dravik", {"a", "plain/x"}, dir);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't create nofolder/x-sff.def: No such file or directory"), std::string::npos)
+    EXPECT_NE(r.out.find("Can't create folder plain: a file of that name is there\n"), std::string::npos)
         << r.out;
+    r = RunTool("dravik", {"missing", "x"}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.back(), '\n') << r.out;
 
     // A PNG that cannot be written is reported with its reason, makes the run fail and is not
     // listed in the definition file.
@@ -304,7 +315,7 @@ TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
     ToolRun r = RunTool("dravik", {"a", "d"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out,
-              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)");
+              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)\n");
     r = RunTool("dravik", {"a", "p"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.out;

@@ -256,11 +256,34 @@ class ReaderDiagnostics {
     size_t length_ = 0;
 };
 
+// Makes the folders of the output prefix that are not there yet (out/fighter needs out/). 1 when
+// they all exist afterwards; otherwise why (whySize bytes) names the folder and the reason.
+static int MakeOutputFolder(const char *prefix, char *why, size_t whySize) {
+    std::string path = prefix;
+    size_t end = path.find_last_of('/');
+    if (end == std::string::npos || end == 0) return 1;
+    for (size_t at = path.find('/', 1); at != std::string::npos && at <= end; at = path.find('/', at + 1)) {
+        std::string folder = path.substr(0, at);
+        struct stat st;
+        if (stat(folder.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            snprintf(why, whySize, "folder %s: a file of that name is there", folder.c_str());
+            return 0;
+        }
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            snprintf(why, whySize, "folder %s: %s", folder.c_str(), strerror(errno));
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int ExtractorMain(int argc, char **argv) {
     Say("\nDRAVIK v0.2  (2026-11-09)\n");
+    // A run without its two names did nothing: the usage, and the status of a wrong command line.
     if (argc < 2) {
         PrintExtractorUsage();
-        return 0;
+        return 2;
     }
     char input[DRAVIK_NAME_SIZE] = "";
     char prefix[DRAVIK_NAME_SIZE] = "";
@@ -294,7 +317,7 @@ int ExtractorMain(int argc, char **argv) {
     }
     if (!prefix[0]) {
         PrintExtractorUsage();
-        return 0;
+        return 2;
     }
     if (GetFileType(input) == FILETYPE_SFF) input[strlen(input) - 4] = 0;
 
@@ -325,7 +348,7 @@ int ExtractorMain(int argc, char **argv) {
     if (!set) {
         char why[DRAVIK_NAME_SIZE * 3];
         DescribeLoadFailure(input, withExt, readerSays, why, sizeof why);
-        Say("Can't load %s: %s", input, why);
+        Say("Can't load %s: %s\n", input, why);
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;
         SDL_Quit();
@@ -338,8 +361,17 @@ int ExtractorMain(int argc, char **argv) {
     char defName[DRAVIK_NAME_SIZE + 8];
     snprintf(defName, sizeof defName, "%s-sff.def", prefix);
     SafeOutput defOut;
+    char folderWhy[DRAVIK_NAME_SIZE + 64] = "";
+    if (!MakeOutputFolder(prefix, folderWhy, sizeof folderWhy)) {
+        Say("Can't create %s\n", folderWhy);
+        SprSet_Free(set);
+        DecompPool_Free(g_DecompPool);
+        g_DecompPool = nullptr;
+        SDL_Quit();
+        return 1;
+    }
     if (!SafeOutput_Open(&defOut, defName, "w")) {
-        Say("Can't create %s: %s", defName, defOut.error);
+        Say("Can't create %s: %s\n", defName, defOut.error);
         SprSet_Free(set);
         DecompPool_Free(g_DecompPool);
         g_DecompPool = nullptr;

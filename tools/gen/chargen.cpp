@@ -490,6 +490,34 @@ Image LargePortrait(int look) {
     return img;
 }
 
+// The energy ball (group 1100), in the figure's colours: frames 0-3 a glowing ball whose rim
+// turns, 4-5 the ball bursting. 36 x 36, the axis at the centre.
+enum { BALL_SIZE = 36, BALL_AXIS = 18 };
+Image EnergyBall(int frame) {
+    Image img(BALL_SIZE, BALL_SIZE);
+    const double c = (BALL_SIZE - 1) / 2.0;
+    for (int y = 0; y < BALL_SIZE; ++y)
+        for (int x = 0; x < BALL_SIZE; ++x) {
+            const double dx = x - c, dy = y - c, r = std::sqrt(dx * dx + dy * dy);
+            const double turn = std::atan2(dy, dx) + frame * 0.8;
+            if (frame < 4) {
+                const double radius = 14 + (frame % 2);
+                if (r > radius) continue;
+                int v = C_SUIT + 2;
+                if (r < radius - 2) v = ((int)std::floor(turn * 3 / 3.14159) & 1) ? C_SUIT + 1 : C_GEAR + 1;
+                if (r < radius - 6) v = C_GEAR;
+                if (r < radius - 10) v = C_WHITE;
+                img.set(x, y, v);
+            } else {
+                // Bursting: a thin broken ring that grows.
+                const double radius = frame == 4 ? 12 : 16;
+                if (std::fabs(r - radius) <= 1.5 && ((int)std::floor(turn * 4 / 3.14159) & 1))
+                    img.set(x, y, frame == 4 ? C_GEAR : C_SUIT + 1);
+            }
+        }
+    return img;
+}
+
 // ---------------------------------------------------------------- animations
 
 struct Frame {
@@ -580,8 +608,11 @@ std::string AnimationText() {
     s += Action(600, "Air kick", kAirBody, {{600, 0, 3}, {600, 1, 12}, {600, 0, -1}}, 1, {8, -40, 52, -20});
     s += Action(1000, "Rushing punch", kStandBody, {{210, 0, 6}, {1000, 0, 14}, {210, 2, 10}}, 1,
                 {10, -84, 58, -62});
-    s += Action(1110, "Energy ball, flying", {-10, -10, 10, 10}, {{0, 0, -1}}, 0, {-10, -10, 10, 10});
-    s += Action(1111, "Energy ball, fading", {-10, -10, 10, 10}, {{0, 1, 3}, {0, 2, 3}});
+    // The energy ball hits with every frame of its flight (Clsn1Default).
+    s += "; Energy ball, flying\n[Begin Action 1110]\n" + BoxLines("Clsn2Default", {{-12, -12, 12, 12}}) +
+         BoxLines("Clsn1Default", {{-12, -12, 12, 12}}) + "1100,0, 0,0, 3\n1100,1, 0,0, 3\n1100,2, 0,0, 3\n" +
+         "1100,3, 0,0, 3\n\n";
+    s += Action(1111, "Energy ball, bursting", {-12, -12, 12, 12}, {{1100, 4, 3}, {1100, 5, 3}});
     s += Action(800, "Throw, reaching", kStandBody, {{200, 0, 3}, {200, 1, 5}, {200, 0, 6}}, 1,
                 {8, -82, 30, -50});
     s += Action(810, "Throw, throwing", kStandBody, {{200, 1, 14}, {210, 1, 8}, {210, 2, 8}});
@@ -887,7 +918,6 @@ projanim = 1110
 projhitanim = 1111
 projremanim = 1111
 projcancelanim = 1111
-projscale = 0.3, 0.3
 offset = 40, -60
 velocity = 4
 attr = S, SP
@@ -2078,6 +2108,8 @@ void WriteCharacter(const std::string &folder, const CharOptions &o) {
     };
     for (const Sprite &s : FigureSprites())
         add(s.group, s.number, DrawSprite(s.pose, o.look), AXIS_X, AXIS_Y);
+    for (int f = 0; f < 6; ++f)
+        add(1100, f, EnergyBall(f), BALL_AXIS, BALL_AXIS);
     add(9000, 0, SmallPortrait(o.look), 0, 0);
     add(9000, 1, LargePortrait(o.look), 0, 0);
     WriteText(dir + o.name + "-sff.def", def);

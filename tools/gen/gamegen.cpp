@@ -598,8 +598,8 @@ int main(int argc, char **argv) {
     WriteSpriteSet("system", sys, pal);
 
     // The fight screen's pictures (data/fight.def places them): bar frames and fills, a face
-    // frame, the timer's plate, the win icons and their empty slot; the hit effects (sparks,
-    // guard sparks, the super spark, dust; data/fightfx.air animates them).
+    // frame, the timer's plate, the win icons and their empty slot, the names' plate; the hit effects
+    // (sparks, guard sparks, the super spark, dust; data/fightfx.air animates them).
     std::vector<std::pair<SpriteEntry, Image>> fight;
     fight.push_back({{10, 0, "barframe.pcx", 0, 0}, Box(122, 10, 225 + 12, 225 + 1)});
     fight.push_back({{11, 0, "lifefill.pcx", 0, 0}, BarFill(ACC_YELLOW, RAMP_RED + 50)});
@@ -608,6 +608,11 @@ int main(int argc, char **argv) {
     fight.push_back({{20, 0, "faceframe.pcx", 0, 0}, Box(26, 26, 225 + 12, 225 + 3)});
     fight.push_back({{30, 0, "timeplate.pcx", 15, 0}, Box(31, 19, 225 + 12, 225 + 2)});
     fight.push_back({{40, 0, "iconslot.pcx", 3, 3}, Box(7, 7, 225 + 10, 225 + 2)});
+    // The plate under a fighter's name: light names stay readable over a light sky.
+    Image namePlate(60, 9);
+    namePlate.fill(0, 0, 59, 8, ACC_DARK);
+    namePlate.fill(1, 1, 58, 7, 225 + 1);
+    fight.push_back({{50, 0, "nameplate.pcx", 0, 0}, namePlate});
     static const char kIconLetters[9] = {'V', 'S', 'H', 'C', 'T', 'X', '!', 'F', 'P'};
     static const int kIconColours[9] = {ACC_WHITE, ACC_YELLOW, ACC_RED,   ACC_GREEN, ACC_BLUE,
                                         ACC_WHITE, ACC_RED,    ACC_GREEN, ACC_YELLOW};

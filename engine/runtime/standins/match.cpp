@@ -30,7 +30,4 @@ void PalFXList_ApplyAll(int) {
 void Match_DrawPersistentAnims(int layer) {
     Trace(layer == 2 ? "Match_DrawPersistentAnims 2" : "Match_DrawPersistentAnims 1");
 }
-void Match_DrawSystemExplods(void) {
-    Trace("Match_DrawSystemExplods");
-}
 void Match_ResetPersistVars(void) {}

@@ -1,0 +1,92 @@
+#include "editor/settings/qlanguagemanager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTranslator>
+
+#include "editor/settings/shellhelpers.h"
+
+namespace {
+QLanguageManager *globalManager = nullptr;
+} // namespace
+
+QLanguageManager::QLanguageManager(QCoreApplication *app, const QString &folder) : app(app), folder(folder) {
+    if (!globalManager) globalManager = this;
+    refresh();
+}
+
+QLanguageManager::~QLanguageManager() {
+    if (globalManager == this) globalManager = nullptr;
+    removeTranslators();
+    qDeleteAll(languages);
+}
+
+QLanguageManager *QLanguageManager::instance() {
+    return globalManager;
+}
+
+void QLanguageManager::removeTranslators() {
+    for (QTranslator *translator : qAsConst(translators)) {
+        if (app) app->removeTranslator(translator);
+        delete translator;
+    }
+    translators.clear();
+}
+
+void QLanguageManager::refresh() {
+    const QStringList folders =
+        QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    removeTranslators();
+    qDeleteAll(languages);
+    languages.clear();
+    for (const QString &id : folders) {
+        if (id.startsWith(QLatin1Char('.'))) continue;
+        QFile file(folder + QLatin1Char('/') + id + QStringLiteral("/info.xml"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        QDomDocument doc(QStringLiteral("ZWQLanguageML"));
+        if (!loadXmlDocument(doc, &file)) continue;
+        const QDomElement root = doc.documentElement();
+        if (root.tagName() != QLatin1String("language")) continue;
+        auto *info = new QLanguageInfo{id, QString(), QString(), QString()};
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString value = e.attribute(QStringLiteral("value"));
+            if (e.tagName() == QLatin1String("name"))
+                info->name = value;
+            else if (e.tagName() == QLatin1String("author"))
+                info->author = value;
+            else if (e.tagName() == QLatin1String("contact"))
+                info->contact = value;
+        }
+        languages.append(info);
+    }
+    const QString again = current;
+    setLanguage(again);
+}
+
+void QLanguageManager::setLanguage(const QString &id) {
+    current = indexOf(id) >= 0 ? id : QString();
+    if (current.isEmpty()) return;
+    removeTranslators();
+    const QString path = folder + QLatin1Char('/') + current;
+    const QStringList files =
+        QDir(path).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
+    for (const QString &file : files) {
+        if (!file.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive)) continue;
+        auto *translator = new QTranslator;
+        if (translator->load(file, path) && app) app->installTranslator(translator);
+        translators.append(translator);
+    }
+    emit langChanged();
+}
+
+int QLanguageManager::indexOf(const QString &id) const {
+    for (int i = 0; i < languages.size(); ++i)
+        if (languages.at(i)->id == id) return i;
+    return -1;
+}
+
+QString QLanguageManager::name(int index) const {
+    return index >= 0 && index < languages.size() ? languages.at(index)->id : QString();
+}

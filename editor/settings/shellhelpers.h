@@ -1,0 +1,105 @@
+// The helpers the whole editor shares: the user prompt (every question or
+// error box goes through it), the reading and writing of the editor's XML
+// files, the save-file question, the remembered folders of the file dialogs,
+// the connection made exactly once, and a small string function. They hold no
+// state of their own beyond the installed prompt.
+#ifndef PM3_SETTINGS_SHELLHELPERS_H
+#define PM3_SETTINGS_SHELLHELPERS_H
+
+#include <QFlags>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class QDomDocument;
+class QIODevice;
+class QObject;
+class QWidget;
+class QXmlStreamWriter;
+
+// ---------------------------------------------------------------------------
+// User prompt. The shell installs the message-box prompt as the default; tests
+// install a prompt that answers from a script, so no test ever waits on a modal
+// box. Below the shell nothing shows a window of its own.
+class QUserPrompt {
+  public:
+    // The icon of a box (the values of the Qt message box's icons).
+    enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
+    // The buttons of a box (the values of the Qt message box's standard buttons).
+    enum Button { NoButton = 0x00000000, Ok = 0x00000400, Yes = 0x00004000, No = 0x00010000 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
+    virtual ~QUserPrompt();
+    // Shows one message box and returns the button chosen. `buttons` are the
+    // buttons offered, `defaultButton` the one preselected (NoButton: none).
+    virtual Button ask(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                       Button defaultButton) = 0;
+
+    // The prompt in use; never null: the installed one, else the default one.
+    static QUserPrompt *current();
+    // Installs a prompt (not owned); null restores the default prompt.
+    static void install(QUserPrompt *prompt);
+    // Sets the default prompt (not owned): the shell's message-box prompt in the
+    // program. Null restores the built-in one, which shows nothing and answers
+    // NoButton, as a box closed without a choice.
+    static void setDefault(QUserPrompt *prompt);
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(QUserPrompt::Buttons)
+
+// Question box with Yes and No, No the default: true only for Yes.
+bool promptYesNo(const QString &title, const QString &text);
+// Critical box with one OK button.
+void promptCritical(const QString &title, const QString &text);
+// Warning box with one OK button.
+void promptWarning(const QString &title, const QString &text);
+
+// ---------------------------------------------------------------------------
+// The editor's XML files.
+//
+// Reading: parses the whole content of an open device, or a string, into the
+// document. Text that is not well-formed XML shows one critical box titled
+// "XML" with the parser's message and gives false; that box is the only report
+// of a malformed file, so readers simply stop on false. The document type and
+// the root element are the reader's own concern.
+bool loadXmlDocument(QDomDocument &doc, QIODevice *device);
+bool loadXmlDocument(QDomDocument &doc, const QString &text);
+
+// Writing: writes one XML file of the editor: the document type line
+// "<!DOCTYPE docType>", then what `body` writes (the root element and its
+// children, attributes in the order written), 4 spaces per level, UTF-8
+// without an XML declaration. The file is written beside its old content and
+// replaces it only once complete, so a failed write leaves the old file as it
+// was. Refuses a path that exists but is not a regular file. On failure
+// returns false with the reason in `error` (when given).
+bool saveXmlFile(const QString &path, const QString &docType,
+                 const std::function<void(QXmlStreamWriter &)> &body, QString *error = nullptr);
+
+// ---------------------------------------------------------------------------
+// The save-file question of every save-as and export command: the standard
+// save-file dialog with the caption, the start folder (or suggested path) and
+// the filters. Returns the chosen path, empty when the user cancelled.
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
+
+// ---------------------------------------------------------------------------
+// Remembered folders of the file dialogs, by key: "proj_path" (projects and
+// definitions), "spr_path" (sprite archives and images), "pal_path"
+// (palettes), "snd_path" (sound archives and sounds), "gif_path" (GIF export).
+//
+// Stores the folder as the setting named by the key (so it survives in the
+// configuration file) and as the map's entry for the key. Callers pass the
+// absolute folder of the file the user just chose.
+void setPathValue(QMap<QString, QString> &paths, const QString &key, const QString &folder);
+// The map's entry for the key; a missing key is added with an empty value.
+QString pathValue(QMap<QString, QString> &paths, const QString &key);
+
+// ---------------------------------------------------------------------------
+// Makes the connection of `signal` of the sender to `slot` of the receiver
+// (both in SIGNAL()/SLOT() form) exist exactly once: an existing one is broken
+// first. Returns the result of the connect.
+bool reconnect(QObject *sender, const char *signal, QObject *receiver, const char *slot);
+
+// A copy of the text with the character (Latin-1) put in front.
+QString prependChar(char c, const QString &text);
+
+#endif

@@ -1,0 +1,516 @@
+// The settings store: its defaults, config.xml written and read back, the
+// engine list as a model and as engine keys, and the configuration files that
+// must never be lost (one that did not load, one whose new content could not
+// be written whole).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "editor/settings/qtarkomodel.h"
+#include "tests/common/files.h"
+#include "tests/editor-common/scriptedprompt.h"
+
+namespace {
+
+QString here(const QString &name) {
+    return QDir::current().absoluteFilePath(name);
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray configFile(const QByteArray &elements) {
+    return "<!DOCTYPE ZWQConfigML>\n<configuration>\n" + elements + "</configuration>\n";
+}
+
+QByteArray engineElements(int n, const QByteArray &name) {
+    const QByteArray key = "tarko_" + QByteArray::number(n) + "_";
+    return "    <config name=\"" + key + "name\" value=\"" + name + "\"/>\n" + "    <config name=\"" + key +
+           "exe\" value=\"/games/" + name + "/tarko\"/>\n" + "    <config name=\"" + key +
+           "params\" value=\"-p1 %" + QByteArray::number(n) + "\"/>\n" + "    <config name=\"" + key +
+           "icon\" value=\"\"/>\n";
+}
+
+QStringList entryNames(const QTarkoModel &store) {
+    QStringList names;
+    for (int row = 0; row < store.rowCount(); ++row)
+        names << store.entry(row).name;
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Default {
+    const char *key;
+    QMetaType::Type type;
+    QVariant value;
+};
+
+TEST(SettingsStore, HoldsTheDefaultsOfEveryKey) {
+    const QVariant none = QString();
+    const Default table[] = {
+        {"language", QMetaType::QString, QStringLiteral("en-us")},
+        {"preset", QMetaType::QString, QStringLiteral("Classic")},
+        {"iconset", QMetaType::QString, none},
+        {"stylesheet", QMetaType::QString, none},
+        {"colorset", QMetaType::QString, none},
+        {"window_left", QMetaType::Int, 0},
+        {"window_top", QMetaType::Int, 0},
+        {"window_width", QMetaType::Int, 580},
+        {"window_height", QMetaType::Int, 750},
+        {"window_state", QMetaType::Int, 0},
+        {"show_left_panel", QMetaType::Bool, true},
+        {"show_right_panel", QMetaType::Bool, true},
+        {"cache_type", QMetaType::Int, 0},
+        {"cache_compression", QMetaType::Bool, true},
+        {"undo_limit", QMetaType::Int, 64},
+        {"backup_onload", QMetaType::Bool, false},
+        {"ask_save_palettes", QMetaType::Bool, true},
+        {"default_codepage", QMetaType::Int, 0},
+        {"enable_file_watcher", QMetaType::Bool, false},
+        {"sort_file_names", QMetaType::Bool, true},
+        {"max_history", QMetaType::Int, 30},
+        {"confirm_delete", QMetaType::Bool, true},
+        {"confirm_close", QMetaType::Bool, true},
+        {"confirm_editimg", QMetaType::Bool, true},
+        {"show_addsprite_dialog", QMetaType::Bool, true},
+        {"show_addsound_dialog", QMetaType::Bool, true},
+        {"show_addpalette_dialog", QMetaType::Bool, true},
+        {"switch_to_imgpal", QMetaType::Bool, true},
+        {"show_trans_color", QMetaType::Bool, false},
+        {"use_opengl", QMetaType::Bool, false},
+        {"zoom_level", QMetaType::Int, 2},
+        {"zoom_mode", QMetaType::Int, 1},
+        {"main_axis_x", QMetaType::Int, 150},
+        {"main_axis_y", QMetaType::Int, 250},
+        {"onion_effect", QMetaType::Int, 1},
+        {"onion_opacity", QMetaType::Int, 100},
+        {"thumb_size", QMetaType::Int, 64},
+        {"show_spr_cross", QMetaType::Bool, true},
+        {"show_anim_cross", QMetaType::Bool, true},
+        {"show_rulers", QMetaType::Bool, true},
+        {"show_clsn1", QMetaType::Bool, true},
+        {"show_clsn2", QMetaType::Bool, true},
+        {"show_clsn_def1", QMetaType::Bool, true},
+        {"show_clsn_def2", QMetaType::Bool, true},
+        {"clsn_opacity", QMetaType::Int, 100},
+        {"background_type", QMetaType::Int, 1},
+        {"background_x", QMetaType::Int, -213},
+        {"background_y", QMetaType::Int, -208},
+        {"background_file", QMetaType::QString, none},
+        {"crosshair_type", QMetaType::Int, 0},
+        {"crosshair_sprite", QMetaType::QString, none},
+        {"crosshair_animation", QMetaType::QString, none},
+        {"crosshair_extra", QMetaType::QString, none},
+        {"font_name", QMetaType::QString, QStringLiteral("Courier")},
+        {"font_size", QMetaType::Int, 10},
+        {"code_line_numbers", QMetaType::Bool, true},
+        {"code_highlight_line", QMetaType::Bool, true},
+        {"code_highlight_blocks", QMetaType::Bool, false},
+        {"code_folding_markers", QMetaType::Bool, true},
+        {"code_paren_matching", QMetaType::Bool, true},
+        {"show_sctrl_list", QMetaType::Bool, true},
+        {"auto_expand_tree", QMetaType::Bool, false},
+    };
+    QTarkoModel store;
+    EXPECT_EQ(store.settings.size(), int(std::size(table)));
+    EXPECT_EQ(std::size(table), 62u);
+    for (const Default &d : table) {
+        SCOPED_TRACE(d.key);
+        ASSERT_TRUE(store.contains(QLatin1String(d.key)));
+        const QVariant v = store.settings.value(QLatin1String(d.key));
+        EXPECT_EQ(int(v.type()), int(d.type));
+        EXPECT_EQ(v, d.value);
+    }
+
+    // The defaults come back over any change, and the engine list stays.
+    store.settings[QStringLiteral("undo_limit")] = 3;
+    store.settings[QStringLiteral("mine")] = QStringLiteral("x");
+    store.addEntry(QStringLiteral("Engine"), QStringLiteral("/e/tarko"), QString(), QString());
+    store.loadDefaults();
+    EXPECT_EQ(store.settings.size(), 62);
+    EXPECT_EQ(store.settings[QStringLiteral("undo_limit")].toInt(), 64);
+    EXPECT_EQ(store.rowCount(), 1);
+
+    // A key never written reads as nothing and is inserted.
+    EXPECT_EQ(store.settings[QStringLiteral("last_tarko")].toInt(), 0);
+    EXPECT_FALSE(store.settings.value(QStringLiteral("last_tarko")).isValid());
+    EXPECT_EQ(store.settings.size(), 63);
+}
+
+// A store of a few keys of each kind and two engines gives this file, byte for
+// byte: the document type line, one "config" element per key in key order with
+// "name" before "value", the engine keys rewritten from the list, text escaped.
+TEST(SettingsStore, WritesTheConfigurationFileByteForByte) {
+    QTarkoModel store;
+    store.settings.clear();
+    store.settings[QStringLiteral("zoom_level")] = 4;
+    store.settings[QStringLiteral("background_x")] = -213;
+    store.settings[QStringLiteral("use_opengl")] = true;
+    store.settings[QStringLiteral("confirm_close")] = false;
+    store.settings[QStringLiteral("font_name")] = QStringLiteral("Courier <New> & \"Mono\"");
+    store.settings[QStringLiteral("language")] = QString::fromUtf8("fran\xc3\xa7"
+                                                                   "ais");
+    store.settings[QStringLiteral("last_tarko")];
+    store.settings[QStringLiteral("tarko_7_name")] = QStringLiteral("stale");
+    store.addEntry(QStringLiteral("Main"), QStringLiteral("/games/main/tarko"),
+                   QStringLiteral("-p1 %0 -p2 %1"), QString());
+    store.addEntry(QStringLiteral("Old"), QStringLiteral("C:\\Old\\tarko.exe"), QString(),
+                   QStringLiteral("old.png"));
+    const QString path = here(QStringLiteral("config.xml"));
+    ASSERT_TRUE(store.save(path)) << store.errorString().toStdString();
+    const QByteArray expected =
+        "<!DOCTYPE ZWQConfigML>\n"
+        "<configuration>\n"
+        "    <config name=\"background_x\" value=\"-213\"/>\n"
+        "    <config name=\"confirm_close\" value=\"false\"/>\n"
+        "    <config name=\"font_name\" value=\"Courier &lt;New&gt; &amp; &quot;Mono&quot;\"/>\n"
+        "    <config name=\"language\" value=\"fran\xc3\xa7"
+        "ais\"/>\n"
+        "    <config name=\"last_tarko\" value=\"\"/>\n"
+        "    <config name=\"tarko_0_exe\" value=\"/games/main/tarko\"/>\n"
+        "    <config name=\"tarko_0_icon\" value=\"\"/>\n"
+        "    <config name=\"tarko_0_name\" value=\"Main\"/>\n"
+        "    <config name=\"tarko_0_params\" value=\"-p1 %0 -p2 %1\"/>\n"
+        "    <config name=\"tarko_1_exe\" value=\"C:\\Old\\tarko.exe\"/>\n"
+        "    <config name=\"tarko_1_icon\" value=\"old.png\"/>\n"
+        "    <config name=\"tarko_1_name\" value=\"Old\"/>\n"
+        "    <config name=\"tarko_1_params\" value=\"\"/>\n"
+        "    <config name=\"use_opengl\" value=\"true\"/>\n"
+        "    <config name=\"zoom_level\" value=\"4\"/>\n"
+        "</configuration>\n";
+    EXPECT_EQ(readAll(path).toStdString(), expected.toStdString());
+    // The settings mirror the list; the stale engine key is gone.
+    EXPECT_EQ(store.settings[QStringLiteral("tarko_1_name")].toString(), QStringLiteral("Old"));
+    EXPECT_FALSE(store.contains(QStringLiteral("tarko_7_name")));
+
+    // It reads back: every value a string, converting as it was.
+    QTarkoModel back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.settings[QStringLiteral("font_name")].toString(),
+              QStringLiteral("Courier <New> & \"Mono\""));
+    EXPECT_EQ(back.settings[QStringLiteral("use_opengl")], QVariant(QStringLiteral("true")));
+    EXPECT_TRUE(back.settings[QStringLiteral("use_opengl")].toBool());
+    EXPECT_FALSE(back.settings[QStringLiteral("confirm_close")].toBool());
+    EXPECT_EQ(back.settings[QStringLiteral("background_x")].toInt(), -213);
+    EXPECT_EQ(back.settings[QStringLiteral("last_tarko")], QVariant(QString()));
+    EXPECT_EQ(back.settings[QStringLiteral("last_tarko")].toInt(), 0);
+    ASSERT_EQ(back.rowCount(), 2);
+    EXPECT_EQ(back.entry(1).exe, QStringLiteral("C:\\Old\\tarko.exe"));
+    EXPECT_EQ(back.entry(1).icon, QStringLiteral("old.png"));
+    EXPECT_EQ(back.entry(0).params, QStringLiteral("-p1 %0 -p2 %1"));
+}
+
+TEST(SettingsStore, FileOverlaysTheDefaults) {
+    const QString path = here(QStringLiteral("config.xml"));
+    writeAll(path, configFile("    <config name=\"undo_limit\" value=\"12\"/>\n"
+                              "    <config name=\"undo_limit\" value=\"16\"/>\n"
+                              "    <config name=\"future_key\" value=\"kept\"/>\n"
+                              "    <config value=\"no name\"/>\n"
+                              "    <config name=\"no_value\"/>\n"
+                              "    <other name=\"zoom_level\" value=\"9\"/>\n"));
+    QTarkoModel store;
+    ASSERT_TRUE(store.load(path));
+    EXPECT_EQ(store.settings[QStringLiteral("undo_limit")].toInt(), 16);
+    EXPECT_EQ(store.settings[QStringLiteral("zoom_level")].toInt(), 2);
+    EXPECT_EQ(store.settings[QStringLiteral("window_width")].toInt(), 580);
+    EXPECT_EQ(store.settings[QString()].toString(), QStringLiteral("no name"));
+    EXPECT_EQ(store.settings[QStringLiteral("no_value")], QVariant(QString()));
+    ASSERT_TRUE(store.save(path));
+    QTarkoModel again;
+    ASSERT_TRUE(again.load(path));
+    EXPECT_EQ(again.settings[QStringLiteral("future_key")].toString(), QStringLiteral("kept"));
+    EXPECT_EQ(again.settings.size(), 62 + 3);
+}
+
+// Engines are the numbers with a name key, in ascending order of the number
+// (not of the key's text), however many and however spaced; they save back
+// numbered from 0.
+TEST(SettingsStore, ReadsEveryEngineAndRenumbersThem) {
+    struct Case {
+        const char *what;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {"a gap", {0, 1, 3}},
+        {"numeric order", {100, 2, 10}},
+        {"past fifty", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> numbers = c.numbers;
+        if (numbers.empty())
+            for (int n = 0; n < 60; ++n)
+                numbers.push_back(n);
+        QByteArray elements;
+        for (int n : numbers)
+            elements += engineElements(n, "E" + QByteArray::number(n));
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path, configFile(elements));
+
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        std::vector<int> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList expected;
+        for (int n : sorted)
+            expected << QStringLiteral("E%1").arg(n);
+        EXPECT_EQ(entryNames(store), expected);
+        EXPECT_EQ(store.entry(0).params, QStringLiteral("-p1 %%1").arg(sorted[0]));
+
+        ASSERT_TRUE(store.save(path));
+        QTarkoModel back;
+        ASSERT_TRUE(back.load(path));
+        EXPECT_EQ(entryNames(back), expected);
+        for (int i = 0; i < int(sorted.size()); ++i)
+            EXPECT_EQ(back.settings[QStringLiteral("tarko_%1_name").arg(i)].toString(), expected[i]);
+        EXPECT_FALSE(back.contains(QStringLiteral("tarko_%1_name").arg(sorted.size())));
+    }
+}
+
+TEST(SettingsStore, EngineKeysThatAreMissingReadEmpty) {
+    const QString path = here(QStringLiteral("config.xml"));
+    writeAll(path, configFile("    <config name=\"tarko_0_name\" value=\"\"/>\n"
+                              "    <config name=\"tarko_1_exe\" value=\"/no/name\"/>\n"
+                              "    <config name=\"tarko_02_name\" value=\"leading zero\"/>\n"
+                              "    <config name=\"tarko_3_name\" value=\"Three\"/>\n"));
+    QTarkoModel store;
+    ASSERT_TRUE(store.load(path));
+    EXPECT_EQ(entryNames(store), (QStringList{QString(), QStringLiteral("Three")}));
+    EXPECT_EQ(store.entry(1).exe, QString());
+    EXPECT_TRUE(store.contains(QStringLiteral("tarko_3_exe")));
+}
+
+// A file that does not load leaves the defaults (whatever the store held) and
+// the engine list as it was; only a malformed one shows the XML box.
+TEST(SettingsStore, LoadFailuresLeaveTheDefaults) {
+    struct Case {
+        const char *what;
+        const char *content; // null: no file
+        int xmlBoxes;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 0},
+        {"malformed", "<configuration><config name=\"a\" value=\"1\"></configuration>", 1},
+        {"wrong root",
+         "<!DOCTYPE ZWQConfigML>\n<settings>\n    <config name=\"undo_limit\" value=\"5\"/>\n</settings>\n",
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = here(QStringLiteral("config.xml"));
+        QFile::remove(path);
+        if (c.content) writeAll(path, c.content);
+        ScriptedPrompt prompt;
+        QTarkoModel store;
+        store.settings[QStringLiteral("undo_limit")] = 5;
+        store.addEntry(QStringLiteral("Kept"), QString(), QString(), QString());
+        EXPECT_FALSE(store.load(path));
+        EXPECT_FALSE(store.errorString().isEmpty());
+        EXPECT_EQ(store.settings.size(), 62);
+        EXPECT_EQ(store.settings[QStringLiteral("undo_limit")].toInt(), 64);
+        EXPECT_EQ(entryNames(store), QStringList{QStringLiteral("Kept")});
+        ASSERT_EQ(prompt.boxes.size(), c.xmlBoxes);
+        if (c.xmlBoxes) {
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+        }
+    }
+}
+
+// A configuration that exists but does not load is never overwritten: the
+// save at exit first keeps it as config.xml.bad, byte for byte, and says so
+// once; the next save just writes.
+TEST(SettingsStore, KeepsAConfigurationItCouldNotReadBeforeSaving) {
+    QTarkoModel good;
+    good.settings[QStringLiteral("undo_limit")] = 9;
+    good.addEntry(QStringLiteral("Mine"), QStringLiteral("/games/tarko"), QString(), QString());
+    const QString goodPath = here(QStringLiteral("good.xml"));
+    ASSERT_TRUE(good.save(goodPath));
+    const QByteArray whole = readAll(goodPath);
+
+    struct Case {
+        const char *what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"malformed", whole.left(whole.indexOf("<configuration>")) + "<configuration><config name=\"x\">"},
+        {"truncated", whole.left(whole.size() * 2 / 3)},
+        {"empty", QByteArray()},
+        {"wrong root",
+         "<!DOCTYPE ZWQConfigML>\n<confguration>\n    <config name=\"undo_limit\" value=\"9\"/>\n"
+         "</confguration>\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = here(QStringLiteral("config.xml"));
+        const QString bad = path + QStringLiteral(".bad");
+        QFile::remove(bad);
+        writeAll(path, c.content);
+
+        ScriptedPrompt prompt;
+        QTarkoModel store;
+        EXPECT_FALSE(store.load(path));
+        const int xmlBoxes = prompt.boxes.size();
+        ASSERT_TRUE(store.save(path)) << store.errorString().toStdString();
+        EXPECT_EQ(readAll(bad), c.content);
+        QTarkoModel reread;
+        EXPECT_TRUE(reread.load(path));
+        ASSERT_EQ(prompt.boxes.size(), xmlBoxes + 1);
+        const ScriptedPrompt::Box &said = prompt.boxes.last();
+        EXPECT_EQ(said.icon, QUserPrompt::Warning);
+        EXPECT_TRUE(said.text.contains(bad)) << said.text.toStdString();
+
+        // Said once: the next save writes over the file it wrote itself.
+        writeAll(bad, "older");
+        ASSERT_TRUE(store.save(path));
+        EXPECT_EQ(readAll(bad), QByteArray("older"));
+        EXPECT_EQ(prompt.boxes.size(), xmlBoxes + 1);
+    }
+
+    // A failed load of another file (an import) does not make it forget.
+    {
+        const QString path = here(QStringLiteral("config.xml"));
+        QFile::remove(path + QStringLiteral(".bad"));
+        writeAll(path, "<configuration>");
+        writeAll(here(QStringLiteral("import.pmc3")), "<configuration>");
+        ScriptedPrompt prompt;
+        QTarkoModel store;
+        EXPECT_FALSE(store.load(path));
+        EXPECT_FALSE(store.load(here(QStringLiteral("import.pmc3"))));
+        ASSERT_TRUE(store.save(path));
+        EXPECT_EQ(readAll(path + QStringLiteral(".bad")), QByteArray("<configuration>"));
+    }
+
+    // A configuration that loaded is simply replaced, with nothing said.
+    ScriptedPrompt prompt;
+    QTarkoModel store;
+    ASSERT_TRUE(store.load(goodPath));
+    ASSERT_TRUE(store.save(goodPath));
+    EXPECT_FALSE(QFile::exists(goodPath + QStringLiteral(".bad")));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk would)
+// reports the failure and leaves the old file whole, with no leftover beside it.
+TEST(SettingsStore, FailedWriteKeepsTheOldFile) {
+    QTarkoModel store;
+    for (int n = 0; n < 40; ++n)
+        store.addEntry(QStringLiteral("Engine %1").arg(n), QStringLiteral("/games/engine%1/tarko").arg(n),
+                       QStringLiteral("-p1 %0"), QString());
+    const QString path = here(QStringLiteral("config.xml"));
+    ASSERT_TRUE(store.save(path));
+    const QByteArray before = readAll(path);
+    ASSERT_GT(before.size(), 4096);
+
+    store.settings[QStringLiteral("undo_limit")] = 7;
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = store.save(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(store.errorString().isEmpty());
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir::current().entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("config.xml")});
+}
+
+// What is not a regular file is never replaced.
+TEST(SettingsStore, RefusesToReplaceWhatIsNotAFile) {
+    QTarkoModel store;
+    ASSERT_TRUE(QDir::current().mkdir(QStringLiteral("folder.xml")));
+    EXPECT_FALSE(store.save(here(QStringLiteral("folder.xml"))));
+    EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
+
+    const QString fifo = here(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(store.save(fifo));
+    EXPECT_TRUE(store.errorString().contains(QStringLiteral("not a regular file")));
+    struct stat st;
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // Reading a folder fails without a box, and the folder is left alone at
+    // the next save too.
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(store.load(here(QStringLiteral("folder.xml"))));
+    EXPECT_FALSE(store.save(here(QStringLiteral("folder.xml"))));
+    EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// The engine list as a model: rows, roles and the notifications views rely on.
+TEST(SettingsStore, EngineListIsAModel) {
+    QTarkoModel store;
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = here(QStringLiteral("engine.png"));
+    ASSERT_TRUE(picture.save(png));
+
+    EXPECT_TRUE(store.addEntry(QStringLiteral("A"), QStringLiteral("/a"), QString(), png));
+    store.addEntry(QStringLiteral("B"), QStringLiteral("/b"), QString(), QString());
+    store.addEntry(QStringLiteral("C"), QStringLiteral("/c"), QString(), QString());
+    EXPECT_EQ(store.data(store.index(0)).toString(), QStringLiteral("A"));
+    EXPECT_EQ(
+        store.data(store.index(0), Qt::DecorationRole).value<QIcon>().pixmap(8, 8).toImage().pixelColor(0, 0),
+        QColor(Qt::red));
+    EXPECT_EQ(store.data(store.index(1), Qt::DecorationRole).type(), QVariant::Icon);
+    EXPECT_FALSE(store.data(store.index(0), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(store.data(QModelIndex()).isValid());
+
+    QSignalSpy removed(&store, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&store, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&store, &QAbstractItemModel::dataChanged);
+    store.setEntry(1, QStringLiteral("B2"), QStringLiteral("/b2"), QStringLiteral("-x"), QString());
+    ASSERT_EQ(removed.size(), 1);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(store.entry(1).params, QStringLiteral("-x"));
+
+    QSignalSpy moved(&store, &QAbstractItemModel::rowsMoved);
+    store.moveEntry(2, 1); // "down" of row 1
+    store.moveEntry(1, 0); // "up" of row 1
+    EXPECT_EQ(entryNames(store),
+              (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B2")}));
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[0][1].toInt(), 2);
+    EXPECT_EQ(moved[0][4].toInt(), 1);
+
+    store.removeEntry(1);
+    EXPECT_EQ(entryNames(store), (QStringList{QStringLiteral("C"), QStringLiteral("B2")}));
+    removed.clear();
+    store.clearEntries();
+    EXPECT_EQ(store.rowCount(), 0);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][2].toInt(), 1);
+    store.clearEntries();
+    EXPECT_EQ(removed.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The helpers the whole editor shares: the replaceable user prompt, the XML
+// loader and its one box, the remembered folders, the connection made once and
+// the small string function.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDomDocument>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <functional>
+
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+#include "tests/editor-common/scriptedprompt.h"
+
+namespace {
+
+TEST(ShellHelpers, PromptIsReplaceable) {
+    QUserPrompt *standard = QUserPrompt::current();
+    ASSERT_NE(standard, nullptr);
+    // Without the shell's prompt nothing is shown: a box closed without a choice.
+    EXPECT_EQ(standard->ask(QUserPrompt::Question, QStringLiteral("Palette changes"), QStringLiteral("q"),
+                            QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes),
+              QUserPrompt::NoButton);
+    EXPECT_FALSE(promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("q")));
+    {
+        ScriptedPrompt prompt;
+        EXPECT_EQ(QUserPrompt::current(), &prompt);
+        prompt.answers = {QUserPrompt::Yes};
+        EXPECT_TRUE(promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("q")));
+        EXPECT_FALSE(promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("q")));
+        promptCritical(QStringLiteral("Sprite loading error"), QStringLiteral("bad"));
+        promptWarning(QStringLiteral("Save SFF"), QStringLiteral("why"));
+        ASSERT_EQ(prompt.boxes.size(), 4);
+        EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Question);
+        EXPECT_EQ(prompt.boxes[0].buttons, QUserPrompt::Yes | QUserPrompt::No);
+        EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
+        EXPECT_EQ(prompt.boxes[2].icon, QUserPrompt::Critical);
+        EXPECT_EQ(prompt.boxes[2].buttons, QUserPrompt::Buttons(QUserPrompt::Ok));
+        EXPECT_EQ(prompt.boxes[3].icon, QUserPrompt::Warning);
+        EXPECT_EQ(prompt.boxes[3].title, QStringLiteral("Save SFF"));
+    }
+    EXPECT_EQ(QUserPrompt::current(), standard);
+}
+
+// The default prompt (the shell's in the program) answers whenever no prompt
+// is installed, and comes back when an installed one goes.
+TEST(ShellHelpers, DefaultPromptIsReplaceable) {
+    struct YesPrompt : QUserPrompt {
+        int asked = 0;
+        Button ask(Icon, const QString &, const QString &, Buttons, Button) override {
+            ++asked;
+            return Yes;
+        }
+    } yes;
+    QUserPrompt *standard = QUserPrompt::current();
+    QUserPrompt::setDefault(&yes);
+    EXPECT_EQ(QUserPrompt::current(), &yes);
+    EXPECT_TRUE(promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("q")));
+    {
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("q")));
+    }
+    EXPECT_EQ(QUserPrompt::current(), &yes);
+    EXPECT_EQ(yes.asked, 1);
+    QUserPrompt::setDefault(nullptr);
+    EXPECT_EQ(QUserPrompt::current(), standard);
+}
+
+TEST(ShellHelpers, XmlLoaderReportsMalformedText) {
+    ScriptedPrompt prompt;
+    QDomDocument doc;
+    QBuffer good;
+    good.setData("<syntax><word name=\"x\"/></syntax>");
+    good.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(loadXmlDocument(doc, &good));
+    EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("syntax"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    QBuffer bad;
+    bad.setData("<syntax><word></syntax>");
+    bad.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(loadXmlDocument(doc, &bad));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+    EXPECT_FALSE(prompt.boxes[0].text.isEmpty());
+
+    // The same from text.
+    EXPECT_TRUE(loadXmlDocument(doc, QStringLiteral("<iconset><icon name=\"a\"/></iconset>")));
+    EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("iconset"));
+    EXPECT_EQ(prompt.boxes.size(), 1);
+    EXPECT_FALSE(loadXmlDocument(doc, QStringLiteral("<iconset>")));
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("XML"));
+}
+
+// A folder remembered under a key is in the map and in the settings, and so
+// survives in the configuration file.
+TEST(ShellHelpers, RemembersFolders) {
+    QMap<QString, QString> paths;
+    EXPECT_EQ(pathValue(paths, QStringLiteral("pal_path")), QString());
+    EXPECT_TRUE(paths.contains(QStringLiteral("pal_path")));
+    EXPECT_EQ(paths.size(), 1);
+
+    setPathValue(paths, QStringLiteral("spr_path"), QStringLiteral("/home/u/sprites"));
+    EXPECT_EQ(pathValue(paths, QStringLiteral("spr_path")), QStringLiteral("/home/u/sprites"));
+    EXPECT_EQ(tarkoModel()->settings[QStringLiteral("spr_path")].toString(),
+              QStringLiteral("/home/u/sprites"));
+    const QString config = QDir::current().absoluteFilePath(QStringLiteral("config.xml"));
+    ASSERT_TRUE(tarkoModel()->save(config));
+    QTarkoModel restarted;
+    ASSERT_TRUE(restarted.load(config));
+    EXPECT_EQ(restarted.settings[QStringLiteral("spr_path")].toString(), QStringLiteral("/home/u/sprites"));
+}
+
+class Counter : public QObject {
+    Q_OBJECT
+  public:
+    int count = 0;
+  public slots:
+    void hit() { ++count; }
+  signals:
+    void fire();
+};
+
+TEST(ShellHelpers, ReconnectMakesOneConnection) {
+    Counter sender, receiver;
+    for (int i = 0; i < 10; ++i)
+        reconnect(&sender, SIGNAL(fire()), &receiver, SLOT(hit()));
+    emit sender.fire();
+    EXPECT_EQ(receiver.count, 1);
+    emit sender.fire();
+    EXPECT_EQ(receiver.count, 2);
+}
+
+// The save-file question is the standard dialog with the caller's caption,
+// start folder and filters; the chosen path comes back as it was chosen, and
+// a cancelled dialog gives nothing.
+TEST(ShellHelpers, AsksForAFileNameToSave) {
+    const QString folder = QDir::currentPath();
+    struct Seen {
+        QString caption, directory;
+        QStringList filters;
+    };
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        Seen seen;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, answer); // not up yet
+                return;
+            }
+            seen = Seen{dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
+            if (accept) {
+                dialog->selectFile(QStringLiteral("hero.sff"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->reject();
+            }
+        };
+        QTimer::singleShot(0, answer);
+        const QString chosen = askSaveFileName(nullptr, QStringLiteral("Save sprites"), folder,
+                                               QStringLiteral("Sprites (*.sff);;All files (*)"));
+        EXPECT_EQ(chosen, accept ? folder + QStringLiteral("/hero.sff") : QString());
+        EXPECT_EQ(seen.caption, QStringLiteral("Save sprites"));
+        EXPECT_EQ(seen.directory, folder);
+        EXPECT_EQ(seen.filters,
+                  (QStringList{QStringLiteral("Sprites (*.sff)"), QStringLiteral("All files (*)")}));
+    }
+}
+
+TEST(ShellHelpers, PrependsACharacter) {
+    const QString field = QStringLiteral("damage");
+    EXPECT_EQ(prependChar('@', field), QStringLiteral("@damage"));
+    EXPECT_EQ(field, QStringLiteral("damage"));
+    EXPECT_EQ(prependChar('\n', QString()), QStringLiteral("\n"));
+}
+
+} // namespace
+
+#include "shellhelpers_test.moc"
