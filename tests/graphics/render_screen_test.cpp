@@ -102,8 +102,8 @@ TEST(RenderScreen, ModeZeroConvertsTheFrameIntoTheWindowOfTheDisplaysDepth) {
         ASSERT_EQ(SDL_LockSurface(window), 0);
         for (const auto &p : probes) {
             SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
-            const uint8_t *at = (const uint8_t *)window->pixels + p.y * window->pitch +
-                                p.x * window->format->BytesPerPixel;
+            const uint8_t *at =
+                (const uint8_t *)window->pixels + p.y * window->pitch + p.x * window->format->BytesPerPixel;
             Uint32 v = 0;
             std::memcpy(&v, at, window->format->BytesPerPixel);
             Uint8 r, g, b;
@@ -112,6 +112,26 @@ TEST(RenderScreen, ModeZeroConvertsTheFrameIntoTheWindowOfTheDisplaysDepth) {
             EXPECT_EQ(g, p.g);
             EXPECT_EQ(b, p.b);
         }
+        // Every pixel value reaches the window as SDL's own blit into the window's format gives it.
+        SDL_Surface *frame = (SDL_Surface *)SprSet_GetSprite(target, 0)->data;
+        ASSERT_NE(frame, nullptr);
+        for (int yy = 0; yy < 120; ++yy)
+            for (int xx = 0; xx < 160; ++xx)
+                reinterpret_cast<Uint16 *>(static_cast<Uint8 *>(frame->pixels) + yy * frame->pitch)[xx] =
+                    Uint16((yy * 160 + xx) * 409 + round * 7);
+        g_Render.Present(target, 0, 0, 0, 160, 120);
+        const SDL_PixelFormat *wf = window->format;
+        SDL_Surface *expected = SDL_CreateRGBSurface(SDL_SWSURFACE, 160, 120, wf->BitsPerPixel, wf->Rmask,
+                                                     wf->Gmask, wf->Bmask, wf->Amask);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_EQ(SDL_BlitSurface(frame, nullptr, expected, nullptr), 0);
+        int differ = 0;
+        for (int yy = 0; yy < 120; ++yy)
+            differ += std::memcmp(static_cast<const Uint8 *>(window->pixels) + yy * window->pitch,
+                                  static_cast<const Uint8 *>(expected->pixels) + yy * expected->pitch,
+                                  size_t(160) * wf->BytesPerPixel) != 0;
+        EXPECT_EQ(differ, 0);
+        SDL_FreeSurface(expected);
         SDL_UnlockSurface(window);
         Render_SelectTarget(nullptr, 0);
         SprSet_Free(target);

@@ -5,6 +5,7 @@
 #include <SDL/SDL.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/graphics/render.h"
 #include "engine/graphics/softrender.h"
@@ -173,6 +174,74 @@ void SystemResize(int width, int height) {
     if (!g_RenderTarget.set) Render_SelectTarget(nullptr, 0);
 }
 
+// The conversion of 16-bit frames into a 32-bit window: the window's value of every 16-bit
+// pixel, made once for the pair of formats by SDL's own blit (so the window shows exactly what
+// that blit gives), then one look-up a pixel; SDL converts these formats pixel by pixel through
+// its generic path, which costs many times more.
+struct FrameConversion {
+    SDL_PixelFormat from{}, to{};
+    bool ready = false;
+    Uint32 value[65536];
+};
+FrameConversion *s_conversion = nullptr;
+
+bool SameFormat(const SDL_PixelFormat &a, const SDL_PixelFormat &b) {
+    return a.BitsPerPixel == b.BitsPerPixel && a.Rmask == b.Rmask && a.Gmask == b.Gmask &&
+           a.Bmask == b.Bmask && a.Amask == b.Amask;
+}
+
+// The table for a frame of surf's format into window's; null when it cannot be made.
+const FrameConversion *ConversionFor(SDL_Surface *surf, SDL_Surface *window) {
+    FrameConversion *c = s_conversion;
+    if (c && c->ready && SameFormat(c->from, *surf->format) && SameFormat(c->to, *window->format)) return c;
+    if (!c) c = s_conversion = new (std::nothrow) FrameConversion;
+    if (!c) return nullptr;
+    c->ready = false;
+    const SDL_PixelFormat *f = surf->format, *w = window->format;
+    SDL_Surface *all =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 16, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface *out =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 32, w->Rmask, w->Gmask, w->Bmask, w->Amask);
+    if (all && out) {
+        for (int v = 0; v < 65536; ++v)
+            reinterpret_cast<Uint16 *>(static_cast<Uint8 *>(all->pixels) + (v >> 8) * all->pitch)[v & 255] =
+                static_cast<Uint16>(v);
+        if (SDL_BlitSurface(all, nullptr, out, nullptr) == 0) {
+            for (int v = 0; v < 65536; ++v)
+                c->value[v] = reinterpret_cast<const Uint32 *>(static_cast<const Uint8 *>(out->pixels) +
+                                                               (v >> 8) * out->pitch)[v & 255];
+            c->from = *f;
+            c->to = *w;
+            c->ready = true;
+        }
+    }
+    if (all) SDL_FreeSurface(all);
+    if (out) SDL_FreeSurface(out);
+    return c->ready ? c : nullptr;
+}
+
+// Converts the 16-bit frame at (x, y) of the 32-bit window through the table; false when the
+// frame is not of that kind (SDL's blit is used then).
+bool ConvertFrame(SDL_Surface *surf, SDL_Surface *window, int x, int y) {
+    if (surf->format->BytesPerPixel != 2 || window->format->BytesPerPixel != 4 ||
+        (surf->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) || x < 0 || y < 0 || x + surf->w > window->w ||
+        y + surf->h > window->h)
+        return false;
+    const FrameConversion *c = ConversionFor(surf, window);
+    if (!c) return false;
+    if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return false;
+    for (int row = 0; row < surf->h; ++row) {
+        const Uint16 *from =
+            reinterpret_cast<const Uint16 *>(static_cast<const Uint8 *>(surf->pixels) + row * surf->pitch);
+        Uint32 *to =
+            reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(window->pixels) + (y + row) * window->pitch) + x;
+        for (int i = 0; i < surf->w; ++i)
+            to[i] = c->value[from[i]];
+    }
+    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+    return true;
+}
+
 void SystemPresent(SprSet *set, int index, float x, float y, int, int) {
     SDL_Surface *surf = SoftwareBackend_FrameSurface(set, index);
     if (!surf) return;
@@ -182,18 +251,22 @@ void SystemPresent(SprSet *set, int index, float x, float y, int, int) {
     dst.y = static_cast<Sint16>(static_cast<int>(y));
     dst.w = 0;
     dst.h = 0;
-    // The target's own clip rectangle must not limit what reaches the window.
-    SDL_Rect windowClip;
-    SDL_GetClipRect(window, &windowClip);
-    SDL_SetClipRect(window, nullptr);
-    SDL_BlitSurface(surf, nullptr, window, &dst);
-    SDL_SetClipRect(window, &windowClip);
+    if (!s_window || !ConvertFrame(surf, window, dst.x, dst.y)) {
+        // The target's own clip rectangle must not limit what reaches the window.
+        SDL_Rect windowClip;
+        SDL_GetClipRect(window, &windowClip);
+        SDL_SetClipRect(window, nullptr);
+        SDL_BlitSurface(surf, nullptr, window, &dst);
+        SDL_SetClipRect(window, &windowClip);
+    }
     SDL_UpdateRect(window, 0, 0, 0, 0);
     if ((g_Video.flags & VIDEOFLAG_DOUBLEBUF) && (window->flags & SDL_DOUBLEBUF)) SDL_Flip(window);
 }
 
 void SystemShutdown() {
     FreeOwnScreen();
+    delete s_conversion;
+    s_conversion = nullptr;
 }
 
 const RenderBackend kSystem = [] {
