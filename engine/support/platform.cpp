@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <malloc.h>
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -40,6 +41,13 @@ void Platform_Sleep(int ms) {
     struct timespec req = {ms / 1000, (long)(ms % 1000) * 1000000L}, rem;
     while (nanosleep(&req, &rem) != 0 && errno == EINTR)
         req = rem;
+}
+
+void Platform_KeepFreedMemory(void) {
+    // Either setting turns off the allocator's own adjustment of both; the mapping threshold is
+    // the largest it accepts.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 static thread_local std::string t_libError;
@@ -328,10 +336,17 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     for (const char *c = mode; *c && n + 1 < sizeof m; ++c)
         if (*c != 't') m[n++] = *c;
     m[n] = 0;
-    char resolved[4096];
-    Platform_ResolvePath(path, resolved, sizeof resolved);
-    if (!resolved[0]) return nullptr;
-    FILE *f = fopen(resolved, m);
+    // A file opened for reading by its exact name needs no lookup: the resolver would give that
+    // name back. Only when it is not there (or the name has '\' separators) is it looked up.
+    FILE *f = nullptr;
+    const bool reading = m[0] == 'r' && !strchr(path, '\\');
+    if (reading) f = fopen(path, m);
+    if (!f && (!reading || errno == ENOENT || errno == ENOTDIR)) {
+        char resolved[4096];
+        Platform_ResolvePath(path, resolved, sizeof resolved);
+        if (!resolved[0]) return nullptr;
+        f = fopen(resolved, m);
+    }
     // Folders open for reading here but are no data files (nor are they on Windows).
     struct stat st;
     if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
