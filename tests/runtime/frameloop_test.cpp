@@ -330,8 +330,9 @@ TEST_F(LoopTest, MatchSummaryReportsSecondsAndRatesOverThem) {
         {2500000, 150, 0,
          "Total time: 2.50s\nTotal frames: 150 \tSkipped frames: 0\nAvg game rate: 60.00\n"
          "Avg frame rate: 60.00\n"},
-        {0, 0, 0, "Total time: 0.00s\nTotal frames: 0 \tSkipped frames: 0\nAvg game rate: 0.00\n"
-                  "Avg frame rate: 0.00\n"},
+        {0, 0, 0,
+         "Total time: 0.00s\nTotal frames: 0 \tSkipped frames: 0\nAvg game rate: 0.00\n"
+         "Avg frame rate: 0.00\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.report);

@@ -90,12 +90,13 @@ TEST(Platform, LookupsFollowEveryChangeOfTheFolder) {
     const struct {
         const char *what, *name, *other;
     } steps[] = {
-        {"safe", "One.txt", ""},   {"plain", "TWO.txt", ""},        {"safe", "one.TXT", ""},
-        {"plain", "two.txt", ""},  {"remove", "TWO.txt", ""},       {"rename", "two.txt", "Three.txt"},
-        {"safe", "four.txt", ""},  {"remove", "four.txt", ""},      {"child", "Five.txt", ""},
+        {"safe", "One.txt", ""},   {"plain", "TWO.txt", ""},         {"safe", "one.TXT", ""},
+        {"plain", "two.txt", ""},  {"remove", "TWO.txt", ""},        {"rename", "two.txt", "Three.txt"},
+        {"safe", "four.txt", ""},  {"remove", "four.txt", ""},       {"child", "Five.txt", ""},
         {"plain", "FIVE.TXT", ""}, {"child-remove", "Five.txt", ""}, {"safe", "two.txt", ""},
     };
-    const char *probes[] = {"ONE.TXT", "Two.Txt", "three.txt", "FOUR.txt", "five.txt", "KEEP.TXT", "none.txt"};
+    const char *probes[] = {"ONE.TXT",  "Two.Txt",  "three.txt", "FOUR.txt",
+                            "five.txt", "KEEP.TXT", "none.txt"};
     for (const auto &step : steps) {
         SCOPED_TRACE(std::string(step.what) + " " + step.name);
         const std::string path = folder + "/" + step.name;
@@ -109,7 +110,8 @@ TEST(Platform, LookupsFollowEveryChangeOfTheFolder) {
             ASSERT_EQ(rename(path.c_str(), (folder + "/" + step.other).c_str()), 0);
         } else {
             // another process changes the folder
-            const std::string command = (std::strcmp(step.what, "child") == 0 ? "touch '" : "rm '") + path + "'";
+            const std::string command =
+                (std::strcmp(step.what, "child") == 0 ? "touch '" : "rm '") + path + "'";
             ASSERT_EQ(std::system(command.c_str()), 0);
         }
         for (const char *probe : probes) {

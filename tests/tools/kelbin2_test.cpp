@@ -1306,9 +1306,11 @@ TEST(Kelbin2Sprites, PngCutBeforeItsPixelDataIsRefused) {
     for (size_t cut : {size_t(33), size_t(33 + 8), idat - 5, idat, idat + 20, iend}) {
         SCOPED_TRACE(cut);
         WriteFile(dir + "/cut.png", png.substr(0, cut));
-        const std::string reason = "the file is cut short before its pixel data (" + std::to_string(cut) + " bytes)";
-        for (const char *def : {"[Pal]\n1,1, whole.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, cut.png, 0, 0\n",
-                                "[Pal]\n1,1, cut.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, whole.png, 0, 0\n"}) {
+        const std::string reason =
+            "the file is cut short before its pixel data (" + std::to_string(cut) + " bytes)";
+        for (const char *def :
+             {"[Pal]\n1,1, whole.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, cut.png, 0, 0\n",
+              "[Pal]\n1,1, cut.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, whole.png, 0, 0\n"}) {
             SCOPED_TRACE(def);
             WriteFile(dir + "/in.def", std::string(kHead) + def);
             ToolRun r = RunTool("kelbin2", {"in.def"}, dir, options);

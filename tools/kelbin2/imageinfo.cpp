@@ -67,13 +67,13 @@ int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize
     }
     // The image loader reads past the end of a file cut before its pixel data as if the last
     // chunk came again and again, for ever: such a file is refused here.
-    for (size_t at = 8;; ) {
+    for (size_t at = 8;;) {
         if (length - at < 8) {
             snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
             return 0;
         }
-        const uint32_t n = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 | (uint32_t)data[at + 2] << 8 |
-                           data[at + 3];
+        const uint32_t n = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 |
+                           (uint32_t)data[at + 2] << 8 | data[at + 3];
         if (memcmp(data + at + 4, "IDAT", 4) == 0) return 1;
         if ((uint64_t)n + 12 > length - at) {
             snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
