@@ -15,9 +15,9 @@
 #include <chrono>
 
 #include "editor/project/qanimations.h"
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qtextdoclayout.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void plainLoad() {
 }
 
 struct AnimationText {
-    QSyntaxTextEditor text{nullptr, AirFile, true, 0x01010000, false};
+    QSyntaxTextEditor text{nullptr, QProjectFileType::AirFile, true, 0x01010000, false};
     QAnimations model{nullptr, &text};
     AnimationText() { text.setProcessor(QSyntaxProcessor::NoLanguage); }
 };

@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/widgets/qtexteditor.h"
 
@@ -94,7 +94,7 @@ void plainOpen() {
 
 // The file opened as a state document and shown in the code editor.
 void codeEditorOpen() {
-    QSyntaxTextEditor document(nullptr, StateFile, false, 0x01010000, true);
+    QSyntaxTextEditor document(nullptr, QProjectFileType::StateFile, false, 0x01010000, true);
     if (!document.fromFile(setup().path, 0, false)) return;
     QTextEditor &e = codeEditor();
     e.setDocument(document.document());
@@ -104,7 +104,7 @@ void codeEditorOpen() {
 
 // The file opened as a state document, not shown.
 void documentOpen() {
-    QSyntaxTextEditor document(nullptr, StateFile, false, 0x01010000, true);
+    QSyntaxTextEditor document(nullptr, QProjectFileType::StateFile, false, 0x01010000, true);
     benchmark::DoNotOptimize(document.fromFile(setup().path, 0, false));
 }
 

@@ -49,11 +49,11 @@ struct Fixture {
                         (x - 20) * (x - 20) + (y - 30) * (y - 30) < 300 ? 8 + (x * y + picture) % 40 : 0);
             QSprite *s = sprites.add();
             s->setInfo(QSubItem(quint32(k / 10), quint32(k % 10)), QPoint(), p, 0);
-            s->setImage(img, NoShare, false, Ignore, QSubItem());
+            s->setImage(img, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
         }
         sprites.endChange();
         path = folder().filePath(QStringLiteral("bench%1.sff").arg(count));
-        sprites.toFile(path, Version_201);
+        sprites.toFile(path, QSprites::Version_201);
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         bytes = f.readAll();

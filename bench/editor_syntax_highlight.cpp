@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 
 namespace {
 

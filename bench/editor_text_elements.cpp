@@ -15,8 +15,8 @@
 #include <chrono>
 
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxprocessor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/language/qtextdoclayout.h"
 
 namespace {
 

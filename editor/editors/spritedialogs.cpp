@@ -61,9 +61,9 @@ SaveSpr::SaveSpr(QWidget *parent, quint32 v) : QDialog(parent) {
     setTabOrder(tarkoBT, tarko10);
     setTabOrder(tarko10, tarko11);
     setTabOrder(tarko11, buttonBox);
-    if (v == Version_101)
+    if (v == QSprites::Version_101)
         tarkoBT->setChecked(true);
-    else if (v == Version_200)
+    else if (v == QSprites::Version_200)
         tarko10->setChecked(true);
     else
         tarko11->setChecked(true);
@@ -71,9 +71,9 @@ SaveSpr::SaveSpr(QWidget *parent, quint32 v) : QDialog(parent) {
 }
 
 quint32 SaveSpr::version() const {
-    if (tarkoBT->isChecked()) return Version_101;
-    if (tarko10->isChecked()) return Version_200;
-    return Version_201;
+    if (tarkoBT->isChecked()) return QSprites::Version_101;
+    if (tarko10->isChecked()) return QSprites::Version_200;
+    return QSprites::Version_201;
 }
 
 // --- AddSpr ----------------------------------------------------------------------

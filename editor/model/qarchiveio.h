@@ -13,7 +13,7 @@ class QSaveFile;
 class QString;
 
 // The largest file the readers take whole into memory (what one byte block can hold).
-enum : qint64 { MaxWholeFile = 0x7FFFF000 };
+constexpr qint64 MaxWholeFile = 0x7FFFF000;
 
 // Little-endian reads over a file image; anything past the end reads as 0.
 struct QLEReader {

@@ -11,10 +11,17 @@
 class QProject;
 
 // Kinds of project; single bits so that a set of kinds is a mask.
-enum QProjectType { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
+enum class QProjectType : quint32 { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
 
 // Kinds of document within a project. 6 marks the script runner's message list.
-enum QProjectFileType { DefFile = 0, SffFile = 1, AirFile = 2, CmdFile = 3, StateFile = 4, SndFile = 5 };
+enum class QProjectFileType : quint32 {
+    DefFile = 0,
+    SffFile = 1,
+    AirFile = 2,
+    CmdFile = 3,
+    StateFile = 4,
+    SndFile = 5
+};
 
 class QProjectFile {
   public:

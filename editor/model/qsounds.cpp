@@ -25,7 +25,8 @@ static bool isEmptySound(const QSoundItem *s) {
 // --- construction and life ----------------------------------------------------------
 
 QSounds::QSounds(QProject *project, quint32 cacheMode, bool compress, int level)
-    : QProjectFile(project, SndFile), cache(cacheMode, QStringLiteral("tarkosnd"), compress, level) {
+    : QProjectFile(project, QProjectFileType::SndFile),
+      cache(cacheMode, QStringLiteral("tarkosnd"), compress, level) {
     // the history keeps every step: the settings' undo limit is the sprite archive's
     stopTimer.setSingleShot(true);
     stopTimer.setTimerType(Qt::PreciseTimer); // never before the sound has ended

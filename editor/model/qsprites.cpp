@@ -163,14 +163,14 @@ QImage QSprite::image(int mode) const {
     if (record) img = record->image();
     if (!record || img.format() != QImage::Format_Indexed8) return img;
     const QSpritePalette *p = palette_;
-    if (mode == Remapped && p) {
+    if (mode == int(QSpriteImagePalette::Remapped) && p) {
         QSubItem dst;
         if (owner->remap_.remap(QSubItem(p->itemGroup(), p->itemIndex()), dst)) {
             int k = owner->findPalette(0, dst.group, dst.number);
             if (k >= 0) p = owner->paletteAt(uint(k));
         }
     }
-    if (mode == Default || mode == Remapped) {
+    if (mode == int(QSpriteImagePalette::Default) || mode == int(QSpriteImagePalette::Remapped)) {
         QVector<QRgb> table = p ? p->colors() : QVector<QRgb>();
         if (table.isEmpty()) table = QVector<QRgb>(256, 0u);
         img.setColorTable(table);
@@ -179,7 +179,7 @@ QImage QSprite::image(int mode) const {
 }
 
 bool QSprite::saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const {
-    QImage img = image(Remapped);
+    QImage img = image(QSpriteImagePalette::Remapped);
     if (img.isNull()) return false;
     const int w = origin.x() + extent.x(), h = origin.y() + extent.y();
     if (w <= 0 || h <= 0) return false;
@@ -361,14 +361,14 @@ static QSprites::ProjectTypeResolver projectTypeResolver = nullptr;
 void QSprites::setProjectTypeResolver(ProjectTypeResolver resolver) {
     projectTypeResolver = resolver;
 }
-int QSprites::projectKind() const {
-    if (!project || !projectTypeResolver) return Character;
+QProjectType QSprites::projectKind() const {
+    if (!project || !projectTypeResolver) return QProjectType::Character;
     return projectTypeResolver(project);
 }
 
 QSprites::QSprites(QProject *project, quint32 cacheMode, bool compress, int level)
-    : QProjectFile(project, SffFile), cache(cacheMode, QStringLiteral("tarkospr"), compress, level),
-      palettes_(this) {
+    : QProjectFile(project, QProjectFileType::SffFile),
+      cache(cacheMode, QStringLiteral("tarkospr"), compress, level), palettes_(this) {
     undoStack_.setUndoLimit(tarkoModel()->value(QStringLiteral("undo_limit")).toInt());
     check();
 }
@@ -532,7 +532,7 @@ void QSprites::groupBounds(bool all, quint32 group, int first, int last, QPoint 
 void QSprites::copy() {
     QSprite *s = at(uint(current));
     if (!s || !QGuiApplication::instance()) return;
-    QImage img = s->image(Default);
+    QImage img = s->image(QSpriteImagePalette::Default);
     img.setText(QStringLiteral("group"), QString::number(s->group));
     img.setText(QStringLiteral("index"), QString::number(s->number));
     img.setText(QStringLiteral("xaxis"), QString::number(s->axisX));
@@ -679,7 +679,7 @@ static const struct {
 
 void QSprites::check() {
     messages.beginUpdate();
-    const bool character = projectKind() == Character;
+    const bool character = projectKind() == QProjectType::Character;
     QList<QSubItem> required;
     for (const auto &r : requiredSprites)
         for (int g = 0; g < r.groupCount; ++g)

@@ -20,12 +20,12 @@
 class QSprites;
 class QSpritePalette;
 
-enum QSpriteShareMode { Share = 0, NoShare = 1, AskToShare = 2, ReplaceShared = 3 };
-enum QSpritePaletteMode { Ignore = 0, OwnPalette = 1, AdaptImage = 2, SwapPalette = 3 };
-enum QSpriteImagePalette { Default = 1, Remapped = 2 };
-enum QSpriteFlag { DecompressOnLoad = 1 };
-
-enum : quint32 { Version_101 = 0x01000100u, Version_200 = 0x02000000u, Version_201 = 0x02000100u };
+enum class QSpriteShareMode { Share = 0, NoShare = 1, AskToShare = 2, ReplaceShared = 3 };
+enum class QSpritePaletteMode { Ignore = 0, OwnPalette = 1, AdaptImage = 2, SwapPalette = 3 };
+// The colour table an indexed sprite image is given; image(0) gives none.
+enum class QSpriteImagePalette { Default = 1, Remapped = 2 };
+// Bits of a sprite's flags.
+enum class QSpriteFlag : quint16 { DecompressOnLoad = 1 };
 
 // Pixels shared by one or more sprites; the data lives in the archive's cache.
 struct QSpriteImageRecord {
@@ -74,7 +74,10 @@ class QSprite : public QObject {
     void setPalette(QSpritePalette *palette);
     void setInfo(const QSubItem &item, const QPoint &axis, QSpritePalette *palette, quint16 flags);
 
+    // The image with the colour table of `mode` (a QSpriteImagePalette value), or
+    // without a colour table for 0.
     QImage image(int mode) const;
+    QImage image(QSpriteImagePalette mode) const { return image(int(mode)); }
     bool imageIsShared() const { return record && record->references > 1; }
     QImageInfo imageProperties() const { return record ? record->info : QImageInfo(); }
     bool saveAligned(const QString &path, const QPoint &origin, const QPoint &extent) const;
@@ -182,6 +185,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     Q_OBJECT
     Q_INTERFACES(QProjectFile)
   public:
+    // The archive versions read and written, as the files' version words.
+    enum : quint32 { Version_101 = 0x01000100u, Version_200 = 0x02000000u, Version_201 = 0x02000100u };
+
     QSprites(QProject *project, quint32 cacheMode, bool compress, int level = -1);
     ~QSprites() override;
 
@@ -262,9 +268,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
 
     // The kind of the owning project (Character without project). The project
     // library installs the resolver; without it every archive counts as a character's.
-    typedef int (*ProjectTypeResolver)(QProject *);
+    typedef QProjectType (*ProjectTypeResolver)(QProject *);
     static void setProjectTypeResolver(ProjectTypeResolver resolver);
-    int projectKind() const;
+    QProjectType projectKind() const;
 
     // The list model of the palettes (the palettes themselves are reached
     // through paletteAt and the palette operations).

@@ -41,7 +41,7 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     }
     const bool recording = o->recordUndo;
     if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 &&
-        paletteMode != AdaptImage && o->version_ < Version_201)
+        paletteMode != QSpritePaletteMode::AdaptImage && o->version_ < QSprites::Version_201)
         promptWarning(
             trS("Warning!"),
             trS("The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
@@ -84,16 +84,17 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     }
     if (recording) {
         QSpritePalette *chosen = palette_;
-        if (paletteMode == AdaptImage || paletteMode == SwapPalette) {
+        if (paletteMode == QSpritePaletteMode::AdaptImage || paletteMode == QSpritePaletteMode::SwapPalette) {
             int k = o->findPalette(0, paletteKey.group, paletteKey.number);
             if (k >= 0) {
                 QSpritePalette *p = o->paletteAt(uint(k));
-                if (paletteMode == AdaptImage && p->block && !copy.isNull())
+                if (paletteMode == QSpritePaletteMode::AdaptImage && p->block && !copy.isNull())
                     copy = convertToIndexed(copy, &p->block->pal);
                 chosen = p;
             }
         }
-        if (copy.format() == QImage::Format_Indexed8 && (!chosen || paletteMode == OwnPalette)) {
+        if (copy.format() == QImage::Format_Indexed8 &&
+            (!chosen || paletteMode == QSpritePaletteMode::OwnPalette)) {
             QRGBPal pal;
             colorTableToPal(copy.colorTable(), &pal);
             pal[0].alpha = 0;
@@ -105,14 +106,14 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
             palette_ = chosen;
         }
     }
-    if (share == ReplaceShared && record) {
+    if (share == QSpriteShareMode::ReplaceShared && record) {
         record->setImage(copy);
         if (step) step->inPlace = true;
         finish();
         return;
     }
     const QByteArray data = copy.isNull() ? QByteArray() : rawRows(copy);
-    if (share != NoShare && !data.isEmpty()) {
+    if (share != QSpriteShareMode::NoShare && !data.isEmpty()) {
         QStreamCacheEntry *e = o->cache.find(data, record ? record->entry : nullptr);
         if (e) {
             for (QSprite *other : qAsConst(o->sprites)) {
@@ -128,8 +129,8 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         }
     }
     QList<uint> followers;
-    if (record && record->references >= 2 && share != Share) {
-        if (share == AskToShare) {
+    if (record && record->references >= 2 && share != QSpriteShareMode::Share) {
+        if (share == QSpriteShareMode::AskToShare) {
             for (int i = 0; i < o->sprites.size(); ++i)
                 if (i != pos && o->sprites.at(i)->record == record) followers.append(uint(i));
             emit o->dataSharing(followers);
@@ -165,7 +166,7 @@ void QSprite::crop() {
     o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
     const bool was = o->recordUndo;
     o->recordUndo = false; // the step above already holds the old image
-    setImage(img, ReplaceShared, false, Ignore, QSubItem());
+    setImage(img, QSpriteShareMode::ReplaceShared, false, QSpritePaletteMode::Ignore, QSubItem());
     o->recordUndo = was;
     axisX -= offset.x();
     axisY -= offset.y();
@@ -209,7 +210,7 @@ void QSprite::splitRGB() {
     const quint32 g = group, n = number;
     const qint32 ax = axisX, ay = axisY;
     const quint16 fl = flags_;
-    QImage rgb = image(Default).convertToFormat(QImage::Format_RGB888);
+    QImage rgb = image(QSpriteImagePalette::Default).convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return;
     o->undoStack_.beginMacro(QStringLiteral("splitRGB"));
     o->record(new SpriteChangeInfo(o, uint(pos), QSpriteInfo::of(this)));
@@ -226,7 +227,7 @@ void QSprite::splitRGB() {
         for (int i = 0; i < 256; ++i)
             ramp[i] = QRGBAColor(c == 0 ? quint8(i) : 0, c == 1 ? quint8(i) : 0, c == 2 ? quint8(i) : 0, 255);
         if (c == 0) {
-            setImage(channel, Share, false, Ignore, QSubItem());
+            setImage(channel, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore, QSubItem());
             setPalette(o->addRGBPalette(&ramp, true, g, -1));
             continue;
         }
@@ -237,7 +238,7 @@ void QSprite::splitRGB() {
         s->axisX = ax;
         s->axisY = ay;
         s->flags_ = fl;
-        s->setImage(channel, Share, false, Ignore, QSubItem());
+        s->setImage(channel, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore, QSubItem());
         o->recordUndo = true;
         // the palette is given before the insertion step is pushed, so that undoing
         // the insertion never meets a palette step of a sprite that is gone
@@ -260,7 +261,7 @@ bool QSprites::paste() {
     auto key = [&](const char *name) { return img.text(QLatin1String(name)).toInt(); };
     s->setInfo(QSubItem(quint32(key("group")), quint32(key("index"))), QPoint(key("xaxis"), key("yaxis")),
                nullptr, quint16(key("flags")));
-    s->setImage(img, Share, false, OwnPalette, QSubItem());
+    s->setImage(img, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     ++current;
     undoStack_.endMacro();
     return true;
@@ -325,7 +326,8 @@ bool QSprites::validateForSave(bool strict) {
             quantizer.addImage(argb);
             const QVector<QRgb> table = quantizer.palette();
             QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
-            s->setImage(indexed, ReplaceShared, false, Ignore, QSubItem());
+            s->setImage(indexed, QSpriteShareMode::ReplaceShared, false, QSpritePaletteMode::Ignore,
+                        QSubItem());
         }
     }
     if (version_ == Version_101 && strict) {
@@ -356,7 +358,7 @@ void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
         o->modified = true;
         o->notify();
     };
-    if (mode != NoShare) {
+    if (mode != QSpriteShareMode::NoShare) {
         for (QSpritePalette *other : qAsConst(o->palettes_.list))
             if (other != this && other->block && std::memcmp(&other->block->pal, pal, sizeof(QRGBPal)) == 0) {
                 shareBlock(other->block);
@@ -366,8 +368,8 @@ void QSpritePalette::setPal(const QRGBPal *pal, QSpriteShareMode mode) {
     }
     bool inPlace = block != nullptr;
     if (block && block->references >= 2) {
-        bool detach = mode == NoShare;
-        if (mode == AskToShare)
+        bool detach = mode == QSpriteShareMode::NoShare;
+        if (mode == QSpriteShareMode::AskToShare)
             detach =
                 QUserPrompt::current()->ask(
                     QUserPrompt::Question, QCoreApplication::translate("QSprites", "Palette changes"),
@@ -415,7 +417,7 @@ QSpritePalette *QSprites::insertRGBPalette(uint position, const QRGBPal *pal, bo
     }
     const bool was = recordUndo;
     recordUndo = false;
-    p->setPal(pal, reuse ? NoShare : Share);
+    p->setPal(pal, reuse ? QSpriteShareMode::NoShare : QSpriteShareMode::Share);
     p->count = lastDistinctIndex(pal) < 32 ? 32 : 256;
     recordUndo = was;
     if (recordUndo) {

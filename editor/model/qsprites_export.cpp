@@ -73,7 +73,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
             }
             for (const QSprite *s : spriteList) {
                 if (s->record) {
-                    saveImage(folder + imageName(s), s->image(Remapped));
+                    saveImage(folder + imageName(s), s->image(QSpriteImagePalette::Remapped));
                     text += QStringLiteral(
                                 "\n[SpriteDef]\ngroup = %1\nimage = %2\nxaxis = %3\nyaxis = %4\nflags = %5\n")
                                 .arg(s->group)
@@ -135,7 +135,7 @@ void QSprites::exportTo(const QList<QSprite *> &spriteList, const QList<QSpriteP
                         decompressOn = decompress;
                         removeOn = removeColors;
                     }
-                    saveImage(folder + imageName(s), s->image(Remapped));
+                    saveImage(folder + imageName(s), s->image(QSpriteImagePalette::Remapped));
                     text += QStringLiteral("%1,%2, %3, %4,%5")
                                 .arg(s->group)
                                 .arg(s->number)
@@ -216,7 +216,9 @@ void QSprites::importDef(const QString &path, int position) {
                             s->shareRecord(first->record);
                         } else {
                             QImage img = loadImage(folder + name);
-                            if (!img.isNull()) s->setImage(img, Share, false, Ignore, QSubItem());
+                            if (!img.isNull())
+                                s->setImage(img, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore,
+                                            QSubItem());
                             loaded.insert(name, s);
                         }
                     } else {

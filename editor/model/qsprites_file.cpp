@@ -220,7 +220,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             charPal = p;
             break;
         }
-    const bool characterRules = !project || projectKind() == Character;
+    const bool characterRules = !project || projectKind() == QProjectType::Character;
     qint64 pos = 512;
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
@@ -566,7 +566,7 @@ void QSprites::sharingPass() {
 
 bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
     if (version != 0) version_ = version;
-    if (!validateForSave(!project || projectKind() == Character)) return false;
+    if (!validateForSave(!project || projectKind() == QProjectType::Character)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     bool proceed = true;
@@ -621,7 +621,7 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
         const bool samePalette = i == 0 ? !s->palette_ : s->palette_ == sprites.at(i - 1)->palette_;
         QByteArray pcx;
         if (link < 0 && s->record) {
-            QImage img = s->image(Default);
+            QImage img = s->image(QSpriteImagePalette::Default);
             if (img.isNull()) {
                 // an empty subfile would read back as a link to the first sprite
                 saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")

@@ -127,7 +127,7 @@ bool saveAnimationGif(const QString &path, QProject *project, int position) {
     for (int k = 0; k < frames.size(); ++k) {
         const ExportFrame &e = frames.at(k);
         auto gifFrame = std::make_unique<QGifFrame>();
-        QImage image = e.sprite->image(Remapped);
+        QImage image = e.sprite->image(QSpriteImagePalette::Remapped);
         if (image.format() != QImage::Format_Indexed8) image = quantized(image);
         const int flip = e.frame->flip();
         if (flip != 0) image = image.mirrored(flip & 2, flip & 1);

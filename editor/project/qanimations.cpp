@@ -144,7 +144,8 @@ int QCollisionBox::index() const {
 
 // ------------------------------------------------------------------ model
 
-QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document) : QProjectFile(project, AirFile) {
+QAnimations::QAnimations(QProject *project, QSyntaxTextEditor *document)
+    : QProjectFile(project, QProjectFileType::AirFile) {
     if (document) {
         document_ = document;
         attach();

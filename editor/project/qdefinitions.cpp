@@ -8,9 +8,10 @@
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qproject.h"
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
-QDefinitions::QDefinitions(QProject *project) : QSyntaxTextEditor(project, DefFile, true, 0x01010000, true) {}
+QDefinitions::QDefinitions(QProject *project)
+    : QSyntaxTextEditor(project, QProjectFileType::DefFile, true, 0x01010000, true) {}
 
 bool QDefinitions::fromFile(const QString &path, int codePage, bool keepName) {
     const bool ok = QSyntaxTextEditor::fromFile(path, codePage, keepName);
@@ -54,15 +55,15 @@ void QDefinitions::outlineUpdated() {
         height = m.captured(2).toInt();
     }
 
-    int type = type_;
+    QProjectType type = type_;
     if (outline->sectionExists(QStringLiteral("files")))
-        type = Character;
+        type = QProjectType::Character;
     else if (outline->sectionExists(QStringLiteral("bgdef")))
-        type = Stage;
+        type = QProjectType::Stage;
     else if (outline->sectionExists(QStringLiteral("scenedef")))
-        type = Storyboard;
+        type = QProjectType::Storyboard;
     else if (outline->sectionExists(QStringLiteral("def")))
-        type = Font;
+        type = QProjectType::Font;
     if (type != type_) {
         type_ = type;
         emit typeChanged(project);

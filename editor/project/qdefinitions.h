@@ -33,8 +33,8 @@ class QDefinitions : public QSyntaxTextEditor {
     // Reads the file references from the current text.
     QDefinitionFiles files();
 
-    int type() const { return type_; }
-    void setType(int type) { type_ = type; }
+    QProjectType type() const { return type_; }
+    void setType(QProjectType type) { type_ = type; }
     quint32 version() const { return version_; }
     int localWidth() const { return localCoord[0]; }
     int localHeight() const { return localCoord[1]; }
@@ -49,7 +49,7 @@ class QDefinitions : public QSyntaxTextEditor {
     void nameChanged(QProject *project, const QString &name);
 
   private:
-    int type_ = Character;
+    QProjectType type_ = QProjectType::Character;
     quint32 version_ = 0x01010000;
     int localCoord[2] = {320, 240};
     QString folder_;

@@ -21,7 +21,7 @@ QMessageList *projectMessages(QProject *project) {
     return project->messages();
 }
 
-int projectType(QProject *project) {
+QProjectType projectType(QProject *project) {
     return project->type();
 }
 
@@ -84,7 +84,7 @@ QProject::QProject(int cacheType, bool compression) {
     }();
     (void)resolversSet;
     definitions_ = new QDefinitions(this);
-    animationText_ = new QSyntaxTextEditor(this, AirFile, true, 0x01010000, true);
+    animationText_ = new QSyntaxTextEditor(this, QProjectFileType::AirFile, true, 0x01010000, true);
     sprites_ = new QSprites(this, quint32(cacheType), compression, -1);
     animations_ = new QAnimations(this, animationText_);
     commands_ = new QCommands(this);
@@ -111,18 +111,19 @@ QProject::~QProject() {
         delete states_.takeFirst();
 }
 
-int QProject::type() const {
+QProjectType QProject::type() const {
     return definitions_->type();
 }
 
-void QProject::setType(int type) {
+void QProject::setType(QProjectType type) {
     definitions_->setType(type);
 }
 
 // ------------------------------------------------------------------ state documents
 
 QSyntaxTextEditor *QProject::newStateDocument() {
-    auto *doc = new QSyntaxTextEditor(this, StateFile, false, definitions_->version(), true);
+    auto *doc =
+        new QSyntaxTextEditor(this, QProjectFileType::StateFile, false, definitions_->version(), true);
     doc->messages.setDocumentIndex(states_.size());
     return doc;
 }
@@ -204,13 +205,13 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     if (!allow) return true;
 
     switch (definitions_->type()) {
-    case Character:
+    case QProjectType::Character:
         source = dataPath(base + f.animationFile);
         backupCopy(source, f.animationFile);
         animations_->fromFile(source, codePage, keepName);
         break;
-    case Stage:
-    case Storyboard:
+    case QProjectType::Stage:
+    case QProjectType::Storyboard:
         animations_->setDocument(definitions_);
         break;
     default:
@@ -262,28 +263,28 @@ bool QProject::saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bo
 bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex) {
     const QString folder = lastPath(QStringLiteral("proj_path"));
     switch (kind) {
-    case SffFile: {
+    case QProjectFileType::SffFile: {
         if (sprites_->count() == 0) return true;
         const quint32 version = emit spritesVersionToSave(sprites_->version());
         if (!sprites_->canSave(version)) return true;
-        const QString name = emit saveFileName(SffFile, folder);
+        const QString name = emit saveFileName(QProjectFileType::SffFile, folder);
         if (name.isEmpty()) return true;
         return sprites_->toFile(name, version, false);
     }
-    case AirFile: {
+    case QProjectFileType::AirFile: {
         if (animations_->isEmpty() || !animations_->canSave(0)) return true;
-        const QString name = emit saveFileName(AirFile, folder);
+        const QString name = emit saveFileName(QProjectFileType::AirFile, folder);
         if (name.isEmpty()) return true;
         return animations_->toFile(name, forceUtf8, false);
     }
-    case CmdFile:
-        return saveTextAs(commands_, CmdFile, forceUtf8);
-    case StateFile:
+    case QProjectFileType::CmdFile:
+        return saveTextAs(commands_, QProjectFileType::CmdFile, forceUtf8);
+    case QProjectFileType::StateFile:
         if (uint(stateIndex) >= uint(states_.size())) return true;
-        return saveTextAs(states_.at(stateIndex), StateFile, forceUtf8);
-    case SndFile: {
+        return saveTextAs(states_.at(stateIndex), QProjectFileType::StateFile, forceUtf8);
+    case QProjectFileType::SndFile: {
         if (sounds_->count() == 0 || !sounds_->canSave(0)) return true;
-        const QString name = emit saveFileName(SndFile, folder);
+        const QString name = emit saveFileName(QProjectFileType::SndFile, folder);
         if (name.isEmpty()) return true;
         return sounds_->toFile(name, false);
     }
@@ -300,14 +301,14 @@ bool QProject::save() {
     emit progress(0, total, allow);
 
     if (!isFile(sprites_->fileName()))
-        ok = saveFileAs(SffFile, false) && ok;
+        ok = saveFileAs(QProjectFileType::SffFile, false) && ok;
     else if (sprites_->isModified() && sprites_->canSave(sprites_->version()))
         ok = sprites_->toFile(sprites_->fileName(), 0, false) && ok;
     emit progress(1, 0, allow);
-    if (type() != Character) return ok;
+    if (type() != QProjectType::Character) return ok;
 
     if (!isFile(animationText_->fileName()))
-        ok = saveFileAs(AirFile, false) && ok;
+        ok = saveFileAs(QProjectFileType::AirFile, false) && ok;
     else if (animations_->isModified() && animations_->canSave(0))
         ok = animations_->toFile(animationText_->fileName(), false, false) && ok;
     emit progress(2, 0, allow);
@@ -320,16 +321,17 @@ bool QProject::save() {
         else if (doc->isModified() && doc->canSave(0))
             ok = doc->toFile(doc->fileName(), false, false) && ok;
     };
-    saveText(commands_, CmdFile);
+    saveText(commands_, QProjectFileType::CmdFile);
     emit progress(3, 0, allow);
     for (int k = 0; k < states_.size(); ++k) {
-        saveText(states_.at(k), StateFile);
+        saveText(states_.at(k), QProjectFileType::StateFile);
         emit progress(uint(4 + k), 0, allow);
     }
 
     if (!isFile(sounds_->fileName())) {
         if (sounds_->count() > 0 && sounds_->canSave(0)) {
-            const QString name = emit saveFileName(SndFile, lastPath(QStringLiteral("proj_path")));
+            const QString name =
+                emit saveFileName(QProjectFileType::SndFile, lastPath(QStringLiteral("proj_path")));
             if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
         }
     } else if (sounds_->isModified() && sounds_->canSave(0)) {
@@ -344,19 +346,20 @@ bool QProject::toFile(const QString &path, bool forceUtf8) {
     const uint total = uint(states_.size() + 4);
     bool allow = true;
     emit progress(0, total, allow);
-    ok = saveFileAs(SffFile, forceUtf8) && ok;
+    ok = saveFileAs(QProjectFileType::SffFile, forceUtf8) && ok;
     emit progress(1, 0, allow);
-    if (type() != Character) return ok;
-    ok = saveFileAs(AirFile, forceUtf8) && ok;
+    if (type() != QProjectType::Character) return ok;
+    ok = saveFileAs(QProjectFileType::AirFile, forceUtf8) && ok;
     emit progress(2, 0, allow);
-    ok = saveTextAs(commands_, CmdFile, forceUtf8) && ok;
+    ok = saveTextAs(commands_, QProjectFileType::CmdFile, forceUtf8) && ok;
     emit progress(3, 0, allow);
     for (int k = 0; k < states_.size(); ++k) {
-        ok = saveTextAs(states_.at(k), StateFile, forceUtf8) && ok;
+        ok = saveTextAs(states_.at(k), QProjectFileType::StateFile, forceUtf8) && ok;
         emit progress(uint(4 + k), 0, allow);
     }
     if (sounds_->count() > 0 && sounds_->canSave(0)) {
-        const QString name = emit saveFileName(SndFile, lastPath(QStringLiteral("proj_path")));
+        const QString name =
+            emit saveFileName(QProjectFileType::SndFile, lastPath(QStringLiteral("proj_path")));
         if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
     }
     emit progress(total, 0, allow);
@@ -401,7 +404,7 @@ bool QProject::backup() {
     }
     emit progress(n, 0, allow);
 
-    if (type() == Character) {
+    if (type() == QProjectType::Character) {
         if (staysInside(f.animationFile)) {
             ensureFolders(folder + f.animationFile);
             animations_->toFile(folder + f.animationFile, false, true);
@@ -437,7 +440,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
     ensureFolders(definitionTarget);
 
     QString spriteFile = f.spriteFile;
-    if (type() == Stage) {
+    if (type() == QProjectType::Stage) {
         static const QRegularExpression spr(QStringLiteral("spr\\s*=\\s*[^\\r\\n]*"),
                                             QRegularExpression::CaseInsensitiveOption);
         spriteFile = name + QStringLiteral(".sff");
@@ -467,7 +470,7 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
             copyOwn(f.spriteFile, target);
     }
     emit progress(0, total, allow);
-    if (type() != Character) return true;
+    if (type() != QProjectType::Character) return true;
 
     uint n = 1;
     for (const QString &palette : f.palettes) {

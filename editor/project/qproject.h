@@ -40,8 +40,8 @@ class QProject : public QObject {
     QSyntaxTextEditor *states(int i) const { return states_.value(i); }
 
     // The project type, kept by the definition document.
-    int type() const;
-    void setType(int type);
+    QProjectType type() const;
+    void setType(QProjectType type);
 
     // Remembered folders by key ("proj_path" and the editors' keys); empty when absent.
     QString lastPath(const QString &key) const { return paths.value(key); }

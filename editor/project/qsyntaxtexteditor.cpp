@@ -10,9 +10,9 @@
 #include "editor/model/qarchiveio.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/project/qfilewatchermanager.h"
-#include "editor/project/qluasyntax.h"
-#include "editor/project/qsyntaxdefinitions.h"
-#include "editor/project/qtarkosyntaxprocessor.h"
+#include "editor/language/qluasyntax.h"
+#include "editor/language/qsyntaxdefinitions.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 #include "editor/settings/codepages.h"
 
 namespace {
@@ -189,7 +189,7 @@ void QSyntaxTextEditor::clear() {
 void QSyntaxTextEditor::outlineUpdated() {}
 
 QString QSyntaxTextEditor::discardQuestion() {
-    if (messages.fileKind() != StateFile) return QString();
+    if (messages.fileKind() != quint32(QProjectFileType::StateFile)) return QString();
     const QString title = documentTitle();
     if (title.isEmpty()) return tr("Do you really want to discard the changes made in the states?");
     return tr("Do you really want to discard the changes made in the state file \"%1\"?").arg(title);

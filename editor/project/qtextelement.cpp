@@ -4,8 +4,8 @@
 
 #include "editor/model/qtextlexer.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxprocessor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/language/qtextdoclayout.h"
 
 namespace {
 QList<QTextElementReg *> &registry() {

@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/project/qtarkosyntaxproperties.h"
+#include "editor/language/qtarkosyntaxproperties.h"
 
 namespace {
 

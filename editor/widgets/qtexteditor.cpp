@@ -15,7 +15,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qtextdoclayout.h"
 #include "editor/widgets/qtexteditorblocks.h"
 
 // ------------------------------------------------------------------ gutter

@@ -5,7 +5,7 @@
 
 #include <QTextBlock>
 
-#include "editor/project/qsyntaxprocessor.h"
+#include "editor/language/qsyntaxprocessor.h"
 
 // The block's data; null for a block no processor has seen.
 inline QTextEditorBlockData *editorBlockData(const QTextBlock &block) {

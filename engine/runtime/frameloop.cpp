@@ -74,6 +74,18 @@ bool TestCaptureDue(const LoopContext *ctx) {
     return false;
 }
 
+// A test run that captures screens draws every frame however late it runs: the life bars and
+// the combo texts advance only on drawn frames, so a frame skipped under load would change the
+// captured picture. Skipping by a set limit (a stress run's) is the same in every run and stays.
+bool TestRunDrawsEveryFrame(void) {
+    static int draws = -1;
+    if (draws < 0) {
+        const char *v = std::getenv("TK_TEST_CAPTURE");
+        draws = v && *v ? 1 : 0;
+    }
+    return draws == 1;
+}
+
 void ResetFade(ScreenFadeRec *f) {
     std::memset(f, 0, sizeof *f);
     f->value = 256;
@@ -297,7 +309,7 @@ void FrameSkip_Update(void) {
         return;
     }
     g->frameSkipCounter = 0;
-    if (g->speedup) return;
+    if (g->speedup || TestRunDrawsEveryFrame()) return;
     if (behind > 4) {
         Timer_MarkFrame();
     } else if (behind >= 2) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace tkt {
@@ -92,6 +93,18 @@ std::string CurrentDir() {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return ".";
     return cwd;
+}
+
+std::string TempFolder() {
+    const char *dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : CurrentDir();
+}
+
+int MakeTempFile(const std::string &pattern, std::string *path) {
+    std::string name = TempFolder() + "/" + pattern;
+    const int fd = mkstemp(&name[0]);
+    if (path) *path = fd >= 0 ? name : std::string();
+    return fd;
 }
 
 std::string FreshDir(const std::string &name) {

@@ -25,6 +25,12 @@ bool FileExists(const std::string &path);
 std::vector<std::string> ListDir(const std::string &dir);
 // The current working folder: in a test program, the running test's own scratch folder.
 std::string CurrentDir();
+// The folder for temporary files: TMPDIR (in a test program, the running test's own
+// temporary folder in the build tree), else the working folder.
+std::string TempFolder();
+// A new empty file made from the pattern (ending in "XXXXXX") in TempFolder(), open for
+// reading and writing; its descriptor, -1 when it cannot be made. `path` gets its name.
+int MakeTempFile(const std::string &pattern, std::string *path);
 // A fresh, empty folder of the given name inside the working folder; its absolute path.
 std::string FreshDir(const std::string &name);
 // Number of open file descriptors of this process.

@@ -1,9 +1,17 @@
 #include "tests/common/log_capture.h"
 
+#include <unistd.h>
+
+#include "tests/common/files.h"
+
 namespace tkt {
 
 LogCapture::LogCapture(int maxLevel) {
-    file_ = std::tmpfile();
+    // An unnamed file in the test's temporary folder (tmpfile() would use the system's).
+    std::string path;
+    const int fd = MakeTempFile("tklog-XXXXXX", &path);
+    if (fd >= 0) unlink(path.c_str());
+    file_ = fd >= 0 ? fdopen(fd, "w+") : nullptr;
     log_.file = file_;
     log_.flush = 1;
     log_.maxLevel = maxLevel;

@@ -1,15 +1,21 @@
 // The main of every test program: GoogleTest and GoogleMock, and a fresh scratch folder for
-// each test. Before a test starts, the working folder becomes <program folder>/scratch/<suite>.<test>,
-// emptied first; after a test that passed it is removed (a failed test leaves its files for a
-// look). A whole program that a test runs through the tool runner and that crashes fails the
-// test. The tests of one program run as parallel processes in one program folder, so a file
-// a test writes by a relative name can never meet another test's file.
+// each test. Every file a test writes stays in the build tree: the program's own folder is
+// <build>/testwork/<program>, wherever the program was started from. Before a test starts,
+// the working folder becomes <program folder>/scratch/<suite>.<test> and TMPDIR (where Qt's
+// and the code's temporary files go, and the programs the test runs) names
+// <program folder>/tmp/<suite>.<test>, both emptied first; after a test that passed both are
+// removed (a failed test leaves its files for a look). A whole program that a test runs
+// through the tool runner and that crashes fails the test. The tests of one program run as
+// parallel processes in one program folder, so a file a test writes by a relative name can
+// never meet another test's file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/common/files.h"
@@ -25,18 +31,49 @@ bool InDeathTestChild() {
     return !GTEST_FLAG_GET(internal_run_death_test).empty();
 }
 
-std::string FolderOf(std::string name) {
-    for (char &c : name)
-        if (c == '/') c = '_';
-    return g_programDir + "/scratch/" + name;
+// The program's own folder in the build tree, named after the program file.
+std::string ProgramDir() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string name = n > 0 ? std::string(exe, size_t(n)) : std::string("tests");
+    name = name.substr(name.rfind('/') + 1);
+    return std::string(TK_TEST_WORK_ROOT) + "/" + name;
 }
 
-std::string FolderOf(const ::testing::TestInfo &info) {
-    return FolderOf(std::string(info.test_suite_name()) + "." + info.name());
+std::string TestName(std::string name) {
+    for (char &c : name)
+        if (c == '/') c = '_';
+    return name;
+}
+
+std::string TestName(const ::testing::TestInfo &info) {
+    return TestName(std::string(info.test_suite_name()) + "." + info.name());
+}
+
+std::string FolderOf(const std::string &test) {
+    return g_programDir + "/scratch/" + test;
+}
+
+std::string TempFolderOf(const std::string &test) {
+    return g_programDir + "/tmp/" + test;
 }
 
 void Enter(const std::string &dir) {
     if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "cannot enter the folder %s\n", dir.c_str());
+}
+
+// The test's folders made afresh (the temporary one kept when `fresh` is false: a death
+// test's child shares it with its parent); the test works in the scratch folder.
+void Prepare(const std::string &test, bool fresh) {
+    const std::string dir = FolderOf(test), tmp = TempFolderOf(test);
+    if (fresh) {
+        tkt::RemoveTree(dir);
+        tkt::RemoveTree(tmp);
+    }
+    tkt::MakeDirs(dir);
+    tkt::MakeDirs(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    Enter(dir);
 }
 
 // A program run that crashed fails the running test, whatever exit code the test expects.
@@ -45,15 +82,14 @@ void FailOnCrash(const std::string &what) {
 }
 
 class ScratchFolders : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &info) override {
-        const std::string dir = FolderOf(info);
-        tkt::RemoveTree(dir);
-        tkt::MakeDirs(dir);
-        Enter(dir);
-    }
+    void OnTestStart(const ::testing::TestInfo &info) override { Prepare(TestName(info), true); }
     void OnTestEnd(const ::testing::TestInfo &info) override {
         Enter(g_programDir);
-        if (info.result()->Passed()) tkt::RemoveTree(FolderOf(info));
+        setenv("TMPDIR", (g_programDir + "/tmp").c_str(), 1);
+        if (info.result()->Passed()) {
+            tkt::RemoveTree(FolderOf(TestName(info)));
+            tkt::RemoveTree(TempFolderOf(TestName(info)));
+        }
     }
 };
 
@@ -61,14 +97,15 @@ class ScratchFolders : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleMock(&argc, argv);
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return 2;
-    g_programDir = cwd;
+    g_programDir = ProgramDir();
+    // What the test environments make before the first test starts lands in the program's
+    // folder too.
+    tkt::MakeDirs(g_programDir + "/tmp");
+    setenv("TMPDIR", (g_programDir + "/tmp").c_str(), 1);
+    Enter(g_programDir);
     tkt::SetCrashReporter(FailOnCrash);
     if (InDeathTestChild()) {
-        const std::string dir = FolderOf(GTEST_FLAG_GET(filter));
-        tkt::MakeDirs(dir);
-        Enter(dir);
+        Prepare(TestName(GTEST_FLAG_GET(filter)), false);
     } else {
         ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchFolders);
     }

@@ -93,10 +93,10 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
 ToolRun RunTool(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
                 const ToolOptions &options) {
     // Standard streams go through files so that no pipe can fill up and block.
-    char inPath[] = "/tmp/tktool-in-XXXXXX";
-    char outPath[] = "/tmp/tktool-out-XXXXXX";
-    char errPath[] = "/tmp/tktool-err-XXXXXX";
-    const int inFd = mkstemp(inPath), outFd = mkstemp(outPath), errFd = mkstemp(errPath);
+    std::string inPath, outPath, errPath;
+    const int inFd = MakeTempFile("tktool-in-XXXXXX", &inPath);
+    const int outFd = MakeTempFile("tktool-out-XXXXXX", &outPath);
+    const int errFd = MakeTempFile("tktool-err-XXXXXX", &errPath);
     if (inFd < 0 || outFd < 0 || errFd < 0) throw std::runtime_error("mkstemp");
     const std::string &input = options.input;
     if (!input.empty() && write(inFd, input.data(), input.size()) != ssize_t(input.size()))
@@ -142,9 +142,9 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     close(errFd);
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
-    unlink(inPath);
-    unlink(outPath);
-    unlink(errPath);
+    unlink(inPath.c_str());
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
     const std::string crash = CrashReason(r);
     if (!crash.empty()) {
         const std::string what = exe + " crashed (" + crash + ")\n" + r.out + r.err;

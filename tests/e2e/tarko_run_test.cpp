@@ -590,8 +590,8 @@ void To565(tkt::Picture *p) {
 }
 
 // The title screen of a running tarko on the X display: F12 writes the screen to tarko000.png,
-// the picture of the title over the default motif with the system fonts' banner; Escape then
-// leaves the title and the program (a run that sees no key ends itself after 30 seconds). The software
+// the picture of the title over the default motif; Escape then leaves the title and the program
+// (a run that sees no key ends itself after 30 seconds). The software
 // mode gives the golden picture exactly; the OpenGL mode (Mesa's software rasteriser) gives it
 // within 40 dB.
 struct ScreenRun {
@@ -613,21 +613,12 @@ TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
     ASSERT_NE(motif.find(cursor), std::string::npos);
     motif.replace(motif.find(cursor), cursor.size(), "menu.boxcursor.visible = 0");
     shelltest::WriteFile(dir + "/data/system.def", motif);
-    // Waits for the title loop (its log line), lets the fade-in end, presses F12 in tarko's
-    // window, waits for the file and presses Escape. The OpenGL picture is compared at the
-    // software mode's colour precision.
-    const char *script =
-        "cd \"$1\" || exit 2\n"
-        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TK_TEST_QUIT_TICK=1800 \"$2\" -nosound &\n"
-        "pid=$!\n"
-        "for i in $(seq 400); do grep -q 'Entering mode select.' tarko.log 2>/dev/null && "
-        "break; sleep 0.05; done\n"
-        "sleep 0.5\n"
-        "wid=$(xdotool search --pid $pid 2>/dev/null | head -1)\n"
-        "[ -n \"$wid\" ] && xdotool key --window \"$wid\" F12 2>/dev/null\n"
-        "for i in $(seq 200); do [ -s tarko000.png ] && break; sleep 0.05; done\n"
-        "[ -n \"$wid\" ] && xdotool key --window \"$wid\" Escape 2>/dev/null\n"
-        "wait $pid\n";
+    // F12 and then Escape go to tarko's window at set game ticks (the title has shown for two
+    // seconds, its fade-in long over), so that the picture is that of one frame however busy the
+    // machine is. The OpenGL picture is compared at the software mode's colour precision.
+    const char *script = "cd \"$1\" || exit 2\n"
+                         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TK_TEST_QUIT_TICK=1800 "
+                         "TK_TEST_KEYS=360:293,380:27 \"$2\" -nosound\n";
     tkt::ToolOptions options;
     options.mergeErr = true;
     // The OpenGL driver is unloaded before the leak check can name what it keeps.

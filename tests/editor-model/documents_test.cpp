@@ -169,7 +169,8 @@ class TestDocument : public QOrganizableObject, public QProjectFile {
     Q_OBJECT
     Q_INTERFACES(QProjectFile)
   public:
-    TestDocument(QProject *project) : QOrganizableObject(nullptr), QProjectFile(project, SffFile) {}
+    TestDocument(QProject *project)
+        : QOrganizableObject(nullptr), QProjectFile(project, QProjectFileType::SffFile) {}
     bool confirmDiscard() override {
         if (!modified) return true;
         return promptYesNo(QStringLiteral("Discard changes"), QStringLiteral("Discard?"));
@@ -208,7 +209,7 @@ TEST(ProjectFile, NullProjectStandsAlone) {
     TestDocument doc(nullptr);
     EXPECT_EQ(doc.project, nullptr);
     EXPECT_EQ(doc.messages.projectList(), nullptr);
-    EXPECT_EQ(doc.messages.fileKind(), quint32(SffFile));
+    EXPECT_EQ(doc.messages.fileKind(), quint32(QProjectFileType::SffFile));
     doc.check();
     EXPECT_EQ(doc.messages.count(1), 1u);
     EXPECT_TRUE(doc.canSave(0));
@@ -257,10 +258,14 @@ TEST(ProjectFile, ConfirmDiscardAsksOnlyWhenModified) {
 }
 
 TEST(ProjectFile, ProjectAndFileKindValues) {
-    EXPECT_EQ(int(Character) | int(Storyboard) | int(Stage) | int(Font), 15);
-    const int kinds[] = {DefFile, SffFile, AirFile, CmdFile, StateFile, SndFile};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(kinds[i], i);
+    EXPECT_EQ(int(QProjectType::Character) | int(QProjectType::Storyboard) | int(QProjectType::Stage) |
+                  int(QProjectType::Font),
+              15);
+    const QProjectFileType kinds[] = {QProjectFileType::DefFile,   QProjectFileType::SffFile,
+                                      QProjectFileType::AirFile,   QProjectFileType::CmdFile,
+                                      QProjectFileType::StateFile, QProjectFileType::SndFile};
+    for (quint32 i = 0; i < 6; ++i)
+        EXPECT_EQ(quint32(kinds[i]), i);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ TEST(SoundDocument, NewArchiveIsEmptyAndRefusesToSave) {
     EXPECT_FALSE(sounds.isModified());
     EXPECT_EQ(sounds.messages.rowCount(), 0);
     EXPECT_TRUE(sounds.fileName().isEmpty());
-    EXPECT_EQ(sounds.messages.fileKind(), quint32(SndFile));
+    EXPECT_EQ(sounds.messages.fileKind(), quint32(QProjectFileType::SndFile));
     ScriptedPrompt prompt;
     EXPECT_FALSE(sounds.canSave(0));
     ASSERT_EQ(prompt.boxes.size(), 1);

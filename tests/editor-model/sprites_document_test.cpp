@@ -25,7 +25,7 @@ TEST(SpriteDocument, NewArchiveListsTheRequiredSpritesInOrder) {
     EXPECT_EQ(texts.at(3), QStringLiteral("0|-1|0|Required sprite 5001, 0 is missing!"));
     EXPECT_EQ(texts.at(21), QStringLiteral("0|-1|0|Required sprite 5030, 0 is missing!"));
     EXPECT_EQ(texts.last(), QStringLiteral("0|-1|0|Required sprite 5072, 20 is missing!"));
-    EXPECT_EQ(sprites.version(), Version_201);
+    EXPECT_EQ(sprites.version(), QSprites::Version_201);
     EXPECT_TRUE(sprites.isEmpty());
     EXPECT_EQ(sprites.at(0), nullptr);
     EXPECT_EQ(sprites.find(0, 0, 0), -1);
@@ -33,7 +33,7 @@ TEST(SpriteDocument, NewArchiveListsTheRequiredSpritesInOrder) {
 
 TEST(SpriteDocument, ChecksInOrder) {
     QSprites sprites(nullptr, 0, false);
-    sprites.setVersion(Version_200);
+    sprites.setVersion(QSprites::Version_200);
     QRGBPal a = rampPal();
     QSpritePalette *p = sprites.addRGBPalette(&a, false, 2, 0);
     addSprite(sprites, 5000, 0, 0, 0, p, indexedImage(2, 2, 1));    // #1
@@ -60,7 +60,7 @@ TEST(SpriteDocument, ChecksInOrder) {
     EXPECT_EQ(texts.size(), 7 + 61 + 2);
     EXPECT_EQ(texts.at(texts.size() - 2), QStringLiteral("0|1|1|Empty palette!"));
     EXPECT_EQ(texts.last(), QStringLiteral("1|1|1|The group 2, index 0 is already in use by palette #1!"));
-    sprites.setVersion(Version_201);
+    sprites.setVersion(QSprites::Version_201);
     sprites.check();
     EXPECT_FALSE(messageTexts(sprites).join('\n').contains(QStringLiteral("Image format not supported")));
 }
@@ -74,7 +74,7 @@ TEST(SpriteDocument, CharacterPalettePositionWarningIn101) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.firstGroup);
         QSprites sprites(nullptr, 0, false);
-        sprites.setVersion(Version_101);
+        sprites.setVersion(QSprites::Version_101);
         QRGBPal a = rampPal(), b = rampPal(5);
         QSpritePalette *other = sprites.addRGBPalette(&b, false, 2, 0);
         QSpritePalette *charPal = sprites.addRGBPalette(&a, false, 1, 1);
@@ -90,17 +90,17 @@ TEST(SpriteDocument, CharacterPalettePositionWarningIn101) {
 TEST(SpriteDocument, CanSaveRules) {
     ScriptedPrompt prompt;
     QSprites sprites(nullptr, 0, false);
-    EXPECT_FALSE(sprites.canSave(Version_201));
+    EXPECT_FALSE(sprites.canSave(QSprites::Version_201));
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save SFF"));
     EXPECT_EQ(prompt.boxes[0].text,
               QStringLiteral("You can't save an empty SFF because T.A.R.K.O. will not open it."));
     addSprite(sprites, 1, 0, 0, 0, nullptr, colourImage(3, 3, 1, QImage::Format_RGB32));
-    EXPECT_TRUE(sprites.canSave(Version_201));
-    EXPECT_FALSE(sprites.canSave(Version_200));
+    EXPECT_TRUE(sprites.canSave(QSprites::Version_201));
+    EXPECT_FALSE(sprites.canSave(QSprites::Version_200));
     EXPECT_EQ(prompt.boxes.last().text, QStringLiteral("You can't save this SFF without palettes."));
     addSprite(sprites, 1, 1, 0, 0, nullptr, indexedImage(3, 3, 1));
-    EXPECT_FALSE(sprites.canSave(Version_201));
+    EXPECT_FALSE(sprites.canSave(QSprites::Version_201));
     EXPECT_EQ(prompt.boxes.size(), 3);
 }
 
@@ -202,7 +202,7 @@ TEST(SpriteDocument, AutoOrganize201MovesInOrder) {
 
 TEST(SpriteDocument, AutoOrganize101PutsGroup9000ThenCharacterPalette) {
     QSprites sprites(nullptr, 0, false);
-    sprites.setVersion(Version_101);
+    sprites.setVersion(QSprites::Version_101);
     QRGBPal a = rampPal(), b = rampPal(5), c = rampPal(9);
     QSpritePalette *other = sprites.addRGBPalette(&b, false, 2, 0);
     QSpritePalette *charPal = sprites.addRGBPalette(&a, false, 1, 1);
@@ -258,7 +258,7 @@ TEST(SpriteDocument, BatchNotifiesOnce) {
 TEST(SpriteDocument, AddRemoveDuplicateAndImageTables) {
     QSprites sprites(nullptr, 0, false);
     QSprite *s = addSprite(sprites, 1, 0, 2, 3, nullptr, indexedImage(3, 3, 1));
-    EXPECT_EQ(s->image(Default).colorTable(), QVector<QRgb>(256, 0u));
+    EXPECT_EQ(s->image(QSpriteImagePalette::Default).colorTable(), QVector<QRgb>(256, 0u));
     EXPECT_TRUE(s->image(0).colorTable().isEmpty());
     QSpritesTestAccess::history(sprites).clear();
     sprites.add();

@@ -34,10 +34,10 @@ std::vector<uint8_t> enginePixels(const QSprite *s) {
 
 TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
     QTemporaryDir dir;
-    for (quint32 version : {Version_201, Version_200, Version_101}) {
+    for (quint32 version : {QSprites::Version_201, QSprites::Version_200, QSprites::Version_101}) {
         SCOPED_TRACE(version);
         QSprites sprites(nullptr, 0, false);
-        if (version == Version_201)
+        if (version == QSprites::Version_201)
             buildFullFixture(sprites);
         else
             buildIndexedFixture(sprites);
@@ -59,7 +59,7 @@ TEST(SpriteEngine, SavedArchivesLoadInTheEngineReader) {
             EXPECT_EQ(e.pixels, enginePixels(s));
             // every indexed sprite gets its palette, also the one that shares the
             // picture of a sprite with a 32-colour palette
-            if (version != Version_101 && s->palette()) {
+            if (version != QSprites::Version_101 && s->palette()) {
                 // the palette the engine gives the sprite holds the model's colours
                 const QVector<QRgb> colours = s->palette()->colors();
                 ASSERT_GE(e.palette.size(), size_t(4 * s->palette()->colorCount()));
@@ -104,7 +104,7 @@ TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
     QSprites built(nullptr, 0, false);
     ASSERT_TRUE(built.fromFile(out));
     EXPECT_TRUE(prompt.boxes.isEmpty());
-    EXPECT_EQ(built.version(), Version_201);
+    EXPECT_EQ(built.version(), QSprites::Version_201);
     ASSERT_EQ(built.count(), source.count());
     for (int i = 0; i < source.count(); ++i) {
         SCOPED_TRACE(i);
@@ -116,7 +116,7 @@ TEST(SpriteEngine, BuilderArchivesOpenInTheModel) {
         // every sprite equals its source picture, as it looks
         const QImage file = loadImage(
             dir.filePath(QStringLiteral("%1-%2.png").arg(want->itemGroup()).arg(want->itemIndex())));
-        const QImage a = got->image(Default).convertToFormat(QImage::Format_ARGB32);
+        const QImage a = got->image(QSpriteImagePalette::Default).convertToFormat(QImage::Format_ARGB32);
         const QImage b = file.convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(a.size(), b.size());
         for (int y = 0; y < a.height(); ++y)

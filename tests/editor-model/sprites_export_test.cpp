@@ -56,7 +56,8 @@ TEST(SpriteExport, BuilderDefinitionText) {
     EXPECT_EQ(progress[6][0].toUInt(), 6u);
     QImage png = loadImage(dir.filePath(QStringLiteral("5-0.png")));
     EXPECT_EQ(png.format(), QImage::Format_Indexed8);
-    EXPECT_EQ(png.colorTable().mid(0, 32), sprites.at(0)->image(Remapped).colorTable().mid(0, 32));
+    EXPECT_EQ(png.colorTable().mid(0, 32),
+              sprites.at(0)->image(QSpriteImagePalette::Remapped).colorTable().mid(0, 32));
 }
 
 TEST(SpriteExport, GroupExportInTheEditorsText) {

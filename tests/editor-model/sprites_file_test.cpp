@@ -64,9 +64,9 @@ struct VersionCase {
 };
 
 const VersionCase versionCases[] = {
-    {Version_101, "fixture_101.sff", false},
-    {Version_200, "fixture_200.sff", false},
-    {Version_201, "fixture_201.sff", true},
+    {QSprites::Version_101, "fixture_101.sff", false},
+    {QSprites::Version_200, "fixture_200.sff", false},
+    {QSprites::Version_201, "fixture_201.sff", true},
 };
 
 TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
@@ -87,7 +87,7 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
         if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDENS")) writeFile(goldenPath, written);
         const QByteArray golden = readFile(goldenPath);
         ASSERT_FALSE(golden.isEmpty()) << "missing golden " << goldenPath.toStdString();
-        if (c.version == Version_201)
+        if (c.version == QSprites::Version_201)
             EXPECT_EQ(normalized2x(written), normalized2x(golden));
         else
             EXPECT_EQ(hex(written), hex(golden));
@@ -97,7 +97,7 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
         EXPECT_EQ(back.version(), c.version);
         EXPECT_FALSE(back.isModified());
         EXPECT_EQ(back.fileName(), goldenPath);
-        if (c.version == Version_101)
+        if (c.version == QSprites::Version_101)
             EXPECT_EQ(describeLook(back).toStdString(), describeLook(sprites).toStdString());
         else
             EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
@@ -108,7 +108,7 @@ TEST(SpriteFiles, WrittenArchivesMatchGoldensAndReloadEqual) {
 TEST(SpriteFiles, CacheModeDoesNotChangeTheArchive) {
     // the image data in a compressed temporary file gives the same archives
     QTemporaryDir dir;
-    for (quint32 version : {Version_101, Version_200, Version_201}) {
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         QSprites memory(nullptr, QStreamCache::Memory, false),
             file(nullptr, QStreamCache::TemporaryFile, true);
@@ -120,7 +120,7 @@ TEST(SpriteFiles, CacheModeDoesNotChangeTheArchive) {
         EXPECT_EQ(readFile(a), readFile(b));
         QSprites back(nullptr, QStreamCache::TemporaryFile, true);
         ASSERT_TRUE(back.fromFile(b));
-        if (version == Version_201)
+        if (version == QSprites::Version_201)
             EXPECT_EQ(describe(back).toStdString(), describe(file).toStdString());
         else // palettes are rebuilt (1.01) or lose their alpha (2.00); the pictures look the same
             EXPECT_EQ(describeLook(back).toStdString(), describeLook(file).toStdString());
@@ -134,8 +134,8 @@ TEST(SpriteFiles, GoldenLayoutFields) {
     ASSERT_GE(f.size(), 512);
     Le r{f};
     EXPECT_EQ(f.left(12), QByteArray("VandelorSpr\0", 12));
-    EXPECT_EQ(r.u32(12), Version_200);
-    EXPECT_EQ(r.u32(24), Version_200);
+    EXPECT_EQ(r.u32(12), QSprites::Version_200);
+    EXPECT_EQ(r.u32(24), QSprites::Version_200);
     const quint32 P = r.u32(48), S = r.u32(40);
     EXPECT_EQ(P, 2u);
     EXPECT_EQ(S, 6u);
@@ -187,7 +187,7 @@ TEST(SpriteFiles, UnchangedResaveOf201CopiesEveryRecord) {
     {
         QSprites sprites(nullptr, 0, false);
         buildFullFixture(sprites);
-        ASSERT_TRUE(sprites.toFile(first, Version_201));
+        ASSERT_TRUE(sprites.toFile(first, QSprites::Version_201));
     }
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(first));
@@ -208,7 +208,7 @@ TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201Kept) {
     QRGBPal clear = rampPal();
     for (QRGBAColor &c : clear.colors)
         c.alpha = 0;
-    for (quint32 version : {Version_200, Version_201}) {
+    for (quint32 version : {QSprites::Version_200, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         QSprites sprites(nullptr, 0, false);
         QSpritePalette *p = sprites.addRGBPalette(&clear, false, 1, 1);
@@ -221,7 +221,7 @@ TEST(SpriteFiles, AlphaOf200PalettesIsFixedAnd201Kept) {
         const QVector<QRgb> colours = back.paletteAt(0)->colors();
         EXPECT_EQ(qAlpha(colours[0]), 0);
         for (int i = 1; i < 256; ++i)
-            ASSERT_EQ(qAlpha(colours[i]), version == Version_200 ? 255 : 0) << i;
+            ASSERT_EQ(qAlpha(colours[i]), version == QSprites::Version_200 ? 255 : 0) << i;
     }
 }
 
@@ -242,7 +242,7 @@ TEST(SpriteFiles, UnsupportedVersionIsReportedThroughThePrompt) {
     EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("v3.sff(0): SFF version '3.0.0.0' not supported yet"));
     EXPECT_EQ(sprites.count(), 0);
     EXPECT_TRUE(sprites.fileName().isEmpty());
-    EXPECT_EQ(sprites.version(), Version_201); // the unknown word is not kept for a later save
+    EXPECT_EQ(sprites.version(), QSprites::Version_201); // the unknown word is not kept for a later save
     EXPECT_TRUE(QSpritesTestAccess::recordUndo(sprites));
 }
 
@@ -272,7 +272,7 @@ class CancelAfter : public QObject {
 TEST(SpriteFiles, CancelledOrFailedSaveKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.sff"));
-    for (quint32 version : {Version_101, Version_200, Version_201}) {
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_200, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         QSprites sprites(nullptr, 0, false);
         buildIndexedFixture(sprites);
@@ -297,7 +297,7 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     // a folder in place of the file: nothing can be written there
     const QString path = dir.filePath(QStringLiteral("folder.sff"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.sff")));
-    EXPECT_FALSE(sprites.toFile(path, Version_201));
+    EXPECT_FALSE(sprites.toFile(path, QSprites::Version_201));
     EXPECT_TRUE(sprites.isModified());
     EXPECT_TRUE(sprites.fileName().isEmpty());
     EXPECT_TRUE(prompt.boxes.isEmpty()); // a file that cannot be opened is no write error
@@ -310,7 +310,7 @@ TEST(SpriteFiles, WriteFailureIsReportedAndKeepsModified) {
     small.rlim_cur = 1000;
     void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = sprites.toFile(target, Version_201);
+    const bool saved = sprites.toFile(target, QSprites::Version_201);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(saved);
@@ -328,7 +328,7 @@ TEST(SpriteFiles, CopyLeavesNameAndModifiedFlag) {
     buildIndexedFixture(sprites);
     const QString main = dir.filePath(QStringLiteral("main.sff")),
                   copy = dir.filePath(QStringLiteral("copy.sff"));
-    ASSERT_TRUE(sprites.toFile(main, Version_201));
+    ASSERT_TRUE(sprites.toFile(main, QSprites::Version_201));
     EXPECT_FALSE(sprites.isModified());
     sprites.at(1)->setOffsetY(-9);
     ASSERT_TRUE(sprites.toFile(copy, 0, true));
@@ -376,9 +376,9 @@ TEST(SpriteFiles, RawSpritesAreRepackedAndUnknownCodesReported) {
         f.append(b);
     };
     const quint32 S = 3, P = 1, ldOff = 512 + 16 * P + 28 * S;
-    u32(Version_201);
-    u32(0), u32(0), u32(Version_201), u32(0), u32(0), u32(512 + 16 * P), u32(S), u32(512), u32(P), u32(ldOff),
-        u32(quint32(ld.size())), u32(ldOff + quint32(ld.size())), u32(0), u32(0), u32(0);
+    u32(QSprites::Version_201);
+    u32(0), u32(0), u32(QSprites::Version_201), u32(0), u32(0), u32(512 + 16 * P), u32(S), u32(512), u32(P),
+        u32(ldOff), u32(quint32(ld.size())), u32(ldOff + quint32(ld.size())), u32(0), u32(0), u32(0);
     f.append(QByteArray(436, '\0'));
     u16(1), u16(1), u16(256), u16(0), u32(0), u32(1024);
     auto node = [&](int w, int h, int code, int depth, int off, int len) {
@@ -423,7 +423,7 @@ TEST(SpriteFiles, Lz5OnlyWhenEveryPixelFitsFiveBits) {
     addSprite(sprites, 0, 0, 0, 0, p, indexedImage(8, 8, 2, 32));
     addSprite(sprites, 0, 1, 0, 0, p, high);
     const QString path = dir.filePath(QStringLiteral("lz5.sff"));
-    ASSERT_TRUE(sprites.toFile(path, Version_200));
+    ASSERT_TRUE(sprites.toFile(path, QSprites::Version_200));
     const QByteArray f = readFile(path);
     Le r{f};
     const int sn = int(r.u32(36));
@@ -442,7 +442,7 @@ TEST(SpriteFiles, V101PaletteRulesAndCharacterPalette) {
     {
         QSprites sprites(nullptr, 0, false);
         buildIndexedFixture(sprites);
-        ASSERT_TRUE(sprites.toFile(path, Version_101));
+        ASSERT_TRUE(sprites.toFile(path, QSprites::Version_101));
     }
     // into an archive that already holds the character palette: (0,0) and (9000,0) use it
     QSprites sprites(nullptr, 0, false);
@@ -475,7 +475,7 @@ TEST(SpriteFiles, V101AsksForTheMissingCharacterPaletteOnce) {
         QSprites sprites(nullptr, 0, false);
         addSprite(sprites, 9000, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
         addSprite(sprites, 0, 0, 0, 0, nullptr, indexedImage(5, 4, 2));
-        ASSERT_TRUE(sprites.toFile(path, Version_101));
+        ASSERT_TRUE(sprites.toFile(path, QSprites::Version_101));
     }
     QSprites sprites(nullptr, 0, false);
     FillPalette fill;
@@ -503,7 +503,7 @@ TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
         QSpritePalette *p = sprites.addRGBPalette(&small, false, 2, 0);
         addSprite(sprites, 5, 0, 0, 0, p, indexedImage(4, 4, 1, 32));
         addSprite(sprites, 5, 1, 0, 0, p, wide); // same palette: its PCX has no colours
-        ASSERT_TRUE(sprites.toFile(path, Version_101));
+        ASSERT_TRUE(sprites.toFile(path, QSprites::Version_101));
     }
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(path));
@@ -536,7 +536,7 @@ TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
             QSprites sprites(nullptr, 0, false);
             sprites.fromFile(path);
             for (int i = 0; i < sprites.count(); ++i)
-                sprites.at(uint(i))->image(Default);
+                sprites.at(uint(i))->image(QSpriteImagePalette::Default);
         }
         const int fields[] = {
             20,           36, 40, 44, 48, 52, 60, 512 + 12, 512 + 8, 512 + 4, 512 + 16 + 12, 512 + 32 + 20,
@@ -550,7 +550,7 @@ TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
                 QSprites sprites(nullptr, 0, false);
                 sprites.fromFile(path);
                 for (int i = 0; i < sprites.count(); ++i)
-                    sprites.at(uint(i))->image(Default);
+                    sprites.at(uint(i))->image(QSpriteImagePalette::Default);
             }
         }
     }
@@ -572,7 +572,7 @@ void buildLargeFixture(QSprites &sprites) {
 }
 
 TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
-    for (quint32 version : {Version_101, Version_201}) {
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         QTemporaryDir dir;
         QSprites sprites(nullptr, 0, false);
@@ -692,7 +692,7 @@ TEST(SpriteFiles, RawRecordsShorterThanTheirPictureAreRefused) {
     raw(2, 2, 32, 15);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("short.sff"));
-    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
     ScriptedPrompt prompt;
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(path));
@@ -741,7 +741,7 @@ TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sizes.sff"));
-    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
     ScriptedPrompt prompt;
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(path));
@@ -773,7 +773,7 @@ QByteArray archive101(const QList<QByteArray> &pictures) {
         qToLittleEndian(v, b.data());
         f.append(b);
     };
-    u32(Version_101), u32(1), u32(quint32(pictures.size())), u32(512), u32(32);
+    u32(QSprites::Version_101), u32(1), u32(quint32(pictures.size())), u32(512), u32(32);
     f.append(QByteArray(512 - f.size(), '\0'));
     for (int i = 0; i < pictures.size(); ++i) {
         const QByteArray &pcx = pictures.at(i);
@@ -824,7 +824,7 @@ TEST(SpriteFiles, V101PicturesTheFormatCannotHoldAreRefused) {
                                                     "data"))}));
     // such a sprite is not saved as an empty one either
     prompt.boxes.clear();
-    EXPECT_FALSE(sprites.toFile(dir.filePath(QStringLiteral("again.sff")), Version_101));
+    EXPECT_FALSE(sprites.toFile(dir.filePath(QStringLiteral("again.sff")), QSprites::Version_101));
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Empty sprite!"));
 }
@@ -841,12 +841,12 @@ TEST(SpriteFiles, SaveFailsWhenASpritesPictureCannotBeRead) {
     nodes << good << bad;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("damaged.sff"));
-    ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+    ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
     QSprites sprites(nullptr, 0, false);
     ASSERT_TRUE(sprites.fromFile(path));
     sprites.at(0)->setOffsetX(3);
     const QByteArray before = readFile(path);
-    for (quint32 version : {Version_101, Version_200}) {
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_200}) {
         SCOPED_TRACE(version);
         ScriptedPrompt prompt;
         EXPECT_FALSE(sprites.toFile(path, version));
@@ -858,7 +858,7 @@ TEST(SpriteFiles, SaveFailsWhenASpritesPictureCannotBeRead) {
         EXPECT_EQ(readFile(path), before);
         EXPECT_TRUE(sprites.isModified());
     }
-    EXPECT_TRUE(sprites.toFile(path, Version_201));
+    EXPECT_TRUE(sprites.toFile(path, QSprites::Version_201));
     EXPECT_FALSE(sprites.isModified());
 }
 

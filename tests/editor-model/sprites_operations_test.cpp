@@ -17,10 +17,10 @@ TEST(SpriteImages, TrueColourWarningDependsOnVersionAndMode) {
         QSpritePaletteMode mode;
         int boxes;
     };
-    const Case cases[] = {{Version_200, Ignore, 1},
-                          {Version_101, OwnPalette, 1},
-                          {Version_201, Ignore, 0},
-                          {Version_200, AdaptImage, 0}};
+    const Case cases[] = {{QSprites::Version_200, QSpritePaletteMode::Ignore, 1},
+                          {QSprites::Version_101, QSpritePaletteMode::OwnPalette, 1},
+                          {QSprites::Version_201, QSpritePaletteMode::Ignore, 0},
+                          {QSprites::Version_200, QSpritePaletteMode::AdaptImage, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.mode));
         ScriptedPrompt prompt;
@@ -28,7 +28,8 @@ TEST(SpriteImages, TrueColourWarningDependsOnVersionAndMode) {
         sprites.setVersion(c.version);
         QSprite *s = sprites.add();
         s->setSubItem(QSubItem(4, 2));
-        s->setImage(colourImage(3, 3, 1, QImage::Format_RGB32), Share, false, c.mode, QSubItem());
+        s->setImage(colourImage(3, 3, 1, QImage::Format_RGB32), QSpriteShareMode::Share, false, c.mode,
+                    QSubItem());
         ASSERT_EQ(prompt.boxes.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning!"));
@@ -49,7 +50,7 @@ TEST(SpriteImages, PicturesLargerThanASpriteCanHoldAreRefused) {
         ScriptedPrompt prompt;
         QImage big(size, QImage::Format_Indexed8);
         big.fill(7);
-        s->setImage(big, Share, false, Ignore, QSubItem());
+        s->setImage(big, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore, QSubItem());
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning!"));
         EXPECT_EQ(prompt.boxes[0].text,
@@ -64,7 +65,7 @@ TEST(SpriteImages, PicturesLargerThanASpriteCanHoldAreRefused) {
     // the largest size a sprite holds is taken
     QImage widest(65535, 1, QImage::Format_Indexed8);
     widest.fill(3);
-    s->setImage(widest, Share, false, Ignore, QSubItem());
+    s->setImage(widest, QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore, QSubItem());
     EXPECT_EQ(s->imageProperties().width, 65535);
 }
 
@@ -72,10 +73,12 @@ TEST(SpriteImages, ShareReusesIdenticalDataAndNoShareDoesNot) {
     QSprites sprites(nullptr, 0, false);
     QSprite *a = addSprite(sprites, 1, 0, 0, 0, nullptr, indexedImage(4, 4, 1));
     QSprite *b = sprites.add();
-    b->setImage(indexedImage(4, 4, 1), Share, false, Ignore, QSubItem());
+    b->setImage(indexedImage(4, 4, 1), QSpriteShareMode::Share, false, QSpritePaletteMode::Ignore,
+                QSubItem());
     EXPECT_EQ(a->imageRecord(), b->imageRecord());
     QSprite *c = sprites.add();
-    c->setImage(indexedImage(4, 4, 1), NoShare, false, Ignore, QSubItem());
+    c->setImage(indexedImage(4, 4, 1), QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore,
+                QSubItem());
     EXPECT_NE(c->imageRecord(), a->imageRecord());
 }
 
@@ -95,7 +98,8 @@ TEST(SpriteImages, AskToShareLetsTheReceiverChooseFollowers) {
         QSpritesTestAccess::shareRecord(sprites.add(), first);
     KeepTwo answer;
     QObject::connect(&sprites, &QSprites::dataSharing, &answer, &KeepTwo::onSharing);
-    sprites.at(3)->setImage(indexedImage(4, 4, 9), AskToShare, false, Ignore, QSubItem());
+    sprites.at(3)->setImage(indexedImage(4, 4, 9), QSpriteShareMode::AskToShare, false,
+                            QSpritePaletteMode::Ignore, QSubItem());
     EXPECT_EQ(answer.offered, (QList<uint>{0, 1, 2}));
     const QImage fresh = indexedImage(4, 4, 9);
     EXPECT_TRUE(samePixels(sprites.at(0)->image(0), fresh));
@@ -117,14 +121,14 @@ TEST(SpriteImages, OwnPaletteReusesAnEqualPalette) {
     table[0] |= 0xFF000000u; // the image's colour 0 is opaque; the palette makes it transparent
     img.setColorTable(table);
     QSprite *s = sprites.add();
-    s->setImage(img, Share, false, OwnPalette, QSubItem());
+    s->setImage(img, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     EXPECT_EQ(s->palette(), existing);
     EXPECT_EQ(sprites.paletteCount(), 1);
     // a new palette is made for other colours, and undone with the image
     table[5] = qRgb(1, 2, 3);
     img.setColorTable(table);
     QSprite *t = sprites.add();
-    t->setImage(img, Share, false, OwnPalette, QSubItem());
+    t->setImage(img, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     EXPECT_EQ(sprites.paletteCount(), 2);
     EXPECT_EQ(t->palette(), sprites.paletteAt(1));
     EXPECT_EQ(t->palette()->itemGroup(), 0u);
@@ -141,16 +145,18 @@ TEST(SpriteImages, AdaptAndSwapPalette) {
     QImage colour(2, 1, QImage::Format_RGB32);
     colour.setPixel(0, 0, a[10].toQRgb() | 0xFF000000u);
     colour.setPixel(1, 0, a[200].toQRgb() | 0xFF000000u);
-    s->setImage(colour, Share, false, AdaptImage, QSubItem(7, 3));
+    s->setImage(colour, QSpriteShareMode::Share, false, QSpritePaletteMode::AdaptImage, QSubItem(7, 3));
     EXPECT_EQ(s->palette(), target);
     QImage got = s->image(0);
     ASSERT_EQ(got.format(), QImage::Format_Indexed8);
     EXPECT_EQ(got.constScanLine(0)[0], 10);
     EXPECT_EQ(got.constScanLine(0)[1], 200);
     QSprite *t = addSprite(sprites, 1, 1, 0, 0, nullptr, indexedImage(2, 2, 1));
-    t->setImage(indexedImage(2, 2, 3), Share, false, SwapPalette, QSubItem(9, 9)); // no such palette
-    EXPECT_EQ(t->palette(), sprites.paletteAt(1));                                 // its own, from the image
-    t->setImage(indexedImage(2, 2, 3), Share, false, SwapPalette, QSubItem(7, 3));
+    t->setImage(indexedImage(2, 2, 3), QSpriteShareMode::Share, false, QSpritePaletteMode::SwapPalette,
+                QSubItem(9, 9));                   // no such palette
+    EXPECT_EQ(t->palette(), sprites.paletteAt(1)); // its own, from the image
+    t->setImage(indexedImage(2, 2, 3), QSpriteShareMode::Share, false, QSpritePaletteMode::SwapPalette,
+                QSubItem(7, 3));
     EXPECT_EQ(t->palette(), target);
 }
 
@@ -162,8 +168,8 @@ TEST(SpriteImages, ReverseIndicesKeepsThePicture) {
         table << qRgb(i, 255 - i, i / 2);
     img.setColorTable(table);
     QSprite *s = sprites.add();
-    s->setImage(img, Share, true, OwnPalette, QSubItem());
-    QImage got = s->image(Default);
+    s->setImage(img, QSpriteShareMode::Share, true, QSpritePaletteMode::OwnPalette, QSubItem());
+    QImage got = s->image(QSpriteImagePalette::Default);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
             EXPECT_EQ(got.constScanLine(y)[x], 255 - img.constScanLine(y)[x]);
@@ -314,13 +320,13 @@ TEST(SpriteImages, ClearKeepsPalettesAndValidateConvertsTrueColour) {
     QSprite *s = addSprite(sprites, 1, 0, 0, 0, nullptr, colour);
     QSprite *shared = sprites.add();
     QSpritesTestAccess::shareRecord(shared, s);
-    sprites.setVersion(Version_101);
+    sprites.setVersion(QSprites::Version_101);
     QSpritesTestAccess::history(sprites).clear();
     ASSERT_TRUE(sprites.validateForSave(false));
     ASSERT_EQ(s->imageProperties().format, quint32(QImage::Format_Indexed8));
     EXPECT_EQ(shared->imageRecord(), s->imageRecord());
     ASSERT_NE(s->palette(), nullptr);
-    QImage shown = s->image(Default);
+    QImage shown = s->image(QSpriteImagePalette::Default);
     QVector<QRgb> distinct;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
@@ -344,7 +350,7 @@ class OrderSpy : public QObject {
 
 TEST(SpriteImages, ValidateAsksForTheOrderOfCharacterPaletteSprites) {
     QSprites sprites(nullptr, 0, false);
-    sprites.setVersion(Version_101);
+    sprites.setVersion(QSprites::Version_101);
     QRGBPal a = rampPal(), b = rampPal(5);
     QSpritePalette *charPal = sprites.addRGBPalette(&a, false, 1, 1);
     QSpritePalette *other = sprites.addRGBPalette(&b, false, 2, 0);
@@ -398,19 +404,19 @@ TEST(SpritePalettes, SetPalSharing) {
     QRGBPal a = rampPal(), b = rampPal(1), c = rampPal(2);
     QSpritePalette *pa = sprites.addRGBPalette(&a, true, 1, 0);
     QSpritePalette *pb = sprites.addRGBPalette(&b, true, 1, 1);
-    pb->setPal(&a, Share);
+    pb->setPal(&a, QSpriteShareMode::Share);
     EXPECT_EQ(pa->rgbPalette(), pb->rgbPalette()); // equal colours share one block
     QSpritePalette *pc = sprites.addRGBPalette(&c, true, 1, 2);
     QSpritesTestAccess::shareBlock(pc, pa); // three palettes on one block
     prompt.answers = {QUserPrompt::Yes};
-    pc->setPal(&b, AskToShare);
+    pc->setPal(&b, QSpriteShareMode::AskToShare);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Palette changes"));
     EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::Yes);
     for (QSpritePalette *p : {pa, pb, pc})
         EXPECT_EQ(p->colors().at(5), b[5].toQRgb());
     prompt.answers = {QUserPrompt::No};
-    pc->setPal(&c, AskToShare);
+    pc->setPal(&c, QSpriteShareMode::AskToShare);
     EXPECT_NE(pc->rgbPalette(), pa->rgbPalette());
     EXPECT_EQ(pa->colors().at(5), b[5].toQRgb());
     EXPECT_EQ(pc->colors().at(5), c[5].toQRgb());
@@ -422,8 +428,8 @@ TEST(SpritePalettes, RemovalsAndMerging) {
     QSpritePalette *pa = sprites.addRGBPalette(&a, true, 2, 0);
     QSpritePalette *pb = sprites.addRGBPalette(&b, true, 2, 1);
     QSpritePalette *pc = sprites.addRGBPalette(&b, false, 2, 2);
-    pc->setPal(&a, NoShare); // equal to A in colours, its own block
-    pc->setColorCount(32);   // the colour count is not compared
+    pc->setPal(&a, QSpriteShareMode::NoShare); // equal to A in colours, its own block
+    pc->setColorCount(32);                     // the colour count is not compared
     QSprite *s = addSprite(sprites, 1, 0, 0, 0, pc, indexedImage(2, 2, 1));
     addSprite(sprites, 1, 1, 0, 0, pb, indexedImage(2, 2, 2));
     QSpritesTestAccess::history(sprites).clear();

@@ -178,7 +178,8 @@ TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite2x) {
             if (rng() % 40 == 0) n.data = QByteArray("damaged png"), n.code = 10, n.depth = 8;
             nodes.append(n);
         }
-        ASSERT_TRUE(writeFile(path, archive2x(seed % 2 ? Version_201 : Version_200, nodes)));
+        ASSERT_TRUE(
+            writeFile(path, archive2x(seed % 2 ? QSprites::Version_201 : QSprites::Version_200, nodes)));
         for (quint32 mode : {0u, 1u})
             crossed += compareWithReference(path, mode);
     }
@@ -211,7 +212,7 @@ TEST(SpriteSharing, SameRecordsAsComparingWithEveryEarlierSprite101) {
                 const QImage &img = pool.at(int(rng() % unsigned(pool.size())));
                 addSprite(sprites, 3, quint32(k), 0, 0, rng() % 2 ? pa : pb, img);
             }
-            ASSERT_TRUE(sprites.toFile(path, Version_101));
+            ASSERT_TRUE(sprites.toFile(path, QSprites::Version_101));
         }
         for (quint32 mode : {0u, 1u})
             crossed += compareWithReference(path, mode);
@@ -250,12 +251,12 @@ TEST(SpriteSharing, OpeningDecodesOnlyWhereEncodingsMeet) {
     int decodes = 0;
     QStreamCache::registerFilter(5, new CountingPNGFilter(&decodes));
     {
-        ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+        ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
         QSprites sprites(nullptr, 0, false);
         ASSERT_TRUE(sprites.fromFile(path));
         EXPECT_EQ(decodes, 0);
         EXPECT_EQ(sprites.at(5)->imageRecord(), sprites.at(3)->imageRecord());
-        sprites.at(7)->image(Default);
+        sprites.at(7)->image(QSpriteImagePalette::Default);
         EXPECT_EQ(decodes, 1); // a picture is decoded when it is shown
 
         Node raw;
@@ -264,7 +265,7 @@ TEST(SpriteSharing, OpeningDecodesOnlyWhereEncodingsMeet) {
         for (int y = 0; y < 4; ++y)
             raw.data.append(reinterpret_cast<const char *>(first.constScanLine(y)), 9);
         nodes.append(raw);
-        ASSERT_TRUE(writeFile(path, archive2x(Version_201, nodes)));
+        ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
         decodes = 0;
         ASSERT_TRUE(sprites.fromFile(path));
         // the 20 different 9 x 4 pictures once for their CRC, sprite 0's once more to compare

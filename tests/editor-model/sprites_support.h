@@ -42,8 +42,9 @@ struct QSpritesTestAccess {
         sprites.recordUndo = false;
         sprites.inChange = true;
         sprites.version_ = content.size() >= 16 ? qFromLittleEndian<quint32>(content.constData() + 12) : 0;
-        const bool ok = sprites.version_ == Version_101 ? sprites.readV1(content, QStringLiteral("unshared"))
-                                                        : sprites.readV2(content, QStringLiteral("unshared"));
+        const bool ok = sprites.version_ == QSprites::Version_101
+                            ? sprites.readV1(content, QStringLiteral("unshared"))
+                            : sprites.readV2(content, QStringLiteral("unshared"));
         sprites.recordUndo = true;
         sprites.inChange = false;
         return ok;
@@ -103,7 +104,7 @@ inline void putImage(QSprites &sprites, QSprite *s, const QImage &img) {
     bool &recording = QSpritesTestAccess::recordUndo(sprites);
     const bool was = recording;
     recording = false;
-    s->setImage(img, NoShare, false, Ignore, QSubItem());
+    s->setImage(img, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
     recording = was;
 }
 
@@ -129,7 +130,7 @@ inline void buildIndexedFixture(QSprites &sprites) {
     d->setInfo(QSubItem(5, 1), QPoint(4, -2), pa, 0);
     QSpritesTestAccess::shareRecord(d, s); // same picture, other palette
     QSprite *t = addSprite(sprites, 200, 3, 1, 1, pa, indexedImage(64, 3, 4));
-    QSpritesTestAccess::setFlags(t, DecompressOnLoad);
+    QSpritesTestAccess::setFlags(t, quint16(QSpriteFlag::DecompressOnLoad));
     addSprite(sprites, 200, 4, 0, 0, pb, indexedImage(5, 5, 5, 32));
     QSpritesTestAccess::history(sprites).clear();
 }
@@ -206,7 +207,7 @@ inline QString describeLook(const QSprites &sprites) {
     QStringList out;
     for (int i = 0; i < sprites.count(); ++i) {
         const QSprite *s = sprites.at(uint(i));
-        QImage img = s->image(Default).convertToFormat(QImage::Format_ARGB32);
+        QImage img = s->image(QSpriteImagePalette::Default).convertToFormat(QImage::Format_ARGB32);
         QByteArray px;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {

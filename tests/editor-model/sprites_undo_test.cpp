@@ -93,7 +93,7 @@ void runOperation(QSprites &sprites, std::mt19937 &rng, const Pools &pools, Scri
                 s->setItemGroup(quint32(pick(5)));
                 break;
             case 2:
-                s->setFlag(DecompressOnLoad, pick(2) == 1);
+                s->setFlag(QSpriteFlag::DecompressOnLoad, pick(2) == 1);
                 break;
             case 3:
                 s->setPalette(pick(3) ? p : nullptr);
@@ -204,7 +204,7 @@ TEST(SpriteUndo, SetPalUndoGivesTheOldColoursBack) {
     QRGBPal a = rampPal(), b = rampPal(7);
     QSpritePalette *p = sprites.addRGBPalette(&a, false, 1, 0);
     QSpritesTestAccess::history(sprites).clear();
-    p->setPal(&b, NoShare);
+    p->setPal(&b, QSpriteShareMode::NoShare);
     EXPECT_EQ(p->colors().at(9), b[9].toQRgb());
     sprites.undo();
     EXPECT_EQ(p->colors().at(9), a[9].toQRgb());

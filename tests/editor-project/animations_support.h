@@ -19,9 +19,9 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
 
@@ -67,7 +67,7 @@ class AnswerPrompt : public QUserPrompt {
 
 // An animation text document with its model, as a project has them.
 struct AnimationDocument {
-    QSyntaxTextEditor text{nullptr, AirFile, true, 0x01010000, false};
+    QSyntaxTextEditor text{nullptr, QProjectFileType::AirFile, true, 0x01010000, false};
     QAnimations model{nullptr, &text};
 
     explicit AnimationDocument(const QString &content = QString()) {

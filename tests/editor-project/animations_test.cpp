@@ -437,7 +437,7 @@ TEST(AnimationModel, EmptyModelRefusesToSave) {
 }
 
 TEST(AnimationModel, AttachingToAnotherDocumentAndDestruction) {
-    QSyntaxTextEditor other(nullptr, DefFile, true, 0x01010000, false);
+    QSyntaxTextEditor other(nullptr, QProjectFileType::DefFile, true, 0x01010000, false);
     other.document()->setPlainText(QStringLiteral("[BGdef]\nspr = s.sff\n[Begin Action 5]\n0,0, 0,0, 5"));
     AnimationDocument d(QStringLiteral("[Begin Action 1]\n[Begin Action 2]"));
     ASSERT_EQ(d.model.count(), 2);

@@ -55,14 +55,14 @@ TEST(Definitions, VersionFromTheInfoSection) {
 
 TEST(Definitions, EmptyDocumentFacts) {
     QDefinitions doc(nullptr);
-    doc.setType(Stage);
+    doc.setType(QProjectType::Stage);
     QSignalSpy names(&doc, &QDefinitions::nameChanged);
     QSignalSpy types(&doc, &QDefinitions::typeChanged);
     doc.clear();
     EXPECT_EQ(doc.version(), 0x01010000u);
     EXPECT_EQ(doc.localWidth(), 320);
     EXPECT_EQ(doc.localHeight(), 240);
-    EXPECT_EQ(doc.type(), int(Stage));
+    EXPECT_EQ(doc.type(), QProjectType::Stage);
     EXPECT_EQ(types.count(), 0);
     ASSERT_EQ(names.count(), 1);
     EXPECT_EQ(names.first().at(1).toString(), QString());
@@ -94,16 +94,16 @@ TEST(Definitions, LocalCoordinates) {
 TEST(Definitions, TypeFromTheSections) {
     const struct {
         const char *text;
-        int type;
+        QProjectType type;
         bool announced;
     } cases[] = {
-        {"[Info]\n[Files]\n[BGdef]\n", Character, false}, // the type starts as a character
-        {"[BGdef]\nspr = x\n", Stage, true},
-        {"[Info]\nname = \"s\"\n", Stage, false}, // none of the sections: unchanged
-        {"[SceneDef]\n", Storyboard, true},
-        {"[SceneDef]\n[BGdef]\n", Stage, true},
-        {"[Def]\n", Font, true},
-        {"[files]\n", Character, true},
+        {"[Info]\n[Files]\n[BGdef]\n", QProjectType::Character, false}, // the type starts as a character
+        {"[BGdef]\nspr = x\n", QProjectType::Stage, true},
+        {"[Info]\nname = \"s\"\n", QProjectType::Stage, false}, // none of the sections: unchanged
+        {"[SceneDef]\n", QProjectType::Storyboard, true},
+        {"[SceneDef]\n[BGdef]\n", QProjectType::Stage, true},
+        {"[Def]\n", QProjectType::Font, true},
+        {"[files]\n", QProjectType::Character, true},
     };
     QDefinitions doc(nullptr);
     QSignalSpy types(&doc, &QDefinitions::typeChanged);

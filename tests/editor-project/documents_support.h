@@ -16,9 +16,9 @@
 #include "editor/model/qtextlexer.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/project/qcommands.h"
-#include "editor/project/qsyntaxdefinitions.h"
+#include "editor/language/qsyntaxdefinitions.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtarkosyntaxhierarchy.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qtextelement.h"
 
 // The definition document's signals carry the project; spies need its type.
@@ -185,7 +185,8 @@ class ScriptedPrompt : public QUserPrompt {
 // A text document that parses the given kinds.
 struct ElementDocument : QSyntaxTextEditor {
     explicit ElementDocument(const QList<QPair<int, int>> &kinds)
-        : QSyntaxTextEditor(nullptr, StateFile, true, QSyntaxProcessor::DefaultVersion, false) {
+        : QSyntaxTextEditor(nullptr, QProjectFileType::StateFile, true, QSyntaxProcessor::DefaultVersion,
+                            false) {
         for (const auto &k : kinds)
             enableElementKind(true, k.first, k.second);
     }

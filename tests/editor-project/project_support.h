@@ -63,7 +63,7 @@ inline QSprite *addSprite(QSprites &sprites, quint32 group, quint32 number, QPoi
                           const QImage &image) {
     QSprite *s = sprites.add();
     s->setInfo(QSubItem(group, number), axis, pal, 0);
-    s->setImage(image, NoShare, false, Ignore, QSubItem());
+    s->setImage(image, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
     return s;
 }
 
@@ -77,7 +77,7 @@ inline void writeSprites(const QString &path) {
     addSprite(sprites, 200, 0, QPoint(5, 5), pal, picture(10, 10, 3));
     addSprite(sprites, 9000, 0, QPoint(0, 0), pal, picture(8, 8, 4));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!sprites.toFile(path, Version_201)) ADD_FAILURE() << "cannot write " << path.toStdString();
+    if (!sprites.toFile(path, QSprites::Version_201)) ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
 // A 16-bit mono PCM WAV image of `frames` samples.

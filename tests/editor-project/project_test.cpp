@@ -116,8 +116,8 @@ TEST(Project, LoadsACharacterInOrderWithProgress) {
     for (int i = 0; i < states.size(); ++i)
         EXPECT_EQ(log.reports.at(i).state, states.at(i)) << "report " << i;
 
-    EXPECT_EQ(p.type(), int(Character));
-    EXPECT_EQ(p.sprites()->version(), quint32(Version_201));
+    EXPECT_EQ(p.type(), QProjectType::Character);
+    EXPECT_EQ(p.sprites()->version(), quint32(QSprites::Version_201));
     const QRGBPal own = palette(7);
     ASSERT_GE(p.sprites()->findPalette(0, 1, 1), 0);
     EXPECT_EQ(
@@ -254,7 +254,7 @@ TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
     QStringList asked;
     QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString folder) {
         asked << QStringLiteral("%1 %2").arg(int(kind)).arg(folder == dir.path());
-        return kind == CmdFile ? dir.filePath("new.cmd") : QString();
+        return kind == QProjectFileType::CmdFile ? dir.filePath("new.cmd") : QString();
     });
     EXPECT_TRUE(p.save());
     EXPECT_EQ(asked, QStringList()); // an empty command document asks nothing
@@ -279,11 +279,11 @@ TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {
         order << QStringLiteral("name %1").arg(int(kind));
         return dir.filePath("copy.sff");
     });
-    EXPECT_TRUE(p.saveFileAs(SffFile, false));
+    EXPECT_TRUE(p.saveFileAs(QProjectFileType::SffFile, false));
     EXPECT_EQ(order, QStringList({"version 02000100", "name 1"}));
     const QByteArray written = readFile(dir.filePath("copy.sff"));
     ASSERT_GE(written.size(), 16);
-    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 12), quint32(Version_201));
+    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 12), quint32(QSprites::Version_201));
     EXPECT_EQ(p.sprites()->fileName(), dir.filePath("copy.sff"));
 }
 
@@ -354,7 +354,7 @@ TEST(Project, AStageKeepsItsActionsInTheDefinitionAndItsCopyNamesTheCopiedArchiv
     const QString def = writeStage(dir.path() + "/stages");
     QProject p(0, false);
     ASSERT_TRUE(load(p, def));
-    EXPECT_EQ(p.type(), int(Stage));
+    EXPECT_EQ(p.type(), QProjectType::Stage);
     EXPECT_EQ(p.animations()->document(), static_cast<QSyntaxTextEditor *>(p.definitions()));
     ASSERT_EQ(p.animations()->count(), 2);
     EXPECT_EQ(p.animations()->at(1)->frameAt(0)->time(), -1);
@@ -444,7 +444,9 @@ TEST(Project, BackupAndCopyNumberPalettesAsLoadingDoes) {
 
     // change (1,2), the palette of the last name: the backup and the copy write it under that name
     QRGBPal changed = palette(50);
-    p.sprites()->paletteAt(uint(p.sprites()->findPalette(0, 1, 2)))->setPal(&changed, NoShare);
+    p.sprites()
+        ->paletteAt(uint(p.sprites()->findPalette(0, 1, 2)))
+        ->setPal(&changed, QSpriteShareMode::NoShare);
     QTemporaryDir scratch;
     QRGBPalette writer(&changed);
     ASSERT_TRUE(writer.toFile(scratch.filePath("changed.act")));
@@ -476,7 +478,8 @@ TEST(Project, StateDocuments) {
     for (int row = 0; row < p.messages()->rowCount(); ++row) {
         int index = -1;
         const QMessage m = p.messages()->message(row, index);
-        if (m.file == StateFile) shown << QStringLiteral("%1 %2").arg(index).arg(m.text);
+        if (m.file == quint32(QProjectFileType::StateFile))
+            shown << QStringLiteral("%1 %2").arg(index).arg(m.text);
     }
     EXPECT_EQ(shown, QStringList({"0 problem in b.cns", "1 problem in c.cns"}));
     p.moveState(0, 1);

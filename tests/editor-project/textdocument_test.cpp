@@ -24,7 +24,7 @@
 namespace {
 
 struct StateDocument : QSyntaxTextEditor {
-    explicit StateDocument(QProjectFileType kind = StateFile, bool parse = false)
+    explicit StateDocument(QProjectFileType kind = QProjectFileType::StateFile, bool parse = false)
         : QSyntaxTextEditor(nullptr, kind, parse, QSyntaxProcessor::DefaultVersion, true) {}
 };
 
@@ -96,7 +96,7 @@ TEST(TextDocument, DetectsAndKeepsTheCodePage) {
         const QString path = dir.filePath(QStringLiteral("%1.def").arg(c.codec));
         writeBytes(path, bytes);
         for (int hint : {0, codecIndex("UTF-8"), codecIndex("ISO-8859-5")}) {
-            StateDocument doc(DefFile);
+            StateDocument doc(QProjectFileType::DefFile);
             ASSERT_TRUE(doc.fromFile(path, hint, false));
             EXPECT_EQ(doc.codePageName(), QString::fromLatin1(c.codec));
             EXPECT_EQ(doc.toPlainText(), QString(c.text).replace("\r\n", "\n"));
@@ -105,7 +105,7 @@ TEST(TextDocument, DetectsAndKeepsTheCodePage) {
         }
     }
     // Forcing UTF-8 writes UTF-8 and leaves the document's code page.
-    StateDocument doc(DefFile);
+    StateDocument doc(QProjectFileType::DefFile);
     ASSERT_TRUE(doc.fromFile(dir.filePath("windows-1252.def"), 0, false));
     const int page = doc.codePage();
     ASSERT_TRUE(doc.toFile(dir.filePath("forced.def"), true, false));
@@ -214,7 +214,7 @@ TEST(TextDocument, CheckTurnsProblemsIntoMessages) {
     ASSERT_GE(doc.messages.rowCount(), 1);
     const QMessage m = doc.messages.message(0);
     EXPECT_EQ(m.kind, 0u);
-    EXPECT_EQ(m.file, quint32(StateFile));
+    EXPECT_EQ(m.file, quint32(QProjectFileType::StateFile));
     EXPECT_EQ(m.line, 3);
     EXPECT_EQ(m.position, 16);
 
@@ -257,19 +257,22 @@ TEST(TextDocument, ConfirmDiscard) {
         bool asked;
         bool result;
     } cases[] = {
-        {StateFile, false, QUserPrompt::No, false, true}, {StateFile, true, QUserPrompt::No, true, false},
-        {StateFile, true, QUserPrompt::Yes, true, true},  {AirFile, true, QUserPrompt::No, false, true},
-        {DefFile, true, QUserPrompt::No, true, false},    {CmdFile, true, QUserPrompt::Yes, true, true},
-        {DefFile, false, QUserPrompt::No, false, true},
+        {QProjectFileType::StateFile, false, QUserPrompt::No, false, true},
+        {QProjectFileType::StateFile, true, QUserPrompt::No, true, false},
+        {QProjectFileType::StateFile, true, QUserPrompt::Yes, true, true},
+        {QProjectFileType::AirFile, true, QUserPrompt::No, false, true},
+        {QProjectFileType::DefFile, true, QUserPrompt::No, true, false},
+        {QProjectFileType::CmdFile, true, QUserPrompt::Yes, true, true},
+        {QProjectFileType::DefFile, false, QUserPrompt::No, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.kind) * 10 + c.modified);
         ScriptedPrompt prompt;
         prompt.answers << c.answer;
         std::unique_ptr<QSyntaxTextEditor> doc;
-        if (c.kind == DefFile)
+        if (c.kind == QProjectFileType::DefFile)
             doc.reset(new QDefinitions(nullptr));
-        else if (c.kind == CmdFile)
+        else if (c.kind == QProjectFileType::CmdFile)
             doc.reset(new QCommands(nullptr));
         else
             doc.reset(new StateDocument(c.kind));

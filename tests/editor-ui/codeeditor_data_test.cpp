@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QStringListModel>
 
-#include "editor/project/qsyntaxdefinitions.h"
-#include "editor/project/qtarkosyntaxproperties.h"
+#include "editor/language/qsyntaxdefinitions.h"
+#include "editor/language/qtarkosyntaxproperties.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-ui/codeeditor_support.h"
 

@@ -482,7 +482,8 @@ TEST(CodeEditorDisplay, LargeStateFileOpensHighlightsAndScrollsToItsEnd) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-    QSyntaxTextEditor document(nullptr, StateFile, false, QSyntaxProcessor::DefaultVersion, false);
+    QSyntaxTextEditor document(nullptr, QProjectFileType::StateFile, false, QSyntaxProcessor::DefaultVersion,
+                               false);
     ASSERT_TRUE(document.fromFile(QStringLiteral("big.cns"), 0, false));
     ASSERT_GE(document.document()->blockCount(), 20000);
     QTextEditor e;

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/project/qtextdoclayout.h"
+#include "editor/language/qtextdoclayout.h"
 #include "editor/widgets/qtexteditor.h"
 #include "editor/widgets/qtexteditorblocks.h"
 
@@ -88,8 +88,8 @@ struct ShownEditor {
 
     explicit ShownEditor(const QString &text, Kind kind = State, QSize size = QSize(520, 300)) {
         if (kind == State) {
-            state.reset(
-                new QSyntaxTextEditor(nullptr, StateFile, false, QSyntaxProcessor::DefaultVersion, false));
+            state.reset(new QSyntaxTextEditor(nullptr, QProjectFileType::StateFile, false,
+                                              QSyntaxProcessor::DefaultVersion, false));
         } else {
             nested.reset(new QTextDocument);
             nested->setDocumentLayout(new QTextDocLayout(nested.get()));

@@ -20,9 +20,9 @@ TEST(SpriteDialogs, SaveSprPresetsAndAnswers) {
         quint32 given;
         const char *checked;
     };
-    const Case cases[] = {{Version_101, "tarkoBT"},
-                          {Version_200, "tarko10"},
-                          {Version_201, "tarko11"},
+    const Case cases[] = {{QSprites::Version_101, "tarkoBT"},
+                          {QSprites::Version_200, "tarko10"},
+                          {QSprites::Version_201, "tarko11"},
                           {0, "tarko11"},
                           {0x12345678, "tarko11"}};
     for (const Case &c : cases) {
@@ -33,19 +33,19 @@ TEST(SpriteDialogs, SaveSprPresetsAndAnswers) {
         auto *button = dialog.findChild<QRadioButton *>(QLatin1String(c.checked));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isChecked());
-        EXPECT_EQ(dialog.version(), c.given == Version_101   ? Version_101
-                                    : c.given == Version_200 ? Version_200
-                                                             : Version_201);
+        EXPECT_EQ(dialog.version(), c.given == QSprites::Version_101   ? QSprites::Version_101
+                                    : c.given == QSprites::Version_200 ? QSprites::Version_200
+                                                                       : QSprites::Version_201);
     }
-    SaveSpr dialog(nullptr, Version_201);
+    SaveSpr dialog(nullptr, QSprites::Version_201);
     EXPECT_EQ(dialog.label->text(), QStringLiteral("Choose the format to be saved:"));
     EXPECT_EQ(dialog.tarkoBT->text(), QStringLiteral("T.A.R.K.O. Beta"));
     EXPECT_TRUE(dialog.label_2->wordWrap());
     EXPECT_EQ(dialog.label_4->indent(), 20);
     dialog.tarkoBT->setChecked(true);
-    EXPECT_EQ(dialog.version(), Version_101);
+    EXPECT_EQ(dialog.version(), QSprites::Version_101);
     dialog.tarko10->click();
-    EXPECT_EQ(dialog.version(), Version_200);
+    EXPECT_EQ(dialog.version(), QSprites::Version_200);
     // Ok accepts, Cancel rejects: the buttons are wired, checked without exec()
     dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));

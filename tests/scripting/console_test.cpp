@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "engine/characters/player.h"
@@ -407,10 +408,26 @@ TEST_F(ConsoleEnv, BindingsFireUnlessTheyTypeIntoTheShownPane) {
     EXPECT_STREQ(g_Console->edit->data, "p");
 }
 
-// The kit's binding (Ctrl+T: consoletoggle, bound from Lua as [Console Init] does) shows and
-// hides the console in Lua mode and after lmode alike.
+// The kit's binding (Ctrl+T, bound by the lines of [Console Init] in the kit's configuration,
+// run here as start-up runs them) shows and hides the console in Lua mode and after lmode alike.
 TEST_F(ConsoleEnv, ControlTTogglesInEitherMode) {
-    Run("tarko.keybindadd('^t', 'consoletoggle')");
+    std::ifstream cfg(TK_SOURCE_DIR "/data/tarko.cfg");
+    ASSERT_TRUE(cfg) << "no kit configuration";
+    std::string line;
+    bool inGroup = false;
+    int lines = 0;
+    while (std::getline(cfg, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[')
+            inGroup = line == "[Console Init]";
+        else if (inGroup && !line.empty() && line[0] != ';') {
+            Run(line);
+            ++lines;
+        }
+    }
+    ASSERT_GT(lines, 0) << "the kit's configuration runs no console line at start-up";
+    EXPECT_EQ(TakeOutput(), "");
+    ASSERT_EQ(g_Console->luaMode, 1);
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode == 0 ? "Lua mode" : "command mode");
         EXPECT_EQ(g_Console->luaMode, mode == 0 ? 1 : 0);

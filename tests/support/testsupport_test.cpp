@@ -1,13 +1,17 @@
-// The test support itself: every test starts in a fresh folder of its own (so tests running in
-// parallel never share a file), and the tool runner tells a crash from a refusal: sanitizer
-// exit codes and reports, and signals, fail the running test whatever exit code it expects; a
-// plain refusal does not.
+// The test support itself: every test starts in a fresh folder of its own in the build tree,
+// wherever the program was started (so tests running in parallel never share a file, and a
+// failed test's files stay in the build tree), and the tool runner tells a crash from a
+// refusal: sanitizer exit codes and reports, and signals, fail the running test whatever exit
+// code it expects; a plain refusal does not.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
@@ -30,6 +34,42 @@ TEST(ScratchFolder, FirstTestHasItsOwn) {
 }
 TEST(ScratchFolder, SecondTestHasItsOwn) {
     ExpectOwnEmptyFolder();
+}
+
+// Run only by the test below, as a program of its own: it leaves a file in its scratch folder
+// and one in its temporary folder, and fails.
+TEST(ScratchFolder, DISABLED_FailedRun) {
+    ASSERT_TRUE(tkt::WriteFile("left.txt", "x"));
+    std::string temp;
+    const int fd = tkt::MakeTempFile("left-XXXXXX", &temp);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    FAIL() << "fails on purpose";
+}
+
+// A test program started in any folder keeps what its tests write in its own folder of the
+// build tree; a failed test's files stay there for a look, none where the program started.
+TEST(ScratchFolder, AFailedTestLeavesItsFilesInTheBuildTree) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const std::string programDir = tkt::CurrentDir() + "/../..";
+    const std::string name = "ScratchFolder.DISABLED_FailedRun";
+    tkt::RemoveTree(programDir + "/scratch/" + name);
+    tkt::RemoveTree(programDir + "/tmp/" + name);
+    tkt::MakeDirs("elsewhere");
+    tkt::ToolRun r = tkt::RunTool(self, {"--gtest_also_run_disabled_tests", "--gtest_filter=" + name},
+                                  tkt::CurrentDir() + "/elsewhere");
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("fails on purpose"), std::string::npos) << r.out;
+    EXPECT_EQ(tkt::ListDir("elsewhere"), std::vector<std::string>{});
+    EXPECT_EQ(tkt::ListDir(programDir + "/scratch/" + name), std::vector<std::string>{"left.txt"});
+    const std::vector<std::string> temp = tkt::ListDir(programDir + "/tmp/" + name);
+    ASSERT_EQ(temp.size(), 1u);
+    EXPECT_EQ(temp[0].rfind("left-", 0), 0u) << temp[0];
+    tkt::RemoveTree(programDir + "/scratch/" + name);
+    tkt::RemoveTree(programDir + "/tmp/" + name);
 }
 
 tkt::ToolRun Shell(const std::string &script) {

@@ -1073,29 +1073,37 @@ TEST(Kelbin2Failure, PlantedLinkIsNotFollowed) {
 TEST(Kelbin2Failure, OutputInAnotherFolderOrFileSystem) {
     std::string dir = ScratchDir();
     WritePNG(dir + "/a.png", MakeIndexed(4, 4, 1));
-    // Prefer a folder on another file system than the working folder, where a
-    // rename from the working folder would fail.
-    std::string other;
-    struct stat here, st;
-    stat(dir.c_str(), &here);
-    for (const char *base : {"/dev/shm", "/tmp", "/run/user"}) {
-        if (stat(base, &st) == 0 && st.st_dev != here.st_dev && access(base, W_OK) == 0) {
-            other = std::string(base) + "/kelbin2-test-" + std::to_string(getpid());
-            break;
-        }
+    // The output folder is a file system of its own where the machine allows it: a memory file
+    // system mounted over a folder of the scratch folder, in a mount namespace of the run, where
+    // a rename from the working folder would fail. The run copies the archive out and lists the
+    // folder before the namespace ends. Elsewhere the folder stays on the working folder's file
+    // system.
+    const std::string other = dir + "/elsewhere";
+    MakeDirs(other);
+    WriteFile(dir + "/in.def", "[Output]\nfilename = " + other + "/out.sff\n[Sprite]\n0,0, a.png, 0, 0\n");
+    const char *script =
+        "mount -t tmpfs tmpfs \"$1\" && [ \"$(stat -c %d \"$1\")\" != \"$(stat -c %d .)\" ] || exit 0\n"
+        "touch mounted\n"
+        "\"$2\" in.def || exit\n"
+        "cp \"$1/out.sff\" out.sff; ls -A \"$1\" > listing\n";
+    ToolRun r = RunTool(
+        "/usr/bin/unshare",
+        {"--mount", "--map-root-user", "sh", "-c", script, "sh", other, std::string(TK_BIN_DIR) + "/kelbin2"},
+        dir);
+    std::string out = dir + "/out.sff", listing;
+    if (FileExists(dir + "/mounted")) {
+        listing = ReadFile(dir + "/listing");
+    } else {
+        // No mount namespace here: the same run on one file system.
+        r = RunTool("kelbin2", {"in.def"}, dir);
+        out = other + "/out.sff";
+        for (const std::string &name : ListDir(other))
+            listing += name + "\n";
     }
-    if (other.empty()) other = dir + "/elsewhere";
-    mkdir(other.c_str(), 0777);
-    std::string out = other + "/out.sff";
-    unlink(out.c_str());
-    WriteFile(dir + "/in.def", std::string("[Output]\nfilename = ") + out + "\n[Sprite]\n0,0, a.png, 0, 0\n");
-    ToolRun r = RunTool("kelbin2", {"in.def"}, dir);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(listing, "out.sff\n");
     SffFile f;
     EXPECT_TRUE(ParseSff(ReadFile(out), &f));
-    EXPECT_EQ(ListDir(other), std::vector<std::string>{"out.sff"});
-    unlink(out.c_str());
-    rmdir(other.c_str());
 }
 
 // The archive (and a converted list) is written over regular files only: a FIFO, a folder or a
