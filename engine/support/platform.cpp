@@ -44,9 +44,9 @@ void Platform_Sleep(int ms) {
 }
 
 void Platform_KeepFreedMemory(void) {
-    // Either setting turns off the allocator's own adjustment of both; the mapping threshold is
-    // the largest it accepts.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // No block is mapped on its own (a freed mapping is gone: the next block of its size would be
+    // faulted in afresh); the heap gives back only what lies above 256 MB of free memory.
+    mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 

@@ -19,8 +19,9 @@ void Platform_Sleep(int ms);
 // Asks the allocator to keep the memory the program frees for its later allocations instead of
 // handing it back to the system: a load after a freed one (the next match's characters and
 // stage) reuses those pages rather than having fresh ones faulted in, which on some systems costs
-// more than the load's own work. Blocks below 32 MB come from the kept memory; up to 256 MB of
-// free memory is kept. For a program's start, before its first allocations.
+// more than the load's own work. Every block, however large, comes from the kept memory (none is
+// mapped on its own and unmapped when freed); up to 256 MB of free memory is kept. For a
+// program's start, before its first allocations.
 void Platform_KeepFreedMemory(void);
 
 // Shared libraries. The path goes through Platform_ResolvePath when it names a folder.
