@@ -140,6 +140,9 @@ static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Pal
         }
     }
     SDL_FreeSurface(s);
+    // Each sprite is written once: its decoded pixels leave the pool at once, so the pool never
+    // fills and finding room for the next sprite does not walk a pool full of blocks.
+    DecompCache_Release((const uint8_t *)rec->data);
     return ok;
 }
 
