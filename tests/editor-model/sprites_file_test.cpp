@@ -653,7 +653,7 @@ TEST(SpriteFiles, ArchivesLargerThanTheReadWindowReadAsWhole) {
     for (int k = 0; k < 400; ++k)
         addSprite(sprites, quint32(k / 100), quint32(k % 100), k % 7, -k % 5, p,
                   k == 200 ? noise(1200, 1000) : noise(40 + k % 30, 50 + k % 20));
-    for (quint32 version : {Version_101, Version_201}) {
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_201}) {
         SCOPED_TRACE(version);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.sff"));
