@@ -1,8 +1,9 @@
 // The archive tools and the engine's archive reader against baselines doing the same work, in
 // one run (rows of the table of scripts/bench). Every side is timed in alternating rounds and
 // the medians of the rounds are kept. A whole program's time has its start-up taken off: the
-// median time of the same program on an input of one item, measured in the same run, so that
-// what is left is the program's work on the items.
+// median time of three runs of the same program on an input of one item, made right before it,
+// so that what is left is the program's work on the items. Every program and every peer writes
+// a fresh output (no archive replaced, which would also sync it to disk).
 //  - kelbin2 building an archive of 2000 8-bit 128x128 sprites with one shared palette (lz5,
 //    rle8, png8) against reading and decoding the same input PNGs with SDL_image;
 //  - dravik unpacking an archive of 10000 64x64 sprites into a fresh folder against libpng
@@ -179,15 +180,17 @@ double Timed(const std::function<void()> &fn) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The start-up of a program: the median time of runs on an input of one item.
-std::map<std::string, double> g_startup;
-double Startup(const std::string &program, const std::function<double()> &oneItemRun) {
-    auto it = g_startup.find(program);
-    if (it != g_startup.end()) return it->second;
-    std::vector<double> runs;
-    for (int r = 0; r < 7; r++)
-        runs.push_back(oneItemRun());
-    return g_startup[program] = tkb::Median(runs);
+// The time of a program's run with its start-up taken off: the start-up is the median of three
+// runs on an input of one item made right before it (so that both see the machine's load of the
+// moment). Negative when a run failed.
+double WithoutStartup(const std::function<double()> &run, const std::function<double()> &oneItemRun) {
+    std::vector<double> one;
+    for (int r = 0; r < 3; r++) {
+        one.push_back(oneItemRun());
+        if (one.back() < 0) return -1;
+    }
+    double s = run();
+    return s < 0 ? s : s - tkb::Median(one);
 }
 
 // Reads and decodes every input PNG the way the builder does (SDL_image).
@@ -202,15 +205,16 @@ size_t DecodeInputs(const InputSet &set) {
     return bytes;
 }
 
-double Kelbin2StartUp() {
-    const InputSet &one = Inputs(1, 64);
-    return Startup("kelbin2", [&] { return RunSeconds("kelbin2", {"-q", "own.def"}, one.dir); });
-}
-
 // Time of one kelbin2 run on the definition, its start-up taken off; negative on failure.
 double Kelbin2Work(const InputSet &set, const std::string &def) {
-    double s = RunSeconds("kelbin2", {"-q", def}, set.dir);
-    return s < 0 ? s : s - Kelbin2StartUp();
+    const InputSet &one = Inputs(1, 64);
+    // a fresh output each time, as the peer's (replacing an archive also syncs it to disk)
+    const std::string output = def.substr(0, def.size() - 4) + ".sff";
+    auto run = [&](const std::string &dir) {
+        unlink((dir + "/" + output).c_str());
+        return RunSeconds("kelbin2", {"-q", def}, dir);
+    };
+    return WithoutStartup([&] { return run(set.dir); }, [&] { return run(one.dir); });
 }
 
 const int kSprites = 2000, kSide = 128;
@@ -289,13 +293,12 @@ void FreshFolder(const std::string &dir) {
     mkdir(dir.c_str(), 0777);
 }
 
-double DravikStartUp() {
+// dravik's run on an archive of one sprite into a fresh folder (its start-up).
+double DravikOneItem() {
     const InputSet &one = Inputs(1, 64);
-    if (!HaveArchive(one)) return 0;
-    return Startup("dravik", [&] {
-        FreshFolder(one.dir + "/out");
-        return RunSeconds("dravik", {"rle8.sff", "out/x"}, one.dir);
-    });
+    if (!HaveArchive(one)) return -1;
+    FreshFolder(one.dir + "/out");
+    return RunSeconds("dravik", {"rle8.sff", "out/x"}, one.dir);
 }
 
 // dravik reads the archive, decodes each sprite and writes it as a PNG file (and the
@@ -304,12 +307,14 @@ double DravikStartUp() {
 tkb::Timing DravikAgainstLibpng(const InputSet &set, int rounds) {
     if (!HaveArchive(set)) return tkb::Timing{-1, -1};
     Pictures(set);
-    const double startup = DravikStartUp();
     const std::string out = set.dir + "/out", direct = set.dir + "/direct";
     return Alternate(
         [&] {
-            double s = RunSeconds("dravik", {"rle8.sff", "out/x"}, set.dir);
-            return s < 0 ? s : s - startup;
+            return WithoutStartup(
+                [&] {
+                    return RunSeconds("dravik", {"rle8.sff", "out/x"}, set.dir);
+                },
+                DravikOneItem);
         },
         [&] {
             bool ok = true;
@@ -452,19 +457,22 @@ bool ConcatenateWavs(const WavSet &set) {
     return fclose(out) == 0 && ok;
 }
 
+// A run of tolvek on the set into a fresh archive, as the peer's (replacing an archive also
+// syncs it to disk).
+double Fresh(const WavSet &set) {
+    unlink((set.dir + "/out.snd").c_str());
+    return RunSeconds("tolvek", {}, set.dir, set.answers);
+}
+
 // tolvek reads its answers, each WAV file, and writes the archive; the peer reads the same WAV
 // files and writes them into one file.
 void BM_TolvekGrowth(benchmark::State &state) {
     const WavSet &one = Wavs(1);
-    const double startup = Startup("tolvek", [&] { return RunSeconds("tolvek", {}, one.dir, one.answers); });
     GrowthRows(state, "tolvek: build a sound archive of 1000-sample sounds", "tolvek (start-up off)",
                "reading the WAVs and writing them into one file", "per sound", [&](int count) {
                    const WavSet &set = Wavs(count);
                    return Alternate(
-                       [&] {
-                           double s = RunSeconds("tolvek", {}, set.dir, set.answers);
-                           return s < 0 ? s : s - startup;
-                       },
+                       [&] { return WithoutStartup([&] { return Fresh(set); }, [&] { return Fresh(one); }); },
                        [&] {
                            bool ok = true;
                            double s = Timed([&] { ok = ConcatenateWavs(set); });
