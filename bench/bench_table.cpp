@@ -107,8 +107,8 @@ void ReportRatio(benchmark::State &state, const Row &row, double projectValue, d
                  const std::string &valueText) {
     double ratio = peerValue > 0 ? projectValue / peerValue : 0;
     char a[64], b[64];
-    snprintf(a, sizeof a, "%.3g %s", projectValue, valueText.c_str());
-    snprintf(b, sizeof b, "%.3g %s", peerValue, valueText.c_str());
+    snprintf(a, sizeof a, "%.4g %s", projectValue, valueText.c_str());
+    snprintf(b, sizeof b, "%.4g %s", peerValue, valueText.c_str());
     Write(row, a, b, ratio);
     state.counters["ratio"] = ratio;
 }
