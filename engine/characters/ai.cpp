@@ -9,6 +9,7 @@
 #include "engine/characters/aihints.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerinput.h"
+#include "engine/characters/playerint.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
@@ -812,6 +813,35 @@ void Decide(PlayerRec *p, AIBlock *b, int a) {
     Compact(b);
 }
 
+// Approach (towards = true: walk forward while further than `distance`) or keep away (walk
+// back while closer than it). 1 when the dummy walks (nothing else this tick).
+bool DummyWalk(PlayerRec *p, AIBlock *b, const PlayerRec *o, double distance, bool towards) {
+    const double apart = std::fabs(o->pos.x - p->pos.x);
+    const bool walk = towards ? apart > distance : apart < distance;
+    const int go = towards ? KEYSLOT_FORWARD : KEYSLOT_BACK;
+    const int other = towards ? KEYSLOT_BACK : KEYSLOT_FORWARD;
+    if (walk) {
+        // A crouching dummy first lets go of its keys for a moment.
+        if (b->dummyStance == 1 && (Held(p, KEYSLOT_UP) || Held(p, KEYSLOT_DOWN) || Held(p, other)))
+            b->dummyHold = 5;
+        Release(p, KEYSLOT_UP);
+        Release(p, KEYSLOT_DOWN);
+        Release(p, other);
+        if (b->dummyHold == 0 && !Held(p, go)) Press(p, go);
+        return true;
+    }
+    // At the distance: keep walking while the opponent's speed would undo it within 20 ticks
+    // and the dummy is not already moving that way itself.
+    const double side = o->pos.x >= p->pos.x ? 1.0 : -1.0;
+    const double later = std::fabs(o->pos.x + o->vel.x * 20 - p->pos.x);
+    const bool undone = towards ? later > distance : later < distance;
+    const double own = p->vel.x * side; // towards the opponent when positive
+    const bool moving = towards ? own > 0 : own < 0;
+    if (Held(p, go) && undone && !moving) return true;
+    Release(p, go);
+    return false;
+}
+
 void TrainingDummy(PlayerRec *p, AIBlock *b) {
     if (b->dummyHold > 0) {
         b->dummyHold--;
@@ -836,6 +866,10 @@ void TrainingDummy(PlayerRec *p, AIBlock *b) {
         if (!b->threatened) Release(p, KEYSLOT_BACK);
         return;
     }
+    // The distance it keeps (given per 320).
+    if (b->dummyDistance > 0 && DummyWalk(p, b, o, Players_Per320(b->dummyDistance), true)) return;
+    if (b->dummyRange > 0 && DummyWalk(p, b, o, Players_Per320(b->dummyRange), false)) return;
+    const bool grounded = p->pos.y >= 0;
     switch (b->dummyStance) {
     case 0:
         ReleaseDirections(p, false);
@@ -850,10 +884,19 @@ void TrainingDummy(PlayerRec *p, AIBlock *b) {
         Release(p, KEYSLOT_FORWARD);
         Release(p, KEYSLOT_BACK);
         Release(p, KEYSLOT_DOWN);
-        if (p->pos.y >= 0)
-            Press(p, KEYSLOT_UP);
-        else if (b->dummyStance == 2)
-            Release(p, KEYSLOT_UP);
+        if (b->dummyStance == 2) {
+            // Jump: up on the ground, let go in the air.
+            if (grounded)
+                Press(p, KEYSLOT_UP);
+            else
+                Release(p, KEYSLOT_UP);
+        } else {
+            // W Jump: up on the ground and again while falling (an air jump), let go while rising.
+            if (grounded || p->vel.y > 0)
+                Press(p, KEYSLOT_UP);
+            else
+                Release(p, KEYSLOT_UP);
+        }
         break;
     }
     if (b->dummyButton >= 1 && b->dummyButton <= 7) {

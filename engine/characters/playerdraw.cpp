@@ -201,23 +201,24 @@ void Player_DebugTexts(PlayerRec *p, PlayerDebugTexts *out) {
     }
 }
 
-void Player_DrawDebug(PlayerRec *p) {
+void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
     PlayerWorld *w = PlayerWorld_Get();
     PlayerDebugTexts t;
     Player_DebugTexts(p, &t);
     const float x = p->drawPersist.offsetX, y = p->drawPersist.offsetY;
     const float scale = p->drawScale;
     // 1-2. Hit-by text and boxes.
-    if (t.shown) Print(t.hitBy, x - 28, y - 2, 256, 256, 212);
+    if (info && t.shown) Print(t.hitBy, x - 28, y - 2, 256, 256, 212);
     const AnimElem *elem = p->animInst ? p->animInst->cur : nullptr;
     if (w->drawBoxes && elem) {
         uint32_t body = t.shown       ? Video_MapRGB(127, 127, 0)
                         : p->guarding ? Video_MapRGB(192, 0, 64)
                                       : Video_MapRGB(255, 0, 0);
         const float sx = scale * (float)p->facing;
-        if (elem->clsn2) w->drawBoxes(elem->clsn2, body, x, y, sx, scale, 0);
-        if (elem->clsn1) w->drawBoxes(elem->clsn1, Video_MapRGB(0, 0, 255), x, y, sx, scale, 0);
+        if (elem->clsn2) w->drawBoxes(elem->clsn2, body, x, y, sx, scale, boxMode);
+        if (elem->clsn1) w->drawBoxes(elem->clsn1, Video_MapRGB(0, 0, 255), x, y, sx, scale, boxMode);
     }
+    if (!info) return;
     // 3. Position cross.
     Line(x - 2, y, x + 2, y, 0, 0, 192);
     Line(x, y - 2, x, y + 2, 0, 0, 192);

@@ -40,7 +40,8 @@ struct PlayerDebugTexts {
     char targets[160];
 };
 void Player_DebugTexts(PlayerRec *player, PlayerDebugTexts *out);
-// The debug overlay: texts, body and attack boxes, position cross and widths.
-void Player_DrawDebug(PlayerRec *player);
+// The debug overlay: body and attack boxes (outlined with boxMode 0, half filled with 1, filled
+// with 2), and with `info` the texts, the position cross and the widths.
+void Player_DrawDebug(PlayerRec *player, int boxMode, int info);
 
 #endif

@@ -645,6 +645,13 @@ void AnimObjList_Update(AnimObjList *list) {
     }
 }
 
+void AnimObjList_Clear(AnimObjList *list) {
+    if (!list || !list->objects) return;
+    SlotArray *arr = list->objects;
+    for (int i = 0; i < arr->capacity; ++i)
+        if (arr->slots[i].used) SlotArray_Remove(i, arr);
+}
+
 void AnimObjList_Draw(AnimObjList *list, float x, float y, int layerMask, float scale) {
     if (!list || !list->objects) return;
     SlotArray *arr = list->objects;

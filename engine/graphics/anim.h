@@ -115,6 +115,8 @@ void AnimObjList_Free(AnimObjList *list);
 // Slot of the new object, or -1 when the action does not exist or the list is full.
 int AnimObjList_Spawn(int x, int y, int flip, AnimObjList *list, AnimSet *anims, SprSet *sprites, int action);
 void AnimObjList_Update(AnimObjList *list);
+// Removes every object; null is ignored.
+void AnimObjList_Clear(AnimObjList *list);
 void AnimObjList_Draw(AnimObjList *list, float x, float y, int layerMask, float scale);
 
 #endif

@@ -70,6 +70,9 @@ struct SpriteBackend {
     int decodeAtLoad;
     // Draws a texture sprite (backends with usesTextures). Can be null.
     void (*drawTexture)(const DrawParams *params, int index, SprSet *set);
+    // How far right of the pixel grid drawTexture places the quad of an indexed sprite, in
+    // pixels (callers that work out texel positions themselves add it). Can be null (0).
+    float (*indexedQuadOffsetX)(void);
     // The software rasteriser entry for indexed sprites (backends without textures). Can be null.
     void (*drawSoftware)(const DrawParams *params, SprSet *set, int index);
     // Bits per pixel of the current render target (0: none). Can be null (no software drawing).

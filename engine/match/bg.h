@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/graphics/anim.h"
 
@@ -161,6 +162,25 @@ float BG_TileFmod(float a, float b);
 void BG_DrawParallax(BGElem *elem, BGDef *bg, const DrawParams *params);
 void BG_DrawParallaxRows(BGElem *elem, BGDef *bg, const DrawParams *params);
 void BG_DrawParallaxRowsMasked(BGElem *elem, BGDef *bg, const DrawParams *params);
-// The parallax element as one quad shaped by the draw parameters, for renderers that draw
-// sprites as textures (bgdraw_gl.cpp); it comes with the OpenGL renderer.
+// The parallax element for renderers that draw sprites as textures (bgdraw_gl.cpp).
 void BG_DrawParallaxGL(BGElem *elem, BGDef *bg, const DrawParams *params);
+
+// The rows of a parallax sprite element as the row-by-row drawing lays them out on the screen:
+// each visible screen row with the sprite row it shows, that row's width in pixels of the
+// element (top to bottom width with the widths given directly, else the sprite's), where the
+// row (its first copy when tiled) starts, how wide it is on the screen and how many copies the
+// clip needs. The software rows draw them pixel by pixel; the textured path draws a tiled floor
+// row by row the same way.
+struct BGParallaxRow {
+    int screenRow;
+    int src;
+    int32_t width;
+    double start;
+    double rowWidth;
+    int copies;
+};
+struct SpriteRec;
+struct RenderClip;
+int32_t BG_ParallaxRowWidth(const BGElem *elem, const SpriteRec *rec, int row);
+void BG_ForParallaxRows(const BGElem *elem, const SpriteRec *rec, const DrawParams *params,
+                        const RenderClip &clip, const std::function<void(const BGParallaxRow &)> &visit);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/graphics/drawparams.h"
@@ -96,31 +97,26 @@ void BG_DrawTiled(const DrawParams *params, BGElem *e, BGDef *bg) {
         }
 }
 
-namespace {
+int32_t BG_ParallaxRowWidth(const BGElem *e, const SpriteRec *rec, int i) {
+    if (e->rows.count > 0 && e->rows.width && i < e->rows.count) return e->rows.width[i];
+    const int h = rec->height;
+    double w = rec->width;
+    if (e->directWidth)
+        w = h > 1 ? e->topWidth + (double)(e->bottomWidth - e->topWidth) * i / (h - 1) : e->topWidth;
+    return w >= 1 ? (w < 2147483647.0 ? (int32_t)w : 2147483647) : 0;
+}
 
-template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *params) {
-    SpriteRec *rec = SprSet_GetSprite(bg->sprites, e->spriteSlot);
-    const BGParallaxRows &rows = e->rows;
-    if (!rec || rows.count <= 0 || !rows.pixels) return;
+void BG_ForParallaxRows(const BGElem *e, const SpriteRec *rec, const DrawParams *params,
+                        const RenderClip &clip, const std::function<void(const BGParallaxRow &)> &visit) {
     const double SX = params->scaleX, SY = params->scaleY;
-    if (!(SX > 0) || !(SY > 0)) return;
-    const Palette *pal = Sprite_DrawPalette(bg->sprites, e->spriteSlot);
-    if (!pal) return;
-    const uint16_t *colours = pal->colourTable;
-    uint8_t *base = nullptr;
-    const int32_t *rowOffsets = nullptr;
-    int pitch = 0;
-    if (!Render_TargetPixels(&base, &rowOffsets, &pitch) || !base) return;
-    const RenderClip clip = g_RenderClip;
+    if (!rec || rec->height <= 0 || !(SX > 0) || !(SY > 0)) return;
     if (clip.x2 <= clip.x1 || clip.y2 <= clip.y1) return;
-
+    if (SatTrunc(65536.0 / SX) <= 0) return;
     const double halfW = Host_ScreenWidth() / 2;
     const double A = (double)e->drawScaleX * e->x;
-    const double w0 = rows.width[0];
+    const double w0 = BG_ParallaxRowWidth(e, rec, 0);
     const double r = e->widthRatio;
-    const int h = rows.count;
-    const int32_t step = SatTrunc(65536.0 / SX);
-    if (step <= 0) return;
+    const int h = rec->height;
     int screenRow = SatTrunc(std::floor((double)e->y * e->drawScaleY - std::trunc(rec->axisY * SY) + 0.5));
     double sum = 0;
     if (screenRow < clip.y1) {
@@ -130,33 +126,57 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
     }
     for (int src = SatTrunc(sum); src < h && screenRow < clip.y2;
          ++screenRow, sum += 1.0 / SY, src = SatTrunc(sum)) {
-        const int32_t wi = rows.width[src];
-        if (wi <= 0) continue;
-        const double rowWidth = wi * SX;
-        double start;
+        BGParallaxRow row;
+        row.screenRow = screenRow;
+        row.src = src;
+        row.width = BG_ParallaxRowWidth(e, rec, src);
+        if (row.width <= 0) continue;
+        row.rowWidth = row.width * SX;
         if (e->directWidth) {
             if (w0 <= 0) continue;
-            start = halfW + (A - w0 * SX / 2) * wi / w0;
+            row.start = halfW + (A - w0 * SX / 2) * row.width / w0;
         } else {
-            start = halfW - std::trunc(rec->axisX * SX) + A * (1 + (r - 1) * (src + 1) / h);
+            row.start = halfW - std::trunc(rec->axisX * SX) + A * (1 + (r - 1) * (src + 1) / h);
         }
-        int copies = 1;
+        row.copies = 1;
         if (e->tileX) {
-            if (rowWidth < 1) continue;
-            if (start > clip.x1)
-                start -= std::ceil((start - clip.x1) / rowWidth) * rowWidth;
+            if (row.rowWidth < 1) continue;
+            if (row.start > clip.x1)
+                row.start -= std::ceil((row.start - clip.x1) / row.rowWidth) * row.rowWidth;
             else
-                start += std::floor((clip.x1 - start) / rowWidth) * rowWidth;
-            copies = SatTrunc(std::ceil((clip.x2 - start) / rowWidth)) + 1;
+                row.start += std::floor((clip.x1 - row.start) / row.rowWidth) * row.rowWidth;
+            row.copies = SatTrunc(std::ceil((clip.x2 - row.start) / row.rowWidth)) + 1;
         }
-        const uint8_t *line = rows.pixels + rows.start[src];
+        visit(row);
+    }
+}
+
+namespace {
+
+template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *params) {
+    SpriteRec *rec = SprSet_GetSprite(bg->sprites, e->spriteSlot);
+    const BGParallaxRows &rows = e->rows;
+    if (!rec || rows.count <= 0 || !rows.pixels) return;
+    const Palette *pal = Sprite_DrawPalette(bg->sprites, e->spriteSlot);
+    if (!pal) return;
+    const uint16_t *colours = pal->colourTable;
+    uint8_t *base = nullptr;
+    const int32_t *rowOffsets = nullptr;
+    int pitch = 0;
+    if (!Render_TargetPixels(&base, &rowOffsets, &pitch) || !base) return;
+    const RenderClip clip = g_RenderClip;
+    const int32_t step = SatTrunc(65536.0 / params->scaleX);
+    BG_ForParallaxRows(e, rec, params, clip, [&](const BGParallaxRow &row) {
+        const uint8_t *line = rows.pixels + rows.start[row.src];
+        const int32_t wi = row.width;
         uint16_t *dst =
-            (uint16_t *)(base + (rowOffsets ? rowOffsets[screenRow] : (int64_t)screenRow * pitch));
-        for (int c = 0; c < copies; ++c, start += rowWidth) {
+            (uint16_t *)(base + (rowOffsets ? rowOffsets[row.screenRow] : (int64_t)row.screenRow * pitch));
+        double start = row.start;
+        for (int c = 0; c < row.copies; ++c, start += row.rowWidth) {
             if (start >= clip.x2) break;
-            if (start + rowWidth <= clip.x1) continue;
+            if (start + row.rowWidth <= clip.x1) continue;
             const int xs = SatTrunc(start);
-            const int xe = SatTrunc(start + rowWidth - 1);
+            const int xe = SatTrunc(start + row.rowWidth - 1);
             const int x0 = xs > clip.x1 ? xs : clip.x1;
             const int x1 = xe < clip.x2 - 1 ? xe : clip.x2 - 1;
             if (x0 > x1) continue;
@@ -169,7 +189,7 @@ template <bool Masked> void DrawRows(BGElem *e, BGDef *bg, const DrawParams *par
                 dst[x] = colours[index];
             }
         }
-    }
+    });
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct FightHost {
     const int *debug;            // [Debug] debug (0)
     Font *const *defaultFont;    // the engine's default font (none)
     const char *motifDir;        // the motif's folder, ending in a separator (none)
-    const int *frameStepping;    // the game is frame-stepped (0)
+    const int *frameStepping;    // the game is held: paused, or paused again after a frame step (0)
 };
 
 // Installs the host (null: the neutral host of the values above).

@@ -208,8 +208,7 @@ int Team_CreatePlayers(int si) {
         const int *keys =
             mem.controller == 0 || mem.controller == 1 ? g_MatchConfig.keySets[mem.controller] : nullptr;
         if (keys) std::memcpy(p->keySet, keys, sizeof p->keySet);
-        std::memset(p->slotMask, 0, sizeof p->slotMask);
-        p->slotMask[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+        PalFXList_SlotMask(n, p->slotMask);
         SlotRef(n) = p;
         if (m == 0) t->leaders[si] = p;
         if (t->maxIndex < n) t->maxIndex = n;
@@ -249,6 +248,7 @@ int Team_LoadSide(int si) {
     Team_FreePlayers(si);
     g_TeamCopies[si] = g_TeamSides[si].records[g_TeamSides[si].current];
     if (!Team_CreatePlayers(si)) return 0;
+    PalFXList_Init();
     PlayerRec *p = Match_RootPlayer(si + 1);
     if (hadPower && p && p->power) {
         *p->power = power;
@@ -360,8 +360,14 @@ void Match_ResetRound(void) {
         }
     }
     SCtrlWorld *w = SCtrl_GetWorld();
+    if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
     if (g_StageVars.stage.resetBG && g_StageVars.stage.background) BG_Reset(g_StageVars.stage.background);
+    // Every palette effect timer stops; the records go back to identity.
+    std::memset(&w->bgPalFX, 0, sizeof w->bgPalFX);
+    std::memset(&w->allPalFX, 0, sizeof w->allPalFX);
+    for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i)
+        if (t->slots[i]) std::memset(&t->slots[i]->palTimer, 0, sizeof t->slots[i]->palTimer);
     PalFXList_ResetAll();
     if (g_FightVars.playerExplods) Explod_ClearList(g_FightVars.playerExplods);
     if (g_FightVars.sysExplods) Explod_ClearList(g_FightVars.sysExplods);

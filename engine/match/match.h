@@ -86,6 +86,7 @@ struct MatchConfig {
     int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
     int teamLoseOnKO; // [Options] Team.LoseOnKO
     int modeClass;    // 0 ordinary, 1 survival, 2 watch, 3 training
+    int trainingSide; // training: the human's side index (the side that started the mode)
     int demoMode;
     int commandLineMatch;
     int stressTest;
@@ -120,6 +121,10 @@ struct MatchConfig {
     void (*restartTiming)(void);
     // Stops every sound channel.
     void (*stopSounds)(void);
+    // The stage position of the screen's reference point, from which the engine draws the
+    // animations that GameMakeAnim places on the screen (so that they keep their place on the
+    // stage as the camera moves); can be null (0, 0).
+    void (*cameraOrigin)(double *x, double *y);
     // The in-match key set (13 slots, codes as the input layer keeps them) of input controller
     // 0 and 1, which a root player takes from its team member's controller; can be null (no
     // keys). Whether the key of a code is held (the input layer's merged states); can be null.

@@ -2,6 +2,7 @@
 #include "engine/characters/helper.h"
 #include "engine/characters/player.h"
 #include "engine/match/match.h"
+#include "engine/match/palfxlist.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 
@@ -24,7 +25,7 @@ void Match_AllocHelpers(void) {
         p = Player_Create(nullptr);
         if (!p) FatalErrorf("Can't create helper characters\n");
         p->index = n;
-        p->slotMask[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+        PalFXList_SlotMask(n, p->slotMask);
         t->slots[n] = p;
     }
     StatusLog_Printf("OK\n");

@@ -124,6 +124,7 @@ void SyncWorlds(int loopMode) {
     g_trig.cameraY = g_Camera.y;
     g_trig.cameraPosX = g_Camera.x;
     g_trig.cameraPosY = g_Camera.y;
+    if (c.cameraOrigin) c.cameraOrigin(&g_ctl.cameraOriginX, &g_ctl.cameraOriginY);
     g_trig.teamMode[1] = g_TeamCopies[0].mode;
     g_trig.teamMode[2] = g_TeamCopies[1].mode;
     for (int n = 1; n <= 4; ++n)
@@ -203,7 +204,7 @@ void Match_InstallWorlds(void) {
     SCtrl_SetWorld(&g_ctl);
 
     PlayerWorld_Init(&g_world);
-    g_world.gameMode = c.gameMode;
+    g_world.gameMode = c.modeClass; // 3: training
     g_world.loopMode = 4;
     g_world.inputDirMode = c.inputDirMode;
     g_world.lifeOption = c.lifeOption;

@@ -12,6 +12,7 @@
 #include "engine/characters/player.h"
 #include "engine/records/hitdef.h"
 #include "engine/records/player.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 
 PalFXList g_PalFXList;
@@ -48,6 +49,7 @@ int Mul8(int a, int b) {
 } // namespace
 
 void PalFXList_Clear(void) {
+    g_StageVars.bgPalFXActive = 0;
     std::free(g_PalFXList.entries);
     g_PalFXList.entries = nullptr;
     g_PalFXList.capacity = 0;
@@ -92,7 +94,8 @@ void PalFXList_Init(void) {
     }
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     const uint32_t all[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
-    PalFXList_Add(&g_StageVars.bgPalFX, bg);
+    // The stage draws with its record while the list holds it.
+    g_StageVars.bgPalFXActive = PalFXList_Add(&g_StageVars.bgPalFX, bg);
     PalFXList_Add(&g_FightVars.palFX, all);
 }
 
@@ -171,4 +174,57 @@ void PalFXList_Tick(PalFXTimer *t, const uint32_t mask[PALFX_MASK_WORDS], int gl
     PalFXList_MulMasked(mask, t->mulR, t->mulG, t->mulB);
     PalFXList_InvertMasked(mask, t->invertAll);
     PalFXList_ColorMasked(mask, t->colour);
+}
+
+void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]) {
+    std::memset(mask, 0, sizeof(uint32_t) * PALFX_MASK_WORDS);
+    if (n < 1 || n > 32 * (PALFX_MASK_WORDS - 1)) return;
+    mask[1 + (n - 1) / 32] = 1u << ((n - 1) % 32);
+}
+
+namespace {
+
+void Advance(PalFXTimer *t) {
+    if (t->time == 0) return;
+    if (t->elapsed < 2147483647) ++t->elapsed;
+    if (t->time == -1 || t->elapsed < t->time) return;
+    std::memset(t, 0, sizeof *t);
+    t->colour = 256;
+    t->mulR = t->mulG = t->mulB = 256;
+    t->resetPending = 1;
+}
+
+template <typename F> void ForActivePlayers(bool lastFirst, F f) {
+    PlayerTable *table = Player_Table();
+    const int first = table->firstActive < 1 ? 1 : table->firstActive;
+    const int last = table->lastActive < PLAYER_TABLE_SLOTS ? table->lastActive : PLAYER_TABLE_SLOTS - 1;
+    if (lastFirst) {
+        for (int i = last; i >= first; --i)
+            if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
+    } else {
+        for (int i = first; i <= last; ++i)
+            if (Player_IsEnabled(table->slots[i])) f(table->slots[i]);
+    }
+}
+
+} // namespace
+
+void PalFXList_AdvanceTimers(int pauseIndex) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    Advance(&w->bgPalFX);
+    ForActivePlayers(false, [pauseIndex](PlayerRec *p) {
+        if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
+        Advance(&p->palTimer);
+    });
+    Advance(&w->allPalFX);
+}
+
+void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]) {
+    SCtrlWorld *w = SCtrl_GetWorld();
+    const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
+    PalFXList_Tick(&w->bgPalFX, bg, 0);
+    ForActivePlayers(true, [](PlayerRec *p) {
+        if (!IsZero(p->slotMask)) PalFXList_Tick(&p->palTimer, p->slotMask, 0);
+    });
+    PalFXList_Tick(&w->allPalFX, frameMask, 1);
 }

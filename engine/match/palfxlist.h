@@ -8,6 +8,10 @@
 // Masks: a player's has one bit for its player-table slot (slots 1..32 in word 1, 33 and up in
 // word 2); the background's is word 0 = 0x100, the fight screen's word 0 = 0x200. The list
 // holds pointers it does not own. Main thread only.
+//
+// The timers: every player's own (PalFX controller, a hit's palfx), the background's (BGPalFX)
+// and the whole screen's (AllPalFX). The match layer runs them every frame: PalFXList_ResetAll,
+// PalFXList_AdvanceTimers, the match tick (which may start timers), PalFXList_ApplyTimers.
 #pragma once
 
 #include <cstdint>
@@ -50,4 +54,17 @@ void PalFXList_ColorMasked(const uint32_t mask[PALFX_MASK_WORDS], int value);
 void PalFXList_ResetMasked(const uint32_t mask[PALFX_MASK_WORDS]);
 
 // One frame of a timer: onto the records of `mask`, or onto the global effect when `global`.
+// A record timer does nothing while the game is paused (the records keep the paused frame).
 void PalFXList_Tick(PalFXTimer *timer, const uint32_t mask[PALFX_MASK_WORDS], int global);
+
+// The slot mask of player-table slot n (1..63): one bit in word 1 (slots 1..32) or word 2.
+void PalFXList_SlotMask(int n, uint32_t mask[PALFX_MASK_WORDS]);
+// One tick of the running timers: the background's, every active player's unless the active
+// pause holds it (pauseIndex 0 Pause, 1 SuperPause, -1 none; held: the player's move time of
+// that pause is 0), and the whole screen's. A timer whose time reaches its duration (not -1)
+// ends: neutral, time 0, and its records reset once at the next PalFXList_ApplyTimers.
+void PalFXList_AdvanceTimers(int pauseIndex);
+// Applies the timers of the frame in order: the background's (mask 0x100), every active
+// player's from the last table slot down (its own mask), the whole screen's onto the global
+// effect (frameMask is the frame's palette mask).
+void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]);

@@ -66,7 +66,7 @@ struct StageVars {
     int screenZOffset;       // floor line on the screen in game units
     int screenZOffsetBase;
     PalFX bgPalFX;     // palette effect of the stage's background...
-    int bgPalFXActive; // ...in force while set (the background palette-effect controller sets it)
+    int bgPalFXActive; // ...in force while set (while the palette-effect list holds it)
 };
 extern StageVars g_StageVars;
 

@@ -33,8 +33,12 @@ struct GameflowHolder {
 
 GameflowHolder *g_flow = nullptr;
 
+// Quick versus shows no versus screen, nor does demo mode unless the motif's [Demo Mode] asks
+// for one (vsscreen.enabled).
 int NoVersusScreen(void) {
-    return GameVars->match->quickVersus || (GameVars->match->demoMode && !Demo_ShowsVersusScreen());
+    const MotifVars *motif = GameVars->motif;
+    const bool demoVersus = motif && motif->demo.versusEnabled;
+    return GameVars->match->quickVersus || (GameVars->match->demoMode && !demoVersus);
 }
 
 void PlayCharacterIntro(void) {

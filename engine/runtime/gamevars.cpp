@@ -33,7 +33,7 @@ void InstallFightHost(GameVarsRec *g) {
     h.debug = &g->debug;
     h.defaultFont = &g->systemFont[0];
     h.motifDir = g->motif->motifDir;
-    h.frameStepping = &g->frameStepRequest;
+    h.frameStepping = &g->paused; // frame-stepped: held by the pause or the frame step
     g_fightHostOwner = g;
     FightHost_Install(&h);
 }

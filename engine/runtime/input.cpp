@@ -541,12 +541,13 @@ static long QuitTick(void) {
 // The key presses a test run types (TK_TEST_KEYS="tick:key,tick:key:held,..."): each key goes
 // down into the event queue once the game tick reaches its tick and up on the next poll, as a
 // typed key would, or, with a third number, once it has been held that many ticks (as a player
-// holds a direction). At most 64 are read; a malformed list types nothing past the malformed
-// entry.
+// holds a direction); a key written "^key" is typed with Ctrl held. At most 64 are read; a
+// malformed list types nothing past the malformed entry.
 struct TestKey {
     long tick;
     int key;
     long held; // ticks held; 0: up on the next poll
+    int ctrl;
     int stage; // 0 waiting, 1 down sent, 2 done
 };
 static TestKey g_testKeys[64];
@@ -571,6 +572,8 @@ static void TypeTestKeys(void) {
             long tick = std::strtol(v, &end, 10);
             if (end == v || *end != ':' || tick < 0) break;
             v = end + 1;
+            const int ctrl = *v == '^';
+            if (ctrl) ++v;
             long key = std::strtol(v, &end, 10);
             if (end == v || key <= 0 || key >= SDLK_LAST) break;
             long held = 0;
@@ -579,7 +582,7 @@ static void TypeTestKeys(void) {
                 held = std::strtol(v, &end, 10);
                 if (end == v || held < 0 || held > 1000000) break;
             }
-            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, held, 0};
+            g_testKeys[g_testKeyCount++] = TestKey{tick, (int)key, held, ctrl, 0};
             if (*end != ',') break;
             v = end + 1;
         }
@@ -588,9 +591,11 @@ static void TypeTestKeys(void) {
     for (int i = 0; i < g_testKeyCount; ++i) {
         TestKey &k = g_testKeys[i];
         if (k.stage == 1 && (long)GameVars->gameTick >= k.tick + k.held) {
+            if (k.ctrl) SDL_SetModState(KMOD_NONE);
             PushTestKey(k.key, 0);
             k.stage = 2;
         } else if (k.stage == 0 && (long)GameVars->gameTick >= k.tick) {
+            if (k.ctrl) SDL_SetModState(KMOD_LCTRL);
             PushTestKey(k.key, 1);
             k.stage = 1;
         }

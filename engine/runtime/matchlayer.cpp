@@ -18,6 +18,9 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
+#include "engine/match/training.h"
+#include "engine/characters/player.h"
+#include "engine/graphics/anim.h"
 #include "engine/runtime/fade.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/runtime/frameloop.h"
@@ -30,8 +33,10 @@
 #include "engine/runtime/console.h"
 #include "engine/runtime/standins/match.h"
 #include "engine/runtime/standins/screens.h"
+#include "engine/runtime/standins/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
+#include "engine/support/slotarray.h"
 
 namespace {
 
@@ -74,6 +79,18 @@ bool HasActiveMatchLayerDebug(GameVarsRec *g) {
     return g->match->overlayPlayer > 0 || g->allowDebugKeys;
 }
 
+void Trace(const char *step) {
+    if (g_MatchTrace) g_MatchTrace(step);
+}
+
+// The next active slot of the player table after `slot`, or 0 past the last.
+int NextActiveSlot(int slot) {
+    PlayerTable *t = Player_Table();
+    for (int i = slot + 1; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i)
+        if (Player_IsEnabled(t->slots[i])) return i;
+    return 0;
+}
+
 } // namespace
 
 void MatchLayer_Init(LoopContext *ctx) {
@@ -82,7 +99,8 @@ void MatchLayer_Init(LoopContext *ctx) {
     if (m->matchReloadRequest) {
         StatusLog_Printf("Reloading match\n");
         UnloadMatchAssets();
-        Match_ResetPersistVars();
+        Player_ResetPersistVars(1);
+        Player_ResetPersistVars(2);
         Char_CacheFlush();
         m->matchReloadRequest = 0;
     }
@@ -93,8 +111,8 @@ void MatchLayer_Init(LoopContext *ctx) {
     } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
-    m->trainingMenuValue[0] = m->trainingMenuValue[1] = 0;
     m->trainingMenuActive = g->screens->playMode == 3 && g->loopMode == LOOP_MATCH;
+    if (m->trainingMenuActive) Training_Begin();
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
 }
@@ -161,13 +179,8 @@ void DebugKeys_Handle(LoopContext *ctx) {
     if (k == KEY_D && g->allowDebugMode) {
         MatchVars *m = g->match;
         if (m->matchLoaded) {
-            if (m->overlayPlayer < m->activePlayers) {
-                ++m->overlayPlayer;
-                m->debugDisplay = 1;
-            } else {
-                m->overlayPlayer = 0;
-                m->debugDisplay = 0;
-            }
+            m->overlayPlayer = NextActiveSlot(m->overlayPlayer);
+            m->debugDisplay = m->overlayPlayer > 0;
         } else {
             m->overlayPlayer = 0;
             m->debugDisplay = !m->debugDisplay;
@@ -184,15 +197,35 @@ void MatchLayer_Tick(LoopContext *ctx) {
         ctx->finishing = 1;
         ctx->fadeOutCount = 0;
     }
-    if (!g->paused) PalFXList_ResetFrame();
-    m->activePause = Match_FrameHook(g->paused);
-    PalFXList_AdvanceTimers();
-    if (g_MatchEntries.tick(ctx)) return;
-    if (!g->paused && m->activePause >= 0 && SCtrl_GetWorld()->pause[m->activePause].darken) {
-        ctx->palFlags = 2816;
-        std::memset(ctx->palMask, 0, sizeof ctx->palMask);
+    // The palette effects start every frame from identity; the running timers count on while
+    // neither a pause nor slow motion holds the match.
+    if (!g->paused) {
+        Trace("PalFXList_ResetAll");
+        PalFXList_ResetAll();
     }
-    PalFXList_ApplyAll(ctx->palMask[0]);
+    m->activePause = Match_FrameHook(g->paused);
+    if (!g->paused && g_RoundState.slowPhase <= 0) {
+        Trace("PalFXList_AdvanceTimers");
+        PalFXList_AdvanceTimers(m->activePause);
+    }
+    if (g_MatchEntries.tick(ctx)) return;
+    if (!g->paused && m->activePause >= 0) {
+        const PauseRec &pause = SCtrl_GetWorld()->pause[m->activePause];
+        if (pause.darken) {
+            // A darkening pause: the stage and the fight screen darker, the players it holds
+            // less so.
+            ctx->palFlags = 2816;
+            std::memset(ctx->palMask, 0, sizeof ctx->palMask);
+            const uint32_t screen[PALFX_MASK_WORDS] = {2816u, 0, 0, 0, 0};
+            PalFXList_MulMasked(screen, 80, 80, 128);
+            PalFXList_MulMasked(pause.darkenMask, 128, 128, 192);
+        }
+    }
+    uint32_t frameMask[PALFX_MASK_WORDS] = {(uint32_t)ctx->palFlags, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        frameMask[i + 1] = (uint32_t)ctx->palMask[i];
+    Trace("PalFXList_ApplyTimers");
+    PalFXList_ApplyTimers(frameMask);
     if (!g->paused && g_RoundState.slowRate <= 0 && m->envColourTime > 0) --m->envColourTime;
 }
 
@@ -211,8 +244,9 @@ void MatchLayer_Draw(LoopContext *ctx) {
     bool bars = false;
     if (m->matchLoaded) {
         if (ctx->mode == LOOP_MATCH) {
-            bars =
-                g->chars->sysDataPresent && !m->barHide && (!m->demoMode || g->motif->demo.fightBarsDisplay);
+            // The console and scripts switch the bars off and on (togglebardisplay).
+            bars = g->chars->sysDataPresent && !m->barHide && g_ScriptMatch.barDisplay &&
+                   (!m->demoMode || g->motif->demo.fightBarsDisplay);
             if (bars) Fight_DrawBars(0);
         }
         Fight_UpdateBars();
@@ -237,7 +271,10 @@ void MatchLayer_Draw(LoopContext *ctx) {
     }
     if (ctx->mode == LOOP_MATCH) {
         if (bars) Fight_DrawBars(2);
-        if (m->debugDisplay) Match_DrawClsn();
+        // The debug display, or the collision-box display of the console and scripts
+        // (toggleclsndisplay: 1 half filled, 2 filled boxes).
+        if (m->debugDisplay || g_ScriptMatch.clsnDisplay)
+            Match_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
         if (g->chars->sysDataPresent) {
             Fight_DrawCombo(1);
             Fight_DrawCombo(2);
@@ -256,8 +293,8 @@ void Overlay_Draw(SprSet *target, int index) {
     int w = (int)g->gameWidthF;
     int h = (int)g->gameHeightF;
     if (g->paused && !g->screenshotRequest) {
-        if (m->trainingMenuActive) {
-            Training_MenuDraw();
+        if (m->trainingMenuActive && Training_MenuShown()) {
+            Training_DrawMenu(g->systemFont[1]);
         } else {
             int x = w / 2;
             if (g_Render.Fill) g_Render.Fill(x - 27, 8, x + 27, 27, Video_MapRGB(128, 80, 80));
@@ -291,8 +328,37 @@ void DebugOverlay_Draw(int playerIndex) {
     char skip = g->frameSkipLimit == -1 ? 'a' : (char)('0' + (g->frameSkipLimit % 10));
     Font_Printf(f, 110, y0, FONT_ALIGN_LEFT, 0, 256, 256, 256, "VRet: %i, Speed: %i, Skip: %c", g->vretrace,
                 g->speedup, skip);
-    // The players come with the match; until then every slot reads as disabled.
-    Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex - 1);
+    PlayerTable *t = Player_Table();
+    PlayerRec *p = playerIndex < PLAYER_TABLE_SLOTS ? t->slots[playerIndex] : nullptr;
+    if (!Player_IsEnabled(p)) {
+        Font_Printf(f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256, "Player %i Disabled", playerIndex);
+        return;
+    }
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "%s %i", p->name, playerIndex);
+    const PlayerRec *owner =
+        p->customOwner >= 0 && p->customOwner < PLAYER_TABLE_SLOTS ? t->slots[p->customOwner] : nullptr;
+    if (owner && owner != p && n > 0 && n < (int)sizeof line)
+        std::snprintf(line + n, sizeof line - (size_t)n, " (in %s %i's state rc)", owner->name,
+                      p->customOwner);
+    Font_Print(line, f, 10, h - 31, FONT_ALIGN_LEFT, 0, 256, 256, 256);
+    // The animation: action, sprite, element and time.
+    const AnimInst *a = p->animInst;
+    const AnimAction *action =
+        a && a->set && a->cur ? (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot) : nullptr;
+    const char *invalid = p->invalidAnim || !action ? " (invalid)" : "";
+    if (action)
+        Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256,
+                    "ActionID: %i; Spr: %i,%i; Elemno: %i/%i; Time: %i/%i%s",
+                    SlotArray_KeyNumber(a->set->actions, a->actionSlot), a->cur->sprGroup, a->cur->sprNumber,
+                    a->curIndex + 1, action->elementCount, a->clock, action->totalTicks, invalid);
+    else
+        Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256, "ActionID: -1%s", invalid);
+    Font_Printf(f, 10, y0 + 22, FONT_ALIGN_LEFT, 0, 256, 256, 256,
+                "State no: %i; Ctrl: %i; Type: %i; Movetype %i; Time: %i%s", p->stateno, p->ctrl,
+                p->stateType, p->moveType, p->stateTime,
+                !p->stateExists && p->stateno >= 200 ? " (invalid)" : "");
+    TextRing_Draw(p->clipboard, 1, f, h - 10);
 }
 
 // ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/projectile.h"
+#include "engine/graphics/anim.h"
 #include "engine/graphics/render.h"
 #include "engine/match/arcade.h"
+#include "engine/match/camera.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
@@ -33,7 +36,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/standins/characters.h"
-#include "engine/runtime/standins/match.h"
+#include "engine/runtime/standins/match.h" // MatchVars
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/standins/scriptmatch.h"
 #include "engine/runtime/timer.h"
@@ -41,6 +44,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
+void (*g_MatchTrace)(const char *step) = nullptr;
 MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
 
 void MatchEntries_Reset(void) {
@@ -82,6 +86,11 @@ void ClearAndPresent(int times) {
         if (g_Render.Clear) g_Render.Clear(0);
         PresentScreen();
     }
+}
+
+void CameraOrigin(double *x, double *y) {
+    *x = Camera_OriginX();
+    *y = Camera_OriginY();
 }
 
 void RestartTiming(void) {
@@ -189,6 +198,7 @@ void MatchRun_Configure(void) {
     c.teamLoseOnKO = g->teamLoseOnKO;
     c.gameMode = g->screens ? g->screens->gameMode : 0;
     c.modeClass = g->screens && g->screens->playMode == 3 ? 3 : 0;
+    c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
     c.demoMode = g->match->demoMode;
     c.commandLineMatch = g->match->quickVersus;
     c.stressTest = g->stressTest;
@@ -223,6 +233,7 @@ void MatchRun_Configure(void) {
     c.clearAndPresent = ClearAndPresent;
     c.restartTiming = RestartTiming;
     c.stopSounds = StopSounds;
+    c.cameraOrigin = CameraOrigin;
     if (g->input) {
         static_assert(sizeof(KeySet) == sizeof(int) * KEYSLOT_COUNT, "a key set fills a player's keys");
         c.keySets[0] = g->input->keysDefault[0];
@@ -466,6 +477,15 @@ void Match_DrawExplods(int layer) {
     if (GameVars->chars->playerExplods) Explod_DrawLayer(GameVars->chars->playerExplods, layer);
 }
 
+void Match_DrawPersistentAnims(int layer) {
+    Trace(layer == 2 ? "Match_DrawPersistentAnims 2" : "Match_DrawPersistentAnims 1");
+    // The animations keep their place on the stage: they were placed at the camera's origin of
+    // their time, and are drawn from the origin of this frame.
+    const float x = (float)-std::floor(Camera_OriginX() + 0.5);
+    const float y = (float)-std::floor(Camera_OriginY() + 0.5);
+    AnimObjList_Draw(GameVars->persistAnims, x, y, layer == 2 ? 2 : 1, 1.0f);
+}
+
 // The system explods: the round calls and the other display elements the fight screen spawned
 // to stay for a while (faces and combo texts are drawn and freed at once).
 void Match_DrawSystemExplods(void) {
@@ -473,13 +493,13 @@ void Match_DrawSystemExplods(void) {
     if (GameVars->chars->sysExplods) Explod_DrawLayer(GameVars->chars->sysExplods, -1);
 }
 
-void Match_DrawClsn(void) {
+void Match_DrawClsn(int boxMode, int info) {
     Trace("Match_DrawClsn");
     PlayerTable *t = Player_Table();
     int first = t->firstActive < 0 ? 0 : t->firstActive;
     int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;
     for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i]);
+        if (Player_IsEnabled(t->slots[i])) Player_DrawDebug(t->slots[i], boxMode, info);
     for (int i = last; i >= first; --i)
-        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->projs, 0);
+        if (Player_IsEnabled(t->slots[i])) Proj_DrawDebug(t->slots[i]->projs, boxMode);
 }

@@ -8,6 +8,29 @@
 
 struct LoopContext;
 
+// Test runs follow the match layer's steps through this hook (null in the program): each step
+// of the tick and of the drawing reports its name.
+extern void (*g_MatchTrace)(const char *step);
+
+// The game flow's steps before a match: the series start (the next game-flow state) and the
+// stage choice.
+int Match_InitSeries(void);
+void Match_SelectStage(void);
+
+// The match picture, in the layer's order: the shadows of the players, projectiles and player
+// explods; the persistent animations of layer 2 (behind the players) or 1 (in front), placed by
+// the camera's origin; the players and their projectiles; the player explods of a layer; the
+// afterimages; the system explods the display elements do not draw themselves; the collision
+// boxes of the players and then of their projectiles, from the last player to the first,
+// outlined (mode 0), half filled (1) or filled (2), with `info` the players' debug texts.
+void Match_DrawShadows(void);
+void Match_DrawPersistentAnims(int layer);
+void Match_DrawPlayers(void);
+void Match_DrawAfterImages(void);
+void Match_DrawExplods(int layer);
+void Match_DrawSystemExplods(void);
+void Match_DrawClsn(int boxMode, int info);
+
 // The match entries the layer calls: the real match unless a test installs its own.
 struct MatchEntries {
     void (*loadAssets)(void);

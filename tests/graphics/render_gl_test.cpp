@@ -23,7 +23,9 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/bg.h"
 #include "engine/runtime/fade.h"
+#include "engine/support/txtparse.h"
 #include "tests/common/files.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/tool_runner.h"
@@ -832,6 +834,79 @@ void FadeScene(bool) {
     SprSet_Free(figure);
 }
 
+// Parallax floors: a background of one element over a stone pattern (64-pixel cells with
+// one-pixel joints, darker toward its far edge), viewed from a camera off the centre, so that
+// the rows move by their depth. `element` holds the element's own lines (its type first).
+uint32_t StoneColour(int i) {
+    if (i < 1) return 0;
+    const int t = (i - 1) % 32, kind = (i - 1) / 32;
+    return static_cast<uint32_t>((60 + t * 4 + kind * 40) << 16 | (50 + t * 4) << 8 |
+                                 (90 + t * 3 - kind * 50));
+}
+
+std::vector<uint8_t> StonePixels(int w, int h) {
+    std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int band = y / 12, shift = (band % 2) * 32;
+            const int cell = ((x + shift) / 64 + band) % 2;
+            const bool joint = y % 12 == 0 || (x + shift) % 64 == 0;
+            const int depth = 8 + y * 23 / (h - 1);
+            p[static_cast<size_t>(y) * w + x] =
+                static_cast<uint8_t>(1 + cell * 32 + (joint ? depth - 8 : depth));
+        }
+    return p;
+}
+
+void ParallaxScene(int w, int h, int axisX, const std::string &element, float cameraX) {
+    Background();
+    SprSet *stones = IndexedSprite(w, h, StonePixels(w, h), axisX, 0, Palette256(StoneColour));
+    ASSERT_NE(stones, nullptr);
+    const std::string text = "[BGdef]\n\n[BG floor]\nspriteno = 0,0\nlayerno = 0\n"
+                             "start = 0,120\ndelta = 0.6,1\nmask = 0\n" +
+                             element;
+    ASSERT_TRUE(tkt::WriteFile("parallax.def", text));
+    TxtParse *tp = TP_Open("parallax.def");
+    ASSERT_NE(tp, nullptr);
+    BGDef *bg = BG_ReadDef(tp, "BG", "", stones, nullptr);
+    TP_Free(tp);
+    ASSERT_NE(bg, nullptr);
+    BG_UpdateView(bg, cameraX, 0, 0, 0, 1, 0, 0);
+    BG_SetCamera(bg, 1, 1);
+    BG_DrawLayer(bg, 0);
+    BG_Free(bg);
+    SprSet_Free(stones);
+}
+
+// In mode 2 a floor whose two widths are the sprite's own draws exactly what a normal element
+// of the sprite draws: no widening, no rows moved.
+TEST_F(GLScenes, AParallaxOfTheSpritesOwnWidthDrawsLikeTheSprite) {
+    auto frame = [](const std::string &element) {
+        return DrawGL([&](bool) { ParallaxScene(128, 90, 40, element, 23); });
+    };
+    const Frame floor = frame("type = parallax\nparalwidth = 128, 128\n");
+    const Frame sprite = frame("type = normal\n");
+    const Comparison c = Compare(floor, sprite);
+    EXPECT_EQ(c.differing, 0) << "first at " << c.firstX << "," << c.firstY;
+    const Frame wider = frame("type = parallax\nparalwidth = 128, 160\n");
+    EXPECT_GT(Compare(wider, sprite).differing, 100) << "other widths do widen it";
+}
+
+// The stages' floor: widths given directly, repeated sideways.
+void ParallaxTiledScene(bool) {
+    ParallaxScene(160, 100, 80, "type = parallax\nwidth = 160, 300\ntile = 1,0\n", 37);
+}
+
+// A trapezoid of widths given directly, not repeated, anchored at the sprite's axis.
+void ParallaxTrapezoidScene(bool) {
+    ParallaxScene(128, 90, 64, "type = parallax\nparalwidth = 128, 220\n", 23);
+}
+
+// Widths by xscale: every row as wide as the sprite, moved by its depth.
+void ParallaxXscaleScene(bool) {
+    ParallaxScene(128, 90, 64, "type = parallax\nxscale = 1, 1.6\n", 23);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, GLPsnrScenes,
                          ::testing::Values(
                              // Indexed sprites on plain quads are sampled as the software
@@ -855,7 +930,16 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GLPsnrScenes,
                              // The closing bars' graded bands: the software weighted fill adds
                              // (destination weight above 128) or halves the target, the OpenGL
                              // one weights the target by the destination weight.
-                             PsnrScene{"fades", FadeScene, 21}),
+                             PsnrScene{"fades", FadeScene, 21},
+                             // A repeated floor is drawn row by row as the software rows lay
+                             // it out: pixel for pixel alike but the last bit of a channel.
+                             PsnrScene{"parallax_tiled", ParallaxTiledScene, 40},
+                             // A single floor is one shaped quad whose rows the driver
+                             // samples at pixel middles, where the software rows start at
+                             // truncated pixels and step through prepared rows: the joints
+                             // and the slanted edges land a pixel apart here and there.
+                             PsnrScene{"parallax_trapezoid", ParallaxTrapezoidScene, 33},
+                             PsnrScene{"parallax_xscale", ParallaxXscaleScene, 33}),
                          [](const ::testing::TestParamInfo<PsnrScene> &info) { return info.param.name; });
 
 // ------------------------------------------------------------------ start-up --

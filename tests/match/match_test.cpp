@@ -10,15 +10,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "engine/characters/afterimage.h"
+#include "engine/characters/ai.h"
 #include "engine/characters/charcache.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/projectile.h"
+#include "engine/graphics/anim.h"
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/slotarray.h"
@@ -27,7 +32,9 @@
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/match/roster.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
+#include "engine/match/training.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
@@ -505,6 +512,389 @@ TEST_F(MatchRun, TheSetUpAndTheEndAreLogged) {
           "Match assets initialized OK\n", "Round 1 state 2 at tick", "Round 1 state 4 at tick",
           "Finishing match\n", "Freeing players\n", "Match RNG closed\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// ---------------------------------------------------------------- palette effects
+
+// One frame of the palette effects around the tick, in the match layer's order: the records
+// back to identity, the timers one tick on, the tick (whose controllers start timers), the
+// timers applied. While paused the records keep the picture of the paused frame.
+void PalFXFrame(int tick, int paused) {
+    if (!paused) PalFXList_ResetAll();
+    const int pause = Match_FrameHook(paused);
+    if (!paused && g_RoundState.slowPhase <= 0) PalFXList_AdvanceTimers(pause);
+    int exitFlag = 0, exitValue = 0;
+    MatchLoop loop{4, &exitFlag, &exitValue, tick};
+    Match_TickBody(&loop, paused, nullptr, 0);
+    const uint32_t frame[PALFX_MASK_WORDS] = {0xFFFFFFFFu, 0, 0, 0, 0};
+    PalFXList_ApplyTimers(frame);
+}
+
+// A PalFX controller tints its player for its time and no longer; a BGPalFX the stage's record
+// alone, never a player or a helper (the slot masks keep the players out of the flag word); an
+// AllPalFX the global effect; a paused frame keeps the records as they were.
+TEST_F(MatchRun, PaletteEffectsLastTheirTimeOnTheRecordsTheyName) {
+    UseKitCharacterWith("palfxchar",
+                        "[Statedef -2]\n\n"
+                        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 10\nadd = 100, 0, 0\nmul = 256, 128, 128\n\n"
+                        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 30\nadd = 0, 60, 0\n\n"
+                        "[State -2, screen]\ntype = AllPalFX\ntrigger1 = RoundState = 2 && var(59) = 0\n"
+                        "time = 20\nadd = 0, 0, 40\n\n"
+                        "[State -2, once]\ntype = VarSet\ntrigger1 = RoundState = 2\nv = 59\nvalue = 1\n");
+    mt::TestHost host(320, 240);
+    ft::TestFightHost fightHost;
+    g_MatchConfig.helperMax = 8;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerTable *t = Player_Table();
+    PlayerRec *p1 = Match_RootPlayer(1);
+    PlayerRec *helper9 = t->slots[9];
+    ASSERT_NE(helper9, nullptr);
+    EXPECT_EQ(p1->slotMask[0], 0u) << "the flag word is the stage's and the fight screen's";
+    EXPECT_EQ(p1->slotMask[1], 1u);
+    EXPECT_EQ(helper9->slotMask[1], 1u << 8);
+    int tick = 0;
+    while (tick < 1000 && p1->palTimer.time == 0)
+        PalFXFrame(tick++, 0);
+    ASSERT_EQ(p1->palTimer.time, 10) << RingText(errors);
+    std::vector<int> tinted;
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const PalFX &fx = *p1->palFx;
+        tinted.push_back(fx.addR);
+        if (k < 10) {
+            EXPECT_EQ(fx.addR, 100);
+            EXPECT_EQ(fx.mulG, 128);
+        } else {
+            EXPECT_EQ(fx.addR, 0);
+            EXPECT_EQ(fx.mulG, 256);
+        }
+        EXPECT_EQ(g_StageVars.bgPalFX.addG, k < 30 ? 60 : 0);
+        EXPECT_EQ(g_PalFXGlobal.addB, k < 20 ? 40 : 0);
+        EXPECT_EQ(helper9->ownPalFx.addG, 0) << "a helper's record is not the stage's";
+        EXPECT_EQ(fx.addG, 0);
+        if (k == 4) {
+            // Paused frames: nothing runs on and nothing adds up.
+            fightHost.frameStepping = 1;
+            for (int f = 0; f < 5; ++f) {
+                PalFX_ResetGlobal();
+                PalFXFrame(tick, 1);
+            }
+            fightHost.frameStepping = 0;
+            EXPECT_EQ(p1->palFx->addR, 100) << "the paused frames kept the record";
+            EXPECT_EQ(p1->palTimer.elapsed, 4);
+        }
+        PalFX_ResetGlobal();
+        PalFXFrame(tick++, 0);
+    }
+    EXPECT_TRUE(g_StageVars.bgPalFXActive) << "the stage draws with its record";
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+}
+
+// The round reset stops every palette-effect timer (the records back to identity) and empties
+// the animation object list, whose animations a GameMakeAnim placed in the round before.
+TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
+    UseKitCharacterWith(
+        "resetchar",
+        "[Statedef -2]\n\n"
+        "[State -2, tint]\ntype = PalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 50, 0, 0\n\n"
+        "[State -2, stage]\ntype = BGPalFX\ntrigger1 = RoundState = 2\ntime = 100\nadd = 0, 50, 0\n\n"
+        "[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = RoundState = 2\nvalue = 0\n");
+    mt::TestHost host(320, 240);
+    AnimObjList *anims = AnimObjList_Create();
+    ASSERT_NE(anims, nullptr);
+    g_MatchConfig.animList = anims;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1);
+    for (int tick = 0; tick < 1000 && p1->palTimer.time == 0; ++tick)
+        PalFXFrame(tick, 0);
+    ASSERT_EQ(p1->palTimer.time, 100) << RingText(errors);
+    EXPECT_GT(anims->objects->usedCount, 0);
+    EXPECT_EQ(p1->palFx->addR, 50);
+    Match_ResetRound();
+    EXPECT_EQ(p1->palTimer.time, 0);
+    EXPECT_EQ(SCtrl_GetWorld()->bgPalFX.time, 0);
+    EXPECT_EQ(p1->palFx->addR, 0);
+    EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
+    EXPECT_EQ(anims->objects->usedCount, 0);
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
+    g_MatchConfig.animList = nullptr;
+    AnimObjList_Free(anims);
+}
+
+// ---------------------------------------------------------------- the training dummy
+
+// A training match of the kit's character: the human on side 1, the dummy on side 2. The menu
+// is typed while paused with the human's keys, then the match runs and the dummy is watched.
+struct DummyWatch {
+    bool crouched = false, airborne = false, airJumped = false, guarded = false, hit = false, punched = false,
+         moved = false;
+    double startApart = 0, endApart = 0;
+};
+
+enum { K_UP = 273, K_DOWN = 274, K_LEFT = 276, K_RIGHT = 275, K_A = 122, K_X = 97, K_Z = 100, K_START = 13 };
+enum { K2_RIGHT = 108, K2_LEFT = 106 };
+
+class TrainingRun : public MatchRun {
+  protected:
+    void SetUp() override {
+        MatchRun::SetUp();
+        SetUpKeys();
+        g_Training = TrainingMenu{};
+    }
+    // The human's keys (controller 0) and side 2's (controller 1); a training match.
+    void SetUpKeys() {
+        static int keys[2][KEYSLOT_COUNT];
+        const int human[KEYSLOT_COUNT] = {0,  K_UP, K_RIGHT, K_DOWN, K_LEFT,  K_A, 120,
+                                          99, K_X,  115,     K_Z,    K_START, 0};
+        const int other[KEYSLOT_COUNT] = {0,   105, K2_RIGHT, 107, K2_LEFT, 102, 103,
+                                          104, 114, 116,      121, 117,     0};
+        std::memcpy(keys[0], human, sizeof human);
+        std::memcpy(keys[1], other, sizeof other);
+        g_MatchConfig.keySets[0] = keys[0];
+        g_MatchConfig.keySets[1] = keys[1];
+        g_MatchConfig.modeClass = 3;
+        g_MatchConfig.trainingSide = 0;
+    }
+    void TearDown() override {
+        g_Training = TrainingMenu{};
+        MatchRun::TearDown();
+    }
+    // Types the human's keys into the menu as paused frames; the last answer.
+    int Type(std::initializer_list<int> codes) {
+        host.paused = 1;
+        int answer = 0;
+        for (int code : codes)
+            answer = Training_MenuStep(code);
+        host.paused = 0;
+        return answer;
+    }
+    void Step(int code = 0) {
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{4, &exitFlag, &exitValue, tick++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, &code, code ? 1 : 0);
+    }
+    void UntilTheFight() {
+        const int ctrl = g_FightVars.screen.round.ctrlTime;
+        while (tick < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+            Step();
+    }
+    mt::TestHost host{320, 240};
+    int tick = 0;
+};
+
+TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
+    struct Case {
+        const char *name;
+        std::initializer_list<int> menu; // the human's keys typed into the menu
+        double apart;                    // distance the fight starts from (0: the stage's)
+        bool attack;                     // the human punches from up close
+        bool sideTwoWalks;               // side 2's own Right key is held
+        std::function<void(const DummyWatch &, const PlayerRec *)> expect;
+    };
+    const Case cases[] = {
+        {"stand",
+         {},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 1);
+             EXPECT_FALSE(w.moved || w.crouched || w.airborne || w.punched);
+         }},
+        {"crouch",
+         {K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.crouched);
+             EXPECT_FALSE(w.airborne);
+         }},
+        {"jump",
+         {K_DOWN, K_DOWN, K_RIGHT, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.airborne);
+             EXPECT_FALSE(w.airJumped) << "one jump at a time";
+         }},
+        {"w jump",
+         {K_DOWN, K_DOWN, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.airborne);
+             EXPECT_TRUE(w.airJumped) << "up again while falling";
+         }},
+        {"guard none",
+         {},
+         30,
+         true,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.hit);
+             EXPECT_FALSE(w.guarded);
+         }},
+        {"guard auto",
+         {K_DOWN, K_RIGHT},
+         30,
+         true,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_TRUE(w.guarded);
+             EXPECT_FALSE(w.hit);
+         }},
+        {"close",
+         {K_DOWN, K_DOWN, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GT(w.startApart, 100);
+             EXPECT_LE(w.endApart, 55) << "it walked up to the human";
+         }},
+        {"medium, from up close",
+         {K_DOWN, K_DOWN, K_DOWN, K_RIGHT, K_RIGHT},
+         40,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GE(w.endApart, 100) << "it backed away";
+             EXPECT_LE(w.endApart, 150) << "and stopped within the approach distance";
+         }},
+        {"far",
+         {K_DOWN, K_DOWN, K_DOWN, K_LEFT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) {
+             EXPECT_GT(w.endApart, w.startApart + 50) << "it keeps away";
+         }},
+        {"button jam x",
+         {K_UP, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *) { EXPECT_TRUE(w.punched); }},
+        {"ai level",
+         {K_RIGHT, K_DOWN, K_RIGHT},
+         0,
+         false,
+         false,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 1);
+             EXPECT_EQ(d->ai->trainingAi, 1);
+             EXPECT_EQ(d->aiLevel, 5) << "one step up from the level it had";
+             EXPECT_TRUE(w.moved || w.punched || w.airborne) << "the computer player acts";
+         }},
+        {"manual",
+         {K_LEFT},
+         0,
+         false,
+         true,
+         [](const DummyWatch &w, const PlayerRec *d) {
+             EXPECT_EQ(d->aiOn, 0);
+             EXPECT_EQ(Training_ItemCount(g_Training.control), 1) << "Manual has no other items";
+             EXPECT_TRUE(w.moved) << "its own side's keys walk it";
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMatchRecords();
+        g_session = 7;
+        g_MatchConfig.timeOption = -1;
+        SetUpKeys();
+        g_FightVars.screen.round.matchWins = 1;
+        VersusTeams();
+        g_Training = TrainingMenu{};
+        tick = 0;
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        PlayerRec *human = Match_RootPlayer(1), *dummy = Match_RootPlayer(2);
+        ASSERT_NE(dummy->ai, nullptr);
+        Training_Begin();
+        // The first paused frame shows the menu and writes its settings into the dummy.
+        Type({0});
+        Type(c.menu);
+        UntilTheFight();
+        ASSERT_EQ(g_RoundState.state, 2);
+        if (c.apart > 0) {
+            human->pos.x = dummy->pos.x - c.apart;
+            human->p2 = dummy;
+        }
+        DummyWatch w;
+        w.startApart = std::fabs(dummy->pos.x - human->pos.x);
+        const double x0 = dummy->pos.x;
+        for (int k = 0; k < 300; ++k) {
+            int code = 0;
+            if (c.attack && k == 2) code = K_X;
+            if (c.attack && k == 3) code = K_X | 0x1000;
+            if (c.sideTwoWalks && k == 0) code = K2_LEFT;
+            Step(code);
+            w.crouched |= dummy->stateType == 2;
+            w.airborne |= dummy->pos.y < -1;
+            w.airJumped |= dummy->stateno == 45;
+            w.guarded |= dummy->stateno >= 120 && dummy->stateno <= 155;
+            w.hit |= dummy->stateno >= 5000 && dummy->stateno < 5200;
+            w.punched |= dummy->stateno >= 200 && dummy->stateno < 1200;
+            w.moved |= std::fabs(dummy->pos.x - x0) > 5;
+        }
+        w.endApart = std::fabs(dummy->pos.x - human->pos.x);
+        c.expect(w, dummy);
+        Match_Finish();
+        Stage_Unload(&g_StageVars.stage);
+    }
+}
+
+// The menu itself: Z shows and hides it, Up and Down move between the items and wrap, Left and
+// Right change the value and wrap, a button or Start ends the pause; values come back from the
+// dummy; nothing happens while the match runs.
+TEST_F(TrainingRun, TheMenuStepsItsItems) {
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *dummy = Match_RootPlayer(2);
+    Training_Begin();
+    EXPECT_EQ(Training_MenuShown(), 1);
+    EXPECT_EQ(Training_MenuStep(K_DOWN), 0) << "not paused: the keys are the match's";
+    EXPECT_EQ(g_Training.item, 0);
+    EXPECT_EQ(Type({K_Z}), 0);
+    EXPECT_EQ(Training_MenuShown(), 0);
+    EXPECT_EQ(Type({K_DOWN}), 0);
+    EXPECT_EQ(g_Training.item, 0) << "hidden: no items move";
+    Type({K_Z});
+    EXPECT_EQ(Training_MenuShown(), 1);
+    Type({K_UP});
+    EXPECT_EQ(g_Training.item, 4) << "up from the first item wraps";
+    Type({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT});
+    EXPECT_EQ(g_Training.value, 0) << "eight buttons: right eight times wraps";
+    EXPECT_EQ(dummy->ai->dummyButton, 0);
+    Type({K_LEFT});
+    EXPECT_EQ(dummy->ai->dummyButton, 7) << "left from None is Start";
+    EXPECT_STREQ(Training_ValueText(0, 4, 7), "Start");
+    // Distances as pairs, and back from the dummy.
+    Type({K_UP, K_RIGHT, K_RIGHT});
+    EXPECT_EQ(dummy->ai->dummyDistance, 150);
+    EXPECT_EQ(dummy->ai->dummyRange, 100);
+    dummy->ai->dummyDistance = 0;
+    dummy->ai->dummyRange = 280;
+    Type({0});
+    EXPECT_EQ(g_Training.value, 3) << "Far, read back from the dummy";
+    for (int code : {K_A, K_X, K_START}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Type({code}), 1) << "a button ends the pause";
+    }
+    EXPECT_EQ(Type({K_A | 0x1000}), 0) << "a release is no typed key";
+    Match_Finish();
+    Stage_Unload(&g_StageVars.stage);
 }
 
 // ---------------------------------------------------------------- rules without characters

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/characters/player.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
@@ -30,6 +32,7 @@
 #include "engine/runtime/standins/screens.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
+#include "engine/statelang/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/graphics/sprdata_sffwriter.h"
@@ -468,10 +471,10 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The first frame: the tick, then the match picture in the layer's order (the fight
     // screen's passes between them are the fight screen's own).
     std::vector<std::string> want = {"Match_LoadAssets",
-                                     "PalFXList_ResetFrame",
+                                     "PalFXList_ResetAll",
                                      "PalFXList_AdvanceTimers",
                                      "Match_Tick",
-                                     "PalFXList_ApplyAll",
+                                     "PalFXList_ApplyTimers",
                                      "Match_DrawShadows",
                                      "Match_DrawPersistentAnims 2",
                                      "Match_DrawPlayers",
@@ -488,6 +491,72 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     // The match ran its frames: the fade-out of 10 after the match's one tick.
     EXPECT_EQ(ctx.frameCount, 11);
     EXPECT_EQ(Render_PrePresentHook, nullptr) << "the overlay goes with the layer";
+}
+
+// A match reload starts the next match afresh: the variables both sides kept between matches
+// are cleared before the match loads again.
+TEST_F(MotifLayerTest, AMatchReloadClearsThePersistentVariables) {
+    for (int side = 1; side <= 2; ++side) {
+        PersistBlock *b = Player_PersistBlock(side, 0, 0);
+        ASSERT_NE(b, nullptr);
+        b->var[3] = 7;
+        b->fvar[2] = 1.5f;
+    }
+    GameVars->match->matchReloadRequest = 1;
+    LoopContext ctx = MatchContext(1);
+    RunLoop(&ctx);
+    std::free(ctx.user);
+    EXPECT_EQ(GameVars->match->matchReloadRequest, 0);
+    for (int side = 1; side <= 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->var[3], 0);
+        EXPECT_EQ(Player_PersistBlock(side, 0, 0)->fvar[2], 0.0f);
+    }
+}
+
+// A SuperPause that darkens the screen: in the layer's frame the stage's and the fight
+// screen's records are darkened most, every other player's less, the pausing player's not at
+// all; a pause without darkening changes nothing.
+TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
+    PalFX stage{}, fight{}, pauser{}, other{};
+    const uint32_t stageMask[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
+    const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
+    const uint32_t pauserMask[PALFX_MASK_WORDS] = {0, 1u << 0, 0, 0, 0};
+    const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
+    SCtrlWorld world;
+    SCtrlWorld_Init(&world);
+    SCtrl_SetWorld(&world);
+    for (int darken = 1; darken >= 0; --darken) {
+        SCOPED_TRACE(darken);
+        PalFXList_Clear();
+        ASSERT_EQ(PalFXList_Add(&stage, stageMask), 1);
+        ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
+        ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
+        ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
+        PauseRec &pause = world.pause[1];
+        std::memset(&pause, 0, sizeof pause);
+        pause.time = 30;
+        pause.darken = darken;
+        // What the SuperPause controller of the player in slot 1 leaves: every player but it.
+        for (int i = 0; i < PALFX_MASK_WORDS; ++i)
+            pause.darkenMask[i] = i == 1 || i == 3 ? ~pauserMask[i] : pauserMask[i];
+        LoopContext ctx = MatchContext(-1);
+        MatchLayer_Tick(&ctx);
+        std::free(ctx.user);
+        const int dark = darken ? 80 : 256, blueDark = darken ? 128 : 256;
+        const int held = darken ? 128 : 256, blueHeld = darken ? 192 : 256;
+        for (const PalFX *fx : {&stage, &fight}) {
+            EXPECT_EQ(fx->mulR, dark);
+            EXPECT_EQ(fx->mulG, dark);
+            EXPECT_EQ(fx->mulB, blueDark);
+        }
+        EXPECT_EQ(other.mulR, held);
+        EXPECT_EQ(other.mulB, blueHeld);
+        EXPECT_EQ(pauser.mulR, 256);
+        EXPECT_EQ(pauser.mulB, 256);
+    }
+    PalFXList_Clear();
+    SCtrl_SetWorld(nullptr);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {
@@ -536,6 +605,45 @@ TEST_F(MotifLayerTest, PauseAndFrameStep) {
     std::vector<int> want = {0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0};
     EXPECT_EQ(std::vector<int>(paused.begin(), paused.begin() + 12), want);
     GameVars->paused = 0;
+}
+
+// With debug mode allowed and a match loaded, Ctrl+D steps the debug overlay through the active
+// players of the table (slots 1 and 5 here, slot 2 empty) and past the last one turns the
+// overlay and the debug display off; without a match it only switches the display.
+TEST_F(MotifLayerTest, CtrlDStepsTheOverlayThroughTheActivePlayers) {
+    static PlayerRec one{}, helper{};
+    PlayerTable *t = Player_Table();
+    t->slots[1] = &one;
+    t->slots[5] = &helper;
+    Player_SetActive(1, 1);
+    Player_SetActive(5, 1);
+    GameVarsRec *g = GameVars;
+    g->allowDebugMode = 1;
+    g->match->matchLoaded = 1;
+    g_KeyModifiers = KMOD_LCTRL;
+    LoopContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.key = 'd';
+    std::vector<int> overlay, display;
+    for (int i = 0; i < 3; ++i) {
+        DebugKeys_Handle(&ctx);
+        overlay.push_back(g->match->overlayPlayer);
+        display.push_back(g->match->debugDisplay);
+    }
+    EXPECT_EQ(overlay, (std::vector<int>{1, 5, 0}));
+    EXPECT_EQ(display, (std::vector<int>{1, 1, 0}));
+    g->match->matchLoaded = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(g->match->overlayPlayer, 0);
+    EXPECT_EQ(g->match->debugDisplay, 1) << "no match: the display alone";
+    g->allowDebugMode = 0;
+    DebugKeys_Handle(&ctx);
+    EXPECT_EQ(g->match->debugDisplay, 1) << "not allowed: nothing";
+    g_KeyModifiers = 0;
+    g->match->debugDisplay = 0;
+    Player_SetActive(1, 0);
+    Player_SetActive(5, 0);
+    t->slots[1] = t->slots[5] = nullptr;
 }
 
 TEST_F(MotifLayerTest, CtrlFCyclesTheFrameSkipLimit) {

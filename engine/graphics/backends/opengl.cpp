@@ -1138,6 +1138,9 @@ void *GLPaletteCreate(const uint8_t *rgba256) {
 void GLDrawTexture(const DrawParams *params, int index, SprSet *set) {
     DrawSprite(set, index, params);
 }
+float GLIndexedQuadOffsetX() {
+    return g_GL.indexedOffsetX;
+}
 
 // Sprites and palettes become textures as the archive loads (decoded first); sprites kept in
 // system memory are streamed through the shared texture at each draw.
@@ -1146,6 +1149,7 @@ const SpriteBackend kGLSprites = [] {
     b.usesTextures = 1;
     b.decodeAtLoad = 1;
     b.drawTexture = GLDrawTexture;
+    b.indexedQuadOffsetX = GLIndexedQuadOffsetX;
     b.targetDepth = GLTargetDepth;
     b.maxTextureSize = GLMaxTextureSize;
     b.textureCreate = GLTextureCreate;

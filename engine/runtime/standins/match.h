@@ -1,6 +1,5 @@
-// The runtime's match record (modes, series, pauses of the layer, debug switches) and the
-// stand-ins of the screens around the match that have not landed (the match itself is
-// engine/match's: match.h).
+// The runtime's match record (modes, series, pauses of the layer, debug switches); the match
+// itself is engine/match's (match.h), the runtime's side of it matchrun.h.
 #pragma once
 
 #include <cstddef>
@@ -52,28 +51,3 @@ struct MatchVars {
     int overlayPlayer;
     int activePlayers; // player slots 1.. that are active
 };
-
-// STAND-IN for the training menu and the palette-effect frame steps until they land. The match's
-// drawing (players, shadows, explods, boxes) is the runtime's own (matchrun.cpp); each call
-// reports its name through the trace hook when one is set (tests follow the layer's order
-// with it).
-extern void (*g_MatchTrace)(const char *step);
-int Training_MenuStep(int lastInput);
-void Training_MenuDraw(void);
-void PalFXList_ResetFrame(void);
-void PalFXList_AdvanceTimers(void);
-void PalFXList_ApplyAll(int frameMask);
-void Match_DrawShadows(void);
-void Match_DrawPersistentAnims(int layer);
-void Match_DrawPlayers(void);
-void Match_DrawAfterImages(void);
-void Match_DrawExplods(int layer);
-void Match_DrawSystemExplods(void);
-void Match_DrawClsn(void);
-void Match_ResetPersistVars(void);
-
-struct LoopContext;
-
-int Match_InitSeries(void);
-void Match_SelectStage(void);
-int Demo_ShowsVersusScreen(void);

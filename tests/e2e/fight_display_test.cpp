@@ -1,0 +1,672 @@
+// What the running tarko shows of a fight, frame by frame: a palette effect that a character's
+// PalFX controller runs, the training menu of a paused training match and what each of its
+// settings makes the dummy do, the collision boxes and the bars switched from the console, the
+// combo counters, the debug overlay's player lines, the stage's floor in render mode 2 against
+// mode 0, a match reloaded from a key binding, and the demo's versus screen. Each run is a copy of the kit's
+// game folder; frames are the screen files that TK_TEST_CAPTURE and F12 write. Runs in render mode 2 need the
+// X display that scripts/test gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/tool_runner.h"
+
+namespace {
+
+enum { kW = 640, kH = 480 };
+
+// A copy of the kit's game folder in the test's folder, its configuration with the
+// replacements given, render mode 2 when `opengl`. The runs go as fast as they can without
+// skipping the drawing of a frame (Speedup), so that a screen file holds the same frame on any
+// machine.
+std::string MakeGame(const std::string &name, bool opengl,
+                     const std::vector<std::pair<std::string, std::string>> &edits = {}) {
+    const std::string dir = tkt::CurrentDir() + "/" + name;
+    tkt::RemoveTree(dir);
+    EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+    std::string cfg = tkt::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
+    std::vector<std::pair<std::string, std::string>> all = edits;
+    all.push_back({"Speedup = 0", "Speedup = 1"});
+    if (opengl) all.push_back({"RenderMode = system ", "RenderMode = opengl "});
+    for (const auto &e : all) {
+        const size_t at = cfg.find(e.first);
+        EXPECT_NE(at, std::string::npos) << e.first;
+        if (at != std::string::npos) cfg.replace(at, e.first.size(), e.second);
+    }
+    EXPECT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
+    return dir;
+}
+
+// The kit's character as `name`, its state file ending with `states`.
+void AddCharacter(const std::string &dir, const std::string &name, const std::string &states) {
+    ASSERT_TRUE(tkt::CopyTree(dir + "/chars/basic", dir + "/chars/" + name));
+    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/" + name + ".def",
+                               tkt::ReadFile(dir + "/chars/basic/basic.def")));
+    tkt::RemoveTree(dir + "/chars/" + name + "/basic.def");
+    const std::string cns = tkt::ReadFile(dir + "/chars/" + name + "/basic.cns");
+    ASSERT_FALSE(cns.empty());
+    ASSERT_TRUE(tkt::WriteFile(dir + "/chars/" + name + "/basic.cns", cns + "\n" + states));
+}
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output, log;
+    std::vector<tkt::Picture> shots; // tarko000.png, tarko001.png ... as written
+};
+
+// Runs tarko headless in the folder (render mode 2 on the X display), until the close the
+// environment asks for; reads the screen files it wrote.
+GameRun RunTarko(const std::string &dir, const std::vector<std::string> &args, bool opengl,
+                 const std::vector<std::string> &env) {
+    tkt::ToolOptions options;
+    options.env = {"SDL_AUDIODRIVER=dummy"};
+    if (opengl) {
+        options.env.push_back("SDL_VIDEODRIVER=x11");
+        // The OpenGL driver is unloaded before the leak check can name what it keeps.
+        options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    } else {
+        options.env.push_back("SDL_VIDEODRIVER=dummy");
+    }
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.mergeErr = true;
+    options.timeoutSeconds = 600;
+    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+    GameRun r;
+    r.exitCode = run.exitCode;
+    r.output = run.out;
+    r.log = tkt::ReadFile(dir + "/tarko.log");
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        tkt::Picture p;
+        if (!tkt::ReadPNG(dir + name, &p)) break;
+        r.shots.push_back(p);
+    }
+    return r;
+}
+
+// A quick match of the kit's stage from the command line, seeded; the frame `frame` of the
+// match captured. The software modes' screen file holds the picture presented before the frame
+// that asks for it, the OpenGL mode's the picture presented with it: the software run asks one
+// frame later, so that both show the same frame.
+GameRun QuickMatch(const std::string &dir, const std::string &p1, bool opengl, int frame,
+                   const std::string &keys = "") {
+    std::vector<std::string> env = {"TK_TEST_QUIT_TICK=" + std::to_string(frame + 60),
+                                    "TK_TEST_CAPTURE=4:" + std::to_string(opengl ? frame : frame + 1)};
+    if (!keys.empty()) env.push_back("TK_TEST_KEYS=" + keys);
+    return RunTarko(
+        dir, {"-p1", p1, "-p2", "basic", "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+        opengl, env);
+}
+
+// Pixel channels; rows and columns of a rectangle [x0, x1) x [y0, y1).
+const uint8_t *At(const tkt::Picture &p, int x, int y) {
+    return &p.pixels[((size_t)y * p.width + x) * (size_t)(p.bpp / 8)];
+}
+
+int Differing(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (At(a, x, y)[c] != At(b, x, y)[c]) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+// Mean of one channel over a rectangle.
+double Mean(const tkt::Picture &p, int channel, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += At(p, x, y)[channel];
+    return sum / ((double)(x1 - x0) * (y1 - y0));
+}
+
+// The picture brought to the 5-6-5 precision of the software render modes.
+tkt::Picture To565(tkt::Picture p) {
+    const int step = p.bpp / 8;
+    for (size_t i = 0; i + 2 < p.pixels.size(); i += step) {
+        const int r = p.pixels[i] >> 3, g = p.pixels[i + 1] >> 2, b = p.pixels[i + 2] >> 3;
+        p.pixels[i] = (uint8_t)(r * 255 / 31);
+        p.pixels[i + 1] = (uint8_t)(g * 255 / 63);
+        p.pixels[i + 2] = (uint8_t)(b * 255 / 31);
+    }
+    return p;
+}
+
+// Peak signal-to-noise ratio over the colour channels of a rectangle, in dB (1000 when equal).
+double Psnr(const tkt::Picture &a, const tkt::Picture &b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c, ++n) {
+                const double d = double(At(a, x, y)[c]) - double(At(b, x, y)[c]);
+                sum += d * d;
+            }
+    if (sum == 0) return 1000;
+    return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// The pixels of a that differ from b in red over a darkened copy of a.
+tkt::Picture DiffPicture(const tkt::Picture &a, const tkt::Picture &b) {
+    tkt::Picture d = a;
+    const int step = a.bpp / 8;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            uint8_t *q = &d.pixels[((size_t)y * a.width + x) * step];
+            const bool differs = At(a, x, y)[0] != At(b, x, y)[0] || At(a, x, y)[1] != At(b, x, y)[1] ||
+                                 At(a, x, y)[2] != At(b, x, y)[2];
+            for (int c = 0; c < 3; ++c)
+                q[c] = differs ? (c == 0 ? 255 : 0) : (uint8_t)(q[c] / 4);
+        }
+    return d;
+}
+
+// The frame-rate text in the top right corner depends on the machine: it is taken from the
+// golden picture before the comparison.
+void TakeFrameRateCorner(tkt::Picture *shot, const tkt::Picture &golden) {
+    const int step = shot->bpp / 8;
+    for (int y = 0; y < 24 && y < shot->height; ++y)
+        for (int x = shot->width - 64; x < shot->width; ++x)
+            for (int c = 0; c < step; ++c)
+                shot->pixels[((size_t)y * shot->width + x) * step + c] =
+                    golden.pixels[((size_t)y * golden.width + x) * step + c];
+}
+
+// The software frame against tests/e2e/golden/<name>.png pixel for pixel (TK_UPDATE_GOLDEN
+// rewrites it), the frame-rate corner aside; the OpenGL frame against the same golden within
+// `minPsnr` dB at the software modes' colour precision.
+void ExpectGolden(const std::string &name, tkt::Picture shot, bool opengl, double minPsnr = 40) {
+    const std::string path = TK_SOURCE_DIR "/tests/e2e/golden/" + name + ".png";
+    if (!opengl && std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(path, shot);
+    tkt::Picture golden;
+    ASSERT_TRUE(tkt::ReadPNG(path, &golden)) << path;
+    ASSERT_EQ(shot.width, golden.width);
+    ASSERT_EQ(shot.height, golden.height);
+    ASSERT_GE(shot.bpp, 24);
+    if (opengl) shot = To565(shot);
+    if (shot.bpp != golden.bpp) {
+        tkt::Picture rgb = shot;
+        rgb.bpp = golden.bpp;
+        rgb.pixels.assign((size_t)shot.width * shot.height * (golden.bpp / 8), 255);
+        for (int i = 0; i < shot.width * shot.height; ++i)
+            for (int c = 0; c < 3; ++c)
+                rgb.pixels[(size_t)i * (golden.bpp / 8) + c] = shot.pixels[(size_t)i * (shot.bpp / 8) + c];
+        shot = rgb;
+    }
+    TakeFrameRateCorner(&shot, golden);
+    const std::string actual = tkt::CurrentDir() + "/" + name + (opengl ? ".opengl" : "") + ".actual.png";
+    if (!opengl) {
+        const bool same = shot.pixels == golden.pixels;
+        if (!same) tkt::WritePNG(actual, shot);
+        EXPECT_TRUE(same) << "the screen differs from " << path << "; see " << actual;
+        return;
+    }
+    const double psnr = Psnr(shot, golden, 0, 12, shot.width, shot.height);
+    if (psnr < minPsnr) tkt::WritePNG(actual, shot);
+    EXPECT_GE(psnr, minPsnr) << "the OpenGL screen against " << path << "; see " << actual;
+}
+
+class FightDisplay : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam() && !std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+    }
+    bool gl() const { return GetParam(); }
+};
+
+// Player 1 runs a green PalFX every tick: in the frame of the fight its half of the screen is
+// green where the same match without the controller shows it in its own colours, and player 2's
+// half is the same in both. A pause of several frames keeps the tint as it was (the effect does
+// not add up while the match is held).
+TEST_P(FightDisplay, APaletteEffectShowsOnItsPlayer) {
+    const std::string dir = MakeGame("palfx", gl());
+    AddCharacter(dir, "tinted",
+                 "[Statedef -2]\n\n[State -2, tint]\ntype = PalFX\ntrigger1 = 1\ntime = 2\n"
+                 "add = 0, 96, 0\nmul = 128, 256, 128\n");
+    // At game tick 200: Pause, four idle keys (paused frames), F12 (the paused frame), Pause.
+    const std::string pause = "200:19,200:113,200:114,200:115,200:116,200:293,200:19";
+    const GameRun tinted = QuickMatch(dir, "tinted", gl(), 150, pause);
+    ASSERT_EQ(tinted.exitCode, 0) << tinted.output;
+    ASSERT_EQ(tinted.shots.size(), 2u) << tinted.output;
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = tinted.shots[0], &b = plain.shots[0];
+    // Player 1 stands left of the middle, player 2 right of it, between the bars.
+    EXPECT_GT(Differing(a, b, 60, 200, 300, 440), 3000) << "player 1 is tinted";
+    EXPECT_EQ(Differing(a, b, 340, 200, 580, 440), 0) << "player 2 keeps its colours";
+    EXPECT_GT(Mean(a, 1, 140, 220, 240, 430) - Mean(b, 1, 140, 220, 240, 430), 20) << "greener";
+    EXPECT_LT(Mean(a, 0, 140, 220, 240, 430), Mean(b, 0, 140, 220, 240, 430)) << "less red";
+    // The paused frame: as green as a running one, not washed out.
+    const tkt::Picture &held = tinted.shots[1];
+    EXPECT_NEAR(Mean(held, 1, 140, 220, 240, 430), Mean(a, 1, 140, 220, 240, 430), 12);
+    ExpectGolden("fight_palfx", a, gl());
+}
+
+// Player 1 makes the fight effects' big spark above its head every 10 ticks (GameMakeAnim):
+// the animation shows there, over the same frame of the match without it.
+TEST_P(FightDisplay, AnAnimationOfTheFightEffectsShowsWhereItWasMade) {
+    const std::string dir = MakeGame("gameanim", gl());
+    AddCharacter(dir, "sparker",
+                 "[Statedef -2]\n\n[State -2, spark]\ntype = GameMakeAnim\ntrigger1 = GameTime % 10 = 6\n"
+                 "value = 2\npos = 0, -110\n");
+    const GameRun sparks = QuickMatch(dir, "sparker", gl(), 150);
+    ASSERT_EQ(sparks.exitCode, 0) << sparks.output;
+    ASSERT_EQ(sparks.shots.size(), 1u);
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = sparks.shots[0], &b = plain.shots[0];
+    EXPECT_GT(Differing(a, b, 100, 60, 300, 240), 60) << "the spark above player 1";
+    EXPECT_EQ(Differing(a, b, 340, 60, 580, 440), 0) << "nothing on player 2's side";
+    ExpectGolden("fight_gameanim", a, gl());
+}
+
+// A training match chosen on the title (the select screen chooses by itself in a stress test):
+// paused twice to step the menu (Down to "Guard mode", Right to "Auto"), and paused a third time
+// for the picture of the menu.
+TEST_P(FightDisplay, TheTrainingMenuOpensInAPausedTrainingMatch) {
+    const std::string dir = MakeGame("training", gl());
+    const std::string keys = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:122,"
+                             "1000:19,1000:274,1000:19,1010:19,1010:275,1010:19,"
+                             "1020:19,1020:113,1020:114,1020:115,1020:116,1020:293,1020:19";
+    const GameRun r = RunTarko(dir, {"-nosound", "-stresstest", "3", "-sessionseed", "7"}, gl(),
+                               {"TK_TEST_QUIT_TICK=1300", "TK_TEST_KEYS=" + keys});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.log.find("Match loop init"), std::string::npos) << r.log;
+    ASSERT_EQ(r.shots.size(), 1u) << r.output;
+    ExpectGolden("fight_training_menu", r.shots[0], gl());
+}
+
+// The console's start-up lines switch the collision boxes on (half filled) and the bars off:
+// the boxes show where the players stand, and the bars' rows show the stage.
+TEST_P(FightDisplay, TheConsoleSwitchesTheBoxesAndTheBars) {
+    const std::string dir = MakeGame(
+        "boxes", gl(),
+        {{"[Console Init]\n", "[Console Init]\ntarko.toggleclsndisplay()\ntarko.togglebardisplay()\n"}});
+    const GameRun boxes = QuickMatch(dir, "basic", gl(), 150);
+    ASSERT_EQ(boxes.exitCode, 0) << boxes.output;
+    ASSERT_EQ(boxes.shots.size(), 1u);
+    const GameRun plain = QuickMatch(MakeGame("plain", gl()), "basic", gl(), 150);
+    ASSERT_EQ(plain.shots.size(), 1u);
+    const tkt::Picture &a = boxes.shots[0], &b = plain.shots[0];
+    EXPECT_GT(Differing(a, b, 100, 200, 300, 440), 2000) << "player 1's boxes";
+    EXPECT_GT(Differing(a, b, 340, 200, 540, 440), 2000) << "player 2's boxes";
+    EXPECT_GT(Differing(a, b, 60, 20, 300, 40), 1000) << "no life bar";
+    ExpectGolden("fight_boxes", a, gl());
+}
+
+// Player 1 walks in and lands a two-hit combo (X, then Y on contact), and player 2 answers with its
+// own: each side's counter reads "2 hits" in the frame after the second combo.
+TEST_P(FightDisplay, TheComboCountersShowATwoHitComboOnEachSide) {
+    const std::string dir = MakeGame("combos", gl());
+    const GameRun r = QuickMatch(dir, "basic", gl(), 450, "260:275:65,340:97,346:115,390:114,396:116");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u) << r.output;
+    // The counters' yellow digits and letters, left and right below the bars.
+    auto yellow = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 130; y < 175; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t *c = At(r.shots[0], x, y);
+                n += c[0] > 200 && c[1] > 170 && c[2] < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(0, 120), 100) << "side 1's counter";
+    EXPECT_GT(yellow(kW - 120, kW), 100) << "side 2's counter";
+    ExpectGolden("fight_combo_counters", r.shots[0], gl());
+}
+
+// Ctrl+D with debug mode allowed turns the debug overlay on for player 1: its lines name the
+// player, its animation and its state.
+TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
+    const std::string dir = MakeGame("debug", false, {{"AllowDebugMode = 0", "AllowDebugMode = 1"}});
+    const GameRun r = QuickMatch(dir, "basic", false, 150, "120:^100");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.shots.size(), 1u);
+    tkt::Picture shot = r.shots[0];
+    // The message lines at the top hold load times, and the first player line counts frames
+    // and frames a second: the machine's. Both bands are taken from the golden picture.
+    const int step = shot.bpp / 8;
+    tkt::Picture golden;
+    if (tkt::ReadPNG(TK_SOURCE_DIR "/tests/e2e/golden/fight_debug.png", &golden) &&
+        golden.width == shot.width && golden.height == shot.height && golden.bpp == shot.bpp)
+        for (int y = 0; y < kH; ++y) {
+            if (!((y >= 36 && y < 140) || (y >= kH - 46 && y < kH - 32))) continue;
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < step; ++c)
+                    shot.pixels[((size_t)y * kW + x) * step + c] =
+                        golden.pixels[((size_t)y * kW + x) * step + c];
+        }
+    ExpectGolden("fight_debug", shot, false);
+}
+
+// The stage's parallax floor in render mode 2 against mode 0: the same frame of the same
+// seeded match, its floor within 40 dB.
+TEST(FightFloor, RenderModeTwoDrawsTheFloorOfModeZero) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+    const GameRun soft = QuickMatch(MakeGame("floor0", false), "basic", false, 150);
+    const GameRun gl = QuickMatch(MakeGame("floor2", true), "basic", true, 150);
+    ASSERT_EQ(soft.shots.size(), 1u) << soft.output;
+    ASSERT_EQ(gl.shots.size(), 1u) << gl.output;
+    const tkt::Picture a = soft.shots[0], b = To565(gl.shots[0]);
+    // The floor from the hills' foot down to the power bars, with the fighters on it.
+    const double floor = Psnr(a, b, 0, 300, kW, 440);
+    std::printf("floor PSNR %.1f dB\n", floor);
+    EXPECT_GE(floor, 40.0);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.mode0.png", a);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.mode2.png", b);
+    tkt::WritePNG(tkt::CurrentDir() + "/floor.diff.png", DiffPicture(a, b));
+}
+
+// A key binding of the console's start-up lines asks for a match reload in the middle of a quick
+// match: the match loop ends, the match assets go, both sides' persistent variables are reset,
+// and the same match is loaded and fought again.
+TEST(FightReload, AMatchReloadResetsThePersistentVariablesAndFightsAgain) {
+    const std::string dir = MakeGame(
+        "reload", false,
+        {{"[Console Init]\n", "[Console Init]\ntarko.keybindadd(\"f5\", \"tarko.matchreload()\")\n"}});
+    // F5 (286) in the fight.
+    const GameRun r = RunTarko(
+        dir,
+        {"-p1", "basic", "-p2", "basic", "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+        false, {"TK_TEST_QUIT_TICK=450", "TK_TEST_KEYS=150:286"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const char *const order[] = {
+        "Match loop init\n",           "Round 1 state 2 at tick",     "Requesting match reload\n",
+        "End of match loop\n",         "Reloading match\n",           "Unloading match assets\n",
+        "Reset persist vars team 1\n", "Reset persist vars team 2\n", "Match assets initialized OK\n",
+        "Match loop init\n",           "Round 1 state 2 at tick"};
+    size_t at = 0;
+    for (const char *line : order) {
+        const size_t found = r.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after offset " << at << "\n" << r.log;
+        at = found + std::strlen(line);
+    }
+}
+
+// The demo that starts when the title has waited: its fight is preceded by the versus screen
+// only when the motif's [Demo Mode] asks for it (vsscreen.enabled), and the game flow goes back
+// to the title after it.
+class DemoRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoRun, TheVersusScreenShowsOnlyWhenTheDemoAsksForIt) {
+    const int versus = GetParam();
+    const std::string dir = MakeGame("demo" + std::to_string(versus), false);
+    std::string system = tkt::ReadFile(dir + "/data/system.def");
+    const size_t from = system.find("[Demo Mode]"), to = system.find("\n[", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    system.replace(
+        from, to + 1 - from,
+        "[Demo Mode]\nenabled = 1\nselect.enabled = 1\nvsscreen.enabled = " + std::to_string(versus) +
+            "\ntitle.waittime = 10\nfight.endtime = 200\nfight.bars.display = 1\n\n");
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/system.def", system));
+    const GameRun r = RunTarko(dir, {"-nosound", "-sessionseed", "7"}, false,
+                               {"TK_TEST_QUIT_MATCHES=1", "TK_TEST_QUIT_TICK=5000"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const size_t select = r.log.find("Gameflow 10\n"), match = r.log.find("Gameflow 11\n");
+    ASSERT_NE(select, std::string::npos) << r.log;
+    ASSERT_NE(match, std::string::npos) << r.log;
+    const bool shown = r.log.find("Entering versus screen.\n", select) < match;
+    EXPECT_EQ(shown, versus == 1) << r.log.substr(select, match - select);
+    const size_t end = r.log.find("Finishing match\n", match);
+    ASSERT_NE(end, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Gameflow 4\n", end), std::string::npos) << "back to the title\n" << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(VersusEnabled, DemoRun, ::testing::Values(0, 1));
+
+// ---------------------------------------------------------------- the training dummy
+
+// A training match chosen on the title and the select screen with player 1's keys: Basic in
+// its first colours (red) as the human, Second in its third (pink) as the dummy. At game tick
+// 990 both stand where the round put them (the first screen file); from tick 1000 the menu is
+// typed, one key per pause; then the match runs with the further keys and a screen file is
+// written every 20 ticks from 1040 to 1200.
+GameRun TrainingMatch(const std::string &name, const std::vector<int> &menu, const std::string &keys) {
+    const std::string dir = MakeGame(name, false);
+    std::string k = "300:274,304:274,308:274,312:274,316:274,320:274,324:274,330:122,"
+                    "450:122,500:99,550:122,990:293";
+    int tick = 1000;
+    for (int key : menu) {
+        k += "," + std::to_string(tick) + ":19," + std::to_string(tick) + ":" + std::to_string(key) + "," +
+             std::to_string(tick) + ":19";
+        tick += 4;
+    }
+    for (int t = 1040; t <= 1200; t += 20)
+        k += "," + std::to_string(t) + ":293";
+    if (!keys.empty()) k += "," + keys;
+    return RunTarko(dir, {"-nosound", "-sessionseed", "7"}, false,
+                    {"TK_TEST_QUIT_TICK=1230", "TK_TEST_KEYS=" + k});
+}
+
+// Where a fighter is on a screen file: the box of the pixels of its colours between the bars
+// (rows with fewer than two left out, and the outer hundredth of them on each side, so that a
+// stray pixel does not stretch it); `pixels` 0 when none shows.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int pixels = 0;
+};
+
+Box FindBox(const tkt::Picture &p, bool (*colour)(const uint8_t *)) {
+    Box b;
+    std::vector<int> xs;
+    bool any = false;
+    for (int y = 70; y < 425; ++y) {
+        int n = 0;
+        const size_t before = xs.size();
+        for (int x = 0; x < p.width; ++x)
+            if (colour(At(p, x, y))) {
+                ++n;
+                xs.push_back(x);
+            }
+        if (n < 2) {
+            xs.resize(before);
+            continue;
+        }
+        if (!any) b.y0 = y;
+        b.y1 = y;
+        any = true;
+    }
+    if (!any) return b;
+    std::sort(xs.begin(), xs.end());
+    const size_t cut = xs.size() / 100;
+    b.x0 = xs[cut];
+    b.x1 = xs[xs.size() - 1 - cut];
+    b.pixels = (int)xs.size();
+    return b;
+}
+
+// The dummy's pink and purple; the human's red; the yellow of the dummy's life bar.
+bool DummyColour(const uint8_t *c) {
+    return c[0] >= c[1] + 40 && c[2] >= c[1] + 25;
+}
+bool HumanColour(const uint8_t *c) {
+    return c[0] >= c[1] + 90 && c[0] >= c[2] + 90;
+}
+int DummyLife(const tkt::Picture &p) {
+    int n = 0;
+    for (int y = 25; y < 40; ++y)
+        for (int x = kW / 2 + 30; x < kW - 65; ++x) {
+            const uint8_t *c = At(p, x, y);
+            n += c[0] > 200 && c[1] > 180 && c[2] < 100;
+        }
+    return n;
+}
+
+struct DummyFrame {
+    Box dummy, human;
+    int life = 0;
+};
+
+// The frames of a training match: [0] before the menu, then one every 20 ticks.
+struct DummyRun {
+    std::vector<DummyFrame> frames;
+    const DummyFrame &before() const { return frames[0]; }
+    // How far the dummy's feet rose above where they stood, at most (the whole height when it
+    // left the screen).
+    int HighestLift() const {
+        int lift = 0;
+        for (const DummyFrame &f : frames)
+            lift = std::max(lift, f.dummy.pixels ? before().dummy.y1 - f.dummy.y1 : before().dummy.y1);
+        return lift;
+    }
+    int LowestLife() const {
+        int life = before().life;
+        for (const DummyFrame &f : frames)
+            life = std::min(life, f.life);
+        return life;
+    }
+};
+
+struct DummyCase {
+    const char *name;
+    std::vector<int> menu; // player 1's keys typed into the menu
+    const char *keys;      // keys of the match after it
+    void (*expect)(const DummyRun &);
+};
+
+enum { kUp = 273, kDown = 274, kRight = 275, kLeft = 276 };
+
+// Player 1 walks up to the dummy and punches (X).
+const char *const kWalkInAndPunch = "1030:275:60,1092:97";
+
+const DummyCase kDummyCases[] = {
+    {"Stand",
+     {},
+     "",
+     [](const DummyRun &r) {
+         for (const DummyFrame &f : r.frames) {
+             EXPECT_NEAR(f.dummy.x0, r.before().dummy.x0, 4);
+             EXPECT_NEAR(f.dummy.x1, r.before().dummy.x1, 4);
+             EXPECT_NEAR(f.dummy.y0, r.before().dummy.y0, 4);
+             EXPECT_NEAR(f.dummy.y1, r.before().dummy.y1, 4);
+         }
+     }},
+    {"Crouch",
+     {kDown, kDown, kRight},
+     "",
+     [](const DummyRun &r) {
+         for (size_t i = 1; i < r.frames.size(); ++i) {
+             EXPECT_GE(r.frames[i].dummy.y0, r.before().dummy.y0 + 25) << "crouched in frame " << i;
+             EXPECT_NEAR(r.frames[i].dummy.y1, r.before().dummy.y1, 4) << "on the ground in frame " << i;
+         }
+     }},
+    // The kit's character jumps some 160 pixels high; an air jump at the top takes it off the
+    // screen.
+    {"Jump",
+     {kDown, kDown, kRight, kRight},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.HighestLift(), 60);
+         EXPECT_LT(r.HighestLift(), 250) << "one jump at a time";
+     }},
+    {"WJump", {kDown, kDown, kLeft}, "", [](const DummyRun &r) { EXPECT_GE(r.HighestLift(), 250); }},
+    {"GuardNone",
+     {},
+     kWalkInAndPunch,
+     [](const DummyRun &r) { EXPECT_LE(r.LowestLife(), r.before().life - 40) << "the punch hit"; }},
+    {"GuardAuto",
+     {kDown, kRight},
+     kWalkInAndPunch,
+     [](const DummyRun &r) {
+         int closest = kW;
+         for (const DummyFrame &f : r.frames)
+             closest = std::min(closest, f.dummy.x0 - f.human.x1);
+         EXPECT_LT(closest, 20) << "player 1 reached the dummy";
+         EXPECT_GE(r.LowestLife(), r.before().life - 20) << "the punch was guarded";
+     }},
+    {"DistanceClose",
+     {kDown, kDown, kDown, kRight},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.before().dummy.x0 - r.before().human.x1, 150);
+         EXPECT_LT(r.frames.back().dummy.x0 - r.frames.back().human.x1, 60) << "it walked up";
+     }},
+    {"DistanceFar",
+     {kDown, kDown, kDown, kLeft},
+     "",
+     [](const DummyRun &r) {
+         EXPECT_GT(r.frames.back().dummy.x0 - r.frames.back().human.x1,
+                   r.before().dummy.x0 - r.before().human.x1 + 150)
+             << "it walked away";
+     }},
+    {"ButtonJamA",
+     {kUp, kRight},
+     "",
+     [](const DummyRun &r) {
+         bool struck = false;
+         for (const DummyFrame &f : r.frames)
+             struck |= f.dummy.x0 <= r.before().dummy.x0 - 40 &&
+                       std::abs(f.dummy.x1 - r.before().dummy.x1) <= 10 &&
+                       std::abs(f.dummy.y1 - r.before().dummy.y1) <= 4;
+         EXPECT_TRUE(struck) << "a move reaching out towards player 1, from where it stands";
+     }},
+    {"ComputerControl",
+     {kRight},
+     "",
+     [](const DummyRun &r) {
+         int moved = 0;
+         for (const DummyFrame &f : r.frames)
+             moved = std::max({moved, std::abs(f.dummy.x0 - r.before().dummy.x0),
+                               std::abs(f.dummy.y0 - r.before().dummy.y0)});
+         EXPECT_GT(moved, 20) << "the computer player acts";
+     }},
+    // Side 2's own Left key (j) held from tick 1050.
+    {"Manual",
+     {kLeft},
+     "1050:106:60",
+     [](const DummyRun &r) {
+         EXPECT_LE(r.frames.back().dummy.x0, r.before().dummy.x0 - 150) << "its own side's keys walk it";
+     }},
+};
+
+void PrintTo(const DummyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TrainingDummy : public ::testing::TestWithParam<DummyCase> {};
+
+// Each setting of the training menu changes what the dummy does in the running match; the same
+// match without a setting (Stand) keeps it where it stands.
+TEST_P(TrainingDummy, TheMenuSettingChangesWhatItDoes) {
+    const DummyCase &c = GetParam();
+    const GameRun r = TrainingMatch(std::string("dummy") + c.name, c.menu, c.keys);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.log.find("Match loop init"), std::string::npos) << r.log;
+    ASSERT_EQ(r.shots.size(), 10u) << r.output;
+    DummyRun run;
+    for (const tkt::Picture &p : r.shots)
+        run.frames.push_back({FindBox(p, DummyColour), FindBox(p, HumanColour), DummyLife(p)});
+    const DummyFrame &b = run.before();
+    ASSERT_GT(b.dummy.pixels, 2000) << "the dummy shows in its colours";
+    ASSERT_GT(b.human.pixels, 2000) << "player 1 shows in its colours";
+    ASSERT_GT(b.dummy.x0, b.human.x1) << "the dummy on the right";
+    ASSERT_GT(b.life, 1000) << "the dummy's life bar";
+    c.expect(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TrainingDummy, ::testing::ValuesIn(kDummyCases),
+                         [](const ::testing::TestParamInfo<DummyCase> &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Modes, FightDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "opengl" : "software");
+                         });
+
+} // namespace
