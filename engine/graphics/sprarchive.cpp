@@ -448,7 +448,9 @@ static bool inside(uint64_t offset, uint64_t length, uint64_t area) {
     return offset <= area && length <= area - offset;
 }
 
-SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
+// adopt: the stream is an owned memory stream that the caller closes right after the read; the
+// set may take its block over as its data block instead of copying the sprite data out of it.
+static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, bool adopt) {
     bool all = !list || list[0].group == -1;
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
@@ -542,7 +544,16 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     // the data block: ldata whole, or the pieces a selection needs, packed
     std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
     uint64_t blockSize = 0;
-    if (all) {
+    if (all && adopt && s->kind == STREAM_MEMORY && s->ownsBuffer && s->start) {
+        // the whole file is in memory already: its block becomes the set's, with the offsets
+        // counted from the file's start
+        set->data = s->start;
+        s->ownsBuffer = 0;
+        for (uint32_t i = 0; i < P; i++)
+            palAt[i] = ldOff + pals[i].offset;
+        for (uint32_t k = 0; k < S; k++)
+            sprAt[k] = ldOff + sprs[k].offset;
+    } else if (all) {
         blockSize = ldLen;
         for (uint32_t i = 0; i < P; i++)
             palAt[i] = pals[i].offset;
@@ -677,11 +688,15 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     return set;
 }
 
+SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
+    return read_v2(s, h, list, false);
+}
+
 // ---------------------------------------------------------------------------------
 // Entry points
 // ---------------------------------------------------------------------------------
 
-static SprSet *read_any(Stream *s, const SffSelect *list) {
+static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
     if (!s) return nullptr;
     ReportCount count;
     long pos = Stream_Tell(s);
@@ -699,7 +714,7 @@ static SprSet *read_any(Stream *s, const SffSelect *list) {
     } else if (compat > SFF_VERSION_201) {
         Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
     } else {
-        set = SFF_ReadV2(s, &h, list);
+        set = read_v2(s, &h, list, adopt);
     }
     if (set) set->version = version;
     Stream_Seek(s, pos, 0);
@@ -726,7 +741,8 @@ SprSet *SFF_Load(const char *path) {
     Stream *s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
     if (!s) return nullptr;
     Stream_Seek(s, 0, 0);
-    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : SFF_Read(s);
+    // A buffered read hands its copy of the file over to the set: no second copy is made.
+    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
     Stream_Close(s);
     if (set) {
         uint32_t sys = 0, tex = 0;

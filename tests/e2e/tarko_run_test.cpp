@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -420,10 +421,29 @@ TEST(TarkoRun, DamagedMusicAndSpritesAreNamedInTheLog) {
 TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     std::string dir = MakeGame("quickmatch", "Time = 99", "Time = 2");
     // The quit tick is only a safety net: the match ends long before it.
+    const auto start = std::chrono::steady_clock::now();
     RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage0 -rounds 1 -sessionseed 7 -speedtest -nosound",
                            {}, 20000);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
+    // The speed test's report: the match loop's time in seconds (within the run's own time), and
+    // its rates over that time within 5 % (the time is printed to a hundredth of a second).
+    double seconds = -1, gameRate = -1, frameRate = -1;
+    unsigned frames = 0, skipped = 0;
+    const size_t summary = log.find("Total time: ");
+    ASSERT_NE(summary, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + summary,
+                          "Total time: %lfs\nTotal frames: %u \tSkipped frames: %u\nAvg game rate: %lf\n"
+                          "Avg frame rate: %lf",
+                          &seconds, &frames, &skipped, &gameRate, &frameRate),
+              5)
+        << log.substr(summary, 200);
+    EXPECT_GT(frames, 200u);
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LE(seconds, wall);
+    EXPECT_NEAR(gameRate, frames / seconds, 0.05 * gameRate);
+    EXPECT_NEAR(frameRate, (frames - skipped) / seconds, 0.05 * frameRate);
     ExpectInOrder(log, {"Gameflow 11\n", "Loading match assets...\n", "Loading stage...\n",
                         "Match RNG seed: 117650\n", "Character basic.def loaded OK\n", "Resetting round\n",
                         "Match assets initialized OK\n", "Round 1 state 1 at tick", "Round 1 state 2 at tick",

@@ -669,6 +669,47 @@ TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
     }
 }
 
+// An archive of several megabytes is read through a window that moves over the file rather than
+// whole: sprites across the window's edges, a picture larger than the window, and the same file
+// cut short at places inside it read as the whole file read into memory reads.
+TEST(SpriteFiles, ArchivesLargerThanTheReadWindowReadAsWhole) {
+    QRGBPal ramp = rampPal();
+    QSprites sprites(nullptr, 0, false);
+    QSpritePalette *p = sprites.addRGBPalette(&ramp, false, 1, 1);
+    std::mt19937 rng(7);
+    auto noise = [&](int w, int h) {
+        QImage img(w, h, QImage::Format_Indexed8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.scanLine(y)[x] = uchar(rng());
+        return img;
+    };
+    for (int k = 0; k < 400; ++k)
+        addSprite(sprites, quint32(k / 100), quint32(k % 100), k % 7, -k % 5, p,
+                  k == 200 ? noise(1200, 1000) : noise(40 + k % 30, 50 + k % 20));
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_201}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.sff"));
+        ASSERT_TRUE(sprites.toFile(path, version));
+        const QByteArray whole = readFile(path);
+        ASSERT_GT(whole.size(), 2 << 20);
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(path));
+        EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
+        for (int cut : {whole.size() / 3, whole.size() / 2 + 4097, whole.size() - 100}) {
+            SCOPED_TRACE(cut);
+            ScriptedPrompt prompt;
+            const QString cutPath = dir.filePath(QStringLiteral("cut.sff"));
+            writeFile(cutPath, whole.left(cut));
+            QSprites fromFile(nullptr, 0, false), inMemory(nullptr, 0, false);
+            fromFile.fromFile(cutPath);
+            QSpritesTestAccess::readUnshared(inMemory, cutPath);
+            EXPECT_EQ(describe(fromFile).toStdString(), describe(inMemory).toStdString());
+        }
+    }
+}
+
 TEST(SpriteFiles, RawRecordsShorterThanTheirPictureAreRefused) {
     // raw pixels: 5 x 3 indexed needs 15 bytes, 3 x 2 RGB 18
     QList<Node> nodes;

@@ -651,6 +651,50 @@ TEST(SpriteArchive, SharedSetIsNotFreedWhileViewed) {
     EXPECT_EQ(SprSet_Free(nullptr), 1);
 }
 
+// A buffered read hands the file's bytes to the set instead of copying its data out of them:
+// every sprite, axis, palette link and colour (the 2.00 alpha fix-up written into the block
+// included) comes out as the unbuffered read gives it.
+TEST(SpriteArchive, BufferedLoadGivesWhatTheUnbufferedLoadGives) {
+    PoolScope pool;
+    V2Fixture f;
+    for (uint32_t version : {0x02000000u, 0x02000100u}) {
+        SCOPED_TRACE(version);
+        Bytes file = WriteV2(version, f.pals, f.sprs);
+        FILE *out = fopen("buffered.sff", "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(file.data(), 1, file.size(), out);
+        fclose(out);
+        SprSet *sets[2];
+        for (int buffered : {0, 1}) {
+            SFF_SetBufferedRead(buffered);
+            sets[buffered] = SFF_Load("buffered.sff");
+            ASSERT_NE(sets[buffered], nullptr);
+        }
+        SFF_SetBufferedRead(0);
+        for (const Spr2 &s : f.sprs) {
+            SCOPED_TRACE(std::to_string(s.group) + "," + std::to_string(s.number));
+            const SpriteRec *a = SprSet_GetSprite(sets[0], SprSet_FindSprite(sets[0], s.group, s.number));
+            const SpriteRec *b = SprSet_GetSprite(sets[1], SprSet_FindSprite(sets[1], s.group, s.number));
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->axisX, a->axisX);
+            EXPECT_EQ(b->axisY, a->axisY);
+            EXPECT_EQ(b->kind, a->kind);
+            EXPECT_EQ(b->paletteSlot, a->paletteSlot);
+            EXPECT_EQ(PixelsOf(sets[1], s.group, s.number), PixelsOf(sets[0], s.group, s.number));
+        }
+        for (const Pal2 &p : f.pals) {
+            const Palette *a = SprSet_FindPalette(sets[0], p.group, p.number);
+            const Palette *b = SprSet_FindPalette(sets[1], p.group, p.number);
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(b->colourCount, a->colourCount);
+            EXPECT_EQ(Bytes(Pal_Colours(b), Pal_Colours(b) + 4 * b->colourCount),
+                      Bytes(Pal_Colours(a), Pal_Colours(a) + 4 * a->colourCount));
+        }
+        SprSet_Free(sets[0]);
+        SprSet_Free(sets[1]);
+    }
+}
+
 TEST(SpriteArchive, LoadByPathAndEstimate) {
     V2Fixture f;
     Bytes file = WriteV2(0x02000100, f.pals, f.sprs);
