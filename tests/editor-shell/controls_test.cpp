@@ -1,0 +1,247 @@
+// Side-panel controls: what each widget kind makes, its ranges, defaults and
+// wiring, two-place controls mirroring each other, action controls and the
+// texts after a language change.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTranslator>
+#include <QTreeView>
+
+#include "editor/settings/qtranslationunit.h"
+#include "editor/widgets/qinterfacecontrol.h"
+
+namespace {
+
+class Editor : public QObject {
+    Q_OBJECT
+  signals:
+    void setInt(int);
+    void setDouble(double);
+    void setText(const QString &);
+    void setBool(bool);
+    void enabled(bool);
+  public slots:
+    void intChanged(int v) { ints << v; }
+    void boolChanged(bool v) { bools << v; }
+    void textChanged(const QString &t) { texts << t; }
+
+  public:
+    QList<int> ints;
+    QList<bool> bools;
+    QStringList texts;
+};
+
+struct KindCase {
+    int kind;
+    const char *className;
+};
+
+TEST(Controls, EachKindMakesItsWidget) {
+    const KindCase cases[] = {
+        {1, "QToolButton"}, {2, "QLabel"},         {3, "QScrollBar"}, {4, "QLineEdit"},
+        {5, "QSpinBox"},    {6, "QDoubleSpinBox"}, {7, "QCheckBox"},  {8, "QComboBox"},
+        {9, "QComboBox"},   {10, "QListView"},     {11, "QTreeView"}, {13, "QFrame"},
+    };
+    for (const KindCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QInterfaceControlWidget control(c.kind, 91);
+        ASSERT_NE(control.widget(0), nullptr);
+        EXPECT_STREQ(control.widget(0)->metaObject()->className(), c.className);
+        EXPECT_EQ(control.widget(0)->parent(), nullptr);
+        EXPECT_EQ(control.kind, c.kind);
+    }
+    for (int kind : {0, 14, -1, 100}) {
+        QInterfaceControlWidget control(kind, 91);
+        EXPECT_EQ(control.widget(0), nullptr) << kind;
+    }
+}
+
+TEST(Controls, SettingsAndRecordsOfTheKinds) {
+    QInterfaceControlWidget label(2, 91), check(7, 101), button(1, 83), noText(2, 346);
+    EXPECT_EQ(static_cast<QLabel *>(label.widget(0))->text(), QStringLiteral("Group:"));
+    EXPECT_EQ(static_cast<QCheckBox *>(check.widget(0))->text(), QStringLiteral("Decompress on load"));
+    EXPECT_EQ(static_cast<QToolButton *>(button.widget(0))->text(), QStringLiteral("Alignment Tool"));
+    EXPECT_EQ(static_cast<QLabel *>(noText.widget(0))->text(), QString());
+
+    QInterfaceControlWidget bar(3, 346);
+    EXPECT_EQ(bar.widget(0)->focusPolicy(), Qt::StrongFocus);
+
+    QInterfaceControlWidget spin(5, 346);
+    EXPECT_EQ(static_cast<QSpinBox *>(spin.widget(0))->minimum(), -99999);
+    EXPECT_EQ(static_cast<QSpinBox *>(spin.widget(0))->maximum(), 99999);
+    static const QInterfaceControlWidgetBase::SpinBoxRange range{0, 4095};
+    QInterfaceControlWidget ranged(5, 346, nullptr, nullptr, nullptr, nullptr, &range);
+    auto *rangedSpin = static_cast<QSpinBox *>(ranged.widget(0));
+    EXPECT_EQ(rangedSpin->minimum(), 0);
+    EXPECT_EQ(rangedSpin->maximum(), 4095);
+    rangedSpin->setValue(5000);
+    EXPECT_EQ(rangedSpin->value(), 4095);
+
+    QInterfaceControlWidget dspin(6, 346);
+    auto *d = static_cast<QDoubleSpinBox *>(dspin.widget(0));
+    EXPECT_EQ(d->decimals(), 4);
+    EXPECT_EQ(d->minimum(), -99999.0);
+    EXPECT_EQ(d->maximum(), 99999.0);
+    static const QInterfaceControlWidgetBase::DoubleSpinBoxRange drange{0.5, 2.0, 0.25};
+    QInterfaceControlWidget dranged(6, 346, nullptr, nullptr, nullptr, nullptr, &drange);
+    auto *dr = static_cast<QDoubleSpinBox *>(dranged.widget(0));
+    EXPECT_EQ(dr->minimum(), 0.5);
+    EXPECT_EQ(dr->maximum(), 2.0);
+    EXPECT_EQ(dr->singleStep(), 0.25);
+
+    static const unsigned items[] = {194, 195, 196, QInterfaceControlWidgetBase::endOfItems};
+    static const unsigned none[] = {QInterfaceControlWidgetBase::endOfItems, 194};
+    QInterfaceControlWidget combo(8, 346, nullptr, nullptr, nullptr, nullptr, items);
+    QInterfaceControlWidget editable(9, 346, nullptr, nullptr, nullptr, nullptr, items);
+    QInterfaceControlWidget empty(8, 346, nullptr, nullptr, nullptr, nullptr, none);
+    auto *c = static_cast<QComboBox *>(combo.widget(0));
+    EXPECT_FALSE(c->isEditable());
+    ASSERT_EQ(c->count(), 3);
+    EXPECT_EQ(c->itemText(0), QStringLiteral("Vertically"));
+    EXPECT_EQ(c->itemText(2), QStringLiteral("Both"));
+    EXPECT_TRUE(static_cast<QComboBox *>(editable.widget(0))->isEditable());
+    EXPECT_EQ(static_cast<QComboBox *>(editable.widget(0))->count(), 3);
+    EXPECT_EQ(static_cast<QComboBox *>(empty.widget(0))->count(), 0);
+
+    static const QInterfaceControlWidgetBase::ListViewSettings icons{QListView::IconMode, true, true};
+    static const QInterfaceControlWidgetBase::ListViewSettings list{QListView::ListMode, false, false};
+    QInterfaceControlWidget iconView(10, 346, nullptr, nullptr, nullptr, nullptr, &icons);
+    QInterfaceControlWidget listView(10, 346, nullptr, nullptr, nullptr, nullptr, &list);
+    auto *iv = static_cast<QListView *>(iconView.widget(0));
+    auto *lv = static_cast<QListView *>(listView.widget(0));
+    EXPECT_EQ(iv->viewMode(), QListView::IconMode);
+    EXPECT_TRUE(iv->uniformItemSizes());
+    EXPECT_EQ(iv->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(lv->viewMode(), QListView::ListMode);
+    EXPECT_FALSE(lv->uniformItemSizes());
+    EXPECT_EQ(lv->selectionMode(), QAbstractItemView::SingleSelection);
+
+    QInterfaceControlWidget tree(11, 346);
+    EXPECT_TRUE(static_cast<QTreeView *>(tree.widget(0))->header()->isHidden());
+    QInterfaceControlWidget frame(13, 346);
+    EXPECT_EQ(static_cast<QFrame *>(frame.widget(0))->frameShadow(), QFrame::Sunken);
+}
+
+TEST(Controls, WidgetsTalkToTheirEditor) {
+    Editor editor;
+    QInterfaceControlWidget spin(5, 346, &editor, SLOT(intChanged(int)), SIGNAL(setInt(int)),
+                                 SIGNAL(enabled(bool)));
+    QInterfaceControlWidget label(2, 346, &editor, nullptr, SIGNAL(setText(QString)));
+    QInterfaceControlWidget line(4, 346, &editor, SLOT(textChanged(QString)), SIGNAL(setText(QString)));
+    auto *s = static_cast<QSpinBox *>(spin.widget(0));
+    emit editor.setInt(42);
+    EXPECT_EQ(s->value(), 42);
+    EXPECT_EQ(editor.ints, QList<int>{42});
+    s->setValue(7);
+    EXPECT_EQ(editor.ints, (QList<int>{42, 7}));
+    emit editor.enabled(false);
+    EXPECT_FALSE(s->isEnabled());
+    emit editor.setText(QStringLiteral("3 / 9"));
+    EXPECT_EQ(static_cast<QLabel *>(label.widget(0))->text(), QStringLiteral("3 / 9"));
+    EXPECT_EQ(static_cast<QLineEdit *>(line.widget(0))->text(), QStringLiteral("3 / 9"));
+    EXPECT_EQ(editor.texts, QStringList{QStringLiteral("3 / 9")});
+}
+
+TEST(Controls, TwoPlaceControlsMirrorEachOther) {
+    Editor editor;
+    QInterfaceControlWidget2 check(7, 104, &editor, SLOT(boolChanged(bool)), SIGNAL(setBool(bool)),
+                                   SIGNAL(enabled(bool)));
+    auto *first = static_cast<QCheckBox *>(check.widget(0));
+    auto *second = static_cast<QCheckBox *>(check.widget(5));
+    ASSERT_NE(first, second);
+    EXPECT_EQ(second->text(), QStringLiteral("OnionSkin"));
+    second->toggle();
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_EQ(editor.bools, QList<bool>{true});
+    emit editor.setBool(false);
+    EXPECT_FALSE(second->isChecked());
+    emit editor.enabled(false);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+
+    // Places: first, then second at every later one; detach starts over.
+    QWidget page;
+    EXPECT_EQ(check.place(&page, QStringLiteral("a"), QPoint(1, 2), QSize(-1, -1), nullptr), first);
+    EXPECT_EQ(check.place(&page, QStringLiteral("b"), QPoint(3, 4), QSize(-1, -1), nullptr), second);
+    EXPECT_EQ(check.place(&page, QStringLiteral("c"), QPoint(5, 6), QSize(-1, -1), nullptr), second);
+    EXPECT_EQ(second->pos(), QPoint(5, 6));
+    check.detach();
+    EXPECT_EQ(first->parent(), nullptr);
+    EXPECT_EQ(second->parent(), nullptr);
+    EXPECT_EQ(check.place(&page, QStringLiteral("a"), QPoint(), QSize(-1, -1), nullptr), first);
+    check.detach();
+}
+
+TEST(Controls, PlacingSizesAndActionButtons) {
+    QWidget page;
+    QInterfaceControlWidget spin(5, 346);
+    QWidget *w = spin.place(&page, QStringLiteral("spr_grp"), QPoint(10, 20), QSize(60, 22), nullptr);
+    EXPECT_EQ(w->parent(), &page);
+    EXPECT_EQ(w->objectName(), QStringLiteral("spr_grp"));
+    EXPECT_EQ(w->geometry(), QRect(10, 20, 60, 22));
+    EXPECT_EQ(w->minimumSize(), QSize(60, 22));
+    EXPECT_EQ(w->maximumSize(), QSize(60, 22));
+    QInterfaceControlWidget label(2, 91);
+    QWidget *l = label.place(&page, QStringLiteral("lb"), QPoint(1, 1), QSize(-1, -1), nullptr);
+    EXPECT_EQ(l->size(), l->sizeHint());
+
+    QAction action(QStringLiteral("Go"), nullptr);
+    QInterfaceControlAction control(&action);
+    EXPECT_EQ(control.kind, 1);
+    auto *b1 = static_cast<QToolButton *>(
+        control.place(&page, QStringLiteral("go"), QPoint(0, 0), QSize(40, 30), nullptr));
+    QWidget *b2 = control.place(&page, QStringLiteral("go"), QPoint(50, 0), QSize(-1, -1), nullptr);
+    EXPECT_EQ(b1->defaultAction(), &action);
+    EXPECT_EQ(b1->minimumSize(), QSize(40, 30));
+    EXPECT_EQ(b1->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_EQ(b2->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(control.widget(1), b2);
+    EXPECT_EQ(control.widget(5), nullptr);
+    EXPECT_EQ(control.widget(-1), nullptr);
+    control.detach();
+    EXPECT_TRUE(page.findChildren<QToolButton *>().isEmpty());
+    EXPECT_EQ(control.widget(0), nullptr);
+}
+
+TEST(Controls, LanguageChangeRetexts) {
+    // Combo boxes carry a text id (unused for their items) so that they are retexted.
+    static const unsigned items[] = {0, 1, QInterfaceControlWidgetBase::endOfItems};
+    QInterfaceControlWidget combo(8, 0, nullptr, nullptr, nullptr, nullptr, items);
+    QInterfaceControlWidget editable(9, 0, nullptr, nullptr, nullptr, nullptr, items);
+    QInterfaceControlWidget label(2, 0), fixed(2, 346), check(7, 340);
+    static_cast<QLabel *>(fixed.widget(0))->setText(QStringLiteral("3 / 9"));
+    static_cast<QComboBox *>(combo.widget(0))->setCurrentIndex(1);
+
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(PM3_TEST_QM_DIR "/uitexts.qm")));
+    QCoreApplication::installTranslator(&translator);
+    QTranslationUnit unit;
+    for (QInterfaceControl *c :
+         std::initializer_list<QInterfaceControl *>{&combo, &editable, &label, &fixed, &check})
+        c->retranslate(&unit);
+    QCoreApplication::removeTranslator(&translator);
+
+    auto *c = static_cast<QComboBox *>(combo.widget(0));
+    EXPECT_EQ(c->itemText(0), QStringLiteral("Nouveau"));
+    EXPECT_EQ(c->count(), 2);
+    EXPECT_EQ(static_cast<QComboBox *>(editable.widget(0))->itemText(0), QStringLiteral("New"));
+    EXPECT_EQ(static_cast<QLabel *>(label.widget(0))->text(), QStringLiteral("Nouveau"));
+    EXPECT_EQ(static_cast<QLabel *>(fixed.widget(0))->text(), QStringLiteral("3 / 9"));
+    EXPECT_EQ(static_cast<QCheckBox *>(check.widget(0))->text(), QStringLiteral("Nouveau"));
+}
+
+} // namespace
+
+#include "controls_test.moc"
