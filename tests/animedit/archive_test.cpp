@@ -416,6 +416,9 @@ TEST_F(ArchiveTest, DamagedSpritesYieldNoPixels) {
 
 TEST_F(ArchiveTest, PcxFilesAndOtherExtensions) {
     Bytes px = MakePixels(9, 6, 4, 256), rgb = MakeRgbPalette(9);
+    // a name looked up without regard to case keeps one watch descriptor for the process's
+    // life: it is made here, before the count
+    EXPECT_EQ(SpriteSet_LoadFile("missing.sff"), nullptr);
     int before = OpenFiles();
     SpriteSet *set = Load(MakePcx(9, 6, px, rgb), "picture.PCX");
     ASSERT_NE(set, nullptr);

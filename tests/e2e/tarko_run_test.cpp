@@ -938,17 +938,6 @@ TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
     EXPECT_GT(magentaIn(a.width / 2, a.width), 2000) << "player 2 is not drawn in pal3.act";
 }
 
-// The stage's floor drawn as a plain picture instead of parallax rows, so that both render
-// modes draw the same stage: the OpenGL renderer draws no parallax rows yet.
-void FlattenFloor(const std::string &dir) {
-    const std::string path = dir + "/stages/stage0.def";
-    std::string def = shelltest::ReadFile(path);
-    const std::string from = "[BG Floor]\ntype = parallax", to = "[BG Floor]\ntype = normal";
-    ASSERT_NE(def.find(from), std::string::npos);
-    def.replace(def.find(from), from.size(), to);
-    shelltest::WriteFile(path, def);
-}
-
 // The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
 // virtual display) and in render mode 0, each frame compared at the software mode's colour
 // precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
@@ -960,12 +949,10 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
     std::string soft = MakeGame("fightmode0");
-    FlattenFloor(soft);
     const RunResult r0 = RunTarko(
         soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
     ASSERT_EQ(r0.exitCode, 0) << r0.output;
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
-    FlattenFloor(gl);
     std::string earlier;
     for (const FightFrame &f : kFightFrames)
         earlier += (earlier.empty() ? "4:" : ",4:") + std::to_string(f.frame - 1);
