@@ -10,13 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string Time(double s) {
     char buf[64];
     if (s >= 1)
@@ -32,8 +25,9 @@ std::string Time(double s) {
 
 void Write(const Row &row, const std::string &project, const std::string &peer, double ratio) {
     bool met = row.limit <= 0 || (row.strict ? ratio < row.limit : ratio <= row.limit);
+    // two decimals, or two significant digits for the small shares of a frame
     char r[32];
-    snprintf(r, sizeof r, "%.2f", ratio);
+    snprintf(r, sizeof r, ratio >= 0.1 || ratio == 0 ? "%.2f" : "%.2g", ratio);
     std::string target = row.limit > 0 ? row.target + (met ? "  met" : "  MISSED") : "-";
     std::string line = row.path + "\t" + row.project + " " + project + "\t" + row.peer + " " + peer + "\t" +
                        r + "\t" + target + "\n";
@@ -47,6 +41,13 @@ void Write(const Row &row, const std::string &project, const std::string &peer, 
 }
 
 } // namespace
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double SecondsPerCall(const std::function<void()> &fn, double minSeconds) {
     long reps = 1;
@@ -106,8 +107,8 @@ void ReportRatio(benchmark::State &state, const Row &row, double projectValue, d
                  const std::string &valueText) {
     double ratio = peerValue > 0 ? projectValue / peerValue : 0;
     char a[64], b[64];
-    snprintf(a, sizeof a, "%.3g %s", projectValue, valueText.c_str());
-    snprintf(b, sizeof b, "%.3g %s", peerValue, valueText.c_str());
+    snprintf(a, sizeof a, "%.4g %s", projectValue, valueText.c_str());
+    snprintf(b, sizeof b, "%.4g %s", peerValue, valueText.c_str());
     Write(row, a, b, ratio);
     state.counters["ratio"] = ratio;
 }

@@ -25,6 +25,9 @@ struct Timing {
     double Ratio() const { return peer > 0 ? project / peer : 0; }
 };
 
+// The median of the values (0 for none).
+double Median(std::vector<double> v);
+
 // Seconds of one call of fn, over enough calls to last minSeconds (at least one call).
 double SecondsPerCall(const std::function<void()> &fn, double minSeconds);
 

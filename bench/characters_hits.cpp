@@ -169,6 +169,8 @@ int PeerPhase(const std::vector<PlayerRec *> &ps) {
 
 std::map<std::pair<int, int>, double> g_perPair; // (participants, boxes), interleaved -> per pair
 
+// Both sides test every pair of opposite players' boxes (pushes and attacks, with facings):
+// Player_ResolveHits, and the plain nested loop over the same boxes.
 void BM_ResolveHits(benchmark::State &state) {
     const int n = (int)state.range(0), boxes = (int)state.range(1);
     const bool interleaved = state.range(2) != 0;

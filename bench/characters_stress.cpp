@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "bench/bench_table.h"
@@ -42,71 +43,96 @@ struct InFolder {
     }
 };
 
+// One round of each side: the stress tick (after the fill-up) and the two-player tick, each on
+// a harness of its own (a harness installs the worlds the players read, so the two cannot live
+// at once); seconds a tick, or a negative value when the harness could not be set up.
+double StressSecondsPerTick() {
+    PlayerHarness stress(chartest::kStressStates);
+    ExplodList *explods = Explod_NewList(512);
+    g_seed = 7;
+    if (!stress.Ready() || !stress.SetUpStress(explods, Rand)) {
+        Explod_FreeList(explods);
+        return -1;
+    }
+    for (int i = 0; i < 300; i++) { // fill up: helpers, projectiles, explods
+        stress.Tick();
+        Explod_UpdateAll(explods);
+    }
+    const int ticks = 50;
+    double seconds = tkb::SecondsPerCall(
+                         [&] {
+                             for (int i = 0; i < ticks; i++) {
+                                 stress.Tick();
+                                 Explod_UpdateAll(explods);
+                             }
+                         },
+                         0.3) /
+                     ticks;
+    stress.ctl.explods = nullptr;
+    Explod_FreeList(explods);
+    return seconds;
+}
+
+double DuelSecondsPerTick() {
+    PlayerHarness duel;
+    if (!duel.Ready()) return -1;
+    g_seed = 7;
+    duel.trig.rand = Rand;
+    for (PlayerRec *p : duel.p) {
+        p->aiOn = 1;
+        p->aiLevel = 8;
+    }
+    const int ticks = 200;
+    return tkb::SecondsPerCall(
+               [&] {
+                   for (int i = 0; i < ticks; i++) {
+                       duel.Tick();
+                       if (duel.p[0]->life <= 0 || duel.p[1]->life <= 0)
+                           for (PlayerRec *p : duel.p)
+                               p->life = p->lifeMax;
+                   }
+               },
+               0.3) /
+           ticks;
+}
+
 void BM_StressTick(benchmark::State &state) {
     StandIn_SetRecording(0);
     InFolder folder("bench_characters_stress");
     tkb::Timing t;
-    {
-        PlayerHarness stress(chartest::kStressStates);
-        ExplodList *explods = Explod_NewList(512);
-        if (!stress.Ready() || !stress.SetUpStress(explods, Rand)) {
-            Explod_FreeList(explods);
-            state.SkipWithError("the harness could not be set up");
-            return;
+    bool ready = true;
+    for (auto _ : state) {
+        // the two sides in alternating rounds (a change of the machine's load hits both alike)
+        std::vector<double> stress, two;
+        for (int round = 0; round < 5 && ready; round++) {
+            stress.push_back(StressSecondsPerTick());
+            two.push_back(DuelSecondsPerTick());
+            ready = stress.back() > 0 && two.back() > 0;
         }
-        for (int i = 0; i < 300; i++) { // fill up: helpers, projectiles, explods
-            stress.Tick();
-            Explod_UpdateAll(explods);
-        }
-        const int ticks = 50;
-        auto stressTicks = [&] {
-            for (int i = 0; i < ticks; i++) {
-                stress.Tick();
-                Explod_UpdateAll(explods);
-            }
-        };
-        // The two-player tick: a second harness would replace the worlds the first installed,
-        // so it is timed on its own afterwards (below) and the share row uses this one.
-        for (auto _ : state)
-            t.project = tkb::SecondsPerCall(stressTicks, 0.3) / ticks;
-        stress.ctl.explods = nullptr;
-        Explod_FreeList(explods);
+        t.project = tkb::Median(stress);
+        t.peer = tkb::Median(two);
     }
-    double two = 0;
-    {
-        PlayerHarness duel;
-        g_seed = 7;
-        duel.trig.rand = Rand;
-        for (PlayerRec *p : duel.p) {
-            p->aiOn = 1;
-            p->aiLevel = 8;
-        }
-        const int ticks = 200;
-        two = tkb::SecondsPerCall(
-                  [&] {
-                      for (int i = 0; i < ticks; i++) {
-                          duel.Tick();
-                          if (duel.p[0]->life <= 0 || duel.p[1]->life <= 0)
-                              for (PlayerRec *p : duel.p)
-                                  p->life = p->lifeMax;
-                      }
-                  },
-                  0.3) /
-              ticks;
+    if (!ready) {
+        state.SkipWithError("the harness could not be set up");
+        return;
     }
     const double frame = 1.0 / 60.0;
+    // Both sides: the players' tick of the harness and the explods' update of a 60 Hz frame; the
+    // peer is the frame's length.
     tkb::Report(
         state,
         {"engine: players' tick, 4 players + 56 helpers, projectiles, 512 explods, share of a 60 Hz frame "
          "(target <= 0.25)",
          "harness tick + Explod_UpdateAll", "the 16.67 ms frame", "<= 0.25", 0.25, false},
         tkb::Timing{t.project, frame}, "per tick");
+    // The stress tick against the tick of two computer players fighting on the same harness
+    // (medians of alternating rounds).
     tkb::Report(state,
                 {"engine: players' tick, 4 players + 56 helpers against two computer players", "stress tick",
                  "two-player tick", "", 0, false},
-                tkb::Timing{t.project, two}, "per tick");
+                t, "per tick");
     state.counters["stress_us_per_tick"] = t.project * 1e6;
-    state.counters["two_player_us_per_tick"] = two * 1e6;
+    state.counters["two_player_us_per_tick"] = t.peer * 1e6;
 }
 BENCHMARK(BM_StressTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 

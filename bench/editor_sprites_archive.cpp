@@ -1,8 +1,8 @@
-// Opening sprite archives of 200, 2 000 and 20 000 sprites, each against a plain
-// read of the same file in the same run, and saving an opened archive again
-// against writing the same bytes. "x_read" and "x_write" are the measured time
-// over the plain file transfer's time; "us_per_sprite" the time per sprite,
-// which stays flat when the work grows linearly with the sprites.
+// Opening sprite archives of 1000 and 40 000 sprites, each against a plain read of the same file
+// in the same run (rows of the table of scripts/bench: per sprite, and the time per sprite at
+// 40 000 over the time at 1000, which stays flat when the open grows linearly with the
+// sprites), and saving an opened archive again against writing the same bytes ("x_write": the
+// save's time over the plain file write's).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -11,6 +11,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include "bench/bench_table.h"
 
 #include "editor/model/qsprites.h"
 #include "editor/settings/qtarkomodel.h"
@@ -23,7 +26,8 @@ QTemporaryDir &folder() {
 }
 
 // A 2.01 archive of `count` indexed sprites of varied sizes, one in ten a repeat
-// of an earlier picture (found again by the sharing pass when the file is read).
+// of an earlier picture (found again by the sharing pass when the file is read), the
+// others all different.
 struct Fixture {
     QString path;
     QByteArray bytes;
@@ -47,6 +51,10 @@ struct Fixture {
                 for (int x = 0; x < img.width(); ++x)
                     img.scanLine(y)[x] = uchar(
                         (x - 20) * (x - 20) + (y - 30) * (y - 30) < 300 ? 8 + (x * y + picture) % 40 : 0);
+            // the picture's number in the first row's corner: no two pictures are alike by chance
+            // (sizes and colours alone repeat every 15 640 pictures), whatever the count
+            for (int d = 0, n = picture; d < 3; ++d, n /= 40)
+                img.scanLine(0)[d] = uchar(8 + n % 40);
             QSprite *s = sprites.add();
             s->setInfo(QSubItem(quint32(k / 10), quint32(k % 10)), QPoint(), p, 0);
             s->setImage(img, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
@@ -104,21 +112,41 @@ void measure(benchmark::State &state, Fn fn, double baseline, const char *counte
     state.counters["baseline_us_per_sprite"] = baseline * 1e6 / sprites;
 }
 
-void BM_ReadSameBytes(benchmark::State &state) {
-    const int count = int(state.range(0));
-    const Fixture &f = fixture(count);
-    measure(
-        state, [&] { readBytes(f.path); }, secondsPerRun([&] { readBytes(f.path); }, 20), "x_read", f, count);
-}
-
+// QSprites::fromFile reads the file, the palettes and every sprite's stored data into the
+// document (with the sharing pass); the peer reads the same file into memory. Rounds alternate
+// the archives of 1000 and 40 000 sprites (a change of the machine's load hits both alike); per
+// sprite at each, and the time per sprite at 40 000 over the time at 1000 (flat means linear).
 void BM_OpenArchive(benchmark::State &state) {
-    const int count = int(state.range(0));
-    const Fixture &f = fixture(count);
-    QSprites sprites(nullptr, 0, false);
-    // the plain read of the same file, timed in the same run
-    const double baseline = secondsPerRun([&] { readBytes(f.path); }, 20);
-    measure(
-        state, [&] { benchmark::DoNotOptimize(sprites.fromFile(f.path)); }, baseline, "x_read", f, count);
+    const int counts[] = {1000, 40000};
+    std::map<int, std::vector<double>> open, read;
+    bool opened = true;
+    for (auto _ : state)
+        for (int round = 0; round < 5; ++round)
+            for (int count : counts) {
+                const Fixture &f = fixture(count);
+                QSprites sprites(nullptr, 0, false);
+                tkb::Timing t = tkb::Compare([&] { opened &= sprites.fromFile(f.path); },
+                                             [&] { readBytes(f.path); }, 1, 0.1);
+                open[count].push_back(t.project / count);
+                read[count].push_back(t.peer / count);
+            }
+    if (!opened) {
+        state.SkipWithError("the archive did not open");
+        return;
+    }
+    for (int count : counts) {
+        const std::string n = count >= 10000 ? std::to_string(count / 1000) + " 000" : std::to_string(count);
+        tkb::Report(state,
+                    {"editor: archive open (QSprites::fromFile), " + n + " sprites", "fromFile",
+                     "a plain read of the file", "", 0},
+                    tkb::Timing{tkb::Median(open[count]), tkb::Median(read[count])}, "per sprite");
+    }
+    const double growth = tkb::Median(open[40000]) / tkb::Median(open[1000]);
+    state.counters["growth"] = growth;
+    tkb::ReportRatio(state,
+                     {"growth: editor archive open, per sprite at 40 000 over at 1000",
+                      "fromFile at 40 000:", "at 1000:", "<= 1.5 (flat)", 1.5},
+                     tkb::Median(open[40000]) * 1e6, tkb::Median(open[1000]) * 1e6, "us");
 }
 
 void BM_SaveArchive(benchmark::State &state) {
@@ -136,7 +164,6 @@ void BM_SaveArchive(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadSameBytes)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenArchive)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenArchive)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveArchive)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

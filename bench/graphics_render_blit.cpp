@@ -117,6 +117,8 @@ void PeerBlit(SDL_Surface *surf, int x, int y) {
     SDL_BlitSurface(surf, nullptr, env().screen, &at);
 }
 
+// Both sides draw the sprite unscaled into the screen, colour 0 left out: SW_DrawSprite, and
+// SDL_BlitSurface of the 8-bit surface with its colour key.
 void BM_Unscaled(benchmark::State &state, Sprite Env::*which) {
     Env &e = env();
     Sprite &s = e.*which;
@@ -142,6 +144,8 @@ void BM_Unscaled(benchmark::State &state, Sprite Env::*which) {
 BENCHMARK_CAPTURE(BM_Unscaled, character, &Env::character)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Unscaled, dense, &Env::dense)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Both sides draw the sprite twice as large: SW_DrawSprite scaling as it draws, and zoomSurface
+// (no smoothing) followed by the keyed blit.
 void BM_Scaled2(benchmark::State &state, Sprite Env::*which) {
     Env &e = env();
     Sprite &s = e.*which;

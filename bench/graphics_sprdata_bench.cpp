@@ -125,6 +125,7 @@ std::vector<uint8_t> Crop128() {
     return px;
 }
 
+// Both sides compress the same 128x128 crop: LZ5_Encode, and LZ4's slowest, best parse.
 void BM_EncodeLZ5_128x128(benchmark::State &state) {
     std::vector<uint8_t> px = Crop128();
     std::vector<char> out(size_t(LZ4_compressBound(int(px.size()))));

@@ -85,11 +85,10 @@ void MatchTick(benchmark::State &state) {
     }
     if (runs > 0) {
         double perTick = seconds / runs / ticks;
+        // The match tick's time against the length of the frame it must fit in.
         tkb::Row row{"engine: match tick, two players", "Match_TickBody", "the 16.67 ms frame", "<= 0.01",
                      0.01};
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f us a tick", perTick * 1e6);
-        tkb::ReportRatio(state, row, perTick, 1.0 / 60.0, text);
+        tkb::Report(state, row, tkb::Timing{perTick, 1.0 / 60.0}, "a tick");
         std::printf("match tick / 16.67 ms frame: %.5f (%.3f %% of the frame, target <= 1 %%)\n",
                     perTick * 60.0, perTick * 60.0 * 100.0);
     }

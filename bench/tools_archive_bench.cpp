@@ -1,12 +1,17 @@
-// Archive tools and the engine's archive reader against their natural baselines, in one run
-// (rows of the table of scripts/bench):
-//  - kelbin2 building an archive of 2000 8-bit 128x128 sprites (lz5; rle8 and png8 as well)
-//    against reading and decoding the same PNG inputs with SDL_image, as the builder does;
-//  - dravik unpacking that archive against writing the same decoded images with libpng directly;
-//  - growth: kelbin2 (lz5) and the engine's reader (SFF_Load) on archives of 200, 2000 and 20000
-//    64x64 sprites, per sprite, against decoding the inputs and against a plain read of the file;
-//    the per-sprite times at 20000 and at 200 sprites compared (flat means linear).
-// Each whole program is timed once a round, alternating with its baseline; medians of the rounds.
+// The archive tools and the engine's archive reader against baselines doing the same work, in
+// one run (rows of the table of scripts/bench). Every side is timed in alternating rounds and
+// the medians of the rounds are kept. A whole program's time has its start-up taken off: the
+// median time of three runs of the same program on an input of one item, made right before it,
+// so that what is left is the program's work on the items. Every program and every peer writes
+// a fresh output (no archive replaced, which would also sync it to disk).
+//  - kelbin2 building an archive of 2000 8-bit 128x128 sprites with one shared palette (lz5,
+//    rle8, png8) against reading and decoding the same input PNGs with SDL_image;
+//  - dravik unpacking an archive of 10000 64x64 sprites into a fresh folder against libpng
+//    writing the same pictures into a fresh folder;
+//  - growth, per item at 1000 and at 40000 items (rounds alternating the two counts): dravik into
+//    a fresh folder, kelbin2 with one palette per sprite (its default), tolvek, and the engine's
+//    reader (SFF_Load, in-process), each against its baseline; then the time per item at 40000
+//    over the time per item at 1000 (flat means linear).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <SDL/SDL.h>
@@ -14,9 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,10 +31,17 @@
 #include "bench/bench_table.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
+#include "engine/support/platform.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// This process keeps the memory it frees, as the engine and the tools do from their start: both
+// sides of a row run with the memory policy of the programs.
+const bool g_keepFreedMemory = (Platform_KeepFreedMemory(), true);
 
 // The generated inputs and outputs live in one temporary folder, removed at exit.
 std::string WorkDir() {
@@ -68,8 +82,7 @@ bool WritePng(const std::string &path, const uint8_t *pixels, int w, int h, cons
         png_write_row(png, pixels + y * w);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return true;
+    return fclose(f) == 0;
 }
 
 void Palette(png_color *pal) {
@@ -79,15 +92,17 @@ void Palette(png_color *pal) {
 
 // A set of generated sprites in a folder of its own: `count` pictures of side x side (colours
 // 0..31 so that every codec can store them: blobs of runs over a transparent background) and
-// one builder definition per codec.
+// builder definitions: one a codec with one shared palette (rle8.def, png8.def, lz5.def), and
+// own.def, lz5 with every sprite's own palette (the builder's default, and what the
+// extractor's definition files ask for).
 struct InputSet {
-    std::string dir; // relative to WorkDir()
+    std::string dir; // absolute
     int count, side;
 
     std::string Path(int k) const {
         char name[32];
         snprintf(name, sizeof name, "/s%05d.png", k);
-        return WorkDir() + "/" + dir + name;
+        return dir + name;
     }
 };
 
@@ -95,8 +110,8 @@ const InputSet &Inputs(int count, int side) {
     static std::map<std::pair<int, int>, InputSet> made;
     auto it = made.find({count, side});
     if (it != made.end()) return it->second;
-    InputSet set{"set" + std::to_string(count) + "x" + std::to_string(side), count, side};
-    mkdir((WorkDir() + "/" + set.dir).c_str(), 0777);
+    InputSet set{WorkDir() + "/set" + std::to_string(count) + "x" + std::to_string(side), count, side};
+    mkdir(set.dir.c_str(), 0777);
     png_color pal[256];
     Palette(pal);
     std::vector<uint8_t> px(size_t(side) * side);
@@ -115,19 +130,67 @@ const InputSet &Inputs(int count, int side) {
         sprites += std::to_string(k / 100) + "," + std::to_string(k % 100) + ", " + name + ", " +
                    std::to_string(c) + ", " + std::to_string(side) + "\n";
     }
-    for (const char *codec : {"rle8", "png8", "lz5"}) {
-        std::string def = std::string("[Output]\nfilename = ") + codec +
-                          ".sff\n[Option]\nsprite.compress.8 = " + codec +
-                          "\nsprite.usepal = 0,0\n[Pal]\n0,0, s00000.png\n[Sprite]\n" + sprites;
-        FILE *f = fopen((WorkDir() + "/" + set.dir + "/" + codec + ".def").c_str(), "w");
-        fwrite(def.data(), 1, def.size(), f);
-        fclose(f);
-    }
+    for (const char *codec : {"rle8", "png8", "lz5"})
+        tkt::WriteFile(set.dir + "/" + codec + ".def",
+                       std::string("[Output]\nfilename = ") + codec + ".sff\n[Option]\nsprite.compress.8 = " +
+                           codec + "\nsprite.usepal = 0,0\n[Pal]\n0,0, s00000.png\n[Sprite]\n" + sprites);
+    tkt::WriteFile(set.dir + "/own.def", "[Output]\nfilename = own.sff\n[Option]\nsprite.compress.8 = lz5\n"
+                                         "pal.detectduplicates = 1\npal.discardduplicates = 1\n[Sprite]\n" +
+                                             sprites);
     return made.emplace(std::make_pair(count, side), set).first->second;
 }
 
-int RunProgram(const InputSet &set, const std::string &program, const std::vector<std::string> &args) {
-    return tkt::RunTool(program, args, WorkDir() + "/" + set.dir).exitCode;
+// Wall seconds of one run of the program in the folder; negative when it failed.
+double RunSeconds(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
+                  const std::string &input = std::string()) {
+    auto t0 = Clock::now();
+    tkt::ToolRun run = tkt::RunTool(program, args, dir, input);
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (run.exitCode != 0) {
+        fprintf(stderr, "%s failed:\n%s\n%s\n", program.c_str(), run.out.c_str(), run.err.c_str());
+        return -1;
+    }
+    return s;
+}
+
+// Medians of alternating timed rounds of the two sides; `prepare` (untimed) runs before each
+// timed call of either side. A failed call makes the side's time negative.
+tkb::Timing Alternate(const std::function<double()> &project, const std::function<double()> &peer, int rounds,
+                      const std::function<void()> &prepare = nullptr) {
+    std::vector<double> a, b;
+    bool failed = false;
+    for (int r = 0; r < rounds; r++) {
+        if (prepare) prepare();
+        double p = peer();
+        if (prepare) prepare();
+        double q = project();
+        failed |= p < 0 || q < 0;
+        b.push_back(p);
+        a.push_back(q);
+    }
+    tkb::Timing t;
+    t.project = failed ? -1 : tkb::Median(a);
+    t.peer = failed ? -1 : tkb::Median(b);
+    return t;
+}
+
+double Timed(const std::function<void()> &fn) {
+    auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The time of a program's run with its start-up taken off: the start-up is the median of three
+// runs on an input of one item made right before it (so that both see the machine's load of the
+// moment). Negative when a run failed.
+double WithoutStartup(const std::function<double()> &run, const std::function<double()> &oneItemRun) {
+    std::vector<double> one;
+    for (int r = 0; r < 3; r++) {
+        one.push_back(oneItemRun());
+        if (one.back() < 0) return -1;
+    }
+    double s = run();
+    return s < 0 ? s : s - tkb::Median(one);
 }
 
 // Reads and decodes every input PNG the way the builder does (SDL_image).
@@ -142,25 +205,35 @@ size_t DecodeInputs(const InputSet &set) {
     return bytes;
 }
 
+// Time of one kelbin2 run on the definition, its start-up taken off; negative on failure.
+double Kelbin2Work(const InputSet &set, const std::string &def) {
+    const InputSet &one = Inputs(1, 64);
+    // a fresh output each time, as the peer's (replacing an archive also syncs it to disk)
+    const std::string output = def.substr(0, def.size() - 4) + ".sff";
+    auto run = [&](const std::string &dir) {
+        unlink((dir + "/" + output).c_str());
+        return RunSeconds("kelbin2", {"-q", def}, dir);
+    };
+    return WithoutStartup([&] { return run(set.dir); }, [&] { return run(one.dir); });
+}
+
 const int kSprites = 2000, kSide = 128;
 
+// kelbin2 reads each input PNG, decodes, compresses and writes the archive; the peer reads and
+// decodes the same PNGs with SDL_image (the part of the work any builder does).
 void BM_Kelbin2Build(benchmark::State &state) {
     const InputSet &set = Inputs(kSprites, kSide);
     const char *codec = state.range(0) == 0 ? "rle8" : state.range(0) == 1 ? "png8" : "lz5";
-    bool failed = false;
     tkb::Timing t;
     for (auto _ : state)
-        t = tkb::CompareOnce(
-            [&] {
-                failed |= RunProgram(set, "kelbin2", {"-q", std::string(codec) + ".def"}) != 0;
-            },
-            [&] { benchmark::DoNotOptimize(DecodeInputs(set)); }, 3);
-    if (failed) {
+        t = Alternate([&] { return Kelbin2Work(set, std::string(codec) + ".def"); },
+                      [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); }, 3);
+    if (t.project < 0) {
         state.SkipWithError("kelbin2 failed");
         return;
     }
-    tkb::Row row{std::string("kelbin2: build with ") + codec + ", 2000 sprites 128x128", "kelbin2",
-                 "reading and decoding its input PNGs (SDL_image)", "", 0};
+    tkb::Row row{std::string("kelbin2: build with ") + codec + ", 2000 sprites 128x128, one shared palette",
+                 "kelbin2 (start-up off)", "reading and decoding its input PNGs (SDL_image)", "", 0};
     if (state.range(0) == 2) {
         row.target = "<= 4";
         row.limit = 4.0;
@@ -175,10 +248,12 @@ BENCHMARK(BM_Kelbin2Build)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Writes every sprite image with libpng directly (the extractor's baseline).
-size_t WriteOutputsDirect(const InputSet &set) {
-    static std::vector<std::vector<uint8_t>> images;
-    static png_color pal[256];
+// ---- dravik ----------------------------------------------------------------------------
+
+// The decoded pictures of a set, for the extractor's peer.
+const std::vector<std::vector<uint8_t>> &Pictures(const InputSet &set) {
+    static std::map<std::string, std::vector<std::vector<uint8_t>>> made;
+    std::vector<std::vector<uint8_t>> &images = made[set.dir];
     if (images.empty()) {
         for (int k = 0; k < set.count; k++) {
             SDL_Surface *s = IMG_Load(set.Path(k).c_str());
@@ -188,41 +263,84 @@ size_t WriteOutputsDirect(const InputSet &set) {
             if (s) SDL_FreeSurface(s);
             images.push_back(px);
         }
-        Palette(pal);
     }
-    const std::string out = WorkDir() + "/" + set.dir + "/direct";
-    mkdir(out.c_str(), 0777);
-    size_t n = 0;
+    return images;
+}
+
+// Writes every picture with libpng directly into the folder (the extractor's baseline).
+bool WriteOutputsDirect(const InputSet &set, const std::string &out) {
+    const std::vector<std::vector<uint8_t>> &images = Pictures(set);
+    png_color pal[256];
+    Palette(pal);
+    bool ok = true;
     for (int k = 0; k < set.count; k++) {
-        char path[32];
-        snprintf(path, sizeof path, "/x%05d.png", k);
-        n += WritePng(out + path, images[size_t(k)].data(), set.side, set.side, pal);
+        char name[32];
+        snprintf(name, sizeof name, "/x%05d.png", k);
+        ok &= WritePng(out + name, images[size_t(k)].data(), set.side, set.side, pal);
     }
-    return n;
+    return ok;
+}
+
+// The set's rle8 archive (built once).
+bool HaveArchive(const InputSet &set) {
+    return access((set.dir + "/rle8.sff").c_str(), R_OK) == 0 ||
+           RunSeconds("kelbin2", {"-q", "rle8.def"}, set.dir) >= 0;
+}
+
+// An empty output folder in place of the earlier one.
+void FreshFolder(const std::string &dir) {
+    tkt::RemoveTree(dir);
+    mkdir(dir.c_str(), 0777);
+}
+
+// dravik's run on an archive of one sprite into a fresh folder (its start-up).
+double DravikOneItem() {
+    const InputSet &one = Inputs(1, 64);
+    if (!HaveArchive(one)) return -1;
+    FreshFolder(one.dir + "/out");
+    return RunSeconds("dravik", {"rle8.sff", "out/x"}, one.dir);
+}
+
+// dravik reads the archive, decodes each sprite and writes it as a PNG file (and the
+// definition file) into a fresh folder; the peer writes the same decoded pictures with libpng
+// into a fresh folder. Start-up off; seconds, negative when a side failed.
+tkb::Timing DravikAgainstLibpng(const InputSet &set, int rounds) {
+    if (!HaveArchive(set)) return tkb::Timing{-1, -1};
+    Pictures(set);
+    const std::string out = set.dir + "/out", direct = set.dir + "/direct";
+    return Alternate(
+        [&] {
+            return WithoutStartup(
+                [&] {
+                    return RunSeconds("dravik", {"rle8.sff", "out/x"}, set.dir);
+                },
+                DravikOneItem);
+        },
+        [&] {
+            bool ok = true;
+            double s = Timed([&] { ok = WriteOutputsDirect(set, direct); });
+            return ok ? s : -1;
+        },
+        rounds,
+        [&] {
+            FreshFolder(out);
+            FreshFolder(direct);
+        });
 }
 
 void BM_DravikExtract(benchmark::State &state) {
-    const InputSet &set = Inputs(kSprites, kSide);
-    if (RunProgram(set, "kelbin2", {"-q", "rle8.def"}) != 0) {
-        state.SkipWithError("kelbin2 failed");
-        return;
-    }
-    mkdir((WorkDir() + "/" + set.dir + "/out").c_str(), 0777);
-    bool failed = false;
+    const InputSet &set = Inputs(10000, 64);
     tkb::Timing t;
     for (auto _ : state)
-        t = tkb::CompareOnce(
-            [&] {
-                failed |= RunProgram(set, "dravik", {"rle8.sff", "out/x"}) != 0;
-            },
-            [&] { benchmark::DoNotOptimize(WriteOutputsDirect(set)); }, 3);
-    if (failed) {
+        t = DravikAgainstLibpng(set, 3);
+    if (t.project < 0) {
         state.SkipWithError("dravik failed");
         return;
     }
     tkb::Report(state,
-                {"dravik: unpack an rle8 archive, 2000 sprites 128x128", "dravik",
-                 "writing the same pictures with libpng", "", 0},
+                {"dravik: unpack an rle8 archive, 10000 sprites 64x64, into a fresh folder",
+                 "dravik (start-up off)", "libpng writing the same pictures into a fresh folder", "<= 2",
+                 2.0},
                 t);
 }
 BENCHMARK(BM_DravikExtract)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -230,94 +348,175 @@ BENCHMARK(BM_DravikExtract)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 // ---- growth ---------------------------------------------------------------------------
 
 const int kGrowthSide = 64;
-std::map<int, double> g_kelbinPerSprite, g_readerPerSprite;
+const int kSmall = 1000, kLarge = 40000;
 
+std::string Count(int n) {
+    return n >= 10000 ? std::to_string(n / 1000) + " 000" : std::to_string(n);
+}
+
+// Growth rows of one kind of work: rounds that alternate the small and the large count (one
+// round of the project and its peer at each; a change of the machine's load hits both counts
+// alike), the medians per item at each count against the peer's, and the time per item at the
+// large count over the time per item at the small one (flat means linear).
+void GrowthRows(benchmark::State &state, const std::string &what, const std::string &project,
+                const std::string &peer, const char *unit, const std::function<tkb::Timing(int count)> &round,
+                int rounds = 3) {
+    std::map<int, std::vector<double>> a, b;
+    bool failed = false;
+    for (auto _ : state)
+        for (int r = 0; r < rounds && !failed; r++)
+            for (int count : {kSmall, kLarge}) {
+                tkb::Timing t = round(count);
+                failed |= t.project < 0 || t.peer < 0;
+                a[count].push_back(t.project / count);
+                b[count].push_back(t.peer / count);
+            }
+    if (failed) {
+        state.SkipWithError((what + " failed").c_str());
+        return;
+    }
+    for (int count : {kSmall, kLarge})
+        tkb::Report(state, {what + ", " + Count(count) + " items", project, peer, "", 0},
+                    tkb::Timing{tkb::Median(a[count]), tkb::Median(b[count])}, unit);
+    tkb::ReportRatio(state,
+                     {"growth: " + what + ", " + unit + " at 40 000 over at 1000",
+                      project + " at 40 000:", "at 1000:", "<= 1.5 (flat)", 1.5},
+                     tkb::Median(a[kLarge]) * 1e6, tkb::Median(a[kSmall]) * 1e6, "us");
+}
+
+// dravik reads the archive, decodes each sprite and writes it into a fresh folder; the peer
+// writes the same pictures with libpng into a fresh folder.
+void BM_DravikGrowth(benchmark::State &state) {
+    GrowthRows(state, "dravik: unpack into a fresh folder, sprites 64x64", "dravik (start-up off)",
+               "libpng writing the same pictures", "per sprite",
+               [](int count) { return DravikAgainstLibpng(Inputs(count, kGrowthSide), 1); });
+}
+BENCHMARK(BM_DravikGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// kelbin2 with every sprite's own palette (each input read for its palette and decoded as a
+// sprite) against reading and decoding the same PNGs with SDL_image.
 void BM_Kelbin2Growth(benchmark::State &state) {
-    const int count = int(state.range(0));
-    const InputSet &set = Inputs(count, kGrowthSide);
-    bool failed = false;
-    tkb::Timing t;
-    for (auto _ : state)
-        t = tkb::CompareOnce(
-            [&] {
-                failed |= RunProgram(set, "kelbin2", {"-q", "lz5.def"}) != 0;
-            },
-            [&] { benchmark::DoNotOptimize(DecodeInputs(set)); }, 3);
-    if (failed) {
-        state.SkipWithError("kelbin2 failed");
-        return;
-    }
-    t.project /= count;
-    t.peer /= count;
-    g_kelbinPerSprite[count] = t.project;
-    tkb::Report(state,
-                {"kelbin2: build with lz5, " + std::to_string(count) + " sprites 64x64", "kelbin2",
-                 "reading and decoding its input PNGs", "", 0},
-                t, "per sprite");
+    GrowthRows(state, "kelbin2: build with lz5, one palette per sprite, sprites 64x64",
+               "kelbin2 (start-up off)", "reading and decoding its input PNGs", "per sprite", [](int count) {
+                   const InputSet &set = Inputs(count, kGrowthSide);
+                   return Alternate(
+                       [&] { return Kelbin2Work(set, "own.def"); },
+                       [&] { return Timed([&] { benchmark::DoNotOptimize(DecodeInputs(set)); }); }, 1);
+               });
 }
-BENCHMARK(BM_Kelbin2Growth)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kelbin2Growth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The archive the growth inputs build into, read whole as the engine reads it.
+// A folder of `count` WAV files of 1000 8-bit samples and tolvek's answer list for them.
+struct WavSet {
+    std::string dir, answers;
+    int count;
+};
+
+const WavSet &Wavs(int count) {
+    static std::map<int, WavSet> made;
+    auto it = made.find(count);
+    if (it != made.end()) return it->second;
+    WavSet set{WorkDir() + "/wav" + std::to_string(count), "out.snd\n", count};
+    mkdir(set.dir.c_str(), 0777);
+    for (int k = 0; k < count; k++) {
+        std::string samples(1000, '\0');
+        for (size_t i = 0; i < samples.size(); i++)
+            samples[i] = char(128 + int(Mix(uint32_t(k * 1000 + i)) % 64) - 32);
+        auto u32 = [](uint32_t v) {
+            return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        };
+        std::string wav = "RIFF" + u32(36 + uint32_t(samples.size())) + "WAVEfmt " + u32(16) +
+                          std::string{1, 0, 1, 0} + u32(11025) + u32(11025) + std::string{1, 0, 8, 0} +
+                          "data" + u32(uint32_t(samples.size())) + samples;
+        char name[32];
+        snprintf(name, sizeof name, "w%05d.wav", k);
+        tkt::WriteFile(set.dir + "/" + name, wav);
+        set.answers +=
+            std::string(name) + "\n" + std::to_string(k / 100) + "\n" + std::to_string(k % 100) + "\n";
+    }
+    set.answers += "\n";
+    return made.emplace(count, set).first->second;
+}
+
+// Reads every WAV file and writes them one after the other into one file (tolvek's baseline).
+bool ConcatenateWavs(const WavSet &set) {
+    FILE *out = fopen((set.dir + "/direct.snd").c_str(), "wb");
+    if (!out) return false;
+    std::vector<char> buf(1 << 16);
+    bool ok = fwrite(buf.data(), 1, 512, out) == 512;
+    for (int k = 0; k < set.count && ok; k++) {
+        char name[32];
+        snprintf(name, sizeof name, "/w%05d.wav", k);
+        FILE *in = fopen((set.dir + name).c_str(), "rb");
+        if (!in) return fclose(out), false;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), in)) > 0)
+            ok &= fwrite(buf.data(), 1, n, out) == n;
+        fclose(in);
+    }
+    return fclose(out) == 0 && ok;
+}
+
+// A run of tolvek on the set into a fresh archive, as the peer's (replacing an archive also
+// syncs it to disk).
+double Fresh(const WavSet &set) {
+    unlink((set.dir + "/out.snd").c_str());
+    return RunSeconds("tolvek", {}, set.dir, set.answers);
+}
+
+// tolvek reads its answers, each WAV file, and writes the archive; the peer reads the same WAV
+// files and writes them into one file.
+void BM_TolvekGrowth(benchmark::State &state) {
+    const WavSet &one = Wavs(1);
+    GrowthRows(state, "tolvek: build a sound archive of 1000-sample sounds", "tolvek (start-up off)",
+               "reading the WAVs and writing them into one file", "per sound", [&](int count) {
+                   const WavSet &set = Wavs(count);
+                   return Alternate(
+                       [&] { return WithoutStartup([&] { return Fresh(set); }, [&] { return Fresh(one); }); },
+                       [&] {
+                           bool ok = true;
+                           double s = Timed([&] { ok = ConcatenateWavs(set); });
+                           return ok ? s : -1;
+                       },
+                       1);
+               });
+}
+BENCHMARK(BM_TolvekGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The engine's reader (SFF_Load, in-process) on an lz5 archive against a plain read of the same
+// file.
 void BM_ReaderGrowth(benchmark::State &state) {
-    const int count = int(state.range(0));
-    const InputSet &set = Inputs(count, kGrowthSide);
-    const std::string path = WorkDir() + "/" + set.dir + "/lz5.sff";
-    if (access(path.c_str(), R_OK) != 0 && RunProgram(set, "kelbin2", {"-q", "lz5.def"}) != 0) {
-        state.SkipWithError("kelbin2 failed");
-        return;
-    }
-    std::vector<char> buf;
-    bool failed = false;
-    tkb::Timing t;
-    for (auto _ : state)
-        t = tkb::Compare(
-            [&] {
-                SprSet *s = SFF_Load(path.c_str());
-                failed |= s == nullptr;
-                SprSet_Free(s);
-            },
-            [&] {
-                FILE *f = fopen(path.c_str(), "rb");
-                if (!f) return;
-                fseek(f, 0, SEEK_END);
-                buf.resize(size_t(ftell(f)));
-                fseek(f, 0, SEEK_SET);
-                benchmark::DoNotOptimize(fread(buf.data(), 1, buf.size(), f));
-                fclose(f);
-            },
-            5, 0.05);
-    if (failed) {
-        state.SkipWithError("the engine could not read the archive");
-        return;
-    }
-    t.project /= count;
-    t.peer /= count;
-    g_readerPerSprite[count] = t.project;
-    tkb::Report(state,
-                {"engine: archive reader (SFF_Load), " + std::to_string(count) + " sprites", "SFF_Load",
-                 "a plain read of the file", "", 0},
-                t, "per sprite");
+    GrowthRows(
+        state, "engine: archive reader (SFF_Load), sprites 64x64", "SFF_Load", "a plain read of the file",
+        "per sprite",
+        [](int count) {
+            const InputSet &set = Inputs(count, kGrowthSide);
+            const std::string path = set.dir + "/lz5.sff";
+            if (access(path.c_str(), R_OK) != 0 && RunSeconds("kelbin2", {"-q", "lz5.def"}, set.dir) < 0)
+                return tkb::Timing{-1, -1};
+            std::vector<char> buf;
+            bool failed = false;
+            tkb::Timing t = tkb::Compare(
+                [&] {
+                    SprSet *s = SFF_Load(path.c_str());
+                    failed |= s == nullptr;
+                    SprSet_Free(s);
+                },
+                [&] {
+                    FILE *f = fopen(path.c_str(), "rb");
+                    if (!f) return;
+                    fseek(f, 0, SEEK_END);
+                    buf.resize(size_t(ftell(f)));
+                    fseek(f, 0, SEEK_SET);
+                    benchmark::DoNotOptimize(fread(buf.data(), 1, buf.size(), f));
+                    fclose(f);
+                },
+                1, 0.05);
+            return failed ? tkb::Timing{-1, -1} : t;
+        },
+        5);
 }
-BENCHMARK(BM_ReaderGrowth)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Per-sprite time at 20000 sprites over the per-sprite time at 200: flat means linear.
-void BM_Growth(benchmark::State &state) {
-    for (auto _ : state) {
-    }
-    struct {
-        const char *path, *project;
-        std::map<int, double> &perSprite;
-    } rows[] = {
-        {"growth: kelbin2 lz5, per sprite at 20000 over at 200", "kelbin2", g_kelbinPerSprite},
-        {"growth: engine archive reader, per sprite at 20000 over at 200", "SFF_Load", g_readerPerSprite}};
-    for (auto &r : rows) {
-        if (!r.perSprite.count(200) || !r.perSprite.count(20000)) continue;
-        tkb::ReportRatio(state,
-                         {r.path, std::string(r.project) + " at 20000:", "at 200:", "<= 1.5 (flat)", 1.5},
-                         r.perSprite[20000] * 1e6, r.perSprite[200] * 1e6, "us");
-    }
-}
-BENCHMARK(BM_Growth)->Iterations(1);
+BENCHMARK(BM_ReaderGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -143,7 +143,7 @@ int WriteElementBoxes(int kind) {
         alert_one("Out of memory");
         return D_REDRAW;
     }
-    if (!TextGroups_WriteRaw(h, e->copyPath[c])) {
+    if ((!e->copyModified[c] && !ClaimWorkingCopy(c)) || !TextGroups_WriteRaw(h, e->copyPath[c])) {
         TextGroups_Free(h);
         char message[EDITOR_PATH + 32];
         snprintf(message, sizeof message, "Error Writing File: %s", e->copyPath[c]);

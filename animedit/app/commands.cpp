@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "animedit/app/editor.h"
 #include "animedit/base/lib.h"
@@ -49,6 +50,29 @@ void WorkingCopyName(const char *airPath, int copy, char *out, int size) {
     if (strcasecmp(out, airPath) == 0) out[n - 2] = 'w';
 }
 
+static bool path_exists(const char *path);
+
+int ClaimWorkingCopy(int copy) {
+    EditorState *e = g_editor;
+    char name[EDITOR_PATH];
+    snprintf(name, sizeof name, "%s", e->copyPath[copy]);
+    const size_t n = strlen(name);
+    // The name given, then the same name with its last two characters replaced by 01 ... 99.
+    for (int k = 0; k < 100; k++) {
+        if (k > 0) {
+            if (n < 2) break;
+            name[n - 2] = (char)('0' + k / 10);
+            name[n - 1] = (char)('0' + k % 10);
+            if (strcasecmp(name, e->airPath) == 0) continue;
+        }
+        if (!path_exists(name)) {
+            snprintf(e->copyPath[copy], sizeof e->copyPath[copy], "%s", name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void PrepareWorkingCopies() {
     for (int i = 0; i < 2; i++)
         WorkingCopyName(g_editor->airPath, i, g_editor->copyPath[i], EDITOR_PATH);
@@ -61,6 +85,11 @@ static std::string resolved(const char *path) {
     char out[4096];
     if (!Platform_ResolvePath(path, out, sizeof out) && !out[0]) return path;
     return out;
+}
+
+static bool path_exists(const char *path) {
+    struct stat st;
+    return stat(resolved(path).c_str(), &st) == 0;
 }
 
 void DiscardWorkingCopies() {

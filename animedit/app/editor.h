@@ -141,6 +141,10 @@ void PrepareWorkingCopies();
 void DiscardWorkingCopies();
 // The working copy names of an animation path: never equal to the path itself.
 void WorkingCopyName(const char *airPath, int copy, char *out, int size);
+// Before the first write of a working copy: its name becomes one that names no file yet, the
+// name it has when that is free (a file of the user's that has the working copy's name is never
+// written over or deleted). 0 when no such name is found.
+int ClaimWorkingCopy(int copy);
 
 // collision-box writer
 int WriteElementBoxes(int kind);

@@ -2,6 +2,8 @@
 #include <allegro.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,10 @@
 
 EditorState *g_editor = nullptr;
 
+// The window sizes the configuration may ask for: the dialogs are laid out for 320 x 240 and
+// larger; the largest is an 8K screen (its 16-bit screen buffer takes 66 MB).
+static const long kMinWidth = 320, kMinHeight = 240, kMaxWidth = 7680, kMaxHeight = 4320;
+
 char StatusText[STATUS_SIZE];
 int StatusChanged = 0;
 volatile int CloseRequested = 0;
@@ -44,6 +50,21 @@ static void set_error(const char *format, ...) {
     va_end(ap);
 }
 
+// A whole number written as one (blanks around it allowed) within [low, high].
+static bool read_number(TextGroups *h, const char *key, long low, long high, int32_t *out) {
+    const char *v = TextGroups_GetValue(h, key);
+    if (!v) return false;
+    char *end = nullptr;
+    errno = 0;
+    long n = strtol(v, &end, 10);
+    if (end == v || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t')
+        end++;
+    if (*end || n < low || n > high) return false;
+    *out = (int32_t)n;
+    return true;
+}
+
 int ReadVideoConfig(const char *path) {
     TextGroups *h = TextGroups_Open(path);
     if (!h) h = TextGroups_Open(path);
@@ -55,8 +76,11 @@ int ReadVideoConfig(const char *path) {
     int32_t width, height, depth;
     if (TextGroups_FindGroup(h, "Video Win") < 0) {
         set_error("Can't load video config.");
-    } else if (!TextGroups_GetInt(h, "width", &width) || !TextGroups_GetInt(h, "height", &height) ||
-               !TextGroups_GetInt(h, "depth", &depth)) {
+    } else if (!read_number(h, "width", kMinWidth, kMaxWidth, &width) ||
+               !read_number(h, "height", kMinHeight, kMaxHeight, &height) ||
+               !read_number(h, "depth", INT32_MIN, INT32_MAX, &depth)) {
+        // a size that is no number, or one the dialogs (320 x 240 and up) or the memory of the
+        // screen buffer cannot take, is refused like a missing one
         set_error("Can't read video config.");
     } else {
         int32_t driver = TOVRIN_GFX_DIRECTX_ACCEL;

@@ -93,6 +93,13 @@ int32_t ParseTransField(const char *text, int32_t *source, int32_t *dest) {
     return TRANS_ADD;
 }
 
+// An element's offset is held within a million pixels of the axis: far beyond any picture or
+// screen, and small enough that the views add and scale it without overflowing.
+static int32_t clamp_offset(int32_t v) {
+    const int32_t kMax = 1 << 20;
+    return v > kMax ? kMax : v < -kMax ? -kMax : v;
+}
+
 int ParseElementLine(const char *text, AnimationElement *e, const char *header, int32_t index) {
     const char *p = text;
     int32_t fields = 0;
@@ -108,10 +115,10 @@ int ParseElementLine(const char *text, AnimationElement *e, const char *header, 
             e->number = Lib_Atoi(p);
             break;
         case 2:
-            e->x = Lib_Atoi(p);
+            e->x = clamp_offset(Lib_Atoi(p));
             break;
         case 3:
-            e->y = Lib_Atoi(p);
+            e->y = clamp_offset(Lib_Atoi(p));
             break;
         case 4:
             e->ticks = Lib_Atoi(p);

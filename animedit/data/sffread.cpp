@@ -332,6 +332,34 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
             }
             SpriteEntry_Copy(&spr, linked, 0);
             SpriteEntry_SetAxis(&spr, n.axisX, n.axisY);
+        } else if (n.code == CODEC_PNG8 && n.depth <= 8) {
+            // a PNG of palette indexes (version 2.01): decoded now, into the plain pixels
+            // the blitters draw
+            const uint8_t *rec = nullptr;
+            std::vector<uint8_t> packed;
+            if (n.flags & 1) {
+                packed.resize(n.length);
+                ok = (uint64_t)tdOff + n.offset + n.length <= avail &&
+                     !DataStream_Seek(s, start + (long)(tdOff + n.offset), 0) &&
+                     DataStream_Read(packed.data(), 1, n.length, s) == n.length;
+                rec = packed.data();
+            } else {
+                ok = sprAt[i] + n.length <= blockSize;
+                rec = ok ? set->sharedData + sprAt[i] : nullptr;
+            }
+            uint64_t bytes = (uint64_t)n.width * n.height;
+            uint8_t *px = ok && bytes > 0 && Codec_PlausibleSize(n.code, n.length, bytes)
+                              ? (uint8_t *)Lib_Calloc((size_t)bytes, 1)
+                              : nullptr;
+            const CodecPngInfo expect = {n.width, n.height, 0, 0, 1};
+            if (!px || PNG_Decode(rec, n.length, px, (size_t)bytes, &expect) != (long)bytes ||
+                !SpriteEntry_Init(&spr, SPR_RAW, px, (int32_t)bytes, 0, n.width, n.height, n.depth, n.axisX,
+                                  n.axisY)) {
+                Lib_Free(px);
+                ok = false;
+                break;
+            }
+            spr.ownsData = 1;
         } else if (n.flags & 1) {
             if ((uint64_t)tdOff + n.offset + n.length > avail || n.length < 4) {
                 ok = false;
@@ -403,7 +431,7 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     SpriteSet *set = nullptr;
     if (start >= 0 && DataStream_Read(header, 1, 512, s) == 512 && memcmp(header, kSignature, 12) == 0) {
         uint32_t version = u32(header + 12);
-        if (version >= SFF_VERSION_101 && version <= SFF_VERSION_200) {
+        if ((version >= SFF_VERSION_101 && version <= SFF_VERSION_200) || version == SFF_VERSION_201) {
             DataStream_Seek(s, start, 0);
             set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)
                                              : SpriteSet_ReadV2(s, header, selection);

@@ -1,8 +1,9 @@
-// tovrin's reader of sprite archives (versions 1.01 and 2.00) and single PCX images.
-// Version 2 sprites stay compressed in memory and are decoded when drawn; version 1
-// sprites and PCX images are decoded at load time. Every failure frees what was built
-// and returns null; a file whose counts, offsets, sizes or links do not fit its bytes
-// is refused.
+// tovrin's reader of sprite archives (versions 1.01, 2.00 and 2.01) and single PCX images.
+// Version 2 sprites stay compressed in memory and are decoded when drawn, except PNG8
+// sprites, which are decoded at load time like version 1 sprites and PCX images; true-colour
+// sprites (PNG24, PNG32) load without pixels: the editor draws palette sprites only. Every
+// failure frees what was built and returns null; a file whose counts, offsets, sizes or links
+// do not fit its bytes is refused.
 #ifndef TK_ANIMEDIT_DATA_SFFREAD_H
 #define TK_ANIMEDIT_DATA_SFFREAD_H
 

@@ -239,9 +239,16 @@ void ExAxisDlg::showPosition(const QPoint &position) {
     show();
 }
 
-void ExAxisDlg::closeEvent(QCloseEvent *event) {
-    QDialog::closeEvent(event);
+// Esc, the Close button and the window's close all end here: the canvas hides its extra cross.
+void ExAxisDlg::reject() {
+    QDialog::reject();
     emit axisClose();
+}
+
+void ExAxisDlg::closeEvent(QCloseEvent *event) {
+    const bool shown = isVisible();
+    QDialog::closeEvent(event); // a shown dialog is rejected, which tells
+    if (!shown) emit axisClose();
 }
 
 // --- GtoToDlg -------------------------------------------------------------------

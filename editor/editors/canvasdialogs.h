@@ -116,6 +116,9 @@ class ExAxisDlg : public QDialog {
   public slots:
     void valueChanged(int);
 
+  public slots:
+    void reject() override;
+
   protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -314,6 +314,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
 
     bool readV1(const QByteArray &data, const QString &name);
     bool readV2(const QByteArray &data, const QString &name);
+    // The same over any reader of the file's bytes (u8, u16, u32, bytes and size as QLEReader).
+    template <class R> bool readV1From(R &r, const QString &name);
+    template <class R> bool readV2From(R &r, const QString &name);
     void sharingPass();
     bool writeV1(class QSaveFile &file, bool &proceed);
     bool writeV2(class QSaveFile &file, bool asCopy, bool &proceed);

@@ -34,6 +34,72 @@ static QByteArray commentText() {
 namespace {
 
 using Reader = QLEReader;
+
+// Reads a file through two windows of at most 1 MB that move with the reads, as QLEReader
+// reads a block (reads past the end give zeros and shorter blocks): one follows the node
+// tables, the other the data they point to, and a large archive is never copied into a buffer
+// of its whole size, whose fresh memory costs far more than reading the file.
+class FileWindowReader {
+  public:
+    explicit FileWindowReader(QFile &file) : size(file.size()), file_(file) {
+        for (Window &w : windows_)
+            w.bytes.reserve(int(std::min(kWindow, size))); // kept while the window moves
+    }
+    quint8 u8(qint64 at) {
+        const Window *w = windowFor(at, 1);
+        return w ? quint8(w->bytes.at(int(at - w->start))) : 0;
+    }
+    quint16 u16(qint64 at) { return quint16(u8(at) | (u8(at + 1) << 8)); }
+    quint32 u32(qint64 at) { return quint32(u16(at)) | (quint32(u16(at + 2)) << 16); }
+    // Up to `length` bytes from `at`, never past the end (shorter when the file cannot be read).
+    QByteArray bytes(qint64 at, qint64 length) {
+        if (at < 0 || at >= size || length <= 0) return QByteArray();
+        length = std::min(length, size - at);
+        if (length > kWindow) {
+            // a block larger than a window is read on its own
+            if (!file_.seek(at)) return QByteArray();
+            return file_.read(length);
+        }
+        const Window *w = windowFor(at, length);
+        if (!w) return QByteArray();
+        const qint64 from = at - w->start;
+        return w->bytes.mid(int(from), int(std::min(length, w->bytes.size() - from)));
+    }
+
+    const qint64 size;
+
+  private:
+    static constexpr qint64 kWindow = 1 << 20;
+    struct Window {
+        qint64 start = 0;
+        QByteArray bytes;
+        quint64 used = 0; // when last used, for the choice of the window to move
+    };
+    // The window holding [at, at + length), moved there when none does; null when nothing of
+    // it can be read.
+    const Window *windowFor(qint64 at, qint64 length) {
+        if (at < 0 || at >= size) return nullptr;
+        ++clock_;
+        for (Window &w : windows_)
+            if (at >= w.start && at + length <= w.start + w.bytes.size()) {
+                w.used = clock_;
+                return &w;
+            }
+        Window &w = windows_[0].used <= windows_[1].used ? windows_[0] : windows_[1];
+        w.used = clock_;
+        w.start = at;
+        w.bytes.resize(0);
+        if (!file_.seek(at)) return nullptr;
+        const qint64 want = std::min(kWindow, size - at);
+        w.bytes.resize(int(want));
+        const qint64 got = file_.read(w.bytes.data(), want);
+        w.bytes.resize(int(std::max<qint64>(got, 0)));
+        return w.bytes.isEmpty() ? nullptr : &w;
+    }
+    QFile &file_;
+    Window windows_[2];
+    quint64 clock_ = 0;
+};
 using Writer = QLEWriter;
 
 void loadError(const QString &text) {
@@ -100,22 +166,21 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     recordUndo = false;
     inChange = true;
     const quint32 previousVersion = version_;
-    const QByteArray content = file.readAll();
-    Reader r{reinterpret_cast<const uchar *>(content.constData()), content.size()};
+    FileWindowReader r(file);
     auto abort = [&]() {
         clear();
         recordUndo = true;
         inChange = false;
         return false;
     };
-    if (content.size() < 16 || std::memcmp(content.constData(), signature, 12) != 0) return abort();
+    if (r.size < 16 || r.bytes(0, 12) != QByteArray(signature, 12)) return abort();
     const quint32 word = r.u32(12);
     version_ = word;
     bool ok;
     if (word == Version_101) {
-        ok = readV1(content, name);
+        ok = readV1From(r, name);
     } else if (word == Version_200 || word == Version_201) {
-        ok = readV2(content, name);
+        ok = readV2From(r, name);
     } else {
         loadError(trS("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
                       .arg(name)
@@ -139,9 +204,14 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
 
 bool QSprites::readV1(const QByteArray &data, const QString &name) {
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
-    quint32 n = r.u32(20);
+    return readV1From(r, name);
+}
+
+template <class R> bool QSprites::readV1From(R &r, const QString &name) {
+    const quint32 announced = r.u32(20);
+    quint32 n = announced;
     // every subfile takes at least its 32-byte subheader
-    const qint64 room = data.size() > 512 ? (data.size() - 512) / 32 : 0;
+    const qint64 room = r.size > 512 ? (r.size - 512) / 32 : 0;
     if (qint64(n) > room) n = quint32(room);
     bool proceed = true;
     emit progress(0, n, proceed);
@@ -156,7 +226,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
     qint64 pos = 512;
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
-    for (quint32 i = 0; i < n && pos + 32 <= data.size(); ++i) {
+    for (quint32 i = 0; i < n && pos + 32 <= r.size; ++i) {
         const quint32 next = r.u32(pos);
         const quint32 length = r.u32(pos + 4);
         QSprite *s = new QSprite(this);
@@ -180,7 +250,7 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
         } else {
             qint64 size = next != 0 ? qint64(next) - dataStart : qint64(length);
             if (size < 0) size = length; // a next offset that points backwards: trust the length
-            size = std::min<qint64>(size, data.size() - dataStart);
+            size = std::min<qint64>(size, r.size - dataStart);
             const QByteArray pcx = r.bytes(dataStart, size);
             QString why;
             QImage img = decodePCX(pcx, &why);
@@ -246,6 +316,12 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
         emit progress(i + 1, n, proceed);
         if (!proceed) return false;
     }
+    // A cut file holds fewer sprites than its header announces: said, never taken silently.
+    if (quint32(loaded.size()) < announced)
+        loadError(trS("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
+                      .arg(name)
+                      .arg(loaded.size())
+                      .arg(announced));
     if (!sprites.isEmpty()) {
         beginInsertRows(QModelIndex(), 0, sprites.size() - 1);
         endInsertRows();
@@ -254,22 +330,33 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
 }
 
 bool QSprites::readV2(const QByteArray &data, const QString &name) {
-    clearPalettes();
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
+    return readV2From(r, name);
+}
+
+template <class R> bool QSprites::readV2From(R &r, const QString &name) {
+    clearPalettes();
     uint8_t header[SFF_HEADER_SIZE] = {};
-    std::memcpy(header, data.constData(), size_t(std::min<qint64>(data.size(), SFF_HEADER_SIZE)));
+    const QByteArray head = r.bytes(0, std::min<qint64>(r.size, SFF_HEADER_SIZE));
+    std::memcpy(header, head.constData(), size_t(head.size()));
     Sff2Layout layout;
     Sff2_ReadLayout(header, &layout);
     const quint32 spriteOffset = layout.spriteOffset, paletteOffset = layout.paletteOffset;
     quint32 S = layout.spriteCount, P = layout.paletteCount;
     const quint32 ldata = layout.ldataOffset, tdata = layout.tdataOffset;
-    // counts capped to the nodes the file can hold
-    auto cap = [&](quint32 count, quint32 offset, int nodeSize) {
-        const qint64 room = qint64(offset) < data.size() ? (data.size() - qint64(offset)) / nodeSize : 0;
-        return qint64(count) > room ? quint32(room) : count;
+    // counts capped to the nodes the file can hold; a cut is reported
+    auto cap = [&](quint32 count, quint32 offset, int nodeSize, const char *text) {
+        const qint64 room = qint64(offset) < r.size ? (r.size - qint64(offset)) / nodeSize : 0;
+        if (qint64(count) <= room) return count;
+        loadError(trS(text).arg(name).arg(room).arg(count));
+        return quint32(room);
     };
-    P = cap(P, paletteOffset, SFF2_PALETTE_NODE_SIZE);
-    S = cap(S, spriteOffset, SFF2_SPRITE_NODE_SIZE);
+    P = cap(P, paletteOffset, SFF2_PALETTE_NODE_SIZE,
+            QT_TRANSLATE_NOOP(
+                "QSprites", "%1(%2): The file ends before this palette: the archive announces %3 palettes"));
+    S = cap(S, spriteOffset, SFF2_SPRITE_NODE_SIZE,
+            QT_TRANSLATE_NOOP("QSprites",
+                              "%1(%2): The file ends before this sprite: the archive announces %3 sprites"));
     bool proceed = true;
     emit progress(0, P + S, proceed);
     if (!proceed) return false;

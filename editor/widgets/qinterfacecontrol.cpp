@@ -48,10 +48,14 @@ KindWiring wiringOf(int kind) {
         return {SIGNAL(doubleClicked(QModelIndex)), nullptr};
     case 11:
         return {SIGNAL(clicked(QModelIndex)), nullptr};
+    case 12:
+        return {SIGNAL(changed()), SLOT(setColorCount(ushort))};
     default:
         return {nullptr, nullptr};
     }
 }
+
+QInterfaceControlWidgetBase::PaletteWidgetMaker paletteWidgetMaker = nullptr;
 
 void fillCombo(QComboBox *combo, const unsigned *ids, const QTranslationUnit &unit) {
     for (; *ids != QInterfaceControlWidgetBase::endOfItems; ++ids)
@@ -61,6 +65,10 @@ void fillCombo(QComboBox *combo, const unsigned *ids, const QTranslationUnit &un
 } // namespace
 
 QInterfaceControl::~QInterfaceControl() = default;
+
+void QInterfaceControlWidgetBase::setPaletteWidgetMaker(PaletteWidgetMaker maker) {
+    paletteWidgetMaker = maker;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -168,6 +176,9 @@ QWidget *QInterfaceControlWidgetBase::createWidget(QObject *receiver, const char
         w = view;
         break;
     }
+    case 12:
+        if (!paletteWidgetMaker || !(w = paletteWidgetMaker())) return nullptr;
+        break;
     case 13: {
         auto *frame = new QFrame;
         frame->setFrameShadow(QFrame::Sunken);

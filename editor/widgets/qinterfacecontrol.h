@@ -63,8 +63,8 @@ class QInterfaceControlAction : public QInterfaceControl {
 // box (editTextChanged(QString), setEditText(QString); record as 8), 10 list
 // view (doubleClicked(QModelIndex); record: view mode, uniform item sizes,
 // extended selection), 11 tree view without header (clicked and activated),
-// 13 sunken frame line. The first signal of each kind calls the receiver's slot,
-// the receiver's signal drives the second. Kinds 1, 2 and 7 show the text of the
+// 12 palette grid (changed(), setColorCount(ushort)), 13 sunken frame line. The first signal of each kind
+// calls the receiver's slot, the receiver's signal drives the second. Kinds 1, 2 and 7 show the text of the
 // control's text id.
 class QInterfaceControlWidgetBase : public QInterfaceControl {
   public:
@@ -87,6 +87,11 @@ class QInterfaceControlWidgetBase : public QInterfaceControl {
 
     unsigned textId = noText;
     const void *params = nullptr;
+
+    // The palette grid of kind 12 belongs to the editors, which install how it
+    // is made; until then kind 12 gives no widget.
+    using PaletteWidgetMaker = QWidget *(*)();
+    static void setPaletteWidgetMaker(PaletteWidgetMaker maker);
 
   protected:
     QWidget *createWidget(QObject *receiver, const char *receiverSlot, const char *receiverSignal,

@@ -113,6 +113,9 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
             control->detach();
     }
 
+    // Only a listed preset is read: a name from the settings never reaches a
+    // file outside the folder, nor one that the list leaves out.
+    if (!names.contains(preset)) return;
     QFile file(folder + QLatin1Char('/') + preset + QStringLiteral(".xml"));
     if (!file.open(QIODevice::ReadOnly)) return;
     QDomDocument doc;

@@ -80,7 +80,8 @@ class QPresetManager {
 
     // Applies the preset; a non-empty icon set, style sheet or colour set name
     // takes the place of the preset's own. Tool bar contents are emptied and
-    // controls detached first, whatever the file holds.
+    // controls detached first, whatever the file holds; a name that is not
+    // listed applies nothing more.
     void apply(const QString &preset, const QString &iconset, const QString &stylesheet,
                const QString &colorset);
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 
 #include "engine/audio/bgm.h"
 #include "engine/support/log.h"
@@ -292,6 +294,14 @@ void PlayerFree(BGMPlayer *p) {
     delete p;
 }
 
+// A track that cannot be played is said once in the status log, naming the file: the title's
+// tune is loaded again every time the screen starts. Only the music worker calls this.
+void WarnUnplayable(const char *path, const char *why) {
+    static std::set<std::string> warned;
+    if (warned.size() < 256 && warned.insert(path).second)
+        StatusLog_Printf("Warning: music %s cannot be played: %s\n", path, why);
+}
+
 // 1 success (also a missing subsystem or a file the subsystem refuses: the
 // track stays empty), 0 failure.
 int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
@@ -299,6 +309,7 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
     const BGMSubsystem *s = BGMFindSubsystem(given->path);
     if (!s) {
         Log_Printf(5, "playback system not found for %s!", given->path);
+        WarnUnplayable(given->path, "no music plug-in plays it");
         return 1;
     }
     if (s != p->subsystem || !p->instance) {
@@ -315,6 +326,7 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
     Stream *stream = Stream_OpenFile(given->path, "rb");
     if (!stream) {
         Log_Printf(3, "Couldn't open BGM file %s!\n", given->path);
+        WarnUnplayable(given->path, "the file cannot be opened");
         return 0;
     }
     BGMDesc d = *given;
@@ -328,6 +340,7 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
     int r = s->open ? s->open(p->instance, &io, &d, &out) : -1;
     if (r != 0) {
         Log_Printf(3, "Error loading file %s: %s\n", given->path, ErrorText(p, r));
+        WarnUnplayable(given->path, ErrorText(p, r));
         Stream_Close(stream);
         return 1;
     }
@@ -341,6 +354,7 @@ int PlayerOpen(BGMPlayer *p, const BGMDesc *given) {
         PcmFormat src{out.rate, out.format, out.channels};
         if (!s->read || !SetupConversion(p, &src)) {
             Log_Printf(3, "Error loading file %s: %s\n", given->path, "unusable decoded format");
+            WarnUnplayable(given->path, "unusable decoded format");
             PlayerClear(p);
             return 1;
         }

@@ -1,6 +1,9 @@
 // AI hints and the AI hints file (see aihints.h).
 #include "engine/characters/aihints.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -281,4 +284,21 @@ int AIHints_Write(const char *path, const AIHints *hints) {
         return 0;
     }
     return SafeOutput_Commit(&out);
+}
+
+int AIHints_FileKind(const char *path) {
+    char resolved[4096];
+    if (!path) return -1;
+    Platform_ResolvePath(path, resolved, sizeof resolved);
+    if (!resolved[0]) return -1;
+    struct stat st;
+    if (lstat(resolved, &st) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISREG(st.st_mode)) return -1;
+    FILE *f = Platform_FOpen(resolved, "rb");
+    if (!f) return -1;
+    char head[sizeof kSignature];
+    const bool ai = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                    std::memcmp(head, kSignature, sizeof kSignature) == 0;
+    std::fclose(f);
+    return ai ? 1 : -1;
 }

@@ -46,5 +46,9 @@ int AIHints_Read(const char *path, AIHints *hints);
 // Writes the hints to the file (replacing it only once the new file is complete). 1, or 0
 // when a list is missing or the file cannot be written.
 int AIHints_Write(const char *path, const AIHints *hints);
+// What the file at path is to a writer of hints: 1 an AI hints file (a regular file that starts
+// with the signature, whatever its version), 0 no file there yet, -1 anything else (a file
+// that does not read as AI data, a folder, a device), which learned data must never replace.
+int AIHints_FileKind(const char *path);
 
 #endif

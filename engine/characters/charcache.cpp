@@ -1,5 +1,6 @@
 // Character cache and pre-caching thread (see charcache.h).
 #include "engine/characters/charcache.h"
+#include "engine/support/satmath.h"
 
 #include <pthread.h>
 
@@ -258,7 +259,7 @@ void Char_CacheAttach(RosterTable *roster) {
 }
 
 void Char_CacheConfigure(int playerCache, int writable) {
-    g_cache.capacity = (playerCache > 0 ? playerCache : 0) + 2;
+    g_cache.capacity = SatAdd(playerCache > 0 ? playerCache : 0, 2);
     g_cache.writable = writable ? 1 : 0;
 }
 

@@ -1,6 +1,9 @@
 // Character definition loader (see charload.h).
 #include "engine/characters/charload.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/stream_zip.h"
@@ -334,7 +338,7 @@ bool ReadSprites(Files &f, TxtParse *def, CharData *chr) {
     StatusLog_Printf("  Loading sff %s...", sprite);
     if (f.zip) {
         Stream *s = OpenFile(f, sprite, "rb");
-        chr->sprites = s ? SFF_Read(s) : nullptr;
+        chr->sprites = s ? SFF_ReadNamed(s, sprite) : nullptr;
     } else {
         char path[TK_PATH_MAX];
         chr->sprites = Join(sprite, f.base, path) ? SFF_Load(path) : nullptr;
@@ -443,6 +447,40 @@ void FixOldPalettes(SprSet *set) {
     }
 }
 
+// Whether two names of the character's files, joined to its folder, name one file: the same
+// file on the disk, or (for files not there yet) the same path in any letter case and with
+// either separator.
+bool SameFile(const char *a, const char *b, const char *base) {
+    char ja[TK_PATH_MAX], jb[TK_PATH_MAX];
+    if (!Join(a, base, ja) || !Join(b, base, jb)) return false;
+    char ra[4096], rb[4096];
+    Platform_ResolvePath(ja, ra, sizeof ra);
+    Platform_ResolvePath(jb, rb, sizeof rb);
+    struct stat sa, sb;
+    if (ra[0] && rb[0] && stat(ra, &sa) == 0 && stat(rb, &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const char *x = ra[0] ? ra : ja, *y = rb[0] ? rb : jb;
+    for (; *x && *y; ++x, ++y) {
+        const char cx = IsSep(*x) ? '/' : (char)ToLowerAscii((unsigned char)*x);
+        const char cy = IsSep(*y) ? '/' : (char)ToLowerAscii((unsigned char)*y);
+        if (cx != cy) return false;
+    }
+    return *x == *y;
+}
+
+// The [Files] key (not ai) whose file the ai name also names, or null.
+const char *OtherUseOf(TxtParse *def, const char *ai, const char *base) {
+    static thread_local char key[256];
+    char value[256];
+    if (TP_FindGroup(def, "Files") < 0) return nullptr;
+    TP_RewindGroup(def);
+    while (TP_NextKeyValue(def, key, value) || !def->atGroupEnd) {
+        if (!key[0] || !value[0] || strcasecmp(key, "ai") == 0) continue;
+        if (SameFile(value, ai, base)) return key;
+    }
+    return nullptr;
+}
+
 void ReadHints(Files &f, TxtParse *def, CharData *chr) {
     const char *ai = FileKey(def, "ai");
     if (!ai) return;
@@ -451,7 +489,14 @@ void ReadHints(Files &f, TxtParse *def, CharData *chr) {
     // Read by path, from the disk, also for a zipped character.
     if (Join(ai, f.base, path) && !AIHints_Read(path, &chr->aiHints) && FileExists(path))
         StatusLog_Printf("Ignoring invalid AI file: %s\n", ai);
-    std::snprintf(chr->aiFileName, sizeof chr->aiFileName, "%s", ai);
+    // Learned data is never written over another file of the character.
+    std::string name = ai;
+    const char *other = OtherUseOf(def, name.c_str(), f.base);
+    if (other)
+        StatusLog_Printf("The AI file %s is the character's %s file too: learned AI will not be saved\n",
+                         name.c_str(), other);
+    else
+        std::snprintf(chr->aiFileName, sizeof chr->aiFileName, "%s", name.c_str());
     StatusLog_Printf("OK\n");
 }
 
@@ -568,5 +613,10 @@ int Char_AIWritePath(const char *base, const CharData *chr, char *out) {
 int Char_SaveAIHints(const char *base, const CharData *chr) {
     char path[TK_PATH_MAX];
     if (!Char_AIWritePath(base, chr, path)) return 0;
+    // Learned data replaces an AI file or makes a new one, never anything else.
+    if (AIHints_FileKind(path) < 0) {
+        StatusLog_Printf("Not saving learned AI to %s: the file there is no AI file\n", path);
+        return 0;
+    }
     return AIHints_Write(path, &chr->aiHints);
 }

@@ -1,6 +1,7 @@
 // Push, stage and screen bounds, binds (see playerbounds.h); the shared geometry helpers of
 // playergeom.h.
 #include "engine/characters/playerbounds.h"
+#include "engine/support/satmath.h"
 
 #include <climits>
 #include <cmath>
@@ -106,7 +107,7 @@ bool AttackingOrInAir(const PlayerRec *p) {
 // The width a player turns toward the other, in whole game units: its front when it faces
 // the other, else its back, plus the matching per-tick player width.
 int WidthToward(const PlayerRec *p, bool front) {
-    int w = SizeWidth(p, front) + (front ? p->bodyWidthFront : p->bodyWidthBack);
+    int w = SatAdd(SizeWidth(p, front), front ? p->bodyWidthFront : p->bodyWidthBack);
     return WholeGameUnits(p, w);
 }
 

@@ -304,7 +304,7 @@ inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
     if (entry && entry->hitSerial == h.serial) return 0;
     if (!a->specialFlags[5]) {
         a->juggleCost = h.juggle;
-        if (entry && h.juggle != -1 && entry->juggle - h.juggle < 0) return 0;
+        if (entry && h.juggle != -1 && (int64_t)entry->juggle - h.juggle < 0) return 0;
     }
     // 9.
     HitDef_SetStateTypeBits(a);
@@ -630,7 +630,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         // 8.
         if (!overridden && a->juggleCost > 0 &&
             (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == 3))) {
-            entry->juggle -= a->juggleCost;
+            entry->juggle = SatSub(entry->juggle, a->juggleCost);
             h.juggle = 0;
             a->hitDefView.juggle = 0;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/audio/sound.h"
+#include "engine/support/satmath.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playerinput.h"
@@ -268,7 +269,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
         }
         if (p->ghv.hitshaketime > 0) p->ghv.hitshaketime--;
         if (!(tw->roundState == 3 && p->alive && w->roundOverTimer >= w->overHitTime)) {
-            int life = p->life - p->ghv.damage;
+            int life = SatSub(p->life, p->ghv.damage);
             life = life < 0 ? 0 : life > p->lifeMax ? p->lifeMax : life;
             if (w->noKO && life == 0) life = 1;
             p->life = life;

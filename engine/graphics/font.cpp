@@ -1,5 +1,6 @@
 // Fonts and text rendering: the two font file formats, measuring, fitting and drawing.
 #include "engine/graphics/font.h"
+#include "engine/support/satmath.h"
 
 #include <SDL.h>
 #include <SDL_rotozoom.h>
@@ -401,7 +402,7 @@ Font *Font_ReadV1(Stream *stream, const FontHeaderV1 *header) {
     int ox = 0, oy = 0;
     TP_GetTuple(tp, "offset", "%i,%i", &ox, &oy);
     font->offsetX = ox;
-    font->offsetY = -oy;
+    font->offsetY = SatNeg(oy);
     const char *type = TP_GetValue(tp, "type");
     if (type && (type[0] == 'f' || type[0] == 'F')) font->variableWidth = 0;
     if (font->sizeWidth == 0 || font->sizeHeight == 0 || colours == 0) return fail(font, strip, tp);
@@ -558,7 +559,8 @@ Font *Font_ReadV2(Stream *stream, const char *folder, int heightOverride) {
         char resolved[4096];
         const char *open =
             Platform_ResolvePath(path.c_str(), resolved, sizeof resolved) ? resolved : path.c_str();
-        font->ttf = TTF_OpenFont(open, font->sizeHeight);
+        // SDL_ttf opens the file itself: only a regular file is handed to it.
+        font->ttf = Platform_IsRegularFile(open) > 0 ? TTF_OpenFont(open, font->sizeHeight) : nullptr;
         if (!font->ttf && g_systemFolderSet) {
             std::string name(file);
             size_t cut = name.find_last_of("\\/");
@@ -566,7 +568,8 @@ Font *Font_ReadV2(Stream *stream, const char *folder, int heightOverride) {
             std::string inFolder = g_systemFolder;
             if (!inFolder.empty() && inFolder.back() != '/' && inFolder.back() != '\\') inFolder += '/';
             inFolder += name;
-            font->ttf = TTF_OpenFont(inFolder.c_str(), font->sizeHeight);
+            if (Platform_IsRegularFile(inFolder.c_str()) > 0)
+                font->ttf = TTF_OpenFont(inFolder.c_str(), font->sizeHeight);
         }
         if (!font->ttf) return fail();
     }

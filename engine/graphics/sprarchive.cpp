@@ -1,6 +1,8 @@
 // Sprite archive reader (versions 1.01, 2.00, 2.01) and PCX pictures.
 #include "engine/graphics/sprarchive.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +21,53 @@ void SFF_SetBufferedRead(int on) {
 }
 
 static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
+
+static SffReportFn s_reportHook = nullptr;
+// The name of the archive this thread reads (null when the reader was given a stream only) and
+// the reports of the read so far: a damaged archive of thousands of sprites says the first few.
+static thread_local const char *t_readName = nullptr;
+static thread_local int t_reports = 0;
+static const int kMaxReports = 16;
+
+void SFF_SetReportHook(SffReportFn hook) {
+    s_reportHook = hook;
+}
+
+// A problem of the archive being read: an error that refuses it (level 3) or a warning about a
+// sprite that loads all the same (level 5). Both go to the leveled log as "SFF: ..." and to the
+// report hook with the archive's name.
+static void Report(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void Report(int level, const char *format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    Log_Printf(level, "SFF: %s", text);
+    if (s_reportHook && t_reports <= kMaxReports) {
+        size_t n = strlen(text);
+        if (n && text[n - 1] == '\n') text[n - 1] = 0;
+        if (t_reports++ == kMaxReports)
+            snprintf(text, sizeof text, "further problems of the archive are not listed");
+        s_reportHook(level, t_readName, text);
+    }
+}
+
+// Names the archive for the reports of one read on this thread.
+struct ReadName {
+    const char *saved;
+    explicit ReadName(const char *name) : saved(t_readName) {
+        if (name) t_readName = name;
+    }
+    ~ReadName() { t_readName = saved; }
+};
+
+// Each read starts its own count of reports.
+struct ReportCount {
+    int saved;
+    ReportCount() : saved(t_reports) { t_reports = 0; }
+    ~ReportCount() { t_reports = saved; }
+};
 
 // ---------------------------------------------------------------------------------
 // Field readers
@@ -216,9 +265,10 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     if (total < 0) return nullptr;
     // a subfile takes at least its 32-byte subheader
     if ((uint64_t)h->imageCount > (uint64_t)(total > 512 ? total - 512 : 0) / 32) {
-        Log_Printf(3, "SFF: image count %u does not fit in the file\n", h->imageCount);
+        Report(3, "image count %u does not fit in the file\n", h->imageCount);
         return nullptr;
     }
+    if (h->imageCount == 0) Report(5, "the archive holds no sprites\n");
     SprSet *set = SprSet_Create(1, all ? (int)h->imageCount : (wanted > 0 ? wanted : 1));
     if (!set) return nullptr;
     auto failSet = [&]() -> SprSet * {
@@ -234,7 +284,7 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     for (uint32_t i = 0; i < h->imageCount; i++) {
         if (!all && loaded >= wanted) break;
         if (offset + 32 > (uint64_t)total) {
-            Log_Printf(3, "SFF: subfile %u lies outside the file\n", i);
+            Report(3, "subfile %u lies outside the file\n", i);
             return failSet();
         }
         SffV1Subheader sh;
@@ -251,8 +301,7 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             // a link may only name a sprite already loaded before this one
             SpriteRec *src = sh.linked < (uint32_t)i ? SprSet_GetSprite(set, sh.linked) : nullptr;
             if (!src) {
-                Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", i,
-                           sh.linked);
+                Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", i, sh.linked);
                 return failSet();
             }
             rec = *src;
@@ -277,8 +326,14 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             uint8_t *px = PCX_Read(wantPalette ? &pal : nullptr, ms, 0, &w, &hgt, &depth, &size);
             Stream_Close(ms);
             if (!px) {
-                Log_Printf(3, "SFF: sprite %u: unreadable PCX picture\n", i);
+                Report(3, "sprite %u: unreadable PCX picture\n", i);
                 return failSet();
+            }
+            if (bytes.size() >= 12) {
+                // a picture whose far corner lies before its near one is read as one pixel
+                auto at = [&](size_t k) { return bytes[k] | bytes[k + 1] << 8; };
+                if (at(8) < at(4) || at(10) < at(6))
+                    Report(5, "sprite %u (%u,%u): its PCX picture has no size\n", i, sh.group, sh.number);
             }
             if (!Sprite_Init(SPR_OWN | SPR_DECODE, &rec, SPRITE_RAW, px, size, w, hgt, depth, sh.axisX,
                              sh.axisY)) {
@@ -344,7 +399,9 @@ static int read_ldata(uint64_t offset, uint64_t length, uint8_t *to, void *user)
            Stream_Read(to, 1, (size_t)length, r->s) == (size_t)length;
 }
 
-SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
+// adopt: the stream is an owned memory stream that the caller closes right after the read; the
+// set may take its block over as its data block instead of copying the sprite data out of it.
+static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, bool adopt) {
     bool all = !list || list[0].group == -1;
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
@@ -357,13 +414,14 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     const uint64_t tdOff = layout.tdataOffset, tdLen = layout.tdataLength;
     if (!inside(palOff, (uint64_t)P * SFF2_PALETTE_NODE_SIZE, fileSize) ||
         !inside(sprOff, (uint64_t)S * SFF2_SPRITE_NODE_SIZE, fileSize)) {
-        Log_Printf(3, "SFF: node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
+        Report(3, "node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
         return nullptr;
     }
     if (!inside(ldOff, ldLen, fileSize) || !inside(tdOff, tdLen, fileSize)) {
-        Log_Printf(3, "SFF: data areas do not fit in the file\n");
+        Report(3, "data areas do not fit in the file\n");
         return nullptr;
     }
+    if (S == 0) Report(5, "the archive holds no sprites\n");
     std::vector<SffPaletteNode> pals(P);
     std::vector<SffSpriteNode> sprs(S);
     {
@@ -381,16 +439,15 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
         const SffPaletteNode &n = pals[i];
         if (n.length == 0) {
             if (n.linked >= i) {
-                Log_Printf(3, "SFF: palette %u linked to index %u, which is not an earlier palette\n", i,
-                           n.linked);
+                Report(3, "palette %u linked to index %u, which is not an earlier palette\n", i, n.linked);
                 return nullptr;
             }
             continue;
         }
         if (n.colourCount < 1 || n.colourCount > 256 || n.length < 4u * n.colourCount ||
             !inside(n.offset, n.length, ldLen)) {
-            Log_Printf(3, "SFF: palette %u has bad colour data (%u colours, offset %u, length %u)\n", i,
-                       n.colourCount, n.offset, n.length);
+            Report(3, "palette %u has bad colour data (%u colours, offset %u, length %u)\n", i, n.colourCount,
+                   n.offset, n.length);
             return nullptr;
         }
     }
@@ -399,8 +456,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
         const SffSpriteNode &n = sprs[k];
         if (n.length == 0) {
             if (n.linked >= k) {
-                Log_Printf(3, "SFF: sprite %u linked to index %u, which is not an earlier sprite\n", k,
-                           n.linked);
+                Report(3, "sprite %u linked to index %u, which is not an earlier sprite\n", k, n.linked);
                 return nullptr;
             }
             root[k] = root[n.linked];
@@ -409,13 +465,12 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
         root[k] = k;
         bool tdata = (n.flags & 1) != 0;
         if (n.length < 4 || !inside(n.offset, n.length, tdata ? tdLen : ldLen)) {
-            Log_Printf(3, "SFF: sprite %u data (offset %u, length %u) lies outside its area\n", k, n.offset,
-                       n.length);
+            Report(3, "sprite %u data (offset %u, length %u) lies outside its area\n", k, n.offset, n.length);
             return nullptr;
         }
         bool depthOk = (n.depth >= 1 && n.depth <= 8) || n.depth == 24 || n.depth == 32;
         if (!depthOk) {
-            Log_Printf(3, "SFF: sprite %u has colour depth %u\n", k, n.depth);
+            Report(3, "sprite %u has colour depth %u\n", k, n.depth);
             return nullptr;
         }
         // indexed codes need an indexed depth, the colour PNG codes their own depth
@@ -424,8 +479,8 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
         if (n.format == CODEC_PNG24) fits = n.depth == 24;
         if (n.format == CODEC_PNG32) fits = n.depth == 32;
         if (!fits) {
-            Log_Printf(3, "SFF: sprite %u: compression code %u does not match colour depth %u\n", k, n.format,
-                       n.depth);
+            Report(3, "sprite %u: compression code %u does not match colour depth %u\n", k, n.format,
+                   n.depth);
             return nullptr;
         }
     }
@@ -445,8 +500,20 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
 
     // the data block: ldata whole, or the pieces a selection needs, packed
     std::vector<uint64_t> palAt(P, 0), sprAt(S, 0);
+    uint64_t blockSize = 0;
     const char *need = all ? nullptr : needData.data();
-    uint64_t blockSize = Sff2_PlanBlock(layout, pals.data(), sprs.data(), need, palAt.data(), sprAt.data());
+    if (all && adopt && s->kind == STREAM_MEMORY && s->ownsBuffer && s->start) {
+        // the whole file is in memory already: its block becomes the set's, with the offsets
+        // counted from the file's start
+        set->data = s->start;
+        s->ownsBuffer = 0;
+        for (uint32_t i = 0; i < P; i++)
+            palAt[i] = ldOff + pals[i].offset;
+        for (uint32_t k = 0; k < S; k++)
+            sprAt[k] = ldOff + sprs[k].offset;
+    } else {
+        blockSize = Sff2_PlanBlock(layout, pals.data(), sprs.data(), need, palAt.data(), sprAt.data());
+    }
     if (blockSize > 0) {
         set->data = (uint8_t *)malloc((size_t)blockSize);
         if (!set->data) {
@@ -500,9 +567,13 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
             const SffSpriteNode &d = sprs[r];
             int code = d.format;
             bool known = code == 0 || (code >= 2 && code <= 4) || (code >= 10 && code <= 12);
+            if (d.width == 0 || d.height == 0)
+                Report(5, "sprite %u (%u,%u) has no size (%u x %u)\n", r, d.group, d.number, d.width,
+                       d.height);
             if (!known) {
                 // no decoder for this code: the sprite exists but has no pixels
-                Log_Printf(5, "SFF: sprite %u uses compression code %u, which has no decoder\n", r, code);
+                Report(5, "sprite %u (%u,%u) uses compression code %u, which has no decoder\n", r, d.group,
+                       d.number, code);
                 if (!Sprite_Init(0, &rec, SPRITE_RAW, nullptr, 0, d.width, d.height, d.depth, n.axisX,
                                  n.axisY))
                     return failSet();
@@ -516,7 +587,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
                 if (code == 0) data = buf.data() + 4, size -= 4;
                 if (!Sprite_Init(SPR_DECODE | SPR_COPY, &rec, code, data, size, d.width, d.height, d.depth,
                                  n.axisX, n.axisY)) {
-                    Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
+                    Report(3, "sprite %u cannot be decoded\n", r);
                     return failSet();
                 }
             } else {
@@ -526,7 +597,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
                 int mode = decodeAtLoad ? SPR_DECODE : 0;
                 if (!Sprite_Init(mode, &rec, code, data, size, d.width, d.height, d.depth, n.axisX,
                                  n.axisY)) {
-                    Log_Printf(3, "SFF: sprite %u cannot be decoded\n", r);
+                    Report(3, "sprite %u cannot be decoded\n", r);
                     return failSet();
                 }
             }
@@ -536,6 +607,9 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
             }
         }
         rec.paletteSlot = -1;
+        if (n.depth <= 8 && n.palette >= P)
+            Report(5, "sprite %u (%u,%u) names palette %u, which the archive does not hold\n", k, n.group,
+                   n.number, n.palette);
         if (n.depth <= 8 && n.palette < P) {
             const Palette *p = (const Palette *)SlotArray_At(set->palettes, n.palette);
             if (p && p->colourCount == rec.colourCount) rec.paletteSlot = n.palette;
@@ -550,12 +624,17 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
     return set;
 }
 
+SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
+    return read_v2(s, h, list, false);
+}
+
 // ---------------------------------------------------------------------------------
 // Entry points
 // ---------------------------------------------------------------------------------
 
-static SprSet *read_any(Stream *s, const SffSelect *list) {
+static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
     if (!s) return nullptr;
+    ReportCount count;
     long pos = Stream_Tell(s);
     SffHeader h;
     uint32_t version = 0;
@@ -571,7 +650,7 @@ static SprSet *read_any(Stream *s, const SffSelect *list) {
     } else if (compat > SFF_VERSION_201) {
         Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
     } else {
-        set = SFF_ReadV2(s, &h, list);
+        set = read_v2(s, &h, list, adopt);
     }
     if (set) set->version = version;
     Stream_Seek(s, pos, 0);
@@ -587,12 +666,19 @@ SprSet *SFF_ReadSelected(Stream *s, const SffSelect *list) {
     return read_any(s, list ? list : allList);
 }
 
+SprSet *SFF_ReadNamed(Stream *s, const char *name) {
+    ReadName named(name);
+    return read_any(s, nullptr);
+}
+
 SprSet *SFF_Load(const char *path) {
     if (!path) return nullptr;
+    ReadName named(path);
     Stream *s = s_bufferedRead ? Stream_LoadFile(path) : Stream_OpenFile(path, "rb");
     if (!s) return nullptr;
     Stream_Seek(s, 0, 0);
-    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : SFF_Read(s);
+    // A buffered read hands its copy of the file over to the set: no second copy is made.
+    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
     Stream_Close(s);
     if (set) {
         uint32_t sys = 0, tex = 0;

@@ -45,6 +45,16 @@ void SFF_SetBufferedRead(int on);
 
 SprSet *SFF_Load(const char *path);
 SprSet *SFF_Read(Stream *stream);
+// SFF_Read of an archive whose name the reports give.
+SprSet *SFF_ReadNamed(Stream *stream, const char *name);
+// Reports of the reader that reach the user: errors that refuse an archive (level 3) and
+// warnings about sprites that load without a picture the engine can draw (level 5: no sprites
+// at all, a compression code without decoder, no size, a palette index that names no palette).
+// name is the archive's path, or null when the reader was handed a stream only; text has no
+// line feed. Set once at start-up, before any thread reads; null (the default) keeps them in
+// the leveled log only.
+typedef void (*SffReportFn)(int level, const char *name, const char *text);
+void SFF_SetReportHook(SffReportFn hook);
 SprSet *SFF_ReadSelected(Stream *stream, const SffSelect *list);
 int SFF_ReadHeader(Stream *stream, SffHeader *header, uint32_t *version);
 SprSet *SFF_ReadV1(Stream *stream, const SffHeader *header);

@@ -18,6 +18,8 @@ namespace {
 
 // The prepared rows of one parallax sprite hold at most this many pixels in all.
 const int64_t kMaxParallaxPixels = int64_t(1) << 24;
+// The most elements a background keeps (a stage or screen uses a few dozen).
+const int kMaxElements = 1024;
 
 // The group's name without its brackets.
 std::string GroupName(const char *header) {
@@ -435,6 +437,14 @@ BGDef *BG_ReadDef(TxtParse *tp, const char *prefix, const char *directory, SprSe
     if (plan.elements.empty()) {
         Log_Printf(3, "Need at least one [%s] type bg\n", prefix);
         return nullptr;
+    }
+    // Every element is drawn every frame, tiled ones many times: a background keeps at most
+    // kMaxElements of them, and says so when it had more.
+    if (plan.elements.size() > (size_t)kMaxElements) {
+        StatusLog_Printf("Warning: the background [%sDef] has %zu elements; the first %d are kept\n", prefix,
+                         plan.elements.size(), kMaxElements);
+        plan.elements.resize(kMaxElements);
+        plan.elementNames.resize(kMaxElements);
     }
     BGDef *bg = (BGDef *)Mem_Calloc(1, (int)sizeof(BGDef));
     if (!bg) return nullptr;

@@ -1,5 +1,6 @@
 // Match set-up, teams and teardown (see match.h).
 #include "engine/match/match.h"
+#include "engine/support/satmath.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,7 @@ int Match_FullRoundTimer(void) {
     const MatchConfig &c = g_MatchConfig;
     bool unlimited = c.modeClass == MATCH_TRAINING || c.modeClass == MATCH_SURVIVAL || c.demoMode ||
                      g_MatchTeams.survivalSide != 0;
-    return unlimited ? -1 : (c.timeOption + 1) * FramesPerCount() - 1;
+    return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
 }
 
 // ---------------------------------------------------------------- life

@@ -1,5 +1,6 @@
 // The round state machine (see match.h).
 #include "engine/match/match.h"
+#include "engine/support/satmath.h"
 
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
@@ -63,7 +64,8 @@ bool FadeRunning() {
 // absent (-1).
 int SideStatus(int si, int *average) {
     const TeamRec &rec = g_TeamCopies[si];
-    int sum = 0, members = 0;
+    int64_t sum = 0;
+    int members = 0;
     bool present = false, up = false;
     const PlayerRec *prev = nullptr;
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
@@ -71,7 +73,7 @@ int SideStatus(int si, int *average) {
         ++members;
         if (p) {
             int max = p->lifeMax > 0 ? p->lifeMax : 1;
-            sum += p->life * 1000 / max + (p->alive ? 1 : 0);
+            sum += (int64_t)p->life * 1000 / max + (p->alive ? 1 : 0);
         }
         if (p && p->enabled && p->kind == 0) {
             present = true;
@@ -81,7 +83,7 @@ int SideStatus(int si, int *average) {
         }
         prev = p;
     }
-    *average = members ? sum / members : 0;
+    *average = members ? SatInt(sum / members) : 0;
     if (!present) return -1;
     return up ? 0 : 1;
 }

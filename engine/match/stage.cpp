@@ -122,8 +122,8 @@ int ReadPlayerInfo(TxtParse *tp, StageRec *s, const char *path) {
         ErrorPrintf("Can't read player info: %s\n", path);
         return 0;
     }
-    s->startX[2] = s->startX[0] - 25;
-    s->startX[3] = s->startX[1] + 25;
+    s->startX[2] = SatSub(s->startX[0], 25);
+    s->startX[3] = SatAdd(s->startX[1], 25);
     s->startY[2] = s->startY[0], s->startY[3] = s->startY[1];
     s->facing[2] = s->facing[0], s->facing[3] = s->facing[1];
     TP_GetInt(tp, "p3startx", &s->startX[2]);

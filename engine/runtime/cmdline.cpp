@@ -242,13 +242,15 @@ void ParseCommandLine(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         StatusLog_Printf(" %s", argv[i]);
     StatusLog_Printf("\n");
-    char error[600];
+    char error[600] = "";
     const int result = LaunchOptions_Parse(g_LaunchOptions, argc, argv, error);
     if (result == LAUNCH_RUN) return;
     if (error[0]) {
         std::fputs(error, stdout);
         std::fflush(stdout);
     }
+    // A run that ends here says why in the status log too.
+    if (result != LAUNCH_HELP) StatusLog_Printf("%s", error[0] ? error : "Error: Invalid command line\n\n");
     // The help asked for ends the run successfully; a command line the engine cannot follow
     // shows the help too, but the run failed.
     if (result == LAUNCH_HELP) ShowHelpDialog();

@@ -67,6 +67,40 @@ int AtLeast(int v, int low) {
     return v < low ? low : v;
 }
 
+// Every number of the file has a range that keeps the engine working. A value outside it is
+// held to the nearer end, and the status log says so with the key's name. (The lower bounds
+// that the format gives itself, where an absent key and 0 both mean the bound, are applied
+// before, without a word.)
+int InRange(const char *group, const char *key, int v, int low, int high) {
+    if (v >= low && v <= high) return v;
+    const int to = v < low ? low : high;
+    StatusLog_Printf("Warning: [%s] %s %i is out of range (%i to %i), using %i\n", group, key, v, low, high,
+                     to);
+    return to;
+}
+
+// Reads the key when present and holds it to its range.
+void GetIntInRange(TxtParse *tp, const char *group, const char *key, int *out, int low, int high) {
+    if (TP_GetInt(tp, key, out)) *out = InRange(group, key, *out, low, high);
+}
+
+// The same for a real number; one that is no finite number keeps the default.
+template <class Real>
+Real RealInRange(const char *group, const char *key, Real v, Real def, double low, double high) {
+    if (v >= low && v <= high) return v;
+    const double to = std::isnan((double)v) ? (double)def : v < low ? low : high;
+    StatusLog_Printf("Warning: [%s] %s %g is out of range (%g to %g), using %g\n", group, key, (double)v, low,
+                     high, to);
+    return (Real)to;
+}
+
+// Ranges of the numbers that size memory or the window, or feed arithmetic: the largest game
+// and window are an 8K screen; the pools stay far below a gigabyte at their largest.
+const int kMaxGameWidth = 7680, kMaxGameHeight = 4320;
+const int kMaxAfterImages = 256, kMaxLayeredSprites = 65536, kMaxExplods = 4096, kMaxProjectiles = 256;
+const int kMaxPlayerPalettes = 256;
+const int kMaxWavChannels = 256, kMaxPlayerCache = 64;
+
 int RequireGroup(TxtParse *tp, const char *name) {
     if (TP_FindGroup(tp, name) < 0) {
         ErrorPrintf("Can't access [%s]\n", name);
@@ -75,20 +109,18 @@ int RequireGroup(TxtParse *tp, const char *name) {
     return 1;
 }
 
+// A ramp point: a match number (-10000 to 10000) and a difficulty offset (-8 to 8, all a
+// level of 1 to 8 can move).
 void ReadRamp(TxtParse *tp, const char *keyStart, const char *keyEnd, int ramp[4]) {
-    int a = 0, b = 0;
-    if (TP_GetTuple(tp, keyStart, "%i,%i", &a, &b) == 2) {
-        ramp[0] = a;
-        ramp[1] = b;
-    } else {
-        ramp[0] = ramp[1] = 0;
-    }
-    a = b = 0;
-    if (TP_GetTuple(tp, keyEnd, "%i,%i", &a, &b) == 2) {
-        ramp[2] = a;
-        ramp[3] = b;
-    } else {
-        ramp[2] = ramp[3] = 0;
+    const char *const keys[2] = {keyStart, keyEnd};
+    for (int k = 0; k < 2; ++k) {
+        int a = 0, b = 0;
+        if (TP_GetTuple(tp, keys[k], "%i,%i", &a, &b) == 2) {
+            ramp[2 * k] = InRange("Arcade", keys[k], a, -10000, 10000);
+            ramp[2 * k + 1] = InRange("Arcade", keys[k], b, -8, 8);
+        } else {
+            ramp[2 * k] = ramp[2 * k + 1] = 0;
+        }
     }
 }
 
@@ -126,9 +158,16 @@ int ReadRules(TxtParse *tp, GameVarsRec *g) {
     g->match->attackLifeToPowerMul = 3.0f;
     g->match->getHitLifeToPowerMul = 2.0f;
     g->match->superTargetDefenceMul = 1.0f;
-    TP_GetFloat(tp, "default.attack.lifetopowermul", &g->match->attackLifeToPowerMul);
-    TP_GetFloat(tp, "default.gethit.lifetopowermul", &g->match->getHitLifeToPowerMul);
-    TP_GetFloat(tp, "super.targetdefencemul", &g->match->superTargetDefenceMul);
+    const struct {
+        const char *key;
+        float *value;
+        float def;
+    } muls[] = {{"default.attack.lifetopowermul", &g->match->attackLifeToPowerMul, 3.0f},
+                {"default.gethit.lifetopowermul", &g->match->getHitLifeToPowerMul, 2.0f},
+                {"super.targetdefencemul", &g->match->superTargetDefenceMul, 1.0f}};
+    for (const auto &m : muls)
+        if (TP_GetFloat(tp, m.key, m.value))
+            *m.value = RealInRange("Rules", m.key, *m.value, m.def, 0.0, 1000.0);
     return 1;
 }
 
@@ -136,7 +175,7 @@ int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Config")) return 0;
     g->gameSpeed = 60;
     g->drawShadows = 1;
-    GetIntIf(tp, "gamespeed", &g->gameSpeed);
+    GetIntInRange(tp, "Config", "gamespeed", &g->gameSpeed, 1, 1000);
     GetIntIf(tp, "drawshadows", &g->drawShadows);
 
     char language[256] = "";
@@ -157,10 +196,8 @@ int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
 
     g->gameWidth = 640;
     g->gameHeight = 480;
-    GetIntIf(tp, "gamewidth", &g->gameWidth);
-    GetIntIf(tp, "gameheight", &g->gameHeight);
-    if (g->gameWidth < 1) g->gameWidth = 1;
-    if (g->gameHeight < 1) g->gameHeight = 1;
+    GetIntInRange(tp, "Config", "gamewidth", &g->gameWidth, 320, kMaxGameWidth);
+    GetIntInRange(tp, "Config", "gameheight", &g->gameHeight, 240, kMaxGameHeight);
     g->gameWidthF = g->gameWidth;
     g->gameHeightF = g->gameHeight;
     g->centerX = (g->gameWidth - 1) / 2.0;
@@ -169,28 +206,29 @@ int ReadConfigGroup(TxtParse *tp, GameVarsRec *g) {
     int v;
     v = 0;
     GetIntIf(tp, "afterimagemax", &v);
-    g->afterImageMax = AtLeast(v, 1);
+    g->afterImageMax = InRange("Config", "afterimagemax", AtLeast(v, 1), 1, kMaxAfterImages);
     v = 0;
     GetIntIf(tp, "layeredspritemax", &v);
-    g->layeredSpriteMax = AtLeast(v, 32);
+    g->layeredSpriteMax = InRange("Config", "layeredspritemax", AtLeast(v, 32), 32, kMaxLayeredSprites);
     v = 0;
+    // Refused when the pool is made if above CONFIG_MAX_DECOMP_KB.
     GetIntIf(tp, "spritedecompressionbuffersize", &v);
     g->decompBufferKb = AtLeast(v, 128);
     v = 0;
     GetIntIf(tp, "explodmax", &v);
-    g->explodMax = AtLeast(v, 8);
+    g->explodMax = InRange("Config", "explodmax", AtLeast(v, 8), 8, kMaxExplods);
     v = 0;
     GetIntIf(tp, "sysexplodmax", &v);
-    g->sysExplodMax = AtLeast(v, 8);
+    g->sysExplodMax = InRange("Config", "sysexplodmax", AtLeast(v, 8), 8, kMaxExplods);
     v = 0;
     GetIntIf(tp, "helpermax", &v);
     g->helperMax = v < 4 ? 4 : (v > 56 ? 56 : v);
     v = 0;
     GetIntIf(tp, "playerprojectilemax", &v);
-    g->projectileMax = AtLeast(v, 5);
+    g->projectileMax = InRange("Config", "playerprojectilemax", AtLeast(v, 5), 5, kMaxProjectiles);
     v = 0;
     GetIntIf(tp, "playerpalmax", &v);
-    g->palMax = AtLeast(v, 12);
+    g->palMax = InRange("Config", "playerpalmax", AtLeast(v, 12), 12, kMaxPlayerPalettes);
     g->firstRun = 0;
     GetIntIf(tp, "firstrun", &g->firstRun);
     return 1;
@@ -222,8 +260,20 @@ int ReadVideo(TxtParse *tp, GameVarsRec *g) {
     g->noScreenBuffer = 0;
     g->keepAspect = 1;
     g->filterIndexed = 1;
-    GetIntIf(tp, "width", &g->windowWidth);
-    GetIntIf(tp, "height", &g->windowHeight);
+    // A window of no size takes the game's; a larger one than an 8K screen is held to it.
+    const int size[2] = {g->gameWidth, g->gameHeight};
+    int *window[2] = {&g->windowWidth, &g->windowHeight};
+    const char *const sizeKeys[2] = {"width", "height"};
+    const int maxSize[2] = {kMaxGameWidth, kMaxGameHeight};
+    for (int i = 0; i < 2; ++i) {
+        if (!TP_GetInt(tp, sizeKeys[i], window[i])) continue;
+        if (*window[i] < 1) {
+            StatusLog_Printf("Warning: [Video] %s %i is out of range (1 to %i), using %i\n", sizeKeys[i],
+                             *window[i], maxSize[i], size[i]);
+            *window[i] = size[i];
+        }
+        *window[i] = InRange("Video", sizeKeys[i], *window[i], 1, maxSize[i]);
+    }
     GetIntIf(tp, "depth", &g->depth);
     GetIntIf(tp, "vretrace", &g->vretraceSetting);
     GetIntIf(tp, "keepaspect", &g->keepAspect);
@@ -295,7 +345,7 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     g->panningWidth = 160;
     GetIntIf(tp, "sound", &g->soundEnabled);
     GetIntIf(tp, "stereoeffects", &g->stereoEffects);
-    GetIntIf(tp, "panningwidth", &g->panningWidth);
+    GetIntInRange(tp, "Sound", "panningwidth", &g->panningWidth, 0, 100000);
     int reverse = 0;
     if (TP_GetInt(tp, "reversestereo", &reverse)) Sound_SetStereoSign(reverse ? -1 : 1);
     g->sfxResampleMethod = ResampleMethod(tp, "SFXResampleMethod");
@@ -307,12 +357,22 @@ int ReadSound(TxtParse *tp, GameVarsRec *g) {
     TP_GetDoubleDef(100.0, tp, "mastervolume", &g->masterVolume);
     TP_GetDoubleDef(100.0, tp, "wavvolume", &g->wavVolume);
     TP_GetDoubleDef(100.0, tp, "bgmvolume", &g->bgmVolume);
+    g->masterVolume = RealInRange("Sound", "mastervolume", g->masterVolume, 100.0, 0.0, 100.0);
+    g->wavVolume = RealInRange("Sound", "wavvolume", g->wavVolume, 100.0, 0.0, 100.0);
+    g->bgmVolume = RealInRange("Sound", "bgmvolume", g->bgmVolume, 100.0, 0.0, 100.0);
     TP_GetIntDef(tp, "samplerate", &g->sampleRate, 44100);
+    g->sampleRate = InRange("Sound", "samplerate", g->sampleRate, 8000, 192000);
     TP_GetIntDef(tp, "channels", &g->channels, 2);
+    g->channels = InRange("Sound", "channels", g->channels, 1, 2);
     TP_GetIntDef(tp, "bitdepth", &g->bitDepth, 16);
+    if (g->bitDepth != 8 && g->bitDepth != 16) {
+        StatusLog_Printf("Warning: [Sound] bitdepth %i is neither 8 nor 16, using 16\n", g->bitDepth);
+        g->bitDepth = 16;
+    }
     TP_GetIntDef(tp, "buffersize", &g->bufferSize, 11);
+    g->bufferSize = InRange("Sound", "buffersize", g->bufferSize, 8, 15);
     g->wavChannels = 8;
-    GetIntIf(tp, "wavchannels", &g->wavChannels);
+    GetIntInRange(tp, "Sound", "wavchannels", &g->wavChannels, 1, kMaxWavChannels);
     return 1;
 }
 
@@ -320,7 +380,7 @@ int ReadMisc(TxtParse *tp, GameVarsRec *g) {
     if (!RequireGroup(tp, "Misc")) return 0;
     g->playerCache = g->precacheEnabled = g->unloadSystem = g->pauseOnDefocus = 0;
     g->forceStageZoomOut = 0.0f;
-    GetIntIf(tp, "playercache", &g->playerCache);
+    GetIntInRange(tp, "Misc", "playercache", &g->playerCache, 0, kMaxPlayerCache);
     GetIntIf(tp, "precache", &g->precacheEnabled);
     if (g->renderMode == 2) g->precacheEnabled = 0;
     int buffered = 0;
@@ -342,7 +402,9 @@ int ReadMisc(TxtParse *tp, GameVarsRec *g) {
             g->bgmBackgroundConfigured = 1;
     }
     g->bgmBackgroundMode = g->bgmBackgroundConfigured;
-    TP_GetFloat(tp, "forcestagezoomout", &g->forceStageZoomOut);
+    if (TP_GetFloat(tp, "forcestagezoomout", &g->forceStageZoomOut))
+        g->forceStageZoomOut =
+            RealInRange("Misc", "forcestagezoomout", g->forceStageZoomOut, 0.0f, 0.0, 10.0);
     return 1;
 }
 
@@ -482,15 +544,16 @@ void Options_Load(void) {
     if (!tp) FatalErrorf("Error reading %s\n", CONFIG_FILE);
 
     if (TP_FindGroup(tp, "Options") >= 0) {
-        GetIntIf(tp, "Difficulty", &g->difficulty);
-        GetIntIf(tp, "Life", &g->life);
-        GetIntIf(tp, "Time", &g->time);
-        GetIntIf(tp, "GameSpeed", &g->gameSpeedOption);
+        // the ranges of the options screen (Time: -1 for no limit)
+        GetIntInRange(tp, "Options", "Difficulty", &g->difficulty, 1, 8);
+        GetIntInRange(tp, "Options", "Life", &g->life, 30, 300);
+        GetIntInRange(tp, "Options", "Time", &g->time, -1, 99);
+        GetIntInRange(tp, "Options", "GameSpeed", &g->gameSpeedOption, -9, 9);
         char motif[512] = "";
         GetRequiredString(tp, sizeof motif, "motif", motif);
         if (!motif[0]) std::snprintf(motif, sizeof motif, "data/system.def");
         SplitPath(g->motif->motifFile, g->motif->motifDir, motif);
-        GetIntIf(tp, "Team.1VS2Life", &g->team1VS2Life);
+        GetIntInRange(tp, "Options", "Team.1VS2Life", &g->team1VS2Life, 100, 300);
         GetIntIf(tp, "Team.LoseOnKO", &g->teamLoseOnKO);
     }
     if (TP_FindGroup(tp, "Sound") >= 0) {

@@ -9,6 +9,10 @@ struct TxtParse;
 
 #define CONFIG_FILE "data/tarko.cfg"
 
+// The largest SpriteDecompressionBufferSize, in kilobytes: the pool counts its bytes on 31
+// bits. A larger value is refused when the pool is made (the engine does not start).
+#define CONFIG_MAX_DECOMP_KB 2097151
+
 // Reads every group but [Options] into GameVars. 0 after writing the reason
 // to the error ring (fatal at start-up).
 int ReadConfig(void);

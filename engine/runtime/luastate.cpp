@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "engine/records/chardata.h"
+#include "engine/support/platform.h"
 #include "engine/support/log.h"
 
 namespace {
@@ -213,7 +214,14 @@ int Lua_RunFile(const char *path) {
     LuaLockGuard guard;
     lua_State *L = g_L;
     if (!L) return LUA_ERRRUN;
-    int status = luaL_loadfile(L, path);
+    // Lua opens the file itself: what is no regular file (a FIFO would block) is refused first.
+    int status;
+    if (path && Platform_IsRegularFile(path) < 0) {
+        lua_pushfstring(L, "cannot open %s: not a regular file", path);
+        status = LUA_ERRFILE;
+    } else {
+        status = luaL_loadfile(L, path);
+    }
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     return CallStatus(L, status);
 }

@@ -373,7 +373,8 @@ int MatchLoop_Init(LoopContext *, void *) {
 
 int MatchLoop_Exit(LoopContext *ctx, void *) {
     StatusLog_Printf("End of match loop\n");
-    double rate = g_Timer.frequency > 0 ? (double)g_Timer.frequency : 1.0;
+    // The loop's start and end times are the run clock's (hundredths of a second).
+    double rate = g_Timer.runClockRate > 0 ? (double)g_Timer.runClockRate : 100.0;
     double time = (ctx->endTime - ctx->startTime) / rate;
     unsigned ticks = ctx->endTick - ctx->startTick;
     StatusLog_Printf("Total time: %.2fs\n", time);

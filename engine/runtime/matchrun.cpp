@@ -266,8 +266,10 @@ int Match_SetupFromCommandLine(void) {
             std::snprintf(path, sizeof path, "%s%s", e.folder, e.defName);
             TxtParse *def = TP_Open(path);
             if (!def) {
+                // A fighter named on the command line that cannot be opened ends the run, as a
+                // missing stage does: the match is not played without it.
                 ErrorPrintf("Can't open %s\n", path);
-                break;
+                FatalErrorf("Error loading p%i\n", i + 1);
             }
             if (TP_FindGroup(def, "Info") >= 0)
                 TP_GetTuple(def, "pal.defaults", "%i,%i,%i,%i", &e.defaultPalettes[0], &e.defaultPalettes[1],

@@ -28,6 +28,7 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
+#include "engine/graphics/sprarchive.h"
 #include "engine/runtime/config.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/gamevars.h"
@@ -72,6 +73,22 @@ void ReturnToStartFolder(const GameVarsRec *g) {
         StatusLog_Printf("Could not return to %s\n", g->returnDir);
 }
 
+void FreeMatchAssets(GameVarsRec *g) {
+    StatusLog_Printf("Unloading match assets\n");
+    PalFXList_Clear();
+    Match_FreeAnimSlots();
+    Match_FreePlayers();
+    Stage_Unload(&g_StageVars.stage);
+    g->match->matchLoaded = 0;
+}
+
+// Problems of sprite archives (a refusal's reason, a sprite that cannot be drawn) reach the
+// status log with the archive's name.
+void SffReportToLog(int level, const char *name, const char *text) {
+    StatusLog_Printf("%s: SFF%s%s: %s\n", level <= 3 ? "Error" : "Warning", name ? " " : "", name ? name : "",
+                     text);
+}
+
 void FatalBeforeReport(void) {
     // The music worker feeds the mixer: it stops before the mixer closes.
     // Both calls do nothing when their module is not running.
@@ -82,6 +99,13 @@ void FatalBeforeReport(void) {
 }
 
 void FatalBeforeExit(void) {
+    // What a normal shutdown frees goes on this path too, in the same order: the match (its
+    // players use the fight screen's explod lists), then the motif with the fight screen, then
+    // the game variables.
+    if (GameVars) {
+        FreeMatchAssets(GameVars);
+        Motif_Unload();
+    }
     GameVars_Free();
     if (g_orphanErrorRing) {
         if (Log_ErrorRing() == g_orphanErrorRing) Log_SetErrorRing(nullptr);
@@ -393,9 +417,13 @@ int GameVars_Init(void) {
         if (g_Render.Clear) g_Render.Clear(0);
         g->currentTarget = g->screenBuffer;
     }
-    // The pool size is counted in bytes on 32 bits: larger sizes cannot be made.
-    uint64_t poolBytes = (uint64_t)g->decompBufferKb * 1024u;
-    g_DecompPool = poolBytes <= 0xFFFFFC00u ? DecompPool_Create((uint32_t)poolBytes) : nullptr;
+    // The pool size is counted in bytes on 31 bits: larger sizes cannot be made.
+    if (g->decompBufferKb > CONFIG_MAX_DECOMP_KB) {
+        ErrorPrintf("[Config] SpriteDecompressionBufferSize %i is more than %i kilobytes\n",
+                    g->decompBufferKb, CONFIG_MAX_DECOMP_KB);
+        return InitFail("Can't allocate sprite decompression buffer.\n");
+    }
+    g_DecompPool = DecompPool_Create((uint32_t)g->decompBufferKb * 1024u);
     if (!g_DecompPool) return InitFail("Can't allocate sprite decompression buffer.\n");
     g->sprLayer1 = SprList_Create(g->layeredSpriteMax);
     if (!g->sprLayer1) return InitFail("Can't create priority sprites layer 1.\n");
@@ -437,12 +465,7 @@ int GameVars_Init(void) {
 void GameVars_Free(void) {
     GameVarsRec *g = GameVars;
     if (!g) return;
-    StatusLog_Printf("Unloading match assets\n");
-    PalFXList_Clear();
-    Match_FreeAnimSlots();
-    Match_FreePlayers();
-    Stage_Unload(&g_StageVars.stage);
-    g->match->matchLoaded = 0;
+    FreeMatchAssets(g);
     if (g->consoleFont && g->consoleFont != g->systemFont[1]) Font_Free(g->consoleFont);
     g->consoleFont = nullptr;
     FreeFont(&g->systemFont[0]);
@@ -502,6 +525,7 @@ int EngineInit(void) {
     SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
     SetWindowIcon();
     Log_SetFatalHooks(FatalBeforeReport, FatalBeforeExit, FatalQuit);
+    SFF_SetReportHook(SffReportToLog);
 
     // 2. Game variables.
     StatusLog_Printf("Allocating game variables\n");
@@ -509,6 +533,7 @@ int EngineInit(void) {
     if (!GameVars) {
         SetOutOfMemory();
         std::printf("Can't allocate game variables.\n\n");
+        StatusLog_Printf("Can't allocate game variables.\n");
         std::exit(1);
     }
     GameVarsRec *g = GameVars;
@@ -516,6 +541,7 @@ int EngineInit(void) {
     g->errorRing = TextRing_Create(32, 1024);
     if (!g->errorRing) {
         std::printf("Can't allocate error clipboard.\n\n");
+        StatusLog_Printf("Can't allocate error clipboard.\n");
         std::exit(1);
     }
     Log_SetErrorRing(g->errorRing);
@@ -658,12 +684,7 @@ void EngineDeinit(void) {
                              (unsigned long)g->runStartTick, (unsigned long)g->runEndTick);
         }
         StatusLog_Printf("\n");
-        StatusLog_Printf("Unloading match assets\n");
-        PalFXList_Clear();
-        Match_FreeAnimSlots();
-        Match_FreePlayers();
-        Stage_Unload(&g_StageVars.stage);
-        g->match->matchLoaded = 0;
+        FreeMatchAssets(g);
         StatusLog_Printf("Clearing player cache...");
         Char_CacheFlush();
         Precache_Shutdown();

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "engine/graphics/anim.h"
+#include "engine/support/satmath.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
 #include "engine/records/afterimage.h"
@@ -388,12 +389,12 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     int under = SC_EvalI(p, &c->e[1]);
     float px = SC_EvalF(p, &c->e[3]);
     float py = SC_EvalF(p, &c->e[4]);
-    int x = (int)(w->cameraOriginX + SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->screenPos.x);
-    int y = (int)(w->cameraOriginY + SCtrl_PlayerCalls()->localToGame(p, py) + p->screenPos.y);
+    int x = SatTrunc(w->cameraOriginX + SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->screenPos.x);
+    int y = SatTrunc(w->cameraOriginY + SCtrl_PlayerCalls()->localToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);
     if (r > 0) {
-        x += ((Trig_Rand() % r) - r / 2) * p->facing;
-        y += (Trig_Rand() % r) - r / 2;
+        x = SatInt(x + ((int64_t)(Trig_Rand() % (unsigned)r) - r / 2) * p->facing);
+        y = SatInt(y + (int64_t)(Trig_Rand() % (unsigned)r) - r / 2);
     } else if (r < 0) {
         SC_Warn(p, c, "negative random param for GameMakeAnim");
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/audio/sound.h"
+#include "engine/support/satmath.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
 #include "engine/records/player.h"
@@ -217,7 +218,7 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     }
     int power = SC_EvalI(p, &s->powerAdd);
     PlayerRec *owner = ctx && ctx->powerOwner ? ctx->powerOwner : p;
-    SCtrl_PlayerCalls()->setPower(owner, (owner->power ? *owner->power : 0) + power);
+    SCtrl_PlayerCalls()->setPower(owner, SatAdd(owner->power ? *owner->power : 0, power));
     if (SC_EvalI(p, &s->unhittable) && p->unhittableTime < pr.time + 1) p->unhittableTime = pr.time + 1;
     int group = SC_EvalI(p, &s->sound[0]);
     int number = SC_EvalI(p, &s->sound[1]);

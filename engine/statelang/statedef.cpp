@@ -2,6 +2,7 @@
 // player's current state and the special states each tick, player relations, custom
 // states, and the message texts of the clipboard controllers.
 #include "engine/statelang/statedef.h"
+#include "engine/support/satmath.h"
 
 #include <cctype>
 #include <cstddef>
@@ -406,7 +407,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     int power = Expr_EvalInt(p, &def->poweradd, 1);
     if (power) {
         PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
-        SCtrl_PlayerCalls()->setPower(o, (o->power ? *o->power : 0) + power);
+        SCtrl_PlayerCalls()->setPower(o, SatAdd(o->power ? *o->power : 0, power));
     }
 }
 

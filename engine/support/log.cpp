@@ -380,7 +380,20 @@ void FatalErrorExit(void) {
         if (g_OutOfMemory) piece("%s", "Out of memory error.\n\n");
         piece("%s", "Error detected.\n\n");
         if (g_errorRing) {
-            TextRing_CopyTail(kReport - (int)strlen(report), -1, g_errorRing, report);
+            // The newest errors matter most (the last is why the run ends): when the ring holds
+            // more than the report has room for, its oldest lines give way.
+            static char errors[kReport];
+            const int room = kReport / 2 - (int)strlen(report);
+            int lines = g_errorRing->lineCount;
+            for (; lines > 0; --lines) {
+                errors[0] = 0;
+                TextRing_CopyTail(kReport, lines, g_errorRing, errors);
+                if ((int)strlen(errors) < room) break;
+            }
+            if (lines < g_errorRing->lineCount &&
+                TextRing_TailStart(g_errorRing, lines + 1) != TextRing_TailStart(g_errorRing, lines))
+                piece("%s", "...\n");
+            StrAppendBounded(report, errors, kReport);
             piece("%s", "\n");
         }
         TextRing *tail = g_messageRing ? g_messageRing : StatusLog_Ring();
@@ -389,7 +402,14 @@ void FatalErrorExit(void) {
     }
     if (g_beforeReport) g_beforeReport();
     ShowTextDialog(report, "T.A.R.K.O Error");
-    StatusLog_Printf("\n%s", report);
+    // The report can be longer than one log message: it goes in pieces, so that the log holds
+    // the whole of it (the newest error, the cause of the exit, comes last in the error ring).
+    StatusLog_Printf("%s", "\n");
+    for (const char *p = report; *p;) {
+        int n = (int)strnlen(p, kMessageSize - 1);
+        StatusLog_Printf("%.*s", n, p);
+        p += n;
+    }
     StatusLog_Printf("%s", "Exit with an error.\n");
     if (g_statusLog) {
         StatusLog_Printf("%s", "\nLog file successfully closed.\n");

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sched.h>
 #include <time.h>
@@ -13,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +42,13 @@ void Platform_Sleep(int ms) {
     struct timespec req = {ms / 1000, (long)(ms % 1000) * 1000000L}, rem;
     while (nanosleep(&req, &rem) != 0 && errno == EINTR)
         req = rem;
+}
+
+void Platform_KeepFreedMemory(void) {
+    // No block is mapped on its own (a freed mapping is gone: the next block of its size would be
+    // faulted in afresh); the heap gives back only what lies above 256 MB of free memory.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 static thread_local std::string t_libError;
@@ -85,63 +96,172 @@ const char *Platform_LibraryError(void) {
 }
 
 // Directory listings, keyed by device and inode so that a change of working directory does
-// not confuse them, and re-read when the folder's modification time changes.
+// not confuse them. A listing is read once and then kept up to date: an inotify watch, set
+// before the folder is read, reports every name that comes or goes (this process's files and
+// anyone else's), so a folder that fills with thousands of new files is never read again. A
+// change of the folder's modification time that no event explains (a file system whose changes
+// inotify does not see) has it read again. Without a watch (inotify unavailable, or out of
+// watches) a listing is read again whenever the folder's modification time changes.
 namespace {
 struct DirListing {
-    struct timespec mtime;
+    struct timespec mtime;    // the folder's modification time when the listing was last current
     struct timespec readTime; // wall clock when the listing was read
-    std::vector<std::string> names;
+    int watch = -1;           // inotify watch descriptor; -1: none
+    bool changed = false;     // events arrived since the modification time was recorded
+    bool stale = false;       // events were lost: read it again
+    // The names by their ASCII lower-case form; the real names (usually one).
+    std::unordered_map<std::string, std::vector<std::string>> byLower;
 };
 
-// A listing read less than two seconds after the folder last changed may miss a change made in
-// the same time-stamp tick; such listings are read again.
-bool ListingFresh(const DirListing &l, const struct stat &st) {
-    if (l.mtime.tv_sec != st.st_mtim.tv_sec || l.mtime.tv_nsec != st.st_mtim.tv_nsec) return false;
-    return l.readTime.tv_sec - st.st_mtim.tv_sec >= 2;
-}
+using DirKey = std::pair<dev_t, ino_t>;
+
 std::mutex g_dirMutex;
-std::map<std::pair<dev_t, ino_t>, DirListing> g_dirCache;
+std::map<DirKey, DirListing> g_dirCache;
+std::unordered_map<int, DirKey> g_watchDirs; // watch descriptor -> folder
+int g_inotify = -2;                          // -2: not tried yet; -1: unavailable
 
 int LowerAscii(int c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
-bool EqualNoCase(const std::string &a, const char *b) {
-    size_t n = strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii((unsigned char)a[i]) != LowerAscii((unsigned char)b[i])) return false;
+std::string LowerName(const char *name) {
+    std::string s(name);
+    for (char &c : s)
+        c = (char)LowerAscii((unsigned char)c);
+    return s;
+}
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void AddName(DirListing &l, const char *name) {
+    std::vector<std::string> &names = l.byLower[LowerName(name)];
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+void RemoveName(DirListing &l, const char *name) {
+    auto it = l.byLower.find(LowerName(name));
+    if (it == l.byLower.end()) return;
+    std::vector<std::string> &names = it->second;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (names.empty()) l.byLower.erase(it);
+}
+
+void DropListing(std::map<DirKey, DirListing>::iterator it) {
+    if (it->second.watch >= 0) {
+        g_watchDirs.erase(it->second.watch);
+        inotify_rm_watch(g_inotify, it->second.watch);
+    }
+    g_dirCache.erase(it);
+}
+
+// Applies the events waiting on the inotify descriptor to the listings they concern.
+void DrainEvents() {
+    if (g_inotify < 0) return;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(g_inotify, buf, sizeof buf);
+        if (n <= 0) return; // EAGAIN: nothing more
+        for (ssize_t at = 0; at < n;) {
+            const struct inotify_event *e = (const struct inotify_event *)(buf + at);
+            at += (ssize_t)sizeof *e + e->len;
+            if (e->mask & IN_Q_OVERFLOW) {
+                for (auto &entry : g_dirCache)
+                    entry.second.stale = true;
+                continue;
+            }
+            auto w = g_watchDirs.find(e->wd);
+            if (w == g_watchDirs.end()) continue;
+            auto it = g_dirCache.find(w->second);
+            if (it == g_dirCache.end()) continue;
+            DirListing &l = it->second;
+            if (e->mask & IN_IGNORED) {
+                // the watch is gone (the folder was removed): so is what it kept current
+                l.watch = -1;
+                g_watchDirs.erase(w);
+                g_dirCache.erase(it);
+                continue;
+            }
+            if (e->mask & (IN_DELETE_SELF | IN_UNMOUNT)) {
+                DropListing(it);
+                continue;
+            }
+            if (e->len == 0) continue;
+            if (e->mask & (IN_CREATE | IN_MOVED_TO)) AddName(l, e->name);
+            if (e->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(l, e->name);
+            l.changed = true;
+        }
+    }
+}
+
+// Whether the listing may be used as it is for a folder whose status is st.
+bool ListingCurrent(DirListing &l, const struct stat &st) {
+    if (l.stale) return false;
+    if (SameTime(l.mtime, st.st_mtim)) {
+        // Without a watch, a listing read less than two seconds after the folder last changed
+        // may miss a change made in the same time-stamp tick; such listings are read again.
+        return l.watch >= 0 || l.readTime.tv_sec - st.st_mtim.tv_sec >= 2;
+    }
+    if (l.watch >= 0 && l.changed) {
+        // the events seen account for the new time
+        l.mtime = st.st_mtim;
+        l.changed = false;
+        return true;
+    }
+    return false;
+}
+
+// Reads the folder's names into the listing, with a watch set first when there is none yet, so
+// that no change made during the read is missed.
+bool ReadListing(const char *dir, const DirKey &key, const struct stat &st, DirListing &l) {
+    if (g_inotify == -2) g_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_inotify >= 0 && l.watch < 0) {
+        int wd = inotify_add_watch(g_inotify, dir,
+                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                       IN_ONLYDIR);
+        struct stat again;
+        if (wd >= 0 && stat(dir, &again) == 0 && again.st_dev == key.first && again.st_ino == key.second &&
+            !g_watchDirs.count(wd)) {
+            l.watch = wd;
+            g_watchDirs[wd] = key;
+        } else if (wd >= 0 && !g_watchDirs.count(wd)) {
+            inotify_rm_watch(g_inotify, wd); // the path names another folder by now
+        }
+    }
+    DIR *dp = opendir(dir);
+    if (!dp) return false;
+    l.byLower.clear();
+    l.mtime = st.st_mtim;
+    l.changed = false;
+    l.stale = false;
+    clock_gettime(CLOCK_REALTIME, &l.readTime);
+    while (struct dirent *e = readdir(dp))
+        AddName(l, e->d_name);
+    closedir(dp);
     return true;
 }
 
 // Finds the entry of folder dir (as a path, "" meaning the working directory) that equals
-// name without regard to ASCII case. Returns false when there is none.
+// name without regard to ASCII case; of several such entries, the first in byte order. Returns
+// false when there is none.
 bool FindNoCase(const std::string &dir, const char *name, std::string &found) {
     const char *d = dir.empty() ? "." : dir.c_str();
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    DrainEvents();
     struct stat st;
     if (stat(d, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    std::lock_guard<std::mutex> lock(g_dirMutex);
-    auto key = std::make_pair(st.st_dev, st.st_ino);
+    const DirKey key(st.st_dev, st.st_ino);
     auto it = g_dirCache.find(key);
-    if (it == g_dirCache.end() || !ListingFresh(it->second, st)) {
-        DIR *dp = opendir(d);
-        if (!dp) return false;
-        DirListing listing;
-        listing.mtime = st.st_mtim;
-        clock_gettime(CLOCK_REALTIME, &listing.readTime);
-        while (struct dirent *e = readdir(dp))
-            listing.names.emplace_back(e->d_name);
-        closedir(dp);
-        std::sort(listing.names.begin(), listing.names.end());
-        it = g_dirCache.insert_or_assign(key, std::move(listing)).first;
+    if (it == g_dirCache.end()) it = g_dirCache.emplace(key, DirListing()).first;
+    if (!ListingCurrent(it->second, st) && !ReadListing(d, key, st, it->second)) {
+        DropListing(it);
+        return false;
     }
-    for (const std::string &n : it->second.names) {
-        if (EqualNoCase(n, name)) {
-            found = n;
-            return true;
-        }
-    }
-    return false;
+    auto names = it->second.byLower.find(LowerName(name));
+    if (names == it->second.byLower.end() || names->second.empty()) return false;
+    found = *std::min_element(names->second.begin(), names->second.end());
+    return true;
 }
 } // namespace
 
@@ -217,18 +337,46 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     for (const char *c = mode; *c && n + 1 < sizeof m; ++c)
         if (*c != 't') m[n++] = *c;
     m[n] = 0;
-    char resolved[4096];
-    Platform_ResolvePath(path, resolved, sizeof resolved);
-    if (!resolved[0]) return nullptr;
-    FILE *f = fopen(resolved, m);
-    // Folders open for reading here but are no data files (nor are they on Windows).
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
+    if (m[0] != 'r' || strchr(m, '+')) {
+        char resolved[4096];
+        Platform_ResolvePath(path, resolved, sizeof resolved);
+        if (!resolved[0]) return nullptr;
+        return fopen(resolved, m);
+    }
+    // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
+    // terminal) or a FIFO would never end or would block. The file is opened without waiting
+    // (a FIFO without a writer would block the open itself) and looked at before it is read.
+    // A file opened by its exact name needs no lookup: the resolver would give that name back.
+    // Only when it is not there (or the name has '\' separators) is it looked up.
+    const bool exact = !strchr(path, '\\');
+    int fd = exact ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0 && (!exact || errno == ENOENT || errno == ENOTDIR)) {
+        char resolved[4096];
+        Platform_ResolvePath(path, resolved, sizeof resolved);
+        if (!resolved[0]) return nullptr;
+        fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        errno = why;
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, m);
+    if (!f) close(fd);
     return f;
+}
+
+int Platform_IsRegularFile(const char *path) {
+    if (!path) return 0;
+    char resolved[4096];
+    if (!Platform_ResolvePath(path, resolved, sizeof resolved)) return 0;
+    struct stat st;
+    if (stat(resolved, &st) != 0) return 0;
+    return S_ISREG(st.st_mode) ? 1 : -1;
 }
 
 void ShowTextDialog(const char *text, const char *title) {

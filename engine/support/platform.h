@@ -16,6 +16,14 @@ uint32_t Platform_Milliseconds(void);
 // Sleeps at least ms milliseconds (ms <= 0 yields the processor once).
 void Platform_Sleep(int ms);
 
+// Asks the allocator to keep the memory the program frees for its later allocations instead of
+// handing it back to the system: a load after a freed one (the next match's characters and
+// stage) reuses those pages rather than having fresh ones faulted in, which on some systems costs
+// more than the load's own work. Every block, however large, comes from the kept memory (none is
+// mapped on its own and unmapped when freed); up to 256 MB of free memory is kept. For a
+// program's start, before its first allocations.
+void Platform_KeepFreedMemory(void);
+
 // Shared libraries. The path goes through Platform_ResolvePath when it names a folder.
 // Platform_LoadLibrary returns a handle or null; Platform_LibraryError gives the reason of
 // the latest failure on this thread ("" when none).
@@ -26,14 +34,20 @@ const char *Platform_LibraryError(void);
 
 // Resolves a data-file path as content written on Windows means it: '\' is a separator,
 // and when the exact path does not exist each component is looked up without regard to
-// ASCII case (directory listings are cached and re-read when a folder changes).
+// ASCII case (directory listings are read once and kept up to date as files come and go, so
+// a lookup costs the same in a folder of ten files or of forty thousand).
 // out receives the resolved path: the existing file when one matches, otherwise the folders
 // that exist (in their real case) followed by the rest as given, with '/' separators (the
 // path to create). Returns 1 when the resolved path exists, 0 otherwise (also when it does not
 // fit in outSize; out is then empty). Thread-safe.
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
-// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored.
+// fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored. Opened for
+// reading only, the path must name a regular file: a folder (errno EISDIR), a device or a FIFO
+// (ENODEV) is refused without waiting for it.
 FILE *Platform_FOpen(const char *path, const char *mode);
+// What the path (through Platform_ResolvePath) names: 1 a regular file, 0 nothing, -1 anything
+// else (a folder, a device, a FIFO). For the libraries that open data files by name themselves.
+int Platform_IsRegularFile(const char *path);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over

@@ -285,6 +285,11 @@ long Stream_Size(Stream *stream) {
         g_StreamError = STREAM_ERR_KIND;
         return -1;
     }
+    // A regular file's size is its status's: no seeks, and the read buffer stays as it is.
+    struct stat st;
+    if (stream->kind == STREAM_FILE && stream->file && fstat(fileno(stream->file), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        return (long)st.st_size;
     long here = Stream_Tell(stream);
     if (here < 0 || Stream_Seek(stream, 0, 2) != 0) {
         if (here < 0) g_StreamError = stream->kind == STREAM_FILE ? STREAM_ERR_SEEK : STREAM_ERR_KIND;

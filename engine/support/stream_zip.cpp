@@ -13,8 +13,9 @@
 
 namespace {
 // Members are inflated whole into memory; a member that claims more than this is refused as
-// unreadable rather than attempted.
-const unsigned long kMaxMemberSize = 1ul << 30;
+// unreadable rather than attempted. (A text member is refused beyond the text reader's own
+// bound as it is parsed.)
+const unsigned long kMaxMemberSize = 256ul << 20;
 
 // Stream_Close's step for a zip stream: closes the open member and the archive.
 void CloseArchive(Stream *stream) {
@@ -101,7 +102,10 @@ Stream *Stream_OpenZip(const char *archivePath, const char *member) {
     if (!s) return nullptr;
     char resolved[4096];
     unzFile uf = nullptr;
-    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved)) uf = unzOpen(resolved);
+    // minizip opens the archive itself: only a regular file is handed to it (a FIFO would block).
+    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved) &&
+        Platform_IsRegularFile(resolved) > 0)
+        uf = unzOpen(resolved);
     if (!uf) {
         free(s);
         g_StreamError = STREAM_ERR_OPEN;

@@ -1,10 +1,12 @@
 #include "engine/support/txtparse.h"
 
+#include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtcore.h"
 #include "engine/support/util.h"
 
+#include <errno.h>
 #include <float.h>
 #include <limits.h>
 #include <stdio.h>
@@ -18,14 +20,18 @@
 #include <vector>
 
 // The engine's text groups: lines read in pieces of 16383 characters, a carriage return and the
-// line feed after it one line, sources above 1 GB refused, a key followed by '=' or a blank, any
+// line feed after it one line, sources above 64 MB refused, a key followed by '=' or a blank, any
 // line beginning with '[' ending a group.
-const TxtRules kEngineTextRules = {16383, 1, 1L << 30, 0, 1};
+const TxtRules kEngineTextRules = {16383, 1, 64L << 20, 0, 1};
 // Its tuples: widths, every long letter, the number of values converted; an unknown format
 // ends the scan.
 const TxtScanRules kEngineTupleRules = {1, "diouxefgcs", 0, nullptr};
 
 namespace {
+// Text-group files larger than this are refused: no definition, state or animation text comes
+// near it, and a larger one (or endless newlines inflated from a small zip) would take minutes
+// and gigabytes to index.
+const long kMaxSource = kEngineTextRules.maxSource;
 // Stretches of at most this many lines are not indexed (see the key index below).
 const size_t kShortStretch = 8;
 // Stretches longer than this are searched line by line, without an index.
@@ -285,7 +291,14 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     long startPos = Stream_Tell(stream);
     long size = Stream_Size(stream);
     long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
-    if (remaining > kEngineTextRules.maxSource) return nullptr;
+    if (remaining > kMaxSource) {
+        LibError_Append("\nText of %ld bytes is larger than the %ld MB a text file may hold", remaining,
+                        kMaxSource >> 20);
+        StatusLog_Printf(
+            "Error: a text of %ld bytes is larger than the %ld MB a text file may hold: not read\n",
+            remaining, kMaxSource >> 20);
+        return nullptr;
+    }
 
     TxtParse *h = (TxtParse *)calloc(1, sizeof(TxtParse));
     int32_t *share = (int32_t *)malloc(sizeof(int32_t));
@@ -334,7 +347,23 @@ TxtParse *TP_Load(Stream *stream, int mode) {
 
 TxtParse *TP_OpenEx(const char *path, int mode) {
     Stream *s = Stream_OpenFile(path, "rt");
-    if (!s) return nullptr;
+    if (!s) {
+        // A device or a FIFO is refused by name (a missing file is the caller's to report).
+        if (errno == ENODEV) {
+            LibError_Append("\n%s is not a regular file", path);
+            StatusLog_Printf("Error: %s is not a regular file (a device or a FIFO): not read\n", path);
+        }
+        return nullptr;
+    }
+    const long size = Stream_Size(s);
+    if (size > kMaxSource) {
+        LibError_Append("\n%s: text of %ld bytes is larger than the %ld MB a text file may hold", path, size,
+                        kMaxSource >> 20);
+        StatusLog_Printf("Error: %s holds %ld bytes, more than the %ld MB a text file may hold: not read\n",
+                         path, size, kMaxSource >> 20);
+        Stream_Close(s);
+        return nullptr;
+    }
     TxtParse *h = TP_Load(s, mode);
     Stream_Close(s);
     return h;

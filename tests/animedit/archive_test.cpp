@@ -1,4 +1,4 @@
-// tovrin's sprite archive reader: versions 1.01 and 2.00 written by the tests, linked
+// tovrin's sprite archive reader: versions 1.01, 2.00 and 2.01 written by the tests, linked
 // sprites and palettes, refusals, PCX files, sprite sets and the palette a draw uses.
 #include <allegro.h>
 #include <dirent.h>
@@ -11,8 +11,10 @@
 
 #include "animedit/base/datastream.h"
 #include "animedit/data/codecs.h"
+#include "animedit/data/anim.h"
 #include "animedit/data/decodecache.h"
 #include "animedit/data/sffread.h"
+#include "engine/graphics/codecs.h"
 #include "tests/animedit/fixtures.h"
 
 using namespace aetest;
@@ -217,6 +219,88 @@ TEST_F(ArchiveTest, Version200LoadsExactly) {
     SpriteSet_Free(set);
 }
 
+// Version 2.01, as the kit's archive builder writes it: palettes keep their alpha, PNG8
+// sprites (in ldata and in tdata) are decoded at load into plain pixels on their palette, a
+// true-colour PNG sprite loads without pixels (the editor draws palette sprites only), and
+// the older codes read as in 2.00.
+TEST_F(ArchiveTest, Version201Loads) {
+    Bytes pal = Rgba(MakeRgbPalette(7), 256);
+    pal[3] = 0;
+    Bytes a = MakePixels(21, 13, 1, 256), b = MakePixels(9, 30, 2, 256), c = MakePixels(12, 6, 3, 256);
+    Bytes rgb(10 * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = uint8_t(i * 5);
+    auto record = [](uint8_t *(*encode)(const uint8_t *, int, int, int *), const Bytes &px, int w, int h) {
+        int len = 0;
+        uint8_t *r = encode(px.data(), w, h, &len);
+        Bytes v(r, r + len);
+        free(r);
+        return v;
+    };
+    Bytes pngA = record(PNG8_Encode, a, 21, 13);
+    Bytes pngB = record(PNG8_Encode, b, 9, 30);
+    Bytes png24 = record(PNG24_Encode, rgb, 10, 4);
+    std::vector<V2Palette> pals = {{1, 0, 256, pal}};
+    std::vector<V2Sprite> sprs = {
+        {0, 0, 21, 13, 1, 2, CODEC_PNG8, 8, pngA, 0, 0},
+        {0, 1, 9, 30, 0, 0, CODEC_PNG8, 8, pngB, 0, 0, true},
+        {0, 2, 12, 6, 0, 0, 2, 8, Encode(2, c, 12, 6), 0, 0},
+        {0, 3, 10, 4, 0, 0, CODEC_PNG24, 24, png24, 0, 0},
+        {0, 4, 21, 13, 5, 5, CODEC_PNG8, 8, {}, 0, 0}, // linked to sprite 0
+    };
+    SpriteSet *set = Load(MakeSffV2(pals, sprs, SFF_VERSION_201));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->version, (uint32_t)SFF_VERSION_201);
+    ASSERT_EQ(SpriteSet_SpriteCount(set), 5);
+    EXPECT_EQ(PixelsOf(set, 0, 0), a);
+    EXPECT_EQ(PixelsOf(set, 0, 1), b);
+    EXPECT_EQ(PixelsOf(set, 0, 2), c);
+    EXPECT_EQ(PixelsOf(set, 0, 3), Bytes());
+    EXPECT_EQ(PixelsOf(set, 0, 4), a);
+    EXPECT_EQ(SpriteSet_GetSprite(set, 0, 0)->kind, SPR_RAW);
+    EXPECT_EQ(SpriteSet_GetSprite(set, 0, 0)->palette, 0);
+    EXPECT_EQ(SpriteSet_GetSprite(set, 0, 4)->axisX, 5);
+    PaletteEntry *p = SpriteSet_GetPalette(set, 1, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Bytes(p->colours, p->colours + 1024), pal);
+    SpriteSet_Free(set);
+    // a PNG8 record whose picture differs from its node, or that is no PNG, is refused
+    for (Bytes bad : {pngB, Bytes(pngA.begin(), pngA.begin() + 40)}) {
+        std::vector<V2Sprite> one = {{0, 0, 21, 13, 0, 0, CODEC_PNG8, 8, bad, 0, 0}};
+        EXPECT_EQ(Load(MakeSffV2(pals, one, SFF_VERSION_201)), nullptr);
+    }
+}
+
+// The archives of the kit's own characters (version 2.01, as the build writes them) open with
+// their animations: every sprite an animation element names has pixels.
+TEST_F(ArchiveTest, TheKitsCharactersOpen) {
+    for (const char *name : {"basic", "second"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = std::string(TK_BIN_DIR) + "/../game/chars/" + name + "/";
+        SpriteSet *set = SpriteSet_LoadFile((dir + name + ".sff").c_str());
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->version, (uint32_t)SFF_VERSION_201);
+        AnimationSet *anims = AnimationSet_Load((dir + name + ".air").c_str());
+        ASSERT_NE(anims, nullptr);
+        int named = 0;
+        for (int32_t a = 0; a < anims->actionCount; a++) {
+            const AnimationAction *act = AnimationSet_ActionAt(anims, a);
+            for (int32_t e = 0; act && e < act->elementCount; e++) {
+                const AnimationElement *ep = AnimationAction_ElementAt(act, e);
+                ASSERT_NE(ep, nullptr);
+                const AnimationElement &el = *ep;
+                if (el.group < 0) continue;
+                ++named;
+                const int32_t i = SpriteSet_FindSprite(set, el.group, el.number);
+                EXPECT_NE(SpriteSet_Pixels(set, i), nullptr) << el.group << "," << el.number;
+            }
+        }
+        EXPECT_GT(named, 50);
+        AnimationSet_Free(anims);
+        SpriteSet_Free(set);
+    }
+}
+
 TEST_F(ArchiveTest, VersionsAndSignaturesRefused) {
     std::vector<V2Palette> pals = {{1, 0, 256, Rgba(MakeRgbPalette(1), 256)}};
     std::vector<V2Sprite> sprs = {{0, 0, 4, 4, 0, 0, 0, 8, Bytes(16, 1), 0, 0}};
@@ -224,7 +308,7 @@ TEST_F(ArchiveTest, VersionsAndSignaturesRefused) {
     SpriteSet *ok = Load(good);
     ASSERT_NE(ok, nullptr);
     SpriteSet_Free(ok);
-    for (uint32_t version : {0x02000100u, 0x01000000u, 0x010000FFu, 0x02000001u, 0xFFFFFFFFu}) {
+    for (uint32_t version : {0x01000000u, 0x010000FFu, 0x02000001u, 0x020000FFu, 0x02000101u, 0xFFFFFFFFu}) {
         Bytes f = good;
         Set32(f, 12, version);
         EXPECT_EQ(Load(f), nullptr) << std::hex << version;
@@ -332,6 +416,9 @@ TEST_F(ArchiveTest, DamagedSpritesYieldNoPixels) {
 
 TEST_F(ArchiveTest, PcxFilesAndOtherExtensions) {
     Bytes px = MakePixels(9, 6, 4, 256), rgb = MakeRgbPalette(9);
+    // a name looked up without regard to case keeps one watch descriptor for the process's
+    // life: it is made here, before the count
+    EXPECT_EQ(SpriteSet_LoadFile("missing.sff"), nullptr);
     int before = OpenFiles();
     SpriteSet *set = Load(MakePcx(9, 6, px, rgb), "picture.PCX");
     ASSERT_NE(set, nullptr);

@@ -80,7 +80,11 @@ class EditorTest : public ::testing::Test {
         g_asked.clear();
         StatusText[0] = 0;
     }
-    void TearDown() override { FreeEditorState(); }
+    // As the editor does when its dialog ends: the working copies go.
+    void TearDown() override {
+        if (g_editor) DiscardWorkingCopies();
+        FreeEditorState();
+    }
 
     // Opens `text` as walk.air (or the name given) over a small archive and goes to the
     // element, as navigation does.
@@ -309,6 +313,26 @@ TEST_F(EditorTest, LongActionsAreWrittenWhole) {
     EXPECT_EQ(ReadText("walk.tmp"), text + "Clsn1: 1\n Clsn1[0] =   1,  2,  3,  4\n" + lines);
 }
 
+// Element offsets at the 32-bit limits are held within a million pixels as the file is read,
+// so that every view adds and scales them without overflowing.
+TEST_F(EditorTest, ElementOffsetsAtTheLimitsAreHeldAsRead) {
+    Open("[Begin Action 0]\n0,0, -2147483648,2147483647, 5\n0,0, 2147483647,-2147483648, 5\n", 0, 0);
+    const AnimationElement *e = CurrentElement();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->x, -(1 << 20));
+    EXPECT_EQ(e->y, 1 << 20);
+    Target16 t(20, 20);
+    for (int32_t facing : {0, 1, 2, 3}) {
+        AnimationPlayer_Draw(g_editor->player, 10, 10, facing);
+        AnimationPlayer_DrawScaled(g_editor->player, 10, 10, 4.0f, 4.0f, facing);
+        AnimationPlayer_DrawRotated(g_editor->player, 10, 10, 30.0f, 4.0f, 4.0f, facing);
+    }
+    Go(0, 1);
+    ASSERT_NE(CurrentElement(), nullptr);
+    EXPECT_EQ(CurrentElement()->x, 1 << 20);
+    AnimationPlayer_Draw(g_editor->player, 10, 10, 1);
+}
+
 TEST_F(EditorTest, WorkingCopyNamesNeverNameTheFile) {
     struct {
         const char *air, *copy0, *copy1;
@@ -333,6 +357,37 @@ TEST_F(EditorTest, WorkingCopyNamesNeverNameTheFile) {
     WriteElementBoxes(1);
     DiscardWorkingCopies();
     EXPECT_EQ(ReadText("walk.tmp"), text);
+}
+
+// A file of the user's that bears the working copy's name (walk.tmp, and walk.t01 too) is
+// neither written over nor deleted: the working copy takes a name that exists nowhere yet,
+// both when the edits are saved and when they are thrown away.
+TEST_F(EditorTest, WorkingCopiesNeverTakeAUsersFile) {
+    std::string text = "[Begin Action 0]\n0,0, 0,0, 5\n";
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "revert");
+        TearDown();
+        SetUp();
+        WriteText("walk.tmp", "the user's notes");
+        WriteText("walk.t01", "more notes");
+        Open(text, 0, 0);
+        Slots({{1, 1, 2, 2}});
+        WriteElementBoxes(1);
+        EXPECT_STREQ(g_editor->copyPath[0], "walk.t02");
+        EXPECT_EQ(g_editor->copyModified[0], 1);
+        if (save) {
+            SaveAnimationFile();
+            EXPECT_STREQ(StatusText, "File saved: walk.air");
+            EXPECT_NE(ReadText("walk.air").find("Clsn1[0]"), std::string::npos);
+        } else {
+            g_answers = {2};
+            RevertCommand();
+            EXPECT_EQ(ReadText("walk.air"), text);
+        }
+        EXPECT_EQ(ReadText("walk.tmp"), "the user's notes");
+        EXPECT_EQ(ReadText("walk.t01"), "more notes");
+        EXPECT_FALSE(Exists("walk.t02"));
+    }
 }
 
 TEST_F(EditorTest, SavingReplacesTheFileByOneRename) {
@@ -499,6 +554,20 @@ TEST_F(EditorTest, VideoConfiguration) {
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = x\n", 0, 0, "Unrecognised DXmode: x"},
         {"[Video Win]\nwidth = 640\ndepth = 16\n", 0, 0, "Can't read video config."},
         {"[Video]\nwidth = 640\n", 0, 0, "Can't load video config."},
+        // sizes the dialogs or the screen buffer cannot take, and values that are no numbers
+        {"[Video Win]\nwidth = 0\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 319\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640\nheight = 239\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 100000\nheight = 100000\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 7681\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640\nheight = 4321\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = -640\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 99999999999999999999\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config."},
+        {"[Video Win]\nwidth = wide\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640x\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = deep\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16 \n", 1, TOVRIN_GFX_DIRECTX_ACCEL, ""},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);

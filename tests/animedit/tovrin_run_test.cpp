@@ -275,3 +275,76 @@ TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
         std::string::npos)
         << err;
 }
+
+// A window size that is no number, 0, or one no screen can show ends the start-up in the
+// error report with the configuration's reason and status 1 (not an abort in the drivers).
+TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
+    const char *const sizes[][2] = {{"0", "240"}, {"100000", "100000"}, {"wide", "240"}, {"320", "-1"}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::string(size[0]) + " x " + size[1]);
+        std::string dir = tkt::ScratchDir();
+        mkdir((dir + "/data").c_str(), 0755);
+        tkt::WriteFile(dir + "/data/tovrin.cfg", std::string("[Video Win]\nwidth = ") + size[0] +
+                                                     "\nheight = " + size[1] +
+                                                     "\ndepth = 16\ndxmode = window\n");
+        tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_NE(run.err.find("T.A.R.K.O Error: Error message: Can't read video config.\n\n"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// As the README's step 3 says: in the game folder, tovrin opens the kit's own character
+// (its version-2.01 archive, as the build writes it) and shows its first animation.
+TEST(TovrinRun, OpensTheKitsCharacter) {
+    std::string dir = tkt::ScratchDir();
+    for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt",
+                             "chars/basic/basic.sff", "chars/basic/basic.air"}) {
+        tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+        Copy(kGame + "/" + file, dir + "/" + file);
+    }
+    tkt::WriteFile(dir + "/script.txt",
+                   "wait 400\nmove 150 120\nwait 100\ncapture shown\nkey 27 59\nwait 100000\n");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
+    tkt::ToolRun run;
+    std::thread program([&] {
+        run =
+            tkt::RunTool("tovrin_scripted", {"script.txt", "chars/basic/basic.sff", "chars/basic/basic.air"},
+                         dir, OnDisplay(display.name));
+    });
+    struct Join {
+        std::thread &t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{program};
+    if (!WaitForFile(dir + "/shown.ready", 60)) {
+        program.join();
+        FAIL() << "the script stopped before the capture; exit " << run.exitCode << "\n"
+               << run.out << run.err;
+    }
+    tkt::Picture golden, actual;
+    const std::string goldenPath = kGolden + "tovrin_kit_basic.png";
+    const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
+    bool same = false;
+    for (int i = 0; i < 100 && !same; i++) {
+        ASSERT_TRUE(CaptureWindow(display.name, "Tovrin", &actual.width, &actual.height, &actual.pixels));
+        actual.bpp = 24;
+        same = haveGolden && SamePicture(golden, actual);
+        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string actualPath = dir + "/tovrin_kit_basic.actual.png";
+    if (!same) tkt::WritePNG(actualPath, actual);
+    EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
+    tkt::WriteFile(dir + "/shown.go", "");
+    program.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+}

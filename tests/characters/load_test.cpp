@@ -419,6 +419,54 @@ TEST_F(CharLoad, AIHintsAreOnlyWrittenInsideTheCharacterFolder) {
     CharData_Free(c);
 }
 
+// Learned data goes only to an AI file: an ai name that is also another file of the
+// character (in any letter case, with a backslash or "./") is never written, and neither is an
+// existing file that does not read as AI data; a new name or an AI file is.
+TEST_F(CharLoad, AIHintsNeverReplaceAnotherFile) {
+    const std::string aiFile = std::string("VandelorAIB\0", 12) + "of an older engine";
+    struct Case {
+        const char *ai;
+        bool write; // the test writes `existing` there first (else: a file of the character or none)
+        std::string existing; // what the file holds before
+        bool saved;
+        const char *log; // in the status log of the load and the save
+    } cases[] = {
+        {"basic.cns", false, "", false, "The AI file basic.cns is the character's cns file too"},
+        {"BASIC.CMD", false, "", false, "The AI file BASIC.CMD is the character's cmd file too"},
+        {".\\basic.sff", false, "", false, "the character's sprite file too"},
+        {"pal1.act", false, "", false, "the character's pal1 file too"},
+        {"basic.def", false, "", false,
+         "Not saving learned AI to chars/basic/basic.def: the file there is no AI file"},
+        {"notes.txt", true, "the user's notes\n", false,
+         "Not saving learned AI to chars/basic/notes.txt: the file there is no AI file"},
+        {"short.aib", true, "Vandelor", false, "the file there is no AI file"},
+        {"fresh.aib", false, "", true, "Loading learned AI fresh.aib...OK"},
+        {"old.aib", true, aiFile, true, "Ignoring invalid AI file: old.aib"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ai);
+        chartest::CopyBasic();
+        chartest::Replace("chars/basic/basic.def", "ai = basic.aib", std::string("ai = ") + c.ai);
+        std::string path = std::string("chars/basic/") + c.ai;
+        for (char &ch : path)
+            if (ch == '\\') ch = '/';
+        if (c.write) tkt::WriteFile(path, c.existing);
+        const std::string before = tkt::ReadFile(path);
+        Capture cap;
+        CharData *chr = Char_Load("chars/basic", "basic.def");
+        ASSERT_NE(chr, nullptr) << cap.Errors();
+        EXPECT_EQ(Char_SaveAIHints("chars/basic", chr), c.saved ? 1 : 0);
+        EXPECT_NE(cap.Log().find(c.log), std::string::npos) << cap.Log();
+        if (c.saved) {
+            EXPECT_EQ(AIHints_FileKind(path.c_str()), 1);
+            EXPECT_NE(tkt::ReadFile(path), before);
+        } else {
+            EXPECT_EQ(tkt::ReadFile(path), before) << "the file stays as it was";
+        }
+        CharData_Free(chr);
+    }
+}
+
 // Boxes of a character with localcoord 640 in a 320-wide game are halved as they are read,
 // and a load on another thread leaves the boxes that this thread reads at the same time as
 // written.

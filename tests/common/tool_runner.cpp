@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/common/files.h"
 
@@ -123,7 +125,8 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
             putenv(const_cast<char *>(e.c_str()));
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN); // an ignored signal stays ignored across exec
+            // an ignored signal stays ignored across exec
+            signal(SIGXFSZ, options.fileSizeSignal ? SIG_DFL : SIG_IGN);
             const rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
         }
@@ -133,7 +136,26 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     }
     ToolRun r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    struct rusage usage = {};
+    // A program that ignores or catches the alarm (or waits where the signal cannot reach it)
+    // is killed two seconds after its time is up.
+    pid_t waited = -1;
+    if (pid > 0 && options.timeoutSeconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds + 2);
+        while ((waited = wait4(pid, &status, WNOHANG, &usage)) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waited = wait4(pid, &status, 0, &usage);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else if (pid > 0) {
+        waited = wait4(pid, &status, 0, &usage);
+    }
+    if (pid > 0 && waited == pid) {
+        r.maxRssKb = usage.ru_maxrss;
         if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     }

@@ -17,6 +17,7 @@ enum { kAsanExitCode = 86, kUbsanExitCode = 87 };
 struct ToolRun {
     int exitCode = -1; // -1 when the program did not exit normally
     int signal = 0;    // the signal that ended it, or 0
+    long maxRssKb = 0; // the most memory it held at once (resident, kilobytes)
     std::string out;
     std::string err;
 };
@@ -30,8 +31,11 @@ struct ToolOptions {
     // with SIGXFSZ ignored, so a write past it fails with EFBIG). The captured standard output
     // and error are files too: keep them below the limit. -1: no limit.
     long fileSizeLimit = -1;
-    // A program still running after this many seconds is ended by SIGALRM (a crash: a hang
-    // fails the test instead of blocking it). 0: no limit.
+    // With the file-size limit: SIGXFSZ keeps its default action, as under a user's `ulimit -f`
+    // (a program that does not ignore the signal itself is killed by it).
+    bool fileSizeSignal = false;
+    // A program still running after this many seconds is ended by SIGALRM, and two seconds
+    // later by SIGKILL (a crash: a hang fails the test instead of blocking it). 0: no limit.
     unsigned timeoutSeconds = 0;
 };
 

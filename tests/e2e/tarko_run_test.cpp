@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -118,6 +119,9 @@ TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
         EXPECT_EQ(r.exitCode, 1) << r.output;
         ExpectInOrder(r.output, {(std::string("Error: Invalid option ") + opt + "\n\n").c_str(),
                                  "Options (case sensitive):\n"});
+        // the status log says it too
+        ExpectInOrder(Log(dir),
+                      {"Command line: ", (std::string("Error: Invalid option ") + opt + "\n").c_str()});
     }
     // A bad player digit or a missing value shows the help without a message.
     for (const char *args : {"-p5 hero", "-rounds"}) {
@@ -126,6 +130,7 @@ TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
         EXPECT_EQ(p.exitCode, 1);
         EXPECT_EQ(p.output.find("Error: Invalid option"), std::string::npos);
         EXPECT_NE(p.output.find("Quick VS Options:"), std::string::npos);
+        ExpectInOrder(Log(dir), {"Command line: ", "Error: Invalid command line\n"});
     }
 }
 
@@ -323,9 +328,9 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     ASSERT_EQ(dir, start.substr(0, start.size() - 6));
     // The folder is named the Windows way: another letter case, a backslash.
     std::string windowsName = start + "\\..\\QuickVS";
-    // The characters are not there: the match runs without fighters on the stage given.
+    // The kit's two characters on the stage given.
     RunResult r =
-        RunTarko(start, "-nosound -log match.txt hero villain -s stage0 -gamedir '" + windowsName + "'");
+        RunTarko(start, "-nosound -log match.txt basic second -s stage0 -gamedir '" + windowsName + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(start);
     ExpectInOrder(log, {"Playing quick VS.\n", "Gameflow 0\n", "Gameflow 1\n", "Gameflow 2\n", "Gameflow 3\n",
@@ -338,16 +343,107 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
 }
 
+// A fighter named on the command line that cannot be opened ends the run with the reason in
+// the status log and exit code 1, as a missing stage does; no round is played.
+TEST(TarkoRun, QuickVersusWithAFighterThatCannotBeOpenedFails) {
+    std::string dir = MakeGame("nofighter");
+    const struct {
+        const char *args;
+        const char *path;
+        int player;
+    } cases[] = {
+        {"-p1 nosuchchar -p2 basic -s stage0 -rounds 1", "chars/nosuchchar/nosuchchar.def", 1},
+        {"-p1 basic -p2 nobody/x.def -rounds 1", "chars/nobody/x.def", 2},
+        {"basic ghost", "chars/ghost/ghost.def", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = RunTarko(dir, std::string("-nosound ") + c.args, {}, 3000);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"Playing quick VS.\n", "Error detected.\n\n",
+                            (std::string("Can't open ") + c.path + "\n").c_str(),
+                            ("Error loading p" + std::to_string(c.player) + "\n").c_str(),
+                            "Exit with an error.\n"});
+        EXPECT_EQ(log.find("Round 1 state"), std::string::npos) << log;
+    }
+}
+
+// Content that loads but cannot all be used is named in the status log, once: a stage tune or
+// the menus' tune that cannot be decoded, a sprite whose compression code has no decoder.
+TEST(TarkoRun, DamagedMusicAndSpritesAreNamedInTheLog) {
+    const std::string noise(3000, '\x5a');
+    const struct {
+        const char *name;
+        const char *file; // damaged
+        const char *args;
+        int quitTick;
+        const char *warning;
+    } cases[] = {
+        {"stage_tune", "sound/stage0.wav", "-p1 basic -p2 second -s stage0 -rounds 1 -speedtest", 300,
+         "Warning: music sound/stage0.wav cannot be played: "},
+        {"menu_tune", "sound/menu.wav", "-speedtest", 700,
+         "Warning: music sound/menu.wav cannot be played: "},
+        {"sprite_code", "chars/basic/basic.sff", "-p1 basic -p2 second -s stage0 -rounds 1 -speedtest", 150,
+         "Warning: SFF chars/basic/basic.sff: sprite 0 ("},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeGame(c.name);
+        const std::string path = dir + "/" + c.file;
+        std::string bytes = shelltest::ReadFile(path);
+        ASSERT_GT(bytes.size(), 600u);
+        if (std::string(c.file).find(".sff") != std::string::npos) {
+            // the first sprite node's compression code (offset 14 of the node) becomes 7
+            const uint32_t nodes = (uint8_t)bytes[36] | (uint8_t)bytes[37] << 8 | (uint8_t)bytes[38] << 16 |
+                                   (uint32_t)(uint8_t)bytes[39] << 24;
+            ASSERT_LT(nodes + 14, bytes.size());
+            bytes[nodes + 14] = 7;
+        } else {
+            bytes = bytes.substr(0, 44) + noise; // a RIFF header over data that is none
+            bytes.replace(8, 4, "JUNK");
+        }
+        shelltest::WriteFile(path, bytes);
+        RunResult r = RunTarko(dir, c.args, {}, c.quitTick);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string log = Log(dir);
+        const size_t first = log.find(c.warning);
+        EXPECT_NE(first, std::string::npos) << log;
+        if (first != std::string::npos)
+            EXPECT_EQ(log.find(c.warning, first + 1), std::string::npos) << "said once\n" << log;
+        EXPECT_NE(log.find("Successful program termination.\n"), std::string::npos);
+    }
+}
+
 // A whole match from the command line: two players of the kit's character on the kit's stage,
 // one round needed, a fixed session seed. Nobody presses anything, so each round ends by time
 // over; two draws give each side a round and the match ends.
 TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     std::string dir = MakeGame("quickmatch", "Time = 99", "Time = 2");
     // The quit tick is only a safety net: the match ends long before it.
+    const auto start = std::chrono::steady_clock::now();
     RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage0 -rounds 1 -sessionseed 7 -speedtest -nosound",
                            {}, 20000);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
+    // The speed test's report: the match loop's time in seconds (within the run's own time), and
+    // its rates over that time within 5 % (the time is printed to a hundredth of a second).
+    double seconds = -1, gameRate = -1, frameRate = -1;
+    unsigned frames = 0, skipped = 0;
+    const size_t summary = log.find("Total time: ");
+    ASSERT_NE(summary, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + summary,
+                          "Total time: %lfs\nTotal frames: %u \tSkipped frames: %u\nAvg game rate: %lf\n"
+                          "Avg frame rate: %lf",
+                          &seconds, &frames, &skipped, &gameRate, &frameRate),
+              5)
+        << log.substr(summary, 200);
+    EXPECT_GT(frames, 200u);
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LE(seconds, wall);
+    EXPECT_NEAR(gameRate, frames / seconds, 0.05 * gameRate);
+    EXPECT_NEAR(frameRate, (frames - skipped) / seconds, 0.05 * frameRate);
     ExpectInOrder(log, {"Gameflow 11\n", "Loading match assets...\n", "Loading stage...\n",
                         "Match RNG seed: 117650\n", "Character basic.def loaded OK\n", "Resetting round\n",
                         "Match assets initialized OK\n", "Round 1 state 1 at tick", "Round 1 state 2 at tick",
@@ -842,17 +938,6 @@ TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
     EXPECT_GT(magentaIn(a.width / 2, a.width), 2000) << "player 2 is not drawn in pal3.act";
 }
 
-// The stage's floor drawn as a plain picture instead of parallax rows, so that both render
-// modes draw the same stage: the OpenGL renderer draws no parallax rows yet.
-void FlattenFloor(const std::string &dir) {
-    const std::string path = dir + "/stages/stage0.def";
-    std::string def = shelltest::ReadFile(path);
-    const std::string from = "[BG Floor]\ntype = parallax", to = "[BG Floor]\ntype = normal";
-    ASSERT_NE(def.find(from), std::string::npos);
-    def.replace(def.find(from), from.size(), to);
-    shelltest::WriteFile(path, def);
-}
-
 // The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
 // virtual display) and in render mode 0, each frame compared at the software mode's colour
 // precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
@@ -864,12 +949,10 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
     std::string soft = MakeGame("fightmode0");
-    FlattenFloor(soft);
     const RunResult r0 = RunTarko(
         soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
     ASSERT_EQ(r0.exitCode, 0) << r0.output;
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
-    FlattenFloor(gl);
     std::string earlier;
     for (const FightFrame &f : kFightFrames)
         earlier += (earlier.empty() ? "4:" : ",4:") + std::to_string(f.frame - 1);

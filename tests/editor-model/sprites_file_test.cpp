@@ -521,6 +521,40 @@ TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
               1); // kept as the file's PCX
 }
 
+// A file cut short holds fewer sprites than its header announces: the archive loads what the
+// file holds and says that the rest is missing (version 1.01: a cut inside the subfiles;
+// 2.x: a cut inside the sprite nodes).
+TEST(SpriteFiles, ArchivesCutShortAreReported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.sff"));
+    for (const char *name : {"fixture_101.sff", "fixture_200.sff", "fixture_201.sff"}) {
+        SCOPED_TRACE(name);
+        const QByteArray good = readFile(goldenDir() + QLatin1String(name));
+        ASSERT_FALSE(good.isEmpty());
+        Le r{good};
+        const bool v1 = r.u32(12) == QSprites::Version_101;
+        const int announced = int(v1 ? r.u32(20) : r.u32(40));
+        ASSERT_GE(announced, 3);
+        // v1: the file ends inside the last subfile; 2.x: inside the last sprite node
+        const int cut = v1 ? int(r.u32(512)) + 40 : int(r.u32(36)) + 28 * (announced - 1) + 5;
+        ASSERT_LT(cut, good.size());
+        ASSERT_TRUE(writeFile(path, good.left(cut)));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        sprites.fromFile(path);
+        EXPECT_LT(sprites.count(), announced);
+        int said = 0;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.text.startsWith(QStringLiteral("cut.sff(")) &&
+                b.text.endsWith(
+                    QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
+                        .arg(announced)))
+                ++said;
+        EXPECT_EQ(said, 1) << prompt.boxes.size() << " messages, the first: "
+                           << (prompt.boxes.isEmpty() ? QString() : prompt.boxes[0].text).toStdString();
+    }
+}
+
 TEST(SpriteFiles, HostileArchivesNeverReadPastTheirEnd) {
     // Damaged copies of the goldens: cut at every length, and with huge counts,
     // offsets and lengths. Reading may fail but must stay inside the file.
@@ -631,6 +665,47 @@ TEST(SpriteFiles, WriteAndCommitFailuresOfALargeArchive) {
             EXPECT_EQ(sprites.fileName(), target);
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                       QStringList{QStringLiteral("large.sff")});
+        }
+    }
+}
+
+// An archive of several megabytes is read through a window that moves over the file rather than
+// whole: sprites across the window's edges, a picture larger than the window, and the same file
+// cut short at places inside it read as the whole file read into memory reads.
+TEST(SpriteFiles, ArchivesLargerThanTheReadWindowReadAsWhole) {
+    QRGBPal ramp = rampPal();
+    QSprites sprites(nullptr, 0, false);
+    QSpritePalette *p = sprites.addRGBPalette(&ramp, false, 1, 1);
+    std::mt19937 rng(7);
+    auto noise = [&](int w, int h) {
+        QImage img(w, h, QImage::Format_Indexed8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.scanLine(y)[x] = uchar(rng());
+        return img;
+    };
+    for (int k = 0; k < 400; ++k)
+        addSprite(sprites, quint32(k / 100), quint32(k % 100), k % 7, -k % 5, p,
+                  k == 200 ? noise(1200, 1000) : noise(40 + k % 30, 50 + k % 20));
+    for (quint32 version : {QSprites::Version_101, QSprites::Version_201}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.sff"));
+        ASSERT_TRUE(sprites.toFile(path, version));
+        const QByteArray whole = readFile(path);
+        ASSERT_GT(whole.size(), 2 << 20);
+        QSprites back(nullptr, 0, false);
+        ASSERT_TRUE(back.fromFile(path));
+        EXPECT_EQ(describe(back).toStdString(), describe(sprites).toStdString());
+        for (int cut : {whole.size() / 3, whole.size() / 2 + 4097, whole.size() - 100}) {
+            SCOPED_TRACE(cut);
+            ScriptedPrompt prompt;
+            const QString cutPath = dir.filePath(QStringLiteral("cut.sff"));
+            writeFile(cutPath, whole.left(cut));
+            QSprites fromFile(nullptr, 0, false), inMemory(nullptr, 0, false);
+            fromFile.fromFile(cutPath);
+            QSpritesTestAccess::readUnshared(inMemory, cutPath);
+            EXPECT_EQ(describe(fromFile).toStdString(), describe(inMemory).toStdString());
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "editor/settings/qactionmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-shell/shellactions.h"
 
 namespace {
 
@@ -283,26 +284,21 @@ TEST(Shortcuts, ContextListFollowsTheContext) {
     EXPECT_FALSE(list->data(list->index(7)).isValid());
 }
 
-// The actions the shipped shortcut file names, with their contexts, in the
-// order the editor makes them: the interface's, then the editors'.
-QList<QPair<QString, QList<int>>> shippedActions() {
-    QList<QPair<QString, QList<int>>> all;
-    for (const char *name : {"file_new",        "file_open",         "file_close",
-                             "file_save",       "file_saveas",       "file_check_errors",
-                             "file_run_tarko",  "file_exit",         "edit_undo",
-                             "edit_redo",       "edit_cut",          "edit_copy",
-                             "edit_paste",      "edit_find_replace", "edit_find_replace_multi",
-                             "view_left_panel", "view_right_panel",  "tools_options",
-                             "ref_docs",        "editor_def",        "editor_sff",
-                             "editor_air",      "editor_cmd",        "editor_st",
-                             "editor_snd",      "editor_new"})
-        all.append({QString::fromLatin1(name), {7, -1}});
-    for (const char *name : {"spr_prev_grp", "spr_next_grp", "spr_pos_left", "spr_pos_up", "spr_pos_right",
-                             "spr_pos_down", "spr_prev", "spr_next"})
-        all.append({QString::fromLatin1(name), {1, -1}});
-    for (const char *name : {"snd_play", "snd_stop", "snd_prev_grp", "snd_next_grp", "snd_prev", "snd_next"})
-        all.append({QString::fromLatin1(name), {5, -1}});
-    return all;
+// The shell's commands and the editors' commands that the shipped shortcut
+// file names, with their contexts, in the order the editor makes them.
+void createEditorActions(QActionManager &actions, int type) {
+    if (type == 1)
+        for (const char *name : {"spr_prev_grp", "spr_next_grp", "spr_pos_left", "spr_pos_up",
+                                 "spr_pos_right", "spr_pos_down", "spr_prev", "spr_next"})
+            actions.createAction({1, -1}, QString::fromLatin1(name), 0, false);
+    if (type == 5)
+        for (const char *name :
+             {"snd_play", "snd_stop", "snd_prev_grp", "snd_next_grp", "snd_prev", "snd_next"})
+            actions.createAction({5, -1}, QString::fromLatin1(name), 0, false);
+}
+
+void createShippedActions(QActionManager &actions) {
+    createShellActions(actions, createEditorActions);
 }
 
 TEST(ShortcutsFile, ShippedDefaultsLoadWithoutConflictAndSaveByteForByte) {
@@ -312,13 +308,14 @@ TEST(ShortcutsFile, ShippedDefaultsLoadWithoutConflictAndSaveByteForByte) {
     ScriptedPrompt prompt;
     QWidget window;
     QActionManager actions(&window);
-    for (const auto &a : shippedActions())
-        actions.createAction(a.second, a.first, 0, false);
+    createShippedActions(actions);
     ASSERT_TRUE(actions.loadShortcuts(shipped));
     EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.first().text.toStdString();
     // Every element of the file found its action.
-    EXPECT_EQ(original.count("<shortcut "), actions.rowCount() - 1);
-    EXPECT_EQ(keysOf(actions.findAction(QStringLiteral("editor_new"))), QString());
+    int assigned = 0;
+    for (int row = 0; row < actions.rowCount(); ++row)
+        assigned += !keysOf(actions.actionAt(row)).isEmpty();
+    EXPECT_EQ(original.count("<shortcut "), assigned);
     // The sprite and sound navigation share their keys.
     int shared = 0;
     for (QAction *carrier : actions.shortcutCarriers())
@@ -332,8 +329,7 @@ TEST(ShortcutsFile, ShippedDefaultsLoadWithoutConflictAndSaveByteForByte) {
     // Loaded into a fresh manager, the saved file gives the same assignments.
     QWidget other;
     QActionManager again(&other);
-    for (const auto &a : shippedActions())
-        again.createAction(a.second, a.first, 0, false);
+    createShippedActions(again);
     ASSERT_TRUE(again.loadShortcuts(saved));
     again.retranslate();
     for (int row = 0; row < again.rowCount(); ++row)

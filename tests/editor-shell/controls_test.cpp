@@ -32,7 +32,9 @@ class Editor : public QObject {
     void setText(const QString &);
     void setBool(bool);
     void enabled(bool);
+    void setColorCount(ushort);
   public slots:
+    void changedNoArgs() { ++changes; }
     void intChanged(int v) { ints << v; }
     void boolChanged(bool v) { bools << v; }
     void textChanged(const QString &t) { texts << t; }
@@ -41,7 +43,24 @@ class Editor : public QObject {
     QList<int> ints;
     QList<bool> bools;
     QStringList texts;
+    int changes = 0;
 };
+
+// Stands in for the editors' palette grid: what kind 12 relies on of it.
+class TestPaletteGrid : public QWidget {
+    Q_OBJECT
+  signals:
+    void changed();
+  public slots:
+    void setColorCount(ushort count) { colors = count; }
+
+  public:
+    int colors = 256;
+};
+
+QWidget *makeTestPaletteGrid() {
+    return new TestPaletteGrid;
+}
 
 struct KindCase {
     int kind;
@@ -62,10 +81,39 @@ TEST(Controls, EachKindMakesItsWidget) {
         EXPECT_EQ(control.widget(0)->parent(), nullptr);
         EXPECT_EQ(control.kind, c.kind);
     }
-    for (int kind : {0, 14, -1, 100}) {
+    for (int kind : {0, 12, 14, -1, 100}) {
         QInterfaceControlWidget control(kind, 91);
         EXPECT_EQ(control.widget(0), nullptr) << kind;
     }
+}
+
+TEST(Controls, PaletteGridOnceTheEditorsMakeIt) {
+    QInterfaceControlWidgetBase::setPaletteWidgetMaker(makeTestPaletteGrid);
+    Editor editor;
+    QInterfaceControlWidget palette(12, 346, &editor, SLOT(changedNoArgs()), SIGNAL(setColorCount(ushort)),
+                                    SIGNAL(enabled(bool)));
+    QInterfaceControlWidget2 twice(12, 346, &editor, SLOT(changedNoArgs()), SIGNAL(setColorCount(ushort)));
+    QInterfaceControlWidgetBase::setPaletteWidgetMaker(nullptr);
+
+    auto *grid = qobject_cast<TestPaletteGrid *>(palette.widget(0));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->parent(), nullptr);
+    auto *first = qobject_cast<TestPaletteGrid *>(twice.widget(0));
+    auto *second = qobject_cast<TestPaletteGrid *>(twice.widget(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+
+    emit editor.setColorCount(32);
+    EXPECT_EQ(grid->colors, 32);
+    // Both places of a two-place grid talk to the editor themselves.
+    EXPECT_EQ(first->colors, 32);
+    EXPECT_EQ(second->colors, 32);
+    emit grid->changed();
+    emit second->changed();
+    EXPECT_EQ(editor.changes, 2);
+    emit editor.enabled(false);
+    EXPECT_FALSE(grid->isEnabled());
 }
 
 TEST(Controls, SettingsAndRecordsOfTheKinds) {

@@ -146,6 +146,10 @@ TEST(PM3_TEST_SUITE, PlaceControlsScaledToTheScreen) {
         "</preset>\n");
     writeAll(program + QStringLiteral("/presets/Bare.xml"), "<!DOCTYPE ZWQPresetML>\n<preset/>\n");
     writeAll(program + QStringLiteral("/presets/Broken.xml"), "<preset><toolbar></preset>");
+    // A link is no preset of the folder, even to a good one.
+    QFile::remove(program + QStringLiteral("/presets/Linked.xml"));
+    ASSERT_TRUE(QFile::link(program + QStringLiteral("/presets/Small.xml"),
+                            program + QStringLiteral("/presets/Linked.xml")));
     QPresetManager presets(program);
     EXPECT_EQ(presets.count(), 3);
     EXPECT_EQ(presets.name(2), QStringLiteral("Small"));
@@ -201,16 +205,30 @@ TEST(PM3_TEST_SUITE, PlaceControlsScaledToTheScreen) {
         EXPECT_EQ(line->frameShape(), QFrame::HLine);
     }
 
-    // A preset without children empties every content and detaches every control;
-    // a broken one does the same and says why.
+    // A preset without children empties every content and detaches every control,
+    // and gives the panels the default metrics; a broken one, a missing one and
+    // names that are not listed (a link, a path out of the folder) do the same
+    // but leave the metrics alone; only the broken one says why.
+    struct Case {
+        const char *name;
+        bool read;
+    };
+    const Case cases[] = {{"Bare", true},    {"Broken", false},           {"Missing", false},
+                          {"Linked", false}, {"../presets/Small", false}, {"", false}};
     ScriptedPrompt prompt;
-    for (const char *name : {"Bare", "Broken", "Missing"}) {
-        SCOPED_TRACE(name);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         presets.apply(QStringLiteral("Small"), QString(), QString(), QString());
-        presets.apply(QString::fromLatin1(name), QString(), QString(), QString());
+        presets.apply(QString::fromLatin1(c.name), QString(), QString(), QString());
         EXPECT_EQ(ui.mainList.count(), 0);
         EXPECT_TRUE(ui.sounds->findChildren<QWidget *>().isEmpty());
         EXPECT_TRUE(ui.organizer->findChildren<QWidget *>().isEmpty());
+        EXPECT_EQ(ui.left.minimumWidth(), scale(c.read ? 220 : 200));
+        EXPECT_EQ(ui.left.bandTop(), scale(c.read ? 0 : 4));
+        EXPECT_EQ(ui.left.bandHeight(), scale(c.read ? 30 : 25));
+        if (c.read) {
+            EXPECT_EQ(ui.right.minimumWidth(), scale(220));
+        }
     }
     EXPECT_EQ(prompt.boxes.size(), 1);
 

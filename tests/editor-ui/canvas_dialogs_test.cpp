@@ -157,6 +157,14 @@ TEST(ExAxisDlgTest, TypedValuesAreReportedAndShownOnesAreNot) {
     QTest::keyClicks(d.xVal, QStringLiteral("57"));
     ASSERT_EQ(changed.count(), 4);
     EXPECT_EQ(changed.at(3).at(0).toPoint(), QPoint(57, 4));
+
+    // Esc closes it as the window's close does: the canvas is told once
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(closed.count(), 2);
+    d.show();
+    d.close();
+    EXPECT_EQ(closed.count(), 3) << "closing a shown dialog tells once";
 }
 
 TEST(GtoToDlgTest, ValueIsClampedToTheRange) {

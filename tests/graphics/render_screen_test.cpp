@@ -1,5 +1,6 @@
-// Render mode 1: software drawing presented through an OpenGL texture. Needs an X display
-// with OpenGL (the test run provides a virtual one); skipped without.
+// Presenting into an X window: render mode 1 (software drawing presented through an OpenGL
+// texture) and render mode 0 into a window of another depth than the game's. Needs an X display
+// (with OpenGL for mode 1; the test run provides a virtual one); skipped without.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/graphics/palette.h"
@@ -74,6 +76,82 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
     XDestroyImage(shown);
     Render_SelectTarget(nullptr, 0);
     SprSet_Free(target);
+    Render_Shutdown();
+    SDL_Quit();
+}
+
+// Mode 0 on a display whose depth is not the game's 16 bits: the game still draws into a 16-bit
+// screen, and the frame is converted into the window's own format as it is presented (the
+// window's surface, which screenshots read, is the display's format, with no 16-bit copy of
+// the screen between).
+TEST(RenderScreen, ModeZeroConvertsTheFrameIntoTheWindowOfTheDisplaysDepth) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const int displayDepth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+    if (displayDepth == 16) {
+        SDL_Quit();
+        GTEST_SKIP() << "the display is 16-bit already";
+    }
+    ASSERT_EQ(Render_Init(), 1);
+    Render_SelectBackend(RENDERMODE_SYSTEM);
+    for (int round = 0; round < 2; round++) { // the second time over an open window
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Video_SetMode(160, 0, 120, 160, 120, 16), 1) << SDL_GetError();
+        EXPECT_EQ(g_Video.depth, 16);
+        ASSERT_NE(g_Video.screen, nullptr);
+        EXPECT_EQ(g_Video.screen->format->BitsPerPixel, 16);
+        SDL_Surface *window = SDL_GetVideoSurface();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->format->BitsPerPixel, displayDepth);
+        SprSet *target = RenderTarget_Create(16, 160, 120);
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(Render_SelectTarget(target, 0), 1);
+        g_Render.Fill(0, 0, 159, 119, 0x001F);   // blue
+        g_Render.Fill(10, 20, 29, 39, 0xF800);   // red square
+        g_Render.Fill(100, 60, 109, 69, 0x07E0); // green square
+        g_Render.Present(target, 0, 0, 0, 160, 120);
+        const struct {
+            int x, y;
+            uint8_t r, g, b;
+        } probes[] = {{0, 0, 0, 0, 248}, {15, 25, 248, 0, 0}, {105, 65, 0, 252, 0}, {159, 119, 0, 0, 248}};
+        ASSERT_EQ(SDL_LockSurface(window), 0);
+        for (const auto &p : probes) {
+            SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+            const uint8_t *at =
+                (const uint8_t *)window->pixels + p.y * window->pitch + p.x * window->format->BytesPerPixel;
+            Uint32 v = 0;
+            std::memcpy(&v, at, window->format->BytesPerPixel);
+            Uint8 r, g, b;
+            SDL_GetRGB(v, window->format, &r, &g, &b);
+            EXPECT_EQ(r, p.r);
+            EXPECT_EQ(g, p.g);
+            EXPECT_EQ(b, p.b);
+        }
+        // Every pixel value reaches the window as SDL's own blit into the window's format gives it.
+        SDL_Surface *frame = (SDL_Surface *)SprSet_GetSprite(target, 0)->data;
+        ASSERT_NE(frame, nullptr);
+        for (int yy = 0; yy < 120; ++yy)
+            for (int xx = 0; xx < 160; ++xx)
+                reinterpret_cast<Uint16 *>(static_cast<Uint8 *>(frame->pixels) + yy * frame->pitch)[xx] =
+                    Uint16((yy * 160 + xx) * 409 + round * 7);
+        g_Render.Present(target, 0, 0, 0, 160, 120);
+        const SDL_PixelFormat *wf = window->format;
+        SDL_Surface *expected = SDL_CreateRGBSurface(SDL_SWSURFACE, 160, 120, wf->BitsPerPixel, wf->Rmask,
+                                                     wf->Gmask, wf->Bmask, wf->Amask);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_EQ(SDL_BlitSurface(frame, nullptr, expected, nullptr), 0);
+        int differ = 0;
+        for (int yy = 0; yy < 120; ++yy)
+            differ += std::memcmp(static_cast<const Uint8 *>(window->pixels) + yy * window->pitch,
+                                  static_cast<const Uint8 *>(expected->pixels) + yy * expected->pitch,
+                                  size_t(160) * wf->BytesPerPixel) != 0;
+        EXPECT_EQ(differ, 0);
+        SDL_FreeSurface(expected);
+        SDL_UnlockSurface(window);
+        Render_SelectTarget(nullptr, 0);
+        SprSet_Free(target);
+    }
     Render_Shutdown();
     SDL_Quit();
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/sprarchive.h"
 #include "engine/support/slotarray.h"
+#include "tests/common/files.h"
 #include "tests/graphics/sprdata_testutil.h"
 
 using namespace sfftest;
@@ -355,9 +358,83 @@ TEST(SpriteArchive, CodesWithoutDecoderGiveSpritesWithoutPixels) {
         EXPECT_EQ(SprSet_GetSprite(set, idx)->axisY, 2);
         EXPECT_EQ(Sprite_GetPixels(set, idx), nullptr);
     }
-    EXPECT_NE(log.Text().find("SFF: sprite 1 uses compression code 5, which has no decoder"),
+    EXPECT_NE(log.Text().find("SFF: sprite 1 (0,5) uses compression code 5, which has no decoder"),
               std::string::npos);
     SprSet_Free(set);
+}
+
+// What the reader says reaches its report hook (the engine's status log) with the archive's
+// name: one warning per sprite that loads without a picture to draw, one for an archive without
+// sprites, and the reason of a refusal; a sound archive says nothing.
+std::vector<std::string> g_reports;
+void CollectReport(int level, const char *name, const char *text) {
+    g_reports.push_back(std::to_string(level) + " " + (name ? name : "-") + ": " + text);
+}
+
+TEST(SpriteArchive, ProblemsReachTheReportHookWithTheArchivesName) {
+    PoolScope pool;
+    const std::vector<Pal2> pal = {{1, 1, 256, Colours(256, 1)}};
+    auto sprite = [](uint16_t n, uint16_t w, uint16_t h, uint8_t code, uint16_t palette = 0, int link = -1) {
+        Spr2 s{9, n, w, h, 0, 0, code, 8, {}, palette, 0, link};
+        if (link < 0) s.rawRecord = EncodeRecord(CODEC_RLE8, Bytes(16, 3), 4, 4);
+        return s;
+    };
+    const struct {
+        const char *name;
+        Bytes file;
+        bool loads;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"good", WriteV2(0x02000100, pal, {sprite(0, 4, 4, CODEC_RLE8)}), true, {}},
+        {"empty", WriteV2(0x02000100, pal, {}), true, {"5 empty.sff: the archive holds no sprites"}},
+        {"empty1", WriteV1({}), true, {"5 empty1.sff: the archive holds no sprites"}},
+        {"codes",
+         WriteV2(0x02000100, pal,
+                 {sprite(0, 4, 4, 5), sprite(1, 4, 4, 6), sprite(2, 4, 4, 7), sprite(3, 4, 4, 9),
+                  sprite(4, 4, 4, 255)}),
+         true,
+         {"5 codes.sff: sprite 0 (9,0) uses compression code 5, which has no decoder",
+          "5 codes.sff: sprite 1 (9,1) uses compression code 6, which has no decoder",
+          "5 codes.sff: sprite 2 (9,2) uses compression code 7, which has no decoder",
+          "5 codes.sff: sprite 3 (9,3) uses compression code 9, which has no decoder",
+          "5 codes.sff: sprite 4 (9,4) uses compression code 255, which has no decoder"}},
+        {"nosize",
+         WriteV2(0x02000100, pal, {sprite(0, 0, 4, CODEC_RLE8)}),
+         true,
+         {"5 nosize.sff: sprite 0 (9,0) has no size (0 x 4)"}},
+        {"palette",
+         WriteV2(0x02000100, pal, {sprite(0, 4, 4, CODEC_RLE8, 0xFFFF)}),
+         true,
+         {"5 palette.sff: sprite 0 (9,0) names palette 65535, which the archive does not hold"}},
+        {"link",
+         WriteV2(0x02000100, pal, {sprite(0, 4, 4, CODEC_RLE8), sprite(1, 4, 4, CODEC_RLE8, 0, 0xFFFF)}),
+         false,
+         {"3 link.sff: sprite 1 linked to index 65535, which is not an earlier sprite"}},
+    };
+    SFF_SetReportHook(CollectReport);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(c.name) + ".sff";
+        tkt::WriteFile(path, std::string(c.file.begin(), c.file.end()));
+        g_reports.clear();
+        SprSet *set = SFF_Load(path.c_str());
+        EXPECT_EQ(set != nullptr, c.loads);
+        EXPECT_EQ(g_reports, c.reports);
+        SprSet_Free(set);
+    }
+    // Thousands of damaged sprites: the first reports, then one line that says there are more.
+    std::vector<Spr2> many;
+    for (uint16_t n = 0; n < 2000; n++)
+        many.push_back(sprite(n, 4, 4, 7));
+    const Bytes file = WriteV2(0x02000100, pal, many);
+    g_reports.clear();
+    SprSet *set = LoadBytes(file);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(g_reports.size(), 17u);
+    EXPECT_EQ(g_reports[0], "5 -: sprite 0 (9,0) uses compression code 7, which has no decoder");
+    EXPECT_EQ(g_reports[16], "5 -: further problems of the archive are not listed");
+    SprSet_Free(set);
+    SFF_SetReportHook(nullptr);
 }
 
 TEST(SpriteArchive, CompressedSpriteThatCannotServeItsPictureGivesNoPixels) {
@@ -572,6 +649,50 @@ TEST(SpriteArchive, SharedSetIsNotFreedWhileViewed) {
     EXPECT_EQ(set->refCount, 0);
     EXPECT_EQ(SprSet_Free(set), 1);
     EXPECT_EQ(SprSet_Free(nullptr), 1);
+}
+
+// A buffered read hands the file's bytes to the set instead of copying its data out of them:
+// every sprite, axis, palette link and colour (the 2.00 alpha fix-up written into the block
+// included) comes out as the unbuffered read gives it.
+TEST(SpriteArchive, BufferedLoadGivesWhatTheUnbufferedLoadGives) {
+    PoolScope pool;
+    V2Fixture f;
+    for (uint32_t version : {0x02000000u, 0x02000100u}) {
+        SCOPED_TRACE(version);
+        Bytes file = WriteV2(version, f.pals, f.sprs);
+        FILE *out = fopen("buffered.sff", "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(file.data(), 1, file.size(), out);
+        fclose(out);
+        SprSet *sets[2];
+        for (int buffered : {0, 1}) {
+            SFF_SetBufferedRead(buffered);
+            sets[buffered] = SFF_Load("buffered.sff");
+            ASSERT_NE(sets[buffered], nullptr);
+        }
+        SFF_SetBufferedRead(0);
+        for (const Spr2 &s : f.sprs) {
+            SCOPED_TRACE(std::to_string(s.group) + "," + std::to_string(s.number));
+            const SpriteRec *a = SprSet_GetSprite(sets[0], SprSet_FindSprite(sets[0], s.group, s.number));
+            const SpriteRec *b = SprSet_GetSprite(sets[1], SprSet_FindSprite(sets[1], s.group, s.number));
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->axisX, a->axisX);
+            EXPECT_EQ(b->axisY, a->axisY);
+            EXPECT_EQ(b->kind, a->kind);
+            EXPECT_EQ(b->paletteSlot, a->paletteSlot);
+            EXPECT_EQ(PixelsOf(sets[1], s.group, s.number), PixelsOf(sets[0], s.group, s.number));
+        }
+        for (const Pal2 &p : f.pals) {
+            const Palette *a = SprSet_FindPalette(sets[0], p.group, p.number);
+            const Palette *b = SprSet_FindPalette(sets[1], p.group, p.number);
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(b->colourCount, a->colourCount);
+            EXPECT_EQ(Bytes(Pal_Colours(b), Pal_Colours(b) + 4 * b->colourCount),
+                      Bytes(Pal_Colours(a), Pal_Colours(a) + 4 * a->colourCount));
+        }
+        SprSet_Free(sets[0]);
+        SprSet_Free(sets[1]);
+    }
 }
 
 TEST(SpriteArchive, LoadByPathAndEstimate) {

@@ -17,6 +17,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/match/bg.h"
+#include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/render_fixture.h"
@@ -177,6 +178,29 @@ TEST_F(BGReadTest, ElementKindsAndDefaults) {
     // An animation with a spacing below 1 does not tile in that axis.
     EXPECT_EQ(l.E(11).tileX, 0);
     EXPECT_EQ(l.E(11).tileY, 1);
+}
+
+// A background keeps at most 1024 elements: 20 000 tiled ones (heavy but legal content) would
+// take seconds a frame to draw. The status log says how many there were.
+TEST_F(BGReadTest, AtMost1024ElementsAreKept) {
+    if (!StatusLog_Get()) ASSERT_EQ(StatusLog_Open(), 1);
+    for (int count : {1024, 1025, 20000}) {
+        SCOPED_TRACE(count);
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "[BG e" + std::to_string(i) +
+                    "]\ntype = normal\nspriteno = 0,0\ntile = 1,1\nid = " + std::to_string(i) + "\n";
+        TextRing_SetPrintf("%s", StatusLog_Ring(), "");
+        Loaded l(File(text));
+        ASSERT_NE(l.bg, nullptr) << l.log;
+        EXPECT_EQ(l.bg->elemCount, 1024);
+        EXPECT_EQ(l.E(1023).id, 1023);
+        char log[4096] = "";
+        TextRing_CopyTail(sizeof log, -1, StatusLog_Ring(), log);
+        const std::string warning = "Warning: the background [BGDef] has " + std::to_string(count) +
+                                    " elements; the first 1024 are kept\n";
+        EXPECT_EQ(std::string(log).find(warning) != std::string::npos, count > 1024) << log;
+    }
 }
 
 TEST_F(BGReadTest, CallerSetsAndClearColour) {

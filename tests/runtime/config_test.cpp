@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -159,6 +160,119 @@ TEST_F(ConfigTest, ConfigValuesAreClamped) {
     EXPECT_EQ(GameVars->helperMax, 4);
     EXPECT_EQ(GameVars->layeredSpriteMax, 32);
     EXPECT_EQ(GameVars->decompBufferKb, 128);
+}
+
+// Numbers that would size memory, the window or the mixer beyond what works, or overflow the
+// arithmetic they feed (the 32-bit limits among them), are held to their ranges, and the status
+// log names the key. Values inside the ranges pass without a word.
+TEST_F(ConfigTest, NumbersAreHeldToTheirRangesWithAWarning) {
+    const struct {
+        const char *group, *line;
+        double (*value)();
+        double expected;
+        const char *warning; // null: none
+    } cases[] = {
+        {"Config", "GameWidth = 2147483647", [] { return double(GameVars->gameWidth); }, 7680,
+         "Warning: [Config] gamewidth 2147483647 is out of range (320 to 7680), using 7680\n"},
+        {"Config", "GameHeight = 2147483647", [] { return double(GameVars->gameHeight); }, 4320,
+         "Warning: [Config] gameheight 2147483647 is out of range (240 to 4320), using 4320\n"},
+        {"Config", "GameWidth = 0", [] { return double(GameVars->gameWidth); }, 320,
+         "gamewidth 0 is out of range"},
+        {"Config", "GameWidth = 1280", [] { return double(GameVars->gameWidth); }, 1280, nullptr},
+        {"Config", "GameSpeed = -2147483648", [] { return double(GameVars->gameSpeed); }, 1,
+         "gamespeed -2147483648 is out of range (1 to 1000), using 1"},
+        {"Config", "AfterImageMax = 1000000", [] { return double(GameVars->afterImageMax); }, 256,
+         "afterimagemax 1000000 is out of range (1 to 256), using 256"},
+        {"Config", "ExplodMax = 100000", [] { return double(GameVars->explodMax); }, 4096,
+         "explodmax 100000"},
+        {"Config", "SysExplodMax = 1000000", [] { return double(GameVars->sysExplodMax); }, 4096,
+         "sysexplodmax 1000000"},
+        {"Config", "PlayerProjectileMax = 1000000", [] { return double(GameVars->projectileMax); }, 256,
+         "playerprojectilemax 1000000"},
+        {"Config", "LayeredSpriteMax = 2147483647", [] { return double(GameVars->layeredSpriteMax); }, 65536,
+         "layeredspritemax 2147483647"},
+        {"Config", "PlayerPalMax = 99999", [] { return double(GameVars->palMax); }, 256,
+         "playerpalmax 99999"},
+        {"Config", "ExplodMax = 300", [] { return double(GameVars->explodMax); }, 300, nullptr},
+        {"Video", "Width = 2147483647", [] { return double(GameVars->windowWidth); }, 7680,
+         "[Video] width 2147483647 is out of range (1 to 7680), using 7680"},
+        {"Video", "Height = -5", [] { return double(GameVars->windowHeight); }, 480,
+         "[Video] height -5 is out of range (1 to 4320), using 480"},
+        {"Video", "Width = 0", [] { return double(GameVars->windowWidth); }, 640, "[Video] width 0"},
+        {"Video", "Width = 800", [] { return double(GameVars->windowWidth); }, 800, nullptr},
+        {"Sound", "WavChannels = 2147483647", [] { return double(GameVars->wavChannels); }, 256,
+         "[Sound] wavchannels 2147483647 is out of range (1 to 256), using 256"},
+        {"Sound", "WavChannels = 100000000", [] { return double(GameVars->wavChannels); }, 256,
+         "wavchannels"},
+        {"Sound", "WavChannels = 0", [] { return double(GameVars->wavChannels); }, 1, "wavchannels 0"},
+        {"Sound", "SampleRate = 2147483647", [] { return double(GameVars->sampleRate); }, 192000,
+         "samplerate"},
+        {"Sound", "Channels = 9", [] { return double(GameVars->channels); }, 2, "channels 9"},
+        {"Sound", "BufferSize = 40", [] { return double(GameVars->bufferSize); }, 15, "buffersize 40"},
+        {"Sound", "BitDepth = 24", [] { return double(GameVars->bitDepth); }, 16,
+         "[Sound] bitdepth 24 is neither 8 nor 16, using 16"},
+        {"Sound", "PanningWidth = -2147483648", [] { return double(GameVars->panningWidth); }, 0,
+         "panningwidth"},
+        {"Sound", "MasterVolume = 1e308", [] { return GameVars->masterVolume; }, 100, "mastervolume 1e+308"},
+        {"Sound", "WavVolume = -3", [] { return GameVars->wavVolume; }, 0, "wavvolume -3"},
+        {"Sound", "BGMVolume = nan", [] { return GameVars->bgmVolume; }, 100, "bgmvolume nan"},
+        {"Sound", "WavVolume = 37.5", [] { return GameVars->wavVolume; }, 37.5, nullptr},
+        {"Misc", "PlayerCache = 2147483647", [] { return double(GameVars->playerCache); }, 64,
+         "[Misc] playercache 2147483647 is out of range (0 to 64), using 64"},
+        {"Misc", "ForceStageZoomOut = -1", [] { return double(GameVars->forceStageZoomOut); }, 0,
+         "forcestagezoomout -1"},
+        {"Rules", "Default.Attack.LifeToPowerMul = 1e30",
+         [] { return double(GameVars->match->attackLifeToPowerMul); }, 1000, "default.attack.lifetopowermul"},
+        {"Rules", "Super.TargetDefenceMul = nan",
+         [] { return double(GameVars->match->superTargetDefenceMul); }, 1, "super.targetdefencemul nan"},
+        {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648",
+         [] { return double(GameVars->arcadeRamp[0]); }, 10000,
+         "arcade.AIramp.start 2147483647 is out of range (-10000 to 10000)"},
+        {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648",
+         [] { return double(GameVars->arcadeRamp[1]); }, -8,
+         "arcade.AIramp.start -2147483648 is out of range (-8 to 8)"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        shelltest::TakeLog();
+        ASSERT_EQ(Read(Cfg().Set(c.group, c.line)), 1) << shelltest::ErrorText();
+        EXPECT_DOUBLE_EQ(c.value(), c.expected);
+        const std::string log = shelltest::TakeLog();
+        if (c.warning)
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+    }
+    // The options: the ranges of the options screen.
+    const struct {
+        const char *line;
+        int GameVarsRec::*field;
+        int expected;
+        bool warned;
+    } options[] = {
+        {"Difficulty = 2147483647", &GameVarsRec::difficulty, 8, true},
+        {"Difficulty = -3", &GameVarsRec::difficulty, 1, true},
+        {"Life = 2147483647", &GameVarsRec::life, 300, true},
+        {"Time = 2147483647", &GameVarsRec::time, 99, true},
+        {"Time = -1", &GameVarsRec::time, -1, false},
+        {"Time = -2147483648", &GameVarsRec::time, -1, true},
+        {"GameSpeed = 2147483647", &GameVarsRec::gameSpeedOption, 9, true},
+        {"Team.1VS2Life = -2147483648", &GameVarsRec::team1VS2Life, 100, true},
+    };
+    for (auto &o : options) {
+        SCOPED_TRACE(o.line);
+        Cfg cfg;
+        cfg.Set("Options", o.line).Write();
+        ASSERT_EQ(ReadConfig(), 1);
+        Options_SetDefaults();
+        shelltest::TakeLog();
+        Options_Load();
+        EXPECT_EQ(GameVars->*o.field, o.expected);
+        const std::string log = shelltest::TakeLog();
+        const std::string warning =
+            "Warning: [Options] " + std::string(o.line, std::strchr(o.line, ' ')) + " ";
+        EXPECT_EQ(log.find(warning) != std::string::npos, o.warned) << log;
+    }
 }
 
 TEST_F(ConfigTest, EachRequiredGroupHasItsMessage) {

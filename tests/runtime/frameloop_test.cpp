@@ -19,6 +19,7 @@
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
 #include "engine/runtime/frameloop.h"
+#include "engine/runtime/matchlayer.h"
 #include "engine/runtime/matchrun.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/motif.h"
@@ -312,6 +313,41 @@ TEST_F(LoopTest, SpeedTestEndsAtTick30000) {
     EXPECT_EQ(GameVars->frameSkipLimit, 2000);
     EXPECT_EQ(GameVars->speedup, 1);
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "exit"), 1);
+}
+
+// The summary a match loop writes when it ends (the speed test's report): the loop's times are
+// read from the timer in hundredths of a second, so a run of 322 s on the test's clock (which
+// counts microseconds) must say 322 s, with the rates over that time.
+TEST_F(LoopTest, MatchSummaryReportsSecondsAndRatesOverThem) {
+    const struct {
+        int64_t microseconds;
+        uint32_t frames, skipped;
+        const char *report;
+    } cases[] = {
+        {322000000, 100360, 360,
+         "Total time: 322.00s\nTotal frames: 100360 \tSkipped frames: 360\nAvg game rate: 311.68\n"
+         "Avg frame rate: 310.56\n"},
+        {2500000, 150, 0,
+         "Total time: 2.50s\nTotal frames: 150 \tSkipped frames: 0\nAvg game rate: 60.00\n"
+         "Avg frame rate: 60.00\n"},
+        {0, 0, 0,
+         "Total time: 0.00s\nTotal frames: 0 \tSkipped frames: 0\nAvg game rate: 0.00\n"
+         "Avg frame rate: 0.00\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        LoopContext ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.startTime = (int)Timer_Now();
+        ctx.startTick = 1000;
+        TestClock::now += c.microseconds;
+        ctx.endTime = (int)Timer_Now();
+        ctx.endTick = 1000 + c.frames;
+        ctx.skippedFrames = c.skipped;
+        shelltest::TakeLog();
+        MatchLoop_Exit(&ctx, nullptr);
+        EXPECT_EQ(shelltest::TakeLog(), std::string("End of match loop\n") + c.report + "\n");
+    }
 }
 
 TEST_F(LoopTest, StressTestSetsTheSkipLimitOfMatches) {

@@ -218,16 +218,21 @@ void MarkQuit() {
 
 // Sets up the engine-like state in folder dir and dies through FatalErrorf. (The folder is
 // entered only here: a death test runs the test body again in its child process.)
-void DieWithReport(const std::string &dir, bool withRings) {
+void DieWithReport(const std::string &dir, bool withRings, bool longErrors = false) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(StatusLog_Open(), 1);
     StatusLog_Printf("Initializing fonts...");
     if (withRings) {
         Log_SetMessageRing(StatusLog_Ring());
         Log_SetErrorRing(TextRing_Create(32, 1024));
+        // long messages make a long clipboard tail
         for (int i = 1; i <= 25; ++i)
-            MessagePrintf("message %d\n", i);
+            MessagePrintf("message %d%s\n", i, longErrors ? (" " + std::string(400, 'm')).c_str() : "");
     }
+    // Earlier errors fill the error ring with long lines: with the long clipboard tail, the
+    // report is far longer than one message of the log.
+    for (int i = 0; longErrors && i < 31; ++i)
+        ErrorPrintf("earlier error %d %s\n", i, std::string(1000, 'e').c_str());
     ErrorCause_Set(1);
     LibError_Set("Error loading sys-small.def");
     g_OutOfMemory = 1;
@@ -256,6 +261,20 @@ TEST(ErrorReportsDeathTest, FatalReportGoesToDialogAndLog) {
     for (int i = 6; i <= 25; ++i)
         expectTail += "message " + std::to_string(i) + "\n";
     EXPECT_EQ(tail, expectTail + "Exit with an error.\n\nLog file successfully closed.\n");
+}
+
+// The whole report reaches the log, however long: the error that ended the run comes last.
+TEST(ErrorReportsDeathTest, LongReportsReachTheLogWhole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tkt::TempDir dir;
+    EXPECT_EXIT(DieWithReport(dir.path(), true, true), testing::ExitedWithCode(1), "Can't load fonts");
+    std::string log = tkt::ReadFile(dir / "tarko.log");
+    EXPECT_NE(log.find("earlier error 30 eeee"), std::string::npos);
+    EXPECT_NE(log.find(std::string(1000 - 7, 'e') + "\nCan't load fonts\n\nClipboard tail:\n"),
+              std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_NE(log.find("message 25 " + std::string(400, 'm') + "\nExit with an error.\n"), std::string::npos)
+        << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
 TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {

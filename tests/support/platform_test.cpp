@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +60,87 @@ TEST(Platform, CacheSeesNewFiles) {
     EXPECT_EQ(std::string(out), dir / "Folder/b.txt");
 }
 
+// The folder listings behind the lookups are kept up to date rather than read again: whatever
+// changes a folder (this process's safe replace, a plain write, a removal, a rename, another
+// process), quickly enough that several changes share one time stamp of the folder, each lookup
+// answers what a fresh listing of the folder answers (of names equal but for case, the first
+// in byte order).
+TEST(Platform, LookupsFollowEveryChangeOfTheFolder) {
+    tkt::TempDir dir;
+    const std::string folder = dir / "Folder";
+    tkt::WriteFile(folder + "/keep.txt", "k");
+    auto fresh = [&](const std::string &name, std::string *found) {
+        std::string lower = name, best;
+        for (char &c : lower)
+            c = (char)std::tolower((unsigned char)c);
+        for (const auto &e : std::filesystem::directory_iterator(folder)) {
+            std::string n = e.path().filename().string(), l = n;
+            for (char &c : l)
+                c = (char)std::tolower((unsigned char)c);
+            if (l == lower && (best.empty() || n < best)) best = n;
+        }
+        *found = best;
+        return !best.empty();
+    };
+    auto safeWrite = [&](const std::string &name) {
+        SafeOutput out;
+        ASSERT_EQ(SafeOutput_Open(&out, (dir / "folder/" + name).c_str(), "w"), 1) << out.error;
+        std::fputs("s", out.file);
+        ASSERT_EQ(SafeOutput_Commit(&out), 1) << out.error;
+    };
+    const struct {
+        const char *what, *name, *other;
+    } steps[] = {
+        {"safe", "One.txt", ""},   {"plain", "TWO.txt", ""},         {"safe", "one.TXT", ""},
+        {"plain", "two.txt", ""},  {"remove", "TWO.txt", ""},        {"rename", "two.txt", "Three.txt"},
+        {"safe", "four.txt", ""},  {"remove", "four.txt", ""},       {"child", "Five.txt", ""},
+        {"plain", "FIVE.TXT", ""}, {"child-remove", "Five.txt", ""}, {"safe", "two.txt", ""},
+    };
+    const char *probes[] = {"ONE.TXT",  "Two.Txt",  "three.txt", "FOUR.txt",
+                            "five.txt", "KEEP.TXT", "none.txt"};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string(step.what) + " " + step.name);
+        const std::string path = folder + "/" + step.name;
+        if (!std::strcmp(step.what, "safe")) {
+            safeWrite(step.name);
+        } else if (!std::strcmp(step.what, "plain")) {
+            tkt::WriteFile(path, "p");
+        } else if (!std::strcmp(step.what, "remove")) {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        } else if (!std::strcmp(step.what, "rename")) {
+            ASSERT_EQ(rename(path.c_str(), (folder + "/" + step.other).c_str()), 0);
+        } else {
+            // another process changes the folder
+            const std::string command =
+                (std::strcmp(step.what, "child") == 0 ? "touch '" : "rm '") + path + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+        for (const char *probe : probes) {
+            SCOPED_TRACE(probe);
+            std::string expected;
+            const int exists = fresh(probe, &expected);
+            char out[512];
+            EXPECT_EQ(Platform_ResolvePath((dir / "folder/" + probe).c_str(), out, sizeof out), exists);
+            EXPECT_EQ(std::string(out), folder + "/" + (exists ? expected : std::string(probe)));
+        }
+    }
+    // A folder that fills with a thousand files through the safe replace, looked up in another
+    // case after each file, then emptied by another process.
+    for (int k = 0; k < 1000; k++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Frame%04d.PNG", k);
+        safeWrite(name);
+        char lower[32], out[512];
+        std::snprintf(lower, sizeof lower, "frame%04d.png", k);
+        ASSERT_EQ(Platform_ResolvePath((dir / "folder/" + lower).c_str(), out, sizeof out), 1) << lower;
+        ASSERT_EQ(std::string(out), folder + "/" + name);
+    }
+    ASSERT_EQ(std::system(("rm '" + folder + "'/Frame*.PNG").c_str()), 0);
+    char out[512];
+    EXPECT_EQ(Platform_ResolvePath((dir / "folder/frame0500.png").c_str(), out, sizeof out), 0);
+    EXPECT_EQ(Platform_ResolvePath((dir / "folder/KEEP.txt").c_str(), out, sizeof out), 1);
+}
+
 TEST(Platform, FOpenThroughResolver) {
     tkt::TempDir dir;
     tkt::WriteFile(dir / "Sub/File.txt", "content");
@@ -71,6 +157,21 @@ TEST(Platform, FOpenThroughResolver) {
     EXPECT_EQ(tkt::ReadFile(dir / "Sub/New.txt"), "n");
     EXPECT_EQ(Platform_FOpen((dir / "sub").c_str(), "rb"), nullptr); // a folder
     EXPECT_EQ(Platform_FOpen((dir / "missing.txt").c_str(), "rb"), nullptr);
+    // Read as data, what is no regular file is refused, a FIFO without a writer included (its
+    // open does not wait); writing to a device is not refused here.
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        for (const char *mode : {"rb", "rt", "r"}) {
+            SCOPED_TRACE(path + " " + mode);
+            errno = 0;
+            EXPECT_EQ(Platform_FOpen(path.c_str(), mode), nullptr);
+            EXPECT_EQ(errno, ENODEV);
+        }
+    }
+    FILE *null = Platform_FOpen("/dev/null", "wb");
+    EXPECT_NE(null, nullptr);
+    if (null) fclose(null);
 }
 
 TEST(Platform, ClockAndSleep) {

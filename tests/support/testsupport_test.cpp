@@ -127,11 +127,22 @@ TEST(ToolRunner, FileSizeLimitAndTimeout) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_NE(r.out.find("refused"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(tkt::ReadFile("big"), "0123456789");
+    // As a shell's `ulimit -f` sets it: a program that does not ignore SIGXFSZ is killed by it.
+    full.fileSizeSignal = true;
+    EXPECT_NONFATAL_FAILURE(
+        r = tkt::RunTool("/bin/sh", {"-c", "printf 0123456789abcdef > big2"}, tkt::CurrentDir(), full),
+        "crashed");
+    EXPECT_EQ(r.signal, SIGXFSZ);
 
     tkt::ToolOptions slow;
     slow.timeoutSeconds = 1;
     EXPECT_NONFATAL_FAILURE(r = tkt::RunTool("/bin/sleep", {"30"}, tkt::CurrentDir(), slow), "crashed");
     EXPECT_EQ(r.signal, SIGALRM);
+    // One that ignores the alarm is killed.
+    EXPECT_NONFATAL_FAILURE(
+        r = tkt::RunTool("/bin/sh", {"-c", "trap '' ALRM; exec sleep 30"}, tkt::CurrentDir(), slow),
+        "crashed");
+    EXPECT_EQ(r.signal, SIGKILL);
 }
 
 } // namespace

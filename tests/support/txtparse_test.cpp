@@ -1,14 +1,20 @@
 // TXTPARSE: loading in its three modes, groups and languages, typed getters, tuples, line walks,
 // source line numbers and byte-exact write-back.
+#include "engine/support/log.h"
 #include "engine/support/stream.h"
+#include "engine/support/stream_zip.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "tests/common/files.h"
+#include "tests/common/zip_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -476,4 +482,64 @@ TEST(TxtParse, LoadsTheRestOfAStream) {
     EXPECT_EQ(h->sourceSize, (int64_t)text.size() - 10);
     TP_Free(h);
     TP_Free(nullptr);
+}
+
+// What is no regular file is refused at once (a device would never end, a FIFO would block),
+// and a text larger than 64 MB is refused before it is read, from a file or from a zip member
+// that inflates to it. The reason, with the file's name, goes to the library error text and to
+// the status log; a folder or a missing file is the caller's to report.
+TEST(TxtParse, DevicesFifosAndHugeTextsAreRefused) {
+    tkt::TempDir dir;
+    if (!StatusLog_Get()) ASSERT_EQ(StatusLog_Open(), 1);
+    auto statusLog = [] {
+        static char text[8192];
+        text[0] = 0;
+        TextRing_CopyTail(sizeof text, -1, StatusLog_Ring(), text);
+        TextRing_SetPrintf("%s", StatusLog_Ring(), "");
+        return std::string(text);
+    };
+    const std::string fifo = dir / "pipe.def";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        bool said;
+    } refused[] = {{"/dev/zero", true}, {"/dev/urandom", true}, {fifo, true}, {dir.path(), false}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.path);
+        LibError_Clear();
+        statusLog();
+        EXPECT_EQ(TP_Open(r.path.c_str()), nullptr);
+        EXPECT_EQ(std::string(LibError_Text()), r.said ? "\n" + r.path + " is not a regular file" : "");
+        EXPECT_EQ(statusLog().find("Error: " + r.path + " is not a regular file") != std::string::npos,
+                  r.said);
+    }
+    // 64 MB pass, one byte more does not (a sparse file: nothing is written).
+    const std::string big = dir / "big.def";
+    for (long size : {64L << 20, (64L << 20) + 1}) {
+        SCOPED_TRACE(size);
+        FILE *f = fopen(big.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), size), 0);
+        fclose(f);
+        LibError_Clear();
+        statusLog();
+        TxtParse *h = TP_Open(big.c_str());
+        EXPECT_EQ(h != nullptr, size <= (64L << 20));
+        TP_Free(h);
+        if (!h) {
+            EXPECT_EQ(std::string(LibError_Text()),
+                      "\n" + big + ": text of 67108865 bytes is larger than the 64 MB a text file may hold");
+            EXPECT_NE(statusLog().find("Error: " + big + " holds 67108865 bytes, more than the 64 MB"),
+                      std::string::npos);
+        }
+    }
+    // A small zip whose member inflates to 65 MB of line feeds.
+    ASSERT_TRUE(tkt::WriteZip(dir / "lines.zip", {{"lines.cns", std::string((65L << 20), '\n')}}));
+    EXPECT_LT(tkt::ReadFile(dir / "lines.zip").size(), 200000u);
+    Stream *s = Stream_OpenZip((dir / "lines.zip").c_str(), "lines.cns");
+    ASSERT_NE(s, nullptr);
+    LibError_Clear();
+    EXPECT_EQ(TP_Load(s, TP_MODE_PLAIN), nullptr);
+    EXPECT_STREQ(LibError_Text(), "\nText of 68157440 bytes is larger than the 64 MB a text file may hold");
+    Stream_Close(s);
 }

@@ -341,7 +341,8 @@ TEST(Dravik, FullDiskLeavesNoEmptyDefinition) {
     const std::string old = "[Output]\nfilename = x.sff\n; the user's own definition\n";
     WriteFile(dir + "/x-sff.def", old);
     ToolOptions full;
-    full.fileSizeLimit = 1500; // each PNG fits, the definition of 40 lines does not
+    full.fileSizeLimit = 1500;  // each PNG fits, the definition of 40 lines does not
+    full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
     ToolRun r = RunTool("dravik", {"a", "x"}, dir, full);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Can't write x-sff.def: File too large\n"), std::string::npos) << r.out;

@@ -1158,6 +1158,7 @@ TEST(Kelbin2Failure, FullDiskKeepsTheOldFile) {
     const std::string old = "the file the user already had";
     ToolOptions full;
     full.fileSizeLimit = 3000;
+    full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
     const struct {
         std::vector<std::string> args;
         const char *output;
@@ -1297,6 +1298,39 @@ TEST(Kelbin2Sprites, PngAnnouncingAHugePictureIsRefused) {
         Built b = Build(dir, std::string(kHead) + c.def);
         EXPECT_EQ(b.run.exitCode, 1) << b.run.out;
         EXPECT_NE(b.run.out.find(c.message), std::string::npos) << b.run.out;
+    }
+}
+
+// A PNG cut short before its pixel data (at a chunk's end, or inside a chunk) is refused with
+// the reason, as a sprite and as a palette: the image loader would read past its end for ever.
+// Cut inside or after the pixel data, it ends with an error or builds, never hangs.
+TEST(Kelbin2Sprites, PngCutBeforeItsPixelDataIsRefused) {
+    std::string dir = ScratchDir();
+    WritePNG(dir + "/whole.png", MakeIndexed(6, 5, 3));
+    const std::string png = ReadFile(dir + "/whole.png");
+    const size_t idat = png.find("IDAT") - 4, iend = png.find("IEND") - 4;
+    ASSERT_LT(idat, iend);
+    ToolOptions options;
+    options.timeoutSeconds = 30;
+    for (size_t cut : {size_t(33), size_t(33 + 8), idat - 5, idat, idat + 20, iend}) {
+        SCOPED_TRACE(cut);
+        WriteFile(dir + "/cut.png", png.substr(0, cut));
+        const std::string reason =
+            "the file is cut short before its pixel data (" + std::to_string(cut) + " bytes)";
+        for (const char *def :
+             {"[Pal]\n1,1, whole.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, cut.png, 0, 0\n",
+              "[Pal]\n1,1, cut.png\n[Option]\nsprite.usepal = 1,1\n[Sprite]\n0,0, whole.png, 0, 0\n"}) {
+            SCOPED_TRACE(def);
+            WriteFile(dir + "/in.def", std::string(kHead) + def);
+            ToolRun r = RunTool("kelbin2", {"in.def"}, dir, options);
+            ASSERT_NE(r.exitCode, -1) << "kelbin2 did not end";
+            if (cut > idat) continue; // the pixel data is there, whole or cut: the loader's own verdict
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            const std::string what = std::string(def).find("1,1, cut") == std::string::npos
+                                         ? "Error reading image file cut.png: "
+                                         : "Error reading palette file cut.png: ";
+            EXPECT_NE(r.out.find(what + reason + "\n"), std::string::npos) << r.out;
+        }
     }
 }
 

@@ -308,6 +308,7 @@ TEST(Tolvek, FullDiskKeepsTheOldArchive) {
     WriteFile(dir + "/old.snd", old);
     ToolOptions full;
     full.fileSizeLimit = 2000;
+    full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
     full.input = "old.snd\na.wav\n1\n2\n";
     ToolRun r = RunTool("tolvek", {}, dir, full);
     EXPECT_EQ(r.exitCode, 1);

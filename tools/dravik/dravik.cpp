@@ -126,8 +126,8 @@ static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Pal
             if (fd >= 0) close(fd);
             SafeOutput_Discard(&out);
         } else {
-            // Unbuffered, so that every failed write reaches the PNG writer's own check.
-            setvbuf(f, nullptr, _IONBF, 0);
+            // Buffered: a write that fails when the buffer is flushed makes the PNG writer's
+            // close of the file fail, which it reports like any other failed write.
             errno = 0;
             if (PNG_SaveSurface(s, f) != 0) {
                 snprintf(why, whySize, "%s", errno ? strerror(errno) : "the PNG writer failed");
@@ -140,6 +140,9 @@ static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Pal
         }
     }
     SDL_FreeSurface(s);
+    // Each sprite is written once: its decoded pixels leave the pool at once, so the pool never
+    // fills and finding room for the next sprite does not walk a pool full of blocks.
+    DecompCache_Release((const uint8_t *)rec->data);
     return ok;
 }
 

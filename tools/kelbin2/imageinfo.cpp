@@ -61,9 +61,26 @@ int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize
     const int c = png.colourType >= 0 && png.colourType <= 6 ? kPngChannels[png.colourType] : 0;
     const uint64_t rowBytes = ((uint64_t)png.width * (uint64_t)c * (uint64_t)png.bitDepth + 7) / 8 + 1;
     const uint64_t rows = rowBytes * png.height;
-    if (c == 0 || rows <= (uint64_t)length * 1032) return 1;
-    snprintf(why, whySize, "a picture of %ux%u announced by %zu bytes", png.width, png.height, length);
-    return 0;
+    if (c != 0 && rows > (uint64_t)length * 1032) {
+        snprintf(why, whySize, "a picture of %ux%u announced by %zu bytes", png.width, png.height, length);
+        return 0;
+    }
+    // The image loader reads past the end of a file cut before its pixel data as if the last
+    // chunk came again and again, for ever: such a file is refused here.
+    for (size_t at = 8;;) {
+        if (length - at < 8) {
+            snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
+            return 0;
+        }
+        const uint32_t n = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 |
+                           (uint32_t)data[at + 2] << 8 | data[at + 3];
+        if (memcmp(data + at + 4, "IDAT", 4) == 0) return 1;
+        if ((uint64_t)n + 12 > length - at) {
+            snprintf(why, whySize, "the file is cut short before its pixel data (%zu bytes)", length);
+            return 0;
+        }
+        at += (size_t)n + 12;
+    }
 }
 
 int Image_ReadInfo(const char *path, ImageInfo *info) {

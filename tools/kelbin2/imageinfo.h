@@ -19,9 +19,10 @@ int Image_ReadInfo(const char *path, ImageInfo *info);
 
 // Whether the picture a PNG file announces can come from its bytes: its rows, with their
 // filter bytes, may hold at most 1032 bytes for every byte of the file (deflate's largest
-// expansion), checked before the image loader allocates the picture. Otherwise the reason is
-// written to why (whySize bytes) and 0 is returned; a file that is no PNG passes (the loader
-// refuses it with its own reason).
+// expansion), checked before the image loader allocates the picture, and its pixel data begins
+// within the file (the chunks before it are whole). Otherwise the reason is written to why
+// (whySize bytes) and 0 is returned; a file that is no PNG passes (the loader refuses it with
+// its own reason).
 int PNGFitsItsData(const uint8_t *data, size_t length, char *why, size_t whySize);
 
 #endif

@@ -118,9 +118,15 @@ struct BuilderRecord {
     // the definition file it concerns (from 1; 0 when it concerns no one line).
     char reason[512];
     int defLine;
-    // Look-up aids of the palette and sprite steps: kept palettes among list
-    // positions 0..i, and earlier sprites by path and by file digest.
+    // Look-up aids, so that every step stays linear in the number of entries: list positions
+    // by (group, index) key; kept palettes among list positions 0..i; the first palette of
+    // each file and colour range, and the first kept one of each digest and range; earlier
+    // sprites by path and by file digest.
+    std::unordered_map<uint64_t, int> palettesByKey;
+    std::unordered_map<uint64_t, int> spritesByKey;
     std::vector<int> keptUpTo;
+    std::unordered_map<std::string, int> palettesByPath;
+    std::unordered_map<std::string, int> palettesByDigest;
     std::unordered_map<std::string, std::vector<int>> spritesByPath;
     std::unordered_map<std::string, std::vector<int>> spritesByDigest;
 };
@@ -171,6 +177,9 @@ int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry);
 int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry);
 void ReversePaletteOrder(uint8_t table[256][4], int count);
 int FindDuplicatePalette(PalDefEntry *entry, const uint8_t table[256][4]);
+// List position of the palette or sprite with the key; -1 when there is none.
+int PalettePosition(int group, int index);
+int SpritePosition(int group, int index);
 int KeptPaletteIndex(int position);
 int CountKeptPalettes();
 

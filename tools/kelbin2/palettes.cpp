@@ -2,10 +2,12 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <md5.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/palette.h"
@@ -77,6 +79,71 @@ int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     return 1;
 }
 
+static uint32_t GetU32BE(const uint8_t *p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+static void PutU32BE(std::string &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((char)(v >> shift));
+}
+static void PutChunk(std::string &out, const char *type, const uint8_t *data, uint32_t length) {
+    PutU32BE(out, length);
+    size_t start = out.size();
+    out.append(type, 4);
+    if (length) out.append((const char *)data, length);
+    PutU32BE(out, (uint32_t)crc32(0, (const Bytef *)out.data() + start, (uInt)(length + 4)));
+}
+
+// A picture's palette depends only on the chunks before its pixel data, so the image loader
+// gets a one-pixel picture with the same header and those chunks: it gives the palette the
+// whole picture would give, without the pixels being decoded here (the sprite step decodes
+// them). Empty when the file is not laid out so (no pixel data, a damaged header): the caller
+// then loads the file itself, which reports why.
+static std::string PaletteOnlyPNG(const uint8_t *bytes, size_t length) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length < 8 || memcmp(bytes, kSignature, 8) != 0) return std::string();
+    std::string chunks;
+    uint8_t header[13];
+    bool haveHeader = false;
+    for (size_t at = 8;;) {
+        if (length - at < 12) return std::string();
+        const uint32_t n = GetU32BE(bytes + at);
+        if (n > length - at - 12) return std::string();
+        const uint8_t *type = bytes + at + 4;
+        const bool first = at == 8;
+        if (first != (memcmp(type, "IHDR", 4) == 0)) return std::string();
+        if (memcmp(type, "IDAT", 4) == 0) break;
+        if (first) {
+            const uint32_t crc = (uint32_t)crc32(0, (const Bytef *)type, (uInt)(n + 4));
+            if (n != 13 || crc != GetU32BE(type + 4 + n)) return std::string();
+            memcpy(header, type + 4, 13);
+            haveHeader = true;
+        } else {
+            chunks.append((const char *)bytes + at, (size_t)n + 12);
+        }
+        at += (size_t)n + 12;
+    }
+    if (!haveHeader) return std::string();
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int colourType = header[9], depth = header[8];
+    const int channels = colourType <= 6 ? kChannels[colourType] : 0;
+    if (channels == 0 || depth < 1 || depth > 16) return std::string();
+    // one row of one pixel, filter byte first, all zeros (index 0 of any palette)
+    const uLong rowBytes = 1 + (uLong)(channels * depth + 7) / 8;
+    uint8_t row[16] = {0}, packed[64];
+    uLongf packedLength = sizeof packed;
+    if (compress(packed, &packedLength, row, rowBytes) != Z_OK) return std::string();
+    for (int i = 0; i < 8; i++)
+        header[i] = (uint8_t)(i == 3 || i == 7 ? 1 : 0); // 1 x 1
+    header[12] = 0;                                      // not interlaced
+    std::string png((const char *)kSignature, 8);
+    PutChunk(png, "IHDR", header, 13);
+    png += chunks;
+    PutChunk(png, "IDAT", packed, (uint32_t)packedLength);
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
 int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     SDL_Surface *s = nullptr;
     errno = 0;
@@ -85,9 +152,14 @@ int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
         const size_t length = (size_t)Stream_Size(stream);
         if (!PNGFitsItsData(bytes, length, s_palError, sizeof s_palError)) {
             IMG_SetError("%s", s_palError);
-        } else if (SDL_RWops *rw = SDL_RWFromMem((void *)bytes, (int)length)) {
-            s = IMG_LoadPNG_RW(rw);
-            SDL_RWclose(rw);
+        } else {
+            const std::string small = PaletteOnlyPNG(bytes, length);
+            const void *data = small.empty() ? (const void *)bytes : (const void *)small.data();
+            const size_t size = small.empty() ? length : small.size();
+            if (SDL_RWops *rw = SDL_RWFromMem((void *)data, (int)size)) {
+                s = IMG_LoadPNG_RW(rw);
+                SDL_RWclose(rw);
+            }
         }
         Stream_Close(stream);
     } else {
@@ -165,29 +237,44 @@ int CountKeptPalettes() {
     return KeptPaletteIndex(PalCount() - 1) + 1;
 }
 
+// The look-up keys of a palette: its file and colour range, and its digest and colour range.
+static std::string RangeKey(const PalDefEntry *e, const char *bytes, size_t length) {
+    std::string key(bytes, length);
+    key.push_back('\0');
+    key.push_back((char)e->firstColor);
+    key.push_back((char)e->lastColor);
+    return key;
+}
+static std::string PathKey(const PalDefEntry *e) {
+    return RangeKey(e, e->path, strlen(e->path));
+}
+static std::string DigestKey(const PalDefEntry *e) {
+    return RangeKey(e, (const char *)e->md5, 16);
+}
+
 int FindDuplicatePalette(PalDefEntry *entry, const uint8_t table[256][4]) {
-    int self = SlotArray_FindIndex(g_builder->palettes, entry->group, entry->index);
+    BuilderRecord *b = g_builder;
     // The same file is the same palette only over the same colour range: the
     // node of another range would carry another number of colours.
-    for (int i = 0; i < self; i++) {
-        const PalDefEntry *e = PalAt(i);
-        if (strcmp(e->path, entry->path) == 0 && e->firstColor == entry->firstColor &&
-            e->lastColor == entry->lastColor)
-            return i;
-    }
+    auto byPath = b->palettesByPath.find(PathKey(entry));
+    if (byPath != b->palettesByPath.end()) return byPath->second;
     if (!entry->opt.detectDuplicates) return -1;
     MD5_CTX ctx;
     MD5Init(&ctx);
     MD5Update(&ctx, &table[entry->firstColor][0], (size_t)(entry->lastColor - entry->firstColor + 1) * 4);
     MD5Final(entry->md5, &ctx);
     entry->hasDigest = 1;
-    for (int i = 0; i < self; i++) {
-        const PalDefEntry *e = PalAt(i);
-        if (!e->discarded && e->hasDigest && e->firstColor == entry->firstColor &&
-            e->lastColor == entry->lastColor && memcmp(e->md5, entry->md5, 16) == 0)
-            return i;
-    }
-    return -1;
+    auto byDigest = b->palettesByDigest.find(DigestKey(entry));
+    return byDigest != b->palettesByDigest.end() ? byDigest->second : -1;
+}
+
+// Makes the palette at list position i findable by the later ones: by its file (the first of
+// each file and range), and by its digest when it is kept (the first kept one of each).
+static void IndexPalette(int i) {
+    BuilderRecord *b = g_builder;
+    const PalDefEntry *e = PalAt(i);
+    b->palettesByPath.emplace(PathKey(e), i);
+    if (!e->discarded && e->hasDigest) b->palettesByDigest.emplace(DigestKey(e), i);
 }
 
 static void PutU16(uint8_t *p, unsigned v) {
@@ -211,6 +298,8 @@ int LoadPalettes() {
     BuilderRecord *b = g_builder;
     int count = PalCount();
     b->keptUpTo.clear();
+    b->palettesByPath.clear();
+    b->palettesByDigest.clear();
     for (int i = 0; i < count; i++) {
         PalDefEntry *e = PalAt(i);
         int colors = e->lastColor - e->firstColor + 1;
@@ -248,6 +337,7 @@ int LoadPalettes() {
                 PrintAtLevel(8, "Discarding palette %s (%i,%i): same as (%i,%i).\n", DisplayName(e->path),
                              e->group, e->index, dup->group, dup->index);
                 CountPalette(i);
+                IndexPalette(i);
                 continue;
             }
             int owner = KeptOwner(d);
@@ -274,6 +364,7 @@ int LoadPalettes() {
         }
         b->paletteNodes.insert(b->paletteNodes.end(), node, node + 16);
         CountPalette(i);
+        IndexPalette(i);
     }
     return 1;
 }

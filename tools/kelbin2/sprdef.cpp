@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
@@ -12,9 +13,30 @@
 
 #define OPTION_TOKEN_SIZE 2048
 
-// The builder's lists grow by 32 entries when full.
-static int AddKeyed(SlotArray *list, const void *element, int group, int index) {
-    return SlotArray_AddGrow(list, element, group, index);
+static uint64_t KeyOf(int group, int index) {
+    return (uint64_t)(uint32_t)group << 32 | (uint32_t)index;
+}
+
+// The builder's lists grow by 32 entries when full; the position of each key is kept in the
+// list's index.
+static int AddKeyed(SlotArray *list, std::unordered_map<uint64_t, int> &index, const void *element, int group,
+                    int number) {
+    int slot = SlotArray_AddGrow(list, element, group, number);
+    if (slot >= 0) index.emplace(KeyOf(group, number), slot);
+    return slot;
+}
+
+static int PositionOf(const std::unordered_map<uint64_t, int> &index, int group, int number) {
+    auto it = index.find(KeyOf(group, number));
+    return it == index.end() ? -1 : it->second;
+}
+
+int PalettePosition(int group, int index) {
+    return PositionOf(g_builder->palettesByKey, group, index);
+}
+
+int SpritePosition(int group, int index) {
+    return PositionOf(g_builder->spritesByKey, group, index);
 }
 
 static int CompressionCode(const char *name) {
@@ -170,13 +192,13 @@ int AddPalEntry(PalDefEntry *entry) {
         PrintError("Pal start and end color indices must be numbers from %i to %i.\n", 0, 255);
         return 0;
     }
-    if (SlotArray_FindIndex(g_builder->palettes, entry->group, entry->index) >= 0) {
+    if (PalettePosition(entry->group, entry->index) >= 0) {
         PrintError("Pal does not have a unique group/index pair.\n");
         return 0;
     }
     entry->opt = g_builder->palDefaults;
     entry->duplicateOf = -1;
-    if (AddKeyed(g_builder->palettes, entry, entry->group, entry->index) < 0) {
+    if (AddKeyed(g_builder->palettes, g_builder->palettesByKey, entry, entry->group, entry->index) < 0) {
         PrintError("Out of memory.\n");
         return 0;
     }
@@ -253,13 +275,13 @@ int ParseSpriteLine(const char *text) {
         PrintError("Sprite axis must be numbers from %i to %i.\n", -32768, 32767);
         return 0;
     }
-    if (SlotArray_FindIndex(g_builder->sprites, entry.group, entry.index) >= 0) {
+    if (SpritePosition(entry.group, entry.index) >= 0) {
         PrintError("Sprite does not have a unique group/index pair.\n");
         return 0;
     }
     if (!JoinInputPath(name, entry.path)) return 0;
     entry.opt = g_builder->sprDefaults;
-    int slot = AddKeyed(g_builder->sprites, &entry, entry.group, entry.index);
+    int slot = AddKeyed(g_builder->sprites, g_builder->spritesByKey, &entry, entry.group, entry.index);
     if (slot < 0) {
         PrintError("Out of memory.\n");
         return 0;

@@ -330,10 +330,6 @@ static int FindDuplicateSprite(int self, Stream **streamOut) {
 
 // ---- the whole step ----------------------------------------------------------------
 
-static int FindPalettePosition(int group, int index) {
-    return SlotArray_FindIndex(g_builder->palettes, group, index);
-}
-
 static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
     int bpp = node[15];
     if (bpp > 8) return 1;
@@ -343,7 +339,7 @@ static int AttachPalette(SprDefEntry *e, uint8_t node[28]) {
                    e->group, e->index, bpp);
         return 0;
     }
-    int p = FindPalettePosition(e->opt.palGroup, e->opt.palIndex);
+    int p = PalettePosition(e->opt.palGroup, e->opt.palIndex);
     if (p < 0) {
         PrintError("Palette %i,%i not found.\n", e->opt.palGroup, e->opt.palIndex);
         return 0;

@@ -1,0 +1,501 @@
+// Hostile content: whole runs of tarko on copies of the kit's game folder in which one file was
+// damaged the way a downloaded character, stage or motif can be: numbers at the 32-bit limits,
+// lines gone or repeated, files cut short, garbage bytes, announced sizes and counts far above
+// the file, names of devices, FIFOs, folders and huge files, files replaced by a FIFO or a
+// device. Every run must end either in a finished match (the run's own end, exit code 0) or in
+// a refusal written to tarko.log (exit code 1); never in a sanitizer report, a signal, a hang
+// past 30 seconds or more than 1 GB; and it must not change any file of the folder but its
+// status log and its learned-AI files. The cases come from a fixed seed and are spread over
+// shards (separate test processes) so that they run in parallel.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
+
+namespace {
+
+const std::string kGame = TK_GAME_DIR;
+const int kShards = 16;
+const int kCasesPerShard = 13;
+const long kMaxRssKb = 1024L * 1024;
+
+// How a case starts the engine.
+enum Mode {
+    QUICK, // a quick match of the kit's two characters on stage 0, both computer players
+    FULL,  // the game from its start (intro, roster, title) until the title shows
+    STRESS // the game choosing by itself through select, versus and into a match
+};
+
+struct FileKind {
+    const char *path; // in the game folder
+    bool text;
+    Mode mode;
+};
+
+// Every kind of file the engine reads, and the run that reads it.
+const FileKind kFiles[] = {
+    {"data/tarko.cfg", true, QUICK},         {"chars/basic/basic.def", true, QUICK},
+    {"chars/basic/basic.cns", true, QUICK},  {"chars/basic/common.cns", true, QUICK},
+    {"chars/basic/basic.cmd", true, QUICK},  {"chars/basic/basic.air", true, QUICK},
+    {"chars/basic/basic.sff", false, QUICK}, {"chars/basic/basic.snd", false, QUICK},
+    {"chars/basic/pal1.act", false, QUICK},  {"chars/second/second.cns", true, QUICK},
+    {"stages/stage0.def", true, QUICK},      {"stages/stage0.sff", false, QUICK},
+    {"sound/stage0.wav", false, QUICK},      {"data/system.def", true, QUICK},
+    {"data/system.sff", false, QUICK},       {"data/system.snd", false, QUICK},
+    {"data/fight.def", true, QUICK},         {"data/fight.sff", false, QUICK},
+    {"data/fight.snd", false, QUICK},        {"data/fightfx.air", true, QUICK},
+    {"data/fightfx.sff", false, QUICK},      {"data/common.snd", false, QUICK},
+    {"font/menu.fnt", false, QUICK},         {"font/sys-small.def", false, QUICK},
+    {"font/sys-small.fnt", false, QUICK},    {"font/sans.def", true, QUICK},
+    {"font/DejaVuSans.ttf", false, QUICK},   {"init.lua", true, QUICK},
+    {"data/select.def", true, FULL},         {"data/intro.sb", true, FULL},
+    {"data/intro.sff", false, FULL},         {"sound/menu.wav", false, FULL},
+    {"chars/basic.zip", false, STRESS},
+};
+
+const char *const kNumbers[] = {"2147483647", "-2147483648", "4294967296", "-1",  "0",     "99999999999999",
+                                "1e38",       "-1e38",       "nan",        "inf", "65535", "-32769"};
+
+bool Writable(const std::string &path, const std::string &bytes) {
+    return tkt::WriteFile(path, bytes);
+}
+
+// ---- mutations ---------------------------------------------------------------------------
+
+struct Mutation {
+    std::string what;                                                            // for the report
+    std::function<void(const std::string &game, const std::string &file)> apply; // file: full path
+};
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> v;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        v.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return v;
+}
+
+std::string Join(const std::vector<std::string> &lines) {
+    std::string t;
+    for (const std::string &l : lines)
+        t += l + "\n";
+    return t;
+}
+
+// A name in the file's folder for a FIFO, a huge sparse file or a folder made next to it.
+void MakeSpecial(const std::string &path, int kind) {
+    unlink(path.c_str());
+    if (kind == 0) {
+        mkfifo(path.c_str(), 0600);
+    } else if (kind == 1) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (f) {
+            if (ftruncate(fileno(f), 300L << 20) != 0) std::perror("ftruncate");
+            std::fclose(f);
+        }
+    } else {
+        mkdir(path.c_str(), 0755);
+    }
+}
+
+std::string Folder(const std::string &file) {
+    return file.substr(0, file.rfind('/'));
+}
+
+// Mutations of a text file: kind 0 and 1 a number at a limit, 2 a line gone, 3 a line repeated,
+// 4 a value naming a device, a FIFO, a huge file, a folder or nothing, 5 cut short, 6 garbage.
+Mutation TextMutation(int kind, std::mt19937 &rng) {
+    switch (kind) {
+    case 0:
+    case 1: {
+        const std::string number = kNumbers[rng() % (sizeof kNumbers / sizeof kNumbers[0])];
+        const unsigned pick = rng();
+        return {"a number becomes " + number, [number, pick](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    std::vector<size_t> starts;
+                    for (size_t i = 0; i < t.size(); ++i)
+                        if (t[i] >= '0' && t[i] <= '9' && (i == 0 || !std::isalnum((unsigned char)t[i - 1])))
+                            starts.push_back(i);
+                    if (starts.empty()) return;
+                    size_t at = starts[pick % starts.size()], end = at;
+                    while (end < t.size() && (std::isdigit((unsigned char)t[end]) || t[end] == '.'))
+                        ++end;
+                    if (at > 0 && t[at - 1] == '-') --at;
+                    Writable(file, t.substr(0, at) + number + t.substr(end));
+                }};
+    }
+    case 2: {
+        const unsigned pick = rng();
+        return {"a line goes", [pick](const std::string &, const std::string &file) {
+                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    if (!l.empty()) l.erase(l.begin() + pick % l.size());
+                    Writable(file, Join(l));
+                }};
+    }
+    case 3: {
+        const unsigned pick = rng(), times = 10 + rng() % 3000;
+        return {"a line repeated " + std::to_string(times) + " times",
+                [pick, times](const std::string &, const std::string &file) {
+                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    if (l.empty()) return;
+                    const size_t at = pick % l.size();
+                    l.insert(l.begin() + at, times, l[at]);
+                    Writable(file, Join(l));
+                }};
+    }
+    case 4: {
+        // a value names a device, a FIFO, a huge file, a folder or nothing
+        static const char *const kValues[] = {"/dev/zero",  "/dev/urandom", "fifo.pipe", "huge.bin",
+                                              "folder.def", "missing.def",  "."};
+        const std::string value = kValues[rng() % (sizeof kValues / sizeof kValues[0])];
+        const unsigned pick = rng();
+        return {"a value becomes " + value, [value, pick](const std::string &, const std::string &file) {
+                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<size_t> keyed;
+                    for (size_t i = 0; i < l.size(); ++i)
+                        if (l[i].find('=') != std::string::npos && l[i][0] != ';') keyed.push_back(i);
+                    if (keyed.empty()) return;
+                    std::string &line = l[keyed[pick % keyed.size()]];
+                    line = line.substr(0, line.find('=') + 1) + " " + value;
+                    Writable(file, Join(l));
+                    if (value == "fifo.pipe") MakeSpecial(Folder(file) + "/fifo.pipe", 0);
+                    if (value == "huge.bin") MakeSpecial(Folder(file) + "/huge.bin", 1);
+                    if (value == "folder.def") MakeSpecial(Folder(file) + "/folder.def", 2);
+                }};
+    }
+    case 5: {
+        const unsigned pick = rng();
+        return {"cut short", [pick](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    Writable(file, t.substr(0, t.empty() ? 0 : pick % t.size()));
+                }};
+    }
+    default: {
+        const unsigned pick = rng(), seed = rng();
+        return {"garbage bytes", [pick, seed](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    std::mt19937 g(seed);
+                    std::string junk(1 + g() % 200, '\0');
+                    for (char &c : junk)
+                        c = (char)g();
+                    const size_t at = t.empty() ? 0 : pick % t.size();
+                    Writable(file, t.substr(0, at) + junk + t.substr(at));
+                }};
+    }
+    }
+}
+
+// Mutations of a binary file: kind 0 bytes changed, 1 cut short, 2 a field of the header (3:
+// of the first kilobyte) set to a size, count or offset far above the file.
+Mutation BinaryMutation(int kind, std::mt19937 &rng) {
+    switch (kind) {
+    case 0: {
+        const unsigned seed = rng(), count = 1 + rng() % 16;
+        return {std::to_string(count) + " bytes changed",
+                [seed, count](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    std::mt19937 g(seed);
+                    for (unsigned i = 0; i < count && !t.empty(); ++i)
+                        t[g() % t.size()] = (char)g();
+                    Writable(file, t);
+                }};
+    }
+    case 1: {
+        const unsigned pick = rng();
+        return {"cut short", [pick](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    Writable(file, t.substr(0, t.empty() ? 0 : pick % t.size()));
+                }};
+    }
+    default: {
+        // a size, count or offset of the header or of the first nodes far above the file
+        static const uint32_t kWords[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x10000000u, 0xFFFFu, 0};
+        const uint32_t word = kWords[rng() % (sizeof kWords / sizeof kWords[0])];
+        const unsigned pick = rng(), span = kind == 3 ? 1024 : 64;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", word);
+        return {std::string("a field becomes ") + hex,
+                [word, pick, span](const std::string &, const std::string &file) {
+                    std::string t = tkt::ReadFile(file);
+                    const size_t room = std::min<size_t>(t.size(), span);
+                    if (room < 4) return;
+                    size_t at = (pick % (room - 3)) & ~size_t(1);
+                    for (int b = 0; b < 4; ++b)
+                        t[at + b] = (char)(word >> (8 * b));
+                    Writable(file, t);
+                }};
+    }
+    }
+}
+
+// The file replaced: kind 0 by a FIFO, 1 by a link to /dev/zero, 2 to /dev/urandom, 3 emptied.
+Mutation FileMutation(int kind) {
+    switch (kind) {
+    case 0:
+        return {"replaced by a FIFO",
+                [](const std::string &, const std::string &file) { MakeSpecial(file, 0); }};
+    case 1:
+        return {"replaced by a link to /dev/zero", [](const std::string &, const std::string &file) {
+                    unlink(file.c_str());
+                    if (symlink("/dev/zero", file.c_str()) != 0) std::perror("symlink");
+                }};
+    case 2:
+        return {"replaced by a link to /dev/urandom", [](const std::string &, const std::string &file) {
+                    unlink(file.c_str());
+                    if (symlink("/dev/urandom", file.c_str()) != 0) std::perror("symlink");
+                }};
+    default:
+        return {"emptied", [](const std::string &, const std::string &file) { Writable(file, ""); }};
+    }
+}
+
+struct Case {
+    std::string name;
+    std::string file; // in the game folder
+    Mode mode;
+    Mutation mutation;
+};
+
+// The cases of the whole run, made from one seed: every kind of file in turn, and for each
+// file, round after round, every family of damage.
+std::vector<Case> MakeCases() {
+    static const int kLineKinds[] = {2, 3, 6};
+    std::vector<Case> cases;
+    std::mt19937 rng(20261213);
+    const int files = sizeof kFiles / sizeof kFiles[0];
+    for (int i = 0; i < kShards * kCasesPerShard; ++i) {
+        const FileKind &f = kFiles[i % files];
+        const int round = i / files; // the family of damage of this round
+        Mutation m;
+        switch (round % 6) {
+        case 0: // numbers and announced sizes at the limits
+            m = f.text ? TextMutation(0, rng) : BinaryMutation(2, rng);
+            break;
+        case 1: // a FIFO in the file's place
+            m = FileMutation(0);
+            break;
+        case 2: // a device, a FIFO or a huge file by name, or in the file's place
+            m = f.text ? TextMutation(4, rng) : FileMutation(1 + (int)(rng() % 2));
+            break;
+        case 3:
+            m = f.text ? TextMutation(5, rng) : BinaryMutation(1, rng);
+            break;
+        case 4:
+            m = f.text ? TextMutation(kLineKinds[rng() % 3], rng) : BinaryMutation(0, rng);
+            break;
+        default:
+            m = rng() % 4 == 0 ? FileMutation(3) : f.text ? TextMutation(1, rng) : BinaryMutation(3, rng);
+            break;
+        }
+        cases.push_back({std::to_string(i) + " " + f.path + ": " + m.what, f.path, f.mode, m});
+    }
+    return cases;
+}
+
+// ---- the run and its checks ------------------------------------------------------------------
+
+// What the folder holds: each path with its kind and, for a regular file, its bytes.
+std::map<std::string, std::string> Snapshot(const std::string &root, const std::string &rel = "") {
+    std::map<std::string, std::string> out;
+    for (const std::string &name : tkt::ListDir(root + "/" + rel)) {
+        const std::string path = rel.empty() ? name : rel + "/" + name;
+        const std::string full = root + "/" + path;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            out[path] = "folder";
+            for (auto &e : Snapshot(root, path))
+                out.insert(e);
+        } else if (S_ISREG(st.st_mode)) {
+            out[path] = "file:" + (st.st_size > (1 << 20) && st.st_blocks == 0 ? std::string("sparse")
+                                                                               : tkt::ReadFile(full));
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[512] = "";
+            const ssize_t n = readlink(full.c_str(), target, sizeof target - 1);
+            out[path] = "link:" + std::string(target, n > 0 ? (size_t)n : 0);
+        } else {
+            out[path] = "special";
+        }
+    }
+    return out;
+}
+
+bool IsAIFile(const std::string &bytes) {
+    return bytes.compare(0, 5 + 12, std::string("file:VandelorAIB\0", 17)) == 0;
+}
+
+// The run's own output: its status log and learned AI (a new AI file, or an AI file replaced).
+bool OwnOutput(const std::string &path, const std::string *before, const std::string *after) {
+    if (path == "tarko.log") return true;
+    return after && IsAIFile(*after) && (!before || IsAIFile(*before));
+}
+
+std::string Tail(const std::string &text, size_t n = 3000) {
+    return text.size() > n ? "..." + text.substr(text.size() - n) : text;
+}
+
+void Prepare(const std::string &dir, Mode mode) {
+    tkt::RemoveTree(dir);
+    ASSERT_TRUE(tkt::CopyTree(kGame, dir));
+    if (mode == STRESS) {
+        // the zipped character takes both cells of the roster
+        std::string select = tkt::ReadFile(dir + "/data/select.def");
+        const std::string from = "basic, stages/stage0.def\nsecond, stages/stage0.def";
+        ASSERT_NE(select.find(from), std::string::npos);
+        select.replace(select.find(from), from.size(),
+                       "basic.zip, stages/stage0.def\nbasic.zip, stages/stage0.def");
+        tkt::WriteFile(dir + "/data/select.def", select);
+    }
+    std::remove((dir + "/tarko.log").c_str());
+}
+
+void RunCase(const std::string &name, const std::string &dir, Mode mode, int seed, int quitTick = 240) {
+    const std::map<std::string, std::string> before = Snapshot(dir);
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.mergeErr = true;
+    options.timeoutSeconds = 30;
+    std::vector<std::string> args;
+    if (mode == QUICK) {
+        options.env.push_back("TK_TEST_QUIT_TICK=" + std::to_string(quitTick));
+        args = {"-p1",     "basic",  "-p2",        "second",       "-p1.ai",
+                "1",       "-p2.ai", "1",          "-s",           "stage0",
+                "-rounds", "1",      "-speedtest", "-sessionseed", std::to_string(seed)};
+    } else if (mode == FULL) {
+        options.env.push_back("TK_TEST_QUIT_TICK=300");
+        args = {"-speedtest", "-sessionseed", std::to_string(seed)};
+    } else {
+        options.env.push_back("TK_TEST_QUIT_TICK=900");
+        options.env.push_back("TK_TEST_KEYS=300:274,320:122");
+        args = {"-stresstest", "1", "-speedtest", "-sessionseed", std::to_string(seed)};
+    }
+    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+    const std::string log = tkt::ReadFile(dir + "/tarko.log");
+    SCOPED_TRACE(name);
+    // The tool runner has already failed the test for a signal, a sanitizer report or a hang.
+    if (run.exitCode == 0) {
+        EXPECT_NE(log.find("Successful program termination.\n"), std::string::npos) << Tail(log);
+    } else {
+        EXPECT_EQ(run.exitCode, 1) << Tail(run.out);
+        EXPECT_NE(log.find("Error detected."), std::string::npos) << "a refusal says why in the log\n"
+                                                                  << Tail(log) << Tail(run.out);
+        EXPECT_NE(log.find("Exit with an error.\n"), std::string::npos) << Tail(log);
+    }
+    EXPECT_LE(run.maxRssKb, kMaxRssKb) << "memory";
+    const std::map<std::string, std::string> after = Snapshot(dir);
+    for (const auto &a : after) {
+        auto b = before.find(a.first);
+        if (b != before.end() && b->second == a.second) continue;
+        EXPECT_TRUE(OwnOutput(a.first, b == before.end() ? nullptr : &b->second, &a.second))
+            << "the run changed " << a.first;
+    }
+    for (const auto &b : before)
+        EXPECT_TRUE(after.count(b.first)) << "the run removed " << b.first;
+}
+
+class HostileContent : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostileContent, RunsEndInAMatchOrALoggedRefusal) {
+    static const std::vector<Case> cases = MakeCases();
+    const std::string dir = tkt::CurrentDir() + "/game";
+    for (size_t i = (size_t)GetParam(); i < cases.size(); i += kShards) {
+        const Case &c = cases[i];
+        Prepare(dir, c.mode);
+        c.mutation.apply(dir, dir + "/" + c.file);
+        RunCase(c.name, dir, c.mode, (int)i);
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileContent, ::testing::Range(0, kShards));
+
+// Content at the 32-bit limits where the engine computes with it: damage, life, power, juggle
+// points, widths, positions, timer counts, font offsets and explod positions. Each run plays
+// a match of two computer players (or shows the title) under UndefinedBehaviorSanitizer, which
+// ends the run at the first overflow.
+struct Edit {
+    const char *file;
+    const char *from; // replaced once; empty: appended
+    const char *to;
+};
+struct LimitCase {
+    const char *name;
+    std::vector<Edit> edits;
+};
+
+void ApplyEdit(const std::string &dir, const Edit &e) {
+    const std::string path = dir + "/" + e.file;
+    std::string t = tkt::ReadFile(path);
+    if (!e.from[0]) {
+        t += e.to;
+    } else {
+        const size_t at = t.find(e.from);
+        ASSERT_NE(at, std::string::npos) << e.file << ": " << e.from;
+        t.replace(at, std::strlen(e.from), e.to);
+    }
+    tkt::WriteFile(path, t);
+}
+
+TEST(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
+    const LimitCase cases[] = {
+        {"hit damage",
+         {{"chars/basic/basic.cns", "damage = ", "damage = -2147483648, -2147483648 ;"},
+          {"chars/second/second.cns", "damage = ", "damage = -2147483648, -2147483648 ;"}}},
+        {"life", {{"chars/basic/basic.cns", "life = ", "life = 2147483647 ;"}}},
+        {"round timer", {{"data/fight.def", "framespercount = ", "framespercount = 2147483647 ;"}}},
+        {"state power",
+         {{"chars/basic/common.cns", "[Statedef 0]\n", "[Statedef 0]\npoweradd = 2147483647\n"}}},
+        {"pause power",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, pause]\ntype = SuperPause\ntrigger1 = 1\ntime = 1\npoweradd = 2147483647\n\n"
+           "[State 0, anim]"}}},
+        {"juggle",
+         {{"chars/basic/basic.cns", "airjuggle = ", "airjuggle = -2147483648 ;"},
+          {"chars/second/second.cns", "airjuggle = ", "airjuggle = -2147483648 ;"}}},
+        {"width",
+         {{"chars/basic/basic.cns", "ground.front = ", "ground.front = 2147483647 ;"},
+          {"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, wide]\ntype = Width\ntrigger1 = 1\nvalue = 10, 10\n\n[State 0, anim]"}}},
+        {"stage start",
+         {{"stages/stage0.def", "p1startx = -30", "p1startx = -2147483648"},
+          {"stages/stage0.def", "p2startx = 30", "p2startx = 2147483647"}}},
+        {"font offset", {{"font/sys-small.def", "offset = 0,0", "offset = -2147483648,-2147483648"}}},
+        {"explod position",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, far]\ntype = GameMakeAnim\ntrigger1 = 1\nvalue = 0\npos = 2147483647, 2147483647\n"
+           "random = 2147483647\n\n[State 0, anim]"}}},
+        {"settings",
+         {{"data/tarko.cfg", "GameSpeed = 60", "GameSpeed = 2147483647"},
+          {"data/tarko.cfg", "PlayerCache = 8", "PlayerCache = 2147483647"},
+          {"data/tarko.cfg", "Time = 99", "Time = 2147483647"}}},
+    };
+    const std::string dir = tkt::CurrentDir() + "/game";
+    for (const LimitCase &c : cases) {
+        Prepare(dir, QUICK);
+        // the fighters start close: they hit each other early
+        ApplyEdit(dir, {"stages/stage0.def", "p1startx = -140", "p1startx = -30"});
+        ApplyEdit(dir, {"stages/stage0.def", "p2startx = 140", "p2startx = 30"});
+        for (const Edit &e : c.edits)
+            ApplyEdit(dir, e);
+        RunCase(c.name, dir, QUICK, 7, 900);
+        if (HasFailure()) break;
+    }
+}
+
+} // namespace
