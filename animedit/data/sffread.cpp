@@ -332,7 +332,7 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
             }
             SpriteEntry_Copy(&spr, linked, 0);
             SpriteEntry_SetAxis(&spr, n.axisX, n.axisY);
-        } else if (n.code == CODEC_PNG8 && n.depth <= 8) {
+        } else if (n.format == CODEC_PNG8 && n.depth <= 8) {
             // a PNG of palette indexes (version 2.01): decoded now, into the plain pixels
             // the blitters draw
             const uint8_t *rec = nullptr;
@@ -348,7 +348,7 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
                 rec = ok ? set->sharedData + sprAt[i] : nullptr;
             }
             uint64_t bytes = (uint64_t)n.width * n.height;
-            uint8_t *px = ok && bytes > 0 && Codec_PlausibleSize(n.code, n.length, bytes)
+            uint8_t *px = ok && bytes > 0 && Codec_PlausibleSize(n.format, n.length, bytes)
                               ? (uint8_t *)Lib_Calloc((size_t)bytes, 1)
                               : nullptr;
             const CodecPngInfo expect = {n.width, n.height, 0, 0, 1};

@@ -364,7 +364,11 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     uint done = 0;
     for (quint32 i = 0; i < P; ++i) {
         SffPaletteNode node;
-        Sff2_ReadPaletteNode(r.p + qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), &node);
+        uint8_t bytes[SFF2_PALETTE_NODE_SIZE] = {};
+        const QByteArray nb =
+            r.bytes(qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), SFF2_PALETTE_NODE_SIZE);
+        std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), sizeof bytes));
+        Sff2_ReadPaletteNode(bytes, &node);
         QSpritePalette *p = new QSpritePalette(this);
         p->group = node.group;
         p->number = node.number;
@@ -389,7 +393,11 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     }
     for (quint32 k = 0; k < S; ++k) {
         SffSpriteNode node;
-        Sff2_ReadSpriteNode(r.p + qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), &node);
+        uint8_t bytes[SFF2_SPRITE_NODE_SIZE] = {};
+        const QByteArray nb =
+            r.bytes(qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), SFF2_SPRITE_NODE_SIZE);
+        std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), sizeof bytes));
+        Sff2_ReadSpriteNode(bytes, &node);
         QSprite *s = new QSprite(this);
         s->group = node.group;
         s->number = node.number;
