@@ -494,6 +494,10 @@ TEST_F(OptionsTest, ChoosingAPresetSelectsItsChoices) {
 // shows the preset's choices again and reloads its colour set; Apply right
 // after keeps the empty "preset's choice" settings.
 TEST_F(OptionsTest, LoadDefaultsResetsTheStoreAndShowsThePresetsChoices) {
+    // The preset first in its list: refilling the list leaves it selected.
+    ASSERT_TRUE(QFile::remove(folder + "/presets/Broken.xml"));
+    presets->refresh();
+    ASSERT_EQ(presets->name(0), QStringLiteral("Classic"));
     store->addEntry(QStringLiteral("Engine"), QStringLiteral("/opt/tarko"), QStringLiteral("%0 %0"),
                     QString());
     store->settings[QStringLiteral("confirm_close")] = QStringLiteral("false");
