@@ -308,7 +308,8 @@ void QInterface::retranslate() {
     interfaceActions.retranslate();
     quickFind->retranslate();
     for (QWidget *w : {findDialog, calculator, clipboardDialog})
-        if (w) QMetaObject::invokeMethod(w, "retranslate");
+        if (w && w->metaObject()->indexOfMethod("retranslate()") >= 0)
+            QMetaObject::invokeMethod(w, "retranslate");
     mainToolBar->toolBar()->setWindowTitle(tr("Main"));
     extraToolBar->toolBar()->setWindowTitle(tr("Extra"));
 }
@@ -335,7 +336,16 @@ void QInterface::fileChanged(QString) {
 // Projects and their tabs.
 
 void QInterface::connectProject(QProject *project) {
+    connect(project->definitions(), SIGNAL(nameChanged(QProject *, QString)), this,
+            SLOT(changeTabName(QProject *, QString)));
     connect(project->definitions(), SIGNAL(typeChanged(QProject *)), this, SLOT(projTypeChanged(QProject *)));
+}
+
+void QInterface::changeTabName(QProject *project, QString name) {
+    const int index = projects.indexOf(project);
+    if (index < 0 || name.isEmpty()) return;
+    projectTabs->setTabText(index, name);
+    taskbar.updateTab(index, name, mainWindow->windowIcon(), QPixmap());
 }
 
 void QInterface::newProject(bool askTemplate) {

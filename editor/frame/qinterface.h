@@ -192,6 +192,7 @@ class QInterface : public QObject, public QPresetHost {
     void projTabClick(int index);
     void projTabActivate(int index);
     void projTypeChanged(QProject *project);
+    void changeTabName(QProject *project, QString name);
     void editorSwitch(QAction *action);
     void actionChanged(QModelIndex index);
     void execAction(QClipboardAction action);

@@ -334,6 +334,36 @@ TEST_F(InterfaceTest, RebindHandsTheProjectOverInOrder) {
     EXPECT_EQ(w.frame->currentEditorType(), 0);
 }
 
+TEST_F(InterfaceTest, ProjectsTakeTabsNamedByTheirCounterAndDefinition) {
+    TestWindow w;
+    w.frame->init();
+    w.frame->newProject();
+    w.frame->newProject();
+    ASSERT_EQ(w.frame->projectCount(), 3);
+    EXPECT_EQ(w.frame->tabs()->tabText(2), QStringLiteral("Project 3"));
+    // The last new project is current and every editor has it.
+    EXPECT_EQ(w.frame->tabs()->currentIndex(), 2);
+    EXPECT_EQ(w.frame->current(), w.frame->project(2));
+    EXPECT_EQ(w.set->plain(1)->project, w.frame->project(2));
+    EXPECT_EQ(w.set->text->editor->document(), w.frame->project(2)->definitions()->document());
+
+    // The definition names the project; an empty name keeps the title.
+    QProject *second = w.frame->project(1);
+    emit second->definitions()->nameChanged(second, QStringLiteral("Kit"));
+    EXPECT_EQ(w.frame->tabs()->tabText(1), QStringLiteral("Kit"));
+    emit second->definitions()->nameChanged(second, QString());
+    EXPECT_EQ(w.frame->tabs()->tabText(1), QStringLiteral("Kit"));
+
+    // Another tab made current hands its project over.
+    w.frame->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(w.frame->current(), second);
+    EXPECT_EQ(w.set->extras[0]->project, second);
+    // Moving tabs keeps the projects in tab order.
+    w.frame->tabs()->moveTab(1, 0);
+    EXPECT_EQ(w.frame->project(0), second);
+    EXPECT_EQ(w.frame->tabs()->tabText(0), QStringLiteral("Kit"));
+}
+
 // The views and editors still hold the project when the interface goes; the
 // teardown hands them the null project before it deletes the projects (each
 // placeholder reads its project as it is deleted).
