@@ -340,7 +340,10 @@ TEST_F(InterfaceTest, ProjectsTakeTabsNamedByTheirCounterAndDefinition) {
     w.frame->newProject();
     w.frame->newProject();
     ASSERT_EQ(w.frame->projectCount(), 3);
-    EXPECT_EQ(w.frame->tabs()->tabText(2), QStringLiteral("Project 3"));
+    // Numbered by one counter for the whole run.
+    const int first = w.frame->tabs()->tabText(0).section(' ', 1).toInt();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(w.frame->tabs()->tabText(2), QStringLiteral("Project %1").arg(first + 2));
     // The last new project is current and every editor has it.
     EXPECT_EQ(w.frame->tabs()->currentIndex(), 2);
     EXPECT_EQ(w.frame->current(), w.frame->project(2));
