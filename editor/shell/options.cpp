@@ -365,7 +365,10 @@ void Options::on_preset_currentIndexChanged(const QString &name) {
 
 void Options::on_colorset_currentIndexChanged(const QString &name) {
     if (!ready) return;
-    if (QColorsetManager *sets = QColorsetManager::instance()) sets->load(name, false);
+    // The first item is the custom set under its translated name; its file is
+    // always "Custom.xml".
+    const QString file = ui->colorset->currentIndex() == 0 ? QStringLiteral("Custom") : name;
+    if (QColorsetManager *sets = QColorsetManager::instance()) sets->load(file, false);
     ui->colors->viewport()->update();
 }
 

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -761,6 +762,33 @@ TEST_F(OptionsTest, ColourRolesAreEditedInTheManager) {
     EXPECT_TRUE(written.colors.value(QStringLiteral("number")).bold);
     EXPECT_EQ(written.colors.value(QStringLiteral("number")).color, QColor(1, 2, 3));
     EXPECT_EQ(written.colors.value(QStringLiteral("comment")).color, QColor(200, 100, 0));
+}
+
+// In another language the custom set is listed under its translated name and
+// still read from and written to "Custom.xml", so its colours survive Apply.
+TEST_F(OptionsTest, TheCustomSetKeepsItsFileInAnotherLanguage) {
+    QTranslator french;
+    ASSERT_TRUE(french.load(QStringLiteral(PM3_TEST_QM_DIR "/first.qm")));
+    QCoreApplication::installTranslator(&french);
+    colors->refresh();
+    writeAll(folder + "/colorsets/Custom.xml", colorset("1,2,3", true));
+    store->settings[QStringLiteral("colorset")] = QStringLiteral("Custom");
+    run([&](Options &, Ui::Options &ui) {
+        EXPECT_EQ(ui.colorset->currentIndex(), 0);
+        EXPECT_EQ(ui.colorset->currentText(), QString::fromUtf8("Personnalis\xc3\xa9"));
+        EXPECT_EQ(colors->colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+        // Away and back to the custom set by hand.
+        ui.colorset->setCurrentIndex(ui.colorset->findText(QStringLiteral("Classic")));
+        ui.colorset->setCurrentIndex(0);
+        EXPECT_EQ(colors->colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+        click(ui.pushButton_2);
+    });
+    QCoreApplication::removeTranslator(&french);
+    EXPECT_EQ(setting("colorset"), QStringLiteral("Custom"));
+    QColorsetManager written(folder + "/colorsets");
+    ASSERT_TRUE(written.load(QStringLiteral("Custom"), true));
+    EXPECT_EQ(written.colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+    EXPECT_EQ(written.colors.value(QStringLiteral("number")).color, QColor(128, 0, 0));
 }
 
 // Save on the colour page writes the set under a new name, which the combo
