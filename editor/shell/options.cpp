@@ -230,7 +230,9 @@ void Options::storeSettings() {
     QColorsetManager *sets = QColorsetManager::instance();
     if (ui->colorset->currentText() == QColorsetManager::customName()) {
         s[QStringLiteral("colorset")] = QVariant(QStringLiteral("Custom"));
-        if (sets) sets->save(sets->folder() + QStringLiteral("/Custom.xml"), false);
+        if (sets && !sets->save(sets->folder() + QStringLiteral("/Custom.xml"), false))
+            promptCritical(tr("Options"),
+                           tr("The custom colorset was not saved: %1").arg(sets->errorString()));
     } else {
         storeName(s, "colorset", ui->colorset->currentText(), presetColorset);
     }
@@ -430,7 +432,10 @@ void Options::on_colorSave_clicked() {
     const QString path = askSaveFileName(this, tr("Save colorset"), sets->folder(),
                                          QStringLiteral("Pelmora 3 Colorset (*.xml)"));
     if (path.isEmpty()) return;
-    sets->save(path, true);
+    if (!sets->save(path, true)) {
+        promptCritical(tr("Save colorset"), tr("The colorset was not saved: %1").arg(sets->errorString()));
+        return;
+    }
     ready = false;
     ui->colorset->clear();
     for (int i = 0; i < sets->count(); ++i)

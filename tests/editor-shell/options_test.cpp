@@ -809,6 +809,34 @@ TEST_F(OptionsTest, SavingAColourSetListsItOnce) {
     EXPECT_TRUE(QFile::exists(folder + "/colorsets/Mine.xml"));
 }
 
+// A colour set that cannot be written is reported, from the colour page's
+// Save and from Apply with the custom set selected.
+TEST_F(OptionsTest, AColourSetThatCannotBeWrittenIsReported) {
+    const QString pipe = QDir::current().absoluteFilePath(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    // Custom.xml as a folder: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(folder + "/colorsets/Custom.xml"));
+    store->settings[QStringLiteral("colorset")] = QStringLiteral("Custom");
+    ScriptedPrompt prompt;
+    run([&](Options &, Ui::Options &ui) {
+        const int listed = ui.colorset->count();
+        answerFile(pipe);
+        whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        click(ui.colorSave);
+        EXPECT_EQ(ui.colorset->count(), listed);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save colorset"));
+        EXPECT_TRUE(prompt.boxes[0].text.contains(pipe)) << prompt.boxes[0].text.toStdString();
+
+        click(ui.pushButton_2);
+        ASSERT_EQ(prompt.boxes.size(), 2);
+        EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Options"));
+        EXPECT_TRUE(prompt.boxes[1].text.contains(QStringLiteral("Custom.xml")))
+            << prompt.boxes[1].text.toStdString();
+    });
+    EXPECT_TRUE(QFileInfo(folder + "/colorsets/Custom.xml").isDir());
+}
+
 // --- image page ---------------------------------------------------------------------
 
 TEST_F(OptionsTest, PickersAndDefaultBackgrounds) {
