@@ -70,6 +70,13 @@ void Options::setEntryDialog(EntryDialog dialog) {
     entryDialog() = std::move(dialog);
 }
 
+void Options::open(QWidget *mainWindow, QActionManager *actions, const std::function<void()> &applied) {
+    Options dialog(QCoreApplication::applicationDirPath(), mainWindow);
+    dialog.setActionManager(actions);
+    if (applied) connect(&dialog, &Options::applied, &dialog, applied);
+    dialog.showDialog();
+}
+
 Options::Options(const QString &appFolder, QWidget *parent)
     : QDialog(parent), ui(new Ui::Options), appFolder(appFolder) {
     ready = true;

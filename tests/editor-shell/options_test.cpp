@@ -430,6 +430,24 @@ TEST_F(OptionsTest, OpensOnTheFirstPageWithItsLists) {
     });
 }
 
+// The Options command: a modal dialog over the main window with the
+// interface's actions, calling back once per Apply, gone when it closes.
+TEST_F(OptionsTest, TheOptionsCommandRunsTheDialogOnce) {
+    int applied = 0;
+    whenModal<Options>([&](Options *dialog) {
+        EXPECT_EQ(dialog->parentWidget(), window.get());
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(dialog->form()->atalhos->model(), actions.get());
+        click(dialog->form()->pushButton_2);
+        EXPECT_EQ(applied, 1);
+        click(dialog->form()->pushButton_2);
+        click(dialog->form()->pushButton);
+    });
+    Options::open(window.get(), actions.get(), [&applied] { ++applied; });
+    EXPECT_EQ(applied, 2);
+    EXPECT_TRUE(window->findChildren<Options *>().isEmpty());
+}
+
 // --- the iconset, style sheet and colour set rules --------------------------
 
 // The store keeps an explicit name, the empty "preset's choice" for the
