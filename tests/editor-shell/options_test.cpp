@@ -46,6 +46,7 @@
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-shell/interface_support.h"
 
 inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
@@ -446,6 +447,50 @@ TEST_F(OptionsTest, TheOptionsCommandRunsTheDialogOnce) {
     Options::open(window.get(), actions.get(), [&applied] { ++applied; });
     EXPECT_EQ(applied, 2);
     EXPECT_TRUE(window->findChildren<Options *>().isEmpty());
+}
+
+// Opened through the interface's Tools action, the dialog's Apply makes the
+// interface apply the configuration: the style sheet, the icon set and the
+// colour set chosen change at once.
+TEST_F(OptionsTest, OpenedFromTheToolsMenuApplyChangesTheInterface) {
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + "/iconsets/Mono/new.png"));
+    writeAll(
+        folder + "/iconsets/Mono/Iconset.xml",
+        "<!DOCTYPE ZWQIconsetML>\n<iconset>\n    <icon name=\"file_new\" file=\"new.png\"/>\n</iconset>\n");
+    writeAll(folder + "/styles/Plain/Stylesheet.css", "QWidget { color: rgb(1, 2, 3); }");
+    for (const char *key : {"iconset", "stylesheet", "colorset"})
+        store->settings[QLatin1String(key)] = QStringLiteral("Classic");
+    QInterfaceParts parts;
+    parts.options = [](QWidget *mainWindow, const std::function<void()> &applied) {
+        Options::open(mainWindow, QInterface::instance()->actions(), applied);
+    };
+    QInterface::setParts(parts);
+    {
+        TestWindow w;
+        w.frame->init();
+        EXPECT_EQ(colors->current(), QStringLiteral("Classic"));
+        EXPECT_FALSE(qApp->styleSheet().contains(QStringLiteral("rgb(1, 2, 3)")));
+        whenModal<Options>([](Options *dialog) {
+            Ui::Options &ui = *dialog->form();
+            EXPECT_EQ(ui.atalhos->model(), QInterface::instance()->actions());
+            ui.iconset->setCurrentIndex(ui.iconset->findText(QStringLiteral("Mono")));
+            ui.stylesheet->setCurrentIndex(ui.stylesheet->findText(QStringLiteral("Plain")));
+            ui.colorset->setCurrentIndex(ui.colorset->findText(QStringLiteral("Warm")));
+            click(ui.pushButton_2);
+            click(ui.pushButton);
+        });
+        w.action("tools_options")->trigger();
+        EXPECT_EQ(setting("iconset"), QStringLiteral("Mono"));
+        EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("rgb(1, 2, 3)")))
+            << qApp->styleSheet().toStdString();
+        EXPECT_EQ(w.action("file_new")->icon().pixmap(4, 4).toImage().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(colors->current(), QStringLiteral("Warm"));
+        EXPECT_EQ(colors->colors.value(QStringLiteral("comment")).color, QColor(200, 100, 0));
+    }
+    QInterface::setParts(QInterfaceParts());
+    qApp->setStyleSheet(QString());
 }
 
 // --- the iconset, style sheet and colour set rules --------------------------
