@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWizard>
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
 
 #include <functional>
 
@@ -339,6 +343,30 @@ TEST_F(GuiTest, ObjectsAreDeletedOnce) {
                   "d = nil; collectgarbage(); collectgarbage(); return back.text")
                   .find(noOverload),
               std::string::npos);
+}
+
+// What the toolkit holds stays when the script lets its value go: a widget in a
+// dialog, or in a layout that has no dialog yet.
+TEST_F(GuiTest, TheToolkitKeepsWhatItHolds) {
+    const char *scripts[] = {
+        "b = BoxLayout(0); b:addWidget(Label('kept', nil)); collectgarbage(); collectgarbage()\n"
+        "d = Dialog(); d.layout = b",
+        "g = GridLayout(); g:addWidget(Label('kept', nil), 1, 1); b = BoxLayout(2); b:addLayout(g); g = nil\n"
+        "collectgarbage(); collectgarbage(); d = Dialog(); d.layout = b",
+        "d = Dialog(); b = BoxLayout(0); d.layout = b; b:addWidget(Label('kept', nil))\n"
+        "collectgarbage(); collectgarbage()",
+        "d = Dialog(); Label('kept', d); collectgarbage(); collectgarbage()",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        ASSERT_EQ(run(script), "");
+        QDialog *dialog = luabind::object_cast<QDialog *>(luabind::globals(this->scripts().state())["d"]);
+        ASSERT_NE(dialog, nullptr);
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0]->text(), QString("kept"));
+        this->scripts().close();
+    }
 }
 
 } // namespace
