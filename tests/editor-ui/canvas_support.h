@@ -20,6 +20,7 @@
 #include "editor/editors/qsprrender.h"
 #include "editor/model/qsprites.h"
 #include "tests/editor-project/animations_support.h"
+#include "tests/editor-ui/golden_support.h"
 
 struct QSprRenderTestAccess {
     static int boxCount(const QSprRender &r) { return r.boxes.size(); }
@@ -164,22 +165,7 @@ struct Canvas {
 
 // Compares a picture with the golden one of that name (TK_UPDATE_GOLDEN=1
 // rewrites it); a mismatch leaves the actual picture in the test's folder.
-inline void expectGolden(const QImage &actual, const QString &name) {
-    const QString golden =
-        QStringLiteral(TK_SOURCE_DIR "/tests/editor-ui/golden/") + name + QStringLiteral(".png");
-    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
-        QDir().mkpath(QFileInfo(golden).path());
-        ASSERT_TRUE(actual.save(golden));
-    }
-    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
-    if (actual != expected) {
-        const QString out = name + QStringLiteral(".actual.png");
-        actual.save(out);
-        ADD_FAILURE() << "the canvas differs from " << golden.toStdString() << "; see "
-                      << QDir::current().filePath(out).toStdString();
-    }
-}
+using goldentest::expectGolden;
 
 } // namespace canvastest
 

@@ -1,0 +1,182 @@
+// The image editor's whole-picture work against the least the same work costs:
+// - a 2048 x 2048 true-colour layer made indexed through the editor palette
+//   (one palette search per distinct colour) against Qt's own conversion to an
+//   8-bit picture with the same colour table;
+// - three 2048 x 2048 indexed layers remapped to another palette against a
+//   plain pass of a 256-entry lookup table over the same pictures;
+// - a flood fill of a 4096 x 4096 indexed and true-colour layer of one colour
+//   against QImage::fill of the same picture.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <vector>
+
+#include "bench/bench_table.h"
+#include "editor/editors/qimagecanvas.h"
+#include "editor/editors/qimagepainter.h"
+#include "editor/editors/qimagepalette.h"
+#include "editor/editors/qpalettewidget.h"
+
+namespace {
+
+// The editor palette over its palette grid, with the image editor's default
+// colours.
+struct EditorPalette {
+    QPaletteWidget grid;
+    ImgEditPalette palette{&grid};
+    EditorPalette() {
+        QRGBPal colours;
+        imageEditorDefaultPalette(&colours);
+        grid.palette()->setColors(&colours);
+        grid.resetHistory();
+    }
+};
+
+EditorPalette *editorPalette = nullptr;
+
+// A picture of 2000 colours in 16 x 16 blocks, as a true-colour sprite sheet
+// has: many pixels of each colour, some transparent.
+QImage trueColourPicture(int side) {
+    QImage img(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const quint32 c = quint32(((x / 16) * 7 + (y / 16) * 13) % 2000);
+            const quint32 h = c * 2654435761u;
+            line[x] = c % 50 == 0 ? 0u : qRgba(int(h >> 24), int((h >> 16) & 255), int((h >> 8) & 255), 255);
+        }
+    }
+    return img;
+}
+
+QImage indexedPicture(int side, int salt) {
+    QImage img(side, side, QImage::Format_Indexed8);
+    img.setColorCount(0);
+    for (int y = 0; y < side; ++y) {
+        uchar *line = img.scanLine(y);
+        for (int x = 0; x < side; ++x)
+            line[x] = uchar((x / 4 + y / 8 + salt) & 255);
+    }
+    return img;
+}
+
+void BM_FormatToIndexed(benchmark::State &state) {
+    QImagePalette *pal = &editorPalette->palette;
+    QImageCanvas canvas(pal);
+    canvas.setFormat(QImageCanvas::RGBA, false);
+    canvas.setSize(QSize(2048, 2048), QPoint(0, 0), false);
+    const QImage source = trueColourPicture(2048);
+    QImageLayer *layer = canvas.addLayer(&source);
+    const QVector<QRgb> table = paletteColorTable(pal);
+    QImage peer;
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(
+            [&] {
+                canvas.undoStack().clear();
+                layer->setImage(source);
+                layer->setFormat(QImageCanvas::Indexed, pal);
+            },
+            [&] { peer = source.convertToFormat(QImage::Format_Indexed8, table); });
+    tkb::Report(state,
+                {"editor: 2048x2048 true-colour layer to indexed, 2000 colours", "QRasterLayer::setFormat",
+                 "QImage::convertToFormat(Indexed8, colour table)", "<= 3", 3.0, false},
+                t, "per layer");
+}
+
+void BM_RemapLayers(benchmark::State &state) {
+    QImagePalette *pal = &editorPalette->palette;
+    QImageCanvas canvas(pal);
+    canvas.setFormat(QImageCanvas::Indexed, false);
+    canvas.setSize(QSize(2048, 2048), QPoint(0, 0), false);
+    std::vector<QImage> peers;
+    for (int salt : {0, 85, 170}) {
+        const QImage img = indexedPicture(2048, salt);
+        canvas.addLayer(&img);
+        peers.push_back(img.copy());
+    }
+    QRGBAColor oldColours[256];
+    pal->colors(oldColours);
+    QRGBPal newColours;
+    for (int i = 0; i < 256; ++i)
+        newColours[i] = oldColours[(i * 7) & 255];
+    uchar lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar((i * 183) & 255);
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(
+            [&] {
+                for (int i = 0; i < canvas.layers().count(); ++i)
+                    canvas.layers().layer(i)->remapColors(oldColours, &newColours);
+            },
+            [&] {
+                for (QImage &img : peers)
+                    for (int y = 0; y < img.height(); ++y) {
+                        uchar *line = img.scanLine(y);
+                        for (int x = 0; x < img.width(); ++x)
+                            line[x] = lut[line[x]];
+                    }
+            });
+    tkb::Report(state,
+                {"editor: remap of 3 indexed layers of 2048x2048 to another palette",
+                 "QRasterLayer::remapColors", "256-entry lookup table pass", "<= 1.2", 1.2, false},
+                t, "per remap");
+}
+
+void floodFill(benchmark::State &state, int format) {
+    QImagePalette *pal = &editorPalette->palette;
+    QImageCanvas canvas(pal);
+    canvas.setFormat(format, false);
+    canvas.setSize(QSize(4096, 4096), QPoint(0, 0), false);
+    QImageLayer *layer = canvas.addLayer(nullptr);
+    canvas.setCurrentLayer(layer);
+    QImage peer = layer->image().copy();
+    int turn = 0, peerTurn = 0;
+    tkb::Timing t;
+    for (auto _ : state)
+        t = tkb::Compare(
+            [&] {
+                QImagePainter *painter = canvas.painter();
+                painter->setColor(uchar(++turn & 1 ? 200 : 1));
+                painter->floodFill(QPoint(2048, 2048));
+            },
+            [&] {
+                const uchar index = uchar(++peerTurn & 1 ? 200 : 1);
+                peer.fill(format == QImageCanvas::RGBA ? uint(pal->color(index)) : uint(index));
+            });
+    tkb::Report(state,
+                {format == QImageCanvas::RGBA
+                     ? "editor: flood fill of a 4096x4096 true-colour layer of one colour"
+                     : "editor: flood fill of a 4096x4096 indexed layer of one colour",
+                 "QImagePainter::floodFill", "QImage::fill", "<= 10", 10.0, false},
+                t, "per fill");
+}
+
+void BM_FloodFillIndexed(benchmark::State &state) {
+    floodFill(state, QImageCanvas::Indexed);
+}
+
+void BM_FloodFillRGBA(benchmark::State &state) {
+    floodFill(state, QImageCanvas::RGBA);
+}
+
+} // namespace
+
+BENCHMARK(BM_FormatToIndexed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemapLayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillIndexed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillRGBA)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    editorPalette = new EditorPalette;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete editorPalette;
+    return 0;
+}
