@@ -84,14 +84,13 @@ bool removeDirectory(const QString &path) {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     const QFileInfo info(folder);
-    if (info.isSymLink()) return QFile::remove(folder);
+    if (info.isSymLink()) return QFile::remove(folder); // a link goes, not what it names
     if (!info.exists()) return true;
     if (!info.isDir()) return false;
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
     for (const QFileInfo &e : entries) {
-        const bool ok =
-            e.isDir() && !e.isSymLink() ? removeDirectory(e.filePath()) : QFile::remove(e.filePath());
+        const bool ok = e.isDir() ? removeDirectory(e.filePath()) : QFile::remove(e.filePath());
         if (!ok) return false;
     }
     return QDir().rmdir(folder);

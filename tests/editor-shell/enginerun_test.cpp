@@ -9,6 +9,9 @@
 #include <QListView>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/tarkodlg.h"
 #include "tests/common/files.h"
@@ -298,6 +301,13 @@ TEST(EngineRun, AnEngineThatCannotStartEndsTheRunAndCleansUp) {
         {"a folder", engine + "/chars"},
     };
     writeFile(engine + "/plain.sh", "#!/bin/sh\ntouch ran\n");
+    // a wait that never ends fails here rather than at the test's time limit
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        std::fprintf(stderr, "the run is still waiting for an engine that never started\n");
+        std::_Exit(1);
+    });
+    watchdog.start(30000);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Session r;
