@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// The default engine icon lives in this library's resources.
+static void initEngineIcon() {
+    Q_INIT_RESOURCE(engineicon);
+}
+
 namespace {
 
 struct Preset {
@@ -59,6 +64,7 @@ QDialogButtonBox *okCancel(QDialog *dialog) {
 // ------------------------------------------------------------------ TarkoDlg
 
 TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent), ui(new Form) {
+    initEngineIcon();
     setObjectName(QStringLiteral("TarkoDlg"));
     setWindowTitle(tr("T.A.R.K.O."));
     resize(380, 232);
@@ -148,6 +154,7 @@ void TarkoDlg::on_comboBox_currentIndexChanged(int index) {
 // ------------------------------------------------------------------ TarkoRunDlg
 
 TarkoRunDlg::TarkoRunDlg(QWidget *parent, QTarkoModel *store) : QDialog(parent), ui(new Form), store(store) {
+    initEngineIcon();
     setObjectName(QStringLiteral("TarkoRunDlg"));
     setWindowTitle(tr("Run in T.A.R.K.O."));
     resize(299, 280);

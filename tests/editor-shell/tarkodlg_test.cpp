@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -85,6 +86,9 @@ TEST(TarkoRunDlg, PreselectsTheLastChoiceAndRemembersTheNextOne) {
     store.setValue("last_tarko", 1);
     TarkoRunDlg dlg(nullptr, &store);
     EXPECT_EQ(dlg.windowTitle(), "Run in T.A.R.K.O.");
+    // an engine without an icon of its own shows the default one
+    const QIcon icon = store.data(store.index(0, 0), Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 48));
     EXPECT_EQ(dlg.form()->list->currentIndex().row(), 1);
     EXPECT_EQ(dlg.parameters(), "%0 %0");
     dlg.form()->list->setCurrentIndex(store.index(2, 0));
