@@ -76,6 +76,10 @@ QSyntaxTextEditor *stateNamed(const QList<QSyntaxTextEditor *> &states, const QS
 }
 } // namespace
 
+bool QProject::nameStaysInside(const QString &name) {
+    return staysInside(name);
+}
+
 QProject::QProject(int cacheType, bool compression) {
     static const bool resolversSet = [] {
         QProjectFile::setProjectMessageListResolver(&projectMessages);

@@ -71,6 +71,9 @@ class QProject : public QObject {
     // with "/") under the file stem `name`; `created` receives the files the
     // caller deletes after the run.
     bool saveCopy(const QString &folder, const QString &name, QStringList &created);
+    // True when a file name of the definition stays inside the project's folder
+    // (relative, and not climbing out with ".."); copies and backups skip the others.
+    static bool nameStaysInside(const QString &name);
     // Asks every document whether its unsaved changes may be thrown away.
     bool confirmDiscard();
 

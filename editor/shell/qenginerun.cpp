@@ -1,0 +1,267 @@
+#include "editor/shell/qenginerun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+#include "editor/shell/tarkodlg.h"
+
+namespace {
+
+const QRegularExpression &placeholderPattern() {
+    static const QRegularExpression pattern(QStringLiteral("%(\\d{1,2})"));
+    return pattern;
+}
+
+// The run command's texts belong to the interface that shows them.
+QString interfaceText(const char *text) {
+    return QCoreApplication::translate("QInterface", text);
+}
+
+// True when something is at the path, a dangling link included.
+bool occupied(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The names of a definition that a copy of the project writes, by kind.
+QStringList copiedNames(QProject *project) {
+    const QDefinitionFiles f = project->definitions()->files();
+    QStringList names;
+    switch (project->type()) {
+    case QProjectType::Stage: // the copy names its archive itself
+        break;
+    case QProjectType::Character:
+        names << f.spriteFile << f.palettes << f.animationFile << f.soundFile << f.commandFile
+              << f.stateFiles;
+        break;
+    default:
+        names << f.spriteFile;
+        break;
+    }
+    return names;
+}
+
+} // namespace
+
+QList<int> placeholderNumbers(const QString &params) {
+    QList<int> numbers;
+    QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(params);
+    while (it.hasNext()) {
+        const int n = it.next().captured(1).toInt();
+        if (!numbers.contains(n)) numbers.append(n);
+    }
+    return numbers;
+}
+
+QString replacePlaceholders(const QString &params, const QMap<int, QString> &names) {
+    QString out;
+    int from = 0;
+    QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(params);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += params.midRef(from, m.capturedStart() - from);
+        const int n = m.captured(1).toInt();
+        out += names.contains(n) ? names.value(n) : m.captured();
+        from = m.capturedEnd();
+    }
+    return out + params.midRef(from);
+}
+
+QStringList splitParameters(const QString &line) {
+    return line.split(QLatin1Char(' '));
+}
+
+bool removeDirectory(const QString &path) {
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QFileInfo info(folder);
+    if (info.isSymLink()) return QFile::remove(folder); // a link goes, not what it names
+    if (!info.exists()) return true;
+    if (!info.isDir()) return false;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
+    for (const QFileInfo &e : entries) {
+        const bool ok = e.isDir() ? removeDirectory(e.filePath()) : QFile::remove(e.filePath());
+        if (!ok) return false;
+    }
+    return QDir().rmdir(folder);
+}
+
+// ------------------------------------------------------------------ QEngineRun
+
+QEngineRun::QEngineRun(const QString &exe, const QString &params, QObject *parent)
+    : QObject(parent), exe_(exe), folder_(QFileInfo(exe).path()), line_(params),
+      numbers_(placeholderNumbers(params)) {}
+
+QEngineRun::~QEngineRun() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+QString QEngineRun::freeName(int from) {
+    for (int k = from;; ++k) {
+        const QString name = QStringLiteral("pm3_%1").arg(k);
+        if (names_.contains(name) || occupied(folder_ + QStringLiteral("/chars/") + name) ||
+            occupied(folder_ + QStringLiteral("/stages/") + name + QStringLiteral(".def")) ||
+            occupied(folder_ + QStringLiteral("/stages/") + name + QStringLiteral(".sff")))
+            continue;
+        names_.append(name);
+        return name;
+    }
+}
+
+QString QEngineRun::runFolder() {
+    if (runFolder_.isEmpty()) {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pm3_run-XXXXXX"));
+        if (!dir.isValid()) return QString();
+        dir.setAutoRemove(false);
+        runFolder_ = dir.path() + QLatin1Char('/');
+        created_.append(runFolder_);
+    }
+    return runFolder_;
+}
+
+void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projects) {
+    QMap<int, QString> names;
+    int next = 0;
+    for (int k = 0; k < numbers_.size(); ++k) {
+        const int n = numbers_.at(k);
+        if (n > projects.size()) continue;
+        QProject *project = n == 0 ? current : projects.at(n - 1);
+        if (!project) continue;
+        // Each name is the first free one from the number's position on, so a
+        // folder or file already in the engine's folder is never written over.
+        const QString name = freeName(qMax(k, next));
+        next = name.midRef(4).toInt() + 1;
+
+        QString target;
+        switch (project->type()) {
+        case QProjectType::Character:
+            target = folder_ + QStringLiteral("/chars/") + name + QLatin1Char('/');
+            created_.append(target);
+            break;
+        case QProjectType::Stage:
+            target = folder_ + QStringLiteral("/stages/");
+            break;
+        default:
+            target = runFolder();
+            break;
+        }
+        for (const QString &file : copiedNames(project))
+            if (!file.isEmpty() && !QProject::nameStaysInside(file))
+                skipped_.append(name + QStringLiteral(": ") + file);
+
+        if (!target.isEmpty()) {
+            const QMetaObject::Connection forward =
+                connect(project, &QProject::progress, this, &QEngineRun::progress, Qt::DirectConnection);
+            project->saveCopy(target, name, created_);
+            disconnect(forward);
+        }
+        names.insert(n, name);
+    }
+    line_ = replacePlaceholders(line_, names);
+}
+
+bool QEngineRun::execute() {
+    if (running_ || process_) return false;
+    process_ = new QProcess(this);
+    // The engine's output is not read: it goes where the editor's goes rather
+    // than piling up in memory during a long run.
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    process_->setWorkingDirectory(QFileInfo(folder_).absoluteFilePath());
+    connect(process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int, QProcess::ExitStatus) { ended_ = true; });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) failed_ = true;
+    });
+    running_ = true;
+    // The engine is named by its path: a bare name is a file in the current
+    // folder, never one looked up on the search path.
+    process_->start(QFileInfo(exe_).absoluteFilePath(), arguments(), QIODevice::ReadWrite);
+    while (!ended_ && !failed_ && process_->state() != QProcess::NotRunning) {
+        process_->waitForFinished(10);
+        QCoreApplication::processEvents();
+    }
+    running_ = false;
+    if (failed_ || !ended_) {
+        error_ = process_->errorString();
+        return false;
+    }
+    return true;
+}
+
+void QEngineRun::cleanUp() {
+    for (const QString &path : qAsConst(created_)) {
+        if (path.endsWith(QLatin1Char('/')))
+            removeDirectory(path);
+        else
+            QFile::remove(path);
+    }
+    created_.clear();
+    runFolder_.clear();
+}
+
+// ------------------------------------------------------------------ QEngineRunner
+
+QEngineRunner::QEngineRunner(QWidget *window, QTarkoModel *store, QObject *parent)
+    : QObject(parent), window(window), store(store) {}
+
+QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject *> &projects) {
+    if (running) return Busy;
+    const QString title = interfaceText("Warning!");
+    if (store->rowCount() == 0) {
+        promptWarning(
+            title,
+            interfaceText("Oops, you need to configure a T.A.R.K.O. first. Do it in the Tools / Options."));
+        return NoEngine;
+    }
+    QString exe, params;
+    if (store->rowCount() == 1) {
+        const QTarkoEntry entry = store->entry(0);
+        exe = entry.exe;
+        params = entry.params;
+    } else {
+        TarkoRunDlg dialog(window, store);
+        if (dialog.exec() != QDialog::Accepted) return Cancelled;
+        exe = dialog.executable();
+        params = dialog.parameters();
+    }
+
+    QEngineRun run(exe, params);
+    if (run.numbers().isEmpty()) {
+        promptWarning(
+            title,
+            interfaceText("Oops, wrong parameters on the T.A.R.K.O. configuration. Check it in the Tools / "
+                          "Options."));
+        return WrongParameters;
+    }
+    running = true;
+    emit runningChanged(true);
+    connect(&run, &QEngineRun::progress, this, &QEngineRunner::progress, Qt::DirectConnection);
+    run.copyProjects(current, projects);
+    if (!run.skippedNames().isEmpty())
+        promptWarning(
+            title,
+            interfaceText("These files lead out of the project's folder and were not copied for the test:") +
+                QLatin1Char('\n') + run.skippedNames().join(QLatin1Char('\n')));
+    const bool started = run.execute();
+    run.cleanUp();
+    if (!started)
+        promptWarning(title, interfaceText("could not start %1").arg(exe) + QStringLiteral(" (") +
+                                 run.errorString() + QLatin1Char(')'));
+    running = false;
+    emit runningChanged(false);
+    emit runEnded();
+    return started ? Ran : NotStarted;
+}

@@ -1,0 +1,126 @@
+// Testing open projects in the engine. The parameter line of a configured
+// engine names projects by numbered placeholders ("%0" the current project,
+// "%N" the project of tab N); a run writes a test copy of every project named
+// into the engine's "chars" or "stages" folder under a free name "pm3_<k>",
+// puts those names into the line, starts the engine in its own folder, keeps
+// the editor responsive until the engine has ended, then deletes exactly what
+// it wrote.
+#ifndef PM3_SHELL_QENGINERUN_H
+#define PM3_SHELL_QENGINERUN_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class QProject;
+class QTarkoModel;
+class QWidget;
+
+// The distinct placeholder numbers of a parameter line ("%" and one or two
+// digits), in the order of their first appearance.
+QList<int> placeholderNumbers(const QString &params);
+// The line with every placeholder whose number has a name replaced by that
+// name, in one pass from left to right ("%1" never touches "%12"; "%05" is
+// number 5). Placeholders without a name stay as written.
+QString replacePlaceholders(const QString &params, const QMap<int, QString> &names);
+// The engine's arguments: the line split at every single space, empty parts
+// kept; nothing is quoted or unquoted.
+QStringList splitParameters(const QString &line);
+// Removes the folder with everything in it. Symbolic links are removed
+// themselves, never followed (also when `path` is one). True when the folder
+// is gone or never existed; the first failure stops and gives false.
+bool removeDirectory(const QString &path);
+
+// One run: its own test copies, process and state, so two runs never share
+// what tells them their engine has ended.
+class QEngineRun : public QObject {
+    Q_OBJECT
+  public:
+    QEngineRun(const QString &exe, const QString &params, QObject *parent = nullptr);
+    ~QEngineRun() override;
+
+    // The placeholder numbers of the parameter line; empty: nothing to test.
+    const QList<int> &numbers() const { return numbers_; }
+
+    // Writes the test copy of every project that a number names: `current` for
+    // 0, `projects` (in tab order) at N - 1 for N; numbers beyond the open
+    // projects are skipped. A character goes to "chars/<name>/", a stage to
+    // "stages/<name>.def" and ".sff", any other project into the run's own
+    // temporary folder. Names in a definition that lead out of the project's
+    // folder are not copied; skippedNames() lists them.
+    void copyProjects(QProject *current, const QList<QProject *> &projects);
+
+    // Starts the engine with its folder as the working folder and processes the
+    // editor's events every 10 milliseconds until it has ended. False when it
+    // could not be started (errorString() says why).
+    bool execute();
+    // Deletes what this run wrote, in the order it was written.
+    void cleanUp();
+
+    QString engineFolder() const { return folder_; }
+    // The arguments the engine is started with (after copyProjects).
+    QStringList arguments() const { return splitParameters(line_); }
+    // The paths to delete after the run: a path ending with "/" is a folder.
+    const QStringList &created() const { return created_; }
+    // "<test name>: <file name>" for each name of a definition that was not copied.
+    const QStringList &skippedNames() const { return skipped_; }
+    QString errorString() const { return error_; }
+    bool isRunning() const { return running_; }
+
+  signals:
+    // The copy routine's progress, for a progress dialog titled
+    // "Saving project for testing...".
+    void progress(uint pos, uint max, bool &allow);
+
+  private:
+    QString freeName(int from);
+    QString runFolder();
+
+    QString exe_;
+    QString folder_;
+    QString line_;
+    QList<int> numbers_;
+    QStringList created_;
+    QStringList skipped_;
+    QStringList names_;
+    QString runFolder_;
+    QString error_;
+    QProcess *process_ = nullptr;
+    bool running_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+// The run command of the editor: the engine check and choice, the copies, the
+// run and the clean-up, with the user told through message boxes. One run at a
+// time: the run action is disabled while runningChanged says true, and a run
+// asked for meanwhile is refused.
+class QEngineRunner : public QObject {
+    Q_OBJECT
+  public:
+    enum Result { NoEngine, Cancelled, WrongParameters, NotStarted, Ran, Busy };
+
+    // `window` parents the dialog; `store` holds the engines (neither owned).
+    QEngineRunner(QWidget *window, QTarkoModel *store, QObject *parent = nullptr);
+
+    Result run(QProject *current, const QList<QProject *> &projects);
+    bool isRunning() const { return running; }
+
+  signals:
+    void runningChanged(bool running);
+    // A run is over and its copies are gone: the current editor takes its
+    // project up again.
+    void runEnded();
+    // The copy routine's progress (see QEngineRun::progress).
+    void progress(uint pos, uint max, bool &allow);
+
+  private:
+    QWidget *window;
+    QTarkoModel *store;
+    bool running = false;
+};
+
+#endif

@@ -1,0 +1,88 @@
+// The two small dialogs around the configured engines: TarkoDlg edits one
+// engine entry (name, executable, icon, parameter line with a choice of
+// ready-made lines), TarkoRunDlg picks the engine a project is tested in and
+// remembers the choice in the setting "last_tarko".
+#ifndef PM3_SHELL_TARKODLG_H
+#define PM3_SHELL_TARKODLG_H
+
+#include <QDialog>
+#include <QModelIndex>
+#include <QString>
+
+#include "editor/settings/qtarkomodel.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+class TarkoDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // Empty fields (and the parameter line "%0 %0") for a new engine, or the
+    // fields of `entry`; the preset box shows its first item either way.
+    explicit TarkoDlg(QWidget *parent = nullptr, const QTarkoEntry *entry = nullptr);
+    ~TarkoDlg() override;
+
+    // The entry made of the current texts; nothing is checked.
+    QTarkoEntry entry() const;
+
+    // The ready-made parameter lines, in the order of the preset box.
+    static int presetCount();
+    static QString presetParameters(int index);
+
+    struct Form;
+    Form *form() const { return ui; }
+
+  private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+
+  private:
+    Form *ui;
+};
+
+struct TarkoDlg::Form {
+    QLabel *label, *label_2, *label_3, *label_4;
+    QLineEdit *tarkoName, *tarkoExe, *tarkoIcon, *tarkoParams;
+    QPushButton *pushButton, *pushButton_2;
+    QComboBox *comboBox;
+    QDialogButtonBox *buttonBox;
+};
+
+class TarkoRunDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // Lists the store's engines and selects the one chosen last ("last_tarko";
+    // a row that no longer exists selects nothing). The store is not owned.
+    TarkoRunDlg(QWidget *parent, QTarkoModel *store);
+    ~TarkoRunDlg() override;
+
+    // The chosen engine's executable, remembering its row in "last_tarko";
+    // empty, with no setting changed, when nothing is selected.
+    QString executable();
+    // The chosen engine's parameter line; empty when nothing is selected.
+    QString parameters() const;
+
+    struct Form;
+    Form *form() const { return ui; }
+
+  private slots:
+    void on_list_doubleClicked(const QModelIndex &index);
+
+  private:
+    int selectedRow() const;
+    Form *ui;
+    QTarkoModel *store;
+};
+
+struct TarkoRunDlg::Form {
+    QLabel *label, *label_2;
+    QListView *list;
+    QDialogButtonBox *buttonBox;
+};
+
+#endif

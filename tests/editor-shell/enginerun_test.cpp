@@ -1,0 +1,470 @@
+// Testing projects in the engine: the placeholder pass, the folder removal, the
+// run command driven with fake engines (shell scripts that log their working
+// folder, their arguments and what the engine's folders hold while they run),
+// and one run of the real tarko on a character the test makes.
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "editor/shell/qenginerun.h"
+#include "editor/shell/tarkodlg.h"
+#include "tests/common/files.h"
+#include "tests/editor-project/project_support.h"
+
+using namespace fixture;
+
+namespace {
+
+bool copyTree(const QString &from, const QString &to) {
+    return tkt::CopyTree(from.toStdString(), to.toStdString());
+}
+
+QString here() {
+    return QDir::currentPath();
+}
+
+// A fake engine in `folder` that writes "cwd <folder>", one "[argument]" line per
+// argument and the listings of its chars and stages folders into `folder`/run.log,
+// after `before` (shell commands run first in the engine's folder).
+QString writeEngine(const QString &folder, const QString &before = QString()) {
+    const QString exe = folder + "/engine.sh";
+    writeFile(exe,
+              ("#!/bin/sh\n" + before +
+               "\n{ echo \"cwd $(pwd -P)\"; for a in \"$@\"; do echo \"[$a]\"; done;"
+               " echo chars:; ls -A chars 2>/dev/null; echo stages:; ls -A stages 2>/dev/null; } > run.log\n")
+                  .toUtf8());
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    return exe;
+}
+
+QStringList runLog(const QString &folder) {
+    QFile f(folder + "/run.log");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The "[argument]" lines of a log.
+QStringList loggedArguments(const QStringList &log) {
+    QStringList args;
+    for (const QString &line : log)
+        if (line.startsWith('[')) args << line.mid(1, line.size() - 2);
+    return args;
+}
+
+// The listing lines of a log: "chars:" and "stages:" with the names under them.
+QStringList loggedListing(const QStringList &log) {
+    const int at = log.indexOf("chars:");
+    return at < 0 ? QStringList() : log.mid(at);
+}
+
+QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+struct Projects {
+    QProject hero{0, false};
+    QProject forest{0, false};
+    Projects() {
+        const QString def = writeCharacter(here() + "/projects/hero");
+        EXPECT_TRUE(hero.fromFile(def, codecIndex("UTF-8"), false, false));
+        const QString stage = writeStage(here() + "/projects/forest");
+        EXPECT_TRUE(forest.fromFile(stage, codecIndex("UTF-8"), false, false));
+    }
+};
+
+// Closes every modal dialog that shows up while alive: accepted with the given
+// row chosen, or rejected for a negative row; counts them.
+struct DialogAnswer {
+    int row;
+    int seen = 0;
+    QTimer timer;
+    explicit DialogAnswer(int row) : row(row) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<TarkoRunDlg *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            ++seen;
+            if (this->row < 0) return dialog->reject();
+            dialog->form()->list->setCurrentIndex(dialog->form()->list->model()->index(this->row, 0));
+            dialog->accept();
+        });
+        timer.start(5);
+    }
+};
+
+struct Session {
+    QTarkoModel store;
+    AnswerPrompt prompt;
+    QEngineRunner runner{nullptr, &store};
+    QList<bool> running;
+    int ended = 0;
+    Session() {
+        QObject::connect(&runner, &QEngineRunner::runningChanged, [this](bool on) { running << on; });
+        QObject::connect(&runner, &QEngineRunner::runEnded, [this] { ++ended; });
+    }
+};
+
+} // namespace
+
+TEST(EnginePlaceholders, OnePassFromLeftToRight) {
+    const QMap<int, QString> names{{0, "pm3_0"}, {1, "A"}, {2, "B"}, {5, "F"}, {12, "L"}};
+    const struct {
+        const char *line;
+        QList<int> numbers;
+        const char *replaced;
+    } cases[] = {
+        {"%0 %0", {0}, "pm3_0 pm3_0"},
+        {"%2 %1 -s %2", {2, 1}, "B A -s B"},
+        // a one-digit number never rewrites the front of a two-digit one
+        {"%1 %12", {1, 12}, "A L"},
+        // a leading zero is the same number, and it is replaced
+        {"%05 x%5", {5}, "F xF"},
+        // three digits: two of them are the number, the third stays
+        {"%123", {12}, "L3"},
+        // numbers without a name stay as written
+        {"%1 %3 %99", {1, 3, 99}, "A %3 %99"},
+        {"100% -p2.ai 1 %x", {}, "100% -p2.ai 1 %x"},
+        {"", {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(placeholderNumbers(c.line), c.numbers);
+        EXPECT_EQ(replacePlaceholders(c.line, names), c.replaced);
+    }
+    EXPECT_EQ(splitParameters("a  b -x "), QStringList({"a", "", "b", "-x", ""}));
+}
+
+TEST(EngineRemoval, RemovesTheFolderButNeverFollowsALink) {
+    const QString root = here() + "/removal";
+    writeFile(root + "/outside/keep.txt", "keep");
+    const QString folder = root + "/test/";
+    writeFile(folder + "a.txt", "a");
+    writeFile(folder + ".hidden/deep/b.txt", "b");
+    ASSERT_TRUE(QFile::link(root + "/outside", folder + "to-folder"));
+    ASSERT_TRUE(QFile::link(root + "/outside/keep.txt", folder + ".hidden/to-file"));
+    ASSERT_TRUE(QFile::link(root + "/nothing", folder + "dangling"));
+
+    EXPECT_TRUE(removeDirectory(folder));
+    EXPECT_FALSE(QFileInfo::exists(root + "/test"));
+    EXPECT_EQ(entries(root), QStringList({"outside"}));
+    EXPECT_EQ(entries(root + "/outside"), QStringList({"keep.txt"}));
+    EXPECT_EQ(readFile(root + "/outside/keep.txt"), "keep");
+
+    // a folder path that is itself a link: the link goes, not what it names
+    ASSERT_TRUE(QFile::link(root + "/outside", root + "/link"));
+    EXPECT_TRUE(removeDirectory(root + "/link/"));
+    EXPECT_EQ(entries(root), QStringList({"outside"}));
+    EXPECT_EQ(entries(root + "/outside"), QStringList({"keep.txt"}));
+    // nothing there is nothing to do
+    EXPECT_TRUE(removeDirectory(root + "/none/"));
+}
+
+TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
+    Projects p;
+    const struct {
+        const char *params;
+        QList<QProject *> tabs;
+        bool currentIsStage;
+        QStringList arguments;
+        QStringList listing; // what the engine found in its folders
+    } cases[] = {
+        {"%0 %0", {&p.hero}, false, {"pm3_0", "pm3_0"}, {"chars:", "pm3_0", "stages:"}},
+        // the second tab's project takes the first name
+        {"%2 %1",
+         {&p.hero, &p.forest},
+         false,
+         {"pm3_0", "pm3_1"},
+         {"chars:", "pm3_1", "stages:", "pm3_0.def", "pm3_0.sff"}},
+        // a number beyond the open projects stays as written and copies nothing
+        {"%1 %2", {&p.forest}, true, {"pm3_0", "%2"}, {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"}},
+        // one project named twice is copied twice; two spaces give an empty argument
+        {"%0  %1 -rounds 1",
+         {&p.hero},
+         false,
+         {"pm3_0", "", "pm3_1", "-rounds", "1"},
+         {"chars:", "pm3_0", "pm3_1", "stages:"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.params);
+        const QString engine = here() + "/engine";
+        removeDirectory(engine);
+        QDir().mkpath(engine + "/chars");
+        QDir().mkpath(engine + "/stages");
+        Session r;
+        r.store.addEntry("Fake", writeEngine(engine), c.params, QString());
+        QProject *current = c.currentIsStage ? &p.forest : &p.hero;
+        EXPECT_EQ(r.runner.run(current, c.tabs), QEngineRunner::Ran);
+        const QStringList log = runLog(engine);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.first(), "cwd " + QFileInfo(engine).canonicalFilePath());
+        EXPECT_EQ(loggedArguments(log), c.arguments);
+        EXPECT_EQ(loggedListing(log), c.listing);
+        // the copies are gone, the engine's folder is as it was
+        EXPECT_EQ(entries(engine), QStringList({"chars", "engine.sh", "run.log", "stages"}));
+        EXPECT_EQ(entries(engine + "/chars"), QStringList());
+        EXPECT_EQ(entries(engine + "/stages"), QStringList());
+        EXPECT_EQ(r.running, QList<bool>({true, false}));
+        EXPECT_EQ(r.ended, 1);
+        EXPECT_TRUE(r.prompt.texts.isEmpty()) << r.prompt.texts.join('\n').toStdString();
+    }
+}
+
+TEST(EngineRun, ACharacterCopyHoldsTheProjectsFiles) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    Session r;
+    r.store.addEntry("Fake", writeEngine(engine, "cp -r chars/pm3_0 seen"), "%0", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+    QStringList files;
+    QDirIterator it(engine + "/seen", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(engine.size() + 6);
+    files.sort();
+    EXPECT_EQ(files, QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "pal/hero1.act",
+                                  "pal/hero2.act", "pm3_0.def", "states/extra.cns"}));
+}
+
+TEST(EngineRun, WarnsWithoutAnEngineOrAPlaceholder) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    for (const char *params : {"", "bzo bzo -rounds 1", "100%"}) {
+        SCOPED_TRACE(params);
+        Session r;
+        r.store.addEntry("Fake", writeEngine(engine), params, QString());
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::WrongParameters);
+        EXPECT_EQ(r.prompt.titles, QStringList({"Warning!"}));
+        EXPECT_EQ(r.prompt.texts,
+                  QStringList({"Oops, wrong parameters on the T.A.R.K.O. configuration. Check it "
+                               "in the Tools / Options."}));
+        EXPECT_TRUE(r.running.isEmpty());
+    }
+    Session none;
+    EXPECT_EQ(none.runner.run(&p.hero, {&p.hero}), QEngineRunner::NoEngine);
+    EXPECT_EQ(none.prompt.texts,
+              QStringList({"Oops, you need to configure a T.A.R.K.O. first. Do it in the Tools / Options."}));
+    EXPECT_FALSE(QFileInfo::exists(engine + "/run.log"));
+    EXPECT_FALSE(QFileInfo::exists(engine + "/chars"));
+}
+
+TEST(EngineRun, AskForTheEngineOnlyWhenThereAreSeveral) {
+    Projects p;
+    const QString first = here() + "/first", second = here() + "/second";
+    {
+        Session r;
+        r.store.addEntry("First", writeEngine(first), "%0", QString());
+        DialogAnswer answer(-1);
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+        EXPECT_EQ(answer.seen, 0);
+        EXPECT_EQ(loggedArguments(runLog(first)), QStringList({"pm3_0"}));
+    }
+    Session r;
+    r.store.addEntry("First", writeEngine(first), "%0", QString());
+    r.store.addEntry("Second", writeEngine(second), "%0 second", QString());
+    {
+        // cancelled: nothing starts, the last choice stays
+        QFile::remove(first + "/run.log");
+        r.store.setValue("last_tarko", 0);
+        DialogAnswer answer(-1);
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Cancelled);
+        EXPECT_EQ(answer.seen, 1);
+        EXPECT_FALSE(QFileInfo::exists(first + "/run.log"));
+        EXPECT_FALSE(QFileInfo::exists(second + "/run.log"));
+        EXPECT_EQ(r.store.value("last_tarko").toInt(), 0);
+        EXPECT_TRUE(r.running.isEmpty());
+    }
+    {
+        DialogAnswer answer(1);
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+        EXPECT_EQ(answer.seen, 1);
+        EXPECT_EQ(loggedArguments(runLog(second)), QStringList({"pm3_0", "second"}));
+        EXPECT_FALSE(QFileInfo::exists(first + "/run.log"));
+        EXPECT_EQ(r.store.value("last_tarko").toInt(), 1);
+    }
+}
+
+TEST(EngineRun, AnEngineThatCannotStartEndsTheRunAndCleansUp) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    QDir().mkpath(engine + "/chars");
+    const struct {
+        const char *name;
+        QString exe;
+    } cases[] = {
+        {"missing", engine + "/nothing.sh"},
+        {"not executable", engine + "/plain.sh"},
+        {"a folder", engine + "/chars"},
+    };
+    writeFile(engine + "/plain.sh", "#!/bin/sh\ntouch ran\n");
+    // a wait that never ends fails here rather than at the test's time limit
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        std::fprintf(stderr, "the run is still waiting for an engine that never started\n");
+        std::_Exit(1);
+    });
+    watchdog.start(30000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        r.store.addEntry("Broken", c.exe, "%0 %0", QString());
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::NotStarted);
+        ASSERT_EQ(r.prompt.texts.size(), 1);
+        EXPECT_TRUE(r.prompt.texts[0].startsWith("could not start " + c.exe))
+            << r.prompt.texts[0].toStdString();
+        EXPECT_EQ(entries(engine + "/chars"), QStringList());
+        EXPECT_EQ(r.running, QList<bool>({true, false}));
+        EXPECT_EQ(r.ended, 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(engine + "/ran"));
+}
+
+TEST(EngineRun, ASecondRunDuringARunIsRefused) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    Session r;
+    r.store.addEntry("Slow", writeEngine(engine, "sleep 1"), "%0", QString());
+    QEngineRunner::Result second = QEngineRunner::Ran;
+    QList<bool> runningThen;
+    QTimer::singleShot(200, [&] {
+        runningThen << r.runner.isRunning();
+        second = r.runner.run(&p.hero, {&p.hero});
+    });
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+    EXPECT_EQ(runningThen, QList<bool>({true}));
+    EXPECT_EQ(second, QEngineRunner::Busy);
+    EXPECT_EQ(r.running, QList<bool>({true, false}));
+    EXPECT_EQ(r.ended, 1);
+    EXPECT_FALSE(r.runner.isRunning());
+    EXPECT_EQ(loggedListing(runLog(engine)), QStringList({"chars:", "pm3_0", "stages:"}));
+}
+
+TEST(EngineRun, EachRunWaitsForItsOwnEngine) {
+    Projects p;
+    const QString slow = here() + "/slow", fast = here() + "/fast";
+    QEngineRun a(writeEngine(slow, "sleep 1"), "%0");
+    QEngineRun b(writeEngine(fast), "%0");
+    a.copyProjects(&p.hero, {});
+    // the fast engine starts and ends while the slow one runs
+    bool bStarted = false;
+    QTimer::singleShot(100, [&] {
+        b.copyProjects(&p.hero, {});
+        bStarted = b.execute();
+        b.cleanUp();
+    });
+    EXPECT_TRUE(a.execute());
+    EXPECT_TRUE(bStarted);
+    // the slow engine still found its copy when it looked, after the fast one had ended
+    EXPECT_EQ(loggedListing(runLog(slow)), QStringList({"chars:", "pm3_0", "stages:"}));
+    EXPECT_EQ(loggedListing(runLog(fast)), QStringList({"chars:", "pm3_0", "stages:"}));
+    a.cleanUp();
+    EXPECT_EQ(entries(slow + "/chars"), QStringList());
+}
+
+TEST(EngineRun, NeverWritesOverOrDeletesWhatWasThere) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    // a character of the user's own under the first name, a stage left by a killed run under the second
+    writeFile(engine + "/chars/pm3_0/pm3_0.def", "[Info]\nname = \"Mine\"\n");
+    writeFile(engine + "/stages/pm3_1.def", "[Info]\nname = \"Left\"\n");
+    ASSERT_TRUE(QFile::link(here() + "/nowhere", engine + "/chars/pm3_3"));
+    Session r;
+    r.store.addEntry("Fake", writeEngine(engine), "%0 %1", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.forest}), QEngineRunner::Ran);
+    const QStringList log = runLog(engine);
+    EXPECT_EQ(loggedArguments(log), QStringList({"pm3_2", "pm3_4"}));
+    EXPECT_EQ(loggedListing(log), QStringList({"chars:", "pm3_0", "pm3_2", "pm3_3", "stages:", "pm3_1.def",
+                                               "pm3_4.def", "pm3_4.sff"}));
+    EXPECT_EQ(entries(engine + "/chars"), QStringList({"pm3_0", "pm3_3"}));
+    EXPECT_EQ(entries(engine + "/chars/pm3_0"), QStringList({"pm3_0.def"}));
+    EXPECT_EQ(readFile(engine + "/chars/pm3_0/pm3_0.def"), "[Info]\nname = \"Mine\"\n");
+    EXPECT_EQ(entries(engine + "/stages"), QStringList({"pm3_1.def"}));
+    EXPECT_TRUE(QFileInfo(engine + "/chars/pm3_3").isSymLink());
+}
+
+TEST(EngineRun, CleanUpRemovesLinksInTheCopyNotWhatTheyName) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    const QString outside = here() + "/outside";
+    writeFile(outside + "/keep.txt", "keep");
+    Session r;
+    r.store.addEntry("Fake",
+                     writeEngine(engine, "ln -s " + outside + " chars/pm3_0/linked; ln -s " + outside +
+                                             "/keep.txt chars/pm3_0/pal/keep.txt"),
+                     "%0", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
+    EXPECT_EQ(entries(engine + "/chars"), QStringList());
+    EXPECT_EQ(entries(outside), QStringList({"keep.txt"}));
+    EXPECT_EQ(readFile(outside + "/keep.txt"), "keep");
+}
+
+TEST(EngineRun, NamesLeavingTheProjectFolderAreSkippedWithAMessage) {
+    const QString engine = here() + "/engine";
+    writeFile(engine + "/outside.cns", "[Statedef 1]\n");
+    const QString def = writeCharacter(here() + "/projects/hero", "st2 = ../../outside.cns\n");
+    QProject hero(0, false);
+    ASSERT_TRUE(hero.fromFile(def, codecIndex("UTF-8"), false, false));
+    Session r;
+    r.store.addEntry("Fake", writeEngine(engine, "ls -A chars/pm3_0 > copy.log"), "%0", QString());
+    EXPECT_EQ(r.runner.run(&hero, {&hero}), QEngineRunner::Ran);
+    ASSERT_EQ(r.prompt.texts.size(), 1);
+    EXPECT_TRUE(r.prompt.texts[0].endsWith("\npm3_0: ../../outside.cns")) << r.prompt.texts[0].toStdString();
+    // nothing was written beside the copy's folder
+    EXPECT_EQ(readFile(engine + "/outside.cns"), "[Statedef 1]\n");
+    EXPECT_EQ(readFile(engine + "/copy.log"),
+              "hero.air\nhero.cmd\nhero.cns\nhero.sff\nhero.snd\npal\npm3_0.def\nstates\n");
+    EXPECT_EQ(entries(engine + "/chars"), QStringList());
+}
+
+TEST(EngineRun, StoryboardAndFontCopiesGoToTheRunsFolderAndAreRemoved) {
+    Projects p;
+    const QString engine = here() + "/engine";
+    for (QProjectType type : {QProjectType::Storyboard, QProjectType::Font}) {
+        SCOPED_TRACE(int(type));
+        p.forest.setType(type);
+        QEngineRun run(writeEngine(engine), "%0");
+        run.copyProjects(&p.forest, {});
+        ASSERT_EQ(run.created().size(), 1);
+        const QString folder = run.created().first();
+        EXPECT_TRUE(folder.endsWith('/'));
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + "/pm3_run-")) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + "pm3_0.def"));
+        EXPECT_EQ(run.arguments(), QStringList({"pm3_0"}));
+        EXPECT_TRUE(run.execute());
+        run.cleanUp();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(QFileInfo::exists("pm3_0.def"));
+        EXPECT_EQ(entries(engine), QStringList({"engine.sh", "run.log"}));
+    }
+}
+
+// The real engine of the build on a character the test makes from the kit's own: one
+// headless round, the character's copy loaded by its test name and gone afterwards.
+TEST(EngineRun, RunsTheBuiltEngineOnTheCurrentCharacter) {
+    const QString game = here() + "/game";
+    ASSERT_TRUE(copyTree(TK_GAME_DIR, game));
+    QByteArray cfg = readFile(TK_SOURCE_DIR "/data/tarko.cfg");
+    ASSERT_TRUE(cfg.contains("Time = 99"));
+    writeFile(game + "/data/tarko.cfg", cfg.replace("Time = 99", "Time = 2"));
+    ASSERT_TRUE(QFile::link(TK_BIN_DIR "/tarko", game + "/tarko"));
+    ASSERT_TRUE(copyTree(game + "/chars/basic", here() + "/projects/hero"));
+
+    QProject hero(0, false);
+    ASSERT_TRUE(hero.fromFile(here() + "/projects/hero/basic.def", codecIndex("UTF-8"), false, false));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    Session r;
+    r.store.addEntry("tarko", game + "/tarko",
+                     "-p1 %0 -p2 basic -s stage0 -rounds 1 -sessionseed 7 -speedtest -nosound", QString());
+    EXPECT_EQ(r.runner.run(&hero, {&hero}), QEngineRunner::Ran);
+    const QString log = QString::fromUtf8(readFile(game + "/tarko.log"));
+    EXPECT_TRUE(log.contains("Character pm3_0.def loaded OK\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("End of match loop\n")) << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(game + "/chars/pm3_0"));
+    EXPECT_TRUE(QFileInfo::exists(game + "/chars/basic/basic.def"));
+    EXPECT_TRUE(r.prompt.texts.isEmpty()) << r.prompt.texts.join('\n').toStdString();
+}

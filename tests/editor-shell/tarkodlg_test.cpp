@@ -1,0 +1,123 @@
+// The engine entry dialog and the engine choice before a run.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "editor/shell/tarkodlg.h"
+
+namespace {
+
+QStringList fields(const QTarkoEntry &e) {
+    return {e.name, e.exe, e.params, e.icon};
+}
+
+} // namespace
+
+TEST(TarkoDlg, ANewEngineStartsEmptyWithTheFirstPreset) {
+    TarkoDlg dlg;
+    EXPECT_EQ(dlg.objectName(), "TarkoDlg");
+    EXPECT_EQ(dlg.windowTitle(), "T.A.R.K.O.");
+    EXPECT_EQ(fields(dlg.entry()), QStringList({"", "", "%0 %0", ""}));
+    EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
+    EXPECT_EQ(dlg.form()->comboBox->count(), 5);
+    EXPECT_EQ(dlg.form()->label_4->text(), QString::fromUtf8("\xc3\x8d"
+                                                             "cone:"));
+}
+
+TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
+    const QTarkoEntry mine{"Mine", "/games/t/tarko", "-p1 %1 -p2 %2", "/games/t/icon.png"};
+    TarkoDlg dlg(nullptr, &mine);
+    EXPECT_EQ(fields(dlg.entry()), fields(mine));
+    EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
+    const struct {
+        int index;
+        const char *text, *params;
+    } presets[] = {
+        {4, "BZO vs BZO on current Stage", "bzo bzo -s %0"},
+        {1, "Current char vs current char AI", "%0 %0 -p2.ai 1"},
+        {2, "Current char vs BZO", "%0 bzo"},
+        {3, "Current char vs BZO AI", "%0 bzo -p2.ai 1"},
+        {0, "Current char vs current char", "%0 %0"},
+    };
+    for (const auto &p : presets) {
+        SCOPED_TRACE(p.index);
+        dlg.form()->comboBox->setCurrentIndex(p.index);
+        EXPECT_EQ(dlg.form()->comboBox->currentText(), p.text);
+        EXPECT_EQ(fields(dlg.entry()), QStringList({mine.name, mine.exe, p.params, mine.icon}));
+    }
+    // emptying the box leaves the line alone
+    dlg.form()->tarkoParams->setText("%0 own");
+    dlg.form()->comboBox->clear();
+    EXPECT_EQ(dlg.entry().params, "%0 own");
+}
+
+TEST(TarkoDlg, CancelledFileChoicesKeepTheFields) {
+    const QTarkoEntry mine{"Mine", "/games/t/tarko", "%0", "/games/t/icon.png"};
+    TarkoDlg dlg(nullptr, &mine);
+    QString title;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    timer.start(5);
+    dlg.form()->pushButton->click();
+    EXPECT_EQ(title, "T.A.R.K.O. executable");
+    dlg.form()->pushButton_2->click();
+    EXPECT_EQ(title, "T.A.R.K.O. icon");
+    EXPECT_EQ(fields(dlg.entry()), fields(mine));
+}
+
+TEST(TarkoRunDlg, PreselectsTheLastChoiceAndRemembersTheNextOne) {
+    QTarkoModel store;
+    store.addEntry("One", "/e/one", "%0", "");
+    store.addEntry("Two", "/e/two", "%0 %0", "");
+    store.addEntry("Three", "/e/three", "-s %0", "");
+    store.setValue("last_tarko", 1);
+    TarkoRunDlg dlg(nullptr, &store);
+    EXPECT_EQ(dlg.windowTitle(), "Run in T.A.R.K.O.");
+    // an engine without an icon of its own shows the default one
+    const QIcon icon = store.data(store.index(0, 0), Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 48));
+    EXPECT_EQ(dlg.form()->list->currentIndex().row(), 1);
+    EXPECT_EQ(dlg.parameters(), "%0 %0");
+    dlg.form()->list->setCurrentIndex(store.index(2, 0));
+    EXPECT_EQ(dlg.parameters(), "-s %0");
+    EXPECT_EQ(store.value("last_tarko").toInt(), 1); // only asking for the executable remembers
+    EXPECT_EQ(dlg.executable(), "/e/three");
+    EXPECT_EQ(store.value("last_tarko").toInt(), 2);
+}
+
+TEST(TarkoRunDlg, AChoiceThatNoLongerExistsSelectsNothing) {
+    QTarkoModel store;
+    store.addEntry("One", "/e/one", "%0", "");
+    store.setValue("last_tarko", 3);
+    TarkoRunDlg dlg(nullptr, &store);
+    EXPECT_TRUE(dlg.form()->list->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(dlg.executable(), "");
+    EXPECT_EQ(dlg.parameters(), "");
+    EXPECT_EQ(store.value("last_tarko").toInt(), 3);
+}
+
+TEST(TarkoRunDlg, DoubleClickingAnEngineConfirmsIt) {
+    QTarkoModel store;
+    store.addEntry("One", "/e/one", "%0", "");
+    TarkoRunDlg dlg(nullptr, &store);
+    dlg.show();
+    QMetaObject::invokeMethod(dlg.form()->list, "doubleClicked", Q_ARG(QModelIndex, QModelIndex()));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(dlg.isVisible());
+    QMetaObject::invokeMethod(dlg.form()->list, "doubleClicked", Q_ARG(QModelIndex, store.index(0, 0)));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+}
