@@ -70,6 +70,13 @@ void Options::setEntryDialog(EntryDialog dialog) {
     entryDialog() = std::move(dialog);
 }
 
+void Options::open(QWidget *mainWindow, QActionManager *actions, const std::function<void()> &applied) {
+    Options dialog(QCoreApplication::applicationDirPath(), mainWindow);
+    dialog.setActionManager(actions);
+    if (applied) connect(&dialog, &Options::applied, &dialog, applied);
+    dialog.showDialog();
+}
+
 Options::Options(const QString &appFolder, QWidget *parent)
     : QDialog(parent), ui(new Ui::Options), appFolder(appFolder) {
     ready = true;
@@ -230,7 +237,9 @@ void Options::storeSettings() {
     QColorsetManager *sets = QColorsetManager::instance();
     if (ui->colorset->currentText() == QColorsetManager::customName()) {
         s[QStringLiteral("colorset")] = QVariant(QStringLiteral("Custom"));
-        if (sets) sets->save(sets->folder() + QStringLiteral("/Custom.xml"), false);
+        if (sets && !sets->save(sets->folder() + QStringLiteral("/Custom.xml"), false))
+            promptCritical(tr("Options"),
+                           tr("The custom colorset was not saved: %1").arg(sets->errorString()));
     } else {
         storeName(s, "colorset", ui->colorset->currentText(), presetColorset);
     }
@@ -365,7 +374,10 @@ void Options::on_preset_currentIndexChanged(const QString &name) {
 
 void Options::on_colorset_currentIndexChanged(const QString &name) {
     if (!ready) return;
-    if (QColorsetManager *sets = QColorsetManager::instance()) sets->load(name, false);
+    // The first item is the custom set under its translated name; its file is
+    // always "Custom.xml".
+    const QString file = ui->colorset->currentIndex() == 0 ? QStringLiteral("Custom") : name;
+    if (QColorsetManager *sets = QColorsetManager::instance()) sets->load(file, false);
     ui->colors->viewport()->update();
 }
 
@@ -427,7 +439,10 @@ void Options::on_colorSave_clicked() {
     const QString path = askSaveFileName(this, tr("Save colorset"), sets->folder(),
                                          QStringLiteral("Pelmora 3 Colorset (*.xml)"));
     if (path.isEmpty()) return;
-    sets->save(path, true);
+    if (!sets->save(path, true)) {
+        promptCritical(tr("Save colorset"), tr("The colorset was not saved: %1").arg(sets->errorString()));
+        return;
+    }
     ready = false;
     ui->colorset->clear();
     for (int i = 0; i < sets->count(); ++i)

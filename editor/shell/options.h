@@ -34,6 +34,11 @@ class Options : public QDialog {
     // dialog built afterwards; without one, Add and Edit do nothing.
     static void setEntryDialog(EntryDialog dialog);
 
+    // The Options command: builds the dialog on the program folder with the
+    // main window as parent, shows the interface's actions in its shortcut
+    // table, calls `applied` after each Apply, runs it modally and destroys it.
+    static void open(QWidget *mainWindow, QActionManager *actions, const std::function<void()> &applied);
+
     // `appFolder` is the program folder: the presets are read below it.
     Options(const QString &appFolder, QWidget *parent);
     ~Options() override;

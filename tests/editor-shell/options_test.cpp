@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -429,6 +430,24 @@ TEST_F(OptionsTest, OpensOnTheFirstPageWithItsLists) {
     });
 }
 
+// The Options command: a modal dialog over the main window with the
+// interface's actions, calling back once per Apply, gone when it closes.
+TEST_F(OptionsTest, TheOptionsCommandRunsTheDialogOnce) {
+    int applied = 0;
+    whenModal<Options>([&](Options *dialog) {
+        EXPECT_EQ(dialog->parentWidget(), window.get());
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(dialog->form()->atalhos->model(), actions.get());
+        click(dialog->form()->pushButton_2);
+        EXPECT_EQ(applied, 1);
+        click(dialog->form()->pushButton_2);
+        click(dialog->form()->pushButton);
+    });
+    Options::open(window.get(), actions.get(), [&applied] { ++applied; });
+    EXPECT_EQ(applied, 2);
+    EXPECT_TRUE(window->findChildren<Options *>().isEmpty());
+}
+
 // --- the iconset, style sheet and colour set rules --------------------------
 
 // The store keeps an explicit name, the empty "preset's choice" for the
@@ -763,6 +782,33 @@ TEST_F(OptionsTest, ColourRolesAreEditedInTheManager) {
     EXPECT_EQ(written.colors.value(QStringLiteral("comment")).color, QColor(200, 100, 0));
 }
 
+// In another language the custom set is listed under its translated name and
+// still read from and written to "Custom.xml", so its colours survive Apply.
+TEST_F(OptionsTest, TheCustomSetKeepsItsFileInAnotherLanguage) {
+    QTranslator french;
+    ASSERT_TRUE(french.load(QStringLiteral(PM3_TEST_QM_DIR "/first.qm")));
+    QCoreApplication::installTranslator(&french);
+    colors->refresh();
+    writeAll(folder + "/colorsets/Custom.xml", colorset("1,2,3", true));
+    store->settings[QStringLiteral("colorset")] = QStringLiteral("Custom");
+    run([&](Options &, Ui::Options &ui) {
+        EXPECT_EQ(ui.colorset->currentIndex(), 0);
+        EXPECT_EQ(ui.colorset->currentText(), QString::fromUtf8("Personnalis\xc3\xa9"));
+        EXPECT_EQ(colors->colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+        // Away and back to the custom set by hand.
+        ui.colorset->setCurrentIndex(ui.colorset->findText(QStringLiteral("Classic")));
+        ui.colorset->setCurrentIndex(0);
+        EXPECT_EQ(colors->colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+        click(ui.pushButton_2);
+    });
+    QCoreApplication::removeTranslator(&french);
+    EXPECT_EQ(setting("colorset"), QStringLiteral("Custom"));
+    QColorsetManager written(folder + "/colorsets");
+    ASSERT_TRUE(written.load(QStringLiteral("Custom"), true));
+    EXPECT_EQ(written.colors.value(QStringLiteral("comment")).color, QColor(1, 2, 3));
+    EXPECT_EQ(written.colors.value(QStringLiteral("number")).color, QColor(128, 0, 0));
+}
+
 // Save on the colour page writes the set under a new name, which the combo
 // lists once and selects.
 TEST_F(OptionsTest, SavingAColourSetListsItOnce) {
@@ -779,6 +825,34 @@ TEST_F(OptionsTest, SavingAColourSetListsItOnce) {
         EXPECT_EQ(ui.colorset->count(), before + 1);
     });
     EXPECT_TRUE(QFile::exists(folder + "/colorsets/Mine.xml"));
+}
+
+// A colour set that cannot be written is reported, from the colour page's
+// Save and from Apply with the custom set selected.
+TEST_F(OptionsTest, AColourSetThatCannotBeWrittenIsReported) {
+    const QString pipe = QDir::current().absoluteFilePath(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    // Custom.xml as a folder: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(folder + "/colorsets/Custom.xml"));
+    store->settings[QStringLiteral("colorset")] = QStringLiteral("Custom");
+    ScriptedPrompt prompt;
+    run([&](Options &, Ui::Options &ui) {
+        const int listed = ui.colorset->count();
+        answerFile(pipe);
+        whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        click(ui.colorSave);
+        EXPECT_EQ(ui.colorset->count(), listed);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save colorset"));
+        EXPECT_TRUE(prompt.boxes[0].text.contains(pipe)) << prompt.boxes[0].text.toStdString();
+
+        click(ui.pushButton_2);
+        ASSERT_EQ(prompt.boxes.size(), 2);
+        EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Options"));
+        EXPECT_TRUE(prompt.boxes[1].text.contains(QStringLiteral("Custom.xml")))
+            << prompt.boxes[1].text.toStdString();
+    });
+    EXPECT_TRUE(QFileInfo(folder + "/colorsets/Custom.xml").isDir());
 }
 
 // --- image page ---------------------------------------------------------------------
