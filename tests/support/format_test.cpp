@@ -48,7 +48,8 @@ TEST(FormatScript, CheckNamesEveryUnformattedFileAndFormatFixesThem) {
         SCOPED_TRACE(name);
         const bool isBad = std::find(bad.begin(), bad.end(), name) != bad.end();
         EXPECT_EQ(Count(check.err, ": " + name + "\n"), isBad ? 1u : 0u) << check.err;
-        EXPECT_EQ(tkt::ReadFile(root + "/" + name), isBad ? kUnformatted : kFormatted) << "the check changed it";
+        EXPECT_EQ(tkt::ReadFile(root + "/" + name), isBad ? kUnformatted : kFormatted)
+            << "the check changed it";
     }
 
     tkt::ToolRun apply = tkt::RunTool("/bin/bash", {script}, root);
