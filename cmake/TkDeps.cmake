@@ -35,6 +35,14 @@ find_path(LUABIND_INCLUDE_DIR luabind/luabind.hpp REQUIRED)
 find_library(LUABIND_LIBRARY NAMES luabind REQUIRED)
 add_library(tk_luabind INTERFACE)
 target_include_directories(tk_luabind INTERFACE ${LUABIND_INCLUDE_DIR})
+# Debian builds the library with its C++11 interface (unique_ptr, moves).
+target_compile_definitions(tk_luabind INTERFACE LUABIND_USE_CXX11)
+# The library's object record asks for 16-byte alignment, and Lua 5.2 places
+# its userdata on 8 bytes; its members are read with plain 8-byte loads, so the
+# sanitizer's alignment check is left out where the library's headers are used.
+if(TK_SANITIZE)
+  target_compile_options(tk_luabind INTERFACE -fno-sanitize=alignment)
+endif()
 target_link_libraries(tk_luabind INTERFACE ${LUABIND_LIBRARY} PkgConfig::LUA52)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Xml OpenGL Test)

@@ -33,6 +33,7 @@ struct QSpriteImageRecord {
     quint32 references = 1;
     QStreamCache *cache = nullptr;
     QStreamCacheEntry *entry = nullptr;
+    int passNumber = -1; // the record's number during the archive's sharing pass, else -1
 
     QImage image() const;
     void setImage(const QImage &image);

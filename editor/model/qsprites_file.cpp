@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "editor/model/pcximage.h"
 #include "editor/model/qarchiveio.h"
@@ -472,6 +474,69 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     return true;
 }
 
+namespace {
+
+// The records of the sharing pass by a 64-bit key of their contents: a table of the first record
+// of each key (open addressing, at most half full) and, per record number, the next record of
+// the same key. Each record is added to one table at most once. Flat arrays: the pass looks a key
+// up for every sprite, and a table of lists would allocate and chase a list for each.
+class RecordChains {
+  public:
+    explicit RecordChains(int records) : next_(size_t(std::max(records, 1)), -1) {
+        size_t capacity = 16;
+        while (capacity < 2 * next_.size())
+            capacity *= 2;
+        slots_.assign(capacity, Slot{0, -1});
+        mask_ = capacity - 1;
+    }
+    void add(quint64 key, int n) {
+        if (size_t(n) >= next_.size()) next_.resize(size_t(n) + 1, -1);
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot &s = find(key);
+        if (s.first < 0) {
+            s.key = key;
+            ++used_;
+        }
+        next_[size_t(n)] = s.first;
+        s.first = n;
+    }
+    // the records of key, the latest added first; -1 ends them
+    int first(quint64 key) const {
+        for (size_t j = mix(key) & mask_;; j = (j + 1) & mask_) {
+            const Slot &s = slots_[j];
+            if (s.first < 0) return -1;
+            if (s.key == key) return s.first;
+        }
+    }
+    int next(int n) const { return next_[size_t(n)]; }
+
+  private:
+    struct Slot {
+        quint64 key;
+        int first; // -1: empty
+    };
+    static size_t mix(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ULL) >> 29); }
+    Slot &find(quint64 key) {
+        for (size_t j = mix(key) & mask_;; j = (j + 1) & mask_) {
+            Slot &s = slots_[j];
+            if (s.first < 0 || s.key == key) return s;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Slot{0, -1});
+        mask_ = slots_.size() - 1;
+        for (const Slot &s : old)
+            if (s.first >= 0) find(s.key) = s;
+    }
+    std::vector<Slot> slots_;
+    std::vector<int> next_;
+    size_t mask_ = 0, used_ = 0;
+};
+
+} // namespace
+
 // Each sprite takes the record of the nearest earlier sprite whose picture is the
 // same: the same size and format and, for two records kept in one encoding, the
 // same stored bytes; for records of different encodings, the same decoded pixels
@@ -490,8 +555,6 @@ void QSprites::sharingPass() {
     };
     QVector<Met> met;
     met.reserve(sprites.size());
-    QHash<const QSpriteImageRecord *, int> number;
-    number.reserve(sprites.size());
     struct Shape {
         QVector<int> held;         // the records with a holder among the sprites passed
         quint32 formats = 0;       // bit per filter id of those records
@@ -500,16 +563,17 @@ void QSprites::sharingPass() {
     QHash<quint64, Shape> shapes; // by size and image format
     // records with holders by stored bytes, and by decoded pixels where encodings meet;
     // the keys mix in the shape, candidates are checked whole
-    QHash<quint64, QVector<int>> byStored, byDecoded;
+    RecordChains byStored(sprites.size()), byDecoded(sprites.size());
     QVector<QStreamCacheEntry *> released;
 
+    // the records' numbers are kept in the records while the pass runs (a table by address
+    // would be looked up at random for every sprite)
     auto numberOf = [&](QSpriteImageRecord *r) {
-        auto it = number.find(r);
-        if (it == number.end()) {
-            it = number.insert(r, met.size());
+        if (r->passNumber < 0) {
+            r->passNumber = met.size();
             met.append(Met{r, -1, 0, false});
         }
-        return it.value();
+        return r->passNumber;
     };
     auto storedKey = [&](int n, uint shape) {
         Met &m = met[n];
@@ -540,7 +604,7 @@ void QSprites::sharingPass() {
         int best = -1, bestAt = -1;
         if (!shape.held.isEmpty()) {
             QByteArray stored;
-            for (int n : byStored.value(storedKey(ownNumber, shapeHash))) {
+            for (int n = byStored.first(storedKey(ownNumber, shapeHash)); n >= 0; n = byStored.next(n)) {
                 const Met &m = met.at(n);
                 if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) != id ||
                     !sameShape(m.record, own))
@@ -551,13 +615,14 @@ void QSprites::sharingPass() {
             if (shape.formats & ~(1u << (id & 31))) {
                 if (!shape.decodedIndex) {
                     for (int n : qAsConst(shape.held))
-                        byDecoded[decodedKey(met.at(n).record->entry, shapeKey)].append(n);
+                        byDecoded.add(decodedKey(met.at(n).record->entry, shapeKey), n);
                     shape.decodedIndex = true;
                 }
                 const QByteArray pixels = cache.read(own->entry);
                 if (own->entry->crc == 0) own->entry->crc = QStreamCache::crc64(pixels);
                 if (!pixels.isEmpty())
-                    for (int n : byDecoded.value(decodedKey(own->entry, shapeKey))) {
+                    for (int n = byDecoded.first(decodedKey(own->entry, shapeKey)); n >= 0;
+                         n = byDecoded.next(n)) {
                         const Met &m = met.at(n);
                         if (n == ownNumber || m.lastHolder <= bestAt || cache.format(m.record->entry) == id ||
                             !sameShape(m.record, own))
@@ -572,7 +637,7 @@ void QSprites::sharingPass() {
                 // freed by the change: its entry goes back to the cache with the others at the end
                 released.append(own->entry);
                 own->entry = nullptr;
-                number.remove(own);
+                met[ownNumber].record = nullptr; // freed by the change below
             }
             s->shareRecord(met.at(best).record);
             now = best;
@@ -581,11 +646,13 @@ void QSprites::sharingPass() {
         if (m.lastHolder < 0) {
             shape.held.append(now);
             shape.formats |= 1u << (cache.format(m.record->entry) & 31);
-            byStored[storedKey(now, shapeHash)].append(now);
-            if (shape.decodedIndex) byDecoded[decodedKey(m.record->entry, shapeKey)].append(now);
+            byStored.add(storedKey(now, shapeHash), now);
+            if (shape.decodedIndex) byDecoded.add(decodedKey(m.record->entry, shapeKey), now);
         }
         met[now].lastHolder = i;
     }
+    for (const Met &m : qAsConst(met))
+        if (m.record) m.record->passNumber = -1;
     cache.release(released);
 }
 

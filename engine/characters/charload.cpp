@@ -447,19 +447,36 @@ void FixOldPalettes(SprSet *set) {
     }
 }
 
-// Whether two names of the character's files, joined to its folder, name one file: the same
-// file on the disk, or (for files not there yet) the same path in any letter case and with
-// either separator.
-bool SameFile(const char *a, const char *b, const char *base) {
-    char ja[TK_PATH_MAX], jb[TK_PATH_MAX];
-    if (!Join(a, base, ja) || !Join(b, base, jb)) return false;
-    char ra[4096], rb[4096];
-    Platform_ResolvePath(ja, ra, sizeof ra);
-    Platform_ResolvePath(jb, rb, sizeof rb);
-    struct stat sa, sb;
-    if (ra[0] && rb[0] && stat(ra, &sa) == 0 && stat(rb, &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    const char *x = ra[0] ? ra : ja, *y = rb[0] ? rb : jb;
+// A name of one of the character's files joined to its folder, resolved on the disk (any letter
+// case, either separator) and, when it is there, its file's identity.
+struct FileName {
+    bool joined = false;
+    char path[TK_PATH_MAX];
+    char resolved[4096];
+    bool onDisk = false;
+    struct stat st;
+
+    FileName(const char *name, const char *base) {
+        resolved[0] = 0;
+        joined = Join(name, base, path);
+        if (!joined) return;
+        // A name that is there as written needs no lookup: the resolver would give it back.
+        if (!std::strchr(path, '\\') && !std::strstr(path, "//") && stat(path, &st) == 0) {
+            std::snprintf(resolved, sizeof resolved, "%s", path);
+            onDisk = true;
+            return;
+        }
+        Platform_ResolvePath(path, resolved, sizeof resolved);
+        onDisk = resolved[0] && stat(resolved, &st) == 0;
+    }
+};
+
+// Whether two names of the character's files name one file: the same file on the disk, or (for
+// files not there yet) the same path in any letter case and with either separator.
+bool SameFile(const FileName &a, const FileName &b) {
+    if (!a.joined || !b.joined) return false;
+    if (a.onDisk && b.onDisk) return a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
+    const char *x = a.resolved[0] ? a.resolved : a.path, *y = b.resolved[0] ? b.resolved : b.path;
     for (; *x && *y; ++x, ++y) {
         const char cx = IsSep(*x) ? '/' : (char)ToLowerAscii((unsigned char)*x);
         const char cy = IsSep(*y) ? '/' : (char)ToLowerAscii((unsigned char)*y);
@@ -468,15 +485,15 @@ bool SameFile(const char *a, const char *b, const char *base) {
     return *x == *y;
 }
 
-// The [Files] key (not ai) whose file the ai name also names, or null.
-const char *OtherUseOf(TxtParse *def, const char *ai, const char *base) {
+// The [Files] key (not ai) whose file the AI file also is, or null.
+const char *OtherUseOf(TxtParse *def, const FileName &ai, const char *base) {
     static thread_local char key[256];
     char value[256];
     if (TP_FindGroup(def, "Files") < 0) return nullptr;
     TP_RewindGroup(def);
     while (TP_NextKeyValue(def, key, value) || !def->atGroupEnd) {
         if (!key[0] || !value[0] || strcasecmp(key, "ai") == 0) continue;
-        if (SameFile(value, ai, base)) return key;
+        if (SameFile(FileName(value, base), ai)) return key;
     }
     return nullptr;
 }
@@ -485,13 +502,21 @@ void ReadHints(Files &f, TxtParse *def, CharData *chr) {
     const char *ai = FileKey(def, "ai");
     if (!ai) return;
     StatusLog_Printf("  Loading learned AI %s...", ai);
-    char path[TK_PATH_MAX];
-    // Read by path, from the disk, also for a zipped character.
-    if (Join(ai, f.base, path) && !AIHints_Read(path, &chr->aiHints) && FileExists(path))
-        StatusLog_Printf("Ignoring invalid AI file: %s\n", ai);
+    // The AI file is looked up once (it is often not there yet: learned data makes it).
+    const FileName aiFile(ai, f.base);
+    // Read by path, from the disk, also for a zipped character; a character without its AI file
+    // starts with empty hints.
+    if (aiFile.joined) {
+        if (!aiFile.onDisk) {
+            AIHints_Free(&chr->aiHints);
+            AIHints_Init(&chr->aiHints);
+        } else if (!AIHints_Read(aiFile.path, &chr->aiHints) && FileExists(aiFile.path)) {
+            StatusLog_Printf("Ignoring invalid AI file: %s\n", ai);
+        }
+    }
     // Learned data is never written over another file of the character.
     std::string name = ai;
-    const char *other = OtherUseOf(def, name.c_str(), f.base);
+    const char *other = OtherUseOf(def, aiFile, f.base);
     if (other)
         StatusLog_Printf("The AI file %s is the character's %s file too: learned AI will not be saved\n",
                          name.c_str(), other);

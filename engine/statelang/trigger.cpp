@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
@@ -293,10 +295,23 @@ int LookupRedirect(const char *id) {
     return 0;
 }
 
+// The whole names by name (the first entry of a name, as a scan of kNames finds), made once: a
+// state file looks a name up for every trigger it holds.
+const TrigName *FindWholeName(const char *id) {
+    static const std::unordered_map<std::string, const TrigName *> byName = [] {
+        std::unordered_map<std::string, const TrigName *> m;
+        m.reserve(sizeof kNames / sizeof kNames[0]);
+        for (const TrigName &t : kNames)
+            m.emplace(t.name, &t);
+        return m;
+    }();
+    auto it = byName.find(id);
+    return it == byName.end() ? nullptr : it->second;
+}
+
 const TrigName *LookupName(const char *id, int *prefixParamLen) {
     *prefixParamLen = -1;
-    for (const TrigName &t : kNames)
-        if (!strcmp(id, t.name)) return &t;
+    if (const TrigName *t = FindWholeName(id)) return t;
     for (const TrigName &t : kPrefixNames) {
         size_t len = strlen(t.name);
         if (!strncmp(id, t.name, len)) {

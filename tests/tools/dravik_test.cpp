@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/decomppool.h"
+#include "engine/graphics/sprarchive.h"
+#include "engine/graphics/sprite.h"
 #include "tests/tools/engine_reader.h"
+#include "tools/dravik/dravik.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/bytes.h"
 #include "tests/common/files.h"
@@ -165,6 +170,66 @@ TEST(Dravik, NamesDefinitionAndPixels) {
     }
     // The linked sprite (10,2) was written as a PNG of its own.
     EXPECT_EQ(ReadFile(dir + "/out/x002.png"), ReadFile(dir + "/out/x000.png"));
+}
+
+namespace {
+
+// The blocks of the pool that hold some sprite's decoded pixels.
+int OwnedBlocks(const DecompPool *pool) {
+    int owned = 0;
+    for (uint32_t at = 0; at + DECOMP_HEADER <= pool->size;) {
+        DecompBlock b;
+        memcpy(&b, pool->area + at, sizeof b);
+        if (b.size == 0) break;
+        owned += b.owner != 0;
+        at += b.size;
+    }
+    return owned;
+}
+
+} // namespace
+
+// Each sprite is unpacked once: the writer hands its decoded pixels back to the pool, which then
+// never fills up with sprites that will not be drawn again (a full pool makes every later sprite
+// pay for finding room).
+TEST(Dravik, DecodedPixelsGoBackToThePool) {
+    std::string dir = ScratchDir();
+    ASSERT_EQ(mkdir((dir + "/out").c_str(), 0777), 0);
+    std::string sprites;
+    for (int k = 0; k < 12; k++) {
+        const std::string name = "p" + std::to_string(k) + ".png";
+        WritePNG(dir + "/" + name, MakeIndexed(6 + k, 5, k + 1));
+        sprites += "1," + std::to_string(k) + ", " + name + ", 0, 0\n";
+    }
+    // both compressed kinds of indexed sprites, each decoded through the pool
+    for (const char *codec : {"rle8", "png8"}) {
+        SCOPED_TRACE(codec);
+        BuildArchive(dir, std::string("[Option]\nsprite.compress.8 = ") + codec + "\n[Sprite]\n" + sprites);
+        SprSet *set = SFF_Load((dir + "/a.sff").c_str());
+        ASSERT_NE(set, nullptr);
+        DecompPool *saved = g_DecompPool;
+        g_DecompPool = DecompPool_Create(1u << 20);
+        ASSERT_NE(g_DecompPool, nullptr);
+        int written = 0;
+        for (int slot = 0; slot < SprSet_SpriteCapacity(set); slot++) {
+            const SpriteRec *rec = SprSet_GetSprite(set, slot);
+            if (!rec) continue;
+            SCOPED_TRACE(slot);
+            // the count sees a decoded sprite in the pool
+            ASSERT_NE(Sprite_GetPixels(set, slot), nullptr);
+            ASSERT_EQ(OwnedBlocks(g_DecompPool), 1);
+            const std::string path = dir + "/out/s" + std::to_string(slot) + ".png";
+            char why[300] = "";
+            const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
+            EXPECT_EQ(WriteSpritePNG(set, slot, rec, pal, path.c_str(), why, sizeof why), 1) << why;
+            EXPECT_EQ(OwnedBlocks(g_DecompPool), 0);
+            written++;
+        }
+        EXPECT_EQ(written, 12);
+        DecompPool_Free(g_DecompPool);
+        g_DecompPool = saved;
+        SprSet_Free(set);
+    }
 }
 
 TEST(Dravik, ForcedPalette) {

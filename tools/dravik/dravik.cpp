@@ -78,11 +78,8 @@ void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int 
     fprintf(file, "%4i,%2i, %20s, %3i,%3i\n", group, index, name, axisX, axisY);
 }
 
-// Writes one sprite as a PNG file through the safe replace (a PNG already there stays whole
-// until the new one is complete; a target that is not a regular file is refused). 1 when the
-// file was written; otherwise why (whySize bytes) holds the reason.
-static int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
-                          char *why, size_t whySize) {
+int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
+                   char *why, size_t whySize) {
     const uint8_t *pixels = Sprite_GetPixels(set, slot);
     if (!pixels || rec->width < 1 || rec->height < 1) {
         snprintf(why, whySize, "the sprite's pixels cannot be decoded");

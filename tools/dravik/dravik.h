@@ -2,7 +2,12 @@
 #ifndef TOOLS_DRAVIK_DRAVIK_H
 #define TOOLS_DRAVIK_DRAVIK_H
 
+#include <cstddef>
 #include <cstdio>
+
+struct Palette;
+struct SpriteRec;
+struct SprSet;
 
 // Runs the extractor: dravik [options] input[.sff] output-prefix.
 // Returns 0 when every PNG and the definition file were written, 1 otherwise.
@@ -12,5 +17,12 @@ void WriteDefHeader(FILE *file, const char *prefix);
 void WriteDefPalSection(FILE *file);
 void WriteDefSpriteHeader(FILE *file);
 void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int axisX, int axisY);
+// Writes sprite `slot` of set (its record rec, drawn with pal) as a PNG file through the safe
+// replace (a PNG already there stays whole until the new one is complete; a target that is not
+// a regular file is refused), and hands its decoded pixels back to the decompression pool
+// (g_DecompPool), which holds no block of it afterwards. 1 when the file was written; otherwise
+// why (whySize bytes) holds the reason.
+int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
+                   char *why, size_t whySize);
 
 #endif

@@ -1,0 +1,19 @@
+// A label that reports clicks: the text fields of the status bar.
+#ifndef PM3_FRAME_QCLICKABLELABEL_H
+#define PM3_FRAME_QCLICKABLELABEL_H
+
+#include <QLabel>
+
+class QClickableLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit QClickableLabel(QWidget *parent = nullptr) : QLabel(parent) {}
+
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+#endif

@@ -1,0 +1,268 @@
+// The editor window's interface: the one process-wide object that owns the
+// open projects and their tab bar, the two workspaces, the document editors,
+// the extra editors, the side panels with their pages and controls, the tool
+// bars and their contents, the status bar, the action manager with every
+// interface action, the find bar and the tool windows, and carries the
+// project and view commands. The main window creates it, registers the
+// workspaces and editors with it (workspaces 0 and 1, editors 0 to 5, extra
+// editors 0 to 2, each in ascending type order) and then starts it with init.
+//
+// The windows that belong to the program above this library (the multi-line
+// find dialog, the calculator, the clipboard container, the issues list, the
+// recent-files list, the options and about dialogs, the tool scripts menu)
+// come through QInterfaceParts, which the program installs before it creates
+// the interface; a part not installed is absent and its command does nothing.
+#ifndef PM3_FRAME_QINTERFACE_H
+#define PM3_FRAME_QINTERFACE_H
+
+#include <QActionGroup>
+#include <QFileSystemWatcher>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+#include "editor/frame/qinterfaceeditor.h"
+#include "editor/frame/qwin7taskbar.h"
+#include "editor/settings/qactionmanager.h"
+#include "editor/widgets/qpresetmanager.h"
+
+class QAction;
+class QClickableLabel;
+class QDockWidget;
+class QInterfaceControl;
+class QListView;
+class QMainWindow;
+class QMenu;
+class QPanelWidget;
+class QProject;
+class QQuickFind;
+class QStackedLayout;
+class QStatusBar;
+class QTabBar;
+class QVBoxLayout;
+
+// Requests of the clipboard container to the interface.
+enum QClipboardAction { ClipboardCut = 0, ClipboardCopy = 1, ClipboardPaste = 2 };
+
+// The parts of the window that the program above supplies. Each is optional.
+struct QInterfaceParts {
+    // Tool windows, each made with the main window as parent. The find window
+    // has the signals find(QString,QMap<QQuickFindOption,bool>) and
+    // replace(QString,QString,QMap<QQuickFindOption,bool>,bool); the clipboard
+    // container execAction(QClipboardAction); the issues list
+    // navigateTo(QProjectFileType,int,int,int).
+    std::function<QWidget *(QWidget *mainWindow)> findDialog, calculator, clipboardDialog, errorDialog;
+    // The recent-files list over the "Open recent" menu and its file, with the
+    // signal entryTriggered(QString); saved and rebuilt through the two others.
+    std::function<QObject *(QMenu *recent, const QString &file)> history;
+    std::function<void(QObject *history)> saveHistory, rebuildHistory;
+    // The options dialog, shown modally; it calls `applied` for each change applied.
+    std::function<void(QWidget *mainWindow, const std::function<void()> &applied)> options;
+    // The about dialog, shown modally.
+    std::function<void(QWidget *mainWindow)> about;
+    // Builds the tool-scripts entries of the Tools menu.
+    std::function<void(QMenu *tools)> toolScripts;
+    // Whether this process is the first instance of the editor.
+    std::function<bool()> firstInstance;
+    // Where the hand-off file lies (default: the temporary folder + "/open.pm3").
+    QString handoffFile;
+};
+
+class QInterface : public QObject, public QPresetHost {
+    Q_OBJECT
+  public:
+    // Installs the parts for the interfaces made from now on.
+    static void setParts(const QInterfaceParts &parts);
+    static const QInterfaceParts &parts();
+    // The folder of shortcuts.xml and history.xml (default: the program's folder).
+    static void setProgramFolder(const QString &folder);
+    static QString programFolder();
+    // The one interface; null before it is made and after it is gone.
+    static QInterface *instance();
+    // The text of a UI text id, in the interface language.
+    static QString uiText(unsigned id);
+
+    // `dock` and `view` may be null: then the action list is not shown.
+    QInterface(QMainWindow *mainWindow, QDockWidget *dock, QListView *view);
+    ~QInterface() override;
+
+    // The project of a tab, or the current project for an index outside the tabs.
+    QProject *project(int index = -1);
+    int projectCount() const { return projects.size(); }
+    QProject *current() const { return currentProject; }
+    void setStatusText(int index, const QString &text);
+    QString statusText(int index) const;
+    void init();
+    void retranslate();
+    void checkCurrentEditor();
+
+    // Registration, in ascending type order without gaps.
+    void addWorkspace(QInterfaceWorkspace *workspace);
+    void addEditor(QInterfaceEditor *editor);
+    void addExtraEditor(QInterfaceExtraEditor *editor);
+    void addControl(const QString &name, QInterfaceControl *control);
+    QWidget *controlWidget(const QString &name, int index);
+
+    // Makes the document editor of the type current (8: none).
+    void switchEditor(int type);
+    // Shows the extra editor of the type in the right panel (3: none).
+    void switchExtraEditor(int type);
+    // Hands the current project to every registered object.
+    void rebindProject();
+
+    QInterfaceWorkspace *workspace(int type) const { return workspaces.value(type); }
+    QInterfaceEditor *editor(int type) const { return editors.value(type); }
+    QInterfaceExtraEditor *extraEditor(int type) const { return extraEditors.value(type); }
+    int currentEditorType() const { return currentEditor; }
+    int currentWorkspaceType() const { return currentWorkspace; }
+    int currentExtraEditorType() const { return currentExtraEditor; }
+    QAction *editorAction(int type) const { return editorActions.value(type); }
+    QActionGroup *editorActionGroup() { return &editorGroup; }
+    QActionManager *actions() { return &interfaceActions; }
+    QWin7Taskbar *taskbarButton() { return &taskbar; }
+    QMainWindow *window() const { return mainWindow; }
+    QQuickFind *findBar() const { return quickFind; }
+    QWidget *findWindow() const { return findDialog; }
+    QTabBar *tabs() const { return projectTabs; }
+    QMenu *recentFilesMenu() const { return recentMenu; }
+    QToolBar *toolBar(int which) const; // 0 main, 1 extra, 2 the workspace's
+    QPanelWidget *panel(bool right) const { return right ? rightPanel : leftPanel; }
+    QClickableLabel *statusLabel(int index) const;
+
+    // QPresetHost
+    QActionManager *actionManager() override { return &interfaceActions; }
+    QList<ToolBarList *> toolBarLists() override { return toolBarContents.values(); }
+    ToolBarList *toolBarList(const QString &name) override { return toolBarContents.value(name); }
+    QPanelWidget *sidePanel(bool extra) override { return extra ? rightPanel : leftPanel; }
+    QWidget *panelPage(const QString &name, bool extra) override;
+    QList<QInterfaceControl *> controls() override { return controlMap.values(); }
+    QInterfaceControl *control(const QString &name) override { return controlMap.value(name); }
+
+  signals:
+    void editUndo();
+    void editRedo();
+    void editCut();
+    void editCopy();
+    void editPaste();
+
+  public slots:
+    void newProject(bool askTemplate);
+    void newProject() { newProject(false); }
+    void fileNew() { newProject(true); }
+    void fileOpen() {}
+    void openProject(QString path);
+    void fileClose() {}
+    void fileCloseAll() {}
+    void fileCloseAllCurr() {}
+    void fileSave() {}
+    void fileSaveAs() {}
+    void fileBackup() {}
+    void fileLoadBackup() {}
+    void fileCheck() {}
+    void fileRunTarko() {}
+    void updateEditorName();
+    void updateExtraEditorName();
+    void editorNew();
+    void editorOpen();
+    void editorSave();
+    void editorSaveAs();
+    void viewLeftPanel(bool on);
+    void viewRightPanel(bool on);
+    void viewOrganizer(bool on);
+    void viewActions(bool on);
+    void toolsExpHtml() {}
+    void toolsScript() {}
+    void toolActivated() {}
+    void helpRefDocs() {}
+    void editFind();
+    void toolsOptions();
+    void helpAbout();
+
+  private slots:
+    void fileChanged(QString path);
+    void projTabsChanged(int index);
+    void projTabsMoved(int from, int to);
+    void projTabsClosed(int index) { Q_UNUSED(index); }
+    void projTabClick(int index);
+    void projTabActivate(int index);
+    void projTypeChanged(QProject *project);
+    void changeTabName(QProject *project, QString name);
+    void editorSwitch(QAction *action);
+    void actionChanged(QModelIndex index);
+    void execAction(QClipboardAction action);
+    void win7Init();
+    QPixmap win7Thumb(int index, QSize size, bool live);
+    void applyConfig();
+
+  private:
+    friend struct QInterfaceProbe;
+
+    void createStatusBar();
+    void createSidePanels();
+    void buildMenus();
+    void buildActionControls();
+    void createToolBars(QVBoxLayout *central);
+    void setupProjectTabs(QVBoxLayout *central);
+    void connectProject(QProject *project);
+    void restoreLayout();
+    void saveLayout();
+    void restoreToolWindows();
+    void saveToolWindows();
+    void wireEditor(QInterfaceEditor *editor);
+    void unwireEditor(QInterfaceEditor *editor);
+    void fillToolBar(QToolbarHolder *holder, const QString &key, bool append);
+    QWidget *toolWindow(int i) const;
+
+    bool engineFinished = false;
+    QFileSystemWatcher handoffWatcher;
+    QWin7Taskbar taskbar;
+    QActionManager interfaceActions;
+    QDockWidget *actionDock;
+    QListView *actionView;
+    QMainWindow *mainWindow;
+    QQuickFind *quickFind = nullptr;
+    QWidget *findDialog = nullptr;
+    QWidget *calculator = nullptr;
+    QWidget *clipboardDialog = nullptr;
+    QWidget *errorDialog = nullptr;
+    QToolbarHolder *mainToolBar = nullptr;
+    QToolbarHolder *extraToolBar = nullptr;
+    QToolbarHolder *workspaceToolBar = nullptr;
+    QMap<QString, ToolBarList *> toolBarContents;
+    QPanelWidget *leftPanel = nullptr;
+    QPanelWidget *rightPanel = nullptr;
+    QStackedLayout *leftStack = nullptr;
+    QStackedLayout *rightStack = nullptr;
+    QMap<QString, QWidget *> leftPages;
+    QMap<QString, QWidget *> rightPages;
+    QClickableLabel *statusLabels[4] = {};
+    QClickableLabel *statusIcon = nullptr;
+    QStatusBar *statusBar = nullptr;
+    QMenu *recentMenu = nullptr;
+    QAction *viewLeftPanelAction = nullptr;
+    QAction *viewRightPanelAction = nullptr;
+    QAction *viewActionsAction = nullptr;
+    QAction *viewOrganizerAction = nullptr;
+    QActionGroup editorGroup;
+    QObject *history = nullptr;
+    QMap<QString, QInterfaceControl *> controlMap;
+    QTabBar *projectTabs = nullptr;
+    QProject *currentProject = nullptr;
+    QList<QProject *> projects;
+    int currentEditor = 8;
+    QMap<int, QInterfaceEditor *> editors;
+    QMap<int, QAction *> editorActions;
+    int currentExtraEditor = 3;
+    QMap<int, QInterfaceExtraEditor *> extraEditors;
+    QStackedLayout *workspaceStack = nullptr;
+    int currentWorkspace = 3;
+    QMap<int, QInterfaceWorkspace *> workspaces;
+};
+
+#endif

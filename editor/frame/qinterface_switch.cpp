@@ -1,0 +1,238 @@
+// The registries of workspaces, editors, extra editors and side-panel
+// controls, and the switching that makes one of each current.
+#include <QAction>
+#include <QDockWidget>
+#include <QStackedLayout>
+#include <QToolBar>
+
+#include "editor/frame/qclickablelabel.h"
+#include "editor/frame/qinterface.h"
+#include "editor/frame/qquickfind.h"
+#include "editor/settings/shellhelpers.h"
+#include "editor/widgets/qinterfacecontrol.h"
+#include "editor/widgets/qpanelwidget.h"
+
+void QInterface::addWorkspace(QInterfaceWorkspace *workspace) {
+    workspaces.insert(workspace->type(), workspace);
+    workspaceStack->addWidget(workspace->widget());
+    delete toolBarContents.value(workspace->name());
+    toolBarContents.insert(workspace->name(), new ToolBarList);
+}
+
+void QInterface::addEditor(QInterfaceEditor *editor) {
+    const int type = editor->type();
+    editors.insert(type, editor);
+    QAction *action = interfaceActions.createAction({7}, editor->actionName(), editor->textId(), true);
+    editorGroup.addAction(action);
+    action->setObjectName(QString::number(type));
+    editorActions.insert(type, action);
+    delete toolBarContents.value(editor->panelKey());
+    toolBarContents.insert(editor->panelKey(), new ToolBarList);
+    auto *page = new QWidget(leftPanel);
+    leftPages.insert(editor->panelKey(), page);
+    leftStack->addWidget(page);
+    editor->registered();
+}
+
+void QInterface::addExtraEditor(QInterfaceExtraEditor *editor) {
+    extraEditors.insert(editor->type(), editor);
+    auto *page = new QWidget(rightPanel);
+    rightPages.insert(editor->name(), page);
+    rightStack->addWidget(page);
+}
+
+void QInterface::addControl(const QString &name, QInterfaceControl *control) {
+    QInterfaceControl *old = controlMap.value(name);
+    controlMap.insert(name, control);
+    if (old && old != control) delete old;
+}
+
+QWidget *QInterface::controlWidget(const QString &name, int index) {
+    QInterfaceControl *control = controlMap.value(name);
+    return control ? control->widget(index) : nullptr;
+}
+
+// The nine request pairs between the senders and the current editor.
+struct EditorWire {
+    int sender; // 0 the interface, 1 the find bar, 2 the multi-line find window
+    const char *signal;
+    const char *slot;
+};
+static const EditorWire editorWires[] = {
+    {0, SIGNAL(editUndo()), SLOT(undo())},
+    {0, SIGNAL(editRedo()), SLOT(redo())},
+    {0, SIGNAL(editCut()), SLOT(cut())},
+    {0, SIGNAL(editCopy()), SLOT(copy())},
+    {0, SIGNAL(editPaste()), SLOT(paste())},
+    {1, SIGNAL(doFind(QString, QMap<QQuickFindOption, bool>)),
+     SLOT(find(QString, QMap<QQuickFindOption, bool>))},
+    {1, SIGNAL(doReplace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
+     SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
+    {2, SIGNAL(find(QString, QMap<QQuickFindOption, bool>)),
+     SLOT(find(QString, QMap<QQuickFindOption, bool>))},
+    {2, SIGNAL(replace(QString, QString, QMap<QQuickFindOption, bool>, bool)),
+     SLOT(replace(QString, QString, QMap<QQuickFindOption, bool>, bool))},
+};
+
+void QInterface::wireEditor(QInterfaceEditor *editor) {
+    if (!editor) return;
+    QObject *senders[3] = {this, quickFind, findDialog};
+    for (const EditorWire &w : editorWires)
+        if (senders[w.sender]) reconnect(senders[w.sender], w.signal, editor, w.slot);
+}
+
+void QInterface::unwireEditor(QInterfaceEditor *editor) {
+    if (!editor) return;
+    QObject *senders[3] = {this, quickFind, findDialog};
+    for (const EditorWire &w : editorWires)
+        if (senders[w.sender]) disconnect(senders[w.sender], w.signal, editor, w.slot);
+}
+
+void QInterface::fillToolBar(QToolbarHolder *holder, const QString &key, bool append) {
+    if (holder) holder->fill(key.isNull() ? nullptr : toolBarContents.value(key), append);
+}
+
+void QInterface::switchEditor(int type) {
+    QInterfaceEditor *old = editors.value(currentEditor);
+    if (old) {
+        if (currentEditor != type) unwireEditor(old);
+        old->deactivate();
+    }
+    QInterfaceEditor *now = old;
+    if (currentEditor != type) {
+        now = editors.value(type);
+        // A type without an editor leaves no editor current.
+        currentEditor = now ? type : 8;
+        if (now) {
+            wireEditor(now);
+            updateEditorName();
+            if (QAction *a = editorGroup.actions().value(type)) a->setChecked(true);
+        }
+    }
+
+    if (!now) {
+        if (currentWorkspace < 3) {
+            QInterfaceWorkspace *w = workspaces.value(currentWorkspace);
+            if (w) {
+                disconnect(statusLabels[2], SIGNAL(clicked()), w, SLOT(statusClicked()));
+                w->deactivate();
+            }
+        }
+        currentWorkspace = 3;
+        if (currentExtraEditor < 3)
+            if (QInterfaceExtraEditor *e = extraEditors.value(currentExtraEditor)) e->deactivate();
+        currentExtraEditor = 3;
+        fillToolBar(extraToolBar, QString(), false);
+        fillToolBar(workspaceToolBar, QString(), false);
+        leftPanel->hide();
+        rightPanel->hide();
+    } else {
+        const int w = now->workspaceType();
+        if (currentWorkspace != w) {
+            if (QInterfaceWorkspace *previous = workspaces.value(currentWorkspace)) {
+                disconnect(statusLabels[2], SIGNAL(clicked()), previous, SLOT(statusClicked()));
+                previous->deactivate();
+            }
+            workspaceStack->setCurrentIndex(w);
+            if (QInterfaceWorkspace *next = workspaces.value(w))
+                reconnect(statusLabels[2], SIGNAL(clicked()), next, SLOT(statusClicked()));
+            currentWorkspace = w;
+        }
+        if (QInterfaceWorkspace *ws = workspaces.value(w)) ws->activate();
+
+        const unsigned flags = now->panelFlags();
+        fillToolBar(workspaceToolBar, now->panelKey(), false);
+        if (flags & QInterfaceEditor::ExtraToolBar) {
+            fillToolBar(extraToolBar, "extra", false);
+            QInterfaceWorkspace *ws = workspaces.value(currentWorkspace);
+            fillToolBar(extraToolBar, ws ? QString(ws->name()) : QString(), true);
+        } else {
+            fillToolBar(extraToolBar, QString(), false);
+        }
+        leftPanel->setVisible(viewLeftPanelAction->isChecked() && (flags & QInterfaceEditor::LeftPanel));
+        rightPanel->setVisible(currentExtraEditor < 3 && viewRightPanelAction->isChecked() &&
+                               (flags & QInterfaceEditor::RightPanel));
+        leftStack->setCurrentIndex(type);
+        now->activate(true);
+    }
+
+    if (actionDock) {
+        interfaceActions.contextList()->setContext(currentEditor);
+        actionDock->setVisible(viewActionsAction->isChecked());
+    }
+    interfaceActions.setContext(currentEditor);
+}
+
+void QInterface::switchExtraEditor(int type) {
+    QInterfaceExtraEditor *old = extraEditors.value(currentExtraEditor);
+    QInterfaceExtraEditor *now = old;
+    const bool changed = currentExtraEditor != type;
+    if (changed) {
+        if (old) old->deactivate();
+        rightPanel->setVisible(type < 3);
+        if (type < 3) rightStack->setCurrentIndex(type);
+        now = extraEditors.value(type);
+    }
+    if (now) now->activate(true);
+    if (changed) {
+        currentExtraEditor = type;
+        updateExtraEditorName();
+    }
+}
+
+void QInterface::updateEditorName() {
+    if (currentEditor >= 8) return;
+    QInterfaceEditor *e = editors.value(currentEditor);
+    if (!e) return;
+    QString title = interfaceActions.texts.text(e->textId());
+    if (e->isModified()) title += "*";
+    leftPanel->setTitle(title);
+}
+
+void QInterface::updateExtraEditorName() {
+    if (currentExtraEditor >= 3) return;
+    QInterfaceExtraEditor *e = extraEditors.value(currentExtraEditor);
+    if (!e) return;
+    QString title = interfaceActions.texts.text(e->textId());
+    if (e->isModified()) title += "*";
+    rightPanel->setTitle(title);
+}
+
+void QInterface::editorSwitch(QAction *action) {
+    if (action) switchEditor(action->objectName().toInt());
+}
+
+void QInterface::editorNew() {
+    if (QInterfaceEditor *e = editors.value(currentEditor)) e->clear();
+}
+void QInterface::editorOpen() {
+    if (QInterfaceEditor *e = editors.value(currentEditor)) e->open();
+}
+void QInterface::editorSave() {
+    if (QInterfaceEditor *e = editors.value(currentEditor)) e->save();
+}
+void QInterface::editorSaveAs() {
+    if (QInterfaceEditor *e = editors.value(currentEditor)) e->saveAs();
+}
+
+void QInterface::rebindProject() {
+    QProject *p = currentProject;
+    for (QInterfaceWorkspace *w : workspaces) {
+        w->deactivate();
+        w->setProject(p);
+    }
+    QInterfaceEditor *current = editors.value(currentEditor);
+    unwireEditor(current);
+    for (QInterfaceEditor *e : editors) {
+        e->deactivate();
+        e->setProject(p);
+        e->activate(false);
+    }
+    for (QInterfaceExtraEditor *e : extraEditors) {
+        e->deactivate();
+        e->setProject(p);
+        e->activate(false);
+    }
+    wireEditor(current);
+    projTypeChanged(p);
+}

@@ -1,0 +1,249 @@
+#include "editor/scripting/qscriptmanager.h"
+
+#include "editor/model/qmessages.h"
+#include "editor/project/qproject.h"
+#include "editor/scripting/luaconvert.h"
+#include "editor/scripting/qluagui.h"
+#include "editor/scripting/qluamodel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+ScriptProjects scriptProjects;
+QMessages *scriptMessages = nullptr;
+QByteArray currentScriptName;
+QScriptManager *scriptManager = nullptr;
+
+// The file kind of the script message list.
+static const quint32 scriptMessageFile = 6;
+
+QMessages *createScriptMessages() {
+    if (!scriptMessages) scriptMessages = new QMessages(scriptMessageFile, nullptr);
+    return scriptMessages;
+}
+
+void destroyScriptMessages() {
+    delete scriptMessages;
+    scriptMessages = nullptr;
+}
+
+namespace {
+
+bool isLuaFile(const QString &fileName) {
+    return fileName.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive);
+}
+
+// The Lua globals of every run.
+
+void scriptPrint(const QString &text) {
+    if (scriptMessages) scriptMessages->add(2, text, -1, 0);
+}
+
+QString scriptTranslate(const char *text) {
+    if (!text) return QString();
+    return QScriptManager::tr(text, currentScriptName.constData());
+}
+
+QProject *scriptCurrentProject() {
+    return scriptProjects.project ? scriptProjects.project(-1) : nullptr;
+}
+
+QProject *scriptProject(int index) {
+    return scriptProjects.project ? scriptProjects.project(index) : nullptr;
+}
+
+int scriptProjectCount() {
+    return scriptProjects.count ? scriptProjects.count() : 0;
+}
+
+// The base library's loaders, held as the upvalue of their replacements, are
+// always called with the mode "t": a precompiled chunk has no verifier, so
+// only source text is loaded. `modeArg` is the position of the mode argument.
+int callWithTextMode(lua_State *L, int modeArg) {
+    if (lua_gettop(L) < modeArg) lua_settop(L, modeArg);
+    lua_pushliteral(L, "t");
+    lua_replace(L, modeArg);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int loadText(lua_State *L) {
+    return callWithTextMode(L, 3);
+} // load(chunk, name, mode, env)
+int loadFileText(lua_State *L) {
+    return callWithTextMode(L, 2);
+} // loadfile(name, mode, env)
+
+int doFileText(lua_State *L) {
+    const char *name = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+void wrapLoader(lua_State *L, const char *name, lua_CFunction wrapper) {
+    lua_getglobal(L, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setglobal(L, name);
+}
+
+void openLibraries(lua_State *L) {
+    // Base (with coroutine), table, io, string and math; no os, debug or package.
+    const luaL_Reg libraries[] = {
+        {"_G", luaopen_base},        {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
+        {LUA_IOLIBNAME, luaopen_io}, {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math}};
+    for (const luaL_Reg &library : libraries) {
+        luaL_requiref(L, library.name, library.func, 1);
+        lua_pop(L, 1);
+    }
+    // io.popen would run shell commands.
+    lua_getglobal(L, LUA_IOLIBNAME);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "popen");
+    lua_pop(L, 1);
+    // The io library is reachable through package.loaded only for require,
+    // which does not exist here; the io table above is the only one.
+    wrapLoader(L, "load", loadText);
+    wrapLoader(L, "loadstring", loadText);
+    wrapLoader(L, "loadfile", loadFileText);
+    lua_pushcfunction(L, doFileText);
+    lua_setglobal(L, "dofile");
+}
+
+void registerGlobals(lua_State *L) {
+    using luabind::def;
+    luabind::module(L)[def("print", &scriptPrint), def("translate", &scriptTranslate),
+                       def("project", &scriptCurrentProject), def("project", &scriptProject),
+                       def("projectCount", &scriptProjectCount)];
+}
+
+} // namespace
+
+QScriptManager::QScriptManager(QObject *owner, const QString &programFolder)
+    : ownerWindow(owner), folder(programFolder + QLatin1String("/scripts")) {
+    scanScripts();
+}
+
+QScriptManager::~QScriptManager() {
+    close();
+}
+
+void QScriptManager::scanScripts() {
+    lists.clear();
+    files.clear();
+    const QDir scriptsDir(folder);
+    const QFileInfoList categories = scriptsDir.entryInfoList(QDir::Dirs, QDir::Name);
+    for (const QFileInfo &categoryInfo : categories) {
+        const QString category = categoryInfo.fileName();
+        if (category.startsWith(QLatin1Char('.'))) continue;
+        const QDir categoryDir(categoryInfo.filePath());
+        const QFileInfoList entries = categoryDir.entryInfoList(
+            QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+        QStringList names;
+        auto add = [&](const QString &listed, const QFileInfo &file) {
+            names.append(listed);
+            files.insert(category + QLatin1Char('/') + listed, file.filePath());
+        };
+        for (const QFileInfo &entry : entries) {
+            const QString entryName = entry.fileName();
+            if (entryName.startsWith(QLatin1Char('.'))) continue;
+            if (entry.isDir()) {
+                const QFileInfoList inner =
+                    QDir(entry.filePath())
+                        .entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+                for (const QFileInfo &file : inner)
+                    if (isLuaFile(file.fileName()))
+                        add(entryName + QLatin1Char('/') + file.completeBaseName(), file);
+            } else if (isLuaFile(entryName)) {
+                add(entry.completeBaseName(), entry);
+            }
+        }
+        if (!names.isEmpty()) lists.insert(category, names);
+    }
+}
+
+QStringList QScriptManager::scripts(const QString &category) {
+    return lists[category];
+}
+
+// The file of a script name: the file the scan found for it (whatever the case
+// of its name and suffix), else <name>.lua in the scripts folder.
+QString QScriptManager::fileOf(const QString &name) const {
+    const auto found = files.constFind(name);
+    if (found != files.constEnd()) return found.value();
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    return folder + QLatin1Char('/') + name + QLatin1String(".lua");
+}
+
+void QScriptManager::open() {
+    // A state the caller left open ends here rather than staying allocated.
+    close();
+    L = luaL_newstate();
+    if (!L) throw std::runtime_error("not enough memory for a Lua state");
+    openLibraries(L);
+    luabind::open(L);
+    registerBindings();
+}
+
+void QScriptManager::registerBindings() {
+    registerGlobals(L);
+    registerGuiBindings(L);
+    registerModelBindings(L);
+    emit registerBinding();
+}
+
+void QScriptManager::runLoaded(int loadStatus) {
+    int status = loadStatus;
+    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status != LUA_OK) {
+        const char *message = lua_tostring(L, -1);
+        throw std::runtime_error(message ? message : "(error object is not a string)");
+    }
+}
+
+void QScriptManager::runFile(const QString &name) {
+    open();
+    currentScriptName = scriptBytes(name);
+    if (scriptMessages) scriptMessages->clear();
+    const QByteArray path = QFile::encodeName(fileOf(name));
+    runLoaded(luaL_loadfilex(L, path.constData(), "t"));
+}
+
+void QScriptManager::runString(const QString &source) {
+    open();
+    if (scriptMessages) scriptMessages->clear();
+    const QByteArray text = scriptBytes(source);
+    runLoaded(luaL_loadbufferx(L, text.constData(), static_cast<size_t>(text.size()), text.constData(), "t"));
+}
+
+void QScriptManager::close() {
+    if (!L) return;
+    lua_State *closing = L;
+    L = nullptr;
+    lua_close(closing);
+}
+
+QString QScriptManager::errorMessage() const {
+    if (!L || lua_gettop(L) == 0) return QString();
+    const int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return QString();
+    size_t length = 0;
+    const char *bytes = lua_tolstring(L, -1, &length);
+    return scriptText(bytes, length);
+}
+
+QString QScriptManager::translate(const QString &text, const QString &comment) {
+    return tr(scriptBytes(text).constData(), scriptBytes(comment).constData());
+}

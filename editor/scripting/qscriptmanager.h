@@ -1,0 +1,93 @@
+// The editor's Lua scripting: the script lists of the scripts folder by
+// category, and every script run (a fresh Lua state with the editor's Lua
+// interface, a script file or text run in it). Callers then call one entry
+// function in the state, show any error and close the state.
+#ifndef PM3_SCRIPTING_QSCRIPTMANAGER_H
+#define PM3_SCRIPTING_QSCRIPTMANAGER_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+struct lua_State;
+class QMessages;
+class QProject;
+
+// The open projects as the program's interface lists them. The shell installs
+// the two functions; until then no project is open.
+struct ScriptProjects {
+    // The number of open projects.
+    int (*count)() = nullptr;
+    // The open project at a tab index; the current project when the index is
+    // negative or too large; null when no project is open.
+    QProject *(*project)(int index) = nullptr;
+};
+extern ScriptProjects scriptProjects;
+
+// The message list that the Lua global `print` fills; every run empties it.
+// Made by the program before its main window (`createScriptMessages`).
+extern QMessages *scriptMessages;
+QMessages *createScriptMessages();
+void destroyScriptMessages();
+
+// The name given to the last `QScriptManager::runFile` (for example
+// "tool/Mirror"): the translation comment of the Lua global `translate`.
+extern QByteArray currentScriptName;
+
+class QScriptManager : public QObject {
+    Q_OBJECT
+  public:
+    // The scripts folder is `programFolder` + "/scripts"; scans it.
+    QScriptManager(QObject *owner, const QString &programFolder);
+    ~QScriptManager() override;
+
+    // Rebuilds the script lists from the scripts folder.
+    void scanScripts();
+    // The scripts of a category, as listed names ("Name" or "Folder/Name").
+    QStringList scripts(const QString &category);
+    // Runs scripts/<name>.lua (name with its category, "project/Group/Name")
+    // in a fresh state. Throws std::runtime_error with the Lua message when the
+    // file cannot be loaded or its top-level code fails; the state stays open.
+    void runFile(const QString &name);
+    // The same for a source text; leaves `currentScriptName` unchanged.
+    void runString(const QString &source);
+    // Closes the state of the last run.
+    void close();
+    // The string on top of the state's stack; a null string when the top is
+    // not a string or number (or no state is open).
+    QString errorMessage() const;
+    // The translation of a script text (a script name, a folder name) in the
+    // context "QScriptManager" under the comment (the class's own `tr`).
+    static QString translate(const QString &text, const QString &comment);
+
+    // The state of the current or last run, for the caller's entry function.
+    lua_State *state() const { return L; }
+    QString scriptsFolder() const { return folder; }
+    QObject *owner() const { return ownerWindow; }
+
+  signals:
+    // Emitted once every run's interface is registered, so that a listener can
+    // add functions of its own to the new state.
+    void registerBinding();
+    void printOutput(QString text);
+
+  private:
+    void open();
+    void registerBindings();
+    void runLoaded(int loadStatus);
+    QString fileOf(const QString &name) const;
+
+    QObject *ownerWindow;
+    QString folder;
+    QMap<QString, QStringList> lists;
+    // The real file of each listed script ("tool/Test" -> ".../tool/Test.LUA").
+    QMap<QString, QString> files;
+    lua_State *L = nullptr;
+};
+
+// The one script manager of the program (made by the main window).
+extern QScriptManager *scriptManager;
+
+#endif
