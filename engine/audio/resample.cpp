@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -33,23 +32,29 @@ struct Template {
     double maxFactor;
     void *handle;
 };
-const size_t kMaxTemplates = 16; // content at many rates drops the oldest
+// A plain array, not destroyed at exit: the tables stay reachable until the process ends.
+const int kMaxTemplates = 16; // content at many rates drops the oldest
 std::mutex g_TemplatesLock;
-std::vector<Template> g_Templates;
+Template g_Templates[kMaxTemplates];
+int g_TemplateCount = 0;
 
 void *OpenLibraryHandle(int quality, double minFactor, double maxFactor) {
     const int high = quality != 0;
     std::lock_guard<std::mutex> lock(g_TemplatesLock);
-    for (const Template &t : g_Templates)
+    for (int i = 0; i < g_TemplateCount; i++) {
+        const Template &t = g_Templates[i];
         if (t.highQuality == high && t.minFactor == minFactor && t.maxFactor == maxFactor)
             return resample_dup(t.handle);
+    }
     void *handle = resample_open(high, minFactor, maxFactor);
     if (!handle) return nullptr;
-    if (g_Templates.size() >= kMaxTemplates) {
-        resample_close(g_Templates.front().handle);
-        g_Templates.erase(g_Templates.begin());
+    if (g_TemplateCount == kMaxTemplates) {
+        resample_close(g_Templates[0].handle);
+        for (int i = 1; i < kMaxTemplates; i++)
+            g_Templates[i - 1] = g_Templates[i];
+        g_TemplateCount--;
     }
-    g_Templates.push_back({high, minFactor, maxFactor, handle});
+    g_Templates[g_TemplateCount++] = {high, minFactor, maxFactor, handle};
     return resample_dup(handle);
 }
 
@@ -78,9 +83,9 @@ void Resample_Init(int, int) {}
 
 void Resample_Deinit(void) {
     std::lock_guard<std::mutex> lock(g_TemplatesLock);
-    for (const Template &t : g_Templates)
-        resample_close(t.handle);
-    g_Templates.clear();
+    for (int i = 0; i < g_TemplateCount; i++)
+        resample_close(g_Templates[i].handle);
+    g_TemplateCount = 0;
 }
 
 void *Resample_Open(int quality, int channels, double minFactor, double maxFactor) {
