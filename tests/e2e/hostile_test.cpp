@@ -27,8 +27,10 @@
 namespace {
 
 const std::string kGame = TK_GAME_DIR;
-const int kShards = 16;
-const int kCasesPerShard = 13;
+// 208 cases in 104 shards of two: a shard of two runs stays well under a minute on a loaded
+// machine under the sanitizers.
+const int kCases = 208;
+const int kShards = 104;
 const long kMaxRssKb = 1024L * 1024;
 
 // How a case starts the engine.
@@ -279,7 +281,7 @@ std::vector<Case> MakeCases() {
     std::vector<Case> cases;
     std::mt19937 rng(20261213);
     const int files = sizeof kFiles / sizeof kFiles[0];
-    for (int i = 0; i < kShards * kCasesPerShard; ++i) {
+    for (int i = 0; i < kCases; ++i) {
         const FileKind &f = kFiles[i % files];
         const int round = i / files; // the family of damage of this round
         Mutation m;
@@ -452,8 +454,8 @@ void ApplyEdit(const std::string &dir, const Edit &e) {
     tkt::WriteFile(path, t);
 }
 
-TEST(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
-    const LimitCase cases[] = {
+const std::vector<LimitCase> &LimitCases() {
+    static const std::vector<LimitCase> cases = {
         {"hit damage",
          {{"chars/basic/basic.cns", "damage = ", "damage = -2147483648, -2147483648 ;"},
           {"chars/second/second.cns", "damage = ", "damage = -2147483648, -2147483648 ;"}}},
@@ -485,17 +487,29 @@ TEST(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
           {"data/tarko.cfg", "PlayerCache = 8", "PlayerCache = 2147483647"},
           {"data/tarko.cfg", "Time = 99", "Time = 2147483647"}}},
     };
-    const std::string dir = tkt::CurrentDir() + "/game";
-    for (const LimitCase &c : cases) {
-        Prepare(dir, QUICK);
-        // the fighters start close: they hit each other early
-        ApplyEdit(dir, {"stages/stage0.def", "p1startx = -140", "p1startx = -30"});
-        ApplyEdit(dir, {"stages/stage0.def", "p2startx = 140", "p2startx = 30"});
-        for (const Edit &e : c.edits)
-            ApplyEdit(dir, e);
-        RunCase(c.name, dir, QUICK, 7, 900);
-        if (HasFailure()) break;
-    }
+    return cases;
 }
+
+// One test per case, so that the cases run side by side.
+class HostileContentLimits : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
+    const LimitCase &c = LimitCases()[GetParam()];
+    const std::string dir = tkt::CurrentDir() + "/game";
+    Prepare(dir, QUICK);
+    // the fighters start close: they hit each other early
+    ApplyEdit(dir, {"stages/stage0.def", "p1startx = -140", "p1startx = -30"});
+    ApplyEdit(dir, {"stages/stage0.def", "p2startx = 140", "p2startx = 30"});
+    for (const Edit &e : c.edits)
+        ApplyEdit(dir, e);
+    RunCase(c.name, dir, QUICK, 7, 900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileContentLimits, ::testing::Range<size_t>(0, LimitCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             std::string name = LimitCases()[info.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 } // namespace
