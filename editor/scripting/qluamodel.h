@@ -5,9 +5,11 @@
 
 struct lua_State;
 
-// Registers the model's classes into the state's global table. So far the class
-// `Project`, whose values the global `project` hands out: they refer to the
-// editor's open project without owning it.
+// Registers the model's classes into the state's global table: `Project`
+// (the values the global `project` hands out) and `TextDocument` (its
+// definitions, commands and state documents). They refer to the editor's open
+// project without owning it; a null object reaches Lua as nil, and every edit
+// goes through the document's script cursor like typing does.
 void registerModelBindings(lua_State *L);
 
 #endif
