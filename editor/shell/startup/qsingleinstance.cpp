@@ -1,0 +1,145 @@
+#include "qsingleinstance.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString userFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return QString::fromLocal8Bit(runtime) + "/pm3";
+    return QDir::tempPath() + QString("/pm3-%1").arg(getuid());
+}
+
+QString reason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Opens the hand-off file for `flags` and takes its lock; -1 on failure.
+int openLocked(const QString &path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QSingleInstance::QSingleInstance(const QString &folder) : dir(folder.isEmpty() ? userFolder() : folder) {}
+
+QSingleInstance::~QSingleInstance() {
+    if (markerFd >= 0) {
+        ::unlink(QFile::encodeName(markerPath()).constData());
+        ::close(markerFd);
+    }
+}
+
+bool QSingleInstance::prepareFolder(QString *error) const {
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = QString("Cannot make the folder '%1': %2").arg(dir, reason());
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        if (error) *error = QString("The folder '%1' is not a folder of this user").arg(dir);
+        return false;
+    }
+    return true;
+}
+
+bool QSingleInstance::acquire(QString *error) {
+    if (markerFd >= 0) return true;
+    if (!prepareFolder(error)) return false;
+    const QByteArray marker = QFile::encodeName(markerPath());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) { // someone else took it right after creation
+                ::close(fd);
+                return false;
+            }
+            const QByteArray pid = QByteArray::number(qint64(getpid())) + "\n";
+            if (::write(fd, pid.constData(), size_t(pid.size())) < 0) {
+                // the pid is only informative; the lock is what counts
+            }
+            markerFd = fd;
+            return true;
+        }
+        if (errno != EEXIST) {
+            if (error) *error = QString("Cannot create '%1': %2").arg(markerPath(), reason());
+            return false;
+        }
+        // The marker exists: stale when nobody holds its lock.
+        const int old = ::open(marker.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (old < 0) continue; // removed meanwhile: try again
+        if (flock(old, LOCK_EX | LOCK_NB) != 0) {
+            ::close(old);
+            return false; // a live instance holds it
+        }
+        ::unlink(marker.constData());
+        ::close(old);
+    }
+    return false;
+}
+
+bool QSingleInstance::heldByAnyone() const {
+    if (markerFd >= 0) return true;
+    const int fd = ::open(QFile::encodeName(markerPath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+bool QSingleInstance::handOff(const QString &path, QString *error) const {
+    if (!prepareFolder(error)) return false;
+    const int fd = openLocked(handoffPath(), O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0) {
+        if (error) *error = QString("Cannot write '%1': %2").arg(handoffPath(), reason());
+        return false;
+    }
+    const QByteArray record = path.toLocal8Bit() + '\n';
+    const bool ok = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+    if (!ok && error) *error = QString("Cannot write '%1': %2").arg(handoffPath(), reason());
+    ::close(fd); // releases the lock
+    return ok;
+}
+
+QStringList QSingleInstance::takePending() const {
+    const int fd = openLocked(handoffPath(), O_RDWR);
+    if (fd < 0) return {};
+    QByteArray all;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, int(n));
+    }
+    if (!all.isEmpty() && ftruncate(fd, 0) != 0) {
+        // an unemptied file only repeats its records on the next read
+    }
+    ::close(fd);
+    QStringList paths;
+    for (const QByteArray &line : all.split('\n'))
+        if (!line.isEmpty()) paths << QString::fromLocal8Bit(line);
+    return paths;
+}
+
+void QSingleInstance::clearPending() const {
+    const int fd = openLocked(handoffPath(), O_RDWR);
+    if (fd < 0) return;
+    if (ftruncate(fd, 0) != 0) {
+    }
+    ::close(fd);
+}

@@ -1,0 +1,256 @@
+// The program's start-up pieces: the single-instance marker with its stale
+// and foreign cases, the hand-off file under concurrent writers, and the
+// recent-files list with its limit, its menu, its file and its questions.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "editor/settings/qtarkomodel.h"
+#include "editor/shell/startup/qhistorymanager.h"
+#include "editor/shell/startup/qsingleinstance.h"
+#include "tests/common/tool_runner.h"
+#include "tests/editor-common/scriptedprompt.h"
+
+namespace {
+
+QString scratch() {
+    return QString::fromStdString(tkt::ScratchDir());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// ---------------------------------------------------------------------------
+// Single instance.
+
+TEST(SingleInstance, FirstHoldsTheMarkerUntilItEnds) {
+    const QString dir = scratch() + "/run";
+    {
+        QSingleInstance first(dir);
+        ASSERT_TRUE(first.acquire());
+        EXPECT_TRUE(first.isFirst());
+        QSingleInstance second(dir); // another open of the marker: a second process
+        EXPECT_FALSE(second.acquire());
+        EXPECT_FALSE(second.isFirst());
+        EXPECT_TRUE(second.heldByAnyone());
+    }
+    EXPECT_FALSE(QFile::exists(dir + "/Pelmora3.lock"));
+    QSingleInstance later(dir);
+    EXPECT_TRUE(later.acquire());
+}
+
+TEST(SingleInstance, StaleMarkerLeftByACrashIsTakenOver) {
+    const QString dir = scratch() + "/run";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dir + "/Pelmora3.lock", "999999\n"); // nobody holds its lock
+    QSingleInstance start(dir);
+    EXPECT_FALSE(start.heldByAnyone());
+    EXPECT_TRUE(start.acquire());
+}
+
+TEST(SingleInstance, FolderThatIsALinkIsRefused) {
+    const QString dir = scratch();
+    ASSERT_TRUE(QDir().mkpath(dir + "/elsewhere"));
+    ASSERT_TRUE(QFile::link(dir + "/elsewhere", dir + "/run"));
+    QSingleInstance start(dir + "/run");
+    QString error;
+    EXPECT_FALSE(start.acquire(&error));
+    EXPECT_TRUE(error.contains("not a folder of this user")) << error.toStdString();
+    EXPECT_FALSE(start.handOff("a.def"));
+    EXPECT_FALSE(QFile::exists(dir + "/elsewhere/Pelmora3.lock"));
+}
+
+TEST(SingleInstance, DefaultFolderIsTheUsersRuntimeFolder) {
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", scratch().toLocal8Bit());
+    EXPECT_EQ(QSingleInstance().handoffPath(), scratch() + "/pm3/open.pm3");
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(QSingleInstance().folder(), QDir::tempPath() + QString("/pm3-%1").arg(getuid()));
+    if (!old.isEmpty()) qputenv("XDG_RUNTIME_DIR", old);
+}
+
+TEST(HandOff, RecordsComeBackInOrderAndTheFileIsEmptied) {
+    QSingleInstance run(scratch() + "/run");
+    EXPECT_TRUE(run.takePending().isEmpty()); // no file yet
+    ASSERT_TRUE(run.handOff("chars/kfm/kfm.def"));
+    ASSERT_TRUE(run.handOff("/abs/folder"));
+    EXPECT_EQ(readFile(run.handoffPath()), QByteArray("chars/kfm/kfm.def\n/abs/folder\n"));
+    EXPECT_EQ(run.takePending(), QStringList({"chars/kfm/kfm.def", "/abs/folder"}));
+    EXPECT_EQ(readFile(run.handoffPath()), QByteArray());
+    EXPECT_TRUE(run.takePending().isEmpty());
+    run.handOff("x.sff");
+    run.clearPending();
+    EXPECT_TRUE(run.takePending().isEmpty());
+}
+
+// A writer appending while the reader reads and empties the file loses nothing.
+TEST(HandOff, NoRecordIsLostBetweenReadAndEmptying) {
+    QSingleInstance run(scratch() + "/run");
+    ASSERT_TRUE(run.handOff("start"));
+    run.takePending();
+    const int count = 1500;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < count; ++i)
+            run.handOff(QString("file%1.def").arg(i));
+        done = true;
+    });
+    QStringList got;
+    while (!done)
+        got += run.takePending();
+    writer.join();
+    got += run.takePending();
+    ASSERT_EQ(got.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(got[i], QString("file%1.def").arg(i));
+}
+
+// ---------------------------------------------------------------------------
+// Recent files.
+
+QStringList menuTexts(QMenu &menu) {
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        texts << (a->isSeparator() ? QString("|") : a->text());
+    return texts;
+}
+
+QStringList numbered(int n, const QString &prefix = "/p/f") {
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << prefix + QString::number(i) + ".def";
+    return out;
+}
+
+void writeHistory(const QString &path, const QStringList &entries) {
+    QByteArray xml = "<!DOCTYPE ZWQHistoryML>\n<history>\n";
+    for (const QString &e : entries)
+        xml += "    <entry file=\"" + e.toUtf8() + "\"/>\n";
+    writeFile(path, xml + "</history>\n");
+}
+
+TEST(RecentFiles, AddingKeepsTheListWithinTheMaximum) {
+    struct Case {
+        const char *name;
+        int loaded, max;
+        QString added;
+        int expectedSize;
+    };
+    const Case cases[] = {
+        {"full list drops the oldest", 30, 30, "/new.def", 30},
+        {"longer list from the file comes back to the maximum", 40, 30, "/new.def", 30},
+        {"lowered maximum", 10, 3, "/new.def", 3},
+        {"room left", 5, 30, "/new.def", 6},
+        {"present entry only moves", 30, 30, "/p/f7.def", 30},
+    };
+    QTarkoModel *settings = tarkoModel();
+    const QVariant oldMax = settings->settings["max_history"];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = scratch() + "/history.xml";
+        writeHistory(file, numbered(c.loaded));
+        settings->settings["max_history"] = c.max;
+        QMenu menu;
+        QHistoryManager history(&menu, file);
+        ASSERT_TRUE(history.load());
+        EXPECT_EQ(history.list().size(), c.loaded); // loading never cuts
+        history.addEntry(c.added);
+        EXPECT_EQ(history.list().size(), c.expectedSize);
+        EXPECT_EQ(history.list().first(), c.added);
+        if (c.added.startsWith("/p/"))
+            EXPECT_EQ(history.list().count(c.added), 1);
+        else
+            EXPECT_EQ(history.list().value(1), "/p/f0.def");
+        EXPECT_EQ(menu.actions().size(), c.expectedSize + 3);
+    }
+    settings->settings["max_history"] = oldMax;
+}
+
+TEST(RecentFiles, SaveAndLoadRoundTripAndBadFiles) {
+    const QString file = scratch() + "/history.xml";
+    QMenu menu;
+    QHistoryManager history(&menu, file);
+    EXPECT_FALSE(history.load()); // missing
+    history.addEntry("/a/one.def");
+    history.addEntry("/b/one.def");
+    history.addEntry("/a/two.x.def");
+    ASSERT_TRUE(history.save());
+    const QByteArray saved = readFile(file);
+    EXPECT_TRUE(saved.startsWith("<!DOCTYPE ZWQHistoryML>\n<history>\n    <entry file=\"/a/two.x.def\"/>"));
+    EXPECT_EQ(menuTexts(menu), QStringList({"two.x", "one", "one", "|", "Open all", "Clear"}));
+    EXPECT_EQ(menu.actions()[1]->data().toString(), "/b/one.def");
+
+    QHistoryManager again(nullptr, file);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.list(), history.list());
+
+    writeFile(file, "<!DOCTYPE ZWQHistoryML>\n<other><entry file=\"x\"/></other>\n");
+    QHistoryManager other(nullptr, file);
+    EXPECT_FALSE(other.load());
+    EXPECT_TRUE(other.list().isEmpty());
+
+    ScriptedPrompt prompt;
+    writeFile(file, "<history><entry file=");
+    QHistoryManager broken(nullptr, file);
+    EXPECT_FALSE(broken.load());
+    EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+TEST(RecentFiles, MissingFileAsksAndOpenAllKeepsOrder) {
+    const QString dir = scratch();
+    for (const char *n : {"a.def", "b.def"})
+        writeFile(dir + "/" + n, "[Info]\n");
+    QMenu menu;
+    QHistoryManager history(&menu, dir + "/history.xml");
+    history.addEntry(dir + "/gone.def");
+    history.addEntry(dir + "/b.def");
+    history.addEntry(dir + "/a.def");
+    QSignalSpy opened(&history, SIGNAL(entryTriggered(QString)));
+    QObject::connect(&history, &QHistoryManager::entryTriggered, &history,
+                     [&history](const QString &p) { history.addEntry(p); });
+
+    ScriptedPrompt prompt;
+    prompt.answers << QUserPrompt::No;
+    history.openEntry(dir + "/gone.def");
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, "File not found!");
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
+    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::Yes);
+    EXPECT_EQ(history.list().size(), 3);
+    EXPECT_EQ(opened.count(), 0);
+
+    const QStringList before = history.list();
+    prompt.answers << QUserPrompt::Yes;
+    menu.actions()[menu.actions().size() - 2]->trigger(); // Open all
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened[0][0].toString(), dir + "/a.def");
+    EXPECT_EQ(opened[1][0].toString(), dir + "/b.def");
+    EXPECT_EQ(history.list(), QStringList({dir + "/a.def", dir + "/b.def"})); // order kept, gone removed
+
+    menu.actions()[1]->trigger(); // b.def through its action
+    EXPECT_EQ(history.list().first(), dir + "/b.def");
+
+    menu.actions().last()->trigger(); // Clear
+    EXPECT_EQ(menuTexts(menu), QStringList({"|", "Open all", "Clear"}));
+}
+
+} // namespace
