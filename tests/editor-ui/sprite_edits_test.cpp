@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QListView>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QVector>
 
+#include "editor/editors/spralign.h"
 #include "editor/editors/spriteedits.h"
 #include "tests/editor-model/sprites_support.h"
 
@@ -360,6 +364,56 @@ TEST(SpriteEdits, EveryCommandUndoesToTheOriginal) {
         undoAll(sprites);
         EXPECT_EQ(spr::describe(sprites), original);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpriteAlignTool, ApplyShiftsTheSelectedAxesEachTime) {
+    QSprites sprites(nullptr, 0, false);
+    spr::addSprite(sprites, 0, 0, 10, 10, nullptr, spr::indexedImage(4, 4, 1));
+    spr::addSprite(sprites, 0, 1, 7, 7, nullptr, spr::indexedImage(4, 4, 2));
+    spr::addSprite(sprites, 0, 2, 0, 0, nullptr, spr::indexedImage(4, 4, 3));
+    QSpritesTestAccess::history(sprites).clear();
+    SprAlign dialog(nullptr, &sprites);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Alignment tool"));
+    int updates = 0;
+    QObject::connect(&dialog, &SprAlign::update, [&] { ++updates; });
+    auto axis = [&](uint i) { return QPoint(sprites.at(i)->offsetX(), sprites.at(i)->offsetY()); };
+
+    dialog.xVal->setValue(5);
+    dialog.yVal->setValue(-3);
+    dialog.pushButton->click(); // nothing selected: nothing changes, nothing said
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(axis(0), QPoint(10, 10));
+
+    QItemSelectionModel *sel = dialog.list->selectionModel();
+    sel->select(sprites.index(0, 0), QItemSelectionModel::Select);
+    sel->select(sprites.index(2, 0), QItemSelectionModel::Select);
+    dialog.pushButton->click();
+    EXPECT_EQ(axis(0), QPoint(15, 7));
+    EXPECT_EQ(axis(2), QPoint(5, -3));
+    dialog.pushButton->click();
+    EXPECT_EQ(axis(0), QPoint(20, 4));
+    EXPECT_EQ(axis(2), QPoint(10, -6));
+    EXPECT_EQ(axis(1), QPoint(7, 7));
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(QSpritesTestAccess::history(sprites).count(), 4); // one step per sprite
+
+    dialog.pushButton_4->click(); // Clear selection
+    EXPECT_TRUE(sel->selectedRows().isEmpty());
+    dialog.pushButton_3->click(); // Inverse of nothing: everything
+    EXPECT_EQ(sel->selectedRows().size(), 3);
+    dialog.pushButton_3->click();
+    EXPECT_TRUE(sel->selectedRows().isEmpty());
+    dialog.pushButton_5->click(); // Select all
+    EXPECT_EQ(sel->selectedRows().size(), 3);
+
+    QSprites empty(nullptr, 0, false);
+    SprAlign none(nullptr, &empty);
+    none.pushButton_5->click();
+    EXPECT_TRUE(none.list->selectionModel()->selectedRows().isEmpty());
 }
 
 } // namespace
