@@ -113,12 +113,14 @@ void BM_RemapLayers(benchmark::State &state) {
                     canvas.layers().layer(i)->remapColors(oldColours, &newColours);
             },
             [&] {
-                for (QImage &img : peers)
-                    for (int y = 0; y < img.height(); ++y) {
+                for (QImage &img : peers) {
+                    const int w = img.width(), h = img.height();
+                    for (int y = 0; y < h; ++y) {
                         uchar *line = img.scanLine(y);
-                        for (int x = 0; x < img.width(); ++x)
+                        for (int x = 0; x < w; ++x)
                             line[x] = lut[line[x]];
                     }
+                }
             });
     tkb::Report(state,
                 {"editor: remap of 3 indexed layers of 2048x2048 to another palette",

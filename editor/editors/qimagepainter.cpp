@@ -76,8 +76,62 @@ void QImagePainter::drawLine(QPoint a, QPoint b) {
 
 namespace {
 
+// Runs of one value along a row, a machine word at a time (the first pixel of
+// a word is its lowest byte on this little-endian platform).
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the run scans read pixels from the low bytes of a word");
+
+quint64 repeated(uchar v) {
+    return 0x0101010101010101ull * v;
+}
+quint64 repeated(QRgb v) {
+    return (quint64(v) << 32) | v;
+}
+
+// The first x in [x, end) whose pixel is not v; end when there is none.
+template <typename Pixel> int skipValue(const Pixel *line, int x, int end, Pixel v) {
+    constexpr int perWord = int(sizeof(quint64) / sizeof(Pixel));
+    const quint64 pattern = repeated(v);
+    while (x + perWord <= end) {
+        quint64 word;
+        std::memcpy(&word, line + x, sizeof(word));
+        if (const quint64 d = word ^ pattern) return x + int(__builtin_ctzll(d) / (8 * sizeof(Pixel)));
+        x += perWord;
+    }
+    while (x < end && line[x] == v)
+        ++x;
+    return x;
+}
+
+// The lowest x' <= x such that the pixels x' to x are all v (x's pixel is v).
+template <typename Pixel> int runStart(const Pixel *line, int x, Pixel v) {
+    constexpr int perWord = int(sizeof(quint64) / sizeof(Pixel));
+    const quint64 pattern = repeated(v);
+    while (x >= perWord) {
+        quint64 word;
+        std::memcpy(&word, line + x - perWord, sizeof(word));
+        if (word != pattern) break;
+        x -= perWord;
+    }
+    while (x > 0 && line[x - 1] == v)
+        --x;
+    return x;
+}
+
+// The first x in [x, end) whose pixel is v; end when there is none.
+int findValue(const uchar *line, int x, int end, uchar v) {
+    if (x >= end) return end;
+    const void *hit = std::memchr(line + x, v, size_t(end - x));
+    return hit ? int(static_cast<const uchar *>(hit) - line) : end;
+}
+int findValue(const QRgb *line, int x, int end, QRgb v) {
+    while (x < end && line[x] != v)
+        ++x;
+    return x;
+}
+
 // The pixels a fill may take: the target's value, inside the picture and the
-// mask, and selected while the selection clips. Rows are read in place.
+// mask, and selected while the selection clips (a null mask: everything the
+// mask covers is selected). Rows are read in place.
 template <typename Pixel> struct FillArea {
     uchar *bits;
     qsizetype bytesPerLine;
@@ -88,8 +142,27 @@ template <typename Pixel> struct FillArea {
 
     Pixel *row(int y) const { return reinterpret_cast<Pixel *>(bits + y * bytesPerLine); }
     const uchar *maskRow(int y) const { return maskBits ? maskBits + y * maskBytesPerLine : nullptr; }
-    static bool takes(const Pixel *line, const uchar *mask, int x, Pixel target) {
+    bool takes(const Pixel *line, const uchar *mask, int x) const {
         return line[x] == target && (!mask || mask[x] >= 1);
+    }
+    // The first x in [x, end) the fill takes, or does not take.
+    int nextTaken(const Pixel *line, const uchar *mask, int x, int end) const {
+        if (!mask) return findValue(line, x, end, target);
+        while (x < end && !takes(line, mask, x))
+            ++x;
+        return x;
+    }
+    int nextNotTaken(const Pixel *line, const uchar *mask, int x, int end) const {
+        if (!mask) return skipValue(line, x, end, target);
+        while (x < end && takes(line, mask, x))
+            ++x;
+        return x;
+    }
+    int firstOfRun(const Pixel *line, const uchar *mask, int x) const {
+        if (!mask) return runStart(line, x, target);
+        while (x > 0 && takes(line, mask, x - 1))
+            --x;
+        return x;
     }
 };
 
@@ -107,25 +180,18 @@ template <typename Pixel> void spanFill(const FillArea<Pixel> &a, QPoint seed, P
         const int y = p.y();
         Pixel *line = a.row(y);
         const uchar *mask = a.maskRow(y);
-        if (!FillArea<Pixel>::takes(line, mask, p.x(), a.target)) continue;
-        int x1 = p.x(), x2 = p.x();
-        while (x1 > 0 && FillArea<Pixel>::takes(line, mask, x1 - 1, a.target))
-            --x1;
-        while (x2 < a.width - 1 && FillArea<Pixel>::takes(line, mask, x2 + 1, a.target))
-            ++x2;
+        if (!a.takes(line, mask, p.x())) continue;
+        const int x1 = a.firstOfRun(line, mask, p.x());
+        const int x2 = a.nextNotTaken(line, mask, p.x(), a.width) - 1;
         std::fill(line + x1, line + x2 + 1, colour);
         for (int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= a.height) continue;
             const Pixel *next = a.row(ny);
             const uchar *nextMask = a.maskRow(ny);
-            int x = x1;
-            while (x <= x2) {
-                while (x <= x2 && !FillArea<Pixel>::takes(next, nextMask, x, a.target))
-                    ++x;
-                if (x > x2) break;
+            for (int x = a.nextTaken(next, nextMask, x1, x2 + 1); x <= x2;
+                 x = a.nextTaken(next, nextMask, x, x2 + 1)) {
                 stack.push_back(QPoint(x, ny));
-                while (x <= x2 && FillArea<Pixel>::takes(next, nextMask, x, a.target))
-                    ++x;
+                x = a.nextNotTaken(next, nextMask, x, x2 + 1);
             }
         }
     }

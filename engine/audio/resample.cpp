@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -20,6 +21,43 @@ struct MultiResampler {
     int outCap;
 };
 
+// Opening a library handle computes its filter table, tens of thousands of terms for the
+// high-quality filter, which a sound set paid once per sound and channel. The first handle of a
+// quality and factor range is kept as a template that is never fed; every handle is a copy of
+// it, which is the same fresh handle for the price of a copy. Sound loads run on the
+// pre-caching thread too, hence the lock.
+struct Template {
+    int highQuality;
+    double minFactor;
+    double maxFactor;
+    void *handle;
+};
+// A plain array, not destroyed at exit: the tables stay reachable until the process ends.
+const int kMaxTemplates = 16; // content at many rates drops the oldest
+std::mutex g_TemplatesLock;
+Template g_Templates[kMaxTemplates];
+int g_TemplateCount = 0;
+
+void *OpenLibraryHandle(int quality, double minFactor, double maxFactor) {
+    const int high = quality != 0;
+    std::lock_guard<std::mutex> lock(g_TemplatesLock);
+    for (int i = 0; i < g_TemplateCount; i++) {
+        const Template &t = g_Templates[i];
+        if (t.highQuality == high && t.minFactor == minFactor && t.maxFactor == maxFactor)
+            return resample_dup(t.handle);
+    }
+    void *handle = resample_open(high, minFactor, maxFactor);
+    if (!handle) return nullptr;
+    if (g_TemplateCount == kMaxTemplates) {
+        resample_close(g_Templates[0].handle);
+        for (int i = 1; i < kMaxTemplates; i++)
+            g_Templates[i - 1] = g_Templates[i];
+        g_TemplateCount--;
+    }
+    g_Templates[g_TemplateCount++] = {high, minFactor, maxFactor, handle};
+    return resample_dup(handle);
+}
+
 void CloseHandles(void **handles, int channels) {
     for (int c = 0; c < channels; c++)
         if (handles[c]) resample_close(handles[c]);
@@ -28,7 +66,7 @@ void CloseHandles(void **handles, int channels) {
 // Opens `channels` fresh library handles into `handles`; 1, or 0 with none left open.
 int OpenHandles(void **handles, int channels, int quality, double minFactor, double maxFactor) {
     for (int c = 0; c < channels; c++) {
-        handles[c] = resample_open(quality != 0, minFactor, maxFactor);
+        handles[c] = OpenLibraryHandle(quality, minFactor, maxFactor);
         if (!handles[c]) {
             CloseHandles(handles, c);
             for (int k = 0; k < channels; k++)
@@ -43,7 +81,12 @@ int OpenHandles(void **handles, int channels, int quality, double minFactor, dou
 
 void Resample_Init(int, int) {}
 
-void Resample_Deinit(void) {}
+void Resample_Deinit(void) {
+    std::lock_guard<std::mutex> lock(g_TemplatesLock);
+    for (int i = 0; i < g_TemplateCount; i++)
+        resample_close(g_Templates[i].handle);
+    g_TemplateCount = 0;
+}
 
 void *Resample_Open(int quality, int channels, double minFactor, double maxFactor) {
     if (channels < 1 || !(minFactor > 0) || !(maxFactor >= minFactor)) return nullptr;

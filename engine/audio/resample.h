@@ -9,8 +9,9 @@
 #define TK_ENGINE_AUDIO_RESAMPLE_H
 
 // Process-wide set-up and tear-down of the resampling library, called at
-// sound and music start-up with (quality is 0, quality is 1). The library
-// keeps no global state, so both do nothing.
+// sound and music start-up with (quality is 0, quality is 1). Set-up does
+// nothing; tear-down frees the filter tables kept for later handles (open
+// handles stay valid).
 void Resample_Init(int lowQuality, int highQuality);
 void Resample_Deinit(void);
 

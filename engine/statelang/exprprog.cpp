@@ -1316,8 +1316,11 @@ ExprProgram *ExprProg_Build(const Expr *e) {
     if (!prog) return nullptr;
     prog->self = *e;
     prog->self.program = nullptr;
+    // about one step and one known value per item: room for them at once
     std::vector<Build> steps;
     std::vector<Known> known;
+    steps.reserve((size_t)e->count);
+    known.reserve((size_t)e->count);
     auto emit = [&](NodeFn fn, int a, int b, int c) {
         Build s{};
         s.node.fn = fn;

@@ -147,7 +147,10 @@ inline unsigned FilterBit(const char *text) {
 // The length of the key at the start of text: its characters up to the first terminator or
 // key-ending character.
 inline int KeyLength(const char *text) {
-    return (int)strcspn(text, " \t\r=");
+    int n = 0;
+    while (kKeyByte.v[(unsigned char)text[n]])
+        ++n;
+    return n;
 }
 
 // A hash of the n key characters at text, the same for the same key in any case: its length and

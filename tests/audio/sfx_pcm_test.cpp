@@ -1,5 +1,6 @@
 // Sample converters, conversion streams and the multi-channel resampler.
 #include <gtest/gtest.h>
+#include <libresample.h>
 
 #include <cmath>
 #include <cstdint>
@@ -493,6 +494,68 @@ TEST(MultiChannelResampler, EachChannelMatchesAOneChannelRun) {
             ASSERT_EQ(rp, produced);
             for (int i = 0; i < produced; i++)
                 ASSERT_EQ(out[i * ch + c], ref[i]) << "channel " << c;
+        }
+    }
+}
+
+// Handles share their filter tables: every handle must still start as a freshly opened library
+// handle does, whatever another handle of the same factors went through before it (fed, reset,
+// closed, the tables freed at shut-down), and whatever other factors were opened in between.
+TEST(MultiChannelResampler, EveryHandleStartsFresh) {
+    const int frames = 2000;
+    std::vector<float> in(frames);
+    std::mt19937 rng(11);
+    for (float &v : in)
+        v = std::uniform_real_distribution<float>(-1, 1)(rng);
+    auto run = [&](void *h, bool library, double factor) {
+        std::vector<float> out(8000);
+        int consumed = 0, produced = 0;
+        for (int piece : {333, 1667}) {
+            int used = 0;
+            const int last = consumed + piece >= frames;
+            const int got = library ? resample_process(h, factor, in.data() + consumed, piece, last, &used,
+                                                       out.data() + produced, (int)out.size() - produced)
+                                    : Resample_Process(h, factor, in.data() + consumed, piece, last, &used,
+                                                       out.data() + produced, (int)out.size() - produced);
+            EXPECT_GE(got, 0);
+            consumed += used;
+            produced += got < 0 ? 0 : got;
+        }
+        out.resize(produced);
+        return out;
+    };
+    for (int quality = 0; quality <= 1; quality++) {
+        for (double factor : {44100.0 / 22050.0, 44100.0 / 48000.0}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", factor " << factor);
+            void *library = resample_open(quality, factor, factor);
+            ASSERT_NE(library, nullptr);
+            const std::vector<float> expected = run(library, true, factor);
+            resample_close(library);
+            ASSERT_GT(expected.size(), 1000u);
+
+            void *first = Resample_Open(quality, 1, factor, factor);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(run(first, false, factor), expected);
+            // a second handle while the first, fed, is still open
+            void *second = Resample_Open(quality, 1, factor, factor);
+            EXPECT_EQ(run(second, false, factor), expected);
+            Resample_Close(second);
+            ASSERT_EQ(Resample_Reset(first), 1);
+            EXPECT_EQ(run(first, false, factor), expected);
+            Resample_Close(first);
+            // other factors in between, more of them than are kept
+            for (int k = 0; k < 20; k++)
+                Resample_Close(Resample_Open(quality, 1, 1.0 + k / 64.0, 1.0 + k / 64.0));
+            void *third = Resample_Open(quality, 1, factor, factor);
+            EXPECT_EQ(run(third, false, factor), expected);
+            // the tables freed at shut-down: an open handle keeps working
+            Resample_Deinit();
+            ASSERT_EQ(Resample_Reset(third), 1);
+            EXPECT_EQ(run(third, false, factor), expected);
+            Resample_Close(third);
+            void *fourth = Resample_Open(quality, 1, factor, factor);
+            EXPECT_EQ(run(fourth, false, factor), expected);
+            Resample_Close(fourth);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -27,8 +28,10 @@
 namespace {
 
 const std::string kGame = TK_GAME_DIR;
-const int kShards = 16;
-const int kCasesPerShard = 13;
+// 208 cases in 104 shards of two: a shard of two runs stays well under a minute on a loaded
+// machine under the sanitizers.
+const int kCases = 208;
+const int kShards = 104;
 const long kMaxRssKb = 1024L * 1024;
 
 // How a case starts the engine.
@@ -279,7 +282,7 @@ std::vector<Case> MakeCases() {
     std::vector<Case> cases;
     std::mt19937 rng(20261213);
     const int files = sizeof kFiles / sizeof kFiles[0];
-    for (int i = 0; i < kShards * kCasesPerShard; ++i) {
+    for (int i = 0; i < kCases; ++i) {
         const FileKind &f = kFiles[i % files];
         const int round = i / files; // the family of damage of this round
         Mutation m;
@@ -310,30 +313,63 @@ std::vector<Case> MakeCases() {
 
 // ---- the run and its checks ------------------------------------------------------------------
 
-// What the folder holds: each path with its kind and, for a regular file, its bytes.
-std::map<std::string, std::string> Snapshot(const std::string &root, const std::string &rel = "") {
-    std::map<std::string, std::string> out;
+// What the folder holds, path by path: its kind and the status that changes with any write to
+// it (the change time moves on every write, so a file whose status is the same holds the same
+// bytes). Bytes are read only where the status differs.
+struct Entry {
+    char kind = 0; // 'd' folder, 'f' regular file, 'l' link, 's' anything else
+    struct stat st = {};
+    std::string target; // a link's
+
+    bool Same(const Entry &o) const {
+        return kind == o.kind && st.st_ino == o.st.st_ino && st.st_size == o.st.st_size &&
+               st.st_mode == o.st.st_mode && st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec && st.st_ctim.tv_sec == o.st.st_ctim.tv_sec &&
+               st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec && target == o.target;
+    }
+};
+using Listing = std::map<std::string, Entry>;
+
+Listing List(const std::string &root, const std::string &rel = "") {
+    Listing out;
     for (const std::string &name : tkt::ListDir(root + "/" + rel)) {
         const std::string path = rel.empty() ? name : rel + "/" + name;
         const std::string full = root + "/" + path;
-        struct stat st;
-        if (lstat(full.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            out[path] = "folder";
-            for (auto &e : Snapshot(root, path))
-                out.insert(e);
-        } else if (S_ISREG(st.st_mode)) {
-            out[path] = "file:" + (st.st_size > (1 << 20) && st.st_blocks == 0 ? std::string("sparse")
-                                                                               : tkt::ReadFile(full));
-        } else if (S_ISLNK(st.st_mode)) {
+        Entry e;
+        if (lstat(full.c_str(), &e.st) != 0) continue;
+        if (S_ISDIR(e.st.st_mode)) {
+            e.kind = 'd';
+            for (auto &inner : List(root, path))
+                out.insert(inner);
+        } else if (S_ISREG(e.st.st_mode)) {
+            e.kind = 'f';
+        } else if (S_ISLNK(e.st.st_mode)) {
+            e.kind = 'l';
             char target[512] = "";
             const ssize_t n = readlink(full.c_str(), target, sizeof target - 1);
-            out[path] = "link:" + std::string(target, n > 0 ? (size_t)n : 0);
+            e.target.assign(target, n > 0 ? (size_t)n : 0);
         } else {
-            out[path] = "special";
+            e.kind = 's';
         }
+        out[path] = e;
     }
     return out;
+}
+
+// What a path holds, to compare: its kind and, for a regular file, its bytes (a huge sparse file
+// is not read).
+std::string Content(const std::string &full, const Entry &e) {
+    switch (e.kind) {
+    case 'd':
+        return "folder";
+    case 'l':
+        return "link:" + e.target;
+    case 'f':
+        return "file:" + (e.st.st_size > (1 << 20) && e.st.st_blocks == 0 ? std::string("sparse")
+                                                                          : tkt::ReadFile(full));
+    default:
+        return "special";
+    }
 }
 
 bool IsAIFile(const std::string &bytes) {
@@ -350,9 +386,69 @@ std::string Tail(const std::string &text, size_t n = 3000) {
     return text.size() > n ? "..." + text.substr(text.size() - n) : text;
 }
 
-void Prepare(const std::string &dir, Mode mode) {
-    tkt::RemoveTree(dir);
-    ASSERT_TRUE(tkt::CopyTree(kGame, dir));
+// A copy of the kit's game folder that the cases of one test share: made once, and after each
+// case only what the case changed is put back from the kit's folder.
+class GameCopy {
+  public:
+    explicit GameCopy(const std::string &dir) : dir_(dir) {
+        tkt::RemoveTree(dir_);
+        EXPECT_TRUE(tkt::CopyTree(kGame, dir_));
+        pristine_ = List(dir_);
+    }
+    const std::string &dir() const { return dir_; }
+
+    // The folder as the kit has it: what is new goes, what changed is copied again.
+    void Restore() {
+        const Listing now = List(dir_);
+        std::vector<std::string> redo;
+        for (const auto &n : now) {
+            auto p = pristine_.find(n.first);
+            if (p == pristine_.end() || !p->second.Same(n.second)) redo.push_back(n.first);
+        }
+        for (const auto &p : pristine_)
+            if (!now.count(p.first)) redo.push_back(p.first);
+        std::sort(redo.begin(), redo.end()); // a folder before what it holds
+        for (const std::string &path : redo) {
+            auto p = pristine_.find(path);
+            // a folder that is still one keeps what it holds: what changed in it is in the list
+            struct stat st;
+            if (p != pristine_.end() && p->second.kind == 'd' &&
+                lstat((dir_ + "/" + path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            tkt::RemoveTree(dir_ + "/" + path);
+            if (p == pristine_.end()) continue;
+            if (p->second.kind == 'd') {
+                ASSERT_TRUE(tkt::CopyTree(kGame + "/" + path, dir_ + "/" + path)) << path;
+            } else {
+                std::error_code ec;
+                std::filesystem::copy_file(kGame + "/" + path, dir_ + "/" + path, ec);
+                ASSERT_FALSE(ec) << path << ": " << ec.message();
+            }
+        }
+        const Listing restored = List(dir_);
+        ASSERT_EQ(restored.size(), pristine_.size());
+        for (const auto &r : restored) {
+            auto p = pristine_.find(r.first);
+            ASSERT_TRUE(p != pristine_.end()) << r.first;
+            ASSERT_EQ(p->second.kind, r.second.kind) << r.first;
+            if (r.second.kind == 'f') {
+                ASSERT_EQ(p->second.st.st_size, r.second.st.st_size) << r.first;
+            }
+        }
+        pristine_ = restored;
+    }
+
+    // Runs the engine in the folder and checks how the run ended and what it left.
+    void Check(const std::string &name, Mode mode, int seed, int quitTick = 240);
+
+  private:
+    std::string dir_;
+    Listing pristine_; // the folder as the kit has it
+};
+
+void Prepare(GameCopy &game, Mode mode) {
+    game.Restore();
+    const std::string &dir = game.dir();
     if (mode == STRESS) {
         // the zipped character takes both cells of the roster
         std::string select = tkt::ReadFile(dir + "/data/select.def");
@@ -362,11 +458,24 @@ void Prepare(const std::string &dir, Mode mode) {
                        "basic.zip, stages/stage0.def\nbasic.zip, stages/stage0.def");
         tkt::WriteFile(dir + "/data/select.def", select);
     }
-    std::remove((dir + "/tarko.log").c_str());
 }
 
-void RunCase(const std::string &name, const std::string &dir, Mode mode, int seed, int quitTick = 240) {
-    const std::map<std::string, std::string> before = Snapshot(dir);
+void GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick) {
+    // What the case made of the folder: the bytes of what differs from the kit's folder are
+    // read now, those of the rest are the kit's.
+    const Listing before = List(dir_);
+    std::map<std::string, std::string> damaged;
+    for (const auto &b : before) {
+        auto p = pristine_.find(b.first);
+        if (p == pristine_.end() || !p->second.Same(b.second))
+            damaged[b.first] = Content(dir_ + "/" + b.first, b.second);
+    }
+    auto contentBefore = [&](const std::string &path) {
+        auto d = damaged.find(path);
+        if (d != damaged.end()) return d->second;
+        return Content(kGame + "/" + path, pristine_.at(path));
+    };
+
     tkt::ToolOptions options;
     options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     options.mergeErr = true;
@@ -385,8 +494,8 @@ void RunCase(const std::string &name, const std::string &dir, Mode mode, int see
         options.env.push_back("TK_TEST_KEYS=300:274,320:122");
         args = {"-stresstest", "1", "-speedtest", "-sessionseed", std::to_string(seed)};
     }
-    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
-    const std::string log = tkt::ReadFile(dir + "/tarko.log");
+    const tkt::ToolRun run = tkt::RunTool("tarko", args, dir_, options);
+    const std::string log = tkt::ReadFile(dir_ + "/tarko.log");
     SCOPED_TRACE(name);
     // The tool runner has already failed the test for a signal, a sanitizer report or a hang.
     if (run.exitCode == 0) {
@@ -398,12 +507,18 @@ void RunCase(const std::string &name, const std::string &dir, Mode mode, int see
         EXPECT_NE(log.find("Exit with an error.\n"), std::string::npos) << Tail(log);
     }
     EXPECT_LE(run.maxRssKb, kMaxRssKb) << "memory";
-    const std::map<std::string, std::string> after = Snapshot(dir);
+    const Listing after = List(dir_);
     for (const auto &a : after) {
         auto b = before.find(a.first);
-        if (b != before.end() && b->second == a.second) continue;
-        EXPECT_TRUE(OwnOutput(a.first, b == before.end() ? nullptr : &b->second, &a.second))
-            << "the run changed " << a.first;
+        if (b != before.end() && b->second.Same(a.second)) continue;
+        const std::string now = Content(dir_ + "/" + a.first, a.second);
+        if (b == before.end()) {
+            EXPECT_TRUE(OwnOutput(a.first, nullptr, &now)) << "the run made " << a.first;
+            continue;
+        }
+        const std::string was = contentBefore(a.first);
+        if (was == now) continue;
+        EXPECT_TRUE(OwnOutput(a.first, &was, &now)) << "the run changed " << a.first;
     }
     for (const auto &b : before)
         EXPECT_TRUE(after.count(b.first)) << "the run removed " << b.first;
@@ -413,12 +528,13 @@ class HostileContent : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileContent, RunsEndInAMatchOrALoggedRefusal) {
     static const std::vector<Case> cases = MakeCases();
-    const std::string dir = tkt::CurrentDir() + "/game";
+    GameCopy game(tkt::CurrentDir() + "/game");
+    const std::string &dir = game.dir();
     for (size_t i = (size_t)GetParam(); i < cases.size(); i += kShards) {
         const Case &c = cases[i];
-        Prepare(dir, c.mode);
+        Prepare(game, c.mode);
         c.mutation.apply(dir, dir + "/" + c.file);
-        RunCase(c.name, dir, c.mode, (int)i);
+        game.Check(c.name, c.mode, (int)i);
         if (HasFailure()) break; // the folder of the first failing case stays for a look
     }
 }
@@ -452,8 +568,8 @@ void ApplyEdit(const std::string &dir, const Edit &e) {
     tkt::WriteFile(path, t);
 }
 
-TEST(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
-    const LimitCase cases[] = {
+const std::vector<LimitCase> &LimitCases() {
+    static const std::vector<LimitCase> cases = {
         {"hit damage",
          {{"chars/basic/basic.cns", "damage = ", "damage = -2147483648, -2147483648 ;"},
           {"chars/second/second.cns", "damage = ", "damage = -2147483648, -2147483648 ;"}}},
@@ -485,17 +601,30 @@ TEST(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
           {"data/tarko.cfg", "PlayerCache = 8", "PlayerCache = 2147483647"},
           {"data/tarko.cfg", "Time = 99", "Time = 2147483647"}}},
     };
-    const std::string dir = tkt::CurrentDir() + "/game";
-    for (const LimitCase &c : cases) {
-        Prepare(dir, QUICK);
-        // the fighters start close: they hit each other early
-        ApplyEdit(dir, {"stages/stage0.def", "p1startx = -140", "p1startx = -30"});
-        ApplyEdit(dir, {"stages/stage0.def", "p2startx = 140", "p2startx = 30"});
-        for (const Edit &e : c.edits)
-            ApplyEdit(dir, e);
-        RunCase(c.name, dir, QUICK, 7, 900);
-        if (HasFailure()) break;
-    }
+    return cases;
 }
+
+// One test per case, so that the cases run side by side.
+class HostileContentLimits : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
+    const LimitCase &c = LimitCases()[GetParam()];
+    GameCopy game(tkt::CurrentDir() + "/game");
+    const std::string &dir = game.dir();
+    Prepare(game, QUICK);
+    // the fighters start close: they hit each other early
+    ApplyEdit(dir, {"stages/stage0.def", "p1startx = -140", "p1startx = -30"});
+    ApplyEdit(dir, {"stages/stage0.def", "p2startx = 140", "p2startx = 30"});
+    for (const Edit &e : c.edits)
+        ApplyEdit(dir, e);
+    game.Check(c.name, QUICK, 7, 900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileContentLimits, ::testing::Range<size_t>(0, LimitCases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             std::string name = LimitCases()[info.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 } // namespace

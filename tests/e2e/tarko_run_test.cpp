@@ -369,6 +369,24 @@ TEST(TarkoRun, QuickVersusWithAFighterThatCannotBeOpenedFails) {
     }
 }
 
+// A fatal error met during the match (a state that changes to itself without end) is written to
+// the status log in full, not only to standard error; the run ends with exit code 1.
+TEST(TarkoRun, AFatalErrorInTheMatchReachesTheLog) {
+    std::string dir = MakeGame("stuckloop");
+    const std::string states = dir + "/chars/basic/common.cns";
+    std::string text = shelltest::ReadFile(states);
+    const size_t at = text.find("[State 0, anim]");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "[State 0, again]\ntype = ChangeState\ntrigger1 = 1\nvalue = 0\n\n");
+    shelltest::WriteFile(states, text);
+    RunResult r = RunTarko(dir, "-nosound -p1 basic -p2 second -s stage0 -rounds 1", {}, 3000);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const char *message = "State machine stuck in loop (stopped after 2500 loops): 0 for basic\n";
+    EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+    ExpectInOrder(Log(dir), {"Playing quick VS.\n", "Error detected.\n", message,
+                             "Check your states for infinite ChangeState loops.", "Exit with an error.\n"});
+}
+
 // Content that loads but cannot all be used is named in the status log, once: a stage tune or
 // the menus' tune that cannot be decoded, a sprite whose compression code has no decoder.
 TEST(TarkoRun, DamagedMusicAndSpritesAreNamedInTheLog) {

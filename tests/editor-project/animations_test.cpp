@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "tests/editor-project/animations_support.h"
 
@@ -794,8 +795,11 @@ TEST(AnimationEditing, InterFrameLinesAndTheSectionCursor) {
 
 // ---------------------------------------------------------------- property test
 
-// Each seed's sequence of edits is its own test (side by side on a test run with several jobs).
-class AnimationModelEdits : public ::testing::TestWithParam<unsigned> {};
+// Each seed's sequence of 250 edits runs in two pieces, each its own test (side by side on a test
+// run with several jobs): the first compares after steps 0 to 124; the second makes the same
+// first 125 edits without comparing and compares after steps 125 to 249.
+const int kEditSteps = 250, kEditPieces = 2;
+class AnimationModelEdits : public ::testing::TestWithParam<std::tuple<unsigned, int>> {};
 
 TEST_P(AnimationModelEdits, RandomEditsLeaveTheModelOfAFreshLoad) {
     static const char *const snippets[] = {
@@ -826,7 +830,9 @@ TEST_P(AnimationModelEdits, RandomEditsLeaveTheModelOfAFreshLoad) {
         QStringLiteral("; Stand\n[Begin Action 0]\nClsn2Default: 1\n  Clsn2[0] = -10, -80, 10, 0\n"
                        "0,0, 0,0, 5\nClsn1: 1\n  Clsn1[0] = 0, -60, 30, -50\n0,1, 0,0, 5, H\n\n"
                        "[Begin Action 20]\nLoopStart\n20,0, 0,0, 4\n20,1, 0,0, 4\n");
-    const unsigned seed = GetParam();
+    const unsigned seed = std::get<0>(GetParam());
+    const int piece = std::get<1>(GetParam());
+    const int firstCompared = piece * kEditSteps / kEditPieces, end = (piece + 1) * kEditSteps / kEditPieces;
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return n <= 0 ? 0 : int(rng() % unsigned(n)); };
     AnimationDocument d(start);
@@ -838,7 +844,7 @@ TEST_P(AnimationModelEdits, RandomEditsLeaveTheModelOfAFreshLoad) {
         return a->frameCount() ? a->frameAt(pick(a->frameCount())) : nullptr;
     };
     auto rect = [&] { return QBoxRect(pick(41) - 20, pick(41) - 20, pick(41) - 20, pick(41) - 20); };
-    for (int step = 0; step < 250; ++step) {
+    for (int step = 0; step < end; ++step) {
         const int len = doc->characterCount() - 1;
         const int op = pick(22);
         QString what;
@@ -969,10 +975,16 @@ TEST_P(AnimationModelEdits, RandomEditsLeaveTheModelOfAFreshLoad) {
             break;
         }
         }
+        if (step < firstCompared) continue;
         const QStringList model = dumpModel(d, false);
         const QStringList fresh = freshModel(d.plain(), false);
         ASSERT_EQ(model, fresh) << "step " << step << " (" << what.toStdString() << ") text:\n"
                                 << d.plain().toStdString();
     }
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, AnimationModelEdits, ::testing::Range(1u, 7u));
+INSTANTIATE_TEST_SUITE_P(Seeds, AnimationModelEdits,
+                         ::testing::Combine(::testing::Range(1u, 7u), ::testing::Range(0, kEditPieces)),
+                         [](const ::testing::TestParamInfo<std::tuple<unsigned, int>> &info) {
+                             return "seed" + std::to_string(std::get<0>(info.param)) + "_piece" +
+                                    std::to_string(std::get<1>(info.param));
+                         });

@@ -247,9 +247,11 @@ TEST_F(CacheTest, PurgeOrderAndCapacityGrowth) {
     EXPECT_NE(log.find("Player c4 cache count reduced: 0\n"), std::string::npos);
 }
 
-// The capacity is playercache + 2; the select screen only raises it.
+// The capacity is playercache + 2 (at most the largest int); the select screen only raises it.
 TEST_F(CacheTest, Capacity) {
-    const struct { int playerCache, capacity; } cases[] = {{0, 2}, {-5, 2}, {1, 3}, {10, 12}};
+    const struct {
+        int playerCache, capacity;
+    } cases[] = {{0, 2}, {-5, 2}, {1, 3}, {2147483647, 2147483647}, {2147483646, 2147483647}, {10, 12}};
     for (const auto &c : cases) {
         Char_CacheConfigure(c.playerCache, 1);
         EXPECT_EQ(Char_CacheCapacity(), c.capacity) << c.playerCache;

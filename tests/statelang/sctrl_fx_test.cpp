@@ -343,6 +343,48 @@ TEST_F(FxTest, GameMakeAnimChecksItsValues) {
     EXPECT_NE(Messages().find("negative random param for GameMakeAnim"), std::string::npos);
 }
 
+// A fight effect placed at a position past the 32-bit range stays at the far side it was placed
+// on: the position and the random spread saturate instead of wrapping to the other side.
+TEST_F(FxTest, GameMakeAnimPositionsSaturate) {
+    TxtParse *tp = OpenText("[Begin Action 0]\n0,0, 0,0, 5\n", "fightfx.air");
+    AnimSet *fx = tp ? AIR_Parse(tp) : nullptr;
+    ASSERT_NE(fx, nullptr);
+    AnimObjList *list = AnimObjList_Create();
+    ASSERT_NE(list, nullptr);
+    ctl.fightFxList = list;
+    ctl.fightFxAnims = fx;
+    const struct {
+        int facing;
+        const char *lines;
+        int x, y;
+    } cases[] = {
+        {1, "pos = 2147483647, -2147483648", INT_MAX, INT_MIN},
+        {-1, "pos = 2147483647, 2147483647", INT_MIN, INT_MAX},
+        {1, "pos = 2147483647, 2147483647\nrandom = 2147483647", INT_MAX, INT_MAX},
+        {-1, "pos = -2147483648, -2147483648\nrandom = 2147483647", INT_MAX, INT_MIN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        AnimObjList_Clear(list);
+        p->facing = c.facing;
+        RunOne(p, std::string("type = GameMakeAnim\nvalue = 0\n") + c.lines);
+        const AnimObj *o = (const AnimObj *)SlotArray_First(list->objects);
+        ASSERT_NE(o, nullptr);
+        if (std::string(c.lines).find("random") == std::string::npos) {
+            EXPECT_EQ(o->x, c.x);
+            EXPECT_EQ(o->y, c.y);
+        } else {
+            // the spread moves the effect by up to half of it either way from where it saturated
+            EXPECT_EQ(o->x > 0, c.x > 0) << o->x;
+            if (c.y) EXPECT_EQ(o->y > 0, c.y > 0) << o->y;
+        }
+    }
+    ctl.fightFxList = nullptr;
+    ctl.fightFxAnims = nullptr;
+    AnimObjList_Free(list);
+    AnimSet_Free(fx);
+}
+
 // ---------------------------------------------------------------- pauses and palette effects
 
 TEST_F(FxTest, PauseChecksItsTimes) {
