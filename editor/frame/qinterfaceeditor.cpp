@@ -66,7 +66,7 @@ void QTextDocumentEditor::deactivate() {
     }
     if (connectedDocument) disconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
     connectedDocument = nullptr;
-    if (workspace) workspace->setDocument(nullptr);
+    if (edit) edit->setDocument(nullptr);
 }
 
 void QTextDocumentEditor::navigateTo(int fileIndex, int index, int line) {

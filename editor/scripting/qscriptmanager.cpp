@@ -1,5 +1,6 @@
 #include "editor/scripting/qscriptmanager.h"
 
+#include "editor/frame/qinterface.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qproject.h"
 #include "editor/scripting/luaconvert.h"
@@ -13,7 +14,17 @@
 
 #include <stdexcept>
 
-ScriptProjects scriptProjects;
+static int interfaceProjectCount() {
+    QInterface *frame = QInterface::instance();
+    return frame ? frame->projectCount() : 0;
+}
+
+static QProject *interfaceProject(int index) {
+    QInterface *frame = QInterface::instance();
+    return frame ? frame->project(index) : nullptr;
+}
+
+ScriptProjects scriptProjects = {interfaceProjectCount, interfaceProject};
 QMessages *scriptMessages = nullptr;
 QByteArray currentScriptName;
 QScriptManager *scriptManager = nullptr;

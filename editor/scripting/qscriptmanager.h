@@ -15,14 +15,14 @@ struct lua_State;
 class QMessages;
 class QProject;
 
-// The open projects as the program's interface lists them. The shell installs
-// the two functions; until then no project is open.
+// The open projects, as the program's interface lists them (the defaults ask
+// the one QInterface; none is open while there is no interface).
 struct ScriptProjects {
     // The number of open projects.
-    int (*count)() = nullptr;
+    int (*count)();
     // The open project at a tab index; the current project when the index is
     // negative or too large; null when no project is open.
-    QProject *(*project)(int index) = nullptr;
+    QProject *(*project)(int index);
 };
 extern ScriptProjects scriptProjects;
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 // The default engine icon lives in this library's resources.
-static void initEngineIcon() {
+void initEngineIcon() {
     Q_INIT_RESOURCE(engineicon);
 }
 
@@ -149,6 +149,13 @@ void TarkoDlg::on_pushButton_2_clicked() {
 
 void TarkoDlg::on_comboBox_currentIndexChanged(int index) {
     if (index >= 0 && index < presetTotal) ui->tarkoParams->setText(presetParameters(index));
+}
+
+bool editEngineEntry(QWidget *parent, QTarkoEntry &entry, bool isNew) {
+    TarkoDlg dialog(parent, isNew ? nullptr : &entry);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    entry = dialog.entry();
+    return true;
 }
 
 // ------------------------------------------------------------------ TarkoRunDlg

@@ -53,6 +53,15 @@ struct TarkoDlg::Form {
     QDialogButtonBox *buttonBox;
 };
 
+// The engine entry dialog as the Options dialog's Add and Edit buttons open it
+// (Options::setEntryDialog): runs TarkoDlg modally over `entry` (empty fields
+// when `isNew`); true, with the dialog's fields in `entry`, when confirmed.
+bool editEngineEntry(QWidget *parent, QTarkoEntry &entry, bool isNew);
+
+// Registers the default engine icon (":/imgs/Imgs/tarko.png") for the engine
+// lists; the dialogs do it themselves, a list shown without them calls it once.
+void initEngineIcon();
+
 class TarkoRunDlg : public QDialog {
     Q_OBJECT
   public:

@@ -8,6 +8,7 @@
 #define PM3_TESTS_EDITOR_SHELL_INTERFACE_PLACEHOLDERS_H
 
 #include <QLabel>
+#include <QTreeView>
 #include <QStringList>
 
 #include "editor/frame/qinterface.h"
@@ -214,6 +215,8 @@ class PlaceholderTextEditor : public QTextDocumentEditor {
             return project->states(0);
         }
     }
+
+    void setTree(QTreeView *view) { tree = view; }
 
   public slots:
     void clear() override {}

@@ -493,6 +493,48 @@ TEST_F(OptionsTest, OpenedFromTheToolsMenuApplyChangesTheInterface) {
     qApp->setStyleSheet(QString());
 }
 
+// Every editing widget's state by object name, one line each.
+QStringList widgetStates(const QDialog &dialog) {
+    QStringList states;
+    for (const QObject *o : dialog.findChildren<QObject *>()) {
+        QString state;
+        if (auto *b = qobject_cast<const QAbstractButton *>(o))
+            state = checked(const_cast<QAbstractButton *>(b));
+        else if (auto *c = qobject_cast<const QComboBox *>(o))
+            state = QString::number(c->currentIndex()) + QLatin1Char(' ') + c->currentText();
+        else if (auto *n = qobject_cast<const QSpinBox *>(o))
+            state = QString::number(n->value());
+        else if (auto *l = qobject_cast<const QSlider *>(o))
+            state = QString::number(l->value());
+        else if (auto *e = qobject_cast<const QLineEdit *>(o))
+            state = e->text();
+        else if (auto *t = qobject_cast<const QLabel *>(o))
+            state = t->text();
+        else
+            continue;
+        states.append(o->objectName() + QStringLiteral(": ") + state);
+    }
+    return states;
+}
+
+// Each opening reads the store afresh: opened twice without an Apply between,
+// the dialog shows the same states, whatever was changed and left unapplied.
+TEST_F(OptionsTest, OpeningTwiceShowsTheSameStates) {
+    store->settings[QStringLiteral("background_type")] = QStringLiteral("3");
+    store->settings[QStringLiteral("background_x")] = QStringLiteral("7");
+    store->settings[QStringLiteral("language")] = QStringLiteral("pt-br");
+    QStringList first, second;
+    run([&](Options &dialog, Ui::Options &ui) {
+        first = widgetStates(dialog);
+        click(ui.bkDef1);
+        ui.preset->setCurrentIndex(ui.preset->findText(QStringLiteral("Dark")));
+        click(ui.lineNum);
+    });
+    run([&](Options &dialog, Ui::Options &) { second = widgetStates(dialog); });
+    EXPECT_GT(first.size(), 60);
+    EXPECT_EQ(first.join(QLatin1Char('\n')).toStdString(), second.join(QLatin1Char('\n')).toStdString());
+}
+
 // --- the iconset, style sheet and colour set rules --------------------------
 
 // The store keeps an explicit name, the empty "preset's choice" for the

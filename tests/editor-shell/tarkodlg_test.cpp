@@ -121,3 +121,36 @@ TEST(TarkoRunDlg, DoubleClickingAnEngineConfirmsIt) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST(TarkoDlg, EditsAnEntryForTheOptionsDialog) {
+    // the next modal entry dialog gets `name` typed in and is confirmed, or is cancelled
+    auto answer = [](QTimer &timer, const QString &name, bool confirm) {
+        QObject::connect(&timer, &QTimer::timeout, [&timer, name, confirm] {
+            auto *d = qobject_cast<TarkoDlg *>(QApplication::activeModalWidget());
+            if (!d) return;
+            timer.stop();
+            d->form()->tarkoName->setText(name);
+            confirm ? d->accept() : d->reject();
+        });
+        timer.start(5);
+    };
+    QTarkoEntry entry{"Old", "/e/old", "%0 -x", "/e/old.png"};
+    {
+        QTimer timer;
+        answer(timer, "Changed", false);
+        EXPECT_FALSE(editEngineEntry(nullptr, entry, false));
+        EXPECT_EQ(fields(entry), QStringList({"Old", "/e/old", "%0 -x", "/e/old.png"}));
+    }
+    {
+        QTimer timer;
+        answer(timer, "Changed", true);
+        EXPECT_TRUE(editEngineEntry(nullptr, entry, false));
+        EXPECT_EQ(fields(entry), QStringList({"Changed", "/e/old", "%0 -x", "/e/old.png"}));
+    }
+    {
+        QTimer timer;
+        answer(timer, "New", true);
+        EXPECT_TRUE(editEngineEntry(nullptr, entry, true));
+        EXPECT_EQ(fields(entry), QStringList({"New", "", "%0 %0", ""}));
+    }
+}

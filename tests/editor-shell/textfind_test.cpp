@@ -2,7 +2,11 @@
 // over the definitions editor placeholder and its project's definition text.
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTreeView>
+
+#include "editor/language/qsyntaxprocessor.h"
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qquickfind.h"
@@ -309,4 +313,32 @@ TEST_F(TextFindTest, ModifiedTitleAndEditRequests) {
     edit->setTextCursor(c);
     emit w->frame->findBar()->findPushButton()->clicked();
     EXPECT_EQ(selection(), qMakePair(1, 3));
+}
+
+// The outline follows the cursor only with "auto_expand_tree" on.
+TEST_F(TextFindTest, OutlineFollowsTheCursorWhenAsked) {
+    QSyntaxTextEditor *doc = w->frame->current()->definitions();
+    setText("[Info]\nname = \"Kit\"\n\n[Files]\nsprite = kit.sff\nanim = kit.air\n", 0);
+    doc->updateHierarchy();
+    QSyntaxHierarchy *outline = doc->processor()->hierarchy();
+    ASSERT_GE(outline->rowCount(), 2);
+    QTreeView tree;
+    tree.setModel(outline);
+    static_cast<PlaceholderTextEditor *>(editor)->setTree(&tree);
+    const QModelIndex files = outline->indexOfLine(4);
+    ASSERT_TRUE(files.isValid());
+
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        tarkoModel()->settings["auto_expand_tree"] = follow;
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(0)));
+        tree.expandAll();
+        tree.selectionModel()->clearSelection();
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(4)));
+        const QModelIndex info = outline->index(0, 0);
+        EXPECT_EQ(tree.isExpanded(info), !follow);
+        EXPECT_EQ(tree.selectionModel()->isSelected(files), follow);
+        if (follow) EXPECT_TRUE(tree.isExpanded(files) || outline->rowCount(files) == 0);
+    }
+    static_cast<PlaceholderTextEditor *>(editor)->setTree(nullptr);
 }

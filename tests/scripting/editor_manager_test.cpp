@@ -204,8 +204,9 @@ TEST_F(ScriptTest, TextsKeepTheirCharacters) {
 }
 
 TEST_F(ScriptTest, ProjectGlobals) {
-    // No project open (and no list of projects installed).
+    // No project open (no interface in this program).
     EXPECT_EQ(run("assert(project() == nil); assert(project(0) == nil); assert(projectCount() == 0)"), "");
+    const ScriptProjects interfaceProjects = scriptProjects;
 
     static QProject *open[2];
     static int current;
@@ -225,7 +226,7 @@ TEST_F(ScriptTest, ProjectGlobals) {
     EXPECT_EQ(luabind::object_cast<int>(globals["n"]), 2);
     EXPECT_NE(run("project('first')").find("No matching overload"), std::string::npos);
     scripts().close();
-    scriptProjects = ScriptProjects();
+    scriptProjects = interfaceProjects;
 }
 
 // The errors a caller shows: the exception's text and the string on top of the
