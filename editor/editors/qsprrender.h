@@ -131,6 +131,12 @@ class QSprRender : public QRenderer {
     uchar zoomLevel() const { return zoomLevel_; }
     uchar zoomMode() const { return zoomMode_; }
     QPoint axisPos() const { return axis; }
+    // What setItem and setFrame selected: the sprite shown, the animation and its frame.
+    QSprite *currentSprite() const { return sprite; }
+    QAnimation *currentAnimation() const { return animation; }
+    QAnimationFrame *currentFrame() const { return frame; }
+    // The place of the horizontal guide (y) and of the vertical guide (x).
+    QPoint guidePosition() const { return guidePos; }
     // The zone under a view point.
     int hitTest(const QPoint &point);
 
