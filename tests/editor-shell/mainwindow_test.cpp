@@ -413,6 +413,39 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
 }
 
+TEST(MainWindow, MatchesTheGolden) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    s["show_left_panel"] = true;
+    s["show_right_panel"] = true;
+    s["show_action_list"] = true;
+    s["window_left"] = 0;
+    s["window_top"] = 0;
+    s["window_width"] = 820;
+    s["window_height"] = 560;
+    MainWindow window;
+    window.show();
+    window.frame()->switchEditor(1);
+    window.frame()->switchEditor(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    const QImage actual = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/main_window.png");
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(golden).path());
+        ASSERT_TRUE(actual.save(golden));
+    }
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
+    if (actual != expected) {
+        actual.save(QStringLiteral("main_window.actual.png"));
+        FAIL() << "the window differs from " << golden.toStdString() << "; see "
+               << QDir::current().filePath(QStringLiteral("main_window.actual.png")).toStdString();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The small shared dialogs.
 
