@@ -110,6 +110,7 @@ int main(int argc, char **argv) {
         MainWindowStart start;
         start.firstInstance = first;
         start.handoffFile = instance.handoffPath();
+        start.takePending = [&instance] { return instance.takePending(); };
         MainWindow window(start);
         window.show();
         delete splash;

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTranslator>
 #include <QUrl>
 
 #include "editor/editors/shareddialogs.h"
@@ -138,6 +139,33 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     }
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(type), nullptr);
+}
+
+// Marks every text of the main window's context as translated.
+class BracketTranslator : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (QLatin1String(context) != QLatin1String("MainWindow")) return QString();
+        return QLatin1Char('[') + QLatin1String(source) + QLatin1Char(']');
+    }
+};
+
+TEST(MainWindow, ALanguageChangeTranslatesTheMenusAndTheDockButNotTheTitle) {
+    ProgramSetup program;
+    MainWindow window;
+    BracketTranslator translator;
+    qApp->installTranslator(&translator);
+    QApplication::processEvents();
+    QStringList titles;
+    for (QAction *a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.mid(0, 5), QStringList({"[Project]", "[Edit]", "[View]", "[Tools]", "[Help]"}));
+    EXPECT_EQ(window.form()->actions->windowTitle(), QStringLiteral("[Action list]"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
+    qApp->removeTranslator(&translator);
+    QApplication::processEvents();
+    EXPECT_EQ(window.menuBar()->actions().value(0)->text(), QStringLiteral("Project"));
 }
 
 TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {

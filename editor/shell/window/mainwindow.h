@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,6 +33,8 @@ struct MainWindowStart {
     bool firstInstance = false;
     // The hand-off file (empty: the interface's default).
     QString handoffFile;
+    // Reads and empties the hand-off file under the lock its writers take.
+    std::function<QStringList()> takePending;
 };
 
 class MainWindow : public QMainWindow {
