@@ -302,6 +302,8 @@ TEST(MainWindow, ToolScriptsAreGroupedAfterTheFixedActions) {
     window.toolScripts()->updateToolsMenu();
     window.toolScripts()->updateToolsMenu();
     EXPECT_EQ(menuTexts(tools), expected);
+    // The submenus of earlier lists are gone, not only hidden from the menu.
+    EXPECT_EQ(tools->findChildren<QMenu *>().size(), 1);
     QStringList paths;
     for (QAction *a : tools->actions().mid(4))
         if (a->menu())

@@ -19,6 +19,7 @@
 
 class QDockWidget;
 class QEngineRunner;
+class QFileWatcherManager;
 class QHBoxLayout;
 class QInterface;
 class QListView;
@@ -82,6 +83,7 @@ class MainWindow : public QMainWindow {
     Form *ui;
     QString folder;
     QInterface *interface = nullptr;
+    QFileWatcherManager *fileWatchers = nullptr;
     QEngineRunner *runner = nullptr;
     QProgress *runProgressDialog = nullptr;
     QToolScripts *tools = nullptr;
