@@ -45,7 +45,8 @@ class Pm3Process : public ::testing::Test {
         app = here + "/app";
         layOutProgramData(app);
         // The program's folder is where its executable lies: a hard link of the built one.
-        ASSERT_EQ(::link(TK_BIN_DIR "/pm3", (app + "/pm3").toLocal8Bit().constData()), 0);
+        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").toLocal8Bit().constData()) != 0)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), app + "/pm3"));
         runtime = here + "/runtime";
         ASSERT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -130,4 +131,13 @@ TEST_F(Pm3Process, AHandOffNobodyTakesIsOpenedByTheHandingProcess) {
     EXPECT_TRUE(waitFor([&] { return markerHeld(); }, 15000));
     QThread::msleep(2000);
     EXPECT_EQ(p->state(), QProcess::Running);
+}
+
+TEST_F(Pm3Process, AHandOffThatCannotBeWrittenIsAFailure) {
+    QSingleInstance holder(runtime + "/pm3");
+    ASSERT_TRUE(holder.acquire());
+    ASSERT_TRUE(QDir().mkpath(handoff)); // not a file: the record cannot be appended
+    const tkt::ToolRun run = runToEnd({document.toStdString()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Cannot write"), std::string::npos) << run.err;
 }
