@@ -88,11 +88,15 @@ int main(int argc, char **argv) {
     const QStringList args = QCoreApplication::arguments();
     const QString arg = args.size() == 2 ? args.at(1) : QString();
     const bool handOff = !arg.isEmpty() && QFileInfo::exists(arg);
-    if (handOff && !instance.handOff(arg, &error)) std::fprintf(stderr, "pm3: %s\n", qPrintable(error));
+    const bool handedOff = handOff && instance.handOff(arg, &error);
+    if (handOff && !handedOff) std::fprintf(stderr, "pm3: %s\n", qPrintable(error));
     // A second instance leaves its file to the running one; when that one is
     // gone before taking it, this process takes its place and opens it.
     bool run = true;
-    if (handOff && !first) {
+    if (handOff && !first && !handedOff) {
+        code = 1;
+        run = false;
+    } else if (handOff && !first) {
         run = !waitForTaker(instance);
         if (run) first = instance.acquire();
     }
@@ -110,6 +114,7 @@ int main(int argc, char **argv) {
         MainWindowStart start;
         start.firstInstance = first;
         start.handoffFile = instance.handoffPath();
+        start.takePending = [&instance] { return instance.takePending(); };
         MainWindow window(start);
         window.show();
         delete splash;

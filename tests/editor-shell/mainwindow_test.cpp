@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTranslator>
 #include <QUrl>
 
 #include "editor/editors/shareddialogs.h"
@@ -138,6 +139,33 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     }
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(type), nullptr);
+}
+
+// Marks every text of the main window's context as translated.
+class BracketTranslator : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (QLatin1String(context) != QLatin1String("MainWindow")) return QString();
+        return QLatin1Char('[') + QLatin1String(source) + QLatin1Char(']');
+    }
+};
+
+TEST(MainWindow, ALanguageChangeTranslatesTheMenusAndTheDockButNotTheTitle) {
+    ProgramSetup program;
+    MainWindow window;
+    BracketTranslator translator;
+    qApp->installTranslator(&translator);
+    QApplication::processEvents();
+    QStringList titles;
+    for (QAction *a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.mid(0, 5), QStringList({"[Project]", "[Edit]", "[View]", "[Tools]", "[Help]"}));
+    EXPECT_EQ(window.form()->actions->windowTitle(), QStringLiteral("[Action list]"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
+    qApp->removeTranslator(&translator);
+    QApplication::processEvents();
+    EXPECT_EQ(window.menuBar()->actions().value(0)->text(), QStringLiteral("Project"));
 }
 
 TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
@@ -274,6 +302,8 @@ TEST(MainWindow, ToolScriptsAreGroupedAfterTheFixedActions) {
     window.toolScripts()->updateToolsMenu();
     window.toolScripts()->updateToolsMenu();
     EXPECT_EQ(menuTexts(tools), expected);
+    // The submenus of earlier lists are gone, not only hidden from the menu.
+    EXPECT_EQ(tools->findChildren<QMenu *>().size(), 1);
     QStringList paths;
     for (QAction *a : tools->actions().mid(4))
         if (a->menu())
@@ -411,6 +441,39 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(store->entry(0).exe, QStringLiteral("/opt/kit/tarko"));
     EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
+}
+
+TEST(MainWindow, MatchesTheGolden) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    s["show_left_panel"] = true;
+    s["show_right_panel"] = true;
+    s["show_action_list"] = true;
+    s["window_left"] = 0;
+    s["window_top"] = 0;
+    s["window_width"] = 820;
+    s["window_height"] = 560;
+    MainWindow window;
+    window.show();
+    window.frame()->switchEditor(1);
+    window.frame()->switchEditor(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    const QImage actual = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/main_window.png");
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(golden).path());
+        ASSERT_TRUE(actual.save(golden));
+    }
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
+    if (actual != expected) {
+        actual.save(QStringLiteral("main_window.actual.png"));
+        FAIL() << "the window differs from " << golden.toStdString() << "; see "
+               << QDir::current().filePath(QStringLiteral("main_window.actual.png")).toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,7 @@ const Glyph glyphs[] = {
 // Draws `text` with its top left at (x, y), each font pixel a `cell` square.
 void drawText(QPainter &p, const char *text, qreal x, qreal y, qreal cell, const QColor &color) {
     p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     for (const char *c = text; *c; ++c, x += 6 * cell) {
@@ -144,7 +145,6 @@ QImage issueIcon(const QColor &fill, int kind) {
         triangle.lineTo(1.5, 14.5);
         triangle.closeSubpath();
         p.drawPath(triangle);
-        p.setRenderHint(QPainter::Antialiasing, false);
         drawText(p, "!", 6, 6, 1, Qt::black);
         return image;
     }
@@ -156,7 +156,6 @@ QImage issueIcon(const QColor &fill, int kind) {
     } else if (kind == 3) { // no issue: a tick
         p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
     } else { // note: the letter i
-        p.setRenderHint(QPainter::Antialiasing, false);
         drawText(p, "i", 6, 4, 1, Qt::white);
     }
     return image;

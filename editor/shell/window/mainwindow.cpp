@@ -76,7 +76,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
         connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
 
     scriptManager = new QScriptManager(this, folder);
-    new QFileWatcherManager;
+    fileWatchers = new QFileWatcherManager;
 
     tools = new QToolScripts(this, scriptManager, this);
     runner = new QEngineRunner(this, tarkoModel(), this);
@@ -91,7 +91,7 @@ MainWindow::~MainWindow() {
     delete interface;
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
-    delete QFileWatcherManager::instance();
+    delete fileWatchers;
     delete scriptManager;
     scriptManager = nullptr;
     freeParamElementPools();

@@ -13,11 +13,13 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QDockWidget;
 class QEngineRunner;
+class QFileWatcherManager;
 class QHBoxLayout;
 class QInterface;
 class QListView;
@@ -32,6 +34,8 @@ struct MainWindowStart {
     bool firstInstance = false;
     // The hand-off file (empty: the interface's default).
     QString handoffFile;
+    // Reads and empties the hand-off file under the lock its writers take.
+    std::function<QStringList()> takePending;
 };
 
 class MainWindow : public QMainWindow {
@@ -79,6 +83,7 @@ class MainWindow : public QMainWindow {
     Form *ui;
     QString folder;
     QInterface *interface = nullptr;
+    QFileWatcherManager *fileWatchers = nullptr;
     QEngineRunner *runner = nullptr;
     QProgress *runProgressDialog = nullptr;
     QToolScripts *tools = nullptr;

@@ -62,7 +62,8 @@ void PendingEditor::registered() {
     auto *label = new QLabel(notBuiltText(kind.title), page);
     label->setObjectName(QStringLiteral("notBuilt"));
     label->setWordWrap(true);
-    label->setGeometry(8, 64, 200, 48);
+    // Below the rows of controls the presets put at the top of the page.
+    label->setGeometry(8, 100, 200, 48);
 }
 
 void PendingEditor::activate(bool current) {

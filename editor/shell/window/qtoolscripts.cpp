@@ -24,7 +24,11 @@ void QToolScripts::updateToolsMenu() {
     while (tools->actions().size() > 3) {
         QAction *last = tools->actions().constLast();
         tools->removeAction(last);
-        delete last;
+        // A folder's submenu owns its action.
+        if (QMenu *sub = last->menu())
+            delete sub;
+        else
+            delete last;
     }
     if (!scripts) return;
     scripts->scanScripts();
