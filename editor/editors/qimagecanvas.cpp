@@ -593,6 +593,7 @@ void QImageCanvas::setFormat(int format, bool undo) {
 
 bool QImageCanvas::sizeFits(const QSize &size, int format) {
     if (size.width() < 1 || size.height() < 1) return false;
+    if (qint64(size.width()) * size.height() > maxPixels) return false;
     const QImage picture(size, format == RGBA ? QImage::Format_ARGB32 : QImage::Format_Indexed8);
     if (picture.isNull()) return false;
     const QImage mask(size, QImage::Format_Indexed8);

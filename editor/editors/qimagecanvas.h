@@ -320,8 +320,12 @@ class QImageCanvas : public QObject {
     // index on an indexed one.
     uint backgroundFill() const;
 
-    // Whether pictures of the size can be made: a layer picture in the format
-    // (0 indexed, 1 RGBA), the selection mask and the view's composite.
+    // The most pixels a canvas holds (8192 x 8192): each layer, the mask and
+    // the view's composite are pictures of the canvas size.
+    static constexpr qint64 maxPixels = qint64(8192) * 8192;
+    // Whether pictures of the size can be made: no more than maxPixels, and a
+    // layer picture in the format (0 indexed, 1 RGBA), the selection mask and
+    // the view's composite can be allocated.
     static bool sizeFits(const QSize &size, int format);
 
     void setFormat(int format, bool undo);
