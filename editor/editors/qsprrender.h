@@ -133,6 +133,13 @@ class QSprRender : public QRenderer {
     QPoint axisPos() const { return axis; }
     // The zone under a view point.
     int hitTest(const QPoint &point);
+    // The sprite shown (null for none) and the onion sprite (null when none is set).
+    QSprite *currentSprite() const { return sprite; }
+    QSprite *currentOnionSprite() const { return onionSprite; }
+    // The guides in sprite pixels from the axis: x of the vertical guide, y of the horizontal one.
+    QPoint guides() const { return guidePos; }
+    // The size of the shown sprite's image.
+    QSize imageSize() const { return QSize(imageWidth, imageHeight); }
 
     // --- QRenderer
     void keyPress(QKeyEvent *event) override;
