@@ -3,6 +3,7 @@
 
 #include <QVBoxLayout>
 
+#include "editor/editors/canvasdialogs.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/project/qproject.h"
 
@@ -12,12 +13,14 @@ QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(createRenderHost(render, page));
+    crossDialog = new ExAxisDlg(parent ? parent->window() : nullptr);
 }
 
 QAnimSpriteWorkspace::~QAnimSpriteWorkspace() {
     // The host goes with the page, before the canvas it paints; the page may
     // already be gone with the window.
     delete page.data();
+    delete crossDialog.data();
     delete render;
 }
 

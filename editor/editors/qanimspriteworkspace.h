@@ -1,20 +1,17 @@
 // The graphic workspace: the page that holds the one sprite canvas the
 // sprites, animations and sounds editors draw into, inside its render host.
 // This holds what those editors need of it: the canvas in its host, handed
-// the current project's sprite archive and animations. The View menu toggles,
-// the zoom commands, the extra-crosshair dialog and the version question of
-// the status bar come with the rest of the workspace.
+// the current project's sprite archive and animations, and the extra
+// crosshair's dialog. The View menu toggles, the zoom commands and the
+// version question of the status bar come with the rest of the workspace.
 #ifndef PM3_EDITORS_QANIMSPRITEWORKSPACE_H
 #define PM3_EDITORS_QANIMSPRITEWORKSPACE_H
 
 #include <QPointer>
 
-#include "editor/frame/qinterfaceeditor.h"
+#include "editor/editors/qgraphicworkspace.h"
 
-class QSprRender;
-class QVBoxLayout;
-
-class QAnimSpriteWorkspace : public QInterfaceWorkspace {
+class QAnimSpriteWorkspace : public QGraphicWorkspace {
     Q_OBJECT
   public:
     // `parent`: the widget the page is made in (the main window's central widget).
@@ -28,12 +25,13 @@ class QAnimSpriteWorkspace : public QInterfaceWorkspace {
     void setProject(QProject *project) override;
     void retranslate(QTranslationUnit *unit) override { Q_UNUSED(unit); }
 
-    // The canvas the editors drive directly.
-    QSprRender *renderer() const { return render; }
+    QSprRender *renderer() override { return render; }
+    ExAxisDlg *extraCrossDialog() override { return crossDialog; }
 
   private:
     QSprRender *render;
     QPointer<QWidget> page;
+    QPointer<ExAxisDlg> crossDialog;
 };
 
 #endif

@@ -1,7 +1,7 @@
 // The palettes editor's placeholder (see qpaletteseditorplaceholder.h).
 #include "editor/editors/qpaletteseditorplaceholder.h"
 
-#include "editor/editors/qanimspriteworkspace.h"
+#include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/model/qsprites.h"
@@ -12,7 +12,7 @@ void QPalettesEditorPlaceholder::selectPalette(int position) {
     if (!sprites || position < 0 || position >= sprites->paletteCount()) return;
     sprites->setCurrentPalette(position);
     QInterface *frame = QInterface::instance();
-    auto *workspace = frame ? qobject_cast<QAnimSpriteWorkspace *>(frame->workspace(1)) : nullptr;
+    auto *workspace = frame ? qobject_cast<QGraphicWorkspace *>(frame->workspace(1)) : nullptr;
     if (!workspace) return;
     workspace->renderer()->setPalette(position);
     workspace->renderer()->update();

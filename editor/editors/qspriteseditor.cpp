@@ -11,7 +11,7 @@
 #include <QScrollBar>
 
 #include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimspriteworkspace.h"
+#include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditorplaceholder.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
@@ -124,15 +124,9 @@ struct Busy {
 
 } // namespace
 
-QSpritesEditorData *QSpritesEditorData::of(QObject *archive) {
-    if (!archive) return nullptr;
-    auto *found = archive->findChild<QSpritesEditorData *>(QString(), Qt::FindDirectChildrenOnly);
-    return found ? found : new QSpritesEditorData(archive);
-}
-
 QSpritesEditor::QSpritesEditor() {
     QInterface *ui = QInterface::instance();
-    workspace = qobject_cast<QAnimSpriteWorkspace *>(ui->workspace(1));
+    workspace = qobject_cast<QGraphicWorkspace *>(ui->workspace(1));
     QActionManager *manager = ui->actions();
 
     QMenuBar *bar = ui->window()->menuBar();
@@ -232,7 +226,7 @@ QObject *QSpritesEditor::organizer() const {
 void QSpritesEditor::setProject(QProject *p) {
     project = p;
     sprites = p ? p->sprites() : nullptr;
-    data = QSpritesEditorData::of(sprites);
+    data = QSpritesEditorData::of(sprites, true);
 }
 
 void QSpritesEditor::connectOrganizer(bool on) {
@@ -513,7 +507,7 @@ void QSpritesEditor::find(QString text, QMap<QQuickFindOption, bool> options) {
 void QSpritesEditor::cursorChanged(QPoint position) {
     QInterface *ui = QInterface::instance();
     ui->setStatusText(0, tr("Position: %1, %2").arg(position.x()).arg(position.y()));
-    const QPoint guides = canvas() ? canvas()->guides() : QPoint();
+    const QPoint guides = canvas() ? canvas()->guidePosition() : QPoint();
     ui->setStatusText(1, tr("Horizontal guide: %1, Vertical guide: %2").arg(guides.y()).arg(guides.x()));
     const quint32 v = sprites ? sprites->version() : 0;
     ui->setStatusText(2, QStringLiteral("Version: %1.%2.%3.%4")

@@ -14,28 +14,16 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "editor/editors/qspriteseditordata.h"
 #include "editor/editors/spriteedits.h"
 #include "editor/frame/qinterfaceeditor.h"
 
 class QAction;
-class QAnimSpriteWorkspace;
+class QGraphicWorkspace;
 class QPalettesEditorPlaceholder;
 class QSprRender;
 class QSprite;
 class QSprites;
-
-// The onion-skin state of one archive: a child of the archive object, so it
-// goes with the archive.
-class QSpritesEditorData : public QObject {
-    Q_OBJECT
-  public:
-    explicit QSpritesEditorData(QObject *archive) : QObject(archive) {}
-    // The record of an archive, made on first use.
-    static QSpritesEditorData *of(QObject *archive);
-
-    bool onionEnabled = false;
-    quint32 onionPosition = 0;
-};
 
 class QSpritesEditor : public QInterfaceEditor {
     Q_OBJECT
@@ -180,7 +168,7 @@ class QSpritesEditor : public QInterfaceEditor {
     void connectOrganizer(bool on);
 
     QMenu *menu_ = nullptr;
-    QAnimSpriteWorkspace *workspace = nullptr;
+    QGraphicWorkspace *workspace = nullptr;
     QProject *project = nullptr;
     QSprites *sprites = nullptr;
     QSpritesEditorData *data = nullptr;

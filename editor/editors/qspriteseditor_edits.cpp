@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditorplaceholder.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/qsprrender.h"
@@ -353,8 +354,9 @@ void QSpritesEditor::axisDown() {
 
 void QSpritesEditor::align(Align how) {
     if (!workspaceActive()) return;
-    const QSize size = canvas()->imageSize();
-    const QPoint axis = alignedAxis(how, canvas()->guides(), size.width(), size.height());
+    const QSprite *shown = currentSprite();
+    const QImageInfo size = shown ? shown->imageProperties() : QImageInfo();
+    const QPoint axis = alignedAxis(how, canvas()->guidePosition(), size.width, size.height);
     // through the spin boxes, which write each coordinate that changes
     showAxis(axis.x(), axis.y());
 }
