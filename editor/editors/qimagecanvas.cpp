@@ -698,10 +698,17 @@ QImage QImageCanvas::flatten(QString *name) const {
                 break;
             }
     }
-    QImage out = blankImage(canvasSize, fmt);
+    return flatten(QRect(QPoint(0, 0), canvasSize));
+}
+
+QImage QImageCanvas::flatten(const QRect &area) const {
+    QImage out = blankImage(area.size(), fmt);
     if (out.isNull()) return out;
+    const int ox = area.left(), oy = area.top();
     if (fmt == RGBA) {
         QPainter p(&out);
+        p.translate(-ox, -oy);
+        p.setClipRect(area);
         for (int i = layerList.count() - 1; i >= 0; --i) {
             const QImageLayer *l = layerList.layer(i);
             if (!l->isVisible()) continue;
@@ -727,12 +734,14 @@ QImage QImageCanvas::flatten(QString *name) const {
     auto search = [this](QRgb c) { return pal->indexOf(QColor::fromRgba(c)); };
     for (int y = 0; y < out.height(); ++y) {
         uchar *dst = out.scanLine(y);
+        const int cy = y + oy;
         for (int x = 0; x < out.width(); ++x) {
+            const int cx = x + ox;
             size_t n = 0;
             bool done = false;
             for (const QImage *img : visible) {
-                if (x >= img->width() || y >= img->height()) continue;
-                const uchar i = img->constScanLine(y)[x];
+                if (cx < 0 || cy < 0 || cx >= img->width() || cy >= img->height()) continue;
+                const uchar i = img->constScanLine(cy)[cx];
                 const QRgb c = table[i];
                 const int a = qAlpha(c);
                 if (a == 0) continue;

@@ -342,6 +342,9 @@ class QImageCanvas : public QObject {
     // The visible layers composed into one picture of the canvas size and
     // format; `name` receives the bottom-most visible layer's name.
     QImage flatten(QString *name = nullptr) const;
+    // The same composition of an area of the canvas only, as a picture of the
+    // area's size.
+    QImage flatten(const QRect &area) const;
     // A layer of the picture (a blank one for null) on top, with undo.
     QImageLayer *addLayer(const QImage *image);
 

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/editors/qimagetools.h"
@@ -50,6 +51,7 @@ void QImageRender::createTools() {
     for (QImageTool *t : tools) {
         options->addWidget(t->optionsPage());
         connect(t, &QImageTool::layerChanged, this, &QImageRender::layerChanged);
+        connect(t, &QImageTool::areaChanged, this, &QImageRender::areaChanged);
     }
 }
 
@@ -105,7 +107,12 @@ void QImageRender::unlock() {
 }
 
 void QImageRender::layerChanged() {
-    if (lockCount == 0) rebuild();
+    if (lockCount == 0) rebuild(image.rect());
+    update();
+}
+
+void QImageRender::areaChanged(const QRect &area) {
+    if (lockCount == 0) rebuild(area & image.rect());
     update();
 }
 
@@ -138,15 +145,19 @@ void QImageRender::updateView(bool zoomOnly) {
     zoomed = t.mapRect(QRect(0, 0, w, h));
 }
 
-void QImageRender::rebuild() {
-    if (image.isNull()) return;
+void QImageRender::rebuild(const QRect &area) {
+    if (image.isNull() || area.isEmpty()) return;
     QPainter p(&image);
+    p.setClipRect(area);
     p.setPen(Qt::NoPen);
-    p.fillRect(image.rect(), Qt::white);
+    p.fillRect(area, Qt::white);
     p.setBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
+    // the 8 x 8 squares of the checkerboard that meet the area
     const int rows = image.height() >> 3, cols = image.width() >> 3;
-    for (int r = 0; r <= rows; ++r)
-        for (int c = r & 1; c <= cols; c += 2)
+    const int r1 = area.top() >> 3, r2 = std::min(area.bottom() >> 3, rows);
+    const int c1 = area.left() >> 3, c2 = std::min(area.right() >> 3, cols);
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1 + ((c1 ^ r) & 1); c <= c2; c += 2)
             p.drawRect(QRect(8 * c, 8 * r, 8, 8));
     if (canvas.format() == QImageCanvas::RGBA) {
         const QImageLayers &layers = canvas.layers();
@@ -158,11 +169,11 @@ void QImageRender::rebuild() {
             p.restore();
         }
     } else {
-        p.drawImage(0, 0, canvas.flatten());
+        p.drawImage(area.topLeft(), canvas.flatten(area));
     }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setOpacity(1.0);
-    canvas.selection().paint(&p);
+    p.drawImage(area.topLeft(), canvas.selection().maskRef(), area);
 }
 
 bool QImageRender::inZoomedPane(QPoint point) const {

@@ -68,6 +68,8 @@ class QImageRender : public QRenderer {
   public slots:
     // Rebuilds the composite and repaints (only repaints while locked).
     void layerChanged();
+    // Rebuilds the area (canvas pixels) of the composite and repaints.
+    void areaChanged(const QRect &area);
 
   private slots:
     void canvasPosChanged();
@@ -76,7 +78,7 @@ class QImageRender : public QRenderer {
 
   private:
     void updateView(bool zoomOnly);
-    void rebuild();
+    void rebuild(const QRect &area);
     void applyCursor(const QCursor &c);
     int hostWidth() const;
     int hostHeight() const;

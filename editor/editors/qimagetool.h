@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class QCursor;
@@ -50,7 +51,10 @@ class QImageTool : public QObject {
     virtual bool paletteClicked(bool rightButton, uchar index);
 
   signals:
+    // Pixels or the selection changed anywhere.
     void layerChanged();
+    // Pixels or the selection changed inside the area (canvas pixels) only.
+    void areaChanged(const QRect &area);
 
   protected:
     // Replaces the options page (the old one is deleted).

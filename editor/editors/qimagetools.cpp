@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -251,14 +252,30 @@ void QBasePenTool::paintAt(QPoint p) {
     QImagePainter *painter = canvas->painter();
     if (!painter) return;
     painter->setBrushSize(slider->value());
+    touched = QRect();
     plot(p, painter);
     pressCanvasPos = p;
-    emit layerChanged();
+    reportDab();
+}
+
+void QBasePenTool::touch(QPoint from, QPoint to) {
+    const int extent = slider->value() - 1;
+    const QRect line(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                     QPoint(std::max(from.x(), to.x()) + extent, std::max(from.y(), to.y()) + extent));
+    touched = touched.isNull() ? line : touched.united(line);
+}
+
+void QBasePenTool::reportDab() {
+    if (touched.isNull())
+        emit layerChanged();
+    else
+        emit areaChanged(touched);
 }
 
 void QBasePenTool::plot(QPoint, QImagePainter *) {}
 
 void QBasePenTool::stroke(QPoint p, QImagePainter *painter) {
+    touch(pressCanvasPos, p);
     if (p == pressCanvasPos)
         painter->plotBrush(p);
     else
@@ -269,11 +286,15 @@ void QPenTool::plot(QPoint p, QImagePainter *painter) {
     const QImagePalette *pal = canvas->imagePalette();
     painter->setColor(leftButton ? pal->foreground() : pal->background());
     if (p == pressCanvasPos) {
-        if (shiftHeld)
+        if (shiftHeld) {
+            touch(strokeEnd, p);
             painter->drawLine(strokeEnd, p);
-        else
+        } else {
+            touch(p, p);
             painter->plotBrush(p);
+        }
     } else {
+        touch(pressCanvasPos, p);
         painter->drawLine(pressCanvasPos, p);
     }
     strokeEnd = p;
@@ -396,10 +417,11 @@ void QPenSelTool::mousePress(const QImageToolEvent &event, QCursor &cursor) {
 void QPenSelTool::paintAt(QPoint p) {
     maskPainter->setTarget(&working);
     maskPainter->setBrushSize(slider->value());
+    touched = QRect();
     stroke(p, maskPainter);
     pressCanvasPos = p;
     canvas->selection().setMask(working);
-    emit layerChanged();
+    reportDab();
 }
 
 // ---------------------------------------------------------------------------

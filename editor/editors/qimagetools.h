@@ -90,8 +90,15 @@ class QBasePenTool : public QImageTool {
     // The brush at the point for the first point of a stroke, else a line
     // from the last point.
     void stroke(QPoint point, QImagePainter *painter);
+    // Adds the pixels a line of the brush from `from` to `to` may change to
+    // the area the current dab touched.
+    void touch(QPoint from, QPoint to);
+    // Emits areaChanged with what the dab touched, or layerChanged when it
+    // touched nothing it knows of.
+    void reportDab();
 
     QSlider *slider;
+    QRect touched;
     bool snapshot;
     bool leftButton = false;
     bool shiftHeld = false;

@@ -421,3 +421,69 @@ TEST(ImageView, CompositeShowsTheLayersOverTheCheckerboardAndDarkensTheUnselecte
     v.render.unlock();
     EXPECT_EQ(c.pixel(9, 0), qRgb(255, 255, 255));
 }
+
+TEST(ImageView, ThePenToolsRebuildOnlyWhatTheyTouchedAndThatMatchesAFullRebuild) {
+    // three layers: a pattern with holes, marks of a half-transparent colour,
+    // and the current layer on top; a selection that leaves a band out
+    auto pattern = [](int salt) {
+        QImage img = filledIndexed(40, 30, 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                img.scanLine(y)[x] = uchar(salt == 0 ? ((x + 3 * y) % 90 < 30 ? 0 : 10 + (x + 3 * y) % 90)
+                                                     : ((x / 5 + y / 3) % 3 == 0 ? salt : 0));
+        return img;
+    };
+    struct Stroke {
+        int tool;
+        int size;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        std::initializer_list<QPoint> points;
+    };
+    const Stroke strokes[] = {
+        {Pen, 1, Qt::LeftButton, Qt::NoModifier, {QPoint(3, 4), QPoint(20, 9), QPoint(22, 25)}},
+        // a thick brush over the edges
+        {Pen, 7, Qt::RightButton, Qt::NoModifier, {QPoint(-3, -2), QPoint(36, 27), QPoint(39, 2)}},
+        // a Shift line from where the last stroke ended
+        {Pen, 3, Qt::LeftButton, Qt::ShiftModifier, {QPoint(2, 28)}},
+        {Eraser, 4, Qt::RightButton, Qt::NoModifier, {QPoint(30, 1), QPoint(5, 20)}},
+        // over the first stroke, whose colour it replaces
+        {Replace, 5, Qt::LeftButton, Qt::NoModifier, {QPoint(1, 2), QPoint(18, 7)}},
+        {FreeSel, 6, Qt::LeftButton, Qt::NoModifier, {QPoint(12, 3), QPoint(16, 26)}},
+        {FreeSel, 2, Qt::RightButton, Qt::NoModifier, {QPoint(0, 15), QPoint(39, 14)}},
+    };
+    for (int format : {QImageCanvas::Indexed, QImageCanvas::RGBA}) {
+        SCOPED_TRACE(format);
+        View v(pattern(0), Pen);
+        v.palette.table[5].alpha = 128;
+        v.palette.fg = 5;
+        v.palette.bg = 44;
+        v.canvas().addLayer(nullptr);
+        const QImage marks = pattern(5);
+        QImageLayer *middle = v.canvas().addLayer(&marks);
+        QImageLayer *top = v.canvas().addLayer(nullptr);
+        v.canvas().layers().removeLayer(2, false); // the blank one added first
+        if (format == QImageCanvas::RGBA) {
+            v.canvas().setFormat(QImageCanvas::RGBA, true);
+            middle->setBlendMode(13, false);
+            middle->setOpacity(0.5, false);
+        }
+        v.render.setCurrentLayer(top);
+        v.canvas().selection().setRect(QRect(QPoint(0, 0), QPoint(39, 20)));
+        auto *replace = v.tool<QReplaceTool>(Replace);
+        replace->paletteClicked(false, 5);
+        replace->paletteClicked(true, 60);
+        v.render.layerChanged();
+        for (const Stroke &s : strokes) {
+            SCOPED_TRACE(testing::Message() << "tool " << s.tool << " size " << s.size);
+            v.render.setTool(s.tool);
+            v.tool<QBasePenTool>(s.tool)->sizeSlider()->setValue(s.size);
+            const QImage before = v.render.composite().copy();
+            v.drag(s.points, s.button, s.modifiers);
+            const QImage partial = v.render.composite().copy();
+            EXPECT_NE(partial, before);
+            v.render.layerChanged();
+            ASSERT_EQ(partial, v.render.composite());
+        }
+    }
+}

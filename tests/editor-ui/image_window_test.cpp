@@ -95,3 +95,40 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
     const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     goldentest::expectGolden(shot, QStringLiteral("image_editor_window"));
 }
+
+TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    ImgEdit window(nullptr);
+    window.retranslate();
+    QImageCanvas &canvas = window.renderer()->imageCanvas();
+    canvas.setFormat(QImageCanvas::Indexed, false);
+    canvas.setSize(QSize(100, 100), QPoint(0, 0), false);
+    canvas.addLayer(nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int tool;
+    };
+    const Case tools[] = {{Qt::Key_P, Qt::NoModifier, 5},
+                          {Qt::Key_R, Qt::NoModifier, 7},
+                          {Qt::Key_E, Qt::NoModifier, 6},
+                          {Qt::Key_B, Qt::NoModifier, 8},
+                          {Qt::Key_M, Qt::NoModifier, 0}};
+    for (const Case &c : tools) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(&window, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(window.renderer()->currentToolIndex(), c.tool);
+    }
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window.renderer()->showsActual());
+    canvas.setZoom(1.0);
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(canvas.zoom(), 2.0);
+    // Ctrl+A adds a layer, which is not built yet: the selection stays as it is
+    canvas.selection().setRect(QRect(0, 0, 3, 3));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(canvas.selection().selectsAll());
+}
