@@ -32,8 +32,6 @@
 static QInterfaceParts installedParts;
 static QString programFolderPath;
 static QInterface *theInterface = nullptr;
-// New projects are numbered for the whole run.
-static int projectCounter = 0;
 
 void QInterface::setParts(const QInterfaceParts &parts) {
     installedParts = parts;
@@ -245,6 +243,7 @@ void QInterface::init() {
     if (installedParts.toolScripts)
         installedParts.toolScripts(mainWindow->menuBar()->actions().value(3)->menu());
     if (installedParts.firstInstance && installedParts.firstInstance()) {
+        openPendingFiles();
         const QString file = installedParts.handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3"
                                                                   : installedParts.handoffFile;
         handoffWatcher.addPath(file);
@@ -327,58 +326,8 @@ void QInterface::helpAbout() {
     if (installedParts.about) installedParts.about(mainWindow);
 }
 
-void QInterface::fileChanged(QString) {
-    rebindProject();
-    mainWindow->activateWindow();
-}
-
 // ---------------------------------------------------------------------------
-// Projects and their tabs.
-
-void QInterface::connectProject(QProject *project) {
-    connect(project->definitions(), SIGNAL(nameChanged(QProject *, QString)), this,
-            SLOT(changeTabName(QProject *, QString)));
-    connect(project->definitions(), SIGNAL(typeChanged(QProject *)), this, SLOT(projTypeChanged(QProject *)));
-}
-
-void QInterface::changeTabName(QProject *project, QString name) {
-    const int index = projects.indexOf(project);
-    if (index < 0 || name.isEmpty()) return;
-    projectTabs->setTabText(index, name);
-    taskbar.updateTab(index, name, mainWindow->windowIcon(), QPixmap());
-}
-
-void QInterface::newProject(bool askTemplate) {
-    // Templates come with the project commands; without them a new project is empty.
-    Q_UNUSED(askTemplate);
-    QTarkoModel *settings = tarkoModel();
-    auto *project = new QProject(settings->settings["cache_type"].toInt(),
-                                 settings->settings["cache_compression"].toBool());
-    connectProject(project);
-    ++projectCounter;
-    const QString name = tr("Project %1").arg(projectCounter);
-    if (project->definitions()->processor()) project->definitions()->processor()->hierarchy()->setTitle(name);
-    projects.append(project);
-    projectTabs->addTab(name);
-    taskbar.addTab(name, mainWindow->windowIcon(), QPixmap());
-    projectTabs->setCurrentIndex(projects.size() - 1);
-}
-
-void QInterface::openProject(QString path) {
-    Q_UNUSED(path);
-}
-
-void QInterface::projTabsChanged(int index) {
-    if (index < 0 || index >= projects.size()) {
-        currentProject = nullptr;
-        return;
-    }
-    QProject *p = projects.at(index);
-    if (p == currentProject) return;
-    currentProject = p;
-    rebindProject();
-    taskbar.setActiveTab(index);
-}
+// Project tabs.
 
 void QInterface::projTabsMoved(int from, int to) {
     if (from < 0 || from >= projects.size() || to < 0 || to >= projects.size()) return;
@@ -395,17 +344,6 @@ void QInterface::projTabClick(int index) {
 
 void QInterface::projTabActivate(int index) {
     if (projectTabs->currentIndex() != index) projectTabs->setCurrentIndex(index);
-}
-
-void QInterface::projTypeChanged(QProject *project) {
-    if (!project || project != currentProject) return;
-    const unsigned type = unsigned(project->type());
-    for (QInterfaceEditor *e : editors) {
-        const bool visible = (type & e->projectTypes()) != 0;
-        if (QMenu *menu = e->menu()) menu->menuAction()->setVisible(visible);
-        if (QAction *a = editorGroup.actions().value(e->type())) a->setVisible(visible);
-    }
-    checkCurrentEditor();
 }
 
 void QInterface::win7Init() {

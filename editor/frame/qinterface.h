@@ -24,11 +24,13 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/frame/qwin7taskbar.h"
+#include "editor/model/qprojectfile.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/widgets/qpresetmanager.h"
 
@@ -42,6 +44,7 @@ class QMenu;
 class QPanelWidget;
 class QProject;
 class QQuickFind;
+struct QRGBPal;
 class QStackedLayout;
 class QStatusBar;
 class QTabBar;
@@ -56,7 +59,9 @@ struct QInterfaceParts {
     // has the signals find(QString,QMap<QQuickFindOption,bool>) and
     // replace(QString,QString,QMap<QQuickFindOption,bool>,bool); the clipboard
     // container execAction(QClipboardAction); the issues list
-    // navigateTo(QProjectFileType,int,int,int).
+    // navigateTo(QProjectFileType,int,int,int) and the slot
+    // setModel(QAbstractItemModel*), which the interface calls with the current
+    // project's message list.
     std::function<QWidget *(QWidget *mainWindow)> findDialog, calculator, clipboardDialog, errorDialog;
     // The recent-files list over the "Open recent" menu and its file, with the
     // signal entryTriggered(QString); saved and rebuilt through the two others.
@@ -72,6 +77,22 @@ struct QInterfaceParts {
     std::function<bool()> firstInstance;
     // Where the hand-off file lies (default: the temporary folder + "/open.pm3").
     QString handoffFile;
+    // Takes the paths waiting in the hand-off file and empties it; without it
+    // the interface reads and empties `handoffFile` itself.
+    std::function<QStringList()> takePending;
+    // Records an opened definition file in the recent-files list.
+    std::function<void(QObject *history, const QString &path)> addHistoryEntry;
+    // The project template dialog, shown modally: false when it was not
+    // accepted, else true with the chosen template ("Group/Name"; empty when
+    // none was selected). Without it a new project is made empty.
+    std::function<bool(QWidget *mainWindow, QString *templateName)> chooseTemplate;
+    // Runs the template script "project/" + name and calls its function
+    // "template" with the new project: its answer. A failure answers false and
+    // puts the error's text (the exception's and the script's message) in `error`.
+    std::function<bool(QProject *project, const QString &name, QString *error)> runTemplate;
+    // The sprite archive version dialog, shown modally with `version`
+    // preselected: the chosen version word, 0 when cancelled.
+    std::function<quint32(QWidget *mainWindow, quint32 version)> spritesVersion;
 };
 
 class QInterface : public QObject, public QPresetHost {
@@ -101,6 +122,12 @@ class QInterface : public QObject, public QPresetHost {
     void init();
     void retranslate();
     void checkCurrentEditor();
+    // Opens every path waiting in the hand-off file by its suffix.
+    void openPendingFiles();
+    // Shows the current project's type and engine version in status field 3.
+    void updateProjectStatus();
+    // Asks whether a file saved under a new name is written in UTF-8.
+    bool askSaveAsUtf8();
 
     // Registration, in ascending type order without gaps.
     void addWorkspace(QInterfaceWorkspace *workspace);
@@ -155,16 +182,21 @@ class QInterface : public QObject, public QPresetHost {
     void newProject(bool askTemplate);
     void newProject() { newProject(false); }
     void fileNew() { newProject(true); }
-    void fileOpen() {}
+    void fileOpen();
     void openProject(QString path);
-    void fileClose() {}
-    void fileCloseAll() {}
-    void fileCloseAllCurr() {}
-    void fileSave() {}
-    void fileSaveAs() {}
-    void fileBackup() {}
-    void fileLoadBackup() {}
-    void fileCheck() {}
+    void fileClose();
+    void fileCloseAll();
+    void fileCloseAllCurr();
+    void fileSave();
+    void fileSaveAs();
+    void fileBackup();
+    void fileLoadBackup();
+    void fileCheck();
+    // The file name for a document of a kind (QProjectFileType), starting at
+    // `start` (a folder or a suggested path); empty when cancelled.
+    QString saveFileName(QProjectFileType kind, QString start);
+    // The sprite archive version to write, `version` preselected; 0 when cancelled.
+    quint32 spritesVersionToSave(quint32 version);
     void fileRunTarko() {}
     void updateEditorName();
     void updateExtraEditorName();
@@ -188,11 +220,15 @@ class QInterface : public QObject, public QPresetHost {
     void fileChanged(QString path);
     void projTabsChanged(int index);
     void projTabsMoved(int from, int to);
-    void projTabsClosed(int index) { Q_UNUSED(index); }
+    void projTabsClosed(int index);
     void projTabClick(int index);
     void projTabActivate(int index);
     void projTypeChanged(QProject *project);
     void changeTabName(QProject *project, QString name);
+    void projVerChanged(QProject *project);
+    void charPalette(QRGBPal *pal);
+    void navigateTo(QProjectFileType kind, int fileIndex, int index, int line);
+    void updateErrorStatus();
     void editorSwitch(QAction *action);
     void actionChanged(QModelIndex index);
     void execAction(QClipboardAction action);

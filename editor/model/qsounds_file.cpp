@@ -104,7 +104,10 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
     stop();
     QByteArray content;
     if (!readWholeFile(path, content)) return false;
+    // clear() forgets the file name; a load that keeps the name puts it back
+    const QString ownName = fileName_;
     clear();
+    if (keepName) fileName_ = ownName;
     recordUndo = false;
     inBatch = true;
     const QLEReader r{reinterpret_cast<const uchar *>(content.constData()), content.size()};
@@ -117,6 +120,7 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
             delete s;
         }
         clear();
+        if (keepName) fileName_ = ownName;
         recordUndo = true;
         inBatch = false;
         return false;

@@ -164,13 +164,17 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
     const QString name = QFileInfo(path).fileName();
+    // clear() forgets the file name; a load that keeps the name puts it back
+    const QString ownName = fileName_;
     clear();
+    if (keepName) fileName_ = ownName;
     recordUndo = false;
     inChange = true;
     const quint32 previousVersion = version_;
     FileWindowReader r(file);
     auto abort = [&]() {
         clear();
+        if (keepName) fileName_ = ownName;
         recordUndo = true;
         inChange = false;
         return false;

@@ -25,9 +25,21 @@ QProjectType projectType(QProject *project) {
     return project->type();
 }
 
-// The name of a dated backup folder.
-QString backupStamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy h-m-s ap"));
+// Makes a new dated backup folder in `folder` + "/backup/" and returns it with
+// a trailing "/"; empty when it cannot be made. A second backup within the same
+// second gets the stamp followed by " (2)", " (3)" ..., so that it never writes
+// into the folder of another.
+QString makeBackupFolder(const QString &folder) {
+    const QString root = folder + QStringLiteral("/backup/");
+    if (!QDir().mkpath(root)) return QString();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy h-m-s ap"));
+    QDir dir(root);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString name = n == 1 ? stamp : QStringLiteral("%1 (%2)").arg(stamp).arg(n);
+        if (dir.mkdir(name)) return root + name + QLatin1Char('/');
+        if (!dir.exists(name)) return QString();
+    }
+    return QString();
 }
 
 // A file named in a definition file, as written on Windows: any letter case.
@@ -57,7 +69,7 @@ bool staysInside(const QString &name) {
 }
 
 void ensureFolders(const QString &target) {
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    makeFileDir(target);
 }
 
 // Copies a file through a save file; nothing when the source is missing.
@@ -75,6 +87,11 @@ QSyntaxTextEditor *stateNamed(const QList<QSyntaxTextEditor *> &states, const QS
     return nullptr;
 }
 } // namespace
+
+void makeFileDir(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) QDir().mkpath(info.path());
+}
 
 bool QProject::nameStaysInside(const QString &name) {
     return staysInside(name);
@@ -166,9 +183,8 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     if (backup) {
         const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
         if (!folder.isEmpty()) {
-            backupFolder = folder + QStringLiteral("/backup/") + backupStamp() + QLatin1Char('/');
-            QDir().mkpath(backupFolder);
-            copyFile(path, backupFolder + QFileInfo(path).fileName());
+            backupFolder = makeBackupFolder(folder);
+            if (!backupFolder.isEmpty()) copyFile(path, backupFolder + QFileInfo(path).fileName());
         }
     }
     // Reading follows every name the definition gives; copying it into the
@@ -181,6 +197,22 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
     };
 
     if (!definitions_->fromFile(path, codePage, keepName)) return false;
+    // A load over documents already open (a backup loaded into the project)
+    // replaces them: the palettes and the state files come anew from the files
+    // the definition names, never beside the ones held.
+    // The state documents held are filled again in order (keeping their names
+    // when asked to); the ones left over go when the load ends.
+    if (sprites_->paletteCount() > 0) sprites_->clearPalettes();
+    struct Leftover {
+        QList<QSyntaxTextEditor *> states;
+        QMessageList *messages;
+        ~Leftover() {
+            if (states.isEmpty()) return;
+            qDeleteAll(states);
+            messages->recount();
+        }
+    } leftover{{}, &messages_};
+    leftover.states.swap(states_);
     const QDefinitionFiles f = definitions_->files();
     const QString base = f.folder + QLatin1Char('/');
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
@@ -244,7 +276,8 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
         source = dataPath(base + name);
         if (!isFile(source)) continue;
         backupCopy(source, name);
-        QSyntaxTextEditor *doc = newStateDocument();
+        QSyntaxTextEditor *doc = leftover.states.isEmpty() ? newStateDocument() : leftover.states.takeFirst();
+        doc->messages.setDocumentIndex(states_.size());
         doc->fromFile(source, codePage, keepName);
         states_.append(doc);
         allow = true;
@@ -375,10 +408,11 @@ bool QProject::toFile(const QString &path, bool forceUtf8) {
 bool QProject::backup() {
     const QDefinitionFiles f = definitions_->files();
     if (f.folder.isEmpty() || !QFileInfo(f.folder).isDir()) return false;
-    const QString folder = f.folder + QStringLiteral("/backup/") + backupStamp() + QLatin1Char('/');
-    QDir().mkpath(folder);
+    const QString folder = makeBackupFolder(f.folder);
+    if (folder.isEmpty()) return false;
     const QString base = f.folder + QLatin1Char('/');
-    definitions_->toFile(folder + QFileInfo(definitions_->fileName()).fileName(), false, true);
+    // Every file the backup should hold is written; the result says whether all were.
+    bool ok = definitions_->toFile(folder + QFileInfo(definitions_->fileName()).fileName(), false, true);
 
     const uint total = uint(f.palettes.size() + f.stateFiles.size() + 4);
     bool allow = true;
@@ -395,33 +429,33 @@ bool QProject::backup() {
             ensureFolders(target);
             const int at = sprites_->findPalette(0, 1, n);
             if (at >= 0)
-                sprites_->paletteAt(uint(at))->toFile(target);
+                ok = sprites_->paletteAt(uint(at))->toFile(target) && ok;
             else
-                copyFile(source, target);
+                ok = copyFile(source, target) && ok;
         }
         emit progress(n, 0, allow);
         ++n;
     }
     if (staysInside(f.spriteFile)) {
         ensureFolders(folder + f.spriteFile);
-        sprites_->toFile(folder + f.spriteFile, 0, true);
+        ok = sprites_->toFile(folder + f.spriteFile, 0, true) && ok;
     }
     emit progress(n, 0, allow);
 
     if (type() == QProjectType::Character) {
         if (staysInside(f.animationFile)) {
             ensureFolders(folder + f.animationFile);
-            animations_->toFile(folder + f.animationFile, false, true);
+            ok = animations_->toFile(folder + f.animationFile, false, true) && ok;
         }
         emit progress(n + 1, 0, allow);
         if (staysInside(f.soundFile)) {
             ensureFolders(folder + f.soundFile);
-            sounds_->toFile(folder + f.soundFile, true);
+            ok = sounds_->toFile(folder + f.soundFile, true) && ok;
         }
         emit progress(n + 2, 0, allow);
         if (staysInside(f.commandFile)) {
             ensureFolders(folder + f.commandFile);
-            commands_->toFile(folder + f.commandFile, false, true);
+            ok = commands_->toFile(folder + f.commandFile, false, true) && ok;
         }
         emit progress(n + 3, 0, allow);
         uint k = n + 4;
@@ -429,12 +463,12 @@ bool QProject::backup() {
             QSyntaxTextEditor *doc = stateNamed(states_, name);
             if (doc && staysInside(name)) {
                 ensureFolders(folder + name);
-                doc->toFile(folder + name, false, true);
+                ok = doc->toFile(folder + name, false, true) && ok;
             }
             emit progress(k++, 0, allow);
         }
     }
-    return true;
+    return ok;
 }
 
 bool QProject::saveCopy(const QString &folder, const QString &name, QStringList &created) {
@@ -540,4 +574,9 @@ bool QProject::confirmDiscard() {
     if (!all) return false;
     return definitions_->confirmDiscard() && sprites_->confirmDiscard() && animations_->confirmDiscard() &&
            commands_->confirmDiscard() && sounds_->confirmDiscard();
+}
+
+bool QProject::isEmpty() {
+    return definitions_->isEmpty() && sprites_->isEmpty() && animations_->isEmpty() && commands_->isEmpty() &&
+           states_.isEmpty() && sounds_->isEmpty();
 }

@@ -22,6 +22,10 @@ class QAnimations;
 class QCommands;
 class QSounds;
 
+// Makes the folder of a file path, with the missing folders above it, when it
+// does not exist. Reports nothing.
+void makeFileDir(const QString &path);
+
 class QProject : public QObject {
     Q_OBJECT
   public:
@@ -46,6 +50,8 @@ class QProject : public QObject {
     // Remembered folders by key ("proj_path" and the editors' keys); empty when absent.
     QString lastPath(const QString &key) const { return paths.value(key); }
     void setLastPath(const QString &key, const QString &path) { paths.insert(key, path); }
+    // The map itself, for setPathValue and pathValue.
+    QMap<QString, QString> &pathMap() { return paths; }
 
     // A new, empty state document named `fileName`, appended to the list.
     QSyntaxTextEditor *addState(const QString &fileName);
@@ -65,7 +71,9 @@ class QProject : public QObject {
     bool toFile(const QString &path, bool forceUtf8);
     // Asks a name for one document and writes it there. False only when the write failed.
     bool saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex = 0);
-    // Copies the current contents of every document into a dated backup folder.
+    // Copies the current contents of every document into a new dated backup
+    // folder. False when the definition has no folder yet, or when the folder
+    // or one of the files could not be written.
     bool backup();
     // Writes the copy of the project for an engine test run into `folder` (ending
     // with "/") under the file stem `name`; `created` receives the files the
@@ -76,6 +84,8 @@ class QProject : public QObject {
     static bool nameStaysInside(const QString &name);
     // Asks every document whether its unsaved changes may be thrown away.
     bool confirmDiscard();
+    // True when every document is empty and the project holds no state file.
+    bool isEmpty();
 
   signals:
     // The file name for a document of that kind, starting in `folder`; empty cancels.

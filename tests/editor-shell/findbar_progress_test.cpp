@@ -186,7 +186,8 @@ TEST(Taskbar, ThumbnailIsThePortraitOrTheUnknownPicture) {
     EXPECT_EQ(thumb.size(), QSize(32, 16));
 
     // A live preview is the whole window, scaled.
-    w.window->resize(400, 200);
+    // (wide enough for the status bar, which names the project's type and version)
+    w.window->resize(1200, 600);
     const QPixmap live = taskbar->tabBitmap(0, QSize(100, 100), true);
     EXPECT_EQ(live.size(), QSize(100, 50));
 }

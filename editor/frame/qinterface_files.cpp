@@ -1,0 +1,303 @@
+// The project commands of the interface: new (empty or from a template), open
+// (the dialog, a path, the hand-off file), the close commands, the current
+// project and what a project reports about itself (its name, type, engine
+// version, a missing palette, a place to show).
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <functional>
+
+#include "editor/frame/qinterface.h"
+#include "editor/frame/qprogress.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/model/qrgbpalette.h"
+#include "editor/model/qsounds.h"
+#include "editor/model/qsprites.h"
+#include "editor/model/qstreamcache.h"
+#include "editor/project/qanimations.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+
+// New projects are numbered for the whole run.
+static int projectCounter = 0;
+
+static QProject *createProject() {
+    QTarkoModel *settings = tarkoModel();
+    return new QProject(settings->settings["cache_type"].toInt(),
+                        settings->settings["cache_compression"].toBool());
+}
+
+static QString projectName(QProject *project) {
+    QSyntaxProcessor *processor = project->definitions()->processor();
+    return processor ? processor->hierarchy()->title() : QString();
+}
+
+// Why a definition file could not be read.
+static QString unreadableReason(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QInterface::tr("there is no such file");
+    if (!info.isFile()) return QInterface::tr("it is not a regular file");
+    return QInterface::tr("it cannot be read");
+}
+
+void QInterface::connectProject(QProject *project) {
+    connect(project, SIGNAL(saveFileName(QProjectFileType, QString)), this,
+            SLOT(saveFileName(QProjectFileType, QString)));
+    connect(project, SIGNAL(spritesVersionToSave(quint32)), this, SLOT(spritesVersionToSave(quint32)));
+    connect(project->definitions(), SIGNAL(nameChanged(QProject *, QString)), this,
+            SLOT(changeTabName(QProject *, QString)));
+    connect(project->definitions(), SIGNAL(typeChanged(QProject *)), this, SLOT(projTypeChanged(QProject *)));
+    connect(project->definitions(), SIGNAL(versionChanged(QProject *)), this,
+            SLOT(projVerChanged(QProject *)));
+    connect(project->sprites(), SIGNAL(charPalette(QRGBPal *)), this, SLOT(charPalette(QRGBPal *)));
+}
+
+void QInterface::newProject(bool askTemplate) {
+    QString templateName;
+    if (askTemplate && parts().chooseTemplate && !parts().chooseTemplate(mainWindow, &templateName)) return;
+    QProject *project = createProject();
+    if (!templateName.isEmpty()) {
+        QString error;
+        bool ok = false;
+        if (parts().runTemplate)
+            ok = parts().runTemplate(project, templateName, &error);
+        else
+            error = tr("Scripts cannot run: the editor has no script manager.");
+        if (!error.isEmpty()) promptCritical(tr("Template script error"), error);
+        if (!ok) {
+            delete project;
+            return;
+        }
+    }
+    connectProject(project);
+    ++projectCounter;
+    const QString name = tr("Project %1").arg(projectCounter);
+    if (QSyntaxProcessor *processor = project->definitions()->processor())
+        processor->hierarchy()->setTitle(name);
+    projects.append(project);
+    projectTabs->addTab(name);
+    taskbar.addTab(name, mainWindow->windowIcon(), QPixmap());
+    projectTabs->setCurrentIndex(projects.size() - 1);
+}
+
+void QInterface::openProject(QString path) {
+    QProject *project = createProject();
+    connectProject(project);
+    QTarkoModel *settings = tarkoModel();
+    bool ok;
+    {
+        QProgress progress(mainWindow, tr("Loading project..."), &taskbar);
+        connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        ok = project->fromFile(path, settings->settings["default_codepage"].toInt(),
+                               settings->settings["backup_onload"].toBool(), false);
+    }
+    if (!ok) {
+        delete project;
+        promptCritical(tr("Open project"),
+                       tr("The project %1 could not be opened: %2.").arg(path, unreadableReason(path)));
+        return;
+    }
+    QString name = projectName(project);
+    if (name.isEmpty()) name = QFileInfo(path).fileName();
+    projects.append(project);
+    projectTabs->addTab(name);
+    taskbar.addTab(name, mainWindow->windowIcon(), QPixmap());
+    projectTabs->setCurrentIndex(projects.size() - 1);
+    if (history && parts().addHistoryEntry) parts().addHistoryEntry(history, path);
+    setPathValue(project->pathMap(), QStringLiteral("proj_path"), QFileInfo(path).absolutePath());
+    // The untouched project of the start gives way to the first one opened.
+    if (projects.size() == 2 && projects.first()->isEmpty()) projTabsClosed(0);
+}
+
+void QInterface::fileOpen() {
+    const QString path = QFileDialog::getOpenFileName(mainWindow, tr("Open project"),
+                                                      tarkoModel()->settings["proj_path"].toString(),
+                                                      tr("Definitions (*.def)"));
+    if (!path.isEmpty()) openProject(path);
+}
+
+void QInterface::fileChanged(QString) {
+    openPendingFiles();
+    rebindProject();
+    mainWindow->activateWindow();
+}
+
+void QInterface::openPendingFiles() {
+    QStringList lines;
+    if (parts().takePending) {
+        lines = parts().takePending();
+    } else {
+        const QString file =
+            parts().handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3" : parts().handoffFile;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) return;
+        QTextStream stream(&in);
+        lines = stream.readAll().split(QLatin1Char('\n'));
+        const bool filled = in.size() > 0;
+        in.close();
+        // Emptying the file makes the watcher report once more; that read finds nothing.
+        if (filled && in.open(QIODevice::WriteOnly)) in.close();
+    }
+    for (const QString &line : qAsConst(lines)) {
+        const QFileInfo info(line);
+        const QString suffix = info.suffix().toLower();
+        const QString path = info.absoluteFilePath();
+        if (line.isEmpty()) continue;
+        if (suffix == QLatin1String("def")) {
+            openProject(path);
+            continue;
+        }
+        // Whether the last project's document of this kind holds something already.
+        std::function<bool(QProject *)> holds;
+        if (suffix == QLatin1String("sff"))
+            holds = [](QProject *p) { return p->sprites()->count() > 0 || p->sprites()->paletteCount() > 0; };
+        else if (suffix == QLatin1String("air"))
+            holds = [](QProject *p) { return p->animations()->rowCount() > 0; };
+        else if (suffix == QLatin1String("cmd"))
+            holds = [](QProject *p) { return !p->commands()->document()->isEmpty(); };
+        else if (suffix == QLatin1String("cns"))
+            holds = [](QProject *p) { return p->statesCount() > 0; };
+        else if (suffix == QLatin1String("snd"))
+            holds = [](QProject *p) { return p->sounds()->rowCount() > 0; };
+        else
+            continue;
+        if (holds(projects.last())) newProject(false);
+        QProject *target = projects.last();
+        const int codePage = tarkoModel()->settings["default_codepage"].toInt();
+        if (suffix == QLatin1String("sff")) {
+            // the archive keeps its name, so that its next save asks for one
+            target->sprites()->fromFile(path, true);
+        } else if (suffix == QLatin1String("air")) {
+            target->animations()->fromFile(path, codePage, false);
+        } else if (suffix == QLatin1String("cmd")) {
+            target->commands()->fromFile(path, codePage, false);
+        } else if (suffix == QLatin1String("cns")) {
+            QSyntaxTextEditor *state = target->addState(QString());
+            state->document()->setObjectName(path);
+            state->fromFile(path, codePage, false);
+        } else {
+            target->sounds()->fromFile(path, false);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+void QInterface::projTabsClosed(int index) {
+    if (index < 0 || index >= projects.size()) return;
+    QProject *p = projects.at(index);
+    if (!p->confirmDiscard()) return;
+    if (projects.size() == 1) newProject(false);
+    // The list first: removing the tab announces the new current tab at once.
+    projects.removeAt(index);
+    projectTabs->removeTab(index);
+    taskbar.removeTab(index);
+    delete p;
+    QTarkoSyntaxHierarchy::purgePools();
+    QStreamCache::purgeFreeEntries();
+}
+
+void QInterface::fileClose() {
+    const int index = projectTabs->currentIndex();
+    if (index >= 0) projTabsClosed(index);
+}
+
+void QInterface::fileCloseAll() {
+    for (int i = projectTabs->count() - 1; i >= 0; --i)
+        projTabsClosed(i);
+}
+
+void QInterface::fileCloseAllCurr() {
+    for (int i = projectTabs->count() - 1; i >= 0; --i)
+        if (i != projectTabs->currentIndex()) projTabsClosed(i);
+}
+
+// ---------------------------------------------------------------------------
+// The current project and what projects report.
+
+void QInterface::projTabsChanged(int index) {
+    if (index < 0 || index >= projects.size()) {
+        if (currentProject)
+            disconnect(currentProject->messages(), SIGNAL(updated()), this, SLOT(updateErrorStatus()));
+        currentProject = nullptr;
+        if (errorDialog)
+            QMetaObject::invokeMethod(
+                errorDialog, "setModel",
+                Q_ARG(QAbstractItemModel *, static_cast<QAbstractItemModel *>(nullptr)));
+        return;
+    }
+    QProject *p = projects.at(index);
+    if (p == currentProject) return;
+    if (currentProject)
+        disconnect(currentProject->messages(), SIGNAL(updated()), this, SLOT(updateErrorStatus()));
+    currentProject = p;
+    rebindProject();
+    connect(p->messages(), SIGNAL(updated()), this, SLOT(updateErrorStatus()));
+    if (errorDialog)
+        QMetaObject::invokeMethod(
+            errorDialog, "setModel",
+            Q_ARG(QAbstractItemModel *, static_cast<QAbstractItemModel *>(p->messages())));
+    updateErrorStatus();
+    taskbar.setActiveTab(index);
+}
+
+void QInterface::changeTabName(QProject *project, QString name) {
+    const int index = projects.indexOf(project);
+    if (index < 0 || name.isEmpty()) return;
+    projectTabs->setTabText(index, name);
+    taskbar.updateTab(index, name, mainWindow->windowIcon(), QPixmap());
+}
+
+void QInterface::projTypeChanged(QProject *project) {
+    if (!project || project != currentProject) return;
+    const unsigned type = unsigned(project->type());
+    for (QInterfaceEditor *e : editors) {
+        const bool visible = (type & e->projectTypes()) != 0;
+        if (QMenu *menu = e->menu()) menu->menuAction()->setVisible(visible);
+        if (QAction *a = editorGroup.actions().value(e->type())) a->setVisible(visible);
+    }
+    checkCurrentEditor();
+    updateProjectStatus();
+}
+
+void QInterface::projVerChanged(QProject *project) {
+    if (project && project == currentProject) updateProjectStatus();
+}
+
+void QInterface::charPalette(QRGBPal *pal) {
+    promptWarning(tr("Palette warning!"), tr("Pelmora not found the character palette. To view all sprites "
+                                             "properly you must select an external palette file."));
+    const QString filter =
+        uiText(337) + QStringLiteral(" (*.act *.pcx *.png *.bmp *.pal *.aco *.ase *.txt);;") +
+        QStringLiteral("Adobe Color Table (*.act);;Personal Computer eXchange (*.pcx);;Portable Network "
+                       "Graphic (*.png);;Bitmap (*.bmp);;RIFF / Jasc Palette (*.pal);;Adobe Color Swatch "
+                       "(*.aco);;Adobe Swatch Exchange (*.ase);;Corel Painter Swatches (*.txt)");
+    const QString start = currentProject ? currentProject->lastPath(QStringLiteral("proj_path")) : QString();
+    const QString file = QFileDialog::getOpenFileName(mainWindow, uiText(259), start, filter);
+    if (file.isEmpty() || !pal) return;
+    QRGBPalette reader(pal);
+    reader.fromFile(file);
+}
+
+void QInterface::navigateTo(QProjectFileType kind, int fileIndex, int index, int line) {
+    for (QInterfaceEditor *e : editors) {
+        QAction *action = editorGroup.actions().value(e->type());
+        if (e->fileType() != int(kind) || !action || !action->isVisible()) continue;
+        switchEditor(e->type());
+        e->navigateTo(fileIndex, index, line);
+        return;
+    }
+}

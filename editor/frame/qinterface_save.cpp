@@ -1,0 +1,193 @@
+// The save commands of the interface: save and save as of the current
+// project, the palettes of group 1 written beside them, and the two questions
+// that projects and editors ask while they save (a file name, an archive version).
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include "editor/frame/qinterface.h"
+#include "editor/frame/qprogress.h"
+#include "editor/model/qsprites.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+
+namespace {
+
+// Whether the palette question is asked after a save: a character whose
+// archive is written as version 1.01, with the question switched on.
+bool palettesAsked(QProject *project) {
+    return project->type() == QProjectType::Character &&
+           project->sprites()->version() == QSprites::Version_101 &&
+           tarkoModel()->settings["ask_save_palettes"].toBool();
+}
+
+QString paletteQuestion() {
+    return QInterface::tr("Do you want to save the palettes of the group 1 based on the definitions (palette "
+                          "1,x = palx in DEF)?\nChoose No to ignore palettes.");
+}
+
+// The canonical form of the deepest folder of `path` that exists.
+QString existingAncestor(const QString &path) {
+    QFileInfo info(QFileInfo(path).absolutePath());
+    while (!info.exists()) {
+        const QString up = info.absolutePath();
+        if (up == info.absoluteFilePath()) return QString();
+        info = QFileInfo(up);
+    }
+    return info.canonicalFilePath();
+}
+
+bool within(const QString &folder, const QString &path) {
+    return !path.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+// Whether a palette file named by the definition may be written: its name
+// stays inside the definition's folder, the folders it lies in resolve to
+// that folder too (no link leads out), and what it names now, if anything,
+// is a regular file inside it.
+bool paletteFileInside(const QString &folder, const QString &entry) {
+    if (folder.isEmpty() || !QProject::nameStaysInside(entry)) return false;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString path = folder + QLatin1Char('/') + entry;
+    if (root.isEmpty() || !within(root, existingAncestor(path))) return false;
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) return info.isFile() && within(root, info.canonicalFilePath());
+    return true;
+}
+
+} // namespace
+
+// Writes palette (1, n) of the archive to the n-th palette file of the
+// definition. Files that lie outside the definition's folder are not written:
+// the definition is outside input, and a name such as "../../.profile" must
+// not overwrite a file of the user's. Those and the files that could not be
+// written are reported.
+static void writeGroupOnePalettes(QProject *project) {
+    const QDefinitionFiles files = project->definitions()->files();
+    QStringList outside, failed;
+    quint32 n = 0;
+    for (const QString &entry : files.palettes) {
+        ++n;
+        if (!paletteFileInside(files.folder, entry)) {
+            outside << entry;
+            continue;
+        }
+        const QString path = files.folder + QLatin1Char('/') + entry;
+        if (!QFileInfo::exists(path)) makeFileDir(path);
+        const int at = project->sprites()->findPalette(0, 1, n);
+        if (at < 0) continue;
+        if (!project->sprites()->paletteAt(uint(at))->toFile(path)) failed << entry;
+    }
+    if (!outside.isEmpty())
+        promptWarning(QInterface::tr("Palettes"),
+                      QInterface::tr("These palette files lie outside the folder of the definition and were "
+                                     "not written:\n%1")
+                          .arg(outside.join(QLatin1Char('\n'))));
+    if (!failed.isEmpty())
+        promptCritical(QInterface::tr("Palettes"),
+                       QInterface::tr("These palette files could not be written:\n%1")
+                           .arg(failed.join(QLatin1Char('\n'))));
+}
+
+// Tells that a save did not write everything.
+static void reportSaveFailure() {
+    promptCritical(QInterface::tr("Save"),
+                   QInterface::tr("The project was not saved completely: a file could not be written. The "
+                                  "documents that were not written keep their changes."));
+}
+
+void QInterface::fileSave() {
+    QProject *project = currentProject;
+    if (!project) return;
+    bool saved;
+    {
+        QProgress progress(mainWindow, tr("Loading project..."), &taskbar);
+        connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        saved = project->save();
+        if (palettesAsked(project) && promptYesNo(uiText(123), paletteQuestion()))
+            writeGroupOnePalettes(project);
+    }
+    if (!saved) reportSaveFailure();
+}
+
+void QInterface::fileSaveAs() {
+    QProject *project = currentProject;
+    if (!project) return;
+    const QString path =
+        saveFileName(QProjectFileType::DefFile, project->lastPath(QStringLiteral("proj_path")));
+    if (path.isEmpty()) return;
+    bool saved;
+    QStringList failed;
+    {
+        QProgress progress(mainWindow, tr("Loading project..."), &taskbar);
+        connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        saved = project->toFile(path, askSaveAsUtf8());
+        if (palettesAsked(project) && promptYesNo(uiText(116), paletteQuestion())) {
+            QSprites *sprites = project->sprites();
+            for (int i = 0; i < sprites->paletteCount(); ++i) {
+                QSpritePalette *palette = sprites->paletteAt(uint(i));
+                if (!palette || palette->itemGroup() != 1) continue;
+                const QString file = askSaveFileName(
+                    mainWindow, uiText(123) + QStringLiteral(" 1, %1").arg(palette->itemIndex()),
+                    project->lastPath(QStringLiteral("proj_path")),
+                    QStringLiteral("Adobe Color Table (*.act)"));
+                if (!file.isEmpty() && !palette->toFile(file)) failed << file;
+            }
+        }
+    }
+    if (!saved) reportSaveFailure();
+    if (!failed.isEmpty())
+        promptCritical(
+            tr("Palettes"),
+            tr("These palette files could not be written:\n%1").arg(failed.join(QLatin1Char('\n'))));
+}
+
+QString QInterface::saveFileName(QProjectFileType kind, QString start) {
+    QString caption, filter;
+    switch (kind) {
+    case QProjectFileType::DefFile:
+        caption = tr("Save project");
+        filter = QStringLiteral("Definitions (*.def)");
+        break;
+    case QProjectFileType::SffFile:
+        caption = uiText(72);
+        filter = QStringLiteral("Sprites (*.sff)");
+        break;
+    case QProjectFileType::AirFile:
+        caption = uiText(143);
+        filter = QStringLiteral("Animations (*.air)");
+        break;
+    case QProjectFileType::CmdFile:
+        caption = uiText(206);
+        filter = QStringLiteral("Commands (*.cmd)");
+        break;
+    case QProjectFileType::StateFile:
+        caption = uiText(211);
+        filter = QStringLiteral("Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)");
+        break;
+    case QProjectFileType::SndFile:
+        caption = uiText(224);
+        filter = QStringLiteral("Sounds (*.snd)");
+        break;
+    default:
+        return QString();
+    }
+    return askSaveFileName(mainWindow, caption, start, filter);
+}
+
+quint32 QInterface::spritesVersionToSave(quint32 version) {
+    // Without the version dialog the archive keeps its version.
+    return parts().spritesVersion ? parts().spritesVersion(mainWindow, version) : version;
+}
+
+bool QInterface::askSaveAsUtf8() {
+    return promptYesNo(
+        tr("Save as UTF-8"),
+        tr("You want to save the file as UTF-8? This ensures that all characters are saved in the "
+           "same form in which they are viewed in the program. Otherwise, the source encoding "
+           "detected when the file was opened will be used."));
+}

@@ -1,0 +1,773 @@
+// The project commands of the interface over a character the test writes:
+// open, the hand-off file, the close commands, the tab name and the project
+// type, the status bar, save and save as with their questions, the palettes
+// of group 1, backups and their reload.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QDialogButtonBox>
+#include <QListView>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "editor/frame/backupsdlg.h"
+#include "editor/frame/qclickablelabel.h"
+#include "editor/project/qanimations.h"
+#include "editor/project/qcommands.h"
+#include "editor/scripting/qprojecttemplate.h"
+#include "editor/scripting/qscriptmanager.h"
+#include "tests/editor-shell/projectcommands_support.h"
+
+using namespace fixture;
+
+namespace {
+
+class ProjectCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        freshSettings();
+        parts.handoff = dir.filePath("open.pm3");
+    }
+    void TearDown() override { QInterface::setParts(QInterfaceParts()); }
+
+    // The window with the parts installed, started.
+    TestWindow &start() {
+        parts.install();
+        window.reset(new TestWindow);
+        window->frame->init();
+        return *window;
+    }
+    QInterface *frame() { return window->frame; }
+    QStringList tabNames() {
+        QStringList names;
+        for (int i = 0; i < frame()->tabs()->count(); ++i)
+            names << frame()->tabs()->tabText(i);
+        return names;
+    }
+    QStringList boxTitles() const {
+        QStringList titles;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            titles << b.title;
+        return titles;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    CommandParts parts;
+    std::unique_ptr<TestWindow> window;
+};
+
+// Appends text at the end of a text document, as typing does.
+void type(QSyntaxTextEditor *document, const QString &text) {
+    QTextCursor cursor(document->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+QByteArray actBytes(int salt) {
+    QTemporaryDir scratch;
+    writePalette(scratch.filePath("p.act"), salt);
+    return readFile(scratch.filePath("p.act"));
+}
+
+// Replaces the definition text and refreshes its outline at once (typing
+// refreshes it a second later).
+void setDefinition(QProject *project, const QString &text) {
+    project->definitions()->document()->setPlainText(text);
+    project->definitions()->updateHierarchy();
+}
+
+void setPalette(QProject *project, quint32 number, int salt) {
+    const int at = project->sprites()->findPalette(0, 1, number);
+    ASSERT_GE(at, 0) << number;
+    const QRGBPal colours = palette(salt);
+    project->sprites()->paletteAt(uint(at))->setPal(&colours, QSpriteShareMode::NoShare);
+}
+
+} // namespace
+
+// --- open ---------------------------------------------------------------------
+
+TEST_F(ProjectCommands, OpenNamesTheTabShowsTheStatusAndReplacesTheStartProject) {
+    const QString def = writeCharacter(dir.filePath("hero"));
+    start();
+    frame()->openProject(def);
+    // the untouched start-up project gave way
+    EXPECT_EQ(tabNames(), QStringList({"Hero"}));
+    QProject *p = frame()->current();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sprites()->count(), 4);
+    EXPECT_EQ(p->statesCount(), 2);
+    EXPECT_EQ(frame()->statusText(3), QStringLiteral("Project: Character, Version: T.A.R.K.O. 1.1"));
+    EXPECT_EQ(parts.history, QStringList({def}));
+    EXPECT_EQ(tarkoModel()->settings["proj_path"].toString(), dir.filePath("hero"));
+    EXPECT_EQ(p->lastPath("proj_path"), dir.filePath("hero"));
+    // the issues list shows the current project's messages
+    EXPECT_EQ(parts.issues->model, p->messages());
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    // a start-up project that holds something stays beside the opened one
+    frame()->newProject();
+    QRGBPal colours = palette(3);
+    frame()->current()->sprites()->addRGBPalette(&colours, false, 1, 1);
+    frame()->openProject(def);
+    EXPECT_EQ(tabNames(), QStringList({"Hero", "Project 2", "Hero"}));
+
+    // a definition that cannot be read: a box with the reason, no tab
+    frame()->openProject(dir.filePath("missing.def"));
+    frame()->openProject(dir.path());
+    EXPECT_EQ(tabNames(), QStringList({"Hero", "Project 2", "Hero"}));
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Open project"));
+    EXPECT_TRUE(prompt.boxes[0].text.endsWith("missing.def could not be opened: there is no such file."));
+    EXPECT_TRUE(prompt.boxes[1].text.endsWith("could not be opened: it is not a regular file."));
+    EXPECT_EQ(parts.history, QStringList({def, def}));
+
+    // the open dialog starts in the remembered folder and opens what is chosen
+    DialogScript dialogs;
+    QString folder;
+    dialogs.then<QFileDialog>([&](QFileDialog *d) {
+        folder = d->directory().absolutePath();
+        dialogs.captions << d->windowTitle();
+        d->selectFile(def);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    frame()->fileOpen();
+    EXPECT_EQ(dialogs.captions, QStringList({"Open project"}));
+    EXPECT_EQ(folder, dir.filePath("hero"));
+    EXPECT_EQ(tabNames(), QStringList({"Hero", "Project 2", "Hero", "Hero"}));
+}
+
+TEST_F(ProjectCommands, StatusTextAndIssueIndicator) {
+    start();
+    QProject *p = frame()->current();
+    struct Version {
+        const char *line;
+        const char *shown;
+    };
+    for (const Version &v : {Version{"tarkoversion = 1.1", "Version: T.A.R.K.O. 1.1"},
+                             Version{"tarkoversion = 1.0.7", "Version: T.A.R.K.O. 1.0"},
+                             Version{"tarkoversion = beta", "Version: T.A.R.K.O. Beta"}}) {
+        SCOPED_TRACE(v.line);
+        setDefinition(p, QStringLiteral("[Info]\nname = \"A\"\n") + v.line + "\n[Files]\n");
+        EXPECT_EQ(frame()->statusText(3), QStringLiteral("Project: Character, ") + v.shown);
+    }
+    setDefinition(p, "[Info]\nname = \"A\"\n[BGdef]\nspr = a.sff\n");
+    EXPECT_TRUE(frame()->statusText(3).startsWith("Project: Stage, "));
+
+    struct Counts {
+        int errors, warnings;
+        const char *tip;
+    };
+    for (const Counts &c : {Counts{2, 5, "2 error(s) found!"}, Counts{0, 1, "1 warnings found!"},
+                            Counts{0, 3, "3 warnings found!"}, Counts{0, 0, "No issues found!"}}) {
+        SCOPED_TRACE(c.tip);
+        QMessages &messages = p->sprites()->messages;
+        messages.beginUpdate();
+        for (int i = 0; i < c.errors; ++i)
+            messages.add(0, "error");
+        for (int i = 0; i < c.warnings; ++i)
+            messages.add(1, "warning");
+        messages.endUpdate();
+        EXPECT_EQ(frame()->statusLabel(4)->toolTip(), QString::fromLatin1(c.tip));
+    }
+    // clicking the indicator shows the issues list, empty or not
+    ASSERT_FALSE(parts.issues->isVisible());
+    emit frame()->statusLabel(4)->clicked();
+    EXPECT_TRUE(parts.issues->isVisible());
+}
+
+// --- the hand-off file --------------------------------------------------------
+
+TEST_F(ProjectCommands, HandOffOpensEachLineBySuffix) {
+    const QString hero = dir.filePath("hero");
+    writeCharacter(hero);
+    QFile::copy(hero + "/hero.sff", hero + "/COPY.SFF");
+    start();
+    writeFile(parts.handoff, (hero + "/COPY.SFF\n" +                                // into project 1
+                              hero + "/hero.sff\n" +                                // project 2
+                              hero + "/hero.air\n" + hero + "/hero.cmd\n" +         // into project 2
+                              hero + "/extra.st\n" + "\n" + hero + "/none.txt\n" +  // ignored
+                              hero + "/hero.cns\n" + hero + "/states/extra.cns\n" + // project 2, then 3
+                              hero + "/hero.snd\n" + hero + "/hero.def\n")          // project 3, then open
+                                 .toLocal8Bit());
+    frame()->openPendingFiles();
+    ASSERT_EQ(tabNames(), QStringList({"Project 1", "Project 2", "Project 3", "Hero"}));
+    QProject *p1 = frame()->project(0), *p2 = frame()->project(1), *p3 = frame()->project(2);
+    EXPECT_EQ(p1->sprites()->count(), 4);
+    // a handed-off archive keeps its (empty) name, so its next save asks for one
+    EXPECT_EQ(p1->sprites()->fileName(), QString());
+    EXPECT_EQ(p2->sprites()->count(), 4);
+    EXPECT_EQ(p2->animations()->count(), 2);
+    EXPECT_EQ(p2->commands()->commandCount(), 1);
+    EXPECT_EQ(p2->commands()->fileName(), hero + "/hero.cmd");
+    ASSERT_EQ(p2->statesCount(), 1);
+    EXPECT_EQ(p2->states(0)->document()->objectName(), hero + "/hero.cns");
+    ASSERT_EQ(p3->statesCount(), 1);
+    EXPECT_TRUE(p3->states(0)->toPlainText().startsWith("[Statedef 20]"));
+    EXPECT_EQ(p3->sounds()->count(), 2);
+    EXPECT_EQ(p1->statesCount() + p1->sounds()->count() + p1->animations()->count(), 0);
+    // the file is emptied, and the read that its emptying causes opens nothing
+    EXPECT_EQ(QFileInfo(parts.handoff).size(), 0);
+    frame()->openPendingFiles();
+    EXPECT_EQ(frame()->projectCount(), 4);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+TEST_F(ProjectCommands, HandOffTakesThePendingPathsFromTheSingleInstance) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    int takes = 0;
+    parts.takePending = [&] {
+        ++takes;
+        return takes == 1 ? QStringList({hero + "/hero.snd", def}) : QStringList();
+    };
+    writeFile(parts.handoff, "untouched\n");
+    parts.install();
+    // the first instance opens what waits at its start
+    QInterfaceParts installed = QInterface::parts();
+    installed.firstInstance = [] { return true; };
+    QInterface::setParts(installed);
+    window.reset(new TestWindow);
+    frame()->init();
+    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(tabNames(), QStringList({"Project 1", "Hero"}));
+    EXPECT_EQ(frame()->project(0)->sounds()->count(), 2);
+    EXPECT_EQ(readFile(parts.handoff), QByteArray("untouched\n"));
+}
+
+// --- closing ------------------------------------------------------------------
+
+TEST_F(ProjectCommands, CloseCommands) {
+    // Projects are numbered for the whole run: 1 is the first project of a case.
+    struct Case {
+        const char *name;
+        int projects;
+        int current;
+        int refusing; // a project with changes whose discard question is answered No; -1 none
+        void (QInterface::*command)();
+        QList<int> left;
+        int current_;
+    };
+    const Case cases[] = {
+        {"close the only", 1, 0, -1, &QInterface::fileClose, {2}, 2},
+        {"close the current", 3, 1, -1, &QInterface::fileClose, {1, 3}, 3},
+        {"close refused", 2, 1, 1, &QInterface::fileClose, {1, 2}, 2},
+        {"close all", 3, 2, -1, &QInterface::fileCloseAll, {4}, 4},
+        {"close all, one refuses", 3, 0, 1, &QInterface::fileCloseAll, {2}, 2},
+        {"close the others", 3, 1, -1, &QInterface::fileCloseAllCurr, {2}, 2},
+        {"close the others, one refuses", 3, 2, 0, &QInterface::fileCloseAllCurr, {1, 3}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        const int first = frame()->tabs()->tabText(0).mid(8).toInt();
+        auto named = [first](int n) { return QStringLiteral("Project %1").arg(first + n - 1); };
+        QStringList left;
+        for (int n : c.left)
+            left << named(n);
+        for (int i = 1; i < c.projects; ++i)
+            frame()->newProject();
+        if (c.refusing >= 0) {
+            type(frame()->project(c.refusing)->commands(), "; changed");
+            prompt.answers = {QUserPrompt::No};
+        }
+        frame()->tabs()->setCurrentIndex(c.current);
+        (frame()->*c.command)();
+        EXPECT_EQ(tabNames(), left);
+        EXPECT_EQ(frame()->projectCount(), left.size());
+        EXPECT_EQ(frame()->tabs()->tabText(frame()->tabs()->currentIndex()), named(c.current_));
+        EXPECT_EQ(frame()->current(), frame()->project(frame()->tabs()->currentIndex()));
+        // every editor shows the current project
+        EXPECT_EQ(window->set->plain(1)->project, frame()->current());
+        EXPECT_EQ(parts.issues->model, frame()->current()->messages());
+        EXPECT_EQ(prompt.boxes.size(), c.refusing >= 0 ? 1 : 0);
+        prompt.boxes.clear();
+        window.reset();
+    }
+}
+
+// --- name, type, places -------------------------------------------------------
+
+TEST_F(ProjectCommands, RenameTypeChangeAndNavigation) {
+    start();
+    frame()->newProject();
+    QProject *p = frame()->current();
+    setDefinition(p, "[Info]\nname = \"Renamed\"\n[Files]\n");
+    EXPECT_EQ(tabNames(), QStringList({"Project 1", "Renamed"}));
+    // an empty name leaves the title
+    emit p->definitions()->nameChanged(p, QString());
+    EXPECT_EQ(tabNames(), QStringList({"Project 1", "Renamed"}));
+
+    // a character shows all six editors; a stage hides the ones of characters only
+    auto visible = [&] {
+        QString shown;
+        for (int t = 0; t < 6; ++t)
+            shown += frame()->editorAction(t)->isVisible() ? '1' : '0';
+        return shown;
+    };
+    EXPECT_EQ(visible(), "111111");
+    frame()->switchEditor(3);
+    setDefinition(p, "[Info]\nname = \"Forest\"\n[BGdef]\nspr = forest.sff\n");
+    EXPECT_EQ(visible(), "111000");
+    EXPECT_EQ(frame()->currentEditorType(), 0); // the commands editor went
+    EXPECT_TRUE(frame()->statusText(3).startsWith("Project: Stage"));
+
+    // a place in a kind of file whose editor is hidden shows nothing; another switches
+    QMetaObject::invokeMethod(frame(), "navigateTo", Q_ARG(QProjectFileType, QProjectFileType::CmdFile),
+                              Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(int, 2));
+    EXPECT_EQ(frame()->currentEditorType(), 0);
+    emit parts.issues->navigateTo(QProjectFileType::AirFile, 0, 0, 1);
+    EXPECT_EQ(frame()->currentEditorType(), 2);
+    // the project of another tab does not change what is shown
+    frame()->tabs()->setCurrentIndex(0);
+    setDefinition(p, "[Info]\nname = \"Hero\"\n[Files]\n");
+    EXPECT_EQ(visible(), "111111");
+    EXPECT_EQ(tabNames(), QStringList({"Project 1", "Hero"}));
+}
+
+TEST_F(ProjectCommands, MissingCharacterPaletteIsAskedFor) {
+    writePalette(dir.filePath("chosen.act"), 40);
+    start();
+    DialogScript dialogs;
+    dialogs.file(dir.filePath("chosen.act"));
+    QRGBPal colours = palette(0);
+    emit frame()->current()->sprites()->charPalette(&colours);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Palette warning!"));
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
+    EXPECT_EQ(dialogs.captions, QStringList({"Open palette"}));
+    const QRGBPal expected = palette(40);
+    for (int i = 1; i < 256; ++i)
+        ASSERT_TRUE(colours.colors[i].toRGB() == expected.colors[i].toRGB()) << i;
+
+    // a cancelled question leaves the colours
+    dialogs.file(QString());
+    const QRGBPal before = colours;
+    emit frame()->current()->sprites()->charPalette(&colours);
+    EXPECT_EQ(std::memcmp(&before, &colours, sizeof colours), 0);
+}
+
+// --- saving -------------------------------------------------------------------
+
+TEST_F(ProjectCommands, SaveWritesTheChangedDocuments) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    ageFiles(hero);
+    type(p->commands(), "\n; saved");
+    type(p->states(1), "\n; saved too");
+    p->animations()->at(1)->frameAt(1)->setTime(9);
+    frame()->fileSave();
+    EXPECT_EQ(writtenSince2001(hero), QStringList({"hero.air", "hero.cmd", "states/extra.cns"}));
+    EXPECT_EQ(readFile(hero + "/hero.cmd"), crlf(p->commands()->toPlainText()));
+    EXPECT_EQ(readFile(hero + "/states/extra.cns"), crlf(p->states(1)->toPlainText()));
+    EXPECT_TRUE(readFile(hero + "/hero.air").contains("0,0, 2,0, 9"));
+    EXPECT_FALSE(p->commands()->isModified());
+    // a 2.01 archive: no palette question
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    DialogScript dialogs;
+    dialogs.file(out + "/new.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (const char *name : {"new.sff", "new.air", "new.cmd", "new.cns", "extra.cns", "new.snd"})
+        dialogs.file(out + "/" + name);
+    prompt.answers = {QUserPrompt::No}; // not UTF-8
+    frame()->fileSaveAs();
+    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8"}));
+    EXPECT_EQ(dialogs.captions,
+              QStringList({"Save project", "Save", "Save", "Save", "Save", "Save", "Save"}));
+    EXPECT_EQ(filesUnder(out),
+              QStringList({"extra.cns", "new.air", "new.cmd", "new.cns", "new.def", "new.sff", "new.snd"}));
+    for (const auto &same : {std::make_pair("new.def", "hero.def"), std::make_pair("new.air", "hero.air"),
+                             std::make_pair("new.cmd", "hero.cmd"), std::make_pair("new.cns", "hero.cns"),
+                             std::make_pair("extra.cns", "states/extra.cns")})
+        EXPECT_EQ(readFile(out + "/" + same.first), readFile(hero + "/" + same.second)) << same.first;
+    QProject back(0, false);
+    ASSERT_TRUE(back.fromFile(out + "/new.def", 0, false, false));
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(out + "/new.sff"));
+    EXPECT_EQ(sprites.count(), 4);
+    QSounds sounds(nullptr, 0, false);
+    ASSERT_TRUE(sounds.fromFile(out + "/new.snd"));
+    EXPECT_EQ(sounds.count(), 2);
+    // the documents now name the new files; the remembered folder and the history stay
+    EXPECT_EQ(p->sprites()->fileName(), out + "/new.sff");
+    EXPECT_EQ(p->commands()->fileName(), out + "/new.cmd");
+    EXPECT_EQ(parts.history, QStringList({def}));
+    EXPECT_EQ(p->lastPath("proj_path"), hero);
+
+    // cancelling the first name writes nothing
+    dialogs.file(QString());
+    prompt.boxes.clear();
+    frame()->fileSaveAs();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(filesUnder(out).size(), 7);
+}
+
+TEST_F(ProjectCommands, NewArchiveAsksItsVersionAndName) {
+    const QString hero = dir.filePath("hero");
+    writeCharacter(hero);
+    start();
+    writeFile(parts.handoff, (hero + "/hero.sff\n").toLocal8Bit());
+    frame()->openPendingFiles();
+    QProject *p = frame()->current();
+    ASSERT_EQ(p->sprites()->count(), 4);
+    ASSERT_EQ(p->sprites()->version(), quint32(QSprites::Version_201));
+    DialogScript dialogs;
+    quint32 offered = 0;
+    dialogs.then<SaveSpr>([&](SaveSpr *d) {
+        offered = d->version();
+        chooseVersion(QSprites::Version_101)(d);
+    });
+    dialogs.file(dir.filePath("written.sff"));
+    frame()->fileSave();
+    EXPECT_EQ(offered, quint32(QSprites::Version_201));
+    EXPECT_EQ(dialogs.captions, QStringList({"Save"}));
+    const QByteArray written = readFile(dir.filePath("written.sff"));
+    ASSERT_GE(written.size(), 16);
+    EXPECT_EQ(qFromLittleEndian<quint32>(written.constData() + 12), quint32(QSprites::Version_101));
+    // now a 1.01 character: the palette question comes (answered No)
+    EXPECT_EQ(boxTitles(), QStringList({"Save as..."}));
+}
+
+// The palette question after a save, and which palette file gets which palette.
+TEST_F(ProjectCommands, PalettesOfGroupOneFollowTheOrderOfTheDefinition) {
+    const QString hero = dir.filePath("hero");
+    // pal3 names the first file, pal1 the second: the order decides, not the key
+    const QString def = writeOldCharacter(hero, "pal3 = pal/hero2.act\npal1 = pal/hero1.act\n");
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    ASSERT_EQ(p->sprites()->version(), quint32(QSprites::Version_101));
+    setPalette(p, 1, 50);
+    setPalette(p, 2, 60);
+    prompt.answers = {QUserPrompt::Yes};
+    frame()->fileSave();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save as..."));
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("Do you want to save the palettes of the group 1 based on the "
+                             "definitions (palette 1,x = palx in DEF)?\nChoose No to "
+                             "ignore palettes."));
+    EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
+    EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(50));
+    EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(60));
+
+    // No writes nothing; the question is not asked when switched off, for a
+    // 2.01 archive or for a stage
+    struct Case {
+        const char *name;
+        std::function<void()> set;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"answered No", [] {}, 1},
+        {"switched off", [] { tarkoModel()->settings["ask_save_palettes"] = false; }, 0},
+        {"2.01 archive", [p] { p->sprites()->setVersion(QSprites::Version_201); }, 0},
+        {"stage", [p] { p->setType(QProjectType::Stage); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshSettings();
+        p->sprites()->setVersion(QSprites::Version_101);
+        p->setType(QProjectType::Character);
+        c.set();
+        setPalette(p, 1, 70);
+        prompt.boxes.clear();
+        frame()->fileSave();
+        EXPECT_EQ(prompt.boxes.size(), c.boxes);
+        EXPECT_EQ(readFile(hero + "/pal/hero2.act"), actBytes(50));
+    }
+}
+
+// A palette file named outside the definition's folder is never written: the
+// definition is outside input.
+TEST_F(ProjectCommands, PaletteFilesOutsideTheFolderAreNotWritten) {
+    const QString hero = dir.filePath("game/chars/hero");
+    const QString outside = dir.filePath("game/outside");
+    QDir().mkpath(outside);
+    writePalette(outside + "/profile.act", 9);
+    const QString def = writeOldCharacter(hero, "pal1 = pal/hero1.act\n"
+                                                "pal2 = ../../outside/profile.act\n"
+                                                "pal3 = " +
+                                                    outside +
+                                                    "/absolute.act\n"
+                                                    "pal4 = linked/through.act\n"
+                                                    "pal5 = pal/new/fresh.act\n");
+    ASSERT_TRUE(QFile::link(outside, hero + "/linked"));
+    const QByteArray profile = readFile(outside + "/profile.act");
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    for (quint32 n = 1; n <= 5; ++n) {
+        if (p->sprites()->findPalette(0, 1, n) < 0) {
+            QRGBPal colours = palette(int(n));
+            p->sprites()->addRGBPalette(&colours, false, 1, qint32(n));
+        }
+        setPalette(p, n, 80 + int(n));
+    }
+    prompt.answers = {QUserPrompt::Yes};
+    frame()->fileSave();
+    // inside: written, the new folder made
+    EXPECT_EQ(readFile(hero + "/pal/hero1.act"), actBytes(81));
+    EXPECT_EQ(readFile(hero + "/pal/new/fresh.act"), actBytes(85));
+    // outside: untouched, and named in a warning
+    EXPECT_EQ(readFile(outside + "/profile.act"), profile);
+    EXPECT_EQ(filesUnder(outside), QStringList({"profile.act"}));
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
+    EXPECT_EQ(prompt.boxes[1].text,
+              "These palette files lie outside the folder of the definition and were not "
+              "written:\n../../outside/profile.act\n" +
+                  outside + "/absolute.act\nlinked/through.act");
+}
+
+TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
+    start();
+    QProject *p = frame()->current();
+    type(p->commands(), "[Command]\nname = \"x\"\ncommand = a\n");
+    DialogScript dialogs;
+    dialogs.file(dir.filePath("no/such/folder/x.cmd"));
+    frame()->fileSave();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Save"));
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(p->commands()->isModified());
+    EXPECT_EQ(p->commands()->fileName(), QString());
+
+    // the same in save as
+    prompt.boxes.clear();
+    dialogs.file(dir.filePath("project.def"));
+    dialogs.file(dir.filePath("no/such/folder/x.cmd"));
+    frame()->fileSaveAs();
+    EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8", "Save"}));
+    EXPECT_TRUE(p->commands()->isModified());
+}
+
+TEST_F(ProjectCommands, SaveFileNameQuestions) {
+    start();
+    struct Case {
+        QProjectFileType kind;
+        const char *caption;
+        const char *filter;
+    };
+    const Case cases[] = {
+        {QProjectFileType::DefFile, "Save project", "Definitions (*.def)"},
+        {QProjectFileType::SffFile, "Save", "Sprites (*.sff)"},
+        {QProjectFileType::AirFile, "Save", "Animations (*.air)"},
+        {QProjectFileType::CmdFile, "Save", "Commands (*.cmd)"},
+        {QProjectFileType::StateFile, "Save", "Constants (*.cns)"},
+        {QProjectFileType::SndFile, "Save", "Sounds (*.snd)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        DialogScript dialogs;
+        QString filter;
+        dialogs.then<QFileDialog>([&](QFileDialog *d) {
+            filter = d->nameFilters().value(0);
+            dialogs.captions << d->windowTitle();
+            d->selectFile(dir.filePath("chosen"));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        EXPECT_EQ(frame()->saveFileName(c.kind, dir.path()), dir.filePath("chosen"));
+        EXPECT_EQ(dialogs.captions, QStringList({c.caption}));
+        EXPECT_EQ(filter, QString::fromLatin1(c.filter));
+    }
+    // another kind: empty, without a dialog
+    EXPECT_EQ(frame()->saveFileName(QProjectFileType(6), dir.path()), QString());
+}
+
+// --- backups ------------------------------------------------------------------
+
+TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    // a project never saved has no folder: the command says so
+    frame()->fileBackup();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("Backup not created: the project has no folder yet. Save it "
+                             "first."));
+    prompt.boxes.clear();
+
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    const int palettes = p->sprites()->paletteCount();
+    type(p->commands(), "\n; in the backup");
+    // three backups at once: each in a folder of its own
+    for (int i = 0; i < 3; ++i)
+        frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    const QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 3);
+    for (const QString &folder : made)
+        EXPECT_EQ(filesUnder(hero + "/backup/" + folder),
+                  QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd",
+                               "pal/hero1.act", "pal/hero2.act", "states/extra.cns"}));
+    EXPECT_TRUE(readFile(hero + "/backup/" + made.first() + "/hero.cmd").endsWith("; in the backup"));
+
+    // later changes are undone by loading the backup
+    const QString backedUp = p->commands()->toPlainText();
+    type(p->commands(), "\n; after");
+    p->sprites()->remove(0);
+    DialogScript dialogs;
+    dialogs.then<BakDlg>([](BakDlg *d) {
+        EXPECT_EQ(d->listView->model()->rowCount(), 3);
+        d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(p->commands()->toPlainText(), backedUp);
+    EXPECT_EQ(p->sprites()->count(), 4);
+    // nothing twice, and every document keeps its own file
+    EXPECT_EQ(p->statesCount(), 2);
+    EXPECT_EQ(p->sprites()->paletteCount(), palettes);
+    EXPECT_EQ(p->definitions()->fileName(), def);
+    EXPECT_EQ(p->sprites()->fileName(), hero + "/hero.sff");
+    EXPECT_EQ(p->sounds()->fileName(), hero + "/hero.snd");
+    EXPECT_EQ(p->commands()->fileName(), hero + "/hero.cmd");
+    EXPECT_EQ(p->states(1)->fileName(), hero + "/states/extra.cns");
+    EXPECT_EQ(window->set->plain(1)->project, p);
+
+    // a backup folder without its definition: the load says so and the project stays
+    QDir().mkpath(hero + "/backup/01-01-2000 1-1-1 am");
+    dialogs.then<BakDlg>([](BakDlg *d) {
+        d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Load backup"));
+    EXPECT_TRUE(prompt.boxes[0].text.contains("01-01-2000 1-1-1 am/hero.def"));
+    EXPECT_EQ(frame()->current(), p);
+    EXPECT_EQ(p->commands()->toPlainText(), backedUp);
+
+    // a cancelled dialog, or none chosen, loads nothing
+    type(p->commands(), "\n; kept");
+    const QString kept = p->commands()->toPlainText();
+    dialogs.then<BakDlg>([](BakDlg *d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); });
+    frame()->fileLoadBackup();
+    dialogs.then<BakDlg>([](BakDlg *d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); });
+    frame()->fileLoadBackup();
+    EXPECT_EQ(p->commands()->toPlainText(), kept);
+}
+
+TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {
+    QTemporaryDir dir;
+    for (const char *name : {"12-01-2012 3-4-5 pm", "05-03-2012 10-0-0 am", "30-12-2011 2-0-0 am", ".hidden",
+                             "05-03-2012 2-0-0 am"})
+        QDir().mkpath(dir.filePath(QStringLiteral("backup/") + name));
+    writeFile(dir.filePath("backup/a file"), "not a folder");
+    QBakManager list(dir.filePath("hero.def"));
+    EXPECT_EQ(list.backups, QStringList({"05-03-2012 10-0-0 am", "05-03-2012 2-0-0 am", "12-01-2012 3-4-5 pm",
+                                         "30-12-2011 2-0-0 am"}));
+    EXPECT_EQ(list.rowCount(), 4);
+    EXPECT_EQ(list.data(list.index(2), Qt::DisplayRole).toString(), QStringLiteral("12-01-2012 3-4-5 pm"));
+    EXPECT_FALSE(list.data(list.index(2), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(list.data(list.index(9), Qt::DisplayRole).isValid());
+    EXPECT_EQ(list.backupFile(1),
+              QFileInfo(dir.path()).canonicalFilePath() + "/backup/05-03-2012 2-0-0 am/hero.def");
+
+    BakDlg dialog(nullptr, dir.filePath("hero.def"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Load backup"));
+    EXPECT_EQ(dialog.selectedFile(), QString());
+    dialog.listView->setCurrentIndex(dialog.listView->model()->index(3, 0));
+    EXPECT_TRUE(dialog.selectedFile().endsWith("/backup/30-12-2011 2-0-0 am/hero.def"));
+
+    // no backup folder at all
+    QBakManager none(dir.filePath("sub/hero.def"));
+    EXPECT_EQ(none.rowCount(), 0);
+}
+
+// --- new projects from templates ------------------------------------------------
+
+// The template dialog is a stand-in that picks a name; the scripts run through
+// the script manager over a scripts folder the test writes.
+TEST_F(ProjectCommands, NewProjectFromATemplate) {
+    const QString program = dir.filePath("program");
+    struct Script {
+        const char *name;
+        const char *text;
+    };
+    for (const Script &s : {
+             Script{"Keep", "function template(p) p.type = Project.Stage; return true end"},
+             Script{"Drop", "function template(p) return false end"},
+             Script{"Nil", "function template(p) end"},
+             Script{"Raises", "function template(p) error('no stage here') end"},
+             Script{"Number", "function template(p) return 1 end"},
+         })
+        writeFile(program + "/scripts/project/Test/" + s.name + ".lua", s.text);
+    QScriptManager manager(nullptr, program);
+    QString chosen;
+    bool accepted = true;
+    parts.chooseTemplate = [&](QWidget *parent, QString *name) {
+        EXPECT_EQ(parent, window->window);
+        *name = chosen;
+        return accepted;
+    };
+    parts.runTemplate = [&](QProject *project, const QString &name, QString *error) {
+        return runProjectTemplate(&manager, project, name, error);
+    };
+    start();
+
+    struct Case {
+        const char *name;
+        bool accepted;
+        const char *chosen;
+        bool opens;
+        const char *error; // a part of the box's text; null: no box
+    };
+    const Case cases[] = {
+        {"kept", true, "Test/Keep", true, nullptr},
+        {"dropped", true, "Test/Drop", false, nullptr},
+        {"no answer", true, "Test/Nil", false, "unable to make cast "},
+        {"a number", true, "Test/Number", false, "unable to make cast "},
+        {"an error", true, "Test/Raises", false, "Raises.lua:1: no stage here"},
+        {"no such script", true, "Test/Missing", false, "Missing.lua"},
+        {"cancelled", false, "Test/Keep", false, nullptr},
+        {"none chosen", true, "", true, nullptr},
+    };
+    int opened = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        accepted = c.accepted;
+        chosen = QString::fromLatin1(c.chosen);
+        prompt.boxes.clear();
+        frame()->fileNew();
+        if (c.opens) ++opened;
+        ASSERT_EQ(frame()->projectCount(), opened);
+        // discarded projects take no number
+        EXPECT_EQ(frame()->tabs()->tabText(opened - 1), QStringLiteral("Project %1").arg(opened));
+        if (c.error) {
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Template script error"));
+            EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+            EXPECT_TRUE(prompt.boxes[0].text.contains(QString::fromLatin1(c.error)))
+                << prompt.boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+        }
+        EXPECT_EQ(manager.state(), nullptr); // every run is closed
+    }
+    // the kept template made a stage: the current one then was the second tab
+    EXPECT_EQ(frame()->project(1)->type(), QProjectType::Stage);
+    EXPECT_EQ(frame()->project(2)->type(), QProjectType::Character);
+}
