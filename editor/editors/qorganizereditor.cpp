@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
+#include <QToolButton>
 
 #include "editor/frame/qinterface.h"
 #include "editor/settings/qtarkomodel.h"
@@ -50,7 +51,13 @@ void QOrganizerEditor::activate(bool current) {
     QInterfaceExtraEditor::activate(current);
     if (current) {
         QInterface *frame = QInterface::instance();
-        if (palettes) palettes->setVisible(frame && frame->currentEditorType() == 1);
+        const bool sprites = frame && frame->currentEditorType() == 1;
+        if (palettes) palettes->setVisible(sprites);
+        // A panel's tool button does not follow its action's visibility by itself.
+        if (auto *control =
+                frame ? dynamic_cast<QInterfaceControlAction *>(frame->control("org_palette")) : nullptr)
+            for (QToolButton *button : control->buttons)
+                button->setVisible(sprites);
         shown = emit object(paletteMode());
         if (view) {
             QItemSelectionModel *old = view->selectionModel();

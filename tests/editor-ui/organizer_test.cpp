@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "editor/project/qcommands.h"
+#include "editor/widgets/qinterfacecontrol.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/texteditors_support.h"
 
@@ -167,8 +168,14 @@ TEST_F(Organizer, ThePalettesToggleShowsOnlyWithTheSpritesEditor) {
     w.frame->switchEditor(1);
     w.frame->switchExtraEditor(0);
     EXPECT_TRUE(w.organizer->paletteAction()->isVisible());
+    // Its button, placed in the organizer's page as a preset places it, follows it.
+    QWidget *button =
+        w.frame->control("org_palette")
+            ->place(w.frame->panelPage("organizer", true), "org_palette", QPoint(), QSize(), nullptr);
+    EXPECT_FALSE(button->isHidden());
     showCommands(w, 2);
     EXPECT_FALSE(w.organizer->paletteAction()->isVisible());
+    EXPECT_TRUE(button->isHidden());
     // Toggled from the commands editor, it simply asks that editor again.
     w.organizer->paletteAction()->toggle();
     EXPECT_EQ(w.organizer->object(), w.project()->commands()->organizer());
