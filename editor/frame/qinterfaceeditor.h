@@ -18,6 +18,7 @@ class QMenu;
 class QProject;
 class QRegExp;
 class QSyntaxTextEditor;
+class QTabBar;
 class QTextEditor;
 class QTranslationUnit;
 class QTreeView;
@@ -52,13 +53,20 @@ class QInterfaceWorkspace : public QObject {
 };
 
 // The text workspace as the text document editors see it: the one code editor
-// in which each of them shows its document while it is current.
+// in which each of them shows its document while it is current, and the tab
+// bar above it (movable tabs with close buttons) that the states editor fills.
 class QTextWorkspace : public QInterfaceWorkspace {
     Q_OBJECT
   public:
     virtual QTextEditor *textEditor() = 0;
-    // Shows the document in the code editor (null: none).
+    virtual QTabBar *tabBar() = 0;
+    // Shows the document in the code editor (null: none) and restores the
+    // cursor and scroll position the document remembers.
     virtual void setDocument(QSyntaxTextEditor *document) = 0;
+
+  signals:
+    // The shown document's modified state changed.
+    void modified();
 };
 
 class QInterfaceEditor : public QObject {

@@ -95,6 +95,12 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     QTimer &outlineTimer() { return outlineTimer_; }
     bool keepsOutline() const { return keepOutline; }
 
+    // Where the document was last shown: the cursor's line (block number) and
+    // column and the vertical scroll value, restored when it is shown again.
+    struct ViewPosition {
+        qint32 line = 0, column = 0, scroll = 0;
+    } viewPosition;
+
     // QProjectFile
     bool confirmDiscard() override;
     bool isModified() override;

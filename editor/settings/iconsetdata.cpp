@@ -819,6 +819,77 @@ QMap<QString, Drawing> drawings() {
             line(p, pen, QPointF(24, 8), QPointF(8, 24));
         }
     };
+    // The states editor's tools.
+    d["var_list.png"] = [](QPainter &p) {
+        listRows(p, purple, 20, true);
+        magnifier(p, QPointF(20, 18), 6);
+    };
+    d["var_log.png"] = [](QPainter &p) {
+        page(p, QRectF(4, 3, 19, 25));
+        textLines(p, 8, 16, {10, 14, 18}, purple);
+        pencilBadge(p);
+    };
+    d["palfx.png"] = [](QPainter &p) {
+        const QColor cells[4] = {red, yellow, green, blue};
+        for (int i = 0; i < 4; ++i)
+            outlinedRect(p, QRectF(3 + (i % 2) * 11, 3 + (i / 2) * 11, 10, 10), cells[i], 1);
+        badgeDisc(p, purpleLight);
+        line(p, colourPen(purple, 2.5), QPointF(20, 24), QPointF(28, 24));
+        line(p, colourPen(purple, 2.5), QPointF(24, 20), QPointF(24, 28));
+    };
+    d["offset.png"] = [](QPainter &p) {
+        outlinedRect(p, QRectF(3, 3, 15, 15), blueLight, 1.5);
+        outlinedRect(p, QRectF(14, 14, 15, 15), redLight, 1.5);
+        arrow(p, ink, QPointF(10, 10), QPointF(21, 21), 2.5, 4);
+    };
+    d["throw.png"] = [](QPainter &p) {
+        curvedArrow(p, true);
+        QPainterPath ball;
+        ball.addEllipse(QPointF(9, 19), 5, 5);
+        outlined(p, ball, orange);
+    };
+    // The organizer's moves: a list with an arrow beside it.
+    auto rows = [](QPainter &p) {
+        for (qreal y : {6.0, 13.0, 20.0, 27.0})
+            line(p, colourPen(gray, 3), QPointF(3, y), QPointF(15, y));
+    };
+    d["org_up.png"] = [rows](QPainter &p) {
+        rows(p);
+        arrow(p, blue, QPointF(24, 28), QPointF(24, 9), 3.5, 6);
+    };
+    d["org_down.png"] = [rows](QPainter &p) {
+        rows(p);
+        arrow(p, blue, QPointF(24, 4), QPointF(24, 23), 3.5, 6);
+    };
+    d["org_up_10.png"] = [rows](QPainter &p) {
+        rows(p);
+        arrow(p, green, QPointF(24, 28), QPointF(24, 16), 3, 5);
+        arrow(p, green, QPointF(24, 18), QPointF(24, 6), 3, 5);
+    };
+    d["org_down_10.png"] = [rows](QPainter &p) {
+        rows(p);
+        arrow(p, green, QPointF(24, 4), QPointF(24, 16), 3, 5);
+        arrow(p, green, QPointF(24, 14), QPointF(24, 26), 3, 5);
+    };
+    d["org_top.png"] = [rows](QPainter &p) {
+        rows(p);
+        line(p, colourPen(ink, 3), QPointF(18, 3), QPointF(30, 3));
+        arrow(p, purple, QPointF(24, 29), QPointF(24, 10), 3.5, 6);
+    };
+    d["org_bottom.png"] = [rows](QPainter &p) {
+        rows(p);
+        line(p, colourPen(ink, 3), QPointF(18, 29), QPointF(30, 29));
+        arrow(p, purple, QPointF(24, 3), QPointF(24, 22), 3.5, 6);
+    };
+    d["org_auto.png"] = [rows](QPainter &p) {
+        rows(p);
+        gear(p, QPointF(23, 20), 8, 5.5, 8, yellow);
+    };
+    d["org_palette.png"] = [](QPainter &p) {
+        const QColor cells[9] = {red, orange, yellow, green, greenLight, blue, blueLight, purple, gray};
+        for (int i = 0; i < 9; ++i)
+            outlinedRect(p, QRectF(3 + (i % 3) * 9, 3 + (i / 3) * 9, 8, 8), cells[i], 1);
+    };
     return d;
 }
 

@@ -8,6 +8,7 @@
 #define PM3_TESTS_EDITOR_SHELL_INTERFACE_PLACEHOLDERS_H
 
 #include <QLabel>
+#include <QTabBar>
 #include <QTreeView>
 #include <QStringList>
 
@@ -35,7 +36,7 @@ inline void touchProject(QProject *project) {
 class PlaceholderTextWorkspace : public QTextWorkspace {
     Q_OBJECT
   public:
-    PlaceholderTextWorkspace() : editor(new QTextEditor) {}
+    PlaceholderTextWorkspace() : editor(new QTextEditor), tabs(new QTabBar(editor)) { tabs->hide(); }
     ~PlaceholderTextWorkspace() override { touchProject(project); }
     int type() override { return 0; }
     const char *name() override { return "text"; }
@@ -55,12 +56,14 @@ class PlaceholderTextWorkspace : public QTextWorkspace {
     }
     void retranslate(QTranslationUnit *) override {}
     QTextEditor *textEditor() override { return editor; }
+    QTabBar *tabBar() override { return tabs; }
     void setDocument(QSyntaxTextEditor *document) override {
         editor->setDocument(document ? document->document() : nullptr);
     }
     void statusClicked() override { ++statusClicks; }
 
     QTextEditor *editor;
+    QTabBar *tabs;
     QProject *project = nullptr;
     int statusClicks = 0;
 };

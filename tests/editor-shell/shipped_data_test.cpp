@@ -178,10 +178,23 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     // Every button and control the file names is one of the shell's.
     const QDomDocument doc = readXml(QStringLiteral(TK_BIN_DIR "/presets/Classic.xml"));
     ASSERT_EQ(doc.documentElement().tagName(), QStringLiteral("preset"));
+    // The file also places the text editors' outline trees and state tools and
+    // the organizer's list and moves, which those editors register themselves.
+    const QSet<QString> editorControls = {
+        "def_tree",    "cmd_tree", "st_tree",    "st_var_list", "st_var_log", "st_palfx",
+        "st_offset",   "st_throw", "org_list",   "org_up",      "org_down",   "org_up_10",
+        "org_down_10", "org_top",  "org_bottom", "org_auto",    "org_palette"};
     int buttons = 0, controls = 0;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         buttons += e.elementsByTagName(QStringLiteral("button")).size();
-        controls += e.elementsByTagName(QStringLiteral("control")).size();
+        const QDomNodeList named = e.elementsByTagName(QStringLiteral("control"));
+        for (int i = 0; i < named.size(); ++i) {
+            const QString name = named.at(i).toElement().attribute(QStringLiteral("name"));
+            if (shell.registered.contains(name))
+                ++controls;
+            else
+                EXPECT_TRUE(editorControls.contains(name)) << name.toStdString();
+        }
     }
     int listed = 0;
     for (const ToolBarList *list : shell.lists)

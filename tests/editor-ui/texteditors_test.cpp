@@ -1,0 +1,405 @@
+// The definitions, commands and states editors in an interface window: their
+// menus and actions, the states editor's tabs with the run-wide "States %1"
+// counter, closing a tab with the discard question, the selected tab and the
+// cursor position remembered per project and per document, outline
+// navigation, and the reports of a state file that cannot be opened and of a
+// save as that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTreeView>
+
+#include <sys/stat.h>
+
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
+#include "tests/editor-common/modaldriver.h"
+#include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-project/animations_support.h"
+#include "tests/editor-ui/texteditors_support.h"
+
+namespace {
+
+// The syntax descriptions loaded and the line recognisers registered, as in the program.
+::testing::Environment *const documentsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AnimationsEnvironment);
+
+// Forty numbered lines, so that positions and scrolling mean something.
+QString numberedLines(const QString &prefix) {
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("; %1 line %2").arg(prefix).arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void placeCursor(QTextEditor *edit, int line, int column) {
+    QTextCursor c(edit->document()->findBlockByNumber(line));
+    c.setPosition(c.position() + column);
+    edit->setTextCursor(c);
+}
+
+QPoint cursorOf(QTextEditor *edit) {
+    const QTextCursor c = edit->textCursor();
+    return QPoint(c.blockNumber(), c.positionInBlock());
+}
+
+// Answers the next file dialog with the path.
+void answerFileDialog(const QString &path) {
+    whenModal<QFileDialog>([path](QFileDialog *d) {
+        d->selectFile(path);
+        static_cast<QDialog *>(d)->accept(); // the file dialog's own accept checks the name
+    });
+}
+
+class TextEditors : public ::testing::Test {
+  protected:
+    void SetUp() override { defaultSettings(); }
+    ScriptedPrompt prompt;
+};
+
+TEST_F(TextEditors, MenusStandBeforeToolsWithTheirActions) {
+    EditorsWindow w;
+    QStringList titles;
+    for (QAction *a : w.window->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.join(QLatin1Char(',')),
+              QStringLiteral("Project,Edit,View,Definitions,Commands,States,Tools,Help"));
+
+    struct Row {
+        QMenu *menu;
+        QStringList names;
+    };
+    const Row rows[] = {
+        {w.definitions->menu(), {"def_new", "def_open", "def_save", "def_saveas"}},
+        {w.commands->menu(), {"cmd_new", "cmd_open", "cmd_save", "cmd_saveas"}},
+        {w.states->menu(),
+         {"st_new", "st_open", "st_save", "st_saveas", "st_var_list", "st_var_log", "st_palfx", "st_offset",
+          "st_throw"}},
+    };
+    for (const Row &row : rows) {
+        QStringList inMenu;
+        for (QAction *a : row.menu->actions())
+            inMenu << (a->isSeparator() ? QStringLiteral("|") : QActionInfo::of(a)->name);
+        QStringList expected = row.names;
+        expected.insert(4, QStringLiteral("|"));
+        EXPECT_EQ(inMenu, expected);
+    }
+    EXPECT_EQ(w.action("st_saveas")->text(), QStringLiteral("Save as..."));
+    EXPECT_TRUE(w.action("st_var_list")->isCheckable());
+    EXPECT_NE(w.frame->controlWidget("st_tree", 0), nullptr);
+    EXPECT_EQ(w.states->outlineTree(), w.frame->controlWidget("st_tree", 0));
+}
+
+TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
+    EditorsWindow w;
+    w.frame->switchEditor(4);
+    // Without state files: no tabs, tools disabled, nothing to type into.
+    EXPECT_FALSE(w.tabs()->isVisible() && w.tabs()->count() > 0);
+    EXPECT_TRUE(w.tabs()->isHidden());
+    EXPECT_FALSE(w.action("st_var_list")->isEnabled());
+    EXPECT_FALSE(w.action("st_throw")->isEnabled());
+    EXPECT_TRUE(w.code()->isReadOnly());
+
+    const int first = QStatesEditor::newCount() + 1;
+    w.states->clear();
+    EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("States %1").arg(first)});
+    EXPECT_FALSE(w.tabs()->isHidden());
+    EXPECT_TRUE(w.action("st_var_list")->isEnabled());
+    EXPECT_FALSE(w.code()->isReadOnly());
+    EXPECT_EQ(w.states->document(), w.project()->states(0));
+    EXPECT_EQ(w.code()->document(), w.project()->states(0)->document());
+
+    // A second project continues the numbering.
+    w.frame->newProject();
+    w.frame->switchEditor(4);
+    EXPECT_EQ(w.project()->statesCount(), 0);
+    EXPECT_TRUE(w.code()->isReadOnly());
+    w.states->clear();
+    EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("States %1").arg(first + 1)});
+
+    // Typing marks the tab; the read-only state is the states editor's alone.
+    w.code()->insertPlainText(QStringLiteral("[Statedef 0]"));
+    EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("States %1*").arg(first + 1)});
+    w.frame->tabs()->setCurrentIndex(0);
+    w.frame->switchEditor(0);
+    EXPECT_TRUE(w.tabs()->isHidden());
+    EXPECT_FALSE(w.code()->isReadOnly());
+}
+
+TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
+    EditorsWindow w;
+    w.frame->switchEditor(4);
+    for (int i = 0; i < 3; ++i)
+        w.states->clear();
+    QProject *p = w.project();
+    p->states(0)->document()->setPlainText(QStringLiteral("[Statedef 10]"));
+    p->states(1)->document()->setPlainText(QStringLiteral("[Statedef 20]"));
+    p->states(2)->document()->setPlainText(QStringLiteral("[Statedef 30]"));
+    p->states(2)->document()->setModified(false);
+    QSyntaxTextEditor *second = p->states(1);
+    w.tabs()->setCurrentIndex(0);
+
+    // Refused: the tab and its document stay.
+    prompt.answers = {QUserPrompt::No};
+    w.states->tabClosed(1);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
+    EXPECT_EQ(w.tabs()->count(), 3);
+    EXPECT_EQ(p->statesCount(), 3);
+    EXPECT_EQ(p->states(1), second);
+
+    // Agreed: the file goes, the tab still selected is shown.
+    prompt.answers = {QUserPrompt::Yes};
+    w.states->tabClosed(1);
+    EXPECT_EQ(w.tabs()->count(), 2);
+    ASSERT_EQ(p->statesCount(), 2);
+    EXPECT_EQ(p->states(1)->toPlainText(), QStringLiteral("[Statedef 30]"));
+    EXPECT_EQ(w.states->document(), p->states(w.tabs()->currentIndex()));
+    EXPECT_EQ(w.code()->document(), w.states->document()->document());
+
+    // An unmodified file closes without a question; the selected one is closed
+    // and its neighbour takes its place.
+    prompt.boxes.clear();
+    w.tabs()->setCurrentIndex(1);
+    w.states->tabClosed(1);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(w.states->document(), p->states(0));
+    EXPECT_EQ(w.code()->toPlainText(), QStringLiteral("[Statedef 10]"));
+
+    // The last one: no tabs, no outline, nothing to type into.
+    prompt.answers = {QUserPrompt::Yes};
+    w.states->tabClosed(0);
+    EXPECT_EQ(p->statesCount(), 0);
+    EXPECT_EQ(w.states->document(), nullptr);
+    EXPECT_EQ(w.states->outlineTree()->model(), nullptr);
+    EXPECT_TRUE(w.tabs()->isHidden());
+    EXPECT_TRUE(w.code()->isReadOnly());
+    EXPECT_FALSE(w.action("st_palfx")->isEnabled());
+}
+
+TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
+    EditorsWindow w;
+    w.frame->switchEditor(4);
+    w.states->clear();
+    w.states->clear();
+    QProject *a = w.project();
+    a->states(0)->document()->setPlainText(numberedLines(QStringLiteral("first")));
+    a->states(1)->document()->setPlainText(numberedLines(QStringLiteral("second")));
+    w.window->resize(600, 300);
+    w.window->show();
+    QApplication::processEvents();
+
+    // The second tab with its cursor on line 30; the first tab's on line 5.
+    w.tabs()->setCurrentIndex(0);
+    placeCursor(w.code(), 5, 3);
+    w.tabs()->setCurrentIndex(1);
+    // Placing the cursor below the view scrolls it; that scroll is remembered.
+    placeCursor(w.code(), 30, 7);
+    const int scroll = w.code()->verticalScrollBar()->value();
+    EXPECT_GT(scroll, 0);
+
+    // Back and forth between the tabs.
+    w.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(cursorOf(w.code()), QPoint(5, 3));
+    w.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(cursorOf(w.code()), QPoint(30, 7));
+    EXPECT_EQ(w.code()->verticalScrollBar()->value(), scroll);
+
+    // Another project (with a state file of its own) and back.
+    w.frame->newProject();
+    w.frame->switchEditor(4);
+    w.states->clear();
+    EXPECT_EQ(w.tabs()->count(), 1);
+    w.frame->tabs()->setCurrentIndex(0);
+    w.frame->switchEditor(4);
+    EXPECT_EQ(w.project(), a);
+    EXPECT_EQ(w.tabs()->count(), 2);
+    EXPECT_EQ(w.tabs()->currentIndex(), 1);
+    EXPECT_EQ(w.states->document(), a->states(1));
+    EXPECT_EQ(cursorOf(w.code()), QPoint(30, 7));
+    EXPECT_EQ(w.code()->verticalScrollBar()->value(), scroll);
+
+    // The definitions editor keeps its own position the same way.
+    w.frame->switchEditor(0);
+    w.code()->setPlainText(numberedLines(QStringLiteral("def")));
+    placeCursor(w.code(), 12, 2);
+    w.frame->switchEditor(4);
+    w.frame->switchEditor(0);
+    EXPECT_EQ(cursorOf(w.code()), QPoint(12, 2));
+}
+
+TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
+    EditorsWindow w;
+    w.frame->switchEditor(4);
+    w.states->clear();
+    QSyntaxTextEditor *st = w.project()->states(0);
+    st->document()->setPlainText(QStringLiteral("; states\n[Statedef 200]\ntype = S\n\n[State 200, hit]\n"
+                                                "type = HitDef\ntrigger1 = 1\n"));
+    st->updateHierarchy();
+    QTreeView *tree = w.states->outlineTree();
+    ASSERT_EQ(tree->model(), st->processor()->hierarchy());
+    const QModelIndex statedef = tree->model()->index(0, 0);
+    ASSERT_TRUE(statedef.isValid());
+    w.states->viewSelItem(statedef);
+    EXPECT_EQ(w.code()->textCursor().blockNumber(), 1);
+    const QModelIndex controller = tree->model()->index(0, 0, statedef);
+    ASSERT_TRUE(controller.isValid());
+    w.states->viewSelItem(controller);
+    EXPECT_EQ(w.code()->textCursor().blockNumber(), 4);
+
+    // The variable view holds for every tab.
+    w.action("st_var_list")->trigger();
+    EXPECT_EQ(st->processor()->hierarchy()->mode(), 1u);
+    w.states->clear();
+    EXPECT_EQ(w.project()->states(1)->processor()->hierarchy()->mode(), 1u);
+    w.action("st_var_list")->trigger();
+    EXPECT_EQ(w.project()->states(1)->processor()->hierarchy()->mode(), 0u);
+
+    // Commands: the organizer's double click reaches the command's header.
+    w.frame->switchEditor(3);
+    QCommands *cmd = w.project()->commands();
+    cmd->document()->setPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n\n"
+                                                 "[Command]\nname = \"b\"\ncommand = y\n"));
+    ASSERT_EQ(cmd->commandCount(), 2);
+    w.commands->definePos(1);
+    EXPECT_EQ(w.code()->textCursor().blockNumber(), 4);
+    w.commands->definePos(7);
+    EXPECT_EQ(w.code()->textCursor().blockNumber(), 4);
+    // An outline click while another editor is current does nothing.
+    w.frame->switchEditor(0);
+    const QPoint before = cursorOf(w.code());
+    w.states->viewSelItem(statedef);
+    EXPECT_EQ(cursorOf(w.code()), before);
+}
+
+TEST_F(TextEditors, AStateFileThatCannotBeReadLeavesNoNamelessState) {
+    EditorsWindow w;
+    w.frame->switchEditor(4);
+    // A FIFO lists like a file but is no regular file, so it cannot be loaded.
+    const QString fifo = QDir::current().filePath(QStringLiteral("pipe.st"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    answerFileDialog(fifo);
+    w.states->open();
+    EXPECT_EQ(w.project()->statesCount(), 0);
+    EXPECT_EQ(w.tabs()->count(), 0);
+    EXPECT_TRUE(w.code()->isReadOnly());
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(prompt.boxes[0].text.contains(fifo)) << prompt.boxes[0].text.toStdString();
+    EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("not a regular file")));
+
+    // A readable one opens under its name, and proj_path stays.
+    const QString good = QDir::current().filePath(QStringLiteral("kit.st"));
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Statedef 0]\r\ntype = S\r\n");
+    }
+    answerFileDialog(good);
+    w.states->open();
+    ASSERT_EQ(w.project()->statesCount(), 1);
+    EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("kit.st")});
+    EXPECT_EQ(w.code()->toPlainText(), QStringLiteral("[Statedef 0]\ntype = S\n"));
+    EXPECT_FALSE(w.code()->isReadOnly());
+    EXPECT_TRUE(w.project()->lastPath(QStringLiteral("proj_path")).isEmpty());
+}
+
+TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
+    EditorsWindow w;
+    const QString nowhere = QDir::current().filePath(QStringLiteral("missing/folder/out.st"));
+    auto criticals = [&] {
+        QStringList texts;
+        for (const ScriptedPrompt::Box &b : prompt.boxes)
+            if (b.icon == QUserPrompt::Critical) texts << b.text;
+        return texts;
+    };
+
+    // The states editor asks through the save dialog.
+    w.frame->switchEditor(4);
+    w.states->clear();
+    QSyntaxTextEditor *st = w.project()->states(0);
+    w.code()->insertPlainText(QStringLiteral("[Statedef 1]"));
+    answerFileDialog(nowhere);
+    w.states->saveAs();
+    ASSERT_EQ(criticals().size(), 1);
+    EXPECT_TRUE(criticals()[0].contains(nowhere)) << criticals()[0].toStdString();
+    EXPECT_TRUE(st->isModified());
+    EXPECT_EQ(w.tabTexts(), QStringList{st->documentTitle() + QStringLiteral("*")});
+
+    // The commands editor too.
+    const QString cmdPath = QDir::current().filePath(QStringLiteral("nowhere/kit.cmd"));
+    w.frame->switchEditor(3);
+    w.code()->insertPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n"));
+    prompt.boxes.clear();
+    answerFileDialog(cmdPath);
+    w.commands->saveAs();
+    ASSERT_EQ(criticals().size(), 1);
+    EXPECT_TRUE(criticals()[0].contains(cmdPath));
+    EXPECT_TRUE(w.project()->commands()->isModified());
+
+    // A good name writes, clears the mark and renames the tab.
+    w.frame->switchEditor(4);
+    const QString good = QDir::current().filePath(QStringLiteral("out.st"));
+    prompt.boxes.clear();
+    answerFileDialog(good);
+    w.states->saveAs();
+    EXPECT_TRUE(criticals().isEmpty());
+    EXPECT_FALSE(st->isModified());
+    EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("out.st")});
+    EXPECT_TRUE(QFileInfo(good).isFile());
+}
+
+TEST_F(TextEditors, TheUtf8QuestionComesOnlyWithAnEngineVersion) {
+    struct Case {
+        const char *definition;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"[Info]\nname = \"Kit\"\ntarkoversion = 1.1\n", true},
+        {"[Info]\nname = \"Kit\"\n", false},
+        {"[Info]\nname = \"Kit\"\ntarkoversion = later\n", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.definition);
+        EditorsWindow w;
+        QDefinitions *def = w.project()->definitions();
+        def->document()->setPlainText(QString::fromLatin1(c.definition));
+        def->updateHierarchy();
+        w.frame->switchEditor(4);
+        w.states->clear();
+        w.code()->insertPlainText(QStringLiteral("[Statedef 5]"));
+        prompt.boxes.clear();
+        // A new name each time: the dialog would ask before overwriting.
+        answerFileDialog(QDir::current().filePath(QStringLiteral("five%1.st").arg(++n)));
+        w.states->saveAs();
+        const bool asked =
+            !prompt.boxes.isEmpty() && prompt.boxes[0].title == QStringLiteral("Save as UTF-8");
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_FALSE(w.project()->states(0)->isModified());
+    }
+}
+
+TEST_F(TextEditors, OpeningADefinitionRemembersItsFolder) {
+    EditorsWindow w;
+    QDir().mkpath(QStringLiteral("chars/kit"));
+    const QString def = QDir::current().filePath(QStringLiteral("chars/kit/kit.def"));
+    {
+        QFile f(def);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Info]\r\nname = \"Kit\"\r\n");
+    }
+    answerFileDialog(def);
+    w.definitions->open();
+    EXPECT_EQ(w.frame->currentEditorType(), 0);
+    EXPECT_EQ(w.project()->definitions()->documentTitle(), QStringLiteral("kit.def"));
+    EXPECT_EQ(w.project()->lastPath(QStringLiteral("proj_path")), QFileInfo(def).absolutePath());
+    EXPECT_EQ(tarkoModel()->settings["proj_path"].toString(), QFileInfo(def).absolutePath());
+}
+
+} // namespace
