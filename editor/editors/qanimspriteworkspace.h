@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include "editor/editors/canvasdialogs.h"
 #include "editor/editors/qgraphicworkspace.h"
 
 class QAnimSpriteWorkspace : public QGraphicWorkspace {
