@@ -71,6 +71,10 @@ TEST(SpritesEditor, ShowsTheCurrentSpriteInItsControls) {
     EXPECT_EQ(w.control<QScrollBar>("spr_sel")->maximum(), 20);
     EXPECT_EQ(labelText(w, "spr_info_lb"), QStringLiteral("6 x 5 px (8 bit) - unique"));
     EXPECT_EQ(key(w.canvas()->currentSprite()), QStringLiteral("0,0"));
+    // the one canvas, whichever way an editor asks the workspace for it
+    auto *canvasSide = dynamic_cast<QCanvasWorkspace *>(w.frame->workspace(1));
+    ASSERT_TRUE(canvasSide);
+    EXPECT_EQ(canvasSide->canvas(), w.canvas());
 
     struct Case {
         int position;
