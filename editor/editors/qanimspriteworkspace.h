@@ -9,9 +9,11 @@
 
 #include <QPointer>
 
+#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/qcanvasworkspace.h"
 #include "editor/editors/qgraphicworkspace.h"
 
-class QAnimSpriteWorkspace : public QGraphicWorkspace {
+class QAnimSpriteWorkspace : public QGraphicWorkspace, public QCanvasWorkspace {
     Q_OBJECT
   public:
     // `parent`: the widget the page is made in (the main window's central widget).
@@ -26,6 +28,7 @@ class QAnimSpriteWorkspace : public QGraphicWorkspace {
     void retranslate(QTranslationUnit *unit) override { Q_UNUSED(unit); }
 
     QSprRender *renderer() override { return render; }
+    QSprRender *canvas() override { return render; }
     ExAxisDlg *extraCrossDialog() override { return crossDialog; }
 
   private:

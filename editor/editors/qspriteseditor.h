@@ -150,9 +150,16 @@ class QSpritesEditor : public QInterfaceEditor {
     void alignCenterLeft();
     void alignCenterRight();
 
+    // The folder the sprite file dialogs start in.
+    QString spriteFolder() const;
+
   protected:
     // The file questions of the commands; tests answer them without a dialog.
     virtual QStringList askImageFiles(const QString &caption, bool several);
+    // An archive file to open (`save` false) or to write; empty when cancelled.
+    virtual QString askArchiveFile(const QString &caption, bool save);
+    // The archive version to write (SaveSpr), 0 when cancelled.
+    virtual quint32 askVersion(quint32 current);
 
   private:
     QSprRender *canvas() const;
@@ -165,6 +172,7 @@ class QSpritesEditor : public QInterfaceEditor {
     void align(spriteedits::Align how);
     void moveAxis(int dx, int dy);
     void notBuiltYet(unsigned textId);
+    void writeArchive(const QString &file, quint32 version);
     void connectOrganizer(bool on);
 
     QMenu *menu_ = nullptr;

@@ -42,9 +42,17 @@ bool askYes(const QString &title, const QString &text, QUserPrompt::Button defau
 
 // ------------------------------------------------------------------ files
 
+QString QSpritesEditor::spriteFolder() const {
+    for (const char *key : {"spr_path", "proj_path"})
+        if (project && !project->lastPath(QString::fromLatin1(key)).isEmpty())
+            return project->lastPath(QString::fromLatin1(key));
+    for (const char *key : {"spr_path", "proj_path"})
+        if (!setting(key).toString().isEmpty()) return setting(key).toString();
+    return QString();
+}
+
 QStringList QSpritesEditor::askImageFiles(const QString &caption, bool several) {
-    QString folder = project ? project->lastPath(QStringLiteral("spr_path")) : QString();
-    if (folder.isEmpty()) folder = setting("spr_path").toString();
+    const QString folder = spriteFolder();
     const QString filter =
         QInterface::uiText(337) +
         QStringLiteral(" (*.pcx *.png *.bmp);;Personal Computer eXchange (*.pcx);;Portable Network Graphic "
@@ -67,17 +75,70 @@ void QSpritesEditor::notBuiltYet(unsigned textId) {
                                 tr("This command is not built yet."), QUserPrompt::Ok, QUserPrompt::Ok);
 }
 
+QString QSpritesEditor::askArchiveFile(const QString &caption, bool save) {
+    const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
+    const QString filter = QStringLiteral("Sprites (*.sff)");
+    return save ? askSaveFileName(mainWindow(), caption, folder, filter)
+                : QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
+}
+
+quint32 QSpritesEditor::askVersion(quint32 current) {
+    SaveSpr dialog(mainWindow(), current);
+    return dialog.exec() == QDialog::Accepted ? dialog.version() : 0;
+}
+
 void QSpritesEditor::clear() {
-    notBuiltYet(70);
+    if (!sprites || !sprites->confirmDiscard()) return;
+    makeCurrent();
+    if (canvas()) canvas()->clear();
+    sprites->clear();
+    refresh();
 }
+
 void QSpritesEditor::open() {
-    notBuiltYet(71);
+    if (!sprites || !sprites->confirmDiscard()) return;
+    const QString file = askArchiveFile(QInterface::uiText(71), false);
+    if (file.isEmpty()) return;
+    makeCurrent();
+    {
+        QProgress progress(mainWindow(), tr("Loading sprites..."), QInterface::instance()->taskbarButton());
+        connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        if (canvas()) canvas()->clear();
+        // the archive takes the file as its own name, which Save writes to
+        sprites->fromFile(file, false);
+    }
+    sprites->setCurrentIndex(0);
+    refresh();
 }
+
+void QSpritesEditor::writeArchive(const QString &file, quint32 version) {
+    QProgress progress(mainWindow(), tr("Saving sprites..."), QInterface::instance()->taskbarButton());
+    connect(sprites, SIGNAL(progress(uint, uint, bool &)), &progress, SLOT(onProgress(uint, uint, bool &)));
+    sprites->toFile(file, version, false);
+}
+
 void QSpritesEditor::save() {
-    notBuiltYet(72);
+    if (!sprites) return;
+    if (!QFileInfo(sprites->fileName()).isFile()) {
+        saveAs();
+        return;
+    }
+    if (!sprites->isModified() || !sprites->canSave(0)) return;
+    makeCurrent();
+    writeArchive(sprites->fileName(), 0);
+    selPosChanged(currentIndex());
 }
+
 void QSpritesEditor::saveAs() {
-    notBuiltYet(73);
+    if (!sprites) return;
+    const quint32 version = askVersion(sprites->version());
+    if (version == 0 || !sprites->canSave(version)) return;
+    makeCurrent();
+    const QString file = askArchiveFile(QInterface::uiText(72), true);
+    if (file.isEmpty()) return;
+    writeArchive(file, version);
+    selPosChanged(currentIndex());
 }
 void QSpritesEditor::saveImg() {
     notBuiltYet(77);

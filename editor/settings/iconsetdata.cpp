@@ -890,6 +890,54 @@ QMap<QString, Drawing> drawings() {
         for (int i = 0; i < 9; ++i)
             outlinedRect(p, QRectF(3 + (i % 3) * 9, 3 + (i / 3) * 9, 8, 8), cells[i], 1);
     };
+    // The sprites editor: its sprite commands on the sprites picture, moves
+    // of the sprite by a pixel, navigation by sprite and by group, and the
+    // alignment with the guides (a sprite with the named corner or centre on
+    // the crossing of two dashed guides).
+    const Drawing sprite = d["sprites.png"];
+    d["sprite_add.png"] = [sprite](QPainter &p) {
+        sprite(p);
+        plusBadge(p);
+    };
+    d["sprite_delete.png"] = [sprite](QPainter &p) {
+        sprite(p);
+        crossBadge(p);
+    };
+    d["sprite_edit.png"] = [sprite](QPainter &p) {
+        sprite(p);
+        pencilBadge(p);
+    };
+    const struct {
+        const char *file;
+        QPointF from, to;
+    } moves[] = {{"move_left.png", {27, 16}, {6, 16}},
+                 {"move_right.png", {5, 16}, {26, 16}},
+                 {"move_up.png", {16, 27}, {16, 6}},
+                 {"move_down.png", {16, 5}, {16, 26}}};
+    for (const auto &m : moves)
+        d[m.file] = [m](QPainter &p) { arrow(p, blue, m.from, m.to, 4, 7); };
+    for (bool next : {false, true}) {
+        const qreal s = next ? 1 : -1;
+        d[next ? "next.png" : "prev.png"] = [s](QPainter &p) {
+            arrow(p, green, QPointF(16 - 10 * s, 16), QPointF(16 + 10 * s, 16), 4, 7);
+        };
+        d[next ? "next_group.png" : "prev_group.png"] = [s](QPainter &p) {
+            arrow(p, green, QPointF(16 - 12 * s, 16), QPointF(16 + 2 * s, 16), 4, 7);
+            line(p, colourPen(ink, 3), QPointF(16 + 11 * s, 7), QPointF(16 + 11 * s, 25));
+        };
+    }
+    const char *const aligns[9] = {"align_tl.png", "align_tc.png", "align_tr.png",
+                                   "align_cl.png", "align_cc.png", "align_cr.png",
+                                   "align_bl.png", "align_bc.png", "align_br.png"};
+    for (int i = 0; i < 9; ++i) {
+        // the guides cross at (16, 16); the 12 x 12 sprite's named point lies there
+        const QPointF corner(16 - 6 * (i % 3), 16 - 6 * (i / 3));
+        d[aligns[i]] = [corner](QPainter &p) {
+            outlinedRect(p, QRectF(corner, QSizeF(12, 12)), blueLight, 1);
+            line(p, colourPen(red, 1.5, Qt::DashLine), QPointF(2, 16), QPointF(30, 16));
+            line(p, colourPen(red, 1.5, Qt::DashLine), QPointF(16, 2), QPointF(16, 30));
+        };
+    }
     return d;
 }
 

@@ -178,8 +178,10 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     // Every button and control the file names is one of the shell's.
     const QDomDocument doc = readXml(QStringLiteral(TK_BIN_DIR "/presets/Classic.xml"));
     ASSERT_EQ(doc.documentElement().tagName(), QStringLiteral("preset"));
-    // The file also places the text editors' outline trees and state tools and
-    // the organizer's list and moves, which those editors register themselves.
+    // The file also places the document editors' own controls, which those
+    // editors register themselves: the text editors' outline trees and state
+    // tools, the organizer's list and moves, and the sprites editor's (named by
+    // its prefix).
     const QSet<QString> editorControls = {
         "def_tree",    "cmd_tree", "st_tree",    "st_var_list", "st_var_log", "st_palfx",
         "st_offset",   "st_throw", "org_list",   "org_up",      "org_down",   "org_up_10",
@@ -193,7 +195,7 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
             if (shell.registered.contains(name))
                 ++controls;
             else
-                EXPECT_TRUE(editorControls.contains(name)) << name.toStdString();
+                EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_"))) << name.toStdString();
         }
     }
     int listed = 0;

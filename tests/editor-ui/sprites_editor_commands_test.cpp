@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -66,6 +68,11 @@ QMap<QQuickFindOption, bool> findOptions(bool regExp) {
     QMap<QQuickFindOption, bool> options;
     options[QQuickFindOption(0)] = regExp;
     return options;
+}
+
+QString labelTextOf(const SpritesWindow &w) {
+    QLabel *label = w.control<QLabel>("spr_sel_lb");
+    return label ? label->text() : QString();
 }
 
 constexpr auto YesToAll = QUserPrompt::YesToAll;
@@ -408,9 +415,8 @@ TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
     ScriptedPrompt prompt;
     SpritesWindow w(writeSpritesFixture());
     const QString before = spr::describe(*w.sprites());
-    for (const char *name :
-         {"spr_new", "spr_open", "spr_save", "spr_saveas", "spr_saveimg", "spr_saveimg_aligned", "spr_export",
-          "spr_import", "spr_import_proj", "spr_edit_img"}) {
+    for (const char *name : {"spr_saveimg", "spr_saveimg_aligned", "spr_export", "spr_import",
+                             "spr_import_proj", "spr_edit_img"}) {
         SCOPED_TRACE(name);
         prompt.boxes.clear();
         trigger(w, name);
@@ -418,4 +424,79 @@ TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
         EXPECT_EQ(prompt.boxes.first().text, QStringLiteral("This command is not built yet."));
     }
     EXPECT_EQ(spr::describe(*w.sprites()), before);
+}
+
+TEST(SpritesEditorCommands, NewOpenSaveAndSaveAs) {
+    tarkoModel()->loadDefaults();
+    ScriptedPrompt prompt;
+    const QString fixture = writeSpritesFixture();
+    const QString original = describeFile(fixture);
+    SpritesWindow w{QString()};
+
+    w.editor->open();                    // no file chosen: nothing opened
+    EXPECT_TRUE(prompt.boxes.isEmpty()); // and nothing to discard
+    EXPECT_EQ(labelTextOf(w), QStringLiteral("0 / 0"));
+    w.editor->archive = fixture;
+    trigger(w, "spr_open");
+    EXPECT_EQ(spr::describe(*w.sprites()), original);
+    EXPECT_EQ(labelTextOf(w), QStringLiteral("1 / 21"));
+
+    // Save without changes writes nothing
+    ASSERT_TRUE(spr::writeFile(fixture, QByteArray("left alone")));
+    trigger(w, "spr_save");
+    EXPECT_EQ(spr::readFile(fixture), QByteArray("left alone"));
+    EXPECT_EQ(w.editor->versionAsked, 0);
+
+    // Save after a change writes it under the archive's own name, in its version
+    w.editor->definePos(3);
+    w.control<QSpinBox>("spr_grp")->setValue(40);
+    trigger(w, "spr_save");
+    EXPECT_EQ(describeFile(fixture), spr::describe(*w.sprites()));
+    EXPECT_FALSE(w.sprites()->isModified());
+    EXPECT_EQ(w.editor->versionAsked, 0);
+
+    // Save as: a cancelled version question writes nothing; then version 1.01 under a new name
+    w.editor->archive = QDir::current().absoluteFilePath(QStringLiteral("copy.sff"));
+    w.editor->version = 0;
+    trigger(w, "spr_saveas");
+    EXPECT_EQ(w.editor->versionOffered, quint32(QSprites::Version_201));
+    EXPECT_FALSE(QFileInfo::exists(w.editor->archive));
+    // version 1.01 wants the sprites of the character palette first: the order dialog asks
+    w.editor->version = QSprites::Version_101;
+    bool ordered = false;
+    whenModal<OrderDlg>([&ordered](OrderDlg *d) {
+        ordered = true;
+        d->pushButton_2->click(); // Ignore
+    });
+    trigger(w, "spr_saveas");
+    EXPECT_TRUE(ordered);
+    QSprites back(nullptr, 0, false);
+    ASSERT_TRUE(back.fromFile(w.editor->archive, true));
+    EXPECT_EQ(back.version(), quint32(QSprites::Version_101));
+    EXPECT_EQ(back.count(), w.sprites()->count());
+    EXPECT_EQ(back.at(3)->itemGroup(), 40u);
+
+    // New asks before dropping changes
+    w.control<QSpinBox>("spr_grp")->setValue(41);
+    prompt.boxes.clear();
+    prompt.answers = {QUserPrompt::No};
+    trigger(w, "spr_new");
+    EXPECT_EQ(w.sprites()->count(), 21);
+    prompt.answers = {QUserPrompt::Yes};
+    trigger(w, "spr_new");
+    EXPECT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(w.sprites()->count(), 0);
+    EXPECT_EQ(labelTextOf(w), QStringLiteral("0 / 0"));
+    EXPECT_EQ(w.canvas()->currentSprite(), nullptr);
+
+    // an archive that was never written: Save runs Save as
+    w.editor->archive = QDir::current().absoluteFilePath(QStringLiteral("fresh.sff"));
+    w.editor->version = QSprites::Version_201;
+    w.editor->files = writeImages(1);
+    tarkoModel()->settings["show_addsprite_dialog"] = false;
+    trigger(w, "spr_add");
+    const int asked = w.editor->versionAsked;
+    trigger(w, "spr_save");
+    EXPECT_EQ(w.editor->versionAsked, asked + 1);
+    EXPECT_TRUE(QFileInfo(w.editor->archive).isFile());
 }

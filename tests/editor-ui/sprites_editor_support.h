@@ -28,11 +28,24 @@ class ScriptedSpritesEditor : public QSpritesEditor {
   public:
     QStringList files;
     QStringList captions;
+    QString archive;      // the answer of the archive file questions
+    quint32 version = 0;  // the answer of the version question
+    int versionAsked = 0; // with the current version offered
+    quint32 versionOffered = 0;
 
   protected:
     QStringList askImageFiles(const QString &caption, bool several) override {
         captions << caption;
         return several ? files : files.mid(0, 1);
+    }
+    QString askArchiveFile(const QString &caption, bool save) override {
+        captions << caption + (save ? QStringLiteral(" (save)") : QString());
+        return archive;
+    }
+    quint32 askVersion(quint32 current) override {
+        ++versionAsked;
+        versionOffered = current;
+        return version;
     }
 };
 

@@ -14,12 +14,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QSpinBox>
 
 #include "editor/editors/canvasdialogs.h"
 #include "editor/editors/rangedialogs.h"
 #include "editor/editors/spralign.h"
 #include "editor/editors/spritedialogs.h"
+#include "editor/project/qanimations.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/sprites_editor_support.h"
@@ -69,6 +71,10 @@ TEST(SpritesEditor, ShowsTheCurrentSpriteInItsControls) {
     EXPECT_EQ(w.control<QScrollBar>("spr_sel")->maximum(), 20);
     EXPECT_EQ(labelText(w, "spr_info_lb"), QStringLiteral("6 x 5 px (8 bit) - unique"));
     EXPECT_EQ(key(w.canvas()->currentSprite()), QStringLiteral("0,0"));
+    // the one canvas, whichever way an editor asks the workspace for it
+    auto *canvasSide = dynamic_cast<QCanvasWorkspace *>(w.frame->workspace(1));
+    ASSERT_TRUE(canvasSide);
+    EXPECT_EQ(canvasSide->canvas(), w.canvas());
 
     struct Case {
         int position;
@@ -332,4 +338,34 @@ TEST(SpritesEditor, DisplayOptionsAreStoredAsSettings) {
     EXPECT_TRUE(tarkoModel()->settings["switch_frame_spr"].toBool());
     delete w.window;
     w.window = nullptr;
+}
+
+TEST(SpritesEditor, SwitchesToTheSpriteOfTheFrameLeftOnTheCanvas) {
+    freshSettings();
+    SpritesWindow w(writeSpritesFixture());
+    w.frame->current()->animationText()->document()->setPlainText(
+        QStringLiteral("[Begin Action 0]\n5,2, 0,0, 10\n10,13, 0,0, 10\n"));
+    ASSERT_EQ(w.frame->current()->animations()->rowCount(), 1);
+    const auto leaveFrame = [&](int frame) {
+        // what the animations editor leaves on the shared canvas
+        w.frame->switchEditor(0);
+        w.canvas()->setViewMode(1);
+        w.canvas()->setItem(0);
+        w.canvas()->setFrame(uint(frame));
+    };
+    w.editor->definePos(1);
+
+    leaveFrame(0);
+    w.frame->switchEditor(1);
+    EXPECT_EQ(w.sprites()->currentIndex(), 1); // the action is off
+
+    w.action("spr_frame_spr")->setChecked(true); // current: applies the rule at once
+    leaveFrame(1);
+    w.frame->switchEditor(1);
+    EXPECT_EQ(w.sprites()->currentIndex(), 18); // 10,13
+    EXPECT_EQ(labelText(w, "spr_sel_lb"), QStringLiteral("19 / 21"));
+    leaveFrame(0);
+    w.frame->switchEditor(1);
+    EXPECT_EQ(w.sprites()->currentIndex(), 10); // 5,2
+    EXPECT_EQ(w.canvas()->viewMode(), 0);
 }
