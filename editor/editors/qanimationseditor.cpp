@@ -453,7 +453,9 @@ void QAnimationsEditor::frameSelPosChanged(int p) {
         emit setFramePosText(QStringLiteral("%1 / %2 - %3 ticks").arg(p + 1).arg(a->frameCount()).arg(ticks));
         emitFrameValues(f);
     }
-    emit transEnabled(f->blend() != QAnimationFrame::NoBlend);
+    // While playing the frame's fields rest, whatever the frame's blending.
+    const bool playing = playAction && playAction->isChecked();
+    emit transEnabled(!playing && f->blend() != QAnimationFrame::NoBlend);
     applyPalette();
     repaint();
     syncTextCursor();

@@ -178,10 +178,19 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     // Every button and control the file names is one of the shell's.
     const QDomDocument doc = readXml(QStringLiteral(TK_BIN_DIR "/presets/Classic.xml"));
     ASSERT_EQ(doc.documentElement().tagName(), QStringLiteral("preset"));
+    // Controls the shell does not register are the document editors' own,
+    // named by the editor's prefix.
     int buttons = 0, controls = 0;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         buttons += e.elementsByTagName(QStringLiteral("button")).size();
-        controls += e.elementsByTagName(QStringLiteral("control")).size();
+        const QDomNodeList placedControls = e.elementsByTagName(QStringLiteral("control"));
+        for (int i = 0; i < placedControls.size(); ++i) {
+            const QString name = placedControls.at(i).toElement().attribute(QStringLiteral("name"));
+            if (shell.registered.contains(name))
+                ++controls;
+            else
+                EXPECT_TRUE(name.startsWith(QLatin1String("air_"))) << name.toStdString();
+        }
     }
     int listed = 0;
     for (const ToolBarList *list : shell.lists)

@@ -491,15 +491,20 @@ TEST(AnimationsEditor, PlaybackTimingAndLoopStart) {
 }
 
 TEST(AnimationsEditor, PlaybackStopsOnAFrameShownForever) {
-    AnimWindow w(QStringLiteral("[Begin Action 1]\n0,0, 0,0, 3, , A\n0,1, 0,0, -1\n0,2, 0,0, 2\n"));
+    AnimWindow w(QStringLiteral("[Begin Action 1]\n0,0, 0,0, 3, , A\n0,1, 0,0, -1, , S\n0,2, 0,0, 2\n"));
     w.action("air_play")->trigger();
     EXPECT_EQ(w.editor->playTimer()->interval(), 45);
+    EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
+    // Reaching a blended frame while playing leaves its fields resting.
+    w.editor->frameSelPosChanged(0);
     EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
     w.editor->playTimeOut();
     EXPECT_EQ(w.model()->at(0)->currentFrameIndex(), 1);
     EXPECT_FALSE(w.editor->playTimer()->isActive());
     EXPECT_TRUE(w.action("air_stop")->isChecked());
     EXPECT_TRUE(enabled(w, "air_frame_time"));
+    // Stopped on subtraction: Source and Dest follow the Stop, for Addition only.
+    EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
 
     // Starting on such a frame starts no timer; the view stays playing until Stop.
     w.action("air_play")->trigger();
