@@ -435,6 +435,15 @@ TEST(AnimationsEditor, DeleteQuestions) {
     EXPECT_EQ(w.model()->count(), 2);
     EXPECT_EQ(label(w, "air_sel_lb"), QStringLiteral("2 / 2"));
 
+    // Replicating the boxes asks first, No preselected; No changes nothing.
+    w.select(1, 0);
+    const QString kept = w.plain();
+    w.action("air_clsn_allinst")->trigger();
+    ASSERT_EQ(w.prompt.boxes.size(), 2);
+    EXPECT_EQ(w.prompt.boxes[1].title, QStringLiteral("Confirmation"));
+    EXPECT_EQ(w.prompt.boxes[1].defaultButton, QUserPrompt::No);
+    EXPECT_EQ(w.plain(), kept);
+
     // Deleting the only frame leaves the animation without frames.
     AnimWindow one(QStringLiteral("[Begin Action 9]\n0,0, 3,4, 5\n"));
     tarkoModel()->settings[QStringLiteral("confirm_delete")] = false;
@@ -648,6 +657,13 @@ TEST(AnimationsEditor, StatusLineTellsPositionAndGuides) {
     EXPECT_EQ(w.frame->statusText(0), QStringLiteral("Position: 12, -40"));
     EXPECT_EQ(w.frame->statusText(1), QStringLiteral("Horizontal guide: 0, Vertical guide: 0"));
     EXPECT_TRUE(w.frame->statusText(2).isEmpty());
+    // The extra crosshair's dialog moves the canvas's crosshair, and back.
+    emit w.graphic->dialog.axisChanged(QPoint(30, -70));
+    EXPECT_EQ(w.canvas().extraCrossPos(), QPoint(30, -70));
+    w.canvas().setExtraCrossPos(QPoint(-4, 9));
+    emit w.canvas().extraAxisChanged();
+    EXPECT_EQ(w.graphic->dialog.xVal->value(), -4);
+    EXPECT_EQ(w.graphic->dialog.yVal->value(), 9);
     // The canvas drags the offset; the controls follow.
     emit w.canvas().axisChanged(QPoint(7, -3));
     EXPECT_EQ(w.control<QSpinBox>("air_frame_xaxis")->value(), 7);
