@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTextBlock>
 
+#include <climits>
+
 #include "editor/frame/qclickablelabel.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
@@ -522,6 +524,14 @@ TEST(AnimationsEditor, PlaybackStopsOnAFrameShownForever) {
     // An editing action stops playback first.
     w.action("air_frame_add")->trigger();
     EXPECT_TRUE(w.action("air_stop")->isChecked());
+
+    // A time too long for the timer waits as long as the timer can.
+    w.select(0, 3);
+    w.control<QSpinBox>("air_frame_time")->setValue(200000000);
+    w.action("air_play")->trigger();
+    EXPECT_TRUE(w.editor->playTimer()->isActive());
+    EXPECT_EQ(w.editor->playTimer()->interval(), INT_MAX);
+    w.action("air_stop")->trigger();
 }
 
 // Source and Dest are editable for Addition; a selected frame with
