@@ -41,6 +41,11 @@ const Base::DoubleSpinBoxRange angleRange{-99999.0, 99999.0, 1.0};
 const unsigned flipItems[] = {Base::noText, 194, 195, 196, Base::endOfItems};
 const unsigned transItems[] = {Base::noText, 197, 198, Base::endOfItems};
 
+// Playback waits 15 ms per tick; a time too long for the timer waits as long as it can.
+int tickInterval(int ticks) {
+    return int(qMin<qint64>(qint64(ticks) * 15, std::numeric_limits<int>::max()));
+}
+
 // The engine version whose frames know scale, angle and interpolation.
 constexpr quint32 versionWithNewFeatures = 0x01010000;
 
@@ -453,7 +458,9 @@ void QAnimationsEditor::frameSelPosChanged(int p) {
         emit setFramePosText(QStringLiteral("%1 / %2 - %3 ticks").arg(p + 1).arg(a->frameCount()).arg(ticks));
         emitFrameValues(f);
     }
-    emit transEnabled(f->blend() != QAnimationFrame::NoBlend);
+    // While playing the frame's fields rest, whatever the frame's blending.
+    const bool playing = playAction && playAction->isChecked();
+    emit transEnabled(!playing && f->blend() != QAnimationFrame::NoBlend);
     applyPalette();
     repaint();
     syncTextCursor();
@@ -541,7 +548,7 @@ void QAnimationsEditor::playChanged(bool) {
     emit transEnabled(false);
     loopStart_ = 0;
     timer.stop();
-    if (f->time() >= 0) timer.start(f->time() * 15);
+    if (f->time() >= 0) timer.start(tickInterval(f->time()));
 }
 
 void QAnimationsEditor::playTimeOut() {
@@ -560,7 +567,7 @@ void QAnimationsEditor::playTimeOut() {
         forceStop();
         return;
     }
-    timer.setInterval(t * 15);
+    timer.setInterval(tickInterval(t));
 }
 
 void QAnimationsEditor::stopChanged(bool) {

@@ -938,6 +938,152 @@ QMap<QString, Drawing> drawings() {
             line(p, colourPen(red, 1.5, Qt::DashLine), QPointF(16, 2), QPointF(16, 30));
         };
     }
+
+    // The animations editor's commands: the film strip, one frame cell, the
+    // boxes and arrows, with the family badges.
+    const Drawing film = d.value(QStringLiteral("animations.png"));
+    auto smallFilm = [film](QPainter &p) {
+        p.save();
+        p.scale(0.8, 0.8);
+        film(p);
+        p.restore();
+    };
+    auto cell = [](QPainter &p) {
+        outlinedRect(p, QRectF(3, 4, 19, 19), blueLight, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawEllipse(QPointF(12.5, 13.5), 4, 4);
+    };
+    d["anim_add.png"] = [smallFilm](QPainter &p) {
+        smallFilm(p);
+        plusBadge(p);
+    };
+    d["anim_delete.png"] = [smallFilm](QPainter &p) {
+        smallFilm(p);
+        crossBadge(p);
+    };
+    d["anim_duplicate.png"] = [film](QPainter &p) {
+        for (const QPointF at : {QPointF(0, -2), QPointF(6, 8)}) {
+            p.save();
+            p.translate(at);
+            p.scale(0.75, 0.75);
+            film(p);
+            p.restore();
+        }
+    };
+    d["anim_edit_text.png"] = [](QPainter &p) {
+        page(p, QRectF(3, 3, 20, 25));
+        textLines(p, 7, 18, {10, 14, 18});
+        pencilBadge(p);
+    };
+    d["stop.png"] = [](QPainter &p) {
+        QPainterPath disc;
+        disc.addEllipse(QPointF(16, 16), 13, 13);
+        outlined(p, disc, red);
+        p.setPen(Qt::NoPen);
+        p.setBrush(white);
+        p.drawRect(QRectF(11, 11, 10, 10));
+    };
+    d["prev.png"] = [](QPainter &p) { arrow(p, blue, QPointF(27, 16), QPointF(7, 16), 4, 7); };
+    d["next.png"] = [](QPainter &p) { arrow(p, blue, QPointF(5, 16), QPointF(25, 16), 4, 7); };
+    d["prev_anim.png"] = [](QPainter &p) {
+        arrow(p, green, QPointF(29, 16), QPointF(17, 16), 3.5, 6);
+        arrow(p, green, QPointF(17, 16), QPointF(5, 16), 3.5, 6);
+    };
+    d["next_anim.png"] = [](QPainter &p) {
+        arrow(p, green, QPointF(3, 16), QPointF(15, 16), 3.5, 6);
+        arrow(p, green, QPointF(15, 16), QPointF(27, 16), 3.5, 6);
+    };
+    const char *const moves[] = {"move_up.png", "move_right.png", "move_down.png", "move_left.png"};
+    for (int i = 0; i < 4; ++i)
+        d[QLatin1String(moves[i])] = [i](QPainter &p) {
+            crossHair(p, gray, false, false);
+            p.save();
+            p.translate(16, 16);
+            p.rotate(90 * i);
+            arrow(p, blue, QPointF(0, 2), QPointF(0, -11), 3.5, 6);
+            p.restore();
+        };
+    d["frame_add.png"] = [cell](QPainter &p) {
+        cell(p);
+        plusBadge(p);
+    };
+    d["frame_delete.png"] = [cell](QPainter &p) {
+        cell(p);
+        crossBadge(p);
+    };
+    d["frame_time.png"] = [cell](QPainter &p) {
+        cell(p);
+        badgeDisc(p, yellowLight);
+        line(p, colourPen(ink, 2), QPointF(24, 24), QPointF(24, 19.5));
+        line(p, colourPen(ink, 2), QPointF(24, 24), QPointF(27, 24));
+    };
+    d["frame_flip.png"] = [cell](QPainter &p) {
+        cell(p);
+        badgeDisc(p, blue);
+        arrow(p, white, QPointF(24, 24), QPointF(28.5, 24), 2, 3);
+        arrow(p, white, QPointF(24, 24), QPointF(19.5, 24), 2, 3);
+    };
+    d["frame_trans.png"] = [cell](QPainter &p) {
+        cell(p);
+        badgeDisc(p, white);
+        QPainterPath half;
+        half.moveTo(24, 17);
+        half.arcTo(QRectF(17, 17, 14, 14), 90, 180);
+        half.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPath(half);
+    };
+    d["clsn_delete.png"] = [](QPainter &p) {
+        collisionBox(p, red, redLight, false);
+        crossBadge(p);
+    };
+    d["clsn_delete_all.png"] = [](QPainter &p) {
+        collisionBox(p, blue, blueLight, false);
+        p.save();
+        p.translate(-3, -3);
+        collisionBox(p, red, redLight, false);
+        p.restore();
+        crossBadge(p);
+    };
+    d["clsn_delete_anim.png"] = [smallFilm](QPainter &p) {
+        smallFilm(p);
+        QPen pen = colourPen(red, 2.5);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6, 8, 12, 10));
+        crossBadge(p);
+    };
+    d["clsn_type.png"] = [](QPainter &p) {
+        QPen redPen = colourPen(red, 2.5), bluePen = colourPen(blue, 2.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(redPen);
+        p.drawRect(QRectF(3, 3, 16, 14));
+        p.setPen(bluePen);
+        p.drawRect(QRectF(13, 13, 16, 14));
+        arrow(p, ink, QPointF(7, 21), QPointF(7, 28), 2, 3.5);
+        arrow(p, ink, QPointF(25, 10), QPointF(25, 3), 2, 3.5);
+    };
+    d["clsn_default.png"] = [](QPainter &p) {
+        collisionBox(p, red, redLight, true);
+        arrowBadge(p, false);
+    };
+    d["clsn_prev.png"] = [](QPainter &p) {
+        collisionBox(p, blue, blueLight, false);
+        badgeDisc(p, green);
+        arrow(p, white, QPointF(28, 24), QPointF(20, 24), 2.5, 4);
+    };
+    d["clsn_instances.png"] = [](QPainter &p) {
+        for (const QPointF at : {QPointF(-6, -6), QPointF(0, 0), QPointF(6, 6)}) {
+            p.save();
+            p.translate(at);
+            p.scale(0.75, 0.75);
+            collisionBox(p, blue, blueLight, false);
+            p.restore();
+        }
+    };
     return d;
 }
 

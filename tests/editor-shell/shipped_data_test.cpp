@@ -180,8 +180,8 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     ASSERT_EQ(doc.documentElement().tagName(), QStringLiteral("preset"));
     // The file also places the document editors' own controls, which those
     // editors register themselves: the text editors' outline trees and state
-    // tools, the organizer's list and moves, and the sprites editor's (named by
-    // its prefix).
+    // tools, the organizer's list and moves, and the sprites and animations
+    // editors' (named by their prefixes).
     const QSet<QString> editorControls = {
         "def_tree",    "cmd_tree", "st_tree",    "st_var_list", "st_var_log", "st_palfx",
         "st_offset",   "st_throw", "org_list",   "org_up",      "org_down",   "org_up_10",
@@ -195,7 +195,9 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
             if (shell.registered.contains(name))
                 ++controls;
             else
-                EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_"))) << name.toStdString();
+                EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_")) ||
+                            name.startsWith(QLatin1String("air_")))
+                    << name.toStdString();
         }
     }
     int listed = 0;

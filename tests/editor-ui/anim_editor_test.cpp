@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTextBlock>
 
+#include <climits>
+
 #include "editor/frame/qclickablelabel.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
@@ -435,6 +437,15 @@ TEST(AnimationsEditor, DeleteQuestions) {
     EXPECT_EQ(w.model()->count(), 2);
     EXPECT_EQ(label(w, "air_sel_lb"), QStringLiteral("2 / 2"));
 
+    // Replicating the boxes asks first, No preselected; No changes nothing.
+    w.select(1, 0);
+    const QString kept = w.plain();
+    w.action("air_clsn_allinst")->trigger();
+    ASSERT_EQ(w.prompt.boxes.size(), 2);
+    EXPECT_EQ(w.prompt.boxes[1].title, QStringLiteral("Confirmation"));
+    EXPECT_EQ(w.prompt.boxes[1].defaultButton, QUserPrompt::No);
+    EXPECT_EQ(w.plain(), kept);
+
     // Deleting the only frame leaves the animation without frames.
     AnimWindow one(QStringLiteral("[Begin Action 9]\n0,0, 3,4, 5\n"));
     tarkoModel()->settings[QStringLiteral("confirm_delete")] = false;
@@ -491,15 +502,20 @@ TEST(AnimationsEditor, PlaybackTimingAndLoopStart) {
 }
 
 TEST(AnimationsEditor, PlaybackStopsOnAFrameShownForever) {
-    AnimWindow w(QStringLiteral("[Begin Action 1]\n0,0, 0,0, 3, , A\n0,1, 0,0, -1\n0,2, 0,0, 2\n"));
+    AnimWindow w(QStringLiteral("[Begin Action 1]\n0,0, 0,0, 3, , A\n0,1, 0,0, -1, , S\n0,2, 0,0, 2\n"));
     w.action("air_play")->trigger();
     EXPECT_EQ(w.editor->playTimer()->interval(), 45);
+    EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
+    // Reaching a blended frame while playing leaves its fields resting.
+    w.editor->frameSelPosChanged(0);
     EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
     w.editor->playTimeOut();
     EXPECT_EQ(w.model()->at(0)->currentFrameIndex(), 1);
     EXPECT_FALSE(w.editor->playTimer()->isActive());
     EXPECT_TRUE(w.action("air_stop")->isChecked());
     EXPECT_TRUE(enabled(w, "air_frame_time"));
+    // Stopped on subtraction: Source and Dest follow the Stop, for Addition only.
+    EXPECT_FALSE(enabled(w, "air_frame_transsrc"));
 
     // Starting on such a frame starts no timer; the view stays playing until Stop.
     w.action("air_play")->trigger();
@@ -508,6 +524,14 @@ TEST(AnimationsEditor, PlaybackStopsOnAFrameShownForever) {
     // An editing action stops playback first.
     w.action("air_frame_add")->trigger();
     EXPECT_TRUE(w.action("air_stop")->isChecked());
+
+    // A time too long for the timer waits as long as the timer can.
+    w.select(0, 3);
+    w.control<QSpinBox>("air_frame_time")->setValue(200000000);
+    w.action("air_play")->trigger();
+    EXPECT_TRUE(w.editor->playTimer()->isActive());
+    EXPECT_EQ(w.editor->playTimer()->interval(), INT_MAX);
+    w.action("air_stop")->trigger();
 }
 
 // Source and Dest are editable for Addition; a selected frame with
@@ -643,6 +667,13 @@ TEST(AnimationsEditor, StatusLineTellsPositionAndGuides) {
     EXPECT_EQ(w.frame->statusText(0), QStringLiteral("Position: 12, -40"));
     EXPECT_EQ(w.frame->statusText(1), QStringLiteral("Horizontal guide: 0, Vertical guide: 0"));
     EXPECT_TRUE(w.frame->statusText(2).isEmpty());
+    // The extra crosshair's dialog moves the canvas's crosshair, and back.
+    emit w.graphic->dialog.axisChanged(QPoint(30, -70));
+    EXPECT_EQ(w.canvas().extraCrossPos(), QPoint(30, -70));
+    w.canvas().setExtraCrossPos(QPoint(-4, 9));
+    emit w.canvas().extraAxisChanged();
+    EXPECT_EQ(w.graphic->dialog.xVal->value(), -4);
+    EXPECT_EQ(w.graphic->dialog.yVal->value(), 9);
     // The canvas drags the offset; the controls follow.
     emit w.canvas().axisChanged(QPoint(7, -3));
     EXPECT_EQ(w.control<QSpinBox>("air_frame_xaxis")->value(), 7);

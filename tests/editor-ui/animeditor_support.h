@@ -14,6 +14,9 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include "editor/editors/animdialogs.h"
 #include "editor/editors/canvasdialogs.h"
@@ -39,6 +42,9 @@ class GraphicWorkspaceStandIn : public QGraphicWorkspace {
     explicit GraphicWorkspaceStandIn(QWidget *dialogParent)
         : page(new QWidget), host(new QRenderWidget(&canvas, page)), dialog(dialogParent) {
         host->resize(480, 360);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
         canvas.setBackground(QColor(230, 236, 250), QColor(150, 160, 190), 1, -213, -208, QString());
         canvas.setClsnVisibility(true, true, true, true, false);
         canvas.setCrossVisibility(false, true);
@@ -143,8 +149,11 @@ struct AnimWindow {
     QAnimationsEditor *editor;
     PlaceholderExtraEditor *extras[3];
 
-    explicit AnimWindow(const QString &content = fixtureText(), const QString &definitions = QString()) {
+    // `settings` runs on the default settings before the interface starts.
+    explicit AnimWindow(const QString &content = fixtureText(), const QString &definitions = QString(),
+                        const std::function<void()> &settings = {}) {
         tarkoModel()->loadDefaults();
+        if (settings) settings();
         frameLog().clear();
         QInterface::setProgramFolder(QDir::currentPath());
         window = new QMainWindow;
