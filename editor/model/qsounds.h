@@ -62,6 +62,10 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     int find(int start, quint32 group, quint32 number) const;
     int prevGroup(int index) const;
     int nextGroup(int index) const;
+    // The position the sounds editor shows for this archive (0 when new); it
+    // may lie beyond the list, which then has no current sound.
+    int currentIndex() const { return current; }
+    void setCurrentIndex(int index) { current = index; }
 
     // --- editing (an index outside the list does nothing unless said)
     void append();
@@ -134,6 +138,7 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     void exportTo(const QList<QSoundItem *> &list, const QString &path);
 
     bool recordUndo = true;
+    int current = 0;
     QList<QSoundItem *> sounds;
     mutable QStreamCache cache;
     QString fileName_;
