@@ -771,3 +771,26 @@ TEST_F(ProjectCommands, NewProjectFromATemplate) {
     EXPECT_EQ(frame()->project(1)->type(), QProjectType::Stage);
     EXPECT_EQ(frame()->project(2)->type(), QProjectType::Character);
 }
+
+// A character whose palettes come from the files the definition names (a 1.01
+// archive holds none of its own): loading its backup reads them once more
+// instead of beside the ones held.
+TEST_F(ProjectCommands, LoadingABackupKeepsOneSetOfPalettes) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeOldCharacter(hero, "pal1 = pal/hero1.act\npal2 = pal/hero2.act\n");
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    const int palettes = p->sprites()->paletteCount();
+    ASSERT_GE(p->sprites()->findPalette(0, 1, 2), 0);
+    frame()->fileBackup();
+    DialogScript dialogs;
+    dialogs.then<BakDlg>([](BakDlg *d) {
+        d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(p->sprites()->paletteCount(), palettes);
+    EXPECT_EQ(p->sprites()->findPalette(p->sprites()->findPalette(0, 1, 1) + 1, 1, 1), -1);
+}
