@@ -13,6 +13,9 @@ QFileWatcherManager *globalManager = nullptr;
 QFileWatcherManager::QFileWatcherManager(QObject *parent) : QObject(parent) {
     if (!globalManager) globalManager = this;
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &QFileWatcherManager::fileChanged);
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(settleDelay);
+    connect(&settleTimer, &QTimer::timeout, this, &QFileWatcherManager::handlePending);
 }
 
 QFileWatcherManager::~QFileWatcherManager() {
@@ -52,26 +55,44 @@ QString QFileWatcherManager::watchedPath(const QFileWatchObject *object) const {
 }
 
 void QFileWatcherManager::fileChanged(const QString &path) {
-    if (tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) {
-        QList<QFileWatchObject *> others;
-        for (const auto &w : qAsConst(watched)) {
-            if (w.second != path) continue;
-            if (w.first->ignoreNextChange)
-                w.first->ignoreNextChange = false;
-            else
-                others.append(w.first);
-        }
-        if (!others.isEmpty() &&
-            promptYesNo(
-                tr("File modified"),
-                tr("The file '%1' has been modified. Do you want to reload all other instances of this "
-                   "file now?")
-                    .arg(path))) {
-            for (QFileWatchObject *o : qAsConst(others))
-                if (watchedPath(o) == path) o->reload(path);
-        }
-    }
     // A file replaced by a new one (a save through a temporary file) drops out
     // of the watcher: watch the new file under the same path.
     if (watches(path) && QFileInfo::exists(path) && !watcher.files().contains(path)) watcher.addPath(path);
+    if (!pending.contains(path)) pending.append(path);
+    settleTimer.start();
+}
+
+void QFileWatcherManager::handlePending() {
+    // Notifications that arrive while a question is open wait for its answer.
+    if (handling) {
+        settleTimer.start();
+        return;
+    }
+    handling = true;
+    while (!pending.isEmpty())
+        handleChange(pending.takeFirst());
+    handling = false;
+}
+
+void QFileWatcherManager::handleChange(const QString &path) {
+    if (!tarkoModel()->value(QStringLiteral("enable_file_watcher")).toBool()) return;
+    if (!QFileInfo::exists(path)) return; // deleted or moved away
+    QList<QFileWatchObject *> others;
+    for (const auto &w : qAsConst(watched)) {
+        if (w.second != path) continue;
+        // Only this path's documents: another document's own save is still
+        // on its way and must be passed over when its notification comes.
+        if (w.first->ignoreNextChange)
+            w.first->ignoreNextChange = false;
+        else
+            others.append(w.first);
+    }
+    if (others.isEmpty() ||
+        !promptYesNo(tr("File modified"),
+                     tr("The file '%1' has been modified. Do you want to reload all other instances of this "
+                        "file now?")
+                         .arg(path)))
+        return;
+    for (QFileWatchObject *o : qAsConst(others))
+        if (watchedPath(o) == path) o->reload(path);
 }

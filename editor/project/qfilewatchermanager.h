@@ -1,6 +1,9 @@
 // The one file watcher of the editor: documents register their files, and when
 // a file changes on disk the other documents that show it are offered a reload.
 // A document's own write is passed over through its ignoreNextChange flag.
+// One save can reach the watcher as several notifications (truncate, write,
+// rename); the notifications of a path are gathered until the path has been
+// quiet for a moment and then handled once.
 #ifndef PM3_PROJECT_QFILEWATCHERMANAGER_H
 #define PM3_PROJECT_QFILEWATCHERMANAGER_H
 
@@ -9,6 +12,8 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 class QFileWatchObject;
 
@@ -30,15 +35,25 @@ class QFileWatcherManager : public QObject {
     // The path the object is watched under; empty when it is not watched.
     QString watchedPath(const QFileWatchObject *object) const;
     QStringList files() const { return watcher.files(); }
+    // The underlying watcher, whose raw notifications the manager gathers.
+    const QFileSystemWatcher &fileWatcher() const { return watcher; }
+
+    // How long a path must stay quiet before its change is handled, in ms.
+    static constexpr int settleDelay = 150;
 
   private slots:
     void fileChanged(const QString &path);
+    void handlePending();
 
   private:
     bool watches(const QString &path) const;
+    void handleChange(const QString &path);
 
     QFileSystemWatcher watcher;
     QList<QPair<QFileWatchObject *, QString>> watched;
+    QStringList pending;   // changed paths not handled yet, in order of arrival
+    QTimer settleTimer;    // restarted by every notification
+    bool handling = false; // a question is open
 };
 
 #endif

@@ -1,0 +1,134 @@
+// The file watcher on real files: an outside change of a loaded command file is
+// asked about once however many notifications the write makes, the editor's
+// own saves are never asked about, and a deleted file is left alone.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include "editor/project/qcommands.h"
+#include "editor/project/qfilewatchermanager.h"
+#include "editor/settings/qtarkomodel.h"
+#include "tests/editor-project/documents_support.h"
+
+namespace {
+
+const char firstText[] = "[Command]\r\nname = \"a\"\r\n";
+
+// Switches the watcher setting on for one test.
+struct WatcherOn {
+    WatcherOn() { tarkoModel()->setValue("enable_file_watcher", true); }
+    ~WatcherOn() { tarkoModel()->setValue("enable_file_watcher", false); }
+};
+
+// Lets every notification of the last writes arrive and settle.
+void settle() {
+    QTest::qWait(QFileWatcherManager::settleDelay * 4);
+}
+
+} // namespace
+
+TEST(FileWatcher, OutsideWriteInSeveralStepsAsksOnce) {
+    QTemporaryDir dir;
+    const QString path = QFileInfo(dir.filePath("fighter.cmd")).absoluteFilePath();
+    writeBytes(path, firstText);
+    WatcherOn on;
+    QFileWatcherManager manager;
+    ScriptedPrompt prompt;
+    QCommands doc(nullptr);
+    ASSERT_TRUE(doc.fromFile(path, 0, false));
+    ASSERT_EQ(manager.watchedPath(&doc), path);
+    QSignalSpy raw(&manager.fileWatcher(), &QFileSystemWatcher::fileChanged);
+
+    // Another program truncates the file, then writes it in two pieces: the
+    // watcher hears the pieces one by one.
+    prompt.answers << QUserPrompt::Yes;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(raw.wait(5000));
+    f.write("[Command]\r\n");
+    f.flush();
+    ASSERT_TRUE(raw.wait(5000));
+    f.write("name = \"b\"\r\n");
+    f.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.texts.isEmpty(); }, 10000));
+    settle();
+    EXPECT_GE(raw.count(), 2);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_EQ(prompt.titles.first(), "File modified");
+    EXPECT_EQ(prompt.texts.first(),
+              QStringLiteral("The file '%1' has been modified. Do you want to reload all other instances of "
+                             "this file now?")
+                  .arg(path));
+    EXPECT_EQ(doc.toPlainText(), "[Command]\nname = \"b\"\n");
+}
+
+TEST(FileWatcher, SavingSeveralDocumentsAsksNothing) {
+    QTemporaryDir dir;
+    WatcherOn on;
+    QFileWatcherManager manager;
+    ScriptedPrompt prompt;
+    QCommands first(nullptr), second(nullptr);
+    const QString firstPath = QFileInfo(dir.filePath("first.cmd")).absoluteFilePath();
+    const QString secondPath = QFileInfo(dir.filePath("second.cmd")).absoluteFilePath();
+    writeBytes(firstPath, firstText);
+    writeBytes(secondPath, firstText);
+    ASSERT_TRUE(first.fromFile(firstPath, 0, false));
+    ASSERT_TRUE(second.fromFile(secondPath, 0, false));
+    QSignalSpy raw(&manager.fileWatcher(), &QFileSystemWatcher::fileChanged);
+
+    // A project save writes its files one after another; each notification
+    // must clear only its own document's flag.
+    QTextCursor(first.document()).insertText("; one\n");
+    QTextCursor(second.document()).insertText("; two\n");
+    ASSERT_TRUE(first.save());
+    ASSERT_TRUE(second.save());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QSet<QString> heard;
+            for (const auto &args : raw)
+                heard << args.at(0).toString();
+            return heard.contains(firstPath) && heard.contains(secondPath);
+        },
+        10000));
+    settle();
+    EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('\n').toStdString();
+    EXPECT_FALSE(first.ignoreNextChange);
+    EXPECT_FALSE(second.ignoreNextChange);
+
+    // Both files stay watched: the next outside change is asked about.
+    writeBytes(secondPath, firstText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.texts.isEmpty(); }, 10000));
+    settle();
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts.first().contains(secondPath));
+}
+
+TEST(FileWatcher, DeletedFileAndSwitchedOffWatcherAskNothing) {
+    QTemporaryDir dir;
+    QFileWatcherManager manager;
+    ScriptedPrompt prompt;
+    QCommands doc(nullptr);
+    const QString path = QFileInfo(dir.filePath("gone.cmd")).absoluteFilePath();
+    writeBytes(path, firstText);
+    ASSERT_TRUE(doc.fromFile(path, 0, false));
+    QSignalSpy raw(&manager.fileWatcher(), &QFileSystemWatcher::fileChanged);
+
+    // Switched off (the default): an outside write is not asked about.
+    writeBytes(path, "; changed\r\n");
+    ASSERT_TRUE(raw.wait(5000));
+    settle();
+    EXPECT_TRUE(prompt.texts.isEmpty());
+
+    // Switched on: removing the file is not a change to reload.
+    WatcherOn on;
+    raw.clear();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(raw.wait(5000));
+    settle();
+    EXPECT_TRUE(prompt.texts.isEmpty());
+    EXPECT_EQ(doc.toPlainText(), "[Command]\nname = \"a\"\n");
+}
