@@ -1,10 +1,12 @@
 // The graphic workspace (see qanimspriteworkspace.h).
 #include "editor/editors/qanimspriteworkspace.h"
 
+#include <QMainWindow>
 #include <QVBoxLayout>
 
 #include "editor/editors/canvasdialogs.h"
 #include "editor/editors/qsprrender.h"
+#include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
 
 QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
@@ -13,7 +15,10 @@ QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(createRenderHost(render, page));
-    crossDialog = new ExAxisDlg(parent ? parent->window() : nullptr);
+    // a tool window of the main window
+    QWidget *owner = parent ? parent->window() : nullptr;
+    if (!owner && QInterface::instance()) owner = QInterface::instance()->window();
+    crossDialog = new ExAxisDlg(owner);
 }
 
 QAnimSpriteWorkspace::~QAnimSpriteWorkspace() {

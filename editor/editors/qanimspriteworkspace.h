@@ -16,7 +16,8 @@
 class QAnimSpriteWorkspace : public QGraphicWorkspace, public QCanvasWorkspace {
     Q_OBJECT
   public:
-    // `parent`: the widget the page is made in (the main window's central widget).
+    // `parent`: the widget the page is made in (the main window's central widget);
+    // null when the interface places the page itself.
     explicit QAnimSpriteWorkspace(QWidget *parent);
     ~QAnimSpriteWorkspace() override;
 
