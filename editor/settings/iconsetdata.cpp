@@ -984,8 +984,6 @@ QMap<QString, Drawing> drawings() {
         p.setBrush(white);
         p.drawRect(QRectF(11, 11, 10, 10));
     };
-    d["prev.png"] = [](QPainter &p) { arrow(p, blue, QPointF(27, 16), QPointF(7, 16), 4, 7); };
-    d["next.png"] = [](QPainter &p) { arrow(p, blue, QPointF(5, 16), QPointF(25, 16), 4, 7); };
     d["prev_anim.png"] = [](QPainter &p) {
         arrow(p, green, QPointF(29, 16), QPointF(17, 16), 3.5, 6);
         arrow(p, green, QPointF(17, 16), QPointF(5, 16), 3.5, 6);
@@ -994,16 +992,6 @@ QMap<QString, Drawing> drawings() {
         arrow(p, green, QPointF(3, 16), QPointF(15, 16), 3.5, 6);
         arrow(p, green, QPointF(15, 16), QPointF(27, 16), 3.5, 6);
     };
-    const char *const moves[] = {"move_up.png", "move_right.png", "move_down.png", "move_left.png"};
-    for (int i = 0; i < 4; ++i)
-        d[QLatin1String(moves[i])] = [i](QPainter &p) {
-            crossHair(p, gray, false, false);
-            p.save();
-            p.translate(16, 16);
-            p.rotate(90 * i);
-            arrow(p, blue, QPointF(0, 2), QPointF(0, -11), 3.5, 6);
-            p.restore();
-        };
     d["frame_add.png"] = [cell](QPainter &p) {
         cell(p);
         plusBadge(p);
