@@ -8,6 +8,8 @@
 #ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
 #define PM3_SHELL_WINDOW_PENDINGEDITORS_H
 
+#include <QTabBar>
+
 #include "editor/frame/qinterfaceeditor.h"
 
 class QLabel;
@@ -40,10 +42,13 @@ class PendingTextWorkspace : public QTextWorkspace {
     void setProject(QProject *) override {}
     void retranslate(QTranslationUnit *) override {}
     QTextEditor *textEditor() override { return editor; }
+    // The stand-in keeps no tabs of its own: an empty bar, never shown.
+    QTabBar *tabBar() override { return &tabs; }
     void setDocument(QSyntaxTextEditor *document) override;
 
   private:
     QTextEditor *editor;
+    QTabBar tabs;
 };
 
 class PendingGraphicWorkspace : public QInterfaceWorkspace {
