@@ -74,6 +74,8 @@ class QSprRender : public QRenderer {
     // palette when the index is out of range; passed through the remap table.
     void setPalette(int index);
     void setOnionSprite(uint index);
+    // The onion sprite setOnionSprite selected, null for none.
+    QSprite *currentOnionSprite() const { return onionSprite; }
     void setOnion(bool enabled, int effect, int opacityPercent);
     void setShowTransColor(bool shown);
     void setColorPickMode(bool on);
