@@ -23,7 +23,6 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include "editor/editors/qanimationseditor.h"
 #include "editor/editors/shareddialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qdefinitions.h"
@@ -134,11 +133,6 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
         EXPECT_EQ(window.frame()->editor(type)->type(), type);
         QWidget *page = window.frame()->panelPage(window.frame()->editor(type)->panelKey(), false);
         ASSERT_NE(page, nullptr);
-        if (type == 2) {
-            EXPECT_TRUE(qobject_cast<QAnimationsEditor *>(window.frame()->editor(type)));
-            EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("notBuilt")), nullptr);
-            continue;
-        }
         auto *label = page->findChild<QLabel *>(QStringLiteral("notBuilt"));
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->text().endsWith(QStringLiteral("not built yet")));

@@ -4,7 +4,6 @@
 
 #include <iterator>
 
-#include "editor/editors/qanimationseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/pendingeditors.h"
 
@@ -33,7 +32,7 @@ const WorkspaceKind workspaceKinds[] = {
 const DocumentKind documentKinds[] = {
     {0, []() -> QInterfaceEditor * { return new PendingEditor(0); }},
     {1, []() -> QInterfaceEditor * { return new PendingEditor(1); }},
-    {2, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {2, []() -> QInterfaceEditor * { return new PendingEditor(2); }},
     {3, []() -> QInterfaceEditor * { return new PendingEditor(3); }},
     {4, []() -> QInterfaceEditor * { return new PendingEditor(4); }},
     {5, []() -> QInterfaceEditor * { return new PendingEditor(5); }},
