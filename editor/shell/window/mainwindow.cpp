@@ -12,6 +12,7 @@
 #include "editor/editors/finddlgmlt.h"
 #include "editor/editors/qpalettewidget.h"
 #include "editor/editors/shareddialogs.h"
+#include "editor/editors/spritedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
 #include "editor/language/qsyntaxdefinitions.h"
@@ -26,6 +27,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
@@ -51,10 +53,7 @@ void removeProgramServices() {
 }
 
 bool projectIsEmpty(QProject *project) {
-    if (!project) return true;
-    return project->definitions()->isEmpty() && project->sprites()->isEmpty() &&
-           project->animations()->isEmpty() && project->commands()->isEmpty() &&
-           project->statesCount() == 0 && project->sounds()->isEmpty();
+    return !project || project->isEmpty();
 }
 
 MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
@@ -182,6 +181,18 @@ void MainWindow::installParts(const MainWindowStart &start) {
     const bool first = start.firstInstance;
     parts.firstInstance = [first] { return first; };
     parts.handoffFile = start.handoffFile;
+    parts.takePending = start.takePending;
+    parts.addHistoryEntry = [](QObject *history, const QString &path) {
+        static_cast<QHistoryManager *>(history)->addEntry(path);
+    };
+    parts.spritesVersion = [](QWidget *window, quint32 version) {
+        SaveSpr dialog(window, version);
+        return dialog.exec() == QDialog::Accepted ? dialog.version() : quint32(0);
+    };
+    QScriptManager *scripts = scriptManager;
+    parts.runTemplate = [scripts](QProject *project, const QString &name, QString *error) {
+        return runProjectTemplate(scripts, project, name, error);
+    };
     QInterface::setParts(parts);
 }
 
