@@ -102,8 +102,11 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     MainWindow::Form *ui = window.form();
     EXPECT_EQ(window.objectName(), QStringLiteral("MainWindow"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
-    const QList<QAction *> menus = window.menuBar()->actions();
-    ASSERT_GE(menus.size(), 5);
+    // The editors' own menus sit among them (before Tools); the form's five keep their order.
+    QList<QAction *> menus;
+    for (QAction *a : window.menuBar()->actions())
+        if (a->menu() && a->menu()->objectName().startsWith(QLatin1String("menu"))) menus << a;
+    ASSERT_EQ(menus.size(), 5);
     const struct {
         const char *title, *name;
     } expected[5] = {{"Project", "menuFile"},
@@ -131,6 +134,7 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
         SCOPED_TRACE(type);
         ASSERT_NE(window.frame()->editor(type), nullptr);
         EXPECT_EQ(window.frame()->editor(type)->type(), type);
+        if (!dynamic_cast<PendingEditor *>(window.frame()->editor(type))) continue;
         QWidget *page = window.frame()->panelPage(window.frame()->editor(type)->panelKey(), false);
         ASSERT_NE(page, nullptr);
         auto *label = page->findChild<QLabel *>(QStringLiteral("notBuilt"));
@@ -157,15 +161,16 @@ TEST(MainWindow, ALanguageChangeTranslatesTheMenusAndTheDockButNotTheTitle) {
     BracketTranslator translator;
     qApp->installTranslator(&translator);
     QApplication::processEvents();
+    const MainWindow::Form *ui = window.form();
     QStringList titles;
-    for (QAction *a : window.menuBar()->actions())
-        titles << a->text();
-    EXPECT_EQ(titles.mid(0, 5), QStringList({"[Project]", "[Edit]", "[View]", "[Tools]", "[Help]"}));
+    for (QMenu *m : {ui->menuFile, ui->menuEdit, ui->menuView, ui->menuTools, ui->menuHelp})
+        titles << m->title();
+    EXPECT_EQ(titles, QStringList({"[Project]", "[Edit]", "[View]", "[Tools]", "[Help]"}));
     EXPECT_EQ(window.form()->actions->windowTitle(), QStringLiteral("[Action list]"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
     qApp->removeTranslator(&translator);
     QApplication::processEvents();
-    EXPECT_EQ(window.menuBar()->actions().value(0)->text(), QStringLiteral("Project"));
+    EXPECT_EQ(ui->menuFile->title(), QStringLiteral("Project"));
 }
 
 TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {

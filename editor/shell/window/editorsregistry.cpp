@@ -4,6 +4,12 @@
 
 #include <iterator>
 
+#include <QMainWindow>
+
+#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/qanimspriteworkspace.h"
+#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qspriteseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/pendingeditors.h"
 
@@ -11,7 +17,7 @@ namespace {
 
 struct WorkspaceKind {
     int type;
-    QInterfaceWorkspace *(*make)();
+    QInterfaceWorkspace *(*make)(QWidget *central);
 };
 struct DocumentKind {
     int type;
@@ -24,14 +30,14 @@ struct ExtraKind {
 
 // Workspaces: 0 text, 1 sprites and animations.
 const WorkspaceKind workspaceKinds[] = {
-    {0, []() -> QInterfaceWorkspace * { return new PendingTextWorkspace; }},
-    {1, []() -> QInterfaceWorkspace * { return new PendingGraphicWorkspace; }},
+    {0, [](QWidget *) -> QInterfaceWorkspace * { return new PendingTextWorkspace; }},
+    {1, [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 
 // Document editors: 0 definitions, 1 sprites, 2 animations, 3 commands, 4 states, 5 sounds.
 const DocumentKind documentKinds[] = {
     {0, []() -> QInterfaceEditor * { return new PendingEditor(0); }},
-    {1, []() -> QInterfaceEditor * { return new PendingEditor(1); }},
+    {1, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
     {2, []() -> QInterfaceEditor * { return new PendingEditor(2); }},
     {3, []() -> QInterfaceEditor * { return new PendingEditor(3); }},
     {4, []() -> QInterfaceEditor * { return new PendingEditor(4); }},
@@ -41,7 +47,7 @@ const DocumentKind documentKinds[] = {
 // Extra editors: 0 organizer, 1 palettes, 2 thumbnails.
 const ExtraKind extraKinds[] = {
     {0, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(0); }},
-    {1, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(1); }},
+    {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditorPlaceholder; }},
     {2, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(2); }},
 };
 
@@ -49,7 +55,7 @@ const ExtraKind extraKinds[] = {
 
 void registerEditors(QInterface *frame) {
     for (const WorkspaceKind &k : workspaceKinds)
-        frame->addWorkspace(k.make());
+        frame->addWorkspace(k.make(frame->window()->centralWidget()));
     for (const DocumentKind &k : documentKinds)
         frame->addEditor(k.make());
     for (const ExtraKind &k : extraKinds)

@@ -173,9 +173,12 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.options = [](QWidget *window, const std::function<void()> &applied) {
         Options::open(window, QInterface::instance() ? QInterface::instance()->actions() : nullptr, applied);
     };
+    // The Tools menu of the form, whatever the menu bar's order: the editors
+    // put their own menus into the bar beside it.
     QToolScripts *toolScripts = tools;
-    parts.toolScripts = [toolScripts](QMenu *menu) {
-        toolScripts->setToolsMenu(menu);
+    QMenu *toolsMenu = ui->menuTools;
+    parts.toolScripts = [toolScripts, toolsMenu](QMenu *) {
+        toolScripts->setToolsMenu(toolsMenu);
         toolScripts->updateToolsMenu();
     };
     const bool first = start.firstInstance;

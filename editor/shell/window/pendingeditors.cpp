@@ -40,19 +40,6 @@ void PendingTextWorkspace::setDocument(QSyntaxTextEditor *document) {
     editor->setDocument(document ? document->document() : nullptr);
 }
 
-PendingGraphicWorkspace::PendingGraphicWorkspace()
-    : page(new QLabel(notBuiltText(QT_TRANSLATE_NOOP("PendingEditor", "Sprite and animation canvas")))) {
-    page->setAlignment(Qt::AlignCenter);
-}
-
-PendingGraphicWorkspace::~PendingGraphicWorkspace() {
-    if (page && !page->parent()) delete page;
-}
-
-QWidget *PendingGraphicWorkspace::widget() {
-    return page;
-}
-
 PendingEditor::PendingEditor(int type) : kind(pendingEditorKinds[type]) {}
 
 void PendingEditor::registered() {

@@ -1,18 +1,15 @@
 // Stand-ins of the program for the workspaces and editors whose own windows
 // are not built yet. Each answers the frame with the type, names, keys, flags
 // and text ids of the editor it stands for, edits nothing, and says in the
-// window that it is not built yet: the document editors on their left-panel
-// page, the graphic workspace on its page. The text workspace stand-in is the
-// least the text document editors need: the one code editor, showing the
-// document it is given.
+// window that it is not built yet on its left-panel page. The text workspace
+// stand-in is the least the text document editors need: the one code editor,
+// showing the document it is given.
 #ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
 #define PM3_SHELL_WINDOW_PENDINGEDITORS_H
 
 #include <QTabBar>
 
 #include "editor/frame/qinterfaceeditor.h"
-
-class QLabel;
 
 // What the frame needs to know of a document editor kind.
 struct PendingEditorKind {
@@ -49,22 +46,6 @@ class PendingTextWorkspace : public QTextWorkspace {
   private:
     QTextEditor *editor;
     QTabBar tabs;
-};
-
-class PendingGraphicWorkspace : public QInterfaceWorkspace {
-    Q_OBJECT
-  public:
-    PendingGraphicWorkspace();
-    ~PendingGraphicWorkspace() override;
-    int type() override { return 1; }
-    const char *name() override { return "animsprites"; }
-    QWidget *widget() override;
-    void applyConfig() override {}
-    void setProject(QProject *) override {}
-    void retranslate(QTranslationUnit *) override {}
-
-  private:
-    QLabel *page;
 };
 
 class PendingEditor : public QInterfaceEditor {
