@@ -3,6 +3,7 @@
 // commands, find and replace.
 #include <gtest/gtest.h>
 
+#include "tests/editor-model/sprites_support.h"
 #include "tests/editor-ui/sounds_editor_support.h"
 
 namespace {
@@ -439,6 +440,18 @@ TEST(SoundsEditor, SetsTheSharedCanvasUpOnActivation) {
     tarkoModel()->settings[QStringLiteral("show_organizer")] = false;
     w.frame->switchEditor(5);
     EXPECT_EQ(w.frame->currentExtraEditorType(), 3);
+
+    // the canvas shows the project's sprite 9000,1 wherever it stands
+    QSprites *sprites = w.frame->current()->sprites();
+    QRGBPal ramp = spr::rampPal();
+    QSpritePalette *pal = sprites->addRGBPalette(&ramp, false, 1, 1);
+    spr::addSprite(*sprites, 0, 0, 0, 0, pal, spr::indexedImage(4, 4, 1));
+    spr::addSprite(*sprites, 9000, 0, 0, 0, pal, spr::indexedImage(4, 4, 2));
+    QSprite *portrait = spr::addSprite(*sprites, 9000, 1, 0, 0, pal, spr::indexedImage(5, 5, 3));
+    w.frame->switchEditor(1);
+    w.frame->switchEditor(5);
+    EXPECT_EQ(QSprRenderTestAccess::sprite(canvas), portrait);
+    EXPECT_TRUE(QSprRenderTestAccess::locked(canvas));
 }
 
 TEST(SoundsEditor, NewAsksBeforeDiscardingChanges) {
@@ -475,6 +488,7 @@ TEST(SoundsEditor, SavesOpensAndRefusesAnEmptyArchive) {
         run([&] { w.action("snd_save")->trigger(); });
         ASSERT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(w.sounds()->fileName(), path);
+        EXPECT_EQ(w.frame->current()->lastPath(QStringLiteral("snd_path")), QString()); // not remembered
         // with its file, Save writes there without asking
         w.sounds()->setSubItem(1, QSubItem(2, 8));
         run([&] { w.action("snd_save")->trigger(); });
