@@ -158,17 +158,36 @@ TEST(SoundsEditor, NavigatesBySoundAndByGroup) {
     EXPECT_EQ(w.position(), 4);
 }
 
-// The organizer moved the sound shown: the editor follows it to its new place.
-TEST(SoundsEditor, FollowsTheShownSoundAfterTheOrganizerMovedIt) {
+// The organizer panel talks to the editor while it is active: it asks for the
+// archive, follows the shown sound it moved, goes to a double-clicked sound,
+// and is refreshed with the editor.
+TEST(SoundsEditor, AnswersTheOrganizer) {
     Window w;
     fill(w.sounds(), {{1, 0}, {2, 0}, {3, 0}});
+    const int refreshes = w.organizer->refreshes;
     w.editor->refresh();
+    EXPECT_EQ(w.organizer->refreshes, refreshes + 1);
+    EXPECT_EQ(emit w.organizer->object(true), w.sounds());
+
     w.show(0);
     w.sounds()->move(0, 2);
-    w.editor->orgChanged(true);
+    emit w.organizer->changed(true);
     EXPECT_EQ(w.position(), 2);
     EXPECT_EQ(w.control<QSpinBox>("snd_grp")->value(), 1);
-    EXPECT_EQ(w.editor->orgObject(true), w.sounds());
+    emit w.organizer->itemClicked(1);
+    EXPECT_EQ(w.posText(), QStringLiteral("2 / 3"));
+
+    // another editor current: the organizer's signals do not reach this one,
+    // also after it was activated several times (each connection made once)
+    for (int i = 0; i < 3; ++i) {
+        w.frame->switchEditor(1);
+        w.frame->switchEditor(5);
+    }
+    EXPECT_EQ(w.organizer->receiversOf(), 3);
+    w.frame->switchEditor(1);
+    EXPECT_EQ(w.organizer->receiversOf(), 0);
+    emit w.organizer->itemClicked(0);
+    EXPECT_EQ(w.position(), 1);
 }
 
 TEST(SoundsEditor, TypedGroupAndNumberChangeTheSoundAsUndoSteps) {
