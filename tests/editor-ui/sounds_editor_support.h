@@ -64,6 +64,34 @@ class CanvasWorkspace : public QInterfaceWorkspace, public QCanvasWorkspace {
     QSprRender render;
 };
 
+// An organizer panel as the editors see it: the signals it sends and the
+// refresh it is asked for.
+class FakeOrganizer : public QInterfaceExtraEditor {
+    Q_OBJECT
+  public:
+    int type() override { return 0; }
+    const char *name() override { return "organizer"; }
+    bool isModified() override { return false; }
+    void applyConfig() override {}
+    void setProject(QProject *) override {}
+    unsigned textId() override { return 245; }
+    void retranslate(QTranslationUnit *) override {}
+    int refreshes = 0;
+    // Connections to the three signals.
+    int receiversOf() const {
+        return receivers(SIGNAL(changed(bool))) + receivers(SIGNAL(object(bool))) +
+               receivers(SIGNAL(itemClicked(int)));
+    }
+
+  public slots:
+    void refresh() { ++refreshes; }
+
+  signals:
+    void changed(bool moved);
+    QObject *object(bool on);
+    void itemClicked(int index);
+};
+
 // The window: text workspace, canvas workspace, placeholder editors 0 to 4,
 // the sounds editor, placeholder extra editors; one project, the sounds
 // editor current.
@@ -73,6 +101,7 @@ struct Window {
     PlaceholderTextWorkspace *text;
     CanvasWorkspace *graphic;
     QSoundsEditor *editor;
+    FakeOrganizer *organizer;
 
     Window() {
         tarkoModel()->loadDefaults();
@@ -90,10 +119,9 @@ struct Window {
             frame->addEditor(e);
         }
         frame->addEditor(editor = new QSoundsEditor);
-        for (int t = 0; t < 3; ++t) {
-            auto *e = new PlaceholderExtraEditor(t);
-            frame->addExtraEditor(e);
-        }
+        frame->addExtraEditor(organizer = new FakeOrganizer);
+        for (int t = 1; t < 3; ++t)
+            frame->addExtraEditor(new PlaceholderExtraEditor(t));
         frame->init();
         frame->switchEditor(5);
     }

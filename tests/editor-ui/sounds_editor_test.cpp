@@ -3,6 +3,7 @@
 // commands, find and replace.
 #include <gtest/gtest.h>
 
+#include "tests/editor-model/sprites_support.h"
 #include "tests/editor-ui/sounds_editor_support.h"
 
 namespace {
@@ -157,17 +158,36 @@ TEST(SoundsEditor, NavigatesBySoundAndByGroup) {
     EXPECT_EQ(w.position(), 4);
 }
 
-// The organizer moved the sound shown: the editor follows it to its new place.
-TEST(SoundsEditor, FollowsTheShownSoundAfterTheOrganizerMovedIt) {
+// The organizer panel talks to the editor while it is active: it asks for the
+// archive, follows the shown sound it moved, goes to a double-clicked sound,
+// and is refreshed with the editor.
+TEST(SoundsEditor, AnswersTheOrganizer) {
     Window w;
     fill(w.sounds(), {{1, 0}, {2, 0}, {3, 0}});
+    const int refreshes = w.organizer->refreshes;
     w.editor->refresh();
+    EXPECT_EQ(w.organizer->refreshes, refreshes + 1);
+    EXPECT_EQ(emit w.organizer->object(true), w.sounds());
+
     w.show(0);
     w.sounds()->move(0, 2);
-    w.editor->orgChanged(true);
+    emit w.organizer->changed(true);
     EXPECT_EQ(w.position(), 2);
     EXPECT_EQ(w.control<QSpinBox>("snd_grp")->value(), 1);
-    EXPECT_EQ(w.editor->orgObject(true), w.sounds());
+    emit w.organizer->itemClicked(1);
+    EXPECT_EQ(w.posText(), QStringLiteral("2 / 3"));
+
+    // another editor current: the organizer's signals do not reach this one,
+    // also after it was activated several times (each connection made once)
+    for (int i = 0; i < 3; ++i) {
+        w.frame->switchEditor(1);
+        w.frame->switchEditor(5);
+    }
+    EXPECT_EQ(w.organizer->receiversOf(), 3);
+    w.frame->switchEditor(1);
+    EXPECT_EQ(w.organizer->receiversOf(), 0);
+    emit w.organizer->itemClicked(0);
+    EXPECT_EQ(w.position(), 1);
 }
 
 TEST(SoundsEditor, TypedGroupAndNumberChangeTheSoundAsUndoSteps) {
@@ -439,6 +459,18 @@ TEST(SoundsEditor, SetsTheSharedCanvasUpOnActivation) {
     tarkoModel()->settings[QStringLiteral("show_organizer")] = false;
     w.frame->switchEditor(5);
     EXPECT_EQ(w.frame->currentExtraEditorType(), 3);
+
+    // the canvas shows the project's sprite 9000,1 wherever it stands
+    QSprites *sprites = w.frame->current()->sprites();
+    QRGBPal ramp = spr::rampPal();
+    QSpritePalette *pal = sprites->addRGBPalette(&ramp, false, 1, 1);
+    spr::addSprite(*sprites, 0, 0, 0, 0, pal, spr::indexedImage(4, 4, 1));
+    spr::addSprite(*sprites, 9000, 0, 0, 0, pal, spr::indexedImage(4, 4, 2));
+    QSprite *portrait = spr::addSprite(*sprites, 9000, 1, 0, 0, pal, spr::indexedImage(5, 5, 3));
+    w.frame->switchEditor(1);
+    w.frame->switchEditor(5);
+    EXPECT_EQ(QSprRenderTestAccess::sprite(canvas), portrait);
+    EXPECT_TRUE(QSprRenderTestAccess::locked(canvas));
 }
 
 TEST(SoundsEditor, NewAsksBeforeDiscardingChanges) {
@@ -475,6 +507,7 @@ TEST(SoundsEditor, SavesOpensAndRefusesAnEmptyArchive) {
         run([&] { w.action("snd_save")->trigger(); });
         ASSERT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(w.sounds()->fileName(), path);
+        EXPECT_EQ(w.frame->current()->lastPath(QStringLiteral("snd_path")), QString()); // not remembered
         // with its file, Save writes there without asking
         w.sounds()->setSubItem(1, QSubItem(2, 8));
         run([&] { w.action("snd_save")->trigger(); });
