@@ -399,7 +399,11 @@ void QStatesEditor::activate(bool current) {
     updateEnabled();
     if (!current || !project_) return;
     QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
-    if (!tabs) return;
+    if (!tabs) {
+        // Without tabs the selected state file is still shown.
+        tabChanged(data ? data->selectedTab : 0);
+        return;
+    }
     connectTabs(false);
     while (tabs->count() > 0)
         tabs->removeTab(0);
@@ -500,6 +504,8 @@ void QStatesEditor::clear() {
     if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) {
         tabs->addTab(name);
         tabs->setCurrentIndex(tabs->count() - 1);
+    } else if (active) {
+        tabChanged(project_->statesCount() - 1);
     }
     updateEnabled();
 }
@@ -520,6 +526,8 @@ void QStatesEditor::open() {
     if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) {
         tabs->addTab(tabText(doc));
         tabs->setCurrentIndex(tabs->count() - 1);
+    } else if (active) {
+        tabChanged(project_->statesCount() - 1);
     }
     updateEnabled();
 }

@@ -59,7 +59,8 @@ class QTextWorkspace : public QInterfaceWorkspace {
     Q_OBJECT
   public:
     virtual QTextEditor *textEditor() = 0;
-    virtual QTabBar *tabBar() = 0;
+    // Null for a workspace without one: then the state files show no tabs.
+    virtual QTabBar *tabBar() { return nullptr; }
     // Shows the document in the code editor (null: none) and restores the
     // cursor and scroll position the document remembers.
     virtual void setDocument(QSyntaxTextEditor *document) = 0;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QTextBlock>
 #include <QTreeView>
 
 #include "editor/language/qsyntaxprocessor.h"
@@ -86,6 +87,12 @@ TEST(TextEditorsWindow, StatesAndOrganizerMatchTheGoldens) {
     QProject *p = w.project();
     p->definitions()->document()->setPlainText(QStringLiteral("[Info]\nname = \"Kit\"\n"));
     p->commands()->document()->setPlainText(QString::fromLatin1(commands));
+    // Their outlines now, not a second later from a timer.
+    for (QSyntaxTextEditor *doc : {static_cast<QSyntaxTextEditor *>(p->definitions()),
+                                   static_cast<QSyntaxTextEditor *>(p->commands())}) {
+        doc->updateHierarchy();
+        doc->outlineTimer().stop();
+    }
 
     // Two state files made with New, the second one selected.
     w.frame->switchEditor(4);
@@ -94,13 +101,18 @@ TEST(TextEditorsWindow, StatesAndOrganizerMatchTheGoldens) {
     // Typed in, so that the files keep their names and show as modified.
     QTextCursor(p->states(0)->document()).insertText(QString::fromLatin1(constants));
     QTextCursor(p->states(1)->document()).insertText(QString::fromLatin1(states));
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        // The outline now, and no later rebuild that would fold the tree again.
         p->states(i)->updateHierarchy();
+        p->states(i)->outlineTimer().stop();
+    }
     w.tabs()->setCurrentIndex(0);
     w.tabs()->setCurrentIndex(1);
     w.states->outlineTree()->expandAll();
     QAbstractItemModel *outline = w.states->outlineTree()->model();
     w.states->viewSelItem(outline->index(0, 0, outline->index(0, 0)));
+    // The cursor away from brackets, whose highlight comes late from a timer.
+    w.code()->setTextCursor(QTextCursor(w.code()->document()->findBlockByNumber(7)));
     QApplication::processEvents();
     ASSERT_EQ(w.tabs()->count(), 2);
     goldentest::expectGolden(w.window->grab().toImage().convertToFormat(QImage::Format_RGB32),
@@ -109,7 +121,9 @@ TEST(TextEditorsWindow, StatesAndOrganizerMatchTheGoldens) {
     // The commands editor: the organizer lists the commands, one selected.
     w.frame->switchEditor(3);
     p->commands()->updateHierarchy();
+    p->commands()->outlineTimer().stop();
     w.commands->outlineTree()->expandAll();
+    w.code()->setTextCursor(QTextCursor(w.code()->document()->findBlockByNumber(1)));
     QListView *list = w.organizer->list();
     ASSERT_EQ(list->model()->rowCount(), 4);
     list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
