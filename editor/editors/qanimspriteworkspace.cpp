@@ -6,8 +6,15 @@
 
 #include "editor/editors/canvasdialogs.h"
 #include "editor/editors/qsprrender.h"
+#include "editor/editors/spritedialogs.h"
 #include "editor/frame/qinterface.h"
+#include "editor/model/qsprites.h"
 #include "editor/project/qproject.h"
+
+namespace {
+// The document editor types of the sprites editor (the sounds editor is 5).
+constexpr int SpritesEditorType = 1;
+} // namespace
 
 QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
     : render(new QSprRender), page(new QWidget(parent)) {
@@ -30,8 +37,20 @@ QAnimSpriteWorkspace::~QAnimSpriteWorkspace() {
 }
 
 void QAnimSpriteWorkspace::setProject(QProject *project) {
+    this->project = project;
     render->setAnimations(project ? project->animations() : nullptr);
     render->setSprites(project ? project->sprites() : nullptr);
     // what the canvas showed belongs to the old project
     render->setViewMode(render->viewMode());
+}
+
+void QAnimSpriteWorkspace::statusClicked() {
+    if (!project || render->viewMode() != 0) return;
+    // The sounds editor shows the sprite view as well; the archive version
+    // belongs to the sprites editor only.
+    const QInterface *frame = QInterface::instance();
+    if (!frame || frame->currentEditorType() != SpritesEditorType) return;
+    QSprites *sprites = project->sprites();
+    SaveSpr dialog(page ? page->window() : nullptr, sprites->version());
+    if (dialog.exec() == QDialog::Accepted) sprites->setVersion(dialog.version());
 }

@@ -2,8 +2,9 @@
 // sprites, animations and sounds editors draw into, inside its render host.
 // This holds what those editors need of it: the canvas in its host, handed
 // the current project's sprite archive and animations, and the extra
-// crosshair's dialog. The View menu toggles, the zoom commands and the
-// version question of the status bar come with the rest of the workspace.
+// crosshair's dialog, and the archive-version question behind the status
+// bar. The View menu toggles and the zoom commands come with the rest of the
+// workspace.
 #ifndef PM3_EDITORS_QANIMSPRITEWORKSPACE_H
 #define PM3_EDITORS_QANIMSPRITEWORKSPACE_H
 
@@ -32,10 +33,15 @@ class QAnimSpriteWorkspace : public QGraphicWorkspace, public QCanvasWorkspace {
     QSprRender *canvas() override { return render; }
     ExAxisDlg *extraCrossDialog() override { return crossDialog; }
 
+  public slots:
+    // In the sprites editor: asks which archive version the next save writes.
+    void statusClicked() override;
+
   private:
     QSprRender *render;
     QPointer<QWidget> page;
     QPointer<ExAxisDlg> crossDialog;
+    QProject *project = nullptr;
 };
 
 #endif

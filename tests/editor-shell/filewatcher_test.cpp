@@ -1,15 +1,21 @@
 // The file watcher on real files: an outside change of a loaded command file is
 // asked about once however many notifications the write makes, the editor's
-// own saves are never asked about, and a deleted file is left alone.
+// own saves are never asked about, and a deleted file is left alone; and the
+// dialog that picks the code page a file is read again with.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
+#include "editor/frame/encdlg.h"
 #include "editor/project/qcommands.h"
+#include "editor/settings/codepages.h"
 #include "editor/project/qfilewatchermanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-project/documents_support.h"
@@ -131,4 +137,28 @@ TEST(FileWatcher, DeletedFileAndSwitchedOffWatcherAskNothing) {
     settle();
     EXPECT_TRUE(prompt.texts.isEmpty());
     EXPECT_EQ(doc.toPlainText(), "[Command]\nname = \"a\"\n");
+}
+
+// The reload dialog lists every code page by its number and starts on the
+// document's page; an unknown number starts on the system page.
+TEST(EncodingDialog, ListsCodePagesByNumber) {
+    ASSERT_GT(codecCount(), 2);
+    const struct {
+        uint given;
+        int shown;
+    } cases[] = {{0, 0}, {2, 2}, {uint(codecCount() - 1), codecCount() - 1}, {uint(codecCount()), 0}};
+    for (const auto &c : cases) {
+        EncDlg dlg(nullptr, c.given);
+        EXPECT_EQ(dlg.windowTitle(), "Encoding");
+        auto *box = dlg.findChild<QComboBox *>("codePage");
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->count(), codecCount());
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_EQ(box->itemText(i), codecName(i));
+        EXPECT_EQ(dlg.codePage(), c.shown) << "given " << c.given;
+        box->setCurrentIndex(1);
+        dlg.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.codePage(), 1);
+    }
 }
