@@ -242,8 +242,7 @@ void QInterface::init() {
     }
     newProject(false);
     applyConfig();
-    if (installedParts.toolScripts)
-        installedParts.toolScripts(mainWindow->menuBar()->actions().value(3)->menu());
+    if (installedParts.toolScripts) installedParts.toolScripts(formToolsMenu);
     if (installedParts.firstInstance && installedParts.firstInstance()) {
         const QString file = installedParts.handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3"
                                                                   : installedParts.handoffFile;

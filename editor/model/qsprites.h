@@ -55,6 +55,8 @@ class QSprite : public QObject {
     ~QSprite() override;
 
     int index() const;
+    // The archive the sprite belongs to.
+    QSprites *archive() const { return owner; }
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
     qint32 offsetX() const { return axisX; }
@@ -119,6 +121,8 @@ class QSpritePalette : public QObject {
     ~QSpritePalette() override;
 
     int index() const;
+    // The archive the palette belongs to.
+    QSprites *archive() const { return owner; }
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
     quint32 colorCount() const { return count; }
