@@ -240,8 +240,7 @@ void QInterface::init() {
     }
     newProject(false);
     applyConfig();
-    if (installedParts.toolScripts)
-        installedParts.toolScripts(mainWindow->menuBar()->actions().value(3)->menu());
+    if (installedParts.toolScripts) installedParts.toolScripts(formToolsMenu);
     if (installedParts.firstInstance && installedParts.firstInstance()) {
         openPendingFiles();
         const QString file = installedParts.handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3"

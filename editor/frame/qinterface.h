@@ -281,6 +281,8 @@ class QInterface : public QObject, public QPresetHost {
     QClickableLabel *statusIcon = nullptr;
     QStatusBar *statusBar = nullptr;
     QMenu *recentMenu = nullptr;
+    // The form's Tools menu; the editors' menus registered later stand before it.
+    QMenu *formToolsMenu = nullptr;
     QAction *viewLeftPanelAction = nullptr;
     QAction *viewRightPanelAction = nullptr;
     QAction *viewActionsAction = nullptr;

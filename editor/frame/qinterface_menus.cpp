@@ -102,6 +102,7 @@ void QInterface::buildMenus() {
     QMenu *menus[5];
     for (int i = 0; i < 5; ++i)
         menus[i] = bar->actions().at(i)->menu();
+    formToolsMenu = menus[3];
 
     struct Table {
         const MenuRow *rows;
