@@ -55,6 +55,8 @@ class QSprite : public QObject {
     ~QSprite() override;
 
     int index() const;
+    // The archive the sprite belongs to.
+    QSprites *archive() const { return owner; }
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
     qint32 offsetX() const { return axisX; }
@@ -119,6 +121,8 @@ class QSpritePalette : public QObject {
     ~QSpritePalette() override;
 
     int index() const;
+    // The archive the palette belongs to.
+    QSprites *archive() const { return owner; }
     quint32 itemGroup() const { return group; }
     quint32 itemIndex() const { return number; }
     quint32 colorCount() const { return count; }
@@ -208,6 +212,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     void setVersion(quint32 v) { version_ = v; }
     int currentIndex() const { return current; }
     void setCurrentIndex(int i) { current = i; }
+    // The palette position the palettes editor shows; each archive keeps its own.
+    int currentPalette() const { return currentPalette_; }
+    void setCurrentPalette(int i) { currentPalette_ = i; }
     QString fileName() const { return fileName_; }
 
     QSprite *add();
@@ -333,6 +340,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool inChange = false;
     QUndoStack undoStack_;
     int current = 0;
+    int currentPalette_ = 0;
     QList<QSprite *> sprites;
     QPaletteObject palettes_;
 

@@ -6,23 +6,30 @@
 // as UTF-8, so a text read by a script and written back is the same text.
 //
 // Objects: a QObject made by a constructor is held by ScriptOwned, an object
-// handed to Lua by a member (a layout's child, a wizard's page) by a plain
-// QPointer. Both see when the toolkit deletes the object (its parent went
-// first): a destroyed object then matches no parameter, so a call on it is a
-// Lua error instead of a use of freed memory, and the owner never deletes it a
-// second time.
+// handed to Lua by a member (a layout's child, a wizard's page, a project's
+// document, sprite or palette) by a plain QPointer, an element of a project's
+// text by ElementRef. All see when the object goes (its parent or archive
+// deleted it, its line was removed): a gone object then matches no parameter,
+// so a call on it is a Lua error instead of a use of freed memory, and the
+// owner never deletes it a second time.
+//
+// Numbers: indices go through scriptIndex, colour lists are tables of numbers.
 #ifndef PM3_SCRIPTING_LUACONVERT_H
 #define PM3_SCRIPTING_LUACONVERT_H
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
 
+#include <cmath>
+#include <typeinfo>
 #include <utility>
 
 // The one codec of script texts, both ways.
@@ -86,6 +93,29 @@ template <class T> class ScriptOwned {
     QPointer<T> pointer;
 };
 
+// An element of a project's text (an action, a frame, a collision box ...) as
+// scripts hold it. Elements are pooled: when its line goes, an element leaves
+// its document and waits in its pool. A detached element matches nothing, so
+// a call on it is a Lua error instead of an edit through a document it no
+// longer has.
+template <class T> class ElementRef {
+  public:
+    ElementRef() = default;
+    explicit ElementRef(T *element) : pointer(element) {}
+
+    T *get() const {
+        T *element = pointer.data();
+        return element && element->editor ? element : nullptr;
+    }
+
+  private:
+    QPointer<T> pointer;
+};
+
+template <class T> T *get_pointer(const ElementRef<T> &ref) {
+    return ref.get();
+}
+
 template <class T> T *get_pointer(const ScriptOwned<T> &holder) {
     return holder.get();
 }
@@ -133,7 +163,71 @@ class pointer_holder<QPointer<T>, Pointee> : public script_instance_holder<QPoin
     using script_instance_holder<QPointer<T>>::script_instance_holder;
 };
 
+template <class T, class Pointee>
+class pointer_holder<ElementRef<T>, Pointee> : public script_instance_holder<ElementRef<T>> {
+  public:
+    using script_instance_holder<ElementRef<T>>::script_instance_holder;
+};
+
 } // namespace detail
+} // namespace luabind
+
+// A position a script names in a list of `count` entries, from any Lua number:
+// the position, or -1 when the number names none (negative, past the end, or
+// too large for an index). Taking the number as it is, before any narrowing,
+// keeps 4294967297 from wrapping round to 1.
+inline int scriptIndex(lua_Number value, int count) {
+    if (!(value >= 0) || value >= count) return -1;
+    return static_cast<int>(value);
+}
+
+// An unsigned result as scripts read it: -1 ("none") reads as 4294967295.
+inline quint32 scriptUnsigned(int value) {
+    return static_cast<quint32>(value);
+}
+
+// One colour of a colour list: the number truncated toward zero, its low 32
+// bits kept (-1 gives 0xFFFFFFFF, 1.9 gives 1). Numbers that are not finite give 0.
+inline QRgb scriptColor(lua_Number value) {
+    if (!std::isfinite(value)) return 0;
+    lua_Number low = std::fmod(std::trunc(value), 4294967296.0);
+    if (low < 0) low += 4294967296.0;
+    return static_cast<QRgb>(low);
+}
+
+namespace luabind {
+
+// A colour list (palettes' colours, an image's colour table) is a Lua table of
+// numbers: to Lua keys 1 to n; from Lua any table, its values in traversal order
+// (keys ignored). Anything but a table matches no overload; a value that is not
+// a number fails the call with the library's cast error.
+template <> struct default_converter<QVector<QRgb>> : native_converter_base<QVector<QRgb>> {
+    static int compute_score(lua_State *L, int index) { return lua_type(L, index) == LUA_TTABLE ? 0 : -1; }
+    QVector<QRgb> from(lua_State *L, int index) {
+        const int table = lua_absindex(L, index);
+        QVector<QRgb> colors;
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            if (lua_type(L, -1) != LUA_TNUMBER) {
+                lua_pop(L, 2);
+                throw cast_failed(L, typeid(QRgb));
+            }
+            colors.append(scriptColor(lua_tonumber(L, -1)));
+            lua_pop(L, 1);
+        }
+        return colors;
+    }
+    void to(lua_State *L, const QVector<QRgb> &colors) {
+        lua_createtable(L, colors.size(), 0);
+        for (int i = 0; i < colors.size(); ++i) {
+            lua_pushnumber(L, static_cast<lua_Number>(colors.at(i)));
+            lua_rawseti(L, -2, i + 1);
+        }
+    }
+};
+template <> struct default_converter<QVector<QRgb> const> : default_converter<QVector<QRgb>> {};
+template <> struct default_converter<QVector<QRgb> const &> : default_converter<QVector<QRgb>> {};
+
 } // namespace luabind
 
 #endif

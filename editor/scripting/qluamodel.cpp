@@ -1,10 +1,13 @@
 #include "editor/scripting/qluamodel.h"
 
+#include "editor/model/qsprites.h"
+#include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/scripting/luaconvert.h"
+#include "editor/scripting/qluamodel_parts.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,18 +25,28 @@ void setProjectType(QProject *project, int type) {
     project->setType(static_cast<QProjectType>(type));
 }
 
-QSyntaxTextEditor *projectDefinitions(const QProject *project) {
-    return project->definitions();
+using DocumentRef = QPointer<QSyntaxTextEditor>;
+
+DocumentRef projectDefinitions(const QProject *project) {
+    return DocumentRef(project->definitions());
 }
 
-QSyntaxTextEditor *projectCommands(const QProject *project) {
-    return project->commands();
+DocumentRef projectCommands(const QProject *project) {
+    return DocumentRef(project->commands());
 }
 
-// Only the listed state documents: any other index gives nil.
-QSyntaxTextEditor *projectState(const QProject *project, int i) {
-    if (i < 0 || i >= project->statesCount()) return nullptr;
-    return project->states(i);
+// Only the listed state documents: any other number, however large, gives nil.
+DocumentRef projectState(const QProject *project, lua_Number i) {
+    const int index = scriptIndex(i, project->statesCount());
+    return DocumentRef(index < 0 ? nullptr : project->states(index));
+}
+
+QPointer<QSprites> projectSprites(const QProject *project) {
+    return QPointer<QSprites>(project->sprites());
+}
+
+QPointer<QAnimations> projectAnimations(const QProject *project) {
+    return QPointer<QAnimations>(project->animations());
 }
 
 bool projectFromFile(QProject *project, const QString &path, quint32 codePage, bool backup, bool keepName) {
@@ -129,6 +142,7 @@ bool documentToFile(QSyntaxTextEditor *document, const QString &path, bool force
 
 void registerModelBindings(lua_State *L) {
     using namespace luabind;
+    // Base classes come before the classes derived from them.
     module(L)[class_<QProject>("Project")
                   .enum_("kinds")[value("Character", 1), value("Storyboard", 2), value("Stage", 4),
                                   value("Font", 8)]
@@ -136,9 +150,12 @@ void registerModelBindings(lua_State *L) {
                   .property("definitions", &projectDefinitions)
                   .property("commands", &projectCommands)
                   .property("statesCount", &QProject::statesCount)
+                  .property("sprites", &projectSprites)
+                  .property("animations", &projectAnimations)
                   .def("states", &projectState)
                   .def("fromFile", &projectFromFile)
                   .def("toFile", &projectToFile),
+              animationClasses(), spriteClasses(),
               class_<QSyntaxTextEditor>("TextDocument")
                   .enum_("selection")[value("WordUnderCursor", 0), value("LineUnderCursor", 2),
                                       value("Document", 3)]
@@ -164,5 +181,6 @@ void registerModelBindings(lua_State *L) {
                   .def("sectionExists", &sectionExists)
                   .def("findValue", &findValue)
                   .def("fromFile", &documentFromFile)
-                  .def("toFile", &documentToFile)];
+                  .def("toFile", &documentToFile),
+              blendTargetClass()];
 }

@@ -1,7 +1,7 @@
 // Scripts driving an open project through the model classes: the project's
 // documents, and the script cursor's edits with the exact text, undo steps and
 // modified flag after each.
-#include "tests/scripting/editor_script_support.h"
+#include "tests/scripting/editor_model_support.h"
 
 #include "editor/project/qcommands.h"
 #include "editor/project/qdefinitions.h"
@@ -12,59 +12,32 @@
 
 namespace {
 
-QProject *openProject = nullptr;
-
-const char *showAll = "local print = function(...) local t = {} for i = 1, select('#', ...) do "
-                      "t[i] = tostring((select(i, ...))) end _G.print(table.concat(t, '\\t')) end ";
-
-class ModelTest : public ScriptTest {
-  protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        saved = scriptProjects;
-        project = std::make_unique<QProject>(0, false);
-        openProject = project.get();
-        scriptProjects.count = [] { return openProject ? 1 : 0; };
-        scriptProjects.project = [](int) { return openProject; };
-    }
-    void TearDown() override {
-        ScriptTest::TearDown();
-        scriptProjects = saved;
-        openProject = nullptr;
-        project.reset();
-    }
-    // Gives the document a text as if loaded: unmodified, no undo steps.
-    static void load(QSyntaxTextEditor *document, const QString &text) {
-        document->document()->setPlainText(text);
-        document->document()->clearUndoRedoStacks();
-        document->document()->setModified(false);
-        document->scriptCursor().setPosition(0);
-    }
-    // Runs a script that must succeed, and returns what it printed: one line
-    // per print, its values as tostring gives them, separated by tabs.
-    std::string ok(const char *source) {
-        const std::string error = run((std::string(showAll) + source).c_str());
-        EXPECT_EQ(error, "") << source;
-        QStringList lines;
-        for (int i = 0; i < scriptMessages->rowCount(); ++i)
-            lines << scriptMessages->message(i).text;
-        return lines.join(QLatin1Char('\n')).toStdString();
-    }
-    static std::string text(QSyntaxTextEditor *document) { return document->toPlainText().toStdString(); }
-
-    ScriptProjects saved{};
-    std::unique_ptr<QProject> project;
-};
-
 TEST_F(ModelTest, ProjectHandsOutItsDocumentsAndNilOutsideTheStates) {
     project->addState(QStringLiteral("a.cns"));
     project->addState(QStringLiteral("b.cns"));
-    load(project->states(1), QStringLiteral("[Statedef 0]"));
+    load(project->states(0), QStringLiteral("[Statedef 0]"));
+    load(project->states(1), QStringLiteral("\n[Statedef 1]"));
     EXPECT_EQ(ok("print(Project.Character, Project.Storyboard, Project.Stage, Project.Font)"), "1\t2\t4\t8");
-    EXPECT_EQ(ok("local p = project() print(p.statesCount, p.states(p, 1).lineNumber, "
-                 "p:states(2) == nil, p:states(-1) == nil, p:states(4294967295) == nil, "
-                 "p.definitions ~= nil, p.commands ~= nil)"),
-              "2\t0\ttrue\ttrue\ttrue\ttrue\ttrue");
+    EXPECT_EQ(ok("local p = project() print(p.statesCount, p.definitions ~= nil, p.commands ~= nil, "
+                 "p.sprites ~= nil, p.animations ~= nil)"),
+              "2\ttrue\ttrue\ttrue\ttrue");
+    // A state document is told apart by its text; every number outside the
+    // list gives nil, however large: 4294967296 and 4294967297 must not wrap
+    // round to the first and second documents.
+    const struct {
+        const char *index;
+        const char *result;
+    } states[] = {
+        {"0", "[Statedef 0]"},  {"1", "\n[Statedef 1]"}, {"1.5", "\n[Statedef 1]"}, {"2", "nil"},
+        {"-1", "nil"},          {"4294967295", "nil"},   {"4294967296", "nil"},     {"4294967297", "nil"},
+        {"-4294967295", "nil"}, {"2^53", "nil"},         {"1e300", "nil"},          {"0/0", "nil"},
+    };
+    for (const auto &c : states) {
+        const std::string script = std::string("local d = project():states(") + c.index +
+                                   ") if d then d:select(TextDocument.Document) print(d.selectedText) "
+                                   "else print(nil) end";
+        EXPECT_EQ(ok(script), c.result) << c.index;
+    }
     // The kind is only the number the definitions keep.
     load(project->definitions(), QStringLiteral("[Info]\nname = \"K\""));
     EXPECT_EQ(ok("project().type = Project.Stage print(project().type)"), "4");
@@ -150,6 +123,23 @@ TEST_F(ModelTest, OutlineAndFiles) {
     EXPECT_EQ(ok(reload.c_str()), "true\ttrue");
     EXPECT_EQ(text(doc), ";c\n[Info]\nname = Kiro\n[Files]\ncmd = kiro.cmd");
     EXPECT_FALSE(doc->isModified());
+    // Values as the outline reads them: a quoted value without its quotes, no
+    // comment, names of either case. A quoted name in [Info] is the outline's
+    // title (the character's name), not a value.
+    load(doc, QStringLiteral("[Info]\nname = \"Kiro\"\ndisplayname = \"Kiro K\" ; shown\nAuthor=Me\n"
+                             "[Data]\nlife = 1000 ;full\n[Data]\nattack = 90"));
+    doc->updateHierarchy();
+    const struct {
+        const char *section, *key, *value;
+    } values[] = {
+        {"Info", "displayname", "Kiro K"}, {"info", "AUTHOR", "Me"}, {"Data", "life", "1000"},
+        {"Data", "attack", "90"},          {"Info", "name", ""},     {"Info", "missing", ""},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(
+            ok(std::string("print(project().definitions:findValue('") + v.section + "', '" + v.key + "'))"),
+            v.value)
+            << v.section << "." << v.key;
 }
 
 TEST_F(ModelTest, WrongArgumentsMatchNoOverload) {
