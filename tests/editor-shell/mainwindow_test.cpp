@@ -23,6 +23,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "editor/editors/qorganizereditor.h"
 #include "editor/editors/shareddialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qdefinitions.h"
@@ -138,11 +139,15 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
         QWidget *page = window.frame()->panelPage(window.frame()->editor(type)->panelKey(), false);
         ASSERT_NE(page, nullptr);
         auto *label = page->findChild<QLabel *>(QStringLiteral("notBuilt"));
+        const bool built = type == 0 || type == 3 || type == 4;
+        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(window.frame()->editor(type)) != nullptr, built);
+        if (built) continue;
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->text().endsWith(QStringLiteral("not built yet")));
     }
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(type), nullptr);
+    EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(0)), nullptr);
 }
 
 // Marks every text of the main window's context as translated.

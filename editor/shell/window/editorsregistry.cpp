@@ -7,9 +7,13 @@
 #include <QMainWindow>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/qanimationseditor.h"
 #include "editor/editors/qanimspriteworkspace.h"
+#include "editor/editors/qorganizereditor.h"
 #include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qsoundseditor.h"
 #include "editor/editors/qspriteseditor.h"
+#include "editor/editors/qtextdocumenteditors.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/pendingeditors.h"
 
@@ -36,17 +40,17 @@ const WorkspaceKind workspaceKinds[] = {
 
 // Document editors: 0 definitions, 1 sprites, 2 animations, 3 commands, 4 states, 5 sounds.
 const DocumentKind documentKinds[] = {
-    {0, []() -> QInterfaceEditor * { return new PendingEditor(0); }},
+    {0, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
     {1, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
-    {2, []() -> QInterfaceEditor * { return new PendingEditor(2); }},
-    {3, []() -> QInterfaceEditor * { return new PendingEditor(3); }},
-    {4, []() -> QInterfaceEditor * { return new PendingEditor(4); }},
-    {5, []() -> QInterfaceEditor * { return new PendingEditor(5); }},
+    {2, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {3, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
+    {4, []() -> QInterfaceEditor * { return new QStatesEditor; }},
+    {5, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
 };
 
 // Extra editors: 0 organizer, 1 palettes, 2 thumbnails.
 const ExtraKind extraKinds[] = {
-    {0, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(0); }},
+    {0, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
     {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditorPlaceholder; }},
     {2, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(2); }},
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "editor/editors/aboutdlg.h"
 #include "editor/editors/finddlgmlt.h"
 #include "editor/editors/qpalettewidget.h"
 #include "editor/editors/shareddialogs.h"
@@ -173,6 +174,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.options = [](QWidget *window, const std::function<void()> &applied) {
         Options::open(window, QInterface::instance() ? QInterface::instance()->actions() : nullptr, applied);
     };
+    parts.about = [](QWidget *window) { AboutDlg(window).exec(); };
     // The Tools menu of the form, whatever the menu bar's order: the editors
     // put their own menus into the bar beside it.
     QToolScripts *toolScripts = tools;
