@@ -349,11 +349,15 @@ void QInterface::changeTabName(QProject *project, QString name) {
 }
 
 void QInterface::newProject(bool askTemplate) {
-    // Templates come with the project commands; without them a new project is empty.
-    Q_UNUSED(askTemplate);
     QTarkoModel *settings = tarkoModel();
-    auto *project = new QProject(settings->settings["cache_type"].toInt(),
-                                 settings->settings["cache_compression"].toBool());
+    const std::function<QProject *()> create = [settings] {
+        return new QProject(settings->settings["cache_type"].toInt(),
+                            settings->settings["cache_compression"].toBool());
+    };
+    // Without the template step installed a new project is empty.
+    QProject *project =
+        askTemplate && parts().projectTemplate ? parts().projectTemplate(mainWindow, create) : create();
+    if (!project) return;
     connectProject(project);
     ++projectCounter;
     const QString name = tr("Project %1").arg(projectCounter);

@@ -70,6 +70,9 @@ struct QInterfaceParts {
     std::function<void(QMenu *tools)> toolScripts;
     // Whether this process is the first instance of the editor.
     std::function<bool()> firstInstance;
+    // New Project with a template: asks for one and runs it on a project made
+    // by `create`; the project to open, or null when none is to be opened.
+    std::function<QProject *(QWidget *mainWindow, const std::function<QProject *()> &create)> projectTemplate;
     // Where the hand-off file lies (default: the temporary folder + "/open.pm3").
     QString handoffFile;
 };
