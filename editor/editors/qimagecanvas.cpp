@@ -591,7 +591,21 @@ void QImageCanvas::setFormat(int format, bool undo) {
     emit formatChanged();
 }
 
-void QImageCanvas::setSize(const QSize &size, QPoint offset, bool undo) {
+bool QImageCanvas::sizeFits(const QSize &size, int format) {
+    if (size.width() < 1 || size.height() < 1) return false;
+    if (qint64(size.width()) * size.height() > maxPixels) return false;
+    const QImage picture(size, format == RGBA ? QImage::Format_ARGB32 : QImage::Format_Indexed8);
+    if (picture.isNull()) return false;
+    const QImage mask(size, QImage::Format_Indexed8);
+    if (mask.isNull()) return false;
+    const QImage composite(size, QImage::Format_RGB32);
+    return !composite.isNull();
+}
+
+bool QImageCanvas::setSize(const QSize &size, QPoint offset, bool undo) {
+    // an empty canvas is allowed (no layers yet); a size that cannot be held
+    // would leave the layers, the mask and the canvas at odds
+    if (!size.isEmpty() && !sizeFits(size, fmt)) return false;
     if (undo) {
         stack.beginMacro(QStringLiteral("setSize"));
         stack.push(new ImageCanvasSize(this, canvasSize));
@@ -605,6 +619,7 @@ void QImageCanvas::setSize(const QSize &size, QPoint offset, bool undo) {
         stack.endMacro();
     }
     emit sizeChanged();
+    return true;
 }
 
 void QImageCanvas::swapSize(QSize &size) {
@@ -630,7 +645,8 @@ void QImageCanvas::rotate(float angle, int filter) {
     stack.endMacro();
 }
 
-void QImageCanvas::resize(const QSize &size, int filter) {
+bool QImageCanvas::resize(const QSize &size, int filter) {
+    if (!sizeFits(size, fmt)) return false;
     stack.beginMacro(QStringLiteral("resize"));
     stack.push(new ImageCanvasSize(this, canvasSize));
     canvasSize = size;
@@ -639,6 +655,7 @@ void QImageCanvas::resize(const QSize &size, int filter) {
         layerList.layer(i)->resize(size, filter);
     stack.endMacro();
     emit sizeChanged();
+    return true;
 }
 
 QPoint QImageCanvas::crop() {

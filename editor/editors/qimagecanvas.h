@@ -320,10 +320,20 @@ class QImageCanvas : public QObject {
     // index on an indexed one.
     uint backgroundFill() const;
 
+    // The most pixels a canvas holds (8192 x 8192): each layer, the mask and
+    // the view's composite are pictures of the canvas size.
+    static constexpr qint64 maxPixels = qint64(8192) * 8192;
+    // Whether pictures of the size can be made: no more than maxPixels, and a
+    // layer picture in the format (0 indexed, 1 RGBA), the selection mask and
+    // the view's composite can be allocated.
+    static bool sizeFits(const QSize &size, int format);
+
     void setFormat(int format, bool undo);
-    void setSize(const QSize &size, QPoint offset, bool undo);
+    // A size whose pictures cannot be made is refused (false) and nothing
+    // changes; so for resize.
+    bool setSize(const QSize &size, QPoint offset, bool undo);
     void rotate(float angle, int filter);
-    void resize(const QSize &size, int filter);
+    bool resize(const QSize &size, int filter);
     // Removes the borders no layer has content in; answers the offset the
     // content moved by. Nothing happens, and (0, 0) comes back, when no layer
     // has any content.

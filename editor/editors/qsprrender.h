@@ -74,6 +74,8 @@ class QSprRender : public QRenderer {
     // palette when the index is out of range; passed through the remap table.
     void setPalette(int index);
     void setOnionSprite(uint index);
+    // The onion sprite setOnionSprite selected, null for none.
+    QSprite *currentOnionSprite() const { return onionSprite; }
     void setOnion(bool enabled, int effect, int opacityPercent);
     void setShowTransColor(bool shown);
     void setColorPickMode(bool on);
@@ -131,6 +133,12 @@ class QSprRender : public QRenderer {
     uchar zoomLevel() const { return zoomLevel_; }
     uchar zoomMode() const { return zoomMode_; }
     QPoint axisPos() const { return axis; }
+    // What setItem and setFrame selected: the sprite shown, the animation and its frame.
+    QSprite *currentSprite() const { return sprite; }
+    QAnimation *currentAnimation() const { return animation; }
+    QAnimationFrame *currentFrame() const { return frame; }
+    // The place of the horizontal guide (y) and of the vertical guide (x).
+    QPoint guidePosition() const { return guidePos; }
     // The zone under a view point.
     int hitTest(const QPoint &point);
 

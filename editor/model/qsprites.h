@@ -212,6 +212,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     void setVersion(quint32 v) { version_ = v; }
     int currentIndex() const { return current; }
     void setCurrentIndex(int i) { current = i; }
+    // The palette position the palettes editor shows; each archive keeps its own.
+    int currentPalette() const { return currentPalette_; }
+    void setCurrentPalette(int i) { currentPalette_ = i; }
     QString fileName() const { return fileName_; }
 
     QSprite *add();
@@ -337,6 +340,7 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     bool inChange = false;
     QUndoStack undoStack_;
     int current = 0;
+    int currentPalette_ = 0;
     QList<QSprite *> sprites;
     QPaletteObject palettes_;
 

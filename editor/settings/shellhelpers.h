@@ -27,7 +27,15 @@ class QUserPrompt {
     // The icon of a box (the values of the Qt message box's icons).
     enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
     // The buttons of a box (the values of the Qt message box's standard buttons).
-    enum Button { NoButton = 0x00000000, Ok = 0x00000400, Yes = 0x00004000, No = 0x00010000 };
+    enum Button {
+        NoButton = 0x00000000,
+        Ok = 0x00000400,
+        Yes = 0x00004000,
+        YesToAll = 0x00008000,
+        No = 0x00010000,
+        NoToAll = 0x00020000,
+        Discard = 0x00800000
+    };
     Q_DECLARE_FLAGS(Buttons, Button)
 
     virtual ~QUserPrompt();

@@ -12,6 +12,9 @@ static_assert(int(QUserPrompt::NoButton) == int(QMessageBox::NoButton), "button 
 static_assert(int(QUserPrompt::Ok) == int(QMessageBox::Ok), "button values");
 static_assert(int(QUserPrompt::Yes) == int(QMessageBox::Yes), "button values");
 static_assert(int(QUserPrompt::No) == int(QMessageBox::No), "button values");
+static_assert(int(QUserPrompt::YesToAll) == int(QMessageBox::YesToAll), "button values");
+static_assert(int(QUserPrompt::NoToAll) == int(QMessageBox::NoToAll), "button values");
+static_assert(int(QUserPrompt::Discard) == int(QMessageBox::Discard), "button values");
 
 QUserPrompt::Button QMessageBoxPrompt::ask(Icon icon, const QString &title, const QString &text,
                                            Buttons buttons, Button defaultButton) {

@@ -1,0 +1,180 @@
+// QSpritesEditor: the document editor of a project's sprite archive (editor
+// type 1). It shows one sprite at a time on the graphic workspace's canvas,
+// carries the "Sprites" menu and the side-panel controls (position slider,
+// group, index and axis, display options, onion skin, guide alignment,
+// navigation), and runs the edit commands on the archive, whose own
+// operations record every undo step. It owns no document: the current sprite
+// and palette positions are the archive's, and the onion-skin state is kept
+// with each archive (QSpritesEditorData), so every open project keeps its own.
+#ifndef PM3_EDITORS_QSPRITESEDITOR_H
+#define PM3_EDITORS_QSPRITESEDITOR_H
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include "editor/editors/qspriteseditordata.h"
+#include "editor/editors/spriteedits.h"
+#include "editor/frame/qinterfaceeditor.h"
+
+class QAction;
+class QGraphicWorkspace;
+class QPalettesEditorPlaceholder;
+class QSprRender;
+class QSprite;
+class QSprites;
+
+class QSpritesEditor : public QInterfaceEditor {
+    Q_OBJECT
+  public:
+    // Creates the menu, actions and side-panel controls with the interface,
+    // which must exist and have the graphic workspace registered.
+    QSpritesEditor();
+    ~QSpritesEditor() override;
+
+    int type() override { return 1; }
+    const char *actionName() override { return "editor_sff"; }
+    const char *panelKey() override { return "sprites"; }
+    bool isModified() override;
+    QMenu *menu() override { return menu_; }
+    unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
+    int workspaceType() override { return 1; }
+    int fileType() override { return 1; }
+    void registered() override;
+    void activate(bool current) override;
+    void deactivate() override;
+    void applyConfig() override;
+    unsigned projectTypes() override { return 15; }
+    void setProject(QProject *project) override;
+    unsigned textId() override { return 69; }
+    void retranslate(QTranslationUnit *unit) override;
+    // kind 1: palette position `index`; any other kind: sprite position `index`.
+    void navigateTo(int tab, int index, int kind) override;
+
+    QSprites *archive() const { return sprites; }
+    QSpritesEditorData *editorData() const { return data; }
+    // The axis shown in the spin boxes (negated with reverse_spr_axis).
+    void showAxisX(int x);
+    void showAxisY(int y);
+    void showAxis(int x, int y);
+    // Rebuilds the slider ranges and the display after the sprite list changed.
+    void refresh();
+    void refreshOnion();
+    // True when the sprite's "group,index" key matches (see spriteedits).
+    static bool findSprite(const QSprite *sprite, const QString &text, bool regExp);
+
+  signals:
+    void enabled(bool on);
+    void setSelPos(int position);
+    void setPosText(QString text);
+    void setGroup(int group);
+    void setNumber(int number);
+    void setX(int x);
+    void setY(int y);
+    void setDecLoad(bool on);
+    void setSwitchPal(bool on);
+    void setTrans(bool on);
+    void setInfoText(QString text);
+    void setOnionSkin(bool on);
+    void setOnionSelPos(int position);
+    void setOnionText(QString text);
+
+  public slots:
+    void clear() override;
+    void open() override;
+    void save() override;
+    void saveAs() override;
+    void undo() override;
+    void redo() override;
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    void find(QString text, QMap<QQuickFindOption, bool> options) override;
+    void replace(QString source, QString dest, QMap<QQuickFindOption, bool> options, bool all) override;
+    void definePos(int position);
+
+  private slots:
+    void updateSel();
+    void orderMustBeChanged(QList<uint> positions);
+    void dataSharing(QList<uint> &positions);
+    void axisChanged(QPoint value);
+    void cursorChanged(QPoint position);
+    void orgChanged(bool palettes);
+    QObject *orgObject(bool palettes);
+    void setSprite(QImage &image);
+    void changeSprite(QImage &image);
+    void imgEditClosed();
+    void prevSpr();
+    void nextSpr();
+    void add();
+    void del();
+    void openImg();
+    void saveImg();
+    void saveImgAlign();
+    void crop();
+    void imgEditor();
+    void splitRGB();
+    void duplicate();
+    void delGroup();
+    void renameGroup();
+    void fileExport();
+    void fileImport();
+    void projImport();
+    void sheetImport();
+    void alignTools();
+    void frameSpr(bool on);
+    void selPosChanged(int position);
+    void prevGrp();
+    void grpChanged(int group);
+    void nextGrp();
+    void numChanged(int number);
+    void xChanged(int value);
+    void yChanged(int value);
+    void axisLeft();
+    void axisUp();
+    void axisRight();
+    void axisDown();
+    void decLoadChanged(bool on);
+    void transChanged(bool on);
+    void switchPalChanged(bool on);
+    void onionSkinChanged(bool on);
+    void onionSelPosChanged(int position);
+    void alignTopLeft();
+    void alignTopRight();
+    void alignBotLeft();
+    void alignBotRight();
+    void alignTopCenter();
+    void alignBotCenter();
+    void alignCenterCenter();
+    void alignCenterLeft();
+    void alignCenterRight();
+
+  protected:
+    // The file questions of the commands; tests answer them without a dialog.
+    virtual QStringList askImageFiles(const QString &caption, bool several);
+
+  private:
+    QSprRender *canvas() const;
+    QSprite *currentSprite() const;
+    QPalettesEditorPlaceholder *palettesEditor() const;
+    QObject *organizer() const;
+    QWidget *mainWindow() const;
+    bool workspaceActive() const;
+    int currentIndex() const;
+    void align(spriteedits::Align how);
+    void moveAxis(int dx, int dy);
+    void notBuiltYet(unsigned textId);
+    void connectOrganizer(bool on);
+
+    QMenu *menu_ = nullptr;
+    QGraphicWorkspace *workspace = nullptr;
+    QProject *project = nullptr;
+    QSprites *sprites = nullptr;
+    QSpritesEditorData *data = nullptr;
+    quint32 busy = 0;
+    // The interface owns the action and may go first.
+    QPointer<QAction> frameSprAction;
+};
+
+#endif

@@ -1,0 +1,282 @@
+#include "editor/shell/window/mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "editor/editors/finddlgmlt.h"
+#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/shareddialogs.h"
+#include "editor/frame/qinterface.h"
+#include "editor/frame/qprogress.h"
+#include "editor/language/qsyntaxdefinitions.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/model/qsounds.h"
+#include "editor/model/qsprites.h"
+#include "editor/model/qstreamcache.h"
+#include "editor/project/qanimations.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qfilewatchermanager.h"
+#include "editor/project/qproject.h"
+#include "editor/project/qsyntaxtexteditor.h"
+#include "editor/project/qtextelement.h"
+#include "editor/scripting/qscriptmanager.h"
+#include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+#include "editor/shell/options.h"
+#include "editor/shell/qenginerun.h"
+#include "editor/shell/startup/clipdlg.h"
+#include "editor/shell/tarkodlg.h"
+#include "editor/shell/startup/qhistorymanager.h"
+#include "editor/shell/window/editorsregistry.h"
+#include "editor/shell/window/qtoolscripts.h"
+
+void installProgramServices() {
+    Options::setEntryDialog(editEngineEntry);
+    initEngineIcon();
+    QPaletteWidget::installControlMaker();
+    createScriptMessages();
+}
+
+void removeProgramServices() {
+    Options::setEntryDialog(nullptr);
+    destroyScriptMessages();
+}
+
+bool projectIsEmpty(QProject *project) {
+    if (!project) return true;
+    return project->definitions()->isEmpty() && project->sprites()->isEmpty() &&
+           project->animations()->isEmpty() && project->commands()->isEmpty() &&
+           project->statesCount() == 0 && project->sounds()->isEmpty();
+}
+
+MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Form) {
+    buildForm();
+    retranslateForm();
+    folder = QInterface::programFolder();
+
+    // The text documents' machinery: syntax definitions, the line kinds of the
+    // animation and command files, the image cache's decoders, name/comment lines.
+    loadSyntaxProperties(folder);
+    QElementTextEditor::clearRegistrations();
+    QAnimations::registerElements();
+    QCommands::registerElements();
+    QStreamCache::registerCacheFilters();
+    QNameComment::registerElement();
+
+    if (QLanguageManager *languages = QLanguageManager::instance())
+        connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
+
+    scriptManager = new QScriptManager(this, folder);
+    fileWatchers = new QFileWatcherManager;
+
+    tools = new QToolScripts(this, scriptManager, this);
+    runner = new QEngineRunner(this, tarkoModel(), this);
+    installParts(start);
+    interface = new QInterface(this, ui->actions, ui->actList);
+    registerEditors(interface);
+    wireCommands();
+    interface->init();
+}
+
+MainWindow::~MainWindow() {
+    delete interface;
+    interface = nullptr;
+    tarkoModel()->save(folder + QStringLiteral("/config.xml"));
+    delete fileWatchers;
+    delete scriptManager;
+    scriptManager = nullptr;
+    freeParamElementPools();
+    freeSyntaxProperties();
+    QTarkoSyntaxHierarchy::freePools();
+    QAnimations::freeElementPools();
+    QCommands::freePools();
+    QElementTextEditor::clearRegistrations();
+    delete ui;
+}
+
+void MainWindow::buildForm() {
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("MainWindow"));
+    resize(553, 391);
+    setWindowTitle(QStringLiteral("Nemquist Pelmora"));
+
+    ui->centralWidget = new QWidget(this);
+    ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(ui->centralWidget);
+
+    ui->menuBar = new QMenuBar(this);
+    ui->menuBar->setObjectName(QStringLiteral("menuBar"));
+    ui->menuBar->setGeometry(QRect(0, 0, 553, 21));
+    QMenu **menus[5] = {&ui->menuFile, &ui->menuEdit, &ui->menuView, &ui->menuTools, &ui->menuHelp};
+    const char *names[5] = {"menuFile", "menuEdit", "menuView", "menuTools", "menuHelp"};
+    for (int i = 0; i < 5; ++i) {
+        *menus[i] = new QMenu(ui->menuBar);
+        (*menus[i])->setObjectName(QLatin1String(names[i]));
+        ui->menuBar->addAction((*menus[i])->menuAction());
+    }
+    setMenuBar(ui->menuBar);
+
+    ui->actions = new QDockWidget(this);
+    ui->actions->setObjectName(QStringLiteral("actions"));
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    policy.setHeightForWidth(ui->actions->sizePolicy().hasHeightForWidth());
+    ui->actions->setSizePolicy(policy);
+    ui->actions->setMinimumSize(160, 352);
+    ui->actions->setMaximumSize(160, 524287);
+    ui->actions->setFeatures(QDockWidget::DockWidgetMovable);
+    ui->actions->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    ui->dockWidgetContents = new QWidget();
+    ui->dockWidgetContents->setObjectName(QStringLiteral("dockWidgetContents"));
+    ui->horizontalLayout_2 = new QHBoxLayout(ui->dockWidgetContents);
+    ui->horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    ui->horizontalLayout_2->setSpacing(0);
+    ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    ui->actList = new QListView(ui->dockWidgetContents);
+    ui->actList->setObjectName(QStringLiteral("actList"));
+    ui->actList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ui->actList->setMinimumSize(100, 330);
+    ui->actList->setMaximumSize(480, 65535);
+    ui->horizontalLayout_2->addWidget(ui->actList);
+    ui->actions->setWidget(ui->dockWidgetContents);
+    addDockWidget(Qt::RightDockWidgetArea, ui->actions);
+}
+
+void MainWindow::retranslateForm() {
+    ui->menuFile->setTitle(tr("Project"));
+    ui->menuEdit->setTitle(tr("Edit"));
+    ui->menuView->setTitle(tr("View"));
+    ui->menuTools->setTitle(tr("Tools"));
+    ui->menuHelp->setTitle(tr("Help"));
+    ui->actions->setWindowTitle(tr("Action list"));
+}
+
+void MainWindow::installParts(const MainWindowStart &start) {
+    QInterfaceParts parts;
+    parts.findDialog = [](QWidget *window) -> QWidget * { return new FindDlgMlt(window); };
+    parts.clipboardDialog = [](QWidget *window) -> QWidget * { return new ClipDlg(window); };
+    parts.errorDialog = [](QWidget *window) -> QWidget * { return new ErrorDlg(window); };
+    parts.history = [](QMenu *recent, const QString &file) -> QObject * {
+        auto *history = new QHistoryManager(recent, file);
+        history->updateMenu();
+        history->load();
+        return history;
+    };
+    parts.saveHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->save(); };
+    parts.rebuildHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->updateMenu(); };
+    parts.options = [](QWidget *window, const std::function<void()> &applied) {
+        Options::open(window, QInterface::instance() ? QInterface::instance()->actions() : nullptr, applied);
+    };
+    QToolScripts *toolScripts = tools;
+    parts.toolScripts = [toolScripts](QMenu *menu) {
+        toolScripts->setToolsMenu(menu);
+        toolScripts->updateToolsMenu();
+    };
+    const bool first = start.firstInstance;
+    parts.firstInstance = [first] { return first; };
+    parts.handoffFile = start.handoffFile;
+    QInterface::setParts(parts);
+}
+
+void MainWindow::wireCommands() {
+    QActionManager *actions = interface->actions();
+    // Commands of the program: the interface's own slots for them stay empty.
+    struct Command {
+        const char *action;
+        QObject *receiver;
+        const char *slot;
+    };
+    const Command commands[] = {
+        {"file_run_tarko", this, SLOT(runEngine())},
+        {"tools_export_html", tools, SLOT(toolsExpHtml())},
+        {"ref_docs", tools, SLOT(helpRefDocs())},
+    };
+    for (const Command &c : commands) {
+        QAction *a = actions->findAction(QLatin1String(c.action));
+        if (!a) continue;
+        disconnect(a, nullptr, interface, nullptr);
+        connect(a, SIGNAL(triggered()), c.receiver, c.slot);
+    }
+    connect(runner, SIGNAL(runningChanged(bool)), this, SLOT(runningChanged(bool)));
+    connect(runner, SIGNAL(progress(uint, uint, bool &)), this, SLOT(runProgress(uint, uint, bool &)),
+            Qt::DirectConnection);
+    connect(runner, SIGNAL(runEnded()), this, SLOT(runEnded()));
+}
+
+void MainWindow::runEngine() {
+    QList<QProject *> projects;
+    for (int i = 0; i < interface->projectCount(); ++i)
+        projects << interface->project(i);
+    runner->run(interface->current(), projects);
+}
+
+void MainWindow::runningChanged(bool running) {
+    if (QAction *a = interface->actions()->findAction(QStringLiteral("file_run_tarko")))
+        a->setEnabled(!running);
+    if (running) {
+        delete runProgressDialog;
+        runProgressDialog =
+            new QProgress(this, tr("Saving project for testing..."), interface->taskbarButton());
+    } else {
+        delete runProgressDialog;
+        runProgressDialog = nullptr;
+    }
+}
+
+void MainWindow::runProgress(uint pos, uint max, bool &allow) {
+    if (runProgressDialog) runProgressDialog->onProgress(pos, max, allow);
+}
+
+void MainWindow::runEnded() {
+    const int type = interface->currentEditorType();
+    if (type >= 8) return;
+    if (QInterfaceEditor *editor = interface->editor(type)) {
+        editor->deactivate();
+        editor->activate(true);
+    }
+}
+
+void MainWindow::retranslate() {
+    retranslateForm();
+    if (interface) interface->retranslate();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, long *result) {
+    if (interface && interface->taskbarButton()->handleMessage(message)) return true;
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    // The engine still reads the test copies: they go when it has ended.
+    if (runner->isRunning()) {
+        promptWarning(tr("Close"), tr("The engine is still running. Close it first."));
+        event->ignore();
+        return;
+    }
+    if (tarkoModel()->settings[QStringLiteral("confirm_close")].toBool() &&
+        !promptYesNo(tr("Close"), tr("Do you really want to close Pelmora?"))) {
+        event->ignore();
+        return;
+    }
+    interface->fileCloseAll();
+    if (interface->projectCount() < 2 && projectIsEmpty(interface->project(0)))
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}

@@ -1,0 +1,117 @@
+// Stand-ins of the program for the workspaces and editors whose own windows
+// are not built yet. Each answers the frame with the type, names, keys, flags
+// and text ids of the editor it stands for, edits nothing, and says in the
+// window that it is not built yet: the document editors on their left-panel
+// page, the graphic workspace on its page. The text workspace stand-in is the
+// least the text document editors need: the one code editor, showing the
+// document it is given.
+#ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
+#define PM3_SHELL_WINDOW_PENDINGEDITORS_H
+
+#include "editor/frame/qinterfaceeditor.h"
+
+class QLabel;
+
+// What the frame needs to know of a document editor kind.
+struct PendingEditorKind {
+    int type;
+    const char *actionName;
+    const char *panelKey;
+    int workspaceType;
+    unsigned projectTypes;
+    unsigned textId;
+    const char *title; // shown with "not built yet"
+};
+// The six kinds, by type.
+extern const PendingEditorKind pendingEditorKinds[6];
+
+// The text shown by a stand-in: "<title>: not built yet".
+QString notBuiltText(const char *title);
+
+class PendingTextWorkspace : public QTextWorkspace {
+    Q_OBJECT
+  public:
+    PendingTextWorkspace();
+    ~PendingTextWorkspace() override;
+    int type() override { return 0; }
+    const char *name() override { return "text"; }
+    QWidget *widget() override;
+    void applyConfig() override {}
+    void setProject(QProject *) override {}
+    void retranslate(QTranslationUnit *) override {}
+    QTextEditor *textEditor() override { return editor; }
+    void setDocument(QSyntaxTextEditor *document) override;
+
+  private:
+    QTextEditor *editor;
+};
+
+class PendingGraphicWorkspace : public QInterfaceWorkspace {
+    Q_OBJECT
+  public:
+    PendingGraphicWorkspace();
+    ~PendingGraphicWorkspace() override;
+    int type() override { return 1; }
+    const char *name() override { return "animsprites"; }
+    QWidget *widget() override;
+    void applyConfig() override {}
+    void setProject(QProject *) override {}
+    void retranslate(QTranslationUnit *) override {}
+
+  private:
+    QLabel *page;
+};
+
+class PendingEditor : public QInterfaceEditor {
+    Q_OBJECT
+  public:
+    explicit PendingEditor(int type);
+    int type() override { return kind.type; }
+    const char *actionName() override { return kind.actionName; }
+    const char *panelKey() override { return kind.panelKey; }
+    bool isModified() override { return false; }
+    QMenu *menu() override { return nullptr; }
+    unsigned panelFlags() override { return LeftPanel; }
+    int workspaceType() override { return kind.workspaceType; }
+    int fileType() override { return kind.type; }
+    void registered() override;
+    void activate(bool current) override;
+    void applyConfig() override {}
+    unsigned projectTypes() override { return kind.projectTypes; }
+    void setProject(QProject *) override {}
+    unsigned textId() override { return kind.textId; }
+    void retranslate(QTranslationUnit *) override {}
+
+  public slots:
+    void clear() override {}
+    void open() override {}
+    void save() override {}
+    void saveAs() override {}
+    void undo() override {}
+    void redo() override {}
+    void cut() override {}
+    void copy() override {}
+    void paste() override {}
+    void find(QString, QMap<QQuickFindOption, bool>) override {}
+    void replace(QString, QString, QMap<QQuickFindOption, bool>, bool) override {}
+
+  private:
+    PendingEditorKind kind;
+};
+
+class PendingExtraEditor : public QInterfaceExtraEditor {
+  public:
+    explicit PendingExtraEditor(int type) : type_(type) {}
+    int type() override { return type_; }
+    const char *name() override;
+    bool isModified() override { return false; }
+    void applyConfig() override {}
+    void setProject(QProject *) override {}
+    unsigned textId() override;
+    void retranslate(QTranslationUnit *) override {}
+
+  private:
+    int type_;
+};
+
+#endif

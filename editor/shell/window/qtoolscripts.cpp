@@ -1,0 +1,110 @@
+#include "editor/shell/window/qtoolscripts.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMap>
+#include <QMenu>
+#include <QUrl>
+
+#include <lua.hpp>
+#include <stdexcept>
+
+#include "editor/frame/qinterface.h"
+#include "editor/project/qproject.h"
+#include "editor/scripting/qscriptmanager.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+
+QToolScripts::QToolScripts(QWidget *window, QScriptManager *scripts, QObject *parent)
+    : QObject(parent), window(window), scripts(scripts) {}
+
+void QToolScripts::updateToolsMenu() {
+    if (!tools) return;
+    while (tools->actions().size() > 3) {
+        QAction *last = tools->actions().constLast();
+        tools->removeAction(last);
+        // A folder's submenu owns its action.
+        if (QMenu *sub = last->menu())
+            delete sub;
+        else
+            delete last;
+    }
+    if (!scripts) return;
+    scripts->scanScripts();
+    const QStringList names = scripts->scripts(QStringLiteral("tool"));
+    if (names.isEmpty()) return;
+    tools->addSeparator();
+
+    QMap<QString, QStringList> groups;
+    for (const QString &name : names) {
+        const int slash = name.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            groups[name];
+        else
+            groups[name.left(slash)].append(name.mid(slash + 1));
+    }
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        const QString &key = it.key();
+        if (it.value().isEmpty()) {
+            const QString path = QStringLiteral("tool/") + key;
+            QAction *a = tools->addAction(QScriptManager::translate(key, path));
+            a->setData(path);
+            connect(a, SIGNAL(triggered()), this, SLOT(toolActivated()));
+            continue;
+        }
+        QMenu *sub = tools->addMenu(QScriptManager::translate(key, QStringLiteral("tool")));
+        for (const QString &name : it.value()) {
+            const QString path = QStringLiteral("tool/") + key + QLatin1Char('/') + name;
+            QAction *a = sub->addAction(QScriptManager::translate(name, path));
+            a->setData(path);
+            connect(a, SIGNAL(triggered()), this, SLOT(toolActivated()));
+        }
+    }
+}
+
+void QToolScripts::toolActivated() {
+    auto *action = qobject_cast<QAction *>(sender());
+    if (action) runTool(action->data().toString());
+}
+
+void QToolScripts::runTool(const QString &path) {
+    if (!scripts) return;
+    try {
+        scripts->runFile(path);
+        lua_State *L = scripts->state();
+        lua_getglobal(L, "main");
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            const char *message = lua_tostring(L, -1);
+            throw std::runtime_error(message ? message : "(error object is not a string)");
+        }
+    } catch (const std::exception &e) {
+        // The exception carries the Lua message, which is also on top of the stack.
+        QString text = QString::fromUtf8(e.what());
+        const QString top = scripts->errorMessage();
+        if (!top.isEmpty() && top != text) text += QLatin1Char(' ') + top;
+        promptCritical(tr("Tool script error"), text);
+    }
+    scripts->close();
+    if (QInterface *frame = QInterface::instance()) frame->rebindProject();
+}
+
+void QToolScripts::toolsExpHtml() {
+    QInterface *frame = QInterface::instance();
+    QProject *project = frame ? frame->current() : nullptr;
+    if (!project) return;
+    if (project->type() != QProjectType::Character) {
+        QUserPrompt::current()->ask(QUserPrompt::Information, QInterface::uiText(38),
+                                    tr("You can export only characters as HTML!"), QUserPrompt::Ok,
+                                    QUserPrompt::Ok);
+        return;
+    }
+    // The export dialog of a character's commands comes with the HTML export.
+}
+
+void QToolScripts::helpRefDocs() {
+    const QString file = QInterface::programFolder() + QStringLiteral("/docs/") +
+                         tarkoModel()->settings[QStringLiteral("language")].toString() +
+                         QStringLiteral("/index.html");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}

@@ -1,0 +1,81 @@
+// The program as main() sets it up, over a program folder in the test's
+// scratch folder that holds the shipped data (presets, icon sets, styles,
+// colour sets, languages, syntax descriptions, shortcuts): the process-wide
+// managers, the services installed for the libraries, default settings.
+#ifndef PM3_TESTS_EDITOR_SHELL_MAINWINDOW_SUPPORT_H
+#define PM3_TESTS_EDITOR_SHELL_MAINWINDOW_SUPPORT_H
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+#include "editor/frame/qinterface.h"
+#include "editor/settings/qcolorset.h"
+#include "editor/settings/qiconsetmanager.h"
+#include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qstylemanager.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/shell/window/mainwindow.h"
+#include "editor/widgets/qpresetmanager.h"
+#include "tests/common/files.h"
+#include "tests/common/tool_runner.h"
+
+// The shipped data files a program folder holds.
+inline const char *const programData[] = {"presets",        "iconsets",      "styles",
+                                          "colorsets",      "languages",     "syntax_tarko.xml",
+                                          "syntax_lua.xml", "shortcuts.xml", "completer.xml"};
+
+// Copies the shipped data of the build into `folder`.
+inline void layOutProgramData(const QString &folder) {
+    QDir().mkpath(folder);
+    for (const char *name : programData) {
+        const std::string from = std::string(TK_BIN_DIR) + "/" + name;
+        const std::string to = folder.toStdString() + "/" + name;
+        if (QFileInfo(QString::fromStdString(from)).isDir())
+            tkt::CopyTree(from, to);
+        else
+            QFile::copy(QString::fromStdString(from), QString::fromStdString(to));
+    }
+}
+
+struct ProgramSetup {
+    QString folder;
+    std::unique_ptr<QPresetManager> presets;
+    std::unique_ptr<QIconsetManager> iconsets;
+    std::unique_ptr<QStyleManager> styles;
+    std::unique_ptr<QLanguageManager> languages;
+    std::unique_ptr<QColorsetManager> colorsets;
+
+    explicit ProgramSetup(const QString &programFolder = QString()) {
+        folder = programFolder.isEmpty() ? QString::fromStdString(tkt::ScratchDir()) + "/app" : programFolder;
+        layOutProgramData(folder);
+        QInterface::setProgramFolder(folder);
+        tarkoModel()->loadDefaults();
+        tarkoModel()->clearEntries();
+        tarkoModel()->settings["confirm_close"] = false;
+        makeManagers();
+        installProgramServices();
+    }
+    void makeManagers() {
+        presets.reset(new QPresetManager(folder));
+        iconsets.reset(new QIconsetManager(folder + "/iconsets"));
+        styles.reset(new QStyleManager(folder + "/styles"));
+        languages.reset(new QLanguageManager(qApp, folder + "/languages"));
+        colorsets.reset(new QColorsetManager(folder + "/colorsets"));
+    }
+    ~ProgramSetup() {
+        removeProgramServices();
+        tarkoModel()->clearEntries();
+        colorsets.reset();
+        languages.reset();
+        styles.reset();
+        iconsets.reset();
+        presets.reset();
+        qApp->setStyleSheet(QString());
+        QInterface::setProgramFolder(QString());
+    }
+};
+
+#endif

@@ -1,0 +1,549 @@
+// The program's main window: its form, closing with the layout saved and
+// restored at the next start, the engine run on the run action, the tool
+// scripts menu and the help commands, the Options' engine entries through the
+// entry dialog the program installs, and the small shared dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTranslator>
+#include <QUrl>
+
+#include "editor/editors/shareddialogs.h"
+#include "editor/model/qmessages.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/scripting/qscriptmanager.h"
+#include "editor/shell/options.h"
+#include "editor/shell/optionsform.h"
+#include "editor/shell/qenginerun.h"
+#include "editor/shell/tarkodlg.h"
+#include "editor/shell/window/pendingeditors.h"
+#include "editor/shell/window/qtoolscripts.h"
+#include "tests/editor-common/modaldriver.h"
+#include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-project/project_support.h"
+#include "tests/editor-shell/mainwindow_support.h"
+
+namespace {
+
+void writeText(const QString &path, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString readText(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A document editor of kind 0 that records what the window asks of it; put in
+// place of the registered one.
+class RecordingEditor : public PendingEditor {
+  public:
+    RecordingEditor() : PendingEditor(0) {}
+    void activate(bool current) override {
+        PendingEditor::activate(current);
+        calls << QStringLiteral("activate(%1)").arg(current);
+    }
+    void deactivate() override {
+        PendingEditor::deactivate();
+        calls << QStringLiteral("deactivate");
+    }
+    void setProject(QProject *) override { calls << QStringLiteral("setProject"); }
+    QStringList calls;
+};
+
+RecordingEditor *replaceDefinitionsEditor(QInterface *frame) {
+    QInterfaceEditor *old = frame->editor(0);
+    auto *recording = new RecordingEditor;
+    frame->addEditor(recording);
+    delete old;
+    frame->switchEditor(8);
+    frame->switchEditor(0);
+    recording->calls.clear();
+    return recording;
+}
+
+QStringList menuTexts(QMenu *menu) {
+    QStringList texts;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            texts << "-";
+        else if (a->menu())
+            texts << a->text() + "[" + menuTexts(a->menu()).join(",") + "]";
+        else
+            texts << a->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
+    ProgramSetup program;
+    MainWindow window;
+    MainWindow::Form *ui = window.form();
+    EXPECT_EQ(window.objectName(), QStringLiteral("MainWindow"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
+    const QList<QAction *> menus = window.menuBar()->actions();
+    ASSERT_GE(menus.size(), 5);
+    const struct {
+        const char *title, *name;
+    } expected[5] = {{"Project", "menuFile"},
+                     {"Edit", "menuEdit"},
+                     {"View", "menuView"},
+                     {"Tools", "menuTools"},
+                     {"Help", "menuHelp"}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menus[i]->text(), QLatin1String(expected[i].title));
+        EXPECT_EQ(menus[i]->menu()->objectName(), QLatin1String(expected[i].name));
+    }
+    // The interface filled them: the run command in Project, Options first in Tools.
+    EXPECT_TRUE(ui->menuFile->actions().contains(window.frame()->actions()->findAction("file_run_tarko")));
+    EXPECT_EQ(ui->menuTools->actions().value(0), window.frame()->actions()->findAction("tools_options"));
+    EXPECT_EQ(window.dockWidgetArea(ui->actions), Qt::RightDockWidgetArea);
+    EXPECT_EQ(ui->actions->windowTitle(), QStringLiteral("Action list"));
+    EXPECT_EQ(ui->actions->features(), QDockWidget::DockWidgetMovable);
+    EXPECT_EQ(ui->actions->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    EXPECT_EQ(ui->actions->minimumWidth(), 160);
+    EXPECT_EQ(ui->actions->maximumWidth(), 160);
+    EXPECT_EQ(ui->actList->model(), window.frame()->actions()->contextList());
+    // Every editor kind is registered; the ones not built yet say so.
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(type);
+        ASSERT_NE(window.frame()->editor(type), nullptr);
+        EXPECT_EQ(window.frame()->editor(type)->type(), type);
+        QWidget *page = window.frame()->panelPage(window.frame()->editor(type)->panelKey(), false);
+        ASSERT_NE(page, nullptr);
+        auto *label = page->findChild<QLabel *>(QStringLiteral("notBuilt"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral("not built yet")));
+    }
+    for (int type = 0; type < 3; ++type)
+        EXPECT_NE(window.frame()->extraEditor(type), nullptr);
+}
+
+// Marks every text of the main window's context as translated.
+class BracketTranslator : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (QLatin1String(context) != QLatin1String("MainWindow")) return QString();
+        return QLatin1Char('[') + QLatin1String(source) + QLatin1Char(']');
+    }
+};
+
+TEST(MainWindow, ALanguageChangeTranslatesTheMenusAndTheDockButNotTheTitle) {
+    ProgramSetup program;
+    MainWindow window;
+    BracketTranslator translator;
+    qApp->installTranslator(&translator);
+    QApplication::processEvents();
+    QStringList titles;
+    for (QAction *a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.mid(0, 5), QStringList({"[Project]", "[Edit]", "[View]", "[Tools]", "[Help]"}));
+    EXPECT_EQ(window.form()->actions->windowTitle(), QStringLiteral("[Action list]"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nemquist Pelmora"));
+    qApp->removeTranslator(&translator);
+    QApplication::processEvents();
+    EXPECT_EQ(window.menuBar()->actions().value(0)->text(), QStringLiteral("Project"));
+}
+
+TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    tarkoModel()->settings["toolbar_first"] = false;
+    const QString config = program.folder + "/config.xml";
+    QFile::remove(program.folder + "/shortcuts.xml");
+    const QRect placed(40, 50, 700, 520);
+    {
+        MainWindow window;
+        window.show();
+        window.setGeometry(placed);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+    }
+    const QString saved = readText(config);
+    for (const char *key :
+         {"window_left", "window_top", "window_width", "window_height", "main_toolbar", "extra_toolbar",
+          "toolbar_first", "toolbar_break", "show_left_panel", "show_right_panel", "show_quicksearch"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(saved.contains(QStringLiteral("\"%1\"").arg(QLatin1String(key))));
+    }
+    EXPECT_TRUE(QFile::exists(program.folder + "/shortcuts.xml"));
+    EXPECT_TRUE(QFile::exists(program.folder + "/history.xml"));
+
+    // The next start reads config.xml as main() does.
+    tarkoModel()->loadDefaults();
+    ASSERT_TRUE(tarkoModel()->load(config));
+    MainWindow again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.geometry(), placed);
+    QToolBar *main = again.frame()->toolBar(0);
+    QToolBar *extra = again.frame()->toolBar(1);
+    const QPoint m = main->pos(), e = extra->pos();
+    EXPECT_TRUE(e.y() < m.y() || (e.y() == m.y() && e.x() < m.x())) << "the extra tool bar comes first";
+}
+
+TEST(MainWindow, CloseAsksWhenConfiguredAndKeepsAProjectWithContent) {
+    struct Case {
+        const char *what;
+        bool confirm;
+        QUserPrompt::Button answer;
+        bool content;
+        bool closes;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"no question, empty project", false, QUserPrompt::No, false, true, 0},
+        {"question answered No", true, QUserPrompt::No, false, false, 1},
+        {"question answered Yes", true, QUserPrompt::Yes, false, true, 1},
+        {"a project that stays open", false, QUserPrompt::No, true, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompt prompt;
+        prompt.answers << c.answer;
+        ProgramSetup program;
+        tarkoModel()->settings["confirm_close"] = c.confirm;
+        MainWindow window;
+        window.show();
+        if (c.content)
+            window.frame()->current()->definitions()->document()->setPlainText(QStringLiteral("[Info]\n"));
+        EXPECT_EQ(window.close(), c.closes);
+        EXPECT_EQ(window.isVisible(), !c.closes);
+        if (c.boxes >= 0) EXPECT_EQ(prompt.boxes.size(), c.boxes);
+        if (c.confirm) {
+            ASSERT_FALSE(prompt.boxes.isEmpty());
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Close"));
+            EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("Do you really want to close Pelmora?"));
+            EXPECT_EQ(prompt.boxes[0].defaultButton, QUserPrompt::No);
+        }
+        if (c.content) window.frame()->current()->definitions()->document()->setPlainText(QString());
+    }
+}
+
+TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString here = QString::fromStdString(tkt::ScratchDir());
+    const QString engine = here + "/engine";
+    // A fake engine: waits, then logs its working folder, arguments and chars folder.
+    fixture::writeFile(engine + "/engine.sh",
+                       "#!/bin/sh\nsleep 1\n{ echo \"cwd $(pwd -P)\"; "
+                       "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
+    QFile::setPermissions(engine + "/engine.sh",
+                          QFile::permissions(engine + "/engine.sh") | QFileDevice::ExeOwner);
+    tarkoModel()->addEntry("Fake", engine + "/engine.sh", "%0 -x", QString());
+    const QString def = fixture::writeCharacter(here + "/projects/hero");
+
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(window.frame()->current()->fromFile(def, 0, false, false));
+    RecordingEditor *editor = replaceDefinitionsEditor(window.frame());
+    QAction *run = window.frame()->actions()->findAction("file_run_tarko");
+    ASSERT_NE(run, nullptr);
+
+    QList<bool> enabledMeanwhile, closedMeanwhile;
+    QTimer::singleShot(300, [&] {
+        enabledMeanwhile << run->isEnabled();
+        closedMeanwhile << window.close();
+        // a second run asked for meanwhile does nothing
+        run->trigger();
+    });
+    run->trigger();
+
+    EXPECT_EQ(enabledMeanwhile, QList<bool>({false}));
+    EXPECT_EQ(closedMeanwhile, QList<bool>({false}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(run->isEnabled());
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("The engine is still running. Close it first."));
+    const QStringList log = readText(engine + "/run.log").split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(log, QStringList({"cwd " + QDir(engine).canonicalPath(), "[pm3_0]", "[-x]", "pm3_0"}));
+    EXPECT_FALSE(QFile::exists(engine + "/chars/pm3_0"));
+    // After the run the current editor takes its project up again.
+    EXPECT_EQ(editor->calls, QStringList({"deactivate", "activate(1)"}));
+    // Closing works again once the engine is gone (the project is not empty: it stays).
+    window.frame()->current()->definitions()->document()->setPlainText(QString());
+}
+
+TEST(MainWindow, ToolScriptsAreGroupedAfterTheFixedActions) {
+    ProgramSetup program;
+    const QString tool = program.folder + "/scripts/tool/";
+    for (const char *name : {"b.lua", "a.lua", "c/y.lua", "c/x.lua"})
+        writeText(tool + name, "function main() end\n");
+    MainWindow window;
+    QMenu *tools = window.form()->menuTools;
+    const QStringList fixed = menuTexts(tools).mid(0, 3);
+    const QStringList expected = fixed + QStringList({"-", "a", "b", "c[x,y]"});
+    EXPECT_EQ(menuTexts(tools), expected);
+    window.toolScripts()->updateToolsMenu();
+    window.toolScripts()->updateToolsMenu();
+    EXPECT_EQ(menuTexts(tools), expected);
+    // The submenus of earlier lists are gone, not only hidden from the menu.
+    EXPECT_EQ(tools->findChildren<QMenu *>().size(), 1);
+    QStringList paths;
+    for (QAction *a : tools->actions().mid(4))
+        if (a->menu())
+            for (QAction *inner : a->menu()->actions())
+                paths << inner->data().toString();
+        else
+            paths << a->data().toString();
+    EXPECT_EQ(paths, QStringList({"tool/a", "tool/b", "tool/c/x", "tool/c/y"}));
+
+    // Without tool scripts only the fixed actions stay.
+    QDir(program.folder + "/scripts/tool").removeRecursively();
+    window.toolScripts()->updateToolsMenu();
+    EXPECT_EQ(menuTexts(tools), fixed);
+}
+
+TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
+    struct Case {
+        const char *name;
+        const char *source;
+        const char *error; // part of the box's text; null: no box
+    };
+    const Case cases[] = {
+        {"sets", "marker = 1\nfunction main() end\n", nullptr},
+        {"fresh", "function main() if marker ~= nil then error('state kept') end end\n", nullptr},
+        {"fails", "function main() error('broken tool') end\n", "broken tool"},
+        {"nomain", "x = 1\n", "attempt to call a nil value"},
+        {"badfile", "this is not lua", "badfile.lua"},
+    };
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    for (const Case &c : cases)
+        writeText(program.folder + "/scripts/tool/" + c.name + ".lua", c.source);
+    MainWindow window;
+    RecordingEditor *editor = replaceDefinitionsEditor(window.frame());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.boxes.clear();
+        editor->calls.clear();
+        QAction *action = nullptr;
+        for (QAction *a : window.form()->menuTools->actions())
+            if (a->data().toString() == QStringLiteral("tool/") + c.name) action = a;
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        if (c.error) {
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Tool script error"));
+            EXPECT_TRUE(prompt.boxes[0].text.contains(QLatin1String(c.error)))
+                << prompt.boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+        }
+        // Failed or not, the script may have changed the project: the editors take it up again.
+        EXPECT_TRUE(editor->calls.contains(QStringLiteral("setProject")));
+        EXPECT_EQ(scriptManager->state(), nullptr);
+    }
+}
+
+TEST(MainWindow, HtmlExportIsForCharactersOnly) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    MainWindow window;
+    QAction *exportHtml = window.frame()->actions()->findAction("tools_export_html");
+    ASSERT_NE(exportHtml, nullptr);
+    window.frame()->current()->setType(QProjectType::Stage);
+    exportHtml->trigger();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Information);
+    EXPECT_EQ(prompt.boxes[0].title, QInterface::uiText(38));
+    EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("You can export only characters as HTML!"));
+    window.frame()->current()->setType(QProjectType::Character);
+    exportHtml->trigger();
+    EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+// Receives the URLs the program hands to the system.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+TEST(MainWindow, ReferenceDocumentationOpensInTheInterfaceLanguage) {
+    ProgramSetup program;
+    MainWindow window;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    for (const char *language : {"en-us", "pt-br"}) {
+        SCOPED_TRACE(language);
+        catcher.urls.clear();
+        tarkoModel()->settings["language"] = QLatin1String(language);
+        window.frame()->actions()->findAction("ref_docs")->trigger();
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(catcher.urls[0],
+                  QUrl::fromLocalFile(program.folder + "/docs/" + QLatin1String(language) + "/index.html"));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    // The shipped page is there for the default language.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(TK_BIN_DIR "/docs/en-us/index.html")));
+}
+
+TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    MainWindow window;
+    QTarkoModel *store = tarkoModel();
+    auto fillEntry = [](const char *name, const char *exe, const char *params) {
+        whenModal<TarkoDlg>([=](TarkoDlg *dialog) {
+            dialog->form()->tarkoName->setText(QLatin1String(name));
+            dialog->form()->tarkoExe->setText(QLatin1String(exe));
+            dialog->form()->tarkoParams->setText(QLatin1String(params));
+            dialog->accept();
+        });
+    };
+    QStringList shownName;
+    whenModal<Options>([&](Options *options) {
+        Ui::Options *ui = options->form();
+        fillEntry("Kit engine", "/opt/kit/tarko", "%0 %0");
+        QTest::mouseClick(ui->tarkoAdd, Qt::LeftButton);
+        const QRect row = ui->tarkoList->visualRect(ui->tarkoList->model()->index(0, 0));
+        QTest::mouseClick(ui->tarkoList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        whenModal<TarkoDlg>([&](TarkoDlg *dialog) {
+            shownName << dialog->form()->tarkoName->text();
+            dialog->form()->tarkoParams->setText(QStringLiteral("-p1 %0 -rounds 1"));
+            dialog->accept();
+        });
+        QTest::mouseClick(ui->tarkoEdit, Qt::LeftButton);
+        options->reject();
+    });
+    window.frame()->actions()->findAction("tools_options")->trigger();
+    ASSERT_EQ(store->rowCount(), 1);
+    EXPECT_EQ(store->entry(0).name, QStringLiteral("Kit engine"));
+    EXPECT_EQ(store->entry(0).exe, QStringLiteral("/opt/kit/tarko"));
+    EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
+    EXPECT_EQ(shownName, QStringList({"Kit engine"}));
+}
+
+TEST(MainWindow, MatchesTheGolden) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    s["show_left_panel"] = true;
+    s["show_right_panel"] = true;
+    s["show_action_list"] = true;
+    s["window_left"] = 0;
+    s["window_top"] = 0;
+    s["window_width"] = 820;
+    s["window_height"] = 560;
+    MainWindow window;
+    window.show();
+    window.frame()->switchEditor(1);
+    window.frame()->switchEditor(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    const QImage actual = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/main_window.png");
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(golden).path());
+        ASSERT_TRUE(actual.save(golden));
+    }
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
+    if (actual != expected) {
+        actual.save(QStringLiteral("main_window.actual.png"));
+        FAIL() << "the window differs from " << golden.toStdString() << "; see "
+               << QDir::current().filePath(QStringLiteral("main_window.actual.png")).toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The small shared dialogs.
+
+TEST(SharedDialogs, GroupAndIndexStartAtZero) {
+    GrpIdxDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Item"));
+    EXPECT_EQ(dialog.result(), QSubItem(0, 0));
+    dialog.findChild<QSpinBox *>("wid")->setValue(70000);
+    dialog.findChild<QSpinBox *>("hei")->setValue(12);
+    EXPECT_EQ(dialog.result(), QSubItem(65535, 12));
+}
+
+TEST(SharedDialogs, AddPalEnablesItsChoicesAndEndsByItsButtons) {
+    for (bool increments : {false, true})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(QString("%1 %2").arg(increments).arg(reversed).toStdString());
+            AddPal dialog(nullptr, increments, reversed);
+            EXPECT_EQ(dialog.findChild<QRadioButton *>("OneInc")->isEnabled(), increments);
+            EXPECT_EQ(dialog.findChild<QRadioButton *>("TenInc")->isEnabled(), increments);
+            EXPECT_EQ(dialog.findChild<QCheckBox *>("rev")->isEnabled(), reversed);
+            const AddPalValues v = dialog.result();
+            EXPECT_EQ(v.group, 0u);
+            EXPECT_EQ(v.index, 0u);
+            EXPECT_TRUE(v.oneInc);
+            EXPECT_FALSE(v.reversed);
+        }
+    for (QDialogButtonBox::StandardButton button : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        AddPal dialog(nullptr, true, true);
+        dialog.findChild<QSpinBox *>("Grp")->setValue(3);
+        dialog.findChild<QSpinBox *>("Num")->setValue(10);
+        dialog.findChild<QRadioButton *>("TenInc")->setChecked(true);
+        dialog.findChild<QCheckBox *>("rev")->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(dialog.findChild<QDialogButtonBox *>("buttonBox")->button(button),
+                              Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.exec(), button == QDialogButtonBox::Ok ? QDialog::Accepted : QDialog::Rejected);
+        const AddPalValues v = dialog.result();
+        EXPECT_EQ(v.group, 3u);
+        EXPECT_EQ(v.index, 10u);
+        EXPECT_FALSE(v.oneInc);
+        EXPECT_TRUE(v.reversed);
+    }
+}
+
+TEST(SharedDialogs, DoubleClickingAnIssueAsksForItsPlace) {
+    QMessageList list;
+    QMessages definitions(0, &list);
+    QMessages states(4, &list);
+    states.setDocumentIndex(2);
+    definitions.add(0, QStringLiteral("no name"), 3, 1);
+    states.add(1, QStringLiteral("unknown trigger"), 7, 42);
+    list.recount();
+    ErrorDlg dialog;
+    dialog.setModel(&list);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QList<QList<int>> asked;
+    QObject::connect(&dialog, &ErrorDlg::navigateTo,
+                     [&](QProjectFileType kind, int file, int index, int line) {
+                         asked << QList<int>({int(kind), file, index, line});
+                     });
+    QListView *view = dialog.list();
+    const QPoint second = view->visualRect(list.index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_TRUE(asked.isEmpty());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(asked, QList<QList<int>>({{4, 2, 7, 42}}));
+}
+
+#include "mainwindow_test.moc"

@@ -1,0 +1,143 @@
+// The shipped pm3 as a process, over a program folder and a runtime folder of
+// the test's own: the palette-editor switch, a second instance handing its
+// file to the running one, two arguments that hand nothing over, and a file
+// handed to an instance that goes away before taking it. The program runs on
+// the X display of the test run (xvfb-run).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "editor/shell/startup/qsingleinstance.h"
+#include "tests/common/tool_runner.h"
+#include "tests/editor-shell/mainwindow_support.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (condition()) return true;
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Pm3Process : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        here = QString::fromStdString(tkt::ScratchDir());
+        app = here + "/app";
+        layOutProgramData(app);
+        // The program's folder is where its executable lies: a hard link of the built one.
+        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").toLocal8Bit().constData()) != 0)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), app + "/pm3"));
+        runtime = here + "/runtime";
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(here, QFile::permissions(here) | QFile::ReadOwner | QFile::WriteOwner);
+        handoff = runtime + "/pm3/open.pm3";
+        document = here + "/hero.def";
+        ASSERT_TRUE(QFile(document).open(QIODevice::WriteOnly));
+    }
+    void TearDown() override {
+        for (auto &p : running) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    tkt::ToolOptions options() const {
+        tkt::ToolOptions o;
+        o.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
+        o.timeoutSeconds = 60;
+        return o;
+    }
+    QProcess *start(const QStringList &args) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(here);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(app + "/pm3", args);
+        running.emplace_back(p);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    bool markerHeld() const { return QSingleInstance(runtime + "/pm3").heldByAnyone(); }
+    tkt::ToolRun runToEnd(const std::vector<std::string> &args) {
+        return tkt::RunTool((app + "/pm3").toStdString(), args, here.toStdString(), options());
+    }
+
+    QString here, app, runtime, handoff, document;
+    std::vector<std::unique_ptr<QProcess>> running;
+};
+
+} // namespace
+
+TEST_F(Pm3Process, PaletteEditorSwitchEndsWithoutWritingTheConfiguration) {
+    const tkt::ToolRun run = runToEnd({"-ape"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(QFile::exists(app + "/config.xml"));
+    EXPECT_FALSE(QFile::exists(app + "/history.xml"));
+}
+
+TEST_F(Pm3Process, ASecondInstanceHandsItsFileToTheRunningOne) {
+    QProcess *first = start({});
+    ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
+
+    QElapsedTimer clock;
+    clock.start();
+    const tkt::ToolRun second = runToEnd({document.toStdString()});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // The record went through the hand-off file (the running instance may have taken it already).
+    EXPECT_TRUE(readAll(handoff).isEmpty() || readAll(handoff) == document.toLocal8Bit() + "\n")
+        << readAll(handoff).constData();
+
+    // Two arguments: nothing is handed over, a window of its own starts.
+    QFile(handoff).resize(0);
+    QProcess *third = start({document, document});
+    QThread::msleep(4000);
+    EXPECT_EQ(third->state(), QProcess::Running);
+    EXPECT_TRUE(readAll(handoff).isEmpty());
+}
+
+TEST_F(Pm3Process, AHandOffNobodyTakesIsOpenedByTheHandingProcess) {
+    // An instance holds the marker, then goes away without taking the file.
+    auto holder = std::make_unique<QSingleInstance>(runtime + "/pm3");
+    ASSERT_TRUE(holder->acquire());
+    QProcess *p = start({document});
+    ASSERT_TRUE(waitFor([&] { return !readAll(handoff).isEmpty(); }, 60000)) << "nothing was handed over";
+    holder.reset();
+    // The handing process takes the marker and runs the editor itself.
+    EXPECT_TRUE(waitFor([&] { return markerHeld(); }, 15000));
+    QThread::msleep(2000);
+    EXPECT_EQ(p->state(), QProcess::Running);
+}
+
+TEST_F(Pm3Process, AHandOffThatCannotBeWrittenIsAFailure) {
+    QSingleInstance holder(runtime + "/pm3");
+    ASSERT_TRUE(holder.acquire());
+    ASSERT_TRUE(QDir().mkpath(handoff)); // not a file: the record cannot be appended
+    const tkt::ToolRun run = runToEnd({document.toStdString()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Cannot write"), std::string::npos) << run.err;
+}

@@ -1,0 +1,97 @@
+// The image editor window as the user sees it: a 64 x 48 indexed picture made
+// through the canvas, the actual-size pane beside the zoomed one and the pen's
+// brush size in the tool bar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QFont>
+#include <QListView>
+#include <QSlider>
+#include <QTest>
+
+#include "editor/editors/imgedit.h"
+#include "editor/editors/qimagepainter.h"
+#include "editor/editors/qimagepalette.h"
+#include "editor/editors/qimagerender.h"
+#include "editor/editors/qimagetools.h"
+#include "editor/editors/qpalettewidget.h"
+#include "editor/settings/qactionmanager.h"
+#include "tests/editor-ui/golden_support.h"
+
+namespace {
+
+bool haveDisplay() {
+    return QApplication::instance() != nullptr;
+}
+
+// Sky, ground, a sun and a diagonal in the editor's default colours.
+void paintPicture(QImageCanvas &canvas) {
+    QImageLayer *layer = canvas.addLayer(nullptr);
+    canvas.setCurrentLayer(layer);
+    QImagePainter *p = canvas.painter();
+    p->setColor(20);
+    p->floodFill(QPoint(0, 0));
+    p->setBrushSize(8);
+    p->setColor(100);
+    for (int x = 0; x < 64; x += 8)
+        p->drawLine(QPoint(x, 36), QPoint(x, 40));
+    p->setBrushSize(6);
+    p->setColor(60);
+    p->plotBrush(QPoint(46, 6));
+    p->setBrushSize(2);
+    p->setColor(255);
+    p->drawLine(QPoint(4, 30), QPoint(40, 8));
+    p->setBrushSize(1);
+    p->setColor(0);
+    p->drawLine(QPoint(0, 47), QPoint(63, 47));
+}
+
+} // namespace
+
+TEST(ImageWindow, SplitViewWithThePenOptions) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QApplication::setFont(font);
+
+    ImgEdit window(nullptr);
+    window.retranslate();
+    QRGBPal colours;
+    imageEditorDefaultPalette(&colours);
+    window.paletteGrid()->palette()->setColors(&colours);
+    window.paletteGrid()->resetHistory();
+    // the swatches show the colours as they are now
+    window.editorPalette()->setForeground(255);
+    window.editorPalette()->setBackground(0);
+
+    QImageCanvas &canvas = window.renderer()->imageCanvas();
+    canvas.setFormat(QImageCanvas::Indexed, false);
+    canvas.setSize(QSize(64, 48), QPoint(0, 0), false);
+    paintPicture(canvas);
+    window.renderer()->layerChanged();
+    canvas.layers().layer(0)->setName(QStringLiteral("Background"), false);
+    canvas.undoStack().clear();
+    window.layerList()->selectionModel()->select(window.layerList()->model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
+    window.actions()->findAction(QStringLiteral("imgedit_pen"))->trigger();
+    static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider()->setValue(4);
+    window.actions()->findAction(QStringLiteral("imgedit_view_original"))->trigger();
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    canvas.setZoom(2.0);
+    QTest::qWait(50);
+    QApplication::processEvents();
+
+    // what the window shows: the pen's size slider among the tool options
+    auto *slider = static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider();
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(window.renderer()->showsActual());
+    EXPECT_EQ(window.renderer()->composite().size(), QSize(64, 48));
+
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    goldentest::expectGolden(shot, QStringLiteral("image_editor_window"));
+}

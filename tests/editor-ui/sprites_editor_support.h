@@ -1,0 +1,120 @@
+// An editor window for the sprites editor's tests: the interface over a main
+// window with the graphic workspace, the sprites editor and the palettes
+// editor's placeholder, the other editors as the shell's placeholders, and the
+// current project's sprite archive read from the fixture file. The editor's
+// file questions answer from a list.
+#ifndef PM3_TESTS_EDITOR_UI_SPRITES_EDITOR_SUPPORT_H
+#define PM3_TESTS_EDITOR_UI_SPRITES_EDITOR_SUPPORT_H
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include "editor/editors/qanimspriteworkspace.h"
+#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qspriteseditor.h"
+#include "editor/editors/qsprrender.h"
+#include "editor/frame/qinterface.h"
+#include "editor/settings/qtarkomodel.h"
+#include "tests/editor-shell/interface_placeholders.h"
+#include "tests/editor-ui/sprites_fixture.h"
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+class ScriptedSpritesEditor : public QSpritesEditor {
+  public:
+    QStringList files;
+    QStringList captions;
+
+  protected:
+    QStringList askImageFiles(const QString &caption, bool several) override {
+        captions << caption;
+        return several ? files : files.mid(0, 1);
+    }
+};
+
+// The fixture archive plus one true-colour sprite (group 10, index 20), 21
+// sprites in all, written as a version 2.01 file; returns its path.
+inline QString writeSpritesFixture(const QString &name = QStringLiteral("fixture.sff")) {
+    QSprites sprites(nullptr, 0, false);
+    buildProject(sprites);
+    spr::addSprite(sprites, 10, 20, 4, 6, nullptr, spr::colourImage(9, 7, 5, QImage::Format_RGB32));
+    QSpritesTestAccess::history(sprites).clear();
+    EXPECT_TRUE(sprites.toFile(name, QSprites::Version_201, true));
+    return QDir::current().absoluteFilePath(name);
+}
+
+// What a file holds, as spr::describe tells it.
+inline QString describeFile(const QString &path) {
+    QSprites sprites(nullptr, 0, false);
+    EXPECT_TRUE(sprites.fromFile(path, true));
+    return spr::describe(sprites);
+}
+
+struct SpritesWindow {
+    QMainWindow *window;
+    QInterface *frame;
+    PlaceholderTextWorkspace *text;
+    QAnimSpriteWorkspace *graphic;
+    ScriptedSpritesEditor *editor;
+    QPalettesEditorPlaceholder *palettes;
+
+    // `fixture` empty: the project stays empty.
+    explicit SpritesWindow(const QString &fixture, QSize size = QSize(820, 560)) {
+        QInterface::setProgramFolder(QDir::currentPath());
+        window = new QMainWindow;
+        window->setCentralWidget(new QWidget);
+        for (const char *title : {"Project", "Edit", "View", "Tools", "Help"})
+            window->menuBar()->addMenu(QString::fromLatin1(title));
+        window->resize(size);
+        frame = new QInterface(window, nullptr, nullptr);
+        frame->addWorkspace(text = new PlaceholderTextWorkspace);
+        frame->addWorkspace(graphic = new QAnimSpriteWorkspace(window->centralWidget()));
+        for (int t = 0; t < 6; ++t) {
+            QInterfaceEditor *e;
+            if (t == 1)
+                e = editor = new ScriptedSpritesEditor;
+            else if (t == 5)
+                e = new PlaceholderEditor(t);
+            else
+                e = new PlaceholderTextEditor(t);
+            frame->addEditor(e);
+        }
+        QInterfaceExtraEditor *extras[3] = {new PlaceholderExtraEditor(0),
+                                            palettes = new QPalettesEditorPlaceholder,
+                                            new PlaceholderExtraEditor(2)};
+        for (QInterfaceExtraEditor *e : extras)
+            frame->addExtraEditor(e);
+        frame->init();
+        frame->retranslate();
+        if (!fixture.isEmpty()) load(fixture);
+        frame->switchEditor(1);
+    }
+    // The interface deletes what is registered with it.
+    ~SpritesWindow() {
+        delete frame;
+        delete window;
+    }
+    void load(const QString &fixture) {
+        EXPECT_TRUE(sprites()->fromFile(fixture, true));
+        sprites()->setCurrentIndex(0);
+        if (frame->currentEditorType() == 1) editor->refresh();
+    }
+    QSprites *sprites() const { return frame->current()->sprites(); }
+    QSprRender *canvas() const { return graphic->renderer(); }
+    QAction *action(const char *name) const {
+        return frame->actions()->findAction(QString::fromLatin1(name));
+    }
+    template <class T> T *control(const char *name, int i = 0) const {
+        return qobject_cast<T *>(frame->controlWidget(QString::fromLatin1(name), i));
+    }
+    void undoAll() {
+        while (sprites()->undoStack()->canUndo())
+            editor->undo();
+    }
+};
+
+#endif
