@@ -26,6 +26,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
@@ -179,6 +180,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
         toolScripts->setToolsMenu(menu);
         toolScripts->updateToolsMenu();
     };
+    parts.projectTemplate = projectFromTemplate;
     const bool first = start.firstInstance;
     parts.firstInstance = [first] { return first; };
     parts.handoffFile = start.handoffFile;
