@@ -41,6 +41,12 @@ DocumentRef projectState(const QProject *project, lua_Number i) {
     return DocumentRef(index < 0 ? nullptr : project->states(index));
 }
 
+// A new, empty state document with that title, appended to the list: how a
+// template gives the project a state file of its own.
+DocumentRef projectAddState(QProject *project, const QString &fileName) {
+    return DocumentRef(project->addState(fileName));
+}
+
 QPointer<QSprites> projectSprites(const QProject *project) {
     return QPointer<QSprites>(project->sprites());
 }
@@ -153,6 +159,7 @@ void registerModelBindings(lua_State *L) {
                   .property("sprites", &projectSprites)
                   .property("animations", &projectAnimations)
                   .def("states", &projectState)
+                  .def("addState", &projectAddState)
                   .def("fromFile", &projectFromFile)
                   .def("toFile", &projectToFile),
               animationClasses(), spriteClasses(),

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +30,7 @@
 #include "editor/model/qmessages.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
@@ -370,6 +373,33 @@ TEST(MainWindow, AToolScriptRunsInAFreshStateAndTheEditorsAreRebound) {
         EXPECT_TRUE(editor->calls.contains(QStringLiteral("setProject")));
         EXPECT_EQ(scriptManager->state(), nullptr);
     }
+}
+
+// New in the window: the template dialog comes up, the chosen template fills
+// the new project, which opens as a tab; Cancel opens nothing.
+TEST(MainWindow, NewAsksForATemplateAndOpensTheProjectItMade) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    writeText(program.folder + "/scripts/project/Group/Keep.lua",
+              "function template(p) p.definitions:insertText('; kept') return true end\n");
+    MainWindow window;
+    QInterface *frame = window.frame();
+    QAction *fileNew = frame->actions()->findAction(QStringLiteral("file_new"));
+    ASSERT_NE(fileNew, nullptr);
+    const int before = frame->projectCount();
+    whenModal<ProjDlg>([](ProjDlg *dialog) { dialog->reject(); });
+    fileNew->trigger();
+    EXPECT_EQ(frame->projectCount(), before);
+    whenModal<ProjDlg>([](ProjDlg *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        ASSERT_EQ(tabs->count(), 1);
+        qobject_cast<QListWidget *>(tabs->widget(0)->children().first())->item(0)->setSelected(true);
+        dialog->accept();
+    });
+    fileNew->trigger();
+    ASSERT_EQ(frame->projectCount(), before + 1);
+    EXPECT_EQ(frame->project(before)->definitions()->toPlainText(), QStringLiteral("; kept"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(MainWindow, HtmlExportIsForCharactersOnly) {

@@ -28,6 +28,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qlanguagemanager.h"
@@ -183,6 +184,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
         toolScripts->setToolsMenu(toolsMenu);
         toolScripts->updateToolsMenu();
     };
+    parts.chooseTemplate = chooseProjectTemplate;
     const bool first = start.firstInstance;
     parts.firstInstance = [first] { return first; };
     parts.handoffFile = start.handoffFile;

@@ -1,0 +1,237 @@
+-- Project template: a basic character that the engine loads as it is, to be
+-- saved and grown. It stands, crouches, walks, jumps, guards and throws one
+-- punch; the common states of the game do the rest.
+
+local name = "basic"
+
+local definition = [[
+; Made from the Basic character template.
+[Info]
+name = "Basic"
+displayname = "Basic"
+versiondate = 01,01,2027
+tarkoversion = 1.1
+author = "You"
+localcoord = 320,240
+
+[Files]
+cmd = basic.cmd
+cns = basic.cns
+st = basic.cns
+stcommon = common.cns
+sprite = basic.sff
+anim = basic.air
+
+[Arcade]
+]]
+
+local constants = [[
+; Constants and states of the character.
+[Data]
+life = 1000
+power = 3000
+attack = 100
+defence = 100
+fall.defence_up = 50
+liedown.time = 60
+airjuggle = 15
+sparkno = 2
+guard.sparkno = 40
+KO.echo = 0
+volumescale = 100
+IntPersistIndex = 60
+FloatPersistIndex = 40
+
+[Size]
+xscale = 1
+yscale = 1
+ground.back = 15
+ground.front = 16
+air.back = 12
+air.front = 12
+height = 60
+attack.dist = 160
+proj.attack.dist = 90
+proj.doscale = 0
+head.pos = -5, -90
+mid.pos = -5, -60
+shadowoffset = 0
+draw.offset = 0,0
+
+[Velocity]
+walk.fwd = 2.4
+walk.back = -2.2
+run.fwd = 4.6, 0
+run.back = -4.5, -3.8
+jump.neu = 0, -8.4
+jump.back = -2.55
+jump.fwd = 2.5
+runjump.back = -2.55, -8.1
+runjump.fwd = 4, -8.1
+airjump.neu = 0, -8.1
+airjump.back = -2.55
+airjump.fwd = 2.5
+
+[Movement]
+airjump.num = 1
+airjump.height = 35
+yaccel = 0.44
+stand.friction = 0.85
+crouch.friction = 0.82
+stand.friction.threshold = 2
+crouch.friction.threshold = 0.05
+
+; Punch
+[Statedef 200]
+type = S
+movetype = A
+physics = S
+juggle = 1
+ctrl = 0
+anim = 200
+poweradd = 20
+
+[State 200, hit]
+type = HitDef
+trigger1 = Time = 0
+attr = S, NA
+damage = 30
+animtype = Light
+guardflag = MA
+hitflag = MAF
+pausetime = 8, 8
+sparkxy = -10, -70
+ground.type = High
+ground.slidetime = 8
+ground.hittime = 10
+ground.velocity = -4
+air.velocity = -2, -3
+
+[State 200, end]
+type = ChangeState
+trigger1 = AnimTime = 0
+value = 0
+ctrl = 1
+]]
+
+local commands = [[
+; Commands of the character.
+[Command]
+name = "recovery"
+command = x+y
+time = 1
+
+[Command]
+name = "x"
+command = x
+time = 1
+
+[Command]
+name = "y"
+command = y
+time = 1
+
+[Command]
+name = "holdfwd"
+command = /$F
+time = 1
+
+[Command]
+name = "holdback"
+command = /$B
+time = 1
+
+[Command]
+name = "holdup"
+command = /$U
+time = 1
+
+[Command]
+name = "holddown"
+command = /$D
+time = 1
+
+[Statedef -1]
+
+[State -1, punch]
+type = ChangeState
+value = 200
+triggerall = command = "x"
+trigger1 = statetype = S
+trigger1 = ctrl
+]]
+
+-- The actions the engine enters by number, each shown with one picture:
+-- {action, sprite group, standing, crouching or airborne body}.
+local actions = {
+  {0, 0, "stand"}, {5, 0, "stand"}, {6, 10, "crouch"}, {10, 10, "crouch"}, {11, 10, "crouch"},
+  {12, 10, "crouch"}, {20, 20, "stand"}, {21, 20, "stand"}, {40, 40, "air"}, {41, 40, "air"},
+  {42, 40, "air"}, {43, 40, "air"}, {44, 40, "air"}, {45, 40, "air"}, {47, 0, "stand"},
+  {100, 20, "stand"}, {105, 40, "air"}, {120, 120, "stand"}, {121, 10, "crouch"}, {122, 40, "air"},
+  {130, 120, "stand"}, {131, 10, "crouch"}, {132, 40, "air"}, {140, 120, "stand"},
+  {141, 10, "crouch"}, {142, 40, "air"}, {150, 120, "stand"}, {151, 10, "crouch"},
+  {152, 40, "air"}, {170, 0, "stand"}, {175, 0, "stand"}, {180, 0, "stand"}, {190, 0, "stand"},
+  {5000, 5000, "stand"}, {5001, 5000, "stand"}, {5002, 5000, "stand"}, {5005, 5000, "stand"},
+  {5010, 5000, "crouch"}, {5011, 5000, "crouch"}, {5012, 5000, "crouch"}, {5015, 5000, "crouch"},
+  {5020, 5000, "stand"}, {5030, 5000, "air"}, {5035, 5000, "air"}, {5040, 5000, "air"},
+  {5050, 5000, "air"}, {5060, 5000, "air"}, {5070, 5000, "air"}, {5080, 5000, "air"},
+  {5100, 5000, "air"}, {5101, 5000, "air"}, {5110, 5000, "air"}, {5120, 0, "stand"},
+}
+local bodies = {stand = Rect(-15, -80, 31, 81), crouch = Rect(-15, -50, 31, 51), air = Rect(-15, -70, 31, 61)}
+
+-- One picture: a figure of `height` pixels on a canvas of 40 x 90, feet on the bottom line.
+local function figure(height, reach, colors)
+  local image = SpriteImage(40 + reach, 90, SpriteImage.Indexed)
+  image.palette = colors
+  image:fill(0)
+  local top = 90 - height
+  for y = top, 89 do
+    for x = 12, 27 do image:setPixel(x, y, y < top + 14 and 2 or 1) end
+  end
+  for y = top + 20, top + 26 do
+    for x = 28, 27 + reach do image:setPixel(x, y, 3) end
+  end
+  return image
+end
+
+function template(project)
+  project.type = Project.Character
+  project.definitions:insertText(definition)
+  project.commands:insertText(commands)
+  project:addState(name .. ".cns"):insertText(constants)
+
+  local sprites = project.sprites
+  local colors = {0xFF000000, 0xFF3060C0, 0xFFE0B090, 0xFFE0E0E0}
+  local pal = sprites:addPalette(colors, false, 1, 1)
+  local pictures = {
+    {0, figure(80, 0, colors)}, {10, figure(50, 0, colors)}, {20, figure(80, 0, colors)}, {40, figure(70, 0, colors)},
+    {120, figure(78, 0, colors)}, {200, figure(80, 14, colors)}, {5000, figure(76, 0, colors)},
+  }
+  for _, picture in ipairs(pictures) do
+    local sprite = sprites:add()
+    sprite.itemGroup = picture[1]
+    sprite.palette = pal
+    sprite:setImage(picture[2], Sprite.NoShare, false, Sprite.Ignore, 1, 1)
+    sprite.offsetX = 20
+    sprite.offsetY = 90
+  end
+
+  local animations = project.animations
+  for _, a in ipairs(actions) do
+    local frame = animations:add(a[1]):frameAdd()
+    frame.spriteGroup = a[2]
+    frame.spriteIndex = 0
+    frame.time = -1
+    frame:insertBox(HitBoxes.CollisionDefault, bodies[a[3]])
+  end
+  local punch = animations:add(200)
+  for i, time in ipairs({3, 4, 5}) do
+    local frame = punch:frameAdd()
+    frame.spriteGroup = i == 2 and 200 or 0
+    frame.spriteIndex = 0
+    frame.time = time
+    frame:insertBox(HitBoxes.Collision, bodies.stand)
+    if i == 2 then frame:insertBox(HitBoxes.Attack, Rect(12, -70, 22, 10)) end
+  end
+  return true
+end

@@ -1,0 +1,301 @@
+// Project templates: the template dialog over a scripts tree made by the test,
+// the New Project command's run of the chosen template, and the shipped
+// templates making a character and a stage that the engine loads.
+#include "tests/scripting/editor_model_support.h"
+
+#include "editor/frame/qinterface.h"
+#include "editor/model/qsprites.h"
+#include "editor/project/qanimations.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/scripting/projdlg.h"
+#include "editor/scripting/qprojecttemplate.h"
+#include "tests/common/tool_runner.h"
+#include "tests/editor-common/modaldriver.h"
+#include "tests/editor-common/scriptedprompt.h"
+
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+class TemplatesTest : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        scriptManager = &scripts();
+    }
+    void TearDown() override {
+        frame.reset();
+        window.reset();
+        QInterface::setParts(savedParts);
+        scriptManager = nullptr;
+        ModelTest::TearDown();
+    }
+    // The program's template steps, as pm3 installs them.
+    static QInterfaceParts templateParts(QInterfaceParts parts) {
+        parts.chooseTemplate = chooseProjectTemplate;
+        parts.runTemplate = [](QProject *project, const QString &name, QString *error) {
+            return runProjectTemplate(scriptManager, project, name, error);
+        };
+        return parts;
+    }
+    void picture(const std::string &relative) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(0xFF2040A0);
+        ASSERT_TRUE(image.save(QString::fromStdString(program + "/scripts/" + relative)));
+    }
+    // Writes project/<name>.lua whose `template` returns `result` and rescans.
+    void templateScript(const std::string &name, const std::string &result) {
+        write("project/" + name + ".lua",
+              "function template(p) p.definitions:insertText('[Info]') return " + result + " end");
+        scripts().scanScripts();
+    }
+    // Picks `name` ("group/name") in the dialog about to come up and presses OK
+    // (Cancel when the name is empty).
+    static void choose(const QString &name) {
+        whenModal<ProjDlg>([name](ProjDlg *dialog) {
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabs"));
+            const QStringList parts = name.split(QLatin1Char('/'));
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->widget(t)->whatsThis() == parts.at(0)) tabs->setCurrentIndex(t);
+            auto *list = qobject_cast<QListWidget *>(tabs->currentWidget()->children().first());
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->whatsThis() == parts.value(1)) list->item(i)->setSelected(true);
+            dialog->accept();
+        });
+    }
+    // The project the New Project command opens in an interface window (which
+    // keeps it), or null when it opens none.
+    QProject *newProject(const QString &choice) {
+        if (!frame) {
+            savedParts = QInterface::parts();
+            QInterface::setParts(templateParts(savedParts));
+            window = std::make_unique<QMainWindow>();
+            window->setCentralWidget(new QWidget);
+            for (const char *title : {"Project", "Edit", "View", "Tools", "Help"})
+                window->menuBar()->addMenu(QString::fromLatin1(title));
+            frame = std::make_unique<QInterface>(window.get(), nullptr, nullptr);
+        }
+        const int before = frame->projectCount();
+        choose(choice);
+        frame->fileNew();
+        return frame->projectCount() > before ? frame->project(before) : nullptr;
+    }
+    QInterfaceParts savedParts;
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<QInterface> frame;
+};
+
+TEST_F(TemplatesTest, TheDialogShowsOneTabPerGroupWithThePictures) {
+    write("project/Character/Basic.lua", "");
+    write("project/Character/Empty.lua", "");
+    write("project/Stage/Plain.lua", "");
+    write("project/char/Small.lua", "");
+    // Lying outside any group folder: left out.
+    write("project/Loose.lua", "");
+    write("tool/Other.lua", "");
+    picture("project/Character/Basic.png");
+    picture("project/Stage/Plain.png");
+    scripts().scanScripts();
+
+    ProjDlg dialog(nullptr);
+    EXPECT_EQ(dialog.objectName(), "ProjDlg");
+    EXPECT_EQ(dialog.windowTitle(), "Project template");
+    EXPECT_EQ(dialog.size(), QSize(400, 300));
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    const struct {
+        const char *group;
+        QStringList names;
+        QList<bool> pictures;
+    } expected[] = {
+        {"Character", {"Basic", "Empty"}, {true, false}},
+        {"Stage", {"Plain"}, {true}},
+        {"char", {"Small"}, {false}},
+    };
+    ASSERT_EQ(tabs->count(), 3);
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(expected[t].group);
+        EXPECT_EQ(tabs->tabText(t), expected[t].group);
+        EXPECT_EQ(tabs->widget(t)->whatsThis(), expected[t].group);
+        auto *list = qobject_cast<QListWidget *>(tabs->widget(t)->children().first());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->viewMode(), QListView::IconMode);
+        EXPECT_EQ(list->iconSize(), QSize(64, 64));
+        ASSERT_EQ(list->count(), expected[t].names.size());
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_EQ(list->item(i)->text(), expected[t].names.at(i));
+            EXPECT_EQ(list->item(i)->whatsThis(), expected[t].names.at(i));
+            EXPECT_EQ(!list->item(i)->icon().isNull(), expected[t].pictures.at(i)) << i;
+        }
+    }
+    // Only the current tab's selection counts.
+    EXPECT_EQ(dialog.templateName(), "");
+    tabs->setCurrentIndex(1);
+    qobject_cast<QListWidget *>(tabs->widget(1)->children().first())->item(0)->setSelected(true);
+    EXPECT_EQ(dialog.templateName(), "Stage/Plain");
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(dialog.templateName(), "");
+}
+
+TEST_F(TemplatesTest, NoTemplatesGiveNoTabsAndAnEmptyName) {
+    ProjDlg dialog(nullptr);
+    EXPECT_EQ(dialog.findChild<QTabWidget *>(QStringLiteral("tabs"))->count(), 0);
+    EXPECT_EQ(dialog.templateName(), "");
+}
+
+// The New Project command: true keeps the project the template filled, false
+// discards it quietly, anything else discards it with the error box.
+TEST_F(TemplatesTest, NewProjectRunsTheChosenTemplate) {
+    ScriptedPrompt prompt;
+    templateScript("Group/Keep", "true");
+    QProject *kept = newProject(QStringLiteral("Group/Keep"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->definitions()->toPlainText(), "[Info]");
+    EXPECT_EQ(currentScriptName, "project/Group/Keep");
+    EXPECT_EQ(scripts().state(), nullptr); // closed after the run
+
+    templateScript("Group/Drop", "false");
+    EXPECT_EQ(newProject(QStringLiteral("Group/Drop")), nullptr);
+    EXPECT_EQ(currentScriptName, "project/Group/Drop"); // it ran, and said no
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+
+    const struct {
+        const char *result;
+        const char *text;
+    } failing[] = {
+        {"nil", "unable to make cast"},
+        {"3", "unable to make cast"},
+        {"error('no room')", "lua runtime error"},
+    };
+    for (const auto &f : failing) {
+        SCOPED_TRACE(f.result);
+        prompt.boxes.clear();
+        templateScript("Group/Bad", f.result);
+        EXPECT_EQ(newProject(QStringLiteral("Group/Bad")), nullptr);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes.at(0).icon, QUserPrompt::Critical);
+        EXPECT_EQ(prompt.boxes.at(0).title, "Template script error");
+        EXPECT_TRUE(prompt.boxes.at(0).text.startsWith(QString::fromUtf8(f.text)))
+            << prompt.boxes.at(0).text.toStdString();
+        EXPECT_EQ(scripts().state(), nullptr);
+    }
+    // A script that does not load, and one without `template`.
+    prompt.boxes.clear();
+    write("project/Group/Broken.lua", "function template(");
+    write("project/Group/Nothing.lua", "x = 1");
+    scripts().scanScripts();
+    EXPECT_EQ(newProject(QStringLiteral("Group/Broken")), nullptr);
+    EXPECT_EQ(newProject(QStringLiteral("Group/Nothing")), nullptr);
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_NE(prompt.boxes.at(1).text.indexOf(QLatin1String("lua runtime error")), -1)
+        << prompt.boxes.at(1).text.toStdString();
+}
+
+TEST_F(TemplatesTest, CancelMakesNothingAndOkWithoutASelectionMakesAnEmptyProject) {
+    ScriptedPrompt prompt;
+    templateScript("Group/Keep", "true");
+    currentScriptName.clear();
+    EXPECT_EQ(newProject(QString()), nullptr);
+    QProject *empty = newProject(QStringLiteral("Group/"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(currentScriptName.isEmpty()); // no script ran
+    EXPECT_EQ(empty->definitions()->toPlainText(), "");
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// Through the interface: a kept project opens as the tab "Project <n>", a
+// discarded one opens nothing.
+TEST_F(TemplatesTest, TheInterfaceOpensTheKeptProjectAsANewTab) {
+    ScriptedPrompt prompt;
+    templateScript("Group/Keep", "true");
+    templateScript("Group/Drop", "false");
+    const QInterfaceParts saved = QInterface::parts();
+    QInterfaceParts parts = saved;
+    QInterface::setParts(templateParts(parts));
+    {
+        QMainWindow window;
+        window.setCentralWidget(new QWidget);
+        for (const char *title : {"Project", "Edit", "View", "Tools", "Help"})
+            window.menuBar()->addMenu(QString::fromLatin1(title));
+        QInterface frame(&window, nullptr, nullptr);
+        const int before = frame.projectCount();
+        choose(QStringLiteral("Group/Drop"));
+        frame.fileNew();
+        EXPECT_EQ(frame.projectCount(), before);
+        choose(QStringLiteral("Group/Keep"));
+        frame.fileNew();
+        ASSERT_EQ(frame.projectCount(), before + 1);
+        EXPECT_EQ(frame.project(before)->definitions()->toPlainText(), "[Info]");
+        EXPECT_TRUE(frame.tabs()->tabText(before).startsWith(QLatin1String("Project ")));
+        EXPECT_EQ(frame.tabs()->currentIndex(), before);
+    }
+    QInterface::setParts(saved);
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// The shipped templates, run as New Project runs them, then saved the way the
+// editor writes each document: the engine loads the character and the stage
+// and plays a round with them.
+TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const QStringList shipped = manager->scripts(QStringLiteral("project"));
+    EXPECT_TRUE(shipped.contains(QStringLiteral("Character/Basic")));
+    EXPECT_TRUE(shipped.contains(QStringLiteral("Stage/Empty")));
+
+    ScriptedPrompt prompt;
+    QProject *character = newProject(QStringLiteral("Character/Basic"));
+    QProject *stage = newProject(QStringLiteral("Stage/Empty"));
+    ASSERT_NE(character, nullptr);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    EXPECT_EQ(character->type(), QProjectType::Character);
+    EXPECT_EQ(stage->type(), QProjectType::Stage);
+    ASSERT_EQ(character->statesCount(), 1);
+
+    const std::string game = tkt::ScratchDir() + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    const QString chars = QString::fromStdString(game + "/chars/made/");
+    const QString stages = QString::fromStdString(game + "/stages/");
+    tkt::MakeDirs(chars.toStdString());
+    EXPECT_TRUE(character->definitions()->toFile(chars + "made.def", false, true));
+    EXPECT_TRUE(character->commands()->toFile(chars + "basic.cmd", false, true));
+    EXPECT_TRUE(character->states(0)->toFile(chars + "basic.cns", false, true));
+    EXPECT_TRUE(character->animations()->toFile(chars + "basic.air", false, true));
+    EXPECT_TRUE(character->sprites()->toFile(chars + "basic.sff", 0, true));
+    EXPECT_TRUE(stage->definitions()->toFile(stages + "empty.def", false, true));
+    EXPECT_TRUE(stage->sprites()->toFile(stages + "empty.sff", 0, true));
+
+    tkt::ToolOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=240"};
+    options.mergeErr = true;
+    options.timeoutSeconds = 60;
+    const tkt::ToolRun run = tkt::RunTool("tarko",
+                                          {"-p1", "made", "-p2", "made", "-p1.ai", "1", "-p2.ai", "1", "-s",
+                                           "empty", "-rounds", "1", "-speedtest", "-sessionseed", "7"},
+                                          game, options);
+    const std::string log = tkt::ReadFile(game + "/tarko.log");
+    EXPECT_EQ(run.exitCode, 0) << run.out << log;
+    EXPECT_NE(log.find("Successful program termination."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading character chars/made/made.def"), std::string::npos) << log;
+    EXPECT_NE(log.find("Stage loaded OK"), std::string::npos) << log;
+    // Without the stage the same run stops: the run above played on the template's.
+    ASSERT_TRUE(QFile::remove(stages + "empty.def"));
+    const tkt::ToolRun without = tkt::RunTool(
+        "tarko", {"-p1", "made", "-p2", "made", "-s", "empty", "-rounds", "1", "-speedtest"}, game, options);
+    EXPECT_EQ(without.exitCode, 1) << without.out;
+}
+
+} // namespace
