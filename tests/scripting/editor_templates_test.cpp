@@ -29,11 +29,14 @@ class TemplatesTest : public ModelTest {
     void SetUp() override {
         ModelTest::SetUp();
         scriptManager = &scripts();
+        // The interface keeps its shortcuts beside the program: here the test's own folder.
+        QInterface::setProgramFolder(QString::fromStdString(program));
     }
     void TearDown() override {
         frame.reset();
         window.reset();
         QInterface::setParts(savedParts);
+        QInterface::setProgramFolder(QString());
         scriptManager = nullptr;
         ModelTest::TearDown();
     }
