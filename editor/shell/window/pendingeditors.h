@@ -7,8 +7,6 @@
 #ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
 #define PM3_SHELL_WINDOW_PENDINGEDITORS_H
 
-#include <QTabBar>
-
 #include "editor/frame/qinterfaceeditor.h"
 
 // What the frame needs to know of a document editor kind.
@@ -39,13 +37,10 @@ class PendingTextWorkspace : public QTextWorkspace {
     void setProject(QProject *) override {}
     void retranslate(QTranslationUnit *) override {}
     QTextEditor *textEditor() override { return editor; }
-    // The stand-in keeps no tabs of its own: an empty bar, never shown.
-    QTabBar *tabBar() override { return &tabs; }
     void setDocument(QSyntaxTextEditor *document) override;
 
   private:
     QTextEditor *editor;
-    QTabBar tabs;
 };
 
 class PendingEditor : public QInterfaceEditor {
