@@ -41,6 +41,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -77,6 +78,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
         connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
 
     scriptManager = new QScriptManager(this, folder);
+    snippetManager = new QSnippetManager(this, folder + QStringLiteral("/snippets"));
     fileWatchers = new QFileWatcherManager;
 
     tools = new QToolScripts(this, scriptManager, this);
@@ -95,6 +97,8 @@ MainWindow::~MainWindow() {
     delete fileWatchers;
     delete scriptManager;
     scriptManager = nullptr;
+    delete snippetManager;
+    snippetManager = nullptr;
     freeParamElementPools();
     freeSyntaxProperties();
     QTarkoSyntaxHierarchy::freePools();
@@ -214,6 +218,7 @@ void MainWindow::wireCommands() {
     const Command commands[] = {
         {"file_run_tarko", this, SLOT(runEngine())},
         {"tools_export_html", tools, SLOT(toolsExpHtml())},
+        {"tools_script_editor", tools, SLOT(toolsScript())},
         {"ref_docs", tools, SLOT(helpRefDocs())},
     };
     for (const Command &c : commands) {
@@ -264,6 +269,7 @@ void MainWindow::runEnded() {
 void MainWindow::retranslate() {
     retranslateForm();
     if (interface) interface->retranslate();
+    if (snippetManager) snippetManager->refresh();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
