@@ -263,6 +263,21 @@ TEST_F(ExpHtmlTest, OkAsksForThePageAfterClosing) {
         "<img src=\"images/s.png\"/><br/>");
 }
 
+// Every placeholder of the layouts that come with the editor is one the export fills.
+TEST_F(ExpHtmlTest, ShippedLayoutsAreFilledWhole) {
+    QInterface::setProgramFolder(QStringLiteral(TK_BIN_DIR));
+    ExpHtmlDlg d(nullptr, &project);
+    ASSERT_EQ(layoutNames(d), QStringList({"Classic", "Plain"}));
+    for (int i = 0; i < d.form()->lay->count(); ++i) {
+        SCOPED_TRACE(i);
+        d.form()->lay->setCurrentIndex(i);
+        ASSERT_TRUE(d.exportPage(out + QStringLiteral("/shipped%1.html").arg(i)));
+        const QString text = page(QStringLiteral("shipped%1.html").arg(i));
+        EXPECT_FALSE(text.contains("!pm")) << text.toStdString();
+        EXPECT_TRUE(text.contains("<img src=\"images/df.png\"/>")) << text.toStdString();
+    }
+}
+
 TEST_F(ExpHtmlTest, CommandRowsKeepTheirMarksAndNames) {
     ExpHtmlDlg d(nullptr, &project);
     QCommandsList *m = d.commandsList();

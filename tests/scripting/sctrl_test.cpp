@@ -8,10 +8,14 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCodec>
+#include <QTextDocument>
 
+#include "editor/language/qsyntaxdefinitions.h"
+#include "editor/language/qtarkosyntaxprocessor.h"
 #include "editor/settings/qtarkomodel.h"
-#include "editor/widgets/qsctrlmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/common/files.h"
 #include "tests/editor-common/modaldriver.h"
@@ -41,7 +45,7 @@ class SCtrlTest : public ::testing::Test {
     // Types the text into the dialog's editor and presses OK (or Cancel).
     static void answerDialog(const QString &text, bool ok) {
         whenModal<SCtrlEdit>([text, ok](SCtrlEdit *d) {
-            if (!text.isNull()) d->textEditor()->setPlainText(text);
+            if (!text.isNull()) d->editor->setPlainText(text);
             (ok ? d->form()->pushButton_2 : d->form()->pushButton)->click();
         });
     }
@@ -120,10 +124,10 @@ TEST_F(SCtrlTest, NewTemplateStartsFromTheSkeletonAndIsListed) {
     int optioned = 0;
     commands.editorOptions = [&optioned](QTextEditor *) { ++optioned; };
     whenModal<SCtrlEdit>([&shown](SCtrlEdit *d) {
-        shown = d->textEditor()->toPlainText();
+        shown = d->editor->toPlainText();
         EXPECT_EQ(d->windowTitle(), "State controller");
         EXPECT_EQ(d->size(), QSize(393, 342));
-        d->textEditor()->setPlainText(QString::fromUtf8("[State 0, hit]\ntype = HitDef"));
+        d->editor->setPlainText(QString::fromUtf8("[State 0, hit]\ntype = HitDef"));
         d->form()->pushButton_2->click();
     });
     answerSaveAs(folder + "/hit.sctrl");
@@ -159,8 +163,8 @@ TEST_F(SCtrlTest, EditRewritesTheSelectedTemplate) {
     commands.select(m.index(1));
     QString shown;
     whenModal<SCtrlEdit>([&shown](SCtrlEdit *d) {
-        shown = d->textEditor()->toPlainText();
-        d->textEditor()->setPlainText("new b\nline");
+        shown = d->editor->toPlainText();
+        d->editor->setPlainText("new b\nline");
         d->form()->pushButton_2->click();
     });
     commands.editSelected();
@@ -234,6 +238,28 @@ TEST_F(SCtrlTest, TemplatesAreWrittenWholeAndOnlyOverRegularFiles) {
     EXPECT_TRUE(writeSCtrlTemplate(folder + "/t.sctrl", "new\ntext"));
     EXPECT_EQ(read("t.sctrl"), "new\ntext");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"t.sctrl"}));
+}
+
+// The templates that come with the editor are state controllers the engine's
+// language check passes (only the state number is left to fill in).
+TEST(ShippedSCtrls, AreListedAndCheckClean) {
+    QSCtrlManager m(QStringLiteral(TK_BIN_DIR "/sctrls"));
+    ASSERT_GE(m.rowCount(), 5);
+    for (int i = 0; i < m.rowCount(); ++i) {
+        const QString name = m.data(m.index(i), Qt::DisplayRole).toString();
+        SCOPED_TRACE(name.toStdString());
+        const QString text = m.readTemplate(m.index(i), 0);
+        ASSERT_TRUE(text.startsWith("[State , " + name + "]\ntype = " + name + "\n"));
+        QTextDocument document;
+        QTarkoSyntaxProcessor checker(&document, tarkoSyntaxProperties(), true);
+        document.setPlainText(text);
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            auto *data = static_cast<QTextEditorBlockData *>(b.userData());
+            if (!data) continue;
+            for (const QTextProblem &p : data->problems)
+                ADD_FAILURE() << "line " << b.blockNumber() + 1 << ": " << p.message.toStdString();
+        }
+    }
 }
 
 } // namespace

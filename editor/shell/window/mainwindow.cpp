@@ -42,7 +42,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
-#include "editor/widgets/qsctrlmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -80,7 +80,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
 
     scriptManager = new QScriptManager(this, folder);
     fileWatchers = new QFileWatcherManager;
-    QSCtrlManager::setInstance(new QSCtrlManager(folder + QStringLiteral("/sctrls")));
+    sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
     tools = new QToolScripts(this, scriptManager, this);
     runner = new QEngineRunner(this, tarkoModel(), this);
@@ -96,7 +96,7 @@ MainWindow::~MainWindow() {
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
     delete fileWatchers;
-    delete QSCtrlManager::instance();
+    delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
     freeParamElementPools();

@@ -1,4 +1,4 @@
-#include "editor/widgets/qsctrlmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,11 @@
 
 static QSCtrlManager *theManager = nullptr;
 
+// A template is read whole: anything larger is not one.
+static const qint64 maxTemplateSize = 4 << 20;
+
 QSCtrlManager::QSCtrlManager(const QString &folder) : folder_(folder) {
+    if (!theManager) theManager = this;
     refresh();
 }
 
@@ -28,10 +32,6 @@ QSCtrlManager::~QSCtrlManager() {
 
 QSCtrlManager *QSCtrlManager::instance() {
     return theManager;
-}
-
-void QSCtrlManager::setInstance(QSCtrlManager *manager) {
-    theManager = manager;
 }
 
 void QSCtrlManager::refresh() {
@@ -68,7 +68,8 @@ QString QSCtrlManager::path(int row) const {
 QString QSCtrlManager::readTemplate(const QModelIndex &index, int codePage) const {
     if (!index.isValid() || index.model() != this || index.row() >= names.size()) return QString();
     QFile file(path(index.row()));
-    if (!file.open(QIODevice::ReadOnly)) return QString();
+    if (!QFileInfo(file).isFile() || file.size() > maxTemplateSize || !file.open(QIODevice::ReadOnly))
+        return QString();
     return decodeText(file.readAll(), codePage);
 }
 
@@ -93,7 +94,9 @@ SCtrlEdit::SCtrlEdit(QWidget *parent, const QString &text)
 
     editor = new QTextEditor(this);
     editor->setGeometry(10, 10, 371, 291);
-    processor = new QTarkoSyntaxProcessor(editor->document(), tarkoSyntaxProperties(), false);
+    // Without the program's syntax definition the text is shown plain.
+    QTarkoSyntaxProperties *syntax = tarkoSyntaxProperties();
+    processor = syntax ? new QTarkoSyntaxProcessor(editor->document(), syntax, false) : nullptr;
     editor->setPlainText(text);
 }
 
@@ -148,7 +151,7 @@ void QSCtrlCommands::insert(const QModelIndex &index, QTextEditor *editor) {
 }
 
 bool QSCtrlCommands::runDialog(SCtrlEdit &dialog) {
-    if (editorOptions) editorOptions(dialog.textEditor());
+    if (editorOptions) editorOptions(dialog.editor);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -159,7 +162,7 @@ void QSCtrlCommands::newTemplate() {
     const QString path = askSaveFileName(window, QTranslationUnit().text(211), manager->folder(),
                                          tr("State controller (*.sctrl)"));
     if (path.isEmpty()) return;
-    writeSCtrlTemplate(path, dialog.textEditor()->document()->toPlainText());
+    writeSCtrlTemplate(path, dialog.editor->document()->toPlainText());
     manager->refresh();
 }
 
@@ -170,7 +173,7 @@ void QSCtrlCommands::editSelected() {
     if (!runDialog(dialog)) return;
     // The list may have been read again while the dialog was open.
     if (!selection.isValid()) return;
-    writeSCtrlTemplate(manager->path(selection.row()), dialog.textEditor()->document()->toPlainText());
+    writeSCtrlTemplate(manager->path(selection.row()), dialog.editor->document()->toPlainText());
 }
 
 void QSCtrlCommands::deleteSelected() {

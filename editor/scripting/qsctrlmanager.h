@@ -5,8 +5,8 @@
 // QSCtrlCommands carries what the text workspace does with them: remember
 // the clicked template, insert a template at the code editor's cursor, and
 // make, edit and delete templates.
-#ifndef PM3_WIDGETS_QSCTRLMANAGER_H
-#define PM3_WIDGETS_QSCTRLMANAGER_H
+#ifndef PM3_SCRIPTING_QSCTRLMANAGER_H
+#define PM3_SCRIPTING_QSCTRLMANAGER_H
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -22,13 +22,13 @@ class QTextEditor;
 
 class QSCtrlManager : public QAbstractListModel {
   public:
-    // `folder`: the absolute path of the template folder; the list is read at once.
+    // `folder`: the absolute path of the template folder; the list is read at
+    // once. The first manager made is the program's one (the main window's).
     explicit QSCtrlManager(const QString &folder);
     ~QSCtrlManager() override;
 
-    // The program's one manager (made by the main window); null without one.
+    // The program's manager; null when none was made.
     static QSCtrlManager *instance();
-    static void setInstance(QSCtrlManager *manager);
 
     // Rescans the folder: its readable regular files whose suffix is exactly
     // "sctrl", in the listing's name order. Every row is removed first, so
@@ -37,8 +37,8 @@ class QSCtrlManager : public QAbstractListModel {
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     // The decoded text of the row's file (the code page is the hint of the
-    // charset detection); empty for an index not of this list or a file that
-    // cannot be read.
+    // charset detection); empty for an index not of this list, a file that
+    // cannot be read or one too large to be a template.
     QString readTemplate(const QModelIndex &index, int codePage) const;
     QString folder() const { return folder_; }
     // The file of a row's template.
@@ -60,8 +60,10 @@ class SCtrlEdit : public QDialog {
     SCtrlEdit(QWidget *parent, const QString &text);
     ~SCtrlEdit() override;
 
-    QTextEditor *textEditor() const { return editor; }
     Form *form() const { return ui; }
+
+    // The code editor: the caller configures it and takes its text.
+    QTextEditor *editor;
 
   private slots:
     void on_pushButton_clicked();
@@ -69,7 +71,6 @@ class SCtrlEdit : public QDialog {
 
   private:
     Form *ui;
-    QTextEditor *editor;
     QTarkoSyntaxProcessor *processor;
 };
 
