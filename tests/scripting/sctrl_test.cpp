@@ -88,7 +88,8 @@ TEST_F(SCtrlTest, ListsRegularSctrlFilesByName) {
 TEST_F(SCtrlTest, ReadsTemplatesDecodedAndNothingForBadIndexes) {
     // Enough text in UTF-8 for the detection to settle it.
     const QString text =
-        QString::fromUtf8("; \xc3\xa9l\xc3\xa8ve d\xc3\xa9j\xc3\xa0 \xc3\xa0 l'\xc3\xa9cole, "
+        QString::fromUtf8("; \xc3\xa9l\xc3\xa8ve d\xc3\xa9j\xc3\xa0 \xc3\xa0 l'\xc3\xa9"
+                          "cole, "
                           "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe2\x86\x92\n[State ]\n");
     write("utf.sctrl", text.toUtf8());
     QSCtrlManager m(folder);
