@@ -28,6 +28,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/calculator.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
@@ -41,6 +42,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
@@ -80,6 +82,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
     scriptManager = new QScriptManager(this, folder);
     snippetManager = new QSnippetManager(this, folder + QStringLiteral("/snippets"));
     fileWatchers = new QFileWatcherManager;
+    sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
     tools = new QToolScripts(this, scriptManager, this);
     runner = new QEngineRunner(this, tarkoModel(), this);
@@ -95,6 +98,7 @@ MainWindow::~MainWindow() {
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
     delete fileWatchers;
+    delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
     delete snippetManager;
@@ -168,6 +172,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.findDialog = [](QWidget *window) -> QWidget * { return new FindDlgMlt(window); };
     parts.clipboardDialog = [](QWidget *window) -> QWidget * { return new ClipDlg(window); };
     parts.errorDialog = [](QWidget *window) -> QWidget * { return new ErrorDlg(window); };
+    parts.calculator = [](QWidget *window) -> QWidget * { return new Calculator(window); };
     parts.history = [](QMenu *recent, const QString &file) -> QObject * {
         auto *history = new QHistoryManager(recent, file);
         history->updateMenu();
