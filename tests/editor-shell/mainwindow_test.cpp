@@ -464,6 +464,7 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     ASSERT_NE(snippetManager, nullptr);
     EXPECT_EQ(snippetManager->folder(), program.folder + QStringLiteral("/snippets"));
     EXPECT_TRUE(prompt.boxes.isEmpty());
+}
 
 TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {
     ProgramSetup program;
