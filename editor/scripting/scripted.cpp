@@ -1,6 +1,7 @@
 #include "editor/scripting/scripted.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -200,6 +201,17 @@ void ScriptEd::categChanged(int index) {
 void ScriptEd::currChanged(QModelIndex current, QModelIndex) {
     if (!current.isValid()) return;
     file = categFolder + QLatin1Char('/') + current.data(Qt::DisplayRole).toString() + QStringLiteral(".lua");
+    // The list also holds scripts whose suffix is written in capitals
+    // ("Name.LUA"): take the file of that name in whatever case it has.
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        const QFileInfoList files = QDir(info.path()).entryInfoList(QDir::Files);
+        for (const QFileInfo &f : files)
+            if (f.fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0) {
+                file = f.filePath();
+                break;
+            }
+    }
     readScript(file);
 }
 

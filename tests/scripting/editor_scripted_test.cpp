@@ -58,6 +58,7 @@ class ScriptEdTest : public ScriptTest {
 TEST_F(ScriptEdTest, OpensOnTheToolScriptsAndListsEachCategory) {
     write("tool/Mirror.lua", "function main() end");
     write("tool/Sub/Deep.lua", "x = 1");
+    write("tool/Upper.LUA", "y = 2");
     write("snippet/Five.lua", "function codeSnippet() return '5' end");
     write("common/Lib.lua", "-- shared");
     scripts().scanScripts();
@@ -68,7 +69,7 @@ TEST_F(ScriptEdTest, OpensOnTheToolScriptsAndListsEachCategory) {
         items << editor.categoryBox()->itemText(i);
     EXPECT_EQ(utf8(items.join(QLatin1Char(','))), "Common,Project,Code snippet,Tool");
     EXPECT_EQ(editor.categoryBox()->currentIndex(), 3);
-    EXPECT_EQ(utf8(listed(editor).join(QLatin1Char(','))), "Mirror,Sub/Deep");
+    EXPECT_EQ(utf8(listed(editor).join(QLatin1Char(','))), "Mirror,Sub/Deep,Upper");
     EXPECT_EQ(utf8(editor.categoryFolder()), program + "/scripts/tool");
 
     // The toolbar's six actions, in order, with their texts.
@@ -82,6 +83,11 @@ TEST_F(ScriptEdTest, OpensOnTheToolScriptsAndListsEachCategory) {
     EXPECT_EQ(utf8(editor.fileName()), program + "/scripts/tool/Sub/Deep.lua");
     EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), "x = 1");
     EXPECT_FALSE(editor.scriptDocument()->isModified());
+    // A script whose suffix is in capitals opens from its file as it is named.
+    select(editor, 2);
+    EXPECT_EQ(utf8(editor.fileName()), program + "/scripts/tool/Upper.LUA");
+    EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), "y = 2");
+    select(editor, 1);
 
     // Another category lists its scripts and leaves the text as it is.
     const struct {
