@@ -34,6 +34,7 @@
 #include "editor/scripting/exphtmldlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
@@ -426,6 +427,19 @@ TEST(MainWindow, HtmlExportIsForCharactersOnly) {
     exportHtml->trigger();
     EXPECT_EQ(dialogParent, &window);
     EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
+    ProgramSetup program;
+    writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");
+    {
+        MainWindow window;
+        QSCtrlManager *templates = QSCtrlManager::instance();
+        ASSERT_NE(templates, nullptr);
+        EXPECT_EQ(templates->folder(), program.folder + "/sctrls");
+        EXPECT_EQ(templates->data(templates->index(0), Qt::DisplayRole).toString(), QStringLiteral("Guard"));
+    }
+    EXPECT_EQ(QSCtrlManager::instance(), nullptr);
 }
 
 TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {
