@@ -36,6 +36,7 @@
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
@@ -464,6 +465,19 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     ASSERT_NE(snippetManager, nullptr);
     EXPECT_EQ(snippetManager->folder(), program.folder + QStringLiteral("/snippets"));
     EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
+    ProgramSetup program;
+    writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");
+    {
+        MainWindow window;
+        QSCtrlManager *templates = QSCtrlManager::instance();
+        ASSERT_NE(templates, nullptr);
+        EXPECT_EQ(templates->folder(), program.folder + "/sctrls");
+        EXPECT_EQ(templates->data(templates->index(0), Qt::DisplayRole).toString(), QStringLiteral("Guard"));
+    }
+    EXPECT_EQ(QSCtrlManager::instance(), nullptr);
 }
 
 TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {
