@@ -205,12 +205,11 @@ void OrderDlg::on_pushButton_2_clicked() {
 
 ExAxisDlg::ExAxisDlg(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ExAxisDlg"));
-    setWindowTitle(tr("Extra cross"));
     setMinimumSize(200, 42);
     auto *row = new QHBoxLayout(this);
-    label = named(new QLabel(tr("X:"), this), "label");
+    label = named(new QLabel(this), "label");
     xVal = named(new QSpinBox(this), "xVal");
-    label_2 = named(new QLabel(tr("Y:"), this), "label_2");
+    label_2 = named(new QLabel(this), "label_2");
     yVal = named(new QSpinBox(this), "yVal");
     for (QSpinBox *s : {xVal, yVal})
         s->setRange(-30000, 30000);
@@ -221,6 +220,13 @@ ExAxisDlg::ExAxisDlg(QWidget *parent) : QDialog(parent) {
     feedback = true;
     connect(xVal, QOverload<int>::of(&QSpinBox::valueChanged), this, &ExAxisDlg::valueChanged);
     connect(yVal, QOverload<int>::of(&QSpinBox::valueChanged), this, &ExAxisDlg::valueChanged);
+    retranslateUi();
+}
+
+void ExAxisDlg::retranslateUi() {
+    setWindowTitle(tr("Extra cross"));
+    label->setText(tr("X:"));
+    label_2->setText(tr("Y:"));
 }
 
 void ExAxisDlg::valueChanged(int) {

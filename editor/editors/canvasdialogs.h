@@ -101,6 +101,8 @@ class ExAxisDlg : public QDialog {
     Q_OBJECT
   public:
     explicit ExAxisDlg(QWidget *parent);
+    // The texts in the current language.
+    void retranslateUi();
     // Shows the position without emitting axisChanged.
     void setPosition(const QPoint &position);
     // The same, then shows the window.

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditorplaceholder.h"
 #include "editor/editors/qsprrender.h"
@@ -127,6 +128,9 @@ struct Busy {
 QSpritesEditor::QSpritesEditor() {
     QInterface *ui = QInterface::instance();
     workspace = qobject_cast<QGraphicWorkspace *>(ui->workspace(1));
+    imgEdit = new ImgEdit(ui->window());
+    connect(imgEdit, SIGNAL(setSprite(QImage &)), this, SLOT(setSprite(QImage &)));
+    connect(imgEdit, SIGNAL(closed()), this, SLOT(imgEditClosed()));
     QActionManager *manager = ui->actions();
 
     QMenuBar *bar = ui->window()->menuBar();
@@ -170,6 +174,11 @@ QSpritesEditor::QSpritesEditor() {
 
 QSpritesEditor::~QSpritesEditor() {
     if (frameSprAction) setting("switch_frame_spr") = frameSprAction->isChecked();
+    delete imgEdit.data();
+}
+
+ImgEdit *QSpritesEditor::imageEditor() const {
+    return imgEdit;
 }
 
 bool QSpritesEditor::isModified() {
@@ -182,11 +191,12 @@ void QSpritesEditor::registered() {
 }
 
 void QSpritesEditor::applyConfig() {
-    // The image editor window takes the settings once it is built.
+    if (imgEdit) imgEdit->applyConfig();
 }
 
 void QSpritesEditor::retranslate(QTranslationUnit *unit) {
     unit->translateMenu(menu_, 69);
+    if (imgEdit) imgEdit->retranslate();
 }
 
 // ------------------------------------------------------------------ helpers

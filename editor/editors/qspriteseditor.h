@@ -18,6 +18,7 @@
 #include "editor/editors/spriteedits.h"
 #include "editor/frame/qinterfaceeditor.h"
 
+class ImgEdit;
 class QAction;
 class QGraphicWorkspace;
 class QPalettesEditorPlaceholder;
@@ -54,6 +55,8 @@ class QSpritesEditor : public QInterfaceEditor {
 
     QSprites *archive() const { return sprites; }
     QSpritesEditorData *editorData() const { return data; }
+    // The image editor window, made with the main window as parent.
+    ImgEdit *imageEditor() const;
     // The axis shown in the spin boxes (negated with reverse_spr_axis).
     void showAxisX(int x);
     void showAxisY(int y);
@@ -183,6 +186,8 @@ class QSpritesEditor : public QInterfaceEditor {
     quint32 busy = 0;
     // The interface owns the action and may go first.
     QPointer<QAction> frameSprAction;
+    // The main window owns the image editor window as its child and may go first.
+    QPointer<ImgEdit> imgEdit;
 };
 
 #endif

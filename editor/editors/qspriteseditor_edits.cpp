@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditorplaceholder.h"
 #include "editor/editors/qspriteseditor.h"
@@ -69,8 +70,8 @@ static void rememberSpriteFolder(QProject *project, const QString &file) {
 }
 
 void QSpritesEditor::notBuiltYet(unsigned textId) {
-    // Sprite files, exports, imports and the image editor window come with
-    // their own commands; until then the action says so.
+    // Sprite files, exports and imports come with their own commands; until
+    // then the action says so.
     QUserPrompt::current()->ask(QUserPrompt::Information, QInterface::uiText(textId),
                                 tr("This command is not built yet."), QUserPrompt::Ok, QUserPrompt::Ok);
 }
@@ -160,7 +161,10 @@ void QSpritesEditor::sheetImport() {
 }
 void QSpritesEditor::imgEditor() {
     makeCurrent();
-    notBuiltYet(84);
+    if (!imgEdit) return;
+    imgEdit->show();
+    imgEdit->raise();
+    imgEdit->activateWindow();
 }
 
 // ------------------------------------------------------------------ adding, deleting, images

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-void QClickableLabel::mouseReleaseEvent(QMouseEvent *event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos())) emit clicked();
+void QClickableLabel::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) emit clicked();
+    QLabel::mousePressEvent(event);
 }

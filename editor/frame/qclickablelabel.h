@@ -10,10 +10,11 @@ class QClickableLabel : public QLabel {
     explicit QClickableLabel(QWidget *parent = nullptr) : QLabel(parent) {}
 
   signals:
+    // A press of the left button.
     void clicked();
 
   protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 };
 
 #endif

@@ -939,6 +939,57 @@ QMap<QString, Drawing> drawings() {
         };
     }
 
+    // The sounds editor: its sound commands on the speaker with the family
+    // badges, two speakers for a group, and play in a loop as the play disc
+    // ringed by a returning arrow.
+    const Drawing speaker = d.value(QStringLiteral("sounds.png"));
+    auto smallSpeaker = [speaker](QPainter &p, QPointF at) {
+        p.save();
+        p.translate(at);
+        p.scale(0.7, 0.7);
+        speaker(p);
+        p.restore();
+    };
+    d["sound_add.png"] = [speaker](QPainter &p) {
+        speaker(p);
+        plusBadge(p);
+    };
+    d["sound_delete.png"] = [speaker](QPainter &p) {
+        speaker(p);
+        crossBadge(p);
+    };
+    d["sound_edit.png"] = [speaker](QPainter &p) {
+        speaker(p);
+        pencilBadge(p);
+    };
+    d["sound_save.png"] = [smallSpeaker](QPainter &p) {
+        smallSpeaker(p, QPointF(0, 0));
+        floppy(p, QRectF(15, 15, 16, 16));
+    };
+    d["sound_group_delete.png"] = [smallSpeaker](QPainter &p) {
+        smallSpeaker(p, QPointF(0, 0));
+        smallSpeaker(p, QPointF(6, 8));
+        crossBadge(p);
+    };
+    d["sound_group_rename.png"] = [smallSpeaker](QPainter &p) {
+        smallSpeaker(p, QPointF(0, 0));
+        smallSpeaker(p, QPointF(6, 8));
+        pencilBadge(p);
+    };
+    const Drawing play = d.value(QStringLiteral("run.png"));
+    d["play_loop.png"] = [play](QPainter &p) {
+        p.save();
+        p.translate(3, 3);
+        p.scale(0.8, 0.8);
+        play(p);
+        p.restore();
+        QPainterPath ring;
+        ring.arcMoveTo(QRectF(2, 2, 28, 28), 200);
+        ring.arcTo(QRectF(2, 2, 28, 28), 200, 250);
+        stroke(p, colourPen(blue, 2.5), ring);
+        arrow(p, blue, QPointF(4, 22), QPointF(3, 19), 2.5, 4.5);
+    };
+
     // The animations editor's commands: the film strip, one frame cell, the
     // boxes and arrows, with the family badges.
     const Drawing film = d.value(QStringLiteral("animations.png"));

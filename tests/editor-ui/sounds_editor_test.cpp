@@ -3,6 +3,10 @@
 // commands, find and replace.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include "editor/settings/qiconsetmanager.h"
+#include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-model/sprites_support.h"
 #include "tests/editor-ui/sounds_editor_support.h"
 
@@ -70,6 +74,36 @@ TEST(SoundsEditor, BuildsItsMenuActionsAndControls) {
     }
     EXPECT_EQ(w.editor->type(), 5);
     EXPECT_EQ(w.editor->panelFlags(), 7u);
+}
+
+// The shipped preset puts every control of the editor on its page of the left
+// panel, each inside the panel, none over another, the buttons with icons.
+TEST(SoundsEditor, ShippedPresetPlacesEveryControl) {
+    QIconsetManager icons(QStringLiteral(TK_BIN_DIR "/iconsets"));
+    QPresetManager presets(QStringLiteral(TK_BIN_DIR));
+    Window w;
+    ASSERT_EQ(tarkoModel()->settings.value(QStringLiteral("preset")).toString(), QStringLiteral("Classic"));
+    QWidget *page = w.frame->panelPage(QStringLiteral("sounds"), false);
+    ASSERT_NE(page, nullptr);
+    const char *const names[] = {
+        "snd_add",         "snd_delete",   "snd_openwav",   "snd_savewav", "snd_duplicate", "snd_delete_grp",
+        "snd_rename_grp",  "snd_play",     "snd_play_loop", "snd_stop",    "snd_export",    "snd_import",
+        "snd_import_proj", "snd_prev_grp", "snd_next_grp",  "snd_prev",    "snd_next",      "snd_sel",
+        "snd_sel_lb",      "snd_grp_lb",   "snd_grp",       "snd_num_lb",  "snd_num",       "snd_info_lb"};
+    QList<QRect> taken;
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        QWidget *widget = w.frame->controlWidget(QLatin1String(name), 0);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget(), page);
+        const QRect r(widget->pos(), widget->size());
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), presets.scaled(220));
+        for (const QRect &other : taken)
+            EXPECT_FALSE(r.intersects(other));
+        taken << r;
+        if (auto *button = qobject_cast<QToolButton *>(widget)) EXPECT_FALSE(button->icon().isNull());
+    }
 }
 
 // What needs a sound follows whether there is one; the others stay enabled.

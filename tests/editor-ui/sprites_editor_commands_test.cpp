@@ -6,20 +6,26 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include <functional>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/imgedit.h"
 #include "editor/editors/rangedialogs.h"
 #include "editor/editors/spralign.h"
 #include "editor/editors/spritedialogs.h"
+#include "editor/settings/qactionmanager.h"
+#include "editor/settings/qiconsetmanager.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/sprites_editor_support.h"
@@ -212,7 +218,8 @@ TEST(SpritesEditorCommands, EveryCommandUndoesToTheFile) {
          [](SpritesWindow &w, ScriptedPrompt &) {
              QImage picture = spr::colourImage(11, 8, 2, QImage::Format_RGB32);
              whenModal<PalDlg>([](PalDlg *d) { d->reject(); });
-             ASSERT_TRUE(QMetaObject::invokeMethod(w.editor, "setSprite", Q_ARG(QImage &, picture)));
+             ASSERT_NE(w.editor->imageEditor(), nullptr);
+             emit w.editor->imageEditor()->setSprite(picture);
          },
          [](SpritesWindow &w, ScriptedPrompt &) {
              EXPECT_EQ(w.sprites()->count(), 21);
@@ -415,8 +422,8 @@ TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
     ScriptedPrompt prompt;
     SpritesWindow w(writeSpritesFixture());
     const QString before = spr::describe(*w.sprites());
-    for (const char *name : {"spr_saveimg", "spr_saveimg_aligned", "spr_export", "spr_import",
-                             "spr_import_proj", "spr_edit_img"}) {
+    for (const char *name :
+         {"spr_saveimg", "spr_saveimg_aligned", "spr_export", "spr_import", "spr_import_proj"}) {
         SCOPED_TRACE(name);
         prompt.boxes.clear();
         trigger(w, name);
@@ -424,6 +431,65 @@ TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
         EXPECT_EQ(prompt.boxes.first().text, QStringLiteral("This command is not built yet."));
     }
     EXPECT_EQ(spr::describe(*w.sprites()), before);
+}
+
+// The image editor window belongs to the sprites editor: its command makes the
+// sprites editor current and shows the window over the main window; closing
+// the window shows the position the archive has come to meanwhile; the
+// configuration and the texts reach the window with the editor's.
+TEST(SpritesEditorCommands, ImageEditorWindowFollowsTheEditor) {
+    tarkoModel()->loadDefaults();
+    tarkoModel()->settings["confirm_close"] = false;
+    ScriptedPrompt prompt;
+    SpritesWindow w(writeSpritesFixture());
+    ImgEdit *window = w.editor->imageEditor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), w.window);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isVisible());
+
+    w.frame->switchEditor(0);
+    trigger(w, "spr_edit_img");
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_EQ(w.frame->currentEditorType(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    // the window moves the archive's position (as its next-sprite command does)
+    w.sprites()->setCurrentIndex(7);
+    EXPECT_NE(w.control<QScrollBar>("spr_sel")->value(), 7);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(w.control<QScrollBar>("spr_sel")->value(), 7);
+    EXPECT_EQ(w.canvas()->currentSprite(), w.sprites()->at(7));
+
+    // texts: the window's actions get theirs again with the editors'
+    QAction *pen = window->actions()->findAction(QStringLiteral("imgedit_pen"));
+    ASSERT_NE(pen, nullptr);
+    const QString penText = pen->text();
+    EXPECT_FALSE(penText.isEmpty());
+    pen->setText(QString());
+    w.frame->retranslate();
+    EXPECT_EQ(pen->text(), penText);
+
+    // icons: an icon set that draws the pen reaches the window's pen action
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("imgedit_icons"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/iconsets/Plain")));
+    QImage dot(16, 16, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder + QStringLiteral("/iconsets/Plain/pen.png")));
+    QFile map(folder + QStringLiteral("/iconsets/Plain/Iconset.xml"));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("<!DOCTYPE ZWQIconsetML>\n<iconset>\n    <icon name=\"imgedit_pen\" "
+              "file=\"pen.png\"/>\n</iconset>\n");
+    map.close();
+    QIconsetManager icons(folder + QStringLiteral("/iconsets"));
+    ASSERT_EQ(QIconsetManager::instance(), &icons);
+    icons.apply(QStringLiteral("Plain"), nullptr, true);
+    ASSERT_EQ(icons.currentName(), QStringLiteral("Plain"));
+    EXPECT_TRUE(pen->icon().isNull());
+    ASSERT_TRUE(QMetaObject::invokeMethod(w.frame, "applyConfig"));
+    EXPECT_FALSE(pen->icon().isNull());
 }
 
 TEST(SpritesEditorCommands, NewOpenSaveAndSaveAs) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include "editor/settings/qcolorset.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -18,6 +19,7 @@ TEST(SpritesEditorWindow, OnionSkinMatchesTheGolden) {
     tarkoModel()->loadDefaults();
     ScriptedPrompt prompt;
     QIconsetManager icons(QStringLiteral(TK_BIN_DIR "/iconsets"));
+    QColorsetManager colours(QStringLiteral(TK_BIN_DIR "/colorsets"));
     QPresetManager presets(QStringLiteral(TK_BIN_DIR));
     QMap<QString, QVariant> &s = tarkoModel()->settings;
     s["preset"] = QStringLiteral("Classic");
