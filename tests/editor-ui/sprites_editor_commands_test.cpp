@@ -410,19 +410,14 @@ TEST(SpritesEditorCommands, EveryCommandUndoesToTheFile) {
     }
 }
 
-TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
+TEST(SpritesEditorCommands, TheImageEditorNotBuiltYetSaysSo) {
     tarkoModel()->loadDefaults();
     ScriptedPrompt prompt;
     SpritesWindow w(writeSpritesFixture());
     const QString before = spr::describe(*w.sprites());
-    for (const char *name : {"spr_saveimg", "spr_saveimg_aligned", "spr_export", "spr_import",
-                             "spr_import_proj", "spr_edit_img"}) {
-        SCOPED_TRACE(name);
-        prompt.boxes.clear();
-        trigger(w, name);
-        ASSERT_EQ(prompt.boxes.size(), 1);
-        EXPECT_EQ(prompt.boxes.first().text, QStringLiteral("This command is not built yet."));
-    }
+    trigger(w, "spr_edit_img");
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(prompt.boxes.first().text, QStringLiteral("This command is not built yet."));
     EXPECT_EQ(spr::describe(*w.sprites()), before);
 }
 
