@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -354,12 +355,19 @@ TEST(SpriteFiles, ProjectImportNeedsTwoProjectsAndTheSheetViewerOpens) {
     const QString fixture = writeSpritesFixture();
     ScriptedPrompt prompt;
     SpritesWindow w(fixture);
+    // any dialog that comes up is closed and noted
     bool opened = false;
-    whenModal<sprimport>([&opened](sprimport *d) {
-        opened = true;
-        d->reject();
-    });
-    trigger(w, "spr_import_proj");
+    {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = true;
+                d->reject();
+            }
+        });
+        watch.start(5);
+        trigger(w, "spr_import_proj");
+    }
     EXPECT_FALSE(opened);
     ASSERT_EQ(prompt.boxes.size(), 1);
     EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Warning"));
