@@ -289,13 +289,6 @@ void QAnimationsEditor::navigateTo(int fileIndex, int index, int line) {
     QTextDocumentEditor::navigateTo(fileIndex, index, line);
 }
 
-void QAnimationsEditor::clear() {}
-void QAnimationsEditor::open() {}
-void QAnimationsEditor::save() {}
-void QAnimationsEditor::saveAs() {}
-void QAnimationsEditor::saveGIF() {}
-void QAnimationsEditor::projImport() {}
-
 // --- current objects --------------------------------------------------------------------
 
 QAnimation *QAnimationsEditor::currentAnimation() const {
@@ -670,6 +663,10 @@ void QAnimationsEditor::activate(bool current) {
         c->setOnionSprite(onion ? onion->onionPosition : 0);
     }
     reloadList();
+    if (frame)
+        if (QObject *thumbnails = frame->extraEditor(2))
+            if (thumbnails->metaObject()->indexOfMethod("refreshEnabled()") >= 0)
+                QMetaObject::invokeMethod(thumbnails, "refreshEnabled");
     if (workspace) workspace->setDocument(document());
     if (c) {
         if (model_->count() == 0) c->setItem(0);

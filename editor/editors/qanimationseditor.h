@@ -10,12 +10,15 @@
 #ifndef PM3_EDITORS_QANIMATIONSEDITOR_H
 #define PM3_EDITORS_QANIMATIONSEDITOR_H
 
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QTimer>
 
 #include "editor/frame/qinterfaceeditor.h"
 
 class AnimEditTxt;
+struct AnimImportOptions;
 class QAction;
 class QAnimation;
 class QAnimationFrame;
@@ -62,6 +65,15 @@ class QAnimationsEditor : public QTextDocumentEditor {
     QTimer *playTimer() { return &timer; }
     uint loopStart() const { return loopStart_; }
     QSprRender *canvas() const;
+    // The next animation from `from` (exclusive) whose number or name matches,
+    // backward with that option; -1 when none.
+    int findAnimation(int from, const QString &text, const QMap<QQuickFindOption, bool> &options) const;
+    // The start folder of the GIF export's file question.
+    QString gifFolder() const;
+    // Copies what the options select from the source project after the
+    // current animation, in one change; the number of animations made, and
+    // the sprites their frames show in `spriteKeys` (first seen first).
+    int importFrom(const AnimImportOptions &options, QList<QPair<int, int>> &spriteKeys);
 
   signals:
     void enabled(bool);
@@ -94,12 +106,18 @@ class QAnimationsEditor : public QTextDocumentEditor {
     void setFrameIAngle(bool);
 
   public slots:
-    // The file commands and the clipboard of this editor belong to its files
-    // and clipboard commands.
+    // The document commands; outside text mode the clipboard works on the
+    // canvas's selected boxes or whole animations, and the search on the
+    // animations' numbers and names.
     void clear() override;
     void open() override;
     void save() override;
     void saveAs() override;
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    void find(QString text, QMap<QQuickFindOption, bool> options) override;
+    void replace(QString source, QString dest, QMap<QQuickFindOption, bool> options, bool all) override;
 
     void definePos(int index);
     void updateSel();
@@ -208,6 +226,9 @@ class QAnimationsEditor : public QTextDocumentEditor {
     void removeDeclarations(QAnimationFrame *frame);
     void setScrollRange(const char *control, int maximum);
     QAction *action(const char *name) const;
+    bool textMode() const;
+    // Selects the animation through the side panel's selector.
+    void selectAnimation(int index);
 
     QMenu *menu_ = nullptr;
     QGraphicWorkspace *graphic = nullptr;

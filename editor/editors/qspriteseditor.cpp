@@ -57,7 +57,8 @@ const ActionDef actionDefs[] = {
     {"spr_split_channels", 85, SLOT(splitRGB()), true, true},
     {"spr_export", 86, SLOT(fileExport()), true, false},
     {"spr_import", 87, SLOT(fileImport()), false, false},
-    {"spr_import_proj", 88, SLOT(projImport()), false, true},
+    {"spr_import_proj", 88, SLOT(projImport()), false, false},
+    {"spr_import_sheet", 89, SLOT(sheetImport()), false, true},
     {"spr_frame_spr", 90, SLOT(frameSpr(bool)), false, false},
     {"spr_prev_grp", 95, SLOT(prevGrp()), true, false},
     {"spr_next_grp", 96, SLOT(nextGrp()), true, false},
@@ -77,7 +78,7 @@ const ActionDef actionDefs[] = {
     {"spr_prev", 114, SLOT(prevSpr()), true, false},
     {"spr_next", 115, SLOT(nextSpr()), true, false},
 };
-constexpr int menuActions = 20;
+constexpr int menuActions = 21;
 
 const QInterfaceControlWidgetBase::SpinBoxRange numberRange{0, 65535};
 const QInterfaceControlWidgetBase::SpinBoxRange axisRange{-32768, 32767};

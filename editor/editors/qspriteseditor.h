@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "editor/editors/qspriteseditordata.h"
+#include "editor/editors/rangedialogs.h"
 #include "editor/editors/spriteedits.h"
 #include "editor/frame/qinterfaceeditor.h"
 
@@ -25,6 +26,7 @@ class QPalettesEditorPlaceholder;
 class QSprRender;
 class QSprite;
 class QSprites;
+struct SprImportResult;
 
 class QSpritesEditor : public QInterfaceEditor {
     Q_OBJECT
@@ -163,6 +165,9 @@ class QSpritesEditor : public QInterfaceEditor {
     virtual QString askArchiveFile(const QString &caption, bool save);
     // The archive version to write (SaveSpr), 0 when cancelled.
     virtual quint32 askVersion(quint32 current);
+    // A file to write (`save`) or to read for the export and image commands; empty when cancelled.
+    virtual QString askFileName(const QString &caption, const QString &folder, const QString &filter,
+                                bool save);
 
   private:
     QSprRender *canvas() const;
@@ -176,6 +181,15 @@ class QSpritesEditor : public QInterfaceEditor {
     void moveAxis(int dx, int dy);
     void notBuiltYet(unsigned textId);
     void writeArchive(const QString &file, quint32 version);
+    // Stores the chosen file's folder as the project's and the settings' spr_path.
+    void rememberFolder(const QString &file);
+    // The range and file questions of the image saves; false when one was cancelled.
+    bool askSaveImages(unsigned captionId, SaveItemResult &r, QString &file);
+    // Positions of the sprites a range selects (the interval only when `interval`).
+    QList<int> savedPositions(const SaveItemResult &r, bool interval) const;
+    // Imports the sprites the answer selects after the current one; the number
+    // imported, `tooLarge` those whose new group would exceed 65535.
+    int importFrom(const SprImportResult &r, int &tooLarge);
     void connectOrganizer(bool on);
 
     QMenu *menu_ = nullptr;

@@ -141,24 +141,6 @@ void QSpritesEditor::saveAs() {
     writeArchive(file, version);
     selPosChanged(currentIndex());
 }
-void QSpritesEditor::saveImg() {
-    notBuiltYet(77);
-}
-void QSpritesEditor::saveImgAlign() {
-    notBuiltYet(78);
-}
-void QSpritesEditor::fileExport() {
-    notBuiltYet(86);
-}
-void QSpritesEditor::fileImport() {
-    notBuiltYet(87);
-}
-void QSpritesEditor::projImport() {
-    notBuiltYet(88);
-}
-void QSpritesEditor::sheetImport() {
-    notBuiltYet(89);
-}
 void QSpritesEditor::imgEditor() {
     makeCurrent();
     if (!imgEdit) return;

@@ -417,22 +417,6 @@ TEST(SpritesEditorCommands, EveryCommandUndoesToTheFile) {
     }
 }
 
-TEST(SpritesEditorCommands, TheCommandsNotBuiltYetSaySo) {
-    tarkoModel()->loadDefaults();
-    ScriptedPrompt prompt;
-    SpritesWindow w(writeSpritesFixture());
-    const QString before = spr::describe(*w.sprites());
-    for (const char *name :
-         {"spr_saveimg", "spr_saveimg_aligned", "spr_export", "spr_import", "spr_import_proj"}) {
-        SCOPED_TRACE(name);
-        prompt.boxes.clear();
-        trigger(w, name);
-        ASSERT_EQ(prompt.boxes.size(), 1);
-        EXPECT_EQ(prompt.boxes.first().text, QStringLiteral("This command is not built yet."));
-    }
-    EXPECT_EQ(spr::describe(*w.sprites()), before);
-}
-
 // The image editor window belongs to the sprites editor: its command makes the
 // sprites editor current and shows the window over the main window; closing
 // the window shows the position the archive has come to meanwhile; the

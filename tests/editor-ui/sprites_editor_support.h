@@ -32,6 +32,9 @@ class ScriptedSpritesEditor : public QSpritesEditor {
     quint32 version = 0;  // the answer of the version question
     int versionAsked = 0; // with the current version offered
     quint32 versionOffered = 0;
+    QStringList names;   // the answers of the export and image file questions, in turn
+    QStringList folders; // the folders those questions started in
+    QStringList filters;
 
   protected:
     QStringList askImageFiles(const QString &caption, bool several) override {
@@ -46,6 +49,13 @@ class ScriptedSpritesEditor : public QSpritesEditor {
         ++versionAsked;
         versionOffered = current;
         return version;
+    }
+    QString askFileName(const QString &caption, const QString &folder, const QString &filter,
+                        bool save) override {
+        captions << caption + (save ? QStringLiteral(" (save)") : QString());
+        folders << folder;
+        filters << filter;
+        return names.isEmpty() ? QString() : names.takeFirst();
     }
 };
 

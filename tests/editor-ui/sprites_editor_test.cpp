@@ -116,11 +116,13 @@ TEST(SpritesEditor, ShowsTheCurrentSpriteInItsControls) {
     QStringList entries;
     for (QAction *a : w.editor->menu()->actions())
         entries << (a->isSeparator() ? QStringLiteral("|") : a->text().section(QLatin1Char('\t'), 0, 0));
-    EXPECT_EQ(entries.join(QLatin1Char(';')),
-              QStringLiteral("New;Open;Save;Save as...;|;Add;Delete;Change image...;Save image...;"
-                             "Save image (aligned)...;Crop image;Duplicate;Delete group;Rename group;"
-                             "Alignment Tool;Image editor;Split channels;|;Export...;Import...;"
-                             "Import from another project...;|;Switch to the frame's sprite"));
+    EXPECT_EQ(
+        entries.join(QLatin1Char(';')),
+        QStringLiteral(
+            "New;Open;Save;Save as...;|;Add;Delete;Change image...;Save image...;"
+            "Save image (aligned)...;Crop image;Duplicate;Delete group;Rename group;"
+            "Alignment Tool;Image editor;Split channels;|;Export...;Import...;"
+            "Import from another project...;Import from a sprite sheet...;|;Switch to the frame's sprite"));
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include "editor/editors/qsoundseditor.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/qtextdocumenteditors.h"
+#include "editor/editors/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/pendingeditors.h"
 
@@ -52,7 +53,7 @@ const DocumentKind documentKinds[] = {
 const ExtraKind extraKinds[] = {
     {0, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
     {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditorPlaceholder; }},
-    {2, []() -> QInterfaceExtraEditor * { return new PendingExtraEditor(2); }},
+    {2, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
 };
 
 } // namespace
