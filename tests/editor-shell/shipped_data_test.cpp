@@ -180,8 +180,8 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     ASSERT_EQ(doc.documentElement().tagName(), QStringLiteral("preset"));
     // The file also places the document editors' own controls, which those
     // editors register themselves: the text editors' outline trees and state
-    // tools, the organizer's list and moves, and the sprites and animations
-    // editors' (named by their prefixes).
+    // tools, the organizer's list and moves, and the sprites, animations and
+    // palettes editors' (named by their prefixes).
     const QSet<QString> editorControls = {
         "def_tree",    "cmd_tree", "st_tree",    "st_var_list", "st_var_log", "st_palfx",
         "st_offset",   "st_throw", "org_list",   "org_up",      "org_down",   "org_up_10",
@@ -196,7 +196,7 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
                 ++controls;
             else
                 EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_")) ||
-                            name.startsWith(QLatin1String("air_")))
+                            name.startsWith(QLatin1String("air_")) || name.startsWith(QLatin1String("pal_")))
                     << name.toStdString();
         }
     }
