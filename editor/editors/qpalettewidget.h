@@ -43,6 +43,7 @@ class QPaletteWidget : public QWidget {
     // undo, redo and reset do nothing.
     void lockHistory();
     void unlockHistory();
+    bool historyLocked() const { return locked; }
     int historyCurrent() const { return current; }
     int historyCount() const { return count; }
 

@@ -13,7 +13,7 @@
 #include "editor/editors/canvasdialogs.h"
 #include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
-#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qpaletteseditor.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/model/qimageutils.h"
@@ -222,9 +222,9 @@ bool QSpritesEditor::workspaceActive() const {
     return workspace && workspace->isActive();
 }
 
-QPalettesEditorPlaceholder *QSpritesEditor::palettesEditor() const {
+QPalettesEditor *QSpritesEditor::palettesEditor() const {
     QInterface *ui = QInterface::instance();
-    return ui ? dynamic_cast<QPalettesEditorPlaceholder *>(ui->extraEditor(1)) : nullptr;
+    return ui ? dynamic_cast<QPalettesEditor *>(ui->extraEditor(1)) : nullptr;
 }
 
 QObject *QSpritesEditor::organizer() const {
@@ -399,7 +399,7 @@ void QSpritesEditor::refresh() {
     refreshOnion();
     emit enabled(currentIndex() < count);
     selPosChanged(currentIndex());
-    if (QPalettesEditorPlaceholder *p = palettesEditor()) p->refresh();
+    if (QPalettesEditor *p = palettesEditor()) p->refresh();
     if (QObject *org = organizer())
         if (org->metaObject()->indexOfMethod("refresh()") >= 0) QMetaObject::invokeMethod(org, "refresh");
 }
@@ -450,7 +450,7 @@ void QSpritesEditor::definePos(int position) {
 void QSpritesEditor::navigateTo(int tab, int index, int kind) {
     Q_UNUSED(tab);
     if (kind == 1) {
-        if (QPalettesEditorPlaceholder *p = palettesEditor()) p->selectPalette(index);
+        if (QPalettesEditor *p = palettesEditor()) p->selectPalette(index);
     } else {
         definePos(index);
     }
@@ -463,7 +463,7 @@ void QSpritesEditor::updateSel() {
 void QSpritesEditor::orgChanged(bool palettes) {
     if (!sprites) return;
     if (palettes) {
-        QPalettesEditorPlaceholder *p = palettesEditor();
+        QPalettesEditor *p = palettesEditor();
         QSpritePalette *shown = p ? p->currentPalette() : nullptr;
         if (p && shown) p->selectPalette(sprites->findPalette(0, shown->itemGroup(), shown->itemIndex()));
     } else if (QSprite *s = currentSprite()) {

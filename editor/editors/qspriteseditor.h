@@ -22,7 +22,7 @@
 class ImgEdit;
 class QAction;
 class QGraphicWorkspace;
-class QPalettesEditorPlaceholder;
+class QPalettesEditor;
 class QSprRender;
 class QSprite;
 class QSprites;
@@ -172,7 +172,7 @@ class QSpritesEditor : public QInterfaceEditor {
   private:
     QSprRender *canvas() const;
     QSprite *currentSprite() const;
-    QPalettesEditorPlaceholder *palettesEditor() const;
+    QPalettesEditor *palettesEditor() const;
     QObject *organizer() const;
     QWidget *mainWindow() const;
     bool workspaceActive() const;

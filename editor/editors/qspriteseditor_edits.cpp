@@ -10,7 +10,7 @@
 #include "editor/editors/canvasdialogs.h"
 #include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
-#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qpaletteseditor.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/editors/rangedialogs.h"
@@ -160,7 +160,7 @@ void QSpritesEditor::add() {
     rememberSpriteFolder(project, files.first());
 
     QSubItem palette(1, 1);
-    if (QPalettesEditorPlaceholder *p = palettesEditor())
+    if (QPalettesEditor *p = palettesEditor())
         if (QSpritePalette *shown = p->currentPalette())
             palette = QSubItem(shown->itemGroup(), shown->itemIndex());
     QSprite *s = currentSprite();
@@ -244,7 +244,7 @@ void QSpritesEditor::changeSprite(QImage &image) {
         return choice;
     });
     if (asked)
-        if (QPalettesEditorPlaceholder *p = palettesEditor()) p->refresh();
+        if (QPalettesEditor *p = palettesEditor()) p->refresh();
 }
 
 void QSpritesEditor::setSprite(QImage &image) {

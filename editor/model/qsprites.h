@@ -250,6 +250,8 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     QSpritePalette *insertPalette(uint position, const QVector<QRgb> &list, bool reuse, quint32 group);
     void removePalette(uint position);
     void clearPalettes();
+    // Removes every palette as one undo step; sprites are left without palette.
+    void removeAllPalettes();
     void removeDuplicatePalettes();
     void removeUnusedPalettes();
 

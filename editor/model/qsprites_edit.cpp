@@ -493,6 +493,16 @@ void QSprites::clearPalettes() {
     notify();
 }
 
+void QSprites::removeAllPalettes() {
+    if (palettes_.list.isEmpty()) return;
+    const bool recording = recordUndo;
+    if (recording) undoStack_.beginMacro(QStringLiteral("removeAllPalettes"));
+    // the last palette left takes every sprite's link with it
+    while (!palettes_.list.isEmpty())
+        removePalette(uint(palettes_.list.size() - 1));
+    if (recording) undoStack_.endMacro();
+}
+
 void QSprites::removeDuplicatePalettes() {
     bool opened = false;
     const bool was = recordUndo;

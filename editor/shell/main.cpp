@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "editor/editors/paleditor.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qcolorset.h"
@@ -102,8 +103,11 @@ int main(int argc, char **argv) {
     }
     if (run && !handOff && arg == QLatin1String("-ape")) {
         applyLookSettings();
-        // The advanced palette editor has not been built yet.
-        std::fprintf(stderr, "pm3: the palette editor (-ape) is not built yet\n");
+        // The advanced palette editor alone: no archive, no main window; the
+        // program ends when the dialog closes.
+        QMap<QString, QString> paths;
+        PalEditor editor(nullptr, &paths, nullptr);
+        editor.exec();
         run = false;
     }
     if (run) {

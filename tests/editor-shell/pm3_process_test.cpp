@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -20,6 +21,7 @@
 #include "editor/shell/startup/qsingleinstance.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-shell/mainwindow_support.h"
+#include "tests/editor-ui/golden_support.h"
 
 namespace {
 
@@ -31,6 +33,14 @@ bool waitFor(const std::function<bool()> &condition, int ms) {
         QThread::msleep(20);
     }
     return condition();
+}
+
+// What xdotool prints on the test's X display.
+QString xdotool(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(20000)) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
 QByteArray readAll(const QString &path) {
@@ -93,9 +103,38 @@ class Pm3Process : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Pm3Process, PaletteEditorSwitchEndsWithoutWritingTheConfiguration) {
-    const tkt::ToolRun run = runToEnd({"-ape"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+// "-ape" shows the advanced palette editor and no main window, and the
+// program ends with the dialog, writing no configuration.
+TEST_F(Pm3Process, PaletteEditorSwitchShowsTheDialogAloneAndEndsWithIt) {
+    QProcess *p = start({"-ape"});
+    QString id;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            id = xdotool({"search", "--onlyvisible", "--name", "^Advanced palette editor$"}).trimmed();
+            return !id.isEmpty() && !id.contains('\n');
+        },
+        60000))
+        << "the dialog never came up";
+    const QStringList shown = xdotool({"search", "--onlyvisible", "--pid", QString::number(p->processId())})
+                                  .split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(shown, QStringList({id})) << "the dialog is the program's only window";
+
+    // its picture, once painting has settled
+    const QString file = here + "/ape.png";
+    QImage picture, last;
+    for (int i = 0; i < 40 && (picture.isNull() || picture != last); ++i) {
+        QThread::msleep(250);
+        last = picture;
+        ASSERT_EQ(QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {id, file}), 0);
+        picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    goldentest::expectGolden(picture, "pm3_ape");
+
+    xdotool({"windowfocus", "--sync", id});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end with its dialog";
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(app + "/config.xml"));
     EXPECT_FALSE(QFile::exists(app + "/history.xml"));
 }

@@ -181,7 +181,8 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
     // The file also places the document editors' own controls, which those
     // editors register themselves: the text editors' outline trees and state
     // tools, the organizer's list and moves, and the sprites, animations and
-    // sounds editors' and the thumbnails panel's (named by their prefixes).
+    // sounds and palettes editors' and the thumbnails panel's (named by their
+    // prefixes).
     const QSet<QString> editorControls = {
         "def_tree",    "cmd_tree", "st_tree",    "st_var_list", "st_var_log", "st_palfx",
         "st_offset",   "st_throw", "org_list",   "org_up",      "org_down",   "org_up_10",
@@ -197,7 +198,7 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
             else
                 EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_")) ||
                             name.startsWith(QLatin1String("air_")) || name.startsWith(QLatin1String("snd_")) ||
-                            name.startsWith(QLatin1String("thumb_")))
+                            name.startsWith(QLatin1String("thumb_")) || name.startsWith(QLatin1String("pal_")))
                     << name.toStdString();
         }
     }

@@ -11,8 +11,11 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include <functional>
+
 #include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qpaletteseditor.h"
+#include "editor/editors/qpalettewidget.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
@@ -77,17 +80,42 @@ inline QString describeFile(const QString &path) {
     return spr::describe(sprites);
 }
 
+// The palettes panel with its questions answered from fields: the files and
+// the colour to give, and a function that fills and answers its modal dialogs
+// (none: every dialog is cancelled).
+class ScriptedPalettesEditor : public QPalettesEditor {
+  public:
+    QStringList files;
+    QString saveFile;
+    QColor colour;
+    std::function<int(QDialog *)> dialogs;
+    QStringList captions;
+
+  protected:
+    QStringList askPaletteFiles(const QString &caption, bool several) override {
+        captions << caption;
+        return several ? files : files.mid(0, 1);
+    }
+    QString askSaveFile(const QString &caption) override {
+        captions << caption;
+        return saveFile;
+    }
+    QColor askColor(const QColor &) override { return colour; }
+    int runDialog(QDialog *dialog) override { return dialogs ? dialogs(dialog) : int(QDialog::Rejected); }
+};
+
 struct SpritesWindow {
     QMainWindow *window;
     QInterface *frame;
     PlaceholderTextWorkspace *text;
     QAnimSpriteWorkspace *graphic;
     ScriptedSpritesEditor *editor;
-    QPalettesEditorPlaceholder *palettes;
+    ScriptedPalettesEditor *palettes;
 
     // `fixture` empty: the project stays empty.
     explicit SpritesWindow(const QString &fixture, QSize size = QSize(820, 560)) {
         QInterface::setProgramFolder(QDir::currentPath());
+        QPaletteWidget::installControlMaker();
         window = new QMainWindow;
         window->setCentralWidget(new QWidget);
         for (const char *title : {"Project", "Edit", "View", "Tools", "Help"})
@@ -107,7 +135,7 @@ struct SpritesWindow {
             frame->addEditor(e);
         }
         QInterfaceExtraEditor *extras[3] = {new PlaceholderExtraEditor(0),
-                                            palettes = new QPalettesEditorPlaceholder,
+                                            palettes = new ScriptedPalettesEditor,
                                             new PlaceholderExtraEditor(2)};
         for (QInterfaceExtraEditor *e : extras)
             frame->addExtraEditor(e);

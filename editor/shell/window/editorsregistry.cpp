@@ -10,7 +10,7 @@
 #include "editor/editors/qanimationseditor.h"
 #include "editor/editors/qanimspriteworkspace.h"
 #include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qpaletteseditorplaceholder.h"
+#include "editor/editors/qpaletteseditor.h"
 #include "editor/editors/qsoundseditor.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/qtextdocumenteditors.h"
@@ -52,7 +52,7 @@ const DocumentKind documentKinds[] = {
 // Extra editors: 0 organizer, 1 palettes, 2 thumbnails.
 const ExtraKind extraKinds[] = {
     {0, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
-    {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditorPlaceholder; }},
+    {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
     {2, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
 };
 
