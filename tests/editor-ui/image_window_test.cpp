@@ -59,6 +59,13 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
 
     ImgEdit window(nullptr);
     window.retranslate();
+    window.actions()->findAction(QStringLiteral("imgedit_pen"))->trigger();
+    static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider()->setValue(4);
+    window.actions()->findAction(QStringLiteral("imgedit_view_original"))->trigger();
+    // shown without a project, the window starts on a blank picture; the
+    // picture of the test replaces it
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QRGBPal colours;
     imageEditorDefaultPalette(&colours);
     window.paletteGrid()->palette()->setColors(&colours);
@@ -68,6 +75,7 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
     window.editorPalette()->setBackground(0);
 
     QImageCanvas &canvas = window.renderer()->imageCanvas();
+    canvas.layers().clear();
     canvas.setFormat(QImageCanvas::Indexed, false);
     canvas.setSize(QSize(64, 48), QPoint(0, 0), false);
     paintPicture(canvas);
@@ -76,12 +84,6 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
     canvas.undoStack().clear();
     window.layerList()->selectionModel()->select(window.layerList()->model()->index(0, 0),
                                                  QItemSelectionModel::ClearAndSelect);
-    window.actions()->findAction(QStringLiteral("imgedit_pen"))->trigger();
-    static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider()->setValue(4);
-    window.actions()->findAction(QStringLiteral("imgedit_view_original"))->trigger();
-
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     canvas.setZoom(2.0);
     QTest::qWait(50);
     QApplication::processEvents();
@@ -101,9 +103,7 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     ImgEdit window(nullptr);
     window.retranslate();
     QImageCanvas &canvas = window.renderer()->imageCanvas();
-    canvas.setFormat(QImageCanvas::Indexed, false);
-    canvas.setSize(QSize(100, 100), QPoint(0, 0), false);
-    canvas.addLayer(nullptr);
+    // shown without a project: a blank 320 x 240 picture of one layer
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -127,8 +127,10 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     canvas.setZoom(1.0);
     QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(canvas.zoom(), 2.0);
-    // Ctrl+A adds a layer, which is not built yet: the selection stays as it is
+    EXPECT_EQ(canvas.size(), QSize(320, 240));
+    // Ctrl+A adds a layer (it does not select all): the selection stays as it is
     canvas.selection().setRect(QRect(0, 0, 3, 3));
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(canvas.layers().count(), 2);
     EXPECT_FALSE(canvas.selection().selectsAll());
 }
