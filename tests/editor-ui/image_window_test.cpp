@@ -1,6 +1,6 @@
 // The image editor window as the user sees it: a 64 x 48 indexed picture made
 // through the canvas, the actual-size pane beside the zoomed one and the pen's
-// brush size in the tool bar.
+// brush size in the tool bar; and the PalFX editor with its preview running.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,11 +11,13 @@
 #include <QTest>
 
 #include "editor/editors/imgedit.h"
+#include "editor/editors/palfxdlg.h"
 #include "editor/editors/qimagepainter.h"
 #include "editor/editors/qimagepalette.h"
 #include "editor/editors/qimagerender.h"
 #include "editor/editors/qimagetools.h"
 #include "editor/editors/qpalettewidget.h"
+#include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -133,4 +135,50 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(canvas.layers().count(), 2);
     EXPECT_FALSE(canvas.selection().selectsAll());
+}
+
+// The PalFX editor over a sprite of 32 colour bands, the shipped "Fire"
+// template chosen, the preview twice the size after ten ticks of the effect.
+TEST(ImageWindow, PalFXEditorWithThePreviewRunning) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QApplication::setFont(font);
+
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = QRGBAColor(quint8(i), quint8((i * 3) / 4), quint8(255 - i), 255);
+    QSpritePalette *pal = sprites.addRGBPalette(&colours, false, 1, 1);
+    QImage bands(96, 64, QImage::Format_Indexed8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            bands.scanLine(y)[x] = uchar(((x / 3) * 8 + y / 8) & 255);
+    QSprite *s = sprites.add();
+    s->setInfo(QSubItem(0, 0), QPoint(0, 0), pal, 0);
+    s->setImage(bands, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
+    sprites.setCurrentIndex(0);
+
+    PalFXDlg dialog(nullptr, &sprites, QStringLiteral(TK_BIN_DIR "/palFX"));
+    dialog.findChild<QSlider *>(QStringLiteral("horizontalSlider"))->setValue(3);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QPalFXModel *model = dialog.templateModel();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->name(i) == QLatin1String("Fire")) {
+            dialog.findChild<QListView *>(QStringLiteral("templates"))->setCurrentIndex(model->index(i));
+            dialog.templClick(model->index(i));
+        }
+    // the choice starts the preview afresh; the ticks then by hand, so the
+    // picture is the same on every run
+    dialog.previewTimer()->stop();
+    for (int i = 0; i < 10; ++i)
+        dialog.timerOut();
+    EXPECT_EQ(dialog.time(), 10);
+    EXPECT_EQ(dialog.params().addR, 100);
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    goldentest::expectGolden(shot, QStringLiteral("palfx_editor"));
 }
