@@ -274,30 +274,29 @@ void ImgEdit::createActions() {
                                  bool checkable = false) {
         QAction *a =
             manager->createAction(context, QLatin1String(name), id, checkable, slot ? this : nullptr, slot);
-        // the document commands (files, sprites, clipboard, whole-image and
-        // layer operations, palettes) are not part of this window yet
+        // the advanced palette editor is not part of this window yet
         if (!slot) a->setEnabled(false);
         return a;
     };
     // File
-    menuFile->addAction(make("imgedit_new", 297));
+    menuFile->addAction(make("imgedit_new", 297, SLOT(fileNew())));
     openFromMenu = menuFile->addMenu(QString());
-    openFromMenu->addAction(make("imgedit_open_file", 298));
-    openFromMenu->addAction(make("imgedit_open_prev", 300));
-    openFromMenu->addAction(make("imgedit_open_next", 301));
-    openFromMenu->addAction(make("imgedit_open_grp", 299));
-    menuFile->addAction(make("imgedit_save", 302));
+    openFromMenu->addAction(make("imgedit_open_file", 298, SLOT(fileOpen())));
+    openFromMenu->addAction(make("imgedit_open_prev", 300, SLOT(fileOpenPrev())));
+    openFromMenu->addAction(make("imgedit_open_next", 301, SLOT(fileOpenNext())));
+    openFromMenu->addAction(make("imgedit_open_grp", 299, SLOT(fileOpenGrp())));
+    menuFile->addAction(make("imgedit_save", 302, SLOT(fileSave())));
     saveAsMenu = menuFile->addMenu(QString());
-    saveAsMenu->addAction(make("imgedit_save_file", 303));
-    saveAsMenu->addAction(make("imgedit_save_sprnew", 305));
-    saveAsMenu->addAction(make("imgedit_save_sprgrp", 304));
+    saveAsMenu->addAction(make("imgedit_save_file", 303, SLOT(fileSaveAs())));
+    saveAsMenu->addAction(make("imgedit_save_sprnew", 305, SLOT(fileSaveSprNew())));
+    saveAsMenu->addAction(make("imgedit_save_sprgrp", 304, SLOT(fileSaveSprGrp())));
     // Edit
     menuEdit->addAction(make("imgedit_undo", 306, SLOT(editUndo())));
     menuEdit->addAction(make("imgedit_redo", 307, SLOT(editRedo())));
     menuEdit->addSeparator();
-    menuEdit->addAction(make("imgedit_cut", 308));
-    menuEdit->addAction(make("imgedit_copy", 309));
-    menuEdit->addAction(make("imgedit_paste", 310));
+    menuEdit->addAction(make("imgedit_cut", 308, SLOT(editCut())));
+    menuEdit->addAction(make("imgedit_copy", 309, SLOT(editCopy())));
+    menuEdit->addAction(make("imgedit_paste", 310, SLOT(editPaste())));
     // View
     viewOriginal = make("imgedit_view_original", 311, SLOT(viewOrig(bool)), true);
     menuView->addAction(viewOriginal);
@@ -310,25 +309,25 @@ void ImgEdit::createActions() {
     menuSelect->addAction(make("imgedit_select_none", 322, SLOT(selNone())));
     menuSelect->addAction(make("imgedit_select_invert", 323, SLOT(selInv())));
     // Image
-    menuImage->addAction(make("imgedit_image_properties", 315));
-    menuImage->addAction(make("imgedit_image_resize", 316));
+    menuImage->addAction(make("imgedit_image_properties", 315, SLOT(imgProps())));
+    menuImage->addAction(make("imgedit_image_resize", 316, SLOT(imgSize())));
     rotationMenu = menuImage->addMenu(QString());
-    rotationMenu->addAction(make("imgedit_image_rotate", 317));
-    rotationMenu->addAction(make("imgedit_image_fliph", 318));
-    rotationMenu->addAction(make("imgedit_image_flipv", 319));
-    menuImage->addAction(make("imgedit_image_crop", 320));
+    rotationMenu->addAction(make("imgedit_image_rotate", 317, SLOT(imgRotate())));
+    rotationMenu->addAction(make("imgedit_image_fliph", 318, SLOT(imgFlipH())));
+    rotationMenu->addAction(make("imgedit_image_flipv", 319, SLOT(imgFlipV())));
+    menuImage->addAction(make("imgedit_image_crop", 320, SLOT(imgCrop())));
     // Layer
-    menuLayer->addAction(make("imgedit_layer_add", 324));
-    menuLayer->addAction(make("imgedit_layer_addspr", 325));
-    menuLayer->addAction(make("imgedit_layer_del", 326));
-    menuLayer->addAction(make("imgedit_layer_clone", 327));
+    menuLayer->addAction(make("imgedit_layer_add", 324, SLOT(layerAdd())));
+    menuLayer->addAction(make("imgedit_layer_addspr", 325, SLOT(layerAddSpr())));
+    menuLayer->addAction(make("imgedit_layer_del", 326, SLOT(layerDel())));
+    menuLayer->addAction(make("imgedit_layer_clone", 327, SLOT(layerClone())));
     menuLayer->addSeparator();
-    menuLayer->addAction(make("imgedit_layer_mergevis", 328));
-    menuLayer->addAction(make("imgedit_layer_mergeall", 329));
+    menuLayer->addAction(make("imgedit_layer_mergevis", 328, SLOT(layerMergeVis())));
+    menuLayer->addAction(make("imgedit_layer_mergeall", 329, SLOT(layerMergeAll())));
     // Palette
-    menuPalette->addAction(make("imgedit_palette_new", 330));
-    menuPalette->addAction(make("imgedit_palette_open", 331));
-    menuPalette->addAction(make("imgedit_palette_save", 332));
+    menuPalette->addAction(make("imgedit_palette_new", 330, SLOT(palNew())));
+    menuPalette->addAction(make("imgedit_palette_open", 331, SLOT(palOpen())));
+    menuPalette->addAction(make("imgedit_palette_save", 332, SLOT(palSave())));
     menuPalette->addAction(make("imgedit_palette_edit", 333));
 
     for (int i = 0; i < 9; ++i)

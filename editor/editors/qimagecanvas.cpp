@@ -775,7 +775,8 @@ QImageLayer *QImageCanvas::addLayer(const QImage *image) {
 }
 
 void QImageCanvas::setZoom(double z) {
-    if (!(z > 0)) return;
+    // an empty canvas has no displayed size to scale
+    if (!(z > 0) || canvasSize.isEmpty()) return;
     // at most 10, unless the shorter displayed side would then be under 50
     // pixels: the floor wins over the ceiling for very small pictures
     const double capped = std::min(z, 10.0);

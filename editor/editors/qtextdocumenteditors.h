@@ -9,6 +9,7 @@
 #ifndef PM3_EDITORS_QTEXTDOCUMENTEDITORS_H
 #define PM3_EDITORS_QTEXTDOCUMENTEDITORS_H
 
+#include <QDialog>
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
@@ -189,9 +190,13 @@ class QStatesEditor : public QTextFileEditor {
     void tabClosed(int index);
     // Shows the variable usage tree instead of the outline, for every tab.
     void varList(bool on);
-    // The authoring tools are not built yet: these do nothing.
-    void varLog() {}
-    void palFXEditor() {}
+    // Inserts, as comment lines at the cursor, the state definitions that set
+    // each variable, formatted as chosen in VarDlg.
+    void varLog();
+    // Inserts the PalFX controller designed in the PalFX editor at the cursor.
+    void palFXEditor();
+    // The offset viewer and the throw creator are not part of the editor yet:
+    // these do nothing.
     void offsetViewer() {}
     void throwCreator() {}
 
@@ -205,5 +210,32 @@ class QStatesEditor : public QTextFileEditor {
     QStatesEditorData *data = nullptr;
     bool varView = false;
 };
+
+// The variable usage log's options.
+struct VarLogOptions {
+    quint8 format = 0; // 0 state number, 1 state name, 2 both
+    bool onlyUsed = true;
+    bool oneLine = true; // entries joined on one line ("One per line" off)
+    bool integer = true;
+    bool floats = true;
+};
+
+class QCheckBox;
+class QRadioButton;
+
+class VarDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit VarDlg(QWidget *parent);
+    VarLogOptions options() const;
+
+  private:
+    QRadioButton *radioButton, *radioButton_2, *radioButton_3;
+    QCheckBox *checkBox, *checkBox_2, *checkBox_3, *checkBox_4;
+};
+
+class QTarkoSyntaxHierarchy;
+// The log's text over the outlines of the scanned documents, in their order.
+QString variableLogText(const VarLogOptions &options, const QList<QTarkoSyntaxHierarchy *> &outlines);
 
 #endif

@@ -223,6 +223,17 @@ QString QTarkoSyntaxHierarchy::findValue(const QString &section, const QString &
     return QString();
 }
 
+QStringList QTarkoSyntaxHierarchy::variableUsers(bool floats, int variable) const {
+    QStringList names;
+    const int group = floats ? 1 : 0;
+    if (!variableRoot || group >= variableRoot->children.size()) return names;
+    const VariableItem *vars = variableRoot->children.at(group);
+    if (variable < 0 || variable >= vars->children.size()) return names;
+    for (const VariableItem *u : vars->children.at(variable)->children)
+        if (u->target) names << u->target->name;
+    return names;
+}
+
 void QTarkoSyntaxHierarchy::setMode(quint32 mode) {
     if (mode == mode_) return;
     const int removed = topRows(mode_ == VariablesView);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "editor/language/qsyntaxprocessor.h"
 
@@ -51,6 +52,10 @@ class QTarkoSyntaxHierarchy : public QSyntaxHierarchy {
     bool sectionExists(const QString &name) override;
     QString findValue(const QString &section, const QString &key) override;
     void setMode(quint32 mode) override;
+
+    // The names of the state definitions that set integer (or float)
+    // variable `variable`, in the variables view's order.
+    QStringList variableUsers(bool floats, int variable) const;
 
     // Number of command sections with a name different from all earlier ones.
     int commandCount() const { return commandCount_; }

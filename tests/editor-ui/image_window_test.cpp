@@ -1,6 +1,6 @@
 // The image editor window as the user sees it: a 64 x 48 indexed picture made
 // through the canvas, the actual-size pane beside the zoomed one and the pen's
-// brush size in the tool bar.
+// brush size in the tool bar; and the PalFX editor with its preview running.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,11 +11,13 @@
 #include <QTest>
 
 #include "editor/editors/imgedit.h"
+#include "editor/editors/palfxdlg.h"
 #include "editor/editors/qimagepainter.h"
 #include "editor/editors/qimagepalette.h"
 #include "editor/editors/qimagerender.h"
 #include "editor/editors/qimagetools.h"
 #include "editor/editors/qpalettewidget.h"
+#include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -59,6 +61,13 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
 
     ImgEdit window(nullptr);
     window.retranslate();
+    window.actions()->findAction(QStringLiteral("imgedit_pen"))->trigger();
+    static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider()->setValue(4);
+    window.actions()->findAction(QStringLiteral("imgedit_view_original"))->trigger();
+    // shown without a project, the window starts on a blank picture; the
+    // picture of the test replaces it
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QRGBPal colours;
     imageEditorDefaultPalette(&colours);
     window.paletteGrid()->palette()->setColors(&colours);
@@ -68,6 +77,7 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
     window.editorPalette()->setBackground(0);
 
     QImageCanvas &canvas = window.renderer()->imageCanvas();
+    canvas.layers().clear();
     canvas.setFormat(QImageCanvas::Indexed, false);
     canvas.setSize(QSize(64, 48), QPoint(0, 0), false);
     paintPicture(canvas);
@@ -76,12 +86,6 @@ TEST(ImageWindow, SplitViewWithThePenOptions) {
     canvas.undoStack().clear();
     window.layerList()->selectionModel()->select(window.layerList()->model()->index(0, 0),
                                                  QItemSelectionModel::ClearAndSelect);
-    window.actions()->findAction(QStringLiteral("imgedit_pen"))->trigger();
-    static_cast<QBasePenTool *>(window.renderer()->tool(5))->sizeSlider()->setValue(4);
-    window.actions()->findAction(QStringLiteral("imgedit_view_original"))->trigger();
-
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     canvas.setZoom(2.0);
     QTest::qWait(50);
     QApplication::processEvents();
@@ -101,9 +105,7 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     ImgEdit window(nullptr);
     window.retranslate();
     QImageCanvas &canvas = window.renderer()->imageCanvas();
-    canvas.setFormat(QImageCanvas::Indexed, false);
-    canvas.setSize(QSize(100, 100), QPoint(0, 0), false);
-    canvas.addLayer(nullptr);
+    // shown without a project: a blank 320 x 240 picture of one layer
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -127,8 +129,56 @@ TEST(ImageWindow, KeysReachTheActionsThroughTheirShortcuts) {
     canvas.setZoom(1.0);
     QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(canvas.zoom(), 2.0);
-    // Ctrl+A adds a layer, which is not built yet: the selection stays as it is
+    EXPECT_EQ(canvas.size(), QSize(320, 240));
+    // Ctrl+A adds a layer (it does not select all): the selection stays as it is
     canvas.selection().setRect(QRect(0, 0, 3, 3));
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(canvas.layers().count(), 2);
     EXPECT_FALSE(canvas.selection().selectsAll());
+}
+
+// The PalFX editor over a sprite of 32 colour bands, the shipped "Fire"
+// template chosen, the preview twice the size after ten ticks of the effect.
+TEST(ImageWindow, PalFXEditorWithThePreviewRunning) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QApplication::setFont(font);
+
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = QRGBAColor(quint8(i), quint8((i * 3) / 4), quint8(255 - i), 255);
+    QSpritePalette *pal = sprites.addRGBPalette(&colours, false, 1, 1);
+    QImage bands(96, 64, QImage::Format_Indexed8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            bands.scanLine(y)[x] = uchar(((x / 3) * 8 + y / 8) & 255);
+    QSprite *s = sprites.add();
+    s->setInfo(QSubItem(0, 0), QPoint(0, 0), pal, 0);
+    s->setImage(bands, QSpriteShareMode::NoShare, false, QSpritePaletteMode::Ignore, QSubItem());
+    sprites.setCurrentIndex(0);
+
+    PalFXDlg dialog(nullptr, &sprites, QStringLiteral(TK_BIN_DIR "/palFX"));
+    dialog.findChild<QSlider *>(QStringLiteral("horizontalSlider"))->setValue(3);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QPalFXModel *model = dialog.templateModel();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->name(i) == QLatin1String("Fire")) {
+            dialog.findChild<QListView *>(QStringLiteral("templates"))->setCurrentIndex(model->index(i));
+            dialog.templClick(model->index(i));
+        }
+    // the choice starts the preview afresh; the ticks then by hand, so the
+    // picture is the same on every run
+    dialog.previewTimer()->stop();
+    for (int i = 0; i < 10; ++i)
+        dialog.timerOut();
+    EXPECT_EQ(dialog.time(), 10);
+    EXPECT_EQ(dialog.params().addR, 100);
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    goldentest::expectGolden(shot, QStringLiteral("palfx_editor"));
 }

@@ -1,0 +1,146 @@
+// The states editor's tools that write into the state file: the variable
+// usage log with its options, and the PalFX wizard.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextBlock>
+
+#include "editor/editors/palfxdlg.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/language/qtarkosyntaxhierarchy.h"
+#include "editor/project/qsyntaxtexteditor.h"
+#include "tests/editor-common/modaldriver.h"
+#include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-ui/texteditors_support.h"
+
+namespace {
+
+const char *const statesText =
+    "[Statedef 200]\ntype = S\n\n[State 200, a]\ntype = VarSet\nvar(5) = 1\n\n"
+    "[State 200, b]\ntype = VarAdd\nvar(15) = 1\n\n"
+    "; Run\n[Statedef 210]\ntype = S\n\n[State 210, a]\ntype = VarSet\nvar(5) = 2\n\n"
+    "[State 210, b]\ntype = VarSet\nvar(15) = 2\n\n[State 210, c]\ntype = VarSet\n"
+    "fv = 3\nvalue = 1.5\n";
+
+class StatesTools : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        defaultSettings();
+        w.frame->switchEditor(4);
+        w.states->clear();
+        doc = w.project()->states(0);
+        doc->document()->setPlainText(QString::fromLatin1(statesText));
+        doc->updateHierarchy();
+        QTextCursor end(doc->document());
+        end.movePosition(QTextCursor::End);
+        w.code()->setTextCursor(end);
+    }
+    QTarkoSyntaxHierarchy *outline() const {
+        return qobject_cast<QTarkoSyntaxHierarchy *>(doc->processor()->hierarchy());
+    }
+    QString tail() const { return doc->document()->toPlainText().mid(int(qstrlen(statesText))); }
+
+    ScriptedPrompt prompt;
+    EditorsWindow w;
+    QSyntaxTextEditor *doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(StatesTools, TheVariableLogFormatsAsChosen) {
+    ASSERT_NE(outline(), nullptr);
+    const QString header =
+        QStringLiteral(";---------------------- Integer variable list ----------------------\n\n");
+    const QString fheader =
+        QStringLiteral(";---------------------- Float variable list ----------------------\n\n");
+    struct Case {
+        const char *what;
+        VarLogOptions options;
+        QString expected;
+    };
+    VarLogOptions names;
+    names.format = 1;
+    VarLogOptions both;
+    both.format = 2;
+    both.floats = false;
+    VarLogOptions perLine;
+    perLine.oneLine = false;
+    perLine.floats = false;
+    VarLogOptions none;
+    none.integer = none.floats = false;
+    const Case cases[] = {
+        {"numbers", VarLogOptions(),
+         header + "; var(5):= 200, 210\n;var(15):= 200, 210\n\n" + fheader + "; fvar(3):= 210\n\n"},
+        // the first state has no name: its entry is written whole
+        {"names", names,
+         header + "; var(5):= 200, Run\n;var(15):= 200, Run\n\n" + fheader + "; fvar(3):= Run\n\n"},
+        {"numbers and names", both, header + "; var(5):= 200, 210 - Run\n;var(15):= 200, 210 - Run\n\n"},
+        {"one per line", perLine,
+         header + "; var(5):= 200\n;          210\n;var(15):= 200\n;          210\n\n"},
+        {"nothing", none, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(variableLogText(c.options, {outline()}), c.expected);
+    }
+    // every variable listed, the unused ones ending right after ":= "
+    VarLogOptions all;
+    all.onlyUsed = false;
+    const QStringList lines = variableLogText(all, {outline()}).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^; ?var\\("))).size(), 60);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^; ?fvar\\("))).size(), 40);
+    EXPECT_TRUE(lines.contains(QStringLiteral("; var(0):= ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral(";var(59):= ")));
+    // two documents: the entries of each in turn
+    EXPECT_TRUE(variableLogText(VarLogOptions(), {outline(), outline()})
+                    .contains(QStringLiteral("; var(5):= 200, 210, 200, 210\n")));
+}
+
+TEST_F(StatesTools, TheVariableLogInsertsAtTheCursorAsOneStep) {
+    whenModal<VarDlg>([](VarDlg *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
+        d->findChild<QCheckBox *>(QStringLiteral("checkBox_2"))->setChecked(false); // no floats
+        d->accept();
+    });
+    w.action("st_var_log")->trigger();
+    const QString expected =
+        QStringLiteral(";---------------------- Integer variable list ----------------------\n\n"
+                       "; var(5):= 200, 210\n;var(15):= 200, 210\n\n");
+    EXPECT_EQ(tail(), expected);
+    EXPECT_EQ(w.code()->textCursor().position(), doc->document()->characterCount() - 1);
+    doc->document()->undo();
+    EXPECT_EQ(tail(), QString());
+    // cancelled: nothing
+    whenModal<VarDlg>([](VarDlg *d) { d->reject(); });
+    w.action("st_var_log")->trigger();
+    EXPECT_EQ(tail(), QString());
+}
+
+TEST_F(StatesTools, ThePalFXWizardInsertsTheDesignedController) {
+    // neutral values
+    whenModal<PalFXDlg>(
+        [](PalFXDlg *d) { d->findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click(); });
+    w.action("st_palfx")->trigger();
+    EXPECT_EQ(tail(), QStringLiteral("[State 0, PalFXWiz]\ntype = PalFX\ntrigger1 = \ntime = \nadd = 0,0,0\n"
+                                     "mul = 256,256,256\nsinadd = 0,0,0,1\ninvertall = 0\ncolor = 256\n"));
+    doc->document()->undo();
+    whenModal<PalFXDlg>([](PalFXDlg *d) {
+        const std::pair<const char *, int> values[] = {
+            {"addR", -3}, {"addG", 4}, {"addB", 5}, {"mulR", 100},  {"mulG", 200}, {"mulB", 300},
+            {"sinR", 7},  {"sinG", 8}, {"sinB", 9}, {"period", 60}, {"color", 12}};
+        for (const auto &v : values)
+            d->findChild<QSpinBox *>(QLatin1String(v.first))->setValue(v.second);
+        d->findChild<QCheckBox *>(QStringLiteral("invert"))->setChecked(true);
+        d->accept();
+    });
+    w.action("st_palfx")->trigger();
+    EXPECT_EQ(tail(), QStringLiteral("[State 0, PalFXWiz]\ntype = PalFX\ntrigger1 = \ntime = \nadd = -3,4,5\n"
+                                     "mul = 100,200,300\nsinadd = 7,8,9,60\ninvertall = 1\ncolor = 12\n"));
+    EXPECT_EQ(w.code()->textCursor().position(), doc->document()->characterCount() - 1);
+    doc->document()->undo();
+    // closed without inserting: nothing
+    whenModal<PalFXDlg>([](PalFXDlg *d) { d->reject(); });
+    w.action("st_palfx")->trigger();
+    EXPECT_EQ(tail(), QString());
+}
