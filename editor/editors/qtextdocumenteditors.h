@@ -189,10 +189,11 @@ class QStatesEditor : public QTextFileEditor {
     void tabClosed(int index);
     // Shows the variable usage tree instead of the outline, for every tab.
     void varList(bool on);
-    // The authoring tools are not built yet: these do nothing.
+    // The offset viewer on the project, through the program's part.
+    void offsetViewer();
+    // These authoring tools are not built yet: they do nothing.
     void varLog() {}
     void palFXEditor() {}
-    void offsetViewer() {}
     void throwCreator() {}
 
   private:
