@@ -44,6 +44,7 @@
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/scripting/qsctrlmanager.h"
+#include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -80,6 +81,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
         connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
 
     scriptManager = new QScriptManager(this, folder);
+    snippetManager = new QSnippetManager(this, folder + QStringLiteral("/snippets"));
     fileWatchers = new QFileWatcherManager;
     sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
@@ -100,6 +102,8 @@ MainWindow::~MainWindow() {
     delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
+    delete snippetManager;
+    snippetManager = nullptr;
     freeParamElementPools();
     freeSyntaxProperties();
     QTarkoSyntaxHierarchy::freePools();
@@ -221,6 +225,7 @@ void MainWindow::wireCommands() {
     const Command commands[] = {
         {"file_run_tarko", this, SLOT(runEngine())},
         {"tools_export_html", tools, SLOT(toolsExpHtml())},
+        {"tools_script_editor", tools, SLOT(toolsScript())},
         {"ref_docs", tools, SLOT(helpRefDocs())},
     };
     for (const Command &c : commands) {
@@ -271,6 +276,7 @@ void MainWindow::runEnded() {
 void MainWindow::retranslate() {
     retranslateForm();
     if (interface) interface->retranslate();
+    if (snippetManager) snippetManager->refresh();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
