@@ -195,9 +195,9 @@ class QStatesEditor : public QTextFileEditor {
     void varLog();
     // Inserts the PalFX controller designed in the PalFX editor at the cursor.
     void palFXEditor();
-    // The offset viewer and the throw creator are not part of the editor yet:
-    // these do nothing.
-    void offsetViewer() {}
+    // The offset viewer on the project, through the program's part.
+    void offsetViewer();
+    // The throw creator is not part of the editor yet: this does nothing.
     void throwCreator() {}
 
   private:

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -33,6 +34,7 @@
 #include "editor/project/qproject.h"
 #include "editor/scripting/calculator.h"
 #include "editor/scripting/exphtmldlg.h"
+#include "editor/scripting/offsetdlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
@@ -490,6 +492,27 @@ TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {
     QTest::keyClicks(calculator, "6*7");
     QTest::keyClick(calculator, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(calculator->form()->line->text(), QStringLiteral("42"));
+}
+
+// The states editor's offset viewer opens on the current project, over the window.
+TEST(MainWindow, TheStatesEditorOpensTheOffsetViewer) {
+    ProgramSetup program;
+    MainWindow window;
+    window.frame()->current()->addState(QStringLiteral("a.cns"));
+    window.frame()->actions()->findAction("editor_st")->trigger();
+    QAction *offset = window.frame()->actions()->findAction("st_offset");
+    ASSERT_NE(offset, nullptr);
+    ASSERT_TRUE(offset->isEnabled());
+    QWidget *dialogParent = nullptr;
+    int ownProject = -2;
+    whenModal<OffsetDlg>([&](OffsetDlg *dialog) {
+        dialogParent = dialog->parentWidget();
+        ownProject = dialog->findChild<QComboBox *>(QStringLiteral("projs"))->currentIndex();
+        dialog->reject();
+    });
+    offset->trigger();
+    EXPECT_EQ(dialogParent, &window);
+    EXPECT_EQ(ownProject, 0);
 }
 
 // Receives the URLs the program hands to the system.

@@ -29,6 +29,7 @@
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
 #include "editor/scripting/calculator.h"
+#include "editor/scripting/offsetdlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
@@ -209,6 +210,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.runTemplate = [scripts](QProject *project, const QString &name, QString *error) {
         return runProjectTemplate(scripts, project, name, error);
     };
+    parts.offsetViewer = [](QWidget *window, QProject *project) { OffsetDlg(window, project).exec(); };
     QInterface::setParts(parts);
 }
 
