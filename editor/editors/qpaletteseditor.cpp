@@ -244,11 +244,10 @@ void QPalettesEditor::setProject(QProject *p) {
     current = nullptr;
     QRemapModel *model = sprites ? sprites->remap() : nullptr;
     remapDlg->setModel(model);
-    if (model) {
-        disconnect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), nullptr, nullptr);
-        connect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
-                SLOT(remapChanged(QModelIndex, QModelIndex)));
-    }
+    // the view keeps its own connections; this editor's exists once
+    if (model)
+        reconnect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
+                  SLOT(remapChanged(QModelIndex, QModelIndex)));
 }
 
 void QPalettesEditor::activate(bool on) {
