@@ -31,6 +31,7 @@
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -41,6 +42,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -77,7 +79,9 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
         connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
 
     scriptManager = new QScriptManager(this, folder);
+    snippetManager = new QSnippetManager(this, folder + QStringLiteral("/snippets"));
     fileWatchers = new QFileWatcherManager;
+    sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
     tools = new QToolScripts(this, scriptManager, this);
     runner = new QEngineRunner(this, tarkoModel(), this);
@@ -93,8 +97,11 @@ MainWindow::~MainWindow() {
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
     delete fileWatchers;
+    delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
+    delete snippetManager;
+    snippetManager = nullptr;
     freeParamElementPools();
     freeSyntaxProperties();
     QTarkoSyntaxHierarchy::freePools();
@@ -264,6 +271,7 @@ void MainWindow::runEnded() {
 void MainWindow::retranslate() {
     retranslateForm();
     if (interface) interface->retranslate();
+    if (snippetManager) snippetManager->refresh();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
