@@ -28,6 +28,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/calculator.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
@@ -171,6 +172,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.findDialog = [](QWidget *window) -> QWidget * { return new FindDlgMlt(window); };
     parts.clipboardDialog = [](QWidget *window) -> QWidget * { return new ClipDlg(window); };
     parts.errorDialog = [](QWidget *window) -> QWidget * { return new ErrorDlg(window); };
+    parts.calculator = [](QWidget *window) -> QWidget * { return new Calculator(window); };
     parts.history = [](QMenu *recent, const QString &file) -> QObject * {
         auto *history = new QHistoryManager(recent, file);
         history->updateMenu();

@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
     QString folder;
     QInterface *interface = nullptr;
     QFileWatcherManager *fileWatchers = nullptr;
+    // The state-controller templates' list.
     QSCtrlManager *sctrls = nullptr;
     QEngineRunner *runner = nullptr;
     QProgress *runProgressDialog = nullptr;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopWidget>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListView>
@@ -14,7 +13,6 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTextBlock>
-#include <QTextStream>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -135,6 +133,8 @@ QCodeWorkspace::QCodeWorkspace(QWidget *central) {
     templates->setMinimumWidth(125);
     templates->setMaximumWidth(125);
     templates->setModel(QSCtrlManager::instance());
+    templateCommands = new QSCtrlCommands(QSCtrlManager::instance(), mainWindow(), this);
+    templateCommands->editorOptions = applyTextEditorOptions;
     connect(templates, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(insertSCtrl(QModelIndex)));
     connect(templates, SIGNAL(clicked(QModelIndex)), this, SLOT(selectSCtrl(QModelIndex)));
 
@@ -359,61 +359,23 @@ void QCodeWorkspace::snipEdit() {}
 // State-controller templates.
 
 void QCodeWorkspace::selectSCtrl(QModelIndex index) {
-    selectedTemplate = index;
+    templateCommands->select(index);
 }
 
 void QCodeWorkspace::insertSCtrl(QModelIndex index) {
-    QSCtrlManager *manager = QSCtrlManager::instance();
-    if (!manager || !index.isValid() || index.model() != manager || !editable()) return;
-    editor->setFocus(Qt::OtherFocusReason);
-    editor->insertPlainText(manager->readTemplate(index, tarkoModel()->settings["default_codepage"].toInt()));
-}
-
-void QCodeWorkspace::writeTemplate(const QString &path, const QString &text) {
-    // Only a regular file (or none yet) is written.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    QTextStream stream(&file);
-    stream << text;
+    if (editable()) templateCommands->insert(index, editor);
 }
 
 void QCodeWorkspace::sCtrlNew() {
-    QSCtrlManager *manager = QSCtrlManager::instance();
-    if (!manager) return;
-    SCtrlEdit dialog(mainWindow(), QStringLiteral("[State ]\ntype = "));
-    applyTextEditorOptions(dialog.editor);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString name = askSaveFileName(mainWindow(), QInterface::uiText(211), manager->folder(),
-                                         QStringLiteral("State controller (*.sctrl)"));
-    if (name.isEmpty()) return;
-    writeTemplate(name, dialog.editor->toPlainText());
-    manager->refresh();
+    templateCommands->newTemplate();
 }
 
 void QCodeWorkspace::sCtrlEdit() {
-    QSCtrlManager *manager = QSCtrlManager::instance();
-    if (!manager || !selectedTemplate.isValid()) return;
-    const QModelIndex index = selectedTemplate;
-    const QString name = manager->data(index).toString();
-    SCtrlEdit dialog(mainWindow(),
-                     manager->readTemplate(index, tarkoModel()->settings["default_codepage"].toInt()));
-    applyTextEditorOptions(dialog.editor);
-    if (dialog.exec() != QDialog::Accepted) return;
-    writeTemplate(manager->folder() + QLatin1Char('/') + name + QStringLiteral(".sctrl"),
-                  dialog.editor->toPlainText());
+    templateCommands->editSelected();
 }
 
 void QCodeWorkspace::sCtrlDel() {
-    QSCtrlManager *manager = QSCtrlManager::instance();
-    if (!manager || !selectedTemplate.isValid()) return;
-    const QString name = manager->data(selectedTemplate).toString();
-    if (tarkoModel()->settings["confirm_delete"].toBool() &&
-        !askYesFirst(tr("Delete"), tr("Do you really want to delete the state controller?")))
-        return;
-    QFile::remove(manager->folder() + QLatin1Char('/') + name + QStringLiteral(".sctrl"));
-    manager->refresh();
+    templateCommands->deleteSelected();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #define PM3_SHELL_WINDOW_QCODEWORKSPACE_H
 
 #include <QModelIndex>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include "editor/frame/qinterfaceeditor.h"
@@ -20,6 +19,7 @@ class QAction;
 class QComboBox;
 class QListView;
 class QMenu;
+class QSCtrlCommands;
 class QToolBar;
 
 class QCodeWorkspace : public QTextWorkspace {
@@ -79,8 +79,6 @@ class QCodeWorkspace : public QTextWorkspace {
     void findNext(int kind);
     void findPrevious(int kind);
     void showBars(bool anyEditor);
-    // Writes a template's text into the file, in the local 8-bit encoding.
-    void writeTemplate(const QString &path, const QString &text);
 
     QPointer<QWidget> page;
     QTabBar *tabs;
@@ -97,8 +95,9 @@ class QCodeWorkspace : public QTextWorkspace {
     QPointer<QAction> barAction;
     QPointer<QAction> snippetNewAction;
     QPointer<QAction> snippetEditAction;
-    // The template last clicked; cleared when the list is rescanned.
-    QPersistentModelIndex selectedTemplate;
+    // The template commands; they remember the template last clicked until
+    // the list is read again.
+    QSCtrlCommands *templateCommands;
     // The document the code editor shows.
     QPointer<QSyntaxTextEditor> shown;
 };
