@@ -33,6 +33,7 @@
 #include "editor/settings/codepages.h"
 #include "editor/shell/window/qcodeworkspace.h"
 #include "editor/widgets/qtexteditor.h"
+#include "editor/widgets/snipdlg.h"
 #include "editor/widgets/texteditoroptions.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -312,6 +313,19 @@ TEST(TextWorkspace, InsertsSnippetsAtTheCursorMarker) {
     p.text->snipActivated(2);
     EXPECT_EQ(p.plain().toStdString(), "ab");
     p.editor()->setReadOnly(false);
+
+    // New code snippet opens the snippet editor on the selected text.
+    QTextCursor selection = p.editor()->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(2, QTextCursor::KeepAnchor);
+    p.editor()->setTextCursor(selection);
+    QString code;
+    whenModal<SnipDlg>([&](SnipDlg *d) {
+        code = d->codeEditor()->toPlainText();
+        d->reject();
+    });
+    p.action("code_snippet_new")->trigger();
+    EXPECT_EQ(code, QStringLiteral("ab"));
 }
 
 TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {

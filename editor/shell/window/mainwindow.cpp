@@ -223,6 +223,7 @@ void MainWindow::wireCommands() {
     const Command commands[] = {
         {"file_run_tarko", this, SLOT(runEngine())},
         {"tools_export_html", tools, SLOT(toolsExpHtml())},
+        {"tools_script_editor", tools, SLOT(toolsScript())},
         {"ref_docs", tools, SLOT(helpRefDocs())},
     };
     for (const Command &c : commands) {

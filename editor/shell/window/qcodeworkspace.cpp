@@ -35,6 +35,7 @@
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "editor/widgets/qtexteditor.h"
+#include "editor/widgets/snipdlg.h"
 #include "editor/widgets/texteditoroptions.h"
 
 namespace {
@@ -87,9 +88,6 @@ QCodeWorkspace::QCodeWorkspace(QWidget *central) {
     snippetEditAction = make({7}, "code_snippet_edit", 336, false, SLOT(snipEdit()));
     textBar_->addAction(snippetNewAction);
     textBar_->addAction(snippetEditAction);
-    // The snippet editor is not part of the program yet.
-    snippetNewAction->setEnabled(false);
-    snippetEditAction->setEnabled(false);
     problems = new QComboBox;
     problems->setObjectName(QStringLiteral("problems"));
     noProblems = new QStandardItemModel(this);
@@ -349,11 +347,14 @@ void QCodeWorkspace::snipInsert() {
     snipActivated(snippets->currentIndex());
 }
 
-// The snippet editor is not part of the program yet: its two commands stay
-// disabled.
-void QCodeWorkspace::snipNew() {}
+void QCodeWorkspace::snipNew() {
+    newCodeSnippet(page ? page->parentWidget() : nullptr, editor->textCursor().selectedText());
+}
 
-void QCodeWorkspace::snipEdit() {}
+void QCodeWorkspace::snipEdit() {
+    if (snippetManager && snippetManager->count() > 0)
+        editCodeSnippet(page ? page->parentWidget() : nullptr, snippets->currentIndex());
+}
 
 // ---------------------------------------------------------------------------
 // State-controller templates.
