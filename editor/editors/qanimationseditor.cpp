@@ -26,6 +26,7 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/widgets/qtexteditor.h"
+#include "editor/widgets/texteditoroptions.h"
 #include "editor/language/qsyntaxprocessor.h"
 
 namespace {
@@ -266,7 +267,9 @@ QSprRender *QAnimationsEditor::canvas() const {
     return graphic ? graphic->renderer() : nullptr;
 }
 
-void QAnimationsEditor::applyConfig() {}
+void QAnimationsEditor::applyConfig() {
+    applyTextEditorOptions(textDialog_->editor());
+}
 
 void QAnimationsEditor::setProject(QProject *p) {
     project = p;
@@ -667,7 +670,18 @@ void QAnimationsEditor::activate(bool current) {
         if (QObject *thumbnails = frame->extraEditor(2))
             if (thumbnails->metaObject()->indexOfMethod("refreshEnabled()") >= 0)
                 QMetaObject::invokeMethod(thumbnails, "refreshEnabled");
+    showingText = true;
     if (workspace) workspace->setDocument(document());
+    // In text mode the cursor and the view come back where they were left.
+    QTextEditor *edit = textEditor();
+    if (edit && document() && textModeAction && textModeAction->isChecked()) {
+        EditPosition at;
+        at.line = document()->viewPosition.line;
+        at.column = document()->viewPosition.column;
+        at.scroll = document()->viewPosition.scroll;
+        edit->setEditPosition(at);
+    }
+    showingText = false;
     if (c) {
         if (model_->count() == 0) c->setItem(0);
         c->setContentHidden(false);
@@ -730,6 +744,13 @@ void QAnimationsEditor::axisChanged(QPoint p) {
 void QAnimationsEditor::cursorChanged(QPoint p) {
     if (textModeAction && textModeAction->isChecked()) {
         QTextDocumentEditor::cursorChanged(p);
+        // Remembered with the document, for the next time it is shown.
+        QSyntaxTextEditor *doc = document();
+        QTextEditor *edit = textEditor();
+        if (showingText || !doc || !edit || edit->document() != doc->document()) return;
+        doc->viewPosition.line = p.y();
+        doc->viewPosition.column = p.x();
+        doc->viewPosition.scroll = edit->verticalScrollBar()->value();
         return;
     }
     QInterface *frame = QInterface::instance();

@@ -236,6 +236,9 @@ class QAnimationsEditor : public QTextDocumentEditor {
     QAnimations *model_ = nullptr;
     int guard = 0;
     bool followText = true;
+    // While the text editor is being given the document, its cursor moves are
+    // not the user's and are not remembered.
+    bool showingText = false;
     QAction *textModeAction = nullptr;
     QAction *playAction = nullptr;
     QAction *stopAction = nullptr;

@@ -185,6 +185,8 @@ void QInterface::createStatusBar() {
         label = new QClickableLabel(statusBar);
         statusBar->addWidget(label, 0);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A long text is cut rather than widening the window.
+        label->setMinimumWidth(1);
     }
     statusIcon = new QClickableLabel(statusBar);
     statusBar->addWidget(statusIcon, 0);

@@ -182,6 +182,8 @@ void QTextEditor::setEditPosition(const EditPosition &position) {
 }
 
 void QTextEditor::updateBlockHighlight() {
+    // The gutter's columns may have been switched on or off with the options.
+    slotUpdateExtraAreaWidth();
     if (highlightBlocks)
         refreshHighlights();
     else

@@ -91,7 +91,8 @@ class QTextEditor : public QPlainTextEdit {
     void goToLine(int line, int align);
     // Restores a saved cursor line and column and the vertical scroll value.
     void setEditPosition(const EditPosition &position);
-    // Recomputes the block highlight when it is on, drops it when it is off.
+    // Recomputes the gutter's width, and the block highlight when it is on
+    // (drops it when it is off).
     void updateBlockHighlight();
     // The gutter's width from its font: line numbers of at least two digits,
     // a margin, and the fold column.

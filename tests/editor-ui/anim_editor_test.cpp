@@ -18,6 +18,8 @@
 #include <climits>
 
 #include "editor/frame/qclickablelabel.h"
+#include "editor/settings/qcolorset.h"
+#include "editor/widgets/qtexteditor.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
 
@@ -602,6 +604,76 @@ TEST(AnimationsEditor, TextModeSwitchesWorkspaceAndFollowsTheFrame) {
     EXPECT_TRUE(w.action("air_text_mode")->isChecked());
     EXPECT_EQ(w.frame->currentWorkspaceType(), 0);
     EXPECT_EQ(w.text->editor->textCursor().blockNumber(), 12);
+}
+
+// The text mode's cursor and scroll position stay with each project's
+// animation document: leaving the editor or the project and coming back
+// shows the document where it was left.
+TEST(AnimationsEditor, TextModeKeepsThePositionPerDocument) {
+    AnimWindow w;
+    w.window->resize(400, 200);
+    w.window->show();
+    w.action("air_text_mode")->trigger();
+    QTextEditor *edit = w.text->editor;
+    auto place = [&](int line, int column) {
+        QTextCursor c(edit->document()->findBlockByNumber(line));
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, column);
+        edit->setTextCursor(c);
+    };
+    auto at = [&] {
+        const QTextCursor c = edit->textCursor();
+        return QPoint(c.positionInBlock(), c.blockNumber());
+    };
+    place(19, 4);
+    // The view scrolled to show the cursor.
+    const int scroll = edit->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    QSyntaxTextEditor *first = w.project()->animationText();
+
+    // Another editor and back.
+    w.frame->switchEditor(0);
+    EXPECT_NE(edit->document(), first->document());
+    w.frame->switchEditor(2);
+    EXPECT_EQ(edit->document(), first->document());
+    EXPECT_EQ(at(), QPoint(4, 19));
+    EXPECT_EQ(edit->verticalScrollBar()->value(), scroll);
+
+    // Another project's document has its own position.
+    w.frame->newProject();
+    w.frame->switchEditor(2);
+    QSyntaxTextEditor *second = w.project()->animationText();
+    ASSERT_NE(second, first);
+    second->document()->setPlainText(fixtureText());
+    place(3, 2);
+    EXPECT_EQ(second->viewPosition.line, 3);
+    w.frame->tabs()->setCurrentIndex(0);
+    w.frame->switchEditor(2);
+    ASSERT_EQ(edit->document(), first->document());
+    EXPECT_EQ(at(), QPoint(4, 19));
+    EXPECT_EQ(first->viewPosition.line, 19);
+    EXPECT_EQ(second->viewPosition.line, 3);
+}
+
+// Applying the options gives the "Edit as text" dialog's code editor the
+// code-editor settings and the colour set's colours.
+TEST(AnimationsEditor, ApplyConfigSetsTheTextEditorOptions) {
+    QColorsetManager colours(QStringLiteral("no-colour-sets"));
+    AnimWindow w;
+    QTextEditor *edit = w.editor->textDialog()->editor();
+    colours.colors["line"].color = QColor(10, 20, 30);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        for (const char *key : {"code_line_numbers", "code_highlight_line", "code_folding_markers",
+                                "code_paren_matching", "code_highlight_blocks"})
+            tarkoModel()->settings[key] = on;
+        w.editor->applyConfig();
+        EXPECT_EQ(edit->lineNumbers, on);
+        EXPECT_EQ(edit->highlightLine, on);
+        EXPECT_EQ(edit->foldingMarkers, on);
+        EXPECT_EQ(edit->parenMatching, on);
+        EXPECT_EQ(edit->highlightBlocks, on);
+        EXPECT_EQ(edit->lineColor, QColor(10, 20, 30));
+    }
 }
 
 // Edits made elsewhere (typing, undo) reach the controls.

@@ -17,6 +17,7 @@
 #include "editor/editors/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/pendingeditors.h"
+#include "editor/shell/window/qcodeworkspace.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct ExtraKind {
 
 // Workspaces: 0 text, 1 sprites and animations.
 const WorkspaceKind workspaceKinds[] = {
-    {0, [](QWidget *) -> QInterfaceWorkspace * { return new PendingTextWorkspace; }},
+    {0, [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
     {1, [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 

@@ -33,6 +33,7 @@
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/scripting/qsctrlmanager.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -43,7 +44,6 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
-#include "editor/scripting/qsctrlmanager.h"
 #include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {

@@ -21,25 +21,6 @@ QString notBuiltText(const char *title) {
         .arg(QCoreApplication::translate("PendingEditor", title));
 }
 
-PendingTextWorkspace::PendingTextWorkspace() : editor(new QTextEditor) {
-    editor->setReadOnly(true);
-}
-
-PendingTextWorkspace::~PendingTextWorkspace() {
-    // The interface deletes the workspaces after the central stack that shows
-    // the page; a page never shown is still ours.
-    if (editor && !editor->parent()) delete editor;
-}
-
-QWidget *PendingTextWorkspace::widget() {
-    return editor;
-}
-
-void PendingTextWorkspace::setDocument(QSyntaxTextEditor *document) {
-    editor->setReadOnly(!document);
-    editor->setDocument(document ? document->document() : nullptr);
-}
-
 PendingEditor::PendingEditor(int type) : kind(pendingEditorKinds[type]) {}
 
 void PendingEditor::registered() {

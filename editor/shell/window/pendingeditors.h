@@ -1,9 +1,7 @@
 // Stand-ins of the program for the workspaces and editors whose own windows
 // are not built yet. Each answers the frame with the type, names, keys, flags
 // and text ids of the editor it stands for, edits nothing, and says in the
-// window that it is not built yet on its left-panel page. The text workspace
-// stand-in is the least the text document editors need: the one code editor,
-// showing the document it is given.
+// window that it is not built yet on its left-panel page.
 #ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
 #define PM3_SHELL_WINDOW_PENDINGEDITORS_H
 
@@ -24,24 +22,6 @@ extern const PendingEditorKind pendingEditorKinds[6];
 
 // The text shown by a stand-in: "<title>: not built yet".
 QString notBuiltText(const char *title);
-
-class PendingTextWorkspace : public QTextWorkspace {
-    Q_OBJECT
-  public:
-    PendingTextWorkspace();
-    ~PendingTextWorkspace() override;
-    int type() override { return 0; }
-    const char *name() override { return "text"; }
-    QWidget *widget() override;
-    void applyConfig() override {}
-    void setProject(QProject *) override {}
-    void retranslate(QTranslationUnit *) override {}
-    QTextEditor *textEditor() override { return editor; }
-    void setDocument(QSyntaxTextEditor *document) override;
-
-  private:
-    QTextEditor *editor;
-};
 
 class PendingEditor : public QInterfaceEditor {
     Q_OBJECT

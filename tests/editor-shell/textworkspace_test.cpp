@@ -1,0 +1,592 @@
+// The text workspace inside the program's main window: its commands on the
+// document the code editor shows (comments, problem navigation, go to line,
+// snippets at the CURSOR marker, the state-controller templates in a folder of
+// the test), the visibility of its bars, re-highlighting on new options, the
+// code-page reload behind the status field, and the editor options it gives
+// every code editor.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolBar>
+
+#include "editor/editors/canvasdialogs.h"
+#include "editor/frame/encdlg.h"
+#include "editor/frame/qclickablelabel.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/project/qsyntaxtexteditor.h"
+#include "editor/scripting/qsctrlmanager.h"
+#include "editor/widgets/qsnippetmanager.h"
+#include "editor/settings/codepages.h"
+#include "editor/shell/window/qcodeworkspace.h"
+#include "editor/widgets/qtexteditor.h"
+#include "editor/widgets/snipdlg.h"
+#include "editor/widgets/texteditoroptions.h"
+#include "tests/editor-common/modaldriver.h"
+#include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-shell/mainwindow_support.h"
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The program with its main window; `prepare` lays out files in the program
+// folder before the window is made.
+struct Program {
+    ScriptedPrompt prompt;
+    ProgramSetup setup;
+    std::unique_ptr<MainWindow> window;
+    QCodeWorkspace *text = nullptr;
+
+    explicit Program(const std::function<void(const QString &folder)> &prepare = nullptr) {
+        if (prepare) prepare(setup.folder);
+        window.reset(new MainWindow);
+        text = qobject_cast<QCodeWorkspace *>(window->frame()->workspace(0));
+    }
+    QInterface *frame() const { return window->frame(); }
+    QTextEditor *editor() const { return text->textEditor(); }
+    QAction *action(const char *name) const { return frame()->actions()->findAction(name); }
+    // The definitions editor current, showing `content`, the cursor at `position`.
+    QSyntaxTextEditor *showDefinitions(const QString &content, int position = 0) {
+        frame()->switchEditor(0);
+        QSyntaxTextEditor *doc = frame()->current()->definitions();
+        doc->document()->setPlainText(content);
+        QTextCursor cursor(doc->document());
+        cursor.setPosition(position);
+        editor()->setTextCursor(cursor);
+        return doc;
+    }
+    QString plain() const { return editor()->document()->toPlainText(); }
+    int position() const { return editor()->textCursor().position(); }
+};
+
+} // namespace
+
+TEST(TextWorkspace, IsTheProgramsTextPage) {
+    Program p;
+    ASSERT_NE(p.text, nullptr);
+    EXPECT_STREQ(p.text->name(), "text");
+    // The Code menu in the Edit menu, the two view actions in the View menu.
+    const QList<QAction *> menus = p.window->menuBar()->actions();
+    EXPECT_TRUE(menus.at(1)->menu()->actions().contains(p.text->codeMenu()->menuAction()));
+    const QList<QAction *> view = menus.at(2)->menu()->actions();
+    EXPECT_TRUE(view.contains(p.action("view_sctrl_list")));
+    EXPECT_TRUE(view.contains(p.action("view_text_bar")));
+    QStringList codeMenu;
+    for (QAction *a : p.text->codeMenu()->actions())
+        codeMenu << (a->isSeparator() ? QStringLiteral("-") : QString::number(a == p.action("txt_comment")));
+    EXPECT_EQ(codeMenu, QStringList({"0", "0", "0", "0", "0", "-", "1"}));
+    for (const char *name : {"view_sctrl_list", "view_text_bar", "txt_goto", "txt_next_error",
+                             "txt_prev_error", "txt_next_deprecation", "txt_prev_deprecation", "txt_comment"})
+        EXPECT_NE(p.frame()->control(name), nullptr) << name;
+    // The states editor fills the workspace's tab bar.
+    p.frame()->current()->addState(QStringLiteral("One"));
+    p.frame()->current()->addState(QStringLiteral("Two"));
+    p.frame()->switchEditor(4);
+    EXPECT_EQ(p.text->tabBar()->count(), 2);
+    EXPECT_FALSE(p.text->tabBar()->isHidden());
+    p.frame()->switchEditor(0);
+    EXPECT_TRUE(p.text->tabBar()->isHidden());
+}
+
+TEST(TextWorkspace, CommentTogglesTheLinesOfTheCursor) {
+    struct Case {
+        const char *name;
+        const char *text;
+        int anchor, position;
+        bool readOnly;
+        const char *expected;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"caret at line start", "[A]\nx = 1\n", 4, 4, false, "[A]\n;x = 1\n", 5},
+        {"caret mid line", "[A]\nx = 1\n", 6, 6, false, "[A]\n;x = 1\n", 5},
+        {"selection over two lines uncomments", ";[A]\n;x = 1\ny", 0, 8, false, "[A]\nx = 1\ny", 4},
+        {"read-only editor", "[A]\n", 0, 0, true, "[A]\n", 0},
+    };
+    Program p;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.showDefinitions(QString::fromUtf8(c.text));
+        QTextCursor cursor = p.editor()->textCursor();
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        p.editor()->setTextCursor(cursor);
+        p.editor()->setReadOnly(c.readOnly);
+        p.action("txt_comment")->trigger();
+        p.editor()->setReadOnly(false);
+        EXPECT_EQ(p.plain().toStdString(), c.expected);
+        EXPECT_EQ(p.position(), c.cursor);
+        EXPECT_FALSE(p.editor()->textCursor().hasSelection());
+    }
+}
+
+// Problems recorded by hand on the lines of a document without a language:
+//   line 0 "aaaa bbbb cccc"  error 5-9, deprecation 10-14
+//   line 1 "dddd"            none
+//   line 2 "eeee ffff"       error 0-4, error 5-9
+TEST(TextWorkspace, NavigatesErrorsAndDeprecations) {
+    Program p;
+    QSyntaxTextEditor doc(nullptr, QProjectFileType::DefFile, false, 0, false);
+    doc.setProcessor(QSyntaxProcessor::NoLanguage);
+    doc.document()->setPlainText(QStringLiteral("aaaa bbbb cccc\ndddd\neeee ffff"));
+    QApplication::processEvents();
+    auto mark = [&](int line, QVector<QTextProblem> problems) {
+        auto *data = new QTextEditorBlockData;
+        data->problems = problems;
+        doc.document()->findBlockByNumber(line).setUserData(data);
+    };
+    mark(0, {{QTextProblem::Error, 5, 9, "e1"}, {QTextProblem::Warning, 10, 14, "d1"}});
+    mark(2, {{QTextProblem::Error, 0, 4, "e2"},
+             {QTextProblem::Error, 5, 9, "e3"},
+             {QTextProblem::Notice, 0, 1, "n"}});
+    p.frame()->switchEditor(0);
+    p.text->setDocument(&doc);
+
+    struct Case {
+        const char *name;
+        const char *command;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {"next error from the start", "txt_next_error", 0, 5},
+        {"next error on its start column skips it", "txt_next_error", 5, 20},
+        {"next error in a later line", "txt_next_error", 12, 20},
+        {"next error at the last one stays", "txt_next_error", 25, 25},
+        {"next deprecation", "txt_next_deprecation", 0, 10},
+        {"next deprecation after the last stays", "txt_next_deprecation", 11, 11},
+        {"previous error beyond the end column", "txt_prev_error", 10, 5},
+        {"previous error right after the marked text goes earlier", "txt_prev_error", 29, 20},
+        {"previous error inside the marked text goes earlier", "txt_prev_error", 26, 20},
+        {"previous error from a later line", "txt_prev_error", 16, 5},
+        {"previous error before the first stays", "txt_prev_error", 3, 3},
+        {"previous deprecation from the last line", "txt_prev_deprecation", 27, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextCursor cursor(doc.document());
+        cursor.setPosition(c.from);
+        p.editor()->setTextCursor(cursor);
+        p.action(c.command)->trigger();
+        EXPECT_EQ(p.position(), c.to);
+    }
+
+    // Without problems of the kind the selection stays.
+    QTextCursor selection(doc.document());
+    selection.setPosition(15);
+    selection.setPosition(19, QTextCursor::KeepAnchor);
+    p.editor()->setTextCursor(selection);
+    p.action("txt_next_deprecation")->trigger();
+    EXPECT_EQ(p.editor()->textCursor().selectedText(), QStringLiteral("dddd"));
+    p.text->setDocument(nullptr);
+}
+
+// The problem list is the shown document's messages; choosing one puts the
+// cursor on its line and column.
+TEST(TextWorkspace, ProblemListMovesTheCursorToTheProblem) {
+    Program p;
+    QSyntaxTextEditor *state = p.frame()->current()->addState(QStringLiteral("kit.cns"));
+    QTextCursor(state->document())
+        .insertText(QStringLiteral("[Statedef 0]\ntype = S\n\n[State 0, Odd]\ntype = Unheard\n"));
+    state->updateHierarchy();
+    p.frame()->switchEditor(4);
+    QComboBox *box = p.text->problemBox();
+    ASSERT_GT(box->count(), 0);
+    const QMessage problem = state->messages.message(0);
+    ASSERT_GT(problem.line, 0);
+    p.text->errorActivated(0);
+    EXPECT_EQ(p.editor()->textCursor().blockNumber(), problem.line);
+    EXPECT_EQ(p.editor()->textCursor().positionInBlock(), qMax(0, int(problem.position)));
+    // Without a document the list is empty and choosing does nothing.
+    p.text->setDocument(nullptr);
+    EXPECT_EQ(box->count(), 0);
+    p.text->errorActivated(0);
+}
+
+TEST(TextWorkspace, GoesToALine) {
+    struct Case {
+        const char *name;
+        int number; // 0: cancelled
+        QList<QUserPrompt::Button> answers;
+        int line;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"inside the document", 3, {}, 2, false},
+        {"one past the end, Yes", 6, {QUserPrompt::Yes}, 4, true},
+        {"one past the end, No", 6, {QUserPrompt::No}, 1, true},
+        {"cancelled", 0, {}, 1, false},
+    };
+    Program p;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.showDefinitions(QStringLiteral("a\nb\nc\nd\ne"), 2);
+        p.prompt.boxes.clear();
+        p.prompt.answers = c.answers;
+        int preset = -1;
+        whenModal<GtoToDlg>([&](GtoToDlg *d) {
+            preset = d->value();
+            if (!c.number) return d->reject();
+            d->spinBox->setValue(c.number);
+            d->accept();
+        });
+        p.action("txt_goto")->trigger();
+        EXPECT_EQ(preset, 2);
+        EXPECT_EQ(p.editor()->textCursor().blockNumber(), c.line);
+        ASSERT_EQ(p.prompt.boxes.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(p.prompt.boxes[0].text,
+                      QStringLiteral("Invalid line! Do you want go to the last line?"));
+            EXPECT_EQ(p.prompt.boxes[0].defaultButton, QUserPrompt::Yes);
+        }
+    }
+}
+
+TEST(TextWorkspace, InsertsSnippetsAtTheCursorMarker) {
+    Program p([](const QString &folder) {
+        const QString snippets = folder + "/snippets/";
+        writeFile(snippets + "a_once.xml",
+                  "<snippet><code>\n  [State CURSOR]\n\ttype = Null\n</code></snippet>");
+        writeFile(snippets + "b_twice.xml", "<snippet><code>x = CURSOR + CURSOR</code></snippet>");
+        writeFile(snippets + "c_none.xml", "<snippet><code>\nvalue = 1\n</code></snippet>");
+        writeFile(snippets + "d_other.xml", "<notes><code>not a snippet</code></notes>");
+    });
+    QComboBox *box = p.text->snippetBox();
+    ASSERT_EQ(box->count(), 4);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("a_once"));
+
+    struct Case {
+        const char *name;
+        int row;
+        const char *text;
+        int anchor, position;
+        const char *expected;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"one marker", 0, "ab", 1, 1, "a[State ]\ntype = Null\nb", 8},
+        {"two markers: the first one", 1, "", 0, 0, "x =  + \n", 4},
+        {"no marker: after the code", 2, "ab", 1, 1, "avalue = 1\nb", 11},
+        {"a selection is replaced", 2, "abcd", 1, 3, "avalue = 1\nd", 11},
+        {"not a snippet", 3, "ab", 1, 1, "ab", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.showDefinitions(QString::fromUtf8(c.text));
+        QTextCursor cursor = p.editor()->textCursor();
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        p.editor()->setTextCursor(cursor);
+        box->setCurrentIndex(c.row);
+        p.action("code_snippet_insert")->trigger();
+        EXPECT_EQ(p.plain().toStdString(), c.expected);
+        EXPECT_EQ(p.position(), c.cursor);
+    }
+
+    // A read-only editor takes nothing.
+    p.showDefinitions(QStringLiteral("ab"), 1);
+    p.editor()->setReadOnly(true);
+    p.text->snipActivated(2);
+    EXPECT_EQ(p.plain().toStdString(), "ab");
+    p.editor()->setReadOnly(false);
+
+    // New code snippet opens the snippet editor on the selected text.
+    QTextCursor selection = p.editor()->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(2, QTextCursor::KeepAnchor);
+    p.editor()->setTextCursor(selection);
+    QString code;
+    whenModal<SnipDlg>([&](SnipDlg *d) {
+        code = d->codeEditor()->toPlainText();
+        d->reject();
+    });
+    p.action("code_snippet_new")->trigger();
+    EXPECT_EQ(code, QStringLiteral("ab"));
+}
+
+TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
+    Program p([](const QString &folder) {
+        writeFile(folder + "/sctrls/Jump.sctrl", "[State 0, Jump]\ntype = VelSet\n");
+        writeFile(folder + "/sctrls/jump.SCTRL", "not listed");
+        writeFile(folder + "/sctrls/Walk.sctrl.bak", "not listed");
+        QDir().mkpath(folder + "/sctrls/Folder.sctrl");
+    });
+    const QString folder = p.setup.folder + "/sctrls";
+    QListView *list = p.text->templateList();
+    auto names = [&] {
+        QStringList all;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            all << list->model()->index(i, 0).data().toString();
+        return all;
+    };
+    auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    };
+    p.window->show();
+    p.frame()->current()->addState(QStringLiteral("One"));
+    p.frame()->switchEditor(4);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(names(), QStringList({"Jump"}));
+
+    // New: the dialog starts with the two lines, OK, then the file's name.
+    QString shown;
+    whenModal<SCtrlEdit>([&](SCtrlEdit *d) {
+        shown = d->editor->toPlainText();
+        d->editor->setPlainText(QStringLiteral("[State 0, Hit]\ntype = HitDef"));
+        QTest::mouseClick(d->findChild<QPushButton *>("pushButton_2"), Qt::LeftButton);
+        whenModal<QFileDialog>([&](QFileDialog *f) {
+            f->selectFile(folder + "/Hit.sctrl");
+            QMetaObject::invokeMethod(f, "accept", Qt::QueuedConnection);
+        });
+    });
+    p.action("st_sctrl_new")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("[State ]\ntype = "));
+    EXPECT_EQ(readFile(folder + "/Hit.sctrl"), QByteArray("[State 0, Hit]\ntype = HitDef"));
+    EXPECT_EQ(names(), QStringList({"Hit", "Jump"}));
+
+    // Edit the clicked one; Cancel writes nothing.
+    clickRow(1);
+    whenModal<SCtrlEdit>([&](SCtrlEdit *d) {
+        shown = d->editor->toPlainText();
+        d->editor->setPlainText(QStringLiteral("[State 0, Jump]\ntype = PosAdd"));
+        QTest::mouseClick(d->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+    });
+    p.action("st_sctrl_edit")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("[State 0, Jump]\ntype = VelSet\n"));
+    EXPECT_EQ(readFile(folder + "/Jump.sctrl"), QByteArray("[State 0, Jump]\ntype = VelSet\n"));
+    whenModal<SCtrlEdit>([&](SCtrlEdit *d) {
+        d->editor->setPlainText(QStringLiteral("[State 0, Jump]\ntype = PosAdd"));
+        QTest::mouseClick(d->findChild<QPushButton *>("pushButton_2"), Qt::LeftButton);
+    });
+    p.action("st_sctrl_edit")->trigger();
+    EXPECT_EQ(readFile(folder + "/Jump.sctrl"), QByteArray("[State 0, Jump]\ntype = PosAdd"));
+
+    // A double click inserts it at the cursor.
+    QSyntaxTextEditor *state = p.frame()->current()->states(0);
+    p.editor()->setTextCursor(QTextCursor(state->document()));
+    p.text->insertSCtrl(list->model()->index(1, 0));
+    EXPECT_EQ(p.plain(), QStringLiteral("[State 0, Jump]\ntype = PosAdd"));
+
+    // Delete asks while confirm_delete is on: No keeps it, Yes removes it.
+    clickRow(0);
+    tarkoModel()->settings["confirm_delete"] = true;
+    p.prompt.answers = {QUserPrompt::No};
+    p.action("st_sctrl_delete")->trigger();
+    EXPECT_TRUE(QFile::exists(folder + "/Hit.sctrl"));
+    ASSERT_EQ(p.prompt.boxes.size(), 1);
+    EXPECT_EQ(p.prompt.boxes[0].text, QStringLiteral("Do you really want to delete the state controller?"));
+    EXPECT_EQ(p.prompt.boxes[0].defaultButton, QUserPrompt::Yes);
+    p.prompt.answers = {QUserPrompt::Yes};
+    p.action("st_sctrl_delete")->trigger();
+    EXPECT_FALSE(QFile::exists(folder + "/Hit.sctrl"));
+    EXPECT_EQ(names(), QStringList({"Jump"}));
+    // The rescan forgot the deleted row: a second Delete does not take the
+    // template that moved into its place.
+    tarkoModel()->settings["confirm_delete"] = false;
+    p.action("st_sctrl_delete")->trigger();
+    EXPECT_TRUE(QFile::exists(folder + "/Jump.sctrl"));
+    // Without the question the clicked one goes at once.
+    clickRow(0);
+    p.action("st_sctrl_delete")->trigger();
+    EXPECT_FALSE(QFile::exists(folder + "/Jump.sctrl"));
+    EXPECT_EQ(p.prompt.boxes.size(), 2);
+    EXPECT_TRUE(names().isEmpty());
+}
+
+TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
+    tarkoModel()->settings["show_text_bar"] = false;
+    Program p;
+    p.window->show();
+    p.frame()->switchEditor(0);
+    QAction *list = p.action("view_sctrl_list");
+    QAction *bar = p.action("view_text_bar");
+    list->setChecked(false);
+    EXPECT_FALSE(p.text->templateList()->isVisible());
+    list->setChecked(true);
+    EXPECT_FALSE(p.text->templateList()->isVisible()); // definitions: no list
+    EXPECT_FALSE(p.text->textBar()->isVisible());
+    bar->setChecked(true);
+    EXPECT_TRUE(p.text->textBar()->isVisible());
+    p.frame()->switchEditor(3);
+    EXPECT_TRUE(p.text->templateList()->isVisible());
+    EXPECT_TRUE(p.text->templateBar()->isVisible());
+    list->setChecked(false);
+    EXPECT_FALSE(p.text->templateList()->isVisible());
+    // The check states go into the settings when the window closes.
+    p.window.reset();
+    EXPECT_FALSE(tarkoModel()->settings["show_sctrl_list"].toBool());
+    EXPECT_TRUE(tarkoModel()->settings["show_text_bar"].toBool());
+}
+
+TEST(TextWorkspace, ApplyConfigRehighlightsTheOpenDocuments) {
+    Program p;
+    QSyntaxTextEditor *defs = p.showDefinitions(QStringLiteral("; a comment\n[Info]\n"));
+    QSyntaxTextEditor *state = p.frame()->current()->addState(QStringLiteral("One"));
+    state->document()->setPlainText(QStringLiteral("; another\n"));
+    QApplication::processEvents();
+    auto commentColour = [](QSyntaxTextEditor *doc) {
+        const QVector<QTextLayout::FormatRange> formats = doc->document()->firstBlock().layout()->formats();
+        return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+    };
+    QColorsetManager::instance()->colors["comment"].color = QColor(200, 10, 20);
+    tarkoModel()->settings["font_name"] = QStringLiteral("DejaVu Sans Mono");
+    tarkoModel()->settings["font_size"] = 13;
+    ASSERT_NE(commentColour(defs), QColor(200, 10, 20));
+    p.text->applyConfig();
+    EXPECT_EQ(commentColour(defs), QColor(200, 10, 20));
+    EXPECT_EQ(commentColour(state), QColor(200, 10, 20));
+    EXPECT_EQ(defs->document()->defaultFont().pointSize(), 13);
+    EXPECT_EQ(state->document()->defaultFont().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(textFormatSet()->font().fixedPitch());
+}
+
+TEST(TextWorkspace, StatusClickReloadsWithAnotherCodePage) {
+    Program p;
+    const QString path = p.setup.folder + "/kit.def";
+    writeFile(path, "[Info]\nname = \"Kit\"\n");
+    const int latin1 = codecIndex("ISO-8859-1");
+    ASSERT_GT(latin1, 0);
+    struct Case {
+        const char *name;
+        bool saved;
+        QUserPrompt::Button answer;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"Yes reloads the file", true, QUserPrompt::Yes, true},
+        {"No only changes the code page", true, QUserPrompt::No, false},
+        {"a document never saved is not asked about", false, QUserPrompt::Yes, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSyntaxTextEditor *doc = p.frame()->current()->definitions();
+        if (c.saved) {
+            ASSERT_TRUE(doc->fromFile(path, 0, false));
+        } else {
+            doc->clear();
+        }
+        p.showDefinitions(QStringLiteral("edited"));
+        p.prompt.boxes.clear();
+        p.prompt.answers = {c.answer};
+        int preset = -1;
+        whenModal<EncDlg>([&](EncDlg *d) {
+            preset = d->codePage();
+            d->findChild<QComboBox *>("codePage")->setCurrentIndex(latin1);
+            d->accept();
+        });
+        emit p.frame()->statusLabel(2)->clicked();
+        EXPECT_GE(preset, 0);
+        EXPECT_EQ(doc->codePage(), latin1);
+        EXPECT_EQ(p.prompt.boxes.size(), c.saved ? 1 : 0);
+        EXPECT_EQ(doc->toPlainText(),
+                  c.reloaded ? QStringLiteral("[Info]\nname = \"Kit\"\n") : QStringLiteral("edited"));
+        if (c.saved) {
+            EXPECT_EQ(doc->fileName(), QFileInfo(path).absoluteFilePath());
+        }
+    }
+}
+
+TEST(TextEditorOptions, FollowTheSettingsAndTheColourSet) {
+    ProgramSetup setup;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    QColorsetManager *sets = QColorsetManager::instance();
+    sets->colors.clear();
+    sets->colors["line"].color = QColor(1, 2, 3);
+    sets->colors["paren"] = QColorsetColor{QColor(9, 8, 7), true, true};
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        for (const char *key : {"code_line_numbers", "code_highlight_line", "code_highlight_blocks",
+                                "code_folding_markers", "code_paren_matching"})
+            s[key] = on;
+        QTextEditor editor;
+        applyTextEditorOptions(&editor);
+        EXPECT_EQ(editor.lineNumbers, on);
+        EXPECT_EQ(editor.highlightLine, on);
+        EXPECT_EQ(editor.highlightBlocks, on);
+        EXPECT_EQ(editor.foldingMarkers, on);
+        EXPECT_EQ(editor.parenMatching, on);
+        EXPECT_EQ(editor.lineColor, QColor(1, 2, 3));
+        EXPECT_EQ(editor.parenFormat.foreground().color(), QColor(9, 8, 7));
+        EXPECT_EQ(editor.parenFormat.fontWeight(), 75);
+        EXPECT_TRUE(editor.parenFormat.fontItalic());
+        // Roles the set lacks join it as black.
+        EXPECT_EQ(editor.blockColor, QColor(Qt::black));
+        EXPECT_EQ(editor.parenRangeFormat.background().color(), QColor(Qt::black));
+        EXPECT_TRUE(sets->colors.contains("block_range"));
+        EXPECT_TRUE(sets->colors.contains("paren_range"));
+    }
+}
+
+// The program's window with the states editor current: the tab bar of the
+// state files, the text bar with the snippets and the problems, the template
+// list and the code editor, against the picture looked at when it was made
+// (TK_UPDATE_GOLDEN=1 makes it anew).
+TEST(TextWorkspace, MatchesTheGolden) {
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    Program p([&](const QString &folder) {
+        s["show_left_panel"] = true;
+        s["show_right_panel"] = true;
+        s["show_text_bar"] = true;
+        s["show_sctrl_list"] = true;
+        s["window_left"] = 0;
+        s["window_top"] = 0;
+        s["window_width"] = 820;
+        s["window_height"] = 560;
+        writeFile(folder + "/snippets/Hit definition.xml", "<snippet><code>[State CURSOR]</code></snippet>");
+        writeFile(folder + "/sctrls/ChangeState.sctrl", "[State ]\ntype = ChangeState\n");
+        writeFile(folder + "/sctrls/VelSet.sctrl", "[State ]\ntype = VelSet\n");
+    });
+    p.window->show();
+    QProject *project = p.frame()->current();
+    QSyntaxTextEditor *kit = project->addState(QStringLiteral("kit.cns"));
+    QTextCursor(kit->document())
+        .insertText(QStringLiteral("; Standing\n[Statedef 0]\ntype = S\nphysics = S\n\n"
+                                   "[State 0, Turn]\ntype = Turn\ntrigger1 = Time = 0\n\n"
+                                   "[State 0, Odd]\ntype = Unheard\n"));
+    kit->document()->setModified(false);
+    kit->updateHierarchy();
+    project->addState(QStringLiteral("moves.st"));
+    p.frame()->switchEditor(4);
+    p.frame()->retranslate();
+    QApplication::processEvents();
+    EXPECT_EQ(p.text->tabBar()->count(), 2);
+    EXPECT_TRUE(p.text->textBar()->isVisible());
+    EXPECT_TRUE(p.text->templateList()->isVisible());
+    EXPECT_TRUE(p.prompt.boxes.isEmpty());
+
+    const QImage actual = p.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/text_workspace.png");
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) ASSERT_TRUE(actual.save(golden));
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
+    if (actual != expected) {
+        actual.save(QStringLiteral("text_workspace.actual.png"));
+        FAIL() << "the window differs from " << golden.toStdString() << "; see "
+               << QDir::current().filePath(QStringLiteral("text_workspace.actual.png")).toStdString();
+    }
+}
