@@ -486,11 +486,6 @@ void QStatesEditor::varList(bool on) {
     if (QSyntaxHierarchy *outline = outlineOf(current)) outline->setMode(on ? 1 : 0);
 }
 
-void QStatesEditor::offsetViewer() {
-    const auto &show = QInterface::parts().offsetViewer;
-    if (show && project_) show(mainWindow(), project_);
-}
-
 void QStatesEditor::navigateTo(int fileIndex, int index, int line) {
     if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) tabs->setCurrentIndex(fileIndex);
     QTextFileEditor::navigateTo(fileIndex, index, line);

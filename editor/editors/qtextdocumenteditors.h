@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qprojectfile.h"
 
@@ -152,10 +154,25 @@ class QStatesEditorData : public QObject {
     static QStatesEditorData *of(QProject *project);
 };
 
+class QPlainTextEdit;
+
+// The authoring dialogs the program above this library supplies to the states
+// editor; a tool not installed does nothing.
+struct QStatesEditorTools {
+    // Runs the offset viewer on the project, modally.
+    std::function<void(QWidget *parent, QProject *project)> offsetViewer;
+    // Runs the throw creator on the project; once it is accepted, `target`
+    // makes the states editor current and gives the code editor the throw's
+    // text goes into, at its cursor.
+    std::function<void(QWidget *parent, QProject *project, const std::function<QPlainTextEdit *()> &target)>
+        throwCreator;
+};
+
 class QStatesEditor : public QTextFileEditor {
     Q_OBJECT
   public:
     QStatesEditor();
+    static void setTools(const QStatesEditorTools &tools);
 
     int type() override { return 4; }
     const char *actionName() override { return "editor_st"; }
@@ -195,10 +212,9 @@ class QStatesEditor : public QTextFileEditor {
     void varLog();
     // Inserts the PalFX controller designed in the PalFX editor at the cursor.
     void palFXEditor();
-    // The offset viewer on the project, through the program's part.
+    // The offset viewer and the throw creator, through the dialogs the program installs.
     void offsetViewer();
-    // The throw creator is not part of the editor yet: this does nothing.
-    void throwCreator() {}
+    void throwCreator();
 
   private:
     void updateEnabled();

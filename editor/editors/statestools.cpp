@@ -23,6 +23,8 @@
 
 namespace {
 
+QStatesEditorTools installedTools;
+
 QTarkoSyntaxHierarchy *engineOutline(QSyntaxTextEditor *document) {
     QSyntaxProcessor *p = document ? document->processor() : nullptr;
     return p ? qobject_cast<QTarkoSyntaxHierarchy *>(p->hierarchy()) : nullptr;
@@ -185,4 +187,20 @@ void QStatesEditor::palFXEditor() {
             .arg(p.invert ? 1 : 0)
             .arg(p.color));
     edit->setTextCursor(cursor);
+}
+
+void QStatesEditor::setTools(const QStatesEditorTools &tools) {
+    installedTools = tools;
+}
+
+void QStatesEditor::offsetViewer() {
+    if (project_ && installedTools.offsetViewer) installedTools.offsetViewer(mainWindowOf(), project_);
+}
+
+void QStatesEditor::throwCreator() {
+    if (!project_ || !installedTools.throwCreator) return;
+    installedTools.throwCreator(mainWindowOf(), project_, [this]() -> QPlainTextEdit * {
+        makeCurrent();
+        return textEditor();
+    });
 }

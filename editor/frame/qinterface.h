@@ -93,9 +93,6 @@ struct QInterfaceParts {
     // The sprite archive version dialog, shown modally with `version`
     // preselected: the chosen version word, 0 when cancelled.
     std::function<quint32(QWidget *mainWindow, quint32 version)> spritesVersion;
-    // The offset viewer on a project, shown modally over the main window (the
-    // states editor's command); without it the command does nothing.
-    std::function<void(QWidget *mainWindow, QProject *project)> offsetViewer;
 };
 
 class QInterface : public QObject, public QPresetHost {

@@ -144,3 +144,31 @@ TEST_F(StatesTools, ThePalFXWizardInsertsTheDesignedController) {
     w.action("st_palfx")->trigger();
     EXPECT_EQ(tail(), QString());
 }
+
+TEST_F(StatesTools, TheOffsetViewerAndThrowCreatorRunTheProgramsDialogs) {
+    // without the program's dialogs the commands do nothing
+    w.action("st_offset")->trigger();
+    w.action("st_throw")->trigger();
+    EXPECT_EQ(tail(), QString());
+
+    QProject *offsetOn = nullptr;
+    bool accepted = false;
+    QStatesEditorTools tools;
+    tools.offsetViewer = [&](QWidget *, QProject *project) { offsetOn = project; };
+    tools.throwCreator = [&](QWidget *, QProject *, const std::function<QPlainTextEdit *()> &target) {
+        if (!accepted) return; // the dialog closed without Insert
+        if (QPlainTextEdit *editor = target()) editor->textCursor().insertText(QStringLiteral("; throw\n"));
+    };
+    QStatesEditor::setTools(tools);
+    w.action("st_offset")->trigger();
+    EXPECT_EQ(offsetOn, w.project());
+    w.action("st_throw")->trigger();
+    EXPECT_EQ(tail(), QString());
+    // once accepted the states editor is made current and the text goes in at its cursor
+    accepted = true;
+    w.frame->switchEditor(0);
+    w.states->throwCreator();
+    EXPECT_EQ(w.frame->currentEditorType(), 4);
+    EXPECT_EQ(tail(), QStringLiteral("; throw\n"));
+    QStatesEditor::setTools(QStatesEditorTools());
+}

@@ -28,8 +28,10 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/editors/qtextdocumenteditors.h"
 #include "editor/scripting/calculator.h"
 #include "editor/scripting/offsetdlg.h"
+#include "editor/scripting/thrwdlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
@@ -98,6 +100,8 @@ MainWindow::~MainWindow() {
     delete interface;
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
+    // the states editor's tools hold the script manager
+    QStatesEditor::setTools(QStatesEditorTools());
     delete fileWatchers;
     delete sctrls;
     delete scriptManager;
@@ -210,8 +214,20 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.runTemplate = [scripts](QProject *project, const QString &name, QString *error) {
         return runProjectTemplate(scripts, project, name, error);
     };
-    parts.offsetViewer = [](QWidget *window, QProject *project) { OffsetDlg(window, project).exec(); };
     QInterface::setParts(parts);
+
+    QStatesEditorTools stateTools;
+    stateTools.offsetViewer = [](QWidget *window, QProject *project) {
+        OffsetDlg dialog(window, project);
+        dialog.exec();
+    };
+    stateTools.throwCreator = [scripts](QWidget *window, QProject *project,
+                                        const std::function<QPlainTextEdit *()> &target) {
+        ThrwDlg dialog(window, project);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (QPlainTextEdit *editor = target()) insertThrowText(scripts, dialog.values(), editor);
+    };
+    QStatesEditor::setTools(stateTools);
 }
 
 void MainWindow::wireCommands() {
