@@ -30,6 +30,8 @@
 #include "editor/model/qmessages.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/scripting/calculator.h"
+#include "editor/scripting/exphtmldlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/shell/options.h"
@@ -414,9 +416,28 @@ TEST(MainWindow, HtmlExportIsForCharactersOnly) {
     EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Information);
     EXPECT_EQ(prompt.boxes[0].title, QInterface::uiText(38));
     EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("You can export only characters as HTML!"));
+    // A character gets the export dialog, over the window.
     window.frame()->current()->setType(QProjectType::Character);
+    QWidget *dialogParent = nullptr;
+    whenModal<ExpHtmlDlg>([&dialogParent](ExpHtmlDlg *dialog) {
+        dialogParent = dialog->parentWidget();
+        dialog->reject();
+    });
     exportHtml->trigger();
+    EXPECT_EQ(dialogParent, &window);
     EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {
+    ProgramSetup program;
+    MainWindow window;
+    window.frame()->actions()->findAction("view_calculator")->trigger();
+    auto *calculator = window.findChild<Calculator *>();
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_TRUE(calculator->isVisible());
+    QTest::keyClicks(calculator, "6*7");
+    QTest::keyClick(calculator, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(calculator->form()->line->text(), QStringLiteral("42"));
 }
 
 // Receives the URLs the program hands to the system.

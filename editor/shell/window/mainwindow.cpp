@@ -28,6 +28,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
+#include "editor/scripting/calculator.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
@@ -41,6 +42,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/scripting/qsctrlmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -78,6 +80,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
 
     scriptManager = new QScriptManager(this, folder);
     fileWatchers = new QFileWatcherManager;
+    sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
     tools = new QToolScripts(this, scriptManager, this);
     runner = new QEngineRunner(this, tarkoModel(), this);
@@ -93,6 +96,7 @@ MainWindow::~MainWindow() {
     interface = nullptr;
     tarkoModel()->save(folder + QStringLiteral("/config.xml"));
     delete fileWatchers;
+    delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
     freeParamElementPools();
@@ -164,6 +168,7 @@ void MainWindow::installParts(const MainWindowStart &start) {
     parts.findDialog = [](QWidget *window) -> QWidget * { return new FindDlgMlt(window); };
     parts.clipboardDialog = [](QWidget *window) -> QWidget * { return new ClipDlg(window); };
     parts.errorDialog = [](QWidget *window) -> QWidget * { return new ErrorDlg(window); };
+    parts.calculator = [](QWidget *window) -> QWidget * { return new Calculator(window); };
     parts.history = [](QMenu *recent, const QString &file) -> QObject * {
         auto *history = new QHistoryManager(recent, file);
         history->updateMenu();

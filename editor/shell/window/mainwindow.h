@@ -38,6 +38,8 @@ struct MainWindowStart {
     std::function<QStringList()> takePending;
 };
 
+class QSCtrlManager;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -84,6 +86,8 @@ class MainWindow : public QMainWindow {
     QString folder;
     QInterface *interface = nullptr;
     QFileWatcherManager *fileWatchers = nullptr;
+    // The state-controller templates' list.
+    QSCtrlManager *sctrls = nullptr;
     QEngineRunner *runner = nullptr;
     QProgress *runProgressDialog = nullptr;
     QToolScripts *tools = nullptr;

@@ -12,6 +12,7 @@
 
 #include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
+#include "editor/scripting/exphtmldlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -99,7 +100,8 @@ void QToolScripts::toolsExpHtml() {
                                     QUserPrompt::Ok);
         return;
     }
-    // The export dialog of a character's commands comes with the HTML export.
+    ExpHtmlDlg dialog(window, project);
+    dialog.exec();
 }
 
 void QToolScripts::helpRefDocs() {
