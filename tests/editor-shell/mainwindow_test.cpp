@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -34,12 +35,14 @@
 #include "editor/scripting/exphtmldlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/scripting/scripted.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/tarkodlg.h"
 #include "editor/shell/window/pendingeditors.h"
 #include "editor/shell/window/qtoolscripts.h"
+#include "editor/widgets/qsnippetmanager.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
@@ -426,6 +429,41 @@ TEST(MainWindow, HtmlExportIsForCharactersOnly) {
     exportHtml->trigger();
     EXPECT_EQ(dialogParent, &window);
     EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+// Tools, Script editor: the editor over the window's scripts; afterwards the
+// Tools menu lists what was saved meanwhile and the editors are rebound.
+TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    writeText(program.folder + "/scripts/tool/One.lua", "function main() end\n");
+    MainWindow window;
+    RecordingEditor *editor = replaceDefinitionsEditor(window.frame());
+    QAction *open = window.frame()->actions()->findAction(QStringLiteral("tools_script_editor"));
+    ASSERT_NE(open, nullptr);
+    QStringList listed;
+    const QString folder = program.folder;
+    QWidget *main = &window;
+    whenModal<ScriptEd>([&listed, folder, main](ScriptEd *dialog) {
+        listed = dialog->scriptListModel()->stringList();
+        EXPECT_EQ(dialog->parentWidget(), main);
+        // The toolbar's actions take their pictures from the icon set.
+        for (const char *name : {"script_new", "script_open", "script_save", "script_saveas", "script_run"})
+            EXPECT_FALSE(dialog->actionManager()->findAction(QLatin1String(name))->icon().isNull()) << name;
+        writeText(folder + "/scripts/tool/Two.lua", "function main() end\n");
+        dialog->reject();
+    });
+    open->trigger();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("One")});
+    QStringList tools;
+    for (QAction *a : window.form()->menuTools->actions())
+        tools << a->data().toString();
+    EXPECT_TRUE(tools.contains(QStringLiteral("tool/Two")));
+    EXPECT_TRUE(editor->calls.contains(QStringLiteral("setProject")));
+    EXPECT_EQ(scriptDebugDocument, nullptr);
+    ASSERT_NE(snippetManager, nullptr);
+    EXPECT_EQ(snippetManager->folder(), program.folder + QStringLiteral("/snippets"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(MainWindow, TheCalculatorIsTheInterfacesToolWindow) {

@@ -1,7 +1,8 @@
 // The shipped pm3 as a process, over a program folder and a runtime folder of
 // the test's own: the palette-editor switch, a second instance handing its
-// file to the running one, two arguments that hand nothing over, and a file
-// handed to an instance that goes away before taking it. The program runs on
+// file to the running one, two arguments that hand nothing over, a file
+// handed to an instance that goes away before taking it, and a handed file
+// opened by the running instance and kept in its history. The program runs on
 // the X display of the test run (xvfb-run).
 #include <gtest/gtest.h>
 
@@ -140,4 +141,54 @@ TEST_F(Pm3Process, AHandOffThatCannotBeWrittenIsAFailure) {
     const tkt::ToolRun run = runToEnd({document.toStdString()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Cannot write"), std::string::npos) << run.err;
+}
+
+// The hand-off from end to end: a first pm3 opens a character, a second start
+// with another character hands it over and ends; the first opens it in a tab
+// of its own and keeps it in the recent files it writes when it closes.
+TEST_F(Pm3Process, AHandedFileOpensInTheRunningInstanceAndGoesIntoItsHistory) {
+    // Closing asks nothing, so that Ctrl+Q ends the program.
+    tarkoModel()->loadDefaults();
+    tarkoModel()->settings["confirm_close"] = false;
+    ASSERT_TRUE(tarkoModel()->save(app + "/config.xml"));
+    const QString hero = here + "/hero.def", villain = here + "/villain.def";
+    for (const QString &path : {hero, villain}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Info]\nname = \"" + QFileInfo(path).baseName().toLatin1() + "\"\n\n[Files]\n");
+    }
+    QProcess *first = start({hero});
+    ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
+    // Its main window, by the process and the title, once it is there.
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                          QString::number(first->processId()), QStringLiteral("--name"),
+                          QStringLiteral("^Nemquist Pelmora$")});
+            search.waitForFinished(10000);
+            window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
+            return !window.isEmpty();
+        },
+        60000))
+        << "no window of the first instance";
+
+    const tkt::ToolRun second = runToEnd({villain.toStdString()});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    // The running instance takes the record and opens the file.
+    EXPECT_TRUE(waitFor([&] { return readAll(handoff).isEmpty(); }, 30000)) << readAll(handoff).constData();
+    QThread::msleep(2000);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
+                                                            window, QStringLiteral("ctrl+q")}),
+              0);
+    ASSERT_TRUE(first->waitForFinished(60000)) << "Ctrl+Q did not end the first instance";
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    const QByteArray history = readAll(app + "/history.xml");
+    EXPECT_TRUE(history.contains("<entry file=\"" + villain.toLocal8Bit() + "\"/>")) << history.constData();
+    EXPECT_TRUE(history.contains("<entry file=\"" + hero.toLocal8Bit() + "\"/>")) << history.constData();
 }

@@ -43,6 +43,7 @@
 #include "editor/shell/window/editorsregistry.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/scripting/qsctrlmanager.h"
+#include "editor/widgets/qsnippetmanager.h"
 
 void installProgramServices() {
     Options::setEntryDialog(editEngineEntry);
@@ -79,6 +80,7 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
         connect(languages, SIGNAL(langChanged()), this, SLOT(retranslate()));
 
     scriptManager = new QScriptManager(this, folder);
+    snippetManager = new QSnippetManager(this, folder + QStringLiteral("/snippets"));
     fileWatchers = new QFileWatcherManager;
     sctrls = new QSCtrlManager(folder + QStringLiteral("/sctrls"));
 
@@ -99,6 +101,8 @@ MainWindow::~MainWindow() {
     delete sctrls;
     delete scriptManager;
     scriptManager = nullptr;
+    delete snippetManager;
+    snippetManager = nullptr;
     freeParamElementPools();
     freeSyntaxProperties();
     QTarkoSyntaxHierarchy::freePools();
@@ -219,6 +223,7 @@ void MainWindow::wireCommands() {
     const Command commands[] = {
         {"file_run_tarko", this, SLOT(runEngine())},
         {"tools_export_html", tools, SLOT(toolsExpHtml())},
+        {"tools_script_editor", tools, SLOT(toolsScript())},
         {"ref_docs", tools, SLOT(helpRefDocs())},
     };
     for (const Command &c : commands) {
@@ -269,6 +274,7 @@ void MainWindow::runEnded() {
 void MainWindow::retranslate() {
     retranslateForm();
     if (interface) interface->retranslate();
+    if (snippetManager) snippetManager->refresh();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

@@ -14,6 +14,7 @@
 #include "editor/project/qproject.h"
 #include "editor/scripting/exphtmldlg.h"
 #include "editor/scripting/qscriptmanager.h"
+#include "editor/scripting/scripted.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -87,6 +88,15 @@ void QToolScripts::runTool(const QString &path) {
         promptCritical(tr("Tool script error"), text);
     }
     scripts->close();
+    if (QInterface *frame = QInterface::instance()) frame->rebindProject();
+}
+
+void QToolScripts::toolsScript() {
+    {
+        ScriptEd editor(window);
+        editor.exec();
+    }
+    updateToolsMenu();
     if (QInterface *frame = QInterface::instance()) frame->rebindProject();
 }
 

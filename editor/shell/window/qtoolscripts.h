@@ -1,7 +1,7 @@
 // The Tools and Help commands around the scripts: the tool scripts listed at
 // the end of the Tools menu (the scripts folder's category "tool", a submenu
 // per subfolder) and run on demand against the open projects, the HTML export
-// command's project check, and the reference documentation opened in the
+// command's project check, the script editor, and the reference documentation opened in the
 // system's browser in the interface language.
 #ifndef PM3_SHELL_WINDOW_QTOOLSCRIPTS_H
 #define PM3_SHELL_WINDOW_QTOOLSCRIPTS_H
@@ -36,6 +36,10 @@ class QToolScripts : public QObject {
     void toolActivated();
     // Characters only: other projects get an information box.
     void toolsExpHtml();
+    // The script editor, modal over the window; afterwards the tool script
+    // entries are rebuilt and the editors take the project up again (a test
+    // run may have changed it).
+    void toolsScript();
     // Opens <program folder>/docs/<language>/index.html.
     void helpRefDocs();
 
