@@ -147,11 +147,13 @@ struct AnimWindow {
     GraphicWorkspaceStandIn *graphic;
     QInterfaceEditor *others[6] = {};
     QAnimationsEditor *editor;
-    PlaceholderExtraEditor *extras[3];
+    QInterfaceExtraEditor *extras[3];
 
-    // `settings` runs on the default settings before the interface starts.
+    // `settings` runs on the default settings before the interface starts;
+    // `thumbnails`, when given, makes the side-panel editor of type 2.
     explicit AnimWindow(const QString &content = fixtureText(), const QString &definitions = QString(),
-                        const std::function<void()> &settings = {}) {
+                        const std::function<void()> &settings = {},
+                        const std::function<QInterfaceExtraEditor *()> &thumbnails = {}) {
         tarkoModel()->loadDefaults();
         if (settings) settings();
         frameLog().clear();
@@ -174,7 +176,8 @@ struct AnimWindow {
             frame->addEditor(e);
         }
         for (int t = 0; t < 3; ++t)
-            frame->addExtraEditor(extras[t] = new PlaceholderExtraEditor(t));
+            frame->addExtraEditor(extras[t] =
+                                      t == 2 && thumbnails ? thumbnails() : new PlaceholderExtraEditor(t));
         frame->init();
         frame->retranslate();
         QProject *p = project();
