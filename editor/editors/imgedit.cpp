@@ -274,8 +274,6 @@ void ImgEdit::createActions() {
                                  bool checkable = false) {
         QAction *a =
             manager->createAction(context, QLatin1String(name), id, checkable, slot ? this : nullptr, slot);
-        // the advanced palette editor is not part of this window yet
-        if (!slot) a->setEnabled(false);
         return a;
     };
     // File
@@ -328,7 +326,7 @@ void ImgEdit::createActions() {
     menuPalette->addAction(make("imgedit_palette_new", 330, SLOT(palNew())));
     menuPalette->addAction(make("imgedit_palette_open", 331, SLOT(palOpen())));
     menuPalette->addAction(make("imgedit_palette_save", 332, SLOT(palSave())));
-    menuPalette->addAction(make("imgedit_palette_edit", 333));
+    menuPalette->addAction(make("imgedit_palette_edit", 333, SLOT(palEdit())));
 
     for (int i = 0; i < 9; ++i)
         toolActions[i]->setData(i);

@@ -116,6 +116,7 @@ class ImgEdit : public QMainWindow {
     void palNew();
     void palOpen();
     void palSave();
+    void palEdit();
     void fmtChanged();
     void toolChanged(QAction *action);
     void layerChanged(const QItemSelection &selected, const QItemSelection &deselected);

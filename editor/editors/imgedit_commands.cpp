@@ -18,6 +18,7 @@
 
 #include "editor/editors/imgdialogs.h"
 #include "editor/editors/imgedit.h"
+#include "editor/editors/paleditor.h"
 #include "editor/editors/qimagecanvas.h"
 #include "editor/editors/qimagepalette.h"
 #include "editor/editors/qimagerender.h"
@@ -638,6 +639,25 @@ void ImgEdit::palOpen() {
                       tr("The palette file %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    if (askAdaptImage())
+        adaptImage(table);
+    else
+        setEditorPalette(table);
+    render->layerChanged();
+}
+
+void ImgEdit::palEdit() {
+    // The advanced palette editor over a copy of the palette and the flattened
+    // picture; its left palette comes back when the dialog is accepted.
+    QInterface *frame = QInterface::instance();
+    QProject *project = frame ? frame->project(-1) : nullptr;
+    QMap<QString, QString> noProject;
+    PalEditor dialog(this, project ? &project->pathMap() : &noProject, nullptr);
+    QRGBPal table;
+    grid->palette()->colors(&table);
+    dialog.setImage(&table, render->imageCanvas().flatten());
+    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.leftPalette(&table);
     if (askAdaptImage())
         adaptImage(table);
     else

@@ -179,7 +179,6 @@ class QSpritesEditor : public QInterfaceEditor {
     int currentIndex() const;
     void align(spriteedits::Align how);
     void moveAxis(int dx, int dy);
-    void notBuiltYet(unsigned textId);
     void writeArchive(const QString &file, quint32 version);
     // Stores the chosen file's folder as the project's and the settings' spr_path.
     void rememberFolder(const QString &file);

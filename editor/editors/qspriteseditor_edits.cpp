@@ -69,13 +69,6 @@ static void rememberSpriteFolder(QProject *project, const QString &file) {
     if (project) project->setLastPath(QStringLiteral("spr_path"), folder);
 }
 
-void QSpritesEditor::notBuiltYet(unsigned textId) {
-    // Sprite files, exports and imports come with their own commands; until
-    // then the action says so.
-    QUserPrompt::current()->ask(QUserPrompt::Information, QInterface::uiText(textId),
-                                tr("This command is not built yet."), QUserPrompt::Ok, QUserPrompt::Ok);
-}
-
 QString QSpritesEditor::askArchiveFile(const QString &caption, bool save) {
     const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
     const QString filter = QStringLiteral("Sprites (*.sff)");

@@ -28,6 +28,8 @@
 #include <QUrl>
 
 #include "editor/editors/qorganizereditor.h"
+#include "editor/editors/qpaletteseditor.h"
+#include "editor/editors/qthumbnailseditor.h"
 #include "editor/editors/shareddialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qdefinitions.h"
@@ -43,7 +45,7 @@
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/tarkodlg.h"
-#include "editor/shell/window/pendingeditors.h"
+#include "tests/editor-shell/standineditors.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "tests/editor-common/modaldriver.h"
@@ -141,24 +143,19 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     EXPECT_EQ(ui->actions->minimumWidth(), 160);
     EXPECT_EQ(ui->actions->maximumWidth(), 160);
     EXPECT_EQ(ui->actList->model(), window.frame()->actions()->contextList());
-    // Every editor kind is registered; the ones not built yet say so.
+    // Every editor kind is registered with its own editor.
     for (int type = 0; type < 6; ++type) {
         SCOPED_TRACE(type);
         ASSERT_NE(window.frame()->editor(type), nullptr);
         EXPECT_EQ(window.frame()->editor(type)->type(), type);
-        if (!dynamic_cast<PendingEditor *>(window.frame()->editor(type))) continue;
-        QWidget *page = window.frame()->panelPage(window.frame()->editor(type)->panelKey(), false);
-        ASSERT_NE(page, nullptr);
-        auto *label = page->findChild<QLabel *>(QStringLiteral("notBuilt"));
-        const bool built = type == 0 || type == 3 || type == 4;
-        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(window.frame()->editor(type)) != nullptr, built);
-        if (built) continue;
-        ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->text().endsWith(QStringLiteral("not built yet")));
+        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(window.frame()->editor(type)) != nullptr,
+                  type == 0 || type == 3 || type == 4);
     }
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(type), nullptr);
     EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(0)), nullptr);
+    EXPECT_NE(dynamic_cast<QPalettesEditor *>(window.frame()->extraEditor(1)), nullptr);
+    EXPECT_NE(dynamic_cast<QThumbnailsEditor *>(window.frame()->extraEditor(2)), nullptr);
 }
 
 // Marks every text of the main window's context as translated.

@@ -18,11 +18,14 @@
 
 #include "editor/editors/imgdialogs.h"
 #include "editor/editors/imgedit.h"
+#include "editor/editors/paleditor.h"
+#include "editor/editors/qimagewidget.h"
 #include "editor/editors/qimagerender.h"
 #include "editor/editors/qpalettewidget.h"
 #include "editor/editors/rangedialogs.h"
 #include "editor/editors/shareddialogs.h"
 #include "editor/model/pcximage.h"
+#include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -560,6 +563,59 @@ TEST(ImageDocument, AdaptingToAPaletteIsOneUndoStep) {
     d.window.editRedo();
     EXPECT_EQ(rowsOf(d.layer(1)->image()), "0 7 9");
     EXPECT_EQ(d.color(9), file[9]);
+}
+
+// Palette, Edit: the advanced palette editor gets the palette and the picture;
+// its left palette comes back only when it is accepted, adapting the picture
+// to it in one undo step when the user says so.
+TEST(ImageDocument, ThePaletteEditorWorksOnTheImagesPalette) {
+    struct Case {
+        const char *name;
+        bool accept;
+        QUserPrompt::Button adapt;
+        const char *pixels;
+        int steps;
+        bool paletteChanged;
+    } cases[] = {
+        {"closed", false, QUserPrompt::Yes, "0 1 2", 0, false},
+        {"kept, picture left", true, QUserPrompt::No, "0 1 2", 0, true},
+        {"kept and adapted", true, QUserPrompt::Yes, "0 7 9", 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        d.indexed(QSize(3, 1), 0);
+        for (int x = 0; x < 3; ++x)
+            d.layer(0)->image().scanLine(0)[x] = uchar(x);
+        QRGBPal old;
+        d.window.paletteGrid()->palette()->colors(&old);
+        QAction *edit = d.window.actions()->findAction(QStringLiteral("imgedit_palette_edit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isEnabled());
+        d.prompt.answers = {c.adapt};
+        QRGBPal shown;
+        QSize picture;
+        whenModal<PalEditor>([&](PalEditor *dialog) {
+            dialog->leftPalette(&shown);
+            picture = dialog->leftImage()->image().size();
+            // entry 7 the grey 16 and entry 9 the grey 32, the rest far from them
+            for (int i = 1; i < 256; ++i)
+                dialog->leftGrid()->palette()->setColor(quint8(i), QRGBAColor(200, 100, quint8(i), 255));
+            dialog->leftGrid()->palette()->setColor(7, QRGBAColor(16, 16, 16));
+            dialog->leftGrid()->palette()->setColor(9, QRGBAColor(32, 32, 32));
+            if (c.accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        edit->trigger();
+        EXPECT_EQ(std::memcmp(&shown, &old, sizeof shown), 0);
+        EXPECT_EQ(picture, QSize(3, 1));
+        EXPECT_EQ(rowsOf(d.layer(0)->image()), c.pixels);
+        EXPECT_EQ(d.canvas().undoStack().count(), c.steps);
+        EXPECT_EQ(d.color(7) == QRGBAColor(16, 16, 16), c.paletteChanged);
+        EXPECT_EQ(d.prompt.boxes.size(), c.accept ? 1 : 0);
+    }
 }
 
 TEST(ImageDocument, AnUnreadablePaletteFileIsRefusedAndChangesNothing) {

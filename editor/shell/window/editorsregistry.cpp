@@ -16,7 +16,6 @@
 #include "editor/editors/qtextdocumenteditors.h"
 #include "editor/editors/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
-#include "editor/shell/window/pendingeditors.h"
 #include "editor/shell/window/qcodeworkspace.h"
 
 namespace {

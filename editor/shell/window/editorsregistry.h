@@ -1,7 +1,5 @@
 // The workspaces, document editors and extra editors of the program, by kind:
-// the one table the main window registers with the interface. An editor kind
-// whose own editor is not built yet is registered as its stand-in (see
-// pendingeditors.h).
+// the one table the main window registers with the interface.
 #ifndef PM3_SHELL_WINDOW_EDITORSREGISTRY_H
 #define PM3_SHELL_WINDOW_EDITORSREGISTRY_H
 

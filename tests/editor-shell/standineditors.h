@@ -1,9 +1,8 @@
-// Stand-ins of the program for the workspaces and editors whose own windows
-// are not built yet. Each answers the frame with the type, names, keys, flags
-// and text ids of the editor it stands for, edits nothing, and says in the
-// window that it is not built yet on its left-panel page.
-#ifndef PM3_SHELL_WINDOW_PENDINGEDITORS_H
-#define PM3_SHELL_WINDOW_PENDINGEDITORS_H
+// A stand-in document editor for the window tests: it answers the frame with
+// the type, names, keys, flags and text ids of the editor kind it replaces,
+// edits nothing, and says on its left-panel page that it stands in.
+#ifndef PM3_TESTS_EDITOR_SHELL_STANDINEDITORS_H
+#define PM3_TESTS_EDITOR_SHELL_STANDINEDITORS_H
 
 #include "editor/frame/qinterfaceeditor.h"
 
@@ -58,21 +57,6 @@ class PendingEditor : public QInterfaceEditor {
 
   private:
     PendingEditorKind kind;
-};
-
-class PendingExtraEditor : public QInterfaceExtraEditor {
-  public:
-    explicit PendingExtraEditor(int type) : type_(type) {}
-    int type() override { return type_; }
-    const char *name() override;
-    bool isModified() override { return false; }
-    void applyConfig() override {}
-    void setProject(QProject *) override {}
-    unsigned textId() override;
-    void retranslate(QTranslationUnit *) override {}
-
-  private:
-    int type_;
 };
 
 #endif

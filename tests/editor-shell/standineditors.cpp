@@ -1,4 +1,4 @@
-#include "editor/shell/window/pendingeditors.h"
+#include "tests/editor-shell/standineditors.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -40,14 +40,4 @@ void PendingEditor::activate(bool current) {
     // The code editor shows nothing of this kind.
     if (QInterface *frame = QInterface::instance())
         if (auto *text = qobject_cast<QTextWorkspace *>(frame->workspace(0))) text->setDocument(nullptr);
-}
-
-const char *PendingExtraEditor::name() {
-    static const char *const names[3] = {"organizer", "palettes", "thumbnails"};
-    return names[type_];
-}
-
-unsigned PendingExtraEditor::textId() {
-    static const unsigned ids[3] = {245, 116, 253};
-    return ids[type_];
 }
