@@ -80,7 +80,8 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     ASSERT_TRUE(reached);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(shot.isNull());
-    shot.save(scratch + QStringLiteral("/window.png"));
+    // kept in the test program's folder (the scratch folder goes when the test passes), to be looked at
+    shot.save(QDir::current().filePath(QStringLiteral("../../editor_window.png")));
     // the definition gained exactly the typed text at its end; the rest is untouched
     EXPECT_EQ(readAll(def), defBefore + QByteArray("; typed"));
     for (const char *name : others)
