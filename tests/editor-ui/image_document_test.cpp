@@ -2,6 +2,7 @@
 // showing the current sprite, previous and next, a group as layers, saving
 // to sprites, image files, the image commands that keep the axis on the
 // content, layers, clipboard and palettes; and the faults mended in them.
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
