@@ -149,7 +149,7 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
         ASSERT_NE(window.frame()->editor(type), nullptr);
         EXPECT_EQ(window.frame()->editor(type)->type(), type);
         EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(window.frame()->editor(type)) != nullptr,
-                  type == 0 || type == 3 || type == 4);
+                  type != 1 && type != 5);
     }
     for (int type = 0; type < 3; ++type)
         EXPECT_NE(window.frame()->extraEditor(type), nullptr);
