@@ -196,9 +196,10 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
             if (shell.registered.contains(name))
                 ++controls;
             else
-                EXPECT_TRUE(editorControls.contains(name) || name.startsWith(QLatin1String("spr_")) ||
-                            name.startsWith(QLatin1String("air_")) || name.startsWith(QLatin1String("snd_")) ||
-                            name.startsWith(QLatin1String("thumb_")) || name.startsWith(QLatin1String("pal_")))
+                EXPECT_TRUE(
+                    editorControls.contains(name) || name.startsWith(QLatin1String("spr_")) ||
+                    name.startsWith(QLatin1String("air_")) || name.startsWith(QLatin1String("snd_")) ||
+                    name.startsWith(QLatin1String("thumb_")) || name.startsWith(QLatin1String("pal_")))
                     << name.toStdString();
         }
     }
