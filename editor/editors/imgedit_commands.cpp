@@ -383,6 +383,7 @@ void ImgEdit::fileSaveSprGrp() {
     // any text, then "group, number" ending the name
     static const QRegularExpression named(QStringLiteral("^.*?(\\d+)\\s*,\\s*(\\d+)$"));
     QImageLayers &layers = render->imageCanvas().layers();
+    int refused = 0;
     sprites->beginChange();
     for (int row = 0; row < layers.count(); ++row) {
         const QImageLayer *l = layers.layer(row);
@@ -391,7 +392,10 @@ void ImgEdit::fileSaveSprGrp() {
         bool okGroup = false, okNumber = false;
         const uint group = m.captured(1).toUInt(&okGroup), number = m.captured(2).toUInt(&okNumber);
         // an archive numbers its sprites with 16 bits
-        if (!okGroup || !okNumber || group > 65535 || number > 65535) continue;
+        if (!okGroup || !okNumber || group > 65535 || number > 65535) {
+            ++refused;
+            continue;
+        }
         QImage image = l->image();
         if (image.format() == QImage::Format_Indexed8) image.setColorTable(table);
         QSprite *s;
@@ -406,6 +410,10 @@ void ImgEdit::fileSaveSprGrp() {
         s->setImage(image, QSpriteShareMode::Share, false, QSpritePaletteMode::OwnPalette, QSubItem());
     }
     sprites->endChange();
+    if (refused)
+        promptWarning(
+            tr("Save layers as sprites"),
+            tr("%n layer(s) not stored: a group or a number is larger than 65535.", nullptr, refused));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "editor/editors/palfxdlg.h"
+#include "editor/editors/qimagewidget.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -101,38 +102,6 @@ QVariant QPalFXModel::data(const QModelIndex &index, int role) const {
 
 // ---------------------------------------------------------------------------
 
-PalFXPreview::PalFXPreview(QWidget *parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAutoFillBackground(false);
-}
-
-void PalFXPreview::setImage(const QImage &image) {
-    source = image;
-    display = image;
-    setZoom(factor);
-}
-
-void PalFXPreview::setPalette(const QRGBPal *colors) {
-    if (source.isNull() || display.format() != QImage::Format_Indexed8) return;
-    QVector<QRgb> table;
-    palToColorTable(colors, table);
-    display.setColorTable(table);
-    update();
-}
-
-void PalFXPreview::setZoom(float zoom) {
-    factor = zoom;
-    setGeometry(x(), y(), int(source.width() * zoom), int(source.height() * zoom));
-}
-
-void PalFXPreview::paintEvent(QPaintEvent *) {
-    if (display.isNull()) return;
-    QPainter p(this);
-    p.drawImage(QRect(0, 0, width(), height()), display);
-}
-
-// ---------------------------------------------------------------------------
-
 PalFXDlg::PalFXDlg(QWidget *parent, QSprites *sprites, const QString &templates)
     : QDialog(parent), sprites(sprites), folder(templates) {
     timer.setSingleShot(false);
@@ -142,7 +111,7 @@ PalFXDlg::PalFXDlg(QWidget *parent, QSprites *sprites, const QString &templates)
 
     model = new QPalFXModel(this->templates, folder);
     this->templates->setModel(model);
-    view = new PalFXPreview(box);
+    view = new QImageWidget(box);
     box->setWidget(view);
 
     connect(this->templates, &QListView::doubleClicked, this, &PalFXDlg::templClick);

@@ -53,28 +53,7 @@ struct PalFXParams {
 // The palette of tick `time` of the effect over the source palette (alpha kept).
 void palFXApply(const QRGBPal &source, const PalFXParams &params, int time, QRGBPal *out);
 
-// The preview: the picture scaled by the zoom, painted with a colour table
-// that may differ from its own.
-class PalFXPreview : public QWidget {
-    Q_OBJECT
-  public:
-    explicit PalFXPreview(QWidget *parent);
-    void setImage(const QImage &image);
-    // Indexed pictures only: the 256 colours are shown instead of its own.
-    void setPalette(const QRGBPal *colors);
-    void setZoom(float zoom);
-    float zoom() const { return factor; }
-    // What is shown, with the colour table it shows.
-    QImage image() const { return display; }
-
-  protected:
-    void paintEvent(QPaintEvent *event) override;
-
-  private:
-    QImage source;
-    QImage display;
-    float factor = 1.0f;
-};
+class QImageWidget;
 
 class PalFXDlg : public QDialog {
     Q_OBJECT
@@ -85,7 +64,7 @@ class PalFXDlg : public QDialog {
     PalFXParams params() const { return values; }
     int time() const { return tick; }
     QTimer *previewTimer() { return &timer; }
-    PalFXPreview *preview() const { return view; }
+    QImageWidget *preview() const { return view; }
     QPalFXModel *templateModel() const { return model; }
 
   public slots:
@@ -114,7 +93,7 @@ class PalFXDlg : public QDialog {
     QSprites *sprites;
     QString folder;
     QTimer timer;
-    PalFXPreview *view = nullptr;
+    QImageWidget *view = nullptr;
     QPalFXModel *model = nullptr;
     QRGBPal sourcePal;
     PalFXParams values;

@@ -253,6 +253,12 @@ TEST(ImageDocument, NewSpriteAndLayersAsSpritesStoreIntoTheArchiveAsOneStep) {
     d.window.imgFlipV();                                                              // axis (0, 3)
 
     d.window.fileSaveSprGrp();
+    // the layer whose number an archive cannot hold is named in one warning
+    ASSERT_EQ(d.prompt.boxes.size(), 1);
+    EXPECT_EQ(d.prompt.boxes[0].icon, QUserPrompt::Warning);
+    EXPECT_EQ(d.prompt.boxes[0].text,
+              QStringLiteral("1 layer(s) not stored: a group or a number is larger than 65535."));
+    d.prompt.boxes.clear();
     ASSERT_EQ(d.sprites.count(), 2);
     const int added = d.sprites.find(0, 12, 5);
     ASSERT_GE(added, 0);

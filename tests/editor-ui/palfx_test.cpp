@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "editor/editors/palfxdlg.h"
+#include "editor/editors/qimagewidget.h"
 #include "editor/model/qsprites.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-model/sprites_support.h"
