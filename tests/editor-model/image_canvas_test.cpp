@@ -783,8 +783,8 @@ TEST(ImageCanvasZoom, KeepsTheShorterSideAtFiftyPixelsAndAtMostTen) {
         {QSize(400, 80), 0.25, double(50.0f / 80.0f)},
         {QSize(200, 200), 3, 3},
         {QSize(200, 200), 0.25, 0.25},
-        {QSize(0, 0), 3, 3}, // no picture yet: only the ceiling
-        {QSize(0, 0), 30, 10},
+        {QSize(0, 0), 3, 1}, // no picture yet: nothing to scale, the zoom stays
+        {QSize(0, 0), 30, 1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.asked);
@@ -792,7 +792,7 @@ TEST(ImageCanvasZoom, KeepsTheShorterSideAtFiftyPixelsAndAtMostTen) {
         QSignalSpy spy(&c.canvas, &QImageCanvas::zoomChanged);
         c.canvas.setZoom(k.asked);
         EXPECT_EQ(c.canvas.zoom(), k.zoom);
-        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.count(), k.size.isEmpty() ? 0 : 1);
     }
     Canvas c(0, QSize(8, 8));
     c.canvas.setZoom(-2);

@@ -2,8 +2,9 @@
 // the test's own: the palette-editor switch, a second instance handing its
 // file to the running one, two arguments that hand nothing over, a file
 // handed to an instance that goes away before taking it, and a handed file
-// opened by the running instance and kept in its history. The program runs on
-// the X display of the test run (xvfb-run).
+// opened by the running instance and kept in its history. Each test runs the
+// program on a virtual X display of its own, so that windows of tests running
+// side by side never cover each other.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "editor/shell/startup/qsingleinstance.h"
+#include "tests/editor-common/virtualdisplay.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"
@@ -53,6 +55,10 @@ class Pm3Process : public ::testing::Test {
     void SetUp() override {
         if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         here = QString::fromStdString(tkt::ScratchDir());
+        display = std::make_unique<VirtualDisplay>(96, (here + "/xvfb.log").toStdString());
+        ASSERT_FALSE(display->name().empty()) << "no virtual X display";
+        previousDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", QByteArray::fromStdString(display->name()));
         app = here + "/app";
         layOutProgramData(app);
         // The program's folder is where its executable lies: a hard link of the built one.
@@ -70,6 +76,11 @@ class Pm3Process : public ::testing::Test {
         for (auto &p : running) {
             p->kill();
             p->waitForFinished(5000);
+        }
+        running.clear();
+        if (display) {
+            display.reset();
+            qputenv("DISPLAY", previousDisplay);
         }
     }
 
@@ -98,6 +109,8 @@ class Pm3Process : public ::testing::Test {
     }
 
     QString here, app, runtime, handoff, document;
+    std::unique_ptr<VirtualDisplay> display;
+    QByteArray previousDisplay;
     std::vector<std::unique_ptr<QProcess>> running;
 };
 
