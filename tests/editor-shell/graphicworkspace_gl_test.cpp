@@ -18,36 +18,12 @@
 #include "editor/frame/qinterface.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/editor-common/xdisplayenvironment.h"
 
 namespace {
 
-class GLDisplayEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        display = new VirtualDisplay(96, "xvfb.log");
-        if (!display->name().empty()) {
-            qputenv("DISPLAY", display->name().c_str());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            app = new QApplication(argc, argv);
-        }
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-        delete display;
-        display = nullptr;
-    }
-
-  private:
-    int argc = 1;
-    char name[16] = "editor-gl";
-    char *argv[2] = {name, nullptr};
-    VirtualDisplay *display = nullptr;
-    QApplication *app = nullptr;
-};
-
-::testing::Environment *const glEnvironment = ::testing::AddGlobalTestEnvironment(new GLDisplayEnvironment);
+::testing::Environment *const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-gl"));
 
 } // namespace
 

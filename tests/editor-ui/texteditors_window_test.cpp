@@ -16,37 +16,15 @@
 #include "editor/settings/qiconsetmanager.h"
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/editor-common/xdisplayenvironment.h"
 #include "tests/editor-project/animations_support.h"
 #include "tests/editor-ui/golden_support.h"
 #include "tests/editor-ui/texteditors_support.h"
 
 namespace {
 
-class XDisplayEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        display = new VirtualDisplay(96, "xvfb.log");
-        if (display->name().empty()) return;
-        qputenv("DISPLAY", display->name().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-        delete display;
-        display = nullptr;
-    }
-
-  private:
-    int argc = 1;
-    char name[16] = "editor-window";
-    char *argv[2] = {name, nullptr};
-    VirtualDisplay *display = nullptr;
-    QApplication *app = nullptr;
-};
-::testing::Environment *const xEnvironment = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
+::testing::Environment *const xEnvironment =
+    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-window"));
 ::testing::Environment *const documentsEnvironment =
     ::testing::AddGlobalTestEnvironment(new AnimationsEnvironment);
 

@@ -1,0 +1,42 @@
+// The application of a test program that runs on an X display of its own: a
+// virtual server started before the tests, with Qt's xcb platform, so that
+// windows are painted (and OpenGL contexts made) as a user's would be. When the
+// server cannot start, no application is made and the tests skip themselves.
+#ifndef PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
+#define PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+
+#include "tests/editor-common/virtualdisplay.h"
+
+class XDisplayEnvironment : public ::testing::Environment {
+  public:
+    // `program`: the application's name (at most 15 characters).
+    explicit XDisplayEnvironment(const char *program) { std::strncpy(name, program, sizeof name - 1); }
+    void SetUp() override {
+        display = new VirtualDisplay(96, "xvfb.log");
+        if (display->name().empty()) return;
+        qputenv("DISPLAY", display->name().c_str());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+        delete display;
+        display = nullptr;
+    }
+
+  private:
+    int argc = 1;
+    char name[16] = {};
+    char *argv[2] = {name, nullptr};
+    VirtualDisplay *display = nullptr;
+    QApplication *app = nullptr;
+};
+
+#endif
