@@ -253,11 +253,16 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
                 vals[n].f = (float)d;
                 types[n] = EXPR_FLOAT;
             } else {
-                long long v = strtoll(s, &after, 10);
+                // the digits scanned above, held at the int range
+                long long v = 0;
+                for (const char *d = s[0] == '-' ? s + 1 : s; d < p; d++)
+                    if (v <= (long long)INT_MAX + 1) v = v * 10 + (*d - '0');
+                if (s[0] == '-') v = -v;
                 if (v > INT_MAX) v = INT_MAX;
                 if (v < INT_MIN) v = INT_MIN;
                 vals[n].i = (int32_t)v;
                 types[n] = EXPR_INT;
+                after = (char *)p;
             }
             n++;
             s = after;

@@ -1279,8 +1279,11 @@ struct ExprProgram {
     int limit;        // the program runs while the stack top is below this (room for `need`)
     int need;         // ExprProg_StackNeed of the expression
     Expr self;        // the items (not owned)
-    std::vector<Node> nodes;
+    Node *nodes;      // the steps, in the same block right after this record
+    int nodeCount;
 };
+
+static_assert(sizeof(ExprProgram) % alignof(Node) == 0, "the steps follow the record");
 
 int ExprProg_StackNeed(const Expr *e) {
     if (e->count <= 0) return 0;
@@ -1289,7 +1292,7 @@ int ExprProg_StackNeed(const Expr *e) {
 }
 
 void ExprProg_Free(ExprProgram *prog) {
-    delete prog;
+    free(prog);
 }
 
 ExprProgram *ExprProg_Build(const Expr *e) {
@@ -1312,19 +1315,22 @@ ExprProgram *ExprProg_Build(const Expr *e) {
         int leafRel; // the step is an int field (node.offset) in relation leafRel to leafK, or 0
         int32_t leafK;
     };
-    ExprProgram *prog = new (std::nothrow) ExprProgram;
-    if (!prog) return nullptr;
-    prog->self = *e;
-    prog->self.program = nullptr;
-    // about one step and one known value per item: room for them at once
-    std::vector<Build> steps;
-    std::vector<Known> known;
-    steps.reserve((size_t)e->count);
-    known.reserve((size_t)e->count);
+    // The steps and the known values are worked out in scratch lists of this thread (a load
+    // builds thousands of programs); the program is one block made at the end. About one step
+    // and one known value per item.
+    thread_local std::vector<Build> steps;
+    thread_local std::vector<Known> known;
+    steps.clear();
+    known.clear();
+    try {
+        steps.reserve((size_t)e->count);
+        known.reserve((size_t)e->count);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
     auto emit = [&](NodeFn fn, int a, int b, int c) {
         Build s{};
         s.node.fn = fn;
-        s.node.self = &prog->self;
         s.a = a;
         s.b = b;
         s.c = c;
@@ -1332,10 +1338,7 @@ ExprProgram *ExprProg_Build(const Expr *e) {
         steps.push_back(s);
         return (int)steps.size() - 1;
     };
-    auto fail = [&]() -> ExprProgram * {
-        delete prog;
-        return nullptr;
-    };
+    auto fail = []() -> ExprProgram * { return nullptr; };
     const int n = e->count;
     for (int i = 0; i < n; i++) {
         const uint8_t type = e->types.items[i];
@@ -1522,10 +1525,16 @@ ExprProgram *ExprProg_Build(const Expr *e) {
     for (const Build &b : steps)
         if (!b.node.fn) return fail();
     // the steps, their operands as pointers
-    prog->nodes.resize(steps.size());
+    ExprProgram *prog = (ExprProgram *)malloc(sizeof(ExprProgram) + steps.size() * sizeof(Node));
+    if (!prog) return nullptr;
+    prog->self = *e;
+    prog->self.program = nullptr;
+    prog->nodes = (Node *)(prog + 1);
+    prog->nodeCount = (int)steps.size();
     for (size_t k = 0; k < steps.size(); k++) {
         Node &nd = prog->nodes[k];
         nd = steps[k].node;
+        nd.self = &prog->self;
         nd.a = steps[k].a >= 0 ? &prog->nodes[(size_t)steps[k].a] : nullptr;
         nd.b = steps[k].b >= 0 ? &prog->nodes[(size_t)steps[k].b] : nullptr;
         nd.c = steps[k].c >= 0 ? &prog->nodes[(size_t)steps[k].c] : nullptr;

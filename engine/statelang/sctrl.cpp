@@ -354,7 +354,9 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
 }
 
 static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
-    std::vector<TriggerLine> lines;
+    // a list of this thread's, kept from controller to controller
+    thread_local std::vector<TriggerLine> lines;
+    lines.clear();
     char key[64];
     for (const char *line = TP_FirstLine(tp); line; line = TP_NextLine(tp)) {
         // Only keys beginning with "trigger" matter here.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/records/player.h"
@@ -291,15 +292,15 @@ int LookupRedirect(const char *id) {
     static const char *const kw[] = {"parent",  "root",  "helper",    "target",
                                      "partner", "enemy", "enemynear", "playerid"};
     for (int i = 0; i < 8; i++)
-        if (!strcmp(id, kw[i])) return i + 1;
+        if (id[0] == kw[i][0] && !strcmp(id, kw[i])) return i + 1;
     return 0;
 }
 
 // The whole names by name (the first entry of a name, as a scan of kNames finds), made once: a
 // state file looks a name up for every trigger it holds.
 const TrigName *FindWholeName(const char *id) {
-    static const std::unordered_map<std::string, const TrigName *> byName = [] {
-        std::unordered_map<std::string, const TrigName *> m;
+    static const std::unordered_map<std::string_view, const TrigName *> byName = [] {
+        std::unordered_map<std::string_view, const TrigName *> m;
         m.reserve(sizeof kNames / sizeof kNames[0]);
         for (const TrigName &t : kNames)
             m.emplace(t.name, &t);

@@ -364,7 +364,7 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
         errno = why;
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // (Reads of a regular file never wait: the flag the open took is left as it is.)
     FILE *f = fdopen(fd, m);
     if (!f) close(fd);
     return f;

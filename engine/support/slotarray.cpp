@@ -9,17 +9,17 @@
 SlotArray *SlotArray_Create(int capacity, int elementSize) {
     if (capacity < 0 || elementSize < 0) return nullptr;
     if (elementSize > 0 && (size_t)capacity > ((size_t)1 << 40) / (size_t)elementSize) return nullptr;
-    SlotArray *a = (SlotArray *)calloc(1, sizeof(SlotArray));
-    if (!a) return nullptr;
+    // One block: the record, its slot records, then its elements (a state file makes thousands
+    // of small arrays). Growing moves them out into blocks of their own.
+    const size_t head = (sizeof(SlotArray) + 15) & ~(size_t)15;
+    const size_t slotBytes = (((size_t)capacity + 1) * sizeof(SlotInfo) + 15) & ~(size_t)15;
     size_t bytes = (size_t)capacity * (size_t)elementSize;
-    a->elements = (unsigned char *)calloc(bytes ? bytes : 1, 1);
-    a->slots = (SlotInfo *)calloc((size_t)capacity + 1, sizeof(SlotInfo));
-    if (!a->elements || !a->slots) {
-        free(a->elements);
-        free(a->slots);
-        free(a);
-        return nullptr;
-    }
+    unsigned char *block = (unsigned char *)calloc(1, head + slotBytes + (bytes ? bytes : 1));
+    if (!block) return nullptr;
+    SlotArray *a = (SlotArray *)block;
+    a->slots = (SlotInfo *)(block + head);
+    a->elements = block + head + slotBytes;
+    a->inBlock = 1;
     a->elementSize = elementSize;
     a->capacity = capacity;
     a->growStep = 1;
@@ -30,8 +30,10 @@ SlotArray *SlotArray_Create(int capacity, int elementSize) {
 
 void SlotArray_Free(SlotArray *array) {
     if (!array) return;
-    free(array->elements);
-    free(array->slots);
+    if (!array->inBlock) {
+        free(array->elements);
+        free(array->slots);
+    }
     free(array);
 }
 
@@ -105,10 +107,27 @@ int SlotArray_Grow(int newCapacity, SlotArray *array) {
     size_t es = (size_t)array->elementSize;
     if (es > 0 && (size_t)newCapacity > ((size_t)1 << 40) / es) return 0;
     size_t bytes = (size_t)newCapacity * es;
-    unsigned char *e = (unsigned char *)realloc(array->elements, bytes ? bytes : 1);
-    if (!e) return 0;
-    array->elements = e;
-    memset(e + (size_t)array->capacity * es, 0, (size_t)(newCapacity - array->capacity) * es);
+    if (array->inBlock) {
+        // out of the record's block into blocks of their own
+        const size_t oldBytes = (size_t)array->capacity * es;
+        unsigned char *e = (unsigned char *)malloc(bytes ? bytes : 1);
+        SlotInfo *s = (SlotInfo *)malloc(((size_t)array->capacity + 1) * sizeof(SlotInfo));
+        if (!e || !s) {
+            free(e);
+            free(s);
+            return 0;
+        }
+        if (oldBytes) memcpy(e, array->elements, oldBytes);
+        memcpy(s, array->slots, ((size_t)array->capacity + 1) * sizeof(SlotInfo));
+        array->elements = e;
+        array->slots = s;
+        array->inBlock = 0;
+    } else {
+        unsigned char *e = (unsigned char *)realloc(array->elements, bytes ? bytes : 1);
+        if (!e) return 0;
+        array->elements = e;
+    }
+    memset(array->elements + (size_t)array->capacity * es, 0, (size_t)(newCapacity - array->capacity) * es);
     SlotInfo *s = (SlotInfo *)realloc(array->slots, ((size_t)newCapacity + 1) * sizeof(SlotInfo));
     if (!s) return 0; // the element block is larger, the array is still valid at its old capacity
     array->slots = s;

@@ -34,6 +34,7 @@ struct SlotArray {
     SlotCacheEntry cache[16];
     int32_t cacheSize; // 16
     int32_t cachePos;  // newest cache entry
+    int32_t inBlock;   // 1: slots and elements lie in the record's own block (as created)
 };
 
 SlotArray *SlotArray_Create(int capacity, int elementSize);

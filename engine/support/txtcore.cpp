@@ -40,8 +40,13 @@ void TxtCore_Free(TxtLoaded *l) {
     memset(l, 0, sizeof *l);
 }
 
-int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &rules, int keepMap,
-                 int keepRaw, TxtLoaded *out) {
+namespace {
+
+// The loader over any source of pieces: next(&piece, &length) gives the next piece (length: its
+// characters up to the first terminator) or false at the end.
+template <class NextPiece>
+int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keepMap, int keepRaw,
+               TxtLoaded *out) {
     memset(out, 0, sizeof *out);
     if (sizeHint < 0) sizeHint = 0;
     if (rules.maxSource > 0 && sizeHint > rules.maxSource) return 0;
@@ -55,7 +60,6 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
     std::vector<int32_t> groups, lineMap;
     std::vector<char *> rawLines;
     std::vector<unsigned char> rawJoined;
-    std::vector<char> buf((size_t)piece + 1);
     auto fail = [&]() {
         for (char *r : rawLines)
             free(r);
@@ -64,11 +68,14 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
     };
     int64_t used = 0;
     try {
+        // About one kept line per 24 bytes of source.
+        offsets.reserve((size_t)(sizeHint / 24) + 16);
+        if (keepMap) lineMap.reserve((size_t)(sizeHint / 24) + 16);
         int32_t source = 0;
         bool prevCR = false, prevFull = false;
-        while (gets(buf.data(), piece + 1, user)) {
-            char *b = buf.data();
-            size_t len = strlen(b);
+        const char *b;
+        size_t len;
+        while (next(&b, &len)) {
             // A carriage return ends a line of a memory stream; the line feed after it belongs
             // to the same source line.
             if (rules.crlfOneLine && prevCR && len == 1 && b[0] == '\n') {
@@ -91,14 +98,13 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
             }
             const int32_t sourceIndex = source++;
 
-            char *semi = strchr(b, ';');
-            if (semi) *semi = 0;
-            len = strlen(b);
-            if (len && b[len - 1] == '\n') b[--len] = 0;
+            const char *semi = (const char *)memchr(b, ';', len);
+            if (semi) len = (size_t)(semi - b);
+            if (len && b[len - 1] == '\n') --len;
             while (len && IsBlank(b[len - 1]))
-                b[--len] = 0;
-            char *p = b;
-            while (IsBlank(*p))
+                --len;
+            const char *p = b;
+            while (len && IsBlank(*p))
                 ++p, --len;
             if (!len) continue;
 
@@ -111,8 +117,10 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
                 text = t;
                 capacity = newCap;
             }
-            memcpy(text + used, p, len + 1);
-            if (TxtCore_IsHeader(p)) groups.push_back((int32_t)offsets.size());
+            char *line = text + used;
+            memcpy(line, p, len);
+            line[len] = 0;
+            if (len > 1 && p[0] == '[' && p[len - 1] == ']') groups.push_back((int32_t)offsets.size());
             offsets.push_back(used);
             if (keepMap) lineMap.push_back(sourceIndex);
             used += (int64_t)len + 1;
@@ -152,13 +160,60 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
     return 1;
 }
 
+} // namespace
+
+int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &rules, int keepMap,
+                 int keepRaw, TxtLoaded *out) {
+    const int piece = rules.pieceSize > 0 ? rules.pieceSize : 4095;
+    std::vector<char> buf;
+    try {
+        buf.resize((size_t)piece + 1);
+    } catch (const std::bad_alloc &) {
+        memset(out, 0, sizeof *out);
+        return 0;
+    }
+    auto next = [&](const char **b, size_t *len) {
+        if (!gets(buf.data(), piece + 1, user)) return false;
+        *b = buf.data();
+        *len = strlen(buf.data());
+        return true;
+    };
+    return LoadPieces(next, sizeHint, rules, keepMap, keepRaw, out);
+}
+
+int TxtCore_LoadBlock(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
+                      int keepRaw, TxtLoaded *out) {
+    if (size < 0) size = 0;
+    if (rules.maxSource > 0 && size > rules.maxSource) {
+        memset(out, 0, sizeof *out);
+        return 0;
+    }
+    const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
+    const char *at = data, *const end = data + size;
+    const bool anyTerminator = size > 0 && memchr(data, 0, (size_t)size) != nullptr;
+    // The pieces a line reader gives: at most `piece` characters, ending after a line feed (or,
+    // with crEndsLine, a carriage return); a terminator inside a piece cuts its length there.
+    auto next = [&](const char **b, size_t *len) {
+        if (at >= end) return false;
+        size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+        const char *stop = (const char *)memchr(at, '\n', span);
+        if (crEndsLine) {
+            const char *cr = (const char *)memchr(at, '\r', stop ? (size_t)(stop - at) : span);
+            if (cr) stop = cr;
+        }
+        size_t raw = stop ? (size_t)(stop - at) + 1 : span;
+        const char *nul = anyTerminator ? (const char *)memchr(at, 0, raw) : nullptr;
+        *b = at;
+        *len = nul ? (size_t)(nul - at) : raw;
+        at += raw;
+        return true;
+    };
+    return LoadPieces(next, size, rules, keepMap, keepRaw, out);
+}
+
 bool TxtCore_IsHeader(const char *line) {
     size_t n = strlen(line);
     return n > 1 && line[0] == '[' && line[n - 1] == ']';
-}
-
-bool TxtCore_EndsGroup(const char *line, const TxtRules &rules) {
-    return rules.anyBracketEndsGroup ? line[0] == '[' : TxtCore_IsHeader(line);
 }
 
 bool TxtCore_LineHasKey(const char *line, const char *key, int n, const TxtRules &rules) {

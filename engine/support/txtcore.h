@@ -48,12 +48,19 @@ struct TxtLoaded {
 // left allocated then).
 int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &rules, int keepMap,
                  int keepRaw, TxtLoaded *out);
+// The same over a block already in memory (size bytes at data, left unchanged): its pieces are
+// the ones a line reader would give (crEndsLine: a carriage return ends a line too, as in a
+// memory stream).
+int TxtCore_LoadBlock(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
+                      int keepRaw, TxtLoaded *out);
 void TxtCore_Free(TxtLoaded *loaded);
 
 // A group header: "[...]" of two characters or more.
 bool TxtCore_IsHeader(const char *line);
 // Whether the line ends the group a walk is in.
-bool TxtCore_EndsGroup(const char *line, const TxtRules &rules);
+inline bool TxtCore_EndsGroup(const char *line, const TxtRules &rules) {
+    return rules.anyBracketEndsGroup ? line[0] == '[' : TxtCore_IsHeader(line);
+}
 // Whether the line holds the key (its first n characters, without ASCII case), followed by '=',
 // a blank or, with keyAloneMatches, the end of the line.
 bool TxtCore_LineHasKey(const char *line, const char *key, int n, const TxtRules &rules);

@@ -87,6 +87,59 @@ void FreeRaw(TxtParseRaw *raw) {
 char *GetsFromStream(char *buf, int size, void *user) {
     return Stream_Gets(buf, size, (Stream *)user);
 }
+
+const char kBom[4] = "\xEF\xBB\xBF";
+
+// Loads the rest of the stream into l, after a byte-order mark (*bom: there was one): a file is
+// read whole in one go and then split, a memory or zip stream is split where it lies; the lines
+// are those a line-by-line read gives.
+int LoadRest(Stream *stream, long startPos, long remaining, int mode, bool *bom, TxtLoaded *l) {
+    const int keepMap = mode != 0, keepRaw = mode == 2;
+    if (stream->kind == STREAM_MEMORY || stream->kind == STREAM_ZIP) {
+        const char *at = (const char *)stream->position;
+        int64_t size = stream->end - stream->position;
+        *bom = size >= 3 && memcmp(at, kBom, 3) == 0;
+        if (*bom) at += 3, size -= 3;
+        int ok = TxtCore_LoadBlock(at, size, 1, kEngineTextRules, keepMap, keepRaw, l);
+        stream->position = stream->end;
+        char end[2];
+        Stream_Gets(end, sizeof end, stream); // marks the end as a line-by-line read does
+        return ok;
+    }
+    if (stream->kind != STREAM_FILE) {
+        char mark[4];
+        if (Stream_Gets(mark, 4, stream) && strcmp(mark, kBom) == 0)
+            *bom = true;
+        else
+            Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
+        return TxtCore_Load(GetsFromStream, stream, remaining, kEngineTextRules, keepMap, keepRaw, l);
+    }
+    // A file may hold more than its size said (it grows while read): read on, up to twice the
+    // largest text taken.
+    size_t capacity = (size_t)remaining + 1, used = 0;
+    char *data = (char *)malloc(capacity);
+    if (!data) return 0;
+    for (;;) {
+        used += Stream_Read(data + used, 1, capacity - used, stream);
+        if (used < capacity) break;
+        if ((int64_t)capacity > 2 * kEngineTextRules.maxSource) {
+            free(data);
+            return 0;
+        }
+        char *grown = (char *)realloc(data, capacity * 2);
+        if (!grown) {
+            free(data);
+            return 0;
+        }
+        data = grown;
+        capacity *= 2;
+    }
+    *bom = used >= 3 && memcmp(data, kBom, 3) == 0;
+    const size_t skip = *bom ? 3 : 0;
+    int ok = TxtCore_LoadBlock(data + skip, (int64_t)(used - skip), 0, kEngineTextRules, keepMap, keepRaw, l);
+    free(data);
+    return ok;
+}
 } // namespace
 
 // ---- Key index -----------------------------------------------------------------------------
@@ -315,16 +368,10 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     };
     if (!h || !share || (mode && !raw)) return fail();
 
-    // Byte-order mark.
-    char bom[4];
-    if (Stream_Gets(bom, 4, stream) && strcmp(bom, "\xEF\xBB\xBF") == 0) {
-        if (mode) memcpy(raw->bom, bom, 4);
-    } else {
-        Stream_Seek(stream, startPos < 0 ? 0 : startPos, 0);
-    }
     TxtLoaded l;
-    if (!TxtCore_Load(GetsFromStream, stream, remaining, kEngineTextRules, mode != 0, mode == 2, &l))
-        return fail();
+    bool bom = false;
+    if (!LoadRest(stream, startPos, remaining, mode, &bom, &l)) return fail();
+    if (bom && mode) memcpy(raw->bom, kBom, sizeof kBom);
     h->lineCount = l.lineCount;
     h->lines = l.lines;
     h->groups = l.groups;

@@ -172,6 +172,11 @@ TEST(SlotArray, GrowKeepsIndicesAndZeroFills) {
     EXPECT_EQ(*(int *)SlotArray_At(a, 2), 0);
     EXPECT_EQ(SlotArray_Add(a, &v, 0, 2), 2);
     EXPECT_EQ(SlotArray_FindIndex(a, 0, 1), 1);
+    // the elements and keys added before the growth are still there
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(*(int *)SlotArray_At(a, i), 5);
+        EXPECT_EQ(SlotArray_KeyNumber(a, i), i);
+    }
 
     a->growStep = 10;
     EXPECT_EQ(SlotArray_AddGrow(a, &v, 0, 3), 3);

@@ -121,6 +121,62 @@ TEST(TextGroupCore, EachProgramsRulesReadTheSources) {
     }
 }
 
+// A block split where it lies gives what the line-by-line read of the same bytes gives (a file
+// read, or a memory stream where a carriage return ends a line): the kept lines, the groups, the
+// source line of each line, the raw lines and where a long line goes on.
+TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
+    const std::string piece(16383, 'p');
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"comments, blanks and headers", "; c\n[A]\n  a = 1 ; n\n\n\t\n[B]x\n[C]\nb=2"},
+        {"carriage returns: alone, before a line feed, at the end", "[A]\r\na=1\rb=2\r\n\r\nc=3\r"},
+        {"terminators inside lines", std::string("[A]\nk=1\0hidden\nj=2;x\0y\n\0\n\0 [B]\n", 31)},
+        {"a line of exactly one piece, then its line feed", "[A]\n" + piece + "\nk=1\n"},
+        {"a piece ending in a carriage return, then a line feed", "[A]\n" + piece.substr(1) + "\r\nk=1\n"},
+        {"a line of several pieces without a line feed", piece + piece + "tail"},
+        {"a semicolon in a header and only blanks", "[A;x]\n \t \r\n;\n"},
+        {"nothing but a line feed", "\n"},
+        {"nothing", ""},
+    };
+    for (const auto &c : cases) {
+        for (int crEnds = 0; crEnds < 2; ++crEnds) {
+            SCOPED_TRACE(std::string(c.name) + (crEnds ? " (memory)" : " (file)"));
+            Source source{c.text, crEnds != 0};
+            const Loaded want = Load(kEngineTextRules, source);
+            TxtLoaded l;
+            ASSERT_EQ(
+                TxtCore_LoadBlock(c.text.data(), (int64_t)c.text.size(), crEnds, kEngineTextRules, 1, 1, &l),
+                1);
+            Loaded got;
+            for (int32_t i = 0; i < l.lineCount; ++i) {
+                got.lines.push_back(l.lines[i]);
+                got.lineMap.push_back(l.lineMap[i]);
+            }
+            EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
+            EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
+            EXPECT_LE(l.textSize, l.textCapacity);
+            for (int32_t i = 0; i < l.groupCount; ++i)
+                got.groups.push_back(l.groups[i]);
+            for (int32_t i = 0; i < l.rawCount; ++i) {
+                got.raw.push_back(l.rawLines[i]);
+                got.joined.push_back(l.rawJoined[i]);
+            }
+            TxtCore_Free(&l);
+            EXPECT_EQ(got.lines, want.lines);
+            EXPECT_EQ(got.groups, want.groups);
+            EXPECT_EQ(got.lineMap, want.lineMap);
+            EXPECT_EQ(got.raw, want.raw);
+            EXPECT_EQ(got.joined, want.joined);
+        }
+    }
+    // a block larger than the engine takes is refused
+    TxtLoaded l;
+    EXPECT_EQ(TxtCore_LoadBlock("", kEngineTextRules.maxSource + 1, 0, kEngineTextRules, 0, 0, &l), 0);
+    EXPECT_EQ(l.text, nullptr);
+}
+
 TEST(TextGroupCore, ASourceAboveTheEnginesLimitIsRefusedBeforeAnythingIsRead) {
     Source source{"[A]\n"};
     TxtLoaded l;

@@ -484,6 +484,43 @@ TEST(TxtParse, LoadsTheRestOfAStream) {
     TP_Free(nullptr);
 }
 
+// A file is read whole and split; its lines, source lines, byte-order mark and raw lines are
+// those of the same text from a memory stream (which splits where it lies), and the file is
+// read to its end.
+TEST(TxtParse, AFileAndAMemoryStreamGiveTheSameLines) {
+    tkt::TempDir dir;
+    const std::string texts[] = {
+        "\xEF\xBB\xBF[g]\r\na = 1 ; c\r\n\r\nb = 2\r\n", "\xEF\xBB\xBF", "\xEF\xBB", "a\n[g]\nx=1", "",
+        std::string("[g]\nk=1\0j=2\nm=3\n", 16),
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        tkt::WriteFile(dir / "t.def", text);
+        Handle file(TP_OpenEx((dir / "t.def").c_str(), TP_MODE_WRITE));
+        Handle memory(LoadText(text, TP_MODE_WRITE));
+        ASSERT_NE(file.h, nullptr);
+        ASSERT_NE(memory.h, nullptr);
+        EXPECT_EQ(Lines(file), Lines(memory));
+        EXPECT_STREQ(file->raw->bom, memory->raw->bom);
+        ASSERT_EQ(file->raw->rawCount, memory->raw->rawCount);
+        for (int i = 0; i < file->raw->rawCount; ++i)
+            EXPECT_STREQ(file->raw->rawLines[i], memory->raw->rawLines[i]);
+        for (int i = 0; i < file->lineCount; ++i)
+            EXPECT_EQ(TP_RawLineIndex(i, file), TP_RawLineIndex(i, memory));
+        EXPECT_EQ(file->sourceSize, (int64_t)text.size());
+    }
+    // a stream read on from where it stands, to its end
+    tkt::WriteFile(dir / "t.def", "skip = me\n[g]\nx = 1\n");
+    Stream *s = Stream_OpenFile((dir / "t.def").c_str(), "rt");
+    ASSERT_NE(s, nullptr);
+    Stream_Seek(s, 10, 0);
+    Handle rest(TP_Load(s, TP_MODE_LINES));
+    EXPECT_EQ(Stream_Eof(s), 1);
+    Stream_Close(s);
+    ASSERT_NE(rest.h, nullptr);
+    EXPECT_EQ(Lines(rest), (std::vector<std::string>{"[g]", "x = 1"}));
+}
+
 // What is no regular file is refused at once (a device would never end, a FIFO would block),
 // and a text larger than 64 MB is refused before it is read, from a file or from a zip member
 // that inflates to it. The reason, with the file's name, goes to the library error text and to
