@@ -526,11 +526,14 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
 // The long unattended run: 100 demo matches one after the other in one process (computer
 // players on both sides, fighters chosen by the select screen's automatic choice, sound on the
 // dummy driver), made short through the game folder's demo settings: the title waits 10 frames,
-// a fight ends after 420 ticks. It ends cleanly with no sanitizer report and no warning in the
-// log, meets both characters and both stages, and the allocator holds no more after the last
-// matches than after matches 10 to 19. The session is seeded: the run is the same every time.
+// a fight ends after 420 ticks. Every tick of every match is played, but the run never waits for
+// the clock (Speedup) and draws one frame in 101 (-stresstest 100: after the first match the
+// screens between matches skip their frames too), so that a match costs its load, its ticks and
+// its free. It ends cleanly with no sanitizer report and no warning in the log, meets both
+// characters and both stages, and the allocator holds no more after the last matches than after
+// matches 10 to 19. The session is seeded: the run is the same every time.
 TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
-    std::string dir = MakeGame("demorun");
+    std::string dir = MakeGame("demorun", "Speedup = 0", "Speedup = 1");
     std::string system = shelltest::ReadFile(dir + "/data/system.def");
     size_t from = system.find("[Demo Mode]"), to = system.find("\n[", from + 1);
     ASSERT_NE(from, std::string::npos);
@@ -542,7 +545,7 @@ TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
     shelltest::WriteFile(dir + "/data/system.def", system);
     std::string memFile = dir + "/memory.txt";
     // The quit tick is only a safety net: the run asks to close after its 100th match.
-    RunResult r = RunTarko(dir, "-stresstest 3 -sessionseed 7",
+    RunResult r = RunTarko(dir, "-stresstest 100 -sessionseed 7",
                            {"TK_TEST_QUIT_MATCHES=100", "TK_TEST_MEMSTATS=" + memFile}, 400000);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
