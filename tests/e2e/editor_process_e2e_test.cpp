@@ -241,7 +241,7 @@ class EditorProcessWalk : public ::testing::Test {
     }
     // Ctrl+Q, the question answered with its Yes key, and the program's end.
     void quit(QProcess *p, const QString &window) {
-        press(window, "ctrl+q");
+        ASSERT_NO_FATAL_FAILURE(press(window, "ctrl+q"));
         QString question;
         ASSERT_TRUE(waitFor(
             [&] {
@@ -253,7 +253,7 @@ class EditorProcessWalk : public ::testing::Test {
             },
             30000))
             << "Ctrl+Q asked nothing";
-        press(question, "y");
+        ASSERT_NO_FATAL_FAILURE(press(question, "y"));
         ASSERT_TRUE(p->waitForFinished(60000)) << "pm3 did not end after Ctrl+Q";
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0) << readAll(outputs.last()).constData();
@@ -285,7 +285,10 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
                           std::make_pair("window_width", 660), std::make_pair("window_height", 500)})
         settings->settings[v.first] = v.second;
     ASSERT_TRUE(settings->save(app + "/config.xml")) << settings->errorString().toStdString();
-    const QString definition = hero + "/hero.def", commands = hero + "/basic.cmd";
+    const QString definition = hero + "/hero.def", commands = here + "/moves.cmd";
+    ASSERT_TRUE(tkt::WriteFile(commands.toStdString(),
+                               "; Moves handed over by a second start.\n"
+                               "[Command]\nname = \"dash\"\ncommand = F, F\ntime = 10\n"));
 
     // 1. The first instance opens the character.
     QProcess *first = start({definition});
@@ -295,8 +298,9 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     EXPECT_EQ(text(geometryOf(window)), "10,10 660x500") << "the window where the settings place it";
     expectShot(window, "pm3_walk_opened");
 
-    // 2. A second start hands the command file over and ends; the running instance opens it
-    // in a project of its own, and the commands editor (Alt+4) shows it.
+    // 2. A second start hands a command file over and ends; the running instance opens it in
+    // a project of its own (the character's project holds commands already), and the commands
+    // editor (Alt+4) shows it.
     tkt::ToolOptions handing;
     handing.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
     handing.timeoutSeconds = 60;
@@ -306,14 +310,14 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     EXPECT_TRUE(waitFor([&] { return readAll(runtime + "/pm3/open.pm3").isEmpty(); }, 30000))
         << "the running instance never took the handed file";
     ASSERT_EQ(first->state(), QProcess::Running);
-    press(window, "alt+4");
+    ASSERT_NO_FATAL_FAILURE(press(window, "alt+4"));
     expectShot(window, "pm3_walk_handed");
 
     // 3. F5 saves a test copy of tab 1's character into the engine's folder, runs the engine
     // there and deletes the copy once it has ended.
-    press(window, "F5");
+    ASSERT_NO_FATAL_FAILURE(press(window, "F5"));
     const QString log = game + "/tarko.log";
-    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("Successful program termination."); }, 180000))
+    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("Successful program termination."); }, 120000))
         << "the engine did not run to its end:\n"
         << readAll(log).constData() << readAll(outputs.last()).constData();
     const QByteArray engineLog = readAll(log);
@@ -331,15 +335,23 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     ASSERT_EQ(first->state(), QProcess::Running);
     expectShot(window, "pm3_walk_after_run");
 
-    // 4. The person moves and widens the window and hides the left panel, then Ctrl+Q.
+    // 4. The person moves and widens the window, hides the left panel and docks the action
+    // list, then Ctrl+Q.
     int code = -1;
     xdotool({"windowmove", "--sync", window, "40", "30"}, &code);
     EXPECT_EQ(code, 0);
     xdotool({"windowsize", "--sync", window, "720", "540"}, &code);
     EXPECT_EQ(code, 0);
-    press(window, "ctrl+alt+l");
+    ASSERT_NO_FATAL_FAILURE(press(window, "ctrl+alt+l"));
+    // View, Action list: the menu by the mouse, its fourth entry by the keys.
+    xdotool({"mousemove", "--window", window, "118", "9", "click", "1"}, &code);
+    EXPECT_EQ(code, 0);
+    QThread::msleep(500);
+    xdotool({"key", "Down", "Down", "Down", "Down", "Return"}, &code);
+    EXPECT_EQ(code, 0);
+    xdotool({"mousemove", "799", "599"});
     expectShot(window, "pm3_walk_layout");
-    quit(first, window);
+    ASSERT_NO_FATAL_FAILURE(quit(first, window));
 
     settings->clearEntries();
     ASSERT_TRUE(settings->load(app + "/config.xml")) << settings->errorString().toStdString();
@@ -349,6 +361,7 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
         "40,30 720x540");
     EXPECT_FALSE(settings->settings["show_left_panel"].toBool());
     EXPECT_TRUE(settings->settings["show_right_panel"].toBool());
+    EXPECT_TRUE(settings->settings["show_action_list"].toBool());
     EXPECT_TRUE(settings->settings["confirm_close"].toBool());
     ASSERT_EQ(settings->rowCount(), 1) << "the engine entry";
     EXPECT_EQ(settings->entry(0).exe.toStdString(), (game + "/tarko").toStdString());
@@ -360,16 +373,18 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     ASSERT_NE(shipped.find("file_run_tarko=F5\n"), std::string::npos) << shipped;
     EXPECT_EQ(shortcutsIn(app + "/shortcuts.xml"), shipped);
 
-    // 5. A restart comes back where the window was, without the left panel.
+    // 5. A restart comes back where the window was, without the left panel, with the action
+    // list docked.
     QProcess *again = start({});
     const QString restarted = mainWindowOf(again);
     ASSERT_FALSE(restarted.isEmpty()) << "no main window after the restart";
     EXPECT_EQ(text(geometryOf(restarted)), "40,30 720x540");
     expectShot(restarted, "pm3_walk_restarted");
-    quit(again, restarted);
+    ASSERT_NO_FATAL_FAILURE(quit(again, restarted));
     settings->clearEntries();
     ASSERT_TRUE(settings->load(app + "/config.xml"));
     EXPECT_FALSE(settings->settings["show_left_panel"].toBool());
+    EXPECT_TRUE(settings->settings["show_action_list"].toBool());
     EXPECT_EQ(text(historyIn(app + "/history.xml")), definition.toStdString());
     expectNoSanitizerReport();
     settings->loadDefaults();
