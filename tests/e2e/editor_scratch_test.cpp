@@ -37,6 +37,7 @@
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qmessages.h"
+#include "editor/model/qsprites.h"
 #include "editor/project/qproject.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/settings/qtarkomodel.h"
@@ -439,7 +440,18 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
     EXPECT_TRUE(kick.contains(QLatin1String("Clsn1"))) << kick.toStdString();
     EXPECT_TRUE(kick.contains(QLatin1String("Clsn2"))) << kick.toStdString();
     EXPECT_TRUE(kick.contains(QLatin1String("210,0, 0,0, 20"))) << kick.toStdString();
-    EXPECT_GT(readAll(folder + QStringLiteral("basic.sff")).size(), 512);
+    // the added sprite, read back: its numbers, its axis under the feet, the picture in the
+    // character's colours with the background on colour 0
+    QSprites sprites(nullptr, 0, false);
+    ASSERT_TRUE(sprites.fromFile(folder + QStringLiteral("basic.sff")));
+    const QSprite *added = sprites.at(uint(qMax(0, sprites.find(0, 210, 0))));
+    ASSERT_TRUE(added && added->itemGroup() == 210 && added->itemIndex() == 0);
+    EXPECT_EQ(QPoint(added->offsetX(), added->offsetY()), QPoint(22, 90));
+    const QImage image = added->image(QSpriteImagePalette::Default);
+    ASSERT_EQ(image.size(), QSize(44, 90));
+    EXPECT_EQ(image.pixelIndex(2, 2), 0);
+    EXPECT_EQ(image.pixel(20, 50), qRgb(0x30, 0x60, 0xC0));
+    EXPECT_EQ(image.pixel(20, 5), qRgb(0xE0, 0xB0, 0x90));
 
     // tarko plays it
     const TarkoRun match = playMatch(game, "hero");
