@@ -332,7 +332,18 @@ bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex)
 
 bool QProject::save() {
     bool ok = true;
-    if (isFile(definitions_->fileName()) && definitions_->isModified()) ok = definitions_->save() && ok;
+    if (isFile(definitions_->fileName())) {
+        if (definitions_->isModified()) ok = definitions_->save() && ok;
+    } else if (!definitions_->isEmpty() && definitions_->canSave(0)) {
+        // A new project's definition has no file yet: it is asked a name like
+        // the other new documents, and their questions start beside it.
+        const QString name =
+            emit saveFileName(QProjectFileType::DefFile, lastPath(QStringLiteral("proj_path")));
+        if (!name.isEmpty()) {
+            ok = definitions_->toFile(name, false, false) && ok;
+            setLastPath(QStringLiteral("proj_path"), QFileInfo(name).absolutePath());
+        }
+    }
     const uint total = uint(states_.size() + 4);
     bool allow = true;
     emit progress(0, total, allow);

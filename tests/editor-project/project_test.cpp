@@ -265,6 +265,49 @@ TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
     EXPECT_EQ(p.commands()->fileName(), dir.filePath("new.cmd"));
 }
 
+// A new project (from a template, never saved) has no definition file: Save
+// asks a name for it first, and the questions after it start in its folder.
+TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
+    QTemporaryDir dir, elsewhere;
+    QProject p(0, false);
+    p.setType(QProjectType::Character);
+    p.setLastPath("proj_path", elsewhere.path());
+    QStringList asked;
+    QMap<QProjectFileType, QString> answers; // none: every question cancelled
+    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString folder) {
+        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(folder == dir.path() ? "beside" : "elsewhere");
+        return answers.value(kind);
+    });
+    // nothing to write yet: nothing asked
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList());
+
+    p.definitions()->document()->setPlainText("[Files]\ncmd = new.cmd\n");
+    p.commands()->document()->setPlainText("[Command]\nname = \"x\"\ncommand = a\n");
+    // cancelled questions write nothing, and the other questions keep their folder
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList({"0 elsewhere", "3 elsewhere"}));
+    EXPECT_TRUE(p.definitions()->fileName().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+
+    asked.clear();
+    answers = {{QProjectFileType::DefFile, dir.filePath("new.def")},
+               {QProjectFileType::CmdFile, dir.filePath("new.cmd")}};
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList({"0 elsewhere", "3 beside"}));
+    EXPECT_EQ(readFile(dir.filePath("new.def")), QByteArray("[Files]\r\ncmd = new.cmd\r\n"));
+    EXPECT_EQ(p.definitions()->fileName(), dir.filePath("new.def"));
+    EXPECT_FALSE(p.definitions()->isModified());
+    EXPECT_TRUE(QFile::exists(dir.filePath("new.cmd")));
+    // saved once, it is written under its own name from then on
+    asked.clear();
+    QTextCursor c(p.definitions()->document());
+    c.insertText("; more\n");
+    EXPECT_TRUE(p.save());
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_TRUE(readFile(dir.filePath("new.def")).startsWith("; more\r\n[Files]"));
+}
+
 TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path());

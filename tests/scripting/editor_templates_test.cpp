@@ -4,6 +4,7 @@
 #include "tests/scripting/editor_model_support.h"
 
 #include "editor/frame/qinterface.h"
+#include "editor/model/qmessages.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qcommands.h"
@@ -266,6 +267,19 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
     EXPECT_EQ(character->type(), QProjectType::Character);
     EXPECT_EQ(stage->type(), QProjectType::Stage);
     ASSERT_EQ(character->statesCount(), 1);
+    // the editor's own checks find nothing to report in the new character (the text
+    // documents are checked as their outline is rebuilt, the archive as it changes)
+    for (QSyntaxTextEditor *doc :
+         {static_cast<QSyntaxTextEditor *>(character->definitions()),
+          static_cast<QSyntaxTextEditor *>(character->commands()), character->states(0)})
+        doc->updateHierarchy();
+    const QMessageList *issues = character->messages();
+    QStringList found;
+    for (int row = 0; row < issues->rowCount(); ++row) {
+        int document = 0;
+        found << QMessageList::prefixedText(issues->message(row, document), document);
+    }
+    EXPECT_EQ(issues->errors() + issues->warnings(), 0u) << found.join(QLatin1Char('\n')).toStdString();
 
     const std::string game = tkt::ScratchDir() + "/game";
     ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));

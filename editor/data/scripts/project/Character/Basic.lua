@@ -66,7 +66,7 @@ run.back = -4.5, -3.8
 jump.neu = 0, -8.4
 jump.back = -2.55
 jump.fwd = 2.5
-runjump.back = -2.55, -8.1
+runjump.back = -2.55
 runjump.fwd = 4, -8.1
 airjump.neu = 0, -8.1
 airjump.back = -2.55
@@ -177,6 +177,14 @@ local actions = {
   {5050, 5000, "air"}, {5060, 5000, "air"}, {5070, 5000, "air"}, {5080, 5000, "air"},
   {5100, 5000, "air"}, {5101, 5000, "air"}, {5110, 5000, "air"}, {5120, 0, "stand"},
 }
+-- The get-hit pictures by group and index: {groups, indexes}.
+local gethit = {
+  {{5000, 5001, 5002, 5010, 5011, 5012, 5020}, {0, 10, 20}},
+  {{5030, 5031, 5032}, {0, 10, 20, 30, 40, 50}},
+  {{5040, 5041, 5042}, {0, 10, 20}},
+  {{5060, 5061, 5062}, {0, 10}},
+  {{5070, 5071, 5072}, {0, 10, 20}},
+}
 local bodies = {stand = Rect(-15, -80, 31, 81), crouch = Rect(-15, -50, 31, 51), air = Rect(-15, -70, 31, 61)}
 
 -- One picture: a figure of `height` pixels on a canvas of 40 x 90, feet on the bottom line.
@@ -207,13 +215,27 @@ function template(project)
     {0, figure(80, 0, colors)}, {10, figure(50, 0, colors)}, {20, figure(80, 0, colors)}, {40, figure(70, 0, colors)},
     {120, figure(78, 0, colors)}, {200, figure(80, 14, colors)}, {5000, figure(76, 0, colors)},
   }
-  for _, picture in ipairs(pictures) do
+  local function addSprite(group, index, image, share)
     local sprite = sprites:add()
-    sprite.itemGroup = picture[1]
+    sprite.itemGroup = group
+    sprite.itemIndex = index
     sprite.palette = pal
-    sprite:setImage(picture[2], Sprite.NoShare, false, Sprite.Ignore, 1, 1)
+    sprite:setImage(image, share, false, Sprite.Ignore, 1, 1)
     sprite.offsetX = 20
     sprite.offsetY = 90
+  end
+  for _, picture in ipairs(pictures) do
+    addSprite(picture[1], 0, picture[2], Sprite.NoShare)
+  end
+  -- The rest of the get-hit pictures a character is expected to have, all one
+  -- picture shared with 5000,0 until they are drawn.
+  local hit = figure(76, 0, colors)
+  for _, set in ipairs(gethit) do
+    for _, group in ipairs(set[1]) do
+      for _, index in ipairs(set[2]) do
+        if group ~= 5000 or index ~= 0 then addSprite(group, index, hit, Sprite.Share) end
+      end
+    end
   end
 
   local animations = project.animations
