@@ -1,3 +1,15 @@
+# Test programs and benchmarks link with lld when the compiler can use it: with the
+# sanitizers and debug information their links are large, and lld needs about half the
+# processor time of the default linker and a third of its wall time. Shipped programs keep the
+# default linker (their link maps are read by scripts/check-layers).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TK_HAVE_LLD)
+function(tk_fast_link target)
+  if(TK_HAVE_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
 # tk_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>]
 #             [ENVIRONMENT <VAR=value>...] [DEPENDS <targets...>] [LINK_OPTIONS <options...>]
 #             [COMPILE_OPTIONS <options...>] [TIMEOUT <seconds>])
@@ -33,6 +45,7 @@ function(tk_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tk_test_main GTest::gtest GTest::gmock)
+  tk_fast_link(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(T_DEPENDS)
@@ -66,6 +79,7 @@ function(tk_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  tk_fast_link(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(B_DEPENDS)
