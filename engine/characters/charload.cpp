@@ -485,6 +485,16 @@ bool SameFile(const FileName &a, const FileName &b) {
     return *x == *y;
 }
 
+// Whether two paths end in the same name (the part after the last separator), in any letter case.
+bool SameLastPart(const char *a, const char *b) {
+    const char *la = a, *lb = b;
+    for (const char *p = a; *p; ++p)
+        if (IsSep(*p)) la = p + 1;
+    for (const char *p = b; *p; ++p)
+        if (IsSep(*p)) lb = p + 1;
+    return strcasecmp(la, lb) == 0;
+}
+
 // The [Files] key (not ai) whose file the AI file also is, or null.
 const char *OtherUseOf(TxtParse *def, const FileName &ai, const char *base) {
     static thread_local char key[256];
@@ -493,6 +503,12 @@ const char *OtherUseOf(TxtParse *def, const FileName &ai, const char *base) {
     TP_RewindGroup(def);
     while (TP_NextKeyValue(def, key, value) || !def->atGroupEnd) {
         if (!key[0] || !value[0] || strcasecmp(key, "ai") == 0) continue;
+        // An AI file not on the disk is another file only by its path, which a look-up changes
+        // in letter case alone: a name ending otherwise needs no look-up.
+        if (!ai.onDisk) {
+            char path[TK_PATH_MAX];
+            if (!Join(value, base, path) || !SameLastPart(path, ai.path)) continue;
+        }
         if (SameFile(FileName(value, base), ai)) return key;
     }
     return nullptr;

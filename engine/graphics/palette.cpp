@@ -115,9 +115,10 @@ const uint8_t *Pal_Colours(const Palette *pal) {
 
 int Pal_ReadACT(Stream *stream, uint8_t *rgbaOut) {
     if (!stream || !rgbaOut) return 0;
+    uint8_t all[768];
+    if (Stream_Read(all, 1, sizeof all, stream) != sizeof all) return 0;
     for (int i = 0; i < 256; i++) {
-        uint8_t rgb[3];
-        if (Stream_Read(rgb, 1, 3, stream) != 3) return 0;
+        const uint8_t *rgb = all + i * 3;
         uint8_t *c = rgbaOut + (255 - i) * 4;
         c[0] = rgb[0];
         c[1] = rgb[1];

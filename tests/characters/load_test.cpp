@@ -435,6 +435,8 @@ TEST_F(CharLoad, AIHintsNeverReplaceAnotherFile) {
         {"BASIC.CMD", false, "", false, "The AI file BASIC.CMD is the character's cmd file too"},
         {".\\basic.sff", false, "", false, "the character's sprite file too"},
         {"pal1.act", false, "", false, "the character's pal1 file too"},
+        // neither is there yet: the same path in another letter case and with a backslash
+        {"LATER\\plan.AIB\nnotes = later/Plan.aib", false, "", false, "the character's notes file too"},
         {"basic.def", false, "", false,
          "Not saving learned AI to chars/basic/basic.def: the file there is no AI file"},
         {"notes.txt", true, "the user's notes\n", false,
