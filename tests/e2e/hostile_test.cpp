@@ -1,4 +1,4 @@
-// Hostile content: whole runs of tarko on copies of the kit's game folder in which one file was
+// Hostile content: whole runs of the engine on copies of a game folder in which one file was
 // damaged the way a downloaded character, stage or motif can be: numbers at the 32-bit limits,
 // lines gone or repeated, files cut short, garbage bytes, announced sizes and counts far above
 // the file, names of devices, FIFOs, folders and huge files, files replaced by a FIFO or a
@@ -7,6 +7,12 @@
 // past 30 seconds or more than 1 GB; and it must not change any file of the folder but its
 // status log and its learned-AI files. The cases come from a fixed seed and are spread over
 // shards (separate test processes) so that they run in parallel.
+//
+// A few hundred runs fit in a minute or two of processor time under the sanitizers because
+// each run costs little beyond the program's start and exit: the game folder is the kit's made
+// light (every kind of file is there, but the sound archives hold two short sounds, the music
+// lasts a tenth of a second, the pools are at their smallest), and the shards are few, each
+// making its folders once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,14 +30,15 @@
 
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
+#include "tests/common/zip_writer.h"
 
 namespace {
 
 const std::string kGame = TK_GAME_DIR;
-// 208 cases in 104 shards of two: a shard of two runs stays well under a minute on a loaded
-// machine under the sanitizers.
+// 208 cases in 8 shards: a shard takes a few seconds, and a machine with a few cores runs the
+// shards side by side.
 const int kCases = 208;
-const int kShards = 104;
+const int kShards = 8;
 const long kMaxRssKb = 1024L * 1024;
 
 // How a case starts the engine.
@@ -311,6 +318,114 @@ std::vector<Case> MakeCases() {
     return cases;
 }
 
+// ---- the light game folder ----------------------------------------------------------------
+
+uint32_t Le32At(const std::string &b, size_t at) {
+    if (at + 4 > b.size()) return 0;
+    return (uint32_t)(uint8_t)b[at] | (uint32_t)(uint8_t)b[at + 1] << 8 | (uint32_t)(uint8_t)b[at + 2] << 16 |
+           (uint32_t)(uint8_t)b[at + 3] << 24;
+}
+
+std::string Le32(uint32_t v) {
+    return {(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)};
+}
+
+// A WAV image cut to its first `frames` frames; its other chunks are kept as they are.
+std::string CutWav(const std::string &wav, uint32_t frames) {
+    if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return wav;
+    std::string body = "WAVE";
+    uint32_t align = 0;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const std::string id = wav.substr(at, 4);
+        const uint32_t size = Le32At(wav, at + 4);
+        std::string data = wav.substr(at + 8, size);
+        if (id == "fmt " && data.size() >= 14) align = (uint8_t)data[12] | (uint8_t)data[13] << 8;
+        if (id == "data" && align) data.resize(std::min<size_t>(data.size(), (size_t)frames * align));
+        body += id + Le32((uint32_t)data.size()) + data;
+        if (data.size() & 1) body += '\0';
+        at += 8 + (size_t)size + (size & 1);
+    }
+    return "RIFF" + Le32((uint32_t)body.size()) + body;
+}
+
+// A sound archive with only its first `keep` sounds, each cut to `frames` frames. Each sound
+// costs a run a resampler of its own: the kit's archives would cost most of a run.
+std::string LightSounds(const std::string &snd, uint32_t keep, uint32_t frames) {
+    const uint32_t count = Le32At(snd, 16), first = Le32At(snd, 20);
+    if (first < 24 || first > snd.size()) return snd;
+    std::string out = snd.substr(0, first);
+    uint32_t kept = 0;
+    for (uint32_t at = first; kept < std::min(count, keep) && (size_t)at + 16 <= snd.size();) {
+        const uint32_t next = Le32At(snd, at), size = Le32At(snd, at + 4);
+        const std::string wav = CutWav(snd.substr(at + 16, size), frames);
+        out += Le32((uint32_t)(out.size() + 16 + wav.size())) + Le32((uint32_t)wav.size()) +
+               snd.substr(at + 8, 8) + wav;
+        ++kept;
+        if (next <= at) break;
+        at = next;
+    }
+    out.replace(16, 4, Le32(kept));
+    return out;
+}
+
+// The value of each `key = value` line of the configuration set to `value` (the comment stays).
+void SetConfig(std::string *cfg, const std::vector<std::pair<std::string, std::string>> &values) {
+    std::vector<std::string> lines = Lines(*cfg);
+    for (const auto &kv : values) {
+        int found = 0;
+        for (std::string &line : lines) {
+            if (line.compare(0, kv.first.size(), kv.first) != 0) continue;
+            const size_t eq = line.find_first_not_of(' ', kv.first.size());
+            if (eq == std::string::npos || line[eq] != '=') continue;
+            const size_t comment = line.find(';');
+            line = kv.first + " = " + kv.second +
+                   (comment == std::string::npos ? "" : "  " + line.substr(comment));
+            ++found;
+        }
+        EXPECT_EQ(found, 1) << kv.first;
+    }
+    *cfg = Join(lines);
+}
+
+// The kit's game folder made light in `dir`: the same files, the same kinds of content, at a
+// fraction of the cost to load. The sound archives keep two sounds of a few milliseconds, the
+// music a tenth of a second; the configuration asks for the smallest pools (the screen stays:
+// the fighters' moves on it are what the cases at the limits play); the zipped character is
+// made again from the light character's files.
+void MakeLightGame(const std::string &dir) {
+    tkt::RemoveTree(dir);
+    ASSERT_TRUE(tkt::CopyTree(kGame, dir));
+    std::string cfg = tkt::ReadFile(dir + "/data/tarko.cfg");
+    SetConfig(&cfg, {{"AfterImageMax", "1"},
+                     {"LayeredSpriteMax", "32"},
+                     {"SpriteDecompressionBufferSize", "128"},
+                     {"ExplodMax", "8"},
+                     {"SysExplodMax", "8"},
+                     {"HelperMax", "4"},
+                     {"PlayerProjectileMax", "5"},
+                     {"WavChannels", "4"}});
+    ASSERT_TRUE(tkt::WriteFile(dir + "/data/tarko.cfg", cfg));
+    for (const char *folder : {"data", "chars/basic", "chars/second", "sound"}) {
+        for (const std::string &name : tkt::ListDir(dir + "/" + folder)) {
+            const std::string path = dir + "/" + folder + "/" + name;
+            const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+            std::string bytes = tkt::ReadFile(path);
+            if (ext == ".snd") {
+                bytes = LightSounds(bytes, 2, 64);
+            } else if (ext == ".wav") {
+                bytes = CutWav(bytes, 2205);
+            } else {
+                continue;
+            }
+            ASSERT_TRUE(tkt::WriteFile(path, bytes)) << path;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string &name : tkt::ListDir(dir + "/chars/basic"))
+        members.push_back({name, tkt::ReadFile(dir + "/chars/basic/" + name)});
+    ASSERT_TRUE(tkt::WriteZip(dir + "/chars/basic.zip", members));
+}
+
 // ---- the run and its checks ------------------------------------------------------------------
 
 // What the folder holds, path by path: its kind and the status that changes with any write to
@@ -386,18 +501,18 @@ std::string Tail(const std::string &text, size_t n = 3000) {
     return text.size() > n ? "..." + text.substr(text.size() - n) : text;
 }
 
-// A copy of the kit's game folder that the cases of one test share: made once, and after each
-// case only what the case changed is put back from the kit's folder.
+// A copy of a game folder (`source`) that the cases of one test share: made once, and after
+// each case only what the case changed is put back from the source.
 class GameCopy {
   public:
-    explicit GameCopy(const std::string &dir) : dir_(dir) {
+    GameCopy(const std::string &dir, const std::string &source) : dir_(dir), source_(source) {
         tkt::RemoveTree(dir_);
-        EXPECT_TRUE(tkt::CopyTree(kGame, dir_));
+        EXPECT_TRUE(tkt::CopyTree(source_, dir_));
         pristine_ = List(dir_);
     }
     const std::string &dir() const { return dir_; }
 
-    // The folder as the kit has it: what is new goes, what changed is copied again.
+    // The folder as the source has it: what is new goes, what changed is copied again.
     void Restore() {
         const Listing now = List(dir_);
         std::vector<std::string> redo;
@@ -418,10 +533,10 @@ class GameCopy {
             tkt::RemoveTree(dir_ + "/" + path);
             if (p == pristine_.end()) continue;
             if (p->second.kind == 'd') {
-                ASSERT_TRUE(tkt::CopyTree(kGame + "/" + path, dir_ + "/" + path)) << path;
+                ASSERT_TRUE(tkt::CopyTree(source_ + "/" + path, dir_ + "/" + path)) << path;
             } else {
                 std::error_code ec;
-                std::filesystem::copy_file(kGame + "/" + path, dir_ + "/" + path, ec);
+                std::filesystem::copy_file(source_ + "/" + path, dir_ + "/" + path, ec);
                 ASSERT_FALSE(ec) << path << ": " << ec.message();
             }
         }
@@ -438,12 +553,14 @@ class GameCopy {
         pristine_ = restored;
     }
 
-    // Runs the engine in the folder and checks how the run ended and what it left.
-    void Check(const std::string &name, Mode mode, int seed, int quitTick = 240);
+    // Runs the engine in the folder and checks how the run ended and what it left; returns
+    // the exit code and the status log.
+    std::pair<int, std::string> Check(const std::string &name, Mode mode, int seed, int quitTick = 240);
 
   private:
     std::string dir_;
-    Listing pristine_; // the folder as the kit has it
+    std::string source_;
+    Listing pristine_; // the folder as the source has it
 };
 
 void Prepare(GameCopy &game, Mode mode) {
@@ -460,9 +577,9 @@ void Prepare(GameCopy &game, Mode mode) {
     }
 }
 
-void GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick) {
-    // What the case made of the folder: the bytes of what differs from the kit's folder are
-    // read now, those of the rest are the kit's.
+std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick) {
+    // What the case made of the folder: the bytes of what differs from the source are read
+    // now, those of the rest are the source's.
     const Listing before = List(dir_);
     std::map<std::string, std::string> damaged;
     for (const auto &b : before) {
@@ -473,7 +590,7 @@ void GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick)
     auto contentBefore = [&](const std::string &path) {
         auto d = damaged.find(path);
         if (d != damaged.end()) return d->second;
-        return Content(kGame + "/" + path, pristine_.at(path));
+        return Content(source_ + "/" + path, pristine_.at(path));
     };
 
     tkt::ToolOptions options;
@@ -522,13 +639,38 @@ void GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick)
     }
     for (const auto &b : before)
         EXPECT_TRUE(after.count(b.first)) << "the run removed " << b.first;
+    return {run.exitCode, log};
+}
+
+// The light folder undamaged: every way a case starts the engine plays to its end (the
+// zipped character's match included), so that what refuses a damaged case is its damage.
+TEST(HostileContentFolder, TheLightGamePlaysInEveryMode) {
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
+    for (Mode mode : {QUICK, FULL, STRESS}) {
+        SCOPED_TRACE(mode);
+        Prepare(game, mode);
+        const std::pair<int, std::string> end = game.Check("undamaged", mode, 1);
+        EXPECT_EQ(end.first, 0) << Tail(end.second);
+        if (mode != FULL) {
+            EXPECT_NE(end.second.find("Round 1 state 2"), std::string::npos) << Tail(end.second);
+        }
+        if (mode == STRESS) {
+            EXPECT_NE(end.second.find("Loading zipped character chars/basic.zip:basic.def"),
+                      std::string::npos)
+                << Tail(end.second);
+        }
+    }
 }
 
 class HostileContent : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileContent, RunsEndInAMatchOrALoggedRefusal) {
     static const std::vector<Case> cases = MakeCases();
-    GameCopy game(tkt::CurrentDir() + "/game");
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
     const std::string &dir = game.dir();
     for (size_t i = (size_t)GetParam(); i < cases.size(); i += kShards) {
         const Case &c = cases[i];
@@ -609,7 +751,9 @@ class HostileContentLimits : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(HostileContentLimits, NumbersAtTheLimitsNeverOverflow) {
     const LimitCase &c = LimitCases()[GetParam()];
-    GameCopy game(tkt::CurrentDir() + "/game");
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
     const std::string &dir = game.dir();
     Prepare(game, QUICK);
     // the fighters start close: they hit each other early
