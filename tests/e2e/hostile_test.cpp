@@ -35,8 +35,8 @@
 namespace {
 
 const std::string kGame = TK_GAME_DIR;
-// 208 cases in 8 shards: a shard takes a few seconds, and a machine with a few cores runs the
-// shards side by side.
+// 208 cases in 8 shards of 26 runs: each shard starts its test program and makes its folders
+// once, and a machine with a few cores runs the shards side by side.
 const int kCases = 208;
 const int kShards = 8;
 const long kMaxRssKb = 1024L * 1024;
