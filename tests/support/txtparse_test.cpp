@@ -527,7 +527,9 @@ TEST(TxtParse, AFileAndAMemoryStreamGiveTheSameLines) {
 // the status log; a folder or a missing file is the caller's to report.
 TEST(TxtParse, DevicesFifosAndHugeTextsAreRefused) {
     tkt::TempDir dir;
-    if (!StatusLog_Get()) ASSERT_EQ(StatusLog_Open(), 1);
+    if (!StatusLog_Get()) {
+        ASSERT_EQ(StatusLog_Open(), 1);
+    }
     auto statusLog = [] {
         static char text[8192];
         text[0] = 0;
