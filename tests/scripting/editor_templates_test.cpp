@@ -248,6 +248,35 @@ TEST_F(TemplatesTest, TheInterfaceOpensTheKeptProjectAsANewTab) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// The kit's own characters, opened as a user opens them, show nothing wrong in
+// the editor's checks.
+TEST_F(TemplatesTest, TheKitsCharactersOpenWithoutIssues) {
+    newProject(QString()); // the interface window, no project
+    ASSERT_TRUE(frame);
+    ScriptedPrompt prompt;
+    for (const char *name : {"basic", "second"}) {
+        SCOPED_TRACE(name);
+        const int before = frame->projectCount();
+        frame->openProject(QStringLiteral(TK_GAME_DIR "/chars/%1/%1.def").arg(QLatin1String(name)));
+        ASSERT_EQ(frame->projectCount(), before + 1);
+        QProject *character = frame->project(before);
+        std::vector<QSyntaxTextEditor *> docs = {static_cast<QSyntaxTextEditor *>(character->definitions()),
+                                                 static_cast<QSyntaxTextEditor *>(character->commands())};
+        for (int i = 0; i < character->statesCount(); ++i)
+            docs.push_back(character->states(i));
+        for (QSyntaxTextEditor *doc : docs)
+            doc->updateHierarchy();
+        const QMessageList *issues = character->messages();
+        QStringList found;
+        for (int row = 0; row < issues->rowCount(); ++row) {
+            int document = 0;
+            found << QMessageList::prefixedText(issues->message(row, document), document);
+        }
+        EXPECT_EQ(issues->errors() + issues->warnings(), 0u) << found.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+}
+
 // The shipped templates, run as New Project runs them, then saved the way the
 // editor writes each document: the engine loads the character and the stage
 // and plays a round with them.

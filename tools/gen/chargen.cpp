@@ -530,10 +530,12 @@ struct Box {
 
 std::string BoxLines(const char *kind, const std::vector<Box> &boxes) {
     std::string s = std::string(kind) + ": " + std::to_string(boxes.size()) + "\n";
+    // the boxes of a default list are written as "Clsn2[0]" too, as editors expect
+    const std::string name = std::string(kind).substr(0, 5);
     for (size_t i = 0; i < boxes.size(); ++i) {
         char line[96];
-        std::snprintf(line, sizeof line, " %s[%zu] = %d, %d, %d, %d\n", kind, i, boxes[i].x1, boxes[i].y1,
-                      boxes[i].x2, boxes[i].y2);
+        std::snprintf(line, sizeof line, " %s[%zu] = %d, %d, %d, %d\n", name.c_str(), i, boxes[i].x1,
+                      boxes[i].y1, boxes[i].x2, boxes[i].y2);
         s += line;
     }
     return s;
@@ -711,7 +713,7 @@ run.back = -4.5, -3.8
 jump.neu = 0, -8.4
 jump.back = -2.55
 jump.fwd = 2.5
-runjump.back = -2.55, -8.1
+runjump.back = -2.55
 runjump.fwd = 4, -8.1
 airjump.neu = 0, -8.1
 airjump.back = -2.55
