@@ -29,6 +29,7 @@
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/virtualdisplay.h"
+#include "tests/editor-common/xdotool.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"
 
@@ -43,28 +44,9 @@ const char *const windowTitle = "^Nemquist Pelmora$";
 // the kit's stage, one round, as fast as the machine goes, without sound.
 const char *const engineLine = "-p1 %1 -p2 basic -s stage0 -rounds 1 -speedtest -nosound";
 
-bool waitFor(const std::function<bool()> &condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (condition()) return true;
-        QThread::msleep(25);
-    }
-    return condition();
-}
-
 QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs xdotool on the test's X display; its output, or an empty string when it failed.
-QString xdotool(const QStringList &args, int *exitCode = nullptr) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    const bool ended = p.waitForFinished(20000);
-    if (exitCode) *exitCode = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return ended ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
 }
 
 // "x,y widthxheight", as the failures print it.

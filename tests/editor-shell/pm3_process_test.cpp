@@ -23,27 +23,10 @@
 #include "tests/editor-common/virtualdisplay.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-shell/mainwindow_support.h"
+#include "tests/editor-common/xdotool.h"
 #include "tests/editor-ui/golden_support.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (condition()) return true;
-        QThread::msleep(20);
-    }
-    return condition();
-}
-
-// What xdotool prints on the test's X display.
-QString xdotool(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(20000)) return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);

@@ -95,6 +95,17 @@ class TemplatesTest : public ModelTest {
         frame->fileNew();
         return frame->projectCount() > before ? frame->project(before) : nullptr;
     }
+    // The editor's own checks report no error and no warning in the project
+    // (the failure lists what they found).
+    static void expectNoIssues(QProject *project) {
+        const QMessageList *issues = project->messages();
+        QStringList found;
+        for (int row = 0; row < issues->rowCount(); ++row) {
+            int document = 0;
+            found << QMessageList::prefixedText(issues->message(row, document), document);
+        }
+        EXPECT_EQ(issues->errors() + issues->warnings(), 0u) << found.join(QLatin1Char('\n')).toStdString();
+    }
     QInterfaceParts savedParts;
     std::unique_ptr<QMainWindow> window;
     std::unique_ptr<QInterface> frame;
@@ -266,13 +277,7 @@ TEST_F(TemplatesTest, TheKitsCharactersOpenWithoutIssues) {
             docs.push_back(character->states(i));
         for (QSyntaxTextEditor *doc : docs)
             doc->updateHierarchy();
-        const QMessageList *issues = character->messages();
-        QStringList found;
-        for (int row = 0; row < issues->rowCount(); ++row) {
-            int document = 0;
-            found << QMessageList::prefixedText(issues->message(row, document), document);
-        }
-        EXPECT_EQ(issues->errors() + issues->warnings(), 0u) << found.join(QLatin1Char('\n')).toStdString();
+        expectNoIssues(character);
     }
     EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }
@@ -302,13 +307,7 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
          {static_cast<QSyntaxTextEditor *>(character->definitions()),
           static_cast<QSyntaxTextEditor *>(character->commands()), character->states(0)})
         doc->updateHierarchy();
-    const QMessageList *issues = character->messages();
-    QStringList found;
-    for (int row = 0; row < issues->rowCount(); ++row) {
-        int document = 0;
-        found << QMessageList::prefixedText(issues->message(row, document), document);
-    }
-    EXPECT_EQ(issues->errors() + issues->warnings(), 0u) << found.join(QLatin1Char('\n')).toStdString();
+    expectNoIssues(character);
 
     const std::string game = tkt::ScratchDir() + "/game";
     ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
