@@ -159,6 +159,23 @@ void FreeItems(ExprVal *vals, uint8_t *types, int n) {
         }
 }
 
+// The two item lists of an Expr this module makes lie in one block: the n values, then the n
+// types (one allocation and one release per expression instead of two). Null when memory runs
+// out.
+ExprVal *AllocItems(int n, uint8_t **types) {
+    ExprVal *v = (ExprVal *)malloc((sizeof(ExprVal) + 1) * (size_t)n);
+    *types = v ? (uint8_t *)(v + n) : nullptr;
+    return v;
+}
+
+// Frees the item lists of e (not the trigger items) unless its program holds them: one block,
+// or two lists made apart (an Expr filled in by hand).
+void FreeItemLists(Expr *e) {
+    if (ExprProg_HoldsItems(e->program, e)) return;
+    if ((uint8_t *)(e->values.items + e->count) != e->types.items) free(e->types.items);
+    free(e->values.items);
+}
+
 int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
     int depth = 0;
     for (int i = 0; i < n; i++) {
@@ -444,23 +461,30 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
         target->count = -1;
         target->program = nullptr;
     } else {
-        ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * n);
-        uint8_t *t = (uint8_t *)malloc(n);
-        if (!v || !t) {
-            free(v);
-            free(t);
-            FreeItems(vals, types, n);
-            SL_OutOfMemory();
-            SL_SetError("Out of memory while compiling an expression");
-            return 0;
+        // Usually one block: the program and the items it holds; the items alone when the
+        // program does not take them.
+        Expr scratch{};
+        scratch.values.items = vals;
+        scratch.types.items = types;
+        scratch.count = n;
+        ExprVal *v = nullptr;
+        uint8_t *t = nullptr;
+        ExprProgram *prog = ExprProg_BuildHoldingItems(&scratch, &v, &t);
+        if (!prog) {
+            v = AllocItems(n, &t);
+            if (!v) {
+                FreeItems(vals, types, n);
+                SL_OutOfMemory();
+                SL_SetError("Out of memory while compiling an expression");
+                return 0;
+            }
+            memcpy(v, vals, sizeof(ExprVal) * n);
+            memcpy(t, types, n);
         }
-        memcpy(v, vals, sizeof(ExprVal) * n);
-        memcpy(t, types, n);
         target->values.items = v;
         target->types.items = t;
         target->count = n;
-        target->program = nullptr;
-        target->program = ExprProg_Build(target);
+        target->program = prog;
     }
     if (chr) chr->exprCount++;
     return 1;
@@ -475,8 +499,7 @@ void Expr_Free(Expr *e) {
     // still points at its source's).
     if (e->count > 0) {
         FreeItems(e->values.items, e->types.items, e->count);
-        free(e->values.items);
-        free(e->types.items);
+        FreeItemLists(e);
         ExprProg_Free(e->program);
     }
     e->program = nullptr;
@@ -485,15 +508,26 @@ void Expr_Free(Expr *e) {
     e->count = 0;
 }
 
+// Expr_Free for what the setters overwrite; most targets hold no item list (the call is saved).
+static inline void ClearForSet(Expr *e) {
+    if (e->count > 0) {
+        Expr_Free(e);
+        return;
+    }
+    e->program = nullptr;
+    e->values.items = nullptr;
+    e->types.items = nullptr;
+}
+
 void Expr_SetInt(Expr *e, int32_t v) {
-    Expr_Free(e);
+    ClearForSet(e);
     e->values.one.i = v;
     e->types.one = EXPR_INT;
     e->count = -1;
 }
 
 void Expr_SetFloat(Expr *e, float v) {
-    Expr_Free(e);
+    ClearForSet(e);
     e->values.one.f = v;
     e->types.one = EXPR_FLOAT;
     e->count = -1;
@@ -508,11 +542,9 @@ int Expr_Copy(Expr *dst, const Expr *src) {
         return 1;
     }
     int n = src->count;
-    ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * n);
-    uint8_t *t = (uint8_t *)malloc(n);
-    if (!v || !t) {
-        free(v);
-        free(t);
+    uint8_t *t = nullptr;
+    ExprVal *v = AllocItems(n, &t);
+    if (!v) {
         SL_OutOfMemory();
         SL_SetError("Uh-oh. Alloc error");
         return 0;
@@ -528,7 +560,6 @@ int Expr_Copy(Expr *dst, const Expr *src) {
             free(ti);
             FreeItems(v, t, i);
             free(v);
-            free(t);
             SL_OutOfMemory();
             SL_SetError("Uh-oh. Alloc error");
             return 0;
@@ -542,27 +573,23 @@ int Expr_Copy(Expr *dst, const Expr *src) {
     return 1;
 }
 
-// Appends a literal and an operator; 0 (items unchanged) when they cannot grow. The program is
-// made anew either way (it keeps where the items are, which a grown array may have moved).
+// Appends a literal and an operator; 0 (items and program unchanged) when they cannot grow. The
+// program is made anew (it keeps where the items are, which now lie in a new block).
 static int AppendTwo(Expr *e, ExprVal lit, uint8_t litType, int op) {
     int n = e->count;
-    ExprProg_Free(e->program);
-    e->program = nullptr;
-    ExprVal *v = (ExprVal *)realloc(e->values.items, sizeof(ExprVal) * (n + 2));
+    uint8_t *t = nullptr;
+    ExprVal *v = AllocItems(n + 2, &t);
     if (!v) {
         SL_OutOfMemory();
         SL_SetError("Can't realloc memory.");
-        e->program = ExprProg_Build(e);
         return 0;
     }
+    memcpy(v, e->values.items, sizeof(ExprVal) * (size_t)n);
+    memcpy(t, e->types.items, (size_t)n);
+    FreeItemLists(e); // before the program, which may hold them
+    ExprProg_Free(e->program);
+    e->program = nullptr;
     e->values.items = v;
-    uint8_t *t = (uint8_t *)realloc(e->types.items, n + 2);
-    if (!t) {
-        SL_OutOfMemory();
-        SL_SetError("Can't realloc memory.");
-        e->program = ExprProg_Build(e);
-        return 0;
-    }
     e->types.items = t;
     v[n] = lit;
     t[n] = litType;

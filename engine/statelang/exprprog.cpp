@@ -1296,6 +1296,21 @@ void ExprProg_Free(ExprProgram *prog) {
 }
 
 ExprProgram *ExprProg_Build(const Expr *e) {
+    return ExprProg_BuildHoldingItems(e, nullptr, nullptr);
+}
+
+// Where the item lists held by a program lie: after its steps, the values aligned for them.
+static size_t HeldItemsOffset(size_t steps) {
+    const size_t end = sizeof(ExprProgram) + steps * sizeof(Node);
+    return (end + alignof(ExprVal) - 1) / alignof(ExprVal) * alignof(ExprVal);
+}
+
+int ExprProg_HoldsItems(const ExprProgram *prog, const Expr *e) {
+    return prog && e->count > 0 &&
+           (const char *)e->values.items == (const char *)prog + HeldItemsOffset((size_t)prog->nodeCount);
+}
+
+ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t **types) {
     if (!e || e->count <= 0) return nullptr;
     // What the builder knows of each value on the stack: the step that gives it, its type (-1:
     // any, bottom included), whether it is a constant (and its value), and whether the step is
@@ -1329,13 +1344,12 @@ ExprProgram *ExprProg_Build(const Expr *e) {
         return nullptr;
     }
     auto emit = [&](NodeFn fn, int a, int b, int c) {
-        Build s{};
+        Build &s = steps.emplace_back(); // zeroed in place
         s.node.fn = fn;
         s.a = a;
         s.b = b;
         s.c = c;
         s.node.n = (uint8_t)((a >= 0) + (b >= 0) + (c >= 0));
-        steps.push_back(s);
         return (int)steps.size() - 1;
     };
     auto fail = []() -> ExprProgram * { return nullptr; };
@@ -1525,10 +1539,24 @@ ExprProgram *ExprProg_Build(const Expr *e) {
     for (const Build &b : steps)
         if (!b.node.fn) return fail();
     // the steps, their operands as pointers
-    ExprProgram *prog = (ExprProgram *)malloc(sizeof(ExprProgram) + steps.size() * sizeof(Node));
+    const bool holdItems = values && types;
+    const size_t itemsAt = HeldItemsOffset(steps.size());
+    const size_t bytes = holdItems ? itemsAt + (sizeof(ExprVal) + 1) * (size_t)n
+                                   : sizeof(ExprProgram) + steps.size() * sizeof(Node);
+    ExprProgram *prog = (ExprProgram *)malloc(bytes);
     if (!prog) return nullptr;
     prog->self = *e;
     prog->self.program = nullptr;
+    if (holdItems) {
+        ExprVal *v = (ExprVal *)((char *)prog + itemsAt);
+        uint8_t *t = (uint8_t *)(v + n);
+        memcpy(v, e->values.items, sizeof(ExprVal) * (size_t)n);
+        memcpy(t, e->types.items, (size_t)n);
+        prog->self.values.items = v;
+        prog->self.types.items = t;
+        *values = v;
+        *types = t;
+    }
     prog->nodes = (Node *)(prog + 1);
     prog->nodeCount = (int)steps.size();
     for (size_t k = 0; k < steps.size(); k++) {

@@ -24,6 +24,12 @@ struct ExprProgram;
 // Builds the program of an item list (count > 0); null when the list is one the program does
 // not take (a malformed list is left to the item evaluation and its fatal end).
 ExprProgram *ExprProg_Build(const Expr *e);
+// As ExprProg_Build, the program also holding a copy of e's item lists in its block (one
+// allocation for a compiled expression): *values and *types receive the copies, which the
+// expression then uses and which go with the program. Null as above, or when memory runs out.
+ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t **types);
+// 1 when prog holds the item lists of e (made by ExprProg_BuildHoldingItems).
+int ExprProg_HoldsItems(const ExprProgram *prog, const Expr *e);
 void ExprProg_Free(ExprProgram *prog);
 // Evaluates an item list (count > 0) item by item, as Expr_Eval does without a program.
 int Expr_EvalItems(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat);

@@ -11,6 +11,7 @@
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
+#include "engine/support/txtcore.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
@@ -241,6 +242,11 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// ASCII lower case (tolower in the "C" locale the engine runs in, without a call per character).
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c;
+}
+
 // Splits a cleaned line "key = value" at its "=": 1 and the key (lower-cased, at most
 // keySize - 1 characters) and the value (past blanks), 0 for a line without "=".
 int SplitLine(const char *line, char *key, size_t keySize, const char **value) {
@@ -252,7 +258,7 @@ int SplitLine(const char *line, char *key, size_t keySize, const char **value) {
     size_t n = (size_t)(e - line);
     if (n >= keySize) n = keySize - 1;
     for (size_t i = 0; i < n; i++)
-        key[i] = (char)tolower((unsigned char)line[i]);
+        key[i] = LowerAscii(line[i]);
     key[n] = 0;
     const char *v = eq + 1;
     while (IsBlank(*v))
@@ -309,7 +315,7 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     }
     char name[SCTRL_MAX_TYPE_NAME + 1];
     for (size_t i = 0; i <= n; i++)
-        name[i] = (char)tolower((unsigned char)value[i]);
+        name[i] = LowerAscii(value[i]);
     for (Expr &e : c->e) {
         Expr_Free(&e);
         Expr_SetInt(&e, 0);
@@ -651,15 +657,36 @@ void SC_FreeParams(StateController *c) {
 
 // ---------------------------------------------------------------- shared helpers
 
+int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
+    const size_t n = strlen(prefix);
+    for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
+        const char *line = tp->lines[i];
+        if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
+        size_t k = 0;
+        while (k < n && line[k] && LowerAscii(line[k]) == LowerAscii(prefix[k]))
+            k++;
+        if (k == n) return 1;
+    }
+    return 0;
+}
+
 const char *SC_Value(SCRead &r, const char *key) {
-    return TP_GetValue(r.tp, key);
+    return r.noKeys ? nullptr : TP_GetValue(r.tp, key);
 }
 
 int SC_Int(SCRead &r, const char *key, Expr *target, int32_t def) {
+    if (r.noKeys) {
+        Expr_SetInt(target, def);
+        return 1;
+    }
     return Param_ReadInt(key, r.tp, target, r.chr, def);
 }
 
 int SC_Float(SCRead &r, const char *key, Expr *target, float def) {
+    if (r.noKeys) {
+        Expr_SetFloat(target, def);
+        return 1;
+    }
     return Param_ReadFloat(key, r.tp, target, r.chr, def);
 }
 

@@ -230,6 +230,8 @@ int SCtrl_ReadEnvShake(const char *prefix, EnvShakeParams *rec, TxtParse *tp, Ch
     StateController none;
     memset(&none, 0, sizeof none);
     SCRead r{tp, &none, chr, "envshake"};
+    // Within another controller (a hit's envshake.* keys), most groups have none of them.
+    r.noKeys = prefix && *prefix && !SC_HasKeysFrom(tp, prefix);
     return ReadEnvShakeParams(r, rec, prefix ? prefix : "");
 }
 

@@ -86,6 +86,27 @@ int ReadVelPair(SCRead &r, const char *key, Expr *pair) {
     return Param_ReadVelPair(&pair[0], v, &pair[1], r.chr);
 }
 
+// When the group holds key: its value compiled into target as an int (IntIfGiven) or a float,
+// over a default of 0, as SC_Int and SC_Float do; target unchanged otherwise. One search.
+int CompileIfGiven(SCRead &r, const char *key, Expr *target, int kind) {
+    const char *v = SC_Value(r, key);
+    if (!v) return 1;
+    if (kind == EXPR_KIND_INT)
+        Expr_SetInt(target, 0);
+    else
+        Expr_SetFloat(target, 0.0f);
+    Expr tmp{};
+    if (!Expr_Compile(v, &tmp, r.chr, nullptr, kind)) return 0;
+    *target = tmp;
+    return 1;
+}
+int IntIfGiven(SCRead &r, const char *key, Expr *target) {
+    return CompileIfGiven(r, key, target, EXPR_KIND_INT);
+}
+int FloatIfGiven(SCRead &r, const char *key, Expr *target) {
+    return CompileIfGiven(r, key, target, EXPR_KIND_FLOAT);
+}
+
 // dst = a copy of src (when key is absent), optionally times a factor.
 int CopyDefault(Expr *dst, const Expr *src, float factor = 1.0f) {
     if (!SC_Copy(dst, src)) return 0;
@@ -204,7 +225,7 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
         return 0;
     if (!SC_Int(r, "fall", &h->fall, 0)) return 0;
     if (!CopyDefault(&h->airFall, &h->fall)) return 0;
-    if (SC_Value(r, "air.fall") && !SC_Int(r, "air.fall", &h->airFall, 0)) return 0;
+    if (!IntIfGiven(r, "air.fall", &h->airFall)) return 0;
     double localW = chr && chr->localcoordW > 0 ? chr->localcoordW : 320.0;
     if (!SC_Int(r, "fall.damage", &h->fallDamage, 0) ||
         !SC_Float(r, "fall.xvelocity", &h->fallXVel, PARAM_NOVALUE_FLOAT) ||
@@ -219,16 +240,15 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     if (!SC_Int(r, "down.bounce", &h->downBounce, 0) || !SC_Int(r, "down.hittime", &h->downHitTime, 20))
         return 0;
     if (!CopyDefault(&h->guardSlideTime, &h->groundSlideTime) ||
-        (SC_Value(r, "guard.slidetime") && !SC_Int(r, "guard.slidetime", &h->guardSlideTime, 0)))
+        !IntIfGiven(r, "guard.slidetime", &h->guardSlideTime))
         return 0;
     if (!CopyDefault(&h->guardHitTime, &h->groundHitTime) ||
-        (SC_Value(r, "guard.hittime") && !SC_Int(r, "guard.hittime", &h->guardHitTime, 0)))
+        !IntIfGiven(r, "guard.hittime", &h->guardHitTime))
         return 0;
-    if (!CopyDefault(&h->guardVel, &h->groundVel[0]) ||
-        (SC_Value(r, "guard.velocity") && !SC_Float(r, "guard.velocity", &h->guardVel, 0)))
+    if (!CopyDefault(&h->guardVel, &h->groundVel[0]) || !FloatIfGiven(r, "guard.velocity", &h->guardVel))
         return 0;
     if (!CopyDefault(&h->guardCtrlTime, &h->guardSlideTime) ||
-        (SC_Value(r, "guard.ctrltime") && !SC_Int(r, "guard.ctrltime", &h->guardCtrlTime, 0)))
+        !IntIfGiven(r, "guard.ctrltime", &h->guardCtrlTime))
         return 0;
     if (!SC_Int(r, "guard.dist", &h->guardDist, -1)) return 0;
     if (h->attr & HA_A) {
@@ -236,9 +256,7 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     } else if (!CopyDefault(&h->groundCornerPush, &h->guardVel, 1.3f)) {
         return 0;
     }
-    if (SC_Value(r, "ground.cornerpush.veloff") &&
-        !SC_Float(r, "ground.cornerpush.veloff", &h->groundCornerPush, 0))
-        return 0;
+    if (!FloatIfGiven(r, "ground.cornerpush.veloff", &h->groundCornerPush)) return 0;
     struct {
         const char *key;
         Expr *target;
@@ -251,7 +269,7 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     };
     for (auto &push : pushes) {
         if (!CopyDefault(push.target, push.from)) return 0;
-        if (SC_Value(r, push.key) && !SC_Float(r, push.key, push.target, 0)) return 0;
+        if (!FloatIfGiven(r, push.key, push.target)) return 0;
     }
     if (!CopyDefault(&h->airGuardVel[0], &h->airVel[0], 1.5f) ||
         !CopyDefault(&h->airGuardVel[1], &h->airVel[1], 0.5f))
@@ -259,7 +277,7 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     Expr *ag[2] = {&h->airGuardVel[0], &h->airGuardVel[1]};
     if (!SC_List(r, "airguard.velocity", "ff", ag, &got)) return 0;
     if (!CopyDefault(&h->airGuardCtrlTime, &h->guardCtrlTime) ||
-        (SC_Value(r, "airguard.ctrltime") && !SC_Int(r, "airguard.ctrltime", &h->airGuardCtrlTime, 0)))
+        !IntIfGiven(r, "airguard.ctrltime", &h->airGuardCtrlTime))
         return 0;
     const char *gf = SC_Value(r, "guardflag");
     h->guardFlag = gf ? Hit_ParseFlags(gf) : 0;

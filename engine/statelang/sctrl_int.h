@@ -17,10 +17,16 @@ struct SCRead {
     StateController *c;
     CharData *chr;
     const char *name; // the lower-cased type name
+    // 1 when the group holds none of the keys the reads ask for (see SC_HasKeysFrom): each read
+    // gives its default without searching the group.
+    int noKeys = 0;
 };
 
 // ---- reading (each returns 1, or 0 when the group is to be rejected)
 
+// 1 when a line of the current group of tp begins with prefix (without ASCII case): only then
+// can the group hold a key that begins with it.
+int SC_HasKeysFrom(TxtParse *tp, const char *prefix);
 // Value of key in the group, or null.
 const char *SC_Value(SCRead &r, const char *key);
 // Expression of key compiled as int / float / any kind over the default (absent: the default).

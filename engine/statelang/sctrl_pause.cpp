@@ -103,6 +103,8 @@ int SCtrl_ReadPalFX(PalFXParams *rec, TxtParse *tp, CharData *chr, int prefixed)
     StateController none;
     memset(&none, 0, sizeof none);
     SCRead r{tp, &none, chr, "palfx"};
+    // Within another controller (a hit's palfx.* keys), most groups have none of them.
+    r.noKeys = prefixed && !SC_HasKeysFrom(tp, "palfx.");
     return ReadPalFXParams(r, rec, prefixed ? "palfx." : "");
 }
 

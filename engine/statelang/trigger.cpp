@@ -254,8 +254,10 @@ const char *const kConstNames[CONST_COUNT] = {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+// ASCII letters, digits and '_' (what isalnum gives in the "C" locale the engine runs in, without
+// a call per character).
 bool IsIdent(char c) {
-    return isalnum((unsigned char)c) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 const char *SkipBlanks(const char *s) {
     while (IsBlank(*s))
@@ -435,13 +437,20 @@ int Const_IsScaled(int i) {
 }
 
 int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
-    for (int i = 0; i < CONST_COUNT; i++)
-        if (!strcmp(lowerName, kConstNames[i])) {
-            *index = i;
-            *isFloat = Const_IsFloat(i);
-            return 1;
-        }
-    return 0;
+    // The index of each name (its first, as a scan finds), made once: a state file names
+    // constants in many of its expressions.
+    static const std::unordered_map<std::string_view, int> byName = [] {
+        std::unordered_map<std::string_view, int> m;
+        m.reserve(CONST_COUNT);
+        for (int i = 0; i < CONST_COUNT; i++)
+            m.emplace(kConstNames[i], i);
+        return m;
+    }();
+    auto it = byName.find(lowerName);
+    if (it == byName.end()) return 0;
+    *index = it->second;
+    *isFloat = Const_IsFloat(it->second);
+    return 1;
 }
 
 // ---------------------------------------------------------------- items

@@ -68,9 +68,10 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
     };
     int64_t used = 0;
     try {
-        // About one kept line per 24 bytes of source.
-        offsets.reserve((size_t)(sizeHint / 24) + 16);
-        if (keepMap) lineMap.reserve((size_t)(sizeHint / 24) + 16);
+        // Room for a kept line per 16 bytes of source (state files keep one per 18 or so): the
+        // list is rarely moved while it fills.
+        offsets.reserve((size_t)(sizeHint / 16) + 16);
+        if (keepMap) lineMap.reserve((size_t)(sizeHint / 16) + 16);
         int32_t source = 0;
         bool prevCR = false, prevFull = false;
         const char *b;

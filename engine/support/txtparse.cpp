@@ -508,10 +508,10 @@ const char *TP_NextGroup(TxtParse *handle) {
 int TP_CountGroups(TxtParse *handle, const char *prefix) {
     if (!handle || !prefix) return 0;
     int saved = handle->currentGroup, count = 0;
-    for (int g = 0; g < handle->groupCount; ++g) {
-        SelectIndex(handle, g);
+    for (int g = 0; g < handle->groupCount; ++g)
         if (StrPrefixEqualNoCase(handle->lines[handle->groups[g]] + 1, prefix)) ++count;
-    }
+    // The selection fields as a walk selecting each group leaves them: at the last group.
+    if (handle->groupCount > 0) SelectIndex(handle, handle->groupCount - 1);
     handle->currentGroup = saved;
     return count;
 }

@@ -255,6 +255,30 @@ TEST_F(HitTest, PaletteEffectAndShakesOfAHit) {
     EXPECT_FLOAT_EQ(h.fallEnvShake.phase, 0);
 }
 
+// The effects' keys are found in any case, and only whole: a hit with none of a prefix's keys
+// (or only keys of a longer one) keeps that effect's defaults.
+TEST_F(HitTest, EffectKeysOfAHitByTheirPrefix) {
+    const HitDefRec none = Hit("damage = 1");
+    struct Case {
+        const char *lines;
+        int palTime, shakeTime, fallShakeTime;
+    } cases[] = {
+        {"PALFX.Time = 10\nEnvShake.TIME = 8\nFall.EnvShake.time = 3", 10, 8, 3},
+        {"fall.envshake.time = 3", none.palFX.time, none.envShake.time, 3},
+        {"palfxtime = 10\nenvshaketime = 8", none.palFX.time, none.envShake.time, none.fallEnvShake.time},
+        {"envshake.time = 8", none.palFX.time, 8, none.fallEnvShake.time},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const HitDefRec &h = Hit(c.lines);
+        EXPECT_EQ(h.palFX.time, c.palTime);
+        EXPECT_EQ(h.envShake.time, c.shakeTime);
+        EXPECT_EQ(h.fallEnvShake.time, c.fallShakeTime);
+        EXPECT_FLOAT_EQ(h.envShake.ampl, none.envShake.ampl);
+        EXPECT_EQ(h.palFX.mulR, none.palFX.mulR);
+    }
+}
+
 TEST_F(HitTest, HitOverrideFillsASlot) {
     EXPECT_EQ(
         RunOne(p, "type = HitOverride\nattr = SA, AA\nslot = 3\nstateno = 700\ntime = -1\nforceair = 1"), 0);
