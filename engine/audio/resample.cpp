@@ -19,6 +19,7 @@ struct MultiResampler {
     float *planarOut; // channels x outCap
     int inCap;
     int outCap;
+    int fed; // the library handles have seen input since they were opened
 };
 
 // Opening a library handle computes its filter table, tens of thousands of terms for the
@@ -132,6 +133,7 @@ int Resample_Process(void *handle, double factor, const float *in, int inFrames,
     *inUsed = 0;
     if (!m || inFrames < 0 || outFrames < 0) return -1;
     if (factor < m->minFactor || factor > m->maxFactor) return -1;
+    m->fed = 1;
     if (m->channels == 1)
         return resample_process(m->handles[0], factor, const_cast<float *>(in), inFrames, lastFlag, inUsed,
                                 out, outFrames);
@@ -168,6 +170,9 @@ int Resample_Process(void *handle, double factor, const float *in, int inFrames,
 int Resample_Reset(void *handle) {
     MultiResampler *m = static_cast<MultiResampler *>(handle);
     if (!m) return 0;
+    // Handles that have seen nothing are as they were opened (a stream is reset before it
+    // plays, and every copy of the filter tables costs its size).
+    if (!m->fed) return 1;
     void **fresh = static_cast<void **>(calloc(m->channels, sizeof(void *)));
     if (!fresh) return 0;
     if (!OpenHandles(fresh, m->channels, m->quality, m->minFactor, m->maxFactor)) {
@@ -177,6 +182,7 @@ int Resample_Reset(void *handle) {
     CloseHandles(m->handles, m->channels);
     free(m->handles);
     m->handles = fresh;
+    m->fed = 0;
     return 1;
 }
 

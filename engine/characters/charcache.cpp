@@ -29,11 +29,14 @@ struct Cache {
 };
 Cache g_cache;
 
-// The pre-cache block. Every field below `mutex` is guarded by it.
+// The pre-cache block. Every field below `mutex` is guarded by it; `changed` is signalled
+// whenever the worker's state or `done` changes, so that each side sleeps until the other has
+// moved instead of looking again and again.
 struct Precache {
     int enabled = 0;
     bool mutexReady = false;
     pthread_mutex_t mutex;
+    pthread_cond_t changed;
     int pending = 0;
     int threadState = WORKER_NONE;
     int done = 0;
@@ -56,6 +59,13 @@ void Lock(void) {
 }
 void Unlock(void) {
     pthread_mutex_unlock(&g_pre.mutex);
+}
+// With the mutex held: sleeps until the other side signals a change.
+void WaitLocked(void) {
+    pthread_cond_wait(&g_pre.changed, &g_pre.mutex);
+}
+void SignalLocked(void) {
+    pthread_cond_broadcast(&g_pre.changed);
 }
 
 RosterEntry *Entry(int index) {
@@ -187,15 +197,9 @@ void *Worker(void *) {
     std::vector<int> held;
     Lock();
     g_pre.threadState = WORKER_STARTED;
-    Unlock();
-    for (;;) {
-        Lock();
-        const int state = g_pre.threadState;
-        Unlock();
-        if (state != WORKER_STARTED) break;
-        Platform_Sleep(1);
-    }
-    Lock();
+    SignalLocked();
+    while (g_pre.threadState == WORKER_STARTED)
+        WaitLocked();
     g_pre.threadState = WORKER_RUNNING;
     while (g_pre.queue[0] != -1) {
         const int index = g_pre.queue[0];
@@ -233,6 +237,7 @@ void *Worker(void *) {
     g_pre.done = 1;
     g_pre.cancel = 0;
     g_pre.threadState = WORKER_NONE;
+    SignalLocked();
     Unlock();
     return nullptr;
 }
@@ -314,6 +319,10 @@ void Char_CacheFlush(void) {
 int Precache_Init(int enabled) {
     if (!g_pre.mutexReady) {
         if (pthread_mutex_init(&g_pre.mutex, nullptr) != 0) return 0;
+        if (pthread_cond_init(&g_pre.changed, nullptr) != 0) {
+            pthread_mutex_destroy(&g_pre.mutex);
+            return 0;
+        }
         g_pre.mutexReady = true;
     }
     Precache_Cancel();
@@ -382,16 +391,10 @@ int Precache_StartThread(void) {
     g_pre.pending = 1;
     g_pre.done = 0;
     g_pre.cancel = 0;
-    Unlock();
-    for (;;) {
-        Lock();
-        const int state = g_pre.threadState;
-        Unlock();
-        if (state == WORKER_STARTED) break;
-        Platform_Sleep(0);
-    }
-    Lock();
+    while (g_pre.threadState != WORKER_STARTED)
+        WaitLocked();
     g_pre.threadState = WORKER_ACKNOWLEDGED;
+    SignalLocked();
     Unlock();
     return 1;
 }
@@ -408,11 +411,8 @@ void Precache_Wait(void) {
     std::vector<CharData *> loaded, purged;
     Lock();
     if (g_pre.pending) {
-        while (!g_pre.done) {
-            Unlock();
-            Platform_Sleep(5);
-            Lock();
-        }
+        while (!g_pre.done)
+            WaitLocked();
         g_pre.pending = g_pre.done = g_pre.cancel = 0;
     }
     loaded.swap(g_pre.loaded);
@@ -460,6 +460,7 @@ void Precache_Shutdown(void) {
     g_pre.queue[0] = -1;
     Unlock();
     JoinFinished();
+    pthread_cond_destroy(&g_pre.changed);
     pthread_mutex_destroy(&g_pre.mutex);
     g_pre.mutexReady = false;
 }

@@ -511,13 +511,15 @@ int EngineInit(void) {
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     ErrorCause_Set(0);
     LibError_Clear();
-    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
+    // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
+    // runs a thread that wakes every millisecond for as long as the program runs.
+    const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
+    if (SDL_Init(subsystems) < 0) {
         // A subsystem without its device (no sound card, no pads) leaves the others: each is
         // started on its own. Without video (no display to open) the engine cannot run.
         char why[256];
         std::snprintf(why, sizeof why, "%s", SDL_GetError());
-        const Uint32 parts[] = {SDL_INIT_VIDEO, SDL_INIT_TIMER, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK,
-                                SDL_INIT_CDROM};
+        const Uint32 parts[] = {SDL_INIT_VIDEO, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK, SDL_INIT_CDROM};
         for (Uint32 part : parts)
             if (!SDL_WasInit(part)) SDL_InitSubSystem(part);
         if (!SDL_WasInit(SDL_INIT_VIDEO)) FatalErrorf("Can't open the display: %s\n", why);
