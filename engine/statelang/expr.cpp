@@ -442,6 +442,41 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
     return n;
 }
 
+// A plain int literal ("12", "-3", blanks around it; when `end` is wanted, a ',' may follow):
+// its item and end as the parser makes them, without the parse (most parameter values are such
+// literals). 0 for any other text, which the parser decides on.
+int PlainIntLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
+    if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
+    const char *s = text;
+    while (IsBlank(*s))
+        s++;
+    const char *d = s[0] == '-' ? s + 1 : s;
+    if (!IsDigit(*d)) return 0;
+    const char *p = d;
+    while (IsDigit(*p))
+        p++;
+    const char *q = p;
+    while (IsBlank(*q))
+        q++;
+    if (*q && !(end && *q == ',')) return 0;
+    // the digits held at the int range, as the parser holds them
+    long long v = 0;
+    for (const char *c = d; c < p; c++)
+        if (v <= (long long)INT_MAX + 1) v = v * 10 + (*c - '0');
+    if (s[0] == '-') v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    if (kind == EXPR_KIND_FLOAT) {
+        val->f = (float)(int32_t)v;
+        *type = EXPR_FLOAT;
+    } else {
+        val->i = (int32_t)v;
+        *type = EXPR_INT;
+    }
+    if (end) *end = q;
+    return 1;
+}
+
 } // namespace
 
 int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
@@ -451,6 +486,16 @@ int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, i
 
 int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end, int kind) {
     if (!text) return 1;
+    ExprVal lit;
+    uint8_t litType;
+    if (PlainIntLiteral(text, end, kind, &lit, &litType)) {
+        target->values.one = lit;
+        target->types.one = litType;
+        target->count = -1;
+        target->program = nullptr;
+        if (chr) chr->exprCount++;
+        return 1;
+    }
     ExprVal vals[EXPR_MAX_ITEMS];
     uint8_t types[EXPR_MAX_ITEMS];
     int n = ParseCore(text, vals, types, chr, EXPR_MAX_ITEMS, end, kind);

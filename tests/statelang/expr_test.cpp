@@ -286,6 +286,66 @@ TEST_F(SlTest, StorageInlineOrItemsAndCompileCount) {
     EXPECT_EQ(c->exprCount, 6);
 }
 
+// A compiled value that is a plain number gives what the parser itself gives for the text: the
+// same literal (held at the int range, made a float for a float value), the same end, and the
+// same refusals.
+TEST_F(SlTest, PlainNumbersCompileAsTheParserReadsThem) {
+    CharData *c = NewChar();
+    const char *texts[] = {"12",
+                           "  -7 \t",
+                           "0",
+                           "-0",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "99999999999999999999",
+                           "12,",
+                           "12 , 3",
+                           "7 ,",
+                           "12.5",
+                           "12a",
+                           "- 3",
+                           "--3",
+                           "+3",
+                           "12)",
+                           "",
+                           "   ",
+                           "3 4",
+                           "1,2,3",
+                           "12\n"};
+    for (const char *text : texts) {
+        for (int kind : {EXPR_KIND_ANY, EXPR_KIND_INT, EXPR_KIND_FLOAT}) {
+            for (bool wantEnd : {false, true}) {
+                SCOPED_TRACE(std::string("\"") + text + "\" kind " + std::to_string(kind) +
+                             (wantEnd ? " with end" : ""));
+                ExprVal vals[EXPR_MAX_ITEMS];
+                uint8_t types[EXPR_MAX_ITEMS];
+                const char *parsedEnd = nullptr, *compiledEnd = nullptr;
+                int n =
+                    Expr_Parse(text, vals, types, c, EXPR_MAX_ITEMS, wantEnd ? &parsedEnd : nullptr, kind);
+                for (int i = 0; i < n; i++)
+                    if (types[i] == EXPR_TRIG) TrigItem_Free(vals[i].trig);
+                Expr e{};
+                int ok = Expr_Compile(text, &e, c, wantEnd ? &compiledEnd : nullptr, kind);
+                EXPECT_EQ(ok, n > 0 ? 1 : 0);
+                EXPECT_EQ(compiledEnd, parsedEnd);
+                if (n == 1) {
+                    ASSERT_EQ(e.count, -1);
+                    ASSERT_EQ(e.types.one, types[0]);
+                    if (types[0] == EXPR_INT)
+                        EXPECT_EQ(e.values.one.i, vals[0].i);
+                    else
+                        EXPECT_EQ(e.values.one.f, vals[0].f);
+                } else if (n > 1) {
+                    EXPECT_EQ(e.count, n);
+                }
+                Expr_Free(&e);
+            }
+        }
+    }
+}
+
 TEST_F(SlTest, ChangingCompiledExpressions) {
     CharData *c = NewChar();
     PlayerRec *p = NewPlayer(c, 1, 1, 1);
