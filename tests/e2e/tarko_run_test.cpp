@@ -960,19 +960,16 @@ TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
 }
 
 // The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
-// virtual display) and in render mode 0, each frame compared at the software mode's colour
-// precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
-// fighter), shadows drawn in the wrong colour, a bar, text or fighter out of place would each
-// bring it far below. The software mode's screenshot is the window as last shown, the frame
-// before the one drawn when the capture is due; the OpenGL mode reads the frame it is about to
-// show: its captures are asked one frame earlier.
+// virtual display), each frame compared with render mode 0's picture of it (the golden pictures
+// above, which the software mode draws pixel for pixel) at the software mode's colour precision:
+// within 40 dB. A frame of old pictures left on the screen (trails of a walking fighter), shadows
+// drawn in the wrong colour, a bar, text or fighter out of place would each bring it far below.
+// The software mode's screenshot is the window as last shown, the frame before the one drawn
+// when the capture is due; the OpenGL mode reads the frame it is about to show: its captures are
+// asked one frame earlier.
 TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
-    std::string soft = MakeGame("fightmode0");
-    const RunResult r0 = RunTarko(
-        soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
-    ASSERT_EQ(r0.exitCode, 0) << r0.output;
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
     std::string earlier;
     for (const FightFrame &f : kFightFrames)
@@ -988,8 +985,10 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
         SCOPED_TRACE(kFightFrames[i].name);
         char name[32];
         std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        const std::string softPath =
+            std::string(TK_SOURCE_DIR "/tests/e2e/golden/fight_") + kFightFrames[i].name + ".png";
         tkt::Picture a, b;
-        ASSERT_TRUE(tkt::ReadPNG(soft + name, &a)) << "no screen file " << name;
+        ASSERT_TRUE(tkt::ReadPNG(softPath, &a)) << "no picture " << softPath;
         ASSERT_TRUE(tkt::ReadPNG(gl + name, &b)) << "no screen file " << name;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.height, b.height);
@@ -998,7 +997,7 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
         std::printf("%s: %.1f dB\n", kFightFrames[i].name, psnr);
         const std::string actual = gl + "/mode2_" + kFightFrames[i].name + ".png";
         if (psnr < 40) tkt::WritePNG(actual, b);
-        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << soft << name << "); see " << actual;
+        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << softPath << "); see " << actual;
     }
 }
 
