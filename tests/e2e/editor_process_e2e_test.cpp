@@ -125,6 +125,12 @@ class EditorProcessWalk : public ::testing::Test {
         ASSERT_TRUE(QFile::rename(hero + "/basic.def", hero + "/hero.def"));
     }
     void TearDown() override {
+        if (grabber) {
+            grabber->closeWriteChannel();
+            if (!grabber->waitForFinished(10000)) grabber->kill();
+            EXPECT_EQ(grabber->exitCode(), 0) << "the grabbing program";
+            grabber.reset();
+        }
         for (auto &p : running) {
             p->kill();
             p->waitForFinished(5000);
@@ -178,10 +184,23 @@ class EditorProcessWalk : public ::testing::Test {
             60000);
         return id;
     }
+    // The window's picture, through one grabbing program that serves every grab of the test.
     QImage grab(const QString &window) {
         const QString file = here + "/shot.png";
         QFile::remove(file);
-        if (QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {window, file}) != 0) return QImage();
+        if (!grabber) {
+            grabber = std::make_unique<QProcess>();
+            grabber->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            grabber->start(TK_BIN_DIR "/pm3_test_window_grab", QStringList());
+            if (!grabber->waitForStarted(10000)) {
+                grabber.reset();
+                return QImage();
+            }
+        }
+        grabber->write((window + QLatin1Char(' ') + file + QLatin1Char('\n')).toLocal8Bit());
+        while (!grabber->canReadLine())
+            if (!grabber->waitForReadyRead(30000)) return QImage();
+        if (grabber->readLine().trimmed() != "0") return QImage();
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
     // The window's picture once painting has settled: three grabs in a row that agree
@@ -252,6 +271,7 @@ class EditorProcessWalk : public ::testing::Test {
     std::unique_ptr<VirtualDisplay> display;
     QByteArray previousDisplay;
     std::vector<std::unique_ptr<QProcess>> running;
+    std::unique_ptr<QProcess> grabber;
 };
 
 } // namespace

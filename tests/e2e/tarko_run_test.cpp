@@ -59,19 +59,28 @@ RunResult RunTarko(const std::string &dir, const std::string &args,
     return RunResult{run.exitCode, run.out};
 }
 
+// Whether a run keeps to the clock: a paced run waits for each frame's sixtieth of a second; an
+// unpaced one plays every tick and draws every frame without waiting (Speedup), so that a test
+// costs the work of its ticks, not their time. What a run shows and logs at a tick is the same.
+enum class Clock { Paced, Unpaced };
+
 // A game folder holding the kit's game folder as the build lays it out (default data, fonts,
 // motif) with the default configuration edited by the test.
-std::string MakeGame(const std::string &name, const std::string &from = "", const std::string &to = "") {
+std::string MakeGame(const std::string &name, const std::string &from = "", const std::string &to = "",
+                     Clock clock = Clock::Unpaced) {
     char cwd[1024];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string dir = std::string(cwd) + "/" + name;
     EXPECT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
     std::string cfg = shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg");
     EXPECT_FALSE(cfg.empty());
-    if (!from.empty()) {
-        size_t at = cfg.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) cfg.replace(at, from.size(), to);
+    std::vector<std::pair<std::string, std::string>> edits;
+    if (!from.empty()) edits.emplace_back(from, to);
+    if (clock == Clock::Unpaced) edits.emplace_back("Speedup = 0", "Speedup = 1");
+    for (const auto &[before, after] : edits) {
+        size_t at = cfg.find(before);
+        EXPECT_NE(at, std::string::npos) << before;
+        if (at != std::string::npos) cfg.replace(at, before.size(), after);
     }
     shelltest::WriteFile(dir + "/data/tarko.cfg", cfg);
     std::remove((dir + "/tarko.log").c_str());
@@ -136,6 +145,7 @@ TEST(TarkoRun, InvalidOptionShowsHelpAndExitsOne) {
 
 TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
     std::string dir = MakeGame("headless");
+    const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = Log(dir);
@@ -201,8 +211,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
                        });
     EXPECT_EQ(log.find("Playing quick VS."), std::string::npos);
     // The configuration is not rewritten (FirstRun = 0).
-    EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"),
-              shelltest::ReadFile(TK_SOURCE_DIR "/data/tarko.cfg"));
+    EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
 }
 
 // Runs with sound on through the dummy audio driver: the mixer and the music
@@ -290,7 +299,8 @@ double LongestSound(const std::string &raw) {
 }
 
 // The menus' music reaches the mixer through the WAV plug-in the game ships with: SDL's disk
-// audio driver writes what the mixer makes into a file (at about the speed it is played).
+// audio driver writes what the mixer makes into a file (at about the speed it is played), and the
+// run keeps to the clock as a player's does.
 // The intro's effects last half a second at most; the title's tune sounds for the two seconds
 // the title shows, and is not there with -nomusic.
 TEST(TarkoRun, TitleMusicPlaysThroughTheWavPlugin) {
@@ -301,7 +311,7 @@ TEST(TarkoRun, TitleMusicPlaysThroughTheWavPlugin) {
     } cases[] = {{"music_title", "", true}, {"music_title_off", "-nomusic", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string dir = MakeGame(c.name);
+        std::string dir = MakeGame(c.name, "", "", Clock::Paced);
         const std::string raw = dir + "/mixer.raw";
         RunResult r = RunTarko(dir, c.args,
                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=40"});
@@ -533,7 +543,7 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
 // characters and both stages, and the allocator holds no more after the last matches than after
 // matches 10 to 19. The session is seeded: the run is the same every time.
 TEST(TarkoRun, AHundredDemoMatchesRunCleanlyWithFlatMemory) {
-    std::string dir = MakeGame("demorun", "Speedup = 0", "Speedup = 1");
+    std::string dir = MakeGame("demorun");
     std::string system = shelltest::ReadFile(dir + "/data/system.def");
     size_t from = system.find("[Demo Mode]"), to = system.find("\n[", from + 1);
     ASSERT_NE(from, std::string::npos);
@@ -960,19 +970,16 @@ TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
 }
 
 // The mirror match played as above in render mode 2 (OpenGL, Mesa's software rasteriser on the
-// virtual display) and in render mode 0, each frame compared at the software mode's colour
-// precision: within 40 dB. A frame of old pictures left on the screen (trails of a walking
-// fighter), shadows drawn in the wrong colour, a bar, text or fighter out of place would each
-// bring it far below. The software mode's screenshot is the window as last shown, the frame
-// before the one drawn when the capture is due; the OpenGL mode reads the frame it is about to
-// show: its captures are asked one frame earlier.
+// virtual display), each frame compared with render mode 0's picture of it (the golden pictures
+// above, which the software mode draws pixel for pixel) at the software mode's colour precision:
+// within 40 dB. A frame of old pictures left on the screen (trails of a walking fighter), shadows
+// drawn in the wrong colour, a bar, text or fighter out of place would each bring it far below.
+// The software mode's screenshot is the window as last shown, the frame before the one drawn
+// when the capture is due; the OpenGL mode reads the frame it is about to show: its captures are
+// asked one frame earlier.
 TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
-    std::string soft = MakeGame("fightmode0");
-    const RunResult r0 = RunTarko(
-        soft, args, {"TK_TEST_KEYS=" + std::string(kFightKeys), "TK_TEST_CAPTURE=" + FightCaptures()}, 3000);
-    ASSERT_EQ(r0.exitCode, 0) << r0.output;
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
     std::string earlier;
     for (const FightFrame &f : kFightFrames)
@@ -988,8 +995,10 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
         SCOPED_TRACE(kFightFrames[i].name);
         char name[32];
         std::snprintf(name, sizeof name, "/tarko%03d.png", i);
+        const std::string softPath =
+            std::string(TK_SOURCE_DIR "/tests/e2e/golden/fight_") + kFightFrames[i].name + ".png";
         tkt::Picture a, b;
-        ASSERT_TRUE(tkt::ReadPNG(soft + name, &a)) << "no screen file " << name;
+        ASSERT_TRUE(tkt::ReadPNG(softPath, &a)) << "no picture " << softPath;
         ASSERT_TRUE(tkt::ReadPNG(gl + name, &b)) << "no screen file " << name;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.height, b.height);
@@ -998,7 +1007,7 @@ TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
         std::printf("%s: %.1f dB\n", kFightFrames[i].name, psnr);
         const std::string actual = gl + "/mode2_" + kFightFrames[i].name + ".png";
         if (psnr < 40) tkt::WritePNG(actual, b);
-        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << soft << name << "); see " << actual;
+        EXPECT_GE(psnr, 40) << "render mode 2 differs from mode 0 (" << softPath << "); see " << actual;
     }
 }
 
