@@ -159,21 +159,27 @@ void FreeItems(ExprVal *vals, uint8_t *types, int n) {
         }
 }
 
-// The two item lists of an Expr this module makes lie in one block: the n values, then the n
-// types (one allocation and one release per expression instead of two). Null when memory runs
-// out.
+// The two item lists of an Expr made apart from a program (a copy, a grown list, a list the
+// program builder does not take): *types and the values, or null (nothing kept) when memory
+// runs out.
 ExprVal *AllocItems(int n, uint8_t **types) {
-    ExprVal *v = (ExprVal *)malloc((sizeof(ExprVal) + 1) * (size_t)n);
-    *types = v ? (uint8_t *)(v + n) : nullptr;
+    ExprVal *v = (ExprVal *)malloc(sizeof(ExprVal) * (size_t)n);
+    uint8_t *t = (uint8_t *)malloc((size_t)n);
+    if (!v || !t) {
+        free(v);
+        free(t);
+        *types = nullptr;
+        return nullptr;
+    }
+    *types = t;
     return v;
 }
 
-// Frees the item lists of e (not the trigger items) unless its program holds them: one block,
-// or two lists made apart (an Expr filled in by hand).
+// Frees the item lists of e (not the trigger items) unless its program holds them.
 void FreeItemLists(Expr *e) {
     if (ExprProg_HoldsItems(e->program, e)) return;
-    if ((uint8_t *)(e->values.items + e->count) != e->types.items) free(e->types.items);
     free(e->values.items);
+    free(e->types.items);
 }
 
 int ValidateDepth(const ExprVal *vals, const uint8_t *types, int n) {
@@ -605,6 +611,7 @@ int Expr_Copy(Expr *dst, const Expr *src) {
             free(ti);
             FreeItems(v, t, i);
             free(v);
+            free(t);
             SL_OutOfMemory();
             SL_SetError("Uh-oh. Alloc error");
             return 0;

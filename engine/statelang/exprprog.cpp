@@ -1281,6 +1281,7 @@ struct ExprProgram {
     Expr self;        // the items (not owned)
     Node *nodes;      // the steps, in the same block right after this record
     int nodeCount;
+    int holdsItems; // 1: self's item lists lie in this block, after the steps
 };
 
 static_assert(sizeof(ExprProgram) % alignof(Node) == 0, "the steps follow the record");
@@ -1306,8 +1307,7 @@ static size_t HeldItemsOffset(size_t steps) {
 }
 
 int ExprProg_HoldsItems(const ExprProgram *prog, const Expr *e) {
-    return prog && e->count > 0 &&
-           (const char *)e->values.items == (const char *)prog + HeldItemsOffset((size_t)prog->nodeCount);
+    return prog && prog->holdsItems && e->count > 0 && e->values.items == prog->self.values.items;
 }
 
 ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t **types) {
@@ -1547,6 +1547,7 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
     if (!prog) return nullptr;
     prog->self = *e;
     prog->self.program = nullptr;
+    prog->holdsItems = holdItems ? 1 : 0;
     if (holdItems) {
         ExprVal *v = (ExprVal *)((char *)prog + itemsAt);
         uint8_t *t = (uint8_t *)(v + n);

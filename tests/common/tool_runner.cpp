@@ -1,11 +1,15 @@
 #include "tests/common/tool_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,74 @@ std::string WithExitCode(const char *name, int code, const std::vector<std::stri
         at = end + 1;
     }
     return std::string(name) + "=" + out + "exitcode=" + std::to_string(code);
+}
+
+// The environment of the run: this process's, with each VAR=value of `env` put in place of its
+// variable (or added).
+std::vector<std::string> RunEnvironment(const std::vector<std::string> &env) {
+    std::vector<std::string> out;
+    for (char **e = environ; *e; ++e)
+        out.push_back(*e);
+    for (const std::string &item : env) {
+        const std::string name = item.substr(0, item.find('=') + 1);
+        bool replaced = false;
+        for (std::string &have : out) {
+            if (have.compare(0, name.size(), name) == 0) {
+                have = item;
+                replaced = true;
+            }
+        }
+        if (!replaced) out.push_back(item);
+    }
+    return out;
+}
+
+// Starts the program without copying this process's memory map (a test program under the
+// sanitizers maps a great deal; after a fork, every page it writes is copied again). -1 when it
+// cannot be started this way.
+pid_t Spawn(const std::string &exe, char *const *argv, const std::vector<std::string> &env,
+            const std::string &dir, int inFd, int outFd, int errFd) {
+    std::vector<char *> envp;
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    pid_t pid = -1;
+    if (posix_spawn_file_actions_adddup2(&actions, inFd, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, errFd, 2) == 0 &&
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str()) == 0 &&
+        posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child until `deadline`: true when it has ended (its status and use collected).
+bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int *status, struct rusage *usage) {
+    // A descriptor of the process becomes readable when it ends: one sleep instead of a look
+    // every few milliseconds.
+    const int pidFd = (int)syscall(SYS_pidfd_open, pid, 0);
+    for (;;) {
+        const pid_t waited = wait4(pid, status, WNOHANG, usage);
+        if (waited == pid || waited < 0) {
+            if (pidFd >= 0) close(pidFd);
+            return waited == pid;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        if (pidFd >= 0) {
+            pollfd p = {pidFd, POLLIN, 0};
+            poll(&p, 1, (int)std::min(left, 1000LL));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (pidFd >= 0) close(pidFd);
+    return false;
 }
 
 } // namespace
@@ -116,7 +188,14 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     env.push_back(WithExitCode("ASAN_OPTIONS", kAsanExitCode, options.env));
     env.push_back(WithExitCode("UBSAN_OPTIONS", kUbsanExitCode, options.env));
 
-    const pid_t pid = fork();
+    // Without a file-size limit (which the child sets for itself) the program is spawned; its
+    // time limit is then kept from here, with the same signal.
+    pid_t pid = -1;
+    if (options.fileSizeLimit < 0)
+        pid =
+            Spawn(exe, argv.data(), RunEnvironment(env), dir, inFd, outFd, options.mergeErr ? outFd : errFd);
+    const bool spawned = pid > 0;
+    if (!spawned) pid = fork();
     if (pid == 0) {
         dup2(inFd, 0);
         dup2(outFd, 1);
@@ -141,15 +220,16 @@ ToolRun RunTool(const std::string &program, const std::vector<std::string> &args
     // is killed two seconds after its time is up.
     pid_t waited = -1;
     if (pid > 0 && options.timeoutSeconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds + 2);
-        while ((waited = wait4(pid, &status, WNOHANG, &usage)) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waited = wait4(pid, &status, 0, &usage);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto start = std::chrono::steady_clock::now();
+        const bool alarmed = !spawned || !WaitUntil(pid, start + std::chrono::seconds(options.timeoutSeconds),
+                                                    &status, &usage);
+        if (spawned && alarmed) kill(pid, SIGALRM); // what the child's own alarm does after a fork
+        if (!alarmed ||
+            WaitUntil(pid, start + std::chrono::seconds(options.timeoutSeconds + 2), &status, &usage)) {
+            waited = pid;
+        } else {
+            kill(pid, SIGKILL);
+            waited = wait4(pid, &status, 0, &usage);
         }
     } else if (pid > 0) {
         waited = wait4(pid, &status, 0, &usage);

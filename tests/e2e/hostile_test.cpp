@@ -445,30 +445,58 @@ struct Entry {
 };
 using Listing = std::map<std::string, Entry>;
 
+// What the path is now; false when there is nothing.
+bool StatEntry(const std::string &full, Entry *e) {
+    if (lstat(full.c_str(), &e->st) != 0) return false;
+    if (S_ISDIR(e->st.st_mode)) {
+        e->kind = 'd';
+    } else if (S_ISREG(e->st.st_mode)) {
+        e->kind = 'f';
+    } else if (S_ISLNK(e->st.st_mode)) {
+        e->kind = 'l';
+        char target[512] = "";
+        const ssize_t n = readlink(full.c_str(), target, sizeof target - 1);
+        e->target.assign(target, n > 0 ? (size_t)n : 0);
+    } else {
+        e->kind = 's';
+    }
+    return true;
+}
+
 Listing List(const std::string &root, const std::string &rel = "") {
     Listing out;
     for (const std::string &name : tkt::ListDir(root + "/" + rel)) {
         const std::string path = rel.empty() ? name : rel + "/" + name;
-        const std::string full = root + "/" + path;
         Entry e;
-        if (lstat(full.c_str(), &e.st) != 0) continue;
-        if (S_ISDIR(e.st.st_mode)) {
-            e.kind = 'd';
+        if (!StatEntry(root + "/" + path, &e)) continue;
+        if (e.kind == 'd') {
             for (auto &inner : List(root, path))
                 out.insert(inner);
-        } else if (S_ISREG(e.st.st_mode)) {
-            e.kind = 'f';
-        } else if (S_ISLNK(e.st.st_mode)) {
-            e.kind = 'l';
-            char target[512] = "";
-            const ssize_t n = readlink(full.c_str(), target, sizeof target - 1);
-            e.target.assign(target, n > 0 ? (size_t)n : 0);
-        } else {
-            e.kind = 's';
         }
         out[path] = e;
     }
     return out;
+}
+
+// The listing with the given paths, and what they hold, read again (listing a whole folder
+// costs each run a great deal more than the few paths a case touches).
+Listing Relist(const std::string &root, Listing listing, const std::vector<std::string> &paths) {
+    for (const std::string &path : paths) {
+        listing.erase(path);
+        const std::string inside = path + "/";
+        auto from = listing.lower_bound(inside), to = from;
+        while (to != listing.end() && to->first.compare(0, inside.size(), inside) == 0)
+            ++to;
+        listing.erase(from, to);
+        Entry e;
+        if (!StatEntry(root + "/" + path, &e)) continue;
+        listing[path] = e;
+        if (e.kind == 'd') {
+            for (auto &inner : List(root, path))
+                listing[inner.first] = inner.second;
+        }
+    }
+    return listing;
 }
 
 // What a path holds, to compare: its kind and, for a regular file, its bytes (a huge sparse file
@@ -512,9 +540,11 @@ class GameCopy {
     }
     const std::string &dir() const { return dir_; }
 
-    // The folder as the source has it: what is new goes, what changed is copied again.
+    // The folder as the source has it: what is new goes, what changed is copied again. What the
+    // last run left is known from its check.
     void Restore() {
-        const Listing now = List(dir_);
+        const Listing now = lastValid_ ? last_ : List(dir_);
+        lastValid_ = false;
         std::vector<std::string> redo;
         for (const auto &n : now) {
             auto p = pristine_.find(n.first);
@@ -540,7 +570,7 @@ class GameCopy {
                 ASSERT_FALSE(ec) << path << ": " << ec.message();
             }
         }
-        const Listing restored = List(dir_);
+        const Listing restored = Relist(dir_, now, redo);
         ASSERT_EQ(restored.size(), pristine_.size());
         for (const auto &r : restored) {
             auto p = pristine_.find(r.first);
@@ -561,6 +591,8 @@ class GameCopy {
     std::string dir_;
     std::string source_;
     Listing pristine_; // the folder as the source has it
+    Listing last_;     // the folder as the last check left it
+    bool lastValid_ = false;
 };
 
 void Prepare(GameCopy &game, Mode mode) {
@@ -639,6 +671,8 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
     }
     for (const auto &b : before)
         EXPECT_TRUE(after.count(b.first)) << "the run removed " << b.first;
+    last_ = after;
+    lastValid_ = true;
     return {run.exitCode, log};
 }
 

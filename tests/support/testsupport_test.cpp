@@ -83,6 +83,26 @@ TEST(ToolRunner, RefusalIsNoCrash) {
     EXPECT_EQ(tkt::CrashReason(r), "");
 }
 
+// What the program gets: its folder, standard input, the test's environment with the run's
+// variables put in place or added; a folder that is not there is the child's exit code 126.
+TEST(ToolRunner, FolderInputAndEnvironment) {
+    const std::string dir = tkt::FreshDir("inner");
+    setenv("TK_TOOL_KEPT", "kept", 1);
+    setenv("TK_TOOL_REPLACED", "old", 1);
+    tkt::ToolOptions options;
+    options.input = "typed\n";
+    options.env = {"TK_TOOL_REPLACED=new", "TK_TOOL_ADDED=added"};
+    tkt::ToolRun r = tkt::RunTool(
+        "/bin/sh", {"-c", "pwd; read line; echo \"$line $TK_TOOL_KEPT $TK_TOOL_REPLACED $TK_TOOL_ADDED\""},
+        dir, options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, dir + "\ntyped kept new added\n");
+    unsetenv("TK_TOOL_KEPT");
+    unsetenv("TK_TOOL_REPLACED");
+    r = tkt::RunTool("/bin/sh", {"-c", "exit 0"}, dir + "/missing", options);
+    EXPECT_EQ(r.exitCode, 126);
+}
+
 TEST(ToolRunner, SanitizersGetTheirOwnExitCodes) {
     tkt::ToolRun r = Shell("echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS\"");
     const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
