@@ -10,6 +10,18 @@ function(tk_fast_link target)
   endif()
 endfunction()
 
+# Test programs and benchmarks compile their sources in batches (CMake's unity build): most of a
+# test file's compile time goes to the headers it shares with its neighbours (GoogleTest, Qt, the
+# standard library) and to the templates they instantiate, which a batch parses and emits once.
+# Names with internal linkage must therefore be unique within a program. TK_UNITY_TESTS=OFF
+# compiles every file alone, which also shows a file that leans on its neighbour's includes.
+option(TK_UNITY_TESTS "Compile the sources of each test program and benchmark in batches" ON)
+function(tk_batch_sources target)
+  if(TK_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 # tk_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>]
 #             [ENVIRONMENT <VAR=value>...] [DEPENDS <targets...>] [LINK_OPTIONS <options...>]
 #             [COMPILE_OPTIONS <options...>] [TIMEOUT <seconds>])
@@ -46,6 +58,7 @@ function(tk_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tk_test_main GTest::gtest GTest::gmock)
   tk_fast_link(${name})
+  tk_batch_sources(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(T_DEPENDS)
@@ -80,6 +93,7 @@ function(tk_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   tk_fast_link(${name})
+  tk_batch_sources(${name})
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(B_DEPENDS)

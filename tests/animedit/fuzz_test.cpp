@@ -22,7 +22,7 @@ using namespace aetest;
 
 namespace {
 
-Bytes Encode(int code, const Bytes &px, int w, int h) {
+Bytes EncodeSprite(int code, const Bytes &px, int w, int h) {
     int32_t len = 0;
     uint8_t *r = SpriteCodecs_Encode(code, px.data(), w, h, &len);
     Bytes v(r, r + len);
@@ -48,12 +48,12 @@ Bytes V2Archive() {
     std::vector<V2Palette> pals = {
         {1, 0, 256, pal}, {1, 1, 32, Bytes(pal.begin(), pal.begin() + 128)}, {1, 2, 256, {}, 0}};
     std::vector<V2Sprite> sprs = {
-        {0, 0, 20, 10, 1, 1, 2, 8, Encode(2, a, 20, 10), 0, 0},
-        {0, 1, 16, 8, 1, 1, 3, 5, Encode(3, b, 16, 8), 0, 1},
-        {0, 2, 16, 8, 1, 1, 4, 5, Encode(4, b, 16, 8), 0, 1},
+        {0, 0, 20, 10, 1, 1, 2, 8, EncodeSprite(2, a, 20, 10), 0, 0},
+        {0, 1, 16, 8, 1, 1, 3, 5, EncodeSprite(3, b, 16, 8), 0, 1},
+        {0, 2, 16, 8, 1, 1, 4, 5, EncodeSprite(4, b, 16, 8), 0, 1},
         {0, 3, 20, 10, 1, 1, 0, 8, a, 0, 2},
         {0, 4, 20, 10, 1, 1, 0, 8, {}, 0, 0},
-        {0, 5, 16, 8, 1, 1, 4, 5, Encode(4, b, 16, 8), 0, 1, true},
+        {0, 5, 16, 8, 1, 1, 4, 5, EncodeSprite(4, b, 16, 8), 0, 1, true},
     };
     return MakeSffV2(pals, sprs);
 }

@@ -10,7 +10,7 @@
 #include "animedit/data/palette.h"
 
 namespace {
-std::vector<uint8_t> Rgba(std::initializer_list<std::array<int, 3>> colours) {
+std::vector<uint8_t> RgbaList(std::initializer_list<std::array<int, 3>> colours) {
     std::vector<uint8_t> v;
     for (auto &c : colours) {
         v.push_back(uint8_t(c[0]));
@@ -49,7 +49,7 @@ TEST(Palette, DeviceColoursOfTheColourCountOnly) {
 }
 
 TEST(Palette, EffectConversions) {
-    auto c = Rgba({{255, 0, 0}, {10, 200, 30}, {255, 255, 255}, {0, 0, 0}});
+    auto c = RgbaList({{255, 0, 0}, {10, 200, 30}, {255, 255, 255}, {0, 0, 0}});
     struct Case {
         const char *name;
         PaletteEffect e;
@@ -100,7 +100,7 @@ TEST(Palette, EffectConversions) {
 
 TEST(Palette, PrepareConvertsOnlyWhenSomethingChanged) {
     ASSERT_EQ(GlobalEffect_Create(), 1);
-    auto c = Rgba({{200, 100, 50}, {0, 0, 0}});
+    auto c = RgbaList({{200, 100, 50}, {0, 0, 0}});
     PaletteEntry p;
     PaletteEntry_Init(&p, 2, c.data(), 0);
     uint16_t plain = p.device[0];
@@ -136,7 +136,7 @@ TEST(Palette, PrepareConvertsOnlyWhenSomethingChanged) {
 }
 
 TEST(Palette, ColourArraysAndActFiles) {
-    auto src = Rgba({{100, 200, 250}, {0, 10, 20}});
+    auto src = RgbaList({{100, 200, 250}, {0, 10, 20}});
     std::vector<uint8_t> dst(8, 0);
     Rgba_Scale(src.data(), dst.data(), 0, 1, 512);
     EXPECT_EQ(dst[0], 200);

@@ -12,7 +12,7 @@
 
 namespace {
 
-TxtParse *Parse(const std::string &text) {
+TxtParse *ParseCommands(const std::string &text) {
     Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
     TxtParse *tp = TP_Load(s, TP_MODE_PLAIN);
     Stream_Close(s);
@@ -140,12 +140,13 @@ std::string Commands(int distinct, const char *extra = "") {
 
 TEST(CommandFile, ReadsDefaultsRemapAndLabels) {
     chartest::Capture cap;
-    TxtParse *tp = Parse("[Remap]\nx = y\ny = q\n[Defaults]\ncommand.time = 0\ncommand.buffer.time = 50\n"
-                         "[Command]\nname = \"punch\"\ncommand = x, y\n"
-                         "[Command]\nname = \"recovery\"\ncommand = x+y\ntime = 3\n"
-                         "[Command]\nname = \"punch\"\ncommand = a\nbuffer.time = 0\n"
-                         "[Command]\nname = \"kick\"\ncommand = b\nbuffer.time = 45\ntime = -4\n"
-                         "[Statedef -1]\n");
+    TxtParse *tp =
+        ParseCommands("[Remap]\nx = y\ny = q\n[Defaults]\ncommand.time = 0\ncommand.buffer.time = 50\n"
+                      "[Command]\nname = \"punch\"\ncommand = x, y\n"
+                      "[Command]\nname = \"recovery\"\ncommand = x+y\ntime = 3\n"
+                      "[Command]\nname = \"punch\"\ncommand = a\nbuffer.time = 0\n"
+                      "[Command]\nname = \"kick\"\ncommand = b\nbuffer.time = 45\ntime = -4\n"
+                      "[Statedef -1]\n");
     CommandList list{};
     ASSERT_EQ(Cmd_Read(tp, &list), 1) << cap.Errors();
     ASSERT_EQ(list.count, 4);
@@ -191,7 +192,7 @@ TEST(CommandFile, RefusalsNameTheirReason) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         chartest::Capture cap;
-        TxtParse *tp = Parse(c.text);
+        TxtParse *tp = ParseCommands(c.text);
         CommandList list{};
         EXPECT_EQ(Cmd_Read(tp, &list), 0);
         EXPECT_NE(cap.Errors().find(c.message), std::string::npos) << cap.Errors();
@@ -203,7 +204,7 @@ TEST(CommandFile, RefusalsNameTheirReason) {
 TEST(CommandFile, HundredTwentySixLabelsAndRepeatsFit) {
     chartest::Capture cap;
     // 126 distinct names reach the counter 127; a repeated name takes no new label.
-    TxtParse *tp = Parse(Commands(126) + "[Command]\nname = \"c5\"\ncommand = b\n");
+    TxtParse *tp = ParseCommands(Commands(126) + "[Command]\nname = \"c5\"\ncommand = b\n");
     CommandList list{};
     ASSERT_EQ(Cmd_Read(tp, &list), 1) << cap.Errors();
     EXPECT_EQ(list.count, 127);

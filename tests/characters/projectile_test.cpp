@@ -24,13 +24,13 @@ using chartest::PlayerHarness;
 
 namespace {
 
-const char *Side(bool mirror) {
+const char *Facing(bool mirror) {
     return mirror ? "facing left" : "facing right";
 }
 
 // A ReversalDef state on the light punch's animation (attack box from tick 3 to 6), an attack
 // with hitflag P on the same animation, and a standing attack that a reversal may catch.
-const std::string kStates = R"(
+const std::string kProjectileStates = R"(
 [Statedef 3300]
 type = S
 movetype = A
@@ -115,7 +115,7 @@ void Place(PlayerRec *p, double x, int facing, bool mirror) {
 }
 
 struct Duel {
-    PlayerHarness h{kStates};
+    PlayerHarness h{kProjectileStates};
     bool mirror;
     explicit Duel(bool m, double gap = 60) : mirror(m) {
         if (!h.Ready()) return;
@@ -310,7 +310,7 @@ TEST(ProjectileTest, NumprojCountsOnlyFlyingProjectiles) {
 
 TEST(ProjectileHitTest, TheEnergyBallFiredByItsCommandHitsTheOpponent) {
     for (bool mirror : {false, true}) {
-        SCOPED_TRACE(Side(mirror));
+        SCOPED_TRACE(Facing(mirror));
         Duel d(mirror, 80);
         ASSERT_TRUE(d.h.Ready());
         PlayerRec *a = d.h.p[0], *b = d.h.p[1];
@@ -361,7 +361,7 @@ TEST(ProjectileHitTest, TheEnergyBallFiredByItsCommandHitsTheOpponent) {
 
 TEST(ProjectileHitTest, AGuardedProjectileGivesGuardContact) {
     for (bool mirror : {false, true}) {
-        SCOPED_TRACE(Side(mirror));
+        SCOPED_TRACE(Facing(mirror));
         Duel d(mirror, 80);
         ASSERT_TRUE(d.h.Ready());
         PlayerRec *a = d.h.p[0], *b = d.h.p[1];
@@ -382,7 +382,7 @@ TEST(ProjectileHitTest, AGuardedProjectileGivesGuardContact) {
 
 TEST(ProjectileHitTest, OneProjectileHitPerPhaseButHitDefsStillConnect) {
     for (bool mirror : {false, true}) {
-        SCOPED_TRACE(Side(mirror));
+        SCOPED_TRACE(Facing(mirror));
         Duel d(mirror, 120);
         ASSERT_TRUE(d.h.Ready());
         PlayerRec *a = d.h.p[0], *b = d.h.p[1];
@@ -429,7 +429,7 @@ TEST(ProjectileClashTest, PrioritiesDecideWhoLosesAHit) {
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            SCOPED_TRACE(std::string(c.what) + ", " + Facing(mirror));
             Duel d(mirror, 200);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *P = d.h.p[0], *Q = d.h.p[1];
@@ -529,7 +529,7 @@ TEST(ProjectileHitTest, HitResultsApplyAfterThePhase) {
 
 TEST(ReversalTest, AReversalAndTheReversedAttackNeverBothConnect) {
     for (bool mirror : {false, true}) {
-        SCOPED_TRACE(Side(mirror));
+        SCOPED_TRACE(Facing(mirror));
         Duel d(mirror, 25);
         ASSERT_TRUE(d.h.Ready());
         PlayerRec *r = d.h.p[0], *a = d.h.p[1];
@@ -566,7 +566,7 @@ TEST(ReversalTest, WhatCanBeReversed) {
     };
     for (bool mirror : {false, true})
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", " + Side(mirror));
+            SCOPED_TRACE(std::string(c.what) + ", " + Facing(mirror));
             Duel d(mirror, 25);
             ASSERT_TRUE(d.h.Ready());
             PlayerRec *r = d.h.p[0], *a = d.h.p[1];

@@ -1,5 +1,5 @@
 // The checker against the engine's state reader: the parameters the controller
-// readers take, with the kinds of value they accept, against the shipped
+// readers take, with the kinds of value they accept, against the shippedSyntax
 // description; and a corpus of state-file lines (the generated character's
 // state files and the lines the state-language tests hold), each read by the
 // engine in a minimal state and checked by the editor, which must give no
@@ -32,7 +32,7 @@
 
 namespace {
 
-QTarkoSyntaxProperties &shipped() {
+QTarkoSyntaxProperties &shippedSyntax() {
     static QTarkoSyntaxProperties p;
     static bool loaded = p.load(editorDataFolder() + "/syntax_tarko.xml");
     EXPECT_TRUE(loaded);
@@ -618,7 +618,7 @@ TEST(SyntaxAgreement, TheReadersParameterTableIsTheReaders) {
 // the type (and value pattern) of the reader's kind of value.
 TEST(SyntaxAgreement, DescribedParametersAreTheReaders) {
     const auto &table = engineControllers();
-    for (const QSyntaxController *c : shipped().stateControllers) {
+    for (const QSyntaxController *c : shippedSyntax().stateControllers) {
         const std::string type = c->name.toLower().toStdString();
         SCOPED_TRACE(type);
         auto it = table.find(type);
@@ -1005,7 +1005,7 @@ TEST(SyntaxAgreement, CheckerAgreesWithTheReaderOnTheCorpus) {
     for (const char *n : {"hadouken", "QCF_a", "x"}) // the state-language tests' character
         commands.push_back(n);
     EngineStates engine(commands);
-    TarkoDocument doc(QString(), &shipped());
+    TarkoDocument doc(QString(), &shippedSyntax());
     std::set<std::pair<std::string, std::string>> seen;
     std::set<size_t> listedFound;
     std::vector<std::string> disagreements;

@@ -66,10 +66,10 @@ TEST(SoundExport, EditorsOwnText) {
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList());
 }
 
-class CancelAfter : public QObject {
+class CancelExportAfter : public QObject {
   public:
     int calls = 0, limit;
-    explicit CancelAfter(int limit) : limit(limit) {}
+    explicit CancelExportAfter(int limit) : limit(limit) {}
     void onProgress(uint, uint, bool &proceed) {
         if (++calls > limit) proceed = false;
     }
@@ -79,8 +79,8 @@ TEST(SoundExport, CancelEndsTheListWhereItStands) {
     QTemporaryDir dir;
     QSounds sounds(nullptr, 0, false);
     twoSounds(sounds);
-    CancelAfter cancel(1); // the opening report and one sound
-    QObject::connect(&sounds, &QSounds::progress, &cancel, &CancelAfter::onProgress);
+    CancelExportAfter cancel(1); // the opening report and one sound
+    QObject::connect(&sounds, &QSounds::progress, &cancel, &CancelExportAfter::onProgress);
     sounds.exportAll(dir.filePath(QStringLiteral("cut.def")));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("cut.def"))), QByteArray("cut\n1-0.wav\n1\n0\n"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("2-5.wav"))));

@@ -24,10 +24,7 @@
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qstringprint.h"
 
 class AnimationsEnvironment : public ::testing::Environment {
   public:

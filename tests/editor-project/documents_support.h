@@ -20,14 +20,11 @@
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qtextelement.h"
+#include "tests/editor-common/qstringprint.h"
 
 // The definition document's signals carry the project; spies need its type.
 Q_DECLARE_OPAQUE_POINTER(QProject *)
 Q_DECLARE_METATYPE(QProject *)
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 // ---------------------------------------------------------------- test elements
 

@@ -14,12 +14,12 @@ namespace {
 
 const QString shipped = QStringLiteral(TK_BIN_DIR "/colorsets");
 
-QByteArray readAll(const QString &path) {
+QByteArray readColours(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeAll(const QString &path, const QByteArray &bytes) {
+void writeColours(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
@@ -38,7 +38,7 @@ QString folder() {
 TEST(Colorsets, ListsTheSetsWithCustomFirst) {
     const QString dir = folder();
     for (const char *name : {"Light.xml", "Custom.xml", "Dark.xml", "Dusk.txt"})
-        writeAll(dir + QLatin1Char('/') + QLatin1String(name), colorsFile(""));
+        writeColours(dir + QLatin1Char('/') + QLatin1String(name), colorsFile(""));
     QDir(dir).mkdir(QStringLiteral("Sub.xml"));
     QFile::link(dir + QStringLiteral("/Dark.xml"), dir + QStringLiteral("/Linked.xml"));
     QColorsetManager sets(dir);
@@ -54,17 +54,17 @@ TEST(Colorsets, ListsTheSetsWithCustomFirst) {
 
 TEST(Colorsets, LoadsOnceUnlessForced) {
     const QString dir = folder();
-    writeAll(dir + QStringLiteral("/Dark.xml"),
-             colorsFile("    <color name=\"comment\" value=\"0,128,0\" bold=\"false\" italic=\"TRUE\"/>\n"
-                        "    <color name=\"keyword\" value=\"1,2,3\" bold=\"1\"/>\n"
-                        "    <color name=\"keyword\" value=\"10,20,30\" bold=\"yes\" italic=\"0\"/>\n"
-                        "    <color name=\"spaced\" value=\"1, 2, 3\"/>\n"
-                        "    <color name=\"two\" value=\"1,2\"/>\n"
-                        "    <color name=\"long\" value=\"1,2,3000\"/>\n"
-                        "    <color name=\"trailing\" value=\"1,2,3 \"/>\n"
-                        "    <color name=\"over\" value=\"1,2,300\"/>\n"
-                        "    <colour name=\"number\" value=\"4,5,6\"/>\n"
-                        "    <color name=\"custom_role\" value=\"7,8,9\"/>\n"));
+    writeColours(dir + QStringLiteral("/Dark.xml"),
+                 colorsFile("    <color name=\"comment\" value=\"0,128,0\" bold=\"false\" italic=\"TRUE\"/>\n"
+                            "    <color name=\"keyword\" value=\"1,2,3\" bold=\"1\"/>\n"
+                            "    <color name=\"keyword\" value=\"10,20,30\" bold=\"yes\" italic=\"0\"/>\n"
+                            "    <color name=\"spaced\" value=\"1, 2, 3\"/>\n"
+                            "    <color name=\"two\" value=\"1,2\"/>\n"
+                            "    <color name=\"long\" value=\"1,2,3000\"/>\n"
+                            "    <color name=\"trailing\" value=\"1,2,3 \"/>\n"
+                            "    <color name=\"over\" value=\"1,2,300\"/>\n"
+                            "    <colour name=\"number\" value=\"4,5,6\"/>\n"
+                            "    <color name=\"custom_role\" value=\"7,8,9\"/>\n"));
     QColorsetManager sets(dir);
     ASSERT_TRUE(sets.load(QStringLiteral("Dark"), false));
     EXPECT_EQ(sets.current(), QStringLiteral("Dark"));
@@ -98,9 +98,11 @@ TEST(Colorsets, LoadsOnceUnlessForced) {
 // file shows the XML box.
 TEST(Colorsets, FailedLoadsEmptyTheMap) {
     const QString dir = folder();
-    writeAll(dir + QStringLiteral("/Good.xml"), colorsFile("    <color name=\"line\" value=\"1,1,1\"/>\n"));
-    writeAll(dir + QStringLiteral("/Broken.xml"), "<colors><color name=\"line\" value=\"1,1,1\"></colors>");
-    writeAll(dir + QStringLiteral("/Other.xml"), "<!DOCTYPE ZWQColorsML>\n<palette/>\n");
+    writeColours(dir + QStringLiteral("/Good.xml"),
+                 colorsFile("    <color name=\"line\" value=\"1,1,1\"/>\n"));
+    writeColours(dir + QStringLiteral("/Broken.xml"),
+                 "<colors><color name=\"line\" value=\"1,1,1\"></colors>");
+    writeColours(dir + QStringLiteral("/Other.xml"), "<!DOCTYPE ZWQColorsML>\n<palette/>\n");
     struct Case {
         const char *name;
         int boxes;
@@ -133,7 +135,7 @@ TEST(Colorsets, SavesTheMapByteForByte) {
     sets.colors[QStringLiteral("comment")] = QColorsetColor{QColor(0, 128, 0), true, false};
     const QString custom = dir + QStringLiteral("/Custom.xml");
     ASSERT_TRUE(sets.save(custom, false)) << sets.errorString().toStdString();
-    EXPECT_EQ(readAll(custom).toStdString(),
+    EXPECT_EQ(readColours(custom).toStdString(),
               "<!DOCTYPE ZWQColorsML>\n"
               "<colors>\n"
               "    <color name=\"back_start\" value=\"240,240,248\" bold=\"false\" italic=\"false\"/>\n"
@@ -188,11 +190,12 @@ TEST(Colorsets, ContrastingTextColour) {
 // only 5 rows' data, whatever roles they belong to.
 TEST(Colorsets, RoleModel) {
     const QString dir = folder();
-    writeAll(dir + QStringLiteral("/Five.xml"), colorsFile("    <color name=\"comment\" value=\"0,128,0\"/>\n"
-                                                           "    <color name=\"line\" value=\"20,20,20\"/>\n"
-                                                           "    <color name=\"clsn2\" value=\"200,200,0\"/>\n"
-                                                           "    <color name=\"x1\" value=\"1,1,1\"/>\n"
-                                                           "    <color name=\"x2\" value=\"1,1,1\"/>\n"));
+    writeColours(dir + QStringLiteral("/Five.xml"),
+                 colorsFile("    <color name=\"comment\" value=\"0,128,0\"/>\n"
+                            "    <color name=\"line\" value=\"20,20,20\"/>\n"
+                            "    <color name=\"clsn2\" value=\"200,200,0\"/>\n"
+                            "    <color name=\"x1\" value=\"1,1,1\"/>\n"
+                            "    <color name=\"x2\" value=\"1,1,1\"/>\n"));
     QColorsetManager sets(dir);
     QAbstractItemModelTester tester(&sets, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(sets.rowCount(), 19);
@@ -241,7 +244,7 @@ TEST(Colorsets, ShippedClassicSet) {
         EXPECT_TRUE(sets.colors.value(QColorsetManager::roleKey(row)).color.isValid()) << row;
     const QString copy = QDir::current().absoluteFilePath(QStringLiteral("Classic.xml"));
     ASSERT_TRUE(sets.save(copy, false));
-    EXPECT_EQ(readAll(copy), readAll(shipped + QStringLiteral("/Classic.xml")));
+    EXPECT_EQ(readColours(copy), readColours(shipped + QStringLiteral("/Classic.xml")));
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 

@@ -20,11 +20,11 @@
 
 namespace {
 
-QString here(const QString &name) {
+QString resourceFolder(const QString &name) {
     return QDir::current().absoluteFilePath(name);
 }
 
-void writeAll(const QString &path, const QByteArray &bytes) {
+void writeResource(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -75,9 +75,9 @@ TEST(StyleSheets, ScaleToTheScreenAndPointIntoTheirFolder) {
 TEST(StyleSheets, ApplyOnceAndOnlyListedStyles) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
-    const QString folder = here(QStringLiteral("styles"));
-    writeAll(folder + QStringLiteral("/Blue/Stylesheet.css"), "QWidget { background: url(bg.png); }");
-    writeAll(folder + QStringLiteral("/Green/Stylesheet.css"), "QWidget { color: green; }");
+    const QString folder = resourceFolder(QStringLiteral("styles"));
+    writeResource(folder + QStringLiteral("/Blue/Stylesheet.css"), "QWidget { background: url(bg.png); }");
+    writeResource(folder + QStringLiteral("/Green/Stylesheet.css"), "QWidget { color: green; }");
     QDir().mkpath(folder + QStringLiteral("/Empty"));
     QStyleManager styles(folder);
     ASSERT_EQ(styles.count(), 3);
@@ -90,7 +90,7 @@ TEST(StyleSheets, ApplyOnceAndOnlyListedStyles) {
     EXPECT_EQ(app->styleSheet(), QStringLiteral("QWidget { background: url(%1/Blue/bg.png); }").arg(folder));
 
     // The current style is not read again, even when its file changed.
-    writeAll(folder + QStringLiteral("/Blue/Stylesheet.css"), "QWidget { color: blue; }");
+    writeResource(folder + QStringLiteral("/Blue/Stylesheet.css"), "QWidget { color: blue; }");
     styles.apply(QStringLiteral("Blue"));
     EXPECT_TRUE(app->styleSheet().contains(QStringLiteral("bg.png")));
 
@@ -106,7 +106,7 @@ TEST(StyleSheets, ApplyOnceAndOnlyListedStyles) {
     styles.apply(QStringLiteral("green"));
     EXPECT_TRUE(styles.currentName().isEmpty());
     EXPECT_EQ(app->styleSheet(), QStringLiteral("QWidget { color: green; }"));
-    writeAll(folder + QStringLiteral("/Green/Stylesheet.css"), "QWidget { color: darkgreen; }");
+    writeResource(folder + QStringLiteral("/Green/Stylesheet.css"), "QWidget { color: darkgreen; }");
     styles.apply(QStringLiteral("Green"));
     EXPECT_EQ(app->styleSheet(), QStringLiteral("QWidget { color: darkgreen; }"));
     app->setStyleSheet(QString());
@@ -119,20 +119,22 @@ const QString qmFolder = QStringLiteral(PM3_TEST_QM_DIR);
 // A language folder "fr" with the two translation files a.qm and b.QM (both
 // translate "Comments"; the second sorts last and wins).
 QString layOutLanguages() {
-    const QString folder = here(QStringLiteral("languages"));
-    writeAll(folder + QStringLiteral("/fr/info.xml"),
-             "<!DOCTYPE ZWQLanguageML>\n<language>\n    <name value=\"Fran\xc3\xa7"
-             "ais\"/>\n"
-             "    <contact value=\"x@example.org\"/>\n    <name value=\"French\"/>\n</language>\n");
+    const QString folder = resourceFolder(QStringLiteral("languages"));
+    writeResource(folder + QStringLiteral("/fr/info.xml"),
+                  "<!DOCTYPE ZWQLanguageML>\n<language>\n    <name value=\"Fran\xc3\xa7"
+                  "ais\"/>\n"
+                  "    <contact value=\"x@example.org\"/>\n    <name value=\"French\"/>\n</language>\n");
     EXPECT_TRUE(QFile::copy(qmFolder + QStringLiteral("/first.qm"), folder + QStringLiteral("/fr/a.qm")));
     EXPECT_TRUE(QFile::copy(qmFolder + QStringLiteral("/second.qm"), folder + QStringLiteral("/fr/b.QM")));
-    writeAll(folder + QStringLiteral("/fr/notes.txt"), "not a translation");
-    writeAll(folder + QStringLiteral("/en-us/info.xml"),
-             "<!DOCTYPE ZWQLanguageML>\n<language>\n    <name value=\"English\"/>\n"
-             "    <author value=\"Kit\"/>\n</language>\n");
-    writeAll(folder + QStringLiteral("/.hidden/info.xml"), "<language><name value=\"Hidden\"/></language>");
-    writeAll(folder + QStringLiteral("/broken/info.xml"), "<language><name value=\"Broken\"></language>");
-    writeAll(folder + QStringLiteral("/other/info.xml"), "<!DOCTYPE ZWQLanguageML>\n<lang/>\n");
+    writeResource(folder + QStringLiteral("/fr/notes.txt"), "not a translation");
+    writeResource(folder + QStringLiteral("/en-us/info.xml"),
+                  "<!DOCTYPE ZWQLanguageML>\n<language>\n    <name value=\"English\"/>\n"
+                  "    <author value=\"Kit\"/>\n</language>\n");
+    writeResource(folder + QStringLiteral("/.hidden/info.xml"),
+                  "<language><name value=\"Hidden\"/></language>");
+    writeResource(folder + QStringLiteral("/broken/info.xml"),
+                  "<language><name value=\"Broken\"></language>");
+    writeResource(folder + QStringLiteral("/other/info.xml"), "<!DOCTYPE ZWQLanguageML>\n<lang/>\n");
     QDir().mkpath(folder + QStringLiteral("/bare"));
     return folder;
 }
@@ -163,7 +165,7 @@ TEST(Languages, SetLanguageTranslatesTheInterface) {
     {
         QLanguageManager languages(QCoreApplication::instance(), layOutLanguages());
         QSignalSpy changed(&languages, &QLanguageManager::langChanged);
-        QColorsetManager colours(here(QStringLiteral("none")));
+        QColorsetManager colours(resourceFolder(QStringLiteral("none")));
         colours.colors[QStringLiteral("comment")];
 
         languages.setLanguage(QStringLiteral("fr"));
@@ -264,19 +266,20 @@ TEST(ActionManagers, MakeNamedActionsWiredToTheirReceiver) {
 // Icon sets "Classic" (two icons, one named twice), "Broken" (malformed) and
 // "Plain" (no Iconset.xml).
 QString layOutIconsets() {
-    const QString folder = here(QStringLiteral("iconsets"));
+    const QString folder = resourceFolder(QStringLiteral("iconsets"));
     writePicture(folder + QStringLiteral("/Classic/new.png"), Qt::red);
     writePicture(folder + QStringLiteral("/Classic/new2.png"), Qt::green);
     writePicture(folder + QStringLiteral("/Classic/open.png"), Qt::blue);
-    writeAll(folder + QStringLiteral("/Classic/Iconset.xml"),
-             "<!DOCTYPE ZWQIconsetML>\n<iconset>\n"
-             "    <icon name=\"file_new\" file=\"new.png\"/>\n"
-             "    <icon name=\"file_open\" file=\"open.png\"/>\n"
-             "    <image name=\"file_close\" file=\"open.png\"/>\n"
-             "    <icon name=\"file_new\" file=\"new2.png\"/>\n"
-             "    <icon name=\"quick_search_close\" file=\"missing.png\"/>\n"
-             "</iconset>\n");
-    writeAll(folder + QStringLiteral("/Broken/Iconset.xml"), "<iconset><icon name=\"file_new\"></iconset>");
+    writeResource(folder + QStringLiteral("/Classic/Iconset.xml"),
+                  "<!DOCTYPE ZWQIconsetML>\n<iconset>\n"
+                  "    <icon name=\"file_new\" file=\"new.png\"/>\n"
+                  "    <icon name=\"file_open\" file=\"open.png\"/>\n"
+                  "    <image name=\"file_close\" file=\"open.png\"/>\n"
+                  "    <icon name=\"file_new\" file=\"new2.png\"/>\n"
+                  "    <icon name=\"quick_search_close\" file=\"missing.png\"/>\n"
+                  "</iconset>\n");
+    writeResource(folder + QStringLiteral("/Broken/Iconset.xml"),
+                  "<iconset><icon name=\"file_new\"></iconset>");
     QDir().mkpath(folder + QStringLiteral("/Plain"));
     return folder;
 }
@@ -321,8 +324,8 @@ TEST(IconSets, ApplyGivesEveryActionItsIconOrNone) {
     icons.apply(QStringLiteral("Classic"), nullptr, false);
 
     // Without the switch the set's file is not read again.
-    writeAll(
-        here(QStringLiteral("iconsets/Classic/Iconset.xml")),
+    writeResource(
+        resourceFolder(QStringLiteral("iconsets/Classic/Iconset.xml")),
         "<!DOCTYPE ZWQIconsetML>\n<iconset>\n    <icon name=\"file_new\" file=\"open.png\"/>\n</iconset>\n");
     icons.apply(QStringLiteral("Classic"), &other, false);
     EXPECT_EQ(iconColour(otherNew->icon()), QColor(Qt::green));

@@ -27,7 +27,7 @@ using namespace animtest;
 
 namespace {
 
-QString replaced(QString text, const QStringList &pairs) {
+QString replacedPairs(QString text, const QStringList &pairs) {
     for (int i = 0; i + 1 < pairs.size(); i += 2) {
         EXPECT_TRUE(text.contains(pairs[i])) << pairs[i].toStdString();
         text.replace(pairs[i], pairs[i + 1]);
@@ -321,7 +321,7 @@ TEST(AnimationsEditor, ActionsWriteTheTextAndUndoInOneStep) {
         w.prompt.answers = k.answers;
         const QString before = w.plain();
         k.act(w);
-        EXPECT_EQ(w.plain(), replaced(before, k.changes));
+        EXPECT_EQ(w.plain(), replacedPairs(before, k.changes));
         EXPECT_TRUE(w.prompt.answers.isEmpty());
         w.undo();
         EXPECT_EQ(w.plain(), before);
@@ -394,7 +394,7 @@ TEST(AnimationsEditor, AddAndDuplicateAskTheNumber) {
         });
         w.action(k.action)->trigger();
         EXPECT_EQ(shown, k.preset);
-        EXPECT_EQ(w.plain(), replaced(before, k.changes));
+        EXPECT_EQ(w.plain(), replacedPairs(before, k.changes));
         EXPECT_EQ(w.model()->currentIndex(), k.current);
         if (!k.changes.isEmpty()) {
             // the new animation is shown
@@ -712,8 +712,8 @@ TEST(AnimationsEditor, EditAsTextReplacesTheAnimation) {
     dialog->setText(dialog->editor()->toPlainText().replace(QStringLiteral("10,0, 5,0, 3, , A"),
                                                             QStringLiteral("10,0, 5,0, 9, , A")));
     dialog->pushButton_2->click();
-    EXPECT_EQ(w.plain(), replaced(fixtureText(), {"10,0, 5,0, 3, , A", "10,0, 5,0, 9, , A", "10,0, 0,0, 6, H",
-                                                  "10,0, 0,0, 8, H"}));
+    EXPECT_EQ(w.plain(), replacedPairs(fixtureText(), {"10,0, 5,0, 3, , A", "10,0, 5,0, 9, , A",
+                                                       "10,0, 0,0, 6, H", "10,0, 0,0, 8, H"}));
     EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("3 / 3 - 20 ticks"));
     // Deactivation hides it.
     w.frame->switchEditor(0);

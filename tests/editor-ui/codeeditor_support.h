@@ -20,10 +20,7 @@
 #include "editor/language/qtextdoclayout.h"
 #include "editor/widgets/qtexteditor.h"
 #include "editor/widgets/qtexteditorblocks.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qstringprint.h"
 
 // The editor font of the tests: DejaVu Sans Mono at 13 pixels.
 inline QFont testFont() {

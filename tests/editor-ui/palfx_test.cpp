@@ -33,7 +33,7 @@ void writeText(const QString &path, const char *text) {
     ASSERT_TRUE(spr::writeFile(path, QByteArray(text)));
 }
 
-QSpinBox *spin(PalFXDlg &d, const char *name) {
+QSpinBox *spinBox(PalFXDlg &d, const char *name) {
     return d.findChild<QSpinBox *>(QLatin1String(name));
 }
 
@@ -123,8 +123,8 @@ TEST(PalFX, TemplatesSetTheParametersTheyName) {
         for (int i = 0; i < m->rowCount(); ++i)
             if (m->name(i) == name) d.templClick(m->index(i));
     };
-    spin(d, "addR")->setValue(50);
-    spin(d, "addB")->setValue(60);
+    spinBox(d, "addR")->setValue(50);
+    spinBox(d, "addB")->setValue(60);
     click(QStringLiteral("Color"));
     EXPECT_EQ(d.params().color, 64);
     EXPECT_EQ(d.params().addR, 50);
@@ -132,7 +132,7 @@ TEST(PalFX, TemplatesSetTheParametersTheyName) {
     EXPECT_EQ(d.params().addR, 0);
     EXPECT_EQ(d.params().addG, 7);
     EXPECT_EQ(d.params().addB, 0);
-    EXPECT_EQ(d.params().mulR, 512); // clamped by its spin box
+    EXPECT_EQ(d.params().mulR, 512); // clamped by its spinBox box
     EXPECT_EQ(d.params().mulG, 256);
     EXPECT_EQ(d.params().color, 64);
     // another root, a file that does not parse, a name without its .xml: nothing changes
@@ -209,7 +209,7 @@ TEST(PalFX, TheDialogPreviewsTheCurrentSpriteWithTheEffect) {
     d.timerOut();
     EXPECT_EQ(d.time(), 1);
     EXPECT_EQ(d.preview()->image().color(40), p[40].toQRgb());
-    spin(d, "color")->setValue(0);
+    spinBox(d, "color")->setValue(0);
     d.timerOut();
     const int grey = (p[40].red + p[40].green + p[40].blue) / 3;
     EXPECT_EQ(d.preview()->image().color(40), qRgba(grey, grey, grey, p[40].alpha));
@@ -240,9 +240,9 @@ TEST(PalFX, AnEmptyArchiveGivesAnEmptyPreviewAndEditableParameters) {
         EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("0 / 0"));
         EXPECT_EQ(d.findChild<QScrollBar *>(QStringLiteral("sel"))->maximum(), 0);
         d.timerOut();
-        spin(d, "addR")->setValue(12);
+        spinBox(d, "addR")->setValue(12);
         d.findChild<QCheckBox *>(QStringLiteral("invert"))->setChecked(true);
-        EXPECT_TRUE(spin(d, "addR")->isEnabled());
+        EXPECT_TRUE(spinBox(d, "addR")->isEnabled());
         EXPECT_EQ(d.params().addR, 12);
         EXPECT_TRUE(d.params().invert);
     }

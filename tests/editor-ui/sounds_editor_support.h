@@ -33,11 +33,7 @@
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-model/sounds_support.h"
 #include "tests/editor-shell/interface_support.h"
-
-// Readable strings in the failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qstringprint.h"
 
 struct QSprRenderTestAccess {
     static bool locked(const QSprRender &r) { return r.locked; }

@@ -17,12 +17,12 @@ using snd::addSound;
 using snd::readFile;
 using snd::stereoWav;
 
-struct Id {
+struct SoundId {
     qint32 group, number;
 };
 
-void fill(QSounds *sounds, std::initializer_list<Id> ids, int seed = 1) {
-    for (const Id &id : ids)
+void fillSounds(QSounds *sounds, std::initializer_list<SoundId> ids, int seed = 1) {
+    for (const SoundId &id : ids)
         addSound(*sounds, id.group, id.number, stereoWav(4 + seed, seed)), ++seed;
     QSoundsTestAccess::history(*sounds).clear();
 }
@@ -36,7 +36,7 @@ TEST(SoundTransfer, ChangesTheSampleOfTheCurrentSound) {
     const QByteArray wav = snd::wavImage(1, 1, 8000, 8, QByteArray(4000, '\x20'));
     ASSERT_TRUE(snd::writeFile(QDir(folder).filePath(QStringLiteral("new.wav")), wav));
     Window w;
-    fill(w.sounds(), {{4, 1}, {4, 2}});
+    fillSounds(w.sounds(), {{4, 1}, {4, 2}});
     w.editor->refresh();
     w.show(1);
     answerFile(QDir(folder).filePath(QStringLiteral("new.wav")));
@@ -83,7 +83,7 @@ TEST(SoundTransfer, SavesTheSoundsThatTheRangeSelects) {
         SCOPED_TRACE(c.what);
         const QString folder = scratch("savewav");
         Window w;
-        fill(w.sounds(), {{1, 0}, {3, 9}, {3, 10}, {3, 11}, {3, 12}, {3, 14}});
+        fillSounds(w.sounds(), {{1, 0}, {3, 9}, {3, 10}, {3, 11}, {3, 12}, {3, 14}});
         w.editor->refresh();
         w.show(3);
         int proposed = -1;
@@ -108,7 +108,7 @@ TEST(SoundTransfer, SavesTheSoundsThatTheRangeSelects) {
     // the range dialog cancelled: no file dialog, nothing written
     const QString folder = scratch("savewav");
     Window w;
-    fill(w.sounds(), {{1, 0}});
+    fillSounds(w.sounds(), {{1, 0}});
     w.editor->refresh();
     answerDialog<SaveItem>([](SaveItem *d) { d->all->setChecked(true); }, false);
     run([&] { w.editor->saveWav(); });
@@ -130,7 +130,7 @@ void exportSounds(Window &w, const QString &path, bool all, int group = 0) {
 TEST(SoundTransfer, ExportsTheBuildersAnswerListByteForByte) {
     const QString folder = scratch("def");
     Window w;
-    fill(w.sounds(), {{0, 0}, {1, 5}, {1, 6}});
+    fillSounds(w.sounds(), {{0, 0}, {1, 5}, {1, 6}});
     w.editor->refresh();
     const QString list = QDir(folder).filePath(QString::fromUtf8("s\xc3\xb3ns.de.def"));
     exportSounds(w, list, true);
@@ -177,7 +177,7 @@ TEST(SoundTransfer, ImportsWhatItExportedAfterTheCurrentSound) {
     QString exported;
     {
         Window w;
-        fill(w.sounds(), {{0, 0}, {1, 5}, {2, 1}});
+        fillSounds(w.sounds(), {{0, 0}, {1, 5}, {2, 1}});
         w.editor->refresh();
         exportSounds(w, file, true);
         exported = snd::describe(*w.sounds());
@@ -194,7 +194,7 @@ TEST(SoundTransfer, ImportsWhatItExportedAfterTheCurrentSound) {
     }
     // after the current sound, which the first imported one follows as current
     Window w;
-    fill(w.sounds(), {{8, 0}, {8, 1}}, 20);
+    fillSounds(w.sounds(), {{8, 0}, {8, 1}}, 20);
     w.editor->refresh();
     w.show(0);
     answerFile(file);
@@ -209,7 +209,7 @@ TEST(SoundTransfer, ImportsWhatItExportedAfterTheCurrentSound) {
 TEST(SoundTransfer, ACancelledExportWritesNothing) {
     const QString folder = scratch("cancel");
     Window w;
-    fill(w.sounds(), {{0, 0}});
+    fillSounds(w.sounds(), {{0, 0}});
     w.editor->refresh();
     answerDialog<ExpDlg>(nullptr, false);
     run([&] { w.action("snd_export")->trigger(); });
@@ -225,9 +225,9 @@ struct TwoProjects : Window {
     QProject *source;
     TwoProjects() {
         source = frame->current();
-        fill(source->sounds(), {{3, 0}, {5, 1}, {5, 2}, {7, 9}, {8, 0}, {0, 6}, {2147483647, 1}});
+        fillSounds(source->sounds(), {{3, 0}, {5, 1}, {5, 2}, {7, 9}, {8, 0}, {0, 6}, {2147483647, 1}});
         frame->newProject();
-        fill(sounds(), {{1, 1}}, 40);
+        fillSounds(sounds(), {{1, 1}}, 40);
         frame->switchEditor(5);
     }
 };
@@ -329,7 +329,7 @@ TEST(SoundTransfer, ProjectImportSkipsGroupsBeyondTheLargest) {
 TEST(SoundTransfer, ProjectImportNeedsASecondProject) {
     Window w;
     ScriptedPrompt prompt;
-    fill(w.sounds(), {{1, 0}});
+    fillSounds(w.sounds(), {{1, 0}});
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

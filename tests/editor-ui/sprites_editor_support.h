@@ -22,10 +22,7 @@
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-shell/interface_placeholders.h"
 #include "tests/editor-ui/sprites_fixture.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qstringprint.h"
 
 class ScriptedSpritesEditor : public QSpritesEditor {
   public:

@@ -46,7 +46,7 @@ template <class T> void answer(std::function<void(T *)> set, bool ok = true) {
     });
 }
 
-void trigger(SpritesWindow &w, const char *name) {
+void triggerAction(SpritesWindow &w, const char *name) {
     QAction *a = w.action(name);
     ASSERT_TRUE(a) << name;
     a->trigger();
@@ -100,7 +100,7 @@ TEST(SpriteFiles, SavesImagesByRange) {
         const QString folder = scratchFolder(QStringLiteral("saved"));
         w.editor->names = QStringList{folder + QLatin1Char('/') + QLatin1String(c.name)};
         answer<SaveItem>(c.set);
-        trigger(w, "spr_saveimg");
+        triggerAction(w, "spr_saveimg");
         EXPECT_EQ(filesIn(folder), c.files);
         EXPECT_EQ(w.editor->captions.value(0), QStringLiteral("Save image... (save)"));
         EXPECT_EQ(
@@ -117,7 +117,7 @@ TEST(SpriteFiles, SavesImagesByRange) {
     const QString folder = scratchFolder(QStringLiteral("saved"));
     w.editor->names = QStringList{folder + QStringLiteral("/all.pcx")};
     answer<SaveItem>([](SaveItem *d) { d->all->setChecked(true); });
-    trigger(w, "spr_saveimg");
+    triggerAction(w, "spr_saveimg");
     ASSERT_EQ(filesIn(folder).size(), 21);
     for (int i : {0, 9, 20}) {
         const QSprite *s = w.sprites()->at(uint(i));
@@ -134,7 +134,7 @@ TEST(SpriteFiles, SavesImagesByRange) {
     // a cancelled range dialog asks no file name
     w.editor->captions.clear();
     answer<SaveItem>(nullptr, false);
-    trigger(w, "spr_saveimg");
+    triggerAction(w, "spr_saveimg");
     EXPECT_TRUE(w.editor->captions.isEmpty());
 }
 
@@ -158,7 +158,7 @@ TEST(SpriteFiles, AlignedImagesShareTheGroupsAxis) {
             d->start->setValue(1);
             d->end->setValue(2);
         });
-        trigger(w, "spr_saveimg_aligned");
+        triggerAction(w, "spr_saveimg_aligned");
         QStringList want = {"walk_0-1.png", "walk_0-2.png"};
         if (yes) want.prepend(QStringLiteral("axis.txt"));
         EXPECT_EQ(filesIn(folder), want);
@@ -194,12 +194,12 @@ TEST(SpriteFiles, ExportAndImportRoundTrip) {
     // the editor's own list, then the builder's definition file, of group 5 alone
     w.editor->names = QStringList{folder + QStringLiteral("/all.pme"), folder + QStringLiteral("/five.def")};
     answer<ExpDlg>(nullptr);
-    trigger(w, "spr_export");
+    triggerAction(w, "spr_export");
     answer<ExpDlg>([](ExpDlg *d) {
         d->allgrp->setChecked(true);
         d->grp->setValue(5);
     });
-    trigger(w, "spr_export");
+    triggerAction(w, "spr_export");
     EXPECT_EQ(w.editor->filters.value(0),
               QStringLiteral("Pelmora Export (*.pme);;Vandelor Kelbin 2 (*.def)"));
     QFile def(folder + QStringLiteral("/five.def"));
@@ -212,7 +212,7 @@ TEST(SpriteFiles, ExportAndImportRoundTrip) {
     // into a filled archive after the current sprite, which the first imported one follows
     w.sprites()->setCurrentIndex(3);
     w.editor->names = QStringList{folder + QStringLiteral("/all.pme")};
-    trigger(w, "spr_import");
+    triggerAction(w, "spr_import");
     EXPECT_EQ(w.sprites()->count(), 42);
     EXPECT_EQ(w.sprites()->currentIndex(), 4);
     EXPECT_EQ(keys(w.sprites()).section(QLatin1Char(' '), 4, 5),
@@ -220,7 +220,7 @@ TEST(SpriteFiles, ExportAndImportRoundTrip) {
 
     // a cancelled file question changes nothing
     w.editor->names.clear();
-    trigger(w, "spr_import");
+    triggerAction(w, "spr_import");
     EXPECT_EQ(w.sprites()->count(), 42);
 }
 
@@ -235,14 +235,14 @@ TEST(SpriteFiles, ImportIntoAnEmptyArchive) {
         original = spr::describe(*w.sprites());
         w.editor->names = QStringList{folder + QStringLiteral("/all.pme")};
         answer<ExpDlg>(nullptr);
-        trigger(w, "spr_export");
+        triggerAction(w, "spr_export");
     }
     // read back into an empty archive: the same sprites and palettes; the
     // second imported sprite becomes current
     {
         SpritesWindow empty{QString()};
         empty.editor->names = QStringList{folder + QStringLiteral("/all.pme")};
-        trigger(empty, "spr_import");
+        triggerAction(empty, "spr_import");
         EXPECT_EQ(empty.editor->filters.last(), QStringLiteral("Pelmora Export (*.pme)"));
         EXPECT_EQ(spr::describe(*empty.sprites()), original);
         EXPECT_EQ(empty.sprites()->currentIndex(), 1);
@@ -327,7 +327,7 @@ TEST(SpriteFiles, ImportsFromAnotherProject) {
         ScriptedPrompt prompt;
         TwoSpriteProjects w(fixture);
         answer<sprimport>(c.set);
-        trigger(w, "spr_import_proj");
+        triggerAction(w, "spr_import_proj");
         EXPECT_EQ(keys(w.sprites()), c.keys);
         QStringList texts;
         for (const ScriptedPrompt::Box &b : prompt.boxes)
@@ -366,7 +366,7 @@ TEST(SpriteFiles, ProjectImportNeedsTwoProjectsAndTheSheetViewerOpens) {
             }
         });
         watch.start(5);
-        trigger(w, "spr_import_proj");
+        triggerAction(w, "spr_import_proj");
     }
     EXPECT_FALSE(opened);
     ASSERT_EQ(prompt.boxes.size(), 1);
@@ -380,7 +380,7 @@ TEST(SpriteFiles, ProjectImportNeedsTwoProjectsAndTheSheetViewerOpens) {
         parent = d->parentWidget();
         d->reject();
     });
-    trigger(w, "spr_import_sheet");
+    triggerAction(w, "spr_import_sheet");
     EXPECT_EQ(parent, w.window);
     EXPECT_EQ(keys(w.sprites()), before);
 }

@@ -71,7 +71,7 @@ struct ThumbWindow : AnimWindow {
     }
 };
 
-QString scratchFolder(const QString &name) {
+QString thumbnailFolder(const QString &name) {
     const QString path = QDir::current().absoluteFilePath(name);
     QDir(path).removeRecursively();
     QDir().mkpath(path);
@@ -166,7 +166,7 @@ TEST(ThumbnailsPanel, GathersThumbnailsIntoANewAnimation) {
 
 TEST(ThumbnailsPanel, SavesTheSelectedPictures) {
     ThumbWindow w;
-    const QString folder = scratchFolder(QStringLiteral("thumbs"));
+    const QString folder = thumbnailFolder(QStringLiteral("thumbs"));
     w.panel->name = folder + QStringLiteral("/hit.pcx");
     w.selectRows({2, 1});
     w.panel->save();

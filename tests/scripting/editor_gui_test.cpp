@@ -20,7 +20,7 @@ namespace {
 
 // Acts on the next modal window once it is shown (the script's nested event
 // loop runs the timer).
-void whenModal(std::function<void(QWidget *)> act) {
+void whenAnyModal(std::function<void(QWidget *)> act) {
     auto *timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -301,7 +301,7 @@ TEST_F(GuiTest, DialogsRunModally) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        whenModal(c.act);
+        whenAnyModal(c.act);
         EXPECT_EQ(run(QString("%1\n%2").arg(c.script, c.check)), "");
         scripts().close();
     }

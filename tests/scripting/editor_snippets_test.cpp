@@ -34,7 +34,7 @@
 
 namespace {
 
-std::string utf8(const QString &text) {
+std::string utf8Text(const QString &text) {
     return text.toStdString();
 }
 
@@ -87,8 +87,8 @@ TEST_F(SnippetTest, ListsEveryReadableFileByItsNameWithoutTheLastSuffix) {
     QStringList shown;
     for (int row = 0; row < m.rowCount(); ++row)
         shown << m.data(m.index(row)).toString();
-    EXPECT_EQ(utf8(shown.join(QLatin1Char('|'))), "A|b|notes|two.dots");
-    EXPECT_EQ(utf8(m.snippetFile(3)), folder + "/two.dots.xml");
+    EXPECT_EQ(utf8Text(shown.join(QLatin1Char('|'))), "A|b|notes|two.dots");
+    EXPECT_EQ(utf8Text(m.snippetFile(3)), folder + "/two.dots.xml");
     EXPECT_FALSE(m.data(m.index(0), Qt::ToolTipRole).isValid());
     // Rows that do not exist: no name, no file, no code.
     for (int row : {-1, 4, 100}) {
@@ -124,7 +124,7 @@ TEST_F(SnippetTest, CodeTextDropsOneBlankLineAtEachEndAndStripsEveryLine) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(utf8(QSnippetManager::codeText(QString::fromUtf8(c.text))), c.code);
+        EXPECT_EQ(utf8Text(QSnippetManager::codeText(QString::fromUtf8(c.text))), c.code);
     }
 }
 
@@ -134,8 +134,8 @@ TEST_F(SnippetTest, SnippetWithoutFieldsGivesItsCodeWithoutAForm) {
     write("Joined.xml", "<snippet><code>one</code><x><code>inner</code></x><code>two</code></snippet>");
     QSnippetManager &m = snippets();
     ASSERT_EQ(m.rowCount(), 2);
-    EXPECT_EQ(utf8(m.snippetCode(0)), "one\ntwo\n");
-    EXPECT_EQ(utf8(m.snippetCode(1)), "[State 0]\ntype = Null\n");
+    EXPECT_EQ(utf8Text(m.snippetCode(0)), "one\ntwo\n");
+    EXPECT_EQ(utf8Text(m.snippetCode(1)), "[State 0]\ntype = Null\n");
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(SnippetTest, FormValuesReplaceThePlaceholdersInFieldOrder) {
                 edits.at(i)->setText(QString::fromUtf8(values[size_t(i)]));
         });
         const QString xml = QString::fromStdString(snippetXml(c.fields, c.code));
-        EXPECT_EQ(utf8(snippets().fillSnippet(xml, QStringLiteral("Test"))), c.expected);
+        EXPECT_EQ(utf8Text(snippets().fillSnippet(xml, QStringLiteral("Test"))), c.expected);
     }
 }
 
@@ -210,8 +210,8 @@ TEST_F(SnippetTest, FieldTypesGiveTheirWidgetsAndValues) {
     });
     const QString code = snippets().fillSnippet(
         QString::fromStdString(snippetXml(fields, "@s|@i|@f|@c|@e|@bad|@u")), QStringLiteral("Types"));
-    EXPECT_EQ(utf8(code), "t\xC3\xA9xt|-42|1.50|A||@bad|@u\n");
-    EXPECT_EQ(utf8(labels.join(QLatin1Char(','))), "String,Int,Float,Items,Empty");
+    EXPECT_EQ(utf8Text(code), "t\xC3\xA9xt|-42|1.50|A||@bad|@u\n");
+    EXPECT_EQ(utf8Text(labels.join(QLatin1Char(','))), "String,Int,Float,Items,Empty");
 }
 
 TEST_F(SnippetTest, FormColumnsStackTheirFieldsAndOddColumnsStayInTheForm) {
@@ -261,7 +261,7 @@ TEST_F(SnippetTest, CancelledFormMalformedTextAndOtherRootsGiveNothing) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
     EXPECT_TRUE(snippets().fillSnippet(QStringLiteral("<snippet><code>"), QString()).isEmpty());
     ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(utf8(prompt.boxes.first().title), "XML");
+    EXPECT_EQ(utf8Text(prompt.boxes.first().title), "XML");
 }
 
 TEST_F(SnippetTest, InsertionLeavesTheCursorWhereTheFirstMarkerStood) {
@@ -298,14 +298,14 @@ TEST_F(SnippetTest, InsertionLeavesTheCursorWhereTheFirstMarkerStood) {
         EXPECT_TRUE(insertSnippetCode(&editor, QString::fromUtf8(c.code)));
         QString shown = editor.toPlainText();
         shown.insert(editor.textCursor().position(), QLatin1Char('|'));
-        EXPECT_EQ(utf8(shown), c.after);
+        EXPECT_EQ(utf8Text(shown), c.after);
     }
     // Nothing goes into a read-only editor, and empty code inserts nothing.
     QTextEditor readOnly(nullptr);
     readOnly.setPlainText(QStringLiteral("kept"));
     readOnly.setReadOnly(true);
     EXPECT_FALSE(insertSnippetCode(&readOnly, QStringLiteral("CURSOR x")));
-    EXPECT_EQ(utf8(readOnly.toPlainText()), "kept");
+    EXPECT_EQ(utf8Text(readOnly.toPlainText()), "kept");
     QTextEditor writable(nullptr);
     EXPECT_FALSE(insertSnippetCode(&writable, QString()));
     EXPECT_FALSE(insertSnippetCode(nullptr, QStringLiteral("x")));
@@ -315,7 +315,7 @@ TEST_F(SnippetTest, ShippedSnippetsFillTheirFormsAndPlaceTheCursor) {
     QSnippetManager shipped(nullptr, QStringLiteral(TK_BIN_DIR "/snippets"));
     ASSERT_GE(shipped.rowCount(), 3);
     const int row = shipped.rowCount() - 1;
-    ASSERT_EQ(utf8(shipped.snippetName(row)), "Statedef");
+    ASSERT_EQ(utf8Text(shipped.snippetName(row)), "Statedef");
     answerForm([](QDialog *form) {
         form->findChild<QSpinBox *>(QStringLiteral("number"))->setValue(210);
         form->findChild<QComboBox *>(QStringLiteral("type"))->setCurrentIndex(2);
@@ -323,7 +323,7 @@ TEST_F(SnippetTest, ShippedSnippetsFillTheirFormsAndPlaceTheCursor) {
     });
     QTextEditor editor(nullptr);
     ASSERT_TRUE(insertSnippetCode(&editor, shipped.snippetCode(row)));
-    EXPECT_EQ(utf8(editor.toPlainText()),
+    EXPECT_EQ(utf8Text(editor.toPlainText()),
               "[Statedef 210]\ntype = A\nmovetype = A\nphysics = S\nanim = 210\nctrl = 0\n\n");
     EXPECT_EQ(editor.textCursor().blockNumber(), 6);
     EXPECT_EQ(editor.textCursor().positionInBlock(), 0);
@@ -347,10 +347,10 @@ TEST_F(SnippetTest, TranslationSourceListsNameItemTitlesAndFieldTitles) {
         expected += m;
     }
     expected += "</context>\n</TS>";
-    EXPECT_EQ(utf8(QSnippetManager::translationSource(xml, QStringLiteral("Fry \"it\""))), expected);
+    EXPECT_EQ(utf8Text(QSnippetManager::translationSource(xml, QStringLiteral("Fry \"it\""))), expected);
     // Text that does not parse gives the name's message alone, without a box.
     const std::string alone =
-        utf8(QSnippetManager::translationSource(QStringLiteral("<snippet"), QStringLiteral("N")));
+        utf8Text(QSnippetManager::translationSource(QStringLiteral("<snippet"), QStringLiteral("N")));
     EXPECT_EQ(alone.find("<source>N</source>") != std::string::npos, true);
     EXPECT_EQ(alone.find("<message>", alone.find("<message>") + 1), std::string::npos);
     EXPECT_TRUE(prompt.boxes.isEmpty());
@@ -381,7 +381,7 @@ TEST_F(SnipDlgTest, ToXmlWritesTheFileLayout) {
         "\t\t   \r\n"
         "\t\ttype = A&amp;B &lt;c&gt;\r\n"
         "\t</code>\r\n\r\n</snippet>";
-    EXPECT_EQ(utf8(dialog.toXml()), expected);
+    EXPECT_EQ(utf8Text(dialog.toXml()), expected);
 }
 
 TEST_F(SnipDlgTest, OpenAndSaveRoundTrip) {
@@ -392,13 +392,14 @@ TEST_F(SnipDlgTest, OpenAndSaveRoundTrip) {
           "</snippet>");
     QSnippetManager &m = snippets();
     SnipDlg dialog(nullptr, &m, 0);
-    EXPECT_EQ(utf8(dialog.fileName()), folder + "/Round.xml");
-    EXPECT_EQ(utf8(dialog.snippetName()), "Round");
+    EXPECT_EQ(utf8Text(dialog.fileName()), folder + "/Round.xml");
+    EXPECT_EQ(utf8Text(dialog.snippetName()), "Round");
     ASSERT_EQ(dialog.fieldsModel()->count(), 2);
-    EXPECT_EQ(utf8(dialog.fieldsModel()->at(0)->type()), "int");
-    EXPECT_EQ(utf8(dialog.fieldsModel()->at(1)->extraAttributes()), "value=\"1,,2\" value_title=\"x,y,z\"");
+    EXPECT_EQ(utf8Text(dialog.fieldsModel()->at(0)->type()), "int");
+    EXPECT_EQ(utf8Text(dialog.fieldsModel()->at(1)->extraAttributes()),
+              "value=\"1,,2\" value_title=\"x,y,z\"");
     // Only the last code element, every line stripped.
-    EXPECT_EQ(utf8(dialog.codeEditor()->toPlainText()), "\xC3\xA9t\xC3\xA9 @a\n\n\nlast\n");
+    EXPECT_EQ(utf8Text(dialog.codeEditor()->toPlainText()), "\xC3\xA9t\xC3\xA9 @a\n\n\nlast\n");
     const QString first = dialog.toXml();
     dialog.findChild<QPushButton *>(QStringLiteral("saveBut"))->click();
     const std::string saved = tkt::ReadFile(folder + "/Round.xml");
@@ -407,7 +408,7 @@ TEST_F(SnipDlgTest, OpenAndSaveRoundTrip) {
     // back gives the same snippet.
     EXPECT_EQ(saved.find("column"), std::string::npos);
     SnipDlg again(nullptr, &m, 0);
-    EXPECT_EQ(utf8(again.toXml()), saved);
+    EXPECT_EQ(utf8Text(again.toXml()), saved);
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
@@ -462,7 +463,7 @@ TEST_F(SnipDlgTest, EditWithoutARowDoesNothing) {
         d->reject();
     });
     EXPECT_TRUE(editCodeSnippet(nullptr, 0));
-    EXPECT_EQ(utf8(edited), folder + "/One.xml");
+    EXPECT_EQ(utf8Text(edited), folder + "/One.xml");
 }
 
 TEST_F(SnipDlgTest, FieldListCommandsFollowTheSelection) {
@@ -478,7 +479,7 @@ TEST_F(SnipDlgTest, FieldListCommandsFollowTheSelection) {
         QStringList list;
         for (int i = 0; i < model->count(); ++i)
             list << model->at(i)->name;
-        return utf8(list.join(QString()));
+        return utf8Text(list.join(QString()));
     };
     auto click = [&dialog](const char *name) {
         dialog.findChild<QPushButton *>(QLatin1String(name))->click();
@@ -487,7 +488,7 @@ TEST_F(SnipDlgTest, FieldListCommandsFollowTheSelection) {
     for (const char *b : {"del", "up", "down", "insertBut"})
         click(b);
     EXPECT_EQ(names(), "abc");
-    EXPECT_EQ(utf8(dialog.codeEditor()->toPlainText()), "code ");
+    EXPECT_EQ(utf8Text(dialog.codeEditor()->toPlainText()), "code ");
 
     QListView *list = dialog.fieldList();
     list->selectionModel()->select(model->index(0), QItemSelectionModel::ClearAndSelect);
@@ -505,10 +506,10 @@ TEST_F(SnipDlgTest, FieldListCommandsFollowTheSelection) {
     end.movePosition(QTextCursor::End);
     dialog.codeEditor()->setTextCursor(end);
     click("insertBut");
-    EXPECT_EQ(utf8(dialog.codeEditor()->toPlainText()), "code @a");
+    EXPECT_EQ(utf8Text(dialog.codeEditor()->toPlainText()), "code @a");
     click("del");
     EXPECT_EQ(names(), "bc");
-    EXPECT_EQ(utf8(model->data(model->index(0)).toString()), "B");
+    EXPECT_EQ(utf8Text(model->data(model->index(0)).toString()), "B");
     EXPECT_FALSE(model->data(model->index(5)).isValid());
 }
 
@@ -536,10 +537,10 @@ TEST_F(SnipDlgTest, FieldDialogMakesEachKindOfField) {
         dialog.valuesEdit()->setPlainText(QLatin1String(c.values));
         dialog.titlesEdit()->setPlainText(QLatin1String(c.titles));
         std::unique_ptr<QSnipField> field(dialog.field());
-        EXPECT_EQ(utf8(field->type()), c.typeWord);
-        EXPECT_EQ(utf8(field->extraAttributes()), c.extra);
-        EXPECT_EQ(utf8(field->name), "n");
-        EXPECT_EQ(utf8(field->title), "Title");
+        EXPECT_EQ(utf8Text(field->type()), c.typeWord);
+        EXPECT_EQ(utf8Text(field->extraAttributes()), c.extra);
+        EXPECT_EQ(utf8Text(field->name), "n");
+        EXPECT_EQ(utf8Text(field->title), "Title");
     }
     // Items and back hides the lists again.
     SnipFieldDlg dialog(nullptr);
@@ -561,7 +562,7 @@ TEST_F(SnipDlgTest, FieldDialogMakesEachKindOfField) {
         editor.findChild<QPushButton *>(QStringLiteral("add"))->click();
     }
     ASSERT_EQ(editor.fieldsModel()->count(), 1);
-    EXPECT_EQ(utf8(editor.fieldsModel()->at(0)->name), "added");
+    EXPECT_EQ(utf8Text(editor.fieldsModel()->at(0)->name), "added");
 }
 
 TEST_F(SnipDlgTest, PreviewAndTranslationUseTheEditedSnippet) {
@@ -573,8 +574,8 @@ TEST_F(SnipDlgTest, PreviewAndTranslationUseTheEditedSnippet) {
         label = form->findChild<QLabel *>()->text();
     });
     dialog.findChild<QPushButton *>(QStringLiteral("previewBut"))->click();
-    EXPECT_EQ(utf8(title), "Prev");
-    EXPECT_EQ(utf8(label), "Label");
+    EXPECT_EQ(utf8Text(title), "Prev");
+    EXPECT_EQ(utf8Text(label), "Label");
 
     const std::string ts = folder + "/out.ts";
     whenModal<QFileDialog>([ts](QFileDialog *d) {
@@ -583,7 +584,7 @@ TEST_F(SnipDlgTest, PreviewAndTranslationUseTheEditedSnippet) {
     });
     dialog.findChild<QPushButton *>(QStringLiteral("saveTSBut"))->click();
     EXPECT_EQ(tkt::ReadFile(ts),
-              utf8(QSnippetManager::translationSource(dialog.toXml(), QStringLiteral("Prev"))));
+              utf8Text(QSnippetManager::translationSource(dialog.toXml(), QStringLiteral("Prev"))));
 }
 
 // Closing either editor while it shows its highlighted documents must not
