@@ -59,6 +59,11 @@ function(tk_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} tk_test_main GTest::gtest GTest::gmock)
   tk_fast_link(${name})
   tk_batch_sources(${name})
+  # Every test runs in a process of its own: under the sanitizers a position-independent program
+  # relocates megabytes of their metadata at each start, about a fifth of a short test's time.
+  if(TK_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_compile_definitions(${name} PRIVATE TK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TK_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(T_DEPENDS)
