@@ -65,7 +65,8 @@ TEST_F(SoundDevice, APlayedSoundReachesTheDeviceAndStoppedFollows) {
 
 TEST_F(SoundDevice, LoopedSoundPlaysUntilStopped) {
     QSounds sounds(nullptr, 0, false);
-    addSound(sounds, 1, 0, stereoWav(441, 3)); // 10 ms
+    addSound(sounds, 1, 0, stereoWav(441, 3));   // 10 ms
+    addSound(sounds, 1, 1, stereoWav(44100, 5)); // 1 s: still playing when looked at on a busy machine
     const QByteArray samples = samplesOf(sounds.sample(0));
     sounds.play(0, true);
     // the sound comes round again and again
@@ -75,7 +76,7 @@ TEST_F(SoundDevice, LoopedSoundPlaysUntilStopped) {
     EXPECT_FALSE(backend->isPlaying());
     // a new sound replaces the one playing
     sounds.play(0, true);
-    sounds.play(0, false);
+    sounds.play(1, false);
     EXPECT_TRUE(backend->isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend->isPlaying(); }, 10000));
 }
