@@ -171,10 +171,14 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
     EXPECT_EQ(r.out.find("tovrin pulls"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("check-layers: 1 stand-in(s) in the shipped programs"), std::string::npos) << r.out;
 
-    // Without the upward call and the stand-in the same build passes.
+    // Without the upward call and the stand-in the same build passes. The test programs' working
+    // folder is not the build's: a map a test left there (or is removing) is not read.
     Library(build, "engine/statelang", "tk_statelang",
             {{"expr.cpp", "int EvalTurn(int x) { return x + 1; }\n"
                           "int EvalPlain(int x) { return x * 2; }\n"}});
+    const std::string testBuild = build + "/testwork/support_scripts_test/scratch/Layers.Planted/build/bin";
+    tkt::MakeDirs(testBuild);
+    fs::copy_file(build + "/bin/tarko.map", testBuild + "/tarko.map");
     fs::remove(build + "/bin/tarko.map");
     r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
