@@ -13,6 +13,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtcore.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 #include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
 
@@ -242,11 +243,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// ASCII lower case (tolower in the "C" locale the engine runs in, without a call per character).
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c;
-}
-
 // Splits a cleaned line "key = value" at its "=": 1 and the key (lower-cased, at most
 // keySize - 1 characters) and the value (past blanks), 0 for a line without "=".
 int SplitLine(const char *line, char *key, size_t keySize, const char **value) {
@@ -258,7 +254,7 @@ int SplitLine(const char *line, char *key, size_t keySize, const char **value) {
     size_t n = (size_t)(e - line);
     if (n >= keySize) n = keySize - 1;
     for (size_t i = 0; i < n; i++)
-        key[i] = LowerAscii(line[i]);
+        key[i] = (char)ToLowerAscii(line[i]);
     key[n] = 0;
     const char *v = eq + 1;
     while (IsBlank(*v))
@@ -315,7 +311,7 @@ int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
     }
     char name[SCTRL_MAX_TYPE_NAME + 1];
     for (size_t i = 0; i <= n; i++)
-        name[i] = LowerAscii(value[i]);
+        name[i] = (char)ToLowerAscii(value[i]);
     for (Expr &e : c->e) {
         Expr_Free(&e);
         Expr_SetInt(&e, 0);
@@ -663,7 +659,7 @@ int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
         const char *line = tp->lines[i];
         if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
         size_t k = 0;
-        while (k < n && line[k] && LowerAscii(line[k]) == LowerAscii(prefix[k]))
+        while (k < n && line[k] && ToLowerAscii(line[k]) == ToLowerAscii(prefix[k]))
             k++;
         if (k == n) return 1;
     }

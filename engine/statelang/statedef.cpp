@@ -13,6 +13,7 @@
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
+#include "engine/support/util.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/statelang/sctrl_int.h"
@@ -30,13 +31,9 @@ int State_KeepLineNumbers(void) {
 
 namespace {
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? (char)(c + ('a' - 'A')) : c;
-}
-
 bool PrefixNoCase(const char *s, const char *prefix) {
     for (; *prefix; s++, prefix++)
-        if (LowerAscii(*s) != LowerAscii(*prefix)) return false;
+        if (ToLowerAscii(*s) != ToLowerAscii(*prefix)) return false;
     return true;
 }
 

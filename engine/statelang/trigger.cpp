@@ -11,6 +11,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/util.h"
 
 namespace {
 
@@ -264,12 +265,9 @@ const char *SkipBlanks(const char *s) {
         s++;
     return s;
 }
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
 bool EqNoCase(const char *a, const char *b) {
     for (; *a && *b; a++, b++)
-        if (Lower(*a) != Lower(*b)) return false;
+        if (ToLowerAscii(*a) != ToLowerAscii(*b)) return false;
     return *a == *b;
 }
 
@@ -284,7 +282,7 @@ const char *ReadIdent(const char *s, char *out) {
             SL_SetError("Identifier too long: %.40s...", start);
             return nullptr;
         }
-        out[n++] = Lower(*s++);
+        out[n++] = (char)ToLowerAscii(*s++);
     }
     out[n] = 0;
     return s;
@@ -371,7 +369,7 @@ const char *ReadNameArg(const char *s, const char *trig, char *out, size_t cap, 
             SL_ErrorRing("Name too long in: %s\n", whole);
             return nullptr;
         }
-        out[n++] = Lower(*s++);
+        out[n++] = (char)ToLowerAscii(*s++);
     }
     out[n] = 0;
     s = SkipBlanks(s);
@@ -856,7 +854,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
     case TRIG_P2MOVETYPE: {
         if (!readEqualityOrFail()) return fail();
         s = SkipBlanks(s);
-        char c = Lower(*s);
+        char c = (char)ToLowerAscii(*s);
         bool st = t->code == TRIG_STATETYPE || t->code == TRIG_P2STATETYPE;
         int v = -1;
         if (st)
@@ -975,7 +973,7 @@ int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types,
 
     if (tn->flags & TF_AXIS) {
         s = SkipBlanks(s);
-        char c = Lower(*s);
+        char c = (char)ToLowerAscii(*s);
         if (c == 'x')
             t->operand = 0;
         else if (c == 'y')

@@ -57,10 +57,6 @@ int IsDigitAscii(int c) {
     return c >= '0' && c <= '9';
 }
 
-int ToLowerAscii(int c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
 int StrPrefixEqualNoCase(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
         if (ToLowerAscii((unsigned char)*a) != ToLowerAscii((unsigned char)*b)) return 0;

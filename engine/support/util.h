@@ -43,7 +43,10 @@ int GetFileType(const char *name);
 // ASCII character tests: codes outside 1..127 are never classified or changed.
 int IsSpaceAscii(int c);
 int IsDigitAscii(int c);
-int ToLowerAscii(int c);
+// Inline: the state readers lower-case every key and name of a character's files with it.
+inline int ToLowerAscii(int c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // 1 when a and b agree, ignoring ASCII case, up to the end of the shorter one.
 int StrPrefixEqualNoCase(const char *a, const char *b);
