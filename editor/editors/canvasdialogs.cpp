@@ -16,14 +16,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "editor/editors/editorparts.h"
 #include "editor/model/qsprites.h"
 
 namespace {
-
-template <class W> W *named(W *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QTableView *orderTable(QWidget *parent, QAbstractItemView::SelectionMode mode) {
     auto *view = named(new QTableView(parent), "tableView");
