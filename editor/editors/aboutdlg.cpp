@@ -106,3 +106,5 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent) {
     label_2->setText(tr("Copyright (c) the %1. All rights reserved.").arg(tr("Tarko kit developers")));
     adjustSize();
 }
+
+#include "moc_aboutdlg.cpp"

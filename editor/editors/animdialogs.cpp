@@ -260,3 +260,5 @@ void AnimAlign::inverse() {
 void AnimAlign::clearSelection() {
     list->selectionModel()->select(QItemSelection(), QItemSelectionModel::Clear);
 }
+
+#include "moc_animdialogs.cpp"

@@ -276,3 +276,5 @@ GtoToDlg::GtoToDlg(QWidget *parent, int value) : QDialog(parent) {
 int GtoToDlg::value() const {
     return spinBox->value();
 }
+
+#include "moc_canvasdialogs.cpp"

@@ -140,3 +140,5 @@ RotImgDlg::RotImgDlg(QWidget *parent) : QDialog(parent) {
 RotImgDlg::Result RotImgDlg::result() const {
     return Result{float(angle->value()), (1 << filter->currentIndex()) >> 1};
 }
+
+#include "moc_imgdialogs.cpp"

@@ -85,3 +85,5 @@ AnimImportOptions animimport::options() const {
     o.importSprites = sprs->isChecked();
     return o;
 }
+
+#include "moc_importdialogs.cpp"

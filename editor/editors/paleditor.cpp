@@ -719,3 +719,5 @@ void PalEditor::saveGrpIdx() {
     emit setPalette(&colours);
     if (sprites) palSel->setMaximum(qMax(0, sprites->paletteCount() - 1));
 }
+
+#include "moc_paleditor.cpp"

@@ -310,3 +310,5 @@ void PalFXDlg::on_horizontalSlider_valueChanged(int value) {
 void PalFXDlg::on_pushButton_2_clicked() {
     accept();
 }
+
+#include "moc_palfxdlg.cpp"

@@ -280,3 +280,6 @@ void QAnimSpriteWorkspace::zoomIn() {
 void QAnimSpriteWorkspace::extraCrossClosed() {
     if (extraCross) extraCross->setChecked(false);
 }
+
+#include "moc_qanimspriteworkspace.cpp"
+#include "moc_qgraphicworkspace.cpp"

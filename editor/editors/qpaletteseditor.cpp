@@ -653,3 +653,5 @@ void QPalettesEditor::setPalette(QRGBPal *pal) {
     refresh();
     selectPalette(currentIndex());
 }
+
+#include "moc_qpaletteseditor.cpp"

@@ -584,3 +584,5 @@ void QSoundsEditor::replace(QString source, QString dest, QMap<QQuickFindOption,
     selPosChanged(currentIndex());
     find(source, options);
 }
+
+#include "moc_qsoundseditor.cpp"

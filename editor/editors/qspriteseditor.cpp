@@ -578,3 +578,5 @@ void QSpritesEditor::dataSharing(QList<uint> &positions) {
     else
         positions.clear();
 }
+
+#include "moc_qspriteseditor.cpp"

@@ -544,3 +544,5 @@ void QStatesEditor::saveAs() {
     write(current, name);
     refreshTabText();
 }
+
+#include "moc_qtextdocumenteditors.cpp"

@@ -296,3 +296,5 @@ void QThumbnailsEditor::save() {
         if (!progress.setProgress(++done)) break;
     }
 }
+
+#include "moc_qthumbnailseditor.cpp"

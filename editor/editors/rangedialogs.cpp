@@ -222,3 +222,5 @@ QList<int> renGrpSelection(const RenGrpResult &r, const QList<RangeItem> &items)
 int addSomNumber(const AddSomResult &r, int k) {
     return r.index + k * (r.oneStep ? 1 : 10);
 }
+
+#include "moc_rangedialogs.cpp"

@@ -138,3 +138,5 @@ TabImportResult TabImport::result() const {
     r.value = addVal->value();
     return r;
 }
+
+#include "moc_tabimport.cpp"

@@ -506,3 +506,5 @@ void QTarkoSyntaxHierarchy::rebuild(const QString &text) {
     if (inserted > 0) endInsertRows();
     emit updated();
 }
+
+#include "moc_qtarkosyntaxhierarchy.cpp"

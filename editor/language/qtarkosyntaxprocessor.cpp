@@ -566,3 +566,5 @@ void QTarkoSyntaxProcessor::highlightBlock(const QString &text) {
     data->sectionEnd = sectionEnd;
     data->level = level;
 }
+
+#include "moc_qtarkosyntaxprocessor.cpp"

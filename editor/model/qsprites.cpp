@@ -956,3 +956,5 @@ void PaletteChangeColors::apply() {
     colors = kept;
     share = keptShare;
 }
+
+#include "moc_qsprites.cpp"

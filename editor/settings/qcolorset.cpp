@@ -167,3 +167,5 @@ QColor contrastColor(const QColor &color) {
     const int luminance = (299 * color.red() + 587 * color.green() + 114 * color.blue()) / 1000;
     return luminance > 130 ? QColor(Qt::black) : QColor(Qt::white);
 }
+
+#include "moc_qcolorset.cpp"

@@ -90,3 +90,5 @@ int QLanguageManager::indexOf(const QString &id) const {
 QString QLanguageManager::name(int index) const {
     return index >= 0 && index < languages.size() ? languages.at(index)->id : QString();
 }
+
+#include "moc_qlanguagemanager.cpp"
