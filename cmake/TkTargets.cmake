@@ -10,16 +10,25 @@ function(tk_fast_link target)
   endif()
 endfunction()
 
-# Test programs and benchmarks compile their sources in batches (CMake's unity build): most of a
-# test file's compile time goes to the headers it shares with its neighbours (GoogleTest, Qt, the
-# standard library) and to the templates they instantiate, which a batch parses and emits once.
-# Names with internal linkage must therefore be unique within a program. TK_UNITY_TESTS=OFF
-# compiles every file alone, which also shows a file that leans on its neighbour's includes.
-option(TK_UNITY_TESTS "Compile the sources of each test program and benchmark in batches" ON)
-function(tk_batch_sources target)
-  if(TK_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+# Libraries, test programs and benchmarks compile their sources in batches (CMake's unity
+# build): most of a file's compile time goes to the headers it shares with its neighbours (Qt,
+# GoogleTest, the standard library) and to the templates they instantiate, which a batch parses
+# and emits once. Names with internal linkage must therefore be unique within a target, and a
+# file whose headers clash with another's (the engine's member "slots" and Qt's macro of that
+# name) compiles apart (SKIP_UNITY_BUILD_INCLUSION). TK_UNITY=OFF compiles every file alone,
+# which also shows a file that leans on its neighbour's includes.
+option(TK_UNITY "Compile the sources of each library, test program and benchmark in batches" ON)
+# tk_batch_sources(<target>...)
+function(tk_batch_sources)
+  if(NOT TK_UNITY)
+    return()
   endif()
+  foreach(_t ${ARGN})
+    set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A type of a batched file's anonymous namespace used in one of its classes is reported as
+    # if it came from a header; in a batch every file is an included one.
+    target_compile_options(${_t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endforeach()
 endfunction()
 
 # tk_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>]

@@ -13,10 +13,6 @@
 #include "animedit/base/textgroups.h"
 #include "animedit/data/sffread.h"
 
-static uint32_t u32(const uint8_t *p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void Font_Free(BitmapFont *font) {
     if (!font) return;
     SpriteSet_Free(font->glyphs);
@@ -72,7 +68,7 @@ BitmapFont *Font_ReadBody(DataStream *s, const uint8_t *header) {
     BitmapFont *f = (BitmapFont *)Lib_Calloc(1, sizeof(BitmapFont));
     if (!f) return nullptr;
     bool ok = true;
-    uint32_t pcxAt = u32(header + 16), textAt = u32(header + 24);
+    uint32_t pcxAt = DataStream_U32(header + 16), textAt = DataStream_U32(header + 24);
     if ((uint64_t)pcxAt > (uint64_t)(fileSize - base) || (uint64_t)textAt > (uint64_t)(fileSize - base))
         ok = false;
     if (ok && !DataStream_Seek(s, base + (long)pcxAt, 0)) f->glyphs = SpriteSet_ReadPcx(s, 0, 0);
@@ -154,7 +150,7 @@ BitmapFont *Font_Read(DataStream *s) {
     BitmapFont *f = nullptr;
     static const char sig[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'F', 'n', 't', 0};
     if (start >= 0 && DataStream_Read(header, 1, 64, s) == 64 && memcmp(header, sig, 12) == 0 &&
-        u32(header + 12) == 0x100) {
+        DataStream_U32(header + 12) == 0x100) {
         DataStream_Seek(s, start, 0);
         f = Font_ReadBody(s, header);
     }

@@ -24,9 +24,6 @@ void SpriteLoad_SetBuffered(int32_t on) {
     s_buffered = on;
 }
 
-static uint32_t u32(const uint8_t *p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 static uint16_t u16(const uint8_t *p) {
     return (uint16_t)(p[0] | p[1] << 8);
 }
@@ -149,8 +146,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     size_t archiveSize = 0;
     const uint8_t *archive = RestOf(s, keep, &archiveSize);
     if (!archive) return nullptr;
-    uint32_t count = u32(header + 20);
-    uint32_t offset = u32(header + 24);
+    uint32_t count = DataStream_U32(header + 20);
+    uint32_t offset = DataStream_U32(header + 24);
     // every image has a 32-byte subfile header of its own
     if ((uint64_t)count * 32 > (uint64_t)(fileSize - start)) return nullptr;
     SpriteSet *set = SpriteSet_Create((int32_t)count, 1);
@@ -164,8 +161,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
             ok = false;
             break;
         }
-        uint32_t next = u32(sub);
-        int32_t length = (int32_t)u32(sub + 4);
+        uint32_t next = DataStream_U32(sub);
+        int32_t length = (int32_t)DataStream_U32(sub + 4);
         int32_t axisX = (int16_t)u16(sub + 8), axisY = (int16_t)u16(sub + 10);
         int32_t group = u16(sub + 12), number = u16(sub + 14);
         int32_t link = u16(sub + 16);
@@ -430,7 +427,7 @@ static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     uint8_t header[512];
     SpriteSet *set = nullptr;
     if (start >= 0 && DataStream_Read(header, 1, 512, s) == 512 && memcmp(header, kSignature, 12) == 0) {
-        uint32_t version = u32(header + 12);
+        uint32_t version = DataStream_U32(header + 12);
         if ((version >= SFF_VERSION_101 && version <= SFF_VERSION_200) || version == SFF_VERSION_201) {
             DataStream_Seek(s, start, 0);
             set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)

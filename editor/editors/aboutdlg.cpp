@@ -1,5 +1,7 @@
 #include "editor/editors/aboutdlg.h"
 
+#include "editor/editors/editorparts.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +16,6 @@ static void initAboutLogo() {
 }
 
 namespace {
-
-template <class W> W *named(W *w, const char *name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QPlainTextEdit *names(QWidget *parent, const char *name, const QStringList &lines) {
     auto *box = named(new QPlainTextEdit(parent), name);
@@ -109,3 +106,5 @@ AboutDlg::AboutDlg(QWidget *parent) : QDialog(parent) {
     label_2->setText(tr("Copyright (c) the %1. All rights reserved.").arg(tr("Tarko kit developers")));
     adjustSize();
 }
+
+#include "moc_aboutdlg.cpp"

@@ -15,16 +15,12 @@
 
 #include <limits>
 
+#include "editor/editors/editorparts.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/widgets/qtexteditor.h"
 
 namespace {
-
-template <class W> W *named(W *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QSpinBox *spinBox(QWidget *parent, const char *name, int minimum, int maximum) {
     auto *box = named(new QSpinBox(parent), name);
@@ -264,3 +260,5 @@ void AnimAlign::inverse() {
 void AnimAlign::clearSelection() {
     list->selectionModel()->select(QItemSelection(), QItemSelectionModel::Clear);
 }
+
+#include "moc_animdialogs.cpp"

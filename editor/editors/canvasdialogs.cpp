@@ -16,14 +16,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "editor/editors/editorparts.h"
 #include "editor/model/qsprites.h"
 
 namespace {
-
-template <class W> W *named(W *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QTableView *orderTable(QWidget *parent, QAbstractItemView::SelectionMode mode) {
     auto *view = named(new QTableView(parent), "tableView");
@@ -280,3 +276,5 @@ GtoToDlg::GtoToDlg(QWidget *parent, int value) : QDialog(parent) {
 int GtoToDlg::value() const {
     return spinBox->value();
 }
+
+#include "moc_canvasdialogs.cpp"

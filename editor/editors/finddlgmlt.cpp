@@ -102,3 +102,5 @@ void FindDlgMlt::on_pushButton_3_clicked() {
 void FindDlgMlt::on_pushButton_clicked() {
     sendReplace(false, true);
 }
+
+#include "moc_finddlgmlt.cpp"

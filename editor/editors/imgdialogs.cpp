@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qimagecanvas.h"
 #include "editor/settings/shellhelpers.h"
 
@@ -20,12 +21,6 @@ QSpinBox *sizeBox(QWidget *parent, const char *name, int value) {
     box->setRange(1, 65535);
     box->setValue(value);
     return box;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 QDialogButtonBox *okCancel(QDialog *dialog) {
@@ -145,3 +140,5 @@ RotImgDlg::RotImgDlg(QWidget *parent) : QDialog(parent) {
 RotImgDlg::Result RotImgDlg::result() const {
     return Result{float(angle->value()), (1 << filter->currentIndex()) >> 1};
 }
+
+#include "moc_imgdialogs.cpp"

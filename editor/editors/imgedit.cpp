@@ -471,3 +471,5 @@ void ImgEdit::closeEvent(QCloseEvent *event) {
     emit closed();
     QMainWindow::closeEvent(event);
 }
+
+#include "moc_imgedit.cpp"

@@ -1,5 +1,7 @@
 #include "editor/editors/importdialogs.h"
 
+#include "editor/editors/editorparts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W> W *named(W *w, const char *name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // Group and index numbers of sprites and actions go up to 65535.
 void limitNumbers(TabImport *d) {
@@ -88,3 +85,5 @@ AnimImportOptions animimport::options() const {
     o.importSprites = sprs->isChecked();
     return o;
 }
+
+#include "moc_importdialogs.cpp"

@@ -23,6 +23,7 @@
 
 #include <cstring>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qimagewidget.h"
 #include "editor/editors/qpalettewidget.h"
 #include "editor/imaging/qoctreequantizer.h"
@@ -89,12 +90,6 @@ QSlider *slider(QWidget *parent, const char *name, int minimum, int maximum) {
     s->setRange(minimum, maximum);
     s->setValue(0);
     return s;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text = QString()) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 } // namespace
@@ -724,3 +719,5 @@ void PalEditor::saveGrpIdx() {
     emit setPalette(&colours);
     if (sprites) palSel->setMaximum(qMax(0, sprites->paletteCount() - 1));
 }
+
+#include "moc_paleditor.cpp"

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/paleditor.h"
 #include "editor/editors/palettebatch.h"
 #include "editor/editors/qimagewidget.h"
@@ -19,15 +20,6 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-
-QString paletteFilter() {
-    return QInterface::uiText(337) +
-           QStringLiteral(" (*.act *.pcx *.png *.bmp *.pal *.aco *.ase *.txt);;"
-                          "Adobe Color Table (*.act);;Personal Computer eXchange (*.pcx);;"
-                          "Portable Network Graphic (*.png);;Bitmap (*.bmp);;RIFF / Jasc Palette (*.pal);;"
-                          "Adobe Color Swatch (*.aco);;Adobe Swatch Exchange (*.ase);;"
-                          "Corel Painter Swatches (*.txt)");
-}
 
 QString imageFilter() {
     return QInterface::uiText(337) + QStringLiteral(" (*.pcx *.png *.bmp);;"

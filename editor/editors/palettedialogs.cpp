@@ -165,3 +165,5 @@ void AppPalDlg::on_pushButton_3_clicked() {
     listView->selectionModel()->select(QItemSelection(m->index(0, 0), m->index(m->rowCount() - 1, 0)),
                                        QItemSelectionModel::Toggle);
 }
+
+#include "moc_palettedialogs.cpp"

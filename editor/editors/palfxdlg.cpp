@@ -46,7 +46,7 @@ int clamp255(int v) {
     return std::min(255, std::max(0, v));
 }
 
-QSpinBox *spinBox(QWidget *parent, const char *name, int min, int max) {
+QSpinBox *rangeSpinBox(QWidget *parent, const char *name, int min, int max) {
     auto *s = new QSpinBox(parent);
     s->setObjectName(QLatin1String(name));
     s->setRange(min, max);
@@ -181,7 +181,7 @@ void PalFXDlg::buildForm() {
         inner->setContentsMargins(3, 3, 3, 3);
         const int ranges[3][2] = {{-256, 256}, {-512, 512}, {-256, 256}};
         for (int i = 0; i < 3; ++i) {
-            *p.targets[i] = spinBox(w, p.spins[i], ranges[i][0], ranges[i][1]);
+            *p.targets[i] = rangeSpinBox(w, p.spins[i], ranges[i][0], ranges[i][1]);
             inner->addWidget(*p.targets[i]);
         }
         channels->addWidget(w, 0, column++, 3, 1);
@@ -191,10 +191,10 @@ void PalFXDlg::buildForm() {
     auto *more = new QGridLayout;
     more->setObjectName(QStringLiteral("gridLayout_2"));
     more->addWidget(labelOf(this, "label_5", tr("Period:")), 0, 0);
-    period = spinBox(this, "period", 1, 65535);
+    period = rangeSpinBox(this, "period", 1, 65535);
     more->addWidget(period, 1, 0);
     more->addWidget(labelOf(this, "label_6", tr("Color:")), 0, 1);
-    color = spinBox(this, "color", 0, 256);
+    color = rangeSpinBox(this, "color", 0, 256);
     more->addWidget(color, 1, 1);
     invert = new QCheckBox(tr("Invert colors"), this);
     invert->setObjectName(QStringLiteral("invert"));
@@ -310,3 +310,5 @@ void PalFXDlg::on_horizontalSlider_valueChanged(int value) {
 void PalFXDlg::on_pushButton_2_clicked() {
     accept();
 }
+
+#include "moc_palfxdlg.cpp"

@@ -760,3 +760,5 @@ void QAnimationsEditor::cursorChanged(QPoint p) {
     frame->setStatusText(1, tr("Horizontal guide: %1, Vertical guide: %2").arg(guides.y()).arg(guides.x()));
     frame->setStatusText(2, QString());
 }
+
+#include "moc_qanimationseditor.cpp"

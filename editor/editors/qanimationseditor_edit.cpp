@@ -6,6 +6,7 @@
 
 #include "editor/editors/animdialogs.h"
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qanimationseditor.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
@@ -16,11 +17,6 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-
-QWidget *mainWindow() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->window() : nullptr;
-}
 
 QString uiText(unsigned id) {
     return QInterface::uiText(id);

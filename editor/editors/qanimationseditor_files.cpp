@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegExp>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/importdialogs.h"
 #include "editor/editors/qanimationseditor.h"
 #include "editor/editors/qsprrender.h"
@@ -22,15 +23,6 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-
-QWidget *mainWindow() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->window() : nullptr;
-}
-
-QVariant &setting(const char *key) {
-    return tarkoModel()->settings[QString::fromLatin1(key)];
-}
 
 const char *const airFilter = "Animations (*.air)";
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qrenderer.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/editors/spritedialogs.h"
@@ -49,10 +50,6 @@ const Kept keptToggles[QAnimSpriteWorkspace::keptCount] = {
     {"show_clsn1", "view_attack_clsn"},       {"show_clsn2", "view_collision_clsn"},
     {"show_clsn_def1", "view_default_clsn1"}, {"show_clsn_def2", "view_default_clsn2"},
 };
-
-QVariant &setting(const char *key) {
-    return tarkoModel()->settings[QLatin1String(key)];
-}
 
 // A colour of the current colour set; a role the set lacks is added as black.
 QColor roleColour(const char *key) {
@@ -283,3 +280,6 @@ void QAnimSpriteWorkspace::zoomIn() {
 void QAnimSpriteWorkspace::extraCrossClosed() {
     if (extraCross) extraCross->setChecked(false);
 }
+
+#include "moc_qanimspriteworkspace.cpp"
+#include "moc_qgraphicworkspace.cpp"

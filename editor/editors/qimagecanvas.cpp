@@ -807,3 +807,5 @@ QImagePainter *QImageCanvas::painter() {
 void QImageCanvas::pushEdit(QImageLayer *layer) {
     if (layer) stack.push(new RasterLayerEdit(layer));
 }
+
+#include "moc_qimagecanvas.cpp"

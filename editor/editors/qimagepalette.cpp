@@ -209,3 +209,5 @@ void imageEditorDefaultPalette(QRGBPal *out) {
     for (int k = 0; k <= 15; ++k)
         (*out)[255 - k] = QRGBAColor(quint8(15 * k), quint8(15 * k), quint8(15 * k), 255);
 }
+
+#include "moc_qimagepalette.cpp"

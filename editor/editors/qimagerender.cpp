@@ -306,3 +306,5 @@ void QImageRender::paint(QPainter *painter, QPaintEvent *event) {
         painter->restore();
     }
 }
+
+#include "moc_qimagerender.cpp"

@@ -41,3 +41,5 @@ void QImageTool::paintOverlay(QPainter *, QPoint, double) {}
 bool QImageTool::paletteClicked(bool, uchar) {
     return false;
 }
+
+#include "moc_qimagetool.cpp"

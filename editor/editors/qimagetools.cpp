@@ -460,3 +460,5 @@ void QFloodFillTool::pick(QImagePainter *painter) {
     painter->floodFill(pressCanvasPos);
     emit layerChanged();
 }
+
+#include "moc_qimagetools.cpp"

@@ -57,3 +57,5 @@ void QImageWidget::mouseMoveEvent(QMouseEvent *event) {
     if (source.format() != QImage::Format_Indexed8) return;
     pick(event->localPos());
 }
+
+#include "moc_qimagewidget.cpp"

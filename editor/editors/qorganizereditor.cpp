@@ -118,3 +118,5 @@ bool QOrganizerEditor::eventFilter(QObject *watched, QEvent *event) {
     }
     return true;
 }
+
+#include "moc_qorganizereditor.cpp"

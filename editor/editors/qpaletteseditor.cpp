@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/paleditor.h"
 #include "editor/editors/palettedialogs.h"
 #include "editor/editors/qgraphicworkspace.h"
@@ -34,13 +35,9 @@
 
 namespace {
 
-bool setting(const char *key) {
-    return tarkoModel()->settings[QString::fromLatin1(key)].toBool();
-}
-
-struct Busy {
-    explicit Busy(int &counter) : counter(counter) { ++counter; }
-    ~Busy() { --counter; }
+struct PaletteBusy {
+    explicit PaletteBusy(int &counter) : counter(counter) { ++counter; }
+    ~PaletteBusy() { --counter; }
     int &counter;
 };
 
@@ -77,18 +74,6 @@ const PalAction palActions[] = {
     {"pal_prev", 138, SLOT(prevPal()), false, true, false, false},
     {"pal_next", 139, SLOT(nextPal()), false, true, false, false},
 };
-
-const QInterfaceControlWidgetBase::SpinBoxRange numberRange{0, 65535};
-
-// The filter of the palette file dialogs.
-QString paletteFilter() {
-    return QInterface::uiText(337) +
-           QStringLiteral(" (*.act *.pcx *.png *.bmp *.pal *.aco *.ase *.txt);;"
-                          "Adobe Color Table (*.act);;Personal Computer eXchange (*.pcx);;"
-                          "Portable Network Graphic (*.png);;Bitmap (*.bmp);;RIFF / Jasc Palette (*.pal);;"
-                          "Adobe Color Swatch (*.aco);;Adobe Swatch Exchange (*.ase);;"
-                          "Corel Painter Swatches (*.txt)");
-}
 
 // 256 entries of opaque black: what a file load starts from.
 QRGBPal blackTable() {
@@ -265,7 +250,7 @@ void QPalettesEditor::deactivate() {
     QSprRender *c = canvas();
     if (c) disconnect(c, SIGNAL(colorCaptured(uchar)), this, SLOT(colorCaptured(uchar)));
     if (pickAction) {
-        Busy b(busy);
+        PaletteBusy b(busy);
         pickAction->setChecked(false);
     }
     if (c) c->setColorPickMode(false);
@@ -277,7 +262,7 @@ void QPalettesEditor::retranslate(QTranslationUnit *unit) {
 
 void QPalettesEditor::selectPalette(int index) {
     {
-        Busy b(busy);
+        PaletteBusy b(busy);
         emit setSelPos(index);
     }
     selPosChanged(index);
@@ -290,7 +275,7 @@ void QPalettesEditor::refresh() {
     }
     const int count = sprites->paletteCount();
     {
-        Busy b(busy);
+        PaletteBusy b(busy);
         if (auto *bar = qobject_cast<QScrollBar *>(QInterface::instance()->controlWidget("pal_sel", 0)))
             bar->setRange(0, qMax(0, count - 1));
         int index = currentIndex();
@@ -316,7 +301,7 @@ void QPalettesEditor::selPosChanged(int index) {
     if (index >= 0 && index < sprites->paletteCount()) {
         current = sprites->paletteAt(uint(index));
         {
-            Busy b(busy);
+            PaletteBusy b(busy);
             emit setPosText(QStringLiteral("%1 / %2").arg(index + 1).arg(sprites->paletteCount()));
             emit setGroup(int(current->itemGroup()));
             emit setNumber(int(current->itemIndex()));
@@ -327,7 +312,7 @@ void QPalettesEditor::selPosChanged(int index) {
         repaintCanvas();
     } else {
         current = nullptr;
-        Busy b(busy);
+        PaletteBusy b(busy);
         emit setPosText(QStringLiteral("0 / 0"));
         emit setGroup(0);
         emit setNumber(0);
@@ -391,7 +376,7 @@ void QPalettesEditor::setColor() {
     const QColor colour = askColor(Qt::white);
     if (!colour.isValid()) return;
     {
-        Busy b(busy);
+        PaletteBusy b(busy);
         viewPal->fill(grid->selectionMask(), QRGBAColor(colour));
     }
     changed();
@@ -428,7 +413,7 @@ void QPalettesEditor::colorCaptured(uchar index) {
 
 void QPalettesEditor::clear() {
     if (!sprites) return;
-    if (setting("confirm_delete") &&
+    if (setting("confirm_delete").toBool() &&
         QUserPrompt::current()->ask(QUserPrompt::Question, tr("Delete palette"),
                                     tr("Do you really want to delete all palettes?"),
                                     QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
@@ -459,7 +444,7 @@ void QPalettesEditor::delDupl() {
 
 void QPalettesEditor::del() {
     if (!validIndex()) return;
-    if (setting("confirm_delete") &&
+    if (setting("confirm_delete").toBool() &&
         QUserPrompt::current()->ask(QUserPrompt::Question, tr("Delete palette"),
                                     tr("Do you really want to delete the palette?"),
                                     QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
@@ -488,10 +473,10 @@ void QPalettesEditor::add() {
     if (fromFiles != QUserPrompt::Yes) return;
     QStringList files = askPaletteFiles(tr("Add palettes"), true);
     if (files.isEmpty()) return;
-    if (setting("sort_file_names")) files.sort();
+    if (setting("sort_file_names").toBool()) files.sort();
 
     AddPalValues values;
-    const bool numbered = setting("show_addpalette_dialog");
+    const bool numbered = setting("show_addpalette_dialog").toBool();
     if (numbered) {
         AddPal dialog(mainWindow(), true, true);
         if (runDialog(&dialog) != QDialog::Accepted) return;
@@ -668,3 +653,5 @@ void QPalettesEditor::setPalette(QRGBPal *pal) {
     refresh();
     selectPalette(currentIndex());
 }
+
+#include "moc_qpaletteseditor.cpp"

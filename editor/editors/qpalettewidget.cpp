@@ -258,3 +258,5 @@ void QPaletteWidget::mouseDoubleClickEvent(QMouseEvent *event) {
     const int i = cellAt(event->pos());
     if (validCell(i)) emit colorDblClick(ushort(i));
 }
+
+#include "moc_qpalettewidget.cpp"

@@ -113,3 +113,5 @@ QWidget *createRenderHost(QRenderer *renderer, QWidget *parent) {
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return host;
 }
+
+#include "moc_qrenderer.cpp"

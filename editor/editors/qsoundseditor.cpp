@@ -11,6 +11,7 @@
 #include <QRegExp>
 #include <QScrollBar>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qcanvasworkspace.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/editors/rangedialogs.h"
@@ -60,8 +61,6 @@ const SoundAction soundActions[] = {
     {"snd_next", 244, false, SLOT(nextSnd()), true, false},
 };
 constexpr int menuActionCount = 17;
-
-const QInterfaceControlWidgetBase::SpinBoxRange numberRange{0, 65535};
 
 // The organizer's signals and the editor's slots they reach while it is active.
 struct OrganizerWire {
@@ -585,3 +584,5 @@ void QSoundsEditor::replace(QString source, QString dest, QMap<QQuickFindOption,
     selPosChanged(currentIndex());
     find(source, options);
 }
+
+#include "moc_qsoundseditor.cpp"

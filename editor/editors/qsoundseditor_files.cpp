@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qsoundseditor.h"
 #include "editor/editors/rangedialogs.h"
 #include "editor/editors/tabimport.h"
@@ -14,14 +15,7 @@
 #include "editor/project/qproject.h"
 #include "editor/settings/shellhelpers.h"
 
-namespace {
-
-QWin7Taskbar *taskbar() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->taskbarButton() : nullptr;
-}
-
-} // namespace
+namespace {} // namespace
 
 void QSoundsEditor::openWav() {
     if (!hasCurrent()) return;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/editorparts.h"
 #include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditor.h"
@@ -25,10 +26,6 @@
 #include "editor/widgets/qinterfacecontrol.h"
 
 namespace {
-
-QVariant &setting(const char *key) {
-    return tarkoModel()->settings[QString::fromLatin1(key)];
-}
 
 // The actions in creation order; the first twenty form the "Sprites" menu.
 struct ActionDef {
@@ -80,7 +77,6 @@ const ActionDef actionDefs[] = {
 };
 constexpr int menuActions = 21;
 
-const QInterfaceControlWidgetBase::SpinBoxRange numberRange{0, 65535};
 const QInterfaceControlWidgetBase::SpinBoxRange axisRange{-32768, 32767};
 
 // The side-panel widget controls.
@@ -582,3 +578,5 @@ void QSpritesEditor::dataSharing(QList<uint> &positions) {
     else
         positions.clear();
 }
+
+#include "moc_qspriteseditor.cpp"

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "editor/editors/canvasdialogs.h"
+#include "editor/editors/editorparts.h"
 #include "editor/editors/imgedit.h"
 #include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qpaletteseditor.h"
@@ -29,10 +30,6 @@
 using namespace spriteedits;
 
 namespace {
-
-QVariant &setting(const char *key) {
-    return tarkoModel()->settings[QString::fromLatin1(key)];
-}
 
 bool askYes(const QString &title, const QString &text, QUserPrompt::Button defaultButton) {
     return QUserPrompt::current()->ask(QUserPrompt::Question, title, text, QUserPrompt::Yes | QUserPrompt::No,

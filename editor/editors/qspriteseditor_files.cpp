@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/importdialogs.h"
 #include "editor/editors/qspriteseditor.h"
 #include "editor/editors/rangedialogs.h"
@@ -20,11 +21,6 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-
-QWin7Taskbar *taskbar() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->taskbarButton() : nullptr;
-}
 
 const char *const imageFilter =
     "Portable Network Graphic (*.png);;Personal Computer eXchange (*.pcx);;Bitmap (*.bmp)";

@@ -882,3 +882,5 @@ void QSprRender::keyRelease(QKeyEvent *event) {
     if (!dragging) zone = under;
     applyCursor(under, event->modifiers());
 }
+
+#include "moc_qsprrender.cpp"

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTreeView>
 
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qorganizereditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
@@ -27,11 +28,6 @@
 #include "editor/widgets/qtexteditor.h"
 
 namespace {
-
-QWidget *mainWindow() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->window() : nullptr;
-}
 
 QSyntaxHierarchy *outlineOf(QSyntaxTextEditor *document) {
     return document && document->processor() ? document->processor()->hierarchy() : nullptr;
@@ -548,3 +544,5 @@ void QStatesEditor::saveAs() {
     write(current, name);
     refreshTabText();
 }
+
+#include "moc_qtextdocumenteditors.cpp"

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "editor/editors/animdialogs.h"
+#include "editor/editors/editorparts.h"
 #include "editor/editors/qgraphicworkspace.h"
 #include "editor/editors/qsprrender.h"
 #include "editor/frame/qinterface.h"
@@ -21,11 +22,6 @@
 #include "editor/widgets/qinterfacecontrol.h"
 
 namespace {
-
-QWidget *mainWindow() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->window() : nullptr;
-}
 
 int thumbSize() {
     const int s = tarkoModel()->value(QStringLiteral("thumb_size")).toInt();
@@ -300,3 +296,5 @@ void QThumbnailsEditor::save() {
         if (!progress.setProgress(++done)) break;
     }
 }
+
+#include "moc_qthumbnailseditor.cpp"

@@ -1,5 +1,7 @@
 #include "editor/editors/rangedialogs.h"
 
+#include "editor/editors/editorparts.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -20,11 +22,6 @@ QSpinBox *makeSpin(QWidget *parent, const char *name, int value) {
     s->setRange(0, 65535);
     s->setValue(value);
     return s;
-}
-
-template <class W> W *named(W *w, const char *name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
 }
 
 QDialogButtonBox *makeButtons(QDialog *d, Qt::Orientation o) {
@@ -225,3 +222,5 @@ QList<int> renGrpSelection(const RenGrpResult &r, const QList<RangeItem> &items)
 int addSomNumber(const AddSomResult &r, int k) {
     return r.index + k * (r.oneStep ? 1 : 10);
 }
+
+#include "moc_rangedialogs.cpp"

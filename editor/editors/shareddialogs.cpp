@@ -157,3 +157,5 @@ void ErrorDlg::dblClick(const QModelIndex &index) {
     const QMessage m = messages->message(index.row(), document);
     emit navigateTo(QProjectFileType(m.file), document, m.position, m.line);
 }
+
+#include "moc_shareddialogs.cpp"

@@ -100,3 +100,5 @@ void SprAlign::on_pushButton_clicked() {
     }
     if (changed) emit update();
 }
+
+#include "moc_spralign.cpp"

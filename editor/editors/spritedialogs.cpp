@@ -277,3 +277,5 @@ DelGrpSelection DelGrp::selection() const {
     s.wholeGroup = AllGroup->isChecked();
     return s;
 }
+
+#include "moc_spritedialogs.cpp"

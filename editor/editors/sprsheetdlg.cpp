@@ -223,3 +223,5 @@ void SprSheetDlg::on_zminus_clicked() {
 }
 
 void SprSheetDlg::on_selTool_toggled(bool) {}
+
+#include "moc_sprsheetdlg.cpp"

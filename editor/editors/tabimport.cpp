@@ -13,17 +13,13 @@
 #include <limits>
 #include <utility>
 
+#include "editor/editors/editorparts.h"
 #include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 
 namespace {
-
-template <class W> W *named(W *w, const char *name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QSpinBox *spin(QWidget *parent, const char *name, int maximum) {
     auto *s = named(new QSpinBox(parent), name);
@@ -142,3 +138,5 @@ TabImportResult TabImport::result() const {
     r.value = addVal->value();
     return r;
 }
+
+#include "moc_tabimport.cpp"

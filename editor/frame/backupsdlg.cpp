@@ -61,3 +61,5 @@ QString BakDlg::selectedFile() const {
     const QModelIndex current = listView->selectionModel()->currentIndex();
     return current.isValid() ? manager.backupFile(current.row()) : QString();
 }
+
+#include "moc_backupsdlg.cpp"

@@ -32,3 +32,5 @@ EncDlg::EncDlg(QWidget *parent, uint codePage) : QDialog(parent) {
 int EncDlg::codePage() const {
     return codePageBox->currentIndex();
 }
+
+#include "moc_encdlg.cpp"

@@ -381,3 +381,5 @@ QPixmap QInterface::win7Thumb(int index, QSize size, bool live) {
     }
     return picture.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
+
+#include "moc_qinterface.cpp"

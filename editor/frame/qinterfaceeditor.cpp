@@ -209,3 +209,5 @@ void QTextDocumentEditor::currLineChanged(int line) {
 void QTextDocumentEditor::updated() {
     if (QTextEditor *edit = textEditor()) currLineChanged(edit->textCursor().blockNumber());
 }
+
+#include "moc_qinterfaceeditor.cpp"

@@ -32,3 +32,5 @@ void QProgress::onProgress(uint pos, uint max, bool &allow) {
     allow = setProgress(pos);
     QCoreApplication::processEvents();
 }
+
+#include "moc_qprogress.cpp"

@@ -105,3 +105,5 @@ void QQuickFind::replaceAll() {
     emit doReplace(findEdit->text(), replaceEdit->text(), options(), true);
     replaceAllButton->setFocus();
 }
+
+#include "moc_qquickfind.cpp"

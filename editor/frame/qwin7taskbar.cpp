@@ -33,3 +33,5 @@ QPixmap QWin7Taskbar::tabBitmap(int index, const QSize &size, bool live) {
     if (index < 0) return QPixmap();
     return emit getTabImage(index, size, live);
 }
+
+#include "moc_qwin7taskbar.cpp"

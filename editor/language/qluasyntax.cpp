@@ -416,3 +416,5 @@ void QLuaSyntaxProcessor::highlightBlock(const QString &text) {
     data->problems = problems;
     setCurrentBlockState(openState);
 }
+
+#include "moc_qluasyntax.cpp"

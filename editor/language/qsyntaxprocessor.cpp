@@ -156,3 +156,5 @@ void setSyntaxIconProvider(QSyntaxIconProvider provider) {
 QIcon syntaxIcon(const QString &name) {
     return iconProvider ? iconProvider(name) : QIcon();
 }
+
+#include "moc_qsyntaxprocessor.cpp"

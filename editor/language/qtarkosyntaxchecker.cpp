@@ -6,10 +6,6 @@
 
 namespace {
 
-bool sameWord(const QString &a, const char *b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 bool isComparison(quint32 type) {
     using T = QTarkoSyntaxProcessor;
     return type == T::Equal || type == T::NotEqual || type == T::Less || type == T::LessEqual ||

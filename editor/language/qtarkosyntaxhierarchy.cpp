@@ -63,10 +63,6 @@ template <class T> void appendChild(T *parent, T *child) {
     parent->children.append(child);
 }
 
-bool sameWord(const QString &a, const char *b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // The value of a key line: the token's text and the raw rest of the line up to a comment.
 QString lineValue(QTextLexer &lx, int &t) {
     QString value = lx.text();
@@ -510,3 +506,5 @@ void QTarkoSyntaxHierarchy::rebuild(const QString &text) {
     if (inserted > 0) endInsertRows();
     emit updated();
 }
+
+#include "moc_qtarkosyntaxhierarchy.cpp"

@@ -11,6 +11,11 @@
 
 #include "editor/language/qsyntaxprocessor.h"
 
+// A word of the engine's language against a keyword: the language ignores case.
+inline bool sameWord(const QString &a, const char *b) {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
 // One outline entry (pooled).
 struct OutlineNode {
     QList<OutlineNode *> children;

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool sameWord(const QString &a, const char *b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 bool isBlankChar(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -570,3 +566,5 @@ void QTarkoSyntaxProcessor::highlightBlock(const QString &text) {
     data->sectionEnd = sectionEnd;
     data->level = level;
 }
+
+#include "moc_qtarkosyntaxprocessor.cpp"

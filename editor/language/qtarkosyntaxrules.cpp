@@ -5,10 +5,6 @@
 
 namespace {
 
-bool sameWord(const QString &a, const char *b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 bool oneOf(const QString &word, const char *const *words) {
     for (; *words; ++words)
         if (sameWord(word, *words)) return true;

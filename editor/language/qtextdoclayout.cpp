@@ -1,1 +1,3 @@
 #include "editor/language/qtextdoclayout.h"
+
+#include "moc_qtextdoclayout.cpp"

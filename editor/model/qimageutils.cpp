@@ -19,6 +19,11 @@ static bool validTarget(const QImage &image, const QSize &size) {
            size.height() <= 32767;
 }
 
+QByteArray imageBytes(const QImage &image) {
+    if (image.isNull()) return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
+}
+
 QRect imageContentRect(const QImage &image) {
     if (image.isNull() || !supported(image.format())) return QRect(QPoint(0, 0), QPoint(-1, -1));
     int left = 100000, top = 100000, right = 0, bottom = 0;

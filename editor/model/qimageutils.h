@@ -5,6 +5,7 @@
 #ifndef PM3_MODEL_QIMAGEUTILS_H
 #define PM3_MODEL_QIMAGEUTILS_H
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -13,6 +14,8 @@
 
 #include "editor/model/qrgbpalette.h"
 
+// The image's pixel bytes, row after row as stored (empty for a null image).
+QByteArray imageBytes(const QImage &image);
 QRect imageContentRect(const QImage &image);
 bool imageCropRect(QImage &image, QPoint &offset);
 QImage rotateImage(const QImage &image, float angle, quint32 background);

@@ -169,3 +169,5 @@ QVariant QMessageList::data(const QModelIndex &index, int role) const {
     if (role == Qt::DecorationRole) return QIcon(QMessages::iconPath(m.kind));
     return QVariant();
 }
+
+#include "moc_qmessages.cpp"

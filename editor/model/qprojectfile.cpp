@@ -17,3 +17,5 @@ QProjectFile::QProjectFile(QProject *project, QProjectFileType type)
 bool QProjectFile::canSave(quint32) {
     return true;
 }
+
+#include "moc_qprojectfile.cpp"

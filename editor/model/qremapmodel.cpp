@@ -106,3 +106,5 @@ bool QRemapModel::remap(const QSubItem &source, QSubItem &destination) const {
     }
     return false;
 }
+
+#include "moc_qremapmodel.cpp"

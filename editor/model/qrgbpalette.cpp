@@ -333,3 +333,5 @@ bool QRGBPalette::toFile(const QString &path) const {
     if (file.write(bytes) != 768) return false;
     return file.commit();
 }
+
+#include "moc_qrgbpalette.cpp"

@@ -404,3 +404,5 @@ void SoundChangeSample::apply() {
     sounds->setSample(index, kept(sample));
     QSounds::undoCache()->replace(sample, taken, 0, 0);
 }
+
+#include "moc_qsounds.cpp"

@@ -12,10 +12,10 @@
 
 namespace {
 
-const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'n', 'd', 0};
+const char sndSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'n', 'd', 0};
 enum { HeaderSize = 512, RecordHeadSize = 16, CommentSize = 488 };
 
-QByteArray commentText() {
+QByteArray sndCommentText() {
     return QByteArrayLiteral("Made in Nemquist\nPowered by Pelmora 3\n");
 }
 
@@ -57,11 +57,11 @@ bool QSounds::toFile(const QString &path, bool keepName) {
     if (!file.open(QIODevice::WriteOnly)) return false;
     const uint n = uint(sounds.size());
     QLEWriter head;
-    head.out.append(signature, 12);
+    head.out.append(sndSignature, 12);
     head.u8(1), head.u8(0), head.u8(1), head.u8(0);
     head.u32(n);
     head.u32(HeaderSize);
-    head.field(commentText(), CommentSize);
+    head.field(sndCommentText(), CommentSize);
     bool ok = writeWhole(file, head.out);
     bool proceed = true; // handed over; the writer does not stop on it
     emit progress(0, n, proceed);
@@ -125,7 +125,7 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
         inBatch = false;
         return false;
     };
-    if (r.size < HeaderSize || std::memcmp(content.constData(), signature, 12) != 0) return fail();
+    if (r.size < HeaderSize || std::memcmp(content.constData(), sndSignature, 12) != 0) return fail();
     const quint32 n = r.u32(16);
     // every sound takes at least its record head: a count the file cannot hold is damage
     if (qint64(n) > (r.size - HeaderSize) / RecordHeadSize) return fail();

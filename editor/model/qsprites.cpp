@@ -14,18 +14,11 @@
 
 #include "editor/model/pcximage.h"
 #include "editor/model/qgroupwalk.h"
+#include "editor/model/qimageutils.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/settings/qtarkomodel.h"
 
-static QString trS(const char *text) {
-    return QCoreApplication::translate("QSprites", text);
-}
-
 // --- records -----------------------------------------------------------------
-
-static QByteArray scanLines(const QImage &image) {
-    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
-}
 
 QImage QSpriteImageRecord::image() const {
     if (!entry || !cache) return QImage();
@@ -43,7 +36,7 @@ void QSpriteImageRecord::setImage(const QImage &image) {
     info.width = quint16(image.width());
     info.height = quint16(image.height());
     info.format = quint32(image.format());
-    const QByteArray data = scanLines(image);
+    const QByteArray data = imageBytes(image);
     if (entry)
         cache->replace(entry, data, 0, 0);
     else
@@ -646,13 +639,13 @@ void QSprites::autoOrganize() {
 
 bool QSprites::canSave(quint32 version) {
     if (sprites.isEmpty()) {
-        promptWarning(trS("Save SFF"),
-                      trS("You can't save an empty SFF because T.A.R.K.O. will not open it."));
+        promptWarning(QSprites::tr("Save SFF"),
+                      QSprites::tr("You can't save an empty SFF because T.A.R.K.O. will not open it."));
         return false;
     }
     if (version == Version_201 && !hasIndexedSprites()) return true;
     if (palettes_.list.isEmpty()) {
-        promptWarning(trS("Save SFF"), trS("You can't save this SFF without palettes."));
+        promptWarning(QSprites::tr("Save SFF"), QSprites::tr("You can't save this SFF without palettes."));
         return false;
     }
     return true;
@@ -660,8 +653,9 @@ bool QSprites::canSave(quint32 version) {
 
 bool QSprites::confirmDiscard() {
     if (!modified) return true;
-    return promptYesNo(trS("Discard changes"),
-                       trS("Do you really want to discard the changes made in the sprites and/or palettes?"));
+    return promptYesNo(
+        QSprites::tr("Discard changes"),
+        QSprites::tr("Do you really want to discard the changes made in the sprites and/or palettes?"));
 }
 
 static const struct {
@@ -699,14 +693,16 @@ void QSprites::check() {
     for (int i = 0; i < sprites.size(); ++i) {
         const QSprite *s = sprites.at(i);
         if (!s->record) {
-            messages.add(0, trS("Empty sprite!"), i, 0);
+            messages.add(0, QSprites::tr("Empty sprite!"), i, 0);
         } else {
             const bool indexed = s->record->info.format == QImage::Format_Indexed8;
-            if (!s->palette_ && indexed) messages.add(0, trS("Indexed sprite without palette!"), i, 0);
+            if (!s->palette_ && indexed)
+                messages.add(0, QSprites::tr("Indexed sprite without palette!"), i, 0);
             if (version_ != Version_201 && !indexed)
                 messages.add(
                     0,
-                    trS("Image format not supported for the current version (automatic conversion to 8bit "
+                    QSprites::tr(
+                        "Image format not supported for the current version (automatic conversion to 8bit "
                         "will be made on save)!"),
                     i, 0);
         }
@@ -714,14 +710,15 @@ void QSprites::check() {
             !isSpecial(s)) {
             const QSprite *p = sprites.at(i - 1);
             if (!isSpecial(p) && (!p->palette_ || p->palette_->group != 1))
-                messages.add(1, trS("Sprite can't receive the group 1 (character) palette at his position!"),
-                             i, 0);
+                messages.add(
+                    1, QSprites::tr("Sprite can't receive the group 1 (character) palette at his position!"),
+                    i, 0);
         }
         // earlier sprites with the same group and index, nearest first
         QVector<int> &same = seen[key(s->group, s->number)];
         for (int k = same.size() - 1; k >= 0; --k)
             messages.add(1,
-                         trS("The group %2, index %3 is already in use by sprite #%4!")
+                         QSprites::tr("The group %2, index %3 is already in use by sprite #%4!")
                              .arg(s->group)
                              .arg(s->number)
                              .arg(same.at(k) + 1),
@@ -736,18 +733,18 @@ void QSprites::check() {
         for (int k = 0; k < required.size(); ++k)
             if (!found.at(k))
                 messages.add(0,
-                             trS("Required sprite %1, %2 is missing!")
+                             QSprites::tr("Required sprite %1, %2 is missing!")
                                  .arg(required.at(k).group)
                                  .arg(required.at(k).number),
                              -1, 0);
     QHash<quint64, QVector<int>> seenPalettes;
     for (int i = 0; i < palettes_.list.size(); ++i) {
         const QSpritePalette *p = palettes_.list.at(i);
-        if (!p->block) messages.add(0, trS("Empty palette!"), i, 1);
+        if (!p->block) messages.add(0, QSprites::tr("Empty palette!"), i, 1);
         QVector<int> &same = seenPalettes[key(p->group, p->number)];
         for (int k = same.size() - 1; k >= 0; --k)
             messages.add(1,
-                         trS("The group %2, index %3 is already in use by palette #%4!")
+                         QSprites::tr("The group %2, index %3 is already in use by palette #%4!")
                              .arg(p->group)
                              .arg(p->number)
                              .arg(same.at(k) + 1),
@@ -807,7 +804,7 @@ void QStoredImage::set(const QImage &image) {
     width = quint16(image.width());
     height = quint16(image.height());
     format = quint32(image.format());
-    const QByteArray data = image.isNull() ? QByteArray() : scanLines(image);
+    const QByteArray data = image.isNull() ? QByteArray() : imageBytes(image);
     if (entry)
         QSprites::undoCache()->replace(entry, data, 0, 0);
     else
@@ -959,3 +956,5 @@ void PaletteChangeColors::apply() {
     colors = kept;
     share = keptShare;
 }
+
+#include "moc_qsprites.cpp"

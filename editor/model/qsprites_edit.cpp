@@ -12,14 +12,6 @@
 #include "editor/model/qsprites.h"
 #include "editor/settings/shellhelpers.h"
 
-static QString trS(const char *text) {
-    return QCoreApplication::translate("QSprites", text);
-}
-
-static QByteArray rawRows(const QImage &image) {
-    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
-}
-
 // --- images -------------------------------------------------------------------------
 
 void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool reverseIndices,
@@ -29,9 +21,9 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     if (source.width() > 65535 || source.height() > 65535) {
         // a sprite keeps its size in 16 bits, as every archive version does: a larger
         // picture would lose its size, so it is refused
-        promptWarning(trS("Warning!"),
-                      trS("The image to be set to the sprite %1, %2 (#%3) is %4 x %5 pixels.\nA "
-                          "sprite can be at most 65535 x 65535 pixels; it stays as it was.")
+        promptWarning(QSprites::tr("Warning!"),
+                      QSprites::tr("The image to be set to the sprite %1, %2 (#%3) is %4 x %5 pixels.\nA "
+                                   "sprite can be at most 65535 x 65535 pixels; it stays as it was.")
                           .arg(group)
                           .arg(number)
                           .arg(pos + 1)
@@ -43,8 +35,9 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
     if (recording && !source.isNull() && source.format() != QImage::Format_Indexed8 &&
         paletteMode != QSpritePaletteMode::AdaptImage && o->version_ < QSprites::Version_201)
         promptWarning(
-            trS("Warning!"),
-            trS("The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
+            QSprites::tr("Warning!"),
+            QSprites::tr(
+                "The image to be set to the sprite %1, %2 (#%3) isn't color indexed.\nFor the current SFF "
                 "version, the image will be converted to indexed with an optimized palette when you save "
                 "the file.")
                 .arg(group)
@@ -112,7 +105,7 @@ void QSprite::setImage(const QImage &source, QSpriteShareMode share, bool revers
         finish();
         return;
     }
-    const QByteArray data = copy.isNull() ? QByteArray() : rawRows(copy);
+    const QByteArray data = copy.isNull() ? QByteArray() : imageBytes(copy);
     if (share != QSpriteShareMode::NoShare && !data.isEmpty()) {
         QStreamCacheEntry *e = o->cache.find(data, record ? record->entry : nullptr);
         if (e) {
@@ -303,16 +296,18 @@ bool QSprites::validateForSave(bool strict) {
     for (int i = 0; i < sprites.size(); ++i)
         if (!sprites.at(i)->record) {
             promptCritical(
-                trS("Empty sprite!"),
-                trS("The sprite at index %1 is empty. You can't save a SFF file with an empty sprite.")
+                QSprites::tr("Empty sprite!"),
+                QSprites::tr(
+                    "The sprite at index %1 is empty. You can't save a SFF file with an empty sprite.")
                     .arg(i + 1));
             return false;
         }
     for (int i = 0; i < palettes_.list.size(); ++i)
         if (!palettes_.list.at(i)->block) {
             promptCritical(
-                trS("Empty palette!"),
-                trS("The palette at index %1 is empty. You can't save a SFF file with an empty palette.")
+                QSprites::tr("Empty palette!"),
+                QSprites::tr(
+                    "The palette at index %1 is empty. You can't save a SFF file with an empty palette.")
                     .arg(i + 1));
             return false;
         }

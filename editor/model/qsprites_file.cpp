@@ -21,10 +21,6 @@
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/sff2.h"
 
-static QString trS(const char *text) {
-    return QCoreApplication::translate("QSprites", text);
-}
-
 static const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
 
 static QByteArray commentText() {
@@ -105,10 +101,10 @@ class FileWindowReader {
 using Writer = QLEWriter;
 
 void loadError(const QString &text) {
-    promptCritical(trS("Sprite loading error"), text);
+    promptCritical(QSprites::tr("Sprite loading error"), text);
 }
 void saveError(const QString &text) {
-    promptCritical(trS("Sprite saving error"), text);
+    promptCritical(QSprites::tr("Sprite saving error"), text);
 }
 
 // Raw pixels of a sprite node (rows of width x bytes a pixel, no padding) as
@@ -188,7 +184,7 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     } else if (word == Version_200 || word == Version_201) {
         ok = readV2From(r, name);
     } else {
-        loadError(trS("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
+        loadError(QSprites::tr("%1(0): SFF version '%2.%3.%4.%5' not supported yet")
                       .arg(name)
                       .arg(r.u8(15))
                       .arg(r.u8(14))
@@ -249,8 +245,10 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
                 s->shareRecord(loaded.at(link)->record);
                 s->setPalette(samePalette ? previous : loaded.at(link)->palette_);
             } else {
-                loadError(
-                    trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(i).arg(link));
+                loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the index %3")
+                              .arg(name)
+                              .arg(i)
+                              .arg(link));
             }
             pos = dataStart;
         } else {
@@ -262,7 +260,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             QImage img = decodePCX(pcx, &why);
             if (!img.isNull() && (img.width() > 65535 || img.height() > 65535)) {
                 // the sprite's record (and every archive version) keeps sizes in 16 bits
-                why = trS("its %1 x %2 pixels are more than a sprite can hold (65535 x 65535)")
+                why = QSprites::tr("its %1 x %2 pixels are more than a sprite can hold (65535 x 65535)")
                           .arg(img.width())
                           .arg(img.height());
                 img = QImage();
@@ -294,8 +292,10 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             }
             s->setPalette(pal);
             if (img.isNull())
-                loadError(
-                    trS("%1(%2): The PCX image of the sprite can't be read: %3").arg(name).arg(i).arg(why));
+                loadError(QSprites::tr("%1(%2): The PCX image of the sprite can't be read: %3")
+                              .arg(name)
+                              .arg(i)
+                              .arg(why));
             else {
                 QByteArray stored = pcx;
                 int id = 1;
@@ -324,7 +324,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     }
     // A cut file holds fewer sprites than its header announces: said, never taken silently.
     if (quint32(loaded.size()) < announced)
-        loadError(trS("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
+        loadError(QSprites::tr("%1(%2): The file ends before this sprite: the archive announces %3 sprites")
                       .arg(name)
                       .arg(loaded.size())
                       .arg(announced));
@@ -354,7 +354,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     auto cap = [&](quint32 count, quint32 offset, int nodeSize, const char *text) {
         const qint64 room = qint64(offset) < r.size ? (r.size - qint64(offset)) / nodeSize : 0;
         if (qint64(count) <= room) return count;
-        loadError(trS(text).arg(name).arg(room).arg(count));
+        loadError(QSprites::tr(text).arg(name).arg(room).arg(count));
         return quint32(room);
     };
     P = cap(P, paletteOffset, SFF2_PALETTE_NODE_SIZE,
@@ -417,7 +417,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             if (node.palette < P)
                 s->palette_ = palettes_.list.at(node.palette);
             else
-                loadError(trS("%1(%2): Sprite incorrectly linked to the palette index %3")
+                loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the palette index %3")
                               .arg(name)
                               .arg(k)
                               .arg(node.palette));
@@ -426,7 +426,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
             const QImage::Format format = imageFormatForDepth(depth);
             const int id = filterForCode(code);
             if (id < 0 || code == 1 || format == QImage::Format_Invalid || width == 0 || height == 0) {
-                loadError(trS("%1(%2): Sprite compression %3 with colour depth %4 not supported")
+                loadError(QSprites::tr("%1(%2): Sprite compression %3 with colour depth %4 not supported")
                               .arg(name)
                               .arg(k)
                               .arg(code)
@@ -441,11 +441,12 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
                 const quint64 announced = quint64(width) * height * quint64(bpp);
                 if (code == 0) bytes = rawToScanLines(bytes, width, height, format);
                 if (bytes.isEmpty()) {
-                    loadError(trS("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
+                    loadError(QSprites::tr("%1(%2): Sprite data lies outside the file").arg(name).arg(k));
                 } else if (code != 0 && !Codec_PlausibleSize(code, size_t(bytes.size()) + 4, announced)) {
                     // no codec expands a byte into more than a fixed number of pixels: a
                     // larger picture is damage, refused before anything of its size is made
-                    loadError(trS("%1(%2): The sprite's %3 x %4 pixels can't come from its %5 bytes of data")
+                    loadError(QSprites::tr(
+                                  "%1(%2): The sprite's %3 x %4 pixels can't come from its %5 bytes of data")
                                   .arg(name)
                                   .arg(k)
                                   .arg(width)
@@ -464,8 +465,10 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
         } else if (node.linked < k) {
             s->shareRecord(sprites.at(int(node.linked))->record);
         } else {
-            loadError(
-                trS("%1(%2): Sprite incorrectly linked to the index %3").arg(name).arg(k).arg(node.linked));
+            loadError(QSprites::tr("%1(%2): Sprite incorrectly linked to the index %3")
+                          .arg(name)
+                          .arg(k)
+                          .arg(node.linked));
         }
         proceed = true;
         emit progress(++done, P + S, proceed);
@@ -675,7 +678,8 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
         return false;
     }
     if (!commitWhole(file)) {
-        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+        saveError(
+            QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
         return false;
     }
     if (!asCopy) {
@@ -692,7 +696,8 @@ bool QSprites::toFile(const QString &path, quint32 version, bool asCopy) {
 
 static bool writeAll(QSaveFile &file, const QByteArray &bytes, const QString &path) {
     if (!writeWhole(file, bytes)) {
-        saveError(trS("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
+        saveError(
+            QSprites::tr("An error occurred when writing the file %1.\n%2").arg(path, file.errorString()));
         return false;
     }
     return true;
@@ -722,20 +727,23 @@ bool QSprites::writeV1(QSaveFile &file, bool &proceed) {
             QImage img = s->image(QSpriteImagePalette::Default);
             if (img.isNull()) {
                 // an empty subfile would read back as a link to the first sprite
-                saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")
+                saveError(QSprites::tr(
+                              "An error occurred when saving the sprite %1.\nIts image data can't be read.")
                               .arg(i));
                 return false;
             }
             QBuffer buffer(&pcx);
             if (!buffer.open(QIODevice::WriteOnly)) {
-                saveError(trS("An error occurred when saving the sprite %1.\nCan't create a buffer for "
-                              "the image data.")
-                              .arg(i));
+                saveError(
+                    QSprites::tr("An error occurred when saving the sprite %1.\nCan't create a buffer for "
+                                 "the image data.")
+                        .arg(i));
                 return false;
             }
             if (!encodePCX(img, &buffer)) {
                 saveError(
-                    trS("An error occurred when saving the sprite %1.\nCan't create the PCX file.").arg(i));
+                    QSprites::tr("An error occurred when saving the sprite %1.\nCan't create the PCX file.")
+                        .arg(i));
                 return false;
             }
         }
@@ -845,7 +853,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
             QByteArray bytes = same ? cache.readRaw(rec->entry) : cache.read(rec->entry);
             if (bytes.isEmpty()) {
                 // written as empty, the sprite would read back as a link to the first sprite
-                saveError(trS("An error occurred when saving the sprite %1.\nIts image data can't be read.")
+                saveError(QSprites::tr(
+                              "An error occurred when saving the sprite %1.\nIts image data can't be read.")
                               .arg(i));
                 return false;
             }
@@ -859,7 +868,8 @@ bool QSprites::writeV2(QSaveFile &file, bool asCopy, bool &proceed) {
                         : code == 4  ? encodeLZ5(img, true)
                                      : encodePNG(img);
                 if (bytes.isEmpty()) {
-                    saveError(trS("An error occurred when saving the sprite %1.\nCan't compress the image.")
+                    saveError(QSprites::tr(
+                                  "An error occurred when saving the sprite %1.\nCan't compress the image.")
                                   .arg(i));
                     return false;
                 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "editor/model/pcximage.h"
+#include "editor/model/qimageutils.h"
 #include "editor/model/sprcodecs.h"
 
 static QStreamCacheFilter *filters[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -18,39 +19,34 @@ const QObjectPool<QStreamCacheEntry> &QStreamCache::pool() {
 
 // --- filters -----------------------------------------------------------------
 
-static QByteArray scanLines(const QImage &image) {
-    if (image.isNull()) return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
-}
-
 static const QImageInfo *imageInfo(quint64 param) {
     return reinterpret_cast<const QImageInfo *>(quintptr(param));
 }
 
 QByteArray QPCXCacheFilter::decode(const QByteArray &data, quint64) {
-    return scanLines(decodePCX(data));
+    return imageBytes(decodePCX(data));
 }
 
 QByteArray QRLE8CacheFilter::decode(const QByteArray &data, quint64 param) {
     const QImageInfo *info = imageInfo(param);
     if (!info) return QByteArray();
-    return scanLines(decodeRLE8(info->width, info->height, QImage::Format(info->format), data));
+    return imageBytes(decodeRLE8(info->width, info->height, QImage::Format(info->format), data));
 }
 
 QByteArray QRLE5CacheFilter::decode(const QByteArray &data, quint64 param) {
     const QImageInfo *info = imageInfo(param);
     if (!info) return QByteArray();
-    return scanLines(decodeRLE5(info->width, info->height, data));
+    return imageBytes(decodeRLE5(info->width, info->height, data));
 }
 
 QByteArray QLZ5CacheFilter::decode(const QByteArray &data, quint64 param) {
     const QImageInfo *info = imageInfo(param);
     if (!info) return QByteArray();
-    return scanLines(decodeLZ5(info->width, info->height, data));
+    return imageBytes(decodeLZ5(info->width, info->height, data));
 }
 
 QByteArray QPNGCacheFilter::decode(const QByteArray &data, quint64) {
-    return scanLines(decodePNG(data));
+    return imageBytes(decodePNG(data));
 }
 
 void QStreamCache::registerFilter(int id, QStreamCacheFilter *filter) {

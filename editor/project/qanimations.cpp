@@ -579,3 +579,5 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
     }
     document_->endEdit();
 }
+
+#include "moc_qanimations.cpp"

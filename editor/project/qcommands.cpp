@@ -306,3 +306,5 @@ void QCommands::sortByWeight() {
     }
     endEdit();
 }
+
+#include "moc_qcommands.cpp"

@@ -194,3 +194,5 @@ QDefinitionFiles QDefinitions::files() {
     }
     return f;
 }
+
+#include "moc_qdefinitions.cpp"

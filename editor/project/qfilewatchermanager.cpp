@@ -96,3 +96,5 @@ void QFileWatcherManager::handleChange(const QString &path) {
     for (QFileWatchObject *o : qAsConst(others))
         if (watchedPath(o) == path) o->reload(path);
 }
+
+#include "moc_qfilewatchermanager.cpp"

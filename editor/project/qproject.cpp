@@ -591,3 +591,5 @@ bool QProject::isEmpty() {
     return definitions_->isEmpty() && sprites_->isEmpty() && animations_->isEmpty() && commands_->isEmpty() &&
            states_.isEmpty() && sounds_->isEmpty();
 }
+
+#include "moc_qproject.cpp"

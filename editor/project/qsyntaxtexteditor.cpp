@@ -269,3 +269,5 @@ void QSyntaxTextEditor::check() {
             messages.add(p.kind == QTextProblem::Error ? 0 : 1, p.message, p.start, b.blockNumber());
     }
 }
+
+#include "moc_qsyntaxtexteditor.cpp"

@@ -754,3 +754,5 @@ void QElementTextEditor::linkElementChange(int change, QTextElement *e) {
         break;
     }
 }
+
+#include "moc_qtextelement.cpp"

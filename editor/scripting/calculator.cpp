@@ -338,3 +338,5 @@ void Calculator::keyPressEvent(QKeyEvent *event) {
     }
     if (button) button->click();
 }
+
+#include "moc_calculator.cpp"

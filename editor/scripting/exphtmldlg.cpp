@@ -440,3 +440,5 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
                       tr("The page %1 could not be written.").arg(QDir::toNativeSeparators(pagePath)));
     return written;
 }
+
+#include "moc_exphtmldlg.cpp"

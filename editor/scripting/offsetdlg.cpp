@@ -233,3 +233,5 @@ void OffsetDlg::offsetChanged(QPointF point) {
     ui->yoff->setValue(point.y());
     syncOffset = true;
 }
+
+#include "moc_offsetdlg.cpp"

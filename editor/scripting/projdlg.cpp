@@ -70,3 +70,5 @@ bool chooseProjectTemplate(QWidget *mainWindow, QString *name) {
     *name = dialog.templateName();
     return true;
 }
+
+#include "moc_projdlg.cpp"

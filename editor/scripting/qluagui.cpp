@@ -470,3 +470,5 @@ void registerGuiBindings(lua_State *L) {
              .property("position", &QProgressDialog::value, &QProgressDialog::setValue)
              .def("setRange", &progressSetRange)];
 }
+
+#include "moc_qluagui.cpp"

@@ -258,3 +258,5 @@ QString QScriptManager::errorMessage() const {
 QString QScriptManager::translate(const QString &text, const QString &comment) {
     return tr(scriptBytes(text).constData(), scriptBytes(comment).constData());
 }
+
+#include "moc_qscriptmanager.cpp"

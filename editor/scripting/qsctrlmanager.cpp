@@ -187,3 +187,5 @@ void QSCtrlCommands::deleteSelected() {
     QFile::remove(manager->path(selection.row()));
     manager->refresh();
 }
+
+#include "moc_qsctrlmanager.cpp"

@@ -396,3 +396,5 @@ void QSprOffRender::paint(QPainter *painter, QPaintEvent *event) {
     drawSlot(painter, 1);
     drawSlot(painter, 0);
 }
+
+#include "moc_qsproffrender.cpp"

@@ -343,3 +343,5 @@ void ScriptEd::sTrans() {
     out.write(translationSource().toUtf8());
     out.commit();
 }
+
+#include "moc_scripted.cpp"

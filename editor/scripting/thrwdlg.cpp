@@ -218,3 +218,5 @@ bool insertThrowText(QScriptManager *manager, const ThrowValues &values, QPlainT
     manager->close();
     return inserted;
 }
+
+#include "moc_thrwdlg.cpp"

@@ -263,3 +263,5 @@ Qt::ItemFlags QActionManager::flags(const QModelIndex &index) const {
     if (index.isValid() && index.column() == 1) return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
     return Qt::ItemIsEnabled;
 }
+
+#include "moc_qactionmanager.cpp"

@@ -11,7 +11,7 @@
 
 namespace {
 
-QColorsetManager *globalManager = nullptr;
+QColorsetManager *globalColorsets = nullptr;
 
 const int roleCount = 19;
 
@@ -53,16 +53,16 @@ bool flag(const QString &text) {
 } // namespace
 
 QColorsetManager::QColorsetManager(const QString &folder) : folderPath(folder) {
-    if (!globalManager) globalManager = this;
+    if (!globalColorsets) globalColorsets = this;
     refresh();
 }
 
 QColorsetManager::~QColorsetManager() {
-    if (globalManager == this) globalManager = nullptr;
+    if (globalColorsets == this) globalColorsets = nullptr;
 }
 
 QColorsetManager *QColorsetManager::instance() {
-    return globalManager;
+    return globalColorsets;
 }
 
 QString QColorsetManager::roleKey(int row) {
@@ -167,3 +167,5 @@ QColor contrastColor(const QColor &color) {
     const int luminance = (299 * color.red() + 587 * color.green() + 114 * color.blue()) / 1000;
     return luminance > 130 ? QColor(Qt::black) : QColor(Qt::white);
 }
+
+#include "moc_qcolorset.cpp"

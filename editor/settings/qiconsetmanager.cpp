@@ -9,20 +9,20 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-QIconsetManager *globalManager = nullptr;
+QIconsetManager *globalIconsets = nullptr;
 } // namespace
 
 QIconsetManager::QIconsetManager(const QString &folder) : folder(folder) {
-    if (!globalManager) globalManager = this;
+    if (!globalIconsets) globalIconsets = this;
     names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QIconsetManager::~QIconsetManager() {
-    if (globalManager == this) globalManager = nullptr;
+    if (globalIconsets == this) globalIconsets = nullptr;
 }
 
 QIconsetManager *QIconsetManager::instance() {
-    return globalManager;
+    return globalIconsets;
 }
 
 QIcon QIconsetManager::icon(const QString &name) const {

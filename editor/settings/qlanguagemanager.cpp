@@ -9,22 +9,22 @@
 #include "editor/settings/shellhelpers.h"
 
 namespace {
-QLanguageManager *globalManager = nullptr;
+QLanguageManager *globalLanguages = nullptr;
 } // namespace
 
 QLanguageManager::QLanguageManager(QCoreApplication *app, const QString &folder) : app(app), folder(folder) {
-    if (!globalManager) globalManager = this;
+    if (!globalLanguages) globalLanguages = this;
     refresh();
 }
 
 QLanguageManager::~QLanguageManager() {
-    if (globalManager == this) globalManager = nullptr;
+    if (globalLanguages == this) globalLanguages = nullptr;
     removeTranslators();
     qDeleteAll(languages);
 }
 
 QLanguageManager *QLanguageManager::instance() {
-    return globalManager;
+    return globalLanguages;
 }
 
 void QLanguageManager::removeTranslators() {
@@ -90,3 +90,5 @@ int QLanguageManager::indexOf(const QString &id) const {
 QString QLanguageManager::name(int index) const {
     return index >= 0 && index < languages.size() ? languages.at(index)->id : QString();
 }
+
+#include "moc_qlanguagemanager.cpp"

@@ -11,7 +11,7 @@
 
 namespace {
 
-QStyleManager *globalManager = nullptr;
+QStyleManager *globalStyles = nullptr;
 
 // The desktop's horizontal physical resolution; 96 without a screen.
 int desktopDpi() {
@@ -22,16 +22,16 @@ int desktopDpi() {
 } // namespace
 
 QStyleManager::QStyleManager(const QString &folder) : folder(folder) {
-    if (!globalManager) globalManager = this;
+    if (!globalStyles) globalStyles = this;
     refresh();
 }
 
 QStyleManager::~QStyleManager() {
-    if (globalManager == this) globalManager = nullptr;
+    if (globalStyles == this) globalStyles = nullptr;
 }
 
 QStyleManager *QStyleManager::instance() {
-    return globalManager;
+    return globalStyles;
 }
 
 void QStyleManager::refresh() {

@@ -740,3 +740,5 @@ void QTranslationUnit::translateMenu(QMenu *menu, uint id) const {
     menu->setStatusTip(menu->toolTip());
     menu->setWhatsThis(whatsThis(id));
 }
+
+#include "moc_qtranslationunit.cpp"

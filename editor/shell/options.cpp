@@ -553,3 +553,5 @@ void Options::on_bkDef1_toggled(bool on) {
     ui->bkX->setValue(-960);
     ui->bkY->setValue(-936);
 }
+
+#include "moc_options.cpp"

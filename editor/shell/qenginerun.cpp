@@ -265,3 +265,5 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
     emit runEnded();
     return started ? Ran : NotStarted;
 }
+
+#include "moc_qenginerun.cpp"

@@ -220,3 +220,5 @@ QString TarkoRunDlg::parameters() const {
 void TarkoRunDlg::on_list_doubleClicked(const QModelIndex &index) {
     if (index.isValid()) accept();
 }
+
+#include "moc_tarkodlg.cpp"

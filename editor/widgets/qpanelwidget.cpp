@@ -29,3 +29,5 @@ void QPanelWidget::paintEvent(QPaintEvent *) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, titleTop, width(), titleHeight), Qt::AlignCenter, title);
 }
+
+#include "moc_qpanelwidget.cpp"

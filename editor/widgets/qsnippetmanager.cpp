@@ -228,3 +228,5 @@ bool insertSnippetCode(QPlainTextEdit *editor, const QString &code) {
     editor->setFocus();
     return true;
 }
+
+#include "moc_qsnippetmanager.cpp"

@@ -698,3 +698,5 @@ void QTextEditor::extraAreaPaintEvent(QPaintEvent *event) {
         top = bottom;
     }
 }
+
+#include "moc_qtexteditor.cpp"

@@ -363,3 +363,5 @@ bool editCodeSnippet(QWidget *parent, int row) {
     dialog.exec();
     return true;
 }
+
+#include "moc_snipdlg.cpp"

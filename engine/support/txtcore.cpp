@@ -14,10 +14,6 @@ namespace {
 
 const char kEndLine[] = "[TPEnd]";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
     T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
     if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
@@ -102,10 +98,10 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
             const char *semi = (const char *)memchr(b, ';', len);
             if (semi) len = (size_t)(semi - b);
             if (len && b[len - 1] == '\n') --len;
-            while (len && IsBlank(b[len - 1]))
+            while (len && TxtCore_IsBlank(b[len - 1]))
                 --len;
             const char *p = b;
-            while (len && IsBlank(*p))
+            while (len && TxtCore_IsBlank(*p))
                 ++p, --len;
             if (!len) continue;
 
@@ -227,7 +223,7 @@ const char *TxtCore_Value(const char *line) {
     const char *p = strchr(line, '=');
     if (!p) return line + strlen(line);
     ++p;
-    while (IsBlank(*p))
+    while (TxtCore_IsBlank(*p))
         ++p;
     return p;
 }

@@ -15,6 +15,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// A blank within a line of a text-group file: space, tab or a carriage return left by a CRLF end.
+inline bool TxtCore_IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 struct TxtRules {
     int pieceSize;           // lines are read in pieces of at most this many characters, each a line
     int crlfOneLine;         // a piece ending in a carriage return and a lone line feed after it are one line

@@ -41,10 +41,6 @@ std::mutex g_langLock;
 char g_defaultLanguage[3] = "";
 char g_engineLanguage[3] = "";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 void UpdateEnd(TxtParse *h) {
     h->atGroupEnd =
         (h->cursor >= h->lineCount || TxtCore_EndsGroup(h->lines[h->cursor], kEngineTextRules)) ? 1 : 0;
@@ -707,15 +703,15 @@ int TP_NextKeyValue(TxtParse *handle, char *key, char *value) {
     const char *line = TP_NextLine(handle);
     if (!line) return 0;
     size_t i = 0;
-    while (line[i] && !IsBlank(line[i]) && line[i] != '=')
+    while (line[i] && !TxtCore_IsBlank(line[i]) && line[i] != '=')
         ++i;
     if (i == 0) return 0;
     size_t j = i;
-    while (IsBlank(line[j]))
+    while (TxtCore_IsBlank(line[j]))
         ++j;
     if (line[j] != '=') return 0;
     ++j;
-    while (IsBlank(line[j]))
+    while (TxtCore_IsBlank(line[j]))
         ++j;
     size_t kn = i < 255 ? i : 255;
     memcpy(key, line, kn);

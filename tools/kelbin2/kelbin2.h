@@ -16,6 +16,16 @@
 
 #include "engine/support/platform.h"
 
+// Little-endian words into a byte buffer (the archive's headers and nodes).
+inline void PutU16(uint8_t *p, unsigned v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+inline void PutU32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
 struct TxtParse;
 struct SlotArray;
 

@@ -277,15 +277,6 @@ static void IndexPalette(int i) {
     if (!e->discarded && e->hasDigest) b->palettesByDigest.emplace(DigestKey(e), i);
 }
 
-static void PutU16(uint8_t *p, unsigned v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-static void PutU32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
 // The kept palette whose node and colours an entry stands for: a discarded
 // entry stands for the palette it duplicates.
 static int KeptOwner(int position) {

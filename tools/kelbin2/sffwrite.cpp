@@ -14,11 +14,6 @@
 #include "engine/support/txtparse.h"
 #include "tools/kelbin2/kelbin2.h"
 
-static void PutU32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
 // ---- archive -----------------------------------------------------------------------
 
 int FillSFFHeader() {

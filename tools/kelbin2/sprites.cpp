@@ -23,14 +23,6 @@ static SprDefEntry *SprAt(int position) {
     return (SprDefEntry *)SlotArray_At(g_builder->sprites, position);
 }
 
-static void PutU16(uint8_t *p, unsigned v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-static void PutU32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
 static unsigned GetU16(const uint8_t *p) {
     return p[0] | p[1] << 8;
 }

@@ -118,3 +118,5 @@ void ClipDlg::on_bRemove_clicked() {
     const QModelIndexList selected = list->selectionModel()->selectedIndexes();
     if (!selected.isEmpty()) clips.removeItem(uint(selected.first().row()));
 }
+
+#include "moc_clipdlg.cpp"

@@ -102,3 +102,5 @@ void QHistoryManager::clearTriggered() {
     entries.clear();
     updateMenu();
 }
+
+#include "moc_qhistorymanager.cpp"

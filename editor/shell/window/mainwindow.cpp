@@ -327,3 +327,5 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     else
         event->ignore();
 }
+
+#include "moc_mainwindow.cpp"

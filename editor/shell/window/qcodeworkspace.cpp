@@ -435,3 +435,5 @@ void QCodeWorkspace::statusClicked() {
     }
     data->codePage = codePage;
 }
+
+#include "moc_qcodeworkspace.cpp"

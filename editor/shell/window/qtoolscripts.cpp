@@ -120,3 +120,5 @@ void QToolScripts::helpRefDocs() {
                          QStringLiteral("/index.html");
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
+
+#include "moc_qtoolscripts.cpp"
