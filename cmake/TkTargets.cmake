@@ -33,18 +33,23 @@ endfunction()
 
 # tk_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>]
 #             [ENVIRONMENT <VAR=value>...] [DEPENDS <targets...>] [LINK_OPTIONS <options...>]
-#             [COMPILE_OPTIONS <options...>] [TIMEOUT <seconds>])
+#             [COMPILE_OPTIONS <options...>] [TIMEOUT <seconds>] [SPLIT_SUITES <suites...>])
 # The one way to register a test: a GoogleTest program whose every test carries the label.
 # The program is named after its label (its name begins with the label's first word), and a
 # missing source is a configure error. DEPENDS names the programs and plug-ins a test runs
 # or loads (built first). Each test runs in its own fresh scratch folder under the program's
 # working folder (tests/common/test_main.cpp), so parallel tests never share a file.
+# The tests of a suite run in one process, one ctest entry "<suite>.*" (cmake/TkTestEntries.cmake
+# lists them after the program is built); the suites named in SPLIT_SUITES (as GoogleTest names
+# them, e.g. Shards/Fuzz; "*" for all of the program's) have an entry per test: suites of long
+# tests, which in one process would make an entry of minutes that a parallel run waits for at
+# its end. TIMEOUT is per entry.
 function(tk_add_test name)
   if(NOT TK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "LABEL;TIMEOUT"
-    "SOURCES;LIBS;ENVIRONMENT;DEPENDS;LINK_OPTIONS;COMPILE_OPTIONS" ${ARGN})
+    "SOURCES;LIBS;ENVIRONMENT;DEPENDS;LINK_OPTIONS;COMPILE_OPTIONS;SPLIT_SUITES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "tk_add_test(${name}): LABEL is required")
   endif()
@@ -68,8 +73,8 @@ function(tk_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} tk_test_main GTest::gtest GTest::gmock)
   tk_fast_link(${name})
   tk_batch_sources(${name})
-  # Every test runs in a process of its own: under the sanitizers a position-independent program
-  # relocates megabytes of their metadata at each start, about a fifth of a short test's time.
+  # A test program starts many times (once per suite, or per test): under the sanitizers a
+  # position-independent program relocates megabytes of their metadata at each start.
   if(TK_SANITIZE)
     target_link_options(${name} PRIVATE -no-pie)
   endif()
@@ -86,14 +91,43 @@ function(tk_add_test name)
   endif()
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${workdir})
-  set(_env)
+  # The entries' properties, pasted into the generated set_tests_properties calls. A program
+  # whose every test was skipped (GTEST_SKIP) exits with 77 (tests/common/test_main.cpp).
+  set(_props "LABELS [==[${T_LABEL}]==] TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77")
   if(T_ENVIRONMENT)
-    set(_env ENVIRONMENT "${T_ENVIRONMENT}")
+    string(APPEND _props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${workdir}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_env})
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/${name}_entries)
+  # Written only when it changes: the entries are made anew from a newer file.
+  set(_old "")
+  if(EXISTS ${_base}_properties.txt)
+    file(READ ${_base}_properties.txt _old)
+  endif()
+  if(NOT _old STREQUAL _props)
+    file(WRITE ${_base}_properties.txt "${_props}")
+  endif()
+  string(REPLACE ";" "," _split "${T_SPLIT_SUITES}")
+  set(_script ${PROJECT_SOURCE_DIR}/cmake/TkTestEntries.cmake)
+  add_custom_command(OUTPUT ${_base}.cmake
+    COMMAND ${CMAKE_COMMAND}
+            -D TEST_EXECUTABLE=$<TARGET_FILE:${name}>
+            -D TEST_WORKING_DIR=${workdir}
+            -D LIST_TIMEOUT=120
+            -D CTEST_FILE=${_base}.cmake
+            -D PROPERTIES_FILE=${_base}_properties.txt
+            -D SPLIT_SUITES=${_split}
+            -P ${_script}
+    DEPENDS ${name} ${_script} ${_base}_properties.txt
+    COMMENT "Listing the tests of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_entries ALL DEPENDS ${_base}.cmake)
+  file(WRITE ${_base}_include.cmake
+    "if(EXISTS [==[${_base}.cmake]==])\n"
+    "  include([==[${_base}.cmake]==])\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_base}_include.cmake)
 endfunction()
 
 # tk_add_bench(<name> SOURCES <files...> LIBS <libs...> [DEPENDS <targets...>]

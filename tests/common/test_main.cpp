@@ -109,5 +109,11 @@ int main(int argc, char **argv) {
     } else {
         ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchFolders);
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A run whose every test was skipped (GTEST_SKIP) says so to ctest (the entries' skip code,
+    // cmake/TkTargets.cmake); one that skipped some tests and passed the others passes.
+    const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
+    if (result == 0 && run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count())
+        return 77;
+    return result;
 }
