@@ -24,10 +24,6 @@ void SpriteLoad_SetBuffered(int32_t on) {
     s_buffered = on;
 }
 
-static uint16_t u16(const uint8_t *p) {
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
 // ---- PCX ---------------------------------------------------------------------------------------
 
 // tovrin's PCX rules: 8-bit indexed and 24-bit pictures with a size of their own, at most 63
@@ -163,9 +159,9 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
         }
         uint32_t next = DataStream_U32(sub);
         int32_t length = (int32_t)DataStream_U32(sub + 4);
-        int32_t axisX = (int16_t)u16(sub + 8), axisY = (int16_t)u16(sub + 10);
-        int32_t group = u16(sub + 12), number = u16(sub + 14);
-        int32_t link = u16(sub + 16);
+        int32_t axisX = (int16_t)DataStream_U16(sub + 8), axisY = (int16_t)DataStream_U16(sub + 10);
+        int32_t group = DataStream_U16(sub + 12), number = DataStream_U16(sub + 14);
+        int32_t link = DataStream_U16(sub + 16);
         int samePalette = sub[18];
         SpriteEntry spr;
         if (length <= 0) {
