@@ -9,6 +9,7 @@
 
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/numscan.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/util.h"
@@ -341,12 +342,21 @@ const char *ReadEqNe(const char *s, int *ne) {
 const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
     s = SkipBlanks(s);
     char *e = nullptr;
+    const char *scanned = nullptr;
     if (isFloat) {
-        double d = strtod(s, &e);
+        double d;
+        if (Num_DecimalPointIsDot() && Num_ScanDouble(s, &d, &scanned))
+            e = (char *)scanned;
+        else
+            d = strtod(s, &e);
         if (e == s) return nullptr;
         *f = (float)d;
     } else {
-        long long v = strtoll(s, &e, 10);
+        long long v;
+        if (Num_ScanLong(s, &v, &scanned))
+            e = (char *)scanned;
+        else
+            v = strtoll(s, &e, 10);
         if (e == s) return nullptr;
         if (v > INT32_MAX) v = INT32_MAX;
         if (v < INT32_MIN) v = INT32_MIN;
