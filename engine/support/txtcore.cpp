@@ -14,6 +14,19 @@ namespace {
 
 const char kEndLine[] = "[TPEnd]";
 
+// What ends a piece or its text, by byte: a line feed, a carriage return, a comment's ';'.
+enum : unsigned char { kLF = 1, kCR = 2, kSemicolon = 4 };
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses() {
+        of[(unsigned char)'\n'] = kLF;
+        of[(unsigned char)'\r'] = kCR;
+        of[(unsigned char)';'] = kSemicolon;
+    }
+};
+constexpr ByteClasses kByteClassTable{};
+constexpr const unsigned char *kByteClass = kByteClassTable.of;
+
 template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
     T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
     if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
@@ -38,8 +51,10 @@ void TxtCore_Free(TxtLoaded *l) {
 
 namespace {
 
-// The loader over any source of pieces: next(&piece, &length) gives the next piece (length: its
-// characters up to the first terminator) or false at the end.
+// The loader over any source of pieces: next(&piece, &length, &cut) gives the next piece
+// (length: its characters up to the first terminator; cut: where its text ends before a
+// comment, its first ';' or piece + length without one, or null when the source did not look)
+// or false at the end.
 template <class NextPiece>
 int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keepMap, int keepRaw,
                TxtLoaded *out) {
@@ -70,9 +85,9 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
         if (keepMap) lineMap.reserve((size_t)(sizeHint / 16) + 16);
         int32_t source = 0;
         bool prevCR = false, prevFull = false;
-        const char *b;
+        const char *b, *cut;
         size_t len;
-        while (next(&b, &len)) {
+        while (next(&b, &len, &cut)) {
             // A carriage return ends a line of a memory stream; the line feed after it belongs
             // to the same source line.
             if (rules.crlfOneLine && prevCR && len == 1 && b[0] == '\n') {
@@ -95,8 +110,8 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
             }
             const int32_t sourceIndex = source++;
 
-            const char *semi = (const char *)memchr(b, ';', len);
-            if (semi) len = (size_t)(semi - b);
+            if (!cut) cut = (const char *)memchr(b, ';', len);
+            if (cut) len = (size_t)(cut - b);
             if (len && b[len - 1] == '\n') --len;
             while (len && TxtCore_IsBlank(b[len - 1]))
                 --len;
@@ -169,10 +184,11 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
         memset(out, 0, sizeof *out);
         return 0;
     }
-    auto next = [&](const char **b, size_t *len) {
+    auto next = [&](const char **b, size_t *len, const char **cut) {
         if (!gets(buf.data(), piece + 1, user)) return false;
         *b = buf.data();
         *len = strlen(buf.data());
+        *cut = nullptr;
         return true;
     };
     return LoadPieces(next, sizeHint, rules, keepMap, keepRaw, out);
@@ -188,20 +204,53 @@ int TxtCore_LoadBlock(const char *data, int64_t size, int crEndsLine, const TxtR
     const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
     const char *at = data, *const end = data + size;
     const bool anyTerminator = size > 0 && memchr(data, 0, (size_t)size) != nullptr;
-    // The pieces a line reader gives: at most `piece` characters, ending after a line feed (or,
-    // with crEndsLine, a carriage return); a terminator inside a piece cuts its length there.
-    auto next = [&](const char **b, size_t *len) {
+    if (anyTerminator) {
+        // The pieces a line reader gives: at most `piece` characters, ending after a line feed
+        // (or, with crEndsLine, a carriage return); a terminator inside a piece cuts its length
+        // there.
+        auto next = [&](const char **b, size_t *len, const char **cut) {
+            if (at >= end) return false;
+            size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+            const char *stop = (const char *)memchr(at, '\n', span);
+            if (crEndsLine) {
+                const char *cr = (const char *)memchr(at, '\r', stop ? (size_t)(stop - at) : span);
+                if (cr) stop = cr;
+            }
+            size_t raw = stop ? (size_t)(stop - at) + 1 : span;
+            const char *nul = (const char *)memchr(at, 0, raw);
+            *b = at;
+            *len = nul ? (size_t)(nul - at) : raw;
+            *cut = nullptr;
+            at += raw;
+            return true;
+        };
+        return LoadPieces(next, size, rules, keepMap, keepRaw, out);
+    }
+    // The same pieces of a block without terminators, found in one pass with the first ';' of
+    // each: a byte loop up to whichever comes first, the comment's end by memchr.
+    const unsigned char lineEnds = crEndsLine ? (kLF | kCR) : kLF;
+    const unsigned char stops = lineEnds | kSemicolon;
+    auto next = [&](const char **b, size_t *len, const char **cut) {
         if (at >= end) return false;
-        size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
-        const char *stop = (const char *)memchr(at, '\n', span);
-        if (crEndsLine) {
-            const char *cr = (const char *)memchr(at, '\r', stop ? (size_t)(stop - at) : span);
-            if (cr) stop = cr;
+        const size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+        const char *p = at, *const limit = at + span;
+        while (p < limit && !(kByteClass[(unsigned char)*p] & stops))
+            ++p;
+        const char *semi = nullptr;
+        if (p < limit && *p == ';') {
+            semi = p;
+            const size_t rest = (size_t)(limit - p);
+            const char *lf = (const char *)memchr(p, '\n', rest);
+            if (crEndsLine) {
+                const char *cr = (const char *)memchr(p, '\r', lf ? (size_t)(lf - p) : rest);
+                if (cr) lf = cr;
+            }
+            p = lf ? lf : limit;
         }
-        size_t raw = stop ? (size_t)(stop - at) + 1 : span;
-        const char *nul = anyTerminator ? (const char *)memchr(at, 0, raw) : nullptr;
+        const size_t raw = p < limit ? (size_t)(p - at) + 1 : span;
         *b = at;
-        *len = nul ? (size_t)(nul - at) : raw;
+        *len = raw;
+        *cut = semi ? semi : at + raw;
         at += raw;
         return true;
     };

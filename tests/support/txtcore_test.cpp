@@ -137,6 +137,10 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"a piece ending in a carriage return, then a line feed", "[A]\n" + piece.substr(1) + "\r\nk=1\n"},
         {"a line of several pieces without a line feed", piece + piece + "tail"},
         {"a semicolon in a header and only blanks", "[A;x]\n \t \r\n;\n"},
+        {"comments holding carriage returns and semicolons", "a=1 ; n\r b=2\n;;\r\n c = 3;\rd=4 ;x;y\n"},
+        {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
+        {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
+        {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
         {"nothing but a line feed", "\n"},
         {"nothing", ""},
     };
