@@ -51,6 +51,49 @@ void TxtCore_Free(TxtLoaded *l) {
 
 namespace {
 
+// Ends the text with "[TPEnd]" and hands the lines to out: 1, or 0 (the text and the raw lines
+// freed, out cleared) when memory runs out.
+int Finish(char *text, int64_t used, int64_t capacity, const std::vector<int64_t> &offsets,
+           const std::vector<int32_t> &groups, const std::vector<int32_t> &lineMap,
+           const std::vector<char *> &rawLines, const std::vector<unsigned char> &rawJoined, int keepMap,
+           int keepRaw, TxtLoaded *out) {
+    auto fail = [&]() {
+        for (char *r : rawLines)
+            free(r);
+        free(text);
+        return 0;
+    };
+    memcpy(text + used, kEndLine, sizeof kEndLine);
+
+    out->lineCount = (int32_t)offsets.size();
+    out->lines = (char **)malloc(((size_t)out->lineCount + 1) * sizeof(char *));
+    out->groups = CopyOut(groups, 0);
+    if (keepMap) out->lineMap = CopyOut(lineMap, 1);
+    if (keepRaw) {
+        out->rawLines = CopyOut(rawLines, 0);
+        out->rawJoined = CopyOut(rawJoined, 0);
+    }
+    if (!out->lines || !out->groups || (keepMap && !out->lineMap) ||
+        (keepRaw && (!out->rawLines || !out->rawJoined))) {
+        free(out->lines);
+        free(out->groups);
+        free(out->lineMap);
+        free(out->rawLines);
+        free(out->rawJoined);
+        memset(out, 0, sizeof *out);
+        return fail();
+    }
+    out->rawCount = (int32_t)rawLines.size();
+    for (int32_t i = 0; i < out->lineCount; ++i)
+        out->lines[i] = text + offsets[(size_t)i];
+    out->lines[out->lineCount] = text + used;
+    out->groupCount = (int32_t)groups.size();
+    out->text = text;
+    out->textSize = used + (int64_t)sizeof kEndLine;
+    out->textCapacity = capacity;
+    return 1;
+}
+
 // The loader over any source of pieces: next(&piece, &length, &cut) gives the next piece
 // (length: its characters up to the first terminator; cut: where its text ends before a
 // comment, its first ';' or piece + length without one, or null when the source did not look)
@@ -141,35 +184,87 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
     } catch (const std::bad_alloc &) {
         return fail();
     }
-    memcpy(text + used, kEndLine, sizeof kEndLine);
+    return Finish(text, used, capacity, offsets, groups, lineMap, rawLines, rawJoined, keepMap, keepRaw, out);
+}
 
-    out->lineCount = (int32_t)offsets.size();
-    out->lines = (char **)malloc(((size_t)out->lineCount + 1) * sizeof(char *));
-    out->groups = CopyOut(groups, 0);
-    if (keepMap) out->lineMap = CopyOut(lineMap, 1);
-    if (keepRaw) {
-        out->rawLines = CopyOut(rawLines, 0);
-        out->rawJoined = CopyOut(rawJoined, 0);
+// LoadPieces over a block without terminators when no raw lines are kept, in one pass: each
+// piece's text is copied while its end and its comment's ';' are looked for, and trimmed after.
+// The same pieces, kept lines, groups and line map.
+int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
+                   TxtLoaded *out) {
+    memset(out, 0, sizeof *out);
+    const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
+    int64_t capacity = size + size / (int64_t)piece + 16 + (int64_t)sizeof kEndLine;
+    char *text = (char *)malloc((size_t)capacity);
+    if (!text) return 0;
+    std::vector<int64_t> offsets;
+    std::vector<int32_t> groups, lineMap;
+    const std::vector<char *> noRawLines;
+    const std::vector<unsigned char> noRawJoined;
+    const unsigned char stops = crEndsLine ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
+    int64_t used = 0;
+    try {
+        offsets.reserve((size_t)(size / 16) + 16);
+        if (keepMap) lineMap.reserve((size_t)(size / 16) + 16);
+        int32_t source = 0;
+        bool prevCR = false;
+        const char *at = data, *const end = data + size;
+        while (at < end) {
+            // A carriage return ends a line of a memory stream; the line feed after it belongs
+            // to the same source line.
+            if (rules.crlfOneLine && prevCR && at[0] == '\n') {
+                ++at;
+                prevCR = false;
+                continue;
+            }
+            const size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+            const char *const limit = at + span;
+            if (used + (int64_t)span + 1 + (int64_t)sizeof kEndLine > capacity) {
+                int64_t newCap = (capacity + (int64_t)span + 1 + (int64_t)sizeof kEndLine) * 2;
+                char *t = (char *)realloc(text, (size_t)newCap);
+                if (!t) throw std::bad_alloc();
+                text = t;
+                capacity = newCap;
+            }
+            // leading blanks (a carriage return that ends the piece is its end, not a blank)
+            const char *q = at;
+            while (q < limit && (*q == ' ' || *q == '\t' || (*q == '\r' && !crEndsLine)))
+                ++q;
+            char *const line = text + used;
+            char *w = line;
+            while (q < limit && !(kByteClass[(unsigned char)*q] & stops))
+                *w++ = *q++;
+            const char *pieceEnd = limit;
+            if (q < limit && *q == ';') {
+                const size_t rest = (size_t)(limit - q);
+                const char *lf = (const char *)memchr(q, '\n', rest);
+                if (crEndsLine) {
+                    const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
+                    if (cr) lf = cr;
+                }
+                if (lf) pieceEnd = lf + 1;
+            } else if (q < limit) {
+                pieceEnd = q + 1;
+            }
+            prevCR = pieceEnd[-1] == '\r';
+            at = pieceEnd;
+            const int32_t sourceIndex = source++;
+            while (w > line && TxtCore_IsBlank(w[-1]))
+                --w;
+            const size_t len = (size_t)(w - line);
+            if (!len) continue;
+            *w = 0;
+            if (len > 1 && line[0] == '[' && line[len - 1] == ']') groups.push_back((int32_t)offsets.size());
+            offsets.push_back(used);
+            if (keepMap) lineMap.push_back(sourceIndex);
+            used += (int64_t)len + 1;
+            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        free(text);
+        return 0;
     }
-    if (!out->lines || !out->groups || (keepMap && !out->lineMap) ||
-        (keepRaw && (!out->rawLines || !out->rawJoined))) {
-        free(out->lines);
-        free(out->groups);
-        free(out->lineMap);
-        free(out->rawLines);
-        free(out->rawJoined);
-        memset(out, 0, sizeof *out);
-        return fail();
-    }
-    out->rawCount = (int32_t)rawLines.size();
-    for (int32_t i = 0; i < out->lineCount; ++i)
-        out->lines[i] = text + offsets[(size_t)i];
-    out->lines[out->lineCount] = text + used;
-    out->groupCount = (int32_t)groups.size();
-    out->text = text;
-    out->textSize = used + (int64_t)sizeof kEndLine;
-    out->textCapacity = capacity;
-    return 1;
+    return Finish(text, used, capacity, offsets, groups, lineMap, noRawLines, noRawJoined, keepMap, 0, out);
 }
 
 } // namespace
@@ -226,6 +321,7 @@ int TxtCore_LoadBlock(const char *data, int64_t size, int crEndsLine, const TxtR
         };
         return LoadPieces(next, size, rules, keepMap, keepRaw, out);
     }
+    if (!keepRaw) return LoadBlockLines(data, size, crEndsLine, rules, keepMap, out);
     // The same pieces of a block without terminators, found in one pass with the first ';' of
     // each: a byte loop up to whichever comes first, the comment's end by memchr.
     const unsigned char lineEnds = crEndsLine ? (kLF | kCR) : kLF;

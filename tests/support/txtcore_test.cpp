@@ -141,38 +141,46 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
         {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
         {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
+        {"blanks before a lone carriage return", "[A]\n  \rk=1\n\r\rj=2\n\t\r \r\n"},
         {"nothing but a line feed", "\n"},
         {"nothing", ""},
     };
+    // with the raw lines and the line map kept (as the editor loads), the map alone, neither
+    const struct { int map, raw; } keeps[] = {{1, 1}, {1, 0}, {0, 0}};
     for (const auto &c : cases) {
         for (int crEnds = 0; crEnds < 2; ++crEnds) {
-            SCOPED_TRACE(std::string(c.name) + (crEnds ? " (memory)" : " (file)"));
             Source source{c.text, crEnds != 0};
-            const Loaded want = Load(kEngineTextRules, source);
-            TxtLoaded l;
-            ASSERT_EQ(
-                TxtCore_LoadBlock(c.text.data(), (int64_t)c.text.size(), crEnds, kEngineTextRules, 1, 1, &l),
-                1);
-            Loaded got;
-            for (int32_t i = 0; i < l.lineCount; ++i) {
-                got.lines.push_back(l.lines[i]);
-                got.lineMap.push_back(l.lineMap[i]);
+            Loaded want = Load(kEngineTextRules, source);
+            for (const auto &keep : keeps) {
+                SCOPED_TRACE(std::string(c.name) + (crEnds ? " (memory)" : " (file)") + ", map " +
+                             std::to_string(keep.map) + ", raw " + std::to_string(keep.raw));
+                TxtLoaded l;
+                ASSERT_EQ(TxtCore_LoadBlock(c.text.data(), (int64_t)c.text.size(), crEnds, kEngineTextRules,
+                                            keep.map, keep.raw, &l),
+                          1);
+                Loaded got;
+                for (int32_t i = 0; i < l.lineCount; ++i) {
+                    got.lines.push_back(l.lines[i]);
+                    if (keep.map) got.lineMap.push_back(l.lineMap[i]);
+                }
+                EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
+                EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
+                EXPECT_LE(l.textSize, l.textCapacity);
+                for (int32_t i = 0; i < l.groupCount; ++i)
+                    got.groups.push_back(l.groups[i]);
+                for (int32_t i = 0; i < l.rawCount; ++i) {
+                    got.raw.push_back(l.rawLines[i]);
+                    got.joined.push_back(l.rawJoined[i]);
+                }
+                EXPECT_EQ(l.lineMap != nullptr, keep.map != 0);
+                EXPECT_EQ(l.rawLines != nullptr, keep.raw != 0);
+                TxtCore_Free(&l);
+                EXPECT_EQ(got.lines, want.lines);
+                EXPECT_EQ(got.groups, want.groups);
+                EXPECT_EQ(got.lineMap, keep.map ? want.lineMap : Ints{});
+                EXPECT_EQ(got.raw, keep.raw ? want.raw : Lines{});
+                EXPECT_EQ(got.joined, keep.raw ? want.joined : Ints{});
             }
-            EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
-            EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
-            EXPECT_LE(l.textSize, l.textCapacity);
-            for (int32_t i = 0; i < l.groupCount; ++i)
-                got.groups.push_back(l.groups[i]);
-            for (int32_t i = 0; i < l.rawCount; ++i) {
-                got.raw.push_back(l.rawLines[i]);
-                got.joined.push_back(l.rawJoined[i]);
-            }
-            TxtCore_Free(&l);
-            EXPECT_EQ(got.lines, want.lines);
-            EXPECT_EQ(got.groups, want.groups);
-            EXPECT_EQ(got.lineMap, want.lineMap);
-            EXPECT_EQ(got.raw, want.raw);
-            EXPECT_EQ(got.joined, want.joined);
         }
     }
     // a block larger than the engine takes is refused
