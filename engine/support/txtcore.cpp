@@ -27,6 +27,13 @@ struct ByteClasses {
 constexpr ByteClasses kByteClassTable{};
 constexpr const unsigned char *kByteClass = kByteClassTable.of;
 
+// A byte of 0x80 where y holds a zero byte; above the lowest zero byte a flag may be wrong (a
+// borrow), so only the lowest flag is used.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline uint64_t ZeroBytes(uint64_t y) {
+    return (y - kOnes) & ~y & (kOnes << 7);
+}
+
 template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
     T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
     if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
@@ -232,6 +239,26 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
                 ++q;
             char *const line = text + used;
             char *w = line;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // eight bytes a step while they lie within the piece: copied whole (the room checked
+            // above holds the piece), the first stop among them found by its zero byte after an
+            // exclusive or (the lowest flagged byte is exact)
+            while (q + 8 <= limit) {
+                uint64_t x;
+                memcpy(&x, q, 8);
+                uint64_t hit = ZeroBytes(x ^ (kOnes * '\n')) | ZeroBytes(x ^ (kOnes * ';'));
+                if (crEndsLine) hit |= ZeroBytes(x ^ (kOnes * '\r'));
+                memcpy(w, &x, 8);
+                if (hit) {
+                    const int k = __builtin_ctzll(hit) >> 3;
+                    q += k;
+                    w += k;
+                    break;
+                }
+                q += 8;
+                w += 8;
+            }
+#endif
             while (q < limit && !(kByteClass[(unsigned char)*q] & stops))
                 *w++ = *q++;
             const char *pieceEnd = limit;
