@@ -9,6 +9,7 @@
 
 #include "engine/records/player.h"
 #include "engine/statelang/exprprog.h"
+#include "engine/statelang/numscan.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
 
@@ -272,7 +273,12 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
             bool isFloat = (*p == '.') || (s[0] == '-' && s[1] == '.');
             char *after = nullptr;
             if (isFloat) {
-                double d = strtod(s, &after);
+                double d;
+                const char *scanned = nullptr;
+                if (Num_DecimalPointIsDot() && Num_ScanDouble(s, &d, &scanned))
+                    after = (char *)scanned;
+                else
+                    d = strtod(s, &after);
                 vals[n].f = (float)d;
                 types[n] = EXPR_FLOAT;
             } else {
@@ -448,23 +454,39 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
     return n;
 }
 
-// A plain int literal ("12", "-3", blanks around it; when `end` is wanted, a ',' may follow):
-// its item and end as the parser makes them, without the parse (most parameter values are such
-// literals). 0 for any other text, which the parser decides on.
-int PlainIntLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
+// A plain literal ("12", "-3", "2.5", "-.5e2", blanks around it; when `end` is wanted, a ','
+// may follow): its item and end as the parser makes them, without the parse (most parameter
+// values are such literals). 0 for any other text, which the parser decides on (a float where
+// an int is wanted among them: the parser words that error).
+int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
     if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
     const char *s = text;
     while (IsBlank(*s))
         s++;
     const char *d = s[0] == '-' ? s + 1 : s;
-    if (!IsDigit(*d)) return 0;
     const char *p = d;
     while (IsDigit(*p))
         p++;
+    // the parser's float: digits then a point, or a point after the sign
+    const bool isFloat = *p == '.' && (p > d || IsDigit(p[1]));
+    if (!isFloat && p == d) return 0;
+    double f = 0;
+    if (isFloat) {
+        if (kind == EXPR_KIND_INT) return 0;
+        const char *scanned = nullptr;
+        if (!Num_DecimalPointIsDot() || !Num_ScanDouble(s, &f, &scanned)) return 0;
+        p = scanned;
+    }
     const char *q = p;
     while (IsBlank(*q))
         q++;
     if (*q && !(end && *q == ',')) return 0;
+    if (isFloat) {
+        val->f = (float)f;
+        *type = EXPR_FLOAT;
+        if (end) *end = q;
+        return 1;
+    }
     // the digits held at the int range, as the parser holds them
     long long v = 0;
     for (const char *c = d; c < p; c++)
@@ -494,7 +516,7 @@ int Expr_Compile(const char *text, Expr *target, CharData *chr, const char **end
     if (!text) return 1;
     ExprVal lit;
     uint8_t litType;
-    if (PlainIntLiteral(text, end, kind, &lit, &litType)) {
+    if (PlainLiteral(text, end, kind, &lit, &litType)) {
         target->values.one = lit;
         target->types.one = litType;
         target->count = -1;

@@ -3,12 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/numscan.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/util.h"
@@ -296,18 +294,55 @@ int LookupRedirect(const char *id) {
     return 0;
 }
 
-// The whole names by name (the first entry of a name, as a scan of kNames finds), made once: a
-// state file looks a name up for every trigger it holds.
+// Names to table indexes, open-addressed over 2^Bits slots and made once (a state file looks a
+// name up for every trigger and constant it holds): a short multiplicative hash of the name and
+// one comparison in most lookups, without the division a bucket count costs.
+template <int Bits> class NameIndex {
+  public:
+    // Keeps the first index of a name (the one a scan in table order finds).
+    void Add(const char *name, int index) {
+        size_t at = Hash(name) & kMask;
+        while (slots[at].name) {
+            if (!strcmp(slots[at].name, name)) return;
+            at = (at + 1) & kMask;
+        }
+        slots[at] = {name, index};
+    }
+    // The index of name, or -1.
+    int Find(const char *name) const {
+        for (size_t at = Hash(name) & kMask;; at = (at + 1) & kMask) {
+            const Slot &s = slots[at];
+            if (!s.name) return -1;
+            if (s.name[0] == name[0] && !strcmp(s.name, name)) return s.index;
+        }
+    }
+
+  private:
+    static constexpr size_t kMask = ((size_t)1 << Bits) - 1;
+    static size_t Hash(const char *s) {
+        uint32_t h = 2166136261u;
+        for (; *s; ++s)
+            h = (h ^ (unsigned char)*s) * 16777619u;
+        return (size_t)(h ^ (h >> Bits));
+    }
+    struct Slot {
+        const char *name;
+        int index;
+    };
+    Slot slots[(size_t)1 << Bits] = {};
+};
+
 const TrigName *FindWholeName(const char *id) {
-    static const std::unordered_map<std::string_view, const TrigName *> byName = [] {
-        std::unordered_map<std::string_view, const TrigName *> m;
-        m.reserve(sizeof kNames / sizeof kNames[0]);
-        for (const TrigName &t : kNames)
-            m.emplace(t.name, &t);
+    constexpr int kCount = (int)(sizeof kNames / sizeof kNames[0]);
+    static_assert(kCount * 2 < 512, "the name index needs free slots");
+    static const NameIndex<9> byName = [] {
+        NameIndex<9> m;
+        for (int i = 0; i < kCount; i++)
+            m.Add(kNames[i].name, i);
         return m;
     }();
-    auto it = byName.find(id);
-    return it == byName.end() ? nullptr : it->second;
+    const int i = byName.Find(id);
+    return i < 0 ? nullptr : &kNames[i];
 }
 
 const TrigName *LookupName(const char *id, int *prefixParamLen) {
@@ -341,12 +376,21 @@ const char *ReadEqNe(const char *s, int *ne) {
 const char *ReadCmpNumber(const char *s, int isFloat, int32_t *i, float *f) {
     s = SkipBlanks(s);
     char *e = nullptr;
+    const char *scanned = nullptr;
     if (isFloat) {
-        double d = strtod(s, &e);
+        double d;
+        if (Num_DecimalPointIsDot() && Num_ScanDouble(s, &d, &scanned))
+            e = (char *)scanned;
+        else
+            d = strtod(s, &e);
         if (e == s) return nullptr;
         *f = (float)d;
     } else {
-        long long v = strtoll(s, &e, 10);
+        long long v;
+        if (Num_ScanLong(s, &v, &scanned))
+            e = (char *)scanned;
+        else
+            v = strtoll(s, &e, 10);
         if (e == s) return nullptr;
         if (v > INT32_MAX) v = INT32_MAX;
         if (v < INT32_MIN) v = INT32_MIN;
@@ -437,17 +481,17 @@ int Const_IsScaled(int i) {
 int Const_Lookup(const char *lowerName, int *index, int *isFloat) {
     // The index of each name (its first, as a scan finds), made once: a state file names
     // constants in many of its expressions.
-    static const std::unordered_map<std::string_view, int> byName = [] {
-        std::unordered_map<std::string_view, int> m;
-        m.reserve(CONST_COUNT);
+    static_assert(CONST_COUNT * 2 < 256, "the name index needs free slots");
+    static const NameIndex<8> byName = [] {
+        NameIndex<8> m;
         for (int i = 0; i < CONST_COUNT; i++)
-            m.emplace(kConstNames[i], i);
+            m.Add(kConstNames[i], i);
         return m;
     }();
-    auto it = byName.find(lowerName);
-    if (it == byName.end()) return 0;
-    *index = it->second;
-    *isFloat = Const_IsFloat(it->second);
+    const int i = byName.Find(lowerName);
+    if (i < 0) return 0;
+    *index = i;
+    *isFloat = Const_IsFloat(i);
     return 1;
 }
 

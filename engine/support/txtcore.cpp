@@ -14,6 +14,26 @@ namespace {
 
 const char kEndLine[] = "[TPEnd]";
 
+// What ends a piece or its text, by byte: a line feed, a carriage return, a comment's ';'.
+enum : unsigned char { kLF = 1, kCR = 2, kSemicolon = 4 };
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses() {
+        of[(unsigned char)'\n'] = kLF;
+        of[(unsigned char)'\r'] = kCR;
+        of[(unsigned char)';'] = kSemicolon;
+    }
+};
+constexpr ByteClasses kByteClassTable{};
+constexpr const unsigned char *kByteClass = kByteClassTable.of;
+
+// A byte of 0x80 where y holds a zero byte; above the lowest zero byte a flag may be wrong (a
+// borrow), so only the lowest flag is used.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline uint64_t ZeroBytes(uint64_t y) {
+    return (y - kOnes) & ~y & (kOnes << 7);
+}
+
 template <class T> T *CopyOut(const std::vector<T> &v, size_t extra) {
     T *p = (T *)malloc((v.size() + extra) * sizeof(T) + 1);
     if (p && !v.empty()) memcpy(p, v.data(), v.size() * sizeof(T));
@@ -38,94 +58,18 @@ void TxtCore_Free(TxtLoaded *l) {
 
 namespace {
 
-// The loader over any source of pieces: next(&piece, &length) gives the next piece (length: its
-// characters up to the first terminator) or false at the end.
-template <class NextPiece>
-int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keepMap, int keepRaw,
-               TxtLoaded *out) {
-    memset(out, 0, sizeof *out);
-    if (sizeHint < 0) sizeHint = 0;
-    if (rules.maxSource > 0 && sizeHint > rules.maxSource) return 0;
-    const int piece = rules.pieceSize > 0 ? rules.pieceSize : 4095;
-    // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
-    // are at most one per piece size plus the last: room for all of them and "[TPEnd]".
-    int64_t capacity = sizeHint + sizeHint / piece + 16 + (int64_t)sizeof kEndLine;
-    char *text = (char *)malloc((size_t)capacity);
-    if (!text) return 0;
-    std::vector<int64_t> offsets;
-    std::vector<int32_t> groups, lineMap;
-    std::vector<char *> rawLines;
-    std::vector<unsigned char> rawJoined;
+// Ends the text with "[TPEnd]" and hands the lines to out: 1, or 0 (the text and the raw lines
+// freed, out cleared) when memory runs out.
+int Finish(char *text, int64_t used, int64_t capacity, const std::vector<int64_t> &offsets,
+           const std::vector<int32_t> &groups, const std::vector<int32_t> &lineMap,
+           const std::vector<char *> &rawLines, const std::vector<unsigned char> &rawJoined, int keepMap,
+           int keepRaw, TxtLoaded *out) {
     auto fail = [&]() {
         for (char *r : rawLines)
             free(r);
         free(text);
         return 0;
     };
-    int64_t used = 0;
-    try {
-        // Room for a kept line per 16 bytes of source (state files keep one per 18 or so): the
-        // list is rarely moved while it fills.
-        offsets.reserve((size_t)(sizeHint / 16) + 16);
-        if (keepMap) lineMap.reserve((size_t)(sizeHint / 16) + 16);
-        int32_t source = 0;
-        bool prevCR = false, prevFull = false;
-        const char *b;
-        size_t len;
-        while (next(&b, &len)) {
-            // A carriage return ends a line of a memory stream; the line feed after it belongs
-            // to the same source line.
-            if (rules.crlfOneLine && prevCR && len == 1 && b[0] == '\n') {
-                prevCR = prevFull = false;
-                continue;
-            }
-            bool endsLF = len && b[len - 1] == '\n';
-            bool endsCR = len && b[len - 1] == '\r';
-            bool joined = prevFull;
-            prevFull = len == (size_t)piece && !endsLF && !endsCR;
-            prevCR = endsCR;
-            if (keepRaw) {
-                size_t rl = endsLF ? len - 1 : len;
-                char *copy = (char *)malloc(rl + 1);
-                if (!copy) throw std::bad_alloc();
-                memcpy(copy, b, rl);
-                copy[rl] = 0;
-                rawLines.push_back(copy);
-                rawJoined.push_back(joined ? 1 : 0);
-            }
-            const int32_t sourceIndex = source++;
-
-            const char *semi = (const char *)memchr(b, ';', len);
-            if (semi) len = (size_t)(semi - b);
-            if (len && b[len - 1] == '\n') --len;
-            while (len && TxtCore_IsBlank(b[len - 1]))
-                --len;
-            const char *p = b;
-            while (len && TxtCore_IsBlank(*p))
-                ++p, --len;
-            if (!len) continue;
-
-            if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
-                // The source held more than its size said (a file growing while read).
-                int64_t newCap = (capacity + (int64_t)len + 1 + (int64_t)sizeof kEndLine) * 2;
-                if (rules.maxSource > 0 && newCap > 2 * rules.maxSource) throw std::bad_alloc();
-                char *t = (char *)realloc(text, (size_t)newCap);
-                if (!t) throw std::bad_alloc();
-                text = t;
-                capacity = newCap;
-            }
-            char *line = text + used;
-            memcpy(line, p, len);
-            line[len] = 0;
-            if (len > 1 && p[0] == '[' && p[len - 1] == ']') groups.push_back((int32_t)offsets.size());
-            offsets.push_back(used);
-            if (keepMap) lineMap.push_back(sourceIndex);
-            used += (int64_t)len + 1;
-            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
-        }
-    } catch (const std::bad_alloc &) {
-        return fail();
-    }
     memcpy(text + used, kEndLine, sizeof kEndLine);
 
     out->lineCount = (int32_t)offsets.size();
@@ -157,6 +101,199 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
     return 1;
 }
 
+// The loader over any source of pieces: next(&piece, &length, &cut) gives the next piece
+// (length: its characters up to the first terminator; cut: where its text ends before a
+// comment, its first ';' or piece + length without one, or null when the source did not look)
+// or false at the end.
+template <class NextPiece>
+int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keepMap, int keepRaw,
+               TxtLoaded *out) {
+    memset(out, 0, sizeof *out);
+    if (sizeHint < 0) sizeHint = 0;
+    if (rules.maxSource > 0 && sizeHint > rules.maxSource) return 0;
+    const int piece = rules.pieceSize > 0 ? rules.pieceSize : 4095;
+    // Every piece adds at most one terminator beyond its bytes, and pieces without a line feed
+    // are at most one per piece size plus the last: room for all of them and "[TPEnd]".
+    int64_t capacity = sizeHint + sizeHint / piece + 16 + (int64_t)sizeof kEndLine;
+    char *text = (char *)malloc((size_t)capacity);
+    if (!text) return 0;
+    std::vector<int64_t> offsets;
+    std::vector<int32_t> groups, lineMap;
+    std::vector<char *> rawLines;
+    std::vector<unsigned char> rawJoined;
+    auto fail = [&]() {
+        for (char *r : rawLines)
+            free(r);
+        free(text);
+        return 0;
+    };
+    int64_t used = 0;
+    try {
+        // Room for a kept line per 16 bytes of source (state files keep one per 18 or so): the
+        // list is rarely moved while it fills.
+        offsets.reserve((size_t)(sizeHint / 16) + 16);
+        if (keepMap) lineMap.reserve((size_t)(sizeHint / 16) + 16);
+        int32_t source = 0;
+        bool prevCR = false, prevFull = false;
+        const char *b, *cut;
+        size_t len;
+        while (next(&b, &len, &cut)) {
+            // A carriage return ends a line of a memory stream; the line feed after it belongs
+            // to the same source line.
+            if (rules.crlfOneLine && prevCR && len == 1 && b[0] == '\n') {
+                prevCR = prevFull = false;
+                continue;
+            }
+            bool endsLF = len && b[len - 1] == '\n';
+            bool endsCR = len && b[len - 1] == '\r';
+            bool joined = prevFull;
+            prevFull = len == (size_t)piece && !endsLF && !endsCR;
+            prevCR = endsCR;
+            if (keepRaw) {
+                size_t rl = endsLF ? len - 1 : len;
+                char *copy = (char *)malloc(rl + 1);
+                if (!copy) throw std::bad_alloc();
+                memcpy(copy, b, rl);
+                copy[rl] = 0;
+                rawLines.push_back(copy);
+                rawJoined.push_back(joined ? 1 : 0);
+            }
+            const int32_t sourceIndex = source++;
+
+            if (!cut) cut = (const char *)memchr(b, ';', len);
+            if (cut) len = (size_t)(cut - b);
+            if (len && b[len - 1] == '\n') --len;
+            while (len && TxtCore_IsBlank(b[len - 1]))
+                --len;
+            const char *p = b;
+            while (len && TxtCore_IsBlank(*p))
+                ++p, --len;
+            if (!len) continue;
+
+            if (used + (int64_t)len + 1 + (int64_t)sizeof kEndLine > capacity) {
+                // The source held more than its size said (a file growing while read).
+                int64_t newCap = (capacity + (int64_t)len + 1 + (int64_t)sizeof kEndLine) * 2;
+                if (rules.maxSource > 0 && newCap > 2 * rules.maxSource) throw std::bad_alloc();
+                char *t = (char *)realloc(text, (size_t)newCap);
+                if (!t) throw std::bad_alloc();
+                text = t;
+                capacity = newCap;
+            }
+            char *line = text + used;
+            memcpy(line, p, len);
+            line[len] = 0;
+            if (len > 1 && p[0] == '[' && p[len - 1] == ']') groups.push_back((int32_t)offsets.size());
+            offsets.push_back(used);
+            if (keepMap) lineMap.push_back(sourceIndex);
+            used += (int64_t)len + 1;
+            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        return fail();
+    }
+    return Finish(text, used, capacity, offsets, groups, lineMap, rawLines, rawJoined, keepMap, keepRaw, out);
+}
+
+// LoadPieces over a block without terminators when no raw lines are kept, in one pass: each
+// piece's text is copied while its end and its comment's ';' are looked for, and trimmed after.
+// The same pieces, kept lines, groups and line map.
+int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRules &rules, int keepMap,
+                   TxtLoaded *out) {
+    memset(out, 0, sizeof *out);
+    const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
+    int64_t capacity = size + size / (int64_t)piece + 16 + (int64_t)sizeof kEndLine;
+    char *text = (char *)malloc((size_t)capacity);
+    if (!text) return 0;
+    std::vector<int64_t> offsets;
+    std::vector<int32_t> groups, lineMap;
+    const std::vector<char *> noRawLines;
+    const std::vector<unsigned char> noRawJoined;
+    const unsigned char stops = crEndsLine ? (kLF | kCR | kSemicolon) : (kLF | kSemicolon);
+    int64_t used = 0;
+    try {
+        offsets.reserve((size_t)(size / 16) + 16);
+        if (keepMap) lineMap.reserve((size_t)(size / 16) + 16);
+        int32_t source = 0;
+        bool prevCR = false;
+        const char *at = data, *const end = data + size;
+        while (at < end) {
+            // A carriage return ends a line of a memory stream; the line feed after it belongs
+            // to the same source line.
+            if (rules.crlfOneLine && prevCR && at[0] == '\n') {
+                ++at;
+                prevCR = false;
+                continue;
+            }
+            const size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+            const char *const limit = at + span;
+            if (used + (int64_t)span + 1 + (int64_t)sizeof kEndLine > capacity) {
+                int64_t newCap = (capacity + (int64_t)span + 1 + (int64_t)sizeof kEndLine) * 2;
+                char *t = (char *)realloc(text, (size_t)newCap);
+                if (!t) throw std::bad_alloc();
+                text = t;
+                capacity = newCap;
+            }
+            // leading blanks (a carriage return that ends the piece is its end, not a blank)
+            const char *q = at;
+            while (q < limit && (*q == ' ' || *q == '\t' || (*q == '\r' && !crEndsLine)))
+                ++q;
+            char *const line = text + used;
+            char *w = line;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // eight bytes a step while they lie within the piece: copied whole (the room checked
+            // above holds the piece), the first stop among them found by its zero byte after an
+            // exclusive or (the lowest flagged byte is exact)
+            while (q + 8 <= limit) {
+                uint64_t x;
+                memcpy(&x, q, 8);
+                uint64_t hit = ZeroBytes(x ^ (kOnes * '\n')) | ZeroBytes(x ^ (kOnes * ';'));
+                if (crEndsLine) hit |= ZeroBytes(x ^ (kOnes * '\r'));
+                memcpy(w, &x, 8);
+                if (hit) {
+                    const int k = __builtin_ctzll(hit) >> 3;
+                    q += k;
+                    w += k;
+                    break;
+                }
+                q += 8;
+                w += 8;
+            }
+#endif
+            while (q < limit && !(kByteClass[(unsigned char)*q] & stops))
+                *w++ = *q++;
+            const char *pieceEnd = limit;
+            if (q < limit && *q == ';') {
+                const size_t rest = (size_t)(limit - q);
+                const char *lf = (const char *)memchr(q, '\n', rest);
+                if (crEndsLine) {
+                    const char *cr = (const char *)memchr(q, '\r', lf ? (size_t)(lf - q) : rest);
+                    if (cr) lf = cr;
+                }
+                if (lf) pieceEnd = lf + 1;
+            } else if (q < limit) {
+                pieceEnd = q + 1;
+            }
+            prevCR = pieceEnd[-1] == '\r';
+            at = pieceEnd;
+            const int32_t sourceIndex = source++;
+            while (w > line && TxtCore_IsBlank(w[-1]))
+                --w;
+            const size_t len = (size_t)(w - line);
+            if (!len) continue;
+            *w = 0;
+            if (len > 1 && line[0] == '[' && line[len - 1] == ']') groups.push_back((int32_t)offsets.size());
+            offsets.push_back(used);
+            if (keepMap) lineMap.push_back(sourceIndex);
+            used += (int64_t)len + 1;
+            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        free(text);
+        return 0;
+    }
+    return Finish(text, used, capacity, offsets, groups, lineMap, noRawLines, noRawJoined, keepMap, 0, out);
+}
+
 } // namespace
 
 int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &rules, int keepMap,
@@ -169,10 +306,11 @@ int TxtCore_Load(TxtGetsFn gets, void *user, int64_t sizeHint, const TxtRules &r
         memset(out, 0, sizeof *out);
         return 0;
     }
-    auto next = [&](const char **b, size_t *len) {
+    auto next = [&](const char **b, size_t *len, const char **cut) {
         if (!gets(buf.data(), piece + 1, user)) return false;
         *b = buf.data();
         *len = strlen(buf.data());
+        *cut = nullptr;
         return true;
     };
     return LoadPieces(next, sizeHint, rules, keepMap, keepRaw, out);
@@ -188,20 +326,54 @@ int TxtCore_LoadBlock(const char *data, int64_t size, int crEndsLine, const TxtR
     const size_t piece = (size_t)(rules.pieceSize > 0 ? rules.pieceSize : 4095);
     const char *at = data, *const end = data + size;
     const bool anyTerminator = size > 0 && memchr(data, 0, (size_t)size) != nullptr;
-    // The pieces a line reader gives: at most `piece` characters, ending after a line feed (or,
-    // with crEndsLine, a carriage return); a terminator inside a piece cuts its length there.
-    auto next = [&](const char **b, size_t *len) {
+    if (anyTerminator) {
+        // The pieces a line reader gives: at most `piece` characters, ending after a line feed
+        // (or, with crEndsLine, a carriage return); a terminator inside a piece cuts its length
+        // there.
+        auto next = [&](const char **b, size_t *len, const char **cut) {
+            if (at >= end) return false;
+            size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+            const char *stop = (const char *)memchr(at, '\n', span);
+            if (crEndsLine) {
+                const char *cr = (const char *)memchr(at, '\r', stop ? (size_t)(stop - at) : span);
+                if (cr) stop = cr;
+            }
+            size_t raw = stop ? (size_t)(stop - at) + 1 : span;
+            const char *nul = (const char *)memchr(at, 0, raw);
+            *b = at;
+            *len = nul ? (size_t)(nul - at) : raw;
+            *cut = nullptr;
+            at += raw;
+            return true;
+        };
+        return LoadPieces(next, size, rules, keepMap, keepRaw, out);
+    }
+    if (!keepRaw) return LoadBlockLines(data, size, crEndsLine, rules, keepMap, out);
+    // The same pieces of a block without terminators, found in one pass with the first ';' of
+    // each: a byte loop up to whichever comes first, the comment's end by memchr.
+    const unsigned char lineEnds = crEndsLine ? (kLF | kCR) : kLF;
+    const unsigned char stops = lineEnds | kSemicolon;
+    auto next = [&](const char **b, size_t *len, const char **cut) {
         if (at >= end) return false;
-        size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
-        const char *stop = (const char *)memchr(at, '\n', span);
-        if (crEndsLine) {
-            const char *cr = (const char *)memchr(at, '\r', stop ? (size_t)(stop - at) : span);
-            if (cr) stop = cr;
+        const size_t span = (size_t)(end - at) < piece ? (size_t)(end - at) : piece;
+        const char *p = at, *const limit = at + span;
+        while (p < limit && !(kByteClass[(unsigned char)*p] & stops))
+            ++p;
+        const char *semi = nullptr;
+        if (p < limit && *p == ';') {
+            semi = p;
+            const size_t rest = (size_t)(limit - p);
+            const char *lf = (const char *)memchr(p, '\n', rest);
+            if (crEndsLine) {
+                const char *cr = (const char *)memchr(p, '\r', lf ? (size_t)(lf - p) : rest);
+                if (cr) lf = cr;
+            }
+            p = lf ? lf : limit;
         }
-        size_t raw = stop ? (size_t)(stop - at) + 1 : span;
-        const char *nul = anyTerminator ? (const char *)memchr(at, 0, raw) : nullptr;
+        const size_t raw = p < limit ? (size_t)(p - at) + 1 : span;
         *b = at;
-        *len = nul ? (size_t)(nul - at) : raw;
+        *len = raw;
+        *cut = semi ? semi : at + raw;
         at += raw;
         return true;
     };

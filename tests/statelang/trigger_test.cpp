@@ -2,6 +2,7 @@
 // gates, compile errors, and the trigger-array test of a controller.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
@@ -390,6 +391,55 @@ TEST_F(SlTest, TriggerCompileErrors) {
         }
         EXPECT_NE(LibError().find(c.libText), std::string::npos) << LibError();
     }
+}
+
+// Every name of the trigger table and of the constants is found by its looked-up index, and
+// names next to them (a letter more or less, another letter) are not.
+TEST_F(SlTest, EveryNameIsFoundAndNoOtherIs) {
+    NewChar(TK_VERSION_1_1);
+    for (int i = 0; const char *name = Trig_Name(i, nullptr); ++i) {
+        int prefix = 0;
+        Trig_Name(i, &prefix);
+        if (prefix) continue;
+        SCOPED_TRACE(name);
+        ClearRings();
+        Expr e{};
+        // a name that needs more (an axis, an argument) fails, but not as an unknown name
+        if (Expr_Compile(name, &e, nullptr, nullptr, EXPR_KIND_ANY)) Expr_Free(&e);
+        std::vector<std::string> others;
+        for (const std::string &other :
+             {std::string(name) + "q", std::string(name).substr(1), std::string("q") + name}) {
+            if (other.empty() || isdigit((unsigned char)other[0])) continue;
+            bool isName = false;
+            for (int k = 0; const char *n = Trig_Name(k, nullptr); ++k) {
+                int pre = 0;
+                Trig_Name(k, &pre);
+                isName = isName || other == n || (pre && other.compare(0, strlen(n), n) == 0);
+            }
+            if (isName) continue;
+            EXPECT_FALSE(Expr_Compile(other.c_str(), &e, nullptr, nullptr, EXPR_KIND_ANY)) << other;
+            others.push_back(other);
+        }
+        const std::string errors = Errors();
+        EXPECT_EQ(errors.find(std::string("Invalid trigger: ") + name + "\n"), std::string::npos) << errors;
+        for (const std::string &other : others)
+            EXPECT_NE(errors.find("Invalid trigger: " + other + "\n"), std::string::npos) << other << errors;
+    }
+    int constants = 0;
+    for (int i = 0; const char *name = Const_Name(i); ++i, ++constants) {
+        SCOPED_TRACE(name);
+        int index = -1, isFloat = -1;
+        ASSERT_EQ(Const_Lookup(name, &index, &isFloat), 1);
+        EXPECT_EQ(index, i);
+        EXPECT_EQ(isFloat, Const_IsFloat(i));
+        for (const std::string &other : {std::string(name) + "x", std::string(name).substr(1),
+                                         std::string(name).substr(0, strlen(name) - 1)})
+            EXPECT_EQ(Const_Lookup(other.c_str(), &index, &isFloat), 0) << other;
+    }
+    EXPECT_EQ(constants, CONST_COUNT);
+    int index = -1, isFloat = -1;
+    EXPECT_EQ(Const_Lookup("", &index, &isFloat), 0);
+    EXPECT_EQ(Const_Lookup("DATA.LIFE", &index, &isFloat), 0); // the caller lower-cases
 }
 
 TEST_F(SlTest, ParseCompareAlone) {

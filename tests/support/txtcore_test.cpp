@@ -126,6 +126,11 @@ TEST(TextGroupCore, EachProgramsRulesReadTheSources) {
 // source line of each line, the raw lines and where a long line goes on.
 TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
     const std::string piece(16383, 'p');
+    // a stop (line feed, ';', carriage return) at every place of a group of eight bytes
+    std::string everyPlace;
+    for (int n = 0; n < 18; ++n)
+        everyPlace += std::string((size_t)n, 'x') + ";c\n" + std::string((size_t)n, 'y') + "\r" +
+                      std::string((size_t)n, 'z') + "\n";
     const struct {
         const char *name;
         std::string text;
@@ -137,38 +142,54 @@ TEST(TextGroupCore, ABlockGivesTheLinesOfALineByLineRead) {
         {"a piece ending in a carriage return, then a line feed", "[A]\n" + piece.substr(1) + "\r\nk=1\n"},
         {"a line of several pieces without a line feed", piece + piece + "tail"},
         {"a semicolon in a header and only blanks", "[A;x]\n \t \r\n;\n"},
+        {"comments holding carriage returns and semicolons", "a=1 ; n\r b=2\n;;\r\n c = 3;\rd=4 ;x;y\n"},
+        {"a comment running past its piece", "k=1 ;" + piece + "tail = 2\nj=3\n"},
+        {"a semicolon as the last character of a piece", piece.substr(5) + "k=1 ;x\nj=2"},
+        {"a comment at the end without a line feed", "[A]\nk=1 ; last"},
+        {"line ends and comments at every place of eight bytes", everyPlace},
+        {"bytes next to the stops and above 127",
+         "a=:<\x0b\x0c\x09\x3a;\x0b\n\xc3\xa9\xff\x80=\x0a\x0b\x0c\x3c\x3b\x3b\x0d\x0e\x8a\xbb\x8d="
+         "1\n\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe\n"},
+        {"blanks before a lone carriage return", "[A]\n  \rk=1\n\r\rj=2\n\t\r \r\n"},
         {"nothing but a line feed", "\n"},
         {"nothing", ""},
     };
+    // with the raw lines and the line map kept (as the editor loads), the map alone, neither
+    const struct { int map, raw; } keeps[] = {{1, 1}, {1, 0}, {0, 0}};
     for (const auto &c : cases) {
         for (int crEnds = 0; crEnds < 2; ++crEnds) {
-            SCOPED_TRACE(std::string(c.name) + (crEnds ? " (memory)" : " (file)"));
             Source source{c.text, crEnds != 0};
-            const Loaded want = Load(kEngineTextRules, source);
-            TxtLoaded l;
-            ASSERT_EQ(
-                TxtCore_LoadBlock(c.text.data(), (int64_t)c.text.size(), crEnds, kEngineTextRules, 1, 1, &l),
-                1);
-            Loaded got;
-            for (int32_t i = 0; i < l.lineCount; ++i) {
-                got.lines.push_back(l.lines[i]);
-                got.lineMap.push_back(l.lineMap[i]);
+            Loaded want = Load(kEngineTextRules, source);
+            for (const auto &keep : keeps) {
+                SCOPED_TRACE(std::string(c.name) + (crEnds ? " (memory)" : " (file)") + ", map " +
+                             std::to_string(keep.map) + ", raw " + std::to_string(keep.raw));
+                TxtLoaded l;
+                ASSERT_EQ(TxtCore_LoadBlock(c.text.data(), (int64_t)c.text.size(), crEnds, kEngineTextRules,
+                                            keep.map, keep.raw, &l),
+                          1);
+                Loaded got;
+                for (int32_t i = 0; i < l.lineCount; ++i) {
+                    got.lines.push_back(l.lines[i]);
+                    if (keep.map) got.lineMap.push_back(l.lineMap[i]);
+                }
+                EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
+                EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
+                EXPECT_LE(l.textSize, l.textCapacity);
+                for (int32_t i = 0; i < l.groupCount; ++i)
+                    got.groups.push_back(l.groups[i]);
+                for (int32_t i = 0; i < l.rawCount; ++i) {
+                    got.raw.push_back(l.rawLines[i]);
+                    got.joined.push_back(l.rawJoined[i]);
+                }
+                EXPECT_EQ(l.lineMap != nullptr, keep.map != 0);
+                EXPECT_EQ(l.rawLines != nullptr, keep.raw != 0);
+                TxtCore_Free(&l);
+                EXPECT_EQ(got.lines, want.lines);
+                EXPECT_EQ(got.groups, want.groups);
+                EXPECT_EQ(got.lineMap, keep.map ? want.lineMap : Ints{});
+                EXPECT_EQ(got.raw, keep.raw ? want.raw : Lines{});
+                EXPECT_EQ(got.joined, keep.raw ? want.joined : Ints{});
             }
-            EXPECT_STREQ(l.lines[l.lineCount], "[TPEnd]");
-            EXPECT_EQ(l.textSize, l.lines[l.lineCount] + sizeof "[TPEnd]" - l.text);
-            EXPECT_LE(l.textSize, l.textCapacity);
-            for (int32_t i = 0; i < l.groupCount; ++i)
-                got.groups.push_back(l.groups[i]);
-            for (int32_t i = 0; i < l.rawCount; ++i) {
-                got.raw.push_back(l.rawLines[i]);
-                got.joined.push_back(l.rawJoined[i]);
-            }
-            TxtCore_Free(&l);
-            EXPECT_EQ(got.lines, want.lines);
-            EXPECT_EQ(got.groups, want.groups);
-            EXPECT_EQ(got.lineMap, want.lineMap);
-            EXPECT_EQ(got.raw, want.raw);
-            EXPECT_EQ(got.joined, want.joined);
         }
     }
     // a block larger than the engine takes is refused
