@@ -454,10 +454,11 @@ int ParseCore(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, in
     return n;
 }
 
-// A plain literal ("12", "-3", "2.5", "-.5e2", blanks around it; when `end` is wanted, a ','
-// may follow): its item and end as the parser makes them, without the parse (most parameter
-// values are such literals). 0 for any other text, which the parser decides on (a float where
-// an int is wanted among them: the parser words that error).
+// A plain literal ("12", "-3", "2.5", "-.5e2", blanks around it; when `end` is wanted, a ',',
+// ')' or ']' may follow, where the parser stops too): its item and end as the parser makes them,
+// without the parse (most parameter values and arguments are such literals). 0 for any other
+// text, which the parser decides on (a float where an int is wanted among them: the parser
+// words that error).
 int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uint8_t *type) {
     if (t_parseDepth >= EXPR_MAX_NESTING) return 0; // the parser refuses it
     const char *s = text;
@@ -480,7 +481,7 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
     const char *q = p;
     while (IsBlank(*q))
         q++;
-    if (*q && !(end && *q == ',')) return 0;
+    if (*q && !(end && (*q == ',' || *q == ')' || *q == ']'))) return 0;
     if (isFloat) {
         val->f = (float)f;
         *type = EXPR_FLOAT;
@@ -509,6 +510,7 @@ int PlainLiteral(const char *text, const char **end, int kind, ExprVal *val, uin
 
 int Expr_Parse(const char *text, ExprVal *vals, uint8_t *types, CharData *chr, int maxItems, const char **end,
                int kind) {
+    if (text && maxItems >= 1 && PlainLiteral(text, end, kind, &vals[0], &types[0])) return 1;
     return ParseCore(text, vals, types, chr, maxItems, end, kind);
 }
 

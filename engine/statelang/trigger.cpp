@@ -286,11 +286,20 @@ const char *ReadIdent(const char *s, char *out) {
     return s;
 }
 
+// Whether two names are the same, compared in line: names are a few characters, shorter than a
+// call to strcmp costs (a trigger name is compared with the redirection keywords of its first
+// letter and with its slot of the name index).
+bool SameName(const char *a, const char *b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 int LookupRedirect(const char *id) {
     static const char *const kw[] = {"parent",  "root",  "helper",    "target",
                                      "partner", "enemy", "enemynear", "playerid"};
     for (int i = 0; i < 8; i++)
-        if (id[0] == kw[i][0] && !strcmp(id, kw[i])) return i + 1;
+        if (id[0] == kw[i][0] && SameName(id, kw[i])) return i + 1;
     return 0;
 }
 
@@ -313,7 +322,7 @@ template <int Bits> class NameIndex {
         for (size_t at = Hash(name) & kMask;; at = (at + 1) & kMask) {
             const Slot &s = slots[at];
             if (!s.name) return -1;
-            if (s.name[0] == name[0] && !strcmp(s.name, name)) return s.index;
+            if (SameName(s.name, name)) return s.index;
         }
     }
 

@@ -1,6 +1,6 @@
 // Numbers of state files: the decimal scanner against the C library converters it stands in
-// for, and literals compiled through the compiler's short route against the parser's own
-// reading of the same texts (items, ends and error messages alike).
+// for, and literals read through the short route of Expr_Compile and Expr_Parse against the
+// items, ends and messages of the parser (pinned in the table, and the two entries alike).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -197,7 +197,7 @@ class Literals : public SlTest {
         Expr_Free(&e);
         return r;
     }
-    // Through the parser alone.
+    // Through Expr_Parse (the entry of the argument and branch readers).
     Result Parsed(const char *text, int kind, bool withEnd) {
         LibError_Clear();
         Result r;
@@ -263,6 +263,13 @@ TEST_F(Literals, CompileAsTheParserReads) {
         {"-2.5 , -4", F, true, true, "f:-0x1.4p+1 ", 5},
         {"0.5,0.2", F, true, true, "f:0x1p-1 ", 3},
         {"4, -8.1", F, true, true, "f:0x1p+2 ", 1},
+        {"16)", A, true, true, "i:16 ", 2},
+        {"2.5 ]", F, true, true, "f:0x1.4p+1 ", 4},
+        {" -3 )", I, true, true, "i:-3 ", 4},
+        {"1.5)", I, true, false, nullptr, -1},
+        {"7)", A, false, false, nullptr, -1}, // a closer ends a value only when the end is asked for
+        {"7 ]", A, false, false, nullptr, -1},
+        {"7(", A, true, false, nullptr, -1},
         {"1.5 + 2", F, false, true, "f:0x1.8p+0 i:2 op:23 ", -1},
         {"-2.5*var(3)", A, false, true, nullptr, -1},
         {"const(velocity.walk.fwd.x) * 2.5", A, false, true, nullptr, -1},
@@ -274,6 +281,8 @@ TEST_F(Literals, CompileAsTheParserReads) {
         {"Time = [1, 3]", A, false, true, nullptr, -1},
         {"2.5 = (1.5, 3.5]", A, false, true, nullptr, -1},
         {"Vel Q", A, false, false, nullptr, -1},
+        {"var(16) + ifelse(1, 2.5, -3) * log(2, 8)", A, false, true, nullptr, -1},
+        {"cond(var(1), 2.5, 3)", A, false, true, nullptr, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -291,6 +300,18 @@ TEST_F(Literals, CompileAsTheParserReads) {
             EXPECT_EQ(got.items, c.items);
             EXPECT_EQ(got.end, c.end);
         }
+    }
+}
+
+// The parser with no room for an item refuses a literal as any other text.
+TEST_F(Literals, NoRoomForAnItem) {
+    ExprVal vals[1];
+    uint8_t types[1];
+    for (const char *text : {"5", "2.5", "(5)"}) {
+        SCOPED_TRACE(text);
+        LibError_Clear();
+        EXPECT_EQ(Expr_Parse(text, vals, types, chr, 0, nullptr, EXPR_KIND_ANY), 0);
+        EXPECT_EQ(LibError(), "Overabundance.");
     }
 }
 
