@@ -314,6 +314,7 @@ struct TriggerItem {
     int32_t value;
     float fOperand, fOperand2; // bounds when isFloat is set
     void *data;                // comparison string (char*), or Expr[3] of cond
+    int32_t inArena;           // 1: the item belongs to a state table's arena
 };
 
 // Compiles the trigger at text (first character of an identifier) into the
@@ -327,8 +328,9 @@ const char *Trig_Name(int index, int *prefix);
 // Reads a comparison form at text into item; 1 read, 0 none, -1 malformed.
 int Trig_ParseCompare(const char *text, TriggerItem *item, const char **end);
 void TrigItem_Free(TriggerItem *item);
-// Deep copy (src into a fresh dst); 0 after an allocation failure ("Out of
-// memory while attempting trigcpy" in the library error text, dst owns nothing).
+// Deep copy (src into a fresh dst, which keeps its own inArena); 0 after an
+// allocation failure ("Out of memory while attempting trigcpy" in the library
+// error text, dst owns nothing).
 int TrigItem_Copy(const TriggerItem *src, TriggerItem *dst);
 int Trig_IsStringStageVar(const TriggerItem *item);
 // Trigger-array test of a controller: lines keyed (-1, n) for triggerall and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/records/player.h"
+#include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_stack.h"
 #include "engine/statelang/trigread.h"
 
@@ -1282,6 +1283,7 @@ struct ExprProgram {
     Node *nodes;      // the steps, in the same block right after this record
     int nodeCount;
     int holdsItems; // 1: self's item lists lie in this block, after the steps
+    int inArena;    // 1: the block belongs to a state table's arena
 };
 
 static_assert(sizeof(ExprProgram) % alignof(Node) == 0, "the steps follow the record");
@@ -1293,7 +1295,7 @@ int ExprProg_StackNeed(const Expr *e) {
 }
 
 void ExprProg_Free(ExprProgram *prog) {
-    free(prog);
+    if (prog) SL_Release(prog, prog->inArena);
 }
 
 ExprProgram *ExprProg_Build(const Expr *e) {
@@ -1543,8 +1545,10 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
     const size_t itemsAt = HeldItemsOffset(steps.size());
     const size_t bytes = holdItems ? itemsAt + (sizeof(ExprVal) + 1) * (size_t)n
                                    : sizeof(ExprProgram) + steps.size() * sizeof(Node);
-    ExprProgram *prog = (ExprProgram *)malloc(bytes);
+    int inArena = 0;
+    ExprProgram *prog = (ExprProgram *)SL_Alloc(bytes, &inArena);
     if (!prog) return nullptr;
+    prog->inArena = inArena;
     prog->self = *e;
     prog->self.program = nullptr;
     prog->holdsItems = holdItems ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
 
 // ---------------------------------------------------------------- the world
@@ -385,7 +386,7 @@ static int ReadTriggers(TxtParse *tp, StateController *c, CharData *chr) {
         SL_ErrorRing("Need at least 1 trigger\n");
         return 0;
     }
-    c->triggers = SlotArray_Create(allCount + numbered, (int)sizeof(Expr));
+    c->triggers = SL_NewSlotArray(allCount + numbered, (int)sizeof(Expr));
     if (!c->triggers) {
         SL_OutOfMemory();
         return 0;
@@ -431,7 +432,7 @@ int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr) {
     memset(&c, 0, sizeof c);
     TP_RewindGroup(tp);
     if (State_KeepLineNumbers()) {
-        c.source = (SCtrlSource *)calloc(1, sizeof(SCtrlSource));
+        c.source = (SCtrlSource *)SL_Calloc(sizeof(SCtrlSource), &c.sourceInArena);
         if (!c.source) {
             SL_OutOfMemory();
             return 0;
@@ -589,8 +590,9 @@ void SCtrl_Free(StateController *c) {
     c->triggers = nullptr;
     SC_FreeN(c->e, 6);
     SC_FreeParams(c);
-    free(c->source);
+    SL_Release(c->source, c->sourceInArena);
     c->source = nullptr;
+    c->sourceInArena = 0;
 }
 
 void SC_FreeParams(StateController *c) {
@@ -647,8 +649,20 @@ void SC_FreeParams(StateController *c) {
     default: // the message format of the clipboard controllers holds no expression
         break;
     }
-    free(c->params);
+    SL_Release(c->params, c->paramsInArena);
     c->params = nullptr;
+    c->paramsInArena = 0;
+}
+
+void *SC_NewParams(StateController *c, size_t size) {
+    void *rec = SL_Calloc(size, &c->paramsInArena);
+    if (!rec) {
+        c->paramsInArena = 0;
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    c->params = rec;
+    return rec;
 }
 
 // ---------------------------------------------------------------- shared helpers

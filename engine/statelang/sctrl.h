@@ -150,6 +150,8 @@ struct StateController {
     Expr e[6];           // E1..E6
     void *params;        // the per-type record of the types that have one, owned
     SCtrlSource *source; // null when line numbers are not kept
+    int paramsInArena;   // 1: params belongs to the state table's arena
+    int sourceInArena;   // 1: source belongs to the state table's arena
 };
 
 // ---------------------------------------------------------------- per-type records

@@ -166,13 +166,7 @@ int ReadEnvShakeParams(SCRead &r, EnvShakeParams *s, const char *prefix) {
 }
 
 template <class T> T *NewParams(StateController *c) {
-    T *rec = (T *)calloc(1, sizeof(T));
-    if (!rec) {
-        SL_OutOfMemory();
-        return nullptr;
-    }
-    c->params = rec;
-    return rec;
+    return (T *)SC_NewParams(c, sizeof(T));
 }
 
 } // namespace

@@ -109,12 +109,8 @@ int SC_ReadHelperFamily(SCRead &r) {
     int got = 0;
     switch (c->type) {
     case SCT_HELPER: {
-        HelperParams *h = (HelperParams *)calloc(1, sizeof(HelperParams));
-        if (!h) {
-            SL_OutOfMemory();
-            return 0;
-        }
-        c->params = h;
+        HelperParams *h = (HelperParams *)SC_NewParams(c, sizeof(HelperParams));
+        if (!h) return 0;
         if (!ReadHelperParams(r, h)) {
             SL_ErrorRing("Error parsing Helper\n");
             return 0;

@@ -656,24 +656,16 @@ void SCtrl_ApplyHitOverride(int slot, PlayerRec *p, const HitOverrideParams *h, 
 int SC_ReadHitFamily(SCRead &r) {
     StateController *c = r.c;
     if (c->type == SCT_HITOVERRIDE) {
-        HitOverrideParams *h = (HitOverrideParams *)calloc(1, sizeof(HitOverrideParams));
-        if (!h) {
-            SL_OutOfMemory();
-            return 0;
-        }
-        c->params = h;
+        HitOverrideParams *h = (HitOverrideParams *)SC_NewParams(c, sizeof(HitOverrideParams));
+        if (!h) return 0;
         if (!ReadHitOverride(r, h)) {
             SL_ErrorRing("Error parsing HitOverride\n");
             return 0;
         }
         return 1;
     }
-    HitDefParams *h = (HitDefParams *)calloc(1, sizeof(HitDefParams));
-    if (!h) {
-        SL_OutOfMemory();
-        return 0;
-    }
-    c->params = h;
+    HitDefParams *h = (HitDefParams *)SC_NewParams(c, sizeof(HitDefParams));
+    if (!h) return 0;
     if (c->type == SCT_REVERSALDEF) {
         const char *v = SC_Value(r, "reversal.attr");
         if (!v) {

@@ -76,6 +76,9 @@ int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 
 // Frees the per-type record of c (by its type) and sets params to null.
 void SC_FreeParams(StateController *c);
+// A zeroed per-type record of size bytes, set as c's params (from the state table's arena
+// while one reads); null (out of memory marked) when memory runs out.
+void *SC_NewParams(StateController *c, size_t size);
 
 // ---- running
 

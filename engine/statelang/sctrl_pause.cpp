@@ -15,13 +15,7 @@
 namespace {
 
 template <class T> T *NewParams(StateController *c) {
-    T *rec = (T *)calloc(1, sizeof(T));
-    if (!rec) {
-        SL_OutOfMemory();
-        return nullptr;
-    }
-    c->params = rec;
-    return rec;
+    return (T *)SC_NewParams(c, sizeof(T));
 }
 
 int ReadPauseParams(SCRead &r, PauseParams *p, int superPause) {

@@ -256,12 +256,8 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
 // ---------------------------------------------------------------- the family
 
 int SC_ReadProjFamily(SCRead &r) {
-    ProjectileParams *pp = (ProjectileParams *)calloc(1, sizeof(ProjectileParams));
-    if (!pp) {
-        SL_OutOfMemory();
-        return 0;
-    }
-    r.c->params = pp;
+    ProjectileParams *pp = (ProjectileParams *)SC_NewParams(r.c, sizeof(ProjectileParams));
+    if (!pp) return 0;
     return ReadProjectileParams(r, pp);
 }
 

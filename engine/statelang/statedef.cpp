@@ -17,6 +17,7 @@
 #include "engine/statelang/params.h"
 #include "engine/statelang/sctrl.h"
 #include "engine/statelang/sctrl_int.h"
+#include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
 
 static int g_keepLines = 1;
@@ -27,6 +28,12 @@ void State_SetKeepLineNumbers(int on) {
 
 int State_KeepLineNumbers(void) {
     return g_keepLines;
+}
+
+static int g_useArena = 1;
+
+void State_SetUseArena(int on) {
+    g_useArena = on != 0;
 }
 
 namespace {
@@ -62,7 +69,7 @@ bool IsStateGroup(TxtParse *tp, int g) {
 }
 
 void FreeDef(StateDef *d) {
-    free(d->debugInfo);
+    SL_Release(d->debugInfo, d->debugInfoInArena);
     d->debugInfo = nullptr;
     if (d->controllers) {
         for (int i = 0; i < d->controllers->capacity; i++)
@@ -175,7 +182,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
     int g = tp->currentGroup;
     if (g < 0 || g >= tp->groupCount) return 0;
     if (g_keepLines) {
-        def->debugInfo = (StateDebugInfo *)calloc(1, sizeof(StateDebugInfo));
+        def->debugInfo = (StateDebugInfo *)SL_Calloc(sizeof(StateDebugInfo), &def->debugInfoInArena);
         if (!def->debugInfo) {
             SL_OutOfMemory();
             return 0;
@@ -194,7 +201,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
         SL_ErrorRing("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
         return 0;
     }
-    def->controllers = SlotArray_Create(count, (int)sizeof(StateController));
+    def->controllers = SL_NewSlotArray(count, (int)sizeof(StateController));
     if (!def->controllers) {
         SL_OutOfMemory();
         return 0;
@@ -241,6 +248,13 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr) {
         SL_OutOfMemory();
         return nullptr;
     }
+    table->arena = g_useArena ? SLArena_Create() : nullptr;
+    if (g_useArena && !table->arena) {
+        State_FreeTable(table);
+        SL_OutOfMemory();
+        return nullptr;
+    }
+    SLArenaScope scope(table->arena);
     if (!ReadDefs(tp, table, chr)) {
         State_FreeTable(table);
         return nullptr;
@@ -256,6 +270,7 @@ int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr) {
         SL_OutOfMemory();
         return 0;
     }
+    SLArenaScope scope(table->arena);
     return ReadDefs(tp, table, chr);
 }
 
@@ -266,6 +281,7 @@ void State_FreeTable(StateTable *table) {
             if (table->defs->slots[i].used) FreeDef((StateDef *)SlotArray_At(table->defs, i));
         SlotArray_Free(table->defs);
     }
+    SLArena_Free(table->arena); // after every record that lies in it
     free(table);
 }
 

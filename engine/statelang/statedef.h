@@ -31,6 +31,7 @@ enum { STATEDEF_MAX_NAME = 63 };
 // defined twice the lookup finds the definition stored first.
 struct StateTable {
     SlotArray *defs;
+    struct SLArena *arena; // where the compiled states' records come from (null: the heap)
 };
 
 struct StateDebugInfo {
@@ -54,6 +55,7 @@ struct StateDef {
     Expr anim;      // default -1 (keep)
     Expr poweradd;  // default 0
     StateDebugInfo *debugInfo;
+    int debugInfoInArena; // 1: debugInfo belongs to the table's arena
 };
 
 // Handed to every controller executor: the players a controller of this player acts on.
@@ -69,6 +71,11 @@ struct PlayerRelations {
 // switches it on; it is on by default). Read while state files load.
 void State_SetKeepLineNumbers(int on);
 int State_KeepLineNumbers(void);
+// The records of the states a table reads (compiled expressions, trigger items, controllers'
+// arrays and parameter records, line numbers) are carved from blocks of the table's, released
+// with it (on by default); off: each record comes from the heap on its own, as records made
+// outside a reading do. The states read are the same either way. Read when a table is made.
+void State_SetUseArena(int on);
 
 StateTable *State_ReadAll(TxtParse *tp, CharData *chr);
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr);

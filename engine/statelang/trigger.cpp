@@ -8,6 +8,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/statelang/numscan.h"
 #include "engine/statelang/params.h"
+#include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/util.h"
 
@@ -537,11 +538,13 @@ void TrigItem_Free(TriggerItem *item) {
         free(item->data);
     }
     Expr_Free(&item->redirArg);
-    free(item);
+    SL_Release(item, item->inArena);
 }
 
 int TrigItem_Copy(const TriggerItem *src, TriggerItem *dst) {
+    const int32_t inArena = dst->inArena;
     *dst = *src;
+    dst->inArena = inArena;
     dst->redirArg.count = 0;
     dst->data = nullptr;
     auto oom = [&]() {
@@ -654,11 +657,13 @@ int Trig_ParseCompare(const char *text, TriggerItem *t, const char **end) {
 // ---------------------------------------------------------------- compiling
 
 int Trig_Compile(const char *text, CharData *chr, ExprVal *vals, uint8_t *types, int room, const char **end) {
-    TriggerItem *t = (TriggerItem *)calloc(1, sizeof(TriggerItem));
+    int inArena = 0;
+    TriggerItem *t = (TriggerItem *)SL_Calloc(sizeof(TriggerItem), &inArena);
     if (!t) {
         SL_OutOfMemory();
         return 0;
     }
+    t->inArena = inArena;
     int nItems = 0;
     auto fail = [&]() {
         for (int i = 0; i < nItems; i++)

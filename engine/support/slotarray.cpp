@@ -6,25 +6,46 @@
 #include <stdlib.h>
 #include <string.h>
 
-SlotArray *SlotArray_Create(int capacity, int elementSize) {
-    if (capacity < 0 || elementSize < 0) return nullptr;
-    if (elementSize > 0 && (size_t)capacity > ((size_t)1 << 40) / (size_t)elementSize) return nullptr;
-    // One block: the record, its slot records, then its elements (a state file makes thousands
-    // of small arrays). Growing moves them out into blocks of their own.
-    const size_t head = (sizeof(SlotArray) + 15) & ~(size_t)15;
-    const size_t slotBytes = (((size_t)capacity + 1) * sizeof(SlotInfo) + 15) & ~(size_t)15;
-    size_t bytes = (size_t)capacity * (size_t)elementSize;
-    unsigned char *block = (unsigned char *)calloc(1, head + slotBytes + (bytes ? bytes : 1));
-    if (!block) return nullptr;
+namespace {
+// One block: the record, its slot records, then its elements (a state file makes thousands
+// of small arrays). Growing moves them out into blocks of their own.
+constexpr size_t kHead = (sizeof(SlotArray) + 15) & ~(size_t)15;
+size_t SlotBytes(int capacity) {
+    return (((size_t)capacity + 1) * sizeof(SlotInfo) + 15) & ~(size_t)15;
+}
+} // namespace
+
+size_t SlotArray_BlockBytes(int capacity, int elementSize) {
+    if (capacity < 0 || elementSize < 0) return 0;
+    if (elementSize > 0 && (size_t)capacity > ((size_t)1 << 40) / (size_t)elementSize) return 0;
+    const size_t bytes = (size_t)capacity * (size_t)elementSize;
+    return kHead + SlotBytes(capacity) + (bytes ? bytes : 1);
+}
+
+SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize) {
+    const size_t total = SlotArray_BlockBytes(capacity, elementSize);
+    if (!block || !total) return nullptr;
+    memset(block, 0, total);
     SlotArray *a = (SlotArray *)block;
-    a->slots = (SlotInfo *)(block + head);
-    a->elements = block + head + slotBytes;
+    a->slots = (SlotInfo *)((unsigned char *)block + kHead);
+    a->elements = (unsigned char *)block + kHead + SlotBytes(capacity);
     a->inBlock = 1;
+    a->external = 1;
     a->elementSize = elementSize;
     a->capacity = capacity;
     a->growStep = 1;
     a->cacheSize = 16;
     SlotArray_ClearCache(a);
+    return a;
+}
+
+SlotArray *SlotArray_Create(int capacity, int elementSize) {
+    const size_t total = SlotArray_BlockBytes(capacity, elementSize);
+    if (!total) return nullptr;
+    void *block = malloc(total);
+    if (!block) return nullptr;
+    SlotArray *a = SlotArray_CreateIn(block, capacity, elementSize);
+    a->external = 0;
     return a;
 }
 
@@ -34,7 +55,7 @@ void SlotArray_Free(SlotArray *array) {
         free(array->elements);
         free(array->slots);
     }
-    free(array);
+    if (!array->external) free(array);
 }
 
 void SlotArray_ClearCache(SlotArray *array) {

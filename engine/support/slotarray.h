@@ -5,6 +5,7 @@
 // key is the one found. Used by one thread at a time.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct SlotInfo {
@@ -35,9 +36,16 @@ struct SlotArray {
     int32_t cacheSize; // 16
     int32_t cachePos;  // newest cache entry
     int32_t inBlock;   // 1: slots and elements lie in the record's own block (as created)
+    int32_t external;  // 1: the record's block belongs to whoever gave it (SlotArray_CreateIn)
 };
 
 SlotArray *SlotArray_Create(int capacity, int elementSize);
+// The bytes of the block that holds an array as created (record, slots, elements); 0 when the
+// capacity or the element size is out of range.
+size_t SlotArray_BlockBytes(int capacity, int elementSize);
+// SlotArray_Create in a block of SlotArray_BlockBytes bytes (16-aligned) that the caller
+// gives and keeps: SlotArray_Free frees what growing made, not the block.
+SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize);
 void SlotArray_Free(SlotArray *array);
 // Copies the element into the slot SlotArray_FindFree names; its index, or -1 when full.
 int SlotArray_Add(SlotArray *array, const void *element, int group, int number);

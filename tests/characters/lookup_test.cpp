@@ -162,6 +162,8 @@ class CharLookups : public ::testing::Test {
     }
     void TearDown() override {
         TP_SetKeySearch(nullptr);
+        State_SetUseArena(1);
+        State_SetKeepLineNumbers(1);
         CharLoadSettings s{320.0, 0};
         Char_SetLoadSettings(&s);
     }
@@ -194,6 +196,60 @@ TEST_F(CharLookups, GeneratedCharacterLoadsAsWithTheLineByLineSearch) {
     std::string lineByLine = LoadAndDescribe();
     TP_SetKeySearch(nullptr);
     EXPECT_EQ(LoadAndDescribe(), lineByLine);
+}
+
+// Records of the loaded states by where they lie: [0] on the heap, [1] in the table's arena
+// (statedefs' line records and controller arrays; controllers' trigger arrays, parameter
+// records, line records and the trigger items of their trigger lines).
+void CountPlacement(const CharData *c, long counts[2]) {
+    counts[0] = counts[1] = 0;
+    SlotArray *defs = c->states->defs;
+    for (int d = 0; d < defs->capacity; ++d) {
+        if (!defs->slots[d].used) continue;
+        const StateDef *def = (const StateDef *)SlotArray_At(defs, d);
+        if (def->debugInfo) counts[def->debugInfoInArena]++;
+        counts[def->controllers->external]++;
+        SlotArray *ctrls = def->controllers;
+        for (int k = 0; k < ctrls->capacity; ++k) {
+            if (!ctrls->slots[k].used) continue;
+            const StateController *sc = (const StateController *)SlotArray_At(ctrls, k);
+            counts[sc->triggers->external]++;
+            if (sc->params) counts[sc->paramsInArena]++;
+            if (sc->source) counts[sc->sourceInArena]++;
+            for (int t = 0; t < sc->triggers->capacity; ++t) {
+                if (!sc->triggers->slots[t].used) continue;
+                const Expr *e = (const Expr *)SlotArray_At(sc->triggers, t);
+                for (int i = 0; i < e->count; ++i)
+                    if (e->types.items[i] == EXPR_TRIG) counts[e->values.items[i].trig->inArena]++;
+            }
+        }
+    }
+}
+
+TEST_F(CharLookups, GeneratedCharacterLoadsAsWithEveryRecordOnTheHeap) {
+    for (int keepLines = 1; keepLines >= 0; --keepLines) {
+        SCOPED_TRACE("line numbers kept: " + std::to_string(keepLines));
+        State_SetKeepLineNumbers(keepLines);
+        State_SetUseArena(0);
+        const std::string heap = LoadAndDescribe();
+        State_SetUseArena(1);
+        const std::string carved = LoadAndDescribe();
+        EXPECT_EQ(carved, heap);
+        EXPECT_NE(carved.find("loaded OK"), std::string::npos);
+        for (int on = 0; on < 2; ++on) {
+            State_SetUseArena(on);
+            CharData *c = Char_Load(kDir, "big.def");
+            ASSERT_NE(c, nullptr);
+            long counts[2];
+            CountPlacement(c, counts);
+            EXPECT_EQ(c->states->arena != nullptr, on == 1);
+            EXPECT_EQ(counts[1 - on], 0) << "records away from where they belong";
+            EXPECT_GT(counts[on], 1000);
+            CharData_Free(c);
+        }
+    }
+    State_SetKeepLineNumbers(1);
+    State_SetUseArena(1);
 }
 
 // Each file's edits are a test of their own (side by side on a test run with several jobs). The

@@ -6,7 +6,10 @@
 
 #include <limits.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -188,6 +191,43 @@ TEST(SlotArray, GrowKeepsIndicesAndZeroFills) {
     EXPECT_EQ(SlotArray_Add(z, &v, 0, 0), -1);
     EXPECT_EQ(SlotArray_AddGrow(z, &v, 0, 0), 0);
     EXPECT_EQ(SlotArray_Create(-1, 4), nullptr);
+}
+
+TEST(SlotArray, AnArrayInAGivenBlockLeavesTheBlockToItsOwner) {
+    EXPECT_EQ(SlotArray_BlockBytes(-1, 4), 0u);
+    EXPECT_EQ(SlotArray_BlockBytes(4, -1), 0u);
+    EXPECT_EQ(SlotArray_BlockBytes(INT_MAX, INT_MAX), 0u);
+    EXPECT_EQ(SlotArray_CreateIn(nullptr, 2, 4), nullptr);
+    for (int grow = 0; grow < 2; ++grow) {
+        SCOPED_TRACE(grow ? "grown out of the block" : "in the block");
+        const size_t bytes = SlotArray_BlockBytes(3, sizeof(int));
+        ASSERT_GT(bytes, 0u);
+        // the owner's block (from new[]: a free() of it would be reported), not zeroed
+        std::unique_ptr<std::max_align_t[]> block(
+            new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
+        std::memset(block.get(), 0xA5, bytes);
+        SlotArray *a = SlotArray_CreateIn(block.get(), 3, sizeof(int));
+        ASSERT_EQ((void *)a, (void *)block.get());
+        EXPECT_EQ(a->external, 1);
+        EXPECT_EQ(a->usedCount, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a->slots[i].used, 0);
+            EXPECT_EQ(*(int *)SlotArray_At(a, i), 0);
+        }
+        EXPECT_EQ(SlotArray_FindIndex(a, 1, 1), -1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(SlotArray_Add(a, &i, 7, i), i);
+        EXPECT_EQ(SlotArray_Add(a, &bytes, 7, 3), -1);
+        if (grow) {
+            int v = 3;
+            ASSERT_EQ(SlotArray_AddGrow(a, &v, 7, 3), 3);
+            EXPECT_EQ(a->inBlock, 0);
+        }
+        for (int i = 0; i < 3 + grow; ++i)
+            EXPECT_EQ(*(int *)SlotArray_Find(a, 7, i), i);
+        SlotArray_Free(a); // frees what growing made; the block stays its owner's
+        EXPECT_EQ(((SlotArray *)block.get())->capacity, 3 + grow);
+    }
 }
 
 TEST(SlotArray, IterationSurvivesRemovalAtTheCursor) {
