@@ -355,7 +355,7 @@ int SCtrl_TypeAllowed(int type, uint32_t version) {
 
 // ---------------------------------------------------------------- TXTPARSE readers
 
-int Param_ReadInt(const char *key, TxtParse *tp, Expr *target, CharData *chr, int32_t def) {
+int Param_ReadInt(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, int32_t def) {
     Expr_SetInt(target, def);
     const char *v = tp ? TP_GetValue(tp, key) : nullptr;
     if (!v) return 1;
@@ -365,7 +365,7 @@ int Param_ReadInt(const char *key, TxtParse *tp, Expr *target, CharData *chr, in
     return 1;
 }
 
-int Param_ReadFloat(const char *key, TxtParse *tp, Expr *target, CharData *chr, float def) {
+int Param_ReadFloat(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, float def) {
     Expr_SetFloat(target, def);
     const char *v = tp ? TP_GetValue(tp, key) : nullptr;
     if (!v) return 1;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/statelang/expr.h"
+#include "engine/support/txtparse.h"
 
 struct TxtParse;
 
@@ -24,8 +25,8 @@ struct TxtParse;
 
 // key of the current group of tp: the target becomes the inline default, then
 // the key's value (when present) is compiled over it. 1, or 0 on a compile failure.
-int Param_ReadInt(const char *key, TxtParse *tp, Expr *target, CharData *chr, int32_t def);
-int Param_ReadFloat(const char *key, TxtParse *tp, Expr *target, CharData *chr, float def);
+int Param_ReadInt(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, int32_t def);
+int Param_ReadFloat(const TxtKey &key, TxtParse *tp, Expr *target, CharData *chr, float def);
 // Reads up to strlen(letters) values into targets[i] (a null target: compiled
 // and checked, kept nowhere). Number of values read; *end (optional) the
 // position after the last value read, past blanks.

@@ -302,7 +302,7 @@ const char *SCtrl_TypeName(int i) {
 // ---------------------------------------------------------------- reading
 
 int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr) {
-    const char *value = TP_GetValue(tp, "type");
+    const char *value = TP_GetValue(tp, "type"_key);
     if (!value) return 0;
     size_t n = strlen(value);
     if (n > SCTRL_MAX_TYPE_NAME) {
@@ -445,9 +445,9 @@ int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr) {
     }
     int ok = ReadTriggers(tp, &c, chr);
     if (ok) {
-        const char *v = TP_GetValue(tp, "persistent");
+        const char *v = TP_GetValue(tp, "persistent"_key);
         c.persistent = v ? atoi(v) : 1;
-        v = TP_GetValue(tp, "ignorehitpause");
+        v = TP_GetValue(tp, "ignorehitpause"_key);
         c.ignorehitpause = v ? atoi(v) : 0;
         ok = SCtrl_ReadType(tp, &c, chr);
     }
@@ -680,27 +680,27 @@ int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
     return 0;
 }
 
-const char *SC_Value(SCRead &r, const char *key) {
-    return r.noKeys ? nullptr : TP_GetValue(r.tp, key);
+const char *SC_Value(SCRead &r, const TxtKey &key) {
+    return r.Absent(key) ? nullptr : TP_GetValue(r.tp, key);
 }
 
-int SC_Int(SCRead &r, const char *key, Expr *target, int32_t def) {
-    if (r.noKeys) {
+int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
+    if (r.Absent(key)) {
         Expr_SetInt(target, def);
         return 1;
     }
     return Param_ReadInt(key, r.tp, target, r.chr, def);
 }
 
-int SC_Float(SCRead &r, const char *key, Expr *target, float def) {
-    if (r.noKeys) {
+int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def) {
+    if (r.Absent(key)) {
         Expr_SetFloat(target, def);
         return 1;
     }
     return Param_ReadFloat(key, r.tp, target, r.chr, def);
 }
 
-int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def) {
+int SC_Any(SCRead &r, const TxtKey &key, Expr *target, int32_t def) {
     Expr_SetInt(target, def);
     const char *v = SC_Value(r, key);
     if (!v) return 1;
@@ -721,19 +721,30 @@ void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key) {
     out[used] = 0;
 }
 
+// The readers with a prefix give their default at once when the group holds no key of the
+// prefix, without joining the key.
+
 int SC_IntP(SCRead &r, const char *prefix, const char *key, Expr *target, int32_t def) {
+    if (r.noKeys) {
+        Expr_SetInt(target, def);
+        return 1;
+    }
     char k[128];
     SC_JoinKey(k, sizeof k, prefix, key);
-    return SC_Int(r, k, target, def);
+    return SC_Int(r, TxtKey::Of(k), target, def);
 }
 
 int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, float def) {
+    if (r.noKeys) {
+        Expr_SetFloat(target, def);
+        return 1;
+    }
     char k[128];
     SC_JoinKey(k, sizeof k, prefix, key);
-    return SC_Float(r, k, target, def);
+    return SC_Float(r, TxtKey::Of(k), target, def);
 }
 
-int SC_List(SCRead &r, const char *key, const char *fmt, Expr *const *targets, int *got) {
+int SC_List(SCRead &r, const TxtKey &key, const char *fmt, Expr *const *targets, int *got) {
     *got = 0;
     const char *v = SC_Value(r, key);
     if (!v) return 1;
@@ -746,9 +757,13 @@ int SC_List(SCRead &r, const char *key, const char *fmt, Expr *const *targets, i
 
 int SC_ListP(SCRead &r, const char *prefix, const char *key, const char *fmt, Expr *const *targets,
              int *got) {
+    if (r.noKeys) {
+        *got = 0;
+        return 1;
+    }
     char k[128];
     SC_JoinKey(k, sizeof k, prefix, key);
-    return SC_List(r, k, fmt, targets, got);
+    return SC_List(r, TxtKey::Of(k), fmt, targets, got);
 }
 
 void SC_SetInts(Expr *e, int n, int32_t v) {

@@ -30,12 +30,13 @@ const char *SkipBlanks(const char *s) {
 // A trans name with its alpha pair: the kind (-2 for a name the parser does not know), and
 // the alpha factors, which default to those of the name.
 int ReadTrans(SCRead &r, const char *prefix, int *kind, Expr *alpha, int defKind, int defSrc, int defDst) {
-    char key[128];
-    SC_JoinKey(key, sizeof key, prefix, "trans");
     *kind = defKind;
     Expr_SetInt(&alpha[0], defSrc);
     Expr_SetInt(&alpha[1], defDst);
-    const char *v = SC_Value(r, key);
+    if (r.noKeys) return 1;
+    char key[128];
+    SC_JoinKey(key, sizeof key, prefix, "trans");
+    const char *v = SC_Value(r, TxtKey::Of(key));
     if (!v) return 1;
     int src = 256, dst = 0;
     *kind = Render_ParseTrans(v, &src, &dst);
@@ -51,9 +52,9 @@ int ReadExplodParams(SCRead &r, ExplodParams *e, int modify) {
     const float UF = PARAM_NOVALUE_FLOAT;
     int got = 0;
     e->modify = modify;
-    if (!SC_Int(r, "id", &e->id, modify ? -1 : 0)) return 0;
+    if (!SC_Int(r, "id"_key, &e->id, modify ? -1 : 0)) return 0;
     Expr_SetInt(&e->anim, 0);
-    if (const char *v = SC_Value(r, "anim")) {
+    if (const char *v = SC_Value(r, "anim"_key)) {
         v = SkipBlanks(v);
         if (*v == 'F' || *v == 'f') {
             e->animFight = 1;
@@ -65,7 +66,7 @@ int ReadExplodParams(SCRead &r, ExplodParams *e, int modify) {
         e->anim = tmp;
     }
     e->space = modify ? U : -1;
-    if (const char *v = SC_Value(r, "space")) {
+    if (const char *v = SC_Value(r, "space"_key)) {
         v = SkipBlanks(v);
         if (!strcasecmp(v, "screen"))
             e->space = 1;
@@ -82,47 +83,48 @@ int ReadExplodParams(SCRead &r, ExplodParams *e, int modify) {
     Expr *vel[2] = {&e->vel[0], &e->vel[1]};
     Expr *accel[2] = {&e->accel[0], &e->accel[1]};
     Expr *random[2] = {&e->random[0], &e->random[1]};
-    if (!SC_List(r, "pos", "ff", pos, &got)) return 0;
-    if (!SC_List(r, SC_Value(r, "vel") ? "vel" : "velocity", "ff", vel, &got)) return 0;
-    if (!SC_List(r, "accel", "ff", accel, &got) || !SC_List(r, "random", "ii", random, &got)) return 0;
-    if (!SC_Int(r, "supermove", &e->superMove, modify ? U : 0) ||
-        !SC_Int(r, "supermovetime", &e->superMoveTime, modify ? U : 0) ||
-        !SC_Int(r, "pausemovetime", &e->pauseMoveTime, modify ? U : 0) ||
-        !SC_Int(r, "removetime", &e->removeTime, modify ? U : -2))
+    if (!SC_List(r, "pos"_key, "ff", pos, &got)) return 0;
+    if (!SC_List(r, SC_Value(r, "vel"_key) ? "vel"_key : "velocity"_key, "ff", vel, &got)) return 0;
+    if (!SC_List(r, "accel"_key, "ff", accel, &got) || !SC_List(r, "random"_key, "ii", random, &got))
+        return 0;
+    if (!SC_Int(r, "supermove"_key, &e->superMove, modify ? U : 0) ||
+        !SC_Int(r, "supermovetime"_key, &e->superMoveTime, modify ? U : 0) ||
+        !SC_Int(r, "pausemovetime"_key, &e->pauseMoveTime, modify ? U : 0) ||
+        !SC_Int(r, "removetime"_key, &e->removeTime, modify ? U : -2))
         return 0;
     SC_SetFloats(e->scale, 2, modify ? UF : 1.0f);
     Expr *scale[2] = {&e->scale[0], &e->scale[1]};
-    if (!SC_List(r, "scale", "ff", scale, &got)) return 0;
+    if (!SC_List(r, "scale"_key, "ff", scale, &got)) return 0;
     e->posType =
         modify ? U : ((r.chr ? r.chr->tarkoversion : 0) >= TK_VERSION_1_1 ? POSTYPE_NONE : POSTYPE_P1);
-    if (const char *v = SC_Value(r, "postype")) {
+    if (const char *v = SC_Value(r, "postype"_key)) {
         e->posType = PosType_Parse(v);
         if (e->posType == POSTYPE_BAD) {
             SL_ErrorRing("Illegal postype: %s\n", v);
             return 0;
         }
     }
-    if (!SC_Float(r, "angle", &e->angle, modify ? UF : 0) ||
-        !SC_Float(r, "yangle", &e->yAngle, modify ? UF : 0) ||
-        !SC_Float(r, "xangle", &e->xAngle, modify ? UF : 0))
+    if (!SC_Float(r, "angle"_key, &e->angle, modify ? UF : 0) ||
+        !SC_Float(r, "yangle"_key, &e->yAngle, modify ? UF : 0) ||
+        !SC_Float(r, "xangle"_key, &e->xAngle, modify ? UF : 0))
         return 0;
-    if (!SC_Int(r, "bindid", &e->bindId, modify ? U : -2) ||
-        !SC_Int(r, "bindtime", &e->bindTime, modify ? U : 1) ||
-        !SC_Int(r, "sprpriority", &e->sprPriority, modify ? U : 0) ||
-        !SC_Int(r, "ontop", &e->onTop, modify ? U : 0) || !SC_Int(r, "facing", &e->facing, 1) ||
-        !SC_Int(r, "vfacing", &e->vFacing, 1))
+    if (!SC_Int(r, "bindid"_key, &e->bindId, modify ? U : -2) ||
+        !SC_Int(r, "bindtime"_key, &e->bindTime, modify ? U : 1) ||
+        !SC_Int(r, "sprpriority"_key, &e->sprPriority, modify ? U : 0) ||
+        !SC_Int(r, "ontop"_key, &e->onTop, modify ? U : 0) || !SC_Int(r, "facing"_key, &e->facing, 1) ||
+        !SC_Int(r, "vfacing"_key, &e->vFacing, 1))
         return 0;
     Expr_SetInt(&e->shadow[0], modify ? U : 0);
     SC_SetInts(e->shadow + 1, 2, 0);
     Expr *shadow[3] = {&e->shadow[0], &e->shadow[1], &e->shadow[2]};
-    if (!SC_List(r, "shadow", "iii", shadow, &got)) return 0;
-    if (!SC_Int(r, "ownpal", &e->ownPal, modify ? U : e->animFight)) return 0;
+    if (!SC_List(r, "shadow"_key, "iii", shadow, &got)) return 0;
+    if (!SC_Int(r, "ownpal"_key, &e->ownPal, modify ? U : e->animFight)) return 0;
     Expr_SetInt(&e->remapPal[0], modify ? U : -1);
     Expr_SetInt(&e->remapPal[1], 0);
     Expr *remap[2] = {&e->remapPal[0], &e->remapPal[1]};
-    if (!SC_List(r, "remappal", "ii", remap, &got)) return 0;
-    if (!SC_Int(r, "removeongethit", &e->removeOnGetHit, modify ? U : 0) ||
-        !SC_Int(r, "ignorehitpause", &e->ignoreHitPause, modify ? U : 1))
+    if (!SC_List(r, "remappal"_key, "ii", remap, &got)) return 0;
+    if (!SC_Int(r, "removeongethit"_key, &e->removeOnGetHit, modify ? U : 0) ||
+        !SC_Int(r, "ignorehitpause"_key, &e->ignoreHitPause, modify ? U : 1))
         return 0;
     return ReadTrans(r, "", &e->trans, e->alpha, modify ? U : -1, modify ? U : 256, modify ? U : 0);
 }
@@ -157,9 +159,12 @@ int ReadAfterImageParams(SCRead &r, AfterImageParams *a, const char *prefix) {
 }
 
 int ReadEnvShakeParams(SCRead &r, EnvShakeParams *s, const char *prefix) {
-    char key[128];
-    SC_JoinKey(key, sizeof key, prefix, "phase");
-    s->noPhase = SC_Value(r, key) == nullptr;
+    s->noPhase = 1;
+    if (!r.noKeys) {
+        char key[128];
+        SC_JoinKey(key, sizeof key, prefix, "phase");
+        s->noPhase = SC_Value(r, TxtKey::Of(key)) == nullptr;
+    }
     return SC_IntP(r, prefix, "time", &s->time, 0) && SC_IntP(r, prefix, "dir", &s->dir, 0) &&
            SC_IntP(r, prefix, "ampl", &s->ampl, -4) && SC_FloatP(r, prefix, "freq", &s->freq, 60.0f) &&
            SC_FloatP(r, prefix, "phase", &s->phase, 0.0f);
@@ -317,10 +322,10 @@ int SC_ReadEffectFamily(SCRead &r) {
         return e && ReadExplodParams(r, e, c->type == SCT_MODIFYEXPLOD);
     }
     case SCT_REMOVEEXPLOD:
-        return SC_Int(r, "id", &c->e[0], -1);
+        return SC_Int(r, "id"_key, &c->e[0], -1);
     case SCT_EXPLODBINDTIME:
-        return SC_Int(r, "id", &c->e[0], -1) &&
-               SC_Int(r, SC_Value(r, "time") ? "time" : "value", &c->e[1], 1);
+        return SC_Int(r, "id"_key, &c->e[0], -1) &&
+               SC_Int(r, SC_Value(r, "time"_key) ? "time"_key : "value"_key, &c->e[1], 1);
     case SCT_AFTERIMAGE: {
         AfterImageParams *a = NewParams<AfterImageParams>(c);
         if (!a) return 0;
@@ -331,7 +336,7 @@ int SC_ReadEffectFamily(SCRead &r) {
         return 1;
     }
     case SCT_AFTERIMAGETIME: {
-        const char *key = SC_Value(r, "time") ? "time" : "value";
+        const TxtKey key = SC_Value(r, "time"_key) ? "time"_key : "value"_key;
         return SC_Value(r, key) && SC_Int(r, key, &c->e[0], 1);
     }
     case SCT_ENVSHAKE: {
@@ -348,24 +353,24 @@ int SC_ReadEffectFamily(SCRead &r) {
     case SCT_ENVCOLOR: {
         SC_SetInts(c->e + 3, 3, 255);
         Expr *rgb[3] = {&c->e[3], &c->e[4], &c->e[5]};
-        if (!SC_List(r, "value", "iii", rgb, &got)) return 0;
-        if (SC_Value(r, "value") && got != 3) return 0;
-        return SC_Int(r, "time", &c->e[1], 1) && SC_Int(r, "under", &c->e[2], 0);
+        if (!SC_List(r, "value"_key, "iii", rgb, &got)) return 0;
+        if (SC_Value(r, "value"_key) && got != 3) return 0;
+        return SC_Int(r, "time"_key, &c->e[1], 1) && SC_Int(r, "under"_key, &c->e[2], 0);
     }
     case SCT_GAMEMAKEANIM: {
         SC_SetFloats(c->e + 3, 2, 0);
         Expr *pos[2] = {&c->e[3], &c->e[4]};
-        return SC_Int(r, "value", &c->e[0], 0) && SC_Int(r, "under", &c->e[1], 0) &&
-               SC_List(r, "pos", "ff", pos, &got) && SC_Int(r, "random", &c->e[2], 0);
+        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "under"_key, &c->e[1], 0) &&
+               SC_List(r, "pos"_key, "ff", pos, &got) && SC_Int(r, "random"_key, &c->e[2], 0);
     }
     case SCT_MAKEDUST: {
         Expr *pos[2] = {&c->e[0], &c->e[1]};
         Expr *pos2[2] = {&c->e[3], &c->e[4]};
         SC_SetFloats(c->e + 3, 2, 0);
         Expr_SetFloat(&c->e[5], 0.0f);
-        if (!SC_List(r, "pos", "ii", pos, &got) || !SC_List(r, "pos2", "ff", pos2, &got)) return 0;
+        if (!SC_List(r, "pos"_key, "ii", pos, &got) || !SC_List(r, "pos2"_key, "ff", pos2, &got)) return 0;
         if (got) Expr_SetFloat(&c->e[5], 1.0f);
-        return SC_Int(r, "spacing", &c->e[2], 3);
+        return SC_Int(r, "spacing"_key, &c->e[2], 3);
     }
     default:
         return 0;

@@ -13,13 +13,13 @@
 
 namespace {
 
-int Required(SCRead &r, const char *key, Expr *target) {
+int Required(SCRead &r, const TxtKey &key, Expr *target) {
     return SC_Value(r, key) && SC_Int(r, key, target, 0);
 }
 
 int ReadHelperParams(SCRead &r, HelperParams *h) {
     int got = 0;
-    if (const char *v = SC_Value(r, "helpertype")) {
+    if (const char *v = SC_Value(r, "helpertype"_key)) {
         while (*v == ' ' || *v == '\t')
             v++;
         if (!strcasecmp(v, "normal"))
@@ -33,57 +33,58 @@ int ReadHelperParams(SCRead &r, HelperParams *h) {
             return 0;
         }
     }
-    if (SC_Value(r, "name")) GetRequiredString(r.tp, (int)sizeof h->name, "name", h->name);
-    if (!SC_Int(r, "id", &h->id, 0)) return 0;
+    if (SC_Value(r, "name"_key)) GetRequiredString(r.tp, (int)sizeof h->name, "name", h->name);
+    if (!SC_Int(r, "id"_key, &h->id, 0)) return 0;
     SC_SetFloats(h->pos, 2, 0);
     Expr *pos[2] = {&h->pos[0], &h->pos[1]};
-    if (!SC_List(r, "pos", "ff", pos, &got)) return 0;
+    if (!SC_List(r, "pos"_key, "ff", pos, &got)) return 0;
     h->posType = POSTYPE_P1;
-    if (const char *v = SC_Value(r, "postype")) {
+    if (const char *v = SC_Value(r, "postype"_key)) {
         h->posType = PosType_Parse(v);
         if (h->posType == POSTYPE_BAD) {
             SL_ErrorRing("Illegal postype: %s\n", v);
             return 0;
         }
     }
-    if (!SC_Int(r, "facing", &h->facing, 1) || !SC_Int(r, "stateno", &h->stateNo, 0) ||
-        !SC_Int(r, "keyctrl", &h->keyCtrl, 0) || !SC_Int(r, "ownpal", &h->ownPal, 0))
+    if (!SC_Int(r, "facing"_key, &h->facing, 1) || !SC_Int(r, "stateno"_key, &h->stateNo, 0) ||
+        !SC_Int(r, "keyctrl"_key, &h->keyCtrl, 0) || !SC_Int(r, "ownpal"_key, &h->ownPal, 0))
         return 0;
     Expr_SetInt(&h->remapPal[0], -1);
     Expr_SetInt(&h->remapPal[1], 0);
     Expr *remap[2] = {&h->remapPal[0], &h->remapPal[1]};
-    if (!SC_List(r, "remappal", "ii", remap, &got)) return 0;
-    if (!SC_Int(r, "pausemovetime", &h->pauseMoveTime, 0) ||
-        !SC_Int(r, "supermovetime", &h->superMoveTime, 0))
+    if (!SC_List(r, "remappal"_key, "ii", remap, &got)) return 0;
+    if (!SC_Int(r, "pausemovetime"_key, &h->pauseMoveTime, 0) ||
+        !SC_Int(r, "supermovetime"_key, &h->superMoveTime, 0))
         return 0;
-    if (!SC_Float(r, "size.xscale", &h->xScale, PARAM_NOVALUE_FLOAT) ||
-        !SC_Float(r, "size.yscale", &h->yScale, PARAM_NOVALUE_FLOAT))
+    if (!SC_Float(r, "size.xscale"_key, &h->xScale, PARAM_NOVALUE_FLOAT) ||
+        !SC_Float(r, "size.yscale"_key, &h->yScale, PARAM_NOVALUE_FLOAT))
         return 0;
     struct {
-        const char *key;
+        TxtKey key;
         Expr *e;
-    } ints[] = {{"size.ground.back", &h->groundBack},
-                {"size.ground.front", &h->groundFront},
-                {"size.air.back", &h->airBack},
-                {"size.air.front", &h->airFront},
-                {"size.height", &h->height},
-                {"size.proj.doscale", &h->projDoScale},
-                {"size.shadowoffset", &h->shadowOffset}};
+    } ints[] = {{"size.ground.back"_key, &h->groundBack},
+                {"size.ground.front"_key, &h->groundFront},
+                {"size.air.back"_key, &h->airBack},
+                {"size.air.front"_key, &h->airFront},
+                {"size.height"_key, &h->height},
+                {"size.proj.doscale"_key, &h->projDoScale},
+                {"size.shadowoffset"_key, &h->shadowOffset}};
     for (auto &i : ints)
         if (!SC_Int(r, i.key, i.e, SCTRL_UNSET_INT)) return 0;
     SC_SetInts(h->headPos, 2, SCTRL_UNSET_INT);
     SC_SetInts(h->midPos, 2, SCTRL_UNSET_INT);
     Expr *head[2] = {&h->headPos[0], &h->headPos[1]};
     Expr *mid[2] = {&h->midPos[0], &h->midPos[1]};
-    return SC_List(r, "size.head.pos", "ii", head, &got) && SC_List(r, "size.mid.pos", "ii", mid, &got);
+    return SC_List(r, "size.head.pos"_key, "ii", head, &got) &&
+           SC_List(r, "size.mid.pos"_key, "ii", mid, &got);
 }
 
 int ReadBindToTarget(SCRead &r) {
     StateController *c = r.c;
-    if (!SC_Int(r, "time", &c->e[0], 1) || !SC_Int(r, "id", &c->e[2], -1)) return 0;
+    if (!SC_Int(r, "time"_key, &c->e[0], 1) || !SC_Int(r, "id"_key, &c->e[2], -1)) return 0;
     SC_SetFloats(c->e + 3, 2, PARAM_NOVALUE_FLOAT);
     Expr_SetInt(&c->e[1], 0);
-    const char *v = SC_Value(r, "pos");
+    const char *v = SC_Value(r, "pos"_key);
     if (!v) return 1;
     Expr *pos[2] = {&c->e[3], &c->e[4]};
     const char *end = nullptr;
@@ -118,33 +119,33 @@ int SC_ReadHelperFamily(SCRead &r) {
         return 1;
     }
     case SCT_DESTROYSELF:
-        return SC_Int(r, "recursive", &c->e[0], 0) && SC_Int(r, "removeexplods", &c->e[1], 0);
+        return SC_Int(r, "recursive"_key, &c->e[0], 0) && SC_Int(r, "removeexplods"_key, &c->e[1], 0);
     case SCT_BINDTOPARENT:
     case SCT_BINDTOROOT:
     case SCT_TARGETBIND: {
         SC_SetFloats(c->e + 3, 2, 0);
         Expr *pos[2] = {&c->e[3], &c->e[4]};
-        if (!SC_Int(r, "time", &c->e[0], 1) || !SC_List(r, "pos", "ff", pos, &got)) return 0;
-        if (c->type == SCT_TARGETBIND) return SC_Int(r, "id", &c->e[2], -1);
-        return SC_Int(r, "facing", &c->e[1], 0);
+        if (!SC_Int(r, "time"_key, &c->e[0], 1) || !SC_List(r, "pos"_key, "ff", pos, &got)) return 0;
+        if (c->type == SCT_TARGETBIND) return SC_Int(r, "id"_key, &c->e[2], -1);
+        return SC_Int(r, "facing"_key, &c->e[1], 0);
     }
     case SCT_BINDTOTARGET:
         return ReadBindToTarget(r);
     case SCT_TARGETSTATE:
     case SCT_TARGETPOWERADD:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "id", &c->e[2], -1);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "id"_key, &c->e[2], -1);
     case SCT_TARGETLIFEADD:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "kill", &c->e[1], 1) &&
-               SC_Int(r, "absolute", &c->e[2], 0) && SC_Int(r, "id", &c->e[5], -1);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
+               SC_Int(r, "absolute"_key, &c->e[2], 0) && SC_Int(r, "id"_key, &c->e[5], -1);
     case SCT_TARGETVELSET:
     case SCT_TARGETVELADD:
-        return SC_Float(r, "x", &c->e[3], PARAM_NOVALUE_FLOAT) &&
-               SC_Float(r, "y", &c->e[4], PARAM_NOVALUE_FLOAT) &&
-               SC_Float(r, "z", &c->e[5], PARAM_NOVALUE_FLOAT) && SC_Int(r, "id", &c->e[2], -1);
+        return SC_Float(r, "x"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
+               SC_Float(r, "y"_key, &c->e[4], PARAM_NOVALUE_FLOAT) &&
+               SC_Float(r, "z"_key, &c->e[5], PARAM_NOVALUE_FLOAT) && SC_Int(r, "id"_key, &c->e[2], -1);
     case SCT_TARGETFACING:
-        return SC_Int(r, "value", &c->e[0], 0) && SC_Int(r, "id", &c->e[2], -1);
+        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_Int(r, "id"_key, &c->e[2], -1);
     case SCT_TARGETDROP:
-        return SC_Int(r, "excludeid", &c->e[0], -1) && SC_Int(r, "keepone", &c->e[1], 1);
+        return SC_Int(r, "excludeid"_key, &c->e[0], -1) && SC_Int(r, "keepone"_key, &c->e[1], 1);
     default:
         return 0;
     }

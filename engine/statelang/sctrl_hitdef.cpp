@@ -24,7 +24,8 @@ const int kGroundCodes[] = {1, 2, 0, 3};     // H L N T
 const int kAnimCodes[] = {0, 1, 2, 3, 4, 5}; // L M H B U D
 const int kTeamCodes[] = {3, 2, 1};          // B E F
 
-int ReadLetter(SCRead &r, const char *key, const char *letters, const int *codes, int *out, const char *msg) {
+int ReadLetter(SCRead &r, const TxtKey &key, const char *letters, const int *codes, int *out,
+               const char *msg) {
     const char *v = SC_Value(r, key);
     if (!v) return 1;
     int code = LetterOf(v, letters, codes);
@@ -37,7 +38,7 @@ int ReadLetter(SCRead &r, const char *key, const char *letters, const int *codes
 }
 
 // An int expression with an optional leading S (any case): the own-animations mark.
-int ReadSpark(SCRead &r, const char *key, Expr *target, int *own) {
+int ReadSpark(SCRead &r, const TxtKey &key, Expr *target, int *own) {
     Expr_SetInt(target, -2);
     const char *v = SC_Value(r, key);
     if (!v) return 1;
@@ -57,7 +58,7 @@ int ReadSpark(SCRead &r, const char *key, Expr *target, int *own) {
 int ReadPriority(SCRead &r, HitDefParams *h) {
     Expr_SetInt(&h->priority, 4);
     h->priorityType = 0;
-    const char *v = SC_Value(r, "priority");
+    const char *v = SC_Value(r, "priority"_key);
     if (!v) return 1;
     Expr *t[1] = {&h->priority};
     const char *end = nullptr;
@@ -71,7 +72,7 @@ int ReadPriority(SCRead &r, HitDefParams *h) {
     return 1;
 }
 
-int ReadSound(SCRead &r, const char *key, Expr *pair, int *fight) {
+int ReadSound(SCRead &r, const TxtKey &key, Expr *pair, int *fight) {
     *fight = 1;
     SC_SetInts(pair, 2, -1);
     const char *v = SC_Value(r, key);
@@ -79,7 +80,7 @@ int ReadSound(SCRead &r, const char *key, Expr *pair, int *fight) {
     return Param_ReadSoundPair(v, fight, &pair[0], &pair[1], r.chr);
 }
 
-int ReadVelPair(SCRead &r, const char *key, Expr *pair) {
+int ReadVelPair(SCRead &r, const TxtKey &key, Expr *pair) {
     SC_SetFloats(pair, 2, 0.0f);
     const char *v = SC_Value(r, key);
     if (!v) return 1;
@@ -88,7 +89,7 @@ int ReadVelPair(SCRead &r, const char *key, Expr *pair) {
 
 // When the group holds key: its value compiled into target as an int (IntIfGiven) or a float,
 // over a default of 0, as SC_Int and SC_Float do; target unchanged otherwise. One search.
-int CompileIfGiven(SCRead &r, const char *key, Expr *target, int kind) {
+int CompileIfGiven(SCRead &r, const TxtKey &key, Expr *target, int kind) {
     const char *v = SC_Value(r, key);
     if (!v) return 1;
     if (kind == EXPR_KIND_INT)
@@ -100,10 +101,10 @@ int CompileIfGiven(SCRead &r, const char *key, Expr *target, int kind) {
     *target = tmp;
     return 1;
 }
-int IntIfGiven(SCRead &r, const char *key, Expr *target) {
+int IntIfGiven(SCRead &r, const TxtKey &key, Expr *target) {
     return CompileIfGiven(r, key, target, EXPR_KIND_INT);
 }
-int FloatIfGiven(SCRead &r, const char *key, Expr *target) {
+int FloatIfGiven(SCRead &r, const TxtKey &key, Expr *target) {
     return CompileIfGiven(r, key, target, EXPR_KIND_FLOAT);
 }
 
@@ -113,7 +114,7 @@ int CopyDefault(Expr *dst, const Expr *src, float factor = 1.0f) {
     return factor == 1.0f ? 1 : Expr_MulFloat(dst, factor);
 }
 
-int ReadPowerPair(SCRead &r, const char *key, Expr *pair, const Expr *damage, float mul) {
+int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, float mul) {
     if (!CopyDefault(&pair[0], damage, mul) || !SC_Copy(&pair[1], &pair[0]) || !Expr_Halve(&pair[1]))
         return 0;
     if (!SC_Value(r, key)) return 1;
@@ -131,72 +132,76 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     bool old = (chr ? chr->tarkoversion : 0) < TK_VERSION_1_0;
     SCtrlWorld *w = SCtrl_GetWorld();
     int got = 0;
-    if (const char *v = SC_Value(r, "attr")) {
+    if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
         if (h->attr < 0) return 0;
     }
     h->affectTeam = 2;
-    if (!ReadLetter(r, "affectteam", "BEF", kTeamCodes, &h->affectTeam, "Invalid affectteam value: %s\n"))
+    if (!ReadLetter(r, "affectteam"_key, "BEF", kTeamCodes, &h->affectTeam, "Invalid affectteam value: %s\n"))
         return 0;
-    if (!SC_Int(r, "id", &h->id, 0) || !SC_Int(r, "chainid", &h->chainId, -1)) return 0;
+    if (!SC_Int(r, "id"_key, &h->id, 0) || !SC_Int(r, "chainid"_key, &h->chainId, -1)) return 0;
     SC_SetInts(h->noChainId, 2, -1);
     Expr *nochain[2] = {&h->noChainId[0], &h->noChainId[1]};
-    if (!SC_List(r, "nochainid", "ii", nochain, &got)) return 0;
-    if (!ReadSpark(r, "sparkno", &h->sparkNo, &h->sparkOwn)) return 0;
-    if (!ReadSpark(r, "guard.sparkno", &h->guardSparkNo, &h->guardSparkOwn)) return 0;
+    if (!SC_List(r, "nochainid"_key, "ii", nochain, &got)) return 0;
+    if (!ReadSpark(r, "sparkno"_key, &h->sparkNo, &h->sparkOwn)) return 0;
+    if (!ReadSpark(r, "guard.sparkno"_key, &h->guardSparkNo, &h->guardSparkOwn)) return 0;
     SC_SetInts(h->sparkXY, 2, 0);
     Expr *sparkxy[2] = {&h->sparkXY[0], &h->sparkXY[1]};
-    if (!SC_List(r, "sparkxy", "ii", sparkxy, &got)) return 0;
+    if (!SC_List(r, "sparkxy"_key, "ii", sparkxy, &got)) return 0;
     SC_SetInts(h->pauseTime, 2, 0);
     Expr *pause[2] = {&h->pauseTime[0], &h->pauseTime[1]};
-    if (!SC_List(r, "pausetime", "ii", pause, &got)) return 0;
+    if (!SC_List(r, "pausetime"_key, "ii", pause, &got)) return 0;
     if (!SC_Copy(&h->guardPauseTime[0], &h->pauseTime[0]) ||
         !SC_Copy(&h->guardPauseTime[1], &h->pauseTime[1]))
         return 0;
     Expr *gpause[2] = {&h->guardPauseTime[0], &h->guardPauseTime[1]};
-    if (!SC_List(r, "guard.pausetime", "ii", gpause, &got)) return 0;
-    if (!SC_Int(r, "kill", &h->kill, 1) || !SC_Int(r, "guard.kill", &h->guardKill, 1) ||
-        !SC_Int(r, "fall.kill", &h->fallKill, 1))
+    if (!SC_List(r, "guard.pausetime"_key, "ii", gpause, &got)) return 0;
+    if (!SC_Int(r, "kill"_key, &h->kill, 1) || !SC_Int(r, "guard.kill"_key, &h->guardKill, 1) ||
+        !SC_Int(r, "fall.kill"_key, &h->fallKill, 1))
         return 0;
-    if (!SC_Int(r, "hitonce", &h->hitOnce, (h->attr & (HA_NT | HA_ST | HA_HT)) ? 1 : 0)) return 0;
-    if (!SC_Int(r, "numhits", &h->numHits, 1)) return 0;
+    if (!SC_Int(r, "hitonce"_key, &h->hitOnce, (h->attr & (HA_NT | HA_ST | HA_HT)) ? 1 : 0)) return 0;
+    if (!SC_Int(r, "numhits"_key, &h->numHits, 1)) return 0;
     SC_SetInts(h->damage, 2, 0);
     Expr *damage[2] = {&h->damage[0], &h->damage[1]};
-    if (!SC_List(r, "damage", "ii", damage, &got)) return 0;
-    if (!ReadPowerPair(r, "getpower", h->getPower, &h->damage[0], w->attackLifeToPowerMul)) return 0;
-    if (!ReadPowerPair(r, "givepower", h->givePower, &h->damage[0], w->getHitLifeToPowerMul)) return 0;
+    if (!SC_List(r, "damage"_key, "ii", damage, &got)) return 0;
+    if (!ReadPowerPair(r, "getpower"_key, h->getPower, &h->damage[0], w->attackLifeToPowerMul)) return 0;
+    if (!ReadPowerPair(r, "givepower"_key, h->givePower, &h->damage[0], w->getHitLifeToPowerMul)) return 0;
     if (!ReadPriority(r, h)) return 0;
-    if (!ReadSound(r, "hitsound", h->hitSound, &h->hitSoundFight)) return 0;
-    if (!ReadSound(r, "guardsound", h->guardSound, &h->guardSoundFight)) return 0;
+    if (!ReadSound(r, "hitsound"_key, h->hitSound, &h->hitSoundFight)) return 0;
+    if (!ReadSound(r, "guardsound"_key, h->guardSound, &h->guardSoundFight)) return 0;
     h->groundType = 1;
-    if (!ReadLetter(r, "ground.type", "HLNT", kGroundCodes, &h->groundType, "Invalid ground.type: %s\n"))
+    if (!ReadLetter(r, "ground.type"_key, "HLNT", kGroundCodes, &h->groundType, "Invalid ground.type: %s\n"))
         return 0;
     h->airType = h->groundType;
-    if (!ReadLetter(r, "air.type", "HLNT", kGroundCodes, &h->airType, "Invalid air.type: %s\n")) return 0;
+    if (!ReadLetter(r, "air.type"_key, "HLNT", kGroundCodes, &h->airType, "Invalid air.type: %s\n")) return 0;
     h->animType = 0;
-    if (!ReadLetter(r, "animtype", "LMHBUD", kAnimCodes, &h->animType, "Invalid animtype: %s\n")) return 0;
+    if (!ReadLetter(r, "animtype"_key, "LMHBUD", kAnimCodes, &h->animType, "Invalid animtype: %s\n"))
+        return 0;
     h->airAnimType = h->animType;
-    if (!ReadLetter(r, "air.animtype", "LMHBUD", kAnimCodes, &h->airAnimType, "Invalid air.animtype: %s\n"))
+    if (!ReadLetter(r, "air.animtype"_key, "LMHBUD", kAnimCodes, &h->airAnimType,
+                    "Invalid air.animtype: %s\n"))
         return 0;
     h->fallAnimType = (h->airAnimType == 4 || h->airAnimType == 5) ? h->airAnimType : 3;
-    if (!ReadLetter(r, "fall.animtype", "LMHBUD", kAnimCodes, &h->fallAnimType, "Invalid fall.animtype %s\n"))
+    if (!ReadLetter(r, "fall.animtype"_key, "LMHBUD", kAnimCodes, &h->fallAnimType,
+                    "Invalid fall.animtype %s\n"))
         return 0;
-    if (!SC_Int(r, "ground.slidetime", &h->groundSlideTime, 0) ||
-        !SC_Int(r, "ground.hittime", &h->groundHitTime, 0))
+    if (!SC_Int(r, "ground.slidetime"_key, &h->groundSlideTime, 0) ||
+        !SC_Int(r, "ground.hittime"_key, &h->groundHitTime, 0))
         return 0;
-    if (!ReadVelPair(r, "ground.velocity", h->groundVel) || !ReadVelPair(r, "air.velocity", h->airVel))
+    if (!ReadVelPair(r, "ground.velocity"_key, h->groundVel) ||
+        !ReadVelPair(r, "air.velocity"_key, h->airVel))
         return 0;
-    if (!SC_Int(r, "air.juggle", &h->airJuggle, -1) || !SC_Int(r, "air.hittime", &h->airHitTime, 20))
+    if (!SC_Int(r, "air.juggle"_key, &h->airJuggle, -1) || !SC_Int(r, "air.hittime"_key, &h->airHitTime, 20))
         return 0;
     // snap: x, y (an ignored z before 1.0), time; x and y are both the min and the max distance.
     SC_SetInts(h->minDist, 2, -1025);
     SC_SetInts(h->maxDist, 2, -1025);
     Expr_SetInt(&h->p2BindTime, 0);
-    if (SC_Value(r, "snap")) {
+    if (SC_Value(r, "snap"_key)) {
         Expr snap[4] = {};
         SC_SetInts(snap, 4, -1025);
         Expr *t[4] = {&snap[0], &snap[1], &snap[2], &snap[3]};
-        int ok = SC_List(r, "snap", old ? "iiii" : "iii", t, &got);
+        int ok = SC_List(r, "snap"_key, old ? "iiii" : "iii", t, &got);
         int timeAt = old ? 3 : 2;
         if (ok)
             ok = SC_Copy(&h->minDist[0], &snap[0]) && SC_Copy(&h->minDist[1], &snap[1]) &&
@@ -208,64 +213,66 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     Expr ignored{};
     Expr *mind[3] = {&h->minDist[0], &h->minDist[1], &ignored};
     Expr *maxd[3] = {&h->maxDist[0], &h->maxDist[1], &ignored};
-    int ok = SC_List(r, "mindist", old ? "iii" : "ii", mind, &got) &&
-             SC_List(r, "maxdist", old ? "iii" : "ii", maxd, &got);
+    int ok = SC_List(r, "mindist"_key, old ? "iii" : "ii", mind, &got) &&
+             SC_List(r, "maxdist"_key, old ? "iii" : "ii", maxd, &got);
     Expr_Free(&ignored);
     if (!ok) return 0;
-    const char *p1spr = SC_Value(r, "p1sprpriority") ? "p1sprpriority" : "sprpriority";
-    if (!SC_Int(r, p1spr, &h->p1SprPriority, 1) || !SC_Int(r, "p2sprpriority", &h->p2SprPriority, 0))
+    const TxtKey p1spr = SC_Value(r, "p1sprpriority"_key) ? "p1sprpriority"_key : "sprpriority"_key;
+    if (!SC_Int(r, p1spr, &h->p1SprPriority, 1) || !SC_Int(r, "p2sprpriority"_key, &h->p2SprPriority, 0))
         return 0;
-    if (!SC_Int(r, "p1facing", &h->p1Facing, 0) || !SC_Int(r, "p1getp2facing", &h->p1GetP2Facing, 0) ||
-        !SC_Int(r, "p2facing", &h->p2Facing, 0))
+    if (!SC_Int(r, "p1facing"_key, &h->p1Facing, 0) ||
+        !SC_Int(r, "p1getp2facing"_key, &h->p1GetP2Facing, 0) || !SC_Int(r, "p2facing"_key, &h->p2Facing, 0))
         return 0;
-    if (!SC_Int(r, "p1stateno", &h->p1StateNo, -1) || !SC_Int(r, "p2stateno", &h->p2StateNo, -1)) return 0;
-    if (!SC_Int(r, "p2getp1state", &h->p2GetP1State, SC_Value(r, "p2stateno") ? 1 : 0)) return 0;
-    h->forceStandGiven = SC_Value(r, "forcestand") != nullptr;
-    if (!SC_Int(r, "forcestand", &h->forceStand, 0) || !SC_Int(r, "forcenofall", &h->forceNoFall, 0))
+    if (!SC_Int(r, "p1stateno"_key, &h->p1StateNo, -1) || !SC_Int(r, "p2stateno"_key, &h->p2StateNo, -1))
         return 0;
-    if (!SC_Int(r, "fall", &h->fall, 0)) return 0;
+    if (!SC_Int(r, "p2getp1state"_key, &h->p2GetP1State, SC_Value(r, "p2stateno"_key) ? 1 : 0)) return 0;
+    h->forceStandGiven = SC_Value(r, "forcestand"_key) != nullptr;
+    if (!SC_Int(r, "forcestand"_key, &h->forceStand, 0) || !SC_Int(r, "forcenofall"_key, &h->forceNoFall, 0))
+        return 0;
+    if (!SC_Int(r, "fall"_key, &h->fall, 0)) return 0;
     if (!CopyDefault(&h->airFall, &h->fall)) return 0;
-    if (!IntIfGiven(r, "air.fall", &h->airFall)) return 0;
+    if (!IntIfGiven(r, "air.fall"_key, &h->airFall)) return 0;
     double localW = chr && chr->localcoordW > 0 ? chr->localcoordW : 320.0;
-    if (!SC_Int(r, "fall.damage", &h->fallDamage, 0) ||
-        !SC_Float(r, "fall.xvelocity", &h->fallXVel, PARAM_NOVALUE_FLOAT) ||
-        !SC_Float(r, "fall.yvelocity", &h->fallYVel, (float)(-4.5 * localW / 320.0)) ||
-        !SC_Int(r, "fall.recover", &h->fallRecover, 1) ||
-        !SC_Int(r, "fall.recovertime", &h->fallRecoverTime, 4) ||
-        !SC_Float(r, "yaccel", &h->yAccel, PARAM_NOVALUE_FLOAT))
+    if (!SC_Int(r, "fall.damage"_key, &h->fallDamage, 0) ||
+        !SC_Float(r, "fall.xvelocity"_key, &h->fallXVel, PARAM_NOVALUE_FLOAT) ||
+        !SC_Float(r, "fall.yvelocity"_key, &h->fallYVel, (float)(-4.5 * localW / 320.0)) ||
+        !SC_Int(r, "fall.recover"_key, &h->fallRecover, 1) ||
+        !SC_Int(r, "fall.recovertime"_key, &h->fallRecoverTime, 4) ||
+        !SC_Float(r, "yaccel"_key, &h->yAccel, PARAM_NOVALUE_FLOAT))
         return 0;
     if (!SC_Copy(&h->downVel[0], &h->airVel[0]) || !SC_Copy(&h->downVel[1], &h->airVel[1])) return 0;
     Expr *down[2] = {&h->downVel[0], &h->downVel[1]};
-    if (!SC_List(r, "down.velocity", "ff", down, &got)) return 0;
-    if (!SC_Int(r, "down.bounce", &h->downBounce, 0) || !SC_Int(r, "down.hittime", &h->downHitTime, 20))
+    if (!SC_List(r, "down.velocity"_key, "ff", down, &got)) return 0;
+    if (!SC_Int(r, "down.bounce"_key, &h->downBounce, 0) ||
+        !SC_Int(r, "down.hittime"_key, &h->downHitTime, 20))
         return 0;
     if (!CopyDefault(&h->guardSlideTime, &h->groundSlideTime) ||
-        !IntIfGiven(r, "guard.slidetime", &h->guardSlideTime))
+        !IntIfGiven(r, "guard.slidetime"_key, &h->guardSlideTime))
         return 0;
     if (!CopyDefault(&h->guardHitTime, &h->groundHitTime) ||
-        !IntIfGiven(r, "guard.hittime", &h->guardHitTime))
+        !IntIfGiven(r, "guard.hittime"_key, &h->guardHitTime))
         return 0;
-    if (!CopyDefault(&h->guardVel, &h->groundVel[0]) || !FloatIfGiven(r, "guard.velocity", &h->guardVel))
+    if (!CopyDefault(&h->guardVel, &h->groundVel[0]) || !FloatIfGiven(r, "guard.velocity"_key, &h->guardVel))
         return 0;
     if (!CopyDefault(&h->guardCtrlTime, &h->guardSlideTime) ||
-        !IntIfGiven(r, "guard.ctrltime", &h->guardCtrlTime))
+        !IntIfGiven(r, "guard.ctrltime"_key, &h->guardCtrlTime))
         return 0;
-    if (!SC_Int(r, "guard.dist", &h->guardDist, -1)) return 0;
+    if (!SC_Int(r, "guard.dist"_key, &h->guardDist, -1)) return 0;
     if (h->attr & HA_A) {
         Expr_SetFloat(&h->groundCornerPush, 0.0f);
     } else if (!CopyDefault(&h->groundCornerPush, &h->guardVel, 1.3f)) {
         return 0;
     }
-    if (!FloatIfGiven(r, "ground.cornerpush.veloff", &h->groundCornerPush)) return 0;
+    if (!FloatIfGiven(r, "ground.cornerpush.veloff"_key, &h->groundCornerPush)) return 0;
     struct {
-        const char *key;
+        TxtKey key;
         Expr *target;
         const Expr *from;
     } pushes[] = {
-        {"air.cornerpush.veloff", &h->airCornerPush, &h->groundCornerPush},
-        {"down.cornerpush.veloff", &h->downCornerPush, &h->groundCornerPush},
-        {"guard.cornerpush.veloff", &h->guardCornerPush, &h->groundCornerPush},
-        {"airguard.cornerpush.veloff", &h->airGuardCornerPush, &h->guardCornerPush},
+        {"air.cornerpush.veloff"_key, &h->airCornerPush, &h->groundCornerPush},
+        {"down.cornerpush.veloff"_key, &h->downCornerPush, &h->groundCornerPush},
+        {"guard.cornerpush.veloff"_key, &h->guardCornerPush, &h->groundCornerPush},
+        {"airguard.cornerpush.veloff"_key, &h->airGuardCornerPush, &h->guardCornerPush},
     };
     for (auto &push : pushes) {
         if (!CopyDefault(push.target, push.from)) return 0;
@@ -275,13 +282,13 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
         !CopyDefault(&h->airGuardVel[1], &h->airVel[1], 0.5f))
         return 0;
     Expr *ag[2] = {&h->airGuardVel[0], &h->airGuardVel[1]};
-    if (!SC_List(r, "airguard.velocity", "ff", ag, &got)) return 0;
+    if (!SC_List(r, "airguard.velocity"_key, "ff", ag, &got)) return 0;
     if (!CopyDefault(&h->airGuardCtrlTime, &h->guardCtrlTime) ||
-        !IntIfGiven(r, "airguard.ctrltime", &h->airGuardCtrlTime))
+        !IntIfGiven(r, "airguard.ctrltime"_key, &h->airGuardCtrlTime))
         return 0;
-    const char *gf = SC_Value(r, "guardflag");
+    const char *gf = SC_Value(r, "guardflag"_key);
     h->guardFlag = gf ? Hit_ParseFlags(gf) : 0;
-    const char *hf = SC_Value(r, "hitflag");
+    const char *hf = SC_Value(r, "hitflag"_key);
     h->hitFlag = Hit_ParseFlags(hf ? hf : "MAF");
     if (!SCtrl_ReadPalFX(&h->palFX, r.tp, chr, 1)) return 0;
     if (!SCtrl_ReadEnvShake("envshake.", &h->envShake, r.tp, chr)) return 0;
@@ -292,15 +299,15 @@ int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
 namespace {
 
 int ReadHitOverride(SCRead &r, HitOverrideParams *h) {
-    if (const char *v = SC_Value(r, "attr")) {
+    if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
         if (h->attr < 0) {
             SL_ErrorRing("Invalid attr: %s\n", v);
             return 0;
         }
     }
-    return SC_Int(r, "stateno", &h->stateNo, -1) && SC_Int(r, "time", &h->time, 1) &&
-           SC_Int(r, "forceair", &h->forceAir, 0) && SC_Int(r, "slot", &r.c->e[0], 0);
+    return SC_Int(r, "stateno"_key, &h->stateNo, -1) && SC_Int(r, "time"_key, &h->time, 1) &&
+           SC_Int(r, "forceair"_key, &h->forceAir, 0) && SC_Int(r, "slot"_key, &r.c->e[0], 0);
 }
 
 } // namespace
@@ -667,7 +674,7 @@ int SC_ReadHitFamily(SCRead &r) {
     HitDefParams *h = (HitDefParams *)SC_NewParams(c, sizeof(HitDefParams));
     if (!h) return 0;
     if (c->type == SCT_REVERSALDEF) {
-        const char *v = SC_Value(r, "reversal.attr");
+        const char *v = SC_Value(r, "reversal.attr"_key);
         if (!v) {
             SL_ErrorRing("Missing reversal.attr parameter\n");
             return 0;

@@ -20,19 +20,34 @@ struct SCRead {
     // 1 when the group holds none of the keys the reads ask for (see SC_HasKeysFrom): each read
     // gives its default without searching the group.
     int noKeys = 0;
+    // The group's key filter (filtered: there is one): a read of a key the filter rules out
+    // gives its default without a search. A controller group is asked for many keys, most of
+    // them absent.
+    int filtered = 0;
+    TxtKeyFilter filter;
+
+    SCRead(TxtParse *tp, StateController *c, CharData *chr, const char *name)
+        : tp(tp), c(c), chr(chr), name(name) {
+        filtered = TP_GetKeyFilter(tp, &filter);
+    }
+    // Whether a read of key finds nothing, known without a search.
+    bool Absent(const TxtKey &key) const { return noKeys || (filtered && !filter.MayHold(key)); }
 };
 
 // ---- reading (each returns 1, or 0 when the group is to be rejected)
+//
+// Keys are TxtKeys: a literal key's hash is worked out at compile time; a key made at run time
+// is TxtKey::Of(text).
 
 // 1 when a line of the current group of tp begins with prefix (without ASCII case): only then
 // can the group hold a key that begins with it.
 int SC_HasKeysFrom(TxtParse *tp, const char *prefix);
 // Value of key in the group, or null.
-const char *SC_Value(SCRead &r, const char *key);
+const char *SC_Value(SCRead &r, const TxtKey &key);
 // Expression of key compiled as int / float / any kind over the default (absent: the default).
-int SC_Int(SCRead &r, const char *key, Expr *target, int32_t def);
-int SC_Float(SCRead &r, const char *key, Expr *target, float def);
-int SC_Any(SCRead &r, const char *key, Expr *target, int32_t def);
+int SC_Int(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
+int SC_Float(SCRead &r, const TxtKey &key, Expr *target, float def);
+int SC_Any(SCRead &r, const TxtKey &key, Expr *target, int32_t def);
 // out = prefix (null: none) + key, cut to size - 1 characters; the key of the readers below that
 // take a prefix.
 void SC_JoinKey(char *out, size_t size, const char *prefix, const char *key);
@@ -41,7 +56,7 @@ int SC_IntP(SCRead &r, const char *prefix, const char *key, Expr *target, int32_
 int SC_FloatP(SCRead &r, const char *prefix, const char *key, Expr *target, float def);
 // The comma-separated list of key (format of Param_ReadList) into targets; *got values read
 // (0 when the key is absent). The whole value must be used: text after the values rejects.
-int SC_List(SCRead &r, const char *key, const char *fmt, Expr *const *targets, int *got);
+int SC_List(SCRead &r, const TxtKey &key, const char *fmt, Expr *const *targets, int *got);
 int SC_ListP(SCRead &r, const char *prefix, const char *key, const char *fmt, Expr *const *targets, int *got);
 // Int defaults into n expressions.
 void SC_SetInts(Expr *e, int n, int32_t v);

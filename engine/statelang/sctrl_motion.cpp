@@ -13,17 +13,17 @@
 
 namespace {
 
-int Required(SCRead &r, const char *key, Expr *target) {
+int Required(SCRead &r, const TxtKey &key, Expr *target) {
     return SC_Value(r, key) && SC_Int(r, key, target, 0);
 }
 
-int RequiredF(SCRead &r, const char *key, Expr *target) {
+int RequiredF(SCRead &r, const TxtKey &key, Expr *target) {
     return SC_Value(r, key) && SC_Float(r, key, target, 0);
 }
 
 // x, y (and z) into E4, E5 (E6) with the written flags in E1, E2 (E3).
 int ReadComponents(SCRead &r, int n) {
-    static const char *const keys[] = {"x", "y", "z"};
+    static constexpr TxtKey keys[] = {"x"_key, "y"_key, "z"_key};
     StateController *c = r.c;
     for (int i = 0; i < n; i++) {
         if (!SC_Value(r, keys[i])) continue;
@@ -38,19 +38,19 @@ int ReadWidth(SCRead &r) {
     int got = 0;
     Expr *edge[2] = {&c->e[0], &c->e[1]};
     Expr *player[2] = {&c->e[2], &c->e[3]};
-    bool hasEdge = SC_Value(r, "edge") != nullptr, hasPlayer = SC_Value(r, "player") != nullptr;
-    if (hasEdge && !SC_List(r, "edge", "ii", edge, &got)) return 0;
-    if (hasPlayer && !SC_List(r, "player", "ii", player, &got)) return 0;
+    bool hasEdge = SC_Value(r, "edge"_key) != nullptr, hasPlayer = SC_Value(r, "player"_key) != nullptr;
+    if (hasEdge && !SC_List(r, "edge"_key, "ii", edge, &got)) return 0;
+    if (hasPlayer && !SC_List(r, "player"_key, "ii", player, &got)) return 0;
     if (hasEdge || hasPlayer) return 1;
-    if (!SC_Value(r, "value") || !SC_List(r, "value", "ii", edge, &got)) return 0;
+    if (!SC_Value(r, "value"_key) || !SC_List(r, "value"_key, "ii", edge, &got)) return 0;
     return SC_Copy(&c->e[2], &c->e[0]) && SC_Copy(&c->e[3], &c->e[1]);
 }
 
 int ReadStateTypeSet(SCRead &r) {
     StateController *c = r.c;
     SC_SetInts(c->e, 3, -1);
-    const char *v = SC_Value(r, "statetype");
-    if (!v) v = SC_Value(r, "value");
+    const char *v = SC_Value(r, "statetype"_key);
+    if (!v) v = SC_Value(r, "value"_key);
     if (v) {
         char l = SC_Letter(v);
         int code = l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : l == 'L' ? 4 : -2;
@@ -60,7 +60,7 @@ int ReadStateTypeSet(SCRead &r) {
         }
         Expr_SetInt(&c->e[0], code);
     }
-    if ((v = SC_Value(r, "movetype"))) {
+    if ((v = SC_Value(r, "movetype"_key))) {
         char l = SC_Letter(v);
         int code = l == 'I' ? 0 : l == 'A' ? 1 : l == 'H' ? 2 : -2;
         if (code == -2) {
@@ -69,7 +69,7 @@ int ReadStateTypeSet(SCRead &r) {
         }
         Expr_SetInt(&c->e[1], code);
     }
-    if ((v = SC_Value(r, "physics"))) {
+    if ((v = SC_Value(r, "physics"_key))) {
         char l = SC_Letter(v);
         int code = l == 'N' ? 0 : l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : -2;
         if (code == -2) {
@@ -83,10 +83,10 @@ int ReadStateTypeSet(SCRead &r) {
 
 int ReadHitBy(SCRead &r) {
     StateController *c = r.c;
-    const char *v = SC_Value(r, "value");
+    const char *v = SC_Value(r, "value"_key);
     int slot = 0;
     if (!v) {
-        v = SC_Value(r, "value2");
+        v = SC_Value(r, "value2"_key);
         slot = 1;
     }
     if (!v) return 0;
@@ -95,15 +95,15 @@ int ReadHitBy(SCRead &r) {
     if (!strcmp(r.name, "nothitby")) attr = ~attr & 4095;
     Expr_SetInt(&c->e[0], attr);
     Expr_SetInt(&c->e[2], slot);
-    return SC_Int(r, "time", &c->e[1], 1);
+    return SC_Int(r, "time"_key, &c->e[1], 1);
 }
 
 int ReadAssertSpecial(SCRead &r) {
-    static const char *const keys[] = {"flag", "flag2", "flag3"};
+    static constexpr TxtKey keys[] = {"flag"_key, "flag2"_key, "flag3"_key};
     StateController *c = r.c;
     SC_SetInts(c->e, 3, -1);
     SC_SetInts(c->e + 3, 3, 0);
-    if (!SC_Value(r, "flag")) {
+    if (!SC_Value(r, "flag"_key)) {
         SL_ErrorRing("AssertSpecial flag parameter missing\n");
         return 0;
     }
@@ -112,7 +112,7 @@ int ReadAssertSpecial(SCRead &r) {
         if (!v) continue;
         int group = 0, number = 0;
         if (!SpecialFlag_Parse(v, &group, &number)) {
-            SL_ErrorRing("AssertSpecial %s \"%s\" not valid\n", keys[i], v);
+            SL_ErrorRing("AssertSpecial %s \"%s\" not valid\n", keys[i].text, v);
             return 0;
         }
         Expr_SetInt(&c->e[i], number);
@@ -133,10 +133,10 @@ int SC_ReadMotionFamily(SCRead &r) {
     case SCT_ATTACKDIST:
     case SCT_PLAYERPUSH:
     case SCT_HITADD:
-        return Required(r, "value", &c->e[0]);
+        return Required(r, "value"_key, &c->e[0]);
     case SCT_LIFEADD:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "kill", &c->e[1], 1) &&
-               SC_Int(r, "absolute", &c->e[2], 0);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "kill"_key, &c->e[1], 1) &&
+               SC_Int(r, "absolute"_key, &c->e[2], 0);
     case SCT_POSSET:
     case SCT_POSADD:
     case SCT_VELSET:
@@ -146,7 +146,7 @@ int SC_ReadMotionFamily(SCRead &r) {
     case SCT_OFFSET:
         return ReadComponents(r, 2);
     case SCT_POSFREEZE:
-        return SC_Int(r, "value", &c->e[0], 1);
+        return SC_Int(r, "value"_key, &c->e[0], 1);
     case SCT_GRAVITY:
     case SCT_MOVEHITRESET:
     case SCT_HITFALLDAMAGE:
@@ -156,22 +156,23 @@ int SC_ReadMotionFamily(SCRead &r) {
         return ReadWidth(r);
     case SCT_SCREENBOUND: {
         Expr *cam[2] = {&c->e[1], &c->e[2]};
-        return SC_Int(r, "value", &c->e[0], 0) && SC_List(r, "movecamera", "ii", cam, &got);
+        return SC_Int(r, "value"_key, &c->e[0], 0) && SC_List(r, "movecamera"_key, "ii", cam, &got);
     }
     case SCT_SPRPRIORITY:
-        return SC_Int(r, "value", &c->e[0], 0);
+        return SC_Int(r, "value"_key, &c->e[0], 0);
     case SCT_ANGLEDRAW: {
         SC_SetFloats(c->e + 4, 2, 1.0f);
         Expr *scale[2] = {&c->e[4], &c->e[5]};
-        return SC_Float(r, "value", &c->e[3], PARAM_NOVALUE_FLOAT) && SC_List(r, "scale", "ff", scale, &got);
+        return SC_Float(r, "value"_key, &c->e[3], PARAM_NOVALUE_FLOAT) &&
+               SC_List(r, "scale"_key, "ff", scale, &got);
     }
     case SCT_ANGLESET:
     case SCT_ANGLEADD:
     case SCT_ANGLEMUL:
-        return SC_Float(r, "value", &c->e[3], 0);
+        return SC_Float(r, "value"_key, &c->e[3], 0);
     case SCT_TRANS: {
         int src = 256, dst = 0, kind = -1;
-        if (const char *v = SC_Value(r, "trans")) {
+        if (const char *v = SC_Value(r, "trans"_key)) {
             kind = Render_ParseTrans(v, &src, &dst);
             if (kind == -2) {
                 SL_ErrorRing("Invalid trans type: %s\n", v);
@@ -182,11 +183,11 @@ int SC_ReadMotionFamily(SCRead &r) {
         Expr_SetInt(&c->e[1], src);
         Expr_SetInt(&c->e[2], dst);
         Expr *alpha[2] = {&c->e[1], &c->e[2]};
-        return SC_List(r, "alpha", "ii", alpha, &got);
+        return SC_List(r, "alpha"_key, "ii", alpha, &got);
     }
     case SCT_ATTACKMULSET:
     case SCT_DEFENCEMULSET:
-        return RequiredF(r, "value", &c->e[3]);
+        return RequiredF(r, "value"_key, &c->e[3]);
     case SCT_STATETYPESET:
         return ReadStateTypeSet(r);
     case SCT_HITBY:
@@ -194,17 +195,17 @@ int SC_ReadMotionFamily(SCRead &r) {
     case SCT_HITFALLSET: {
         SC_SetFloats(c->e + 3, 2, PARAM_NOVALUE_FLOAT);
         Expr *vel[2] = {&c->e[3], &c->e[4]};
-        return SC_Int(r, "value", &c->e[0], -1) && SC_List(r, "velocity", "ff", vel, &got);
+        return SC_Int(r, "value"_key, &c->e[0], -1) && SC_List(r, "velocity"_key, "ff", vel, &got);
     }
     case SCT_HITVELSET:
-        return SC_Int(r, "x", &c->e[0], 0) && SC_Int(r, "y", &c->e[1], 0);
+        return SC_Int(r, "x"_key, &c->e[0], 0) && SC_Int(r, "y"_key, &c->e[1], 0);
     case SCT_ASSERTSPECIAL:
         return ReadAssertSpecial(r);
     case SCT_ZOOM: {
         SC_SetFloats(c->e, 2, 1.0f);
         Expr *pos[2] = {&c->e[0], &c->e[1]};
-        return SC_List(r, "pos", "ff", pos, &got) && SC_Float(r, "scale", &c->e[3], 1.0f) &&
-               SC_Float(r, "lag", &c->e[4], 0.0f);
+        return SC_List(r, "pos"_key, "ff", pos, &got) && SC_Float(r, "scale"_key, &c->e[3], 1.0f) &&
+               SC_Float(r, "lag"_key, &c->e[4], 0.0f);
     }
     default:
         return 0;

@@ -19,27 +19,28 @@ template <class T> T *NewParams(StateController *c) {
 }
 
 int ReadPauseParams(SCRead &r, PauseParams *p, int superPause) {
-    return SC_Int(r, "time", &p->time, superPause ? 30 : 0) && SC_Int(r, "movetime", &p->moveTime, 0) &&
-           SC_Int(r, "endcmdbuftime", &p->endCmdBufTime, 0) && SC_Int(r, "pausebg", &p->pauseBG, 1);
+    return SC_Int(r, "time"_key, &p->time, superPause ? 30 : 0) &&
+           SC_Int(r, "movetime"_key, &p->moveTime, 0) &&
+           SC_Int(r, "endcmdbuftime"_key, &p->endCmdBufTime, 0) && SC_Int(r, "pausebg"_key, &p->pauseBG, 1);
 }
 
 int ReadSuperPauseParams(SCRead &r, SuperPauseParams *s) {
     if (!ReadPauseParams(r, &s->pause, 1)) return 0;
     s->animFight = 1;
     Expr_SetInt(&s->anim, 100);
-    if (const char *v = SC_Value(r, "anim"))
+    if (const char *v = SC_Value(r, "anim"_key))
         if (!Param_ReadSoundValue(v, &s->animFight, &s->anim, r.chr)) return 0;
     int got = 0;
     SC_SetFloats(s->pos, 2, 0);
     Expr *pos[2] = {&s->pos[0], &s->pos[1]};
-    if (!SC_List(r, "pos", "ff", pos, &got)) return 0;
-    if (!SC_Int(r, "darken", &s->darken, 1) || !SC_Float(r, "p2defmul", &s->p2DefMul, 0.0f) ||
-        !SC_Int(r, "poweradd", &s->powerAdd, 0) || !SC_Int(r, "unhittable", &s->unhittable, 1))
+    if (!SC_List(r, "pos"_key, "ff", pos, &got)) return 0;
+    if (!SC_Int(r, "darken"_key, &s->darken, 1) || !SC_Float(r, "p2defmul"_key, &s->p2DefMul, 0.0f) ||
+        !SC_Int(r, "poweradd"_key, &s->powerAdd, 0) || !SC_Int(r, "unhittable"_key, &s->unhittable, 1))
         return 0;
     s->soundFight = 1;
     Expr_SetInt(&s->sound[0], -1);
     Expr_SetInt(&s->sound[1], 0);
-    if (const char *v = SC_Value(r, "sound"))
+    if (const char *v = SC_Value(r, "sound"_key))
         if (!Param_ReadSoundPair(v, &s->soundFight, &s->sound[0], &s->sound[1], r.chr)) return 0;
     return 1;
 }
@@ -62,17 +63,18 @@ int ReadPalFXParams(SCRead &r, PalFXParams *f, const char *prefix) {
 }
 
 int ReadPlaySndParams(SCRead &r, PlaySndParams *s) {
-    const char *v = SC_Value(r, "value");
+    const char *v = SC_Value(r, "value"_key);
     if (!v) return 0;
     s->fight = 0;
     SC_SetInts(&s->group, 1, -1);
     SC_SetInts(&s->number, 1, -1);
     if (!Param_ReadSoundPair(v, &s->fight, &s->group, &s->number, r.chr)) return 0;
-    s->absPan = SC_Value(r, "abspan") != nullptr;
-    return SC_Int(r, "volume", &s->volume, 0) && SC_Float(r, "volumescale", &s->volumeScale, 100.0f) &&
-           SC_Int(r, "channel", &s->channel, -1) && SC_Int(r, "lowpriority", &s->lowPriority, 0) &&
-           SC_Float(r, "freqmul", &s->freqMul, 1.0f) && SC_Int(r, "loop", &s->loop, 0) &&
-           SC_Int(r, s->absPan ? "abspan" : "pan", &s->pan, 0);
+    s->absPan = SC_Value(r, "abspan"_key) != nullptr;
+    return SC_Int(r, "volume"_key, &s->volume, 0) &&
+           SC_Float(r, "volumescale"_key, &s->volumeScale, 100.0f) &&
+           SC_Int(r, "channel"_key, &s->channel, -1) && SC_Int(r, "lowpriority"_key, &s->lowPriority, 0) &&
+           SC_Float(r, "freqmul"_key, &s->freqMul, 1.0f) && SC_Int(r, "loop"_key, &s->loop, 0) &&
+           SC_Int(r, s->absPan ? "abspan"_key : "pan"_key, &s->pan, 0);
 }
 
 } // namespace
@@ -298,12 +300,12 @@ int SC_ReadPauseFamily(SCRead &r) {
         return ReadPalFXParams(r, f, "");
     }
     case SCT_REMAPPAL: {
-        if (!SC_Value(r, "dest")) return 0;
+        if (!SC_Value(r, "dest"_key)) return 0;
         Expr_SetInt(&c->e[0], -1);
         Expr_SetInt(&c->e[3], -1);
         Expr *src[2] = {&c->e[0], &c->e[1]};
         Expr *dst[2] = {&c->e[3], &c->e[4]};
-        return SC_List(r, "source", "ii", src, &got) && SC_List(r, "dest", "ii", dst, &got);
+        return SC_List(r, "source"_key, "ii", src, &got) && SC_List(r, "dest"_key, "ii", dst, &got);
     }
     case SCT_PLAYSND: {
         PlaySndParams *s = NewParams<PlaySndParams>(c);
@@ -315,19 +317,20 @@ int SC_ReadPauseFamily(SCRead &r) {
         return 1;
     }
     case SCT_STOPSND:
-        if (!SC_Value(r, "channel")) {
+        if (!SC_Value(r, "channel"_key)) {
             SL_ErrorRing("Missing channel parameter\n");
             return 0;
         }
-        return SC_Int(r, "channel", &c->e[0], 0);
+        return SC_Int(r, "channel"_key, &c->e[0], 0);
     case SCT_SNDPAN: {
-        if (!SC_Value(r, "channel")) {
+        if (!SC_Value(r, "channel"_key)) {
             SL_ErrorRing("Missing channel parameter\n");
             return 0;
         }
-        bool abs = SC_Value(r, "abspan") != nullptr;
+        bool abs = SC_Value(r, "abspan"_key) != nullptr;
         Expr_SetInt(&c->e[2], abs ? 1 : 0);
-        return SC_Int(r, "channel", &c->e[0], 0) && SC_Int(r, abs ? "abspan" : "pan", &c->e[1], 0);
+        return SC_Int(r, "channel"_key, &c->e[0], 0) &&
+               SC_Int(r, abs ? "abspan"_key : "pan"_key, &c->e[1], 0);
     }
     default:
         return 0;

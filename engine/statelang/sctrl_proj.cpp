@@ -16,7 +16,7 @@
 
 namespace {
 
-int ReadList(SCRead &r, const char *key, const char *fmt, Expr *e, int n, float def, bool isFloat) {
+int ReadList(SCRead &r, const TxtKey &key, const char *fmt, Expr *e, int n, float def, bool isFloat) {
     Expr *t[3] = {&e[0], n > 1 ? &e[1] : nullptr, n > 2 ? &e[2] : nullptr};
     if (isFloat)
         SC_SetFloats(e, n, def);
@@ -29,56 +29,57 @@ int ReadList(SCRead &r, const char *key, const char *fmt, Expr *e, int n, float 
 int ReadProjectileParams(SCRead &r, ProjectileParams *pp) {
     double k =
         (r.chr && r.chr->localcoordW > 0 ? r.chr->localcoordW : 320.0) / 320.0; // 320-wide units -> local
-    if (!SC_Int(r, "projid", &pp->projId, 0) || !SC_Int(r, "projanim", &pp->projAnim, 0) ||
-        !SC_Int(r, "projhitanim", &pp->projHitAnim, -1))
+    if (!SC_Int(r, "projid"_key, &pp->projId, 0) || !SC_Int(r, "projanim"_key, &pp->projAnim, 0) ||
+        !SC_Int(r, "projhitanim"_key, &pp->projHitAnim, -1))
         return 0;
     if (!SC_Copy(&pp->projRemAnim, &pp->projHitAnim)) return 0;
-    if (SC_Value(r, "projremanim") && !SC_Int(r, "projremanim", &pp->projRemAnim, 0)) return 0;
+    if (SC_Value(r, "projremanim"_key) && !SC_Int(r, "projremanim"_key, &pp->projRemAnim, 0)) return 0;
     if (!SC_Copy(&pp->projCancelAnim, &pp->projRemAnim)) return 0;
-    if (SC_Value(r, "projcancelanim") && !SC_Int(r, "projcancelanim", &pp->projCancelAnim, 0)) return 0;
-    if (!ReadList(r, "offset", "ii", pp->offset, 2, 0, false)) return 0;
+    if (SC_Value(r, "projcancelanim"_key) && !SC_Int(r, "projcancelanim"_key, &pp->projCancelAnim, 0))
+        return 0;
+    if (!ReadList(r, "offset"_key, "ii", pp->offset, 2, 0, false)) return 0;
     pp->posType = POSTYPE_P1;
-    if (const char *v = SC_Value(r, "postype")) {
+    if (const char *v = SC_Value(r, "postype"_key)) {
         pp->posType = PosType_Parse(v);
         if (pp->posType == POSTYPE_BAD) {
             SL_ErrorRing("Illegal postype: %s\n", v);
             return 0;
         }
     }
-    if (!ReadList(r, "velocity", "ff", pp->velocity, 2, 0, true) ||
-        !ReadList(r, "remvelocity", "ff", pp->remVelocity, 2, 0, true) ||
-        !ReadList(r, "velmul", "ff", pp->velMul, 2, 1.0f, true) ||
-        !ReadList(r, "accel", "ff", pp->accel, 2, 0, true) ||
-        !ReadList(r, "projscale", "ff", pp->projScale, 2, 1.0f, true))
+    if (!ReadList(r, "velocity"_key, "ff", pp->velocity, 2, 0, true) ||
+        !ReadList(r, "remvelocity"_key, "ff", pp->remVelocity, 2, 0, true) ||
+        !ReadList(r, "velmul"_key, "ff", pp->velMul, 2, 1.0f, true) ||
+        !ReadList(r, "accel"_key, "ff", pp->accel, 2, 0, true) ||
+        !ReadList(r, "projscale"_key, "ff", pp->projScale, 2, 1.0f, true))
         return 0;
-    if (!ReadList(r, "projhits", "i", &pp->projHits, 1, 1, false) ||
-        !ReadList(r, "projpriority", "i", &pp->projPriority, 1, 1, false) ||
-        !ReadList(r, "projremove", "i", &pp->projRemove, 1, 1, false) ||
-        !ReadList(r, "projremovetime", "i", &pp->projRemoveTime, 1, -1, false) ||
-        !ReadList(r, "projmisstime", "i", &pp->projMissTime, 1, 0, false))
+    if (!ReadList(r, "projhits"_key, "i", &pp->projHits, 1, 1, false) ||
+        !ReadList(r, "projpriority"_key, "i", &pp->projPriority, 1, 1, false) ||
+        !ReadList(r, "projremove"_key, "i", &pp->projRemove, 1, 1, false) ||
+        !ReadList(r, "projremovetime"_key, "i", &pp->projRemoveTime, 1, -1, false) ||
+        !ReadList(r, "projmisstime"_key, "i", &pp->projMissTime, 1, 0, false))
         return 0;
-    if (!ReadList(r, "projshadow", "iii", pp->projShadow, 3, 0, false)) return 0;
-    if (!SC_Int(r, "projsprpriority", &pp->projSprPriority, 3) ||
-        !SC_Int(r, "projedgebound", &pp->projEdgeBound, (int32_t)(40 * k)) ||
-        !SC_Int(r, "projstagebound", &pp->projStageBound, (int32_t)(40 * k)))
+    if (!ReadList(r, "projshadow"_key, "iii", pp->projShadow, 3, 0, false)) return 0;
+    if (!SC_Int(r, "projsprpriority"_key, &pp->projSprPriority, 3) ||
+        !SC_Int(r, "projedgebound"_key, &pp->projEdgeBound, (int32_t)(40 * k)) ||
+        !SC_Int(r, "projstagebound"_key, &pp->projStageBound, (int32_t)(40 * k)))
         return 0;
     Expr_SetInt(&pp->projHeightBound[0], (int32_t)(-240 * k));
     Expr_SetInt(&pp->projHeightBound[1], (int32_t)(1 * k));
     Expr *hb[2] = {&pp->projHeightBound[0], &pp->projHeightBound[1]};
     int got = 0;
-    if (!SC_List(r, "projheightbound", "ii", hb, &got)) return 0;
-    if (!SC_Int(r, "pausemovetime", &pp->pauseMoveTime, 0) ||
-        !SC_Int(r, "supermovetime", &pp->superMoveTime, 0) || !SC_Int(r, "ownpal", &pp->ownPal, 0))
+    if (!SC_List(r, "projheightbound"_key, "ii", hb, &got)) return 0;
+    if (!SC_Int(r, "pausemovetime"_key, &pp->pauseMoveTime, 0) ||
+        !SC_Int(r, "supermovetime"_key, &pp->superMoveTime, 0) || !SC_Int(r, "ownpal"_key, &pp->ownPal, 0))
         return 0;
     Expr_SetInt(&pp->remapPal[0], -1);
     Expr_SetInt(&pp->remapPal[1], 0);
     Expr *remap[2] = {&pp->remapPal[0], &pp->remapPal[1]};
-    if (!SC_List(r, "remappal", "ii", remap, &got)) return 0;
+    if (!SC_List(r, "remappal"_key, "ii", remap, &got)) return 0;
     if (!SC_ReadHitDefParams(r, &pp->hit)) {
         SL_ErrorRing("Error parsing Hitdef of projectile\n");
         return 0;
     }
-    if (SC_Value(r, "afterimage.time")) {
+    if (SC_Value(r, "afterimage.time"_key)) {
         pp->afterImage = (AfterImageParams *)calloc(1, sizeof(AfterImageParams));
         if (!pp->afterImage) {
             SL_OutOfMemory();

@@ -19,7 +19,7 @@ namespace {
 // Variable kinds of E3 of VarSet and VarAdd.
 enum { VK_VAR = 0, VK_FVAR = 1, VK_SYSVAR = 3, VK_SYSFVAR = 4 };
 
-int Required(SCRead &r, const char *key, Expr *target) {
+int Required(SCRead &r, const TxtKey &key, Expr *target) {
     if (!SC_Value(r, key)) return 0;
     return SC_Int(r, key, target, 0);
 }
@@ -70,12 +70,12 @@ int ReadVarLine(SCRead &r, bool parentForm) {
 
 int ReadVarSet(SCRead &r, bool parentForm) {
     StateController *c = r.c;
-    if (!SC_Value(r, "value")) return ReadVarLine(r, parentForm);
-    if (SC_Value(r, "v")) {
-        if (!SC_Int(r, "value", &c->e[0], 0) || !SC_Int(r, "v", &c->e[1], 0)) return 0;
+    if (!SC_Value(r, "value"_key)) return ReadVarLine(r, parentForm);
+    if (SC_Value(r, "v"_key)) {
+        if (!SC_Int(r, "value"_key, &c->e[0], 0) || !SC_Int(r, "v"_key, &c->e[1], 0)) return 0;
         Expr_SetInt(&c->e[2], VK_VAR);
-    } else if (SC_Value(r, "fv")) {
-        if (!SC_Float(r, "value", &c->e[0], 0) || !SC_Int(r, "fv", &c->e[1], 0)) return 0;
+    } else if (SC_Value(r, "fv"_key)) {
+        if (!SC_Float(r, "value"_key, &c->e[0], 0) || !SC_Int(r, "fv"_key, &c->e[1], 0)) return 0;
         Expr_SetInt(&c->e[2], VK_FVAR);
     }
     return 1;
@@ -83,7 +83,7 @@ int ReadVarSet(SCRead &r, bool parentForm) {
 
 int ReadClipboard(SCRead &r) {
     StateController *c = r.c;
-    const char *text = SC_Value(r, "text");
+    const char *text = SC_Value(r, "text"_key);
     if (!text) {
         SL_ErrorRing("Text not specified for %s.\n", r.name);
         return 0;
@@ -91,10 +91,10 @@ int ReadClipboard(SCRead &r) {
     MsgFormat *fmt = MsgFmt_Parse(text);
     if (!fmt) return 0;
     c->params = fmt;
-    if (SC_Value(r, "params")) {
+    if (SC_Value(r, "params"_key)) {
         Expr *targets[6] = {&c->e[0], &c->e[1], &c->e[2], &c->e[3], &c->e[4], &c->e[5]};
         int got = 0;
-        if (!SC_List(r, "params", "nnnnnn", targets, &got)) return 0;
+        if (!SC_List(r, "params"_key, "nnnnnn", targets, &got)) return 0;
         if (got != fmt->count) return 0;
     }
     return 1;
@@ -111,13 +111,13 @@ int SC_ReadStateFamily(SCRead &r) {
         return 1;
     case SCT_CHANGESTATE:
     case SCT_SELFSTATE:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "ctrl", &c->e[1], -1) &&
-               SC_Int(r, "anim", &c->e[2], -1);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "ctrl"_key, &c->e[1], -1) &&
+               SC_Int(r, "anim"_key, &c->e[2], -1);
     case SCT_CTRLSET:
-        return Required(r, "value", &c->e[0]);
+        return Required(r, "value"_key, &c->e[0]);
     case SCT_CHANGEANIM:
     case SCT_CHANGEANIM2:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "elem", &c->e[1], 0);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "elem"_key, &c->e[1], 0);
     case SCT_VARSET:
     case SCT_VARADD:
         return ReadVarSet(r, false);
@@ -126,10 +126,10 @@ int SC_ReadStateFamily(SCRead &r) {
         return ReadVarSet(r, true);
     case SCT_VARRANGESET: {
         int isFloat = 0;
-        if (SC_Value(r, "value")) {
-            if (!SC_Int(r, "value", &c->e[2], 0)) return 0;
-        } else if (SC_Value(r, "fvalue")) {
-            if (!SC_Float(r, "fvalue", &c->e[2], 0)) return 0;
+        if (SC_Value(r, "value"_key)) {
+            if (!SC_Int(r, "value"_key, &c->e[2], 0)) return 0;
+        } else if (SC_Value(r, "fvalue"_key)) {
+            if (!SC_Float(r, "fvalue"_key, &c->e[2], 0)) return 0;
             isFloat = 1;
         } else {
             // An ordinary reader error: characters also load on the pre-caching thread.
@@ -137,15 +137,15 @@ int SC_ReadStateFamily(SCRead &r) {
             return 0;
         }
         Expr_SetInt(&c->e[3], isFloat);
-        return SC_Int(r, "first", &c->e[0], 0) && SC_Int(r, "last", &c->e[1], isFloat ? 39 : 59);
+        return SC_Int(r, "first"_key, &c->e[0], 0) && SC_Int(r, "last"_key, &c->e[1], isFloat ? 39 : 59);
     }
     case SCT_VARRANDOM: {
-        if (!Required(r, "v", &c->e[1])) return 0;
+        if (!Required(r, "v"_key, &c->e[1])) return 0;
         Expr_SetInt(&c->e[0], 0);
         Expr_SetInt(&c->e[2], 1000);
         Expr *targets[2] = {&c->e[0], &c->e[2]};
         int got = 0;
-        if (!SC_List(r, "range", "ii", targets, &got)) return 0;
+        if (!SC_List(r, "range"_key, "ii", targets, &got)) return 0;
         if (got == 1) { // one value is the high bound
             Expr_Free(&c->e[2]);
             c->e[2] = c->e[0];
@@ -155,12 +155,12 @@ int SC_ReadStateFamily(SCRead &r) {
         return 1;
     }
     case SCT_VICTORYQUOTE:
-        return SC_Int(r, "value", &c->e[0], -1);
+        return SC_Int(r, "value"_key, &c->e[0], -1);
     case SCT_DISPLAYTOCLIPBOARD:
     case SCT_APPENDTOCLIPBOARD:
         return ReadClipboard(r);
     case SCT_TAG:
-        return Required(r, "value", &c->e[0]) && SC_Int(r, "partnerstateno", &c->e[1], -1);
+        return Required(r, "value"_key, &c->e[0]) && SC_Int(r, "partnerstateno"_key, &c->e[1], -1);
     default:
         return 0;
     }

@@ -98,7 +98,7 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
     static const int physCodes[] = {0, 1, 2, 3, -1};
     const char *v;
     def->type = 1;
-    if ((v = TP_GetValue(tp, "type"))) {
+    if ((v = TP_GetValue(tp, "type"_key))) {
         def->type = LetterCode(v, "SCALU", typeCodes);
         if (def->type == -2) {
             SL_ErrorRing("Invalid state type: %s\n", v);
@@ -106,24 +106,24 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         }
     }
     def->movetype = 0;
-    if ((v = TP_GetValue(tp, "movetype"))) {
+    if ((v = TP_GetValue(tp, "movetype"_key))) {
         def->movetype = LetterCode(v, "IAHU", moveCodes);
         if (def->movetype == -2) {
             SL_ErrorRing("Invalid state movetype: %s\n", v);
             return 0;
         }
     }
-    if (!Param_ReadInt("juggle", tp, &def->juggle, chr, -1)) return 0;
-    if (!Param_ReadInt("facep2", tp, &def->facep2, chr, 0)) return 0;
-    if (!Param_ReadInt("hitdefpersist", tp, &def->hitdefpersist, chr, 0)) return 0;
-    if (!Param_ReadInt("hitcountpersist", tp, &def->hitcountpersist, chr, 0)) return 0;
-    if (!Param_ReadInt("movehitpersist", tp, &def->movehitpersist, chr, 0)) return 0;
-    if (TP_GetValue(tp, "sprpriority")) {
-        if (!Param_ReadInt("sprpriority", tp, &def->sprpriority, chr, 0)) return 0;
+    if (!Param_ReadInt("juggle"_key, tp, &def->juggle, chr, -1)) return 0;
+    if (!Param_ReadInt("facep2"_key, tp, &def->facep2, chr, 0)) return 0;
+    if (!Param_ReadInt("hitdefpersist"_key, tp, &def->hitdefpersist, chr, 0)) return 0;
+    if (!Param_ReadInt("hitcountpersist"_key, tp, &def->hitcountpersist, chr, 0)) return 0;
+    if (!Param_ReadInt("movehitpersist"_key, tp, &def->movehitpersist, chr, 0)) return 0;
+    if (TP_GetValue(tp, "sprpriority"_key)) {
+        if (!Param_ReadInt("sprpriority"_key, tp, &def->sprpriority, chr, 0)) return 0;
         def->sprprioritySet = 1;
     }
     def->physics = 0;
-    if ((v = TP_GetValue(tp, "physics"))) {
+    if ((v = TP_GetValue(tp, "physics"_key))) {
         def->physics = LetterCode(v, "NSCAU", physCodes);
         if (def->physics == -2) {
             SL_ErrorRing("Invalid state physics: %s\n", v);
@@ -132,7 +132,7 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
     }
     Expr_SetFloat(&def->velset[0], PARAM_NOVALUE_FLOAT);
     Expr_SetFloat(&def->velset[1], PARAM_NOVALUE_FLOAT);
-    if ((v = TP_GetValue(tp, "velset"))) {
+    if ((v = TP_GetValue(tp, "velset"_key))) {
         Expr *targets[2] = {&def->velset[0], &def->velset[1]};
         const char *end = nullptr;
         int n = Param_ReadList(v, "ff", chr, &end, targets);
@@ -140,9 +140,9 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         // Older characters may write a third value; it is ignored.
         if (end && *end && (chr ? chr->tarkoversion : 0) >= TK_VERSION_1_0) return 0;
     }
-    if (!Param_ReadInt("ctrl", tp, &def->ctrl, chr, -1)) return 0;
-    if (!Param_ReadInt("anim", tp, &def->anim, chr, -1)) return 0;
-    if (!Param_ReadInt("poweradd", tp, &def->poweradd, chr, 0)) return 0;
+    if (!Param_ReadInt("ctrl"_key, tp, &def->ctrl, chr, -1)) return 0;
+    if (!Param_ReadInt("anim"_key, tp, &def->anim, chr, -1)) return 0;
+    if (!Param_ReadInt("poweradd"_key, tp, &def->poweradd, chr, 0)) return 0;
     return 1;
 }
 

@@ -32,8 +32,9 @@ namespace {
 // near it, and a larger one (or endless newlines inflated from a small zip) would take minutes
 // and gigabytes to index.
 const long kMaxSource = kEngineTextRules.maxSource;
-// Stretches of at most this many lines are not indexed (see the key index below).
-const size_t kShortStretch = 8;
+// Stretches of at most this many lines are searched through their array of hashes, without a
+// table (see the key index below).
+const size_t kShortStretch = 32;
 // Stretches longer than this are searched line by line, without an index.
 const size_t kMaxIndexedLines = (size_t)1 << 26;
 
@@ -142,56 +143,43 @@ int LoadRest(Stream *stream, long startPos, long remaining, int mode, bool *bom,
 //
 // A key without blanks or '=' can only match a line whose key (its characters up to the first
 // space, tab, carriage return or '=') is that key, without case: the line's key must end where
-// the searched key does. The index maps the lower-cased line keys of one stretch of lines (from
-// the line a search started at up to the next line beginning with '[') to the lines holding
-// them, in order. Keys holding one of those characters, which could match a longer line key,
-// are searched line by line.
+// the searched key does. The index of one stretch of lines (from the line a search started at
+// up to the next line beginning with '[') holds the hash of each line's key (TxtKey's hash), so
+// that a search compares hashes and reads only the lines whose hash is the key's. Keys holding
+// one of those characters, which could match a longer line key, are searched line by line.
 //
-// Before that, a filter turns most absent keys away cheaply: a line can only hold a key whose
-// first two characters are its own (without case; a blank or '=' counts as an end), so the
-// stretch keeps a bit for each pair of first characters of its lines.
-//
-// Short stretches (most state controller groups) are not indexed: their lines are compared
-// with the key one by one, first characters first, which costs less than indexing them.
+// Before that, a filter of bits taken from the hashes of the stretch's keys turns most absent
+// keys away in a few instructions: a state controller group is asked for many keys it does not
+// hold. Long stretches map the hashes to their lines through a hash table; short ones (every
+// state controller group) are walked through their array of hashes.
 
 struct TxtParseKeyIndex {
     struct Slot {
         uint32_t hash;
-        int32_t length;    // of the key
         int32_t firstLine; // -1: empty slot
         int32_t lastLine;
     };
-    static const int kFilterWords = 16;
     int32_t first = -1; // the stretch indexed: lines first .. end - 1 (first -1: none)
     int32_t end = -1;
-    bool linear = false; // a short stretch, not indexed
+    bool hashed = false; // a long stretch, with the table of slots
     uint32_t mask = 0;
-    uint64_t filter[kFilterWords];
-    std::vector<Slot> slots;   // open addressing, a power of two
-    std::vector<int32_t> next; // per line of the stretch: the next line with the same key, or -1
+    TxtKeyFilter filter;
+    std::vector<uint32_t> lineHash; // per line of the stretch: its key's hash
+    std::vector<Slot> slots;        // long stretches: open addressing, a power of two
+    std::vector<int32_t> next;      // long stretches, per line: the next line with the same key, or -1
 };
 
 namespace {
 
-// Per byte: 0 for the terminator and the characters that end a key, else the byte without
-// ASCII case.
+// TxtKey::Byte of every byte, looked up rather than worked out while lines are hashed.
 struct KeyBytes {
     unsigned char v[256];
     constexpr KeyBytes() : v() {
-        for (int c = 1; c < 256; ++c)
-            v[c] = (unsigned char)((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-        v[(unsigned char)' '] = v[(unsigned char)'\t'] = v[(unsigned char)'\r'] = v[(unsigned char)'='] = 0;
+        for (int c = 0; c < 256; ++c)
+            v[c] = TxtKey::Byte((unsigned char)c);
     }
 };
 constexpr KeyBytes kKeyByte;
-
-// The filter bit of a text's first two characters (see above): texts that can match each
-// other have the same bit.
-inline unsigned FilterBit(const char *text) {
-    unsigned a = kKeyByte.v[(unsigned char)text[0]];
-    unsigned b = a ? kKeyByte.v[(unsigned char)text[1]] : 0;
-    return ((a & 31) << 5 | (b & 31)) & (TxtParseKeyIndex::kFilterWords * 64 - 1);
-}
 
 // The length of the key at the start of text: its characters up to the first terminator or
 // key-ending character.
@@ -200,18 +188,6 @@ inline int KeyLength(const char *text) {
     while (kKeyByte.v[(unsigned char)text[n]])
         ++n;
     return n;
-}
-
-// A hash of the n key characters at text, the same for the same key in any case: its length and
-// its first, middle and last characters are enough to tell most keys of a group apart.
-inline uint32_t KeyHash(const char *text, int n) {
-    uint32_t h = (uint32_t)n * 0x9E3779B1u;
-    if (n > 0)
-        h ^= (uint32_t)kKeyByte.v[(unsigned char)text[0]] |
-             (uint32_t)kKeyByte.v[(unsigned char)text[n - 1]] << 8 |
-             (uint32_t)kKeyByte.v[(unsigned char)text[n / 2]] << 16;
-    h *= 0x85EBCA6Bu;
-    return h ^ (h >> 15);
 }
 
 // line begins with the n key characters of key (which end no key), followed by a character
@@ -226,49 +202,58 @@ inline bool LineHasKey(const char *line, const char *key, int n) {
 // when memory runs out.
 bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     x->first = x->end = -1;
-    int end = first;
-    while (end < h->lineCount && !TxtCore_EndsGroup(h->lines[end], kEngineTextRules))
-        ++end;
-    size_t count = (size_t)(end - first);
-    if (count > kMaxIndexedLines) return false;
-    x->linear = count <= kShortStretch;
-    if (x->linear) {
-        x->first = first;
-        x->end = end;
-        return true;
-    }
-    size_t capacity = 16;
-    while (capacity < 2 * count)
-        capacity *= 2;
+    memset(&x->filter, 0, sizeof x->filter);
     try {
-        x->slots.assign(capacity, TxtParseKeyIndex::Slot{0, 0, -1, -1});
-        x->next.assign(count, -1);
+        x->lineHash.clear();
+        for (int i = first; i < h->lineCount; ++i) {
+            const char *line = h->lines[i];
+            if (TxtCore_EndsGroup(line, kEngineTextRules)) break;
+            if ((size_t)(i - first) >= kMaxIndexedLines) return false;
+            // A line without a character ending its key holds no key: its hash is a key's, but
+            // the line fails the comparison that follows a matching hash.
+            TxtKey k = TxtKey::Of(line);
+            x->lineHash.push_back(k.hash);
+            if (!k.plain) x->filter.Add(k.hash);
+        }
     } catch (const std::bad_alloc &) {
-        x->slots.clear();
-        x->slots.shrink_to_fit();
-        x->next.clear();
-        x->next.shrink_to_fit();
+        x->lineHash.clear();
+        x->lineHash.shrink_to_fit();
         return false;
     }
-    x->mask = (uint32_t)capacity - 1;
-    memset(x->filter, 0, sizeof x->filter);
-    for (int i = first; i < end; ++i) {
-        const char *line = h->lines[i];
-        unsigned bit = FilterBit(line);
-        x->filter[bit / 64] |= (uint64_t)1 << (bit % 64);
-        int n = KeyLength(line);
-        if (!line[n]) continue; // no key line: no key without blanks matches it
-        uint32_t hash = KeyHash(line, n);
-        for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
-            TxtParseKeyIndex::Slot &s = x->slots[j];
-            if (s.firstLine < 0) {
-                s = {hash, n, i, i};
-                break;
-            }
-            if (s.hash == hash && s.length == n && LineHasKey(h->lines[s.firstLine], line, n)) {
-                x->next[(size_t)(s.lastLine - first)] = i;
-                s.lastLine = i;
-                break;
+    const size_t count = x->lineHash.size();
+    const int end = first + (int)count;
+    x->hashed = count > kShortStretch;
+    if (x->hashed) {
+        size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity *= 2;
+        try {
+            x->slots.assign(capacity, TxtParseKeyIndex::Slot{0, -1, -1});
+            x->next.assign(count, -1);
+        } catch (const std::bad_alloc &) {
+            x->slots.clear();
+            x->slots.shrink_to_fit();
+            x->next.clear();
+            x->next.shrink_to_fit();
+            return false;
+        }
+        x->mask = (uint32_t)capacity - 1;
+        for (int i = first; i < end; ++i) {
+            const char *line = h->lines[i];
+            const int n = KeyLength(line);
+            if (!line[n]) continue; // no key line: no key without blanks matches it
+            const uint32_t hash = x->lineHash[(size_t)(i - first)];
+            for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
+                TxtParseKeyIndex::Slot &s = x->slots[j];
+                if (s.firstLine < 0) {
+                    s = {hash, i, i};
+                    break;
+                }
+                if (s.hash == hash && LineHasKey(h->lines[s.firstLine], line, n)) {
+                    x->next[(size_t)(s.lastLine - first)] = i;
+                    s.lastLine = i;
+                    break;
+                }
             }
         }
     }
@@ -277,43 +262,39 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
     return true;
 }
 
-int SearchIndexed(TxtParse *handle, int from, const char *key) {
-    if (!handle || !key || from < 0) return -1;
-    if (from >= handle->lineCount) return -1;
+// The index of the stretch holding line `from` (built from there when none is), or null when
+// memory runs out.
+TxtParseKeyIndex *IndexFor(TxtParse *handle, int from) {
     TxtParseKeyIndex *x = handle->keyIndex;
     if (!x || from < x->first || from > x->end) {
         if (!x) {
             x = new (std::nothrow) TxtParseKeyIndex;
-            if (!x) return ScanLines(handle, from, key, (int)strlen(key));
+            if (!x) return nullptr;
             handle->keyIndex = x;
         }
-        if (!BuildIndex(handle, x, from)) return ScanLines(handle, from, key, (int)strlen(key));
+        if (!BuildIndex(handle, x, from)) return nullptr;
     }
-    if (from == x->end) return -1;
-    if (x->linear) {
-        unsigned char k0 = kKeyByte.v[(unsigned char)key[0]];
-        if (!k0) return ScanLines(handle, from, key, (int)strlen(key));
-        int n = -1;
-        for (int i = from; i < x->end; ++i) {
-            const char *line = handle->lines[i];
-            if (kKeyByte.v[(unsigned char)line[0]] != k0) continue;
-            if (n < 0) {
-                n = KeyLength(key);
-                if (key[n]) return ScanLines(handle, i, key, (int)strlen(key));
-            }
-            if (LineHasKey(line, key, n)) return i;
-        }
+    return x;
+}
+
+int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
+    if (!handle || !key.text || from < 0) return -1;
+    if (from >= handle->lineCount) return -1;
+    if (!key.plain) return ScanLines(handle, from, key.text, (int)strlen(key.text)); // a blank or '=' in it
+    TxtParseKeyIndex *x = IndexFor(handle, from);
+    if (!x) return ScanLines(handle, from, key.text, key.length);
+    if (!x->filter.Has(key.hash)) return -1;
+    const int n = key.length;
+    if (!x->hashed) {
+        const uint32_t *hashes = x->lineHash.data() - x->first;
+        for (int i = from; i < x->end; ++i)
+            if (hashes[i] == key.hash && LineHasKey(handle->lines[i], key.text, n)) return i;
         return -1;
     }
-    unsigned bit = FilterBit(key);
-    if (!(x->filter[bit / 64] >> (bit % 64) & 1)) return -1;
-    int n = KeyLength(key);
-    if (key[n]) return ScanLines(handle, from, key, (int)strlen(key)); // a blank or '=' in it
-    uint32_t hash = KeyHash(key, n);
-    for (uint32_t j = hash & x->mask;; j = (j + 1) & x->mask) {
+    for (uint32_t j = key.hash & x->mask;; j = (j + 1) & x->mask) {
         const TxtParseKeyIndex::Slot &s = x->slots[j];
         if (s.firstLine < 0) return -1;
-        if (s.hash != hash || s.length != n || !LineHasKey(handle->lines[s.firstLine], key, n)) continue;
+        if (s.hash != key.hash || !LineHasKey(handle->lines[s.firstLine], key.text, n)) continue;
         int i = s.firstLine;
         while (i >= 0 && i < from)
             i = x->next[(size_t)(i - x->first)];
@@ -323,14 +304,43 @@ int SearchIndexed(TxtParse *handle, int from, const char *key) {
 
 } // namespace
 
-int TP_SearchKey(TxtParse *handle, int from, const char *key) {
+TxtKey TxtKey::Of(const char *s) {
+    TxtKey k{s, 0, 0, false};
+    if (!s) return k;
+    uint32_t h = kSeed;
+    size_t n = 0;
+    while (unsigned char b = kKeyByte.v[(unsigned char)s[n]]) {
+        h = Step(h, b);
+        ++n;
+    }
+    k.hash = Finish(h);
+    k.length = (int32_t)n;
+    k.plain = s[n] == 0;
+    return k;
+}
+
+int TP_SearchKey(TxtParse *handle, int from, const TxtKey &key) {
     return SearchIndexed(handle, from, key);
 }
 
+int TP_SearchKey(TxtParse *handle, int from, const char *key) {
+    return SearchIndexed(handle, from, TxtKey::Of(key));
+}
+
 // The search of the lookups: the test's replacement when one is set, else the parser's own.
-static int ScanKey(TxtParse *h, int from, const char *key) {
+static int ScanKey(TxtParse *h, int from, const TxtKey &key) {
     TP_KeySearchFn search = g_keySearch.load(std::memory_order_relaxed);
-    return search ? search(h, from, key) : SearchIndexed(h, from, key);
+    return search ? search(h, from, key.text) : SearchIndexed(h, from, key);
+}
+
+int TP_GetKeyFilter(TxtParse *handle, TxtKeyFilter *out) {
+    if (!handle || g_keySearch.load(std::memory_order_relaxed)) return 0;
+    const int from = handle->groupFirstLine;
+    if (from < 0 || from >= handle->lineCount) return 0;
+    TxtParseKeyIndex *x = IndexFor(handle, from);
+    if (!x) return 0;
+    *out = x->filter;
+    return 1;
 }
 
 void TP_SetKeySearch(TP_KeySearchFn search) {
@@ -514,7 +524,7 @@ int TP_CountGroups(TxtParse *handle, const char *prefix) {
 
 // ---- Values --------------------------------------------------------------------------------
 
-static const char *LookupFrom(TxtParse *h, int from, const char *key) {
+static const char *LookupFrom(TxtParse *h, int from, const TxtKey &key) {
     int i = ScanKey(h, from, key);
     if (i < 0) return nullptr;
     h->cursor = i + 1;
@@ -522,14 +532,19 @@ static const char *LookupFrom(TxtParse *h, int from, const char *key) {
     return TxtCore_Value(h->lines[i]);
 }
 
-const char *TP_GetValue(TxtParse *handle, const char *key) {
+const char *TP_GetValue(TxtParse *handle, const TxtKey &key) {
     if (!handle) return nullptr;
     return LookupFrom(handle, handle->groupFirstLine, key);
 }
 
+const char *TP_GetValue(TxtParse *handle, const char *key) {
+    if (!handle) return nullptr;
+    return LookupFrom(handle, handle->groupFirstLine, TxtKey::Of(key));
+}
+
 const char *TP_GetNextValue(TxtParse *handle, const char *key) {
     if (!handle || handle->atGroupEnd) return nullptr;
-    return LookupFrom(handle, handle->cursor, key);
+    return LookupFrom(handle, handle->cursor, TxtKey::Of(key));
 }
 
 char *TP_DupString(TxtParse *handle, const char *key) {
@@ -745,7 +760,7 @@ int TP_RawLineIndex(int lineIndex, TxtParse *handle) {
 
 int TP_FindKeyLine(TxtParse *handle, const char *key) {
     if (!handle) return -1;
-    int i = ScanKey(handle, handle->groupFirstLine, key);
+    int i = ScanKey(handle, handle->groupFirstLine, TxtKey::Of(key));
     if (i >= 0) {
         handle->cursor = i + 1;
         UpdateEnd(handle);

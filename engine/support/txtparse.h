@@ -12,6 +12,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 
 struct Stream;
@@ -71,8 +72,73 @@ const char *TP_NextGroup(TxtParse *handle);  // next group's header, or null aft
 // the other selection fields are left at the last group: reselect before reading.
 int TP_CountGroups(TxtParse *handle, const char *prefix);
 
+// A key to look up, with the length and hash of its characters (up to the first blank, tab,
+// carriage return or '=', without ASCII case) worked out once: for a literal written "key"_key,
+// at compile time, so that a reader asking a group for many keys hashes none of them. A key
+// holding one of those characters is searched line by line.
+struct TxtKey {
+    const char *text;
+    uint32_t hash;
+    int32_t length;
+    bool plain; // nothing follows those characters: text[length] ends the key
+
+    // (Not an aggregate: a bare string in a table of keys is refused rather than taken for text.)
+    constexpr TxtKey(const char *t, uint32_t h, int32_t n, bool p) : text(t), hash(h), length(n), plain(p) {}
+
+    // The byte a key compares by: 0 for the terminator and the characters that end a key, else
+    // the byte without ASCII case.
+    static constexpr unsigned char Byte(unsigned char c) {
+        return (c == ' ' || c == '\t' || c == '\r' || c == '=') ? 0
+               : (c >= 'A' && c <= 'Z')                         ? (unsigned char)(c + ('a' - 'A'))
+                                                                : c;
+    }
+    // A rotate and an exclusive or per character (no multiplication in the chain: every line of
+    // a group is hashed once), then a mix of the bits.
+    static constexpr uint32_t kSeed = 2166136261u;
+    static constexpr uint32_t Step(uint32_t h, unsigned char byte) { return ((h << 5) | (h >> 27)) ^ byte; }
+    static constexpr uint32_t Finish(uint32_t h) {
+        h ^= h >> 15;
+        h *= 0x85EBCA6Bu;
+        return h ^ (h >> 13);
+    }
+
+    // The key of the n characters at s (s[n] is its terminator).
+    static constexpr TxtKey Make(const char *s, size_t n) {
+        TxtKey k{s, 0, 0, false};
+        uint32_t h = kSeed;
+        size_t i = 0;
+        while (i < n && Byte((unsigned char)s[i]))
+            h = Step(h, Byte((unsigned char)s[i++]));
+        k.hash = Finish(h);
+        k.length = (int32_t)i;
+        k.plain = i == n;
+        return k;
+    }
+    // A key made at run time (null: a key no line holds).
+    static TxtKey Of(const char *s);
+};
+
+constexpr TxtKey operator""_key(const char *s, size_t n) {
+    return TxtKey::Make(s, n);
+}
+
+// A bit for each hash of the keys a group's lines hold (lines without '=' or a blank after
+// their key hold none): a key whose bit is clear is not in the group.
+struct TxtKeyFilter {
+    static const int kWords = 8;
+    uint64_t words[kWords];
+
+    static unsigned Bit(uint32_t hash) { return (hash >> 20) & (kWords * 64 - 1); }
+    void Add(uint32_t hash) { words[Bit(hash) / 64] |= (uint64_t)1 << (Bit(hash) % 64); }
+    bool Has(uint32_t hash) const { return words[Bit(hash) / 64] >> (Bit(hash) % 64) & 1; }
+    // Whether the group may hold key: false only when a lookup of key would find nothing (a key
+    // with a blank or '=' in it may match a longer line key: always true).
+    bool MayHold(const TxtKey &key) const { return !key.plain || Has(key.hash); }
+};
+
 // Values of the current group. A successful lookup moves the cursor after the key line.
 const char *TP_GetValue(TxtParse *handle, const char *key);
+const char *TP_GetValue(TxtParse *handle, const TxtKey &key);
 const char *TP_GetNextValue(TxtParse *handle, const char *key);
 char *TP_DupString(TxtParse *handle, const char *key); // malloc'd, unquoted; null when absent
 int TP_GetString(TxtParse *handle, const char *key, char *buffer, int size);
@@ -106,6 +172,11 @@ int TP_NextKeyValue(TxtParse *handle, char *key, char *value);
 // indexed on its first search, so that a reader asking a group for many keys does not scan
 // its lines once per key; the answers are those of a plain scan, line by line.
 int TP_SearchKey(TxtParse *handle, int from, const char *key);
+int TP_SearchKey(TxtParse *handle, int from, const TxtKey &key);
+// The key filter of the current group (its lines from the first), into *out: a reader asking
+// the group for many keys tells those it does not hold without a search. 1, or 0 (*out
+// unchanged) when there is none: a test's search is set (see below), or memory ran out.
+int TP_GetKeyFilter(TxtParse *handle, TxtKeyFilter *out);
 // For tests: replaces the search above for every handle (null: the parser's own again), e.g.
 // with a plain scan to compare a whole load against.
 typedef int (*TP_KeySearchFn)(TxtParse *handle, int from, const char *key);

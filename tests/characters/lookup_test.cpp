@@ -1,10 +1,12 @@
 // The character loader over the text-group parser's key index, against the line-by-line key
 // search the index replaced (tests/common/txtparse_reference.h): the generated character with
 // a large state file, and edited copies of its state, command and common state files, each
-// loaded twice. One load searches line by line; the other searches with the index and checks
-// every single search against the line-by-line answer. Both must give the same status log and
-// messages (texts, order, line numbers), the same refusals, and the same character: constants,
-// commands, and every statedef and controller with its compiled expressions.
+// loaded three times. One load searches line by line; another searches with the index and checks
+// every single search against the line-by-line answer; the last runs as the engine does, the
+// controller readers ruling absent keys out with each group's key filter. All must give the
+// same status log and messages (texts, order, line numbers), the same refusals, and the same
+// character: constants, commands, and every statedef and controller with its compiled
+// expressions.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -168,8 +170,10 @@ class CharLookups : public ::testing::Test {
         Char_SetLoadSettings(&s);
     }
 
-    // Loads the character both ways; the load with the checked index search must agree with the
-    // line-by-line load in everything. True when the character loaded.
+    // Loads the character three ways; the load with the checked index search, and the load with
+    // no test search at all (where the controller readers rule keys out with the groups' key
+    // filters), must agree with the line-by-line load in everything. True when the character
+    // loaded.
     bool LoadsAlike(const std::string &what) {
         SCOPED_TRACE(what);
         TP_SetKeySearch(tpref::SearchKey);
@@ -177,8 +181,10 @@ class CharLookups : public ::testing::Test {
         TP_SetKeySearch(CheckedSearch);
         std::string indexed = LoadAndDescribe();
         TP_SetKeySearch(nullptr);
+        std::string filtered = LoadAndDescribe();
         EXPECT_EQ(g_disagreements, 0) << g_firstDisagreement;
         EXPECT_EQ(indexed, lineByLine);
+        EXPECT_EQ(filtered, lineByLine);
         return indexed.find("loaded OK") != std::string::npos;
     }
 };

@@ -231,6 +231,62 @@ TEST(TxtParseKeys, MatchingRulesTable) {
     }
 }
 
+// A key written "..."_key is worked out at compile time; TxtKey::Of works out the same key at run
+// time. Both must agree, or a literal key would miss the lines that hold it.
+TEST(TxtParseKeys, LiteralKeysEqualKeysMadeAtRunTime) {
+    static constexpr TxtKey kCompiled[] = {
+        ""_key,
+        "x"_key,
+        "X"_key,
+        "life"_key,
+        "LIFE"_key,
+        "Life"_key,
+        "trigger1"_key,
+        "trigger10"_key,
+        "ground.velocity"_key,
+        "airguard.cornerpush.veloff"_key,
+        "a b"_key,
+        "a\tb"_key,
+        "x=y"_key,
+        "key\r"_key,
+        "\xE9t\xE9"_key,
+        "\xC9T\xC9"_key,
+        "fall.envshake.time"_key,
+        "=7"_key,
+    };
+    static_assert(kCompiled[1].length == 1 && kCompiled[1].plain, "a literal key is a constant");
+    for (const TxtKey &k : kCompiled) {
+        SCOPED_TRACE(std::string("\"") + k.text + "\"");
+        const std::string copy = k.text; // the text at another address, as a reader builds it
+        const TxtKey r = TxtKey::Of(copy.c_str());
+        EXPECT_EQ(r.hash, k.hash);
+        EXPECT_EQ(r.length, k.length);
+        EXPECT_EQ(r.plain, k.plain);
+    }
+    // Keys that differ only in ASCII case are one key; the others are not.
+    EXPECT_EQ("Ground.Velocity"_key.hash, "ground.velocity"_key.hash);
+    EXPECT_EQ("life"_key.hash, "LIFE"_key.hash);
+    EXPECT_NE("\xE9t\xE9"_key.hash, "\xC9T\xC9"_key.hash);
+    // Where a key ends: its first blank, tab, carriage return or '='.
+    struct Case {
+        TxtKey key;
+        int length;
+        bool plain;
+    } ends[] = {{""_key, 0, true},     {"abc"_key, 3, true},   {"a b"_key, 1, false},
+                {"ab="_key, 2, false}, {"a\rb"_key, 1, false}, {"=x"_key, 0, false}};
+    for (const Case &c : ends) {
+        SCOPED_TRACE(c.key.text);
+        EXPECT_EQ(c.key.length, c.length);
+        EXPECT_EQ(c.key.plain, c.plain);
+    }
+    // A null key: no line holds it.
+    EXPECT_FALSE(TxtKey::Of(nullptr).plain);
+    Handle h(LoadText("[g]\na = 1\n"));
+    ASSERT_GE(TP_FindGroup(h, "g"), 0);
+    EXPECT_EQ(TP_GetValue(h, TxtKey::Of(nullptr)), nullptr);
+    EXPECT_STREQ(TP_GetValue(h, "A"_key), "1");
+}
+
 TEST(TxtParseKeys, CursorAndWriteBackFollowTheFirstOccurrence) {
     tkt::TempDir dir;
     const std::string original = "[g]\n"
@@ -296,6 +352,67 @@ TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies)
         if (HasFailure()) return;
     }
     EXPECT_GT(compared, 1000000);
+}
+
+// The key filter of each group, against the line-by-line search: a key the filter rules out
+// must be absent from the group, over the game folder's text files and edited copies of them.
+// The filter must also rule out most absent keys (else readers would search for them all).
+TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
+    std::vector<std::string> texts = GameTexts();
+    std::mt19937 rng(7);
+    const size_t pristine = texts.size();
+    for (size_t i = 0; i < pristine; ++i)
+        for (int copy = 0; copy < 3; ++copy) {
+            std::string edited = texts[i];
+            for (int round = 0; round < 4; ++round)
+                edited = tpref::EditKeys(edited, rng);
+            texts.push_back(edited);
+        }
+    long absent = 0, ruledOut = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        Handle h(LoadText(texts[i], (int)(i % 3)));
+        ASSERT_NE(h.h, nullptr);
+        for (int g = 0; g < h->groupCount; ++g) {
+            ASSERT_GE(TP_SelectGroup(h, g), 0);
+            const int from = h->groupFirstLine;
+            std::vector<std::string> keys = KeysOf(h, from, StretchEnd(h, from));
+            int other = (int)(rng() % (unsigned)h->groupCount);
+            for (const std::string &k : KeysOf(h, h->groups[other] + 1, StretchEnd(h, h->groups[other] + 1)))
+                keys.push_back(k);
+            // A search from elsewhere first, so that the filter is that of the group all the same.
+            TP_SearchKey(h, (int)(rng() % (unsigned)(h->lineCount + 1)), "x");
+            TxtKeyFilter filter;
+            if (from >= h->lineCount) {
+                EXPECT_EQ(TP_GetKeyFilter(h, &filter), 0); // a header on the last line: no lines
+                continue;
+            }
+            ASSERT_EQ(TP_GetKeyFilter(h, &filter), 1);
+            for (const std::string &key : keys) {
+                const bool found = tpref::SearchKey(h, from, key.c_str()) >= 0;
+                const bool mayHold = filter.MayHold(TxtKey::Of(key.c_str()));
+                if (found && !mayHold) {
+                    ADD_FAILURE() << "group " << g << ": the filter rules out \"" << key
+                                  << "\", which the group holds";
+                    return;
+                }
+                // How many absent keys the filter rules out, in groups of the size of a state
+                // controller's (a large group's filter has most of its bits set).
+                const bool small = StretchEnd(h, from) - from <= 32;
+                absent += small && !found && TxtKey::Of(key.c_str()).plain;
+                ruledOut += small && !mayHold;
+            }
+        }
+    }
+    EXPECT_GT(absent, 10000);
+    EXPECT_GT(ruledOut * 10, absent * 8) << ruledOut << " of " << absent;
+    // With a test's search set there is no filter: every lookup goes through that search.
+    Handle h(LoadText(texts[0]));
+    ASSERT_GE(TP_SelectGroup(h, 0), 0);
+    TxtKeyFilter filter;
+    EXPECT_EQ(TP_GetKeyFilter(h, &filter), 1);
+    SearchWith search(tpref::SearchKey);
+    EXPECT_EQ(TP_GetKeyFilter(h, &filter), 0);
 }
 
 // A random sequence of group selections, lookups, walks and value replacements, run on two
