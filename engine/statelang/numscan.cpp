@@ -1,6 +1,7 @@
 // Decimal numbers of state files (see numscan.h).
 #include "engine/statelang/numscan.h"
 
+#include <float.h>
 #include <langinfo.h>
 
 namespace {
@@ -16,6 +17,11 @@ const double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 } // namespace
 
 int Num_ScanDouble(const char *s, double *out, const char **end) {
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+    // arithmetic in a wider precision would round twice: strtod decides
+    (void)s, (void)out, (void)end;
+    return 0;
+#endif
     const char *p = s;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,16 @@ uint64_t Bits(double d) {
     return b;
 }
 
+// Where arithmetic runs in a wider precision than double the scanner leaves every text to strtod.
+constexpr bool kScansHere = FLT_EVAL_METHOD == 0;
+
 // Whether the scanner took the text (fast) and, if so, read it as strtod does.
 void ExpectAsStrtod(const std::string &text, int wantFast) {
     SCOPED_TRACE("\"" + text + "\"");
     double d = -1;
     const char *end = nullptr;
     const int fast = Num_ScanDouble(text.c_str(), &d, &end);
-    if (wantFast >= 0) {
+    if (wantFast >= 0 && kScansHere) {
         EXPECT_EQ(fast, wantFast);
     }
     if (!fast) return;
@@ -118,7 +122,9 @@ TEST(DecimalScan, RandomDecimalsConvertAsStrtodDoes) {
         if (HasFailure()) break;
     }
     // most of them are short enough for the scanner (the rest went to strtod, unchecked here)
-    EXPECT_GT(taken, 100000);
+    if (kScansHere) {
+        EXPECT_GT(taken, 100000);
+    }
 }
 
 TEST(DecimalScan, IntegersReadAsStrtollDoes) {
