@@ -668,6 +668,9 @@ void *SC_NewParams(StateController *c, size_t size) {
 // ---------------------------------------------------------------- shared helpers
 
 int SC_HasKeysFrom(TxtParse *tp, const char *prefix) {
+    // The group's key filter rules out most prefixes its lines do not begin with.
+    TxtKeyFilter filter;
+    if (TP_GetKeyFilter(tp, &filter) && !filter.MayHoldKeysFrom(TxtKey::Of(prefix))) return 0;
     const size_t n = strlen(prefix);
     for (int i = tp->groupFirstLine; i >= 0 && i < tp->lineCount; i++) {
         const char *line = tp->lines[i];

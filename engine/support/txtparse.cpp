@@ -211,9 +211,16 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
             if ((size_t)(i - first) >= kMaxIndexedLines) return false;
             // A line without a character ending its key holds no key: its hash is a key's, but
             // the line fails the comparison that follows a matching hash.
-            TxtKey k = TxtKey::Of(line);
-            x->lineHash.push_back(k.hash);
-            if (!k.plain) x->filter.Add(k.hash);
+            uint32_t h = TxtKey::kSeed;
+            size_t n = 0;
+            while (unsigned char b = kKeyByte.v[(unsigned char)line[n]]) {
+                h = TxtKey::Step(h, b);
+                ++n;
+                if (b == '.') x->filter.Add(TxtKey::Finish(h)); // the key up to here: a prefix
+            }
+            const uint32_t hash = TxtKey::Finish(h);
+            x->lineHash.push_back(hash);
+            if (line[n]) x->filter.Add(hash);
         }
     } catch (const std::bad_alloc &) {
         x->lineHash.clear();

@@ -123,7 +123,9 @@ constexpr TxtKey operator""_key(const char *s, size_t n) {
 }
 
 // A bit for each hash of the keys a group's lines hold (lines without '=' or a blank after
-// their key hold none): a key whose bit is clear is not in the group.
+// their key hold none): a key whose bit is clear is not in the group. And a bit for each part
+// of a line's key up to a '.' ("fall." and "fall.envshake." of "fall.envshake.time"), any
+// line's: a group whose lines begin with such a prefix has its bit.
 struct TxtKeyFilter {
     static const int kWords = 8;
     uint64_t words[kWords];
@@ -134,6 +136,12 @@ struct TxtKeyFilter {
     // Whether the group may hold key: false only when a lookup of key would find nothing (a key
     // with a blank or '=' in it may match a longer line key: always true).
     bool MayHold(const TxtKey &key) const { return !key.plain || Has(key.hash); }
+    // Whether a line of the group may begin with prefix: false only when none does. Only a
+    // prefix ending in '.' (and without a blank or '=') can be ruled out.
+    bool MayHoldKeysFrom(const TxtKey &prefix) const {
+        return !prefix.plain || prefix.length == 0 || prefix.text[prefix.length - 1] != '.' ||
+               Has(prefix.hash);
+    }
 };
 
 // Values of the current group. A successful lookup moves the cursor after the key line.

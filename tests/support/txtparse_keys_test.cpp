@@ -355,8 +355,9 @@ TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies)
 }
 
 // The key filter of each group, against the line-by-line search: a key the filter rules out
-// must be absent from the group, over the game folder's text files and edited copies of them.
-// The filter must also rule out most absent keys (else readers would search for them all).
+// must be absent from the group, and a prefix it rules out must begin none of the group's
+// lines, over the game folder's text files and edited copies of them. The filter must also
+// rule out most absent keys (else readers would search for them all).
 TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
     std::vector<std::string> texts = GameTexts();
     std::mt19937 rng(7);
@@ -368,7 +369,7 @@ TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
                 edited = tpref::EditKeys(edited, rng);
             texts.push_back(edited);
         }
-    long absent = 0, ruledOut = 0;
+    long absent = 0, ruledOut = 0, prefixes = 0, prefixesRuledOut = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE("text " + std::to_string(i));
         Handle h(LoadText(texts[i], (int)(i % 3)));
@@ -388,6 +389,9 @@ TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
                 continue;
             }
             ASSERT_EQ(TP_GetKeyFilter(h, &filter), 1);
+            std::vector<std::string> lowered;
+            for (int i = from; i < StretchEnd(h, from); ++i)
+                lowered.push_back(Lower(h->lines[i]));
             for (const std::string &key : keys) {
                 const bool found = tpref::SearchKey(h, from, key.c_str()) >= 0;
                 const bool mayHold = filter.MayHold(TxtKey::Of(key.c_str()));
@@ -401,9 +405,28 @@ TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
                 const bool small = StretchEnd(h, from) - from <= 32;
                 absent += small && !found && TxtKey::Of(key.c_str()).plain;
                 ruledOut += small && !mayHold;
+                // The key's parts up to each '.', and those with a part no key has after them.
+                for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1)) {
+                    for (const std::string &prefix : {key.substr(0, dot + 1), key.substr(0, dot) + "q."}) {
+                        const std::string low = Lower(prefix);
+                        bool begins = false;
+                        for (size_t i = 0; i < lowered.size() && !begins; ++i)
+                            begins = lowered[i].compare(0, low.size(), low) == 0;
+                        const bool mayBegin = filter.MayHoldKeysFrom(TxtKey::Of(prefix.c_str()));
+                        if (begins && !mayBegin) {
+                            ADD_FAILURE() << "group " << g << ": the filter rules out the prefix \"" << prefix
+                                          << "\", which a line begins with";
+                            return;
+                        }
+                        prefixes += !begins;
+                        prefixesRuledOut += !mayBegin;
+                    }
+                }
             }
         }
     }
+    EXPECT_GT(prefixes, 1000);
+    EXPECT_GT(prefixesRuledOut * 10, prefixes * 5) << prefixesRuledOut << " of " << prefixes;
     EXPECT_GT(absent, 10000);
     EXPECT_GT(ruledOut * 10, absent * 8) << ruledOut << " of " << absent;
     // With a test's search set there is no filter: every lookup goes through that search.
