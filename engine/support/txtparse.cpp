@@ -148,10 +148,11 @@ int LoadRest(Stream *stream, long startPos, long remaining, int mode, bool *bom,
 // that a search compares hashes and reads only the lines whose hash is the key's. Keys holding
 // one of those characters, which could match a longer line key, are searched line by line.
 //
-// Before that, a filter of bits taken from the hashes of the stretch's keys turns most absent
-// keys away in a few instructions: a state controller group is asked for many keys it does not
-// hold. Long stretches map the hashes to their lines through a hash table; short ones (every
-// state controller group) are walked through their array of hashes.
+// Before that, a filter of bits taken from the hashes of the stretch's keys (TxtKeyFilter, which
+// the controller readers also take through TP_GetKeyFilter) turns most absent keys away in a few
+// instructions: a state controller group is asked for many keys it does not hold. Long
+// stretches map the hashes to their lines through a hash table; short ones (up to 32 lines, as
+// nearly every state controller group is) are walked through their array of hashes.
 
 struct TxtParseKeyIndex {
     struct Slot {
