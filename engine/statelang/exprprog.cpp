@@ -3,8 +3,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "engine/records/player.h"
 #include "engine/statelang/sl_alloc.h"
@@ -1272,6 +1272,40 @@ int ItemsNeed(const Expr *e) {
     return need;
 }
 
+// A list of at most `room` entries, worked in place: on the stack up to N entries (every item
+// list the compiler makes), else in one heap block. Entries come zeroed.
+template <class T, int N> class ScratchList {
+  public:
+    explicit ScratchList(size_t room) {
+        if (room > (size_t)N) {
+            heap_.reset(new (std::nothrow) T[room]);
+            data_ = heap_.get();
+        }
+    }
+    ScratchList(const ScratchList &) = delete;
+    ScratchList &operator=(const ScratchList &) = delete;
+    bool ok() const { return data_ != nullptr; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T &operator[](size_t i) { return data_[i]; }
+    T &back() { return data_[n_ - 1]; }
+    T &emplace_back() {
+        data_[n_] = T{};
+        return data_[n_++];
+    }
+    void push_back(const T &v) { data_[n_++] = v; }
+    void pop_back() { --n_; }
+    void resize(size_t smaller) { n_ = smaller; }
+    const T *begin() const { return data_; }
+    const T *end() const { return data_ + n_; }
+
+  private:
+    T local_[N];
+    std::unique_ptr<T[]> heap_;
+    T *data_ = local_;
+    size_t n_ = 0;
+};
+
 } // namespace
 
 struct ExprProgram {
@@ -1332,19 +1366,12 @@ ExprProgram *ExprProg_BuildHoldingItems(const Expr *e, ExprVal **values, uint8_t
         int leafRel; // the step is an int field (node.offset) in relation leafRel to leafK, or 0
         int32_t leafK;
     };
-    // The steps and the known values are worked out in scratch lists of this thread (a load
-    // builds thousands of programs); the program is one block made at the end. About one step
-    // and one known value per item.
-    thread_local std::vector<Build> steps;
-    thread_local std::vector<Known> known;
-    steps.clear();
-    known.clear();
-    try {
-        steps.reserve((size_t)e->count);
-        known.reserve((size_t)e->count);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    // The steps and the known values are worked out in scratch lists (a load builds thousands
+    // of programs); the program is one block made at the end. At most one step and one known
+    // value per item.
+    ScratchList<Build, EXPR_MAX_ITEMS> steps((size_t)e->count);
+    ScratchList<Known, EXPR_MAX_ITEMS> known((size_t)e->count);
+    if (!steps.ok() || !known.ok()) return nullptr;
     auto emit = [&](NodeFn fn, int a, int b, int c) {
         Build &s = steps.emplace_back(); // zeroed in place
         s.node.fn = fn;

@@ -416,6 +416,27 @@ TEST_F(SlTest, ChangingCompiledExpressions) {
     EXPECT_EQ(Expr_EvalInt(p, &copy2, 0), 4);
     Expr_Free(&copy2);
 
+    // Changed again and again, a list grows past the longest one a text compiles to; it keeps a
+    // program that gives the list's value, and so does its copy.
+    p->var[1] = 7;
+    Expr grown{};
+    ASSERT_EQ(Expr_Compile("var(1) + 0.0", &grown, c, nullptr, 0), 1);
+    float want = 7.0f;
+    for (int k = 0; k < 40; ++k) {
+        ASSERT_EQ(Expr_MulFloat(&grown, 3.0f), 1);
+        ASSERT_EQ(Expr_Halve(&grown), 1);
+        want = want * 3.0f / 2.0f;
+    }
+    EXPECT_GT(grown.count, (int)EXPR_MAX_ITEMS);
+    Expr grownCopy{};
+    ASSERT_EQ(Expr_Copy(&grownCopy, &grown), 1);
+    for (const Expr *g : {&grown, &grownCopy}) {
+        EXPECT_NE(g->program, nullptr);
+        EXPECT_FLOAT_EQ(Expr_EvalFloat(p, g), want);
+    }
+    Expr_Free(&grown);
+    Expr_Free(&grownCopy);
+
     Expr s{};
     Expr_SetFloat(&s, 1.25f);
     EXPECT_EQ(s.count, -1);
