@@ -40,8 +40,8 @@ void *SL_Alloc(size_t size, int *inArena);
 void *SL_Calloc(size_t size, int *inArena);
 // Frees a record from the heap; a record from an arena stays until its arena is freed.
 void SL_Release(void *p, int inArena);
-// A zeroed slot array (SlotArray_Create's) carved from the arena open on this thread, else
-// SlotArray_Create's own; SlotArray_Free frees either.
+// A slot array carved from the arena open on this thread (SlotArray_CreateIn: its elements
+// are written by their adds), else SlotArray_Create's own; SlotArray_Free frees either.
 SlotArray *SL_NewSlotArray(int capacity, int elementSize);
 
 #endif

@@ -23,9 +23,8 @@ size_t SlotArray_BlockBytes(int capacity, int elementSize) {
 }
 
 SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize) {
-    const size_t total = SlotArray_BlockBytes(capacity, elementSize);
-    if (!block || !total) return nullptr;
-    memset(block, 0, total);
+    if (!block || !SlotArray_BlockBytes(capacity, elementSize)) return nullptr;
+    memset(block, 0, kHead + SlotBytes(capacity)); // the record and the slot records
     SlotArray *a = (SlotArray *)block;
     a->slots = (SlotInfo *)((unsigned char *)block + kHead);
     a->elements = (unsigned char *)block + kHead + SlotBytes(capacity);
@@ -46,6 +45,7 @@ SlotArray *SlotArray_Create(int capacity, int elementSize) {
     if (!block) return nullptr;
     SlotArray *a = SlotArray_CreateIn(block, capacity, elementSize);
     a->external = 0;
+    memset(a->elements, 0, total - kHead - SlotBytes(capacity));
     return a;
 }
 

@@ -44,7 +44,8 @@ SlotArray *SlotArray_Create(int capacity, int elementSize);
 // capacity or the element size is out of range.
 size_t SlotArray_BlockBytes(int capacity, int elementSize);
 // SlotArray_Create in a block of SlotArray_BlockBytes bytes (16-aligned) that the caller
-// gives and keeps: SlotArray_Free frees what growing made, not the block.
+// gives and keeps: SlotArray_Free frees what growing made, not the block. The elements are
+// left as the block holds them (each is written by its add); the rest is as created.
 SlotArray *SlotArray_CreateIn(void *block, int capacity, int elementSize);
 void SlotArray_Free(SlotArray *array);
 // Copies the element into the slot SlotArray_FindFree names; its index, or -1 when full.

@@ -198,11 +198,15 @@ TEST(SlotArray, AnArrayInAGivenBlockLeavesTheBlockToItsOwner) {
     EXPECT_EQ(SlotArray_BlockBytes(4, -1), 0u);
     EXPECT_EQ(SlotArray_BlockBytes(INT_MAX, INT_MAX), 0u);
     EXPECT_EQ(SlotArray_CreateIn(nullptr, 2, 4), nullptr);
+    Arr own(3, sizeof(int)); // an array in a block of its own has its elements zeroed
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(*(int *)SlotArray_At(own, i), 0);
     for (int grow = 0; grow < 2; ++grow) {
         SCOPED_TRACE(grow ? "grown out of the block" : "in the block");
         const size_t bytes = SlotArray_BlockBytes(3, sizeof(int));
         ASSERT_GT(bytes, 0u);
-        // the owner's block (from new[]: a free() of it would be reported), not zeroed
+        // the owner's block (from new[]: a free() of it would be reported), not zeroed: the
+        // record and its slot records are made afresh, the elements are written by the adds
         std::unique_ptr<std::max_align_t[]> block(
             new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
         std::memset(block.get(), 0xA5, bytes);
@@ -210,10 +214,9 @@ TEST(SlotArray, AnArrayInAGivenBlockLeavesTheBlockToItsOwner) {
         ASSERT_EQ((void *)a, (void *)block.get());
         EXPECT_EQ(a->external, 1);
         EXPECT_EQ(a->usedCount, 0);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             EXPECT_EQ(a->slots[i].used, 0);
-            EXPECT_EQ(*(int *)SlotArray_At(a, i), 0);
-        }
+        EXPECT_EQ(SlotArray_First(a), nullptr);
         EXPECT_EQ(SlotArray_FindIndex(a, 1, 1), -1);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(SlotArray_Add(a, &i, 7, i), i);
