@@ -432,9 +432,12 @@ TEST_F(CacheTest, JobLoadsAndStampsAhead) {
     Char_CacheConfigure(4, 1);
     Precache_QueueChar(3);
     Precache_QueueChar(1);
+    fake.holdAt = "c1"; // the job is still running when it is asked to start again
     ASSERT_EQ(Precache_StartThread(), 1);
+    fake.WaitHolding();
     EXPECT_EQ(Precache_Pending(), 1);
     EXPECT_EQ(Precache_StartThread(), 1) << "a running job is running";
+    fake.Let();
     Precache_Wait();
     EXPECT_EQ(Precache_Pending(), 0);
     EXPECT_EQ(fake.Loads(), (std::vector<std::string>{"c3", "c1"}));
