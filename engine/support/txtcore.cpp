@@ -58,6 +58,18 @@ void TxtCore_Free(TxtLoaded *l) {
 
 namespace {
 
+// Keeps the line of len characters just written at text + used: its offset, its group when it
+// is a header, its source line; used moves past it and its terminator.
+inline void KeepLine(const char *line, size_t len, int32_t sourceIndex, int keepMap, int64_t &used,
+                     std::vector<int64_t> &offsets, std::vector<int32_t> &groups,
+                     std::vector<int32_t> &lineMap) {
+    if (len > 1 && line[0] == '[' && line[len - 1] == ']') groups.push_back((int32_t)offsets.size());
+    offsets.push_back(used);
+    if (keepMap) lineMap.push_back(sourceIndex);
+    used += (int64_t)len + 1;
+    if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+}
+
 // Ends the text with "[TPEnd]" and hands the lines to out: 1, or 0 (the text and the raw lines
 // freed, out cleared) when memory runs out.
 int Finish(char *text, int64_t used, int64_t capacity, const std::vector<int64_t> &offsets,
@@ -182,11 +194,7 @@ int LoadPieces(NextPiece next, int64_t sizeHint, const TxtRules &rules, int keep
             char *line = text + used;
             memcpy(line, p, len);
             line[len] = 0;
-            if (len > 1 && p[0] == '[' && p[len - 1] == ']') groups.push_back((int32_t)offsets.size());
-            offsets.push_back(used);
-            if (keepMap) lineMap.push_back(sourceIndex);
-            used += (int64_t)len + 1;
-            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+            KeepLine(line, len, sourceIndex, keepMap, used, offsets, groups, lineMap);
         }
     } catch (const std::bad_alloc &) {
         return fail();
@@ -281,11 +289,7 @@ int LoadBlockLines(const char *data, int64_t size, int crEndsLine, const TxtRule
             const size_t len = (size_t)(w - line);
             if (!len) continue;
             *w = 0;
-            if (len > 1 && line[0] == '[' && line[len - 1] == ']') groups.push_back((int32_t)offsets.size());
-            offsets.push_back(used);
-            if (keepMap) lineMap.push_back(sourceIndex);
-            used += (int64_t)len + 1;
-            if (offsets.size() >= (size_t)INT32_MAX - 1) throw std::bad_alloc();
+            KeepLine(line, len, sourceIndex, keepMap, used, offsets, groups, lineMap);
         }
     } catch (const std::bad_alloc &) {
         free(text);

@@ -332,9 +332,9 @@ TEST(TxtParseKeys, CursorAndWriteBackFollowTheFirstOccurrence) {
                                             "hit = 6\n");
 }
 
-TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies) {
+// The game folder's text files, then three copies of each with their keys edited at random.
+std::vector<std::string> GameTextsAndEditedCopies(std::mt19937 &rng) {
     std::vector<std::string> texts = GameTexts();
-    std::mt19937 rng(20);
     const size_t pristine = texts.size();
     for (size_t i = 0; i < pristine; ++i)
         for (int copy = 0; copy < 3; ++copy) {
@@ -343,6 +343,12 @@ TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies)
                 edited = tpref::EditKeys(edited, rng);
             texts.push_back(edited);
         }
+    return texts;
+}
+
+TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies) {
+    std::mt19937 rng(20);
+    const std::vector<std::string> texts = GameTextsAndEditedCopies(rng);
     long compared = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE("text " + std::to_string(i));
@@ -359,16 +365,8 @@ TEST(TxtParseKeys, IndexAgreesWithTheLineByLineSearchOnGameFilesAndEditedCopies)
 // lines, over the game folder's text files and edited copies of them. The filter must also
 // rule out most absent keys (else readers would search for them all).
 TEST(TxtParseKeys, KeyFilterRulesOutOnlyAbsentKeys) {
-    std::vector<std::string> texts = GameTexts();
     std::mt19937 rng(7);
-    const size_t pristine = texts.size();
-    for (size_t i = 0; i < pristine; ++i)
-        for (int copy = 0; copy < 3; ++copy) {
-            std::string edited = texts[i];
-            for (int round = 0; round < 4; ++round)
-                edited = tpref::EditKeys(edited, rng);
-            texts.push_back(edited);
-        }
+    const std::vector<std::string> texts = GameTextsAndEditedCopies(rng);
     long absent = 0, ruledOut = 0, prefixes = 0, prefixesRuledOut = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE("text " + std::to_string(i));
