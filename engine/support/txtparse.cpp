@@ -191,6 +191,20 @@ inline int KeyLength(const char *text) {
     return n;
 }
 
+// The hash of the key at the start of text (TxtKey's) and, in *length, its length; onPrefix is
+// given the hash of each part of the key up to a '.' as it goes.
+template <class OnPrefix> inline uint32_t HashKey(const char *text, size_t *length, OnPrefix onPrefix) {
+    uint32_t h = TxtKey::kSeed;
+    size_t n = 0;
+    while (unsigned char b = kKeyByte.v[(unsigned char)text[n]]) {
+        h = TxtKey::Step(h, b);
+        ++n;
+        if (b == '.') onPrefix(TxtKey::Finish(h));
+    }
+    *length = n;
+    return TxtKey::Finish(h);
+}
+
 // line begins with the n key characters of key (which end no key), followed by a character
 // that ends a key.
 inline bool LineHasKey(const char *line, const char *key, int n) {
@@ -212,14 +226,8 @@ bool BuildIndex(const TxtParse *h, TxtParseKeyIndex *x, int first) {
             if ((size_t)(i - first) >= kMaxIndexedLines) return false;
             // A line without a character ending its key holds no key: its hash is a key's, but
             // the line fails the comparison that follows a matching hash.
-            uint32_t h = TxtKey::kSeed;
-            size_t n = 0;
-            while (unsigned char b = kKeyByte.v[(unsigned char)line[n]]) {
-                h = TxtKey::Step(h, b);
-                ++n;
-                if (b == '.') x->filter.Add(TxtKey::Finish(h)); // the key up to here: a prefix
-            }
-            const uint32_t hash = TxtKey::Finish(h);
+            size_t n;
+            const uint32_t hash = HashKey(line, &n, [x](uint32_t prefix) { x->filter.Add(prefix); });
             x->lineHash.push_back(hash);
             if (line[n]) x->filter.Add(hash);
         }
@@ -315,13 +323,8 @@ int SearchIndexed(TxtParse *handle, int from, const TxtKey &key) {
 TxtKey TxtKey::Of(const char *s) {
     TxtKey k{s, 0, 0, false};
     if (!s) return k;
-    uint32_t h = kSeed;
-    size_t n = 0;
-    while (unsigned char b = kKeyByte.v[(unsigned char)s[n]]) {
-        h = Step(h, b);
-        ++n;
-    }
-    k.hash = Finish(h);
+    size_t n;
+    k.hash = HashKey(s, &n, [](uint32_t) {});
     k.length = (int32_t)n;
     k.plain = s[n] == 0;
     return k;

@@ -36,9 +36,10 @@ TEST(SLArena, RecordsAreCarvedApartAlignedAndZeroedOnRequest) {
                 ASSERT_NE(p, nullptr);
                 EXPECT_EQ(inArena, 1);
                 EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
-                if (zeroed)
+                if (zeroed) {
                     for (size_t i = 0; i < size; ++i)
                         ASSERT_EQ(p[i], 0) << "byte " << i << " of " << size;
+                }
                 // each record's own mark over all of its bytes; none may overwrite another's
                 std::memset(p, (int)(records.size() % 251) + 1, size);
                 records.push_back({p, size});
@@ -148,8 +149,12 @@ TEST_F(SlTest, ExpressionsCompiledInAnArenaEvaluateAsHeapOnes) {
         p->var[5] = 0;
         b.type = Expr_Eval(p, &carved, &b.i, &b.f);
         EXPECT_EQ(b.type, a.type);
-        if (a.type == 1) EXPECT_EQ(b.i, a.i);
-        if (a.type == 2) EXPECT_EQ(std::memcmp(&b.f, &a.f, sizeof a.f), 0);
+        if (a.type == 1) {
+            EXPECT_EQ(b.i, a.i);
+        }
+        if (a.type == 2) {
+            EXPECT_EQ(std::memcmp(&b.f, &a.f, sizeof a.f), 0);
+        }
         EXPECT_EQ(p->var[5], var5);
         // A copy of an arena expression is the heap's alone: freeing it frees all of it.
         Expr copy{};
@@ -161,7 +166,9 @@ TEST_F(SlTest, ExpressionsCompiledInAnArenaEvaluateAsHeapOnes) {
         p->var[5] = 0;
         c.type = Expr_Eval(p, &copy, &c.i, &c.f);
         EXPECT_EQ(c.type, a.type);
-        if (a.type == 1) EXPECT_EQ(c.i, a.i);
+        if (a.type == 1) {
+            EXPECT_EQ(c.i, a.i);
+        }
         Expr_Free(&copy);
         Expr_Free(&heap);
         Expr_Free(&carved); // frees the heap parts (strings, cond branches), not the arena's
