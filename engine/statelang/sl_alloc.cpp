@@ -29,6 +29,7 @@ unsigned char *&LinkOf(unsigned char *block) {
 }
 
 void *Carve(SLArena *a, size_t size) {
+    if (size > SIZE_MAX - kHead - kAlign) return nullptr; // the rounding below would wrap
     size = (size + kAlign - 1) / kAlign * kAlign;
     if (size == 0) size = kAlign;
     if (a->block && a->size - a->used >= size) {
@@ -38,7 +39,6 @@ void *Carve(SLArena *a, size_t size) {
     }
     if (size > a->nextSize / 4) {
         // a block of its own, behind the current one
-        if (size > SIZE_MAX - kHead) return nullptr;
         unsigned char *b = (unsigned char *)malloc(kHead + size);
         if (!b) return nullptr;
         if (a->block) {

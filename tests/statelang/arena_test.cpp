@@ -2,6 +2,7 @@
 // zeroed on request, the heap outside a reading; expressions compiled into an arena evaluate as
 // heap ones and free cleanly (the sanitizers watch every free); a table's records lie in its
 // arena, or each on the heap with the arena switched off, and read the same either way.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,11 @@
 #include "tests/statelang/fixture.h"
 
 namespace {
+
+// The index of the first of n bytes at p that is not v, or n.
+size_t FirstByteNot(const unsigned char *p, size_t n, unsigned char v) {
+    return (size_t)(std::find_if(p, p + n, [v](unsigned char b) { return b != v; }) - p);
+}
 
 TEST(SLArena, RecordsAreCarvedApartAlignedAndZeroedOnRequest) {
     // Small records, records across the first block's end, records of a block of their own
@@ -37,8 +43,7 @@ TEST(SLArena, RecordsAreCarvedApartAlignedAndZeroedOnRequest) {
                 EXPECT_EQ(inArena, 1);
                 EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
                 if (zeroed) {
-                    for (size_t i = 0; i < size; ++i)
-                        ASSERT_EQ(p[i], 0) << "byte " << i << " of " << size;
+                    ASSERT_EQ(FirstByteNot(p, size, 0), size) << "a byte not zeroed in a record of " << size;
                 }
                 // each record's own mark over all of its bytes; none may overwrite another's
                 std::memset(p, (int)(records.size() % 251) + 1, size);
@@ -47,8 +52,8 @@ TEST(SLArena, RecordsAreCarvedApartAlignedAndZeroedOnRequest) {
             }
     }
     for (size_t r = 0; r < records.size(); ++r)
-        for (size_t i = 0; i < records[r].size; ++i)
-            ASSERT_EQ(records[r].p[i], (unsigned char)(r % 251 + 1)) << "record " << r << " byte " << i;
+        ASSERT_EQ(FirstByteNot(records[r].p, records[r].size, (unsigned char)(r % 251 + 1)), records[r].size)
+            << "record " << r << " overwritten at that byte";
     SLArena_Free(arena);
     SLArena_Free(nullptr);
 }
@@ -80,6 +85,14 @@ TEST(SLArena, ScopesNestAndTheHeapServesOutsideThem) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->external, 1);
         SlotArray_Free(s); // leaves the block to the arena
+    }
+    {
+        // a size so large that rounding it up would wrap: refused, not a small record
+        SLArenaScope a(outer);
+        for (size_t huge : {SIZE_MAX, SIZE_MAX - 8, SIZE_MAX - 20}) {
+            EXPECT_EQ(SL_Alloc(huge, &where), nullptr) << huge;
+            EXPECT_EQ(SL_Calloc(huge, &where), nullptr) << huge;
+        }
     }
     SlotArray *s = SL_NewSlotArray(3, 8);
     ASSERT_NE(s, nullptr);

@@ -376,7 +376,9 @@ TEST_F(FxTest, GameMakeAnimPositionsSaturate) {
         } else {
             // the spread moves the effect by up to half of it either way from where it saturated
             EXPECT_EQ(o->x > 0, c.x > 0) << o->x;
-            if (c.y) EXPECT_EQ(o->y > 0, c.y > 0) << o->y;
+            if (c.y) {
+                EXPECT_EQ(o->y > 0, c.y > 0) << o->y;
+            }
         }
     }
     ctl.fightFxList = nullptr;
