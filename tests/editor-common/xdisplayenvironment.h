@@ -2,6 +2,8 @@
 // virtual server started before the tests, with Qt's xcb platform, so that
 // windows are painted (and OpenGL contexts made) as a user's would be. When the
 // server cannot start, no application is made and the tests skip themselves.
+// `opengl`: the program makes OpenGL contexts, so Qt's GLX integration is switched
+// on for it (scripts/test switches it off for every other Qt program).
 #ifndef PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
 #define PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
 
@@ -16,12 +18,15 @@
 class XDisplayEnvironment : public ::testing::Environment {
   public:
     // `program`: the application's name (at most 15 characters).
-    explicit XDisplayEnvironment(const char *program) { std::strncpy(name, program, sizeof name - 1); }
+    explicit XDisplayEnvironment(const char *program, bool opengl = false) : opengl(opengl) {
+        std::strncpy(name, program, sizeof name - 1);
+    }
     void SetUp() override {
         display = new VirtualDisplay(96, "xvfb.log");
         if (display->name().empty()) return;
         qputenv("DISPLAY", display->name().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        if (opengl) qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
         app = new QApplication(argc, argv);
     }
     void TearDown() override {
@@ -32,6 +37,7 @@ class XDisplayEnvironment : public ::testing::Environment {
     }
 
   private:
+    bool opengl;
     int argc = 1;
     char name[16] = {};
     char *argv[2] = {name, nullptr};

@@ -23,7 +23,7 @@
 namespace {
 
 ::testing::Environment *const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-gl"));
+    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-gl", true));
 
 } // namespace
 

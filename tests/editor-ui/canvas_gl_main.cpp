@@ -10,7 +10,7 @@
 namespace {
 
 ::testing::Environment *const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-gl"));
+    ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment("editor-gl", true));
 ::testing::Environment *const animationsEnvironment =
     ::testing::AddGlobalTestEnvironment(new AnimationsEnvironment);
 
