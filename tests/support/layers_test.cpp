@@ -28,6 +28,7 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("built libraries and programs has one definition"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // the shipped programs of this build wrote their link maps, so the last check read them
     EXPECT_TRUE(fs::exists(std::string(TK_BIN_DIR) + "/tarko.map"));
@@ -257,6 +258,69 @@ TEST(Layers, LibrariesArePlacedByTheirSources) {
     for (const char *line : expected)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("libtk_drawn.a cannot"), std::string::npos) << r.out;
+}
+
+// A name defined by two libraries, or by a library and a program's own object, is reported with
+// where each definition comes from; the same library linked into two programs, a helper source
+// compiled into two programs and each program's main are one definition each. A name on the
+// pending list is reported without failing.
+TEST(Layers, NamesDefinedTwiceFail) {
+    const std::string root = CopyTree();
+    const std::string build = tkt::FreshDir("build");
+    const std::string engine = Library(build, "engine/graphics", "tk_render",
+                                       {{"draw.cpp", "int SineTable_Build(int x) { return x + 1; }\n"
+                                                     "int Platform_Tick(int x) { return x; }\n"}},
+                                       true);
+    const std::string tovrin =
+        Library(build, "animedit", "tovrin_gfx",
+                {{"gfx/gfx.cpp", "float SineTable_Build(int x) { return x * 2.0f; }\n"}}, true);
+    // one helper source that both programs compile
+    const std::string helper = build + "/src/common/helper.cpp";
+    tkt::MakeDirs(build + "/src/common");
+    ASSERT_TRUE(tkt::WriteFile(helper, "int HelperStep(int x) { return x - 1; }\n"));
+    Program(
+        build, "tarko",
+        {{"main.cpp", "int SineTable_Build(int);\nint HelperStep(int);\n"
+                      "int main(int argc, char **) { return SineTable_Build(argc) + HelperStep(argc); }\n"},
+         {helper, ""}},
+        {engine}, true);
+    // the program compiles the library's source again: its own Platform_Tick shadows the library's
+    Program(build, "tovrin",
+            {{"main.cpp", "int Platform_Tick(int x) { return x * 3; }\nint HelperStep(int);\n"
+                          "int main(int argc, char **) { return Platform_Tick(argc) + HelperStep(argc); }\n"},
+             {helper, ""}},
+            {engine, tovrin}, true);
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/animedit/gfx/gfx.cpp (animedit/libtovrin_gfx.a)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/engine/graphics/draw.cpp (engine/graphics/libtk_render.a)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Platform_Tick(int) is defined more than once: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/tovrin/main.cpp (tovrin)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 2 name(s) defined more than once across the build"),
+              std::string::npos)
+        << r.out;
+    for (const char *one : {"HelperStep", "main is defined"})
+        EXPECT_EQ(r.out.find(one), std::string::npos) << one << "\n" << r.out;
+
+    // On the pending list, a name defined twice is said and does not fail; a listed name that is
+    // defined once is said, to be taken off the list.
+    std::string script = tkt::ReadFile(kScript);
+    const std::string pending = "my $PENDING_CLASHES = <<'END';\n";
+    const size_t at = script.find(pending);
+    ASSERT_NE(at, std::string::npos) << "the pending names of the script";
+    script.insert(at + pending.size(), "SineTable_Build(int)\nPlatform_Tick(int)\nGone_Name()\n");
+    const std::string copy = tkt::FreshDir("script") + "/check-layers";
+    ASSERT_TRUE(tkt::WriteFile(copy, script));
+    r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once (pending): "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("check-layers: Gone_Name() is defined once now: take it off the pending names"),
+              std::string::npos)
+        << r.out;
 }
 
 // The arrows of a graph that check-layers --dot printed, "from -> to" each.
