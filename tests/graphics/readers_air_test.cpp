@@ -1,5 +1,6 @@
 // The shared reader of animation text lines: element lines and collision-box lines, and what the
-// engine's and tovrin's rules make of each.
+// engine's and tovrin's rules make of each; the lines the editor writes (it reads its own text
+// apart) read back through the shared reader as the values it wrote.
 #include "engine/graphics/airtext.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <climits>
 
 #include "animedit/base/boxlist.h"
+#include "editor/project/qanimations.h"
 #include "engine/graphics/anim.h"
 
 namespace {
@@ -200,6 +202,71 @@ TEST(AirText, BoxLines) {
         if (!c.ok) continue;
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(box[i], c.box[i]) << i;
+    }
+}
+
+// The editor writes an element line from its values; the engine reads each value back, tovrin the
+// first seven fields. The editor's flips are V = 1, H = 2, its scales and angle 0 when absent.
+TEST(AirText, TheEditorsLinesReadBackAsWritten) {
+    struct Case {
+        int group, index, x, y, time, flip, blend;
+        QBlendTarget target;
+        double scaleX, scaleY, angle;
+        int airFlip, airBlend;
+        int32_t source, dest;
+    };
+    const QBlendTarget whole(256, 256), half(256, 128), factors(64, 192);
+    using F = QAnimationFrame;
+    const Case cases[] = {
+        {1, 2, -3, 4, 6, F::None, F::NoBlend, whole, 0, 0, 0, 0, NONE, -1, -1},
+        {-1, 0, 0, 0, -1, F::Both, F::NoBlend, whole, 0, 0, 0, H | V, NONE, -1, -1},
+        {200, 7, 10, -20, 3, F::Vertically, F::Addition, whole, 0, 0, 0, V, ADD, -1, -1},
+        {200, 7, 10, -20, 3, F::Horizontally, F::Addition, half, 0, 0, 0, H, ADD1, -1, -1},
+        {200, 7, 10, -20, 3, F::None, F::Addition, factors, 0, 0, 0, 0, AS, 64, 192},
+        {200, 7, 10, -20, 3, F::None, F::Subtraction, whole, 0, 0, 0, 0, SUB, -1, -1},
+        {5, 6, 7, 8, 9, F::Both, F::Addition, factors, 1.5, 2.5, 90, H | V, AS, 64, 192},
+        {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 1.5, 0, 0, 0, NONE, -1, -1},
+        {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 0, 0.25, 0, 0, NONE, -1, -1},
+        {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 0, 0, -45, 0, NONE, -1, -1},
+    };
+    for (const Case &c : cases) {
+        const QByteArray line = F::lineText(c.group, c.index, c.x, c.y, c.time, c.flip, c.blend, c.target,
+                                            c.scaleX, c.scaleY, c.angle)
+                                    .toLatin1();
+        SCOPED_TRACE(line.constData());
+        AirFrame f;
+        ASSERT_GE(Air_ReadFrame(line.constData(), kEngineAir, &f), 5);
+        ExpectFrame(f, {f.fields, c.group, c.index, float(c.x), float(c.y), c.time, c.airFlip, c.airBlend,
+                        c.source, c.dest, float(c.scaleX), float(c.scaleY), float(c.angle)});
+        ASSERT_GE(Air_ReadFrame(line.constData(), kTovrinAir, &f), 5);
+        EXPECT_EQ(f.group, c.group);
+        EXPECT_EQ(f.number, c.index);
+        EXPECT_EQ(f.x, float(c.x));
+        EXPECT_EQ(f.y, float(c.y));
+        EXPECT_EQ(f.ticks, c.time);
+        EXPECT_EQ(f.flip, c.airFlip);
+        EXPECT_EQ(f.blend, c.airBlend);
+        EXPECT_EQ(f.source, c.source);
+        EXPECT_EQ(f.dest, c.dest);
+    }
+    // box lines, as the text parsers hand them (without their indent)
+    for (int type : {QCollisionBoxes::Attack, QCollisionBoxes::Collision, QCollisionBoxes::AttackDefault,
+                     QCollisionBoxes::CollisionDefault}) {
+        const QByteArray header = QCollisionBoxes::lineText(type, 3).toLatin1();
+        const QByteArray box =
+            QCollisionBox::lineText(type, 2, QBoxRect(-10, -60, 10, 0)).trimmed().toLatin1();
+        SCOPED_TRACE(header.constData());
+        int isDefault = -1;
+        EXPECT_EQ(Air_BoxHeader(header.constData(), &isDefault), (type & 1) ? 2 : 1);
+        EXPECT_EQ(isDefault, (type & 2) ? 1 : 0);
+        EXPECT_EQ(Air_BoxCount(header.constData(), kEngineAir), 3);
+        EXPECT_EQ(Air_BoxCount(header.constData(), kTovrinAir), 3);
+        int32_t v[4];
+        ASSERT_EQ(Air_ReadBox(box.constData(), v), 1) << box.constData();
+        EXPECT_EQ(v[0], -10);
+        EXPECT_EQ(v[1], -60);
+        EXPECT_EQ(v[2], 10);
+        EXPECT_EQ(v[3], 0);
     }
 }
 
