@@ -1,5 +1,4 @@
-// The platform layer. Compiled into tovrin_base without the entry point, and into the
-// program with TOVRIN_ENTRY, which adds the program entry.
+// The platform layer (the program's entry is main.cpp).
 #include "animedit/platform.h"
 
 #include <allegro.h>
@@ -29,12 +28,3 @@ void Platform_MessageBox(const char *title, const char *text) {
     fprintf(stderr, "%s: %s\n", title, text);
     fflush(stderr);
 }
-
-#ifdef TOVRIN_ENTRY
-#include "animedit/app/editor.h"
-
-int main(int argc, char **argv) {
-    return Tovrin_Main(argc, argv);
-}
-END_OF_MAIN()
-#endif

@@ -1,5 +1,5 @@
-// tovrin's platform layer: the fatal message box, the graphics driver names of the
-// configuration file and the program entry. The configuration names Windows drivers; on
+// tovrin's platform layer: the fatal message box and the graphics driver names of the
+// configuration file (the program entry is main.cpp). The configuration names Windows drivers; on
 // this platform each stands for an Allegro driver of the same kind (full screen or
 // windowed).
 #ifndef TK_ANIMEDIT_PLATFORM_H

@@ -1,11 +1,11 @@
 // Collision-box lists.
 #include "animedit/base/boxlist.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
+#include "engine/graphics/airtext.h"
 
 BoxList *BoxList_Create(int32_t n) {
     if (n < 1) return nullptr;
@@ -52,22 +52,17 @@ int BoxList_AddBox(BoxList *l, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return BoxList_Append(l, &b);
 }
 
-// Moves p to the next digit or "-", and returns false when there is none.
-static bool to_number(const char *&p) {
-    while (*p && !isdigit((unsigned char)*p) && *p != '-')
-        p++;
-    return *p != 0;
-}
+// tovrin's rules for animation lines: seven element fields (no scale or angle), the fields end
+// with the text, offsets are whole numbers held within a million pixels of the axis (far beyond
+// any picture or screen, and small enough that the views add and scale them without
+// overflowing), the blend is the first "A" or "S" from its field on, "AS<n>D<m>" reads a
+// destination only after a source and a factor's digits stop adding from 100000000 on, and only
+// spaces, tabs and carriage returns before a box count.
+const AirRules kTovrinAir = {7, 0, 1 << 20, 0, 1, 100000000, 0};
 
 BoxList *BoxList_Parse(const char *header, TextGroups *h) {
-    if (!header || !h || strlen(header) < 6) return nullptr;
-    const char *colon = strchr(header + 5, ':');
-    if (!colon) return nullptr;
-    const char *p = colon + 1;
-    while (*p == ' ' || *p == '\t' || *p == '\r')
-        p++;
-    if (!isdigit((unsigned char)*p)) return nullptr;
-    int32_t count = Lib_Atoi(p);
+    if (!header || !h) return nullptr;
+    const int32_t count = Air_BoxCount(header, kTovrinAir);
     // Each box needs a line of its own: a count beyond the lines that are left is refused
     // before anything is allocated for it.
     if (count < 1 || count > h->lineCount - h->cursor) return nullptr;
@@ -75,30 +70,11 @@ BoxList *BoxList_Parse(const char *header, TextGroups *h) {
     if (!l) return nullptr;
     for (int32_t k = 0; k < count; k++) {
         const char *line = TextGroups_NextLine(h);
-        if (!line || !Str_NEqualNoCase(line, "clsn", 4) || strlen(line) < 6) {
-            BoxList_Release(l);
-            return nullptr;
-        }
-        const char *q = strchr(line + 5, '=');
-        if (!q) {
-            BoxList_Release(l);
-            return nullptr;
-        }
         int32_t v[4];
-        for (int i = 0; i < 4; i++) {
-            if (!to_number(q)) {
-                BoxList_Release(l);
-                return nullptr;
-            }
-            v[i] = Lib_Atoi(q);
-            if (*q == '-') q++;
-            while (isdigit((unsigned char)*q))
-                q++;
-            while (*q && *q != ',')
-                q++;
+        if (!line || !Air_ReadBox(line, v)) {
+            BoxList_Release(l);
+            return nullptr;
         }
-        if (v[0] > v[2]) Int_Swap(&v[0], &v[2]);
-        if (v[1] > v[3]) Int_Swap(&v[1], &v[3]);
         BoxList_AddBox(l, v[0], v[1], v[2], v[3]);
     }
     return l;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct TextGroups;
+struct AirRules;
 
 struct Box {
     int32_t x1, y1, x2, y2;
@@ -27,6 +28,10 @@ int BoxList_AddBox(BoxList *list, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 // Reads "ClsnN: k" or "ClsnNDefault: k" and the k box lines that follow it in the
 // current group. Null on any fault.
 BoxList *BoxList_Parse(const char *header, TextGroups *h);
+
+// The rules tovrin reads animation lines with, the element lines and the box lines
+// (engine/graphics/airtext.h).
+extern const AirRules kTovrinAir;
 
 int32_t BoxList_FindOverlap(const Box *a, const BoxList *list, int32_t dx, int32_t dy);
 bool Box_HitsList(const Box *a, const BoxList *list, int32_t dx, int32_t dy);

@@ -6,13 +6,10 @@
 
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
+#include "engine/graphics/airtext.h"
 
 static bool is_action_header(const char *header) {
     return header && header[0] && Str_PrefixNoCase("begin action ", header + 1);
-}
-
-static bool starts_element(const char *line) {
-    return isdigit((unsigned char)line[0]) || line[0] == '-';
 }
 
 // Tick sums of absurd durations wrap as 32-bit values do rather than overflow.
@@ -46,98 +43,42 @@ void AnimationSet_Free(AnimationSet *set) {
     Lib_Free(set);
 }
 
-int32_t ParseFlipField(const char *text) {
-    int32_t bits = 0;
-    for (const char *p = text; *p && *p != ','; p++) {
-        char c = (char)tolower((unsigned char)*p);
-        if (c == 'h') bits |= ANIM_FLIP_H;
-        if (c == 'v') bits |= ANIM_FLIP_V;
-    }
-    return bits;
-}
-
-static int32_t read_digits(const char *&p) {
-    int64_t v = 0;
-    while (isdigit((unsigned char)*p)) {
-        if (v < 100000000) v = v * 10 + (*p - '0');
-        p++;
-    }
-    return (int32_t)v;
-}
-
-int32_t ParseTransField(const char *text, int32_t *source, int32_t *dest) {
-    const char *p = text;
-    while (*p && tolower((unsigned char)*p) != 'a' && tolower((unsigned char)*p) != 's')
-        p++;
-    if (!*p) return TRANS_NONE;
-    if (tolower((unsigned char)*p) == 's') return TRANS_SUB;
-    p++;
-    if (*p == '1') {
-        *source = 256;
-        *dest = 128;
-        return TRANS_ADDALPHA;
-    }
-    if (tolower((unsigned char)*p) == 's') {
-        p++;
-        if (isdigit((unsigned char)*p)) {
-            *source = read_digits(p);
-            if (tolower((unsigned char)*p) == 'd' && isdigit((unsigned char)p[1])) {
-                p++;
-                *dest = read_digits(p);
-            }
-        }
-        return TRANS_ADDALPHA;
-    }
-    *source = 256;
-    *dest = 0;
-    return TRANS_ADD;
-}
-
-// An element's offset is held within a million pixels of the axis: far beyond any picture or
-// screen, and small enough that the views add and scale it without overflowing.
-static int32_t clamp_offset(int32_t v) {
-    const int32_t kMax = 1 << 20;
-    return v > kMax ? kMax : v < -kMax ? -kMax : v;
-}
-
 int ParseElementLine(const char *text, AnimationElement *e, const char *header, int32_t index) {
-    const char *p = text;
-    int32_t fields = 0;
-    while (fields < 7) {
-        while (*p && isspace((unsigned char)*p))
-            p++;
-        if (!*p) break;
-        switch (fields) {
-        case 0:
-            e->group = Lib_Atoi(p);
-            break;
-        case 1:
-            e->number = Lib_Atoi(p);
-            break;
-        case 2:
-            e->x = clamp_offset(Lib_Atoi(p));
-            break;
-        case 3:
-            e->y = clamp_offset(Lib_Atoi(p));
-            break;
-        case 4:
-            e->ticks = Lib_Atoi(p);
-            break;
-        case 5:
-            e->flags |= ParseFlipField(p);
-            break;
-        case 6:
-            e->trans = ParseTransField(p, &e->source, &e->dest);
-            break;
-        }
-        fields++;
-        const char *comma = strchr(p, ',');
-        if (!comma) break;
-        p = comma + 1;
-    }
+    AirFrame f;
+    const int fields = Air_ReadFrame(text, kTovrinAir, &f);
     if (fields < 5) {
         Lib_SetMessage("Too few arguments on element %i of %s:\n%s (%i)", index + 1, header, text, fields);
         return 0;
+    }
+    e->group = f.group;
+    e->number = f.number;
+    e->x = (int32_t)f.x;
+    e->y = (int32_t)f.y;
+    e->ticks = f.ticks;
+    if (f.flip & AIR_FLIP_H) e->flags |= ANIM_FLIP_H;
+    if (f.flip & AIR_FLIP_V) e->flags |= ANIM_FLIP_V;
+    switch (f.blend) {
+    case AIR_BLEND_ADD:
+        e->trans = TRANS_ADD;
+        e->source = 256;
+        e->dest = 0;
+        break;
+    case AIR_BLEND_ADD1:
+        e->trans = TRANS_ADDALPHA;
+        e->source = 256;
+        e->dest = 128;
+        break;
+    case AIR_BLEND_ADDALPHA:
+        e->trans = TRANS_ADDALPHA;
+        if (f.source >= 0) e->source = f.source;
+        if (f.dest >= 0) e->dest = f.dest;
+        break;
+    case AIR_BLEND_SUB:
+        e->trans = TRANS_SUB;
+        break;
+    default:
+        e->trans = TRANS_NONE;
+        break;
     }
     return 1;
 }
@@ -146,7 +87,7 @@ int ParseElementLine(const char *text, AnimationElement *e, const char *header, 
 static bool parse_action(TextGroups *h, const char *header, AnimationAction *action) {
     int32_t count = 0;
     for (const char *line = TextGroups_FirstLine(h); line; line = TextGroups_NextLine(h))
-        if (starts_element(line)) count++;
+        if (Air_StartsElement(line)) count++;
     TextGroups_RewindGroup(h);
     int32_t number = Lib_Atoi(header + 14);
     if (count == 0) {
@@ -174,20 +115,17 @@ static bool parse_action(TextGroups *h, const char *header, AnimationAction *act
                 release_element(&rec);
                 return false;
             }
-            if (starts_element(line) ||
-                (tolower((unsigned char)line[0]) == 'l' && isdigit((unsigned char)line[1])))
-                break;
+            if (Air_IsElementLine(line)) break;
+            int isDefault = 0;
             if (Str_NEqualNoCase(line, "loopstart", 9)) {
                 loopSeen = true;
-            } else if (Str_NEqualNoCase(line, "clsn1", 5) || Str_NEqualNoCase(line, "clsn2", 5)) {
-                int kind = line[4] - '0';
+            } else if (const int kind = Air_BoxHeader(line, &isDefault)) {
                 BoxList *list = BoxList_Parse(line, h);
                 if (!list) {
                     Lib_SetMessage("Error in clsn%i in %s elem %i", kind, header, e);
                     release_element(&rec);
                     return false;
                 }
-                bool isDefault = tolower((unsigned char)line[5]) == 'd';
                 BoxList *&slot = kind == 1 ? rec.clsn1 : rec.clsn2;
                 BoxList_Release(slot);
                 slot = list;

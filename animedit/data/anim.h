@@ -47,9 +47,9 @@ struct AnimationSet {
 
 AnimationSet *AnimationSet_Load(const char *path);
 AnimationSet *AnimationSet_Parse(TextGroups *h);
+// Reads an element line (from its first digit or minus sign) into e; 0 with the message set when
+// it has fewer than five fields.
 int ParseElementLine(const char *text, AnimationElement *e, const char *header, int32_t index);
-int32_t ParseFlipField(const char *text);
-int32_t ParseTransField(const char *text, int32_t *source, int32_t *dest);
 void AnimationSet_Free(AnimationSet *set);
 
 // Lookups for the player and the views: null or -1 when absent.

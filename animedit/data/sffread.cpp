@@ -133,6 +133,12 @@ SpriteSet *SpriteSet_ReadPcx(DataStream *s, int32_t axisX, int32_t axisY) {
 
 // ---- archives ----------------------------------------------------------------------------------
 
+// tovrin's version-1 rules: the first subfile where the header says, room for the subfiles in the
+// whole file, a length of 0 or below marks a link and any value but 0 a shared palette, a picture
+// is read from the bytes up to the end of the file, and the next subfile lies where its subheader
+// says.
+const Sff1Rules kTovrinSff1 = {0, 1, 1, 0, SFF1_PICTURE_TO_END, 0};
+
 SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     long start = DataStream_Tell(s);
     long fileSize = DataStream_Size(s);
@@ -142,29 +148,32 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
     size_t archiveSize = 0;
     const uint8_t *archive = RestOf(s, keep, &archiveSize);
     if (!archive) return nullptr;
-    uint32_t count = DataStream_U32(header + 20);
-    uint32_t offset = DataStream_U32(header + 24);
-    // every image has a 32-byte subfile header of its own
-    if ((uint64_t)count * 32 > (uint64_t)(fileSize - start)) return nullptr;
+    Sff1Header head;
+    Sff1_ReadHeader(header, &head);
+    const uint32_t count = head.imageCount;
+    uint64_t offset = Sff1_FirstSubfile(head, kTovrinSff1);
+    const uint64_t avail = (uint64_t)(fileSize - start);
+    if (count > Sff1_MostSubfiles(avail, kTovrinSff1)) return nullptr;
     SpriteSet *set = SpriteSet_Create((int32_t)count, 1);
     if (!set) return nullptr;
     int32_t nextPalette = 0, lastPalette = -1;
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; i++) {
-        uint8_t sub[32];
-        if ((uint64_t)offset + 32 > (uint64_t)(fileSize - start) ||
-            DataStream_Seek(s, start + (long)offset, 0) || DataStream_Read(sub, 1, 32, s) != 32) {
+        uint8_t sub[SFF1_SUBHEADER_SIZE];
+        if (offset + SFF1_SUBHEADER_SIZE > avail || DataStream_Seek(s, start + (long)offset, 0) ||
+            DataStream_Read(sub, 1, SFF1_SUBHEADER_SIZE, s) != SFF1_SUBHEADER_SIZE) {
             ok = false;
             break;
         }
-        uint32_t next = DataStream_U32(sub);
-        int32_t length = (int32_t)DataStream_U32(sub + 4);
-        int32_t axisX = (int16_t)DataStream_U16(sub + 8), axisY = (int16_t)DataStream_U16(sub + 10);
-        int32_t group = DataStream_U16(sub + 12), number = DataStream_U16(sub + 14);
-        int32_t link = DataStream_U16(sub + 16);
-        int samePalette = sub[18];
+        Sff1Subfile subfile;
+        Sff1_ReadSubfile(sub, offset, avail, kTovrinSff1, &subfile);
+        const SffV1Subheader &sh = subfile.head;
+        int32_t axisX = sh.axisX, axisY = sh.axisY;
+        int32_t group = sh.group, number = sh.number;
+        int32_t link = sh.linked;
+        const int samePalette = subfile.samePalette;
         SpriteEntry spr;
-        if (length <= 0) {
+        if (subfile.link) {
             // a link must name a sprite read before this one
             SpriteEntry *linked = SpriteSet_SpriteAt(set, link);
             if (!linked) {
@@ -178,9 +187,8 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
             PaletteEntry pal;
             memset(&pal, 0, sizeof pal);
             int32_t w, h, d, size;
-            const size_t at = (size_t)offset + 32;
-            uint8_t *px =
-                DecodePcx(archive + at, archiveSize - at, &w, &h, &d, &size, wantPalette ? &pal : nullptr);
+            uint8_t *px = DecodePcx(archive + subfile.pictureAt, (size_t)subfile.pictureSize, &w, &h, &d,
+                                    &size, wantPalette ? &pal : nullptr);
             if (!px) {
                 ok = false;
                 break;
@@ -211,7 +219,7 @@ SpriteSet *SpriteSet_ReadV1(DataStream *s, const uint8_t *header) {
             SpriteEntry_Free(&spr);
             ok = false;
         }
-        offset = next;
+        offset = subfile.nextAt;
     }
     DataStream_Seek(s, start, 0);
     if (!ok) {

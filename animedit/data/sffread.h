@@ -11,6 +11,7 @@
 
 #include "animedit/data/spriteset.h"
 #include "engine/graphics/pcx.h"
+#include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 
 struct DataStream;
@@ -34,5 +35,7 @@ void SpriteLoad_SetTargetDepth(int32_t depth);
 void SpriteLoad_SetBuffered(int32_t on);
 // The rules PcxImage_Decode and the PCX sprites read pictures with (engine/graphics/pcx.h).
 extern const PcxRules kTovrinPcx;
+// The rules SpriteSet_ReadV1 walks the subfiles with (engine/graphics/sff1.h).
+extern const Sff1Rules kTovrinSff1;
 
 #endif

@@ -10,61 +10,27 @@
 #include <vector>
 
 #include "animedit/fontgen/glyphs.inc"
+#include "engine/graphics/pcx.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes &b, unsigned v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
 
 void put32(Bytes &b, uint32_t v) {
     for (int i = 0; i < 4; i++)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
+// The glyph strip's PCX writing: plane lines of an even number of bytes, 72 dots per inch.
+const PcxWriteRules kFontPcxWrite = {1, 72};
+
 // An 8-bit run-length PCX with a 256-colour palette: 0 black paper, 255 white ink.
 Bytes pcx(int w, int h, const Bytes &pixels) {
+    uint8_t rgb[768] = {};
+    rgb[765] = rgb[766] = rgb[767] = 255;
+    const PcxSource source = {pixels.data(), size_t(w), 1, {0, 0, 0, 0}, w, h, 1};
     Bytes out;
-    out.push_back(10);
-    out.push_back(5);
-    out.push_back(1);
-    out.push_back(8);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, unsigned(w - 1));
-    put16(out, unsigned(h - 1));
-    put16(out, 72);
-    put16(out, 72);
-    out.resize(65, 0);
-    out.push_back(1); // planes
-    int bpl = (w + 1) & ~1;
-    put16(out, unsigned(bpl));
-    put16(out, 1);
-    out.resize(128, 0);
-    for (int y = 0; y < h; y++) {
-        Bytes line(size_t(bpl), 0);
-        for (int x = 0; x < w; x++)
-            line[size_t(x)] = pixels[size_t(y) * size_t(w) + size_t(x)];
-        for (int x = 0; x < bpl;) {
-            int n = 1;
-            while (x + n < bpl && n < 63 && line[size_t(x + n)] == line[size_t(x)])
-                n++;
-            uint8_t v = line[size_t(x)];
-            if (n > 1 || v >= 0xC0) out.push_back(uint8_t(0xC0 | n));
-            out.push_back(v);
-            x += n;
-        }
-    }
-    out.push_back(12);
-    for (int i = 0; i < 256; i++) {
-        uint8_t c = i == 255 ? 255 : 0;
-        out.push_back(c);
-        out.push_back(c);
-        out.push_back(c);
-    }
+    Pcx_Encode(source, rgb, 256, kFontPcxWrite, &out);
     return out;
 }
 

@@ -37,6 +37,9 @@ static void swapRedBlue(QImage &image) {
     }
 }
 
+// The editor's PCX writing: plane lines as wide as the picture, no resolution.
+const PcxWriteRules kEditorPcxWrite = {0, 0};
+
 bool encodePCX(QImage &image, QIODevice *device) {
     if (image.isNull() || !device) return false;
     switch (image.format()) {
@@ -56,59 +59,26 @@ bool encodePCX(QImage &image, QIODevice *device) {
     if (image.width() > 65535 || image.height() > 65535) return false; // the header cannot hold the size
 
     const int planes = imageFormatDepth(image.format()) / 8;
-    PCXHeader header;
-    header.manufacturer = 10;
-    header.version = 5;
-    header.encoding = 1;
-    header.bitsPerPixel = 8;
-    header.xmax = quint16(image.width() - 1);
-    header.ymax = quint16(image.height() - 1);
-    header.planes = quint8(planes);
-    header.bytesPerLine = quint16(image.width());
-    header.paletteInfo = 1;
-
-    QByteArray out;
-    {
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream stream(&buffer);
-        stream.setByteOrder(QDataStream::LittleEndian);
-        writePCXHeader(stream, header);
-    }
-
     if (planes > 1) swapRedBlue(image);
-    const int stride = planes > 1 ? 4 : 1;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *line = image.constScanLine(y);
-        for (int p = 0; p < planes; ++p) {
-            int x = 0;
-            while (x < width) {
-                const uchar c = line[x * stride + p];
-                int run = 1;
-                while (x + run < width && run < 63 && line[(x + run) * stride + p] == c)
-                    ++run;
-                if (run == 1 && c < 0xC0) {
-                    out.append(char(c));
-                } else {
-                    out.append(char(0xC0 + run));
-                    out.append(char(c));
-                }
-                x += run;
-            }
-        }
+    const PcxSource source = {image.constBits(),
+                              size_t(image.bytesPerLine()),
+                              planes > 1 ? 4 : 1,
+                              {0, 1, 2, 3},
+                              image.width(),
+                              image.height(),
+                              planes};
+    uchar rgb[768] = {};
+    const QVector<QRgb> table = image.colorTable();
+    const int colours = std::min(table.size(), 256);
+    for (int i = 0; i < colours; ++i) {
+        rgb[i * 3] = uchar(qRed(table.at(i)));
+        rgb[i * 3 + 1] = uchar(qGreen(table.at(i)));
+        rgb[i * 3 + 2] = uchar(qBlue(table.at(i)));
     }
-    if (planes == 1) {
-        out.append(char(0x0C));
-        const QVector<QRgb> table = image.colorTable();
-        for (int i = 0; i < 256; ++i) {
-            const QRgb c = i < table.size() ? table.at(i) : 0; // missing entries are black
-            out.append(char(qRed(c)));
-            out.append(char(qGreen(c)));
-            out.append(char(qBlue(c)));
-        }
-    }
-    return device->write(out) == out.size();
+    std::vector<uint8_t> out;
+    if (!Pcx_Encode(source, rgb, colours, kEditorPcxWrite, &out)) return false;
+    return device->write(reinterpret_cast<const char *>(out.data()), qint64(out.size())) ==
+           qint64(out.size());
 }
 
 static QString trP(const char *text) {

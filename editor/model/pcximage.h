@@ -41,8 +41,9 @@ bool encodePCX(QImage &image, QIODevice *device);
 // picture wider than its plane lines, or larger than its data can produce (a
 // run of two bytes gives at most 63), is refused before anything is allocated.
 QImage decodePCX(const QByteArray &data, QString *why = nullptr);
-// The rules decodePCX reads pictures with (engine/graphics/pcx.h).
+// The rules decodePCX reads pictures with, and encodePCX writes them with (engine/graphics/pcx.h).
 extern const PcxRules kEditorPcx;
+extern const PcxWriteRules kEditorPcxWrite;
 
 // "pcx" (lower case) goes through the PCX codec, anything else through Qt.
 bool saveImage(const QString &path, QImage image);

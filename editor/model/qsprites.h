@@ -504,4 +504,8 @@ class PaletteChangeColors : public SpriteUndoCommand {
     int share; // the stored state shares the block of this palette (-1: its own)
 };
 
+// The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h).
+struct Sff1Rules;
+extern const Sff1Rules kEditorSff1;
+
 #endif

@@ -19,6 +19,7 @@
 #include "editor/settings/shellhelpers.h"
 #include "editor/model/sprcodecs.h"
 #include "engine/graphics/codecs.h"
+#include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 
 static const char signature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
@@ -209,12 +210,23 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
     return readV1From(r, name);
 }
 
+// The editor's version-1 rules: the subfiles one after another from the end of the header, room
+// for them after the header, only a length of 0 marks a link and only 1 a shared palette, and a
+// picture goes up to the next subfile (its length when `next` is 0 or lies before).
+const Sff1Rules kEditorSff1 = {1, 0, 0, 1, SFF1_PICTURE_TO_NEXT, 1};
+
 template <class R> bool QSprites::readV1From(R &r, const QString &name) {
-    const quint32 announced = r.u32(20);
+    Sff1Header header;
+    {
+        uchar words[SFF_HEADER_SIZE] = {};
+        const QByteArray head = r.bytes(0, SFF_HEADER_SIZE);
+        std::memcpy(words, head.constData(), size_t(head.size()));
+        Sff1_ReadHeader(words, &header);
+    }
+    const quint32 announced = header.imageCount;
     quint32 n = announced;
-    // every subfile takes at least its 32-byte subheader
-    const qint64 room = r.size > 512 ? (r.size - 512) / 32 : 0;
-    if (qint64(n) > room) n = quint32(room);
+    const quint64 room = Sff1_MostSubfiles(quint64(r.size), kEditorSff1);
+    if (n > room) n = quint32(room);
     bool proceed = true;
     emit progress(0, n, proceed);
     if (!proceed) return false;
@@ -225,22 +237,26 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
             break;
         }
     const bool characterRules = !project || projectKind() == QProjectType::Character;
-    qint64 pos = 512;
+    qint64 pos = qint64(Sff1_FirstSubfile(header, kEditorSff1));
     QList<QSprite *> loaded;
     QSpritePalette *previous = nullptr;
-    for (quint32 i = 0; i < n && pos + 32 <= r.size; ++i) {
-        const quint32 next = r.u32(pos);
-        const quint32 length = r.u32(pos + 4);
+    for (quint32 i = 0; i < n && pos + SFF1_SUBHEADER_SIZE <= r.size; ++i) {
+        uchar subheader[SFF1_SUBHEADER_SIZE] = {};
+        const QByteArray sub = r.bytes(pos, SFF1_SUBHEADER_SIZE);
+        std::memcpy(subheader, sub.constData(), size_t(sub.size()));
+        Sff1Subfile subfile;
+        Sff1_ReadSubfile(subheader, quint64(pos), quint64(r.size), kEditorSff1, &subfile);
+        const SffV1Subheader &head = subfile.head;
+        pos = qint64(subfile.nextAt);
         QSprite *s = new QSprite(this);
-        s->axisX = qint16(r.u16(pos + 8));
-        s->axisY = qint16(r.u16(pos + 10));
-        s->group = r.u16(pos + 12);
-        s->number = r.u16(pos + 14);
-        const quint16 link = r.u16(pos + 16);
-        const bool samePalette = r.u8(pos + 18) == 1;
-        const qint64 dataStart = pos + 32;
+        s->axisX = head.axisX;
+        s->axisY = head.axisY;
+        s->group = head.group;
+        s->number = head.number;
+        const quint16 link = head.linked;
+        const bool samePalette = subfile.samePalette;
         sprites.append(s); // positions count from here on; rows are announced at the end
-        if (length == 0) {
+        if (subfile.link) {
             if (link < loaded.size()) {
                 s->shareRecord(loaded.at(link)->record);
                 s->setPalette(samePalette ? previous : loaded.at(link)->palette_);
@@ -250,12 +266,8 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
                               .arg(i)
                               .arg(link));
             }
-            pos = dataStart;
         } else {
-            qint64 size = next != 0 ? qint64(next) - dataStart : qint64(length);
-            if (size < 0) size = length; // a next offset that points backwards: trust the length
-            size = std::min<qint64>(size, r.size - dataStart);
-            const QByteArray pcx = r.bytes(dataStart, size);
+            const QByteArray pcx = r.bytes(qint64(subfile.pictureAt), qint64(subfile.pictureSize));
             QString why;
             QImage img = decodePCX(pcx, &why);
             if (!img.isNull() && (img.width() > 65535 || img.height() > 65535)) {
@@ -314,7 +326,6 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
                 s->shareRecord(nullptr);
                 s->record = rec;
             }
-            pos = dataStart + size;
         }
         previous = s->palette_;
         loaded.append(s);

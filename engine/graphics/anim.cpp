@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/graphics/airtext.h"
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
@@ -14,11 +15,14 @@
 
 AnimObjList *g_AnimObjList = nullptr;
 
+// The engine's rules for animation lines: ten element fields, a comma at the end of an element
+// line opens an empty field, real offsets, the blend's letter opens its field, "AS<n>D<m>" reads a
+// destination without a source and factors held within the int range, any blank before a box
+// count.
+const AirRules kEngineAir = {10, 1, 0, 1, 0, 0, 1};
+
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -47,25 +51,6 @@ void freeAction(AnimAction *a) {
     a->elements = nullptr;
 }
 
-// Reads an integer, saturating (text is untrusted).
-long readLong(const char *p, const char **end) {
-    char *e = nullptr;
-    long v = strtol(p, &e, 10);
-    *end = e;
-    if (v > 2147483647L) v = 2147483647L;
-    if (v < -2147483647L - 1) v = -2147483647L - 1;
-    return v;
-}
-
-// A real field of an element line, limited to the float range.
-float readReal(const char *p) {
-    double v = strtod(p, nullptr);
-    if (!(v == v)) return 0.0f;
-    if (v > 3.0e38) v = 3.0e38;
-    if (v < -3.0e38) v = -3.0e38;
-    return static_cast<float>(v);
-}
-
 // Truncation of a drawing position to an int, saturating.
 float truncPos(float v) {
     if (!(v == v)) return 0.0f;
@@ -74,81 +59,55 @@ float truncPos(float v) {
     return static_cast<float>(static_cast<int>(v));
 }
 
-// Transparency field of an element line.
-void parseTrans(const char *f, DrawParams *p) {
-    if (*f == 'a' || *f == 'A') {
-        if (f[1] == '1') {
-            p->srcFactor = 1.0f;
-            p->dstFactor = 0.5f;
-        } else if (f[1] == 's' || f[1] == 'S') {
-            const char *q = f + 2;
-            const char *e = q;
-            p->srcFactor = isDigit(*q) ? static_cast<float>(readLong(q, &e)) / 256.0f : 1.0f;
-            if (isDigit(*q)) q = e;
-            p->dstFactor = 0.0f;
-            if (*q == 'd' || *q == 'D') {
-                ++q;
-                if (isDigit(*q)) p->dstFactor = static_cast<float>(readLong(q, &e)) / 256.0f;
-            }
-        } else {
-            p->srcFactor = 1.0f;
-            p->dstFactor = 1.0f;
-        }
-        p->blendOp = BLENDOP_ADD;
-        p->partMask |= DP_BLEND;
-    } else if (*f == 's' || *f == 'S') {
-        p->srcFactor = 1.0f;
-        p->dstFactor = 1.0f;
-        p->blendOp = BLENDOP_SUB;
-        p->partMask |= DP_BLEND;
-    }
-}
-
-// The element line; the number of fields read (the element is filled from them).
+// The element line; the number of fields read (the element is filled from them when there are at
+// least five).
 int parseElementLine(const char *line, AnimElem *e) {
-    const char *p = line;
-    while (*p && !isDigit(*p) && *p != '-')
-        ++p;
-    // Split into at most ten comma-separated fields.
-    const char *fields[10];
-    int n = 0;
-    if (*p) {
-        const char *f = p;
-        while (n < 10) {
-            while (isBlank(*f))
-                ++f;
-            fields[n++] = f;
-            const char *comma = strchr(f, ',');
-            if (!comma) break;
-            f = comma + 1;
-        }
-    }
+    AirFrame f;
+    const int n = Air_ReadFrame(line, kEngineAir, &f);
     if (n < 5) return n;
-    const char *end;
-    e->sprGroup = static_cast<int32_t>(readLong(fields[0], &end));
-    e->sprNumber = static_cast<int32_t>(readLong(fields[1], &end));
-    e->params.offsetX = readReal(fields[2]);
-    e->params.offsetY = readReal(fields[3]);
+    e->sprGroup = f.group;
+    e->sprNumber = f.number;
+    e->params.offsetX = f.x;
+    e->params.offsetY = f.y;
     e->params.partMask |= DP_OFFSET;
-    e->ticks = static_cast<int32_t>(readLong(fields[4], &end));
+    e->ticks = f.ticks;
     if (n > 5) {
-        int flip = 0;
-        for (const char *q = fields[5]; *q && *q != ','; ++q) {
-            if (*q == 'h' || *q == 'H') flip |= DP_FLIP_H;
-            if (*q == 'v' || *q == 'V') flip |= DP_FLIP_V;
-        }
-        e->params.flip = flip;
+        e->params.flip = (f.flip & AIR_FLIP_H ? DP_FLIP_H : 0) | (f.flip & AIR_FLIP_V ? DP_FLIP_V : 0);
         e->params.partMask |= DP_FLIP;
     }
-    if (n > 6) parseTrans(fields[6], &e->params);
-    if (n > 7) {
-        e->params.scaleX = readReal(fields[7]);
-        e->params.partMask |= DP_SCALE;
+    DrawParams *p = &e->params;
+    switch (f.blend) {
+    case AIR_BLEND_ADD:
+        p->srcFactor = 1.0f;
+        p->dstFactor = 1.0f;
+        break;
+    case AIR_BLEND_ADD1:
+        p->srcFactor = 1.0f;
+        p->dstFactor = 0.5f;
+        break;
+    case AIR_BLEND_ADDALPHA:
+        p->srcFactor = f.source >= 0 ? static_cast<float>(f.source) / 256.0f : 1.0f;
+        p->dstFactor = f.dest >= 0 ? static_cast<float>(f.dest) / 256.0f : 0.0f;
+        break;
+    case AIR_BLEND_SUB:
+        p->srcFactor = 1.0f;
+        p->dstFactor = 1.0f;
+        break;
+    default:
+        break;
     }
-    if (n > 8) e->params.scaleY = readReal(fields[8]);
+    if (f.blend != AIR_BLEND_NONE) {
+        p->blendOp = f.blend == AIR_BLEND_SUB ? BLENDOP_SUB : BLENDOP_ADD;
+        p->partMask |= DP_BLEND;
+    }
+    if (n > 7) {
+        p->scaleX = f.scaleX;
+        p->partMask |= DP_SCALE;
+    }
+    if (n > 8) p->scaleY = f.scaleY;
     if (n > 9) {
-        e->params.angle = readReal(fields[9]);
-        e->params.partMask |= DP_ANGLE;
+        p->angle = f.angle;
+        p->partMask |= DP_ANGLE;
     }
     return n;
 }
@@ -187,10 +146,6 @@ int parseInterpolate(const char *line, AnimElem *e) {
     if (*rest) return 0;
     *flag = 1;
     return 1;
-}
-
-bool isElementLine(const char *l) {
-    return isDigit(l[0]) || l[0] == '-' || ((l[0] == 'L' || l[0] == 'l') && isDigit(l[1]));
 }
 
 // Sets the action's default list, which holds a reference of its own, so that replacing the
@@ -236,6 +191,7 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
         bool loopStart = false;
         const char *line = nullptr;
         bool failed = false;
+        int isDefault = 0;
         for (;;) {
             line = TP_NextLine(tp);
             if (!line) {
@@ -251,8 +207,8 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                     failed = true;
                     break;
                 }
-            } else if (StrNEqualNoCase(line, "clsn1", 5) || StrNEqualNoCase(line, "clsn2", 5)) {
-                const bool one = line[4] == '1';
+            } else if (const int kind = Air_BoxHeader(line, &isDefault)) {
+                const bool one = kind == 1;
                 ClsnList **own = one ? &e.clsn1 : &e.clsn2;
                 ClsnList_Release(*own);
                 *own = Clsn_Parse(line, tp, clsnScaleX, clsnScaleY);
@@ -262,11 +218,11 @@ ParseResult parseAction(TxtParse *tp, const char *header, AnimAction *a, int cou
                     failed = true;
                     break;
                 }
-                if (line[5] == 'd' || line[5] == 'D') {
+                if (isDefault) {
                     setDefault(one ? &def1 : &def2, *own);
                     e.defaultFlags |= one ? ANIMELEM_DEFAULT_CLSN1 : ANIMELEM_DEFAULT_CLSN2;
                 }
-            } else if (isElementLine(line)) {
+            } else if (Air_IsElementLine(line)) {
                 break;
             }
         }
@@ -365,7 +321,7 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
         const int number = atoi(header + 1 + 13);
         int count = 0;
         for (const char *l = TP_FirstLine(tp); l; l = TP_NextLine(tp))
-            if (isDigit(l[0]) || l[0] == '-') ++count;
+            if (Air_StartsElement(l)) ++count;
         if (count == 0) {
             Log_Printf(5, "Action %i must have at least 1 element.", number);
             continue;

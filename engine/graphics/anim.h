@@ -18,6 +18,7 @@ struct SprSet;
 struct SprList;
 struct TxtParse;
 struct ClsnList;
+struct AirRules;
 
 enum { ANIMELEM_DEFAULT_CLSN1 = 4, ANIMELEM_DEFAULT_CLSN2 = 8 };
 
@@ -85,6 +86,8 @@ AnimSet *AIR_Parse(TxtParse *tp);
 // loader's coordinate scale (AIR_Parse uses 1.0).
 AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY);
 void AnimSet_Free(AnimSet *set);
+// The rules the engine reads element and collision-box lines with (airtext.h).
+extern const AirRules kEngineAir;
 AnimAction *AnimSet_FindAction(AnimSet *set, int action);
 
 // ---- playback ----

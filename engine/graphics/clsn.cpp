@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/airtext.h"
+#include "engine/graphics/anim.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -42,75 +44,18 @@ int ClsnList_AddBox(ClsnList *list, int x1, int y1, int x2, int y2) {
     return 1;
 }
 
-static bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-static bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Reads a decimal integer, saturating at the int range (text is untrusted).
-static long readInt(const char *p, const char **end) {
-    char *e = nullptr;
-    long v = strtol(p, &e, 10);
-    if (e == p) { // a lone minus sign: read as 0, step over it
-        *end = p + 1;
-        return 0;
-    }
-    *end = e;
-    if (v > 2147483647L) v = 2147483647L;
-    if (v < -2147483647L - 1) v = -2147483647L - 1;
-    return v;
-}
-
-// "ClsnN[Default]: count"; the count, or -1 when the line is malformed.
-static long parseCount(const char *first) {
-    if (!first || strlen(first) < 6) return -1;
-    const char *colon = strchr(first + 5, ':');
-    if (!colon) return -1;
-    const char *p = colon + 1;
-    while (isBlank(*p))
-        ++p;
-    if (!isDigit(*p)) return -1;
-    const char *e;
-    return readInt(p, &e);
-}
-
-// "ClsnN[i] = x1, y1, x2, y2": 1 and the four values, or 0.
-static int parseBoxLine(const char *line, int v[4]) {
-    if (strlen(line) < 5 || !StrNEqualNoCase(line, "clsn", 4)) return 0;
-    const char *p = strchr(line + 5, '=');
-    if (!p) return 0;
-    for (int i = 0; i < 4; ++i) {
-        while (*p && !isDigit(*p) && *p != '-')
-            ++p;
-        if (!*p) return 0;
-        const char *e;
-        v[i] = static_cast<int>(readInt(p, &e));
-        p = e;
-        if (i < 3) {
-            const char *comma = strchr(p, ',');
-            if (!comma) return 0;
-            p = comma;
-        }
-    }
-    return 1;
-}
-
 ClsnList *Clsn_Parse(const char *first, TxtParse *tp, float scaleX, float scaleY) {
-    long count = parseCount(first);
+    const int32_t count = first ? Air_BoxCount(first, kEngineAir) : -1;
     if (count <= 0 || !tp) return nullptr;
     // Box lines are read before the list is made, so a count that the group cannot hold
     // fails on the missing lines instead of asking for a huge block.
     std::vector<ClsnBox> boxes;
-    for (long i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const char *line = TP_NextLine(tp);
         if (!line) return nullptr;
-        int v[4];
-        if (!parseBoxLine(line, v)) return nullptr;
+        int32_t v[4];
+        if (!Air_ReadBox(line, v)) return nullptr;
         ClsnBox b{0, v[0], v[1], v[2], v[3]};
-        if (b.x2 < b.x1) std::swap(b.x1, b.x2);
-        if (b.y2 < b.y1) std::swap(b.y1, b.y2);
         if (scaleX != 1.0f || scaleY != 1.0f) {
             b.x1 = static_cast<int32_t>(static_cast<float>(b.x1) * scaleX);
             b.x2 = static_cast<int32_t>(static_cast<float>(b.x2) * scaleX);

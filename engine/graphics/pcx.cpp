@@ -159,3 +159,69 @@ int Pcx_Palette(const uint8_t *data, size_t size, const PcxRules &rules, size_t 
     std::memcpy(rgb, data + after, have);
     return 256;
 }
+
+namespace {
+
+void Put16(std::vector<uint8_t> &b, unsigned v) {
+    b.push_back((uint8_t)(v & 0xFF));
+    b.push_back((uint8_t)((v >> 8) & 0xFF));
+}
+
+// One plane line in runs that end with it.
+void EncodeLine(const std::vector<uint8_t> &line, std::vector<uint8_t> &out) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const uint8_t v = line[i];
+        size_t run = 1;
+        while (i + run < line.size() && line[i + run] == v && run < 63)
+            ++run;
+        if (run > 1 || v >= 0xC0) out.push_back((uint8_t)(0xC0 | run));
+        out.push_back(v);
+        i += run;
+    }
+}
+
+} // namespace
+
+int Pcx_Encode(const PcxSource &src, const uint8_t *rgb, int colours, const PcxWriteRules &rules,
+               std::vector<uint8_t> *out) {
+    if (!out || !src.pixels || src.width < 1 || src.height < 1 || src.width > 65535 || src.height > 65535)
+        return 0;
+    if (src.planes != 1 && src.planes != 3 && src.planes != 4) return 0;
+    const int bytesPerLine = rules.evenLines ? (src.width + 1) & ~1 : src.width;
+    std::vector<uint8_t> &b = *out;
+    b.reserve(b.size() + PCX_HEADER_SIZE + (size_t)bytesPerLine * src.planes * src.height + 769);
+    const size_t start = b.size();
+    b.push_back(10); // manufacturer
+    b.push_back(5);  // version
+    b.push_back(1);  // run-length coded
+    b.push_back(8);  // bits a plane
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, (unsigned)(src.width - 1));
+    Put16(b, (unsigned)(src.height - 1));
+    Put16(b, rules.resolution);
+    Put16(b, rules.resolution);
+    b.resize(b.size() + 48 + 1, 0); // the 16-colour palette, reserved
+    b.push_back((uint8_t)src.planes);
+    Put16(b, (unsigned)bytesPerLine);
+    Put16(b, 1); // palette information
+    b.resize(start + PCX_HEADER_SIZE, 0);
+    std::vector<uint8_t> line((size_t)bytesPerLine, 0);
+    for (int y = 0; y < src.height; ++y) {
+        const uint8_t *row = src.pixels + (size_t)y * src.stride;
+        for (int p = 0; p < src.planes; ++p) {
+            for (int x = 0; x < src.width; ++x)
+                line[(size_t)x] = row[(size_t)x * src.pixelBytes + src.channel[p]];
+            EncodeLine(line, b);
+        }
+    }
+    if (src.planes == 1) {
+        b.push_back(PCX_PALETTE_MARK);
+        const int given = !rgb || colours < 0 ? 0 : colours > 256 ? 256 : colours;
+        const size_t at = b.size();
+        b.resize(at + 768, 0);
+        if (given) std::memcpy(b.data() + at, rgb, (size_t)given * 3);
+    }
+    return 1;
+}

@@ -1,11 +1,13 @@
 // PCX pictures: the 128-byte header, the checks of what a picture's bytes can hold, the
 // run-length decoding of its plane lines and its 256-colour palette, over a byte span.
 //
-// Plain C++: no stream, no SDL, Qt or Allegro, no allocation. Every program reads PCX through
-// this: the engine into its sprites (sprarchive.cpp), tovrin into its sprite entries
-// (animedit/data/sffread.cpp) and the editor into a QImage (editor/model/pcximage.cpp). Where
-// the programs differ (which pictures they take, how much data a picture may announce, what a
-// cut file gives), the difference is a field of PcxRules that each program fills once.
+// Plain C++: no stream, no SDL, Qt or Allegro, no allocation but the written file. Every program
+// reads PCX through this: the engine into its sprites (sprarchive.cpp), tovrin into its sprite
+// entries (animedit/data/sffread.cpp) and the editor into a QImage (editor/model/pcximage.cpp).
+// Where the programs differ (which pictures they take, how much data a picture may announce, what
+// a cut file gives), the difference is a field of PcxRules that each program fills once. The
+// editor (pcximage.cpp) and the content generator (tools/gen/genfiles.cpp) write PCX through
+// Pcx_Encode, their choices fields of PcxWriteRules.
 //
 // Use: Pcx_Inspect checks the header against the rules and the bytes that follow it; the caller
 // allocates the pixels and Pcx_Decode fills them; Pcx_Palette reads the palette after them.
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum { PCX_HEADER_SIZE = 128, PCX_PALETTE_MARK = 12 };
 
@@ -106,5 +109,35 @@ PcxError Pcx_Decode(const uint8_t *data, size_t size, const PcxRules &rules, con
 // when there is none.
 int Pcx_Palette(const uint8_t *data, size_t size, const PcxRules &rules, size_t end, int complete,
                 uint8_t rgb[768]);
+
+// ---- writing
+
+// What a writer chooses where the format leaves a choice.
+struct PcxWriteRules {
+    // Plane lines are filled up with zeros to an even number of bytes, coded with the line (else
+    // a line holds the width).
+    int evenLines;
+    uint16_t resolution; // dots per inch in the header
+};
+
+// A picture to write: pixel x of row y at pixels + y x stride + x x pixelBytes, its plane p
+// (the index, or red, green, blue and alpha) at byte channel[p] of the pixel.
+struct PcxSource {
+    const uint8_t *pixels;
+    size_t stride;
+    int pixelBytes;
+    int channel[4];
+    int width, height;
+    int planes; // 1 (8-bit indexes), 3 (24-bit colour) or 4 (32-bit colour)
+};
+
+// Appends the picture to out: the header (version 5, run-length coded, 8 bits a plane), every
+// row's plane lines coded in runs of at most 63 bytes that end with their line (a byte below
+// 0xC0 alone is written bare), and after a one-plane picture the palette mark and 256 colours:
+// the first `colours` (at most 256) of rgb, three bytes each, the rest black. 0, with nothing
+// appended, for a picture the header cannot hold: no pixels, a side above 65535, or planes other
+// than 1, 3 and 4.
+int Pcx_Encode(const PcxSource &source, const uint8_t *rgb, int colours, const PcxWriteRules &rules,
+               std::vector<uint8_t> *out);
 
 #endif

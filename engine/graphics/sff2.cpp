@@ -28,10 +28,18 @@ void Sff2_LayoutFromWords(const uint32_t w[SFF2_WORDS], Sff2Layout *l) {
     l->tdataLength = w[SFF2_TDATA_LENGTH];
 }
 
-void Sff2_ReadLayout(const uint8_t *header, Sff2Layout *layout) {
-    uint32_t words[SFF2_WORDS];
+uint32_t Sff_Version(const uint8_t *header) {
+    return U32(header + 12);
+}
+
+void Sff2_ReadWords(const uint8_t *header, uint32_t words[SFF2_WORDS]) {
     for (int i = 0; i < SFF2_WORDS; i++)
         words[i] = U32(header + 16 + 4 * i);
+}
+
+void Sff2_ReadLayout(const uint8_t *header, Sff2Layout *layout) {
+    uint32_t words[SFF2_WORDS];
+    Sff2_ReadWords(header, words);
     Sff2_LayoutFromWords(words, layout);
 }
 

@@ -59,6 +59,10 @@ struct SffPaletteNode {
     uint32_t offset, length; // in ldata
 };
 
+// The version word of a header (at least its first 16 bytes).
+uint32_t Sff_Version(const uint8_t *header);
+// The fifteen words of a version-2 header.
+void Sff2_ReadWords(const uint8_t *header, uint32_t words[SFF2_WORDS]);
 // The layout of the fifteen words (SFF2_WORDS) of a version-2 header.
 void Sff2_LayoutFromWords(const uint32_t words[SFF2_WORDS], Sff2Layout *layout);
 // The layout of a whole 512-byte header.

@@ -9,6 +9,7 @@
 
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/pcx.h"
+#include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
@@ -69,66 +70,21 @@ struct ReportCount {
     ~ReportCount() { t_reports = saved; }
 };
 
-// ---------------------------------------------------------------------------------
-// Field readers
-// ---------------------------------------------------------------------------------
-
-static bool rd8(Stream *s, uint8_t *v) {
-    return Stream_ReadU8(s, v) == 0;
-}
-static bool rd16(Stream *s, uint16_t *v) {
-    return Stream_ReadU16(s, v) == 0;
-}
-static bool rd32(Stream *s, uint32_t *v) {
-    return Stream_ReadU32(s, v) == 0;
-}
-static bool rds16(Stream *s, int16_t *v) {
-    uint16_t u;
-    if (!rd16(s, &u)) return false;
-    *v = (int16_t)u;
-    return true;
-}
-static bool skip(Stream *s, long n) {
-    uint8_t buf[512];
-    while (n > 0) {
-        long k = n > (long)sizeof buf ? (long)sizeof buf : n;
-        if (Stream_Read(buf, 1, (size_t)k, s) != (size_t)k) return false;
-        n -= k;
-    }
-    return true;
-}
-
 int SFF_ReadHeader(Stream *s, SffHeader *h, uint32_t *version) {
     if (!s || !h) return 0;
     memset(h, 0, sizeof *h);
-    if (Stream_Read(h->signature, 1, 12, s) != 12) return 0;
+    uint8_t header[SFF_HEADER_SIZE];
+    if (Stream_Read(header, 1, 16, s) != 16) return 0;
+    memcpy(h->signature, header, 12);
     if (memcmp(h->signature, kSignature, 12) != 0) return 0;
-    if (!rd32(s, &h->version)) return 0;
+    h->version = Sff_Version(header);
     if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) return 0;
-    if (h->version == SFF_VERSION_101) {
-        uint8_t pad[3];
-        if (!rd32(s, &h->groupCount) || !rd32(s, &h->imageCount) || !rd32(s, &h->firstSubfile) ||
-            !rd32(s, &h->subheaderSize) || !rd8(s, &h->paletteType) || Stream_Read(pad, 1, 3, s) != 3 ||
-            !skip(s, 476))
-            return 0;
-    } else {
-        for (int i = 0; i < 15; i++)
-            if (!rd32(s, &h->v2[i])) return 0;
-        if (!skip(s, 436)) return 0;
-    }
+    if (Stream_Read(header + 16, 1, SFF_HEADER_SIZE - 16, s) != SFF_HEADER_SIZE - 16) return 0;
+    if (h->version == SFF_VERSION_101)
+        Sff1_ReadHeader(header, &h->v1);
+    else
+        Sff2_ReadWords(header, h->v2);
     if (version) *version = h->version;
-    return 1;
-}
-
-int SFF_ReadV1Subheader(Stream *s, SffV1Subheader *o) {
-    uint32_t len;
-    uint16_t linked;
-    if (!rd32(s, &o->next) || !rd32(s, &len) || !rds16(s, &o->axisX) || !rds16(s, &o->axisY) ||
-        !rd16(s, &o->group) || !rd16(s, &o->number) || !rd16(s, &linked) || !rd8(s, &o->samePalette) ||
-        Stream_Read(o->comment, 1, 13, s) != 13)
-        return 0;
-    o->length = (int32_t)len;
-    o->linked = linked;
     return 1;
 }
 
@@ -258,18 +214,23 @@ static bool selected(const SffSelect *list, int group, int number) {
     return false;
 }
 
+// The engine's version-1 rules: the first subfile where the header says, room for the subfiles
+// after the header, a length of 0 or below marks a link, any value but 0 a shared palette, a
+// picture as long as its length says, and the next subfile where its subheader says.
+const Sff1Rules kEngineSff1 = {0, 0, 1, 0, SFF1_PICTURE_LENGTH, 0};
+
 static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     bool all = !list || list[0].group == -1;
     int wanted = select_count(list);
     long total = Stream_Size(s);
     if (total < 0) return nullptr;
-    // a subfile takes at least its 32-byte subheader
-    if ((uint64_t)h->imageCount > (uint64_t)(total > 512 ? total - 512 : 0) / 32) {
-        Report(3, "image count %u does not fit in the file\n", h->imageCount);
+    const uint32_t imageCount = h->v1.imageCount;
+    if (imageCount > Sff1_MostSubfiles((uint64_t)total, kEngineSff1)) {
+        Report(3, "image count %u does not fit in the file\n", imageCount);
         return nullptr;
     }
-    if (h->imageCount == 0) Report(5, "the archive holds no sprites\n");
-    SprSet *set = SprSet_Create(1, all ? (int)h->imageCount : (wanted > 0 ? wanted : 1));
+    if (imageCount == 0) Report(5, "the archive holds no sprites\n");
+    SprSet *set = SprSet_Create(1, all ? (int)imageCount : (wanted > 0 ? wanted : 1));
     if (!set) return nullptr;
     auto failSet = [&]() -> SprSet * {
         SprSet_Free(set);
@@ -280,24 +241,28 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
     int paletteCounter = 0;
     int lastPalette = -1; // slot of the last palette read
     int loaded = 0;
-    uint64_t offset = h->firstSubfile;
-    for (uint32_t i = 0; i < h->imageCount; i++) {
+    uint64_t offset = Sff1_FirstSubfile(h->v1, kEngineSff1);
+    for (uint32_t i = 0; i < imageCount; i++) {
         if (!all && loaded >= wanted) break;
-        if (offset + 32 > (uint64_t)total) {
+        if (offset + SFF1_SUBHEADER_SIZE > (uint64_t)total) {
             Report(3, "subfile %u lies outside the file\n", i);
             return failSet();
         }
-        SffV1Subheader sh;
-        if (Stream_Seek(s, (long)offset, 0) != 0 || !SFF_ReadV1Subheader(s, &sh)) return failSet();
-        uint64_t dataStart = offset + 32;
-        offset = sh.next;
+        uint8_t subheader[SFF1_SUBHEADER_SIZE];
+        if (Stream_Seek(s, (long)offset, 0) != 0 ||
+            Stream_Read(subheader, 1, SFF1_SUBHEADER_SIZE, s) != SFF1_SUBHEADER_SIZE)
+            return failSet();
+        Sff1Subfile sub;
+        Sff1_ReadSubfile(subheader, offset, (uint64_t)total, kEngineSff1, &sub);
+        const SffV1Subheader &sh = sub.head;
+        offset = sub.nextAt;
         if (!all) {
-            bool want = sh.length > 0 && selected(list, sh.group, sh.number) &&
+            bool want = !sub.link && selected(list, sh.group, sh.number) &&
                         SprSet_FindSprite(set, sh.group, sh.number) < 0;
             if (!want) continue;
         }
         SpriteRec rec;
-        if (sh.length <= 0) {
+        if (sub.link) {
             // a link may only name a sprite already loaded before this one
             SpriteRec *src = sh.linked < (uint32_t)i ? SprSet_GetSprite(set, sh.linked) : nullptr;
             if (!src) {
@@ -311,15 +276,14 @@ static SprSet *read_v1(Stream *s, const SffHeader *h, const SffSelect *list) {
             rec.axisY = sh.axisY;
         } else {
             // the picture is read from its own bytes only
-            uint64_t len = (uint64_t)(uint32_t)sh.length;
-            if (len > (uint64_t)total - dataStart) len = (uint64_t)total - dataStart;
+            const uint64_t len = sub.pictureSize;
             std::vector<uint8_t> bytes((size_t)len);
-            if (Stream_Seek(s, (long)dataStart, 0) != 0 ||
+            if (Stream_Seek(s, (long)sub.pictureAt, 0) != 0 ||
                 Stream_Read(bytes.data(), 1, (size_t)len, s) != (size_t)len)
                 return failSet();
             Stream *ms = Stream_OpenMemory(bytes.data(), (long)len);
             if (!ms) return failSet();
-            bool wantPalette = !(sh.samePalette && lastPalette >= 0);
+            bool wantPalette = !(sub.samePalette && lastPalette >= 0);
             Palette pal;
             memset(&pal, 0, sizeof pal);
             int w, hgt, depth, size;
@@ -642,7 +606,7 @@ static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
         Stream_Seek(s, pos, 0);
         return nullptr;
     }
-    uint32_t compat = version == SFF_VERSION_101 ? h.firstSubfile : h.v2[SFF2_COMPATVER];
+    uint32_t compat = version == SFF_VERSION_101 ? h.v1.firstSubfile : h.v2[SFF2_COMPATVER];
     Log_Printf(7, "SFF version %08X (compatver %08X)\n", version, compat);
     SprSet *set = nullptr;
     if (version == SFF_VERSION_101) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/graphics/pcx.h"
+#include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 #include "engine/graphics/sprite.h"
 
@@ -18,21 +19,9 @@ struct Stream;
 struct SffHeader {
     char signature[12];
     uint32_t version;
-    // version 1.01
-    uint32_t groupCount, imageCount, firstSubfile, subheaderSize;
-    uint8_t paletteType;
+    Sff1Header v1; // version 1.01 (sff1.h)
     // version 2.x (the fifteen words from offset 16; their names: SFF2_*, sff2.h)
     uint32_t v2[SFF2_WORDS];
-};
-
-struct SffV1Subheader {
-    uint32_t next;
-    int32_t length;
-    int16_t axisX, axisY;
-    uint16_t group, number;
-    uint16_t linked;
-    uint8_t samePalette;
-    uint8_t comment[13];
 };
 
 // Selection list: (group, number) pairs ending with a group of -1.
@@ -57,10 +46,11 @@ typedef void (*SffReportFn)(int level, const char *name, const char *text);
 void SFF_SetReportHook(SffReportFn hook);
 SprSet *SFF_ReadSelected(Stream *stream, const SffSelect *list);
 int SFF_ReadHeader(Stream *stream, SffHeader *header, uint32_t *version);
+// The rules the engine walks the subfiles of a version-1 archive with (sff1.h).
+extern const Sff1Rules kEngineSff1;
 SprSet *SFF_ReadV1(Stream *stream, const SffHeader *header);
 SprSet *SFF_ReadV1Selected(Stream *stream, const SffHeader *header, const SffSelect *list);
 SprSet *SFF_ReadV2(Stream *stream, const SffHeader *header, const SffSelect *list);
-int SFF_ReadV1Subheader(Stream *stream, SffV1Subheader *out);
 
 // Reads a PCX picture at the stream position (restored afterwards). Returns a malloc'd
 // pixel block with width, height, depth (8 or 24) and byte size; with pal given and an

@@ -13,6 +13,7 @@
 #include "animedit/data/sffread.h"
 #include "editor/model/pcximage.h"
 #include "engine/graphics/sprarchive.h"
+#include "tools/gen/genfiles.h"
 
 namespace {
 
@@ -266,6 +267,171 @@ TEST(PcxReader, EachProgramsRulesTakeOrRefuseThePictures) {
             Check(file, p.rules, c.*p.want, c.paletteBytes);
         }
     }
+}
+
+// ---- writing
+
+struct Writer {
+    const char *name;
+    const PcxWriteRules &rules;
+};
+const Writer kWriters[] = {{"editor", kEditorPcxWrite}, {"generator", gen::kGenPcxWrite}};
+
+// An indexed picture of w x h (rows of w bytes).
+PcxSource IndexedSource(const Bytes &pixels, int w, int h) {
+    return {pixels.data(), size_t(w), 1, {0, 0, 0, 0}, w, h, 1};
+}
+
+// The header each writer gives a 3 x 2 picture, its run-coded lines and its palette: the editor
+// writes lines as wide as the picture and no resolution; the generator fills each line up to an
+// even number of bytes (coded with it) and writes 72 dots per inch.
+TEST(PcxWriter, EachWritersHeaderLinesAndPalette) {
+    const Bytes pixels = {1, 1, 1, 0xC5, 2, 2};
+    const uint8_t rgb[] = {10, 20, 30, 40, 50, 60};
+    struct Case {
+        const char *writer;
+        int bytesPerLine, resolution;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"editor", 3, 0, {0xC3, 1, 0xC1, 0xC5, 0xC2, 2}},
+        {"generator", 4, 72, {0xC3, 1, 0, 0xC1, 0xC5, 0xC2, 2, 0}},
+    };
+    for (size_t k = 0; k < 2; ++k) {
+        const Case &c = cases[k];
+        SCOPED_TRACE(c.writer);
+        Bytes out = {0xEE}; // the picture is appended
+        ASSERT_EQ(Pcx_Encode(IndexedSource(pixels, 3, 2), rgb, 2, kWriters[k].rules, &out), 1);
+        ASSERT_EQ(out.size(), 1 + PCX_HEADER_SIZE + c.data.size() + 1 + 768);
+        EXPECT_EQ(out[0], 0xEE);
+        const Bytes file(out.begin() + 1, out.end());
+        Bytes header(PCX_HEADER_SIZE, 0);
+        const uint8_t start[] = {10, 5, 1, 8, 0, 0, 0, 0, 2, 0, 1, 0};
+        std::memcpy(header.data(), start, sizeof start);
+        header[12] = header[14] = uint8_t(c.resolution);
+        header[65] = 1;
+        header[66] = uint8_t(c.bytesPerLine);
+        header[68] = 1;
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + PCX_HEADER_SIZE), header);
+        EXPECT_EQ(Bytes(file.begin() + PCX_HEADER_SIZE, file.begin() + PCX_HEADER_SIZE + c.data.size()),
+                  c.data);
+        Bytes palette(769, 0);
+        palette[0] = PCX_PALETTE_MARK;
+        std::memcpy(palette.data() + 1, rgb, sizeof rgb);
+        EXPECT_EQ(Bytes(file.end() - 769, file.end()), palette);
+    }
+}
+
+// Runs hold at most 63 bytes, end with their line, and a lone byte of 0xC0 or more is escaped;
+// colour pictures are written a plane line at a time (red, green, blue, alpha) without a palette.
+TEST(PcxWriter, RunsAndPlanes) {
+    struct Case {
+        const char *name;
+        Bytes pixels;
+        int w, h, pixelBytes, planes;
+        Bytes data;
+    };
+    // colour pixels lie blue, green, red, alpha in memory
+    const Case cases[] = {
+        {"64 of 5", Bytes(64, 5), 64, 1, 1, 1, {0xFF, 5, 5}},
+        {"a lone 0xC0 and 0xBF", {0xC0, 0xBF}, 2, 1, 1, 1, {0xC1, 0xC0, 0xBF}},
+        {"a run never crosses a line", {5, 5, 5, 5}, 2, 2, 1, 1, {0xC2, 5, 0xC2, 5}},
+        {"24-bit colour", {30, 20, 10, 0, 60, 50, 40, 0}, 2, 1, 4, 3, {10, 40, 20, 50, 30, 60}},
+        {"32-bit colour", {30, 20, 10, 70, 60, 50, 40, 80}, 2, 1, 4, 4, {10, 40, 20, 50, 30, 60, 70, 80}},
+    };
+    for (const Writer &wr : kWriters) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " (" + wr.name + ")");
+            const int first = c.planes == 1 ? 0 : 2; // the index, or red
+            const PcxSource src = {
+                c.pixels.data(), size_t(c.w * c.pixelBytes), c.pixelBytes, {first, 1, 0, 3}, c.w, c.h,
+                c.planes};
+            Bytes out;
+            ASSERT_EQ(Pcx_Encode(src, nullptr, 0, wr.rules, &out), 1);
+            EXPECT_EQ(out[65], c.planes);
+            EXPECT_EQ(Bytes(out.begin() + PCX_HEADER_SIZE, out.begin() + PCX_HEADER_SIZE + c.data.size()),
+                      c.data);
+            // a one-plane picture ends with the palette: no colours given, all black
+            const size_t after = out.size() - PCX_HEADER_SIZE - c.data.size();
+            if (c.planes == 1) {
+                EXPECT_EQ(after, 769u);
+                EXPECT_EQ(out[PCX_HEADER_SIZE + c.data.size()], PCX_PALETTE_MARK);
+                EXPECT_EQ(Bytes(out.end() - 768, out.end()), Bytes(768, 0));
+            } else {
+                EXPECT_EQ(after, 0u);
+            }
+        }
+    }
+}
+
+TEST(PcxWriter, PicturesTheHeaderCannotHoldAreRefused) {
+    const Bytes pixels(16, 1);
+    struct Case {
+        const char *name;
+        const uint8_t *pixels;
+        int w, h, planes;
+    };
+    const Case cases[] = {
+        {"no pixels", nullptr, 2, 2, 1},
+        {"no width", pixels.data(), 0, 2, 1},
+        {"no height", pixels.data(), 2, 0, 1},
+        {"two planes", pixels.data(), 2, 2, 2},
+        {"wider than 65535", pixels.data(), 65536, 1, 1},
+        {"taller than 65535", pixels.data(), 1, 65536, 1},
+    };
+    for (const Writer &wr : kWriters)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " (" + wr.name + ")");
+            const PcxSource src = {c.pixels, 0, 1, {0, 1, 2, 3}, c.w, c.h, c.planes};
+            Bytes out = {1, 2};
+            EXPECT_EQ(Pcx_Encode(src, nullptr, 0, wr.rules, &out), 0);
+            EXPECT_EQ(out, (Bytes{1, 2}));
+        }
+}
+
+// What each writer writes, each reader reads back: the pixels of an odd width and the palette.
+TEST(PcxWriter, EveryReaderReadsWhatEachWriterWrites) {
+    const int w = 5, h = 3;
+    Bytes indexed((size_t)w * h);
+    for (size_t i = 0; i < indexed.size(); ++i)
+        indexed[i] = uint8_t(i % 3 == 0 ? 0xC7 : i * 11);
+    uint8_t rgb[768];
+    for (int i = 0; i < 768; ++i)
+        rgb[i] = uint8_t(255 - i);
+    Bytes colour((size_t)w * h * 3);
+    for (size_t i = 0; i < colour.size(); ++i)
+        colour[i] = uint8_t(i < 9 ? 0xFF : i * 7);
+    struct Reader {
+        const char *name;
+        const PcxRules &rules;
+    };
+    const Reader readers[] = {{"engine", kEnginePcx}, {"tovrin", kTovrinPcx}, {"editor", kEditorPcx}};
+    for (const Writer &wr : kWriters)
+        for (int planes : {1, 3}) {
+            const Bytes &pixels = planes == 1 ? indexed : colour;
+            const PcxSource src = {pixels.data(), size_t(w * planes), planes, {0, 1, 2, 3}, w, h, planes};
+            Bytes file;
+            ASSERT_EQ(Pcx_Encode(src, rgb, 256, wr.rules, &file), 1);
+            for (const Reader &rd : readers) {
+                SCOPED_TRACE(std::string(wr.name) + " to " + rd.name + ", planes " + std::to_string(planes));
+                PcxInfo info;
+                ASSERT_EQ(Pcx_Inspect(file.data(), file.size(), rd.rules, &info), PCX_OK);
+                ASSERT_EQ(info.width, w);
+                ASSERT_EQ(info.height, h);
+                Bytes read(pixels.size(), 0);
+                const PcxTarget target = {read.data(), size_t(w * planes), planes, {0, 1, 2, 3}};
+                size_t end = 0;
+                int complete = 0;
+                ASSERT_EQ(Pcx_Decode(file.data(), file.size(), rd.rules, info, target, &end, &complete),
+                          PCX_OK);
+                EXPECT_TRUE(complete);
+                EXPECT_EQ(read, pixels);
+                if (planes != 1) continue;
+                uint8_t back[768] = {};
+                ASSERT_EQ(Pcx_Palette(file.data(), file.size(), rd.rules, end, complete, back), 256);
+                EXPECT_EQ(std::memcmp(back, rgb, 768), 0);
+            }
+        }
 }
 
 } // namespace

@@ -28,6 +28,8 @@ TEST(Layers, TreeAndItsBuildFollowTheTable) {
     EXPECT_NE(r.out.find("every include goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("built libraries goes the allowed way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no shipped program pulls a stand-in"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("built libraries and programs has one definition"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cannot be placed"), std::string::npos) << r.out;
     // the shipped programs of this build wrote their link maps, so the last check read them
     EXPECT_TRUE(fs::exists(std::string(TK_BIN_DIR) + "/tarko.map"));
     EXPECT_EQ(r.out.find("(0 link maps)"), std::string::npos) << r.out;
@@ -88,24 +90,31 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     EXPECT_NE(r.out.find("check-layers: 6 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
-// Compiles one source into an object (its folder is made first).
-void Compile(const std::string &source, const std::string &text, const std::string &object) {
+// Compiles one source into an object (its folder is made first); with debug, with debugging
+// information (where the definitions come from).
+void Compile(const std::string &source, const std::string &text, const std::string &object,
+             bool debug = false) {
     tkt::MakeDirs(fs::path(source).parent_path().string());
     tkt::MakeDirs(fs::path(object).parent_path().string());
-    ASSERT_TRUE(tkt::WriteFile(source, text));
-    tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", {"-c", source, "-o", object}, tkt::CurrentDir());
+    if (!text.empty()) {
+        ASSERT_TRUE(tkt::WriteFile(source, text));
+    }
+    std::vector<std::string> args = {"-c", source, "-o", object};
+    if (debug) args.push_back("-g");
+    tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", args, tkt::CurrentDir());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 // A static library `name` of a folder of the build, laid out as the build lays out its own:
 // <folder>/lib<name>.a over <folder>/CMakeFiles/<name>.dir/<source>.o.
 std::string Library(const std::string &build, const std::string &folder, const std::string &name,
-                    const std::vector<std::pair<std::string, std::string>> &sources) {
+                    const std::vector<std::pair<std::string, std::string>> &sources, bool debug = false) {
     const std::string lib = build + "/" + folder + "/lib" + name + ".a";
+    fs::remove(lib);
     std::vector<std::string> args = {"rcs", lib};
     for (const auto &[source, text] : sources) {
         const std::string object = build + "/" + folder + "/CMakeFiles/" + name + ".dir/" + source + ".o";
-        Compile(build + "/src/" + folder + "/" + source, text, object);
+        Compile(build + "/src/" + folder + "/" + source, text, object, debug);
         args.push_back(object);
     }
     tkt::ToolRun r = tkt::RunTool("/usr/bin/ar", args, tkt::CurrentDir());
@@ -113,17 +122,30 @@ std::string Library(const std::string &build, const std::string &folder, const s
     return lib;
 }
 
-// A program linked from its main and the libraries, with its link map beside it.
-void Program(const std::string &build, const std::string &name, const std::string &mainText,
-             const std::vector<std::string> &libs) {
-    const std::string object = build + "/CMakeFiles/" + name + ".dir/main.cpp.o";
-    Compile(build + "/src/" + name + "/main.cpp", mainText, object);
+// A program linked from its sources and the libraries, with its link map beside it; the objects
+// lie in <build>/CMakeFiles/<name>.dir/. A source is written under <build>/src/<name>/, or, named
+// by its full path, compiled as it is.
+void Program(const std::string &build, const std::string &name,
+             const std::vector<std::pair<std::string, std::string>> &sources,
+             const std::vector<std::string> &libs, bool debug = false) {
+    std::vector<std::string> args;
+    for (const auto &[source, text] : sources) {
+        const bool given = source[0] == '/';
+        const std::string object =
+            build + "/CMakeFiles/" + name + ".dir/" + fs::path(source).filename().string() + ".o";
+        Compile(given ? source : build + "/src/" + name + "/" + source, given ? "" : text, object, debug);
+        args.push_back(object);
+    }
     tkt::MakeDirs(build + "/bin");
     const std::string program = build + "/bin/" + name;
-    std::vector<std::string> args = {object, "-o", program, "-Wl,-Map=" + program + ".map"};
+    args.insert(args.end(), {"-o", program, "-Wl,-Map=" + program + ".map"});
     args.insert(args.end(), libs.begin(), libs.end());
     tkt::ToolRun r = tkt::RunTool("/usr/bin/c++", args, tkt::CurrentDir());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+void Program(const std::string &build, const std::string &name, const std::string &mainText,
+             const std::vector<std::string> &libs) {
+    Program(build, name, {{"main.cpp", mainText}}, libs);
 }
 
 // A build of three floors where the state language calls up into the characters, and two
@@ -182,6 +204,123 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
     fs::remove(build + "/bin/tarko.map");
     r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A copy of the tree's folders the check reads.
+std::string CopyTree() {
+    const std::string root = tkt::FreshDir("tree");
+    for (const char *top : {"engine", "tools", "plugins", "animedit", "editor", "tests", "bench"})
+        fs::copy(std::string(TK_SOURCE_DIR) + "/" + top, root + "/" + top, fs::copy_options::recursive);
+    return root;
+}
+
+// Libraries are placed by their sources, wherever the build puts them: a library of the tools'
+// build folder built from one tool's sources (one by one, or in a batch that includes them) is
+// that tool's, and its call up into the characters is reported; one with a source outside every
+// folder of the table, or with sources of two floors, cannot be placed.
+TEST(Layers, LibrariesArePlacedByTheirSources) {
+    const std::string root = CopyTree();
+    const std::string build = tkt::FreshDir("build");
+    Library(build, "engine/characters", "tk_characters",
+            {{"player.cpp", "int PlayerTurns(int x) { return x; }\n"}});
+    Library(
+        build, "tools", "tk_extractor",
+        {{"dravik/extract.cpp", "int PlayerTurns(int);\nint Extract(int x) { return PlayerTurns(x); }\n"}});
+    Library(build, "tools", "tk_lost", {{"elsewhere/lost.cpp", "int Lost(int x) { return x; }\n"}});
+    Library(build, "tools", "tk_mixed",
+            {{"dravik/a.cpp", "int MixedA(int x) { return x; }\n"},
+             {"kelbin2/b.cpp", "int MixedB(int x) { return x; }\n"}});
+    // a batch of sources, as the build compiles them: a file that includes each by its full path
+    ASSERT_TRUE(tkt::WriteFile(root + "/tools/gen/drawn.cpp", "int Drawn(int x) { return x; }\n"));
+    const std::string batch = build + "/tools/CMakeFiles/tk_drawn.dir/Unity/unity_0_cxx.cxx";
+    tkt::MakeDirs(fs::path(batch).parent_path().string());
+    ASSERT_TRUE(tkt::WriteFile(batch, "/* generated */\n#include \"" + root + "/tools/gen/drawn.cpp\"\n"));
+    Compile(batch, "", batch + ".o");
+    tkt::ToolRun r =
+        tkt::RunTool("/usr/bin/ar", {"rcs", build + "/tools/libtk_drawn.a", batch + ".o"}, tkt::CurrentDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const char *const expected[] = {
+        "tools/libtk_extractor.a calls PlayerTurns(int) of engine/characters/libtk_characters.a "
+        "(tools/dravik -> "
+        "engine/characters is not allowed)",
+        "tools/libtk_lost.a cannot be placed in the table: its source tools/elsewhere/lost.cpp lies in no "
+        "folder "
+        "of the table",
+        "tools/libtk_mixed.a cannot be placed in the table: its sources lie in tools/dravik and "
+        "tools/kelbin2, two "
+        "floors",
+        "check-layers: 2 built libraries not in the table",
+        "check-layers: 1 wrong-way call(s)",
+    };
+    for (const char *line : expected)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("libtk_drawn.a cannot"), std::string::npos) << r.out;
+}
+
+// A name defined by two libraries, or by a library and a program's own object, is reported with
+// where each definition comes from; the same library linked into two programs, a helper source
+// compiled into two programs and each program's main are one definition each. A name on the
+// pending list is reported without failing.
+TEST(Layers, NamesDefinedTwiceFail) {
+    const std::string root = CopyTree();
+    const std::string build = tkt::FreshDir("build");
+    const std::string engine = Library(build, "engine/graphics", "tk_render",
+                                       {{"draw.cpp", "int SineTable_Build(int x) { return x + 1; }\n"
+                                                     "int Platform_Tick(int x) { return x; }\n"}},
+                                       true);
+    const std::string tovrin =
+        Library(build, "animedit", "tovrin_gfx",
+                {{"gfx/gfx.cpp", "float SineTable_Build(int x) { return x * 2.0f; }\n"}}, true);
+    // one helper source that both programs compile
+    const std::string helper = build + "/src/common/helper.cpp";
+    tkt::MakeDirs(build + "/src/common");
+    ASSERT_TRUE(tkt::WriteFile(helper, "int HelperStep(int x) { return x - 1; }\n"));
+    Program(
+        build, "tarko",
+        {{"main.cpp", "int SineTable_Build(int);\nint HelperStep(int);\n"
+                      "int main(int argc, char **) { return SineTable_Build(argc) + HelperStep(argc); }\n"},
+         {helper, ""}},
+        {engine}, true);
+    // the program compiles the library's source again: its own Platform_Tick shadows the library's
+    Program(build, "tovrin",
+            {{"main.cpp", "int Platform_Tick(int x) { return x * 3; }\nint HelperStep(int);\n"
+                          "int main(int argc, char **) { return Platform_Tick(argc) + HelperStep(argc); }\n"},
+             {helper, ""}},
+            {engine, tovrin}, true);
+
+    tkt::ToolRun r = tkt::RunTool(kScript, {"--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/animedit/gfx/gfx.cpp (animedit/libtovrin_gfx.a)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/engine/graphics/draw.cpp (engine/graphics/libtk_render.a)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Platform_Tick(int) is defined more than once: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/tovrin/main.cpp (tovrin)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 2 name(s) defined more than once across the build"),
+              std::string::npos)
+        << r.out;
+    for (const char *one : {"HelperStep", "main is defined"})
+        EXPECT_EQ(r.out.find(one), std::string::npos) << one << "\n" << r.out;
+
+    // On the pending list, a name defined twice is said and does not fail; a listed name that is
+    // defined once is said, to be taken off the list.
+    std::string script = tkt::ReadFile(kScript);
+    const std::string pending = "my $PENDING_CLASHES = <<'END';\n";
+    const size_t at = script.find(pending);
+    ASSERT_NE(at, std::string::npos) << "the pending names of the script";
+    script.insert(at + pending.size(), "SineTable_Build(int)\nPlatform_Tick(int)\nGone_Name()\n");
+    const std::string copy = tkt::FreshDir("script") + "/check-layers";
+    ASSERT_TRUE(tkt::WriteFile(copy, script));
+    r = tkt::RunTool("/usr/bin/perl", {copy, "--build", build, root}, tkt::CurrentDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("SineTable_Build(int) is defined more than once (pending): "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("check-layers: Gone_Name() is defined once now: take it off the pending names"),
+              std::string::npos)
+        << r.out;
 }
 
 // The arrows of a graph that check-layers --dot printed, "from -> to" each.

@@ -56,47 +56,17 @@ void Put32(std::vector<uint8_t> &b, uint32_t v) {
         b.push_back((uint8_t)((v >> (8 * i)) & 0xFF));
 }
 
+// The generator's PCX writing: plane lines of an even number of bytes, 72 dots per inch.
+const PcxWriteRules kGenPcxWrite = {1, 72};
+
 // 8-bit run-length PCX with its 256-colour palette.
 std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal) {
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < pal.size() && i < 256; ++i)
+        rgb.insert(rgb.end(), {pal[i].r, pal[i].g, pal[i].b});
+    const PcxSource source = {img.px.data(), (size_t)img.w, 1, {0, 0, 0, 0}, img.w, img.h, 1};
     std::vector<uint8_t> b;
-    int bytesPerLine = (img.w + 1) & ~1;
-    b.push_back(10); // manufacturer
-    b.push_back(5);  // version
-    b.push_back(1);  // run-length encoding
-    b.push_back(8);  // bits per pixel
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, (unsigned)(img.w - 1));
-    Put16(b, (unsigned)(img.h - 1));
-    Put16(b, 72);
-    Put16(b, 72);
-    for (int i = 0; i < 48; ++i)
-        b.push_back(0);
-    b.push_back(0);
-    b.push_back(1); // planes
-    Put16(b, (unsigned)bytesPerLine);
-    Put16(b, 1);
-    while (b.size() < 128)
-        b.push_back(0);
-    for (int y = 0; y < img.h; ++y) {
-        std::vector<uint8_t> line(img.px.begin() + (long)y * img.w, img.px.begin() + (long)(y + 1) * img.w);
-        line.resize((size_t)bytesPerLine, 0);
-        size_t i = 0;
-        while (i < line.size()) {
-            uint8_t v = line[i];
-            size_t run = 1;
-            while (i + run < line.size() && line[i + run] == v && run < 63)
-                ++run;
-            if (run > 1 || v >= 192) b.push_back((uint8_t)(192 | run));
-            b.push_back(v);
-            i += run;
-        }
-    }
-    b.push_back(12);
-    for (int i = 0; i < 256; ++i) {
-        Rgb c = i < (int)pal.size() ? pal[(size_t)i] : Rgb{0, 0, 0};
-        b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
-    }
+    Pcx_Encode(source, rgb.data(), (int)(rgb.size() / 3), kGenPcxWrite, &b);
     return b;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/pcx.h"
+
 namespace gen {
 
 // Every relative path below is taken inside this folder.
@@ -52,7 +54,9 @@ struct Image {
     }
 };
 
-// 8-bit run-length PCX with its 256-colour palette.
+// 8-bit run-length PCX with its 256-colour palette, written as kGenPcxWrite says
+// (engine/graphics/pcx.h).
+extern const PcxWriteRules kGenPcxWrite;
 std::vector<uint8_t> EncodePCX(const Image &img, const std::vector<Rgb> &pal);
 // A 768-byte ACT palette: the colours written from the last to the first, as the engine reads them.
 std::vector<uint8_t> EncodeACT(const std::vector<Rgb> &pal);

@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "engine/graphics/codecs.h"
+#include "engine/graphics/pcx.h"
 #include "engine/support/platform.h"
 #include "engine/support/util.h"
 
-static int ReadPCXInfo(const uint8_t *h, size_t n, ImageInfo *info) {
-    if (n < 128 || h[0] != 10) return -1;
-    int xmin = h[4] | h[5] << 8, ymin = h[6] | h[7] << 8;
-    int xmax = h[8] | h[9] << 8, ymax = h[10] | h[11] << 8;
-    int bits = h[3], planes = h[65];
-    info->width = xmax - xmin + 1;
-    info->height = ymax - ymin + 1;
+static int ReadPCXInfo(const uint8_t *data, size_t n, ImageInfo *info) {
+    PcxHeader h;
+    if (!Pcx_ReadHeader(data, n, &h) || h.manufacturer != 10) return -1;
+    int bits = h.bitsPerPixel, planes = h.planes;
+    info->width = (int)h.xmax - (int)h.xmin + 1;
+    info->height = (int)h.ymax - (int)h.ymin + 1;
     info->bpp = bits * planes;
     info->loadBpp = info->bpp;
     info->supported = bits == 8 && (planes == 1 || planes == 3) && info->width > 0 && info->height > 0;
