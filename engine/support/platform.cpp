@@ -379,6 +379,28 @@ int Platform_IsRegularFile(const char *path) {
     return S_ISREG(st.st_mode) ? 1 : -1;
 }
 
+int Platform_FileIdentity(const char *path, PlatformFileId *id) {
+    char resolved[4096];
+    struct stat st;
+    if (!path || !Platform_ResolvePath(path, resolved, sizeof resolved) || stat(resolved, &st) != 0) return 0;
+    if (id) {
+        id->device = (uint64_t)st.st_dev;
+        id->inode = (uint64_t)st.st_ino;
+    }
+    return 1;
+}
+
+int Platform_SameFile(const char *a, const char *b) {
+    if (!a || !b) return 0;
+    char ra[4096], rb[4096];
+    Platform_ResolvePath(a, ra, sizeof ra);
+    Platform_ResolvePath(b, rb, sizeof rb);
+    if (ra[0] && strcmp(ra, rb) == 0) return 1;
+    PlatformFileId ia, ib;
+    return Platform_FileIdentity(a, &ia) && Platform_FileIdentity(b, &ib) && ia.device == ib.device &&
+           ia.inode == ib.inode;
+}
+
 void ShowTextDialog(const char *text, const char *title) {
     fprintf(stderr, "==== %s ====\n%s\n", title ? title : "", text ? text : "");
     fflush(stderr);

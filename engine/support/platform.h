@@ -49,6 +49,20 @@ FILE *Platform_FOpen(const char *path, const char *mode);
 // else (a folder, a device, a FIFO). For the libraries that open data files by name themselves.
 int Platform_IsRegularFile(const char *path);
 
+// Whether two names reach one file, so that a program never writes over a file it reads: both go
+// through Platform_ResolvePath ('\' separators, any letter case), and they name the same file
+// when they resolve to the same path or to one existing file (the same device and inode: another
+// spelling of the path, a hard link, a symbolic link to it or to a folder on its way).
+// Platform_FileIdentity gives the device and inode of what path names (symbolic links followed)
+// and returns 1, or 0 when it names nothing; a writer comparing one output with many inputs (or
+// the reverse) takes the identity of the one side once.
+typedef struct PlatformFileId {
+    uint64_t device;
+    uint64_t inode;
+} PlatformFileId;
+int Platform_FileIdentity(const char *path, PlatformFileId *id);
+int Platform_SameFile(const char *a, const char *b);
+
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over
 // the target in one step, so the old file stays whole until the new one is complete; when it
