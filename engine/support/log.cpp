@@ -454,6 +454,8 @@ int FindDataFile(const char *path, char *found, char *directory, const char *cal
     }
     const char *candidates[4] = {callerDirectory, motif[0] ? motif : nullptr, "./", "data/"};
     if (dir[0] == '/' || dir[0] == '\\') candidates[0] = "";
+    // The first candidate that is there but cannot be read, and why: named instead of "not found".
+    char unreadable[TK_PATH_MAX] = "", why[256] = "";
     for (const char *cand : candidates) {
         if (!cand) continue;
         char built[TK_PATH_MAX * 3];
@@ -461,13 +463,25 @@ int FindDataFile(const char *path, char *found, char *directory, const char *cal
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(built, resolved, sizeof resolved)) continue;
         FILE *f = Platform_FOpen(resolved, "rb");
-        if (!f) continue;
+        if (!f) {
+            if (!unreadable[0]) {
+                snprintf(unreadable, sizeof unreadable, "%s", resolved);
+                snprintf(why, sizeof why, "%s", Platform_FileError());
+            }
+            continue;
+        }
         fclose(f);
         memcpy(found, resolved, strlen(resolved) + 1);
         if (directory) SplitPath(nullptr, directory, resolved);
         return 1;
     }
-    ErrorPrintf("Can't find file %s", path);
+    if (unreadable[0]) {
+        Platform_SetFileError("%s", why);
+        ErrorPrintf("Can't read file %s: %s", unreadable, why);
+    } else {
+        Platform_SetFileError("No such file or directory");
+        ErrorPrintf("Can't find file %s", path);
+    }
     return 0;
 }
 

@@ -43,8 +43,20 @@ const char *Platform_LibraryError(void);
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
 // fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored. Opened for
 // reading only, the path must name a regular file: a folder (errno EISDIR), a device or a FIFO
-// (ENODEV) is refused without waiting for it.
+// (ENODEV) is refused without waiting for it. A failure leaves its reason in Platform_FileError.
 FILE *Platform_FOpen(const char *path, const char *mode);
+// Why the latest file this thread opened or read could not be used, for the message that names
+// the file: Platform_FOpen leaves the system's reason ("Permission denied", "No such file or
+// directory") or its own ("not a regular file (character device)") and clears it when it opens a
+// file; a reader that refuses what it opened says why with Platform_SetFileError ("3221225472
+// bytes, more than the 1024 MB ..."); "it cannot be read" when nothing was said since it was
+// cleared (Platform_HasFileError tells, for a reader that adds a reason only where none was given).
+const char *Platform_FileError(void);
+int Platform_HasFileError(void);
+void Platform_SetFileError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Platform_ClearFileError(void);
+// The reason Platform_FileError gives for a file of this mode that is not a regular one.
+const char *Platform_FileKind(unsigned mode);
 // What the path (through Platform_ResolvePath) names: 1 a regular file, 0 nothing, -1 anything
 // else (a folder, a device, a FIFO). For the libraries that open data files by name themselves.
 int Platform_IsRegularFile(const char *path);

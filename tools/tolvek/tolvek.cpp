@@ -263,7 +263,7 @@ int SoundBuilderMain(int argc, char **argv) {
             if (errno == ENOENT || errno == 0)
                 printf("\nNo such file: %s\n", wavName);
             else
-                printf("\nCan't open %s: %s\n", wavName, strerror(errno));
+                printf("\nCan't open %s: %s\n", wavName, Platform_FileError());
             Flush();
             SafeOutput_Discard(&out);
             return 1;
