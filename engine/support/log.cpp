@@ -134,14 +134,54 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
 
 // ---- Logs ----------------------------------------------------------------------------------
 
+namespace {
+const char kCutMark[] = " [... cut: the line held %ld characters]";
+const int kMarkRoom = (int)sizeof kCutMark + 24; // a mark with any count
+
+// The message as the log keeps it: the characters of each line past LOG_LINE_MAX (counted from
+// the line's start, which may lie in an earlier message) are left out, and a cut line ends with
+// its mark. A message (less than twice LOG_LINE_MAX) ends at most two cut lines: the one it goes
+// on with and one of its own, so out holds kMessageSize + 2 * kMarkRoom characters.
+void CutLongLines(LogFile *log, const char *text, char *out) {
+    size_t n = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n') {
+            if (log->lineLength > LOG_LINE_MAX)
+                n += (size_t)snprintf(out + n, kMarkRoom, kCutMark, log->lineLength);
+            out[n++] = '\n';
+            log->lineLength = 0;
+        } else if (++log->lineLength <= LOG_LINE_MAX) {
+            out[n++] = *p;
+        }
+    }
+    out[n] = 0;
+}
+
+void WriteLogText(LogFile *log, const char *text) {
+    fputs(text, log->file);
+    if (log->flush) fflush(log->file);
+    if (log->ring) TextRing_Append(log->ring, text);
+}
+
+// A line cut and not ended when the log closes gets its mark all the same.
+void EndCutLine(LogFile *log) {
+    if (log->lineLength <= LOG_LINE_MAX) return;
+    char mark[kMarkRoom];
+    snprintf(mark, sizeof mark, kCutMark, log->lineLength);
+    WriteLogText(log, mark);
+    log->lineLength = 0;
+}
+} // namespace
+
 void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     if (!log || !log->file || level > log->maxLevel || !format) return;
     char buf[kMessageSize];
     vsnprintf(buf, kMessageSize, format, args);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
-    fputs(buf, log->file);
-    if (log->flush) fflush(log->file);
-    if (log->ring) TextRing_Append(log->ring, buf);
+    static_assert(kMessageSize < 2 * LOG_LINE_MAX, "a message ends at most two cut lines");
+    char kept[kMessageSize + 2 * kMarkRoom];
+    CutLongLines(log, buf, kept);
+    WriteLogText(log, kept);
 }
 
 int StatusLog_Open(void) {
@@ -210,6 +250,7 @@ void StatusLog_Close(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     LogFile *log = g_statusLog;
     if (!log) return;
+    if (log->file) EndCutLine(log);
     DropRing(log);
     if (log->file) {
         fflush(log->file);
