@@ -452,15 +452,20 @@ int Platform_FileIdentity(const char *path, PlatformFileId *id) {
     return 1;
 }
 
+int Platform_NamesFile(const char *path, const PlatformFileId *id) {
+    PlatformFileId other;
+    return id && Platform_FileIdentity(path, &other) && other.device == id->device &&
+           other.inode == id->inode;
+}
+
 int Platform_SameFile(const char *a, const char *b) {
     if (!a || !b) return 0;
     char ra[4096], rb[4096];
     Platform_ResolvePath(a, ra, sizeof ra);
     Platform_ResolvePath(b, rb, sizeof rb);
     if (ra[0] && strcmp(ra, rb) == 0) return 1;
-    PlatformFileId ia, ib;
-    return Platform_FileIdentity(a, &ia) && Platform_FileIdentity(b, &ib) && ia.device == ib.device &&
-           ia.inode == ib.inode;
+    PlatformFileId ia;
+    return Platform_FileIdentity(a, &ia) && Platform_NamesFile(b, &ia);
 }
 
 void ShowTextDialog(const char *text, const char *title) {
@@ -471,10 +476,6 @@ void ShowTextDialog(const char *text, const char *title) {
 // ---- Safe replace ---------------------------------------------------------------------------
 
 namespace {
-const char *FileKind(mode_t mode) {
-    return Platform_FileKind((unsigned)mode);
-}
-
 void SetError(SafeOutput *out, const char *reason) {
     snprintf(out->error, sizeof out->error, "%s", reason ? reason : "");
 }
@@ -484,7 +485,7 @@ const char *SafeOutput_TargetProblem(const char *path) {
     struct stat st;
     // stat follows a symbolic link: a link to a device is refused like the device.
     if (!path || stat(path, &st) != 0) return nullptr;
-    return S_ISREG(st.st_mode) ? nullptr : FileKind(st.st_mode);
+    return S_ISREG(st.st_mode) ? nullptr : Platform_FileKind((unsigned)st.st_mode);
 }
 
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
@@ -502,7 +503,7 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
     mode_t keepMode = 0;
     if (stat(out->finalPath, &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            SetError(out, FileKind(st.st_mode));
+            SetError(out, Platform_FileKind((unsigned)st.st_mode));
             return 0;
         }
         out->targetExisted = 1;

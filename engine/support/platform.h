@@ -67,12 +67,13 @@ int Platform_IsRegularFile(const char *path);
 // spelling of the path, a hard link, a symbolic link to it or to a folder on its way).
 // Platform_FileIdentity gives the device and inode of what path names (symbolic links followed)
 // and returns 1, or 0 when it names nothing; a writer comparing one output with many inputs (or
-// the reverse) takes the identity of the one side once.
+// the reverse) takes the identity of the one side once and asks Platform_NamesFile of the others.
 typedef struct PlatformFileId {
     uint64_t device;
     uint64_t inode;
 } PlatformFileId;
 int Platform_FileIdentity(const char *path, PlatformFileId *id);
+int Platform_NamesFile(const char *path, const PlatformFileId *id);
 int Platform_SameFile(const char *a, const char *b);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an

@@ -291,9 +291,7 @@ static const char *OutputThatIsTheArchive(const char *archive, const char *prefi
             snprintf(name, sizeof name, "%s", defName);
         else
             snprintf(name, sizeof name, "%s%03i.png", prefix, k);
-        PlatformFileId id;
-        if (Platform_FileIdentity(name, &id) && id.device == read.device && id.inode == read.inode)
-            return name;
+        if (Platform_NamesFile(name, &read)) return name;
     }
     return nullptr;
 }

@@ -80,9 +80,7 @@ static int OutputIsNoInput() {
     if (!Platform_FileIdentity(b->outputPath, &output)) return 1; // a new file is no input
     std::unordered_set<std::string> seen;
     auto isOutput = [&](const char *input) {
-        PlatformFileId id;
-        return seen.insert(input).second && Platform_FileIdentity(input, &id) && id.device == output.device &&
-               id.inode == output.inode;
+        return seen.insert(input).second && Platform_NamesFile(input, &output);
     };
     const char *input = isOutput(b->inputPath) ? b->inputPath : nullptr;
     for (int i = 0; !input && i < b->palettes->usedCount; i++) {
