@@ -154,12 +154,24 @@ static void install(AnimationSet *set, AnimationPlayer *player) {
     release_unused_archives();
 }
 
+// Why the animation file just named could not be loaded: the file's reason (it cannot be opened),
+// else the first line of the reader's message (the line it cannot read).
+static const char *animation_failure() {
+    if (Platform_HasFileError()) return Platform_FileError();
+    static char line[LIB_MESSAGE_SIZE];
+    const char *m = Lib_Message();
+    while (*m == '\n')
+        m++;
+    snprintf(line, sizeof line, "%.*s", (int)strcspn(m, "\n"), m);
+    return line;
+}
+
 int ReloadAnimation(const char *path) {
     EditorState *e = g_editor;
     ViewValid = 0;
     AnimationSet *set = AnimationSet_Load(path);
     if (!set) {
-        g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0);
+        g_ui.alert("Error:", "Can't open file", animation_failure(), "&OK", "Cancel", 'o', 0);
         return D_REDRAW;
     }
     AnimationPlayer *player = AnimationPlayer_Create(set, e->sprites);
@@ -210,7 +222,8 @@ int OpenCommand() {
         if (screen) broadcast_dialog_message(MSG_DRAW, 0);
         SpriteSet *sprites = SpriteSet_LoadFile(sff);
         if (!sprites) {
-            if (g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0) == 1) continue;
+            if (g_ui.alert("Error:", "Can't open file", Platform_FileError(), "&OK", "Cancel", 'o', 0) == 1)
+                continue;
             return D_REDRAW;
         }
         ViewValid = 0;
@@ -224,7 +237,7 @@ int OpenCommand() {
             if (!g_ui.fileSelect("Open AIR File", air, "AIR", EDITOR_PATH)) return D_REDRAW;
             set = AnimationSet_Load(air);
             if (set) break;
-            if (g_ui.alert("Error:", "Can't open file", nullptr, "&OK", "Cancel", 'o', 0) != 1)
+            if (g_ui.alert("Error:", "Can't open file", animation_failure(), "&OK", "Cancel", 'o', 0) != 1)
                 return D_REDRAW;
         }
         AnimationPlayer *player = AnimationPlayer_Create(set, e->sprites);

@@ -23,6 +23,7 @@
 #include "animedit/gfx/player.h"
 #include "animedit/gfx/target.h"
 #include "animedit/platform.h"
+#include "engine/support/platform.h"
 
 EditorState *g_editor = nullptr;
 
@@ -50,38 +51,49 @@ static void set_error(const char *format, ...) {
     va_end(ap);
 }
 
-// A whole number written as one (blanks around it allowed) within [low, high].
+// A whole number written as one (blanks around it allowed) within [low, high]. Otherwise the
+// error text names the key and its value, and what the value must be.
 static bool read_number(TextGroups *h, const char *key, long low, long high, int32_t *out) {
     const char *v = TextGroups_GetValue(h, key);
-    if (!v) return false;
+    if (!v) {
+        set_error("Can't read video config: %s is missing in [Video Win]", key);
+        return false;
+    }
     char *end = nullptr;
     errno = 0;
     long n = strtol(v, &end, 10);
-    if (end == v || errno == ERANGE) return false;
-    while (*end == ' ' || *end == '\t')
+    bool ok = end != v && errno != ERANGE;
+    while (ok && (*end == ' ' || *end == '\t'))
         end++;
-    if (*end || n < low || n > high) return false;
-    *out = (int32_t)n;
-    return true;
+    if (ok && !*end && n >= low && n <= high) {
+        *out = (int32_t)n;
+        return true;
+    }
+    if (low == INT32_MIN && high == INT32_MAX)
+        set_error("Can't read video config: %s = %s is not a whole number", key, v);
+    else
+        set_error("Can't read video config: %s = %s is not a whole number from %ld to %ld", key, v, low,
+                  high);
+    return false;
 }
 
 int ReadVideoConfig(const char *path) {
     TextGroups *h = TextGroups_Open(path);
     if (!h) h = TextGroups_Open(path);
     if (!h) {
-        set_error("Can't open %s. Make sure you have extracted with directories", path);
+        set_error("Can't open %s: %s. Make sure you have extracted with directories", path,
+                  Platform_FileError());
         return 0;
     }
     int ok = 0;
     int32_t width, height, depth;
     if (TextGroups_FindGroup(h, "Video Win") < 0) {
-        set_error("Can't load video config.");
+        set_error("Can't load video config: %s has no [Video Win] group", path);
     } else if (!read_number(h, "width", kMinWidth, kMaxWidth, &width) ||
                !read_number(h, "height", kMinHeight, kMaxHeight, &height) ||
                !read_number(h, "depth", INT32_MIN, INT32_MAX, &depth)) {
         // a size that is no number, or one the dialogs (320 x 240 and up) or the memory of the
-        // screen buffer cannot take, is refused like a missing one
-        set_error("Can't read video config.");
+        // screen buffer cannot take, is refused like a missing one (read_number said which)
     } else {
         int32_t driver = TOVRIN_GFX_DIRECTX_ACCEL;
         const char *mode = TextGroups_GetValue(h, "dxmode");
@@ -268,11 +280,13 @@ static bool load_first_files(char **argv) {
     snprintf(g_editor->airPath, sizeof g_editor->airPath, "%s", argv[2]);
     g_editor->sprites = SpriteSet_LoadFile(g_editor->sffPath);
     if (!g_editor->sprites) {
-        set_error("Can't load %s", g_editor->sffPath);
+        set_error("Can't load %s: %s", g_editor->sffPath, Platform_FileError());
         return false;
     }
     g_editor->anims = AnimationSet_Load(g_editor->airPath);
     if (!g_editor->anims) {
+        // why: the reader's message (the file's reason, or the line it cannot read), which the
+        // report shows as the library message
         set_error("Can't load %s", g_editor->airPath);
         return false;
     }

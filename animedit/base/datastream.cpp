@@ -60,12 +60,14 @@ DataStream *DataStream_LoadFile(const char *path) {
     }
     long size = File_Size(f);
     if (size < 0) {
+        Platform_SetFileError("its size cannot be read");
         fclose(f);
         s_lastError = -5;
         return nullptr;
     }
     uint8_t *block = (uint8_t *)Lib_Calloc((size_t)size, 1);
     if (!block) {
+        Platform_SetFileError("out of memory for its %ld bytes", size);
         fclose(f);
         s_lastError = -1;
         return nullptr;
@@ -73,6 +75,7 @@ DataStream *DataStream_LoadFile(const char *path) {
     size_t got = fread(block, 1, (size_t)size, f);
     fclose(f);
     if (got != (size_t)size) {
+        Platform_SetFileError("it got shorter while it was read (%zu of %ld bytes)", got, size);
         Lib_Free(block);
         s_lastError = -5;
         return nullptr;

@@ -98,9 +98,13 @@ TextGroups *TextGroups_Load(DataStream *s, int editable) {
     return h;
 }
 
+// Null when the file cannot be opened or read whole (Platform_FileError says why).
 static TextGroups *open_path(const char *path, int editable) {
     std::unique_ptr<DataStream, int (*)(DataStream *)> s(DataStream_OpenFile(path, "rt"), DataStream_Close);
-    return s ? TextGroups_Load(s.get(), editable) : nullptr;
+    if (!s) return nullptr;
+    TextGroups *h = TextGroups_Load(s.get(), editable);
+    if (!h) Platform_SetFileError("out of memory");
+    return h;
 }
 
 TextGroups *TextGroups_Open(const char *path) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "animedit/base/lib.h"
+#include "engine/support/platform.h"
 #include "animedit/base/textgroups.h"
 #include "engine/graphics/airtext.h"
 
@@ -213,7 +214,7 @@ AnimationSet *AnimationSet_Parse(TextGroups *h) {
 AnimationSet *AnimationSet_Load(const char *path) {
     TextGroups *h = TextGroups_Open(path);
     if (!h) {
-        Lib_AppendMessage("\nTXTPARSE error opening %s", path);
+        Lib_AppendMessage("\nTXTPARSE error opening %s: %s", path, Platform_FileError());
         return nullptr;
     }
     AnimationSet *set = AnimationSet_Parse(h);

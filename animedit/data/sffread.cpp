@@ -12,6 +12,7 @@
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/pcx.h"
 #include "engine/graphics/sff2.h"
+#include "engine/support/platform.h"
 
 static int32_t s_targetDepth = 0;
 static int32_t s_buffered = 0;
@@ -426,17 +427,27 @@ SpriteSet *SpriteSet_ReadV2All(DataStream *s, const uint8_t *header) {
 
 static const char kSignature[12] = {'V', 'a', 'n', 'd', 'e', 'l', 'o', 'r', 'S', 'p', 'r', 0};
 
+// Reads the archive at the stream's position; on failure Platform_FileError says why.
 static SpriteSet *read_archive(DataStream *s, const SpriteKey *selection) {
     long start = DataStream_Tell(s);
     uint8_t header[512];
     SpriteSet *set = nullptr;
-    if (start >= 0 && DataStream_Read(header, 1, 512, s) == 512 && memcmp(header, kSignature, 12) == 0) {
+    if (start < 0 || DataStream_Read(header, 1, 512, s) != 512 || memcmp(header, kSignature, 12) != 0) {
+        Platform_SetFileError("not a sprite archive");
+    } else {
         uint32_t version = DataStream_U32(header + 12);
         if ((version >= SFF_VERSION_101 && version <= SFF_VERSION_200) || version == SFF_VERSION_201) {
             DataStream_Seek(s, start, 0);
             set = version == SFF_VERSION_101 ? SpriteSet_ReadV1(s, header)
                                              : SpriteSet_ReadV2(s, header, selection);
-            if (set) set->version = version;
+            if (set)
+                set->version = version;
+            else
+                Platform_SetFileError(
+                    "a damaged sprite archive (a part of it lies outside the file or cannot "
+                    "be decoded)");
+        } else {
+            Platform_SetFileError("a sprite archive of an unknown version (%08X)", version);
         }
     }
     DataStream_Seek(s, start, 0);
@@ -459,11 +470,13 @@ SpriteSet *SpriteSet_LoadFile(const char *path) {
     switch (Lib_FileType(path)) {
     case 1:
         set = SpriteSet_ReadPcx(s, 0, 0);
+        if (!set) Platform_SetFileError("not a readable PCX picture");
         break;
     case 2:
         set = SpriteSet_ReadArchive(s);
         break;
     default:
+        Platform_SetFileError("its name ends neither in .sff nor in .pcx");
         break;
     }
     DataStream_Close(s);

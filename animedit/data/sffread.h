@@ -22,6 +22,8 @@ struct SpriteKey {
     int32_t group, number;
 };
 
+// A sprite archive (.sff) or a PCX picture (.pcx) by its name; null when it cannot be used, with
+// the reason in Platform_FileError (the file cannot be opened, is no archive, is damaged ...).
 SpriteSet *SpriteSet_LoadFile(const char *path);
 SpriteSet *SpriteSet_LoadSelected(const char *path, const SpriteKey *selection);
 SpriteSet *SpriteSet_ReadArchive(DataStream *s);

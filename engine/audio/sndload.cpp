@@ -12,6 +12,7 @@
 
 #include "engine/audio/streamrw.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
@@ -434,18 +435,23 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     int overall = SND_OK;
     int32_t count;
     uint32_t offset;
+    const char *why = "cut short in its 512-byte header"; // the reason of a refusal
 
     if (base < 0 || Stream_Read(header, 1, sizeof header, stream) != sizeof header) goto fail;
+    why = "not a sound archive";
     if (memcmp(header, "VandelorSnd", 12) != 0) goto fail;
     count = (int32_t)LoadU32(header + 16);
     offset = LoadU32(header + 20);
     // Each sound needs at least its subheader: a count that the file cannot
     // hold is refused before it sizes anything.
+    why = "its sound count does not fit in the file";
     if (count > 0 && (long long)count > (available - kSndHeaderSize) / kSndSubheaderSize) goto fail;
+    why = "out of memory";
     set = SoundSet_Create(count > 0 ? count : 0);
     if (!set) goto fail;
     for (int32_t i = 0; i < count; i++) {
         unsigned char sub[kSndSubheaderSize];
+        why = "a sound lies outside the file";
         if ((long long)offset > available - kSndSubheaderSize) goto fail;
         if (Stream_Seek(stream, base + (long)offset, 0)) goto fail;
         if (Stream_Read(sub, 1, sizeof sub, stream) != sizeof sub) goto fail;
@@ -457,12 +463,14 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
         unsigned char *data = static_cast<unsigned char *>(malloc(length ? length : 1));
         if (!data) {
             SetOutOfMemory();
+            why = "out of memory";
             goto fail;
         }
         if (Stream_Read(data, 1, length, stream) != (size_t)length) {
             free(data);
             goto fail;
         }
+        why = "out of memory";
         Stream *mem = Stream_OpenMemory(data, (long)length);
         if (!mem) {
             free(data);
@@ -486,6 +494,7 @@ SoundSet *Snd_Load(Stream *stream, int *status) {
     return set;
 
 fail:
+    Platform_SetFileError("%s", why);
     SoundSet_Free(set);
     if (base >= 0) Stream_Seek(stream, base, 0);
     *status = SND_FAILED;

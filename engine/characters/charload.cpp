@@ -64,13 +64,17 @@ struct Files {
 
 // Opens a file of the character: in a zipped character the archive stream with the named
 // member (the previous member closed), else a stream of its own. Null when it cannot.
+// Null when it cannot (Platform_FileError says why).
 Stream *OpenFile(Files &f, const char *name, const char *mode) {
     if (f.zip) {
         Stream_CloseZipMember(f.zip);
         return Stream_OpenZipMember(name, f.zip) ? f.zip : nullptr;
     }
     char path[TK_PATH_MAX];
-    if (!Join(name, f.base, path)) return nullptr;
+    if (!Join(name, f.base, path)) {
+        Platform_SetFileError("the path is too long");
+        return nullptr;
+    }
     return Stream_OpenFile(path, mode);
 }
 
@@ -207,7 +211,7 @@ bool ReadCommands(Files &f, TxtParse *def, CharData *chr) {
     int why;
     TxtParse *tp = ParseFile(f, cmd, &why);
     if (!tp) {
-        ErrorPrintf("Can't read file %s\n", cmd);
+        ErrorPrintf("Can't read file %s: %s\n", cmd, Platform_FileError());
         return false;
     }
     bool ok = Cmd_Read(tp, &chr->commands) != 0;
@@ -226,7 +230,7 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
     int why;
     TxtParse *cnsTp = ParseFile(f, cns, &why);
     if (!cnsTp) {
-        ErrorPrintf("Can't read file: %s\n", cns);
+        ErrorPrintf("Can't read file: %s: %s\n", cns, Platform_FileError());
         return false;
     }
     CharLuaHooks hooks = LuaHooks();
@@ -249,9 +253,9 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
         stTp = ParseFile(f, st, &why);
         if (!stTp) {
             if (why == TEXT_NO_FILE)
-                ErrorPrintf("\nCould not open file: %s\n", st);
+                ErrorPrintf("\nCould not open file: %s: %s\n", st, Platform_FileError());
             else
-                ErrorPrintf("Can't read file %s\n", st);
+                ErrorPrintf("Can't read file %s: %s\n", st, Platform_FileError());
             TP_Free(cnsTp);
             return false;
         }
@@ -285,8 +289,9 @@ bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
         int why;
         TxtParse *tp = ParseFile(f, st, &why);
         if (!tp) {
-            ErrorPrintf(why == TEXT_NO_FILE ? "\nCould not open file: %s\n" : "\nError reading in file: %s\n",
-                        st);
+            ErrorPrintf(why == TEXT_NO_FILE ? "\nCould not open file: %s: %s\n"
+                                            : "\nError reading in file: %s: %s\n",
+                        st, Platform_FileError());
             return false;
         }
         bool ok = AddStates(tp, st, chr);
@@ -303,7 +308,8 @@ bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
     int why;
     TxtParse *tp = ParseFile(f, cmd, &why);
     if (!tp) {
-        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s\n" : "Error reading %s\n", cmd);
+        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s: %s\n" : "Error reading %s: %s\n", cmd,
+                    Platform_FileError());
         return false;
     }
     bool ok = AddStates(tp, cmd, chr);
@@ -322,7 +328,7 @@ bool ReadMoreStates(Files &f, TxtParse *def, CharData *chr) {
         tp = TP_OpenEx(found, f.mode);
     }
     if (!tp) {
-        ErrorPrintf("Error reading %s\n", common);
+        ErrorPrintf("Error reading %s: %s\n", common, Platform_FileError());
         return false;
     }
     ok = AddStates(tp, common, chr);
@@ -341,10 +347,14 @@ bool ReadSprites(Files &f, TxtParse *def, CharData *chr) {
         chr->sprites = s ? SFF_ReadNamed(s, sprite) : nullptr;
     } else {
         char path[TK_PATH_MAX];
-        chr->sprites = Join(sprite, f.base, path) ? SFF_Load(path) : nullptr;
+        chr->sprites = nullptr;
+        if (Join(sprite, f.base, path))
+            chr->sprites = SFF_Load(path);
+        else
+            Platform_SetFileError("the path is too long");
     }
     if (!chr->sprites) {
-        ErrorPrintf("Can't load %s\n", sprite);
+        ErrorPrintf("Can't load %s: %s\n", sprite, Platform_FileError());
         return false;
     }
     StatusLog_Printf("OK\n");
@@ -358,7 +368,8 @@ bool ReadAnimations(Files &f, TxtParse *def, CharData *chr, double gameWidth) {
     int why;
     TxtParse *tp = ParseFile(f, anim, &why);
     if (!tp) {
-        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s\n" : "Error reading in file: %s\n", anim);
+        ErrorPrintf(why == TEXT_NO_FILE ? "Could not open file: %s: %s\n" : "Error reading in file: %s: %s\n",
+                    anim, Platform_FileError());
         return false;
     }
     // The boxes are scaled to game units as they are read; the scale is this read's own.
@@ -378,14 +389,14 @@ bool ReadSounds(Files &f, TxtParse *def, CharData *chr) {
     StatusLog_Printf("  Loading snd %s...", sound);
     Stream *s = OpenFile(f, sound, "rb");
     if (!s) {
-        ErrorPrintf("Could not open file: %s\n", sound);
+        ErrorPrintf("Could not open file: %s: %s\n", sound, Platform_FileError());
         return false;
     }
     int status = 0;
     chr->sounds = Snd_Load(s, &status);
     CloseFile(f, s);
     if (!chr->sounds) {
-        ErrorPrintf("Can't load %s\n", sound);
+        ErrorPrintf("Can't load %s: %s\n", sound, Platform_FileError());
         return false;
     }
     if (status == SND_SOME_SOUNDS_FAILED)
@@ -407,14 +418,14 @@ bool ReadPalettes(Files &f, TxtParse *def, CharData *chr) {
         if (!name) continue;
         Stream *s = OpenFile(f, name, "rb");
         if (!s) {
-            ErrorPrintf("Can't open %s\n", name);
+            ErrorPrintf("Can't open %s: %s\n", name, Platform_FileError());
             return false;
         }
         uint8_t rgba[1024];
         int read = Pal_ReadACT(s, rgba);
         CloseFile(f, s);
         if (!read) {
-            ErrorPrintf("Can't load %s\n", name);
+            ErrorPrintf("Can't load %s: %s\n", name, Platform_FileError());
             return false;
         }
         Palette pal;
@@ -612,12 +623,16 @@ CharData *Char_Load(const char *base, const char *defName) {
     Stream *s = nullptr;
     if (GetFileType(base) == FILETYPE_ZIP) {
         s = Stream_OpenZip(base, defName);
-        if (!s) return nullptr;
+        if (!s) {
+            ErrorPrintf("Can't open %s:%s: %s\n", base, defName, Platform_FileError());
+            return nullptr;
+        }
         StatusLog_Printf("Loading zipped character %s:%s...\n", base, defName);
     } else {
+        if (!joined) Platform_SetFileError("the path is too long");
         s = joined ? Stream_OpenFile(path, "rt") : nullptr;
         if (!s) {
-            ErrorPrintf("Can't open %s\n", defName);
+            ErrorPrintf("Can't open %s: %s\n", defName, Platform_FileError());
             return nullptr;
         }
         StatusLog_Printf("Loading character %s...\n", path);

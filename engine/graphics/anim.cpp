@@ -9,6 +9,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
@@ -345,7 +346,7 @@ AnimSet *AIR_ParseScaled(TxtParse *tp, float clsnScaleX, float clsnScaleY) {
 AnimSet *AIR_Load(const char *path) {
     TxtParse *tp = TP_Open(path);
     if (!tp) {
-        LibError_Append("\nTXTPARSE error opening %s", path);
+        LibError_Append("\nTXTPARSE error opening %s: %s", path, Platform_FileError());
         return nullptr;
     }
     AnimSet *set = AIR_Parse(tp);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/graphics/sprite.h"
+#include "engine/support/platform.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
 
@@ -116,7 +117,10 @@ const uint8_t *Pal_Colours(const Palette *pal) {
 int Pal_ReadACT(Stream *stream, uint8_t *rgbaOut) {
     if (!stream || !rgbaOut) return 0;
     uint8_t all[768];
-    if (Stream_Read(all, 1, sizeof all, stream) != sizeof all) return 0;
+    if (Stream_Read(all, 1, sizeof all, stream) != sizeof all) {
+        Platform_SetFileError("shorter than the 768 bytes of a palette");
+        return 0;
+    }
     for (int i = 0; i < 256; i++) {
         const uint8_t *rgb = all + i * 3;
         uint8_t *c = rgbaOut + (255 - i) * 4;

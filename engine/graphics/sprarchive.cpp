@@ -12,6 +12,7 @@
 #include "engine/graphics/sff1.h"
 #include "engine/graphics/sff2.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/util.h"
@@ -45,6 +46,11 @@ static void Report(int level, const char *format, ...) {
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
     Log_Printf(level, "SFF: %s", text);
+    if (level <= 3) {
+        // the reason a refusal gives the reader's caller
+        const size_t n = strlen(text);
+        Platform_SetFileError("%.*s", (int)(n && text[n - 1] == '\n' ? n - 1 : n), text);
+    }
     if (s_reportHook && t_reports <= kMaxReports) {
         size_t n = strlen(text);
         if (n && text[n - 1] == '\n') text[n - 1] = 0;
@@ -74,12 +80,22 @@ int SFF_ReadHeader(Stream *s, SffHeader *h, uint32_t *version) {
     if (!s || !h) return 0;
     memset(h, 0, sizeof *h);
     uint8_t header[SFF_HEADER_SIZE];
-    if (Stream_Read(header, 1, 16, s) != 16) return 0;
+    if (Stream_Read(header, 1, 12, s) != 12 || memcmp(header, kSignature, 12) != 0) {
+        Platform_SetFileError("not a sprite archive");
+        return 0;
+    }
     memcpy(h->signature, header, 12);
-    if (memcmp(h->signature, kSignature, 12) != 0) return 0;
+    const auto cut = [] {
+        Platform_SetFileError("cut short in its 512-byte header");
+        return 0;
+    };
+    if (Stream_Read(header + 12, 1, 4, s) != 4) return cut();
     h->version = Sff_Version(header);
-    if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) return 0;
-    if (Stream_Read(header + 16, 1, SFF_HEADER_SIZE - 16, s) != SFF_HEADER_SIZE - 16) return 0;
+    if (h->version < SFF_VERSION_101 || h->version > SFF_VERSION_201) {
+        Platform_SetFileError("a sprite archive of an unknown version (%08X)", h->version);
+        return 0;
+    }
+    if (Stream_Read(header + 16, 1, SFF_HEADER_SIZE - 16, s) != SFF_HEADER_SIZE - 16) return cut();
     if (h->version == SFF_VERSION_101)
         Sff1_ReadHeader(header, &h->v1);
     else
@@ -598,6 +614,7 @@ SprSet *SFF_ReadV2(Stream *s, const SffHeader *h, const SffSelect *list) {
 
 static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
     if (!s) return nullptr;
+    Platform_ClearFileError();
     ReportCount count;
     long pos = Stream_Tell(s);
     SffHeader h;
@@ -613,10 +630,13 @@ static SprSet *read_any(Stream *s, const SffSelect *list, bool adopt = false) {
         set = read_v1(s, &h, list);
     } else if (compat > SFF_VERSION_201) {
         Log_Printf(3, "SFF version not supported: %08X (compatver %08X)\n", version, compat);
+        Platform_SetFileError("a sprite archive that asks for a newer reader (compatible version %08X)",
+                              compat);
     } else {
         set = read_v2(s, &h, list, adopt);
     }
     if (set) set->version = version;
+    if (!set && !Platform_HasFileError()) Platform_SetFileError("a damaged sprite archive");
     Stream_Seek(s, pos, 0);
     return set;
 }
@@ -642,7 +662,9 @@ SprSet *SFF_Load(const char *path) {
     if (!s) return nullptr;
     Stream_Seek(s, 0, 0);
     // A buffered read hands its copy of the file over to the set: no second copy is made.
-    SprSet *set = GetFileType(path) == FILETYPE_PCX ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
+    const bool pcx = GetFileType(path) == FILETYPE_PCX;
+    SprSet *set = pcx ? SprSet_LoadPCX(s, 0) : read_any(s, nullptr, true);
+    if (!set && pcx) Platform_SetFileError("not a readable PCX picture");
     Stream_Close(s);
     if (set) {
         uint32_t sys = 0, tex = 0;

@@ -16,6 +16,7 @@
 #include "engine/match/fighthost.h"
 #include "engine/characters/explod.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -338,7 +339,7 @@ bool Group(TxtParse *tp, const char *name, const char *log, const char *missing)
     return false;
 }
 
-// A file of [Files]: found (its own message when not) and loaded ("Can't load %s\n").
+// A file of [Files]: found (its own message when not) and loaded ("Can't load %s: %s\n" with why).
 template <typename T, typename Load>
 bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T **out, Load load) {
     char name[TK_PATH_MAX];
@@ -352,7 +353,7 @@ bool LoadFile(TxtParse *tp, const char *key, const char *folder, bool wanted, T 
     if (!FindDataFile(name, found, nullptr, folder)) return false;
     *out = load(found);
     if (!*out) {
-        ErrorPrintf("Can't load %s\n", found);
+        ErrorPrintf("Can't load %s: %s\n", found, Platform_FileError());
         return false;
     }
     return true;
@@ -363,7 +364,7 @@ bool ReadDef(const char *path) {
     StatusLog_Printf("    Opening fight data file %s...", path);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
-        ErrorPrintf("Can't open %s\n", path);
+        ErrorPrintf("Can't open %s: %s\n", path, Platform_FileError());
         return false;
     }
     StatusLog_Printf("OK\n");

@@ -17,6 +17,7 @@
 #include "engine/match/match.h"
 #include "engine/records/player.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -217,7 +218,7 @@ int Stage_ReadDef(StageRec *stage) {
     SetDefaults(stage);
     TxtParse *tp = TP_Open(path);
     if (!tp) {
-        ErrorPrintf("Can't open stage: %s\n", path);
+        ErrorPrintf("Can't open stage: %s: %s\n", path, Platform_FileError());
         return 0;
     }
     bool zoomGiven = false;

@@ -16,6 +16,7 @@
 #include "engine/graphics/sprarchive.h"
 #include "engine/match/bg.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -263,7 +264,7 @@ Storyboard *Storyboard_Load(const char *path, const char *fontFolder) {
     if (!path) return nullptr;
     TxtParse *tp = TP_Open(path);
     if (!tp) {
-        LibError_Set("TXTPARSE error opening %s", path);
+        LibError_Set("TXTPARSE error opening %s: %s", path, Platform_FileError());
         return nullptr;
     }
     Storyboard *sb = (Storyboard *)Mem_Calloc(1, (int)sizeof(Storyboard));

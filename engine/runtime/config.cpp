@@ -502,7 +502,7 @@ int ReadConfig(void) {
     if (!g) return 0;
     TxtParse *tp = TP_Open(CONFIG_FILE);
     if (!tp) {
-        ErrorPrintf("Can't open config file %s.\n", CONFIG_FILE);
+        ErrorPrintf("Can't open config file %s: %s\n", CONFIG_FILE, Platform_FileError());
         return 0;
     }
     int ok = ReadGroups(tp, g);

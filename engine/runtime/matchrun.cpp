@@ -40,6 +40,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/runtime/scriptmatch.h"
 #include "engine/runtime/timer.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -268,7 +269,7 @@ int Match_SetupFromCommandLine(void) {
             if (!def) {
                 // A fighter named on the command line that cannot be opened ends the run, as a
                 // missing stage does: the match is not played without it.
-                ErrorPrintf("Can't open %s\n", path);
+                ErrorPrintf("Can't open %s: %s\n", path, Platform_FileError());
                 FatalErrorf("Error loading p%i\n", i + 1);
             }
             if (TP_FindGroup(def, "Info") >= 0)

@@ -20,6 +20,7 @@
 #include "engine/runtime/matchvars.h"
 #include "engine/statelang/params.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -307,7 +308,7 @@ int LoadMotif(void) {
     std::string path = std::string(m->motifDir) + m->motifFile;
     TxtParse *tp = TP_Open(path.c_str());
     if (!tp) {
-        ErrorPrintf("Can't open %s%s\n", m->motifDir, m->motifFile);
+        ErrorPrintf("Can't open %s%s: %s\n", m->motifDir, m->motifFile, Platform_FileError());
         return 0;
     }
     StatusLog_Printf("OK\n");
@@ -338,7 +339,7 @@ int LoadMotif(void) {
     if (!FindDataFile(value, found, nullptr, nullptr)) return fail();
     m->sprites = SFF_Load(found);
     if (!m->sprites) {
-        ErrorPrintf("Can't load %s\n", value);
+        ErrorPrintf("Can't load %s: %s\n", value, Platform_FileError());
         return fail();
     }
     Copy(m->sprPath, sizeof m->sprPath, found);
@@ -349,7 +350,7 @@ int LoadMotif(void) {
             if (!FindDataFile(value, found, nullptr, nullptr)) return fail();
             m->sounds = Sound_LoadFile(found);
             if (!m->sounds) {
-                ErrorPrintf("Can't load %s\n", value);
+                ErrorPrintf("Can't load %s: %s\n", value, Platform_FileError());
                 return fail();
             }
             Copy(m->sndPath, sizeof m->sndPath, found);

@@ -379,7 +379,7 @@ int Console_RunInitGroup(void) {
     }
     TxtParse *tp = TP_Open(CONFIG_FILE);
     if (!tp) {
-        ErrorPrintf("Can't open %s\n", CONFIG_FILE);
+        ErrorPrintf("Can't open %s: %s\n", CONFIG_FILE, Platform_FileError());
         return 0;
     }
     if (TP_FindGroup(tp, "Console Init") >= 0) {

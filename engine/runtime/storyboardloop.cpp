@@ -11,6 +11,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/support/log.h"
+#include "engine/support/platform.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
@@ -62,7 +63,7 @@ void Storyboard_Play(const char *path) {
     }
     TxtParse *tp = TP_Open(found);
     if (!tp) {
-        LibError_Set("TXTPARSE error opening %s", found);
+        LibError_Set("TXTPARSE error opening %s: %s", found, Platform_FileError());
         StatusLog_Printf("Error loading storyboard: %s\n", LibError_Text());
         return;
     }

@@ -134,14 +134,54 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
 
 // ---- Logs ----------------------------------------------------------------------------------
 
+namespace {
+const char kCutMark[] = " [... cut: the line held %ld characters]";
+const int kMarkRoom = (int)sizeof kCutMark + 24; // a mark with any count
+
+// The message as the log keeps it: the characters of each line past LOG_LINE_MAX (counted from
+// the line's start, which may lie in an earlier message) are left out, and a cut line ends with
+// its mark. A message (less than twice LOG_LINE_MAX) ends at most two cut lines: the one it goes
+// on with and one of its own, so out holds kMessageSize + 2 * kMarkRoom characters.
+void CutLongLines(LogFile *log, const char *text, char *out) {
+    size_t n = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n') {
+            if (log->lineLength > LOG_LINE_MAX)
+                n += (size_t)snprintf(out + n, kMarkRoom, kCutMark, log->lineLength);
+            out[n++] = '\n';
+            log->lineLength = 0;
+        } else if (++log->lineLength <= LOG_LINE_MAX) {
+            out[n++] = *p;
+        }
+    }
+    out[n] = 0;
+}
+
+void WriteLogText(LogFile *log, const char *text) {
+    fputs(text, log->file);
+    if (log->flush) fflush(log->file);
+    if (log->ring) TextRing_Append(log->ring, text);
+}
+
+// A line cut and not ended when the log closes gets its mark all the same.
+void EndCutLine(LogFile *log) {
+    if (log->lineLength <= LOG_LINE_MAX) return;
+    char mark[kMarkRoom];
+    snprintf(mark, sizeof mark, kCutMark, log->lineLength);
+    WriteLogText(log, mark);
+    log->lineLength = 0;
+}
+} // namespace
+
 void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     if (!log || !log->file || level > log->maxLevel || !format) return;
     char buf[kMessageSize];
     vsnprintf(buf, kMessageSize, format, args);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
-    fputs(buf, log->file);
-    if (log->flush) fflush(log->file);
-    if (log->ring) TextRing_Append(log->ring, buf);
+    static_assert(kMessageSize < 2 * LOG_LINE_MAX, "a message ends at most two cut lines");
+    char kept[kMessageSize + 2 * kMarkRoom];
+    CutLongLines(log, buf, kept);
+    WriteLogText(log, kept);
 }
 
 int StatusLog_Open(void) {
@@ -210,6 +250,7 @@ void StatusLog_Close(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     LogFile *log = g_statusLog;
     if (!log) return;
+    if (log->file) EndCutLine(log);
     DropRing(log);
     if (log->file) {
         fflush(log->file);
@@ -454,6 +495,8 @@ int FindDataFile(const char *path, char *found, char *directory, const char *cal
     }
     const char *candidates[4] = {callerDirectory, motif[0] ? motif : nullptr, "./", "data/"};
     if (dir[0] == '/' || dir[0] == '\\') candidates[0] = "";
+    // The first candidate that is there but cannot be read, and why: named instead of "not found".
+    char unreadable[TK_PATH_MAX] = "", why[256] = "";
     for (const char *cand : candidates) {
         if (!cand) continue;
         char built[TK_PATH_MAX * 3];
@@ -461,13 +504,25 @@ int FindDataFile(const char *path, char *found, char *directory, const char *cal
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(built, resolved, sizeof resolved)) continue;
         FILE *f = Platform_FOpen(resolved, "rb");
-        if (!f) continue;
+        if (!f) {
+            if (!unreadable[0]) {
+                snprintf(unreadable, sizeof unreadable, "%s", resolved);
+                snprintf(why, sizeof why, "%s", Platform_FileError());
+            }
+            continue;
+        }
         fclose(f);
         memcpy(found, resolved, strlen(resolved) + 1);
         if (directory) SplitPath(nullptr, directory, resolved);
         return 1;
     }
-    ErrorPrintf("Can't find file %s", path);
+    if (unreadable[0]) {
+        Platform_SetFileError("%s", why);
+        ErrorPrintf("Can't read file %s: %s", unreadable, why);
+    } else {
+        Platform_SetFileError("No such file or directory");
+        ErrorPrintf("Can't find file %s", path);
+    }
     return 0;
 }
 

@@ -55,7 +55,10 @@ int TextRing_TailStart(const TextRing *ring, int n);
 // (space counts from the end of the existing text).
 void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination);
 
-// One log object.
+// One log object. A line of the log (what lies between two line feeds, over however many messages)
+// keeps its first LOG_LINE_MAX characters; a longer one is cut there and ends with a mark of how
+// long it was: " [... cut: the line held 100000 characters]".
+#define LOG_LINE_MAX 4096
 struct LogFile {
     FILE *file;
     int flush;       // 1: flush after every message
@@ -63,6 +66,7 @@ struct LogFile {
     int closeOnFree; // 1: fclose when the object is freed
     TextRing *ring;  // mirror ring (may be null)
     int ringOwned;   // 1: the object frees the mirror ring
+    long lineLength; // characters of the line being written (those past LOG_LINE_MAX not written)
 };
 
 // Opens "tarko.log" in the working directory (truncated), attaches a 64 x 8096 mirror ring and
@@ -80,8 +84,8 @@ void StatusLog_Printf(const char *format, ...) TK_FORMAT(1, 2);
 // Frees the owned mirror ring, flushes and closes the file, frees the object.
 void StatusLog_Close(void);
 
-// Writes to log at level (dropped above its max level): at most 8095 characters, flushed
-// when the log says so, mirrored into its ring.
+// Writes to log at level (dropped above its max level): at most 8095 characters, long lines cut,
+// flushed when the log says so, mirrored into its ring.
 void Log_VPrintf(va_list args, int level, LogFile *log, const char *format);
 // Leveled module diagnostics (1 out of memory, 3 error, 5 warning, 7 progress, 9 detail),
 // written through the diagnostic log; nothing when none is installed (the engine installs none).

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <stdarg.h>
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -330,8 +331,49 @@ int Platform_ResolvePath(const char *path, char *out, size_t outSize) {
     return exists;
 }
 
+static thread_local char t_fileError[512];
+
+const char *Platform_FileError(void) {
+    return t_fileError[0] ? t_fileError : "it cannot be read";
+}
+
+int Platform_HasFileError(void) {
+    return t_fileError[0] != 0;
+}
+
+void Platform_SetFileError(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(t_fileError, sizeof t_fileError, format, ap);
+    va_end(ap);
+}
+
+void Platform_ClearFileError(void) {
+    t_fileError[0] = 0;
+}
+
+const char *Platform_FileKind(unsigned mode) {
+    if (S_ISDIR(mode)) return "not a regular file (folder)";
+    if (S_ISCHR(mode)) return "not a regular file (character device)";
+    if (S_ISBLK(mode)) return "not a regular file (block device)";
+    if (S_ISFIFO(mode)) return "not a regular file (FIFO)";
+    if (S_ISSOCK(mode)) return "not a regular file (socket)";
+    return "not a regular file";
+}
+
+// Platform_FOpen's failure: its reason for Platform_FileError, errno kept for the caller.
+static FILE *OpenFailed(const char *reason) {
+    const int why = errno;
+    Platform_SetFileError("%s", reason ? reason : strerror(why));
+    errno = why;
+    return nullptr;
+}
+
 FILE *Platform_FOpen(const char *path, const char *mode) {
-    if (!path || !mode) return nullptr;
+    if (!path || !mode) {
+        errno = EINVAL;
+        return OpenFailed("no file name");
+    }
     char m[16];
     size_t n = 0;
     for (const char *c = mode; *c && n + 1 < sizeof m; ++c)
@@ -340,8 +382,14 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     if (m[0] != 'r' || strchr(m, '+')) {
         char resolved[4096];
         Platform_ResolvePath(path, resolved, sizeof resolved);
-        if (!resolved[0]) return nullptr;
-        return fopen(resolved, m);
+        if (!resolved[0]) {
+            errno = ENAMETOOLONG;
+            return OpenFailed(nullptr);
+        }
+        FILE *f = fopen(resolved, m);
+        if (!f) return OpenFailed(nullptr);
+        Platform_ClearFileError();
+        return f;
     }
     // A file read as data is a regular file: a folder, a device (/dev/zero, /dev/urandom, a
     // terminal) or a FIFO would never end or would block. The file is opened without waiting
@@ -353,20 +401,34 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
     if (fd < 0 && (!exact || errno == ENOENT || errno == ENOTDIR)) {
         char resolved[4096];
         Platform_ResolvePath(path, resolved, sizeof resolved);
-        if (!resolved[0]) return nullptr;
+        if (!resolved[0]) {
+            errno = ENAMETOOLONG;
+            return OpenFailed(nullptr);
+        }
         fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) return OpenFailed(nullptr);
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int why = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (fstat(fd, &st) != 0) {
+        const int why = errno;
         close(fd);
         errno = why;
-        return nullptr;
+        return OpenFailed(nullptr);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        return OpenFailed(Platform_FileKind((unsigned)st.st_mode));
     }
     // (Reads of a regular file never wait: the flag the open took is left as it is.)
     FILE *f = fdopen(fd, m);
-    if (!f) close(fd);
+    if (!f) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+        return OpenFailed(nullptr);
+    }
+    Platform_ClearFileError();
     return f;
 }
 
@@ -379,6 +441,33 @@ int Platform_IsRegularFile(const char *path) {
     return S_ISREG(st.st_mode) ? 1 : -1;
 }
 
+int Platform_FileIdentity(const char *path, PlatformFileId *id) {
+    char resolved[4096];
+    struct stat st;
+    if (!path || !Platform_ResolvePath(path, resolved, sizeof resolved) || stat(resolved, &st) != 0) return 0;
+    if (id) {
+        id->device = (uint64_t)st.st_dev;
+        id->inode = (uint64_t)st.st_ino;
+    }
+    return 1;
+}
+
+int Platform_NamesFile(const char *path, const PlatformFileId *id) {
+    PlatformFileId other;
+    return id && Platform_FileIdentity(path, &other) && other.device == id->device &&
+           other.inode == id->inode;
+}
+
+int Platform_SameFile(const char *a, const char *b) {
+    if (!a || !b) return 0;
+    char ra[4096], rb[4096];
+    Platform_ResolvePath(a, ra, sizeof ra);
+    Platform_ResolvePath(b, rb, sizeof rb);
+    if (ra[0] && strcmp(ra, rb) == 0) return 1;
+    PlatformFileId ia;
+    return Platform_FileIdentity(a, &ia) && Platform_NamesFile(b, &ia);
+}
+
 void ShowTextDialog(const char *text, const char *title) {
     fprintf(stderr, "==== %s ====\n%s\n", title ? title : "", text ? text : "");
     fflush(stderr);
@@ -387,15 +476,6 @@ void ShowTextDialog(const char *text, const char *title) {
 // ---- Safe replace ---------------------------------------------------------------------------
 
 namespace {
-const char *FileKind(mode_t mode) {
-    if (S_ISDIR(mode)) return "not a regular file (folder)";
-    if (S_ISCHR(mode)) return "not a regular file (character device)";
-    if (S_ISBLK(mode)) return "not a regular file (block device)";
-    if (S_ISFIFO(mode)) return "not a regular file (FIFO)";
-    if (S_ISSOCK(mode)) return "not a regular file (socket)";
-    return "not a regular file";
-}
-
 void SetError(SafeOutput *out, const char *reason) {
     snprintf(out->error, sizeof out->error, "%s", reason ? reason : "");
 }
@@ -405,7 +485,7 @@ const char *SafeOutput_TargetProblem(const char *path) {
     struct stat st;
     // stat follows a symbolic link: a link to a device is refused like the device.
     if (!path || stat(path, &st) != 0) return nullptr;
-    return S_ISREG(st.st_mode) ? nullptr : FileKind(st.st_mode);
+    return S_ISREG(st.st_mode) ? nullptr : Platform_FileKind((unsigned)st.st_mode);
 }
 
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
@@ -423,7 +503,7 @@ int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode) {
     mode_t keepMode = 0;
     if (stat(out->finalPath, &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            SetError(out, FileKind(st.st_mode));
+            SetError(out, Platform_FileKind((unsigned)st.st_mode));
             return 0;
         }
         out->targetExisted = 1;

@@ -43,11 +43,38 @@ const char *Platform_LibraryError(void);
 int Platform_ResolvePath(const char *path, char *out, size_t outSize);
 // fopen through Platform_ResolvePath. The C mode letter "t" is accepted and ignored. Opened for
 // reading only, the path must name a regular file: a folder (errno EISDIR), a device or a FIFO
-// (ENODEV) is refused without waiting for it.
+// (ENODEV) is refused without waiting for it. A failure leaves its reason in Platform_FileError.
 FILE *Platform_FOpen(const char *path, const char *mode);
+// Why the latest file this thread opened or read could not be used, for the message that names
+// the file: Platform_FOpen leaves the system's reason ("Permission denied", "No such file or
+// directory") or its own ("not a regular file (character device)") and clears it when it opens a
+// file; a reader that refuses what it opened says why with Platform_SetFileError ("3221225472
+// bytes, more than the 1024 MB ..."); "it cannot be read" when nothing was said since it was
+// cleared (Platform_HasFileError tells, for a reader that adds a reason only where none was given).
+const char *Platform_FileError(void);
+int Platform_HasFileError(void);
+void Platform_SetFileError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Platform_ClearFileError(void);
+// The reason Platform_FileError gives for a file of this mode that is not a regular one.
+const char *Platform_FileKind(unsigned mode);
 // What the path (through Platform_ResolvePath) names: 1 a regular file, 0 nothing, -1 anything
 // else (a folder, a device, a FIFO). For the libraries that open data files by name themselves.
 int Platform_IsRegularFile(const char *path);
+
+// Whether two names reach one file, so that a program never writes over a file it reads: both go
+// through Platform_ResolvePath ('\' separators, any letter case), and they name the same file
+// when they resolve to the same path or to one existing file (the same device and inode: another
+// spelling of the path, a hard link, a symbolic link to it or to a folder on its way).
+// Platform_FileIdentity gives the device and inode of what path names (symbolic links followed)
+// and returns 1, or 0 when it names nothing; a writer comparing one output with many inputs (or
+// the reverse) takes the identity of the one side once and asks Platform_NamesFile of the others.
+typedef struct PlatformFileId {
+    uint64_t device;
+    uint64_t inode;
+} PlatformFileId;
+int Platform_FileIdentity(const char *path, PlatformFileId *id);
+int Platform_NamesFile(const char *path, const PlatformFileId *id);
+int Platform_SameFile(const char *a, const char *b);
 
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over

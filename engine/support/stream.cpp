@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,8 +65,14 @@ Stream *Stream_LoadFile(const char *path) {
     }
     struct stat st;
     long size = -1;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)kMaxMemberSize)
+    if (fstat(fileno(f), &st) != 0) {
+        Platform_SetFileError("%s", strerror(errno));
+    } else if (st.st_size > (off_t)kMaxMemberSize) {
+        Platform_SetFileError("too large: %lld bytes, more than the %lu MB a file read whole may hold",
+                              (long long)st.st_size, kMaxMemberSize >> 20);
+    } else {
         size = (long)st.st_size;
+    }
     if (size < 0) {
         fclose(f);
         g_StreamError = STREAM_ERR_READ;
@@ -75,13 +82,20 @@ Stream *Stream_LoadFile(const char *path) {
     if (!data) {
         fclose(f);
         SetOutOfMemory();
+        Platform_SetFileError("out of memory for its %ld bytes", size);
         g_StreamError = STREAM_ERR_ALLOC;
         return nullptr;
     }
+    errno = 0;
     size_t got = size > 0 ? fread(data, 1, (size_t)size, f) : 0;
+    const int why = ferror(f) ? errno : 0;
     fclose(f);
     if (got != (size_t)size) {
         free(data);
+        if (why)
+            Platform_SetFileError("%s", strerror(why));
+        else
+            Platform_SetFileError("it got shorter while it was read (%zu of %ld bytes)", got, size);
         g_StreamError = STREAM_ERR_READ;
         return nullptr;
     }

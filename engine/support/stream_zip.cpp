@@ -5,7 +5,10 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string.h>
 
 #include "engine/support/platform.h"
@@ -31,6 +34,7 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
     }
     unzFile uf = (unzFile)stream->archive;
     if (!uf || !member || strlen(member) >= 256) {
+        Platform_SetFileError("%s", member ? "a member name of 256 characters or more" : "no member name");
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
     }
@@ -40,10 +44,12 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
         name[i] = member[i] == '\\' ? '/' : member[i];
     name[i] = 0;
     if (unzLocateFile(uf, name, 2) != UNZ_OK) {
+        Platform_SetFileError("no such member in the zip archive");
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
     }
     if (unzOpenCurrentFile(uf) != UNZ_OK) {
+        Platform_SetFileError("the zip member cannot be opened (damaged or of an unknown method)");
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
     }
@@ -55,6 +61,14 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
         (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
         (info.compression_method == Z_DEFLATED &&
          info.uncompressed_size > info.compressed_size * 1032ul + 1024ul)) {
+        if (info.uncompressed_size > kMaxMemberSize)
+            Platform_SetFileError(
+                "too large: a zip member of %lu bytes, more than the %lu MB a member may hold",
+                (unsigned long)info.uncompressed_size, kMaxMemberSize >> 20);
+        else
+            Platform_SetFileError(
+                "the zip member announces %lu bytes, more than its %lu packed bytes can hold",
+                (unsigned long)info.uncompressed_size, (unsigned long)info.compressed_size);
         unzCloseCurrentFile(uf);
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
@@ -63,6 +77,7 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
     unsigned char *data = (unsigned char *)calloc(size ? size : 1, 1);
     if (!data) {
         SetOutOfMemory();
+        Platform_SetFileError("out of memory for the zip member's %zu bytes", size);
         unzCloseCurrentFile(uf);
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
@@ -85,9 +100,11 @@ int Stream_OpenZipMember(const char *member, Stream *stream) {
     if (got != size) {
         free(data);
         unzCloseCurrentFile(uf);
+        Platform_SetFileError("the zip member is damaged (its bytes do not match its size or checksum)");
         g_StreamError = STREAM_ERR_MEMBER;
         return 0;
     }
+    Platform_ClearFileError();
     if (stream->ownsBuffer) free(stream->start);
     stream->start = data;
     stream->position = data;
@@ -103,9 +120,19 @@ Stream *Stream_OpenZip(const char *archivePath, const char *member) {
     char resolved[4096];
     unzFile uf = nullptr;
     // minizip opens the archive itself: only a regular file is handed to it (a FIFO would block).
-    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved) &&
-        Platform_IsRegularFile(resolved) > 0)
-        uf = unzOpen(resolved);
+    if (archivePath && Platform_ResolvePath(archivePath, resolved, sizeof resolved)) {
+        struct stat st;
+        if (stat(resolved, &st) != 0)
+            Platform_SetFileError("%s", strerror(errno));
+        else if (!S_ISREG(st.st_mode))
+            Platform_SetFileError("%s", Platform_FileKind((unsigned)st.st_mode));
+        else if (access(resolved, R_OK) != 0)
+            Platform_SetFileError("%s", strerror(errno));
+        else if (!(uf = unzOpen(resolved)))
+            Platform_SetFileError("not a zip archive");
+    } else {
+        Platform_SetFileError("No such file or directory");
+    }
     if (!uf) {
         free(s);
         g_StreamError = STREAM_ERR_OPEN;

@@ -365,6 +365,8 @@ TxtParse *TP_Load(Stream *stream, int mode) {
     long size = Stream_Size(stream);
     long remaining = (startPos >= 0 && size >= startPos) ? size - startPos : 0;
     if (remaining > kMaxSource) {
+        Platform_SetFileError("too large: %ld bytes, more than the %ld MB a text file may hold", remaining,
+                              kMaxSource >> 20);
         LibError_Append("\nText of %ld bytes is larger than the %ld MB a text file may hold", remaining,
                         kMaxSource >> 20);
         StatusLog_Printf(
@@ -387,7 +389,12 @@ TxtParse *TP_Load(Stream *stream, int mode) {
 
     TxtLoaded l;
     bool bom = false;
-    if (!LoadRest(stream, startPos, remaining, mode, &bom, &l)) return fail();
+    if (!LoadRest(stream, startPos, remaining, mode, &bom, &l)) {
+        Platform_SetFileError("it cannot be read whole (more than the %ld MB a text file may hold, or out of "
+                              "memory)",
+                              kMaxSource >> 20);
+        return fail();
+    }
     if (bom && mode) memcpy(raw->bom, kBom, sizeof kBom);
     h->lineCount = l.lineCount;
     h->lines = l.lines;
@@ -424,6 +431,8 @@ TxtParse *TP_OpenEx(const char *path, int mode) {
     }
     const long size = Stream_Size(s);
     if (size > kMaxSource) {
+        Platform_SetFileError("too large: %ld bytes, more than the %ld MB a text file may hold", size,
+                              kMaxSource >> 20);
         LibError_Append("\n%s: text of %ld bytes is larger than the %ld MB a text file may hold", path, size,
                         kMaxSource >> 20);
         StatusLog_Printf("Error: %s holds %ld bytes, more than the %ld MB a text file may hold: not read\n",

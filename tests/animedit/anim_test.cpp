@@ -157,7 +157,7 @@ TEST(Anim, LoadFromFiles) {
     AnimationSet_Free(set);
     Lib_ClearMessage();
     EXPECT_EQ(AnimationSet_Load("missing.air"), nullptr);
-    EXPECT_STREQ(Lib_Message(), "\nTXTPARSE error opening missing.air");
+    EXPECT_STREQ(Lib_Message(), "\nTXTPARSE error opening missing.air: No such file or directory");
     aetest::WriteText("bad.air", "[Begin Action 1]\n");
     EXPECT_EQ(AnimationSet_Load("bad.air"), nullptr);
     EXPECT_STREQ(Lib_Message(), "Action 1 must have at least 1 element.\nAnim error reading bad.air");

@@ -31,8 +31,8 @@ std::deque<int> g_answers;         // alert and alert3 answers (1 when none is q
 std::deque<std::string> g_selects; // file selector answers ("" cancels)
 std::vector<std::string> g_asked;
 
-int StubAlert(const char *s1, const char *s2, const char *, const char *, const char *, int, int) {
-    g_asked.push_back(std::string(s1 ? s1 : "") + "|" + (s2 ? s2 : ""));
+int StubAlert(const char *s1, const char *s2, const char *s3, const char *, const char *, int, int) {
+    g_asked.push_back(std::string(s1 ? s1 : "") + "|" + (s2 ? s2 : "") + (s3 ? std::string("|") + s3 : ""));
     int a = g_answers.empty() ? 1 : g_answers.front();
     if (!g_answers.empty()) g_answers.pop_front();
     return a;
@@ -484,7 +484,7 @@ TEST_F(EditorTest, OpenKeepsTheArchiveTheViewDrawsFrom) {
     g_selects = {"missing.sff", "b.sff", "c.air"};
     g_answers = {1};
     OpenCommand();
-    EXPECT_EQ(g_asked.back(), "Error:|Can't open file");
+    EXPECT_EQ(g_asked.back(), "Error:|Can't open file|No such file or directory");
     EXPECT_STREQ(StatusText, "File opened: c.air");
     EXPECT_STREQ(g_editor->sffPath, "b.sff");
     EXPECT_STREQ(g_editor->copyPath[0], "c.tmp");
@@ -552,21 +552,33 @@ TEST_F(EditorTest, VideoConfiguration) {
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = w\n", 1, TOVRIN_GFX_DIRECTX_WIN, ""},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = nogdi\n", 1, TOVRIN_GFX_GDI, ""},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16\ndxmode = x\n", 0, 0, "Unrecognised DXmode: x"},
-        {"[Video Win]\nwidth = 640\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video]\nwidth = 640\n", 0, 0, "Can't load video config."},
-        // sizes the dialogs or the screen buffer cannot take, and values that are no numbers
-        {"[Video Win]\nwidth = 0\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 319\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 640\nheight = 239\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 100000\nheight = 100000\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 7681\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 640\nheight = 4321\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = -640\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
+        {"[Video Win]\nwidth = 640\ndepth = 16\n", 0, 0,
+         "Can't read video config: height is missing in [Video Win]"},
+        {"[Video]\nwidth = 640\n", 0, 0, "Can't load video config: data/tovrin.cfg has no [Video Win] group"},
+        // sizes the dialogs or the screen buffer cannot take, and values that are no numbers: the
+        // key, its value and what it must be
+        {"[Video Win]\nwidth = 0\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = 0 is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 319\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = 319 is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 640\nheight = 239\ndepth = 16\n", 0, 0,
+         "Can't read video config: height = 239 is not a whole number from 240 to 4320"},
+        {"[Video Win]\nwidth = 100000\nheight = 100000\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = 100000 is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 7681\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = 7681 is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 640\nheight = 4321\ndepth = 16\n", 0, 0,
+         "Can't read video config: height = 4321 is not a whole number from 240 to 4320"},
+        {"[Video Win]\nwidth = -640\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = -640 is not a whole number from 320 to 7680"},
         {"[Video Win]\nwidth = 99999999999999999999\nheight = 480\ndepth = 16\n", 0, 0,
-         "Can't read video config."},
-        {"[Video Win]\nwidth = wide\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 640x\nheight = 480\ndepth = 16\n", 0, 0, "Can't read video config."},
-        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = deep\n", 0, 0, "Can't read video config."},
+         "Can't read video config: width = 99999999999999999999 is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = wide\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = wide is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 640x\nheight = 480\ndepth = 16\n", 0, 0,
+         "Can't read video config: width = 640x is not a whole number from 320 to 7680"},
+        {"[Video Win]\nwidth = 640\nheight = 480\ndepth = deep\n", 0, 0,
+         "Can't read video config: depth = deep is not a whole number"},
         {"[Video Win]\nwidth = 640\nheight = 480\ndepth = 16 \n", 1, TOVRIN_GFX_DIRECTX_ACCEL, ""},
     };
     for (auto &c : cases) {
@@ -583,7 +595,8 @@ TEST_F(EditorTest, VideoConfiguration) {
     }
     EXPECT_EQ(ReadVideoConfig("data/missing.cfg"), 0);
     EXPECT_STREQ(g_editor->errorText,
-                 "Can't open data/missing.cfg. Make sure you have extracted with directories");
+                 "Can't open data/missing.cfg: No such file or directory. Make sure you have "
+                 "extracted with directories");
     // 640 x 480 moves the objects by (320, 240), once
     EXPECT_EQ(MainDialog[4].x, 239 + 320);
     EXPECT_EQ(MainDialog[3].w, 237 + 320);

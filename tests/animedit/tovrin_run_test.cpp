@@ -282,7 +282,11 @@ TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
     VirtualDisplay display;
     ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
                                  << tkt::ReadFile("xvfb.log");
-    const char *const sizes[][2] = {{"0", "240"}, {"100000", "100000"}, {"wide", "240"}, {"320", "-1"}};
+    const char *const sizes[][3] = {
+        {"0", "240", "width = 0 is not a whole number from 320 to 7680"},
+        {"100000", "100000", "width = 100000 is not a whole number from 320 to 7680"},
+        {"wide", "240", "width = wide is not a whole number from 320 to 7680"},
+        {"320", "-1", "height = -1 is not a whole number from 240 to 4320"}};
     for (const auto &size : sizes) {
         SCOPED_TRACE(std::string(size[0]) + " x " + size[1]);
         std::string dir = tkt::ScratchDir();
@@ -293,9 +297,52 @@ TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
         tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
-        EXPECT_NE(run.err.find("T.A.R.K.O Error: Error message: Can't read video config.\n\n"),
+        EXPECT_NE(run.err.find(std::string("T.A.R.K.O Error: Error message: Can't read video config: ") +
+                               size[2] + "\n\n"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+// The files named on the command line that cannot be loaded end the start-up in the error report
+// with the file's name and why: no such file, not a sprite archive, a damaged archive, an
+// animation file that cannot be opened (the reader's reason, as the library message).
+TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
+                                 << tkt::ReadFile("xvfb.log");
+    const std::string archive = Slurp(kGame + "/chars/basic/basic.sff");
+    ASSERT_GT(archive.size(), 2000u);
+    const struct {
+        const char *sff, *air;
+        std::string sffBytes; // written as the archive unless empty
+        const char *report;
+    } cases[] = {
+        {"missing.sff", "basic.air", "",
+         "Error message: Can't load missing.sff: No such file or directory\n\n"},
+        {"v1.sff", "basic.air", "[Begin Action 0]\n",
+         "Error message: Can't load v1.sff: not a sprite archive\n\n"},
+        {"v1.sff", "basic.air", archive.substr(0, 1000),
+         "Error message: Can't load v1.sff: a damaged sprite archive (a part of it lies outside the file or "
+         "cannot be decoded)\n\n"},
+        {"basic.sff", "missing.air", "",
+         "Error message: Can't load missing.air\n\nLibrary error message: \nTXTPARSE error opening "
+         "missing.air: No such file or directory\n\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        std::string dir = tkt::ScratchDir();
+        for (const char *file : {"data/tovrin.cfg", "font/sys-small.fnt", "font/sys-large.fnt"}) {
+            tkt::MakeDirs(dir + "/" + std::string(file).substr(0, std::string(file).rfind('/')));
+            Copy(kGame + "/" + file, dir + "/" + file);
+        }
+        Copy(kGame + "/chars/basic/basic.sff", dir + "/basic.sff");
+        Copy(kGame + "/chars/basic/basic.air", dir + "/basic.air");
+        if (!c.sffBytes.empty()) tkt::WriteFile(dir + "/" + c.sff, c.sffBytes);
+        tkt::ToolRun run = tkt::RunTool("tovrin", {c.sff, c.air}, dir, OnDisplay(display.name));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
+        EXPECT_NE(run.err.find(std::string("T.A.R.K.O Error: ") + c.report), std::string::npos) << run.err;
     }
 }
 

@@ -2,6 +2,7 @@
 // status log, every failure's message, the [Info] and [Files] edge cases, the AI hints file
 // name, and the box scale of a load on another thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "engine/characters/charload.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
+#include "engine/graphics/sprarchive.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/log.h"
@@ -168,7 +170,8 @@ TEST_F(CharLoad, CommonStatesMissingFromTheArchiveAreFoundOnDisk) {
     CharData_Free(c);
 }
 
-// Each failure: the message that names it in the error ring, no character, nothing leaked.
+// Each failure: the message that names it and says why in the error ring, no character,
+// nothing leaked.
 TEST_F(CharLoad, EveryFailureGivesItsMessage) {
     struct Case {
         const char *what;
@@ -185,27 +188,39 @@ TEST_F(CharLoad, EveryFailureGivesItsMessage) {
         {"no st", "basic.def", "st = basic.cns", "", "Cannot find parameter: st\n"},
         {"no sprite", "basic.def", "sprite = basic.sff", "", "Cannot find parameter: sprite\n"},
         {"no anim", "basic.def", "anim = basic.air", "", "Cannot find parameter: anim\n"},
-        {"missing cmd file", "basic.cmd", "", "", "Can't read file basic.cmd\n"},
+        {"missing cmd file", "basic.cmd", "", "", "Can't read file basic.cmd: No such file or directory\n"},
         {"no commands", "basic.cmd", "*[Command]", "[Komand]",
          "Need at least 1 command\nError in basic.cmd\n"},
-        {"missing cns file", "basic.cns", "", "", "Can't read file: basic.cns\n"},
+        {"missing cns file", "basic.cns", "", "", "Can't read file: basic.cns: No such file or directory\n"},
+        {"cns a device", "basic.def", "cns = basic.cns", "cns = /dev/null",
+         "Can't read file: /dev/null: not a regular file (character device)\n"},
         {"no [Data]", "basic.cns", "[Data]", "[Dada]", "Can't access [Data]\nError in basic.cns\n"},
         {"no yaccel", "basic.cns", "yaccel = 0.44", "",
          "Can't load movement constants\nError in basic.cns\n"},
         {"bad state", "basic.cns", "type = PlaySnd", "type = NoSuchController", "Error in basic.cns\n"},
         {"missing st file", "basic.def", "st = basic.cns", "st = other.st",
-         "\nCould not open file: other.st\n"},
+         "\nCould not open file: other.st: No such file or directory\n"},
+        {"st a device", "basic.def", "st = basic.cns", "st = /dev/zero",
+         "\nCould not open file: /dev/zero: not a regular file (character device)\n"},
+        {"st a folder", "basic.def", "st = basic.cns", "st = .",
+         "\nCould not open file: .: not a regular file (folder)\n"},
         {"missing st0 file", "basic.def", "stcommon", "st0 = more.st\nstcommon",
-         "\nCould not open file: more.st\n"},
+         "\nCould not open file: more.st: No such file or directory\n"},
         {"cmd without states", "basic.cmd", "[Statedef -1]", "[Notes]", "Error in basic.cmd\n"},
         {"common states nowhere", "common.cns", "", "", "Can't find file common.cns"},
         {"bad common states", "common.cns", "type = ChangeAnim", "type = Unheard", "Error in common.cns\n"},
-        {"missing sff", "basic.sff", "", "", "Can't load basic.sff\n"},
-        {"bad sff", "basic.sff", "Vandelor", "Nothing!", "Can't load basic.sff\n"},
-        {"missing air", "basic.air", "", "", "Could not open file: basic.air\n"},
+        {"missing sff", "basic.sff", "", "", "Can't load basic.sff: No such file or directory\n"},
+        {"bad sff", "basic.sff", "Vandelor", "Nothing!", "Can't load basic.sff: not a sprite archive\n"},
+        {"huge sff", "basic.sff", "3 GB", "",
+         "Can't load basic.sff: too large: 3221225472 bytes, more than the 1024 MB a file read whole may "
+         "hold\n"},
+        {"damaged sff", "basic.sff", "ldata length", "",
+         "Can't load basic.sff: data areas do not fit in the file\n"},
+        {"missing air", "basic.air", "", "", "Could not open file: basic.air: No such file or directory\n"},
         {"bad air", "basic.air", "200,1, 0,0, 4", "200,1", "Error in basic.air\n"},
-        {"missing palette", "pal3.act", "", "", "Can't open pal3.act\n"},
-        {"short palette", "pal3.act", "\x01", "", "Can't load pal3.act\n"},
+        {"missing palette", "pal3.act", "", "", "Can't open pal3.act: No such file or directory\n"},
+        {"short palette", "pal3.act", "\x01", "",
+         "Can't load pal3.act: shorter than the 768 bytes of a palette\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +231,13 @@ TEST_F(CharLoad, EveryFailureGivesItsMessage) {
             std::remove(path.c_str());
         } else if (std::string(c.file) == "pal3.act") {
             chartest::WriteText(path, chartest::ReadText(path).substr(0, 700));
+        } else if (std::string(c.from) == "3 GB") {
+            // read whole, as the shipped configuration reads archives (a sparse file: no disk used)
+            ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
+        } else if (std::string(c.from) == "ldata length") {
+            std::string bytes = chartest::ReadText(path);
+            bytes.replace(56, 4, "\xff\xff\xff\x7f", 4);
+            chartest::WriteText(path, bytes);
         } else if (c.from[0] == '*') { // every occurrence
             std::string text = chartest::ReadText(path);
             for (size_t at; (at = text.find(c.from + 1)) != std::string::npos;)
@@ -225,7 +247,9 @@ TEST_F(CharLoad, EveryFailureGivesItsMessage) {
             chartest::Replace(path, c.from, c.to);
         }
         Capture cap;
+        SFF_SetBufferedRead(1);
         CharData *chr = Char_Load("chars/basic", "basic.def");
+        SFF_SetBufferedRead(0);
         EXPECT_EQ(chr, nullptr);
         CharData_Free(chr);
         EXPECT_NE(cap.Errors().find(c.message), std::string::npos) << cap.Errors();
@@ -237,7 +261,7 @@ TEST_F(CharLoad, MissingDefinitionAndVersionNotes) {
     {
         Capture cap;
         EXPECT_EQ(Char_Load("chars/basic", "nothere.def"), nullptr);
-        EXPECT_EQ(cap.Errors(), "Can't open nothere.def\n");
+        EXPECT_EQ(cap.Errors(), "Can't open nothere.def: No such file or directory\n");
         EXPECT_EQ(Char_Load("chars/nothere.zip", "basic.def"), nullptr);
     }
     struct Case {

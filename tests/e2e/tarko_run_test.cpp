@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -372,10 +373,72 @@ TEST(TarkoRun, QuickVersusWithAFighterThatCannotBeOpenedFails) {
         EXPECT_EQ(r.exitCode, 1) << r.output;
         const std::string log = Log(dir);
         ExpectInOrder(log, {"Playing quick VS.\n", "Error detected.\n\n",
-                            (std::string("Can't open ") + c.path + "\n").c_str(),
+                            (std::string("Can't open ") + c.path + ": No such file or directory\n").c_str(),
                             ("Error loading p" + std::to_string(c.player) + "\n").c_str(),
                             "Exit with an error.\n"});
         EXPECT_EQ(log.find("Round 1 state"), std::string::npos) << log;
+    }
+}
+
+// A character file the engine refuses is named in the status log with the reason: a file it may
+// not read (as a user without the right; the superuser reads everything, so a test run as root
+// runs the engine as nobody), a sprite archive too large to read whole, a device or a FIFO named
+// as the state file.
+TEST(TarkoRun, RefusedFilesAreNamedWithTheirReason) {
+    const struct {
+        const char *name;
+        std::function<void(const std::string &dir)> damage;
+        const char *reason;
+    } cases[] = {
+        {"no_right",
+         [](const std::string &dir) { ASSERT_EQ(chmod((dir + "/chars/basic/basic.cns").c_str(), 0), 0); },
+         "Can't read file: basic.cns: Permission denied\n"},
+        {"huge_archive",
+         [](const std::string &dir) {
+             ASSERT_EQ(truncate((dir + "/chars/basic/basic.sff").c_str(), 3LL << 30), 0);
+         },
+         "Can't load basic.sff: too large: 3221225472 bytes, more than the 1024 MB a file read whole may "
+         "hold\n"},
+        {"device_states",
+         [](const std::string &dir) {
+             const std::string def = dir + "/chars/basic/basic.def";
+             std::string text = shelltest::ReadFile(def);
+             ASSERT_NE(text.find("st = basic.cns"), std::string::npos);
+             text.replace(text.find("st = basic.cns"), 14, "st = /dev/zero");
+             shelltest::WriteFile(def, text);
+         },
+         "Could not open file: /dev/zero: not a regular file (character device)\n"},
+        {"fifo_states",
+         [](const std::string &dir) {
+             const std::string def = dir + "/chars/basic/basic.def";
+             std::string text = shelltest::ReadFile(def);
+             text.replace(text.find("st = basic.cns"), 14, "st = pipe.cns");
+             shelltest::WriteFile(def, text);
+             ASSERT_EQ(mkfifo((dir + "/chars/basic/pipe.cns").c_str(), 0666), 0);
+         },
+         "Could not open file: pipe.cns: not a regular file (FIFO)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeGame(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.damage(dir));
+        std::string program = "tarko";
+        std::vector<std::string> args = {"-nosound", "-p1",    "basic",   "-p2", "second",
+                                         "-s",       "stage0", "-rounds", "1"};
+        if (geteuid() == 0) {
+            ASSERT_EQ(chmod(dir.c_str(), 0777), 0); // for the status log
+            args.insert(args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", TK_BIN_DIR "/tarko"});
+            program = "/usr/bin/setpriv";
+        }
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=3000"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 60;
+        const tkt::ToolRun run = tkt::RunTool(program, args, dir, options);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        ExpectInOrder(Log(dir), {"Playing quick VS.\n", "Error detected.\n\n", c.reason, "Error loading p1\n",
+                                 "Exit with an error.\n"});
     }
 }
 

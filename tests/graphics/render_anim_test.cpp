@@ -172,7 +172,8 @@ TEST(AnimRead, DiagnosticsAreLogged) {
 TEST(AnimRead, LoadReportsThePath) {
     LibError_Clear();
     EXPECT_EQ(AIR_Load("no-such-dir/missing.air"), nullptr);
-    EXPECT_NE(std::string(LibError_Text()).find("\nTXTPARSE error opening no-such-dir/missing.air"),
+    EXPECT_NE(std::string(LibError_Text())
+                  .find("\nTXTPARSE error opening no-such-dir/missing.air: No such file or directory"),
               std::string::npos);
 
     FILE *f = fopen("bad.air", "w");

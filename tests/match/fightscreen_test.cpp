@@ -167,7 +167,7 @@ TEST_F(FightTest, MissingPartsGiveTheirMessage) {
         {"fightfx.air = fx.air\n", "", "Can't read Files|fightfx.air\n"},
         {"common.snd = common.snd\n", "", "Can't read Files|common.snd\n"},
         {"sff = fd.sff", "sff = none.sff", "Can't find file none.sff"},
-        {"sff = fd.sff", "sff = fx.air", "Can't load "},
+        {"sff = fd.sff", "sff = fx.air", "fx.air: not a sprite archive\n"},
         {"fightfx.air = fx.air", "fightfx.air = fd.sff", "Can't load "},
         {"[Lifebar]", "[NoLifebar]", "Missing lifebar info\n"},
         {"[Turns Lifebar]", "[NoTurnsLifebar]", "Missing turns lifebar info\n"},
@@ -198,7 +198,8 @@ TEST_F(FightTest, MissingPartsGiveTheirMessage) {
         EXPECT_EQ(g_FightVars.sysExplods, nullptr);
     }
     EXPECT_EQ(Fight_ReadDef("nothing.def"), 0);
-    EXPECT_NE(ft::RingText(errors).find("Can't open nothing.def\n"), std::string::npos);
+    EXPECT_NE(ft::RingText(errors).find("Can't open nothing.def: No such file or directory\n"),
+              std::string::npos);
 }
 
 TEST_F(FightTest, CountsFromTheFileAreBounded) {

@@ -107,7 +107,7 @@ TEST_F(StoryboardTest, RefusalsNameTheirReason) {
     }
     LibError_Clear();
     EXPECT_EQ(Storyboard_Load("absent.def", nullptr), nullptr);
-    EXPECT_STREQ(LibError_Text(), "TXTPARSE error opening absent.def");
+    EXPECT_STREQ(LibError_Text(), "TXTPARSE error opening absent.def: No such file or directory");
 }
 
 TEST_F(StoryboardTest, ScenesCarryClearColourWindowAndLayerPosition) {

@@ -288,7 +288,7 @@ TEST_F(ConfigTest, EachRequiredGroupHasItsMessage) {
     shelltest::ClearErrors();
     std::remove(CONFIG_FILE);
     EXPECT_EQ(ReadConfig(), 0);
-    EXPECT_EQ(shelltest::ErrorText(), "Can't open config file data/tarko.cfg.\n");
+    EXPECT_EQ(shelltest::ErrorText(), "Can't open config file data/tarko.cfg: No such file or directory\n");
 }
 
 TEST_F(ConfigTest, GameTypeMustBeKnown) {

@@ -201,6 +201,9 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
         {"[Files]", "[NoFiles]", "Can't access [Files]\n"},
         {"spr = system.sff", "", "Missing spr file name in [Files]\n"},
         {"spr = system.sff", "spr = none.sff", "Can't find file none.sff"},
+        {"spr = system.sff", "spr = system.def", "Can't load system.def: not a sprite archive\n"},
+        {"spr = system.sff", "spr = /dev/zero",
+         "Can't read file /dev/zero: not a regular file (character device)"},
         {"[Title Info]", "[NoTitle]", "Can't access [Title Info]\n"},
         {"[Option Info]", "[NoOption]", "Can't access [Option Info]\n"},
         {"[Select Info]", "[NoSelect]", "Can't access [Select Info]\n"},
@@ -230,7 +233,8 @@ TEST_F(MotifLayerTest, MissingRequiredPartsGiveTheirMessage) {
     std::remove("data/system.def");
     shelltest::ClearErrors();
     EXPECT_EQ(LoadMotif(), 0);
-    EXPECT_NE(shelltest::ErrorText().find("Can't open data/system.def\n"), std::string::npos);
+    EXPECT_NE(shelltest::ErrorText().find("Can't open data/system.def: No such file or directory\n"),
+              std::string::npos);
 }
 
 TEST_F(MotifLayerTest, MissingVictoryBackgroundStillLoadsAndReloads) {

@@ -155,12 +155,56 @@ TEST(StatusLog, WritesBannerMirrorsAndCloses) {
     MessagePrintf("dropped\n");
 }
 
+// A line of the status log keeps its first 4096 characters and ends with a mark of its length,
+// in the file and in the mirror ring, however many messages it took; shorter lines are whole.
+TEST(StatusLog, LongLinesAreCutWithTheirLength) {
+    const std::string a4096(4096, 'a');
+    const auto mark = [](long n) { return " [... cut: the line held " + std::to_string(n) + " characters]"; };
+    const struct {
+        const char *what;
+        std::vector<std::string> messages;
+        std::string kept; // after the banner
+    } cases[] = {
+        {"100000 characters in 13 messages",
+         {std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'),
+          std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'),
+          std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'), std::string(8000, 'a'),
+          std::string(4000, 'a') + "\nnext\n"},
+         a4096 + mark(100000) + "\nnext\n"},
+        {"a long line between short ones in one message",
+         {"short\n" + std::string(5000, 'a') + "\nafter\n"},
+         "short\n" + a4096 + mark(5000) + "\nafter\n"},
+        {"the longest line kept whole", {a4096 + "\n"}, a4096 + "\n"},
+        {"one character more", {a4096 + "b\n"}, a4096 + mark(4097) + "\n"},
+        {"a line begun short and ended long",
+         {"Loading ", std::string(6000, 'a') + "...OK\n"},
+         "Loading " + std::string(4088, 'a') + mark(6013) + "\n"},
+        {"a cut line the log closes on", {std::string(5000, 'a')}, a4096 + mark(5000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tkt::TempDir dir;
+        InDir in(dir.path());
+        ASSERT_EQ(StatusLog_Open(), 1);
+        const std::string banner = tkt::ReadFile("tarko.log");
+        for (const std::string &m : c.messages)
+            StatusLog_Printf("%s", m.c_str());
+        // the mirror ring holds what the file holds (a kept line fits in one of its lines)
+        std::string ring;
+        for (const std::string &line : RingLines(StatusLog_Ring()))
+            ring += (ring.empty() ? "" : "\n") + line;
+        StatusLog_Close();
+        EXPECT_EQ(tkt::ReadFile("tarko.log"), banner + c.kept);
+        if (c.kept.back() == '\n') EXPECT_EQ(ring, banner + c.kept);
+    }
+}
+
 TEST(StatusLog, LeveledLogAndMaxLevel) {
     tkt::TempDir dir;
     Log_Printf(3, "nowhere %d\n", 1); // no diagnostic log installed
     FILE *f = fopen((dir / "diag.log").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    LogFile log{f, 1, 5, 0, nullptr, 0};
+    LogFile log{f, 1, 5, 0, nullptr, 0, 0};
     log.ring = TextRing_Create(4, 64);
     Log_SetDiagnosticLog(&log);
     Log_Printf(3, "error %d\n", 3);
@@ -174,8 +218,10 @@ TEST(StatusLog, LeveledLogAndMaxLevel) {
 
     // Messages are bounded to 8095 characters.
     FILE *g = fopen((dir / "long.log").c_str(), "w");
-    LogFile big{g, 1, 9, 0, nullptr, 0};
-    std::string huge(20000, 'x');
+    LogFile big{g, 1, 9, 0, nullptr, 0, 0};
+    std::string huge;
+    for (int i = 0; i < 200; ++i)
+        huge += std::string(99, 'x') + "\n";
     Log_SetDiagnosticLog(&big);
     Log_Printf(1, "%s", huge.c_str());
     Log_SetDiagnosticLog(nullptr);

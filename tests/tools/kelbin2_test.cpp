@@ -1035,7 +1035,20 @@ TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
         {"unreadable image", "[Sprite]\n0,0, in.png, 0, 0\n", "Error reading image file in.png: "},
         {"missing palette file", "[Pal]\n1,0, nothere.act\n",
          "Error reading palette file nothere.act: No such file or directory\n"},
+        // what the file is, not "No such device"; a size, not "cannot be read whole"
+        {"device as image", "[Sprite]\n0,0, dev.png, 0, 0\n",
+         "Error reading png file dev.png: not a regular file (character device)\n"},
+        {"device as palette", "[Pal]\n1,0, dev.act\n",
+         "Error reading palette file dev.act: not a regular file (character device)\n"},
+        {"huge image", "[Sprite]\n0,0, big.png, 0, 0\n",
+         "Error reading png file big.png: too large: 3221225472 bytes, more than the 1024 MB a file read "
+         "whole "
+         "may hold\n"},
     };
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/dev.png").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/dev.act").c_str()), 0);
+    WriteFile(dir + "/big.png", "");
+    ASSERT_EQ(truncate((dir + "/big.png").c_str(), 3LL << 30), 0); // sparse: no disk is used
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "unreadable image") WriteFile(dir + "/in.png", "not a png");
@@ -1048,7 +1061,9 @@ TEST(Kelbin2Failure, FailedBuildKeepsOldArchive) {
         // No temporary file stays behind.
         std::vector<std::string> names = ListDir(dir);
         for (const std::string &n : names)
-            EXPECT_TRUE(n == "a.png" || n == "in.def" || n == "out.sff" || n == "in.png") << n;
+            EXPECT_TRUE(n == "a.png" || n == "in.def" || n == "out.sff" || n == "in.png" || n == "dev.png" ||
+                        n == "dev.act" || n == "big.png")
+                << n;
     }
     // A successful build replaces it and says so.
     Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, a.png, 0, 0\n");

@@ -167,14 +167,31 @@ TEST(Tolvek, FailureLeavesNoFileAndKeepsExistingArchive) {
         << r.out;
 }
 
+// A WAV answer that names no regular file is refused with what it is (a device is not "No such
+// device"), without waiting on it, and no archive appears.
 TEST(Tolvek, UnreadableWavFails) {
-    // A folder opens for reading but cannot be read as a file.
     std::string dir = ScratchDir();
     ASSERT_EQ(mkdir((dir + "/sub.wav").c_str(), 0777), 0);
-    ToolRun r = RunTool("tolvek", {}, dir, "out.snd\nsub.wav\n1\n1\n");
-    EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_FALSE(FileExists(dir + "/out.snd"));
-    EXPECT_EQ(ListDir(dir), std::vector<std::string>{"sub.wav"});
+    ASSERT_EQ(mkfifo((dir + "/pipe.wav").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.wav").c_str()), 0);
+    const struct {
+        const char *name, *message;
+    } cases[] = {
+        {"sub.wav", "\nCan't open sub.wav: not a regular file (folder)\n"},
+        {"pipe.wav", "\nCan't open pipe.wav: not a regular file (FIFO)\n"},
+        {"zero.wav", "\nCan't open zero.wav: not a regular file (character device)\n"},
+        {"/dev/null", "\nCan't open /dev/null: not a regular file (character device)\n"},
+    };
+    ToolOptions options;
+    options.timeoutSeconds = 20; // a FIFO opened for reading would wait for a writer
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.input = std::string("out.snd\n") + c.name + "\n1\n1\n";
+        ToolRun r = RunTool("tolvek", {}, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"pipe.wav", "sub.wav", "zero.wav"}));
+    }
 }
 
 TEST(Tolvek, OverlongAnswerIsNotSplitIntoTwo) {

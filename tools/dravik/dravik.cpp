@@ -278,6 +278,24 @@ static int MakeOutputFolder(const char *prefix, char *why, size_t whySize) {
     return 1;
 }
 
+// The name of the first output (the definition file, then the PNG files of count sprites) that
+// reaches the archive that was read (through another spelling, a link or another letter case), or
+// null when none does: the run then writes over nothing it reads.
+static const char *OutputThatIsTheArchive(const char *archive, const char *prefix, const char *defName,
+                                          int count) {
+    PlatformFileId read;
+    if (!Platform_FileIdentity(archive, &read)) return nullptr;
+    static char name[DRAVIK_NAME_SIZE + 16];
+    for (int k = -1; k < count; k++) {
+        if (k < 0)
+            snprintf(name, sizeof name, "%s", defName);
+        else
+            snprintf(name, sizeof name, "%s%03i.png", prefix, k);
+        if (Platform_NamesFile(name, &read)) return name;
+    }
+    return nullptr;
+}
+
 int ExtractorMain(int argc, char **argv) {
     Say("\nDRAVIK v0.2  (2026-11-09)\n");
     // A run without its two names did nothing: the usage, and the status of a wrong command line.
@@ -339,10 +357,14 @@ int ExtractorMain(int argc, char **argv) {
     snprintf(withExt, sizeof withExt, "%s.sff", input);
     std::string readerSays;
     SprSet *set = nullptr;
+    const char *archive = input; // the name the archive was read from
     {
         ReaderDiagnostics diagnostics;
         set = SFF_Load(input);
-        if (!set) set = SFF_Load(withExt);
+        if (!set) {
+            archive = withExt;
+            set = SFF_Load(withExt);
+        }
         if (!set) readerSays = diagnostics.LastError();
     }
     if (!set) {
@@ -360,6 +382,19 @@ int ExtractorMain(int argc, char **argv) {
     // never leaves a cut or empty one in place of the one that was there.
     char defName[DRAVIK_NAME_SIZE + 8];
     snprintf(defName, sizeof defName, "%s-sff.def", prefix);
+    // Sprites in archive order: slot order is the order of the archive.
+    int capacity = SprSet_SpriteCapacity(set);
+    int spriteCount = 0;
+    for (int slot = 0; slot < capacity; slot++)
+        if (SprSet_GetSprite(set, slot)) spriteCount++;
+    if (const char *clash = OutputThatIsTheArchive(archive, prefix, defName, spriteCount)) {
+        Say("Can't write %s: it is the archive being extracted (%s)\n", clash, archive);
+        SprSet_Free(set);
+        DecompPool_Free(g_DecompPool);
+        g_DecompPool = nullptr;
+        SDL_Quit();
+        return 1;
+    }
     SafeOutput defOut;
     char folderWhy[DRAVIK_NAME_SIZE + 64] = "";
     if (!MakeOutputFolder(prefix, folderWhy, sizeof folderWhy)) {
@@ -381,11 +416,6 @@ int ExtractorMain(int argc, char **argv) {
     FILE *def = defOut.file;
     WriteDefHeader(def, prefix);
 
-    // Sprites in archive order: slot order is the order of the archive.
-    int capacity = SprSet_SpriteCapacity(set);
-    int spriteCount = 0;
-    for (int slot = 0; slot < capacity; slot++)
-        if (SprSet_GetSprite(set, slot)) spriteCount++;
     const Palette *forcedPal = nullptr;
     if (forced >= 0 && forced < spriteCount) {
         for (int slot = 0, k = 0; slot < capacity; slot++) {

@@ -4,7 +4,6 @@
 #include <md5.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,26 +36,15 @@ void ReversePaletteOrder(uint8_t table[256][4], int count) {
 // Why the last palette file could not be read.
 static char s_palError[256];
 
-// The reason a file could not be loaded into a memory stream (errno of the open kept by the caller).
-static void SetLoadError(int openErrno) {
-    switch (g_StreamError.load()) {
-    case STREAM_ERR_OPEN:
-        snprintf(s_palError, sizeof s_palError, "%s", openErrno ? strerror(openErrno) : "cannot be opened");
-        break;
-    case STREAM_ERR_ALLOC:
-        snprintf(s_palError, sizeof s_palError, "out of memory");
-        break;
-    default:
-        snprintf(s_palError, sizeof s_palError, "not a regular file, or it cannot be read whole");
-        break;
-    }
+// The reason a file could not be loaded into a memory stream.
+static void SetLoadError() {
+    snprintf(s_palError, sizeof s_palError, "%s", Platform_FileError());
 }
 
 int LoadPCXPalette(uint8_t table[256][4], const PalDefEntry *entry) {
-    errno = 0;
     Stream *stream = Stream_LoadFile(entry->path);
     if (!stream) {
-        SetLoadError(errno);
+        SetLoadError();
         PrintAtLevel(8, "Error loading PCX file %s.\n", entry->path);
         return 0;
     }
@@ -146,7 +134,6 @@ static std::string PaletteOnlyPNG(const uint8_t *bytes, size_t length) {
 
 int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
     SDL_Surface *s = nullptr;
-    errno = 0;
     if (Stream *stream = Stream_LoadFile(entry->path)) {
         const uint8_t *bytes = Stream_Data(stream);
         const size_t length = (size_t)Stream_Size(stream);
@@ -163,7 +150,7 @@ int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
         }
         Stream_Close(stream);
     } else {
-        SetLoadError(errno);
+        SetLoadError();
         IMG_SetError("%s", s_palError);
     }
     if (!s) {
@@ -200,10 +187,9 @@ int LoadPNGPalette(uint8_t table[256][4], const PalDefEntry *entry) {
 }
 
 static int LoadACTPalette(uint8_t table[256][4], const PalDefEntry *entry) {
-    errno = 0;
     Stream *stream = Stream_OpenFile(entry->path, "rb");
     if (!stream) {
-        SetLoadError(errno);
+        SetLoadError();
         return 0;
     }
     int ok = Pal_ReadACT(stream, &table[0][0]);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
@@ -69,7 +71,33 @@ int MakeSFF(FILE *file) {
     return LoadPalettes() && ProcessSprites() && FillSFFHeader() && WriteSFF(file);
 }
 
+// The archive never replaces a file the build reads: the definition file, a palette or a picture,
+// under any name that reaches it (another spelling, a link, another letter case). 1 when the output
+// is none of them; otherwise the refusal is printed.
+static int OutputIsNoInput() {
+    BuilderRecord *b = g_builder;
+    PlatformFileId output;
+    if (!Platform_FileIdentity(b->outputPath, &output)) return 1; // a new file is no input
+    std::unordered_set<std::string> seen;
+    auto isOutput = [&](const char *input) {
+        return seen.insert(input).second && Platform_NamesFile(input, &output);
+    };
+    const char *input = isOutput(b->inputPath) ? b->inputPath : nullptr;
+    for (int i = 0; !input && i < b->palettes->usedCount; i++) {
+        const PalDefEntry *e = (const PalDefEntry *)SlotArray_At(b->palettes, i);
+        if (isOutput(e->path)) input = e->path;
+    }
+    for (int i = 0; !input && i < b->sprites->usedCount; i++) {
+        const SprDefEntry *e = (const SprDefEntry *)SlotArray_At(b->sprites, i);
+        if (isOutput(e->path)) input = e->path;
+    }
+    if (!input) return 1;
+    PrintError("Error: Output file %s is the input file %s\n", b->outputPath, input);
+    return 0;
+}
+
 int WriteOutputFile() {
+    if (!OutputIsNoInput()) return 0;
     // A target that is not a regular file (a device, a folder, a FIFO) is refused before any
     // work, and never opened.
     SafeOutput out;

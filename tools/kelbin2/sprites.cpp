@@ -4,7 +4,6 @@
 #include <SDL/SDL_image.h>
 #include <md5.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,21 +282,9 @@ static int FindDuplicateSprite(int self, Stream **streamOut) {
             for (int i : it->second)
                 if (i <= kMaxLinkTarget && CanShareData(e, SprAt(i))) return i;
     }
-    errno = 0;
     Stream *stream = Stream_LoadFile(e->path);
     if (!stream) {
-        const int why = errno;
-        switch (g_StreamError.load()) {
-        case STREAM_ERR_OPEN:
-            snprintf(s_imageError, sizeof s_imageError, "%s", why ? strerror(why) : "cannot be opened");
-            break;
-        case STREAM_ERR_ALLOC:
-            snprintf(s_imageError, sizeof s_imageError, "out of memory");
-            break;
-        default:
-            snprintf(s_imageError, sizeof s_imageError, "not a regular file, or it cannot be read whole");
-            break;
-        }
+        snprintf(s_imageError, sizeof s_imageError, "%s", Platform_FileError());
         return -1;
     }
     e->fileSize = Stream_Size(stream);

@@ -1,6 +1,4 @@
 // kelbin2 -txt2def: converts a version-1 sprite list into a builder definition file.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,20 +92,10 @@ int ConvertTxtToDef() {
     return 1;
 }
 
-// Input and output are the same file when their names are equal or when both
-// name one existing file (another spelling of the path, a link).
-static int SameFile(const char *a, const char *b) {
-    if (strcmp(a, b) == 0) return 1;
-    char ra[KB_PATH_SIZE * 2], rb[KB_PATH_SIZE * 2];
-    struct stat sa, sb;
-    if (!Platform_ResolvePath(a, ra, sizeof ra) || !Platform_ResolvePath(b, rb, sizeof rb)) return 0;
-    if (stat(ra, &sa) != 0 || stat(rb, &sb) != 0) return 0;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 int RunTxtToDef() {
     BuilderRecord *b = g_builder;
-    if (SameFile(b->inputPath, b->outputPath)) {
+    // the same file under another name too (a link, another spelling or letter case)
+    if (Platform_SameFile(b->inputPath, b->outputPath)) {
         PrintError("Input and output filename cannot be the same\n");
         return 0;
     }

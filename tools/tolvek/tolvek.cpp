@@ -263,7 +263,16 @@ int SoundBuilderMain(int argc, char **argv) {
             if (errno == ENOENT || errno == 0)
                 printf("\nNo such file: %s\n", wavName);
             else
-                printf("\nCan't open %s: %s\n", wavName, strerror(errno));
+                printf("\nCan't open %s: %s\n", wavName, Platform_FileError());
+            Flush();
+            SafeOutput_Discard(&out);
+            return 1;
+        }
+        // The archive never takes in a file it replaces: the output under another name (a link,
+        // another spelling or letter case), or the temporary file it is written into.
+        if (Platform_SameFile(wavName, out.finalPath) || Platform_SameFile(wavName, out.tempPath)) {
+            fclose(wav);
+            printf("\nCan't read %s: it is the output SND file %s\n", wavName, outName);
             Flush();
             SafeOutput_Discard(&out);
             return 1;

@@ -1,0 +1,513 @@
+// The archive tools never write over a file they read: kelbin2's archive or converted list,
+// dravik's pictures and definition file, tolvek's sound archive, named after one of their
+// inputs in any way that reaches it (the same name, another spelling, another letter case, '\'
+// separators, a hard or symbolic link, a linked folder), are refused before anything is
+// written, with exit status 1, and the folder stays as it was. A seeded hostile run names their
+// outputs in every way a user can, and checks that nothing but their own outputs changes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <functional>
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/sound_fixtures.h"
+#include "tests/common/tool_runner.h"
+
+using namespace tkt;
+
+namespace {
+
+// What a folder holds, path by path (folders inside it included; links are not followed): the
+// kind, and for a file its inode, modification time and bytes, for a link its target.
+struct Entry {
+    char kind = 0; // 'f' file, 'l' link, 'd' folder, 's' anything else
+    std::string what;
+    bool operator==(const Entry &o) const { return kind == o.kind && what == o.what; }
+};
+using Listing = std::map<std::string, Entry>;
+
+void List(const std::string &root, const std::string &rel, Listing *out) {
+    for (const std::string &name : ListDir(rel.empty() ? root : root + "/" + rel)) {
+        const std::string path = rel.empty() ? name : rel + "/" + name;
+        const std::string full = root + "/" + path;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;
+        Entry e;
+        if (S_ISLNK(st.st_mode)) {
+            char target[512] = "";
+            const ssize_t n = readlink(full.c_str(), target, sizeof target - 1);
+            e = {'l', std::string(target, n > 0 ? (size_t)n : 0)};
+        } else if (S_ISREG(st.st_mode)) {
+            e = {'f', std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                          std::to_string(st.st_mtim.tv_nsec) + " " + ReadFile(full)};
+        } else if (S_ISDIR(st.st_mode)) {
+            e = {'d', ""};
+            List(root, path, out);
+        } else {
+            e = {'s', std::to_string(st.st_ino)};
+        }
+        (*out)[path] = e;
+    }
+}
+
+Listing Snapshot(const std::string &dir) {
+    Listing out;
+    List(dir, "", &out);
+    return out;
+}
+
+// The paths whose entries differ between two listings (gone, new or changed), for a report.
+std::string Differences(const Listing &before, const Listing &after) {
+    std::string d;
+    for (const auto &b : before) {
+        auto a = after.find(b.first);
+        if (a == after.end())
+            d += "gone: " + b.first + "\n";
+        else if (!(a->second == b.second))
+            d += "changed: " + b.first + "\n";
+    }
+    for (const auto &a : after)
+        if (!before.count(a.first)) d += "new: " + a.first + "\n";
+    return d;
+}
+
+// The inputs every case starts from: a definition of one palette and one picture, a definition
+// that names itself as its output, a version-1 list, the picture and the palette, the same
+// archive as x000.png and as x-sff.def, and a WAV file.
+void MakeInputs(const std::string &dir, const std::string &selfOutput) {
+    WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
+    WriteACT(dir + "/p.act", MakePalette(2));
+    const std::string body = "[Pal]\n1,0, p.act\n[Sprite]\n0,0, a.png, 0, 0\n";
+    WriteFile(dir + "/k.def", "[Output]\nfilename = out.sff\n" + body);
+    WriteFile(dir + "/self.def", "[Output]\nfilename = " + selfOutput + "\n" + body);
+    WriteFile(dir + "/list.txt", "out.sff\na.png\n0\n0\n0\n0\n");
+    ASSERT_EQ(RunTool("kelbin2", {"-o", "x000.png", "k.def"}, dir).exitCode, 0);
+    WriteFile(dir + "/x-sff.def", ReadFile(dir + "/x000.png"));
+    const sfxtest::Bytes wav = sfxtest::MakeWav(8000, 8, 1, sfxtest::SineU8(200, 8000, 440));
+    WriteFile(dir + "/hit.wav", std::string(wav.begin(), wav.end()));
+}
+
+// A way to name an input's file as an output: the name it gives, and the links it needs.
+struct Way {
+    const char *what;
+    bool reachesInput; // false: a file of its own, which the tool writes
+    std::function<std::string(const std::string &input)> name;
+    std::function<void(const std::string &dir, const std::string &input, const std::string &name)> prepare;
+};
+
+const std::vector<Way> &Ways() {
+    static const auto nothing = [](const std::string &, const std::string &, const std::string &) {};
+    static const std::vector<Way> ways = {
+        {"the same name", true, [](const std::string &in) { return in; }, nothing},
+        {"another spelling", true, [](const std::string &in) { return "./" + in; }, nothing},
+        {"another letter case", true,
+         [](const std::string &in) { return std::string(1, (char)std::toupper(in[0])) + in.substr(1); },
+         nothing},
+        {"Windows separators", true, [](const std::string &in) { return ".\\" + in; }, nothing},
+        {"a hard link", true, [](const std::string &in) { return "hard-" + in; },
+         [](const std::string &dir, const std::string &in, const std::string &name) {
+             ASSERT_EQ(link((dir + "/" + in).c_str(), (dir + "/" + name).c_str()), 0);
+         }},
+        {"a symbolic link", true, [](const std::string &in) { return "soft-" + in; },
+         [](const std::string &dir, const std::string &in, const std::string &name) {
+             ASSERT_EQ(symlink(in.c_str(), (dir + "/" + name).c_str()), 0);
+         }},
+        {"a linked folder", true, [](const std::string &in) { return "again/" + in; },
+         [](const std::string &dir, const std::string &, const std::string &) {
+             ASSERT_EQ(symlink(".", (dir + "/again").c_str()), 0);
+         }},
+        {"a file of its own", false, [](const std::string &in) { return "new-" + in; }, nothing},
+    };
+    return ways;
+}
+
+// `name` without the ending the tool adds to its prefix.
+std::string Prefix(const std::string &name, const std::string &ending) {
+    EXPECT_EQ(name.compare(name.size() - ending.size(), ending.size(), ending), 0) << name;
+    return name.substr(0, name.size() - ending.size());
+}
+
+// A tool run whose output is named after one of its inputs: the input, how the run is made from
+// the output's name, and what the refusal says.
+struct ToolCase {
+    const char *what;
+    const char *input;
+    std::function<void(const std::string &output, std::string *program, std::vector<std::string> *args,
+                       std::string *stdinText)>
+        make;
+    std::function<std::string(const std::string &output)> refusal;
+};
+
+const std::vector<ToolCase> &ToolCases() {
+    static const std::vector<ToolCase> cases = {
+        {"kelbin2 -o the definition file", "k.def",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "kelbin2";
+             *a = {"-o", out, "k.def"};
+         },
+         [](const std::string &out) { return "Error: Output file " + out + " is the input file k.def\n"; }},
+        {"kelbin2 [Output] filename = the definition file", "self.def",
+         [](const std::string &, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "kelbin2";
+             *a = {"self.def"};
+         },
+         [](const std::string &out) {
+             return "Error: Output file " + out + " is the input file self.def\n";
+         }},
+        {"kelbin2 -o a picture", "a.png",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "kelbin2";
+             *a = {"-o", out, "k.def"};
+         },
+         [](const std::string &out) { return "Error: Output file " + out + " is the input file a.png\n"; }},
+        {"kelbin2 -o a palette", "p.act",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "kelbin2";
+             *a = {"-o", out, "k.def"};
+         },
+         [](const std::string &out) { return "Error: Output file " + out + " is the input file p.act\n"; }},
+        {"kelbin2 -txt2def -o the list", "list.txt",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "kelbin2";
+             *a = {"-txt2def", "-o", out, "list.txt"};
+         },
+         [](const std::string &) { return std::string("Input and output filename cannot be the same\n"); }},
+        {"dravik: the archive is the first picture", "x000.png",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "dravik";
+             *a = {"x000.png", Prefix(out, "000.png")};
+         },
+         [](const std::string &out) {
+             return "Can't write " + out + ": it is the archive being extracted (x000.png)\n";
+         }},
+        {"dravik: the archive is the definition file", "x-sff.def",
+         [](const std::string &out, std::string *p, std::vector<std::string> *a, std::string *) {
+             *p = "dravik";
+             *a = {"x-sff.def", Prefix(out, "-sff.def")};
+         },
+         [](const std::string &out) {
+             return "Can't write " + out + ": it is the archive being extracted (x-sff.def)\n";
+         }},
+        {"tolvek: the output is a WAV file it adds", "hit.wav",
+         [](const std::string &out, std::string *p, std::vector<std::string> *, std::string *in) {
+             *p = "tolvek";
+             *in = out + "\nhit.wav\n0\n1\n";
+         },
+         [](const std::string &out) {
+             return "Can't read hit.wav: it is the output SND file " + out + "\n";
+         }},
+    };
+    return cases;
+}
+
+TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
+    for (const ToolCase &tool : ToolCases()) {
+        for (const Way &way : Ways()) {
+            SCOPED_TRACE(std::string(tool.what) + ", by " + way.what);
+            const std::string dir = FreshDir("case");
+            const std::string output = way.name(tool.input);
+            ASSERT_NO_FATAL_FAILURE(MakeInputs(dir, output));
+            ASSERT_NO_FATAL_FAILURE(way.prepare(dir, tool.input, output));
+            std::string program, input;
+            std::vector<std::string> args;
+            tool.make(output, &program, &args, &input);
+            const Listing before = Snapshot(dir);
+            ToolOptions options;
+            options.input = input;
+            options.timeoutSeconds = 60;
+            const ToolRun run = RunTool(program, args, dir, options);
+            if (!way.reachesInput) {
+                // the check refuses no output of its own: the run writes it
+                EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+                const Listing after = Snapshot(dir);
+                for (const auto &b : before)
+                    EXPECT_TRUE(after.at(b.first) == b.second) << b.first;
+                EXPECT_TRUE(FileExists(dir + "/" + output)) << run.out;
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_NE(run.out.find(tool.refusal(output)), std::string::npos) << run.out;
+            const Listing after = Snapshot(dir);
+            EXPECT_TRUE(after == before) << "the folder changed:\n" << Differences(before, after) << run.out;
+        }
+    }
+}
+
+// ---- the seeded hostile run ---------------------------------------------------------------
+//
+// Runs of the three tools whose output is named in the ways a careless or hostile user can name
+// it: after one of the run's inputs (by name or through a link), as a FIFO, a folder or a link
+// to a device, a FIFO, a folder or nothing, as an unrelated file or a link to one, in a folder
+// that is not there, with a name too long, with '\' separators and another letter case. Every
+// run ends in exit status 0 or 1 without a crash, a sanitizer report or a wait on a FIFO, and
+// changes nothing but its own outputs: every input keeps its bytes, inode and modification time;
+// FIFOs, folders and links that are no regular file stay as they were; nothing new is left but
+// regular files and folders (no temporary file). A refused output leaves the folder as it was.
+
+enum Tool { KELBIN2_O, KELBIN2_DEF, TXT2DEF, DRAVIK, TOLVEK, kTools };
+
+// How the output is named.
+enum Kind {
+    AN_INPUT,        // after an input (every way of Ways() that reaches it)
+    FIFO,            // a FIFO of that name
+    DEVICE_LINK,     // a symbolic link to /dev/null
+    FIFO_LINK,       // a symbolic link to a FIFO
+    FOLDER,          // a folder of that name
+    FOLDER_LINK,     // a symbolic link to a folder
+    DANGLING_LINK,   // a symbolic link to nothing: the output takes the link's place
+    OTHER_FILE,      // an unrelated file, which the output replaces
+    OTHER_FILE_LINK, // a symbolic link to an unrelated file: the output takes the link's place
+    MISSING_FOLDER,  // in a folder that is not there (dravik makes it; the others refuse)
+    TOO_LONG,        // a name longer than a path may be
+    WINDOWS_NAME,    // '\' separators and another letter case, into a folder that is there
+    kKinds
+};
+
+struct HostileCase {
+    Tool tool;
+    Kind kind;
+    unsigned pick;     // which input, which way, which of dravik's outputs
+    std::string label; // for the report
+};
+
+std::vector<HostileCase> HostileCases() {
+    static const char *const tools[] = {"kelbin2 -o", "kelbin2 [Output]", "kelbin2 -txt2def", "dravik",
+                                        "tolvek"};
+    static const char *const kinds[] = {"an input",
+                                        "a FIFO",
+                                        "a link to a device",
+                                        "a link to a FIFO",
+                                        "a folder",
+                                        "a link to a folder",
+                                        "a dangling link",
+                                        "an unrelated file",
+                                        "a link to an unrelated file",
+                                        "in a missing folder",
+                                        "too long",
+                                        "with Windows separators"};
+    static_assert(sizeof kinds / sizeof kinds[0] == kKinds, "a name for every kind");
+    std::vector<HostileCase> cases;
+    std::mt19937 rng(20261214);
+    for (int i = 0; i < 160; i++) {
+        HostileCase c;
+        c.tool = (Tool)(rng() % kTools);
+        // every third case names an input: the fault these runs are after
+        c.kind = i % 3 == 0 ? AN_INPUT : (Kind)(1 + rng() % (kKinds - 1));
+        c.pick = rng();
+        c.label = std::to_string(i) + ": " + tools[c.tool] + ", the output " + kinds[c.kind];
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The archive dravik reads, made once by kelbin2.
+const std::string &ArchiveBytes() {
+    static std::string bytes;
+    if (bytes.empty()) {
+        const std::string dir = FreshDir("archive");
+        WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
+        WritePNG(dir + "/b.png", MakeIndexed(4, 7, 2));
+        WriteFile(dir + "/a.def",
+                  "[Output]\nfilename = a.sff\n[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 1, 1\n");
+        EXPECT_EQ(RunTool("kelbin2", {"a.def"}, dir).exitCode, 0);
+        bytes = ReadFile(dir + "/a.sff");
+    }
+    return bytes;
+}
+
+// One run: the folder made, the output named, the tool run and the folder checked.
+void RunHostileCase(const HostileCase &c) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = FreshDir("hostile");
+    MakeDirs(dir + "/sub");
+    WriteFile(dir + "/keep.txt", "a file no run reads");
+    const sfxtest::Bytes hit = sfxtest::MakeWav(8000, 8, 1, sfxtest::SineU8(120, 8000, 440));
+    const sfxtest::Bytes block = sfxtest::MakeWav(8000, 8, 1, sfxtest::SineU8(90, 8000, 220));
+
+    // The run's inputs and the name its output gets when nothing hostile is done to it; dravik's
+    // output is one of its pictures or its definition file, named from its prefix.
+    std::vector<std::string> inputs;
+    std::string base, suffix;
+    switch (c.tool) {
+    case KELBIN2_O:
+    case KELBIN2_DEF:
+        WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
+        WriteACT(dir + "/p.act", MakePalette(2));
+        inputs = {"k.def", "a.png", "p.act"};
+        base = "out.sff";
+        break;
+    case TXT2DEF:
+        WriteFile(dir + "/list.txt", "out.sff\na.png\n0\n0\n0\n0\n");
+        inputs = {"list.txt"};
+        base = "out.def";
+        break;
+    case DRAVIK:
+        suffix = c.pick % 2 ? "000.png" : "-sff.def";
+        // named so that an output can be the archive by name too
+        inputs = {"x" + suffix};
+        WriteFile(dir + "/" + inputs[0], ArchiveBytes());
+        base = "p" + suffix;
+        break;
+    default:
+        WriteFile(dir + "/hit.wav", std::string(hit.begin(), hit.end()));
+        WriteFile(dir + "/block.wav", std::string(block.begin(), block.end()));
+        inputs = {"hit.wav", "block.wav"};
+        base = "out.snd";
+        break;
+    }
+
+    // The output's name.
+    std::string output = base;
+    const Way *way = nullptr;
+    std::string wayInput;
+    if (c.kind == AN_INPUT) {
+        wayInput = inputs[(c.pick / 2) % inputs.size()];
+        way = &Ways()[(c.pick / 8) % (Ways().size() - 1)]; // the ways that reach it
+        output = way->name(wayInput);
+    } else if (c.kind == MISSING_FOLDER) {
+        output = "nofolder/" + base;
+    } else if (c.kind == TOO_LONG) {
+        output = std::string(300, 'n') + base;
+    } else if (c.kind == WINDOWS_NAME) {
+        output = "SUB\\" + base;
+    }
+    // The command line and the answers.
+    std::string program, answers;
+    std::vector<std::string> args;
+    switch (c.tool) {
+    case KELBIN2_O:
+    case KELBIN2_DEF: {
+        const bool inDef = c.tool == KELBIN2_DEF;
+        WriteFile(dir + "/k.def", "[Output]\nfilename = " + (inDef ? output : std::string("unused.sff")) +
+                                      "\n[Pal]\n1,0, p.act\n[Sprite]\n0,0, a.png, 0, 0\n");
+        program = "kelbin2";
+        args = inDef ? std::vector<std::string>{"k.def"} : std::vector<std::string>{"-o", output, "k.def"};
+        break;
+    }
+    case TXT2DEF:
+        program = "kelbin2";
+        args = {"-txt2def", "-o", output, "list.txt"};
+        break;
+    case DRAVIK:
+        program = "dravik";
+        args = {inputs[0], output.substr(0, output.size() - suffix.size())};
+        break;
+    default:
+        program = "tolvek";
+        answers = output + "\nhit.wav\n0\n1\nblock.wav\n0\n2\n";
+        break;
+    }
+    // What the kind puts at that name (with the inputs all written).
+    const std::string at = dir + "/" + output;
+    bool refused = true; // the output must be refused: exit 1
+    switch (c.kind) {
+    case AN_INPUT:
+        ASSERT_NO_FATAL_FAILURE(way->prepare(dir, wayInput, output));
+        break;
+    case FIFO:
+        ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+        break;
+    case DEVICE_LINK:
+        ASSERT_EQ(symlink("/dev/null", at.c_str()), 0);
+        break;
+    case FIFO_LINK:
+        ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
+        ASSERT_EQ(symlink("pipe", at.c_str()), 0);
+        break;
+    case FOLDER:
+        MakeDirs(at);
+        break;
+    case FOLDER_LINK:
+        ASSERT_EQ(symlink("sub", at.c_str()), 0);
+        break;
+    case DANGLING_LINK:
+        ASSERT_EQ(symlink("nothing-here", at.c_str()), 0);
+        refused = false;
+        break;
+    case OTHER_FILE:
+        WriteFile(at, "an unrelated file");
+        refused = false;
+        break;
+    case OTHER_FILE_LINK:
+        ASSERT_EQ(symlink("keep.txt", at.c_str()), 0);
+        refused = false;
+        break;
+    case MISSING_FOLDER:
+        refused = c.tool != DRAVIK;
+        break;
+    case TOO_LONG:
+        break;
+    default:
+        refused = false;
+        break;
+    }
+    const Listing before = Snapshot(dir);
+
+    auto isInput = [&](const std::string &path) {
+        return std::find(inputs.begin(), inputs.end(), path) != inputs.end();
+    };
+    // What the run may change: regular files that are none of its inputs (replaced or new), and a
+    // link to such a file or to nothing, which its output replaces; new folders (dravik's prefix).
+    std::set<std::string> mayChange;
+    for (const auto &b : before) {
+        struct stat st;
+        const bool toFileOrNothing =
+            b.second.kind == 'l' && (stat((dir + "/" + b.first).c_str(), &st) != 0 ||
+                                     (S_ISREG(st.st_mode) && !isInput(b.second.what)));
+        if (!isInput(b.first) && (b.second.kind == 'f' || toFileOrNothing)) mayChange.insert(b.first);
+    }
+
+    ToolOptions options;
+    options.input = answers;
+    options.timeoutSeconds = 60; // a FIFO waited on would end the run here (a crash)
+    const ToolRun run = RunTool(program, args, dir, options);
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.out << run.err;
+    const Listing after = Snapshot(dir);
+    const std::string changes = Differences(before, after);
+    if (refused) {
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        // dravik writes the outputs it may before it ends with the one it refused
+        if (c.tool != DRAVIK) {
+            EXPECT_EQ(changes, "") << run.out;
+        }
+    }
+    for (const auto &b : before) {
+        auto a = after.find(b.first);
+        if (a != after.end() && a->second == b.second) continue;
+        EXPECT_TRUE(mayChange.count(b.first)) << "the run changed " << b.first << "\n" << run.out;
+    }
+    for (const std::string &in : inputs)
+        EXPECT_TRUE(after.count(in) && after.at(in) == before.at(in)) << "input " << in << "\n" << run.out;
+    EXPECT_EQ(ReadFile(dir + "/keep.txt"), "a file no run reads");
+    for (const auto &a : after) {
+        if (before.count(a.first)) continue;
+        EXPECT_TRUE(a.second.kind == 'f' || a.second.kind == 'd') << "the run made " << a.first;
+        EXPECT_EQ(a.first.find(".tmp-"), std::string::npos) << "a temporary file stayed: " << a.first;
+    }
+}
+
+// The cases run in shards, each its own test, side by side in a test run with several jobs.
+constexpr int kHostileShards = 4;
+class ToolOutputsHostile : public ::testing::TestWithParam<int> {};
+
+TEST_P(ToolOutputsHostile, NothingChangesButTheRunsOwnOutputs) {
+    static const std::vector<HostileCase> cases = HostileCases();
+    for (size_t i = (size_t)GetParam(); i < cases.size(); i += kHostileShards) {
+        RunHostileCase(cases[i]);
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ToolOutputsHostile, ::testing::Range(0, kHostileShards));
+
+} // namespace
