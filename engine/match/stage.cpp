@@ -1,6 +1,7 @@
 // Stage definition, background view and shadows.
 #include "engine/match/stage.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -215,9 +216,15 @@ int Stage_ReadDef(StageRec *stage) {
     StatusLog_Printf("Loading stage...\n");
     Stage_Unload(stage);
     SetDefaults(stage);
+    errno = 0;
     TxtParse *tp = TP_Open(path);
     if (!tp) {
-        ErrorPrintf("Can't open stage: %s\n", path);
+        // Why the file could not be read (a missing file, a folder, no permission).
+        const int why = errno;
+        if (why)
+            ErrorPrintf("Can't open stage: %s: %s\n", path, std::strerror(why));
+        else
+            ErrorPrintf("Can't open stage: %s\n", path);
         return 0;
     }
     bool zoomGiven = false;

@@ -482,6 +482,33 @@ TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << log;
 }
 
+// A quick match without -s is played on the start stage of the configuration: the kit's
+// configuration names a stage the kit ships, and the match is played to its end; a start stage
+// that cannot be loaded ends the run with its name and the reason.
+TEST(TarkoRun, AQuickMatchWithoutAStagePlaysOnTheStartStage) {
+    const char *args = "-p1 basic -p2 second -p1.ai 1 -p2.ai 1 -rounds 1 -sessionseed 7 -speedtest -nosound";
+    {
+        std::string dir = MakeGame("startstage", "Time = 99", "Time = 2");
+        RunResult r = RunTarko(dir, args, {}, 20000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ExpectInOrder(Log(dir), {"No stage named (-s): the start stage stages/stage0.def of data/tarko.cfg\n",
+                                 "Loading stage...\n", "Stage loaded OK\n", "Round 1 state 2 at tick",
+                                 "End of match loop\n", "Successful program termination.\n"});
+    }
+    {
+        std::string dir =
+            MakeGame("nostartstage", "StartStage = stages/stage0.def", "StartStage = stages/training.def");
+        RunResult r = RunTarko(dir, args, {}, 20000);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"No stage named (-s): the start stage stages/training.def of data/tarko.cfg\n",
+                            "Error detected.\n\n",
+                            "Can't open stage: stages/training.def: No such file or directory\n",
+                            "Error loading stage: stages/training.def\n", "Exit with an error.\n"});
+        EXPECT_EQ(log.find("Round 1 state"), std::string::npos) << log;
+    }
+}
+
 // The status log without the lines that measure time (load times, rates, elapsed time).
 std::string LogWithoutTimes(const std::string &log) {
     std::string out, line;

@@ -236,7 +236,8 @@ TEST_F(StageTest, MissingPartsGiveTheirMessage) {
     }
     std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", "none.def");
     EXPECT_EQ(Stage_ReadDef(&g_StageVars.stage), 0);
-    EXPECT_NE(RingText(errors).find("Can't open stage: none.def\n"), std::string::npos);
+    EXPECT_NE(RingText(errors).find("Can't open stage: none.def: No such file or directory\n"),
+              std::string::npos);
 }
 
 TEST_F(StageTest, TheLoadedStageIsNotReadAgain) {
