@@ -89,8 +89,7 @@ const char kHelpLines[] =
     " -nomusic            Disables music\n"
     " -nosound            Disables all sound effects and music\n"
     " -speedtest          Plays 30000 ticks as fast as it can, then quits\n"
-    " -stresstest <skip>  The computer plays and chooses every fighter, drawing one match frame in <skip> + "
-    "1\n"
+    " -stresstest <skip>  Computer-only matches, unpaced, drawing 1 frame in <skip>+1\n"
     "\n"
     "\n";
 
