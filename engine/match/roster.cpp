@@ -382,7 +382,7 @@ int AddStage(RosterTable &r, const char *path, int flags) {
 
 int Select_InitCharInfo(void) {
     StatusLog_Printf("Initializing character info...");
-    if (!Roster_Init()) FatalErrorExit();
+    if (!Roster_Init()) FatalErrorf("Can't set up the character info and its pre-caching\n");
     StatusLog_Printf("OK\n");
     if (Host_QuickMatch()) return 1;
     StatusLog_Printf("Initializing select screen...");

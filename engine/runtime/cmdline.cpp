@@ -67,6 +67,12 @@ const char kHelpLines[] =
     " -h -?               Help\n"
     " -log <logfile>      Records match data to <logfile>\n"
     " -r <sysfile>        Loads motif <sysfile>. eg. -r motifdir or -r motifdir/system.def\n"
+    " -rubric <sysfile>   Loads motif <sysfile>, as -r does\n"
+    " -gamedir <folder>   Runs in the game folder <folder>\n"
+    " -storyboard <file>  Plays the storyboard <file> instead of the game\n"
+    " -ailevel <level>    Sets the computer players' level to <level> (1 to 9)\n"
+    " -speed <speed>      Sets the game speed to <speed> (-9 to 9)\n"
+    " -sessionseed <seed> Seeds the session's random numbers with <seed> (0: the clock)\n"
     "\n"
     "Quick VS Options:\n"
     " -p<n> <playername>  Loads player n, eg. -p2 second\n"
@@ -76,23 +82,110 @@ const char kHelpLines[] =
     " -p<n>.power <power> Sets player n's power to <power>\n"
     " -rounds <num>       Plays for <num> rounds, and then quits\n"
     " -s <stagename>      Loads stage <stagename>\n"
+    " -stage <stagename>  Loads stage <stagename>, as -s does\n"
     "\n"
     "Debug Options:\n"
     " -nojoy              Disables joysticks\n"
     " -nomusic            Disables music\n"
     " -nosound            Disables all sound effects and music\n"
+    " -speedtest          Plays 30000 ticks as fast as it can, then quits\n"
+    " -stresstest <skip>  Computer-only matches, unpaced, drawing 1 frame in <skip>+1\n"
     "\n"
     "\n";
+
+// The option words the parser takes (the text after "-"; "p<n>" is any of p1 to p4). An
+// option is looked up here before it is read: a word that is not in this table is not taken.
+enum OptionId {
+    OPT_AILEVEL,
+    OPT_GAMEDIR,
+    OPT_LOG,
+    OPT_NOMUSIC,
+    OPT_NOSOUND,
+    OPT_NOJOY,
+    OPT_PLAYER,
+    OPT_PLAYER_AI,
+    OPT_PLAYER_COLOR,
+    OPT_PLAYER_LIFE,
+    OPT_PLAYER_POWER,
+    OPT_MOTIF,
+    OPT_ROUNDS,
+    OPT_STAGE,
+    OPT_SPEEDTEST,
+    OPT_STORYBOARD,
+    OPT_STRESSTEST,
+    OPT_SPEED,
+    OPT_SESSIONSEED,
+};
+
+struct OptionWord {
+    const char *word;
+    OptionId id;
+    bool takesValue;
+};
+
+const OptionWord kOptionWords[] = {
+    {"ailevel", OPT_AILEVEL, true},
+    {"gamedir", OPT_GAMEDIR, true},
+    {"log", OPT_LOG, true},
+    {"nomusic", OPT_NOMUSIC, false},
+    {"nosound", OPT_NOSOUND, false},
+    {"nojoy", OPT_NOJOY, false},
+    {"p<n>", OPT_PLAYER, true},
+    {"p<n>.ai", OPT_PLAYER_AI, true},
+    {"p<n>.color", OPT_PLAYER_COLOR, true},
+    {"p<n>.life", OPT_PLAYER_LIFE, true},
+    {"p<n>.power", OPT_PLAYER_POWER, true},
+    {"r", OPT_MOTIF, true},
+    {"rubric", OPT_MOTIF, true},
+    {"rounds", OPT_ROUNDS, true},
+    {"s", OPT_STAGE, true},
+    {"stage", OPT_STAGE, true},
+    {"speedtest", OPT_SPEEDTEST, false},
+    {"storyboard", OPT_STORYBOARD, true},
+    {"stresstest", OPT_STRESSTEST, true},
+    {"speed", OPT_SPEED, true},
+    {"sessionseed", OPT_SESSIONSEED, true},
+};
+const int kOptionWordCount = (int)(sizeof kOptionWords / sizeof kOptionWords[0]);
+
+// The table entry of an option word, null when the parser does not take it. A player
+// option's digit (1 to 4) is looked up as "<n>" and returned in *player.
+const OptionWord *FindOptionWord(const char *word, int *player) {
+    char key[64];
+    *player = -1;
+    if (word[0] == 'p' && word[1] >= '1' && word[1] <= '4' && (word[2] == '\0' || word[2] == '.')) {
+        *player = word[1] - '1';
+        std::snprintf(key, sizeof key, "p<n>%s", word + 2);
+        word = key;
+    }
+    for (const OptionWord &w : kOptionWords)
+        if (std::strcmp(w.word, word) == 0) return &w;
+    return nullptr;
+}
+
+// The letters whose words the parser knows: any other word of these letters is malformed
+// without a message of its own.
+bool KnownLetter(char c) {
+    return std::strchr("aglnprs", c) != nullptr && c != '\0';
+}
 
 } // namespace
 
 const char *LaunchOptions_HelpText(void) {
-    static char text[2048];
+    static char text[4096];
     if (!text[0]) {
         std::snprintf(text, sizeof text, "T.A.R.K.O ver %i.%i%i (%i.%02i.%02i)\n\n%s", 1, 1, 0, 2026, 12, 1,
                       kHelpLines);
     }
     return text;
+}
+
+int LaunchOptions_WordCount(void) {
+    return kOptionWordCount;
+}
+
+const char *LaunchOptions_Word(int index) {
+    return index >= 0 && index < kOptionWordCount ? kOptionWords[index].word : nullptr;
 }
 
 int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText) {
@@ -108,119 +201,89 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
             continue;
         }
         const char *word = arg + 1;
-        // Value options take the next argument; a missing one shows the help.
-        const char *value = (i + 1 < argc) ? argv[i + 1] : nullptr;
-        switch (word[0]) {
-        case 'h':
-        case '?':
-            return LAUNCH_HELP;
-        case 'a':
-            if (std::strcmp(word, "ailevel") != 0 || !value) return LAUNCH_MALFORMED;
-            o->aiLevel = ReadNumber(value);
-            if (o->aiLevel < 1 || o->aiLevel > 9) o->aiLevel = 4;
-            ++i;
-            break;
-        case 'g':
-            if (std::strcmp(word, "gamedir") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                CopyCut(o->gameDir, sizeof o->gameDir, value);
-                ++i;
-            }
-            break; // any other "g" word is ignored and takes no value
-        case 'l':
-            if (std::strcmp(word, "log") != 0 || !value) return LAUNCH_MALFORMED;
-            o->matchLog = 1;
-            CopyCut(o->matchLogPath, sizeof o->matchLogPath, value);
-            ++i;
-            break;
-        case 'm':
-        case 'q':
-        case 't':
-            break;
-        case 'n':
-            if (std::strcmp(word, "nomusic") == 0)
-                o->musicOff = 1;
-            else if (std::strcmp(word, "nosound") == 0)
-                o->soundOff = 1;
-            else if (std::strcmp(word, "nojoy") == 0)
-                o->joyOff = 1;
-            else
-                return LAUNCH_MALFORMED;
-            break;
-        case 'p': {
-            char digit = word[1];
-            if (digit < '1' || digit > '4') return LAUNCH_MALFORMED;
-            int n = digit - '1';
-            if (word[2] == '\0') {
-                if (!value) return LAUNCH_MALFORMED;
-                CopyCut(o->playerName[n], sizeof o->playerName[0], value);
-                ++i;
-                break;
-            }
-            if (word[2] != '.') return LAUNCH_MALFORMED;
-            const char *sub = word + 3;
-            int *field = nullptr;
-            int minusOne = 0;
-            if (std::strcmp(sub, "ai") == 0)
-                field = &o->ai[n];
-            else if (std::strcmp(sub, "color") == 0) {
-                field = &o->color[n];
-                minusOne = 1;
-            } else if (std::strcmp(sub, "life") == 0)
-                field = &o->life[n];
-            else if (std::strcmp(sub, "power") == 0)
-                field = &o->power[n];
-            if (!field || !value) return LAUNCH_MALFORMED;
-            int v = ReadNumber(value);
-            *field = minusOne ? (v == INT_MIN ? INT_MIN : v - 1) : v;
-            ++i;
-            break;
-        }
-        case 'r':
-            if (std::strcmp(word, "r") == 0 || std::strcmp(word, "rubric") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                SetMotifPath(o, value);
-                ++i;
-            } else if (std::strcmp(word, "rounds") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                int v = ReadNumber(value);
-                o->rounds = v > 1 ? v : 1;
-                ++i;
-            } else {
-                return LAUNCH_MALFORMED;
-            }
-            break;
-        case 's':
-            if (std::strcmp(word, "s") == 0 || std::strcmp(word, "stage") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                CopyCut(o->stageName, sizeof o->stageName, value);
-                ++i;
-            } else if (std::strcmp(word, "speedtest") == 0) {
-                o->speedTest = 1;
-            } else if (std::strcmp(word, "storyboard") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                CopyCut(o->storyboard, sizeof o->storyboard, value);
-                ++i;
-            } else if (std::strcmp(word, "stresstest") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                o->stressTest = ReadNumber(value);
-                ++i;
-            } else if (std::strcmp(word, "speed") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                int v = ReadNumber(value);
-                o->speed = (v < -9 || v > 9) ? 999 : v;
-                ++i;
-            } else if (std::strcmp(word, "sessionseed") == 0) {
-                if (!value) return LAUNCH_MALFORMED;
-                o->sessionSeed = ReadNumber(value);
-                ++i;
-            } else {
-                return LAUNCH_MALFORMED;
-            }
-            break;
-        default:
+        // Any word of these letters: the help, or accepted and ignored.
+        if (word[0] == 'h' || word[0] == '?') return LAUNCH_HELP;
+        if (word[0] == 'm' || word[0] == 'q' || word[0] == 't') continue;
+        int n = -1;
+        const OptionWord *w = FindOptionWord(word, &n);
+        if (!w) {
+            if (word[0] == 'g') continue; // any other "g" word is ignored and takes no value
+            if (KnownLetter(word[0])) return LAUNCH_MALFORMED;
             if (errorText) std::snprintf(errorText, 600, "Error: Invalid option %.500s\n\n", arg);
             return LAUNCH_MALFORMED;
+        }
+        // Value options take the next argument; a missing one shows the help.
+        const char *value = nullptr;
+        if (w->takesValue) {
+            if (i + 1 >= argc || !argv[i + 1]) return LAUNCH_MALFORMED;
+            value = argv[++i];
+        }
+        switch (w->id) {
+        case OPT_AILEVEL:
+            o->aiLevel = ReadNumber(value);
+            if (o->aiLevel < 1 || o->aiLevel > 9) o->aiLevel = 4;
+            break;
+        case OPT_GAMEDIR:
+            CopyCut(o->gameDir, sizeof o->gameDir, value);
+            break;
+        case OPT_LOG:
+            o->matchLog = 1;
+            CopyCut(o->matchLogPath, sizeof o->matchLogPath, value);
+            break;
+        case OPT_NOMUSIC:
+            o->musicOff = 1;
+            break;
+        case OPT_NOSOUND:
+            o->soundOff = 1;
+            break;
+        case OPT_NOJOY:
+            o->joyOff = 1;
+            break;
+        case OPT_PLAYER:
+            CopyCut(o->playerName[n], sizeof o->playerName[0], value);
+            break;
+        case OPT_PLAYER_AI:
+            o->ai[n] = ReadNumber(value);
+            break;
+        case OPT_PLAYER_COLOR: {
+            const int v = ReadNumber(value);
+            o->color[n] = v == INT_MIN ? INT_MIN : v - 1;
+            break;
+        }
+        case OPT_PLAYER_LIFE:
+            o->life[n] = ReadNumber(value);
+            break;
+        case OPT_PLAYER_POWER:
+            o->power[n] = ReadNumber(value);
+            break;
+        case OPT_MOTIF:
+            SetMotifPath(o, value);
+            break;
+        case OPT_ROUNDS: {
+            const int v = ReadNumber(value);
+            o->rounds = v > 1 ? v : 1;
+            break;
+        }
+        case OPT_STAGE:
+            CopyCut(o->stageName, sizeof o->stageName, value);
+            break;
+        case OPT_SPEEDTEST:
+            o->speedTest = 1;
+            break;
+        case OPT_STORYBOARD:
+            CopyCut(o->storyboard, sizeof o->storyboard, value);
+            break;
+        case OPT_STRESSTEST:
+            o->stressTest = ReadNumber(value);
+            break;
+        case OPT_SPEED: {
+            const int v = ReadNumber(value);
+            o->speed = (v < -9 || v > 9) ? 999 : v;
+            break;
+        }
+        case OPT_SESSIONSEED:
+            o->sessionSeed = ReadNumber(value);
+            break;
         }
     }
     return LAUNCH_RUN;

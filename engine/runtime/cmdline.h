@@ -49,5 +49,11 @@ void ParseCommandLine(int argc, char **argv);
 // The help text, banner line included.
 const char *LaunchOptions_HelpText(void);
 
+// The option words the parser takes, as written after the "-" ("p<n>" standing for p1 to p4),
+// besides -h and -? and the letters it ignores (-m, -q, -t and -g with another word than
+// gamedir): LaunchOptions_Word(0 .. count - 1), null outside.
+int LaunchOptions_WordCount(void);
+const char *LaunchOptions_Word(int index);
+
 // Shows the help text in the text dialog and ends the process with code 0.
 [[noreturn]] void ShowHelpDialog(void);

@@ -53,6 +53,17 @@ void UnloadMatchAssets(void) {
     GameVars->match->matchLoaded = 0;
 }
 
+// A press of the Start button of a pad a player plays with (as [P1 Joystick] and [P2 Joystick]
+// of the configuration name it) in the frame's joystick event.
+bool PadStartPressed(const LoopContext *ctx) {
+    const int ev = ctx->joyEvent;
+    if (ev <= 0 || ev >= 256) return false; // none, or a release
+    const InputVars *in = GameVars->input;
+    for (int p = 0; p < 2; ++p)
+        if (in->usesJoystick[p] && in->joyActive[p][KEYSLOT_START] == ev) return true;
+    return false;
+}
+
 // The next frame-skip limit of Ctrl+F: -1, 0, 1, 2, 2000 (sound off), -1 (sound on).
 void StepFrameSkip(GameVarsRec *g) {
     switch (g->frameSkipLimit) {
@@ -142,6 +153,12 @@ void MatchLayer_Keys(LoopContext *ctx) {
         if (k == KEY_PAUSE) {
             if (ctx->frameCount >= 1) g->paused = 1;
             ctx->key = 0;
+        } else if (g->match->trainingMenuActive && PadStartPressed(ctx) && ctx->frameCount >= 1) {
+            // A pad has no Pause key: its Start pauses a training match and opens the menu. The
+            // press is the pause's own, not a choice of the menu (where Start ends the pause).
+            g->paused = 1;
+            g_UserPause = 1;
+            ctx->lastInput = 0;
         }
     } else if (k != 0 && !(k & KEY_JOYSTICK_BIT) && k != KEY_F12) {
         bool anyKey = g->input->anyKeyUnpauses && !g->match->trainingMenuActive;

@@ -29,6 +29,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/match/roster.h"
 #include "engine/match/stage.h"
 #include "engine/runtime/cmdline.h"
+#include "engine/runtime/config.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
@@ -341,8 +342,10 @@ void Match_SelectStage(void) {
     if (g->match->quickVersus) {
         g_StageVars.selectedPath[0] = '\0';
         Match_SetupFromCommandLine();
-        if (!g_StageVars.selectedPath[0])
+        if (!g_StageVars.selectedPath[0]) {
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
+            StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
+        }
     }
     g_StageVars.musicOverride[0] = '\0';
     // Arcade play: the next opponents take the opponent side, and the stage and music of the

@@ -449,8 +449,13 @@ int Continue_Logic(LoopContext *ctx, void *user) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
     }
+    // Only presses made while the screen shows answer it: none during its fade-in (the fight has
+    // just ended: a key pressed then was meant for the fight). A key held from the fight is no
+    // press: it answers once let go and pressed again.
+    const int player = InputPlayerOf(s->side);
+    const bool shown = ctx->frameCount >= ctx->fadeInTime;
     bool end = false;
-    if (FromPlayer(ctx, InputPlayerOf(s->side))) {
+    if (shown && FromPlayer(ctx, player)) {
         const uint32_t bits = (uint32_t)(ctx->menuCommands & 0xFFF);
         if (bits & kLeft) s->choice = 1;
         if (bits & kRight) s->choice = 0;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,6 +133,24 @@ int InitFail(const char *message) {
     return 0;
 }
 
+// SDL's video driver that opens a window on the X display.
+const char kWindowDriver[] = "x11";
+
+// Why SDL could not open the display with the video driver, in words (SDL itself says only
+// that no video device is available).
+void DisplayProblem(const char *driver, const char *display, const char *sdlError, char *why, size_t size) {
+    int n;
+    if (strcasecmp(driver, kWindowDriver) != 0)
+        n = std::snprintf(why, size, "the video driver \"%s\" that SDL_VIDEODRIVER names is not available",
+                          driver);
+    else if (!display || !*display)
+        n = std::snprintf(why, size, "there is no X display to open the window on (DISPLAY is not set)");
+    else
+        n = std::snprintf(why, size, "cannot connect to the X display \"%s\"", display);
+    if (sdlError && *sdlError && n >= 0 && (size_t)n < size)
+        std::snprintf(why + n, size - (size_t)n, " (SDL: %s)", sdlError);
+}
+
 // The usual Linux font folders, first that exists.
 int FindFontsFolder(char *out, size_t size) {
     const char *home = std::getenv("HOME");
@@ -239,6 +258,8 @@ void InitGraphics(GameVarsRec *g) {
     if (!Video_SetMode(g->gameWidth, g->videoFlags, g->gameHeight, g->windowWidth, g->windowHeight,
                        g->depth)) {
         StatusLog_Printf("failed. ");
+        ErrorPrintf("Can't open the game's %ix%i window (depth %i, render mode %i): %s\n", g->windowWidth,
+                    g->windowHeight, g->depth, g->renderMode, SDL_GetError());
         Fatal();
     }
     StatusLog_Printf("success...");
@@ -434,7 +455,7 @@ int GameVars_Init(void) {
     if (!g->afterImagePool) return InitFail("Can't init afterimages.\n");
     g->palGroups = (int *)Mem_Calloc(3, sizeof(int));
     if (!g->palGroups) return InitFail("Can't create palgroup array.\n");
-    if (!KeyEventRing_Create(&g->input->keyEvents, 32)) return InitFail(nullptr);
+    if (!KeyEventRing_Create(&g->input->keyEvents, 32)) return InitFail("Can't create the key event ring.\n");
 
     g->vretrace = g->vretraceSetting;
     g->sysDataPresent = 1;
@@ -514,15 +535,26 @@ int EngineInit(void) {
     // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
     // runs a thread that wakes every millisecond for as long as the program runs.
     const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
+    // Unless SDL_VIDEODRIVER names one, the game opens a window on the X display and nowhere
+    // else: SDL would otherwise go on to the console's frame buffer or a text-mode driver and
+    // play the game as characters in the terminal.
+    const char *named = std::getenv("SDL_VIDEODRIVER");
+    char driver[64];
+    std::snprintf(driver, sizeof driver, "%s", named && *named ? named : kWindowDriver);
+    if (!named || !*named) setenv("SDL_VIDEODRIVER", kWindowDriver, 1);
     if (SDL_Init(subsystems) < 0) {
         // A subsystem without its device (no sound card, no pads) leaves the others: each is
         // started on its own. Without video (no display to open) the engine cannot run.
-        char why[256];
-        std::snprintf(why, sizeof why, "%s", SDL_GetError());
+        char sdlError[256];
+        std::snprintf(sdlError, sizeof sdlError, "%s", SDL_GetError());
         const Uint32 parts[] = {SDL_INIT_VIDEO, SDL_INIT_AUDIO, SDL_INIT_JOYSTICK, SDL_INIT_CDROM};
         for (Uint32 part : parts)
             if (!SDL_WasInit(part)) SDL_InitSubSystem(part);
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) FatalErrorf("Can't open the display: %s\n", why);
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            char why[512];
+            DisplayProblem(driver, std::getenv("DISPLAY"), sdlError, why, sizeof why);
+            FatalErrorf("Can't open the display: %s\n", why);
+        }
     }
     SDL_WM_SetCaption("T.A.R.K.O", "TARKO");
     SetWindowIcon();
@@ -611,6 +643,7 @@ int EngineInit(void) {
     StatusLog_Printf("Initializing font...");
     if (TTF_Init() != 0) {
         StatusLog_Printf("failed. ");
+        ErrorPrintf("Can't initialize the TrueType font library: %s\n", TTF_GetError());
         Fatal();
     }
     if (FindFontsFolder(g_FontsFolder, sizeof g_FontsFolder)) {

@@ -21,6 +21,9 @@ TextRing *g_messageRing = nullptr;
 TextRing *g_errorRing = nullptr;
 int g_errorCause = 0;
 char g_libError[256] = "";
+// Errors written before there is an error ring (the display that cannot be opened): they go
+// to standard error and are kept here for a fatal report, the newest last.
+char g_earlyErrors[2048] = "";
 char g_motifDir[TK_PATH_MAX] = "";
 void (*g_beforeReport)(void) = nullptr;
 void (*g_beforeExit)(void) = nullptr;
@@ -312,6 +315,24 @@ void WarnPlayerText(int tick, const char *name, int id, int state, int line, con
                       text ? text : "");
 }
 
+// Keeps an error text written before the error ring exists; when the store is full, its
+// oldest characters give way.
+static void KeepEarlyError(const char *text) {
+    const size_t cap = sizeof g_earlyErrors - 1;
+    size_t add = strlen(text);
+    if (add > cap) {
+        text += add - cap;
+        add = cap;
+    }
+    size_t have = strlen(g_earlyErrors);
+    if (have + add > cap) {
+        const size_t drop = have + add - cap;
+        memmove(g_earlyErrors, g_earlyErrors + drop, have - drop + 1);
+        have -= drop;
+    }
+    memcpy(g_earlyErrors + have, text, add + 1);
+}
+
 static void ErrorVPrintf(const char *format, va_list ap) {
     char buf[kMessageSize];
     vsnprintf(buf, sizeof buf, format, ap);
@@ -321,6 +342,7 @@ static void ErrorVPrintf(const char *format, va_list ap) {
     } else {
         fputs(buf, stderr);
         fflush(stderr);
+        KeepEarlyError(buf);
     }
 }
 
@@ -420,6 +442,11 @@ void FatalErrorExit(void) {
         if (g_libError[0]) piece("Library error message: %s\n\n", g_libError);
         if (g_OutOfMemory) piece("%s", "Out of memory error.\n\n");
         piece("%s", "Error detected.\n\n");
+        // What went wrong before the error ring existed, as it went to standard error.
+        if (g_earlyErrors[0]) {
+            piece("%s", g_earlyErrors);
+            piece("%s", g_earlyErrors[strlen(g_earlyErrors) - 1] == '\n' ? "\n" : "\n\n");
+        }
         if (g_errorRing) {
             // The newest errors matter most (the last is why the run ends): when the ring holds
             // more than the report has room for, its oldest lines give way.

@@ -107,7 +107,8 @@ void MessagePrintf(const char *format, ...) TK_FORMAT(1, 2);
 // with line >= 0 "%-4i: Warning: Player %s (%i) in state %i (line %i): %s\n". The player-based
 // WarnPlayer, WarnPlayerf and WarnPlayerLinef of the character code format through this.
 void WarnPlayerText(int tick, const char *name, int id, int state, int line, const char *text);
-// Appends to the error ring when there is one, else writes to standard error. Not fatal.
+// Appends to the error ring when there is one, else writes to standard error and keeps the
+// text for a fatal report (the report gives these texts before the error ring's). Not fatal.
 void ErrorPrintf(const char *format, ...) TK_FORMAT(1, 2);
 // ErrorPrintf, then FatalErrorExit.
 [[noreturn]] void FatalErrorf(const char *format, ...) TK_FORMAT(1, 2);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -347,6 +348,180 @@ TEST_F(GameSounds, EverySoundTheDataNamesExists) {
             }
         }
         EXPECT_GT(refs, 0) << "no sound references found";
+    }
+}
+
+// ---- the moves the README gives -----------------------------------------------------------
+
+// A move's command as sets of commands that meet it, all of the sets needed (the throw: Y and
+// forward held): each command as the command files write it, in lower case, without blanks and
+// without the marks that do not change what a player presses ("~", "$"); the README's
+// "hold F" is "/f".
+using Needs = std::set<std::set<std::string>>;
+
+std::string CommandKey(const std::string &text) {
+    std::string key;
+    for (char c : Lower(text))
+        if (c != ' ' && c != '\t' && c != '~' && c != '$') key += c;
+    return key;
+}
+
+// Splits `text` at each `separator`.
+std::vector<std::string> Split(const std::string &text, const std::string &separator) {
+    std::vector<std::string> parts;
+    size_t from = 0, at;
+    while ((at = text.find(separator, from)) != std::string::npos) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// The README's notation: " + " between commands needed together, " or " between commands that
+// are each enough.
+Needs ReadmeNeeds(const std::string &command) {
+    Needs needs;
+    for (const std::string &together : Split(command, " + ")) {
+        std::set<std::string> either;
+        for (std::string one : Split(together, " or ")) {
+            one = Trim(one);
+            if (one.rfind("hold ", 0) == 0) one = "/" + one.substr(5);
+            either.insert(CommandKey(one));
+        }
+        needs.insert(either);
+    }
+    return needs;
+}
+
+struct Move {
+    std::string name, command;
+};
+
+// The rows of the moves table under "### The characters' moves" in the README.
+std::vector<Move> ReadmeMoves() {
+    std::ifstream in(TK_SOURCE_DIR "/README.md");
+    EXPECT_TRUE(in.good());
+    std::vector<Move> moves;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) inSection = line == "### The characters' moves";
+        if (!inSection || line.rfind("| ", 0) != 0) continue;
+        const std::vector<std::string> cells = Split(line, "|");
+        if (cells.size() < 4 || cells[2].find('`') == std::string::npos) continue; // the header
+        std::string command = Trim(cells[2]);
+        command.erase(std::remove(command.begin(), command.end(), '`'), command.end());
+        moves.push_back({Trim(cells[1]), command});
+    }
+    return moves;
+}
+
+// What a character's files say of its commands: each command name's command keys, and for
+// each controller name (lower case) the commands its triggers need, one set per trigger line
+// that asks for a command (the commands of one line are each enough), as often as a controller
+// of that name occurs.
+struct CharacterCommands {
+    std::map<std::string, std::set<std::string>> keys;
+    std::map<std::string, std::vector<std::set<std::set<std::string>>>> controllers;
+    std::set<std::string> startedByCommand; // the controllers of [Statedef -1]
+};
+
+CharacterCommands ReadCharacterCommands(const std::string &defPath) {
+    CharacterCommands c;
+    const std::string folder = defPath.substr(0, defPath.find_last_of('/') + 1);
+    std::set<std::string> files;
+    for (const Entry &e : ReadDef(defPath))
+        if (e.group == "files" && (e.key == "cmd" || e.key == "cns" || e.key.compare(0, 2, "st") == 0))
+            files.insert(Exists(folder + e.value) ? folder + e.value : kGame + "/data/" + e.value);
+    const std::regex asked("command\\s*=\\s*\"([^\"]*)\"");
+    for (const std::string &file : files) {
+        std::ifstream in(file);
+        EXPECT_TRUE(in.good()) << file;
+        std::string line, group, controller, commandName;
+        std::set<std::set<std::string>> needs;
+        bool minusOne = false;
+        auto close = [&] {
+            if (!controller.empty()) c.controllers[controller].push_back(needs);
+            controller.clear();
+            needs.clear();
+        };
+        while (std::getline(in, line)) {
+            line = Trim(line.substr(0, line.find(';')));
+            if (line.empty()) continue;
+            if (line[0] == '[') {
+                close();
+                group = Lower(Trim(line.substr(1, line.find(']') - 1)));
+                if (group.rfind("statedef ", 0) == 0) minusOne = Trim(group.substr(9)) == "-1";
+                commandName.clear();
+                if (group.rfind("state ", 0) == 0 && group.find(',') != std::string::npos) {
+                    controller = Trim(group.substr(group.find(',') + 1));
+                    if (minusOne) c.startedByCommand.insert(controller);
+                }
+                continue;
+            }
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = Lower(Trim(line.substr(0, eq))), value = Trim(line.substr(eq + 1));
+            if (!controller.empty() && key.rfind("trigger", 0) == 0) {
+                std::set<std::string> either;
+                for (std::sregex_iterator m(value.begin(), value.end(), asked), end; m != end; ++m)
+                    either.insert((*m)[1]);
+                if (!either.empty()) needs.insert(either);
+            } else if (group == "command" && key == "name") {
+                commandName = value;
+                commandName.erase(std::remove(commandName.begin(), commandName.end(), '"'),
+                                  commandName.end());
+            } else if (group == "command" && key == "command" && !commandName.empty()) {
+                c.keys[commandName].insert(CommandKey(value));
+            }
+        }
+        close();
+    }
+    return c;
+}
+
+// The README's moves of the kit's characters are their commands: every move it gives is a
+// controller of each character's files started by exactly the commands the README writes, and
+// every controller the command file starts by a command is a move the README gives.
+TEST(GameData, TheMovesOfTheReadmeAreTheCharactersCommands) {
+    const std::vector<Move> moves = ReadmeMoves();
+    ASSERT_GE(moves.size(), 5u) << "no moves table in the README";
+    const Roster roster = ReadRoster();
+    ASSERT_FALSE(roster.characters.empty());
+    for (const std::string &defPath : roster.characters) {
+        SCOPED_TRACE(defPath);
+        const CharacterCommands c = ReadCharacterCommands(defPath);
+        std::set<std::string> documented;
+        for (const Move &m : moves) {
+            SCOPED_TRACE(m.name + ": " + m.command);
+            const std::string name = Lower(m.name);
+            documented.insert(name);
+            const auto found = c.controllers.find(name);
+            ASSERT_NE(found, c.controllers.end()) << "no controller of this name in the character's files";
+            // The controllers of this name that a command starts (a throw's own state may have
+            // a controller of the same name that none does).
+            int started = 0;
+            for (const std::set<std::set<std::string>> &names : found->second) {
+                if (names.empty()) continue;
+                ++started;
+                Needs needs;
+                for (const std::set<std::string> &either : names) {
+                    std::set<std::string> keys;
+                    for (const std::string &command : either) {
+                        const auto k = c.keys.find(command);
+                        EXPECT_NE(k, c.keys.end()) << "no command \"" << command << "\"";
+                        if (k != c.keys.end()) keys.insert(k->second.begin(), k->second.end());
+                    }
+                    needs.insert(keys);
+                }
+                EXPECT_EQ(ReadmeNeeds(m.command), needs) << "the README's command is not the character's";
+            }
+            EXPECT_GT(started, 0) << "no controller of this name is started by a command";
+        }
+        for (const std::string &started : c.startedByCommand)
+            EXPECT_TRUE(documented.count(started))
+                << "the README does not give the move \"" << started << "\"";
     }
 }
 

@@ -545,6 +545,33 @@ TEST(TarkoRun, QuickMatchPlaysToItsEnd) {
     EXPECT_EQ(log.find("CloseWindow"), std::string::npos) << log;
 }
 
+// A quick match without -s is played on the start stage of the configuration: the kit's
+// configuration names a stage the kit ships, and the match is played to its end; a start stage
+// that cannot be loaded ends the run with its name and the reason.
+TEST(TarkoRun, AQuickMatchWithoutAStagePlaysOnTheStartStage) {
+    const char *args = "-p1 basic -p2 second -p1.ai 1 -p2.ai 1 -rounds 1 -sessionseed 7 -speedtest -nosound";
+    {
+        std::string dir = MakeGame("startstage", "Time = 99", "Time = 2");
+        RunResult r = RunTarko(dir, args, {}, 20000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ExpectInOrder(Log(dir), {"No stage named (-s): the start stage stages/stage0.def of data/tarko.cfg\n",
+                                 "Loading stage...\n", "Stage loaded OK\n", "Round 1 state 2 at tick",
+                                 "End of match loop\n", "Successful program termination.\n"});
+    }
+    {
+        std::string dir =
+            MakeGame("nostartstage", "StartStage = stages/stage0.def", "StartStage = stages/training.def");
+        RunResult r = RunTarko(dir, args, {}, 20000);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string log = Log(dir);
+        ExpectInOrder(log, {"No stage named (-s): the start stage stages/training.def of data/tarko.cfg\n",
+                            "Error detected.\n\n",
+                            "Can't open stage: stages/training.def: No such file or directory\n",
+                            "Error loading stage: stages/training.def\n", "Exit with an error.\n"});
+        EXPECT_EQ(log.find("Round 1 state"), std::string::npos) << log;
+    }
+}
+
 // The status log without the lines that measure time (load times, rates, elapsed time).
 std::string LogWithoutTimes(const std::string &log) {
     std::string out, line;
@@ -714,15 +741,67 @@ TEST(TarkoRun, FailedGameVariablesKeepTheirReason) {
                              "Can't allocate sprite decompression buffer.\n", "Exit with an error.\n"});
 }
 
-// Without a display to open (no X server named), the engine says so and ends with status 1
-// instead of crashing on the window it could not make.
+// Without a display to open, the engine says so with the reason, on standard error and in the
+// status log, and ends with status 1: with no video driver named it opens a window on the X
+// display or nowhere (SDL would otherwise play the game as characters in the terminal it was
+// started from); a driver named in SDL_VIDEODRIVER is the one tried.
 TEST(TarkoRun, NoDisplayIsAClearError) {
     std::string dir = MakeGame("nodisplay");
-    RunResult r =
-        RunTarko(dir, "-nosound", {"SDL_VIDEODRIVER=x11", "DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"});
+    const struct {
+        const char *name;
+        std::vector<std::string> unset, env;
+        const char *reason;
+    } cases[] = {
+        {"no driver named, no DISPLAY",
+         {"SDL_VIDEODRIVER", "DISPLAY"},
+         {"TERM=xterm"},
+         "there is no X display to open the window on (DISPLAY is not set)"},
+        {"no driver named, a DISPLAY nobody serves",
+         {"SDL_VIDEODRIVER"},
+         {"DISPLAY=:4711", "TERM=xterm"},
+         "cannot connect to the X display \":4711\""},
+        {"x11 named, no DISPLAY",
+         {"DISPLAY"},
+         {"SDL_VIDEODRIVER=x11"},
+         "there is no X display to open the window on (DISPLAY is not set)"},
+        {"a driver SDL does not have",
+         {},
+         {"SDL_VIDEODRIVER=nosuch"},
+         "the video driver \"nosuch\" that SDL_VIDEODRIVER names is not available"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir + "/tarko.log").c_str());
+        // Unset through env(1): a variable set empty is a variable set.
+        std::vector<std::string> args;
+        for (const std::string &u : c.unset) {
+            args.push_back("-u");
+            args.push_back(u);
+        }
+        args.push_back(TK_BIN_DIR "/tarko");
+        args.push_back("-nosound");
+        tkt::ToolOptions options;
+        options.env = {"SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360", "ASAN_OPTIONS=detect_leaks=0"};
+        options.env.insert(options.env.end(), c.env.begin(), c.env.end());
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun r = tkt::RunTool("/usr/bin/env", args, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const std::string message = std::string("Can't open the display: ") + c.reason;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        ExpectInOrder(Log(dir),
+                      {"Initializing...\n", "Error detected.\n\n", message.c_str(), "Exit with an error.\n"});
+    }
+}
+
+// A window the video driver cannot open (render mode 2 asks the headless driver for OpenGL) is
+// named in the report with SDL's reason, not only as a failed video mode.
+TEST(TarkoRun, AWindowThatCannotBeOpenedIsNamedWithTheReason) {
+    std::string dir = MakeGame("nowindow", "RenderMode = system ", "RenderMode = opengl ");
+    RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Can't open the display: "), std::string::npos) << r.output;
-    ExpectInOrder(Log(dir), {"Initializing...\n", "Exit with an error.\n"});
+    ExpectInOrder(Log(dir), {"Initializing graphics...", "Error detected.\n\n",
+                             "Can't open the game's 640x480 window (depth ",
+                             "render mode 2): OpenGL not available\n", "Exit with an error.\n"});
 }
 
 TEST(TarkoRun, MissingGameFolderIsFatal) {

@@ -377,6 +377,11 @@ TEST_F(MatchScreensTest, Continue) {
         EXPECT_EQ(Slot(4).enabled, 0);
         EXPECT_EQ(Slot(1).enabled, 1);
         EXPECT_EQ(s->choice, 1);
+        ASSERT_EQ(run.ctx.fadeInTime, 10);
+        for (int i = 0; i < run.ctx.fadeInTime; ++i)
+            Frame(&run.ctx, i % 2 ? kA | kPlayer2 : kRight | kPlayer2);
+        EXPECT_EQ(s->choice, 1) << "pressed during the fade-in, before the question shows";
+        EXPECT_EQ(run.ctx.finishing, 0);
         Frame(&run.ctx, 0x2);
         EXPECT_EQ(s->choice, 1) << "the other side's player (input 0) is ignored";
         Frame(&run.ctx, 0x2 | kPlayer2);
@@ -404,6 +409,85 @@ TEST_F(MatchScreensTest, Continue) {
     g_CloseWindow = 1;
     EXPECT_EQ(Continue_Run(), 14);
     g_CloseWindow = 0;
+}
+
+// The continue screen through the frame loop, with the keyboard's events: only presses made
+// while it shows answer it. Keys held as the fight ended (down before the screen began) choose
+// nothing, neither while held nor as they are let go; nor do presses during its fade-in. A key
+// let go and pressed again, or pressed once the question shows, chooses: Right No, z (A) ends.
+TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
+    MakePlayers();
+    teams::SetArcade(1);
+    enum { R = 275, Z = 'z' };
+    struct KeyAt {
+        int frame, key;
+        bool down;
+    };
+    const struct Case {
+        const char *name;
+        std::vector<int> heldBefore;
+        std::vector<KeyAt> keys; // read on the frame after the one given
+        bool ends;
+        int choice; // when it ends
+    } cases[] = {
+        {"held from the fight", {R, Z}, {{20, Z, false}, {22, R, false}}, false, 1},
+        {"held from the fight, through the fade-in", {R, Z}, {}, false, 1},
+        {"pressed during the fade-in",
+         {},
+         {{2, R, true}, {3, R, false}, {5, Z, true}, {6, Z, false}},
+         false,
+         1},
+        {"pressed once it shows",
+         {},
+         {{12, R, true}, {13, R, false}, {15, Z, true}, {16, Z, false}},
+         true,
+         0},
+        {"held, let go and pressed again",
+         {R},
+         {{12, R, false}, {14, R, true}, {15, R, false}, {17, Z, true}},
+         true,
+         0},
+        {"A alone: Yes", {}, {{12, Z, true}, {13, Z, false}}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int key : c.heldBefore)
+            PushKeyEvent(key, true);
+        Script script({});
+        int endedAt = -1, choice = -1;
+        for (const KeyAt &k : c.keys) {
+            const KeyAt at = k;
+            script.at[at.frame] = [at](LoopContext *) { PushKeyEvent(at.key, at.down); };
+        }
+        // Each frame: whether the screen has begun to end, and its choice then; at frame 40 the
+        // window is closed, which ends a screen still waiting.
+        for (int f = 0; f <= 40; ++f) {
+            auto before = script.at.count(f) ? script.at[f] : std::function<void(LoopContext *)>();
+            script.at[f] = [before, f, &endedAt, &choice](LoopContext *l) {
+                if (before) before(l);
+                if (endedAt < 0 && l->finishing) {
+                    endedAt = f;
+                    choice = ((PoseScreenState *)l->user)->choice;
+                }
+                if (f == 40) g_CloseWindow = 1;
+            };
+        }
+        LoopContext ctx;
+        ASSERT_EQ(Continue_InitContext(&ctx), 1);
+        script.Run(&ctx);
+        g_CloseWindow = 0;
+        if (c.ends) {
+            EXPECT_GE(endedAt, 0) << "the screen did not end";
+            EXPECT_EQ(choice, c.choice);
+        } else {
+            EXPECT_EQ(endedAt, -1) << "ended at frame " << endedAt << " choosing " << choice;
+        }
+        // Nothing stays held for the next case.
+        for (int key : {R, Z})
+            PushKeyEvent(key, false);
+        Input_PollEvents();
+        Input_MergeKeyStates();
+    }
 }
 
 // ---- result and win -------------------------------------------------------------------
@@ -498,7 +582,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         const char *golden;
         int knockOut, state;
         int (*make)(LoopContext *);
-        uint64_t menu; // before the picture (right: No on the continue screen)
+        uint64_t menu; // before the picture, once the screen shows (right: No on the continue screen)
     } cases[] = {
         {"continue", 0, 13, Continue_InitContext, kRight},
         {"win", 1, 16, WinScreen_InitContext, 0},
@@ -534,7 +618,7 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
 
         Script script({40});
         const uint64_t menu = c.menu;
-        script.at[5] = [menu](LoopContext *l) { l->menuCommands = menu; };
+        script.at[15] = [menu](LoopContext *l) { l->menuCommands = menu; };
         script.at[50] = [](LoopContext *l) { l->menuCommands = kA; };
         LoopContext ctx;
         ASSERT_EQ(c.make(&ctx), 1);

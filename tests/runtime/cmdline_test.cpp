@@ -1,7 +1,12 @@
 // Command line: the options table, its clamps and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +208,93 @@ TEST(CommandLine, HelpTextStartsWithTheBanner) {
     EXPECT_EQ(text.rfind("T.A.R.K.O ver 1.10 (2026.12.01)\n\nOptions (case sensitive):\n", 0), 0u);
     EXPECT_NE(text.find(" -p<n>.power <power> Sets player n's power to <power>\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+}
+
+// The options a list names, each with whether the list writes a value after it: the words
+// beginning with "-" in the option column of its lines (`column` characters wide).
+std::map<std::string, bool> OptionsOf(const std::vector<std::string> &columns) {
+    std::map<std::string, bool> options;
+    for (const std::string &column : columns) {
+        std::istringstream words(column);
+        std::string word, option;
+        while (words >> word) {
+            if (word[0] == '-') {
+                option = word;
+                options[option] = false;
+            } else if (!option.empty()) {
+                options[option] = true;
+            }
+        }
+    }
+    return options;
+}
+
+// The help's option lines: those beginning " -", the options in their first 21 characters.
+std::vector<std::string> HelpColumns() {
+    std::vector<std::string> columns;
+    std::istringstream text(LaunchOptions_HelpText());
+    std::string line;
+    while (std::getline(text, line))
+        if (line.rfind(" -", 0) == 0) columns.push_back(line.substr(0, 21));
+    return columns;
+}
+
+// The README's table of the engine's options: the first cell of each row under its heading
+// (several options in a cell apart by commas).
+std::vector<std::string> ReadmeColumns() {
+    std::ifstream in(TK_SOURCE_DIR "/README.md");
+    EXPECT_TRUE(in.good());
+    std::vector<std::string> columns;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) inSection = line == "### Command-line options";
+        if (!inSection || line.rfind("| `-", 0) != 0) continue;
+        const size_t end = line.find('|', 1);
+        std::string cell = line.substr(1, end - 1);
+        cell.erase(std::remove(cell.begin(), cell.end(), '`'), cell.end());
+        std::replace(cell.begin(), cell.end(), ',', ' ');
+        columns.push_back(cell);
+    }
+    return columns;
+}
+
+std::set<std::string> Names(const std::map<std::string, bool> &options) {
+    std::set<std::string> names;
+    for (const auto &o : options)
+        names.insert(o.first);
+    return names;
+}
+
+// The help and the README list every option the parser takes, and nothing else; each option
+// as the help writes it (player 2 for <n>, 3 for a value) is one the parser follows.
+TEST(CommandLine, TheHelpAndTheReadmeListEveryOptionTheParserTakes) {
+    std::set<std::string> taken = {"-h", "-?"};
+    for (int i = 0; i < LaunchOptions_WordCount(); ++i)
+        taken.insert(std::string("-") + LaunchOptions_Word(i));
+    EXPECT_EQ(LaunchOptions_Word(LaunchOptions_WordCount()), nullptr);
+    EXPECT_TRUE(taken.count("-sessionseed"));
+    const std::map<std::string, bool> help = OptionsOf(HelpColumns());
+    EXPECT_EQ(Names(help), taken) << "the options -h lists";
+    EXPECT_EQ(Names(OptionsOf(ReadmeColumns())), taken) << "the options the README lists";
+
+    const LaunchOptions defaults = Parse({}).o;
+    for (const auto &[option, hasValue] : help) {
+        SCOPED_TRACE(option);
+        if (option == "-h" || option == "-?") {
+            EXPECT_EQ(Parse({option}).ok, LAUNCH_HELP);
+            continue;
+        }
+        std::string word = option;
+        const size_t n = word.find("<n>");
+        if (n != std::string::npos) word.replace(n, 3, "2");
+        std::vector<std::string> args = {word};
+        if (hasValue) args.push_back("3");
+        const Parsed p = Parse(args);
+        ASSERT_EQ(p.ok, LAUNCH_RUN);
+        EXPECT_NE(std::memcmp(&p.o, &defaults, sizeof defaults), 0) << "the option changed nothing";
+        EXPECT_STREQ(p.o.playerName[0], "") << "a value the option does not take was left over";
+    }
 }
 
 } // namespace

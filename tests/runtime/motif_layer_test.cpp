@@ -20,6 +20,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
+#include "engine/match/training.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
@@ -457,6 +458,25 @@ TEST_F(MotifLayerTest, StoryboardPlaysFittedToTheScreen) {
 
 // ---- match layer ------------------------------------------------------------------
 
+SDL_Event JoyButton(int joystick, int button, bool down) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    ev.jbutton.which = (Uint8)joystick;
+    ev.jbutton.button = (Uint8)button;
+    ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return ev;
+}
+
+SDL_Event Key(int sym) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = (SDLKey)sym;
+    return ev;
+}
+
 LoopContext MatchContext(int frames) {
     g_fakeMatchFrames = frames;
     LoopContext ctx;
@@ -608,6 +628,92 @@ TEST_F(MotifLayerTest, PauseAndFrameStep) {
     std::vector<int> want = {0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0};
     EXPECT_EQ(std::vector<int>(paused.begin(), paused.begin() + 12), want);
     GameVars->paused = 0;
+}
+
+// A pad has no Pause key: in a training match the Start button of a pad a player plays with
+// (its code in the player's joystick set, here the shipped one: button 9 of a pad with two axes
+// and a hat) pauses the match, which opens the training menu, as Pause does on the keyboard; the
+// keyboard's Pause still does. Not in another match, not the Start of a pad nobody plays with,
+// not a release, and not before the first frame has run.
+TEST_F(MotifLayerTest, APadsStartPausesATrainingMatch) {
+    GameVarsRec *g = GameVars;
+    InputVars *in = g->input;
+    const struct Case {
+        const char *name;
+        int playMode;
+        int player;                   // the player who plays with the pad (-1: nobody)
+        std::vector<SDL_Event> press; // pushed on frame 3, read on frame 4
+        int pausedFrom;               // -1: never
+    } cases[] = {
+        {"training, player 1's pad", PLAY_TRAINING, 0, {JoyButton(0, 8, true), JoyButton(0, 8, false)}, 4},
+        {"training, player 2's pad", PLAY_TRAINING, 1, {JoyButton(1, 8, true)}, 4},
+        {"training, the keyboard's Pause", PLAY_TRAINING, -1, {Key(KEY_PAUSE)}, 4},
+        {"training, another button of the pad", PLAY_TRAINING, 0, {JoyButton(0, 0, true)}, -1},
+        {"training, a pad nobody plays with", PLAY_TRAINING, -1, {JoyButton(0, 8, true)}, -1},
+        {"another match", PLAY_ORDINARY, 0, {JoyButton(0, 8, true)}, -1},
+    };
+    static std::vector<int> paused;
+    static const Case *now;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        paused.clear();
+        for (int p = 0; p < 2; ++p) {
+            in->usesJoystick[p] = p == c.player;
+            for (int slot = 0; slot < KEYSET_SLOTS; ++slot)
+                in->joyActive[p][slot] = KEY_NONE_JOYSTICK;
+            if (p == c.player) in->joyActive[p][KEYSLOT_START] = p * 32 + 17;
+        }
+        Joy_AttachLayout(0, 2, 1, 12);
+        Joy_AttachLayout(1, 2, 1, 12);
+        g->screens->playMode = c.playMode;
+        LoopContext ctx = MatchContext(-1);
+        // Frames are counted here: a paused loop holds its own frame counter.
+        ctx.logic = [](LoopContext *l, void *u) {
+            const int frame = (int)paused.size();
+            paused.push_back(GameVars->paused);
+            if (frame == 3)
+                for (SDL_Event ev : now->press)
+                    SDL_PushEvent(&ev);
+            const int r = MatchLoop_Logic(l, u);
+            // A paused loop does not fade out: the pause ends with the case.
+            if (frame >= 8) {
+                GameVars->paused = 0;
+                l->quitRequested = 1;
+            }
+            return r;
+        };
+        RunLoop(&ctx);
+        std::free(ctx.user);
+        ASSERT_GE(paused.size(), 8u);
+        for (int f = 0; f < 8; ++f)
+            EXPECT_EQ(paused[f], c.pausedFrom >= 0 && f >= c.pausedFrom) << "frame " << f;
+        if (c.pausedFrom >= 0)
+            EXPECT_EQ(g->match->trainingMenuActive && Training_MenuShown(), c.playMode == PLAY_TRAINING);
+        g->paused = 0;
+        g_UserPause = 0;
+        Joy_CloseAll();
+    }
+    // The press that pauses is not also the menu's (where Start ends the pause); on the first
+    // frame no frame has run, so nothing pauses.
+    in->usesJoystick[0] = 1;
+    in->joyActive[0][KEYSLOT_START] = 17;
+    g->match->trainingMenuActive = 1;
+    LoopContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.joyEvent = 17;
+    ctx.lastInput = KEY_RETURN;
+    MatchLayer_Keys(&ctx);
+    EXPECT_EQ(g->paused, 0) << "the first frame";
+    ctx.frameCount = 1;
+    MatchLayer_Keys(&ctx);
+    EXPECT_EQ(g->paused, 1);
+    EXPECT_EQ(ctx.lastInput, 0);
+    g->paused = 0;
+    g_UserPause = 0;
+    g->match->trainingMenuActive = 0;
+    g->screens->playMode = PLAY_ORDINARY;
+    in->usesJoystick[0] = 0;
 }
 
 // With debug mode allowed and a match loaded, Ctrl+D steps the debug overlay through the active

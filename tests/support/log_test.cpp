@@ -323,13 +323,16 @@ TEST(ErrorReportsDeathTest, LongReportsReachTheLogWhole) {
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
+// Before the error ring exists, the error that ends the run goes to standard error and still
+// makes the report say what failed.
 TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     tkt::TempDir dir;
     EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
-                "\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
+                "Can't load fonts\n\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
     std::string log = tkt::ReadFile(dir / "tarko.log");
-    EXPECT_NE(log.find("Error detected.\n\nClipboard tail:\n---"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error detected.\n\nCan't load fonts\n\nClipboard tail:\n---"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),
               std::string::npos);
 }
