@@ -442,15 +442,15 @@ TEST(EngineRun, StoryboardAndFontCopiesGoToTheRunsFolderAndAreRemoved) {
     }
 }
 
-// The real engine of the build on a character the test makes from the kit's own: one
-// headless round, the character's copy loaded by its test name and gone afterwards.
+// The real engine of the build, as the game folder holds it, on a character the test makes
+// from the kit's own: one headless round, the character's copy loaded by its test name and
+// gone afterwards.
 TEST(EngineRun, RunsTheBuiltEngineOnTheCurrentCharacter) {
     const QString game = here() + "/game";
     ASSERT_TRUE(copyTree(TK_GAME_DIR, game));
     QByteArray cfg = readFile(TK_SOURCE_DIR "/data/tarko.cfg");
     ASSERT_TRUE(cfg.contains("Time = 99"));
     writeFile(game + "/data/tarko.cfg", cfg.replace("Time = 99", "Time = 2"));
-    ASSERT_TRUE(QFile::link(TK_BIN_DIR "/tarko", game + "/tarko"));
     ASSERT_TRUE(copyTree(game + "/chars/basic", here() + "/projects/hero"));
 
     QProject hero(0, false);
