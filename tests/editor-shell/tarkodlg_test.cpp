@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
@@ -41,10 +42,10 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
         int index;
         const char *text, *params;
     } presets[] = {
-        {4, "BZO vs BZO on current Stage", "bzo bzo -s %0"},
+        {4, "Basic vs Basic on current Stage", "basic basic -s %0"},
         {1, "Current char vs current char AI", "%0 %0 -p2.ai 1"},
-        {2, "Current char vs BZO", "%0 bzo"},
-        {3, "Current char vs BZO AI", "%0 bzo -p2.ai 1"},
+        {2, "Current char vs Basic", "%0 basic"},
+        {3, "Current char vs Basic AI", "%0 basic -p2.ai 1"},
         {0, "Current char vs current char", "%0 %0"},
     };
     for (const auto &p : presets) {
@@ -59,20 +60,34 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
     EXPECT_EQ(dlg.entry().params, "%0 own");
 }
 
+// The presets play the kit's own characters: each one a preset names is in the game folder.
+TEST(TarkoDlg, PresetsNameTheKitsCharacters) {
+    for (int i = 0; i < TarkoDlg::presetCount(); ++i)
+        for (const QString &word : TarkoDlg::presetParameters(i).split(' '))
+            if (!word.isEmpty() && !word.startsWith('%') && !word.startsWith('-') && word != "1") {
+                SCOPED_TRACE(word.toStdString());
+                EXPECT_TRUE(QFileInfo::exists(TK_GAME_DIR "/chars/" + word + "/" + word + ".def"));
+            }
+}
+
 TEST(TarkoDlg, CancelledFileChoicesKeepTheFields) {
     const QTarkoEntry mine{"Mine", "/games/t/tarko", "%0", "/games/t/icon.png"};
     TarkoDlg dlg(nullptr, &mine);
     QString title;
+    QStringList filters;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
+            filters = d->nameFilters();
             d->reject();
         }
     });
     timer.start(5);
     dlg.form()->pushButton->click();
     EXPECT_EQ(title, "T.A.R.K.O. executable");
+    // the engine's program is "tarko" here, "tarko.exe" on Windows
+    EXPECT_EQ(filters, QStringList({"T.A.R.K.O. executable (tarko *.exe)"}));
     dlg.form()->pushButton_2->click();
     EXPECT_EQ(title, "T.A.R.K.O. icon");
     EXPECT_EQ(fields(dlg.entry()), fields(mine));
