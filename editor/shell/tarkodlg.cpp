@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/settings/shellhelpers.h"
+#include "editor/shell/qenginerun.h"
+
 // The default engine icon lives in this library's resources.
 void initEngineIcon() {
     Q_INIT_RESOURCE(engineicon);
@@ -126,6 +129,15 @@ TarkoDlg::~TarkoDlg() {
 QTarkoEntry TarkoDlg::entry() const {
     return QTarkoEntry{ui->tarkoName->text(), ui->tarkoExe->text(), ui->tarkoParams->text(),
                        ui->tarkoIcon->text()};
+}
+
+void TarkoDlg::accept() {
+    const QString problem = engineFolderProblem(ui->tarkoExe->text(), true);
+    if (!problem.isEmpty()) {
+        promptWarning(tr("T.A.R.K.O."), problem);
+        return;
+    }
+    QDialog::accept();
 }
 
 int TarkoDlg::presetCount() {
