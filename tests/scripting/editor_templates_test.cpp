@@ -11,6 +11,8 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/shell/qenginerun.h"
 #include "tests/common/files.h"
 #include "tests/common/match_log.h"
 #include "tests/common/tool_runner.h"
@@ -345,6 +347,44 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
     const tkt::ToolRun without = tkt::RunTool(
         "tarko", {"-p1", "made", "-p2", "made", "-s", "empty", "-rounds", "1", "-speedtest"}, game, options);
     EXPECT_EQ(without.exitCode, 1) << without.out;
+}
+
+// F5 as the editor ships: a project fresh from each character template, never saved, plays in
+// the kit's engine entry (the game folder beside the editor's folder, with the entry's own
+// parameter line) without an error: its copy loads and the round reaches the fight.
+TEST_F(TemplatesTest, ANewCharacterPlaysInTheKitsEngineBeforeItIsSaved) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const std::string root = tkt::ScratchDir();
+    const std::string game = root + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    // unpaced, and ended at a tick once the fight is on
+    std::string cfg = tkt::ReadFile(game + "/data/tarko.cfg");
+    const size_t at = cfg.find("Speedup = 0");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(tkt::WriteFile(game + "/data/tarko.cfg", cfg.replace(at, 11, "Speedup = 1")));
+    tkt::MakeDirs(root + "/bin");
+    QTarkoModel store;
+    ASSERT_TRUE(addKitEngine(&store, QString::fromStdString(root + "/bin")));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("TK_TEST_QUIT_TICK", "400");
+
+    ScriptedPrompt prompt;
+    for (const QString &name : manager->scripts(QStringLiteral("project"))) {
+        if (!name.startsWith(QLatin1String("Character/"))) continue;
+        SCOPED_TRACE(name.toStdString());
+        QProject *character = newProject(name);
+        ASSERT_NE(character, nullptr);
+        QEngineRunner runner(nullptr, &store);
+        EXPECT_EQ(runner.run(character, {character}), QEngineRunner::Ran);
+        const std::string log = tkt::ReadFile(game + "/tarko.log");
+        for (const char *line :
+             {"Character pm3_0.def loaded OK", "Stage loaded OK", "Round 1 state 2 at tick"})
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    qunsetenv("TK_TEST_QUIT_TICK");
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }
 
 // Every shipped character template makes a character that fights whole matches: saved as the
