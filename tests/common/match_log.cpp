@@ -33,7 +33,7 @@ MatchLog ReadMatchLog(const std::string &log) {
                  std::sscanf(line.c_str(), "Round %d drawn (%63[^)])", &s.round, how) == 2)
             m.results.push_back(line);
         else if (std::sscanf(line.c_str(), "Match won by side %d", &side) == 1)
-            m.matchWinner = side;
+            m.matchWinner = side, ++m.matchWinnerLines;
         else if (line == "End of match loop")
             m.loopEnded = true;
     }
@@ -57,6 +57,8 @@ std::string WholeMatchProblem(const MatchLog &m) {
         return "the round had no winner: " + r;
     if (std::string(how) != "KO" && std::string(how) != "time over") return "the round ended otherwise: " + r;
     if (m.matchWinner != side) return "the match was not won by the round's winner: " + r;
+    if (m.matchWinnerLines != 1)
+        return "the match's winner was named " + std::to_string(m.matchWinnerLines) + " times";
     if (!m.loopEnded) return "the match loop did not end";
     return "";
 }

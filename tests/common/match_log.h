@@ -16,8 +16,9 @@ struct MatchLog {
     std::vector<Step> steps;
     // "Round <n> won by side <s> (<how>)" or "Round <n> drawn (<how>)", without the line end.
     std::vector<std::string> results;
-    int matchWinner = 0;    // "Match won by side <n>", 0 when there is no such line
-    bool loopEnded = false; // "End of match loop"
+    int matchWinner = 0;      // "Match won by side <n>", 0 when there is no such line
+    int matchWinnerLines = 0; // how many such lines there are
+    bool loopEnded = false;   // "End of match loop"
 
     // The tick at which the round reached the state, -1 when it did not.
     int TickOf(int round, int state) const;
