@@ -79,11 +79,15 @@ bool copyFile(const QString &source, const QString &target) {
     return writeWholeFile(target, bytes);
 }
 
-// The first state document whose file name ends with "/" + name.
+// The first state document whose file name ends with "/" + name, else the first
+// one without a file whose title is the name.
 QSyntaxTextEditor *stateNamed(const QList<QSyntaxTextEditor *> &states, const QString &name) {
     const QString suffix = QLatin1Char('/') + name;
     for (QSyntaxTextEditor *s : states)
         if (s->fileName().endsWith(suffix)) return s;
+    // A state document that was never saved (a new project's) goes by the name it was made with.
+    for (QSyntaxTextEditor *s : states)
+        if (s->fileName().isEmpty() && s->documentTitle() == name) return s;
     return nullptr;
 }
 } // namespace

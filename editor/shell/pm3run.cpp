@@ -21,6 +21,7 @@
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qstylemanager.h"
 #include "editor/settings/qtarkomodel.h"
+#include "editor/shell/qenginerun.h"
 #include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/qsdlsoundplayback.h"
 #include "editor/shell/startup/qsingleinstance.h"
@@ -71,6 +72,9 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     QColorsetManager colorsets(folder + QStringLiteral("/colorsets"));
     textFormatSet();
     tarkoModel()->load(folder + QStringLiteral("/config.xml"));
+    // With no engine of its own choosing the editor tests in the kit's engine, when the build
+    // laid it out beside the editor.
+    addKitEngine(tarkoModel(), folder);
     initCodecList();
 
     // What the libraries leave to the program.

@@ -1,6 +1,7 @@
 #include "editor/shell/qenginerun.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,25 @@ QStringList copiedNames(QProject *project) {
     return names;
 }
 
+// The box after an engine that ended with an error: how it ended, the error
+// lines of the log it wrote in this run, and where that log is.
+void showEngineError(const QEngineRun &run, const QString &logPath, const QDateTime &logBefore) {
+    QString text = run.crashed()
+                       ? interfaceText("T.A.R.K.O. stopped unexpectedly.")
+                       : interfaceText("T.A.R.K.O. ended with an error (exit code %1).").arg(run.exitCode());
+    const QFileInfo info(logPath);
+    // a log that the run did not write is another run's
+    QStringList errors;
+    if (info.isFile() && (!logBefore.isValid() || info.lastModified() != logBefore)) {
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly)) errors = engineLogErrors(log.readAll());
+    }
+    if (!errors.isEmpty()) text += QStringLiteral("\n\n") + errors.join(QLatin1Char('\n'));
+    // named as the engine's entry names its folder
+    text += QStringLiteral("\n\n") + interfaceText("Its log: %1").arg(QDir::toNativeSeparators(logPath));
+    promptCritical(interfaceText("Run in T.A.R.K.O."), text);
+}
+
 } // namespace
 
 QList<int> placeholderNumbers(const QString &params) {
@@ -94,6 +114,61 @@ bool removeDirectory(const QString &path) {
         if (!ok) return false;
     }
     return QDir().rmdir(folder);
+}
+
+QString engineFolderProblem(const QString &exe, bool checkProgram) {
+    if (checkProgram) {
+        if (exe.isEmpty()) return interfaceText("No program is chosen for the engine.");
+        const QFileInfo program(exe);
+        if (!program.exists()) return interfaceText("%1 does not exist.").arg(exe);
+        if (!program.isFile() || !program.isExecutable())
+            return interfaceText("%1 is not a program.").arg(exe);
+    }
+    const QString folder = QFileInfo(exe).path();
+    const QFileInfo config(folder + QStringLiteral("/data/tarko.cfg"));
+    if (!config.isFile())
+        return interfaceText("%1 cannot find its game data: it runs in %2, which has no data/tarko.cfg. "
+                             "Choose the tarko of a game folder (the kit's is build/release/game/tarko).")
+            .arg(exe, QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    return QString();
+}
+
+QStringList engineLogErrors(const QByteArray &log) {
+    const QStringList lines = QString::fromLocal8Bit(log).split(QLatin1Char('\n'));
+    // The last report: "Error detected." ... "Clipboard tail:", with the lines before it that
+    // name the cause ("Library ... message: ...", "Out of memory error.").
+    int detected = -1;
+    for (int i = lines.size() - 1; i >= 0 && detected < 0; --i)
+        if (lines.at(i).trimmed() == QLatin1String("Error detected.")) detected = i;
+    if (detected < 0) return {};
+    int from = detected;
+    while (from > 0) {
+        const QString before = lines.at(from - 1).trimmed();
+        if (before.isEmpty() || before.startsWith(QLatin1String("Library ")) ||
+            before == QLatin1String("Out of memory error."))
+            --from;
+        else
+            break;
+    }
+    QStringList errors;
+    for (int i = from; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line == QLatin1String("Clipboard tail:")) break;
+        if (!line.isEmpty() && i != detected) errors << line;
+    }
+    return errors;
+}
+
+QString kitEnginePath(const QString &programFolder) {
+    const QString exe = QDir::cleanPath(programFolder + QStringLiteral("/../game/tarko"));
+    return engineFolderProblem(exe, true).isEmpty() ? exe : QString();
+}
+
+bool addKitEngine(QTarkoModel *store, const QString &programFolder) {
+    if (store->rowCount() != 0) return false;
+    const QString exe = kitEnginePath(programFolder);
+    if (exe.isEmpty()) return false;
+    return store->addEntry(QStringLiteral("T.A.R.K.O."), exe, QStringLiteral("%0 basic -p2.ai 1"), QString());
 }
 
 // ------------------------------------------------------------------ QEngineRun
@@ -146,13 +221,19 @@ void QEngineRun::copyProjects(QProject *current, const QList<QProject *> &projec
         next = name.midRef(4).toInt() + 1;
 
         QString target;
+        // A "chars" or "stages" folder that the copy makes goes again with it.
+        auto kindFolder = [this](const char *kind) {
+            const QString folder = folder_ + QLatin1Char('/') + QLatin1String(kind);
+            if (!occupied(folder) && !madeFolders_.contains(folder)) madeFolders_.append(folder);
+            return folder + QLatin1Char('/');
+        };
         switch (project->type()) {
         case QProjectType::Character:
-            target = folder_ + QStringLiteral("/chars/") + name + QLatin1Char('/');
+            target = kindFolder("chars") + name + QLatin1Char('/');
             created_.append(target);
             break;
         case QProjectType::Stage:
-            target = folder_ + QStringLiteral("/stages/");
+            target = kindFolder("stages");
             break;
         default:
             target = runFolder();
@@ -198,6 +279,8 @@ bool QEngineRun::execute() {
         error_ = process_->errorString();
         return false;
     }
+    exitCode_ = process_->exitCode();
+    crashed_ = process_->exitStatus() == QProcess::CrashExit;
     return true;
 }
 
@@ -210,6 +293,10 @@ void QEngineRun::cleanUp() {
     }
     created_.clear();
     runFolder_.clear();
+    // only when nothing else was put there meanwhile
+    for (const QString &folder : qAsConst(madeFolders_))
+        QDir().rmdir(folder);
+    madeFolders_.clear();
 }
 
 // ------------------------------------------------------------------ QEngineRunner
@@ -246,6 +333,12 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
                           "Options."));
         return WrongParameters;
     }
+    // An engine that would not find its game data writes nothing into its folder either.
+    const QString problem = engineFolderProblem(exe, false);
+    if (!problem.isEmpty()) {
+        promptWarning(title, problem);
+        return NoGameData;
+    }
     running = true;
     emit runningChanged(true);
     connect(&run, &QEngineRun::progress, this, &QEngineRunner::progress, Qt::DirectConnection);
@@ -255,15 +348,23 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
             title,
             interfaceText("These files lead out of the project's folder and were not copied for the test:") +
                 QLatin1Char('\n') + run.skippedNames().join(QLatin1Char('\n')));
+    const QString logPath = run.engineFolder() + QStringLiteral("/tarko.log");
+    const QFileInfo logInfo(logPath);
+    const QDateTime logBefore = logInfo.isFile() ? logInfo.lastModified() : QDateTime();
     const bool started = run.execute();
     run.cleanUp();
-    if (!started)
+    Result result = started ? Ran : NotStarted;
+    if (!started) {
         promptWarning(title, interfaceText("could not start %1").arg(exe) + QStringLiteral(" (") +
                                  run.errorString() + QLatin1Char(')'));
+    } else if (run.crashed() || run.exitCode() != 0) {
+        result = EndedWithError;
+        showEngineError(run, logPath, logBefore);
+    }
     running = false;
     emit runningChanged(false);
     emit runEnded();
-    return started ? Ran : NotStarted;
+    return result;
 }
 
 #include "moc_qenginerun.cpp"

@@ -34,6 +34,25 @@ QStringList splitParameters(const QString &line);
 // is gone or never existed; the first failure stops and gives false.
 bool removeDirectory(const QString &path);
 
+// Why the engine at `exe` cannot play in its folder, or an empty string when it
+// can: the engine runs with its own folder as the working folder and reads its
+// game data from there ("data/tarko.cfg"), so a program without that file
+// beside it in "data" ends at once. `checkProgram` also asks that `exe` names
+// a program (the entry dialog asks it; a run leaves that to the start).
+QString engineFolderProblem(const QString &exe, bool checkProgram);
+// The error lines of an engine's status log ("tarko.log"): the report the
+// engine writes when it ends with an error (from its cause to "Clipboard
+// tail:"), one string per non-empty line; empty when the log holds none.
+QStringList engineLogErrors(const QByteArray &log);
+// The kit's own engine as the build lays it out beside the editor: the program
+// "tarko" in the game folder "game" next to the editor's folder, when it can
+// play there; else an empty string.
+QString kitEnginePath(const QString &programFolder);
+// Adds the kit's engine (kitEnginePath) as the entry "T.A.R.K.O." with the
+// parameter line "%0 basic -p2.ai 1" when the store has no engine at all;
+// true when it was added.
+bool addKitEngine(QTarkoModel *store, const QString &programFolder);
+
 // One run: its own test copies, process and state, so two runs never share
 // what tells them their engine has ended.
 class QEngineRun : public QObject {
@@ -69,6 +88,10 @@ class QEngineRun : public QObject {
     const QStringList &skippedNames() const { return skipped_; }
     QString errorString() const { return error_; }
     bool isRunning() const { return running_; }
+    // How the engine ended (after execute() gave true): its exit code, and
+    // whether it crashed rather than exited.
+    int exitCode() const { return exitCode_; }
+    bool crashed() const { return crashed_; }
 
   signals:
     // The copy routine's progress, for a progress dialog titled
@@ -84,6 +107,9 @@ class QEngineRun : public QObject {
     QString line_;
     QList<int> numbers_;
     QStringList created_;
+    // The engine's "chars" and "stages" folders when a copy made them; removed
+    // by the clean-up when they are empty again.
+    QStringList madeFolders_;
     QStringList skipped_;
     QStringList names_;
     QString runFolder_;
@@ -92,6 +118,8 @@ class QEngineRun : public QObject {
     bool running_ = false;
     bool ended_ = false;
     bool failed_ = false;
+    int exitCode_ = 0;
+    bool crashed_ = false;
 };
 
 // The run command of the editor: the engine check and choice, the copies, the
@@ -101,7 +129,10 @@ class QEngineRun : public QObject {
 class QEngineRunner : public QObject {
     Q_OBJECT
   public:
-    enum Result { NoEngine, Cancelled, WrongParameters, NotStarted, Ran, Busy };
+    // NoGameData: the engine's folder holds no game data, nothing was copied or
+    // started; EndedWithError: the engine ran and ended with an error, which
+    // was shown with the error lines of its log.
+    enum Result { NoEngine, Cancelled, WrongParameters, NoGameData, NotStarted, Ran, EndedWithError, Busy };
 
     // `window` parents the dialog; `store` holds the engines (neither owned).
     QEngineRunner(QWidget *window, QTarkoModel *store, QObject *parent = nullptr);

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/settings/shellhelpers.h"
+#include "editor/shell/qenginerun.h"
+
 // The default engine icon lives in this library's resources.
 void initEngineIcon() {
     Q_INIT_RESOURCE(engineicon);
@@ -26,9 +29,10 @@ struct Preset {
 const Preset presets[] = {
     {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char"), "%0 %0"},
     {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs current char AI"), "%0 %0 -p2.ai 1"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs BZO"), "%0 bzo"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs BZO AI"), "%0 bzo -p2.ai 1"},
-    {QT_TRANSLATE_NOOP("TarkoDlg", "BZO vs BZO on current Stage"), "bzo bzo -s %0"},
+    // "basic" is the kit's default character, in every game folder the kit lays out
+    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic"), "%0 basic"},
+    {QT_TRANSLATE_NOOP("TarkoDlg", "Current char vs Basic AI"), "%0 basic -p2.ai 1"},
+    {QT_TRANSLATE_NOOP("TarkoDlg", "Basic vs Basic on current Stage"), "basic basic -s %0"},
 };
 const int presetTotal = int(sizeof presets / sizeof presets[0]);
 
@@ -127,6 +131,15 @@ QTarkoEntry TarkoDlg::entry() const {
                        ui->tarkoIcon->text()};
 }
 
+void TarkoDlg::accept() {
+    const QString problem = engineFolderProblem(ui->tarkoExe->text(), true);
+    if (!problem.isEmpty()) {
+        promptWarning(tr("T.A.R.K.O."), problem);
+        return;
+    }
+    QDialog::accept();
+}
+
 int TarkoDlg::presetCount() {
     return presetTotal;
 }
@@ -137,7 +150,7 @@ QString TarkoDlg::presetParameters(int index) {
 
 void TarkoDlg::on_pushButton_clicked() {
     const QString path = QFileDialog::getOpenFileName(this, tr("T.A.R.K.O. executable"), QString(),
-                                                      tr("T.A.R.K.O. executable (*.exe)"));
+                                                      tr("T.A.R.K.O. executable (tarko *.exe)"));
     if (!path.isEmpty()) ui->tarkoExe->setText(path);
 }
 

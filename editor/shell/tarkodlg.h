@@ -26,8 +26,13 @@ class TarkoDlg : public QDialog {
     explicit TarkoDlg(QWidget *parent = nullptr, const QTarkoEntry *entry = nullptr);
     ~TarkoDlg() override;
 
-    // The entry made of the current texts; nothing is checked.
+    // The entry made of the current texts.
     QTarkoEntry entry() const;
+
+    // OK: an engine that cannot play in its folder (no program, or no game data
+    // "data/tarko.cfg" beside it) is refused with the reason, and the dialog
+    // stays open.
+    void accept() override;
 
     // The ready-made parameter lines, in the order of the preset box.
     static int presetCount();

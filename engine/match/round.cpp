@@ -307,12 +307,23 @@ int State4() {
         rs.resultCounted = 1;
         rs.seriesWins[1] = rs.wins[1];
         rs.seriesWins[2] = rs.wins[2];
+        // The round's result, for whoever reads the log after the run.
+        const char *how = rs.winType == 1   ? "KO"
+                          : rs.winType == 2 ? "double KO"
+                          : rs.winType == 3 ? "time over"
+                                            : "no decision";
+        if (winner != 0)
+            StatusLog_Printf("Round %i won by side %i (%s)\n", rs.roundNo, winner, how);
+        else
+            StatusLog_Printf("Round %i drawn (%s)\n", rs.roundNo, how);
     }
     if (Flag(FLAG_ROUNDNOTOVER) && !rs.overSkip) rs.roundEndTick = rs.stateTimer + 19;
     if (rs.roundEndTick - rs.stateTimer < 16 && !FadeRunning()) StartFade(16, 1);
     if (rs.stateTimer < rs.roundEndTick) return 0;
     int over = Match_IsOver();
     if (over) {
+        // (the match loop runs on while its screen fades out)
+        if (!rs.matchOver) StatusLog_Printf("Match won by side %i\n", over);
         rs.matchWinner = over;
         rs.matchOver = 1;
         rs.winnerRecord = g_TeamSides[over - 1].current;

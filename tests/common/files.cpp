@@ -40,9 +40,11 @@ void MakeDirs(const std::string &path) {
 bool CopyTree(const std::string &from, const std::string &to) {
     std::error_code ec;
     std::filesystem::create_directories(to, ec);
-    std::filesystem::copy(
-        from, to,
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::copy_symlinks,
+                          ec);
     return !ec;
 }
 

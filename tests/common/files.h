@@ -13,7 +13,8 @@ void RemoveTree(const std::string &path);
 // Creates every missing folder of the path.
 void MakeDirs(const std::string &path);
 // Copies the folder `from` with everything in it to `to` (created; files there are
-// overwritten); false when something could not be copied.
+// overwritten); a symbolic link is copied as the link (the game folder's link to the built
+// engine names the same program in every copy). False when something could not be copied.
 bool CopyTree(const std::string &from, const std::string &to);
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string &path);

@@ -106,13 +106,11 @@ class EditorProcessWalk : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        // The game folder the engine runs in: the kit's game with the built engine, rounds of
-        // two seconds.
+        // The game folder the engine runs in: the kit's game with the built engine in it, rounds
+        // of two seconds.
         game = here + "/game";
         ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game.toStdString()));
-        if (::link(TK_BIN_DIR "/tarko", (game + "/tarko").toLocal8Bit().constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/tarko"), game + "/tarko"));
-        }
+        ASSERT_TRUE(QFileInfo(game + "/tarko").isExecutable()) << "the game folder holds no engine";
         QByteArray cfg = readAll(game + "/data/tarko.cfg");
         ASSERT_TRUE(cfg.contains("Time = 99")) << "the round time of the game's configuration";
         cfg.replace("Time = 99", "Time = 2");

@@ -4,8 +4,9 @@
 // both kinds of collision box is drawn on the canvas, a command and a state are
 // typed into the text editors; Project > Save answers the file questions; then
 // the build's tarko loads the new character from a copy of the kit's game
-// folder and plays a match against the default character, with nothing to warn
-// about in its log.
+// folder and plays a whole match against the default character: the round
+// reaches the fight (a frame of it compared with its golden picture), is
+// decided, both fighters get to their poses and the match has a winner.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -45,6 +47,8 @@
 #include "editor/shell/window/mainwindow.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/common/files.h"
+#include "tests/common/image_fixtures.h"
+#include "tests/common/match_log.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/mainwindow_support.h"
@@ -208,25 +212,29 @@ struct TarkoRun {
     std::string output, log;
 };
 
-// A quick match in the game folder: the new character against the kit's
-// default one, both played by the computer, one round to win, rounds of five
-// seconds so that the match ends by itself.
+// The frame of the match loop that shows the new character in the fight: both fighters on the
+// stage, the new one kicking.
+const int fightFrame = 330;
+
+// A match in the game folder: the new character against the kit's default one, both played
+// by the computer, one round to win, unpaced (every tick played at once, every frame drawn);
+// the fight's frame is saved as tarko000.png.
 TarkoRun playMatch(const std::string &game, const std::string &character) {
     std::string cfg = tkt::ReadFile(game + "/data/tarko.cfg");
-    const size_t at = cfg.find("Time = 99");
+    const size_t at = cfg.find("Speedup = 0");
     EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) cfg.replace(at, 9, "Time = 5");
+    if (at != std::string::npos) cfg.replace(at, 11, "Speedup = 1");
     EXPECT_TRUE(tkt::WriteFile(game + "/data/tarko.cfg", cfg));
     tkt::ToolOptions options;
     // the quit tick only keeps a run that goes wrong from lasting
-    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=20000"};
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=20000",
+                   "TK_TEST_CAPTURE=4:" + std::to_string(fightFrame)};
     options.mergeErr = true;
     options.timeoutSeconds = 300;
-    const tkt::ToolRun run =
-        tkt::RunTool("tarko",
-                     {"-p1", character, "-p2", "basic", "-p1.ai", "1", "-p2.ai", "1", "-s", "stage0",
-                      "-rounds", "1", "-sessionseed", "7", "-speedtest", "-nosound"},
-                     game, options);
+    const tkt::ToolRun run = tkt::RunTool("tarko",
+                                          {"-p1", character, "-p2", "basic", "-p1.ai", "1", "-p2.ai", "1",
+                                           "-s", "stage0", "-rounds", "1", "-sessionseed", "7", "-nosound"},
+                                          game, options);
     return TarkoRun{run.exitCode, run.out, tkt::ReadFile(game + "/tarko.log")};
 }
 
@@ -453,16 +461,26 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
     EXPECT_EQ(image.pixel(20, 50), qRgb(0x30, 0x60, 0xC0));
     EXPECT_EQ(image.pixel(20, 5), qRgb(0xE0, 0xB0, 0x90));
 
-    // tarko plays it
+    // tarko plays it: a whole match, the fight on the frame looked at
     const TarkoRun match = playMatch(game, "hero");
     EXPECT_EQ(match.exitCode, 0) << match.output;
     EXPECT_NE(match.log.find("Loading character chars/hero/hero.def"), std::string::npos) << match.log;
     EXPECT_NE(match.log.find("Character hero.def loaded OK"), std::string::npos) << match.log;
     EXPECT_NE(match.log.find("Character basic.def loaded OK"), std::string::npos) << match.log;
-    EXPECT_NE(match.log.find("End of match loop"), std::string::npos) << match.log;
+    EXPECT_EQ(tkt::WholeMatchProblem(tkt::ReadMatchLog(match.log)), "") << match.log;
     EXPECT_NE(match.log.find("Successful program termination."), std::string::npos) << match.log;
     for (const char *word : {"Warning", "warning", "Error", "error"})
         EXPECT_EQ(match.log.find(word), std::string::npos) << word << "\n" << match.log;
+    tkt::Picture frame, golden;
+    ASSERT_TRUE(tkt::ReadPNG(game + "/tarko000.png", &frame)) << "no frame of the fight\n" << match.log;
+    const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/editor_scratch_fight.png";
+    if (std::getenv("TK_UPDATE_GOLDEN")) tkt::WritePNG(goldenPath, frame);
+    ASSERT_TRUE(tkt::ReadPNG(goldenPath, &golden));
+    const bool same = frame.width == golden.width && frame.height == golden.height &&
+                      frame.bpp == golden.bpp && frame.pixels == golden.pixels;
+    const std::string actual = game + "/editor_scratch_fight.actual.png";
+    if (!same) tkt::WritePNG(actual, frame);
+    EXPECT_TRUE(same) << "the fight differs from " << goldenPath << "; see " << actual;
 }
 
 } // namespace

@@ -1069,8 +1069,9 @@ TEST(TarkoRun, TimeOverIsCalledAndTheBarsStayAboveTheForeground) {
     const RunResult r = RunTarko(dir, "-p1 basic -p2 basic -s stage1 -rounds 1 -sessionseed 7 -nosound",
                                  {"TK_TEST_CAPTURE=4:330"}, 1200);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    ExpectInOrder(Log(dir),
-                  {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick"});
+    // nobody was hit: the round is a draw (the log says so)
+    ExpectInOrder(Log(dir), {"Round 1 state 2 at tick", "Round 1 state 3 at tick", "Round 1 state 4 at tick",
+                             "Round 1 drawn (time over)\n"});
     tkt::Picture shot, golden;
     ASSERT_TRUE(tkt::ReadPNG(dir + "/tarko000.png", &shot)) << "no screen file\n" << r.output;
     const std::string goldenPath = TK_SOURCE_DIR "/tests/e2e/golden/fight_timeover.png";

@@ -391,6 +391,31 @@ TEST(Project, CopyForAnEngineRun) {
     EXPECT_EQ(copy.statesCount(), 2);
 }
 
+// A new project (as a template makes it) tested in the engine before it was ever saved: its
+// state documents have no file yet and go into the copy under the names they were made with.
+TEST(Project, ACopyOfANeverSavedCharacterHoldsItsStates) {
+    QTemporaryDir dir;
+    QProject p(0, false);
+    p.setType(QProjectType::Character);
+    // typed in, as a template's script inserts it
+    auto type = [](QSyntaxTextEditor *doc, const char *text) {
+        QTextCursor(doc->document()).insertText(QString::fromLatin1(text));
+        doc->updateHierarchy();
+    };
+    type(p.definitions(), "[Info]\nname = \"new\"\n[Files]\ncmd = new.cmd\ncns = new.cns\nst = more.cns\n");
+    type(p.commands(), "[Statedef -1]\n");
+    type(p.addState("new.cns"), "[Data]\nlife = 1000\n");
+    type(p.addState("more.cns"), "[Statedef 200]\ntype = S\n");
+    // a state document of its own that the definition does not name
+    type(p.addState("States 1"), "[Statedef 300]\n");
+    const QString folder = dir.path() + "/engine/chars/pm3_0/";
+    QStringList created;
+    ASSERT_TRUE(p.saveCopy(folder, "pm3_0", created));
+    EXPECT_EQ(filesUnder(folder), QStringList({"more.cns", "new.cmd", "new.cns", "pm3_0.def"}));
+    EXPECT_EQ(readFile(folder + "new.cns"), "[Data]\r\nlife = 1000\r\n");
+    EXPECT_EQ(readFile(folder + "more.cns"), "[Statedef 200]\r\ntype = S\r\n");
+}
+
 TEST(Project, AStageKeepsItsActionsInTheDefinitionAndItsCopyNamesTheCopiedArchive) {
     QTemporaryDir dir;
     AnswerPrompt prompt; // the empty names of a stage fail inside their documents

@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "editor/shell/qenginerun.h"
+#include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/tarkodlg.h"
 #include "tests/common/files.h"
 #include "tests/editor-project/project_support.h"
@@ -29,16 +31,23 @@ QString here() {
     return QDir::currentPath();
 }
 
-// A fake engine in `folder` that writes "cwd <folder>", one "[argument]" line per
-// argument and the listings of its chars and stages folders into `folder`/run.log,
-// after `before` (shell commands run first in the engine's folder).
+// The game data an engine looks for in its folder.
+void writeGameData(const QString &folder) {
+    writeFile(folder + "/data/tarko.cfg", "[Config]\n");
+}
+
+// A fake engine in `folder` (with game data beside it) that writes "cwd <folder>", one
+// "[argument]" line per argument and the listings of its chars and stages folders into
+// `folder`/run.log, after `before` (shell commands run first in the engine's folder), and ends
+// with exit code 0.
 QString writeEngine(const QString &folder, const QString &before = QString()) {
+    writeGameData(folder);
     const QString exe = folder + "/engine.sh";
-    writeFile(exe,
-              ("#!/bin/sh\n" + before +
-               "\n{ echo \"cwd $(pwd -P)\"; for a in \"$@\"; do echo \"[$a]\"; done;"
-               " echo chars:; ls -A chars 2>/dev/null; echo stages:; ls -A stages 2>/dev/null; } > run.log\n")
-                  .toUtf8());
+    writeFile(exe, ("#!/bin/sh\n" + before +
+                    "\n{ echo \"cwd $(pwd -P)\"; for a in \"$@\"; do echo \"[$a]\"; done;"
+                    " echo chars:; ls -A chars 2>/dev/null; echo stages:; ls -A stages 2>/dev/null; } > "
+                    "run.log\nexit 0\n")
+                       .toUtf8());
     QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
     return exe;
 }
@@ -206,7 +215,7 @@ TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
         EXPECT_EQ(loggedArguments(log), c.arguments);
         EXPECT_EQ(loggedListing(log), c.listing);
         // the copies are gone, the engine's folder is as it was
-        EXPECT_EQ(entries(engine), QStringList({"chars", "engine.sh", "run.log", "stages"}));
+        EXPECT_EQ(entries(engine), QStringList({"chars", "data", "engine.sh", "run.log", "stages"}));
         EXPECT_EQ(entries(engine + "/chars"), QStringList());
         EXPECT_EQ(entries(engine + "/stages"), QStringList());
         EXPECT_EQ(r.running, QList<bool>({true, false}));
@@ -292,6 +301,7 @@ TEST(EngineRun, AnEngineThatCannotStartEndsTheRunAndCleansUp) {
     Projects p;
     const QString engine = here() + "/engine";
     QDir().mkpath(engine + "/chars");
+    writeGameData(engine);
     const struct {
         const char *name;
         QString exe;
@@ -438,19 +448,158 @@ TEST(EngineRun, StoryboardAndFontCopiesGoToTheRunsFolderAndAreRemoved) {
         run.cleanUp();
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_FALSE(QFileInfo::exists("pm3_0.def"));
-        EXPECT_EQ(entries(engine), QStringList({"engine.sh", "run.log"}));
+        EXPECT_EQ(entries(engine), QStringList({"data", "engine.sh", "run.log"}));
     }
 }
 
-// The real engine of the build on a character the test makes from the kit's own: one
-// headless round, the character's copy loaded by its test name and gone afterwards.
+TEST(EngineRun, AnEngineThatCannotFindItsGameDataIsRefusedBeforeAnythingIsWritten) {
+    Projects p;
+    const QString bin = here() + "/bin";
+    const QString exe = writeEngine(bin);
+    ASSERT_TRUE(removeDirectory(bin + "/data"));
+    Session r;
+    r.store.addEntry("Program folder", exe, "%0 basic", QString());
+    EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::NoGameData);
+    ASSERT_EQ(r.prompt.texts.size(), 1);
+    EXPECT_EQ(r.prompt.texts[0], exe + " cannot find its game data: it runs in " + bin +
+                                     ", which has no data/tarko.cfg. Choose the tarko of a game folder (the "
+                                     "kit's is build/release/game/tarko).");
+    // not started, nothing copied: no chars folder, no log in the program's folder
+    EXPECT_EQ(entries(bin), QStringList({"engine.sh"}));
+    EXPECT_TRUE(r.running.isEmpty());
+}
+
+// A "chars" or "stages" folder that the copies made is gone with them; one the engine put
+// something into stays.
+TEST(EngineRun, TheFoldersTheCopiesMadeGoWithThem) {
+    Projects p;
+    const struct {
+        const char *name, *before;
+        QStringList left;
+    } cases[] = {
+        {"empty again", "", {"data", "engine.sh", "run.log"}},
+        {"the engine's own file in chars", "touch chars/kept.txt", {"chars", "data", "engine.sh", "run.log"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString engine = here() + "/engine";
+        removeDirectory(engine);
+        Session r;
+        r.store.addEntry("Fake", writeEngine(engine, c.before), "%0 %1", QString());
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.forest}), QEngineRunner::Ran);
+        EXPECT_EQ(loggedListing(runLog(engine)).mid(0, 2),
+                  QStringList({"chars:", c.before[0] ? "kept.txt" : "pm3_0"}));
+        EXPECT_EQ(entries(engine), c.left);
+    }
+}
+
+// An engine that ends with an error: the box names how it ended, the error lines of the log
+// it wrote (the report from its cause to "Clipboard tail:") and where the log is; a log the
+// run did not write is not read.
+TEST(EngineRun, AnEngineThatEndsWithAnErrorIsShownWithTheErrorLinesOfItsLog) {
+    Projects p;
+    const QString report = "printf 'Loading stage...\\nError detected.\\n\\nCannot find stage "
+                           "stages/nowhere.def\\nError loading stage\\n\\nClipboard tail:\\nLoading "
+                           "stage...\\nExit with an error.\\n' > tarko.log";
+    const struct {
+        const char *name;
+        QString before;   // what the engine does
+        bool staleLog;    // a log of an earlier run lies in the folder
+        QString expected; // the text of the box, before the log's path
+    } cases[] = {
+        {"exit code 1 with the engine's report", report + "; exit 1", false,
+         "T.A.R.K.O. ended with an error (exit code 1).\n\nCannot find stage stages/nowhere.def\n"
+         "Error loading stage"},
+        {"a crash, no log", "kill -SEGV $$", false, "T.A.R.K.O. stopped unexpectedly."},
+        {"exit code 2, the log of another run", "exit 2", true,
+         "T.A.R.K.O. ended with an error (exit code 2)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString engine = here() + "/engine";
+        removeDirectory(engine);
+        if (c.staleLog) writeFile(engine + "/tarko.log", "Error detected.\n\nOld error\n\nClipboard tail:\n");
+        Session r;
+        r.store.addEntry("Fake", writeEngine(engine, c.before), "%0", QString());
+        EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::EndedWithError);
+        EXPECT_EQ(r.prompt.titles, QStringList({"Run in T.A.R.K.O."}));
+        EXPECT_EQ(r.prompt.texts, QStringList({c.expected + "\n\nIts log: " + engine + "/tarko.log"}));
+        // the copy is gone all the same
+        EXPECT_EQ(entries(engine + "/chars"), QStringList());
+        EXPECT_EQ(r.ended, 1);
+    }
+}
+
+// The error lines of the engine's own reports, as it writes them into tarko.log.
+TEST(EngineLog, ErrorLinesAreTheReportBeforeTheClipboardTail) {
+    const struct {
+        const char *name, *log;
+        QStringList errors;
+    } cases[] = {
+        {"no configuration",
+         "Reading configuration file...\nError detected.\n\nCan't open config file data/tarko.cfg.\nError "
+         "reading data/tarko.cfg\n\nClipboard tail:\n---\nReading configuration file...Exit with an "
+         "error.\n\nLog file successfully closed.\n",
+         {"Can't open config file data/tarko.cfg.", "Error reading data/tarko.cfg"}},
+        {"a cause and the library's message",
+         "Initializing...\n\nLibrary (built in) message: Can't init graphics.\n\nLibrary error message: No "
+         "video device\n\nOut of memory error.\n\nError detected.\n\nSetting video mode\n\nClipboard "
+         "tail:\nInitializing...\nExit with an error.\n",
+         {"Library (built in) message: Can't init graphics.", "Library error message: No video device",
+          "Out of memory error.", "Setting video mode"}},
+        {"the status log of a run that went well",
+         "Round 1 state 2 at tick 111\nEnd of match loop\nSuccessful program termination.\n",
+         {}},
+        {"nothing", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engineLogErrors(c.log), c.errors);
+    }
+}
+
+// The kit's engine beside the editor as the build lays it out: bin/pm3 and game/tarko with the
+// game's data. With no engine configured it is the editor's engine.
+TEST(EngineEntries, TheKitsEngineIsTheEngineOfAnEditorWithoutOne) {
+    EXPECT_EQ(kitEnginePath(TK_BIN_DIR), TK_GAME_DIR "/tarko");
+    const QString kit = here() + "/kit";
+    writeEngine(kit + "/game");
+    ASSERT_TRUE(QFile::rename(kit + "/game/engine.sh", kit + "/game/tarko"));
+    QDir().mkpath(kit + "/bin");
+    {
+        QTarkoModel store;
+        EXPECT_TRUE(addKitEngine(&store, kit + "/bin"));
+        ASSERT_EQ(store.rowCount(), 1);
+        const QTarkoEntry e = store.entry(0);
+        EXPECT_EQ(QStringList({e.name, e.exe, e.params, e.icon}),
+                  QStringList({"T.A.R.K.O.", kit + "/game/tarko", "%0 basic -p2.ai 1", ""}));
+    }
+    {
+        // engines of the user's own choosing stay the only ones
+        QTarkoModel store;
+        store.addEntry("Mine", kit + "/game/tarko", "%0", QString());
+        EXPECT_FALSE(addKitEngine(&store, kit + "/bin"));
+        EXPECT_EQ(store.rowCount(), 1);
+    }
+    {
+        // no game folder beside the editor, or one without its data: nothing to add
+        QTarkoModel store;
+        EXPECT_FALSE(addKitEngine(&store, here() + "/elsewhere/bin"));
+        ASSERT_TRUE(removeDirectory(kit + "/game/data"));
+        EXPECT_FALSE(addKitEngine(&store, kit + "/bin"));
+        EXPECT_EQ(store.rowCount(), 0);
+    }
+}
+
+// The real engine of the build, as the game folder holds it, on a character the test makes
+// from the kit's own: one headless round, the character's copy loaded by its test name and
+// gone afterwards.
 TEST(EngineRun, RunsTheBuiltEngineOnTheCurrentCharacter) {
     const QString game = here() + "/game";
     ASSERT_TRUE(copyTree(TK_GAME_DIR, game));
     QByteArray cfg = readFile(TK_SOURCE_DIR "/data/tarko.cfg");
     ASSERT_TRUE(cfg.contains("Time = 99"));
     writeFile(game + "/data/tarko.cfg", cfg.replace("Time = 99", "Time = 2"));
-    ASSERT_TRUE(QFile::link(TK_BIN_DIR "/tarko", game + "/tarko"));
     ASSERT_TRUE(copyTree(game + "/chars/basic", here() + "/projects/hero"));
 
     QProject hero(0, false);
@@ -467,4 +616,52 @@ TEST(EngineRun, RunsTheBuiltEngineOnTheCurrentCharacter) {
     EXPECT_FALSE(QFileInfo::exists(game + "/chars/pm3_0"));
     EXPECT_TRUE(QFileInfo::exists(game + "/chars/basic/basic.def"));
     EXPECT_TRUE(r.prompt.texts.isEmpty()) << r.prompt.texts.join('\n').toStdString();
+}
+
+// The box of an engine that ended with an error, as the editor shows it: the build's engine in a
+// game folder named as an entry names it (here from the working folder), told to play a
+// character the game does not have. Grabbed and compared with the picture looked at when it was
+// made (TK_UPDATE_GOLDEN=1 makes it anew).
+TEST(EngineRun, TheEngineErrorBoxMatchesTheGolden) {
+    ASSERT_TRUE(copyTree(TK_GAME_DIR, here() + "/game"));
+    ASSERT_TRUE(copyTree(TK_GAME_DIR "/chars/basic", here() + "/projects/hero"));
+    QProject hero(0, false);
+    ASSERT_TRUE(hero.fromFile(here() + "/projects/hero/basic.def", codecIndex("UTF-8"), false, false));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("TK_TEST_QUIT_TICK", "600");
+    QMessageBoxPrompt boxes;
+    QUserPrompt::install(&boxes);
+    QImage shot;
+    QString text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        text = box->text();
+        shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        box->accept();
+    });
+    poll.start(5);
+    QTarkoModel store;
+    QEngineRunner runner(nullptr, &store);
+    store.addEntry("Kit", "game/tarko", "-p1 %0 -p2 nobody -nosound", QString());
+    EXPECT_EQ(runner.run(&hero, {&hero}), QEngineRunner::EndedWithError);
+    QUserPrompt::install(nullptr);
+    EXPECT_EQ(text, "T.A.R.K.O. ended with an error (exit code 1).\n\nCan't open chars/nobody/nobody.def: No "
+                    "such file or directory\n"
+                    "Error loading p2\n\nIts log: game/tarko.log");
+    EXPECT_FALSE(QFileInfo::exists(here() + "/game/chars/pm3_0"));
+
+    ASSERT_FALSE(shot.isNull()) << "no box";
+    const QString golden = QStringLiteral(TK_SOURCE_DIR "/tests/editor-shell/golden/engine_error_box.png");
+    if (qEnvironmentVariableIsSet("TK_UPDATE_GOLDEN")) ASSERT_TRUE(shot.save(golden));
+    const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing golden " << golden.toStdString();
+    if (shot != expected) {
+        shot.save(QStringLiteral("engine_error_box.actual.png"));
+        FAIL() << "the box differs from " << golden.toStdString() << "; see "
+               << QDir::current().filePath(QStringLiteral("engine_error_box.actual.png")).toStdString();
+    }
 }

@@ -48,6 +48,7 @@
 #include "tests/editor-shell/standineditors.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/widgets/qsnippetmanager.h"
+#include "tests/common/files.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
@@ -267,7 +268,9 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
     ProgramSetup program;
     const QString here = QString::fromStdString(tkt::ScratchDir());
     const QString engine = here + "/engine";
-    // A fake engine: waits, then logs its working folder, arguments and chars folder.
+    // A fake engine beside its game data: waits, then logs its working folder, arguments and
+    // chars folder.
+    fixture::writeFile(engine + "/data/tarko.cfg", "[Config]\n");
     fixture::writeFile(engine + "/engine.sh",
                        "#!/bin/sh\nsleep 1\n{ echo \"cwd $(pwd -P)\"; "
                        "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
@@ -545,10 +548,15 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     ProgramSetup program;
     MainWindow window;
     QTarkoModel *store = tarkoModel();
-    auto fillEntry = [](const char *name, const char *exe, const char *params) {
+    // an engine with its game data beside it, which the dialog takes
+    const QString engine = QDir::currentPath() + "/kit/tarko";
+    tkt::WriteFile(QDir::currentPath().toStdString() + "/kit/data/tarko.cfg", "[Config]\n");
+    tkt::WriteFile(engine.toStdString(), "#!/bin/sh\n");
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    auto fillEntry = [](const char *name, const QString &exe, const char *params) {
         whenModal<TarkoDlg>([=](TarkoDlg *dialog) {
             dialog->form()->tarkoName->setText(QLatin1String(name));
-            dialog->form()->tarkoExe->setText(QLatin1String(exe));
+            dialog->form()->tarkoExe->setText(exe);
             dialog->form()->tarkoParams->setText(QLatin1String(params));
             dialog->accept();
         });
@@ -556,7 +564,7 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     QStringList shownName;
     whenModal<Options>([&](Options *options) {
         Ui::Options *ui = options->form();
-        fillEntry("Kit engine", "/opt/kit/tarko", "%0 %0");
+        fillEntry("Kit engine", engine, "%0 %0");
         QTest::mouseClick(ui->tarkoAdd, Qt::LeftButton);
         const QRect row = ui->tarkoList->visualRect(ui->tarkoList->model()->index(0, 0));
         QTest::mouseClick(ui->tarkoList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
@@ -571,7 +579,7 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     window.frame()->actions()->findAction("tools_options")->trigger();
     ASSERT_EQ(store->rowCount(), 1);
     EXPECT_EQ(store->entry(0).name, QStringLiteral("Kit engine"));
-    EXPECT_EQ(store->entry(0).exe, QStringLiteral("/opt/kit/tarko"));
+    EXPECT_EQ(store->entry(0).exe, engine);
     EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
 }

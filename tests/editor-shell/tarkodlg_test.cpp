@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
@@ -12,11 +15,28 @@
 #include <gtest/gtest.h>
 
 #include "editor/shell/tarkodlg.h"
+#include "tests/editor-common/scriptedprompt.h"
 
 namespace {
 
 QStringList fields(const QTarkoEntry &e) {
     return {e.name, e.exe, e.params, e.icon};
+}
+
+void putFile(const QString &path, const QByteArray &bytes, bool program = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (program) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+// An engine program in `folder`, with the game data beside it when `withData`; its path.
+QString writeEngine(const QString &folder, bool withData) {
+    putFile(folder + "/tarko", "#!/bin/sh\n", true);
+    if (withData) putFile(folder + "/data/tarko.cfg", "[Config]\n");
+    return folder + "/tarko";
 }
 
 } // namespace
@@ -41,10 +61,10 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
         int index;
         const char *text, *params;
     } presets[] = {
-        {4, "BZO vs BZO on current Stage", "bzo bzo -s %0"},
+        {4, "Basic vs Basic on current Stage", "basic basic -s %0"},
         {1, "Current char vs current char AI", "%0 %0 -p2.ai 1"},
-        {2, "Current char vs BZO", "%0 bzo"},
-        {3, "Current char vs BZO AI", "%0 bzo -p2.ai 1"},
+        {2, "Current char vs Basic", "%0 basic"},
+        {3, "Current char vs Basic AI", "%0 basic -p2.ai 1"},
         {0, "Current char vs current char", "%0 %0"},
     };
     for (const auto &p : presets) {
@@ -59,20 +79,79 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
     EXPECT_EQ(dlg.entry().params, "%0 own");
 }
 
+// The presets play the kit's own characters: each one a preset names is in the game folder.
+TEST(TarkoDlg, PresetsNameTheKitsCharacters) {
+    for (int i = 0; i < TarkoDlg::presetCount(); ++i)
+        for (const QString &word : TarkoDlg::presetParameters(i).split(' '))
+            if (!word.isEmpty() && !word.startsWith('%') && !word.startsWith('-') && word != "1") {
+                SCOPED_TRACE(word.toStdString());
+                EXPECT_TRUE(QFileInfo::exists(TK_GAME_DIR "/chars/" + word + "/" + word + ".def"));
+            }
+}
+
+// OK takes only an engine that can play in its folder: a program with the game data beside it
+// in "data"; any other is refused with the reason and the dialog stays open.
+TEST(TarkoDlg, OkRefusesAnEngineThatCannotFindItsGameData) {
+    const QString root = QDir::currentPath();
+    const QString game = root + "/game", bin = root + "/bin";
+    writeEngine(game, true);
+    writeEngine(bin, false);
+    putFile(root + "/notes.txt", "");
+
+    const struct {
+        QString exe;
+        QString refusal; // empty: accepted
+    } cases[] = {
+        {"", "No program is chosen for the engine."},
+        {root + "/missing/tarko", root + "/missing/tarko does not exist."},
+        {root + "/notes.txt", root + "/notes.txt is not a program."},
+        {game, game + " is not a program."},
+        {bin + "/tarko", bin + "/tarko cannot find its game data: it runs in " + bin +
+                             ", which has no data/tarko.cfg. Choose the tarko of a game folder (the kit's is "
+                             "build/release/game/tarko)."},
+        {game + "/tarko", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exe.toStdString());
+        ScriptedPrompt prompt;
+        TarkoDlg dlg;
+        dlg.show();
+        dlg.form()->tarkoName->setText("Kit");
+        dlg.form()->tarkoExe->setText(c.exe);
+        dlg.form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(dlg.isVisible());
+        } else {
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
+            EXPECT_EQ(prompt.boxes[0].title, "T.A.R.K.O.");
+            EXPECT_EQ(prompt.boxes[0].text, c.refusal);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(fields(dlg.entry()), QStringList({"Kit", c.exe, "%0 %0", ""}));
+        }
+    }
+}
+
 TEST(TarkoDlg, CancelledFileChoicesKeepTheFields) {
     const QTarkoEntry mine{"Mine", "/games/t/tarko", "%0", "/games/t/icon.png"};
     TarkoDlg dlg(nullptr, &mine);
     QString title;
+    QStringList filters;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
+            filters = d->nameFilters();
             d->reject();
         }
     });
     timer.start(5);
     dlg.form()->pushButton->click();
     EXPECT_EQ(title, "T.A.R.K.O. executable");
+    // the engine's program is "tarko" here, "tarko.exe" on Windows
+    EXPECT_EQ(filters, QStringList({"T.A.R.K.O. executable (tarko *.exe)"}));
     dlg.form()->pushButton_2->click();
     EXPECT_EQ(title, "T.A.R.K.O. icon");
     EXPECT_EQ(fields(dlg.entry()), fields(mine));
@@ -123,13 +202,16 @@ TEST(TarkoRunDlg, DoubleClickingAnEngineConfirmsIt) {
 }
 
 TEST(TarkoDlg, EditsAnEntryForTheOptionsDialog) {
-    // the next modal entry dialog gets `name` typed in and is confirmed, or is cancelled
-    auto answer = [](QTimer &timer, const QString &name, bool confirm) {
-        QObject::connect(&timer, &QTimer::timeout, [&timer, name, confirm] {
+    const QString engine = writeEngine(QDir::currentPath() + "/game", true);
+    // the next modal entry dialog gets `name` and the engine typed in and is confirmed, or is
+    // cancelled
+    auto answer = [engine](QTimer &timer, const QString &name, bool confirm) {
+        QObject::connect(&timer, &QTimer::timeout, [&timer, name, confirm, engine] {
             auto *d = qobject_cast<TarkoDlg *>(QApplication::activeModalWidget());
             if (!d) return;
             timer.stop();
             d->form()->tarkoName->setText(name);
+            d->form()->tarkoExe->setText(engine);
             confirm ? d->accept() : d->reject();
         });
         timer.start(5);
@@ -145,12 +227,12 @@ TEST(TarkoDlg, EditsAnEntryForTheOptionsDialog) {
         QTimer timer;
         answer(timer, "Changed", true);
         EXPECT_TRUE(editEngineEntry(nullptr, entry, false));
-        EXPECT_EQ(fields(entry), QStringList({"Changed", "/e/old", "%0 -x", "/e/old.png"}));
+        EXPECT_EQ(fields(entry), QStringList({"Changed", engine, "%0 -x", "/e/old.png"}));
     }
     {
         QTimer timer;
         answer(timer, "New", true);
         EXPECT_TRUE(editEngineEntry(nullptr, entry, true));
-        EXPECT_EQ(fields(entry), QStringList({"New", "", "%0 %0", ""}));
+        EXPECT_EQ(fields(entry), QStringList({"New", engine, "%0 %0", ""}));
     }
 }

@@ -85,7 +85,9 @@ class MotifLayerTest : public ::testing::Test {
         dir = std::string("motif_") + info->name();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
-        std::filesystem::copy(TK_GAME_DIR, dir, std::filesystem::copy_options::recursive, ec);
+        std::filesystem::copy(
+            TK_GAME_DIR, dir,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
         ASSERT_FALSE(ec) << ec.message();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         GameVarsRec *g = GameVars;

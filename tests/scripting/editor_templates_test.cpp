@@ -11,6 +11,10 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/shell/qenginerun.h"
+#include "tests/common/files.h"
+#include "tests/common/match_log.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -22,6 +26,8 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -341,6 +347,93 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
     const tkt::ToolRun without = tkt::RunTool(
         "tarko", {"-p1", "made", "-p2", "made", "-s", "empty", "-rounds", "1", "-speedtest"}, game, options);
     EXPECT_EQ(without.exitCode, 1) << without.out;
+}
+
+// F5 as the editor ships: a project fresh from each character template, never saved, plays in
+// the kit's engine entry (the game folder beside the editor's folder, with the entry's own
+// parameter line) without an error: its copy loads and the round reaches the fight.
+TEST_F(TemplatesTest, ANewCharacterPlaysInTheKitsEngineBeforeItIsSaved) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const std::string root = tkt::ScratchDir();
+    const std::string game = root + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    // unpaced, and ended at a tick once the fight is on
+    std::string cfg = tkt::ReadFile(game + "/data/tarko.cfg");
+    const size_t at = cfg.find("Speedup = 0");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(tkt::WriteFile(game + "/data/tarko.cfg", cfg.replace(at, 11, "Speedup = 1")));
+    tkt::MakeDirs(root + "/bin");
+    QTarkoModel store;
+    ASSERT_TRUE(addKitEngine(&store, QString::fromStdString(root + "/bin")));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("TK_TEST_QUIT_TICK", "400");
+
+    ScriptedPrompt prompt;
+    for (const QString &name : manager->scripts(QStringLiteral("project"))) {
+        if (!name.startsWith(QLatin1String("Character/"))) continue;
+        SCOPED_TRACE(name.toStdString());
+        QProject *character = newProject(name);
+        ASSERT_NE(character, nullptr);
+        QEngineRunner runner(nullptr, &store);
+        EXPECT_EQ(runner.run(character, {character}), QEngineRunner::Ran);
+        const std::string log = tkt::ReadFile(game + "/tarko.log");
+        for (const char *line :
+             {"Character pm3_0.def loaded OK", "Stage loaded OK", "Round 1 state 2 at tick"})
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    qunsetenv("TK_TEST_QUIT_TICK");
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+}
+
+// Every shipped character template makes a character that fights whole matches: saved as the
+// engine test run saves a project, it plays one round to win against each of the kit's own
+// characters, as player 1 and as player 2, both sides played by the computer. The round
+// reaches the fight, is decided by KO or time over, both fighters get to their win and lose
+// poses and the match has a winner (what tarko.log says of it).
+TEST_F(TemplatesTest, EveryCharacterTemplateFightsWholeMatchesOnEitherSide) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    QStringList templates;
+    for (const QString &name : manager->scripts(QStringLiteral("project")))
+        if (name.startsWith(QLatin1String("Character/"))) templates << name;
+    ASSERT_FALSE(templates.isEmpty());
+
+    const std::string game = tkt::ScratchDir() + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    ScriptedPrompt prompt;
+    for (const QString &name : templates) {
+        SCOPED_TRACE(name.toStdString());
+        QProject *character = newProject(name);
+        ASSERT_NE(character, nullptr);
+        QStringList created;
+        ASSERT_TRUE(character->saveCopy(QString::fromStdString(game + "/chars/made/"), QStringLiteral("made"),
+                                        created));
+        const struct {
+            const char *p1, *p2;
+        } matches[] = {{"made", "basic"}, {"basic", "made"}, {"made", "second"}, {"second", "made"}};
+        for (const auto &m : matches) {
+            SCOPED_TRACE(std::string(m.p1) + " vs " + m.p2);
+            std::remove((game + "/tarko.log").c_str());
+            tkt::ToolOptions options;
+            options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+            options.mergeErr = true;
+            options.timeoutSeconds = 300;
+            const tkt::ToolRun run =
+                tkt::RunTool("tarko",
+                             {"-p1", m.p1, "-p2", m.p2, "-p1.ai", "1", "-p2.ai", "1", "-s", "stage0",
+                              "-rounds", "1", "-speedtest", "-nosound", "-sessionseed", "7"},
+                             game, options);
+            const std::string log = tkt::ReadFile(game + "/tarko.log");
+            EXPECT_EQ(run.exitCode, 0) << run.out << log;
+            const std::string problem = tkt::WholeMatchProblem(tkt::ReadMatchLog(log));
+            EXPECT_EQ(problem, "") << log;
+            EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+        }
+        tkt::RemoveTree(game + "/chars/made");
+    }
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }
 
 } // namespace

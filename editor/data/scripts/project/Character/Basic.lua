@@ -161,21 +161,52 @@ trigger1 = statetype = S
 trigger1 = ctrl
 ]]
 
--- The actions the engine enters by number, each shown with one picture:
--- {action, sprite group, standing, crouching or airborne body}.
+-- The actions the engine enters by number: {action, body, frames}, each frame
+-- {sprite group, sprite index, time}. The common states wait for the end of the
+-- actions that take a while (turning, crouching down and up, the jump's start
+-- and landing, guarding, the round's intro, falling down and getting up), so
+-- those have times; a time of -1 holds the last frame until the state changes.
 local actions = {
-  {0, 0, "stand"}, {5, 0, "stand"}, {6, 10, "crouch"}, {10, 10, "crouch"}, {11, 10, "crouch"},
-  {12, 10, "crouch"}, {20, 20, "stand"}, {21, 20, "stand"}, {40, 40, "air"}, {41, 40, "air"},
-  {42, 40, "air"}, {43, 40, "air"}, {44, 40, "air"}, {45, 40, "air"}, {47, 0, "stand"},
-  {100, 20, "stand"}, {105, 40, "air"}, {120, 120, "stand"}, {121, 10, "crouch"}, {122, 40, "air"},
-  {130, 120, "stand"}, {131, 10, "crouch"}, {132, 40, "air"}, {140, 120, "stand"},
-  {141, 10, "crouch"}, {142, 40, "air"}, {150, 120, "stand"}, {151, 10, "crouch"},
-  {152, 40, "air"}, {170, 0, "stand"}, {175, 0, "stand"}, {180, 0, "stand"}, {190, 0, "stand"},
-  {5000, 5000, "stand"}, {5001, 5000, "stand"}, {5002, 5000, "stand"}, {5005, 5000, "stand"},
-  {5010, 5000, "crouch"}, {5011, 5000, "crouch"}, {5012, 5000, "crouch"}, {5015, 5000, "crouch"},
-  {5020, 5000, "stand"}, {5030, 5000, "air"}, {5035, 5000, "air"}, {5040, 5000, "air"},
-  {5050, 5000, "air"}, {5060, 5000, "air"}, {5070, 5000, "air"}, {5080, 5000, "air"},
-  {5100, 5000, "air"}, {5101, 5000, "air"}, {5110, 5000, "air"}, {5120, 0, "stand"},
+  {0, "stand", {{0, 0, -1}}}, {5, "stand", {{0, 0, 6}}}, {6, "crouch", {{10, 0, 6}}},
+  {10, "crouch", {{10, 0, 4}}}, {11, "crouch", {{10, 0, -1}}}, {12, "crouch", {{10, 0, 4}}},
+  {20, "stand", {{20, 0, -1}}}, {21, "stand", {{20, 0, -1}}},
+  {40, "air", {{40, 0, 3}}}, {41, "air", {{40, 0, -1}}}, {42, "air", {{40, 0, -1}}},
+  {43, "air", {{40, 0, -1}}}, {44, "air", {{40, 0, -1}}}, {45, "air", {{40, 0, -1}}},
+  {47, "stand", {{0, 0, 4}}}, {100, "stand", {{20, 0, -1}}}, {105, "air", {{40, 0, -1}}},
+  {120, "stand", {{120, 0, 3}}}, {121, "crouch", {{10, 0, 3}}}, {122, "air", {{40, 0, 3}}},
+  {130, "stand", {{120, 0, -1}}}, {131, "crouch", {{10, 0, -1}}}, {132, "air", {{40, 0, -1}}},
+  {140, "stand", {{120, 0, 3}}}, {141, "crouch", {{10, 0, 3}}}, {142, "air", {{40, 0, 3}}},
+  {150, "stand", {{120, 0, -1}}}, {151, "crouch", {{10, 0, -1}}}, {152, "air", {{40, 0, -1}}},
+  -- lose, draw, win (it plays over and over until the round ends) and the intro
+  {170, "stand", {{0, 0, -1}}}, {175, "stand", {{0, 0, -1}}}, {180, "stand", {{0, 0, 30}}},
+  {190, "stand", {{0, 0, 30}}},
+  -- getting hit standing (high, low) and crouching, light, medium and hard, and the
+  -- recovery from each
+  {5000, "stand", {{5000, 0, 3}, {5000, 10, -1}}}, {5001, "stand", {{5001, 0, 3}, {5001, 10, -1}}},
+  {5002, "stand", {{5002, 0, 3}, {5002, 10, -1}}},
+  {5005, "stand", {{5000, 10, 4}, {5000, 20, 6}, {0, 0, -1}}},
+  {5006, "stand", {{5001, 10, 4}, {5001, 20, 6}, {0, 0, -1}}},
+  {5007, "stand", {{5002, 10, 4}, {5002, 20, 6}, {0, 0, -1}}},
+  {5010, "stand", {{5010, 0, 3}, {5010, 10, -1}}}, {5011, "stand", {{5011, 0, 3}, {5011, 10, -1}}},
+  {5012, "stand", {{5012, 0, 3}, {5012, 10, -1}}},
+  {5015, "stand", {{5010, 10, 4}, {5010, 20, 6}, {0, 0, -1}}},
+  {5016, "stand", {{5011, 10, 4}, {5011, 20, 6}, {0, 0, -1}}},
+  {5017, "stand", {{5012, 10, 4}, {5012, 20, 6}, {0, 0, -1}}},
+  {5020, "crouch", {{5020, 0, 3}, {5020, 10, -1}}}, {5021, "crouch", {{5020, 0, 3}, {5020, 10, -1}}},
+  {5022, "crouch", {{5020, 0, 3}, {5020, 10, -1}}},
+  {5025, "crouch", {{5020, 10, 4}, {5020, 20, 6}, {10, 0, -1}}},
+  {5026, "crouch", {{5020, 10, 4}, {5020, 20, 6}, {10, 0, -1}}},
+  {5027, "crouch", {{5020, 10, 4}, {5020, 20, 6}, {10, 0, -1}}},
+  -- in the air, falling, tripped; down, bouncing, lying and getting up
+  {5030, "air", {{5030, 0, 4}, {5030, 10, 4}, {5030, 20, -1}}}, {5035, "air", {{5030, 30, 4}, {5030, 40, -1}}},
+  {5040, "air", {{5040, 0, -1}}}, {5050, "air", {{5030, 50, 4}, {5040, 0, 4}, {5040, 10, -1}}},
+  {5060, "air", {{5040, 20, -1}}}, {5070, "air", {{5070, 0, 4}, {5070, 10, 4}, {5070, 20, -1}}},
+  {5080, "lying", {{5060, 0, -1}}}, {5090, "lying", {{5060, 10, -1}}},
+  {5100, "lying", {{5060, 0, 3}, {5060, 10, 3}}}, {5110, "lying", {{5060, 10, -1}}},
+  {5120, "crouch", {{5071, 0, 6}, {5071, 10, 6}, {5071, 20, 6}, {5072, 20, 4}}},
+  {5160, "lying", {{5061, 0, 3}, {5061, 10, -1}}}, {5170, "lying", {{5062, 0, -1}}},
+  -- recovering in the air, and dizzy
+  {5200, "air", {{40, 0, -1}}}, {5210, "air", {{40, 0, -1}}}, {5300, "stand", {{5000, 0, -1}}},
 }
 -- The get-hit pictures by group and index: {groups, indexes}.
 local gethit = {
@@ -185,7 +216,10 @@ local gethit = {
   {{5060, 5061, 5062}, {0, 10}},
   {{5070, 5071, 5072}, {0, 10, 20}},
 }
-local bodies = {stand = Rect(-15, -80, 31, 81), crouch = Rect(-15, -50, 31, 51), air = Rect(-15, -70, 31, 61)}
+local bodies = {
+  stand = Rect(-15, -80, 31, 81), crouch = Rect(-15, -50, 31, 51), air = Rect(-15, -70, 31, 61),
+  lying = Rect(-40, -20, 71, 21),
+}
 
 -- One picture: a figure of `height` pixels on a canvas of 40 x 90, feet on the bottom line.
 local function figure(height, reach, colors)
@@ -240,11 +274,14 @@ function template(project)
 
   local animations = project.animations
   for _, a in ipairs(actions) do
-    local frame = animations:add(a[1]):frameAdd()
-    frame.spriteGroup = a[2]
-    frame.spriteIndex = 0
-    frame.time = -1
-    frame:insertBox(HitBoxes.CollisionDefault, bodies[a[3]])
+    local action = animations:add(a[1])
+    for i, f in ipairs(a[3]) do
+      local frame = action:frameAdd()
+      frame.spriteGroup = f[1]
+      frame.spriteIndex = f[2]
+      frame.time = f[3]
+      if i == 1 then frame:insertBox(HitBoxes.CollisionDefault, bodies[a[2]]) end
+    end
   end
   local punch = animations:add(200)
   for i, time in ipairs({3, 4, 5}) do
