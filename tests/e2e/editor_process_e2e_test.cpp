@@ -28,7 +28,7 @@
 #include "editor/shell/startup/qsingleinstance.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 #include "tests/editor-common/xdotool.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"

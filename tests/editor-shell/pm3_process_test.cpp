@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "editor/shell/startup/qsingleinstance.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-common/xdotool.h"

@@ -23,7 +23,7 @@
 #include "editor/widgets/qpanelwidget.h"
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 
 namespace {
 
