@@ -149,6 +149,10 @@ class EditorProcessWalk : public ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // No OpenGL integration: nothing here is drawn with OpenGL, and the software OpenGL
+        // driver Qt would load for it keeps an allocation it never frees, unloaded before the
+        // leak check can name it.
+        env.insert("QT_XCB_GL_INTEGRATION", "none");
         env.insert("SDL_VIDEODRIVER", "dummy");
         env.insert("SDL_AUDIODRIVER", "dummy");
         // The engine's safety net: a match that never ends closes its window at this tick.
@@ -304,7 +308,8 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     // a project of its own (the character's project holds commands already), and the commands
     // editor (Alt+4) shows it.
     tkt::ToolOptions handing;
-    handing.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
+    handing.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb",
+                   "QT_XCB_GL_INTEGRATION=none"};
     handing.timeoutSeconds = 60;
     const tkt::ToolRun second =
         tkt::RunTool((app + "/pm3").toStdString(), {commands.toStdString()}, here.toStdString(), handing);

@@ -67,17 +67,24 @@ class Pm3Process : public ::testing::Test {
         }
     }
 
+    // The program's environment: its runtime folder and the display's platform. No OpenGL
+    // integration: the program draws nothing with OpenGL here, and the software OpenGL driver Qt
+    // would load for it keeps an allocation it never frees, unloaded before the leak check can
+    // name it.
     tkt::ToolOptions options() const {
         tkt::ToolOptions o;
-        o.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
+        o.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb",
+                 "QT_XCB_GL_INTEGRATION=none"};
         o.timeoutSeconds = 60;
         return o;
     }
     QProcess *start(const QStringList &args) {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORM", "xcb");
+        for (const std::string &set : options().env) {
+            const size_t eq = set.find('=');
+            env.insert(QString::fromStdString(set.substr(0, eq)), QString::fromStdString(set.substr(eq + 1)));
+        }
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(here);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
