@@ -19,6 +19,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "tests/common/display_probe.h"
 #include "tests/common/virtualdisplay.h"
 
 // The X and GL client libraries keep allocations until exit.
@@ -97,7 +98,7 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
 // window's surface, which screenshots read, is the display's format, with no 16-bit copy of
 // the screen between).
 TEST(RenderScreen, ModeZeroConvertsTheFrameIntoTheWindowOfTheDisplaysDepth) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (const std::string missing = tkt::NoXDisplay(); !missing.empty()) GTEST_SKIP() << missing;
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const int displayDepth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
