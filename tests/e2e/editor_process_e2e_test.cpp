@@ -174,6 +174,11 @@ class EditorProcessWalk : public ::testing::Test {
         EXPECT_TRUE(p->waitForStarted(10000)) << "pm3 did not start";
         return p;
     }
+    // The visible windows of the process (its main window, dialogs, an open menu).
+    QStringList visibleWindowsOf(QProcess *p) {
+        return xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId())})
+            .split('\n', Qt::SkipEmptyParts);
+    }
     // The main window of the process, once it is shown.
     QString mainWindowOf(QProcess *p) {
         QString id;
@@ -350,10 +355,13 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     xdotool({"windowsize", "--sync", window, "720", "540"}, &code);
     EXPECT_EQ(code, 0);
     ASSERT_NO_FATAL_FAILURE(press(window, "ctrl+alt+l"));
-    // View, Action list: the menu by the mouse, its fourth entry by the keys.
+    // View, Action list: the menu by the mouse, its fourth entry by the keys once the menu is
+    // open (a window more of the program's).
+    const int windowsBefore = visibleWindowsOf(first).size();
     xdotool({"mousemove", "--window", window, "118", "9", "click", "1"}, &code);
     EXPECT_EQ(code, 0);
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOf(first).size() > windowsBefore; }, 30000))
+        << "the View menu did not open";
     xdotool({"key", "Down", "Down", "Down", "Down", "Return"}, &code);
     EXPECT_EQ(code, 0);
     xdotool({"mousemove", "799", "599"});
