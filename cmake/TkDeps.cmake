@@ -14,6 +14,7 @@ pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(LUA52 REQUIRED IMPORTED_TARGET lua5.2)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 # The borderless full-screen window of render mode 2 (SDL 1.2's window is an X11 window).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET uchardet)

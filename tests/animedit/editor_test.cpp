@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -264,6 +265,77 @@ TEST_F(EditorTest, WriteElementBoxesByteForByte) {
         EXPECT_EQ(g_editor->copyModified[0], 1);
         EXPECT_EQ(g_editor->actionNumber, c.action) << "the view comes back to the same action";
         EXPECT_EQ(g_editor->elementIndex, c.element);
+    }
+}
+
+// Boxes of no width or no height are boxes: a slot is empty only when both corners are the same
+// point. The count line always names as many boxes as there are lines after it, and the copy
+// reads back with those boxes on the element (the reader puts each box's corners in order).
+TEST_F(EditorTest, DegenerateBoxesAreCountedAsTheyAreWritten) {
+    struct Case {
+        const char *name;
+        int kind;
+        std::vector<std::vector<int>> slots;
+        std::string block;                   // the lines written before the element line
+        std::vector<std::vector<int>> boxes; // read back from the copy
+        const char *status;
+    };
+    std::vector<std::vector<int>> tenLines;
+    std::string tenBlock = "Clsn2:10\n";
+    for (int i = 0; i < 10; i++) {
+        tenLines.push_back(i % 2 ? std::vector<int>{i, -9, i, 9} : std::vector<int>{-9, i, 9, i});
+        char line[64];
+        snprintf(line, sizeof line, " Clsn2[%d] = %3d,%3d,%3d,%3d\n", i, tenLines.back()[0],
+                 tenLines.back()[1], tenLines.back()[2], tenLines.back()[3]);
+        tenBlock += line;
+    }
+    const Case cases[] = {
+        {"no width, some height",
+         1,
+         {{5, -10, 5, 20}},
+         "Clsn1: 1\n Clsn1[0] =   5,-10,  5, 20\n",
+         {{5, -10, 5, 20}},
+         "Set Clsn1: 1 box"},
+        {"some width, no height",
+         1,
+         {{12, 3, -8, 3}},
+         "Clsn1: 1\n Clsn1[0] =  12,  3, -8,  3\n",
+         {{-8, 3, 12, 3}},
+         "Set Clsn1: 1 box"},
+        {"a point is no box", 1, {{4, 4, 4, 4}}, "", {}, "Cleared Clsn1"},
+        {"both kinds among boxes and points",
+         2,
+         {{0, 0, 0, 9}, {7, 7, 7, 7}, {1, 2, 3, 4}, {0, 0, 0, 0}, {-5, 6, 5, 6}},
+         "Clsn2: 3\n Clsn2[0] =   0,  0,  0,  9\n Clsn2[1] =   1,  2,  3,  4\n Clsn2[2] =  -5,  6,  5,  6\n",
+         {{0, 0, 0, 9}, {1, 2, 3, 4}, {-5, 6, 5, 6}},
+         "Set Clsn2: 3 boxes"},
+        {"ten lines of no width or no height", 2, tenLines, tenBlock, tenLines, "Set Clsn2: 10 boxes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string before = "[Begin Action 1]\n1,0, 0,0, 5\n";
+        Open(before, 1, 0);
+        Slots(c.slots);
+        WriteElementBoxes(c.kind);
+        EXPECT_TRUE(g_asked.empty()) << g_asked.front();
+        EXPECT_EQ(ReadText("walk.tmp"), "[Begin Action 1]\n" + c.block + "1,0, 0,0, 5\n");
+        EXPECT_STREQ(StatusText, c.status);
+        const AnimationElement *e = CurrentElement();
+        ASSERT_NE(e, nullptr) << "the copy reads back";
+        const BoxList *list = c.kind == 1 ? e->clsn1 : e->clsn2;
+        std::vector<std::vector<int>> read;
+        for (int i = 0; list && i < list->count; i++) {
+            const Box &b = list->boxes[i];
+            read.push_back({b.x1, b.y1, b.x2, b.y2});
+        }
+        std::vector<std::vector<int>> ordered;
+        for (const std::vector<int> &b : c.boxes)
+            ordered.push_back(
+                {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])});
+        EXPECT_EQ(read, ordered);
+        EXPECT_EQ(e->ticks, 5) << "the element line follows the boxes";
     }
 }
 

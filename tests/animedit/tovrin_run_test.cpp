@@ -4,11 +4,8 @@
 // animation file reads back with the new boxes. Without its font folder tovrin reports the
 // missing fonts and ends with status 1. The runs go through the shared tool runner: any
 // sanitizer report fails them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +24,7 @@
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
+#include "tests/common/virtualdisplay.h"
 
 using namespace aetest;
 
@@ -107,44 +105,6 @@ void WriteFixtures(const std::string &dir) {
                                  "200,1, 5,0, -1\n");
 }
 
-// A display of our own: Xvfb picks a free number and tells it through a pipe.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    std::string name;
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int log = open("xvfb.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(log, 1);
-            dup2(log, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   (char *)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes the number and its line feed apart, and ends when the second write
-        // finds the pipe closed: read the whole line.
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        name = ":" + number;
-        return DisplayAccepts(name, 10);
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // The display a run uses and the report of a run that had to be kept apart from the rest.
 tkt::ToolOptions OnDisplay(const std::string &display) {
     tkt::ToolOptions o;
@@ -153,15 +113,32 @@ tkt::ToolOptions OnDisplay(const std::string &display) {
 }
 
 bool WaitForFile(const std::string &path, int seconds) {
-    for (int i = 0; i < seconds * 100; i++) {
-        if (access(path.c_str(), F_OK) == 0) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
 }
 
 bool SamePicture(const tkt::Picture &a, const tkt::Picture &b) {
     return a.width == b.width && a.height == b.height && a.bpp == b.bpp && a.pixels == b.pixels;
+}
+
+// The picture of tovrin's window on the display, once it is the golden one (the window shows
+// what was drawn when the display has flushed it) or when 30 seconds have passed: whether it
+// is; *actual is the last picture taken. False with nothing taken when the window is not there.
+::testing::AssertionResult ShowsGolden(const std::string &display, const tkt::Picture *golden,
+                                       tkt::Picture *actual, bool *same) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (!CaptureWindow(display, "Tovrin", &actual->width, &actual->height, &actual->pixels))
+            return ::testing::AssertionFailure() << "no window named Tovrin on " << display;
+        actual->bpp = 24;
+        *same = golden && SamePicture(*golden, *actual);
+        if (*same || std::chrono::steady_clock::now() > deadline) return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace
@@ -194,14 +171,13 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
                          "key 27 59\nwait 100000\n";
     tkt::WriteFile(dir + "/script.txt", script);
 
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
-                                 << tkt::ReadFile("xvfb.log");
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
     // the program runs on a thread of its own while this one captures its window
     tkt::ToolRun run;
     std::thread program([&] {
         run = tkt::RunTool("tovrin_scripted", {"script.txt", "test.sff", "test.air"}, dir,
-                           OnDisplay(display.name));
+                           OnDisplay(display.name()));
     });
     struct Join {
         std::thread &t;
@@ -220,13 +196,7 @@ TEST(TovrinRun, OpensRendersSetsTwoBoxesSavesAndLeaves) {
         std::string goldenPath = kGolden + "tovrin_" + shot + ".png";
         bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
         bool same = false;
-        // the window shows what was drawn once the display has flushed it
-        for (int i = 0; i < 100 && !same; i++) {
-            ASSERT_TRUE(CaptureWindow(display.name, "Tovrin", &actual.width, &actual.height, &actual.pixels));
-            actual.bpp = 24;
-            same = haveGolden && SamePicture(golden, actual);
-            if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
         std::string actualPath = dir + "/tovrin_" + shot + ".actual.png";
         if (!same) tkt::WritePNG(actualPath, actual);
         EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;
@@ -261,10 +231,9 @@ TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
     std::string dir = tkt::ScratchDir();
     mkdir((dir + "/data").c_str(), 0755);
     Copy(kGame + "/data/tovrin.cfg", dir + "/data/tovrin.cfg");
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
-                                 << tkt::ReadFile("xvfb.log");
-    tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
+    tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
     const std::string &err = run.err;
@@ -279,9 +248,8 @@ TEST(TovrinRun, MissingFontsEndWithTheReportAndStatusOne) {
 // A window size that is no number, 0, or one no screen can show ends the start-up in the
 // error report with the configuration's reason and status 1 (not an abort in the drivers).
 TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
-                                 << tkt::ReadFile("xvfb.log");
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
     const char *const sizes[][3] = {
         {"0", "240", "width = 0 is not a whole number from 320 to 7680"},
         {"100000", "100000", "width = 100000 is not a whole number from 320 to 7680"},
@@ -294,7 +262,7 @@ TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
         tkt::WriteFile(dir + "/data/tovrin.cfg", std::string("[Video Win]\nwidth = ") + size[0] +
                                                      "\nheight = " + size[1] +
                                                      "\ndepth = 16\ndxmode = window\n");
-        tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name));
+        tkt::ToolRun run = tkt::RunTool("tovrin", {}, dir, OnDisplay(display.name()));
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
         EXPECT_NE(run.err.find(std::string("T.A.R.K.O Error: Error message: Can't read video config: ") +
@@ -308,9 +276,8 @@ TEST(TovrinRun, UnusableWindowSizesEndWithTheReport) {
 // with the file's name and why: no such file, not a sprite archive, a damaged archive, an
 // animation file that cannot be opened (the reader's reason, as the library message).
 TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
-                                 << tkt::ReadFile("xvfb.log");
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
     const std::string archive = Slurp(kGame + "/chars/basic/basic.sff");
     ASSERT_GT(archive.size(), 2000u);
     const struct {
@@ -339,7 +306,7 @@ TEST(TovrinRun, FilesThatCannotBeLoadedEndWithTheirReason) {
         Copy(kGame + "/chars/basic/basic.sff", dir + "/basic.sff");
         Copy(kGame + "/chars/basic/basic.air", dir + "/basic.air");
         if (!c.sffBytes.empty()) tkt::WriteFile(dir + "/" + c.sff, c.sffBytes);
-        tkt::ToolRun run = tkt::RunTool("tovrin", {c.sff, c.air}, dir, OnDisplay(display.name));
+        tkt::ToolRun run = tkt::RunTool("tovrin", {c.sff, c.air}, dir, OnDisplay(display.name()));
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(tkt::CrashReason(run), "") << run.err;
         EXPECT_NE(run.err.find(std::string("T.A.R.K.O Error: ") + c.report), std::string::npos) << run.err;
@@ -357,14 +324,13 @@ TEST(TovrinRun, OpensTheKitsCharacter) {
     }
     tkt::WriteFile(dir + "/script.txt",
                    "wait 400\nmove 150 120\nwait 100\ncapture shown\nkey 27 59\nwait 100000\n");
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start()) << "the virtual display " << display.name << " takes no clients:\n"
-                                 << tkt::ReadFile("xvfb.log");
+    VirtualDisplay display(96, "xvfb.log", "640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "no virtual display:\n" << tkt::ReadFile("xvfb.log");
     tkt::ToolRun run;
     std::thread program([&] {
         run =
             tkt::RunTool("tovrin_scripted", {"script.txt", "chars/basic/basic.sff", "chars/basic/basic.air"},
-                         dir, OnDisplay(display.name));
+                         dir, OnDisplay(display.name()));
     });
     struct Join {
         std::thread &t;
@@ -381,12 +347,7 @@ TEST(TovrinRun, OpensTheKitsCharacter) {
     const std::string goldenPath = kGolden + "tovrin_kit_basic.png";
     const bool haveGolden = tkt::ReadPNG(goldenPath, &golden);
     bool same = false;
-    for (int i = 0; i < 100 && !same; i++) {
-        ASSERT_TRUE(CaptureWindow(display.name, "Tovrin", &actual.width, &actual.height, &actual.pixels));
-        actual.bpp = 24;
-        same = haveGolden && SamePicture(golden, actual);
-        if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ASSERT_TRUE(ShowsGolden(display.name(), haveGolden ? &golden : nullptr, &actual, &same));
     const std::string actualPath = dir + "/tovrin_kit_basic.actual.png";
     if (!same) tkt::WritePNG(actualPath, actual);
     EXPECT_TRUE(same) << "the window differs from " << goldenPath << "; it is in " << actualPath;

@@ -2,7 +2,6 @@
 #include "tests/animedit/xcapture.h"
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
@@ -63,15 +62,4 @@ bool CaptureWindow(const std::string &display, const char *name, int *width, int
     }
     XCloseDisplay(d);
     return ok;
-}
-
-bool DisplayAccepts(const std::string &display, int seconds) {
-    for (int i = 0; i < seconds * 50; i++) {
-        if (Display *d = XOpenDisplay(display.c_str())) {
-            XCloseDisplay(d);
-            return true;
-        }
-        usleep(20000);
-    }
-    return false;
 }

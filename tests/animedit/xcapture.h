@@ -8,7 +8,5 @@
 
 bool CaptureWindow(const std::string &display, const char *name, int *width, int *height,
                    std::vector<uint8_t> *rgb);
-// Whether a client can connect to the display, trying for up to `seconds`.
-bool DisplayAccepts(const std::string &display, int seconds);
 
 #endif

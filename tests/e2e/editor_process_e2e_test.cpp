@@ -28,7 +28,7 @@
 #include "editor/shell/startup/qsingleinstance.h"
 #include "tests/common/files.h"
 #include "tests/common/tool_runner.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 #include "tests/editor-common/xdotool.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"
@@ -147,6 +147,10 @@ class EditorProcessWalk : public ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // No OpenGL integration: nothing here is drawn with OpenGL, and the software OpenGL
+        // driver Qt would load for it keeps an allocation it never frees, unloaded before the
+        // leak check can name it.
+        env.insert("QT_XCB_GL_INTEGRATION", "none");
         env.insert("SDL_VIDEODRIVER", "dummy");
         env.insert("SDL_AUDIODRIVER", "dummy");
         // The engine's safety net: a match that never ends closes its window at this tick.
@@ -167,6 +171,11 @@ class EditorProcessWalk : public ::testing::Test {
         running.emplace_back(p);
         EXPECT_TRUE(p->waitForStarted(10000)) << "pm3 did not start";
         return p;
+    }
+    // The visible windows of the process (its main window, dialogs, an open menu).
+    QStringList visibleWindowsOf(QProcess *p) {
+        return xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId())})
+            .split('\n', Qt::SkipEmptyParts);
     }
     // The main window of the process, once it is shown.
     QString mainWindowOf(QProcess *p) {
@@ -302,7 +311,8 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     // a project of its own (the character's project holds commands already), and the commands
     // editor (Alt+4) shows it.
     tkt::ToolOptions handing;
-    handing.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
+    handing.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb",
+                   "QT_XCB_GL_INTEGRATION=none"};
     handing.timeoutSeconds = 60;
     const tkt::ToolRun second =
         tkt::RunTool((app + "/pm3").toStdString(), {commands.toStdString()}, here.toStdString(), handing);
@@ -343,10 +353,13 @@ TEST_F(EditorProcessWalk, OpenHandOverPlayCloseAndComeBack) {
     xdotool({"windowsize", "--sync", window, "720", "540"}, &code);
     EXPECT_EQ(code, 0);
     ASSERT_NO_FATAL_FAILURE(press(window, "ctrl+alt+l"));
-    // View, Action list: the menu by the mouse, its fourth entry by the keys.
+    // View, Action list: the menu by the mouse, its fourth entry by the keys once the menu is
+    // open (a window more of the program's).
+    const int windowsBefore = visibleWindowsOf(first).size();
     xdotool({"mousemove", "--window", window, "118", "9", "click", "1"}, &code);
     EXPECT_EQ(code, 0);
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOf(first).size() > windowsBefore; }, 30000))
+        << "the View menu did not open";
     xdotool({"key", "Down", "Down", "Down", "Down", "Return"}, &code);
     EXPECT_EQ(code, 0);
     xdotool({"mousemove", "799", "599"});

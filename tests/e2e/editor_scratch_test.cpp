@@ -40,7 +40,10 @@
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qmessages.h"
 #include "editor/model/qsprites.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
+#include "editor/project/qsyntaxtexteditor.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/shell/pm3run.h"
@@ -385,8 +388,21 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
                 // Project > Save
                 run("file_save");
                 // what the editor finds wrong in the project (the status bar's issue indicator),
-                // once the text documents have been checked (a second after the last change)
-                QTest::qWait(1500);
+                // once the text documents have been checked (a second after each one's last
+                // change), half a minute at most
+                QList<QSyntaxTextEditor *> documents = {project->definitions(), project->commands(),
+                                                        project->animationText()};
+                for (int i = 0; i < project->statesCount(); ++i)
+                    documents << project->states(i);
+                auto checking = [&] {
+                    for (QSyntaxTextEditor *d : qAsConst(documents))
+                        if (d && d->outlineTimer().isActive()) return true;
+                    return false;
+                };
+                QElapsedTimer sinceSave;
+                sinceSave.start();
+                while (checking() && sinceSave.elapsed() < 30000)
+                    QTest::qWait(20);
                 const QMessageList *messages = project->messages();
                 for (int row = 0; row < messages->rowCount(); ++row) {
                     int document = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/display_probe.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
@@ -223,7 +224,8 @@ void ExpectGolden(const std::string &name, tkt::Picture shot, bool opengl, doubl
 class FightDisplay : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        if (GetParam() && !std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+        if (!GetParam()) return;
+        if (const std::string missing = tkt::NoOpenGL(); !missing.empty()) GTEST_SKIP() << missing;
     }
     bool gl() const { return GetParam(); }
 };
@@ -358,7 +360,7 @@ TEST(FightDebug, TheDebugOverlayShowsThePlayer) {
 // The stage's parallax floor in render mode 2 against mode 0: the same frame of the same
 // seeded match, its floor within 40 dB.
 TEST(FightFloor, RenderModeTwoDrawsTheFloorOfModeZero) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "render mode 2 needs an X display";
+    if (const std::string missing = tkt::NoOpenGL(); !missing.empty()) GTEST_SKIP() << missing;
     const GameRun soft = QuickMatch(MakeGame("floor0", false), "basic", false, 150);
     const GameRun gl = QuickMatch(MakeGame("floor2", true), "basic", true, 150);
     ASSERT_EQ(soft.shots.size(), 1u) << soft.output;

@@ -628,7 +628,8 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
     tkt::ToolOptions options;
     options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     options.mergeErr = true;
-    options.timeoutSeconds = 30;
+    // a hang's guard, far above a run's few seconds even on a busy machine
+    options.timeoutSeconds = 120;
     std::vector<std::string> args;
     if (mode == QUICK) {
         options.env.push_back("TK_TEST_QUIT_TICK=" + std::to_string(quitTick));

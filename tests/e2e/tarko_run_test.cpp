@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/display_probe.h"
 #include "tests/common/files.h"
 #include "tests/common/image_fixtures.h"
 #include "tests/common/tool_runner.h"
@@ -852,7 +853,8 @@ class TarkoScreen : public ::testing::TestWithParam<ScreenRun> {};
 
 TEST_P(TarkoScreen, F12WritesTheRunningTitleScreen) {
     const ScreenRun &m = GetParam();
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    const std::string missing = m.minPsnr != 0 ? tkt::NoOpenGL() : tkt::NoXDisplay();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     std::string dir =
         MakeGame("screenshot", "RenderMode = system ", std::string("RenderMode = ") + m.renderMode + " ");
     // The title's box cursor pulses with the frame counter: without it the picture does not
@@ -1121,7 +1123,7 @@ TEST(TarkoRun, APaletteFileGivesItsColourUnlessTheArchiveHasItsOwn) {
 // when the capture is due; the OpenGL mode reads the frame it is about to show: its captures are
 // asked one frame earlier.
 TEST(TarkoRun, RenderModeTwoShowsTheMirrorMatchAsTheSoftwareModeDoes) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test gives one)";
+    if (const std::string missing = tkt::NoOpenGL(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string args = "-p1 basic -p2 basic -s stage0 -rounds 1 -p2.life 140 -sessionseed 7 -nosound";
     std::string gl = MakeGame("fightmode2", "RenderMode = system ", "RenderMode = opengl ");
     std::string earlier;

@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 
 class XDisplayEnvironment : public ::testing::Environment {
   public:

@@ -52,6 +52,14 @@ QString writeEngine(const QString &folder, const QString &before = QString()) {
     return exe;
 }
 
+// What a fake engine does first to run until the test lets it end: it waits in its folder for
+// the file "go" (half a minute at most), however long the machine takes to get there.
+const char kWaitForGo[] = "i=0; while [ ! -e go ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i + 1)); done";
+
+void letGo(const QString &engineFolder) {
+    writeFile(engineFolder + "/go", QByteArray());
+}
+
 QStringList runLog(const QString &folder) {
     QFile f(folder + "/run.log");
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -337,12 +345,13 @@ TEST(EngineRun, ASecondRunDuringARunIsRefused) {
     Projects p;
     const QString engine = here() + "/engine";
     Session r;
-    r.store.addEntry("Slow", writeEngine(engine, "sleep 1"), "%0", QString());
+    r.store.addEntry("Slow", writeEngine(engine, kWaitForGo), "%0", QString());
     QEngineRunner::Result second = QEngineRunner::Ran;
     QList<bool> runningThen;
     QTimer::singleShot(200, [&] {
         runningThen << r.runner.isRunning();
         second = r.runner.run(&p.hero, {&p.hero});
+        letGo(engine);
     });
     EXPECT_EQ(r.runner.run(&p.hero, {&p.hero}), QEngineRunner::Ran);
     EXPECT_EQ(runningThen, QList<bool>({true}));
@@ -356,7 +365,7 @@ TEST(EngineRun, ASecondRunDuringARunIsRefused) {
 TEST(EngineRun, EachRunWaitsForItsOwnEngine) {
     Projects p;
     const QString slow = here() + "/slow", fast = here() + "/fast";
-    QEngineRun a(writeEngine(slow, "sleep 1"), "%0");
+    QEngineRun a(writeEngine(slow, kWaitForGo), "%0");
     QEngineRun b(writeEngine(fast), "%0");
     a.copyProjects(&p.hero, {});
     // the fast engine starts and ends while the slow one runs
@@ -365,6 +374,7 @@ TEST(EngineRun, EachRunWaitsForItsOwnEngine) {
         b.copyProjects(&p.hero, {});
         bStarted = b.execute();
         b.cleanUp();
+        letGo(slow);
     });
     EXPECT_TRUE(a.execute());
     EXPECT_TRUE(bStarted);

@@ -100,6 +100,8 @@ TEST(FileWatcher, SavingSeveralDocumentsAsksNothing) {
             return heard.contains(firstPath) && heard.contains(secondPath);
         },
         10000));
+    // each notification clears its own document's flag once it has settled
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.ignoreNextChange && !second.ignoreNextChange; }, 10000));
     settle();
     EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('\n').toStdString();
     EXPECT_FALSE(first.ignoreNextChange);

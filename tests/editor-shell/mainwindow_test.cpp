@@ -268,12 +268,14 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
     ProgramSetup program;
     const QString here = QString::fromStdString(tkt::ScratchDir());
     const QString engine = here + "/engine";
-    // A fake engine beside its game data: waits, then logs its working folder, arguments and
-    // chars folder.
+    // A fake engine beside its game data: waits until the test lets it end (the file "go" in its
+    // folder, half a minute at most), then logs its working folder, arguments and chars folder.
     fixture::writeFile(engine + "/data/tarko.cfg", "[Config]\n");
-    fixture::writeFile(engine + "/engine.sh",
-                       "#!/bin/sh\nsleep 1\n{ echo \"cwd $(pwd -P)\"; "
-                       "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
+    fixture::writeFile(
+        engine + "/engine.sh",
+        "#!/bin/sh\ni=0; while [ ! -e go ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i + 1)); done\n"
+        "{ echo \"cwd $(pwd -P)\"; "
+        "for a in \"$@\"; do echo \"[$a]\"; done; ls chars; } > run.log\n");
     QFile::setPermissions(engine + "/engine.sh",
                           QFile::permissions(engine + "/engine.sh") | QFileDevice::ExeOwner);
     tarkoModel()->addEntry("Fake", engine + "/engine.sh", "%0 -x", QString());
@@ -292,6 +294,7 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
         closedMeanwhile << window.close();
         // a second run asked for meanwhile does nothing
         run->trigger();
+        fixture::writeFile(engine + "/go", QByteArray());
     });
     run->trigger();
 

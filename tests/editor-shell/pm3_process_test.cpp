@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "editor/shell/startup/qsingleinstance.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-common/xdotool.h"
@@ -67,17 +67,24 @@ class Pm3Process : public ::testing::Test {
         }
     }
 
+    // The program's environment: its runtime folder and the display's platform. No OpenGL
+    // integration: the program draws nothing with OpenGL here, and the software OpenGL driver Qt
+    // would load for it keeps an allocation it never frees, unloaded before the leak check can
+    // name it.
     tkt::ToolOptions options() const {
         tkt::ToolOptions o;
-        o.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb"};
+        o.env = {"XDG_RUNTIME_DIR=" + runtime.toStdString(), "QT_QPA_PLATFORM=xcb",
+                 "QT_XCB_GL_INTEGRATION=none"};
         o.timeoutSeconds = 60;
         return o;
     }
     QProcess *start(const QStringList &args) {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORM", "xcb");
+        for (const std::string &set : options().env) {
+            const size_t eq = set.find('=');
+            env.insert(QString::fromStdString(set.substr(0, eq)), QString::fromStdString(set.substr(eq + 1)));
+        }
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(here);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -87,6 +94,34 @@ class Pm3Process : public ::testing::Test {
         return p;
     }
     bool markerHeld() const { return QSingleInstance(runtime + "/pm3").heldByAnyone(); }
+    // The process's main window once it is shown (empty when it is not within a minute).
+    QString mainWindowOf(QProcess *p) {
+        QString window;
+        waitFor(
+            [&] {
+                window = xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                  QString::number(p->processId()), "--name", "^Nemquist Pelmora$"})
+                             .split('\n', Qt::SkipEmptyParts)
+                             .value(0);
+                return !window.isEmpty();
+            },
+            60000);
+        return window;
+    }
+    // The window's picture once painting has settled (two grabs in a row alike), or the last
+    // one taken when it has not within ten seconds.
+    QImage settledPicture(const QString &window) {
+        const QString file = here + "/grab.png";
+        QImage picture, last;
+        for (int i = 0; i < 40 && (picture.isNull() || picture != last); ++i) {
+            QThread::msleep(250);
+            last = picture;
+            QFile::remove(file);
+            if (QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {window, file}) != 0) return QImage();
+            picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+        }
+        return picture;
+    }
     tkt::ToolRun runToEnd(const std::vector<std::string> &args) {
         return tkt::RunTool((app + "/pm3").toStdString(), args, here.toStdString(), options());
     }
@@ -116,14 +151,8 @@ TEST_F(Pm3Process, PaletteEditorSwitchShowsTheDialogAloneAndEndsWithIt) {
     EXPECT_EQ(shown, QStringList({id})) << "the dialog is the program's only window";
 
     // its picture, once painting has settled
-    const QString file = here + "/ape.png";
-    QImage picture, last;
-    for (int i = 0; i < 40 && (picture.isNull() || picture != last); ++i) {
-        QThread::msleep(250);
-        last = picture;
-        ASSERT_EQ(QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {id, file}), 0);
-        picture = QImage(file).convertToFormat(QImage::Format_RGB32);
-    }
+    const QImage picture = settledPicture(id);
+    ASSERT_FALSE(picture.isNull()) << "the dialog's picture could not be taken";
     goldentest::expectGolden(picture, "pm3_ape");
 
     xdotool({"windowfocus", "--sync", id});
@@ -151,7 +180,7 @@ TEST_F(Pm3Process, ASecondInstanceHandsItsFileToTheRunningOne) {
     // Two arguments: nothing is handed over, a window of its own starts.
     QFile(handoff).resize(0);
     QProcess *third = start({document, document});
-    QThread::msleep(4000);
+    EXPECT_FALSE(mainWindowOf(third).isEmpty()) << "no window of its own";
     EXPECT_EQ(third->state(), QProcess::Running);
     EXPECT_TRUE(readAll(handoff).isEmpty());
 }
@@ -164,8 +193,8 @@ TEST_F(Pm3Process, AHandOffNobodyTakesIsOpenedByTheHandingProcess) {
     ASSERT_TRUE(waitFor([&] { return !readAll(handoff).isEmpty(); }, 60000)) << "nothing was handed over";
     holder.reset();
     // The handing process takes the marker and runs the editor itself.
-    EXPECT_TRUE(waitFor([&] { return markerHeld(); }, 15000));
-    QThread::msleep(2000);
+    EXPECT_TRUE(waitFor([&] { return markerHeld(); }, 60000));
+    EXPECT_FALSE(mainWindowOf(p).isEmpty()) << "the handing process shows no window";
     EXPECT_EQ(p->state(), QProcess::Running);
 }
 
@@ -194,27 +223,23 @@ TEST_F(Pm3Process, AHandedFileOpensInTheRunningInstanceAndGoesIntoItsHistory) {
     }
     QProcess *first = start({hero});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
-    // Its main window, by the process and the title, once it is there.
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                          QString::number(first->processId()), QStringLiteral("--name"),
-                          QStringLiteral("^Nemquist Pelmora$")});
-            search.waitForFinished(10000);
-            window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
-            return !window.isEmpty();
-        },
-        60000))
-        << "no window of the first instance";
+    const QString window = mainWindowOf(first);
+    ASSERT_FALSE(window.isEmpty()) << "no window of the first instance";
+    const QImage before = settledPicture(window);
+    ASSERT_FALSE(before.isNull());
 
     const tkt::ToolRun second = runToEnd({villain.toStdString()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    // The running instance takes the record and opens the file.
+    // The running instance takes the record and opens the file: its window shows a project more.
     EXPECT_TRUE(waitFor([&] { return readAll(handoff).isEmpty(); }, 30000)) << readAll(handoff).constData();
-    QThread::msleep(2000);
+    QImage after;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            after = settledPicture(window);
+            return !after.isNull() && after != before;
+        },
+        60000))
+        << "the running instance's window did not change";
     EXPECT_EQ(first->state(), QProcess::Running);
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),

@@ -23,7 +23,7 @@
 #include "editor/widgets/qpanelwidget.h"
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 
 namespace {
 
@@ -44,6 +44,10 @@ class DisplayEnvironment : public ::testing::Environment {
         if (display->name().empty()) return;
         qputenv("DISPLAY", display->name().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // No OpenGL integration: nothing here is drawn with OpenGL, and the software OpenGL
+        // driver Qt would load for it keeps an allocation it never frees, unloaded before the
+        // leak check can name it.
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
         app = new QApplication(argc, argv);
         // The panel's title is drawn in a pinned font.
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));

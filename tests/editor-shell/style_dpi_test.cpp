@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include "editor/settings/qstylemanager.h"
-#include "tests/editor-common/virtualdisplay.h"
+#include "tests/common/virtualdisplay.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ TEST(RenderHosts, EventsReachTheRendererInBothHosts) {
         // the pointer is moved on the X server: its motion events arrive in their own time
         QElapsedTimer waited;
         waited.start();
-        for (int i = 0; r.moves == 0 && waited.elapsed() < 5000; ++i) {
+        for (int i = 0; r.moves == 0 && waited.elapsed() < 30000; ++i) {
             QTest::mouseMove(host, QPoint(20 + i % 50, 20 + i % 30));
             QTest::qWait(20);
         }

@@ -409,13 +409,12 @@ TEST(CodeEditorDisplay, BlinkingCursorDoesNotRepaintTheGutter) {
     QTest::qWait(100);
     e.extraArea()->installEventFilter(&counter);
     QSignalSpy updates(&e, &QPlainTextEdit::updateRequest);
-    QTest::qWait(400); // several blinks
-    EXPECT_GE(updates.count(), 2);
+    // several blinks
+    EXPECT_TRUE(waitFor([&] { return updates.count() >= 2; })) << updates.count();
     EXPECT_EQ(counter.paints, 0);
     // A real change of the text repaints it.
     QTest::keyClick(&e, Qt::Key_X);
-    QTest::qWait(50);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
     e.extraArea()->removeEventFilter(&counter);
     QApplication::setCursorFlashTime(1000);
 }

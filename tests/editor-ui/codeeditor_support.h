@@ -129,10 +129,10 @@ inline QString nestedText() {
     return QStringLiteral("top\na\n  b\n    c\n    d\n  e\nf\n  g\n  h");
 }
 
-// Runs the event loop until the condition holds, five seconds at most; the
-// checks that follow tell whether it came to hold. (QtTest's own waiting
-// checks report to QtTest, not here.)
-template <class Condition> bool waitFor(Condition condition, int milliseconds = 5000) {
+// Runs the event loop until the condition holds, half a minute at most (a
+// busy machine may take its time); the checks that follow tell whether it
+// came to hold. (QtTest's own waiting checks report to QtTest, not here.)
+template <class Condition> bool waitFor(Condition condition, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

@@ -425,7 +425,7 @@ TEST(SoundsEditor, PlaysLoopsAndStopsAsOneExclusiveSet) {
     EXPECT_EQ(timer.interval(), 1500);
     const int before = backend.calls.size();
     timer.start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.action("snd_stop")->isChecked(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.action("snd_stop")->isChecked(); }, 30000));
     EXPECT_EQ(checkedPlayback(w), QStringLiteral("snd_stop"));
     ASSERT_EQ(backend.calls.size(), before + 1);
     EXPECT_EQ(backend.calls.last().bytes, QByteArray());

@@ -26,6 +26,7 @@
 #include "engine/match/bg.h"
 #include "engine/runtime/fade.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/display_probe.h"
 #include "tests/common/files.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/tool_runner.h"
@@ -59,10 +60,8 @@ class GLEnv : public ::testing::Test {
     static std::string s_skip;
 
     static bool OpenWindow(int videoFlags = VIDEOFLAG_DOUBLEBUF) {
-        if (!getenv("DISPLAY")) {
-            s_skip = "no X display";
-            return false;
-        }
+        s_skip = tkt::NoOpenGL();
+        if (!s_skip.empty()) return false;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             s_skip = SDL_GetError();
@@ -980,7 +979,7 @@ void PrintTo(const Requirement &r, std::ostream *os) {
 class GLRequirement : public ::testing::TestWithParam<Requirement> {};
 
 TEST_P(GLRequirement, MissingRequirementFailsTheVideoModeWithItsMessage) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (const std::string missing = tkt::NoOpenGL(); !missing.empty()) GTEST_SKIP() << missing;
     if (SDL_WasInit(SDL_INIT_VIDEO) || g_contextMade) GTEST_SKIP() << "needs a process of its own";
     g_contextMade = true;
     CopyShaders();
@@ -1577,7 +1576,7 @@ void PrintTo(const EngineRun &r, std::ostream *os) {
 class GLEngineRun : public ::testing::TestWithParam<EngineRun> {};
 
 TEST_P(GLEngineRun, TarkoInRenderModeTwo) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (const std::string missing = tkt::NoOpenGL(); !missing.empty()) GTEST_SKIP() << missing;
     const EngineRun &r = GetParam();
     const std::string dir = tkt::CurrentDir() + "/game";
     ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));

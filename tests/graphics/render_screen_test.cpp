@@ -1,6 +1,7 @@
 // Presenting into an X window: render mode 1 (software drawing presented through an OpenGL
-// texture) and render mode 0 into a window of another depth than the game's. Needs an X display
-// (with OpenGL for mode 1; the test run provides a virtual one); skipped without.
+// texture) and render mode 0 into a window of another depth than the game's. Mode 1 reads back
+// what the X server shows, on a virtual display of its own (Xvfb); mode 0 needs an X display
+// (the test run provides one). Each is skipped, with the reason, without its display or OpenGL.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -12,11 +13,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
+#include "tests/common/display_probe.h"
+#include "tests/common/virtualdisplay.h"
 
 // The X and GL client libraries keep allocations until exit.
 extern "C" const char *__lsan_default_options() {
@@ -26,7 +30,16 @@ extern "C" const char *__lsan_default_options() {
 namespace {
 
 TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    // What the X server gives back for a part of a window that another window covers is
+    // undefined: on a display shared with other tests' windows the frame read back could be
+    // theirs. The window has a display of its own.
+    VirtualDisplay display(96, "xvfb.log");
+    if (display.name().empty()) GTEST_SKIP() << "no virtual X display: Xvfb did not start (see xvfb.log)";
+    struct Restore { // the display of the tests that follow in this process
+        std::string was = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+        ~Restore() { was.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", was.c_str(), 1); }
+    } restore;
+    setenv("DISPLAY", display.name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_EQ(Render_Init(), 1);
@@ -85,7 +98,7 @@ TEST(RenderScreen, ModeOnePresentsTheFrameThroughATexture) {
 // window's surface, which screenshots read, is the display's format, with no 16-bit copy of
 // the screen between).
 TEST(RenderScreen, ModeZeroConvertsTheFrameIntoTheWindowOfTheDisplaysDepth) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (const std::string missing = tkt::NoXDisplay(); !missing.empty()) GTEST_SKIP() << missing;
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const int displayDepth = SDL_GetVideoInfo()->vfmt->BitsPerPixel;

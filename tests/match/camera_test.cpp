@@ -226,6 +226,80 @@ TEST_F(CameraTest, RunningPlayersTakeTheViewToEachStageBound) {
     }
 }
 
+// Each of the stage's four bounds stops the camera: two players move together past it (running
+// off a side, flung high, sinking below the floor line), the view follows them up to the bound
+// and there it stays while they go on, its target beyond the bound. Vertically in both modes:
+// following with "verticalfollow" and held by the tension limits. A view that starts beyond a
+// side's bound (the stage's start position there, the round past its first ticks, as after a
+// pause) is brought inside at once.
+TEST_F(CameraTest, EachStageBoundStopsTheCameraThePlayersPushAgainst) {
+    enum Bound { Left, Right, High, Low };
+    struct Case {
+        const char *what;
+        Bound bound;
+        float verticalFollow; // -1: tension mode
+        double dx, dy;        // the players' move per tick
+        int startX;           // the stage's start position
+        int tick;             // the round tick of the first update
+    } cases[] = {
+        {"running left", Left, 0.2f, -4.5, 0, 0, 2},
+        {"running right", Right, 0.2f, 4.5, 0, 0, 2},
+        {"flung high, following", High, 0.2f, 0, -6, 0, 2},
+        {"sinking below the floor, following", Low, 0.2f, 0, 6, 0, 2},
+        {"flung high, tension limits", High, -1.0f, 0, -6, 0, 2},
+        {"standing, tension limits", Low, -1.0f, 0, 0, 0, 2},
+        {"starting beyond the left bound", Left, 0.2f, -4.5, 0, -300, 3},
+        {"starting beyond the right bound", Right, 0.2f, 4.5, 0, 300, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetStage(320, 240);
+        StageRec &s = g_StageVars.stage;
+        s.boundLeft = -75, s.boundRight = 75, s.boundHigh = -25, s.boundLow = 10;
+        s.verticalFollow = c.verticalFollow;
+        s.tensionHigh = 40, s.tensionLow = 20; // used in tension mode only
+        s.cameraStartX = c.startX;
+        Camera_Reset();
+        g_RoundState.tickCount = c.tick;
+        for (int i = 0; i < 2; ++i) {
+            players[i].pos.x = c.startX + i * 60 - 30;
+            players[i].pos.y = 0;
+            players[i].vel.x = c.dx;
+            players[i].vel.y = c.dy;
+        }
+        // The bound's limit: the stage bound, less half the view for the sides.
+        const double limit = c.bound == Left    ? -75 - 160
+                             : c.bound == Right ? 75 + 160
+                             : c.bound == High  ? -25
+                                                : 10;
+        auto at = [&] {
+            return c.bound == Left ? g_Camera.left : c.bound == Right ? g_Camera.right : g_Camera.y;
+        };
+        // beyond the limit: below it for Left and High (smaller values), above it otherwise
+        const double outward = c.bound == Left || c.bound == High ? -1 : 1;
+        ASSERT_GT(std::fabs(limit - at()), 5) << "the view starts away from the bound";
+        for (int t = 0; t < 300; ++t) {
+            for (PlayerRec &p : players) {
+                p.pos.x += p.vel.x;
+                p.pos.y += p.vel.y;
+            }
+            Tick();
+            ASSERT_LE((at() - limit) * outward, 1e-3) << "past the bound at tick " << t;
+        }
+        EXPECT_NEAR(at(), limit, 1e-3) << "the view rests on the bound";
+        if (c.bound == Left || c.bound == Right) {
+            EXPECT_NEAR(g_Camera.right - g_Camera.left, 320, 1e-3) << "the view keeps its width";
+            EXPECT_NEAR(g_Camera.x, c.bound == Left ? -75 : 75, 1e-3) << "centred on the bound";
+        }
+        // the players still pull the view on (the outer player's edge with the tension margin,
+        // the vertical target): what stops it is the bound
+        const double pull = c.bound == Left    ? players[0].pos.x - 15 - 50
+                            : c.bound == Right ? players[1].pos.x + 15 + 50
+                                               : g_Camera.targetY;
+        EXPECT_GT((pull - limit) * outward, 5) << "the players' pull " << pull;
+    }
+}
+
 TEST_F(CameraTest, MissingFollowersKeepTheTargets) {
     StageRec &s = g_StageVars.stage;
     s.boundLeft = -400, s.boundRight = 400;

@@ -1,14 +1,19 @@
 // Expression evaluation through the compiled programs against the item-by-item evaluation it
-// replaced (tests/statelang/expr_reference): random expressions over the whole trigger and
-// operator set, on random players and matches, must give the same value of the same type, the
-// same warnings in the same order, and leave players and the match random generator alike.
+// replaced (tests/statelang/expr_reference) and against the engine's own item evaluation (what
+// runs when an expression has no program, or not enough stack for it): random expressions over
+// the whole trigger and operator set, and every trigger name in each of its forms, on random
+// players and matches, must give the same value of the same type, the same warnings in the same
+// order, and leave players and the match random generator alike, by all three ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/statelang/exprprog.h"
 #include "engine/support/log.h"
 #include "tests/statelang/expr_reference.h"
 #include "tests/statelang/fixture.h"
@@ -57,6 +62,27 @@ double EdgeDist(int fromBody, PlayerRec *p, int front) {
 double Edge() {
     return -37.25;
 }
+double LowEdge() {
+    return 81.5;
+}
+int ScreenPos(PlayerRec *p, double *x, double *y) {
+    *x = p->pos.x * 0.5 + 3.25;
+    *y = p->pos.y - 11.5;
+    return 1;
+}
+double BodyDistX(PlayerRec *p, PlayerRec *o) {
+    return (o->pos.x - p->pos.x) * p->facing - 9.75;
+}
+int InGuardDist(PlayerRec *p) {
+    return p->stateTime % 3 == 0;
+}
+int g_fullLifeSide = 0, g_matchOver = 0;
+int TeamAtFullLife(int side) {
+    return side == g_fullLifeSide;
+}
+int MatchIsOver() {
+    return g_matchOver;
+}
 
 class ExprReference : public SlTest {
   protected:
@@ -89,7 +115,14 @@ class ExprReference : public SlTest {
         world.projCount = Count;
         world.edgeDist = EdgeDist;
         world.topEdge = Edge;
+        world.bottomEdge = LowEdge;
+        world.screenPos = ScreenPos;
+        world.enemyInGuardDist = InGuardDist;
+        world.teamAtFullLife = TeamAtFullLife;
+        world.matchIsOver = MatchIsOver;
         world.stageName = "Temple";
+        world.stageDisplayName = "The Temple";
+        world.stageAuthor = "Stage Maker";
         exprref::Trig_SetWorld(&world);
     }
     void TearDown() override {
@@ -148,7 +181,57 @@ class ExprReference : public SlTest {
                 p->cmdActive[i] = Pick(3) == 0;
             p->matchedCmds[0] = -1;
             p->enabled = Pick(12) != 0 || p == p1;
+            p->aiOn = Pick(2);
+            p->aiLevel = Range(1, 8);
+            // a custom state of another character's units now and then
+            p->customOwner = Pick(6) == 0 ? 1 : -1;
+            p->customChar = p->customOwner >= 0 ? chars[1].get() : nullptr;
+            // every field of the received hit
+            GetHitData &g = p->ghv;
+            g.xveladd = Range(-6, 6) * 0.5f;
+            g.yveladd = Range(-6, 6) * 0.5f;
+            g.type = Range(0, 2);
+            g.animtype = Range(0, 5);
+            g.airtype = Range(0, 5);
+            g.groundtype = Range(0, 3);
+            g.hitcount = Range(0, 4);
+            g.fallcount = Range(0, 3);
+            g.slidetime = Range(0, 12);
+            g.ctrltime = Range(0, 12);
+            g.recovertime = Range(0, 40);
+            g.xoff = Range(-20, 20) * 0.5f;
+            g.yoff = Range(-20, 20) * 0.5f;
+            g.yvel = Range(-8, 8) * 0.75f;
+            g.yaccel = Range(0, 8) * 0.125f;
+            g.chainid = Range(-1, 5);
+            g.guarded = Pick(2);
+            g.boundBy = Pick(3) == 0 ? p2 : nullptr;
+            g.fallDamage = Range(0, 60);
+            g.fallXvel = Range(-8, 8) * 0.5f;
+            g.fallYvel = Range(-12, 0) * 0.75f;
+            g.fallRecover = Pick(2);
+            g.fallTime = Range(0, 12);
+            g.fallRecovertime = Range(0, 12);
+            g.fallKill = Pick(2);
+            g.fallEnvshakeTime = Range(0, 20);
+            g.fallEnvshakeDir = Pick(2) ? 1 : -1;
+            g.fallEnvshakeAmpl = Range(-12, 12) * 1.25f;
+            g.fallEnvshakeFreq = Range(0, 200) * 0.5f;
+            g.fallEnvshakePhase = Range(0, 90) * 0.5f;
+            // every constant, the ones the units convert among them
+            for (int i = 0; i < CONST_COUNT; i++) {
+                if (Const_IsFloat(i))
+                    p->consts.v[i].f = Range(-40, 40) * 0.25f;
+                else
+                    p->consts.v[i].i = Range(-40, 400);
+            }
         }
+        p1->targets[0].target = Pick(3) ? p2 : nullptr;
+        p1->targets[0].hitId = Range(0, 3);
+        p1->targets[1].target = Pick(2) ? p4 : nullptr;
+        p1->targets[1].hitId = Range(0, 3);
+        helper->targets[0].target = Pick(2) ? p2 : nullptr;
+        helper->targets[0].hitId = 1;
         p1->p2 = Pick(5) ? p2 : nullptr;
         p2->p2 = p1;
         p3->p2 = Pick(2) ? p4 : p2;
@@ -169,6 +252,15 @@ class ExprReference : public SlTest {
         world.ticksPerSecond = 60;
         world.teamMode[1] = Pick(2);
         world.teamMode[2] = Pick(2) ? 3 : 0;
+        world.matchNo = Range(1, 4);
+        world.homeSide = Range(0, 2);
+        world.cameraY = Range(-60, 20) * 0.5;
+        world.stageOriginX = Range(-3, 3) * 2.5;
+        for (int s = 0; s < 6; s++)
+            world.zStart[s] = Range(-4, 4) * 0.5 + s;
+        world.bodyDistX = Pick(2) ? BodyDistX : nullptr;
+        g_fullLifeSide = Range(0, 2);
+        g_matchOver = Pick(2);
         g_randState = rng();
     }
 
@@ -343,13 +435,13 @@ struct Outcome {
     int top;
 };
 
-// Evaluates form for who with the reference and with Expr_Eval from the same state of the
-// players, the match and its random generator: value, type, warnings, players, generator and
-// stack must come out alike.
+// Evaluates form for who with the reference, with Expr_Eval (its program, when it has one) and
+// with the engine's item evaluation, each from the same state of the players, the match and its
+// random generator: value, type, warnings, players, generator and stack must come out alike.
 void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
     // A snapshot of everything an evaluation may change. The player records are large: they are
     // copied once into buffers the test keeps, put back only where an evaluation changed them,
-    // and the second evaluation's players are compared in place with what the first left.
+    // and the later evaluations' players are compared in place with what the first left.
     const size_t n = players.size();
     const size_t size = sizeof(PlayerRec);
     before_.resize(n);
@@ -359,38 +451,47 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
         memcpy(&before_[k], players[k], size);
     const TrigWorld worldBefore = world;
     const uint32_t randBefore = g_randState;
-    auto run = [&](bool reference) {
+    enum Way { kReference, kProgram, kItems };
+    auto run = [&](Way way) {
         for (size_t k = 0; k < n; k++)
             if (memcmp(players[k], &before_[k], size) != 0) memcpy(players[k], &before_[k], size);
         world = worldBefore;
         g_randState = randBefore;
         ClearRings();
         Outcome o{};
-        o.r = reference ? exprref::Expr_Eval(who, &form, &o.i, &o.f) : Expr_Eval(who, &form, &o.i, &o.f);
+        o.r = way == kReference ? exprref::Expr_Eval(who, &form, &o.i, &o.f)
+              : way == kProgram ? Expr_Eval(who, &form, &o.i, &o.f)
+                                : Expr_EvalItems(who, &form, &o.i, &o.f);
         o.messages = RingText(msgRing);
         o.rand = g_randState;
         o.top = ExprStack_Depth();
         return o;
     };
-    const Outcome want = run(true);
+    const Outcome want = run(kReference);
     for (size_t k = 0; k < n; k++)
         if (memcmp(players[k], &before_[k], size) != 0) {
             changed_[k] = 1;
             memcpy(&after_[k], players[k], size);
         }
-    const Outcome got = run(false);
-    ASSERT_EQ(got.r, want.r);
-    if (want.r == 1) {
-        ASSERT_EQ(got.i, want.i);
+    // the item evaluation takes item lists (an inline literal is no list)
+    const bool items = form.count > 0;
+    for (Way way : {kProgram, kItems}) {
+        if (way == kItems && !items) continue;
+        SCOPED_TRACE(way == kProgram ? "Expr_Eval" : "the item evaluation");
+        const Outcome got = run(way);
+        ASSERT_EQ(got.r, want.r);
+        if (want.r == 1) {
+            ASSERT_EQ(got.i, want.i);
+        }
+        if (want.r == 2) {
+            ASSERT_EQ(memcmp(&got.f, &want.f, sizeof(float)), 0) << got.f << " vs " << want.f;
+        }
+        ASSERT_EQ(got.messages, want.messages);
+        ASSERT_EQ(got.rand, want.rand);
+        ASSERT_EQ(got.top, want.top);
+        for (size_t k = 0; k < n; k++)
+            ASSERT_EQ(memcmp(players[k], changed_[k] ? &after_[k] : &before_[k], size), 0) << "player " << k;
     }
-    if (want.r == 2) {
-        ASSERT_EQ(memcmp(&got.f, &want.f, sizeof(float)), 0) << got.f << " vs " << want.f;
-    }
-    ASSERT_EQ(got.messages, want.messages);
-    ASSERT_EQ(got.rand, want.rand);
-    ASSERT_EQ(got.top, want.top);
-    for (size_t k = 0; k < n; k++)
-        ASSERT_EQ(memcmp(players[k], changed_[k] ? &after_[k] : &before_[k], size), 0) << "player " << k;
 }
 
 TEST_F(ExprReference, RandomExpressionsEvaluateAsTheItemEvaluation) {
@@ -597,6 +698,274 @@ TEST_F(ExprReference, EveryStepWithEdgeValues) {
         }
     }
     EXPECT_GT(evaluated, 20000);
+}
+
+// The forms each trigger name is read in: its axes, its comparisons and selectors, its arguments
+// (constants, and values of the player's state). Every name of the trigger table must be here.
+const std::map<std::string, std::vector<std::string>> &TriggerForms() {
+    static const std::map<std::string, std::vector<std::string>> forms = {
+        {"time", {"time"}},
+        {"statetime", {"statetime"}},
+        {"animtime", {"animtime"}},
+        {"animelem", {"animelem = 1", "animelem = 2, >= 1", "animelem = 5, < 0", "animelem = 3, = [0, 4)"}},
+        {"anim", {"anim"}},
+        {"pos", {"pos x", "pos y", "pos z"}},
+        {"screenpos", {"screenpos x", "screenpos y", "screenpos z"}},
+        {"vel", {"vel x", "vel y", "vel z"}},
+        {"timemod", {"timemod = 3, 1", "timemod = 4, != 0", "timemod = 7, > 3"}},
+        {"p2dist", {"p2dist x", "p2dist y", "p2dist z"}},
+        {"p2bodydist", {"p2bodydist x", "p2bodydist y", "p2bodydist z"}},
+        {"p2life", {"p2life"}},
+        {"frontedgedist", {"frontedgedist"}},
+        {"frontedgebodydist", {"frontedgebodydist"}},
+        {"backedgedist", {"backedgedist"}},
+        {"backedgebodydist", {"backedgebodydist"}},
+        {"life", {"life"}},
+        {"lifemax", {"lifemax"}},
+        {"power", {"power"}},
+        {"powermax", {"powermax"}},
+        {"alive", {"alive"}},
+        {"command", {"command = \"hadouken\"", "command != \"QCF_a\"", "command = \"x\""}},
+        {"camerapos", {"camerapos x", "camerapos y", "camerapos z"}},
+        {"camerazoom", {"camerazoom"}},
+        {"ailevel", {"ailevel"}},
+        {"hitcount", {"hitcount"}},
+        {"uniqhitcount", {"uniqhitcount"}},
+        {"movehit", {"movehit"}},
+        {"moveguarded", {"moveguarded"}},
+        {"movecontact", {"movecontact"}},
+        {"movereversed", {"movereversed"}},
+        {"inguarddist", {"inguarddist"}},
+        {"stateno", {"stateno"}},
+        {"prevstateno", {"prevstateno"}},
+        {"p2stateno", {"p2stateno"}},
+        {"statetype", {"statetype = S", "statetype = C", "statetype = A", "statetype = L", "statetype != A"}},
+        {"p2statetype", {"p2statetype = S", "p2statetype != C", "p2statetype = A", "p2statetype = L"}},
+        {"movetype", {"movetype = I", "movetype = A", "movetype = H", "movetype != H"}},
+        {"p2movetype", {"p2movetype = I", "p2movetype = A", "p2movetype != H"}},
+        {"ctrl", {"ctrl"}},
+        {"hitdefattr", {"hitdefattr = SC, NA", "hitdefattr != A, HP, SA", "hitdefattr = SCA, AA, AT, AP"}},
+        {"random", {"random"}},
+        {"numproj", {"numproj"}},
+        {"p1name", {"p1name = \"alpha\"", "p1name != \"Beta\""}},
+        {"name", {"name = \"Alpha\"", "name != \"beta\""}},
+        {"p2name", {"p2name = \"Beta\"", "p2name != \"alpha\""}},
+        {"p3name", {"p3name = \"alpha\"", "p3name != \"x\""}},
+        {"p4name", {"p4name = \"Beta\"", "p4name != \"beta\""}},
+        {"authorname", {"authorname = \"Author of Alpha\"", "authorname != \"author of beta\""}},
+        {"numpartner", {"numpartner"}},
+        {"numenemy", {"numenemy"}},
+        {"id", {"id"}},
+        {"facing", {"facing"}},
+        {"hitfall", {"hitfall"}},
+        {"hitshakeover", {"hitshakeover"}},
+        {"hitover", {"hitover"}},
+        {"hitvel", {"hitvel x", "hitvel y", "hitvel z"}},
+        {"hitpausetime", {"hitpausetime"}},
+        {"canrecover", {"canrecover"}},
+        {"palno", {"palno"}},
+        {"winperfect", {"winperfect"}},
+        {"drawgame", {"drawgame"}},
+        {"matchover", {"matchover"}},
+        {"gametime", {"gametime"}},
+        {"roundno", {"roundno"}},
+        {"roundstate", {"roundstate"}},
+        {"matchno", {"matchno"}},
+        {"roundsexisted", {"roundsexisted"}},
+        {"teamside", {"teamside"}},
+        {"teammode", {"teammode = single", "teammode = simul", "teammode = turns", "teammode != simul"}},
+        {"ishometeam", {"ishometeam"}},
+        {"numexplod", {"numexplod", "numexplod(2)", "numexplod(var(3))"}},
+        {"numtarget", {"numtarget", "numtarget(1)", "numtarget(var(3) % 4)"}},
+        {"gethitvar", {}}, // every field, below
+        {"const", {}},     // every constant, below
+        {"stagevar",
+         {"stagevar(info.name) = \"temple\"", "stagevar(info.displayname) = \"The Temple\"",
+          "stagevar(info.author) != \"stage maker\""}},
+        {"tickspersecond", {"tickspersecond"}},
+        {"ishelper", {"ishelper", "ishelper(2)", "ishelper(var(3))"}},
+        {"numhelper", {"numhelper", "numhelper(2)", "numhelper(var(3))"}},
+        {"parentdist", {"parentdist x", "parentdist y", "parentdist z"}},
+        {"rootdist", {"rootdist x", "rootdist y", "rootdist z"}},
+        {"standby", {"standby"}},
+        {"gamewidth", {"gamewidth"}},
+        {"gameheight", {"gameheight"}},
+        {"screenwidth", {"screenwidth"}},
+        {"screenheight", {"screenheight"}},
+        {"backedge", {"backedge"}},
+        {"frontedge", {"frontedge"}},
+        {"leftedge", {"leftedge"}},
+        {"rightedge", {"rightedge"}},
+        {"topedge", {"topedge"}},
+        {"bottomedge", {"bottomedge"}},
+        {"pi", {"pi"}},
+        {"e", {"e"}},
+        {"ifelse", {"ifelse(var(3), life, 2.5)", "ifelse(ctrl, pos x, vel y)", "ifelse(fvar(2), 1, 1 / 0)"}},
+        {"log", {"log(2, life)", "log(fvar(2), var(4))", "log(var(3), 8.0)"}},
+        {"sin", {"sin(pos x / 50)", "sin(var(3))"}},
+        {"cos", {"cos(pos x / 50)", "cos(var(3))"}},
+        {"tan", {"tan(fvar(2))", "tan(var(3))"}},
+        {"asin", {"asin(var(3) / 40.0)", "asin(fvar(2))"}},
+        {"acos", {"acos(var(3) / 40.0)", "acos(fvar(2))"}},
+        {"atan", {"atan(fvar(2))", "atan(var(3))"}},
+        {"exp", {"exp(fvar(2))", "exp(var(3))"}},
+        {"ln", {"ln(var(3))", "ln(fvar(2))"}},
+        {"abs", {"abs(var(3))", "abs(fvar(2))", "abs(-2147483648)"}},
+        {"floor", {"floor(fvar(2))", "floor(var(3))", "floor(fvar(2) * 1000000000)"}},
+        {"ceil", {"ceil(fvar(2))", "ceil(var(3))", "ceil(fvar(2) * -1000000000)"}},
+        {"animelemtime", {"animelemtime(2)", "animelemtime(var(3) % 7)"}},
+        {"animexist", {"animexist(5)", "animexist(var(3))", "animexist(fvar(2))"}},
+        {"selfanimexist", {"selfanimexist(6)", "selfanimexist(var(3))"}},
+        {"playeridexist", {"playeridexist(20)", "playeridexist(var(3))"}},
+        {"projhittime", {"projhittime(0)", "projhittime(var(3) % 7)"}},
+        {"projguardedtime", {"projguardedtime(0)", "projguardedtime(var(3) % 7)"}},
+        {"projcontacttime", {"projcontacttime(0)", "projcontacttime(var(3) % 7)"}},
+        {"numprojid", {"numprojid(2)", "numprojid(var(3))"}},
+        {"var", {"var(0)", "var(59)", "var(var(3))", "var(fvar(2))"}},
+        {"fvar", {"fvar(0)", "fvar(39)", "fvar(var(3))"}},
+        {"sysvar", {"sysvar(0)", "sysvar(4)", "sysvar(var(3) % 7)"}},
+        {"sysfvar", {"sysfvar(0)", "sysfvar(4)", "sysfvar(var(3) % 7)"}},
+        {"projcanceltime", {"projcanceltime(0)", "projcanceltime(var(3) % 7)"}},
+        {"animelemno", {"animelemno(0)", "animelemno(var(3))"}},
+        {"const240p", {"const240p(var(3))", "const240p(fvar(2))"}},
+        {"const480p", {"const480p(var(3))", "const480p(fvar(2))"}},
+        {"const720p", {"const720p(var(3))", "const720p(fvar(2))"}},
+        {"cond", {"cond(var(3) > 0, life, pos x)", "cond(fvar(2), 1 / 0, 3)"}},
+        {"win", {"win", "winko", "wintime"}},
+        {"lose", {"lose", "loseko", "losetime"}},
+        {"projhit", {"projhit = 1", "projhit3 = 0, < 2", "projhit2 = 1, = [1, 3]"}},
+        {"projguarded", {"projguarded = 1", "projguarded5 = 1, >= 1"}},
+        {"projcontact", {"projcontact = 1", "projcontact2 = 0, > 1"}},
+    };
+    return forms;
+}
+
+// The fields of gethitvar.
+const char *const kGetHitVars[] = {"xveladd",
+                                   "yveladd",
+                                   "type",
+                                   "animtype",
+                                   "airtype",
+                                   "groundtype",
+                                   "damage",
+                                   "hitcount",
+                                   "fallcount",
+                                   "hitshaketime",
+                                   "hittime",
+                                   "slidetime",
+                                   "ctrltime",
+                                   "recovertime",
+                                   "xoff",
+                                   "yoff",
+                                   "zoff",
+                                   "xvel",
+                                   "yvel",
+                                   "yaccel",
+                                   "chainid",
+                                   "guarded",
+                                   "isbound",
+                                   "fall",
+                                   "fall.damage",
+                                   "fall.xvel",
+                                   "fall.yvel",
+                                   "fall.recover",
+                                   "fall.time",
+                                   "fall.recovertime",
+                                   "fall.kill",
+                                   "fall.envshake.time",
+                                   "fall.envshake.dir",
+                                   "fall.envshake.ampl",
+                                   "fall.envshake.freq",
+                                   "fall.envshake.phase"};
+
+// Every trigger name of the table, in each of its forms, plain, redirected to each kind of
+// related player and taken into the operators and functions around it (the program's steps
+// differ by context), is read alike by the compiled program and by the engine's item evaluation,
+// and as the reference reads it, on random players and matches.
+TEST_F(ExprReference, EveryTriggerReadsAlikeThroughTheProgramAndTheItems) {
+    const std::map<std::string, std::vector<std::string>> &table = TriggerForms();
+    // every name has its forms, and the table names no trigger the engine does not have
+    std::set<std::string> names;
+    for (int i = 0; const char *name = Trig_Name(i, nullptr); ++i) {
+        names.insert(name);
+        EXPECT_TRUE(table.count(name)) << "no forms for the trigger " << name;
+    }
+    for (const auto &entry : table)
+        EXPECT_TRUE(names.count(entry.first)) << entry.first << " is no trigger name";
+    // every field of gethitvar and every constant
+    std::set<int> fields;
+    std::vector<std::string> texts;
+    for (const char *field : kGetHitVars) {
+        int index = -1, isFloat = 0;
+        ASSERT_EQ(GetHitVar_Lookup(field, 1, &index, &isFloat), 1) << field;
+        fields.insert(index);
+        texts.push_back(std::string("gethitvar(") + field + ")");
+    }
+    EXPECT_EQ(fields.size(), 36u) << "a gethitvar field has no form";
+    for (int i = 0; i < CONST_COUNT; i++)
+        texts.push_back(std::string("const(") + Const_Name(i) + ")");
+    for (const auto &entry : table)
+        texts.insert(texts.end(), entry.second.begin(), entry.second.end());
+
+    // the z axis and "zoff" belong to characters older than 1.0
+    CharData *old = NewChar(TK_VERSION_1_0 - 1, 320.0, "Old");
+    auto oldOnly = [](const std::string &t) {
+        return t == "gethitvar(zoff)" || (t.size() > 2 && t.compare(t.size() - 2, 2, " z") == 0);
+    };
+    static const char *const redirections[] = {
+        "parent",       "root",   "helper(2)", "helper",  "enemy",        "enemy(1)",     "enemynear",
+        "enemynear(1)", "target", "target(2)", "partner", "playerid(20)", "playerid(11)", "playerid(99)"};
+    static const char *const around[] = {"%",
+                                         "(%) + 0",
+                                         "(%) = 1",
+                                         "(%) > 0.5",
+                                         "(%) * -2",
+                                         "(%) - var(1)",
+                                         "!(%)",
+                                         "(%) && var(1)",
+                                         "(%) || 0",
+                                         "-(%)",
+                                         "(%) = [0, 10)",
+                                         "floor(%) & 6",
+                                         "cond(var(2) > 0, %, 7)",
+                                         "ifelse(var(2), %, fvar(3))",
+                                         "var(5) := %",
+                                         "fvar(5) := %"};
+    auto fill = [](const char *pattern, const std::string &t) {
+        std::string out = pattern;
+        const size_t at = out.find('%');
+        return out.replace(at, 1, t);
+    };
+    int evaluated = 0, redirected = 0;
+    for (const std::string &text : texts) {
+        CharData *chr = oldOnly(text) ? old : chars.front().get();
+        std::vector<std::pair<std::string, bool>> variants; // the text, redirected
+        for (const char *a : around)
+            variants.emplace_back(fill(a, text), false);
+        for (const char *r : redirections)
+            variants.emplace_back(std::string(r) + ", " + text, true);
+        for (const auto &[v, isRedirected] : variants) {
+            SCOPED_TRACE(v);
+            Expr e{};
+            if (!Expr_Compile(v.c_str(), &e, chr, nullptr, EXPR_KIND_ANY)) {
+                // every form compiles alone; a context may refuse it (an int-only operator
+                // over a float reading)
+                EXPECT_NE(v, text) << Errors();
+                ClearRings();
+                continue;
+            }
+            exprs.push_back(e);
+            redirected += isRedirected;
+            for (int round = 0; round < 3; round++) {
+                Shuffle();
+                EvaluateAlike(e, round == 0 ? p1 : round == 1 ? helper : p2);
+                if (HasFatalFailure()) return;
+                evaluated++;
+            }
+        }
+    }
+    EXPECT_GT(evaluated, 15000);
+    EXPECT_GT(redirected, 2000);
 }
 
 // An int-only operator that meets a float only at run time (a value whose type the program

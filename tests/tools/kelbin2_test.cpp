@@ -566,6 +566,72 @@ TEST(Kelbin2Crop, AutocropAndHandCrop) {
     }
 }
 
+// kelbin2 -c on pictures whose visible pixels touch one edge or corner only: the kept rectangle
+// reaches exactly that edge (the first and last row and column included), in 8-bit pictures
+// (index 0 empty) and 32-bit ones (alpha 0 empty, whatever the colour).
+TEST(Kelbin2Crop, AutocropKeepsTheVisiblePixelsAtEachEdge) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, int>> visible; // in a 9 x 7 picture
+        int x1, y1, x2, y2;                       // the kept rectangle
+    };
+    const std::vector<Case> cases = {
+        {"the top row only", {{2, 0}, {5, 0}}, 2, 0, 5, 0},
+        {"the bottom row only", {{1, 6}, {6, 6}}, 1, 6, 6, 6},
+        {"the left column only", {{0, 1}, {0, 4}}, 0, 1, 0, 4},
+        {"the right column only", {{8, 2}, {8, 6}}, 8, 2, 8, 6},
+        {"one pixel in the middle of the bottom row", {{4, 6}}, 4, 6, 4, 6},
+        {"one pixel in the middle of the right column", {{8, 3}}, 8, 3, 8, 3},
+        {"the top left corner", {{0, 0}}, 0, 0, 0, 0},
+        {"the top right corner", {{8, 0}}, 8, 0, 8, 0},
+        {"the bottom left corner", {{0, 6}}, 0, 6, 0, 6},
+        {"the bottom right corner", {{8, 6}}, 8, 6, 8, 6},
+        {"the bottom row and the right column", {{3, 6}, {8, 4}}, 3, 4, 8, 6},
+        {"the top row and the left column", {{4, 0}, {0, 5}}, 0, 0, 4, 5},
+        {"two opposite corners: nothing to crop", {{8, 0}, {0, 6}}, 0, 0, 8, 6},
+    };
+    const int w = 9, h = 7;
+    for (int bpp : {8, 32}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bpp == 8 ? ", 8 bits" : ", 32 bits"));
+            const int bytes = bpp / 8;
+            Picture pic = bpp == 8 ? MakeIndexed(w, h, 11) : MakeTrueColour(w, h, 32, 12);
+            auto visible = [&](int x, int y) {
+                for (const auto &v : c.visible)
+                    if (v.first == x && v.second == y) return true;
+                return false;
+            };
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    uint8_t *px = &pic.pixels[size_t(y * w + x) * bytes];
+                    if (bpp == 8)
+                        px[0] = visible(x, y) ? uint8_t(1 + (x + y) % 200) : 0;
+                    else
+                        px[3] = visible(x, y) ? uint8_t(1 + 20 * y + x) : 0; // colour kept either way
+                }
+            std::string dir =
+                ScratchDir() + "/" + std::to_string(bpp) + "_" + std::to_string(&c - cases.data());
+            ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+            WritePNG(dir + "/s.png", pic);
+            Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 40, -30\n", {"-c"});
+            ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
+            std::vector<EngineSprite> read;
+            ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read[0].width, c.x2 - c.x1 + 1);
+            EXPECT_EQ(read[0].height, c.y2 - c.y1 + 1);
+            EXPECT_EQ(read[0].axisX, 40 - c.x1);
+            EXPECT_EQ(read[0].axisY, -30 - c.y1);
+            std::vector<uint8_t> kept;
+            for (int y = c.y1; y <= c.y2; y++)
+                for (int x = c.x1; x <= c.x2; x++)
+                    for (int k = 0; k < bytes; k++)
+                        kept.push_back(pic.pixels[size_t(y * w + x) * bytes + size_t(k)]);
+            EXPECT_EQ(read[0].pixels, kept);
+        }
+    }
+}
+
 TEST(Kelbin2Crop, AutocropMessagesAndTrueColour) {
     std::string dir = ScratchDir();
     Picture rgba = MakeTrueColour(6, 5, 32, 3);
