@@ -105,31 +105,27 @@ void QTarkoModel::loadDefaults() {
 bool QTarkoModel::load(const QString &path) {
     loadDefaults();
     error.clear();
-    QFile file(path);
-    if (!file.exists()) {
-        error = modelText("%1 does not exist").arg(path);
-        return false;
-    }
-    if (!QFileInfo(path).isFile()) {
-        error = modelText("%1 is not a regular file").arg(path);
-        return false;
-    }
-    // From here on the file exists: whatever keeps it from loading, the next
-    // save to it sets it aside first.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    auto unread = [&](const QString &why) {
-        error = why;
-        unreadFiles.insert(canonical);
-        return false;
-    };
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return unread(file.errorString());
     QDomDocument doc(QStringLiteral("ZWQConfigML"));
-    if (!loadXmlDocument(doc, &file)) return unread(modelText("%1 is not well-formed XML").arg(path));
-    file.close();
+    QString why;
+    if (!loadXmlFile(doc, path, &why)) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            error = modelText("%1 does not exist").arg(path);
+            return false;
+        }
+        error = why;
+        // A file that exists but did not load is set aside by the next save
+        // to it; what is not a regular file is never touched.
+        if (info.isFile()) unreadFiles.remember(path);
+        return false;
+    }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("configuration"))
-        return unread(modelText("%1 is not a configuration file").arg(path));
-    unreadFiles.remove(canonical);
+    if (root.tagName() != QLatin1String("configuration")) {
+        error = modelText("%1 is not a configuration file").arg(path);
+        unreadFiles.remember(path);
+        return false;
+    }
+    unreadFiles.forget(path);
 
     for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QDomElement e = n.toElement();
@@ -177,24 +173,13 @@ bool QTarkoModel::save(const QString &path) {
 
     // A configuration that exists but could not be read is kept aside before
     // anything is written in its place.
-    const QFileInfo target(path);
-    const QString unreadFile = target.exists() ? target.canonicalFilePath() : QString();
-    if (!unreadFile.isEmpty() && unreadFiles.contains(unreadFile)) {
-        const QString bad = unreadFile + QStringLiteral(".bad");
-        if (QFile::exists(bad) && !QFile::remove(bad)) {
-            error = modelText("%1 could not be replaced").arg(bad);
-            return false;
-        }
-        if (!QFile::rename(unreadFile, bad)) {
-            error = modelText("%1 could not be renamed to %2").arg(unreadFile, bad);
-            return false;
-        }
-        unreadFiles.remove(unreadFile);
+    QString bad;
+    if (!unreadFiles.keepAside(path, &bad, &error)) return false;
+    if (!bad.isEmpty())
         promptWarning(modelText("Configuration"),
                       modelText("The configuration file %1 could not be read. It was kept as %2 and "
                                 "the current settings were saved in its place.")
                           .arg(path, bad));
-    }
 
     return saveXmlFile(
         path, QStringLiteral("ZWQConfigML"),

@@ -26,6 +26,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "editor/settings/shellhelpers.h"
+
 // One configured engine.
 struct QTarkoEntry {
     QString name;   // shown in the engine lists
@@ -91,8 +93,8 @@ class QTarkoModel : public QAbstractListModel {
   private:
     QList<QTarkoEntry> entries;
     QString error;
-    // The canonical paths of the files that exist but did not load.
-    QSet<QString> unreadFiles;
+    // The files that exist but did not load.
+    QUnreadFiles unreadFiles;
 };
 
 // The one settings store of the editor, created on first use with the defaults.

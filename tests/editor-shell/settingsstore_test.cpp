@@ -18,6 +18,7 @@
 
 #include "editor/settings/qtarkomodel.h"
 #include "tests/common/files.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {
@@ -446,20 +447,30 @@ TEST(SettingsStore, RefusesToReplaceWhatIsNotAFile) {
     EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
 
     const QString fifo = here(QStringLiteral("pipe.xml"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.ready());
     EXPECT_FALSE(store.save(fifo));
     EXPECT_TRUE(store.errorString().contains(QStringLiteral("not a regular file")));
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-    // Reading a folder fails without a box, and the folder is left alone at
-    // the next save too.
-    ScriptedPrompt prompt;
-    EXPECT_FALSE(store.load(here(QStringLiteral("folder.xml"))));
-    EXPECT_FALSE(store.save(here(QStringLiteral("folder.xml"))));
+    // Reading a folder or a FIFO is refused at once (never waiting on the FIFO)
+    // with one box that says why, and what is there is left alone at the next
+    // save too.
+    for (const QString &path : {here(QStringLiteral("folder.xml")), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(store.load(path));
+        EXPECT_FALSE(guard.waited());
+        EXPECT_FALSE(store.save(path));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+        EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("%1 is not a regular file").arg(path));
+    }
     EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
-    EXPECT_TRUE(prompt.boxes.isEmpty());
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The engine list as a model: rows, roles and the notifications views rely on.
