@@ -303,6 +303,34 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
     }
 }
 
+// Numbers of the configuration that place the bars and the window are held to
+// the values Qt takes: areas of 16 or 2147483647 once broke the start (an
+// enumeration loaded out of its range); now they give way to the defaults.
+TEST(MainWindow, PlacesOutOfRangeInTheConfigurationGiveWayToTheDefaults) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString config = program.folder + "/config.xml";
+    writeText(config, "<!DOCTYPE ZWQConfigML>\n<configuration>\n"
+                      "    <config name=\"main_toolbar\" value=\"16\"/>\n"
+                      "    <config name=\"extra_toolbar\" value=\"2147483647\"/>\n"
+                      "    <config name=\"action_list_area\" value=\"-1\"/>\n"
+                      "    <config name=\"show_action_list\" value=\"true\"/>\n"
+                      "    <config name=\"window_width\" value=\"2147483647\"/>\n"
+                      "    <config name=\"window_state\" value=\"-2147483648\"/>\n"
+                      "    <config name=\"confirm_close\" value=\"false\"/>\n"
+                      "</configuration>\n");
+    ASSERT_TRUE(tarkoModel()->load(config));
+    EXPECT_EQ(tarkoModel()->warnings().size(), 5);
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.toolBarArea(window.frame()->toolBar(0)), Qt::TopToolBarArea);
+    EXPECT_EQ(window.toolBarArea(window.frame()->toolBar(1)), Qt::TopToolBarArea);
+    EXPECT_EQ(tarkoModel()->settings["window_width"].toInt(), 580);
+    EXPECT_LT(window.width(), 1000); // the default, or the least the window's contents take
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
 TEST(MainWindow, CloseAsksWhenConfiguredAndKeepsAProjectWithContent) {
     struct Case {
         const char *what;
