@@ -86,6 +86,7 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     enum : quint32 { DefaultVersion = 0x01010000 };
 
     QSyntaxProcessor(QTextDocument *document, qint32 kind, QSyntaxProperties *properties);
+    ~QSyntaxProcessor() override;
 
     qint32 kind() const { return kind_; }
     QSyntaxProperties *properties() const { return properties_; }
@@ -100,6 +101,11 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     // Problems of kind 0 in the block data of every block of the document.
     qint32 errorCount() const;
 
+    // Counts the changes of the document's text; it has moved on before the
+    // changed lines are highlighted again, so what a processor found out about
+    // the text stays good while it is the same.
+    quint64 contentsRevision() const { return contentsRevision_; }
+
   protected:
     void highlightBlock(const QString &text) override;
     // The current block's data, attached when the block has none.
@@ -108,6 +114,10 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     qint32 kind_;
     QSyntaxProperties *properties_;
     quint32 version_ = DefaultVersion;
+
+  private:
+    quint64 contentsRevision_ = 0;
+    QMetaObject::Connection revisionCounter;
 };
 
 // The outline of a document without language: no items.
