@@ -3,6 +3,7 @@
 // windows.
 #include <QAction>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -249,7 +250,13 @@ void QInterface::saveToolWindows() {
 
 void QInterface::restoreLayout() {
     QTarkoModel *settings = tarkoModel();
-    interfaceActions.loadShortcuts(programFolder() + "/shortcuts.xml");
+    // A shortcuts file that exists but cannot be read (its box has said why)
+    // leaves the window with the shortcuts the editor ships with.
+    const QString shortcuts = programFolder() + "/shortcuts.xml";
+    if (!interfaceActions.loadShortcuts(shortcuts) && QFileInfo::exists(shortcuts)) {
+        Q_INIT_RESOURCE(shippedshortcuts);
+        interfaceActions.loadShortcuts(":/shipped/shortcuts.xml");
+    }
     const int width = settings->settings["window_width"].toInt();
     const int height = settings->settings["window_height"].toInt();
     if (width > 0 && height > 0)

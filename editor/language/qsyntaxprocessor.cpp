@@ -17,7 +17,20 @@ void QSyntaxHierarchy::setMode(quint32 mode) {
 // ------------------------------------------------------------- processor base
 
 QSyntaxProcessor::QSyntaxProcessor(QTextDocument *document, qint32 kind, QSyntaxProperties *properties)
-    : QSyntaxHighlighter(document), kind_(kind), properties_(properties) {}
+    : QSyntaxHighlighter(static_cast<QObject *>(document)), kind_(kind), properties_(properties) {
+    // Connected before the highlighter takes the document, so that the count
+    // moves on before the highlighter's own reaction to the same change.
+    if (document)
+        revisionCounter =
+            connect(document, &QTextDocument::contentsChange, this, [this] { ++contentsRevision_; });
+    setDocument(document);
+}
+
+QSyntaxProcessor::~QSyntaxProcessor() {
+    // The highlighter's own destructor still changes the document (it takes
+    // its formats off); the count is no more by then.
+    disconnect(revisionCounter);
+}
 
 void QSyntaxProcessor::versionChanged(quint32) {}
 

@@ -45,6 +45,13 @@ class QTextEditorBlockData : public QTextBlockUserData {
     QVector<QTextProblem> problems;
     QVector<QTextBracket> brackets;
     QTextElement *element = nullptr; // the element whose line this is (element documents)
+    // The bytes the line was read from, kept only where its text would not be
+    // written back as those bytes (bytes its code page cannot decode, a
+    // byte-order mark, a carriage return alone), with the text they were read
+    // as: the lines they made, joined by line feeds (a carriage return alone
+    // makes two). While the lines read so, a save writes these bytes.
+    QByteArray source;
+    QString sourceText;
 };
 
 // A syntax definition read from an XML file in the program folder.
@@ -86,6 +93,7 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     enum : quint32 { DefaultVersion = 0x01010000 };
 
     QSyntaxProcessor(QTextDocument *document, qint32 kind, QSyntaxProperties *properties);
+    ~QSyntaxProcessor() override;
 
     qint32 kind() const { return kind_; }
     QSyntaxProperties *properties() const { return properties_; }
@@ -100,6 +108,11 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     // Problems of kind 0 in the block data of every block of the document.
     qint32 errorCount() const;
 
+    // Counts the changes of the document's text; it has moved on before the
+    // changed lines are highlighted again, so what a processor found out about
+    // the text stays good while it is the same.
+    quint64 contentsRevision() const { return contentsRevision_; }
+
   protected:
     void highlightBlock(const QString &text) override;
     // The current block's data, attached when the block has none.
@@ -108,6 +121,10 @@ class QSyntaxProcessor : public QSyntaxHighlighter {
     qint32 kind_;
     QSyntaxProperties *properties_;
     quint32 version_ = DefaultVersion;
+
+  private:
+    quint64 contentsRevision_ = 0;
+    QMetaObject::Connection revisionCounter;
 };
 
 // The outline of a document without language: no items.

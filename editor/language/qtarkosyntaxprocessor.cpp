@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <climits>
+
 namespace {
 
 bool isBlankChar(QChar c) {
@@ -372,21 +374,37 @@ bool QTarkoSyntaxProcessor::isSectionEnd(bool &nextIsState) {
     QTextBlock block = currentBlock();
     const QChar first = firstChar(block.text(), nullptr);
     if (first != QLatin1Char('[') && first != QLatin1Char(';')) return false;
-    if (first != QLatin1Char('[')) block = block.next();
-    for (; block.isValid(); block = block.next()) {
-        const QString line = block.text();
-        int at = 0;
-        const QChar c = firstChar(line, &at);
-        if (c.isNull() || c == QLatin1Char(';')) continue;
-        if (c != QLatin1Char('[')) return false;
+    // A header line answers for itself.
+    auto header = [&nextIsState](const QString &line, int at) {
         int end = at + 1;
         while (end < line.size() && line.at(end).isLetter())
             ++end;
         nextIsState =
             line.midRef(at + 1, end - at - 1).compare(QLatin1String("state"), Qt::CaseInsensitive) == 0;
         return true;
+    };
+    if (first == QLatin1Char('[')) return header(block.text(), block.text().indexOf(QLatin1Char('[')));
+
+    // A comment line answers as the first line after its run of comment and
+    // blank lines does: every comment line of the run has the same answer, so
+    // the run is looked through once, not once a line.
+    const int number = block.blockNumber();
+    if (lookahead.revision == contentsRevision() && number >= lookahead.from && number < lookahead.to) {
+        nextIsState = lookahead.nextIsState;
+        return lookahead.sectionEnd;
     }
-    return false;
+    bool sectionEnd = false;
+    for (block = block.next(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        int at = 0;
+        const QChar c = firstChar(line, &at);
+        if (c.isNull() || c == QLatin1Char(';')) continue;
+        sectionEnd = c == QLatin1Char('[') && header(line, at);
+        break;
+    }
+    lookahead = Lookahead{contentsRevision(), number, block.isValid() ? block.blockNumber() : INT_MAX,
+                          sectionEnd, nextIsState};
+    return sectionEnd;
 }
 
 void QTarkoSyntaxProcessor::recogniseHeader(QTextCharFormat &headerFormat) {

@@ -203,6 +203,16 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
     int nesting = 0;
     bool nestingExceeded = false;
     QHash<QString, QRegularExpression> patterns;
+    // The answer of isSectionEnd for the run of comment and blank lines from
+    // block `from` up to block `to` (exclusive; the first line after the run),
+    // good while the text is at `revision`.
+    struct Lookahead {
+        quint64 revision = 0;
+        int from = -1;
+        int to = -1;
+        bool sectionEnd = false;
+        bool nextIsState = false;
+    } lookahead;
 };
 
 #endif

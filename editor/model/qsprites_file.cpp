@@ -101,8 +101,53 @@ class FileWindowReader {
 };
 using Writer = QLEWriter;
 
+// The problems of one read, said in one box when the read ends: a damaged
+// archive can hold hundreds of sprites that cannot be read, and one box a
+// sprite would bury the user. The box counts them and names the first few.
+class LoadReport {
+  public:
+    LoadReport(const QString &name) : name(name), outer(current) { current = this; }
+    ~LoadReport() {
+        current = outer;
+        if (problems.isEmpty()) return;
+        if (problems.size() == 1) {
+            promptCritical(QSprites::tr("Sprite loading error"), problems.first());
+            return;
+        }
+        const int listed = std::min<int>(problems.size(), MaxListed);
+        QString text = QSprites::tr("%1: %2 problems while reading the archive; the first %3:")
+                           .arg(name)
+                           .arg(problems.size())
+                           .arg(listed);
+        for (int i = 0; i < listed; ++i)
+            text += QLatin1Char('\n') + problems.at(i);
+        if (problems.size() > listed)
+            text += QLatin1Char('\n') + QSprites::tr("and %1 more.").arg(problems.size() - listed);
+        promptCritical(QSprites::tr("Sprite loading error"), text);
+    }
+    LoadReport(const LoadReport &) = delete;
+    LoadReport &operator=(const LoadReport &) = delete;
+
+    // Keeps the problem for the box of the read under way; outside a read it
+    // is said at once.
+    static void add(const QString &text) {
+        if (current)
+            current->problems << text;
+        else
+            promptCritical(QSprites::tr("Sprite loading error"), text);
+    }
+
+  private:
+    static constexpr int MaxListed = 5;
+    static LoadReport *current;
+    QString name;
+    LoadReport *outer;
+    QStringList problems;
+};
+LoadReport *LoadReport::current = nullptr;
+
 void loadError(const QString &text) {
-    promptCritical(QSprites::tr("Sprite loading error"), text);
+    LoadReport::add(text);
 }
 void saveError(const QString &text) {
     promptCritical(QSprites::tr("Sprite saving error"), text);
@@ -161,6 +206,7 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
     const QString name = QFileInfo(path).fileName();
+    LoadReport report(name);
     // clear() forgets the file name; a load that keeps the name puts it back
     const QString ownName = fileName_;
     clear();
@@ -206,6 +252,7 @@ bool QSprites::fromFile(const QString &path, bool keepName) {
 }
 
 bool QSprites::readV1(const QByteArray &data, const QString &name) {
+    LoadReport report(name);
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
     return readV1From(r, name);
 }
@@ -347,6 +394,7 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
 }
 
 bool QSprites::readV2(const QByteArray &data, const QString &name) {
+    LoadReport report(name);
     Reader r{reinterpret_cast<const uchar *>(data.constData()), data.size()};
     return readV2From(r, name);
 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
+#include <QTextCodec>
 #include <QTextDocument>
 
 #include "editor/model/qarchiveio.h"
@@ -20,6 +21,41 @@ bool isAscii(const QByteArray &bytes) {
     for (char c : bytes)
         if (uchar(c) >= 0x80) return false;
     return true;
+}
+
+// The block data of a line, made when it has none.
+QTextEditorBlockData *dataOf(QTextBlock block, bool make) {
+    auto *data = dynamic_cast<QTextEditorBlockData *>(block.userData());
+    if (!data && make) {
+        data = new QTextEditorBlockData;
+        block.setUserData(data);
+    }
+    return data;
+}
+
+// Whether the codec writes ASCII as ASCII and reads it back so: then a line
+// feed byte is a line end of the text and no part of another character.
+bool writesAscii(QTextCodec *codec) {
+    const QByteArray ascii("\r\n;[a");
+    return codec->fromUnicode(QString::fromLatin1(ascii)) == ascii &&
+           codec->toUnicode(ascii) == QLatin1String(ascii);
+}
+
+// The lines a text makes in a document: it breaks at a line feed, at a
+// carriage return (one break with a line feed after it) and at the paragraph
+// and frame separators.
+QStringList documentLines(const QString &text) {
+    QStringList lines;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c != '\n' && c != '\r' && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1) continue;
+        lines << text.mid(start, i - start);
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
 }
 
 // Whether two paths name the same file.
@@ -115,7 +151,8 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
     QByteArray bytes;
     if (!readWholeFile(path, bytes)) return false;
     int used = 0;
-    const QString text = decodeText(bytes, codePage, &used);
+    QTextCodec *codec = nullptr;
+    const QString text = decodeText(bytes, codePage, &used, &codec);
     // Plain ASCII reads the same in any code page that writes it back the same:
     // the hint then stays the document's code page, so that characters typed
     // later are not lost to an ASCII-only code page.
@@ -128,6 +165,7 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
 
     const QString title = documentTitle();
     document()->setPlainText(text);
+    keepLineSources(bytes, codec);
     // A processor made for a document that held text highlights it from the
     // event loop; the text is highlighted now, before the check below.
     QCoreApplication::sendPostedEvents(processor_, QEvent::MetaCall);
@@ -143,10 +181,79 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
     return true;
 }
 
+void QSyntaxTextEditor::keepLineSources(const QByteArray &bytes, QTextCodec *codec) {
+    sourceCodePage = data_->codePage;
+    // Lines are found in the bytes by their line feeds: only where a line feed
+    // byte is a line end of the text.
+    if (!codec || !writesAscii(codec)) return;
+    // One decoder over all the lines, so that what a character cut by a line
+    // end gives is what the whole text gave.
+    QTextDecoder decoder(codec);
+    QTextBlock block = document()->begin();
+    int at = 0;
+    while (block.isValid()) {
+        const int feed = bytes.indexOf('\n', at);
+        const int end = feed < 0 ? bytes.size() : feed;
+        const int contentEnd = feed > at && bytes.at(feed - 1) == '\r' ? feed - 1 : end;
+        QString text = decoder.toUnicode(bytes.constData() + at, (feed < 0 ? end : feed + 1) - at);
+        if (feed >= 0) {
+            const QString lineEnd = QLatin1String(contentEnd < end ? "\r\n" : "\n");
+            // the text and the bytes part ways: nothing further is kept
+            if (!text.endsWith(lineEnd)) return;
+            text.chop(lineEnd.size());
+        }
+        const QStringList lines = documentLines(text);
+        const QTextBlock first = block;
+        for (const QString &line : lines) {
+            if (!block.isValid() || block.text() != line) return;
+            block = block.next();
+        }
+        const QByteArray source = bytes.mid(at, contentEnd - at);
+        if (lines.size() != 1 || encodeText(lines.first(), sourceCodePage) != source) {
+            QTextEditorBlockData *data = dataOf(first, true);
+            data->source = source;
+            data->sourceText = lines.join(QLatin1Char('\n'));
+        }
+        if (feed < 0) break;
+        at = feed + 1;
+    }
+}
+
+QByteArray QSyntaxTextEditor::encodedText(int page) const {
+    // Lines read from bytes that their text would not give back are written as
+    // those bytes while they read as they did; the rest is encoded.
+    const bool sources = page == sourceCodePage;
+    QByteArray out;
+    QString run;
+    const QTextDocument *doc = document();
+    for (QTextBlock b = doc->begin(); b.isValid();) {
+        if (b != doc->begin()) run += QLatin1String("\r\n");
+        const QTextEditorBlockData *data = sources ? dataOf(b, false) : nullptr;
+        if (data && !data->source.isNull()) {
+            const int count = data->sourceText.count(QLatin1Char('\n')) + 1;
+            QString now;
+            QTextBlock after = b;
+            int seen = 0;
+            for (; seen < count && after.isValid(); ++seen, after = after.next()) {
+                if (seen) now += QLatin1Char('\n');
+                now += after.text();
+            }
+            if (seen == count && now == data->sourceText) {
+                out += encodeText(run, page);
+                run.clear();
+                out += data->source;
+                b = after;
+                continue;
+            }
+        }
+        run += b.text();
+        b = b.next();
+    }
+    return out + encodeText(run, page);
+}
+
 bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy) {
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QByteArray bytes = encodeText(text, forceUtf8 ? codecIndex("UTF-8") : codePage());
+    const QByteArray bytes = encodedText(forceUtf8 ? codecIndex("UTF-8") : codePage());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -183,6 +290,7 @@ void QSyntaxTextEditor::clear() {
     document()->setMetaInformation(QTextDocument::DocumentUrl, QString());
     setDocumentTitle(QString());
     data_->codePage = codecIndex("UTF-8");
+    sourceCodePage = -1;
     updateHierarchy();
 }
 

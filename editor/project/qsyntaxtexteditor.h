@@ -8,6 +8,7 @@
 #ifndef PM3_PROJECT_QSYNTAXTEXTEDITOR_H
 #define PM3_PROJECT_QSYNTAXTEXTEDITOR_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTextCursor>
@@ -16,6 +17,7 @@
 #include "editor/model/qprojectfile.h"
 #include "editor/project/qtextelement.h"
 
+class QTextCodec;
 class QTextDocument;
 class QSyntaxProcessor;
 class QSyntaxTextEditor;
@@ -119,12 +121,22 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
 
   private:
     void setFileName(const QString &path);
+    // Keeps, on the lines whose text would not be written back as the bytes
+    // they were read from (`codec` read them), those bytes (the block data's
+    // source).
+    void keepLineSources(const QByteArray &bytes, QTextCodec *codec);
+    // The text with CR LF line ends in code page `page`: a line's kept bytes
+    // while it reads as it was read, else its text encoded.
+    QByteArray encodedText(int page) const;
 
     QSyntaxProcessor *processor_ = nullptr;
     QSyntaxTextEditorData *data_;
     QTextCursor scriptCursor_;
     QTimer outlineTimer_;
     bool keepOutline;
+    // The code page the kept bytes were read in; other code pages encode every
+    // line.
+    qint32 sourceCodePage = -1;
 };
 
 #endif

@@ -77,9 +77,10 @@ QTextCodec *detectCodec(const QByteArray &bytes, int hint) {
     return codec ? codec : QTextCodec::codecForLocale();
 }
 
-QString decodeText(const QByteArray &bytes, int hint, int *used) {
+QString decodeText(const QByteArray &bytes, int hint, int *used, QTextCodec **chosen) {
     QTextCodec *codec = detectCodec(bytes, hint);
     if (used) *used = codec->name() == "System" ? 0 : positionOf(codec->name());
+    if (chosen) *chosen = codec;
     return codec->toUnicode(bytes);
 }
 

@@ -37,8 +37,9 @@ QByteArray encodeText(const QString &text, int index);
 // when detection gives no usable name.
 QTextCodec *detectCodec(const QByteArray &bytes, int hint);
 // The bytes decoded with the codec detectCodec chooses; `used`, when given,
-// receives that codec's code page number (0 when it is not in the list).
-QString decodeText(const QByteArray &bytes, int hint, int *used = nullptr);
+// receives that codec's code page number (0 when it is not in the list), and
+// `codec` the codec itself.
+QString decodeText(const QByteArray &bytes, int hint, int *used = nullptr, QTextCodec **codec = nullptr);
 
 // Natural order of file names, so that img2.png comes before img10.png: a name
 // ending in digits (before one extension of letters only) compares by the text

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <QXmlStreamWriter>
 
@@ -193,6 +194,13 @@ void QActionManager::shortcutTriggered() {
 }
 
 bool QActionManager::saveShortcuts(const QString &fileName) {
+    QString kept;
+    if (!unreadFiles.keepAside(fileName, &kept, nullptr)) return false;
+    if (!kept.isEmpty())
+        promptWarning(tr("Shortcuts"),
+                      tr("The shortcuts file %1 could not be read. It was kept as %2 and the "
+                         "current shortcuts were saved in its place.")
+                          .arg(fileName, kept));
     return saveXmlFile(fileName, QStringLiteral("ZWQShortcutML"), [this](QXmlStreamWriter &xml) {
         xml.writeStartElement(QStringLiteral("shortcuts"));
         for (QAction *action : actions) {
@@ -208,13 +216,19 @@ bool QActionManager::saveShortcuts(const QString &fileName) {
 }
 
 bool QActionManager::loadShortcuts(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
     QDomDocument doc;
-    if (!loadXmlDocument(doc, &file)) return false;
-    file.close();
+    if (!loadXmlFile(doc, fileName, nullptr)) {
+        if (QFileInfo(fileName).isFile()) unreadFiles.remember(fileName);
+        return false;
+    }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("shortcuts")) return false;
+    if (root.tagName() != QLatin1String("shortcuts")) {
+        unreadFiles.remember(fileName);
+        promptCritical(tr("XML"), tr("%1 is not a shortcuts file: its root element is <%2>, not <shortcuts>.")
+                                      .arg(fileName, root.tagName()));
+        return false;
+    }
+    unreadFiles.forget(fileName);
     for (QDomElement e = root.firstChildElement(QStringLiteral("shortcut")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("shortcut"))) {
         const QKeySequence keys(e.attribute(QStringLiteral("keys")), QKeySequence::PortableText);

@@ -24,6 +24,8 @@
 
 #include "editor/settings/qtranslationunit.h"
 
+#include "editor/settings/shellhelpers.h"
+
 class QAction;
 class QActionManager;
 
@@ -106,11 +108,14 @@ class QActionManager : public QAbstractTableModel {
 
     // Writes every action that has a shortcut, in creation order, to the file
     // (document type "ZWQShortcutML", root "shortcuts"). False when the file
-    // cannot be written; the old file then stays as it was.
+    // cannot be written; the old file then stays as it was. A file that exists
+    // but did not load is first kept as "<file>.bad", and a warning says so.
     bool saveShortcuts(const QString &fileName);
     // Assigns the shortcuts of the file. False, changing nothing, when the file
     // is missing, unreadable, malformed or not a shortcut file; elements naming
-    // unknown actions are skipped.
+    // unknown actions are skipped. Every failure but a missing file shows one
+    // box that names the file and the reason (for malformed text: the line and
+    // the column).
     bool loadShortcuts(const QString &fileName);
 
     // The carriers: one action per distinct key sequence in use, whose data is
@@ -140,6 +145,8 @@ class QActionManager : public QAbstractTableModel {
     QList<QAction *> shortcuts;
     int context = -1;
     QActionList actionList;
+    // The shortcut files that exist but did not load.
+    QUnreadFiles unreadFiles;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/settings/codepages.h"
 #include "editor/settings/shellhelpers.h"
 
 namespace {
@@ -102,40 +103,100 @@ void QTarkoModel::loadDefaults() {
     s("auto_expand_tree", false);
 }
 
+namespace {
+
+// The numbers of the configuration that size something, place something or
+// choose one of a few kinds, with the values the editor works with. An area is
+// 0 (none stored) or one of the four sides of the window.
+struct NumberRange {
+    const char *key;
+    int min;
+    int max;
+    bool area;
+};
+
+const NumberRange numberRanges[] = {
+    {"window_left", -32768, 32767, false},  {"window_top", -32768, 32767, false},
+    {"window_width", 0, 16384, false},      {"window_height", 0, 16384, false},
+    {"window_state", 0, 15, false},         {"cache_type", 0, 1, false},
+    {"undo_limit", 0, 100000, false},       {"max_history", 0, 1000, false},
+    {"zoom_level", 0, 255, false},          {"zoom_mode", 0, 1, false},
+    {"zoom_center", 0, 1, false},           {"main_axis_x", -32768, 32767, false},
+    {"main_axis_y", -32768, 32767, false},  {"onion_effect", 0, 3, false},
+    {"onion_opacity", 0, 100, false},       {"thumb_size", 1, 1024, false},
+    {"clsn_opacity", 0, 100, false},        {"background_type", 0, 5, false},
+    {"background_x", -2000, 2000, false},   {"background_y", -2000, 2000, false},
+    {"crosshair_type", 0, 2, false},        {"font_size", 0, 99, false},
+    {"action_list_width", 0, 16384, false}, {"action_list_area", 0, 8, true},
+    {"main_toolbar", 0, 8, true},           {"extra_toolbar", 0, 8, true},
+    {"calculator_x", -32768, 32767, false}, {"calculator_y", -32768, 32767, false},
+    {"clipboard_x", -32768, 32767, false},  {"clipboard_y", -32768, 32767, false},
+    {"find_multi_x", -32768, 32767, false}, {"find_multi_y", -32768, 32767, false},
+};
+
+} // namespace
+
+void QTarkoModel::keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults) {
+    auto check = [&](const QString &key, int min, int max, bool area) {
+        const auto it = settings.constFind(key);
+        if (it == settings.constEnd()) return;
+        // What the readers would take: toInt, which reads a text that is no
+        // number as 0.
+        const QString text = it.value().toString();
+        const int value = it.value().toInt();
+        const bool fits = area ? value == 0 || value == 1 || value == 2 || value == 4 || value == 8
+                               : value >= min && value <= max;
+        if (fits) return;
+        const bool fallback = defaults.contains(key);
+        const QString range = area ? modelText("0, 1, 2, 4 or 8") : modelText("%1 to %2").arg(min).arg(max);
+        warnings_ << modelText("%1: %2 %3 is out of range (%4), %5")
+                         .arg(path, key, text, range,
+                              fallback ? modelText("using %1").arg(defaults.value(key).toString())
+                                       : modelText("left unset"));
+        if (fallback)
+            settings.insert(key, defaults.value(key));
+        else
+            settings.remove(key);
+    };
+    for (const NumberRange &r : numberRanges)
+        check(QLatin1String(r.key), r.min, r.max, r.area);
+    // Code page numbers count the code pages this system offers.
+    check(QStringLiteral("default_codepage"), 0, codecCount() - 1, false);
+}
+
 bool QTarkoModel::load(const QString &path) {
     loadDefaults();
     error.clear();
-    QFile file(path);
-    if (!file.exists()) {
-        error = modelText("%1 does not exist").arg(path);
-        return false;
-    }
-    if (!QFileInfo(path).isFile()) {
-        error = modelText("%1 is not a regular file").arg(path);
-        return false;
-    }
-    // From here on the file exists: whatever keeps it from loading, the next
-    // save to it sets it aside first.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    auto unread = [&](const QString &why) {
-        error = why;
-        unreadFiles.insert(canonical);
-        return false;
-    };
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return unread(file.errorString());
+    warnings_.clear();
     QDomDocument doc(QStringLiteral("ZWQConfigML"));
-    if (!loadXmlDocument(doc, &file)) return unread(modelText("%1 is not well-formed XML").arg(path));
-    file.close();
+    QString why;
+    if (!loadXmlFile(doc, path, &why)) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            error = modelText("%1 does not exist").arg(path);
+            return false;
+        }
+        error = why;
+        // A file that exists but did not load is set aside by the next save
+        // to it; what is not a regular file is never touched.
+        if (info.isFile()) unreadFiles.remember(path);
+        return false;
+    }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("configuration"))
-        return unread(modelText("%1 is not a configuration file").arg(path));
-    unreadFiles.remove(canonical);
+    if (root.tagName() != QLatin1String("configuration")) {
+        error = modelText("%1 is not a configuration file").arg(path);
+        unreadFiles.remember(path);
+        return false;
+    }
+    unreadFiles.forget(path);
 
+    const QMap<QString, QVariant> defaults = settings;
     for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QDomElement e = n.toElement();
         if (e.isNull() || e.tagName() != QLatin1String("config")) continue;
         settings.insert(e.attribute(QStringLiteral("name")), QVariant(e.attribute(QStringLiteral("value"))));
     }
+    keepNumbersInRange(path, defaults);
 
     // Every engine number that has a name key, in ascending order. Numbers are
     // written without leading zeros, so only such keys are engines.
@@ -177,24 +238,13 @@ bool QTarkoModel::save(const QString &path) {
 
     // A configuration that exists but could not be read is kept aside before
     // anything is written in its place.
-    const QFileInfo target(path);
-    const QString unreadFile = target.exists() ? target.canonicalFilePath() : QString();
-    if (!unreadFile.isEmpty() && unreadFiles.contains(unreadFile)) {
-        const QString bad = unreadFile + QStringLiteral(".bad");
-        if (QFile::exists(bad) && !QFile::remove(bad)) {
-            error = modelText("%1 could not be replaced").arg(bad);
-            return false;
-        }
-        if (!QFile::rename(unreadFile, bad)) {
-            error = modelText("%1 could not be renamed to %2").arg(unreadFile, bad);
-            return false;
-        }
-        unreadFiles.remove(unreadFile);
+    QString bad;
+    if (!unreadFiles.keepAside(path, &bad, &error)) return false;
+    if (!bad.isEmpty())
         promptWarning(modelText("Configuration"),
                       modelText("The configuration file %1 could not be read. It was kept as %2 and "
                                 "the current settings were saved in its place.")
                           .arg(path, bad));
-    }
 
     return saveXmlFile(
         path, QStringLiteral("ZWQConfigML"),

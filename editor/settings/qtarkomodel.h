@@ -24,7 +24,10 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include "editor/settings/shellhelpers.h"
 
 // One configured engine.
 struct QTarkoEntry {
@@ -63,6 +66,11 @@ class QTarkoModel : public QAbstractListModel {
     bool save(const QString &path);
     // Why the last load or save failed; empty after one that succeeded.
     QString errorString() const { return error; }
+    // What the last load changed of the file's values: a number that sizes,
+    // places or chooses something and lies outside the values the editor works
+    // with is replaced by its default (or left unset, for a key without one),
+    // and named here with its key and value.
+    QStringList warnings() const { return warnings_; }
 
     // The engine list. Rows passed in must be valid.
     bool addEntry(const QString &name, const QString &exe, const QString &params, const QString &icon);
@@ -89,10 +97,13 @@ class QTarkoModel : public QAbstractListModel {
     QMap<QString, QVariant> settings;
 
   private:
+    void keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults);
+
     QList<QTarkoEntry> entries;
     QString error;
-    // The canonical paths of the files that exist but did not load.
-    QSet<QString> unreadFiles;
+    QStringList warnings_;
+    // The files that exist but did not load.
+    QUnreadFiles unreadFiles;
 };
 
 // The one settings store of the editor, created on first use with the defaults.

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QObject>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cerrno>
@@ -56,23 +57,127 @@ void promptWarning(const QString &title, const QString &text) {
 
 // --- XML -------------------------------------------------------------------
 
+namespace {
+
+struct XmlFault {
+    QString why;
+    int line = 0;
+    int column = 0;
+};
+
+// Walks the text with the stream reader, which keeps no stack of its own, so
+// that a text nested deeper than MaxXmlDepth is refused before the DOM parser
+// (which does recurse) ever sees it. False with the first fault; columns are
+// counted from 1, as an editor shows them.
+template <class Text> bool walkXml(const Text &text, XmlFault &fault) {
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth) {
+            fault = XmlFault{QObject::tr("elements nested deeper than %1 levels").arg(MaxXmlDepth),
+                             int(reader.lineNumber()), int(reader.columnNumber()) + 1};
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
+    if (!reader.hasError()) return true;
+    fault = XmlFault{reader.errorString(), int(reader.lineNumber()), int(reader.columnNumber()) + 1};
+    return false;
+}
+
+template <class Text> bool parseXml(QDomDocument &doc, const Text &text, XmlFault &fault) {
+    if (!walkXml(text, fault)) return false;
+    return doc.setContent(text, false, &fault.why, &fault.line, &fault.column);
+}
+
+QString faultText(const QString &file, const XmlFault &fault) {
+    if (file.isEmpty())
+        return QObject::tr("Line %1, column %2: %3").arg(fault.line).arg(fault.column).arg(fault.why);
+    return QObject::tr("%1, line %2, column %3: %4")
+        .arg(file)
+        .arg(fault.line)
+        .arg(fault.column)
+        .arg(fault.why);
+}
+
+} // namespace
+
 bool loadXmlDocument(QDomDocument &doc, QIODevice *device) {
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(device, false, &error, &line, &column)) {
-        promptCritical(QObject::tr("XML"), error);
+    const QFileDevice *file = qobject_cast<const QFileDevice *>(device);
+    const QString name = file ? file->fileName() : QString();
+    XmlFault fault;
+    if (!parseXml(doc, device->readAll(), fault)) {
+        promptCritical(QObject::tr("XML"), faultText(name, fault));
         return false;
     }
     return true;
 }
 
 bool loadXmlDocument(QDomDocument &doc, const QString &text) {
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(text, false, &error, &line, &column)) {
-        promptCritical(QObject::tr("XML"), error);
+    XmlFault fault;
+    if (!parseXml(doc, text, fault)) {
+        promptCritical(QObject::tr("XML"), faultText(QString(), fault));
         return false;
     }
+    return true;
+}
+
+bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error) {
+    auto fail = [error](const QString &why) {
+        promptCritical(QObject::tr("XML"), why);
+        if (error) *error = why;
+        return false;
+    };
+    if (error) error->clear();
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    if (!info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
+    if (info.size() > MaxXmlFileSize)
+        return fail(QObject::tr("%1 is larger than %2 MB").arg(path).arg(MaxXmlFileSize >> 20));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+    // Read one byte past the limit: a file that grew since it was looked at is
+    // not taken whole either.
+    const QByteArray bytes = file.read(qMin(file.size(), MaxXmlFileSize) + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+    if (bytes.size() > MaxXmlFileSize)
+        return fail(QObject::tr("%1 is larger than %2 MB").arg(path).arg(MaxXmlFileSize >> 20));
+    XmlFault fault;
+    if (!parseXml(doc, bytes, fault)) return fail(faultText(path, fault));
+    return true;
+}
+
+// --- files that did not load -------------------------------------------------
+
+void QUnreadFiles::remember(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) files.insert(canonical);
+}
+
+void QUnreadFiles::forget(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) files.remove(canonical);
+}
+
+bool QUnreadFiles::keepAside(const QString &path, QString *kept, QString *error) {
+    if (kept) kept->clear();
+    const QFileInfo target(path);
+    const QString unread = target.exists() ? target.canonicalFilePath() : QString();
+    if (unread.isEmpty() || !files.contains(unread)) return true;
+    const QString bad = unread + QStringLiteral(".bad");
+    if (QFileInfo(bad).isFile() && !QFile::remove(bad)) {
+        if (error) *error = QObject::tr("%1 could not be replaced").arg(bad);
+        return false;
+    }
+    if (!QFile::rename(unread, bad)) {
+        if (error) *error = QObject::tr("%1 could not be renamed to %2").arg(unread, bad);
+        return false;
+    }
+    files.remove(unread);
+    if (kept) *kept = bad;
     return true;
 }
 

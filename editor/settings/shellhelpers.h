@@ -8,6 +8,7 @@
 
 #include <QFlags>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -66,12 +67,45 @@ void promptWarning(const QString &title, const QString &text);
 // The editor's XML files.
 //
 // Reading: parses the whole content of an open device, or a string, into the
-// document. Text that is not well-formed XML shows one critical box titled
-// "XML" with the parser's message and gives false; that box is the only report
-// of a malformed file, so readers simply stop on false. The document type and
-// the root element are the reader's own concern.
+// document. Text that is not well-formed XML, or whose elements nest deeper
+// than MaxXmlDepth, shows one critical box titled "XML" with the file's name
+// (when the device is a file), the line, the column and the reason, and gives
+// false; that box is the only report of a malformed file, so readers simply
+// stop on false. The document type and the root element are the reader's own
+// concern.
+constexpr int MaxXmlDepth = 256;
 bool loadXmlDocument(QDomDocument &doc, QIODevice *device);
 bool loadXmlDocument(QDomDocument &doc, const QString &text);
+
+// Reads the editor's own XML file at `path` ("config.xml", "shortcuts.xml",
+// "history.xml", an exported configuration) into the document. What is not a
+// regular file (a FIFO would never end) is refused without being opened, and
+// so is a file larger than MaxXmlFileSize. Every failure but a missing file
+// shows the one XML box with the reason (the file's name first; for malformed
+// text the line and the column) and gives false with that reason in `error`;
+// `error` is left empty when there is no file at all.
+constexpr qint64 MaxXmlFileSize = 16 << 20;
+bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error);
+
+// The settings files that exist but did not load (damaged, unreadable, or not
+// the kind of file expected), by their canonical path. The next save to such a
+// file first keeps it as "<file>.bad" (an older one of that name is replaced),
+// so a file the editor could not read is never lost to the file it writes.
+class QUnreadFiles {
+  public:
+    // Remembers an existing regular file that did not load.
+    void remember(const QString &path);
+    // Forgets a file that loaded.
+    void forget(const QString &path);
+    // Before a save to `path`: a remembered file is renamed to "<path>.bad" and
+    // forgotten; `kept` then holds that name (it is left empty otherwise).
+    // False, with the reason in `error`, when it could not be moved aside:
+    // nothing may be written in its place then.
+    bool keepAside(const QString &path, QString *kept, QString *error);
+
+  private:
+    QSet<QString> files;
+};
 
 // Writing: writes one XML file of the editor: the document type line
 // "<!DOCTYPE docType>", then what `body` writes (the root element and its

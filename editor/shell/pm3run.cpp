@@ -71,7 +71,14 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     QLanguageManager languages(&app, folder + QStringLiteral("/languages"));
     QColorsetManager colorsets(folder + QStringLiteral("/colorsets"));
     textFormatSet();
-    tarkoModel()->load(folder + QStringLiteral("/config.xml"));
+    // No box can show yet: what the configuration's load refused or changed
+    // goes to the terminal (a file it could not read is also kept aside when
+    // the editor closes, with a box that says so).
+    const QString config = folder + QStringLiteral("/config.xml");
+    if (!tarkoModel()->load(config) && QFileInfo::exists(config))
+        std::fprintf(stderr, "pm3: %s\n", qPrintable(tarkoModel()->errorString()));
+    for (const QString &warning : tarkoModel()->warnings())
+        std::fprintf(stderr, "pm3: %s\n", qPrintable(warning));
     // With no engine of its own choosing the editor tests in the kit's engine, when the build
     // laid it out beside the editor.
     addKitEngine(tarkoModel(), folder);

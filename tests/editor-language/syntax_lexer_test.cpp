@@ -1,6 +1,9 @@
 // The engine-language lexer and the frame of each line: tokens, headers and
 // their block states, problems with their ranges, formats, brackets, fold
 // levels, and lines far longer than a screen.
+#include <QTextCursor>
+
+#include "editor/language/qtextdoclayout.h"
 #include "tests/editor-language/syntax_support.h"
 
 namespace {
@@ -245,6 +248,33 @@ TEST_F(TarkoLexer, FoldLevels) {
                                 .arg(QLatin1Char(d->sectionEnd ? 'E' : '-'))
                                 .arg(d->level);
         EXPECT_EQ(got, QString::fromUtf8(lines[n].fold)) << "line " << n << ": " << lines[n].line;
+    }
+}
+
+// The comment lines of a block end a section as the first line after the block
+// says (looked up once for the whole block); a change of that line is seen by
+// the block the next time it is highlighted.
+TEST_F(TarkoLexer, ACommentBlockEndsASectionAsTheLineAfterItSays) {
+    TarkoDocument doc(
+        QStringLiteral("[Statedef 0]\ntype = S\n; one\n\n; two\n; three\n[State 0, 1]\ntype = Null\n"),
+        &definition);
+    // As in the editor's documents, which have their layout from the start: a
+    // document tells its changes only once it has one.
+    doc.document.setDocumentLayout(new QTextDocLayout(&doc.document));
+    auto ends = [&doc] {
+        QString marks;
+        for (int n = 2; n <= 5; ++n)
+            marks += QLatin1Char(blockData(doc.line(n))->sectionEnd ? 'E' : '-');
+        return marks;
+    };
+    EXPECT_EQ(ends(), QStringLiteral("E-EE"));
+    for (const auto &change : {std::make_pair("anim = 1", "----"), std::make_pair("  [Size]", "E-EE")}) {
+        SCOPED_TRACE(change.first);
+        QTextCursor cursor(doc.line(6));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromLatin1(change.first));
+        doc.processor.rehighlight();
+        EXPECT_EQ(ends(), QString::fromLatin1(change.second));
     }
 }
 

@@ -25,6 +25,20 @@ struct Le {
     quint32 u32(int at) const { return u16(at) | (u16(at + 2) << 16); }
 };
 
+// The problems that the one box of a read names: the lines after its count
+// when it names several, else its text.
+QStringList saidProblems(const ScriptedPrompt &prompt) {
+    if (prompt.boxes.size() != 1) {
+        ADD_FAILURE() << prompt.boxes.size() << " boxes for one read";
+        return QStringList();
+    }
+    QStringList lines = prompt.boxes[0].text.split(QLatin1Char('\n'));
+    if (lines.size() == 1) return lines;
+    lines.removeFirst();
+    if (lines.last().startsWith(QStringLiteral("and "))) lines.removeLast();
+    return lines;
+}
+
 // A 2.x archive cut into its parts, with every PNG payload replaced by its
 // decoded pixels, so that archives compare independently of the PNG library.
 QByteArray normalized2x(const QByteArray &file) {
@@ -544,14 +558,51 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
         sprites.fromFile(path);
         EXPECT_LT(sprites.count(), announced);
         int said = 0;
-        for (const ScriptedPrompt::Box &b : prompt.boxes)
-            if (b.text.startsWith(QStringLiteral("cut.sff(")) &&
-                b.text.endsWith(
+        const QStringList problems = saidProblems(prompt);
+        for (const QString &text : problems)
+            if (text.startsWith(QStringLiteral("cut.sff(")) &&
+                text.endsWith(
                     QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
                         .arg(announced)))
                 ++said;
-        EXPECT_EQ(said, 1) << prompt.boxes.size() << " messages, the first: "
-                           << (prompt.boxes.isEmpty() ? QString() : prompt.boxes[0].text).toStdString();
+        EXPECT_EQ(said, 1) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Damage in many sprites of one archive is said in one box that counts the
+// problems and names the first five; a single problem keeps its own box.
+TEST(SpriteFiles, DamageInManySpritesIsSaidInOneBox) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.sff"));
+    for (const int sprites : {40, 6}) {
+        SCOPED_TRACE(sprites);
+        {
+            QSprites archive(nullptr, 0, false);
+            QRGBPal colours = smallPal();
+            QSpritePalette *p = archive.addRGBPalette(&colours, false, 1, 1);
+            for (int i = 0; i < sprites; ++i)
+                addSprite(archive, 0, quint32(i), 0, 0, p, indexedImage(16, 16, i + 1));
+            ASSERT_TRUE(archive.toFile(path, QSprites::Version_201));
+        }
+        // The data of every sprite but the first lies past the cut.
+        const QByteArray whole = readFile(path);
+        Le r{whole};
+        const int node = int(r.u32(36));
+        const int base = int(r.u16(node + 26) & 1 ? r.u32(60) : r.u32(52));
+        const int firstEnd = base + int(r.u32(node + 16)) + int(r.u32(node + 20));
+        ASSERT_TRUE(writeFile(path, whole.left(firstEnd)));
+        ScriptedPrompt prompt;
+        QSprites archive(nullptr, 0, false);
+        ASSERT_TRUE(archive.fromFile(path));
+        EXPECT_EQ(archive.count(), sprites);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
+        QStringList expected{
+            QStringLiteral("many.sff: %1 problems while reading the archive; the first 5:").arg(sprites - 1)};
+        for (int k = 1; k <= 5; ++k)
+            expected << QStringLiteral("many.sff(%1): Sprite data lies outside the file").arg(k);
+        if (sprites - 1 > 5) expected << QStringLiteral("and %1 more.").arg(sprites - 6);
+        EXPECT_EQ(prompt.boxes[0].text, expected.join(QLatin1Char('\n')));
     }
 }
 
@@ -736,12 +787,10 @@ TEST(SpriteFiles, RawRecordsShorterThanTheirPictureAreRefused) {
     EXPECT_NE(sprites.at(2)->imageRecord(), nullptr);
     EXPECT_EQ(sprites.at(3)->imageRecord(), nullptr);
     EXPECT_EQ(sprites.at(4)->imageRecord(), nullptr);
-    QStringList texts;
-    for (const auto &box : prompt.boxes)
-        texts << box.text;
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("short.sff(1): Sprite data lies outside the file"),
-                                  QStringLiteral("short.sff(3): Sprite data lies outside the file"),
-                                  QStringLiteral("short.sff(4): Sprite data lies outside the file")}));
+    EXPECT_EQ(saidProblems(prompt),
+              (QStringList{QStringLiteral("short.sff(1): Sprite data lies outside the file"),
+                           QStringLiteral("short.sff(3): Sprite data lies outside the file"),
+                           QStringLiteral("short.sff(4): Sprite data lies outside the file")}));
 }
 
 TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
@@ -750,9 +799,10 @@ TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
     struct Case {
         int code, depth;
     } cases[] = {{2, 8}, {2, 24}, {3, 8}, {4, 8}, {10, 8}, {11, 24}, {12, 32}};
-    QList<Node> nodes;
-    QStringList expected;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        QList<Node> nodes;
+        QStringList expected;
         const int bpp = c.depth / 8;
         int width = 1;
         while (Codec_PlausibleSize(c.code, 64 + 4, quint64(width + 1) * 2 * quint64(bpp)))
@@ -772,20 +822,17 @@ TEST(SpriteFiles, SizesBeyondWhatTheDataCanProduceAreRefused) {
                                 .arg(n.height);
             nodes.append(n);
         }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sizes.sff"));
+        ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        ASSERT_TRUE(sprites.fromFile(path));
+        ASSERT_EQ(sprites.count(), nodes.size());
+        EXPECT_EQ(saidProblems(prompt), expected);
+        for (int k = 0; k < sprites.count(); ++k)
+            EXPECT_EQ(sprites.at(uint(k))->imageRecord() != nullptr, k == 0) << k;
     }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sizes.sff"));
-    ASSERT_TRUE(writeFile(path, archive2x(QSprites::Version_201, nodes)));
-    ScriptedPrompt prompt;
-    QSprites sprites(nullptr, 0, false);
-    ASSERT_TRUE(sprites.fromFile(path));
-    ASSERT_EQ(sprites.count(), nodes.size());
-    QStringList texts;
-    for (const auto &box : prompt.boxes)
-        texts << box.text;
-    EXPECT_EQ(texts, expected);
-    for (int k = 0; k < sprites.count(); ++k)
-        EXPECT_EQ(sprites.at(uint(k))->imageRecord() != nullptr, k % 3 == 0) << k;
 }
 
 // A PCX header: 8 bits a pixel in `planes` planes (1 bit in 5 planes for depth 5).
@@ -843,9 +890,7 @@ TEST(SpriteFiles, V101PicturesTheFormatCannotHoldAreRefused) {
     EXPECT_EQ(sprites.at(0)->imageProperties().width, 3);
     for (int k = 1; k < 5; ++k)
         EXPECT_EQ(sprites.at(uint(k))->imageRecord(), nullptr) << k;
-    QStringList texts;
-    for (const auto &box : prompt.boxes)
-        texts << box.text;
+    const QStringList texts = saidProblems(prompt);
     const QString cant = QStringLiteral("big.sff(%1): The PCX image of the sprite can't be read: %2");
     EXPECT_EQ(
         texts,

@@ -376,9 +376,17 @@ TEST(ShortcutsFile, LoadingAssignsInOrderAndRefusesBadFiles) {
         EXPECT_FALSE(actions.loadShortcuts(bad));
         EXPECT_EQ(keysOf(open), QStringLiteral("Ctrl+O"));
     }
-    // Only the malformed one says why, once, in a box titled "XML".
-    ASSERT_EQ(prompt.boxes.size(), 1);
-    EXPECT_EQ(prompt.boxes.first().title, QStringLiteral("XML"));
+    // Each but the missing file says why in one box titled "XML" that names it;
+    // the malformed one gives the line and the column.
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    for (const ScriptedPrompt::Box &box : prompt.boxes)
+        EXPECT_EQ(box.title, QStringLiteral("XML"));
+    EXPECT_EQ(prompt.boxes[0].text,
+              QStringLiteral("%1 is not a shortcuts file: its root element is <keys>, not <shortcuts>.")
+                  .arg(wrongRoot));
+    EXPECT_TRUE(prompt.boxes[1].text.startsWith(malformed + QStringLiteral(", line 1, column ")))
+        << prompt.boxes[1].text.toStdString();
+    EXPECT_EQ(prompt.boxes[2].text, QStringLiteral("%1 is not a regular file").arg(here(QString())));
 
     // Saving writes only actions with shortcuts, in creation order; a folder
     // in the way is refused and stays.
@@ -392,6 +400,60 @@ TEST(ShortcutsFile, LoadingAssignsInOrderAndRefusesBadFiles) {
     QDir().mkpath(folder);
     EXPECT_FALSE(actions.saveShortcuts(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A shortcuts file that exists but did not load is never written over: the
+// next save first keeps it as "<file>.bad", byte for byte, and says so; the
+// save after that just writes. Text nested far deeper than any shortcuts file
+// is refused, not followed.
+TEST(ShortcutsFile, KeepsAFileItCouldNotReadBeforeSaving) {
+    const QByteArray shipped = readAll(QStringLiteral(TK_BIN_DIR "/shortcuts.xml"));
+    ASSERT_FALSE(shipped.isEmpty());
+    struct Case {
+        const char *what;
+        QByteArray content;
+        QString said; // what the load's box says after the file's name
+    };
+    const Case cases[] = {
+        {"cut short", shipped.left(shipped.size() * 2 / 3), QStringLiteral(", line ")},
+        {"empty", QByteArray(), QStringLiteral(", line 1, column 1: ")},
+        {"another root", "<keys/>", QStringLiteral(" is not a shortcuts file")},
+        {"nested 50 000 deep", "<shortcuts>" + QByteArray("<a>").repeated(50000),
+         QStringLiteral(", line 1, column 780: elements nested deeper than 256 levels")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = here(QStringLiteral("shortcuts.xml"));
+        const QString bad = file + QStringLiteral(".bad");
+        QFile::remove(bad);
+        writeAll(file, c.content);
+
+        ScriptedPrompt prompt;
+        QWidget window;
+        QActionManager actions(&window);
+        QAction *quit = actions.createAction({7, -1}, QStringLiteral("file_exit"), 10, false);
+        EXPECT_FALSE(actions.loadShortcuts(file));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_TRUE(prompt.boxes[0].text.startsWith(file + c.said)) << prompt.boxes[0].text.toStdString();
+
+        actions.setShortcut(quit, QKeySequence(QStringLiteral("Ctrl+Q")));
+        ASSERT_TRUE(actions.saveShortcuts(file));
+        EXPECT_EQ(readAll(bad), c.content);
+        ASSERT_EQ(prompt.boxes.size(), 2);
+        EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
+        EXPECT_TRUE(prompt.boxes[1].text.contains(bad)) << prompt.boxes[1].text.toStdString();
+        QWidget other;
+        QActionManager again(&other);
+        QAction *quitAgain = again.createAction({7, -1}, QStringLiteral("file_exit"), 10, false);
+        ASSERT_TRUE(again.loadShortcuts(file));
+        EXPECT_EQ(keysOf(quitAgain), QStringLiteral("Ctrl+Q"));
+
+        // Said once: the next save writes over the file it wrote itself.
+        writeAll(bad, "older");
+        ASSERT_TRUE(actions.saveShortcuts(file));
+        EXPECT_EQ(readAll(bad), QByteArray("older"));
+        EXPECT_EQ(prompt.boxes.size(), 2);
+    }
 }
 
 } // namespace

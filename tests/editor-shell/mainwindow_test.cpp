@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
+
+#include <memory>
 
 #include "editor/editors/qorganizereditor.h"
 #include "editor/editors/qpaletteseditor.h"
@@ -49,6 +52,7 @@
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "tests/common/files.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
@@ -223,6 +227,109 @@ TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
     QToolBar *extra = again.frame()->toolBar(1);
     const QPoint m = main->pos(), e = extra->pos();
     EXPECT_TRUE(e.y() < m.y() || (e.y() == m.y() && e.x() < m.x())) << "the extra tool bar comes first";
+}
+
+// A shortcuts or history file beside the program that cannot be read is never
+// lost: one box names it and says why, the window goes on with the shortcuts
+// the editor ships with (Ctrl+Q still closes it) and an empty history, and the
+// close keeps the file as "<name>.bad", byte for byte, before writing the new
+// one. What is not a regular file is refused without waiting on it and left.
+TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
+    struct Case {
+        const char *file;
+        const char *what;
+        QByteArray content;
+        bool fifo;
+        QString said; // the load's box, after the file's name
+    };
+    const Case cases[] = {
+        {"shortcuts.xml", "damaged",
+         "<!DOCTYPE ZWQShortcutML>\n<shortcuts>\n    <shortcut action=\"file_exit\" keys=\"Ctrl+Q\">\n"
+         "</shortcuts>\n",
+         false, QStringLiteral(", line 4, column 13: Opening and ending tag mismatch.")},
+        {"shortcuts.xml", "nested 50 000 deep", "<shortcuts>" + QByteArray("<a>").repeated(50000), false,
+         QStringLiteral(", line 1, column 780: elements nested deeper than 256 levels")},
+        {"shortcuts.xml", "a FIFO", QByteArray(), true, QStringLiteral(" is not a regular file")},
+        {"history.xml", "cut short", "<!DOCTYPE ZWQHistoryML>\n<history>\n    <entry file=\"/a.def\"", false,
+         QStringLiteral(", line 3, column 25: Premature end of document.")},
+        {"history.xml", "a FIFO", QByteArray(), true, QStringLiteral(" is not a regular file")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + c.what);
+        ScriptedPrompt prompt;
+        ProgramSetup program;
+        const QString file = program.folder + "/" + QLatin1String(c.file);
+        for (const QString &name : {QStringLiteral("shortcuts.xml"), QStringLiteral("history.xml")}) {
+            QFile::remove(program.folder + "/" + name);
+            QFile::remove(program.folder + "/" + name + ".bad");
+        }
+        ASSERT_TRUE(QFile::copy(TK_BIN_DIR "/shortcuts.xml", program.folder + "/shortcuts.xml") ||
+                    QFileInfo(file).fileName() == "shortcuts.xml");
+        QFile::remove(file);
+        std::unique_ptr<FifoGuard> guard;
+        if (c.fifo)
+            guard = std::make_unique<FifoGuard>(file);
+        else
+            writeText(file, c.content);
+        {
+            MainWindow window;
+            window.show();
+            QApplication::processEvents();
+            if (guard) EXPECT_FALSE(guard->waited());
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+            EXPECT_EQ(prompt.boxes[0].text, file + c.said);
+            QAction *quit = window.frame()->actions()->findAction("file_exit");
+            ASSERT_NE(quit, nullptr);
+            EXPECT_TRUE(quit->text().endsWith(QStringLiteral("(Ctrl+Q)"))) << quit->text().toStdString();
+            QSignalSpy quitting(quit, &QAction::triggered);
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_EQ(quitting.count(), 1) << "Ctrl+Q reaches the exit command";
+        }
+        if (c.fifo) {
+            EXPECT_FALSE(QFileInfo(file).isFile());
+            EXPECT_FALSE(QFile::exists(file + ".bad"));
+            EXPECT_EQ(prompt.boxes.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(readText(file + ".bad").toUtf8(), c.content);
+        ASSERT_EQ(prompt.boxes.size(), 2);
+        EXPECT_TRUE(prompt.boxes[1].text.contains(file + ".bad")) << prompt.boxes[1].text.toStdString();
+        const QString written = readText(file);
+        if (QLatin1String(c.file) == QLatin1String("shortcuts.xml"))
+            EXPECT_TRUE(written.contains("<shortcut action=\"file_exit\" keys=\"Ctrl+Q\"/>"))
+                << written.toStdString();
+        else
+            EXPECT_EQ(written, QStringLiteral("<!DOCTYPE ZWQHistoryML>\n<history/>\n"));
+    }
+}
+
+// Numbers of the configuration that place the bars and the window are held to
+// the values Qt takes: areas of 16 or 2147483647 once broke the start (an
+// enumeration loaded out of its range); now they give way to the defaults.
+TEST(MainWindow, PlacesOutOfRangeInTheConfigurationGiveWayToTheDefaults) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QString config = program.folder + "/config.xml";
+    writeText(config, "<!DOCTYPE ZWQConfigML>\n<configuration>\n"
+                      "    <config name=\"main_toolbar\" value=\"16\"/>\n"
+                      "    <config name=\"extra_toolbar\" value=\"2147483647\"/>\n"
+                      "    <config name=\"action_list_area\" value=\"-1\"/>\n"
+                      "    <config name=\"show_action_list\" value=\"true\"/>\n"
+                      "    <config name=\"window_width\" value=\"2147483647\"/>\n"
+                      "    <config name=\"window_state\" value=\"-2147483648\"/>\n"
+                      "    <config name=\"confirm_close\" value=\"false\"/>\n"
+                      "</configuration>\n");
+    ASSERT_TRUE(tarkoModel()->load(config));
+    EXPECT_EQ(tarkoModel()->warnings().size(), 5);
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.toolBarArea(window.frame()->toolBar(0)), Qt::TopToolBarArea);
+    EXPECT_EQ(window.toolBarArea(window.frame()->toolBar(1)), Qt::TopToolBarArea);
+    EXPECT_EQ(tarkoModel()->settings["window_width"].toInt(), 580);
+    EXPECT_LT(window.width(), 1000); // the default, or the least the window's contents take
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 TEST(MainWindow, CloseAsksWhenConfiguredAndKeepsAProjectWithContent) {

@@ -18,6 +18,7 @@
 
 #include "editor/settings/qtarkomodel.h"
 #include "tests/common/files.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {
@@ -241,6 +242,77 @@ TEST(SettingsStore, FileOverlaysTheDefaults) {
     EXPECT_EQ(again.settings.size(), 62 + 3);
 }
 
+// The numbers that size, place or choose something are held to the values the
+// editor works with: one outside them gives way to the key's default (or to
+// nothing, for a key without one) and is named with its key and value; one
+// inside them stays as the file has it.
+TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
+    struct Case {
+        const char *key;
+        const char *value;
+        const char *kept;  // the value afterwards; null: the key is gone
+        const char *range; // the range a warning names; null: no warning
+    };
+    const Case cases[] = {
+        {"main_toolbar", "16", nullptr, "0, 1, 2, 4 or 8"},
+        {"extra_toolbar", "2147483647", nullptr, "0, 1, 2, 4 or 8"},
+        {"action_list_area", "3", nullptr, "0, 1, 2, 4 or 8"},
+        {"main_toolbar", "8", "8", nullptr},
+        {"window_width", "2147483647", "580", "0 to 16384"},
+        {"window_height", "-750", "750", "0 to 16384"},
+        {"window_left", "-40", "-40", nullptr},
+        {"window_state", "16", "0", "0 to 15"},
+        {"font_size", "1000000", "10", "0 to 99"},
+        {"thumb_size", "0", "64", "1 to 1024"},
+        {"onion_effect", "4", "1", "0 to 3"},
+        {"crosshair_type", "-2147483648", "0", "0 to 2"},
+        {"background_x", "2001", "-213", "-2000 to 2000"},
+        {"calculator_y", "40000", nullptr, "-32768 to 32767"},
+        {"undo_limit", "many", "many", nullptr}, // no number: read as 0, which fits
+        {"max_history", "", "", nullptr},
+    };
+    QByteArray elements;
+    for (const Case &c : cases)
+        elements += QByteArray("    <config name=\"") + c.key + "\" value=\"" + c.value + "\"/>\n";
+    // One key at a time: a later element of the same key overwrites the earlier.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path,
+                 configFile(QByteArray("    <config name=\"") + c.key + "\" value=\"" + c.value + "\"/>\n"));
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        const QString key = QLatin1String(c.key);
+        if (c.kept) {
+            ASSERT_TRUE(store.contains(key));
+            EXPECT_EQ(store.settings.value(key).toString(), QLatin1String(c.kept));
+        } else {
+            EXPECT_FALSE(store.contains(key));
+        }
+        if (!c.range) {
+            EXPECT_TRUE(store.warnings().isEmpty());
+            continue;
+        }
+        const QString then =
+            c.kept ? QStringLiteral("using %1").arg(QLatin1String(c.kept)) : QStringLiteral("left unset");
+        EXPECT_EQ(store.warnings(),
+                  QStringList{QStringLiteral("%1: %2 %3 is out of range (%4), %5")
+                                  .arg(path, key, QLatin1String(c.value), QLatin1String(c.range), then)});
+    }
+    // All at once: each named, the rest of the file kept.
+    const QString path = here(QStringLiteral("config.xml"));
+    writeAll(path, configFile(elements + "    <config name=\"undo_limit\" value=\"12\"/>\n"));
+    QTarkoModel store;
+    ASSERT_TRUE(store.load(path));
+    EXPECT_EQ(store.warnings().size(), 11); // main_toolbar is 8 at last
+    EXPECT_EQ(store.settings.value(QStringLiteral("undo_limit")).toInt(), 12);
+    // A code page beyond the list of this system's code pages.
+    writeAll(path, configFile("    <config name=\"default_codepage\" value=\"1000000\"/>\n"));
+    ASSERT_TRUE(store.load(path));
+    EXPECT_EQ(store.settings.value(QStringLiteral("default_codepage")).toInt(), 0);
+    EXPECT_EQ(store.warnings().size(), 1);
+}
+
 // Engines are the numbers with a name key, in ascending order of the number
 // (not of the key's text), however many and however spaced; they save back
 // numbered from 0.
@@ -446,20 +518,30 @@ TEST(SettingsStore, RefusesToReplaceWhatIsNotAFile) {
     EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
 
     const QString fifo = here(QStringLiteral("pipe.xml"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.ready());
     EXPECT_FALSE(store.save(fifo));
     EXPECT_TRUE(store.errorString().contains(QStringLiteral("not a regular file")));
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-    // Reading a folder fails without a box, and the folder is left alone at
-    // the next save too.
-    ScriptedPrompt prompt;
-    EXPECT_FALSE(store.load(here(QStringLiteral("folder.xml"))));
-    EXPECT_FALSE(store.save(here(QStringLiteral("folder.xml"))));
+    // Reading a folder or a FIFO is refused at once (never waiting on the FIFO)
+    // with one box that says why, and what is there is left alone at the next
+    // save too.
+    for (const QString &path : {here(QStringLiteral("folder.xml")), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(store.load(path));
+        EXPECT_FALSE(guard.waited());
+        EXPECT_FALSE(store.save(path));
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+        EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("%1 is not a regular file").arg(path));
+    }
     EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
-    EXPECT_TRUE(prompt.boxes.isEmpty());
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The engine list as a model: rows, roles and the notifications views rely on.

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -96,6 +97,60 @@ TEST(ShellHelpers, XmlLoaderReportsMalformedText) {
     EXPECT_FALSE(loadXmlDocument(doc, QStringLiteral("<iconset>")));
     ASSERT_EQ(prompt.boxes.size(), 2);
     EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("XML"));
+}
+
+// The box of a malformed text names the file (for a file), the line and the
+// column. Elements nested deeper than the editor's files ever are refused
+// before anything follows them (a tree 50 000 deep once overflowed the stack);
+// the deepest nesting allowed still loads.
+TEST(ShellHelpers, XmlLoaderNamesThePlaceAndRefusesDeepNesting) {
+    const QByteArray deep = QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000);
+    QByteArray allowed = QByteArray("<a>").repeated(MaxXmlDepth) + QByteArray("</a>").repeated(MaxXmlDepth);
+    struct Case {
+        const char *what;
+        QByteArray text;
+        QString said; // the box's text after the file's name; empty: it loads
+    };
+    const Case cases[] = {
+        {"tags that do not match", "<syntax>\n  <word>\n</syntax>\n",
+         QStringLiteral(", line 3, column 10: Opening and ending tag mismatch.")},
+        {"cut short", "<syntax>\n  <word name=\"x",
+         QStringLiteral(", line 2, column 16: Premature end of document.")},
+        {"nested 50 000 deep", deep,
+         QStringLiteral(", line 1, column 772: elements nested deeper than 256 levels")},
+        {"as deep as allowed", allowed, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("case.xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        for (bool fromText : {false, true}) {
+            SCOPED_TRACE(fromText ? "from text" : "from the file");
+            ScriptedPrompt prompt;
+            QDomDocument doc;
+            bool loaded = false;
+            if (fromText) {
+                loaded = loadXmlDocument(doc, QString::fromUtf8(c.text));
+            } else {
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                loaded = loadXmlDocument(doc, &file);
+                file.close();
+            }
+            EXPECT_EQ(loaded, c.said.isEmpty());
+            if (c.said.isEmpty()) {
+                EXPECT_TRUE(prompt.boxes.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            const QString expected =
+                fromText ? QStringLiteral("Line") + c.said.mid(QStringLiteral(", line").size())
+                         : path + c.said;
+            EXPECT_TRUE(prompt.boxes[0].text.startsWith(expected)) << prompt.boxes[0].text.toStdString();
+        }
+    }
 }
 
 // A folder remembered under a key is in the map and in the settings, and so

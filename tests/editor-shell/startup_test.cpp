@@ -6,10 +6,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/startup/qsingleinstance.h"
 #include "tests/common/tool_runner.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {
@@ -213,6 +216,67 @@ TEST(RecentFiles, SaveAndLoadRoundTripAndBadFiles) {
     QHistoryManager broken(nullptr, file);
     EXPECT_FALSE(broken.load());
     EXPECT_EQ(prompt.boxes.size(), 1);
+}
+
+// A history file that exists but did not load starts an empty list and is
+// never written over: the save at exit first keeps it as "<file>.bad", byte
+// for byte, and says so. A FIFO in its place is refused without waiting on it
+// and is left as it is.
+TEST(RecentFiles, AHistoryItCouldNotReadIsKeptAndTheListStartsEmpty) {
+    const QByteArray good = "<!DOCTYPE ZWQHistoryML>\n<history>\n    <entry file=\"/a/one.def\"/>\n"
+                            "    <entry file=\"/b/two.def\"/>\n</history>\n";
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool fifo;
+        QString said; // what the load's box says after the file's name
+    };
+    const Case cases[] = {
+        {"cut short", good.left(60), false, QStringLiteral(", line 3, column ")},
+        {"another root", "<entries/>", false, QStringLiteral(" is not a history file")},
+        {"nested 50 000 deep", "<history>" + QByteArray("<entry>").repeated(50000), false,
+         QStringLiteral(", line 1, column ")},
+        {"a FIFO", QByteArray(), true, QStringLiteral(" is not a regular file")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = scratch() + "/history.xml";
+        const QString bad = file + ".bad";
+        QFile::remove(file);
+        QFile::remove(bad);
+        std::unique_ptr<FifoGuard> guard;
+        if (c.fifo)
+            guard = std::make_unique<FifoGuard>(file);
+        else
+            writeFile(file, c.content);
+
+        ScriptedPrompt prompt;
+        QMenu menu;
+        QHistoryManager history(&menu, file);
+        EXPECT_FALSE(history.load());
+        if (guard) EXPECT_FALSE(guard->waited());
+        EXPECT_TRUE(history.list().isEmpty());
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, "XML");
+        EXPECT_TRUE(prompt.boxes[0].text.startsWith(file + c.said)) << prompt.boxes[0].text.toStdString();
+
+        history.addEntry("/c/three.def");
+        if (c.fifo) {
+            EXPECT_FALSE(history.save());
+            EXPECT_FALSE(QFileInfo(file).isFile());
+            EXPECT_FALSE(QFile::exists(bad));
+            EXPECT_EQ(prompt.boxes.size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(history.save());
+        EXPECT_EQ(readFile(bad), c.content);
+        ASSERT_EQ(prompt.boxes.size(), 2);
+        EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Warning);
+        EXPECT_TRUE(prompt.boxes[1].text.contains(bad)) << prompt.boxes[1].text.toStdString();
+        QHistoryManager again(nullptr, file);
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.list(), QStringList{"/c/three.def"});
+    }
 }
 
 TEST(RecentFiles, MissingFileAsksAndOpenAllKeepsOrder) {

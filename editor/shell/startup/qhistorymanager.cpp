@@ -13,14 +13,19 @@
 QHistoryManager::QHistoryManager(QMenu *menu, const QString &fileName) : menu(menu), fileName(fileName) {}
 
 bool QHistoryManager::load() {
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
     QDomDocument doc("ZWQHistoryML");
-    const bool parsed = loadXmlDocument(doc, &file);
-    file.close();
-    if (!parsed) return false;
+    if (!loadXmlFile(doc, fileName, nullptr)) {
+        if (QFileInfo(fileName).isFile()) unreadFiles.remember(fileName);
+        return false;
+    }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != "history") return false;
+    if (root.tagName() != "history") {
+        unreadFiles.remember(fileName);
+        promptCritical(tr("XML"), tr("%1 is not a history file: its root element is <%2>, not <history>.")
+                                      .arg(fileName, root.tagName()));
+        return false;
+    }
+    unreadFiles.forget(fileName);
     for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QDomElement e = n.toElement();
         if (!e.isNull() && e.tagName() == "entry") entries << e.attribute("file");
@@ -30,6 +35,12 @@ bool QHistoryManager::load() {
 }
 
 bool QHistoryManager::save() {
+    QString kept;
+    if (!unreadFiles.keepAside(fileName, &kept, nullptr)) return false;
+    if (!kept.isEmpty())
+        promptWarning(tr("History"), tr("The history file %1 could not be read. It was kept as %2 and the "
+                                        "current list was saved in its place.")
+                                         .arg(fileName, kept));
     return saveXmlFile(fileName, "ZWQHistoryML", [this](QXmlStreamWriter &w) {
         w.writeStartElement("history");
         for (const QString &entry : entries) {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "editor/settings/shellhelpers.h"
+
 class QMenu;
 
 class QHistoryManager : public QObject {
@@ -13,9 +15,13 @@ class QHistoryManager : public QObject {
     QHistoryManager(QMenu *menu, const QString &fileName);
 
     // Appends the entries of the file and rebuilds the menu; false when the
-    // file is missing, malformed or has another root.
+    // file is missing, cannot be read, is malformed or has another root. Every
+    // failure but a missing file shows one box that names the file and the
+    // reason.
     bool load();
-    // Writes the list; false when the file cannot be written.
+    // Writes the list; false when the file cannot be written. A file that
+    // exists but did not load is first kept as "<file>.bad", and a warning
+    // says so.
     bool save();
     // Records an opened definition: first in the list, without duplicates,
     // the list cut to the setting "max_history".
@@ -41,4 +47,5 @@ class QHistoryManager : public QObject {
     QMenu *menu;
     QString fileName;
     QStringList entries;
+    QUnreadFiles unreadFiles;
 };
