@@ -89,7 +89,9 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     QLanguageManager languages(&app, folder + QStringLiteral("/languages"));
     QColorsetManager colorsets(folder + QStringLiteral("/colorsets"));
     textFormatSet();
-    tarkoModel()->load(folder + QStringLiteral("/config.xml"));
+    const QString config = folder + QStringLiteral("/config.xml");
+    const bool firstStart = !QFileInfo::exists(config);
+    tarkoModel()->load(config);
     initCodecList();
 
     // What the libraries leave to the program.
@@ -170,6 +172,7 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
         QThread::msleep(1000);
         MainWindowStart start;
         start.firstInstance = first;
+        start.firstStart = firstStart;
         start.handoffFile = instance.handoffPath();
         start.takePending = [&instance] { return instance.takePending(); };
         MainWindow window(start);

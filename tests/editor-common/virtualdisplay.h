@@ -13,9 +13,9 @@
 
 class VirtualDisplay {
   public:
-    // Starts the server; name() is empty when it did not start. The server's
-    // output goes to `log`.
-    VirtualDisplay(int dpi, const std::string &log) {
+    // Starts the server with a screen of `screen` ("WIDTHxHEIGHT"); name() is
+    // empty when it did not start. The server's output goes to `log`.
+    VirtualDisplay(int dpi, const std::string &log, const std::string &screen = "800x600") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -27,7 +27,8 @@ class VirtualDisplay {
                 dup2(out, 2);
             }
             const std::string fd = std::to_string(fds[1]), resolution = std::to_string(dpi);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-dpi",
+            const std::string size = screen + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-dpi",
                    resolution.c_str(), "-nolisten", "tcp", (char *)nullptr);
             _exit(127);
         }

@@ -409,3 +409,28 @@ TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
     EXPECT_TRUE(QFileInfo(temp + "/pm3-65534").isDir());
 }
 
+// The first start (no configuration saved yet) on a 1024 x 768 screen: the
+// window fits the screen, every menu stands in the menu bar and the action
+// list is docked on the right.
+TEST_F(Pm3Process, TheFirstStartShowsEveryMenuAndTheActionList) {
+    // the screen of a small laptop, on which the first window must fit
+    display = std::make_unique<VirtualDisplay>(96, (here + "/xvfb-laptop.log").toStdString(), "1024x768");
+    ASSERT_FALSE(display->name().empty());
+    qputenv("DISPLAY", QByteArray::fromStdString(display->name()));
+    ASSERT_FALSE(QFile::exists(app + "/config.xml"));
+    QProcess *p = start({});
+    const QString window = windowOf(p, "Nemquist Pelmora");
+    ASSERT_FALSE(window.isEmpty());
+    const QString file = here + "/first.png";
+    QImage picture, last;
+    for (int i = 0; i < 40 && (picture.isNull() || picture != last); ++i) {
+        QThread::msleep(250);
+        last = picture;
+        ASSERT_EQ(QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {window, file}), 0);
+        picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    EXPECT_LE(picture.width(), 1024);
+    EXPECT_LE(picture.height(), 768);
+    EXPECT_GE(picture.width(), 1000);
+    goldentest::expectGolden(picture, "pm3_first_start");
+}
