@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QStringListModel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -32,6 +33,7 @@
 #include "editor/editors/qpaletteseditor.h"
 #include "editor/editors/qthumbnailseditor.h"
 #include "editor/editors/shareddialogs.h"
+#include "editor/editors/spritedialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qcommands.h"
 #include "editor/frame/qclickablelabel.h"
@@ -55,6 +57,7 @@
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/mainwindow_support.h"
+#include "tests/editor-ui/golden_support.h"
 
 namespace {
 
@@ -669,6 +672,30 @@ TEST(MainWindow, MatchesTheGolden) {
         FAIL() << "the window differs from " << golden.toStdString() << "; see "
                << QDir::current().filePath(QStringLiteral("main_window.actual.png")).toStdString();
     }
+}
+
+// The pictures of what a new user meets first in the sprites editor: its
+// status bar once it is current, and Sprites, Add with its nine Axis buttons.
+TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    s["window_width"] = 820;
+    s["window_height"] = 560;
+    MainWindow window;
+    window.show();
+    window.frame()->switchEditor(3);
+    window.frame()->switchEditor(1);
+    QApplication::processEvents();
+    goldentest::expectGolden(window.statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                             "sprites_status_bar", QStringLiteral("editor-shell/golden"));
+
+    AddSpr add(&window, QSubItem(1, 1), QPoint(0, 0));
+    add.show();
+    QApplication::processEvents();
+    goldentest::expectGolden(add.grab().toImage().convertToFormat(QImage::Format_RGB32), "add_sprites",
+                             QStringLiteral("editor-shell/golden"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 // ---------------------------------------------------------------------------
