@@ -450,7 +450,11 @@ TEST_F(ProjectCommands, TheQuestionsOfAFirstSaveStartBesideTheDefinition) {
     for (int i = 0; i < 6; ++i)
         dialogs.then<QFileDialog>([&](QFileDialog *d) {
             progressTitle();
-            suggested << d->selectedFiles().value(0);
+            const QString offered = d->selectedFiles().value(0);
+            suggested << offered;
+            // a question that offers no file name is answered with one, so that the save goes on
+            if (offered.isEmpty() || QFileInfo(offered).isDir())
+                d->selectFile(kid + QStringLiteral("/unnamed%1").arg(suggested.size()));
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         });
     frame()->fileSave();
