@@ -127,9 +127,9 @@ class Pm3Process : public ::testing::Test {
     QByteArray quitAndReadHistory(QProcess *p, const QString &folder) {
         const QString window = windowOf(p, "Nemquist Pelmora");
         EXPECT_FALSE(window.isEmpty()) << "no main window";
-        // the window takes the keys again after a message box was answered
+        // the keys go to the window in focus, as a person's do
         xdotool({"windowfocus", "--sync", window});
-        xdotool({"key", "--window", window, "ctrl+q"});
+        xdotool({"key", "ctrl+q"});
         EXPECT_TRUE(p->waitForFinished(60000)) << "Ctrl+Q did not end the program";
         EXPECT_EQ(p->exitCode(), 0);
         return readAll(folder + "/history.xml");
