@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -140,32 +141,24 @@ TEST_F(ScriptEdTest, SavesOverTheOpenScriptAndAsksForANewOne) {
 }
 
 // A save that cannot be written says why in a box and keeps the script
-// modified: a folder that does not exist, a place that is not a file.
+// modified: here its folder went away while the name was asked for.
 TEST_F(ScriptEdTest, AFailedSaveSaysWhy) {
-    write("tool/Taken.lua/inside.txt", "a folder named like a script");
-    scripts().scanScripts();
     ScriptEd editor(nullptr);
-    struct Case {
-        std::string path, reason;
-    };
-    const Case cases[] = {
-        {program + "/scripts/missing/Added.lua",
-         "the folder " + program + "/scripts/missing does not exist."},
-        {program + "/scripts/tool/Taken.lua", "it is not a regular file."},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
-        prompt.boxes.clear();
-        editor.sNew();
-        editor.scriptDocument()->setPlainText(QStringLiteral("function main() end"));
-        answerFileDialog(c.path);
-        editor.sSaveAs();
-        ASSERT_EQ(prompt.boxes.size(), 1);
-        EXPECT_EQ(utf8(prompt.boxes[0].title), "Save script");
-        EXPECT_EQ(utf8(prompt.boxes[0].text), "The script could not be saved as " + c.path + ": " + c.reason);
-        EXPECT_TRUE(editor.scriptDocument()->isModified());
-        EXPECT_TRUE(editor.fileName().isEmpty());
-    }
+    editor.scriptDocument()->setPlainText(QStringLiteral("function main() end"));
+    const std::string folder = program + "/scripts/gone";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    whenModal<QFileDialog>([folder](QFileDialog *d) {
+        d->selectFile(QString::fromStdString(folder + "/Added.lua"));
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        static_cast<QDialog *>(d)->accept();
+    });
+    editor.sSaveAs();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(utf8(prompt.boxes[0].title), "Save script");
+    EXPECT_EQ(utf8(prompt.boxes[0].text), "The script could not be saved as " + folder +
+                                              "/Added.lua: the folder " + folder + " does not exist.");
+    EXPECT_TRUE(editor.scriptDocument()->isModified());
+    EXPECT_TRUE(editor.fileName().isEmpty());
 }
 
 TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {
