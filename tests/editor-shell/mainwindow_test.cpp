@@ -622,7 +622,7 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
     const struct {
         int editor;
         const char *first;
-    } editors[] = {{1, "Position: "}, {5, ""}, {1, "Position: "}};
+    } editors[] = {{1, "Position: "}, {5, ""}, {2, "Position: "}, {1, "Position: "}};
     for (const auto &e : editors) {
         SCOPED_TRACE(e.editor);
         frame->switchEditor(3);
