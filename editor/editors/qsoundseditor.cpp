@@ -414,14 +414,22 @@ void QSoundsEditor::play(bool) {
     if (busy) return;
     makeCurrent();
     checkPlayback(playAction);
-    if (sounds_) sounds_->play(currentIndex(), false);
+    startPlayback(false);
 }
 
 void QSoundsEditor::playLoop(bool) {
     if (busy) return;
     makeCurrent();
     checkPlayback(loopAction);
-    if (sounds_) sounds_->play(currentIndex(), true);
+    startPlayback(true);
+}
+
+// A sound that cannot be played says why; the playback then stands stopped.
+void QSoundsEditor::startPlayback(bool loop) {
+    QString error;
+    if (!sounds_ || sounds_->play(currentIndex(), loop, &error)) return;
+    checkPlayback(stopAction);
+    promptWarning(QInterface::uiText(233), tr("The sound cannot be played: %1").arg(error));
 }
 
 void QSoundsEditor::stop(bool) {

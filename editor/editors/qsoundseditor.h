@@ -109,6 +109,8 @@ class QSoundsEditor : public QInterfaceEditor {
     QWidget *mainWindow() const;
     // Stores the folder of `file` as the project's and the settings' snd_path.
     void rememberFolder(const QString &file);
+    // Plays the current sound once or in a loop; a failure is shown with its reason.
+    void startPlayback(bool loop);
     // Checks exactly one of the three playback actions (null: none).
     void checkPlayback(QAction *checked);
     // Copies the sounds that the dialog's answer selects from its source

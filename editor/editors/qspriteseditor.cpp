@@ -303,6 +303,9 @@ void QSpritesEditor::activate(bool current) {
         c->setContentHidden(false);
         c->update();
     }
+    // The status bar shows this editor's texts from now on, not the ones the
+    // editor before it left there.
+    cursorChanged(QPoint());
 }
 
 void QSpritesEditor::deactivate() {

@@ -89,7 +89,13 @@ static QSpinBox *spin(QWidget *parent, const char *name, int low, int high) {
     return s;
 }
 
+// The axis presets' pictures live in the editors' resources.
+static void initAxisImages() {
+    Q_INIT_RESOURCE(canvasimages);
+}
+
 AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint) : QDialog(parent) {
+    initAxisImages();
     setObjectName(QStringLiteral("AddSpr"));
     setWindowTitle(trAdd("Add sprites..."));
     setWindowModality(Qt::WindowModal);
@@ -118,7 +124,9 @@ AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint
     auto *grid = new QGridLayout;
     static const char *names[9] = {"AxisNO", "AxisN",  "AxisNL", "AxisO", "AxisC",
                                    "AxisL",  "AxisSO", "AxisS",  "AxisSL"};
-    static const char *icons[9] = {"lt", "tc", "rt", "lc", "cc", "rc", "lb", "bc", "rb"};
+    static const char *icons[9] = {":/imgs/Imgs/lt.png", ":/imgs/Imgs/tc.png", ":/imgs/Imgs/rt.png",
+                                   ":/imgs/Imgs/lc.png", ":/imgs/Imgs/cc.png", ":/imgs/Imgs/rc.png",
+                                   ":/imgs/Imgs/lb.png", ":/imgs/Imgs/bc.png", ":/imgs/Imgs/rb.png"};
     auto *buttons = new QWidget(axisBox);
     buttons->setLayout(grid);
     for (int i = 0; i < 9; ++i) {
@@ -126,7 +134,7 @@ AddSpr::AddSpr(QWidget *parent, const QSubItem &palette, const QPoint &axisPoint
         axis[i]->setObjectName(QLatin1String(names[i]));
         axis[i]->setCheckable(true);
         axis[i]->setAutoExclusive(false);
-        axis[i]->setIcon(QIcon(QStringLiteral(":/imgs/Imgs/%1.png").arg(QLatin1String(icons[i]))));
+        axis[i]->setIcon(QIcon(QLatin1String(icons[i])));
         grid->addWidget(axis[i], i / 3, i % 3);
         connect(axis[i], &QToolButton::toggled, this, &AddSpr::axisToggled);
     }

@@ -245,10 +245,14 @@ void QInterface::init() {
     if (installedParts.toolScripts) installedParts.toolScripts(formToolsMenu);
     if (installedParts.firstInstance && installedParts.firstInstance()) {
         openPendingFiles();
+        // The folder is watched too: a hand-off file made or replaced after
+        // the start is watched from then on.
         const QString file = installedParts.handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3"
                                                                   : installedParts.handoffFile;
-        handoffWatcher.addPath(file);
+        handoffWatcher.addPath(QFileInfo(file).absolutePath());
+        if (QFileInfo::exists(file)) handoffWatcher.addPath(file);
         connect(&handoffWatcher, SIGNAL(fileChanged(QString)), this, SLOT(fileChanged(QString)));
+        connect(&handoffWatcher, SIGNAL(directoryChanged(QString)), this, SLOT(fileChanged(QString)));
     }
 }
 

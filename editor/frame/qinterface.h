@@ -122,8 +122,12 @@ class QInterface : public QObject, public QPresetHost {
     void init();
     void retranslate();
     void checkCurrentEditor();
-    // Opens every path waiting in the hand-off file by its suffix.
-    void openPendingFiles();
+    // Opens every path waiting in the hand-off file by its suffix; false when
+    // none waited.
+    bool openPendingFiles();
+    // Opens each path by its suffix (a definition as a project, the other
+    // documents into the last project or a new one); empty lines are skipped.
+    void openFiles(const QStringList &paths);
     // Shows the current project's type and engine version in status field 3.
     void updateProjectStatus();
     // Asks whether a file saved under a new name is written in UTF-8.

@@ -129,12 +129,16 @@ void QInterface::fileOpen() {
 }
 
 void QInterface::fileChanged(QString) {
-    openPendingFiles();
+    const QString file = parts().handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3" : parts().handoffFile;
+    if (!handoffWatcher.files().contains(file) && QFileInfo::exists(file)) handoffWatcher.addPath(file);
+    // A change that brought no path (the reader's own emptying, the marker
+    // or the wait file in the folder) changes nothing.
+    if (!openPendingFiles()) return;
     rebindProject();
     mainWindow->activateWindow();
 }
 
-void QInterface::openPendingFiles() {
+bool QInterface::openPendingFiles() {
     QStringList lines;
     if (parts().takePending) {
         lines = parts().takePending();
@@ -142,7 +146,7 @@ void QInterface::openPendingFiles() {
         const QString file =
             parts().handoffFile.isEmpty() ? QDir::tempPath() + "/open.pm3" : parts().handoffFile;
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) return;
+        if (!in.open(QIODevice::ReadOnly)) return false;
         QTextStream stream(&in);
         lines = stream.readAll().split(QLatin1Char('\n'));
         const bool filled = in.size() > 0;
@@ -150,6 +154,12 @@ void QInterface::openPendingFiles() {
         // Emptying the file makes the watcher report once more; that read finds nothing.
         if (filled && in.open(QIODevice::WriteOnly)) in.close();
     }
+    lines.removeAll(QString());
+    openFiles(lines);
+    return !lines.isEmpty();
+}
+
+void QInterface::openFiles(const QStringList &lines) {
     for (const QString &line : qAsConst(lines)) {
         const QFileInfo info(line);
         const QString suffix = info.suffix().toLower();

@@ -103,7 +103,7 @@ void QInterface::fileSave() {
     if (!project) return;
     bool saved;
     {
-        QProgress progress(mainWindow, tr("Loading project..."), &taskbar);
+        QProgress progress(mainWindow, tr("Saving project..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
         saved = project->save();
@@ -122,7 +122,7 @@ void QInterface::fileSaveAs() {
     bool saved;
     QStringList failed;
     {
-        QProgress progress(mainWindow, tr("Loading project..."), &taskbar);
+        QProgress progress(mainWindow, tr("Saving project..."), &taskbar);
         connect(project, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
         saved = project->toFile(path, askSaveAsUtf8());
@@ -176,7 +176,11 @@ QString QInterface::saveFileName(QProjectFileType kind, QString start) {
     default:
         return QString();
     }
-    return askSaveFileName(mainWindow, caption, start, filter);
+    QString path = askSaveFileName(mainWindow, caption, start, filter);
+    // A definition named without a suffix is still a definition.
+    if (kind == QProjectFileType::DefFile && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".def");
+    return path;
 }
 
 quint32 QInterface::spritesVersionToSave(quint32 version) {

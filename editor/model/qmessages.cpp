@@ -32,6 +32,8 @@ void QMessages::clear() {
         beginRemoveRows(QModelIndex(), 0, messages.size() - 1);
         messages.clear();
         endRemoveRows();
+        // The project's list counts this list's messages no more.
+        if (list && !holding) list->recount();
     }
 }
 

@@ -280,15 +280,19 @@ void QSounds::redo() {
 
 // --- playback ----------------------------------------------------------------------------
 
-void QSounds::play(int index, bool loop) {
+bool QSounds::play(int index, bool loop, QString *error) {
     stop();
-    if (index < 0 || index >= sounds.size()) return;
+    if (index < 0 || index >= sounds.size()) return true;
     // the system plays from playBuffer: it is replaced only after the stop above
     playBuffer = sample(index);
     quint32 flags = QSoundPlayback::Memory | QSoundPlayback::Async;
     if (loop) flags |= QSoundPlayback::Loop;
-    QSoundPlayback::current()->playSound(playBuffer.constData(), playBuffer.size(), flags);
+    if (!QSoundPlayback::current()->playSound(playBuffer.constData(), playBuffer.size(), flags)) {
+        if (error) *error = QSoundPlayback::current()->errorString();
+        return false;
+    }
     if (!loop) stopTimer.start(qRound(double(sounds.at(index)->info.seconds) * 1000.0) + 1000);
+    return true;
 }
 
 void QSounds::stop() {

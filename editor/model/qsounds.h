@@ -91,7 +91,9 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     // --- playback
     // Plays the sound at `index` (once, or looped); stopped() follows one
     // second after a sound played once should have ended.
-    void play(int index, bool loop);
+    // Plays the sound at `index`; false, with the reason in `error`, when
+    // it cannot be played (no audio device, not a WAV sound).
+    bool play(int index, bool loop, QString *error = nullptr);
     void stop();
 
     // --- files

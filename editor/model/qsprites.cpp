@@ -729,7 +729,9 @@ void QSprites::check() {
             if (k >= 0) found[k] = true;
         }
     }
-    if (character)
+    // An archive without any sprite (a new project) is not yet missing the
+    // ones a character needs: it is still to be drawn.
+    if (character && !sprites.isEmpty())
         for (int k = 0; k < required.size(); ++k)
             if (!found.at(k))
                 messages.add(0,

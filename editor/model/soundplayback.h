@@ -5,6 +5,7 @@
 #ifndef PM3_MODEL_SOUNDPLAYBACK_H
 #define PM3_MODEL_SOUNDPLAYBACK_H
 
+#include <QString>
 #include <QtGlobal>
 
 class QSoundPlayback {
@@ -24,6 +25,8 @@ class QSoundPlayback {
     // false when it cannot be played (not a WAV image the backend knows, no
     // audio device).
     virtual bool playSound(const char *sound, qint64 size, quint32 flags) = 0;
+    // Why the last play failed, for the user (empty when it played).
+    virtual QString errorString() const;
 
     // The backend in use; never null: the installed one, else the default one.
     static QSoundPlayback *current();

@@ -252,7 +252,13 @@ void QAnimations::check() {
 
 bool QAnimations::fromFile(const QString &path, int codePage, bool keepName) {
     if (!document_) return false;
-    document_->clear();
+    // The animations are read anew from an empty text. A load that keeps the
+    // name (a backup read into the project) empties only the text, so that
+    // the next save writes the project's own file.
+    if (keepName)
+        document_->document()->clear();
+    else
+        document_->clear();
     autoRenumber_ = false;
     const bool ok = document_->fromFile(path, codePage, keepName);
     autoRenumber_ = true;

@@ -294,15 +294,49 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
 
 // ------------------------------------------------------------------ saving
 
+QString QProject::suggestedName(QProjectFileType kind, int stateIndex) {
+    const QString definition = definitions_->fileName();
+    if (!isFile(definition)) return lastPath(QStringLiteral("proj_path"));
+    const QFileInfo info(definition);
+    const QDefinitionFiles f = definitions_->files();
+    QString name, suffix;
+    switch (kind) {
+    case QProjectFileType::SffFile:
+        name = f.spriteFile;
+        suffix = QStringLiteral(".sff");
+        break;
+    case QProjectFileType::AirFile:
+        name = f.animationFile;
+        suffix = QStringLiteral(".air");
+        break;
+    case QProjectFileType::CmdFile:
+        name = f.commandFile;
+        suffix = QStringLiteral(".cmd");
+        break;
+    case QProjectFileType::StateFile:
+        name = f.stateFiles.value(stateIndex);
+        suffix = stateIndex == 0 ? QStringLiteral(".cns") : QStringLiteral("-%1.cns").arg(stateIndex + 1);
+        break;
+    case QProjectFileType::SndFile:
+        name = f.soundFile;
+        suffix = QStringLiteral(".snd");
+        break;
+    default:
+        return lastPath(QStringLiteral("proj_path"));
+    }
+    if (name.isEmpty() || !nameStaysInside(name)) name = info.completeBaseName() + suffix;
+    return info.absolutePath() + QLatin1Char('/') + name;
+}
+
 bool QProject::saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bool forceUtf8) {
     if (document->isEmpty() || !document->canSave(0)) return true;
-    const QString name = emit saveFileName(kind, lastPath(QStringLiteral("proj_path")));
+    const QString name = emit saveFileName(kind, suggestedName(kind, states_.indexOf(document)));
     if (name.isEmpty()) return true;
     return document->toFile(name, forceUtf8, false);
 }
 
 bool QProject::saveFileAs(QProjectFileType kind, bool forceUtf8, int stateIndex) {
-    const QString folder = lastPath(QStringLiteral("proj_path"));
+    const QString folder = suggestedName(kind);
     switch (kind) {
     case QProjectFileType::SffFile: {
         if (sprites_->count() == 0) return true;
@@ -383,7 +417,7 @@ bool QProject::save() {
     if (!isFile(sounds_->fileName())) {
         if (sounds_->count() > 0 && sounds_->canSave(0)) {
             const QString name =
-                emit saveFileName(QProjectFileType::SndFile, lastPath(QStringLiteral("proj_path")));
+                emit saveFileName(QProjectFileType::SndFile, suggestedName(QProjectFileType::SndFile));
             if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
         }
     } else if (sounds_->isModified() && sounds_->canSave(0)) {
@@ -411,7 +445,7 @@ bool QProject::toFile(const QString &path, bool forceUtf8) {
     }
     if (sounds_->count() > 0 && sounds_->canSave(0)) {
         const QString name =
-            emit saveFileName(QProjectFileType::SndFile, lastPath(QStringLiteral("proj_path")));
+            emit saveFileName(QProjectFileType::SndFile, suggestedName(QProjectFileType::SndFile));
         if (!name.isEmpty()) ok = sounds_->toFile(name, false) && ok;
     }
     emit progress(total, 0, allow);

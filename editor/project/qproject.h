@@ -97,6 +97,11 @@ class QProject : public QObject {
   private:
     QSyntaxTextEditor *newStateDocument();
     void renumberStates(int from);
+    // Where the name question for a document starts: beside the definition
+    // once it has a file, under the name its [Files] gives that document (the
+    // definition's own name with the document's suffix when it gives none or
+    // names a place outside); else the remembered project folder.
+    QString suggestedName(QProjectFileType kind, int stateIndex = 0);
     // Writes a text document under a name asked for; false only when the write failed.
     bool saveTextAs(QSyntaxTextEditor *document, QProjectFileType kind, bool forceUtf8);
 

@@ -37,6 +37,12 @@ static void initCommandIcons() {
 
 const char *const commandIconNames[15] = {"a",  "b",  "c",  "x", "y", "z", "s", "ub",
                                           "uf", "db", "df", "u", "d", "f", "b2"};
+// Their pictures, in the same order.
+static const char *const commandIconFiles[15] = {
+    ":/imgs/Imgs/cmd/a.png",  ":/imgs/Imgs/cmd/b.png",  ":/imgs/Imgs/cmd/c.png",  ":/imgs/Imgs/cmd/x.png",
+    ":/imgs/Imgs/cmd/y.png",  ":/imgs/Imgs/cmd/z.png",  ":/imgs/Imgs/cmd/s.png",  ":/imgs/Imgs/cmd/ub.png",
+    ":/imgs/Imgs/cmd/uf.png", ":/imgs/Imgs/cmd/db.png", ":/imgs/Imgs/cmd/df.png", ":/imgs/Imgs/cmd/u.png",
+    ":/imgs/Imgs/cmd/d.png",  ":/imgs/Imgs/cmd/f.png",  ":/imgs/Imgs/cmd/b2.png"};
 
 // --- the command list -------------------------------------------------------
 
@@ -403,9 +409,9 @@ bool ExpHtmlDlg::exportPage(const QString &pagePath) {
     page.replace(QStringLiteral("!pm titlecomm!"), htmlEscaped(ui->label_6->text()));
 
     initCommandIcons();
-    for (const char *name : commandIconNames) {
-        const QImage icon(QStringLiteral(":/imgs/Imgs/cmd/%1.png").arg(QLatin1String(name)));
-        saveImageFile(icon, images + QLatin1String(name) + QStringLiteral(".png"));
+    for (int i = 0; i < 15; ++i) {
+        const QImage icon(QLatin1String(commandIconFiles[i]));
+        saveImageFile(icon, images + QLatin1String(commandIconNames[i]) + QStringLiteral(".png"));
     }
 
     QString block;

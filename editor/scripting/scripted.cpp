@@ -228,17 +228,27 @@ bool ScriptEd::readScript(const QString &path) {
 }
 
 bool ScriptEd::writeScript(const QString &path) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    QTextStream stream(&out);
-    stream.setCodec("UTF-8");
-    stream << script->toPlainText();
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !out.commit()) return false;
+    const QString error = writeText(path, script->toPlainText());
+    if (!error.isEmpty()) {
+        promptCritical(tr("Save script"), tr("The script could not be saved as %1: %2").arg(path, error));
+        return false;
+    }
     script->setModified(false);
     return true;
+}
+
+QString ScriptEd::writeText(const QString &path, const QString &text) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) return tr("it is not a regular file.");
+    if (!info.absoluteDir().exists()) return tr("the folder %1 does not exist.").arg(info.absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return out.errorString();
+    QTextStream stream(&out);
+    stream.setCodec("UTF-8");
+    stream << text;
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !out.commit()) return out.errorString();
+    return QString();
 }
 
 void ScriptEd::sNew() {
@@ -251,7 +261,10 @@ void ScriptEd::sOpen() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open script"), QString(),
                                                       QStringLiteral("Lua Script (*.lua)"));
     if (path.isEmpty()) return;
-    if (readScript(path)) file = path;
+    if (readScript(path))
+        file = path;
+    else
+        promptCritical(tr("Open script"), tr("The script %1 could not be read.").arg(path));
 }
 
 void ScriptEd::sSave() {
@@ -336,12 +349,10 @@ void ScriptEd::sTrans() {
     const QString path = askSaveFileName(this, tr("Save for translation"), QString(),
                                          QStringLiteral("Qt translation sources (*.ts)"));
     if (path.isEmpty()) return;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) return;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(translationSource().toUtf8());
-    out.commit();
+    const QString error = writeText(path, translationSource());
+    if (!error.isEmpty())
+        promptCritical(tr("Save for translation"),
+                       tr("The translation source could not be saved as %1: %2").arg(path, error));
 }
 
 #include "moc_scripted.cpp"

@@ -62,7 +62,11 @@ class ScriptEd : public QDialog {
     void currChanged(QModelIndex current, QModelIndex previous);
 
   private:
+    // Writes the edited script; a failure is shown with its reason.
     bool writeScript(const QString &path);
+    // Writes the text as UTF-8, replacing a file only once the new text is
+    // complete: the reason of a failure, empty when it was written.
+    static QString writeText(const QString &path, const QString &text);
     bool readScript(const QString &path);
 
     QActionManager actions;

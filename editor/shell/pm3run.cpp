@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
 #include "editor/editors/paleditor.h"
+#include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/settings/codepages.h"
 #include "editor/settings/qcolorset.h"
@@ -21,6 +23,7 @@
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qstylemanager.h"
 #include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/qmessageboxprompt.h"
 #include "editor/shell/qsdlsoundplayback.h"
@@ -34,19 +37,35 @@ namespace {
 // How long a second instance waits for the running one to take its file.
 const int handOffWaitMs = 10000;
 
-// Waits until the running instance has taken what waits in the hand-off file.
-// False when the instance holding the marker went away before it did: then
-// nobody will, and this process must open it.
-bool waitForTaker(const QSingleInstance &instance) {
+// How a start that handed its file over ends its wait.
+enum class WaitEnd {
+    Taken,    // the running instance took the record
+    TookOver, // the holder of the marker went away: this process is the first one now
+    TimedOut, // nobody took it within the wait
+};
+
+// Waits until the running instance has taken `path` from the hand-off file.
+// While it waits, a new first instance keeps the record (see beginWait).
+WaitEnd waitForTaker(QSingleInstance &instance, const QString &path) {
+    instance.beginWait();
     QElapsedTimer clock;
     clock.start();
+    WaitEnd end = WaitEnd::TimedOut;
     while (clock.elapsed() < handOffWaitMs) {
-        if (QFileInfo(instance.handoffPath()).size() == 0) return true;
-        if (!instance.heldByAnyone()) return false;
+        if (!instance.isPending(path)) {
+            end = WaitEnd::Taken;
+            break;
+        }
+        // Nobody holds the marker: this process takes it and reads the file
+        // itself. When another start took it first, that one reads it.
+        if (!instance.heldByAnyone() && instance.acquire()) {
+            end = WaitEnd::TookOver;
+            break;
+        }
         QThread::msleep(20);
     }
-    // The running instance is alive but busy: it takes the file when it can.
-    return true;
+    instance.endWait();
+    return end;
 }
 
 void applyLookSettings() {
@@ -75,7 +94,8 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     // goes to the terminal (a file it could not read is also kept aside when
     // the editor closes, with a box that says so).
     const QString config = folder + QStringLiteral("/config.xml");
-    if (!tarkoModel()->load(config) && QFileInfo::exists(config))
+    const bool firstStart = !QFileInfo::exists(config);
+    if (!tarkoModel()->load(config) && !firstStart)
         std::fprintf(stderr, "pm3: %s\n", qPrintable(tarkoModel()->errorString()));
     for (const QString &warning : tarkoModel()->warnings())
         std::fprintf(stderr, "pm3: %s\n", qPrintable(warning));
@@ -100,18 +120,52 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     int code = 0;
     const QString arg = args.size() == 2 ? args.at(1) : QString();
     const bool handOff = !arg.isEmpty() && QFileInfo::exists(arg);
-    const bool handedOff = handOff && instance.handOff(arg, &error);
-    if (handOff && !handedOff) std::fprintf(stderr, "pm3: %s\n", qPrintable(error));
-    // A second instance leaves its file to the running one; when that one is
-    // gone before taking it, this process takes its place and opens it.
+    // A second start leaves its file to the running instance. When the file
+    // cannot be handed over, or nobody takes it within the wait, this process
+    // opens it in a window of its own and says why.
     bool run = true;
-    if (handOff && !first && !handedOff) {
-        code = 1;
-        run = false;
-    } else if (handOff && !first) {
-        run = !waitForTaker(instance);
-        if (run) first = instance.acquire();
+    QString openHere, notice;
+    if (handOff && !first) {
+        if (!instance.handOff(arg, &error)) {
+            openHere = arg;
+            notice = QCoreApplication::translate("MainWindow",
+                                                 "The file '%1' could not be handed to the running pm3 (%2); "
+                                                 "it opens in this window.")
+                         .arg(arg, error);
+        } else {
+            switch (waitForTaker(instance, arg)) {
+            case WaitEnd::Taken:
+                run = false;
+                break;
+            case WaitEnd::TookOver:
+                first = true;
+                break;
+            case WaitEnd::TimedOut:
+                if (instance.withdraw(arg)) {
+                    openHere = arg;
+                    notice = QCoreApplication::translate(
+                                 "MainWindow", "The running pm3 did not take the file '%1' within %2 "
+                                               "seconds; it opens in this window.")
+                                 .arg(arg)
+                                 .arg(handOffWaitMs / 1000);
+                } else {
+                    run = false; // taken at the last moment
+                }
+                break;
+            }
+        }
+        if (!notice.isEmpty()) std::fprintf(stderr, "pm3: %s\n", qPrintable(notice));
+    } else if (handOff && !instance.handOff(arg, &error)) {
+        // The first instance opens its own file through the hand-off file;
+        // when it cannot be written there, it opens it directly.
+        openHere = arg;
+        std::fprintf(stderr, "pm3: %s\n", qPrintable(error));
     }
+    if (notice.isEmpty() && !first && !error.isEmpty())
+        notice =
+            QCoreApplication::translate("MainWindow", "This window cannot take files that later starts of "
+                                                      "pm3 hand over: %1")
+                .arg(error);
     if (run && !handOff && arg == QLatin1String("-ape")) {
         applyLookSettings();
         // The advanced palette editor alone: no archive, no main window; the
@@ -128,11 +182,17 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
         QThread::msleep(1000);
         MainWindowStart start;
         start.firstInstance = first;
+        start.firstStart = firstStart;
         start.handoffFile = instance.handoffPath();
         start.takePending = [&instance] { return instance.takePending(); };
         MainWindow window(start);
+        if (!openHere.isEmpty()) window.frame()->openFiles({openHere});
         window.show();
         delete splash;
+        if (!notice.isEmpty())
+            QTimer::singleShot(0, &window, [notice] {
+                promptWarning(QCoreApplication::translate("MainWindow", "Open"), notice);
+            });
         if (shown) shown(window);
         code = app.exec();
     }

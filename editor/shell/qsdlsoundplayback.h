@@ -20,6 +20,7 @@ class QSdlSoundPlayback : public QSoundPlayback {
     // Plays RIFF/WAVE images only (the Memory flag is required); every sound
     // plays in the background, whether Async is given or not.
     bool playSound(const char *sound, qint64 size, quint32 flags) override;
+    QString errorString() const override { return error; }
     // A sound is still sounding.
     bool isPlaying() const;
 
@@ -27,6 +28,7 @@ class QSdlSoundPlayback : public QSoundPlayback {
     bool openDevice();
     void halt();
 
+    QString error;
     bool opened = false;
     Mix_Chunk *chunk = nullptr;
     int channel = -1;

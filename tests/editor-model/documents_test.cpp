@@ -73,6 +73,32 @@ TEST(MessageList, OneUpdatePerChangeBracket) {
     EXPECT_EQ(list.count(3), 4u);
 }
 
+// A document whose problems are gone (a check that finds none after an
+// error line was undone) takes them out of the project's counts and rows: no
+// row is left without its text, and the error count follows.
+TEST(MessageList, ClearingADocumentsProblemsUpdatesTheProjectList) {
+    QMessageList project;
+    QMessages definition(0, &project), commands(3, &project);
+    for (int line = 0; line < 3; ++line)
+        definition.add(0, QStringLiteral("error %1").arg(line), 0, line);
+    commands.add(1, QStringLiteral("kept"), 0, 4);
+    ASSERT_EQ(project.errors(), 3u);
+    QSignalSpy updated(&project, &QMessageList::updated);
+    definition.clear();
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(project.errors(), 0u);
+    EXPECT_EQ(project.warnings(), 1u);
+    ASSERT_EQ(project.rowCount(), 1);
+    EXPECT_EQ(project.data(project.index(0), Qt::DisplayRole).toString(), QStringLiteral("CMD(5): kept"));
+    // inside an update bracket the project list waits for its end
+    definition.beginUpdate();
+    definition.add(0, QStringLiteral("again"), 0, 0);
+    definition.clear();
+    EXPECT_EQ(updated.count(), 1);
+    definition.endUpdate();
+    EXPECT_EQ(project.rowCount(), 1);
+}
+
 TEST(MessageList, RowsAcrossListsAndDocumentIndex) {
     QMessageList project;
     QMessages a(4, &project), b(4, &project), c(4, &project);

@@ -110,3 +110,25 @@ TEST_F(SoundDevice, OnlyWavImagesFromMemoryAreOffered) {
 }
 
 } // namespace
+
+// Without an audio device (a driver that does not exist) a play fails and the
+// reason names the device; the next play tries the device again.
+TEST(SoundDeviceMissing, APlayWithoutADeviceSaysWhy) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    QSdlSoundPlayback backend;
+    QSoundPlayback::install(&backend);
+    QSounds sounds(nullptr, 0, false);
+    addSound(sounds, 1, 0, stereoWav(441, 3));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QString error;
+        EXPECT_FALSE(sounds.play(0, false, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("no audio device could be opened (")))
+            << error.toStdString();
+        EXPECT_FALSE(backend.isPlaying());
+    }
+    // not a WAV image: refused with its own reason
+    EXPECT_FALSE(backend.playSound("RIFFxxxxAVI ", 12, QSoundPlayback::Memory));
+    EXPECT_EQ(backend.errorString(), QStringLiteral("it is not a WAV sound."));
+    QSoundPlayback::install(nullptr);
+}

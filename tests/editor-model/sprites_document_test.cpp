@@ -17,8 +17,15 @@ QStringList messageTexts(const QSprites &sprites) {
     return out;
 }
 
-TEST(SpriteDocument, NewArchiveListsTheRequiredSpritesInOrder) {
+// A new archive holds nothing to check: a new project shows no issue. Once
+// it holds a sprite, the sprites a character needs are listed in order.
+TEST(SpriteDocument, AnArchiveWithSpritesListsTheRequiredSpritesInOrder) {
     QSprites sprites(nullptr, 0, false);
+    EXPECT_EQ(messageTexts(sprites), QStringList());
+    QRGBPal a = rampPal();
+    QSpritePalette *p = sprites.addRGBPalette(&a, false, 1, 1);
+    addSprite(sprites, 9000, 0, 0, 0, p, indexedImage(2, 2, 1));
+    sprites.check();
     const QStringList texts = messageTexts(sprites);
     ASSERT_EQ(texts.size(), 63);
     EXPECT_EQ(texts.first(), QStringLiteral("0|-1|0|Required sprite 5000, 0 is missing!"));
@@ -26,9 +33,10 @@ TEST(SpriteDocument, NewArchiveListsTheRequiredSpritesInOrder) {
     EXPECT_EQ(texts.at(21), QStringLiteral("0|-1|0|Required sprite 5030, 0 is missing!"));
     EXPECT_EQ(texts.last(), QStringLiteral("0|-1|0|Required sprite 5072, 20 is missing!"));
     EXPECT_EQ(sprites.version(), QSprites::Version_201);
-    EXPECT_TRUE(sprites.isEmpty());
-    EXPECT_EQ(sprites.at(0), nullptr);
-    EXPECT_EQ(sprites.find(0, 0, 0), -1);
+    QSprites fresh(nullptr, 0, false);
+    EXPECT_TRUE(fresh.isEmpty());
+    EXPECT_EQ(fresh.at(0), nullptr);
+    EXPECT_EQ(fresh.find(0, 0, 0), -1);
 }
 
 TEST(SpriteDocument, ChecksInOrder) {

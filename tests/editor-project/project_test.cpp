@@ -252,8 +252,9 @@ TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
     ASSERT_TRUE(load(p, def));
     p.setLastPath("proj_path", dir.path());
     QStringList asked;
-    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString folder) {
-        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(folder == dir.path());
+    // the question starts beside the definition, under its name: [Files] names no command file
+    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString start) {
+        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(start == dir.filePath("hero.cmd"));
         return kind == QProjectFileType::CmdFile ? dir.filePath("new.cmd") : QString();
     });
     EXPECT_TRUE(p.save());
@@ -266,7 +267,8 @@ TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
 }
 
 // A new project (from a template, never saved) has no definition file: Save
-// asks a name for it first, and the questions after it start in its folder.
+// asks a name for it first, and the questions after it start in its folder,
+// under the names its [Files] gives.
 TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
     QTemporaryDir dir, elsewhere;
     QProject p(0, false);
@@ -274,8 +276,9 @@ TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
     p.setLastPath("proj_path", elsewhere.path());
     QStringList asked;
     QMap<QProjectFileType, QString> answers; // none: every question cancelled
-    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString folder) {
-        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(folder == dir.path() ? "beside" : "elsewhere");
+    QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString start) {
+        asked << QStringLiteral("%1 %2").arg(int(kind)).arg(start == dir.filePath("new.cmd") ? "beside"
+                                                                                             : "elsewhere");
         return answers.value(kind);
     });
     // nothing to write yet: nothing asked

@@ -21,8 +21,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStringListModel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
@@ -34,7 +36,10 @@
 #include "editor/editors/qpaletteseditor.h"
 #include "editor/editors/qthumbnailseditor.h"
 #include "editor/editors/shareddialogs.h"
+#include "editor/editors/spritedialogs.h"
 #include "editor/model/qmessages.h"
+#include "editor/project/qcommands.h"
+#include "editor/frame/qclickablelabel.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/scripting/calculator.h"
@@ -57,6 +62,7 @@
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/mainwindow_support.h"
+#include "tests/editor-ui/golden_support.h"
 
 namespace {
 
@@ -694,6 +700,65 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
 }
 
+// The status bar shows the texts of the editor that is current, never those
+// the text editor left there; the issue indicator is clear for a new empty
+// project, turns to errors with an error line and back when it is undone, and
+// every entry of the issues list carries its text.
+TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    MainWindow window;
+    QInterface *frame = window.frame();
+    QClickableLabel *indicator = frame->statusLabel(4);
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("No issues found!"));
+
+    QProject *p = frame->current();
+    QCommands *commands = p->commands();
+    frame->switchEditor(3);
+    QTextCursor cursor(commands->document());
+    cursor.insertText(QStringLiteral("[Command]\nname = \"x\"\nnot.a.key = 1\n"));
+    commands->updateHierarchy();
+    EXPECT_TRUE(indicator->toolTip().endsWith(QLatin1String("error(s) found!")))
+        << indicator->toolTip().toStdString();
+    const QMessageList *issues = p->messages();
+    ASSERT_GT(issues->rowCount(), 0);
+    commands->document()->undo();
+    commands->updateHierarchy();
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("No issues found!"));
+    EXPECT_EQ(issues->rowCount(), 0);
+    cursor.insertText(QStringLiteral("[Command]\nbad = 1\nworse = 2\n"));
+    commands->updateHierarchy();
+    for (int row = 0; row < issues->rowCount(); ++row) {
+        const QString text = issues->data(issues->index(row), Qt::DisplayRole).toString();
+        EXPECT_TRUE(text.startsWith(QLatin1String("CMD(")) && !text.endsWith(QLatin1String(": ")))
+            << row << ": " << text.toStdString();
+    }
+
+    // the text editor's texts, then each graphic editor's own
+    EXPECT_TRUE(frame->statusText(0).startsWith(QLatin1String("Line: ")))
+        << frame->statusText(0).toStdString();
+    const struct {
+        int editor;
+        const char *first;
+    } editors[] = {{1, "Position: "}, {5, ""}, {2, "Position: "}, {1, "Position: "}};
+    for (const auto &e : editors) {
+        SCOPED_TRACE(e.editor);
+        frame->switchEditor(3);
+        frame->switchEditor(e.editor);
+        QCoreApplication::processEvents();
+        const QString first = frame->statusText(0);
+        EXPECT_TRUE(*e.first ? first.startsWith(QLatin1String(e.first)) : first.isEmpty())
+            << first.toStdString();
+        for (int label = 0; label < 3; ++label) {
+            const QString text = frame->statusText(label);
+            EXPECT_FALSE(text.startsWith(QLatin1String("Line: ")) ||
+                         text.startsWith(QLatin1String("Syntax error")) ||
+                         text.startsWith(QLatin1String("Encoding: ")))
+                << label << ": " << text.toStdString();
+        }
+    }
+}
+
 TEST(MainWindow, MatchesTheGolden) {
     ScriptedPrompt prompt;
     ProgramSetup program;
@@ -725,6 +790,30 @@ TEST(MainWindow, MatchesTheGolden) {
         FAIL() << "the window differs from " << golden.toStdString() << "; see "
                << QDir::current().filePath(QStringLiteral("main_window.actual.png")).toStdString();
     }
+}
+
+// The pictures of what a new user meets first in the sprites editor: its
+// status bar once it is current, and Sprites, Add with its nine Axis buttons.
+TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    QMap<QString, QVariant> &s = tarkoModel()->settings;
+    s["window_width"] = 820;
+    s["window_height"] = 560;
+    MainWindow window;
+    window.show();
+    window.frame()->switchEditor(3);
+    window.frame()->switchEditor(1);
+    QApplication::processEvents();
+    goldentest::expectGolden(window.statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                             "sprites_status_bar", QStringLiteral("editor-shell/golden"));
+
+    AddSpr add(&window, QSubItem(1, 1), QPoint(0, 0));
+    add.show();
+    QApplication::processEvents();
+    goldentest::expectGolden(add.grab().toImage().convertToFormat(QImage::Format_RGB32), "add_sprites",
+                             QStringLiteral("editor-shell/golden"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // The shipped pm3 as a process, over a program folder and a runtime folder of
 // the test's own: the palette-editor switch, a second instance handing its
-// file to the running one, two arguments that hand nothing over, a file
-// handed to an instance that goes away before taking it, and a handed file
-// opened by the running instance and kept in its history. Each test runs the
-// program on a virtual X display of its own, so that windows of tests running
-// side by side never cover each other.
+// file to the running one, two arguments that hand nothing over, and the
+// hand-off in each case that could lose a file: a fresh runtime folder, a
+// marker left by a killed instance, an instance that goes away or takes
+// nothing within the wait, a hand-off file that cannot be written, and two
+// users. Each test runs the program on a virtual X display of its own, so that
+// windows of tests running side by side never cover each other.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 
@@ -122,6 +124,65 @@ class Pm3Process : public ::testing::Test {
         }
         return picture;
     }
+    // Closing asks nothing, so that Ctrl+Q ends the program.
+    void quietClose(const QString &folder) {
+        tarkoModel()->loadDefaults();
+        tarkoModel()->settings["confirm_close"] = false;
+        ASSERT_TRUE(tarkoModel()->save(folder + "/config.xml"));
+    }
+    // A definition of a character named after the file.
+    QString character(const QString &name) {
+        const QString path = here + "/" + name + ".def";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Info]\nname = \"" + name.toLatin1() + "\"\n\n[Files]\n");
+        return path;
+    }
+    // The first window of the process with this title, once it is there.
+    static QString windowOf(QProcess *p, const QString &title, int ms = 60000) {
+        QString id;
+        waitFor(
+            [&] {
+                id = xdotool({"search", "--all", "--pid", QString::number(p->processId()), "--name",
+                              "^" + title + "$"})
+                         .split('\n')
+                         .value(0);
+                return !id.isEmpty();
+            },
+            ms);
+        return id;
+    }
+    // Ends the program by Ctrl+Q and gives the recent files it wrote into `folder`.
+    QByteArray quitAndReadHistory(QProcess *p, const QString &folder) {
+        const QString window = windowOf(p, "Nemquist Pelmora");
+        EXPECT_FALSE(window.isEmpty()) << "no main window";
+        // the keys go to the window in focus, as a person's do
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "ctrl+q"});
+        EXPECT_TRUE(p->waitForFinished(60000)) << "Ctrl+Q did not end the program";
+        EXPECT_EQ(p->exitCode(), 0);
+        return readAll(folder + "/history.xml");
+    }
+    // The visible windows of the process titled `title`.
+    static QStringList shownWindows(QProcess *p, const QString &title) {
+        return xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()),
+                        "--name", "^" + title + "$"})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // Answers the message box of the process titled `title` with Return, once
+    // it shows; true when it came and went.
+    static bool closeBox(QProcess *p, const QString &title) {
+        if (!waitFor([&] { return !shownWindows(p, title).isEmpty(); }, 90000)) return false;
+        return waitFor(
+            [&] {
+                const QStringList boxes = shownWindows(p, title);
+                for (const QString &box : boxes)
+                    xdotool({"key", "--window", box, "Return"});
+                return boxes.isEmpty();
+            },
+            30000);
+    }
+    static QByteArray entry(const QString &path) { return "<entry file=\"" + path.toLocal8Bit() + "\"/>"; }
     tkt::ToolRun runToEnd(const std::vector<std::string> &args) {
         return tkt::RunTool((app + "/pm3").toStdString(), args, here.toStdString(), options());
     }
@@ -198,13 +259,17 @@ TEST_F(Pm3Process, AHandOffNobodyTakesIsOpenedByTheHandingProcess) {
     EXPECT_EQ(p->state(), QProcess::Running);
 }
 
-TEST_F(Pm3Process, AHandOffThatCannotBeWrittenIsAFailure) {
+// A hand-off that cannot be written: the start opens its file in a window of
+// its own and says why, in the window and on the terminal.
+TEST_F(Pm3Process, AHandOffThatCannotBeWrittenOpensTheFileHereAndSaysWhy) {
+    quietClose(app);
     QSingleInstance holder(runtime + "/pm3");
     ASSERT_TRUE(holder.acquire());
     ASSERT_TRUE(QDir().mkpath(handoff)); // not a file: the record cannot be appended
-    const tkt::ToolRun run = runToEnd({document.toStdString()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Cannot write"), std::string::npos) << run.err;
+    const QString hero = character("hero");
+    QProcess *p = start({hero});
+    ASSERT_TRUE(closeBox(p, "Open")) << "no message in the window";
+    EXPECT_TRUE(quitAndReadHistory(p, app).contains(entry(hero)));
 }
 
 // The hand-off from end to end: a first pm3 opens a character, a second start
@@ -251,4 +316,140 @@ TEST_F(Pm3Process, AHandedFileOpensInTheRunningInstanceAndGoesIntoItsHistory) {
     const QByteArray history = readAll(app + "/history.xml");
     EXPECT_TRUE(history.contains("<entry file=\"" + villain.toLocal8Bit() + "\"/>")) << history.constData();
     EXPECT_TRUE(history.contains("<entry file=\"" + hero.toLocal8Bit() + "\"/>")) << history.constData();
+}
+
+// The running instance started in a fresh runtime folder (as after a login:
+// no hand-off file yet) takes the files later starts hand over.
+TEST_F(Pm3Process, AFreshRuntimeFolderTakesHandOffs) {
+    quietClose(app);
+    ASSERT_FALSE(QFile::exists(runtime + "/pm3"));
+    QProcess *first = start({});
+    ASSERT_FALSE(windowOf(first, "Nemquist Pelmora").isEmpty()) << "the first instance shows no window";
+    const QString villain = character("villain");
+    const tkt::ToolRun second = runToEnd({villain.toStdString()});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err.find("did not take"), std::string::npos) << second.err;
+    EXPECT_TRUE(quitAndReadHistory(first, app).contains(entry(villain)));
+}
+
+// A marker left by an instance that was killed: the next start with a file
+// becomes the running instance, opens its file and takes later hand-offs.
+TEST_F(Pm3Process, AMarkerLeftByACrashIsTakenOver) {
+    quietClose(app);
+    QProcess *crashed = start({});
+    ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000));
+    ASSERT_FALSE(windowOf(crashed, "Nemquist Pelmora").isEmpty());
+    crashed->kill();
+    ASSERT_TRUE(crashed->waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(runtime + "/pm3/Pelmora3.lock")) << "the killed instance leaves its marker";
+    EXPECT_FALSE(markerHeld());
+
+    const QString hero = character("hero"), villain = character("villain");
+    QProcess *next = start({hero});
+    ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the next start did not take the marker";
+    ASSERT_FALSE(windowOf(next, "Nemquist Pelmora").isEmpty());
+    const tkt::ToolRun handing = runToEnd({villain.toStdString()});
+    EXPECT_EQ(handing.exitCode, 0) << handing.err;
+    const QByteArray history = quitAndReadHistory(next, app);
+    EXPECT_TRUE(history.contains(entry(hero))) << history.constData();
+    EXPECT_TRUE(history.contains(entry(villain))) << history.constData();
+}
+
+// A running instance that takes nothing within the wait: the new start opens
+// the file in a window of its own, says so, and leaves no record behind.
+TEST_F(Pm3Process, AHandOffNobodyTakesInTimeOpensInTheNewStart) {
+    quietClose(app);
+    QSingleInstance holder(runtime + "/pm3"); // alive, but never reads the file
+    ASSERT_TRUE(holder.acquire());
+    const QString hero = character("hero");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *p = start({hero});
+    ASSERT_TRUE(closeBox(p, "Open")) << "no message in the window";
+    EXPECT_GE(clock.elapsed(), 10000) << "the start waits for the running instance first";
+    EXPECT_FALSE(holder.isPending(hero)) << "the record stays behind";
+    EXPECT_TRUE(quitAndReadHistory(p, app).contains(entry(hero)));
+}
+
+// Two users on one machine sharing the temporary folder (no runtime folder):
+// each has a running instance of their own, and hand-offs go to their own.
+TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run the second user's pm3 as nobody";
+    const QString temp = here + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_EQ(::chmod(temp.toLocal8Bit().constData(), 01777), 0);
+    const QString other = here + "/other";
+    layOutProgramData(other);
+    ASSERT_EQ(::link(TK_BIN_DIR "/pm3", (other + "/pm3").toLocal8Bit().constData()), 0);
+    quietClose(app);
+    quietClose(other);
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody:nogroup", other}), 0);
+    const QString hero = character("hero"), villain = character("villain"), ghost = character("ghost");
+    for (const QString &f : {here, hero, villain, ghost})
+        ::chmod(f.toLocal8Bit().constData(), 0755);
+
+    auto startAs = [&](bool nobody, const QString &file) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", temp);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_XCB_GL_INTEGRATION", "none");
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(here);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args = file.isEmpty() ? QStringList() : QStringList({file});
+        if (nobody)
+            p->start("setpriv",
+                     QStringList({"--reuid=nobody", "--regid=nogroup", "--clear-groups", other + "/pm3"}) +
+                         args);
+        else
+            p->start(app + "/pm3", args);
+        running.emplace_back(p);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    };
+    QProcess *mine = startAs(false, hero);
+    ASSERT_FALSE(windowOf(mine, "Nemquist Pelmora").isEmpty());
+    // The other user's start does not hand its file to this user's window.
+    QProcess *theirs = startAs(true, villain);
+    ASSERT_FALSE(windowOf(theirs, "Nemquist Pelmora").isEmpty()) << "the other user got no window";
+    QProcess *theirSecond = startAs(true, ghost);
+    ASSERT_TRUE(theirSecond->waitForFinished(60000)) << "the other user's second start did not hand over";
+    EXPECT_EQ(theirSecond->exitCode(), 0);
+
+    const QByteArray myHistory = quitAndReadHistory(mine, app);
+    EXPECT_TRUE(myHistory.contains(entry(hero))) << myHistory.constData();
+    EXPECT_FALSE(myHistory.contains(entry(villain))) << myHistory.constData();
+    const QByteArray theirHistory = quitAndReadHistory(theirs, other);
+    EXPECT_TRUE(theirHistory.contains(entry(villain))) << theirHistory.constData();
+    EXPECT_TRUE(theirHistory.contains(entry(ghost))) << theirHistory.constData();
+    EXPECT_TRUE(QFileInfo(temp + QString("/pm3-%1").arg(getuid())).isDir());
+    EXPECT_TRUE(QFileInfo(temp + "/pm3-65534").isDir());
+}
+
+// The first start (no configuration saved yet) on a 1024 x 768 screen: the
+// window fits the screen, every menu stands in the menu bar and the action
+// list is docked on the right.
+TEST_F(Pm3Process, TheFirstStartShowsEveryMenuAndTheActionList) {
+    // the screen of a small laptop, on which the first window must fit
+    display = std::make_unique<VirtualDisplay>(96, (here + "/xvfb-laptop.log").toStdString(), "1024x768x24");
+    ASSERT_FALSE(display->name().empty());
+    qputenv("DISPLAY", QByteArray::fromStdString(display->name()));
+    ASSERT_FALSE(QFile::exists(app + "/config.xml"));
+    QProcess *p = start({});
+    const QString window = windowOf(p, "Nemquist Pelmora");
+    ASSERT_FALSE(window.isEmpty());
+    const QString file = here + "/first.png";
+    QImage picture, last;
+    for (int i = 0; i < 40 && (picture.isNull() || picture != last); ++i) {
+        QThread::msleep(250);
+        last = picture;
+        ASSERT_EQ(QProcess::execute(TK_BIN_DIR "/pm3_test_window_grab", {window, file}), 0);
+        picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    EXPECT_LE(picture.width(), 1024);
+    EXPECT_LE(picture.height(), 768);
+    EXPECT_GE(picture.width(), 1000);
+    goldentest::expectGolden(picture, "pm3_first_start");
 }

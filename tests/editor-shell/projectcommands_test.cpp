@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -420,6 +421,54 @@ TEST_F(ProjectCommands, SaveAsAsksEveryNameThroughTheDialogs) {
     EXPECT_EQ(filesUnder(out).size(), 7);
 }
 
+// The first save of a project whose documents have no files yet: the progress
+// says it saves, a definition named without a suffix gets ".def", and each
+// question after it starts in the definition's folder with the name its
+// [Files] gives (the definition's own name where it gives none).
+TEST_F(ProjectCommands, TheQuestionsOfAFirstSaveStartBesideTheDefinition) {
+    const QString source = writeCharacter(dir.filePath("source"));
+    start();
+    QProject *p = frame()->current();
+    ASSERT_TRUE(p->fromFile(source, 0, false, true)); // content, but no file names
+    ASSERT_EQ(p->commands()->fileName(), QString());
+    setDefinition(p, p->definitions()->toPlainText().remove(QStringLiteral("sound = hero.snd")));
+    const QString kid = dir.filePath("chars/kid");
+    QDir().mkpath(kid + "/states");
+
+    DialogScript dialogs;
+    QStringList suggested, progress;
+    auto progressTitle = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QProgressDialog") && w->isVisible()) progress << w->windowTitle();
+    };
+    dialogs.then<QFileDialog>([&](QFileDialog *d) {
+        progressTitle();
+        d->selectFile(kid + "/kid");
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (int i = 0; i < 6; ++i)
+        dialogs.then<QFileDialog>([&](QFileDialog *d) {
+            progressTitle();
+            const QString offered = d->selectedFiles().value(0);
+            suggested << offered;
+            // a question that offers no file name is answered with one, so that the save goes on
+            if (offered.isEmpty() || QFileInfo(offered).isDir())
+                d->selectFile(kid + QStringLiteral("/unnamed%1").arg(suggested.size()));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+    frame()->fileSave();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    EXPECT_EQ(suggested, QStringList({kid + "/hero.sff", kid + "/hero.air", kid + "/hero.cmd",
+                                      kid + "/hero.cns", kid + "/states/extra.cns", kid + "/kid.snd"}));
+    EXPECT_EQ(filesUnder(kid), QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "kid.def",
+                                            "kid.snd", "states/extra.cns"}));
+    EXPECT_EQ(p->definitions()->fileName(), kid + "/kid.def");
+    ASSERT_FALSE(progress.isEmpty());
+    for (const QString &title : progress)
+        EXPECT_EQ(title, QStringLiteral("Saving project..."));
+}
+
 TEST_F(ProjectCommands, NewArchiveAsksItsVersionAndName) {
     const QString hero = dir.filePath("hero");
     writeCharacter(hero);
@@ -585,7 +634,9 @@ TEST_F(ProjectCommands, SaveFileNameQuestions) {
             d->selectFile(dir.filePath("chosen"));
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         });
-        EXPECT_EQ(frame()->saveFileName(c.kind, dir.path()), dir.filePath("chosen"));
+        // only a definition gets its suffix when it is typed without one
+        EXPECT_EQ(frame()->saveFileName(c.kind, dir.path()),
+                  dir.filePath(c.kind == QProjectFileType::DefFile ? "chosen.def" : "chosen"));
         EXPECT_EQ(dialogs.captions, QStringList({c.caption}));
         EXPECT_EQ(filter, QString::fromLatin1(c.filter));
     }
@@ -668,6 +719,53 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     dialogs.then<BakDlg>([](BakDlg *d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); });
     frame()->fileLoadBackup();
     EXPECT_EQ(p->commands()->toPlainText(), kept);
+}
+
+// After a backup was loaded, a save writes each changed document into the
+// project's own file, asking nothing, and leaves the backup as it was.
+TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    frame()->fileBackup();
+    const QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 1);
+    const QString backup = hero + "/backup/" + made.first();
+    DialogScript dialogs;
+    dialogs.then<BakDlg>([](BakDlg *d) {
+        d->listView->setCurrentIndex(d->listView->model()->index(0, 0));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    frame()->fileLoadBackup();
+    ASSERT_TRUE(prompt.boxes.isEmpty());
+
+    struct Case {
+        const char *file;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"hero.def", [p] { type(p->definitions(), "\n; edited"); }},
+        {"hero.sff", [p] { p->sprites()->remove(0); }},
+        {"hero.air", [p] { type(p->animationText(), "\n; edited"); }},
+        {"hero.cmd", [p] { type(p->commands(), "\n; edited"); }},
+        {"hero.cns", [p] { type(p->states(0), "\n; edited"); }},
+        {"states/extra.cns", [p] { type(p->states(1), "\n; edited"); }},
+        {"hero.snd", [p] { p->sounds()->remove(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray before = readFile(hero + "/" + c.file);
+        c.edit();
+        frame()->fileSave(); // any file question is an unexpected dialog of the script
+        EXPECT_NE(readFile(hero + "/" + c.file), before) << "the project's own file is written";
+        EXPECT_EQ(readFile(backup + "/" + c.file), before) << "the backup stays as it was";
+        EXPECT_TRUE(prompt.boxes.isEmpty());
+    }
+    EXPECT_EQ(p->animationText()->fileName(), hero + "/hero.air");
+    EXPECT_EQ(filesUnder(hero).filter(QRegularExpression("^[^/]*$")),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.def", "hero.sff", "hero.snd"}));
 }
 
 TEST(BackupList, FoldersInNameOrderWithoutHiddenOnes) {

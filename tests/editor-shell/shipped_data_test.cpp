@@ -1,12 +1,14 @@
 // The data the editor ships beside its program: the Classic icon set gives
-// every shell command a picture of its own, and the Classic preset fills the
-// shell's tool bars and places its side-panel controls inside the panels.
+// every shell command a picture of its own, the Classic preset fills the
+// shell's tool bars and places its side-panel controls inside the panels, and
+// the folder of the tool scripts is there.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPainter>
 #include <QSet>
@@ -267,3 +269,10 @@ TEST(ShippedPreset, ClassicArrangesTheShell) {
 }
 
 } // namespace
+
+// The script editor opens on the Tool category and saves into its folder:
+// the folder ships beside the program, so that the first save finds it.
+TEST(ShippedScripts, TheToolScriptsFolderShips) {
+    EXPECT_TRUE(QFileInfo(QStringLiteral(TK_BIN_DIR "/scripts/tool")).isDir());
+    EXPECT_TRUE(QFileInfo(QStringLiteral(TK_BIN_DIR "/scripts/project/Character/Basic.lua")).isFile());
+}

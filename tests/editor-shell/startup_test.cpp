@@ -105,6 +105,46 @@ TEST(HandOff, RecordsComeBackInOrderAndTheFileIsEmptied) {
     EXPECT_TRUE(run.takePending().isEmpty());
 }
 
+// The first instance's emptying at start: it makes the file in a fresh folder
+// (so that it can be watched), and keeps the records of a start that still
+// waits for them to be taken.
+TEST(HandOff, StartEmptiesTheFileButKeepsTheRecordsOfAWaitingStart) {
+    const QString dir = scratch() + "/fresh";
+    QSingleInstance first(dir);
+    ASSERT_TRUE(first.acquire());
+    ASSERT_FALSE(QFile::exists(first.handoffPath()));
+    first.clearPending();
+    EXPECT_TRUE(QFileInfo(first.handoffPath()).isFile()) << "a fresh folder gets a hand-off file to watch";
+
+    QSingleInstance waiting(dir);
+    ASSERT_TRUE(waiting.handOff("hero.def"));
+    waiting.beginWait();
+    first.clearPending();
+    EXPECT_EQ(readFile(first.handoffPath()), QByteArray("hero.def\n")) << "the waiting start's record stays";
+    waiting.endWait();
+    first.clearPending();
+    EXPECT_EQ(readFile(first.handoffPath()), QByteArray())
+        << "a record nobody waits for is left from an old run";
+}
+
+// A start whose wait ran out takes its own record back, and only its own; a
+// record already taken cannot be taken back.
+TEST(HandOff, AStartWithdrawsOnlyItsOwnRecord) {
+    QSingleInstance run(scratch() + "/run");
+    EXPECT_FALSE(run.withdraw("hero.def")); // no file yet
+    ASSERT_TRUE(run.handOff("a.def"));
+    ASSERT_TRUE(run.handOff("hero.def"));
+    ASSERT_TRUE(run.handOff("b.def"));
+    EXPECT_TRUE(run.isPending("hero.def"));
+    EXPECT_FALSE(run.isPending("hero"));
+    EXPECT_TRUE(run.withdraw("hero.def"));
+    EXPECT_FALSE(run.isPending("hero.def"));
+    EXPECT_EQ(readFile(run.handoffPath()), QByteArray("a.def\nb.def\n"));
+    EXPECT_FALSE(run.withdraw("hero.def"));
+    EXPECT_EQ(run.takePending(), QStringList({"a.def", "b.def"}));
+    EXPECT_FALSE(run.withdraw("a.def")) << "taken by the running instance";
+}
+
 // A writer appending while the reader reads and empties the file loses nothing.
 TEST(HandOff, NoRecordIsLostBetweenReadAndEmptying) {
     QSingleInstance run(scratch() + "/run");

@@ -436,6 +436,35 @@ TEST(SoundsEditor, PlaysLoopsAndStopsAsOneExclusiveSet) {
     EXPECT_EQ(backend.calls.size(), before + 1);
 }
 
+// A backend that plays nothing, as the program's without an audio device.
+class DeviceLessPlayback : public QSoundPlayback {
+  public:
+    DeviceLessPlayback() { QSoundPlayback::install(this); }
+    ~DeviceLessPlayback() override { QSoundPlayback::install(nullptr); }
+    bool playSound(const char *sound, qint64, quint32) override { return !sound; }
+    QString errorString() const override { return QStringLiteral("no audio device could be opened (none)."); }
+};
+
+// Play and Play loop without an audio device say why in a box, and the
+// playback stands stopped.
+TEST(SoundsEditor, APlayThatCannotSoundSaysWhy) {
+    ScriptedPrompt prompt;
+    DeviceLessPlayback backend;
+    Window w;
+    fill(w.sounds(), {{1, 0}});
+    w.editor->refresh();
+    for (const char *action : {"snd_play", "snd_play_loop"}) {
+        SCOPED_TRACE(action);
+        prompt.boxes.clear();
+        w.action(action)->trigger();
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
+        EXPECT_EQ(prompt.boxes[0].text,
+                  QStringLiteral("The sound cannot be played: no audio device could be opened (none)."));
+        EXPECT_EQ(checkedPlayback(w), QStringLiteral("snd_stop"));
+    }
+}
+
 TEST(SoundsEditor, PlaysNothingWithoutASound) {
     snd::RecordingPlayback backend;
     Window w;

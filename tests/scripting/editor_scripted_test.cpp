@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -137,6 +138,27 @@ TEST_F(ScriptEdTest, SavesOverTheOpenScriptAndAsksForANewOne) {
     whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
     editor.sSaveAs();
     EXPECT_EQ(utf8(editor.fileName()), program + "/scripts/tool/Added.lua");
+}
+
+// A save that cannot be written says why in a box and keeps the script
+// modified: here its folder went away while the name was asked for.
+TEST_F(ScriptEdTest, AFailedSaveSaysWhy) {
+    ScriptEd editor(nullptr);
+    editor.scriptDocument()->setPlainText(QStringLiteral("function main() end"));
+    const std::string folder = program + "/scripts/gone";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    whenModal<QFileDialog>([folder](QFileDialog *d) {
+        d->selectFile(QString::fromStdString(folder + "/Added.lua"));
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        static_cast<QDialog *>(d)->accept();
+    });
+    editor.sSaveAs();
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_EQ(utf8(prompt.boxes[0].title), "Save script");
+    EXPECT_EQ(utf8(prompt.boxes[0].text), "The script could not be saved as " + folder +
+                                              "/Added.lua: the folder " + folder + " does not exist.");
+    EXPECT_TRUE(editor.scriptDocument()->isModified());
+    EXPECT_TRUE(editor.fileName().isEmpty());
 }
 
 TEST_F(ScriptEdTest, TestRunsCallTheCategoryEntryAndShowTheirOutput) {

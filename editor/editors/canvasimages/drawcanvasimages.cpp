@@ -1,8 +1,11 @@
 // Draws the sprite canvas's built-in pictures into a folder, as PNG files:
 // the four screen frames that stand behind a sprite (240p, 480p, 720p and
 // 1080p: the screen's border, its 4:3 part and the ground) and the two sets of
-// three crosshairs (sff, air and extra; cruz, cruz2 and cruz3). The build
-// compiles them into the editors' resources under ":/imgs/Imgs/".
+// three crosshairs (sff, air and extra; cruz, cruz2 and cruz3); and the nine
+// axis presets of the add-sprite dialog (lt, tc, rt, lc, cc, rc, lb, bc, rb:
+// a picture's frame with the axis at its left, centre or right and top,
+// centre or bottom). The build compiles them into the editors' resources
+// under ":/imgs/Imgs/".
 //
 // Usage: pm3_canvas_images <folder>
 #include <QColor>
@@ -134,6 +137,32 @@ bool save(const QImage &image, const QString &folder, const char *name) {
 
 } // namespace
 
+// The axis preset of column `col` (0 left, 1 centre, 2 right) and row `row`
+// (0 top, 1 centre, 2 bottom): a 16 x 16 picture's frame with a grey figure
+// standing in it and a red crosshair on the chosen point of the frame.
+QImage axisPreset(int col, int row) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // the picture: a light area with a dark frame, and a figure inside
+    p.fillRect(QRect(2, 2, 12, 12), QColor(250, 250, 250, 200));
+    p.setPen(QColor(90, 90, 100));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(2, 2, 11, 11));
+    p.fillRect(QRect(7, 4, 2, 2), QColor(150, 150, 160));
+    p.fillRect(QRect(6, 6, 4, 4), QColor(150, 150, 160));
+    p.fillRect(QRect(6, 10, 1, 3), QColor(150, 150, 160));
+    p.fillRect(QRect(9, 10, 1, 3), QColor(150, 150, 160));
+    // the axis
+    const int x = 2 + col * 11 / 2, y = 2 + row * 11 / 2;
+    const QColor red(210, 20, 20);
+    p.fillRect(QRect(x - 2, y, 5, 1), red);
+    p.fillRect(QRect(x, y - 2, 1, 5), red);
+    p.fillRect(QRect(x - 1, y - 1, 3, 3), red);
+    return image;
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: pm3_canvas_images <folder>\n");
@@ -153,5 +182,8 @@ int main(int argc, char **argv) {
               save(thinCross(31, qRgb(0, 0, 0)), folder, "cruz") &&
               save(thinCross(31, qRgb(200, 0, 0)), folder, "cruz2") &&
               save(thinCross(31, qRgb(0, 150, 0)), folder, "cruz3");
+    const char *const axisNames[9] = {"lt", "tc", "rt", "lc", "cc", "rc", "lb", "bc", "rb"};
+    for (int i = 0; i < 9; ++i)
+        ok = ok && save(axisPreset(i % 3, i / 3), folder, axisNames[i]);
     return ok ? 0 : 1;
 }

@@ -33,11 +33,25 @@ int openLocked(const QString &path, int flags) {
     return fd;
 }
 
+// The whole content of an open file, from its start.
+QByteArray readWhole(int fd) {
+    QByteArray all;
+    char buf[4096];
+    if (::lseek(fd, 0, SEEK_SET) != 0) return all;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, int(n));
+    }
+    return all;
+}
+
 } // namespace
 
 QSingleInstance::QSingleInstance(const QString &folder) : dir(folder.isEmpty() ? userFolder() : folder) {}
 
 QSingleInstance::~QSingleInstance() {
+    endWait();
     if (markerFd >= 0) {
         ::unlink(QFile::encodeName(markerPath()).constData());
         ::close(markerFd);
@@ -119,13 +133,7 @@ bool QSingleInstance::handOff(const QString &path, QString *error) const {
 QStringList QSingleInstance::takePending() const {
     const int fd = openLocked(handoffPath(), O_RDWR);
     if (fd < 0) return {};
-    QByteArray all;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        all.append(buf, int(n));
-    }
+    const QByteArray all = readWhole(fd);
     if (!all.isEmpty() && ftruncate(fd, 0) != 0) {
         // an unemptied file only repeats its records on the next read
     }
@@ -137,9 +145,57 @@ QStringList QSingleInstance::takePending() const {
 }
 
 void QSingleInstance::clearPending() const {
-    const int fd = openLocked(handoffPath(), O_RDWR);
+    if (!prepareFolder(nullptr)) return;
+    const int fd = openLocked(handoffPath(), O_RDWR | O_CREAT);
     if (fd < 0) return;
-    if (ftruncate(fd, 0) != 0) {
+    // A start that waits holds the wait file's shared lock: its record stays.
+    bool waiting = false;
+    const int wait = ::open(QFile::encodeName(waitPath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (wait >= 0) {
+        waiting = flock(wait, LOCK_EX | LOCK_NB) != 0;
+        ::close(wait);
+    }
+    if (!waiting && ftruncate(fd, 0) != 0) {
+        // records left in place are only opened once more
     }
     ::close(fd);
+}
+
+bool QSingleInstance::isPending(const QString &path) const {
+    const int fd = openLocked(handoffPath(), O_RDONLY);
+    if (fd < 0) return false;
+    const QByteArray all = readWhole(fd);
+    ::close(fd);
+    return all.split('\n').contains(path.toLocal8Bit());
+}
+
+bool QSingleInstance::withdraw(const QString &path) const {
+    const int fd = openLocked(handoffPath(), O_RDWR);
+    if (fd < 0) return false;
+    QList<QByteArray> lines = readWhole(fd).split('\n');
+    const bool found = lines.removeOne(path.toLocal8Bit());
+    if (found) {
+        const QByteArray rest = lines.join('\n');
+        if (ftruncate(fd, 0) != 0 || ::pwrite(fd, rest.constData(), size_t(rest.size()), 0) != rest.size()) {
+            // the record may stay behind: the running instance then opens it too
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+void QSingleInstance::beginWait() {
+    if (waitFd >= 0 || !prepareFolder(nullptr)) return;
+    waitFd =
+        ::open(QFile::encodeName(waitPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (waitFd >= 0 && flock(waitFd, LOCK_SH) != 0) {
+        ::close(waitFd);
+        waitFd = -1;
+    }
+}
+
+void QSingleInstance::endWait() {
+    if (waitFd < 0) return;
+    ::close(waitFd);
+    waitFd = -1;
 }

@@ -9,7 +9,10 @@
 // created anew. The hand-off file "open.pm3" holds one path per line (local
 // 8-bit encoding, line feed); writers append whole records under the file's
 // lock, and the reader reads and empties it under the same lock, so a record
-// appended meanwhile is never lost.
+// appended meanwhile is never lost. A start that waits for the running
+// instance to take its record holds a shared lock on "open.pm3.wait"; a new
+// first instance empties the hand-off file only when no start waits, so a
+// record whose writer still waits is never discarded.
 #pragma once
 
 #include <QString>
@@ -42,11 +45,25 @@ class QSingleInstance {
     // Reads every record of the hand-off file and empties it, under its lock.
     // Empty lines are dropped. A missing file gives an empty list.
     QStringList takePending() const;
-    // Empties the hand-off file (the first instance does at start-up).
+    // Makes the hand-off file when it is missing (so that it can be watched)
+    // and empties it, unless a start waits for its record to be taken (the
+    // first instance does this at start-up).
     void clearPending() const;
+    // Whether a record of `path` waits in the hand-off file.
+    bool isPending(const QString &path) const;
+    // Removes the first record of `path` from the hand-off file: true when it
+    // was still there (nobody took it), false when it was taken meanwhile.
+    bool withdraw(const QString &path) const;
+
+    // Marks this process as waiting for its record to be taken, until
+    // endWait() or the end of the object.
+    void beginWait();
+    void endWait();
+    QString waitPath() const { return dir + "/open.pm3.wait"; }
 
   private:
     bool prepareFolder(QString *error) const;
     QString dir;
     int markerFd = -1;
+    int waitFd = -1;
 };

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
@@ -94,6 +96,26 @@ MainWindow::MainWindow(const MainWindowStart &start, QWidget *parent)
     registerEditors(interface);
     wireCommands();
     interface->init();
+    if (start.firstStart) fitFirstStart();
+}
+
+// The size the configuration gives a window that was never saved is too
+// narrow for the menu bar: the first window is made as wide as every menu
+// needs (at least 1000 pixels), as high as the configuration says, both
+// within the screen, in its middle; and the action list is shown.
+void MainWindow::fitFirstStart() {
+    if (QAction *list = interface->actions()->findAction(QStringLiteral("view_actions")))
+        list->setChecked(true);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // room for a window manager's title bar and border
+    const QSize frame(8, 32);
+    const QSize wanted(qMax(1000, ui->menuBar->sizeHint().width()), height());
+    const QSize size = wanted.boundedTo(area.size() - frame);
+    QRect placed(QPoint(), size);
+    placed.moveCenter(area.center());
+    setGeometry(placed);
 }
 
 MainWindow::~MainWindow() {

@@ -36,6 +36,9 @@ struct MainWindowStart {
     QString handoffFile;
     // Reads and empties the hand-off file under the lock its writers take.
     std::function<QStringList()> takePending;
+    // No configuration was saved yet (the program's first start): the window
+    // fits the screen with every menu in sight and shows the action list.
+    bool firstStart = false;
 };
 
 class QSCtrlManager;
@@ -81,6 +84,7 @@ class MainWindow : public QMainWindow {
     void retranslateForm();
     void installParts(const MainWindowStart &start);
     void wireCommands();
+    void fitFirstStart();
 
     Form *ui;
     QString folder;
