@@ -647,6 +647,20 @@ int BGMIsMuted(void) {
     return m;
 }
 
+int BGMWaitForWorker(int ms) {
+    if (!g_Host.commandsEnabled) return 1;
+    const uint32_t start = Platform_Milliseconds();
+    for (;;) {
+        BGMThread_Lock();
+        const int pending = BGMThread_PendingCommands();
+        BGMThread_Unlock();
+        if (pending == 0) return 1;
+        if ((int32_t)(Platform_Milliseconds() - start) >= ms) return 0;
+        BGMThread_Wake();
+        Platform_Sleep(1);
+    }
+}
+
 void BGMSetBackgroundMode(int mode) {
     g_Host.backgroundMode = mode;
 }

@@ -153,6 +153,10 @@ int BGMIsPaused(void);
 int BGMCurrentPauseReason(void);
 // The mute state of the worker (0 when music is off).
 int BGMIsMuted(void);
+// Waits at most `ms` milliseconds until the worker has run every command queued so far (what it
+// logs of them, such as a track it cannot play, is then in the status log). 1 when it has, or
+// when music is off; 0 when the time ran out.
+int BGMWaitForWorker(int ms);
 
 // The background mode (BGM_BACKGROUND_*), used by the window-focus handling.
 void BGMSetBackgroundMode(int mode);

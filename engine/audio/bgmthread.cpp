@@ -793,6 +793,10 @@ void BGMThread_Wake(void) {
     pthread_mutex_unlock(&g_WakeMutex);
 }
 
+int BGMThread_PendingCommands(void) {
+    return g_QueueCount;
+}
+
 int BGMThread_PauseReasons(void) {
     return g_Player ? g_Player->pauseReasons.load() : 0;
 }

@@ -63,6 +63,9 @@ void BGMQueueDrop(long time);
 // Wakes the worker early.
 void BGMThread_Wake(void);
 
+// With the mutex held: the queued commands the worker has not run yet.
+int BGMThread_PendingCommands(void);
+
 // With the mutex held: the current track's pause reasons and the mute state.
 int BGMThread_PauseReasons(void);
 int BGMThread_Muted(void);

@@ -120,6 +120,7 @@ int Air_ReadFrame(const char *line, const AirRules &rules, AirFrame *out) {
         while (IsBlank(*p))
             ++p;
         if (!*p && !rules.emptyLastField) break;
+        if (!*p || *p == ',') out->blank |= 1 << n;
         field[n++] = p;
         const char *comma = std::strchr(p, ',');
         if (!comma) break;

@@ -58,6 +58,9 @@ struct AirFrame {
     // The factors of AIR_BLEND_ADDALPHA, -1 when the line gives none.
     int32_t source, dest;
     float scaleX, scaleY, angle; // eighth to tenth fields
+    // Bit i set: field i + 1 was found but holds nothing (only blanks before its comma or the end
+    // of the line); its value reads as 0 like a field not found.
+    int blank;
 };
 
 // A line that starts an element: a digit or a minus sign.

@@ -101,11 +101,14 @@ int parseElementLine(const char *line, AnimElem *e) {
         p->blendOp = f.blend == AIR_BLEND_SUB ? BLENDOP_SUB : BLENDOP_ADD;
         p->partMask |= DP_BLEND;
     }
-    if (n > 7) {
-        p->scaleX = f.scaleX;
-        p->partMask |= DP_SCALE;
-    }
-    if (n > 8) p->scaleY = f.scaleY;
+    // A scale field left blank (the editor writes one before a later field it gives) is not given:
+    // the element keeps scale 1 there, and with both blank it draws as a line without them. A
+    // number, 0 included, is the scale.
+    const bool givenX = n > 7 && !(f.blank & 1 << 7);
+    const bool givenY = n > 8 && !(f.blank & 1 << 8);
+    if (givenX) p->scaleX = f.scaleX;
+    if (givenY) p->scaleY = f.scaleY;
+    if (givenX || givenY) p->partMask |= DP_SCALE;
     if (n > 9) {
         p->angle = f.angle;
         p->partMask |= DP_ANGLE;

@@ -602,9 +602,22 @@ static void TypeTestKeys(void) {
     }
 }
 
+// A test run asks to close at its quit tick once the music worker has run what it was asked
+// before (the game's clock stands while it waits): what the worker logs, such as a track it
+// cannot play, is then in the log however busy the machine is.
+static void AskTestQuit(void) {
+    static bool waited = false;
+    if (!waited) {
+        waited = true;
+        if (GameVars->musicHostUp && !BGMWaitForWorker(30000))
+            StatusLog_Printf("Warning: the music worker had not run its commands 30 s after the quit tick\n");
+    }
+    g_CloseWindow = 1;
+}
+
 void Input_PollEvents(void) {
     const long quitTick = QuitTick();
-    if (quitTick >= 0 && GameVars && (long)GameVars->gameTick >= quitTick) g_CloseWindow = 1;
+    if (quitTick >= 0 && GameVars && (long)GameVars->gameTick >= quitTick) AskTestQuit();
     TypeTestKeys();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {

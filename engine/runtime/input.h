@@ -69,7 +69,8 @@ extern int g_KeyQueuePressOnly;
 
 // The event pump. A run without a window to type in (a test) ends by itself: with the
 // environment variable TK_TEST_QUIT_TICK=n the pump asks to close the window, as its close
-// button does, once the game tick reaches n; with TK_TEST_KEYS="tick:key,tick:key:held,..." it
+// button does, once the game tick reaches n and the music worker has run the commands queued
+// until then (waiting up to 30 s); with TK_TEST_KEYS="tick:key,tick:key:held,..." it
 // types each key (an SDL key code, "^code" with Ctrl held) once the game tick reaches its tick:
 // down then, up on the next poll or after `held` ticks.
 void Input_PollEvents(void);

@@ -3,7 +3,8 @@
 // the tone is `frames` frames of mono float PCM at `rate`, amplitude 0.5; with
 // change-at the decoder reports a format change at that frame and goes on at
 // new-rate with the same pitch. A looping track starts over at frame 0.
-// The test reads what the host did through the sine_* exports.
+// The setting "readdelay" (milliseconds) makes every read take that long, as a slow disk or a
+// heavy decoder would. The test reads what the host did through the sine_* exports.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/bgm_plugin.h"
 
@@ -46,6 +48,7 @@ std::condition_variable g_Cond;
 SineStats g_Stats;
 std::atomic<uint32_t> g_Version{BGM_INTERFACE_VERSION};
 std::atomic<int> g_InitResult{0};
+std::atomic<int> g_ReadDelayMs{0};
 void (*g_StopHook)(void) = nullptr;
 
 template <class F> void Count(F f) {
@@ -63,6 +66,8 @@ const char *GetExtensions(void) {
 
 int Init(const BGMHostFormat *host, const BGMHostHelpers *, BGMGetSettingFn get) {
     const char *v = get && host ? get(host->settings, "tone") : nullptr;
+    const char *delay = get && host ? get(host->settings, "readdelay") : nullptr;
+    g_ReadDelayMs = delay ? atoi(delay) : 0;
     Count([&](SineStats &s) {
         s.inits++;
         snprintf(s.lastSetting, sizeof s.lastSetting, "%s", v ? v : "");
@@ -132,6 +137,7 @@ const char *ErrorString(void *, int code) {
 }
 
 int Read(void *inst, void *buffer, uint32_t bytes, uint32_t *delivered, int *status) {
+    if (g_ReadDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_ReadDelayMs.load()));
     Sine *s = static_cast<Sine *>(inst);
     float *out = static_cast<float *>(buffer);
     long want = (long)(bytes / 4), done = 0;
@@ -192,6 +198,7 @@ SINE_EXPORT void sine_reset(void) {
     memset(&g_Stats, 0, sizeof g_Stats);
     g_Version = BGM_INTERFACE_VERSION;
     g_InitResult = 0;
+    g_ReadDelayMs = 0;
     g_StopHook = nullptr;
 }
 

@@ -496,15 +496,53 @@ TEST(TarkoRun, DamagedMusicAndSpritesAreNamedInTheLog) {
             bytes.replace(8, 4, "JUNK");
         }
         shelltest::WriteFile(path, bytes);
+        // The music worker names a track when it opens it; the run ends at its quit tick once the
+        // worker has run what it was asked, however far behind the unpaced run it is.
         RunResult r = RunTarko(dir, c.args, {}, c.quitTick);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         const std::string log = Log(dir);
         const size_t first = log.find(c.warning);
         EXPECT_NE(first, std::string::npos) << log;
-        if (first != std::string::npos)
+        if (first != std::string::npos) {
             EXPECT_EQ(log.find(c.warning, first + 1), std::string::npos) << "said once\n" << log;
+        }
         EXPECT_NE(log.find("Successful program termination.\n"), std::string::npos);
     }
+}
+
+// A run that ends at its quit tick ends once the music worker has run what it was asked before
+// it. Here the worker is far behind: the intro's tune comes from a decoder that takes a second
+// over each read, so the title's (damaged) tune waits in the queue while the unpaced run reaches
+// its quit tick; the title's tune is still named in the log.
+TEST(TarkoRun, MusicAskedForBeforeTheQuitTickIsRunBeforeTheEnd) {
+    std::string dir = MakeGame("music_behind");
+    std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
+    const std::string sonrel = "plugin = sonrel, sonrel.dll\n";
+    ASSERT_NE(cfg.find(sonrel), std::string::npos);
+    cfg.replace(cfg.find(sonrel), sonrel.size(),
+                sonrel + "plugin = sine, " TK_BIN_DIR "/music_sine.dll\nreaddelay = 1000\n");
+    shelltest::WriteFile(dir + "/data/tarko.cfg", cfg);
+    shelltest::WriteFile(dir + "/data/slow.sine", "440 441000 44100\n");
+    std::string intro = shelltest::ReadFile(dir + "/data/intro.sb");
+    const std::string scene = "[Scene 1]\n";
+    ASSERT_NE(intro.find(scene), std::string::npos);
+    intro.insert(intro.find(scene) + scene.size(), "bgm = slow.sine\n");
+    shelltest::WriteFile(dir + "/data/intro.sb", intro);
+    const std::string menu = dir + "/sound/menu.wav";
+    std::string bytes = shelltest::ReadFile(menu);
+    ASSERT_GT(bytes.size(), 44u);
+    bytes.replace(8, 4, "JUNK"); // a RIFF file that is no WAV
+    shelltest::WriteFile(menu, bytes);
+
+    RunResult r = RunTarko(dir, "-speedtest", {}, 700);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log(dir);
+    // the intro's tune plays through the slow decoder
+    ExpectInOrder(log, {"Initializing BGM...  OK\n", "Playing storyboard intro.sb"});
+    EXPECT_EQ(log.find("slow.sine cannot be played"), std::string::npos) << log;
+    // the title's is named before the game ends
+    ExpectInOrder(log, {"Warning: music sound/menu.wav cannot be played: ", "Returned from gameflow loop",
+                        "Successful program termination.\n"});
 }
 
 // A whole match from the command line: two players of the kit's character on the kit's stage,

@@ -12,12 +12,39 @@
 #include <random>
 #include <tuple>
 
+#include "engine/graphics/anim.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 #include "tests/editor-project/animations_support.h"
 
 static ::testing::Environment *const animationsEnvironment =
     ::testing::AddGlobalTestEnvironment(new AnimationsEnvironment);
 
 namespace {
+
+// The draw parameters of an element line as the engine reads it and shows it.
+DrawParams engineElement(const std::string &line) {
+    DrawParams p{};
+    const std::string text = "[Begin Action 0]\n" + line + "\n";
+    Stream *s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
+    TxtParse *tp = TP_Load(s, 0);
+    Stream_Close(s);
+    EXPECT_NE(tp, nullptr);
+    if (!tp) return p;
+    AnimSet *set = AIR_Parse(tp);
+    TP_Free(tp);
+    EXPECT_NE(set, nullptr) << LibError_Text();
+    AnimInst inst{};
+    inst.set = set;
+    inst.spriteSlot = -1;
+    if (set && AnimInst_SetAction(&inst, 0)) {
+        AnimInst_Advance(&inst); // shows the first element
+        p = inst.params;
+    }
+    AnimSet_Free(set);
+    return p;
+}
 
 // The element kinds of the chain with their lines: "line:kind".
 QStringList chainKinds(const AnimationDocument &d) {
@@ -104,6 +131,51 @@ TEST(AnimationLines, TheTenFrameLineExamples) {
         written.frame(0, 0)->setValues(0, 0, 0, 0, 5, c.flip, c.blend, c.target, c.scaleX, c.scaleY, c.angle);
         EXPECT_EQ(lineText(written, 1), line);
         EXPECT_EQ(dumpModel(written), freshModel(written.plain()));
+    }
+}
+
+// Lines the engine reads, written by hand with their scale fields blank or given: the editor shows
+// each frame at the scales and angle the engine draws it (an editor scale of 0 is none, shown at
+// 1), and a frame it rewrites reads in the engine as before.
+TEST(AnimationLines, EngineLinesShowAsTheEngineDrawsThem) {
+    const struct {
+        const char *line;
+        double scaleX, scaleY, angle; // as drawn
+    } cases[] = {
+        {"0,0, 0,0, 5, , , , , -45", 1, 1, -45},
+        {"0,0,0,0,5,,,,,90", 1, 1, 90},
+        {"0,0,0,0,5,,,,2", 1, 2, 0},
+        {"0,0, 0,0, 5, H, A, , 0.5, 10", 1, 0.5, 10},
+        {"0,0, 0,0, 5, , , 2,", 2, 1, 0},
+        {"0,0, 0,0, 5, , , 1.5, 2, ", 1.5, 2, 0},
+        {"0,0, 0,0, 5,,,2,3,45", 2, 3, 45},
+        {"0,0, 0,0, 5, , ,", 1, 1, 0},
+    };
+    auto shown = [](double v) { return v == 0 ? 1.0 : v; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const DrawParams engine = engineElement(c.line);
+        EXPECT_FLOAT_EQ(engine.scaleX, float(c.scaleX));
+        EXPECT_FLOAT_EQ(engine.scaleY, float(c.scaleY));
+        EXPECT_FLOAT_EQ(engine.angle, float(c.angle));
+
+        AnimationDocument d(QStringLiteral("[Begin Action 0]\n") + QString::fromLatin1(c.line));
+        QAnimationFrame *f = d.frame(0, 0);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(shown(f->scaleX()), c.scaleX);
+        EXPECT_EQ(shown(f->scaleY()), c.scaleY);
+        EXPECT_EQ(f->angle(), c.angle);
+
+        // moved by a pixel in the editor: the line is written anew and draws as it did
+        f->setValues(f->spriteGroup(), f->spriteIndex(), f->offsetX() + 1, f->offsetY(), f->time(), f->flip(),
+                     f->blend(), f->blendTarget(), f->scaleX(), f->scaleY(), f->angle());
+        const QString written = d.doc()->findBlockByNumber(1).text();
+        SCOPED_TRACE(written.toStdString());
+        const DrawParams again = engineElement(written.toStdString());
+        EXPECT_FLOAT_EQ(again.offsetX, 1.0f);
+        EXPECT_FLOAT_EQ(again.scaleX, engine.scaleX);
+        EXPECT_FLOAT_EQ(again.scaleY, engine.scaleY);
+        EXPECT_FLOAT_EQ(again.angle, engine.angle);
     }
 }
 

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "animedit/base/boxlist.h"
 #include "editor/project/qanimations.h"
 #include "engine/graphics/anim.h"
+#include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
@@ -37,6 +41,18 @@ void ExpectFrame(const AirFrame &f, const Frame &w) {
     EXPECT_EQ(f.scaleX, w.scaleX);
     EXPECT_EQ(f.scaleY, w.scaleY);
     EXPECT_EQ(f.angle, w.angle);
+}
+
+// An animation set read by the engine's reader from text.
+AnimSet *ParseAir(const std::string &text) {
+    Stream *s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
+    TxtParse *tp = TP_Load(s, 0);
+    Stream_Close(s);
+    if (!tp) return nullptr;
+    LibError_Clear();
+    AnimSet *set = AIR_Parse(tp);
+    TP_Free(tp);
+    return set;
 }
 
 constexpr int H = AIR_FLIP_H, V = AIR_FLIP_V;
@@ -105,6 +121,10 @@ TEST(AirText, EachProgramsRulesReadTheElementLines) {
         {"0,0, 0,0, 1, , AS123456789012D5",
          {7, 0, 0, 0, 0, 1, 0, AS, INT_MAX, 5, 0, 0, 0},
          {7, 0, 0, 0, 0, 1, 0, AS, 123456789, 5, 0, 0, 0}},
+        // scale fields left blank before an angle: tovrin reads neither
+        {"0,0, 0,0, 5, , ,, , -45",
+         {10, 0, 0, 0, 0, 5, 0, NONE, -1, -1, 0, 0, -45},
+         {7, 0, 0, 0, 0, 5, 0, NONE, -1, -1, 0, 0, 0}},
         // real scales and angle held within the float range; tovrin reads none of them, but takes
         // the "a" of "nan" for its blend
         {"0,0, 0,0, 1, , , 1e39, nan, -2",
@@ -124,6 +144,35 @@ TEST(AirText, EachProgramsRulesReadTheElementLines) {
             EXPECT_EQ(Air_ReadFrame(c.line, kTovrinAir, &f), c.tovrin.fields);
             ExpectFrame(f, c.tovrin);
         }
+    }
+}
+
+// Which fields were found but hold nothing: the engine tells a scale left blank from one given
+// as 0 by it.
+TEST(AirText, BlankFieldsAreMarked) {
+    constexpr int F6 = 1 << 5, F7 = 1 << 6, F8 = 1 << 7, F9 = 1 << 8, F10 = 1 << 9;
+    struct Case {
+        const char *line;
+        int engine, tovrin;
+    };
+    const Case cases[] = {
+        {"1,2, -3,4, 6", 0, 0},
+        {"0,0, 0,0, 5, , ,, , -45", F6 | F7 | F8 | F9, F6 | F7},
+        {"0,0, 0,0, 5,,,,2", F6 | F7 | F8, F6 | F7},
+        {"0,0, 0,0, 5, H, A,\t\r, 0, 45", F8, 0},
+        {"0,0, 0,0, 5, , , 0, 0, 45", F6 | F7, F6 | F7},
+        {"0,0, 0,0, 5, , , 2,", F6 | F7 | F9, F6 | F7},
+        {"0,0, 0,0, 5, , , 1, 2,", F6 | F7 | F10, F6 | F7},
+        {"0,0, 0,0, 5,", F6, 0},
+        {"0,0, 0,0, 5, x, y, nan, z", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        AirFrame f;
+        Air_ReadFrame(c.line, kEngineAir, &f);
+        EXPECT_EQ(f.blank, c.engine);
+        Air_ReadFrame(c.line, kTovrinAir, &f);
+        EXPECT_EQ(f.blank, c.tovrin);
     }
 }
 
@@ -206,7 +255,8 @@ TEST(AirText, BoxLines) {
 }
 
 // The editor writes an element line from its values; the engine reads each value back, tovrin the
-// first seven fields. The editor's flips are V = 1, H = 2, its scales and angle 0 when absent.
+// first seven fields. The editor's flips are V = 1, H = 2, its scales and angle 0 when absent; the
+// engine's animation reader draws an absent scale at 1.
 TEST(AirText, TheEditorsLinesReadBackAsWritten) {
     struct Case {
         int group, index, x, y, time, flip, blend;
@@ -228,6 +278,8 @@ TEST(AirText, TheEditorsLinesReadBackAsWritten) {
         {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 1.5, 0, 0, 0, NONE, -1, -1},
         {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 0, 0.25, 0, 0, NONE, -1, -1},
         {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 0, 0, -45, 0, NONE, -1, -1},
+        {5, 6, 7, 8, 9, F::Horizontally, F::Subtraction, whole, 0, 3, 30, H, SUB, -1, -1},
+        {5, 6, 7, 8, 9, F::None, F::NoBlend, whole, 0.5, 0, 180, 0, NONE, -1, -1},
     };
     for (const Case &c : cases) {
         const QByteArray line = F::lineText(c.group, c.index, c.x, c.y, c.time, c.flip, c.blend, c.target,
@@ -248,6 +300,18 @@ TEST(AirText, TheEditorsLinesReadBackAsWritten) {
         EXPECT_EQ(f.blend, c.airBlend);
         EXPECT_EQ(f.source, c.source);
         EXPECT_EQ(f.dest, c.dest);
+
+        AnimSet *set = ParseAir("[Begin Action 0]\n" + line.toStdString() + "\n");
+        ASSERT_NE(set, nullptr) << LibError_Text();
+        AnimInst inst{};
+        inst.set = set;
+        inst.spriteSlot = -1;
+        EXPECT_EQ(AnimInst_SetAction(&inst, 0), 1);
+        AnimInst_Advance(&inst); // shows the element
+        EXPECT_EQ(inst.params.scaleX, c.scaleX != 0 ? float(c.scaleX) : 1.0f);
+        EXPECT_EQ(inst.params.scaleY, c.scaleY != 0 ? float(c.scaleY) : 1.0f);
+        EXPECT_EQ(inst.params.angle, float(c.angle));
+        AnimSet_Free(set);
     }
     // box lines, as the text parsers hand them (without their indent)
     for (int type : {QCollisionBoxes::Attack, QCollisionBoxes::Collision, QCollisionBoxes::AttackDefault,

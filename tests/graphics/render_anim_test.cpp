@@ -98,6 +98,46 @@ TEST(AnimRead, ElementFields) {
     AnimSet_Free(set);
 }
 
+// The scale fields of an element line hold a number, or nothing when a later field follows (the
+// editor writes a frame turned but not scaled that way). A blank field gives no scale: the
+// element keeps scale 1 there, and a line whose scale fields are both blank draws unscaled, as
+// one without them. A number, 0 included, is the scale; a blank angle field reads 0.
+TEST(AnimRead, BlankScaleFieldsKeepScaleOne) {
+    struct Case {
+        const char *fields; // after "0,0, 0,0, 5"
+        float scaleX, scaleY, angle;
+        int parts; // DP_SCALE and DP_ANGLE as the element has them
+    } cases[] = {
+        {", , ,, , -45", 1, 1, -45, DP_ANGLE},
+        {", , , , , -45", 1, 1, -45, DP_ANGLE},
+        {",,,,,90", 1, 1, 90, DP_ANGLE},
+        {", , ,\t,\t, 30", 1, 1, 30, DP_ANGLE},
+        {", , ,,2", 1, 2, 0, DP_SCALE},
+        {", H, A, , 0.5, 10", 1, 0.5f, 10, DP_SCALE | DP_ANGLE},
+        {", , , 2", 2, 1, 0, DP_SCALE},
+        {", , , 2,", 2, 1, 0, DP_SCALE},
+        {", , , 1.5, 2, ", 1.5f, 2, 0, DP_SCALE | DP_ANGLE},
+        {", , ,", 1, 1, 0, 0},
+        {", , , ,", 1, 1, 0, 0},
+        {", , , 0, 0, 45", 0, 0, 45, DP_SCALE | DP_ANGLE},
+        {", , , 0", 0, 1, 0, DP_SCALE},
+        {", , ,, 0", 1, 0, 0, DP_SCALE},
+        {"", 1, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string line = std::string("0,0, 0,0, 5") + c.fields;
+        SCOPED_TRACE(line);
+        AnimSet *set = parseText("[Begin Action 0]\n" + line + "\n");
+        ASSERT_NE(set, nullptr) << LibError_Text();
+        const DrawParams &p = elem(set, 0, 0)->params;
+        EXPECT_FLOAT_EQ(p.scaleX, c.scaleX);
+        EXPECT_FLOAT_EQ(p.scaleY, c.scaleY);
+        EXPECT_FLOAT_EQ(p.angle, c.angle);
+        EXPECT_EQ(p.partMask & (DP_SCALE | DP_ANGLE), c.parts);
+        AnimSet_Free(set);
+    }
+}
+
 TEST(AnimRead, Transparency) {
     struct Case {
         const char *trans;
@@ -500,6 +540,39 @@ TEST_F(AnimDraw, DrawsTheCurrentElementAtItsOffset) {
     EXPECT_GT(countNot(0), 0);
     SprList_Free(list);
     AnimSet_Free(set);
+    SprSet_Free(spr);
+}
+
+// A frame the editor wrote turned but not scaled, or stretched along one axis only, has blank
+// scale fields: it is drawn at scale 1 where a field is blank, not at nothing.
+TEST_F(AnimDraw, AFrameWithBlankScaleFieldsIsDrawn) {
+    SprSet *spr = rt::makeSprite(4, 3, std::vector<uint8_t>(4 * 3, 7), 0, 0, rt::makePalette(rt::testColour));
+    ASSERT_NE(spr, nullptr);
+    struct Case {
+        const char *line;
+        int width, height; // of what is drawn
+    } cases[] = {
+        {"0,0, 0,0, 5", 4, 3},        {"0,0, 0,0, 5, , ,, , 90", 3, 4}, {"0,0, 0,0, 5, , , , , 90", 3, 4},
+        {"0,0, 0,0, 5, , ,,2", 4, 6}, {"0,0, 0,0, 5, , , 2", 8, 3},     {"0,0, 0,0, 5, , ,", 4, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        AnimSet *set = parseText(std::string("[Begin Action 0]\n") + c.line + "\n");
+        ASSERT_NE(set, nullptr) << LibError_Text();
+        AnimInst inst{};
+        inst.set = set;
+        inst.sprites = spr;
+        ASSERT_EQ(AnimInst_SetAction(&inst, 0), 1);
+        AnimInst_Advance(&inst);
+        fillTarget(0);
+        AnimInst_DrawAt(&inst, 100, 50, 1, 1, 1, 1, 0);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(bounds(0, x1, y1, x2, y2)) << "nothing drawn";
+        EXPECT_EQ(x2 - x1 + 1, c.width);
+        EXPECT_EQ(y2 - y1 + 1, c.height);
+        EXPECT_EQ(countNot(0), c.width * c.height);
+        AnimSet_Free(set);
+    }
     SprSet_Free(spr);
 }
 
