@@ -16,7 +16,7 @@
 #include "engine/characters/playerinput.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/standins/calls.h"
 #include "tests/common/files.h"
 

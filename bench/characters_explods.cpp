@@ -16,7 +16,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/files.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/standins/calls.h"
 
 namespace {

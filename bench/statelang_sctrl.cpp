@@ -16,7 +16,7 @@
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/standins/calls.h"
 #include "engine/statelang/statedef.h"
 
@@ -131,7 +131,7 @@ bool Setup() {
     Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
     TxtParse *tp = s ? TP_Load(s, TP_MODE_PLAIN) : nullptr;
     if (s) Stream_Close(s);
-    g_states = tp ? State_ReadAll(tp, &g_char) : nullptr;
+    g_states = tp ? State_ReadAll(tp, &g_char, SCtrl_Reader()) : nullptr;
     if (tp) TP_Free(tp);
     if (!g_states) {
         fprintf(stderr, "the state file of the benchmark does not load\n");

@@ -17,7 +17,7 @@
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ void AI_ResetBlock(PlayerRec *p) {
 }
 
 void AI_ApplyForcedCommands(PlayerRec *p) {
-    PlayerRec *root = p->kind == 1 && p->root ? p->root : p;
+    PlayerRec *root = Player_RootOf(p);
     if (!root->ai) return;
     for (int i = 0; i < AI_MAX_LABELS && root->ai->forcedCommands[i] != -1; i++) {
         int label = root->ai->forcedCommands[i];

@@ -16,6 +16,7 @@
 #include "engine/characters/aihints.h"
 #include "engine/characters/commands.h"
 #include "engine/characters/constants.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprarchive.h"
@@ -256,7 +257,7 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
             return false;
         }
     }
-    chr->states = State_ReadAll(stTp, chr);
+    chr->states = State_ReadAll(stTp, chr, SCtrl_Reader());
     if (!chr->states) {
         ErrorIn(st, stTp);
         VersionNote(chr->tarkoversion);

@@ -4,7 +4,7 @@
 #include "engine/audio/sound.h"
 #include "engine/characters/player.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 
 namespace {
 

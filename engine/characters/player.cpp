@@ -15,7 +15,7 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/projectile.h"
 #include "engine/statelang/statedef.h"

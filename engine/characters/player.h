@@ -189,14 +189,6 @@ void WarnPlayerf(PlayerRec *player, const char *format, ...) __attribute__((form
 void WarnPlayerLinef(const StateController *controller, PlayerRec *player, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// ---------------------------------------------------------------- the controllers' calls
-
-struct SCtrlPlayerCalls;
-// The table through which the state language's controllers call the players (every member
-// set). Player creation installs it (SCtrl_SetPlayerCalls); a test that makes player records
-// by hand installs it itself.
-const SCtrlPlayerCalls *Players_ControllerCalls(void);
-
 // ---------------------------------------------------------------- creation and release
 
 // A new player of the character, or a bare record for null (a helper's). Null after

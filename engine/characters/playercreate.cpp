@@ -13,7 +13,7 @@
 #include "engine/records/afterimage.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/helper.h"
@@ -97,8 +97,6 @@ void Players_DetachAfterImage(PlayerRec *p) {
 }
 
 PlayerRec *Player_Create(CharData *chr) {
-    // The controllers this player runs reach the players through the characters' table.
-    SCtrl_SetPlayerCalls(Players_ControllerCalls());
     // 1.
     PlayerRec *p = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
     if (!p) {

@@ -14,7 +14,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/support/slotarray.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/statelang/expr.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/playerdraw.h"
 

@@ -13,7 +13,7 @@
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/playerdraw.h"
 
 using namespace playergeom;
@@ -27,10 +27,6 @@ template <typename F> void ForEachEnabled(F f) {
         PlayerRec *q = t->slots[i];
         if (Player_IsEnabled(q) && !f(q)) return;
     }
-}
-
-PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == 1 && p->root ? p->root : p;
 }
 
 bool LyingDead(const PlayerRec *p) {
@@ -49,7 +45,7 @@ double GameWidthOf(const PlayerRec *p, bool front) {
 }
 
 PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
-    PlayerRec *root = RootOf(p);
+    PlayerRec *root = Player_RootOf(p);
     PlayerRec *found = nullptr;
     int seen = 0;
     ForEachEnabled([&](PlayerRec *q) {
@@ -66,7 +62,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
 }
 
 int CountRoots(PlayerRec *p, bool partner) {
-    PlayerRec *root = RootOf(p);
+    PlayerRec *root = Player_RootOf(p);
     int n = 0;
     ForEachEnabled([&](PlayerRec *q) {
         if (q->kind == 0 && q != p && q != root &&
@@ -91,7 +87,7 @@ void StoreLimits(PlayerRec *p) {
 // ---------------------------------------------------------------- relations
 
 PlayerRec *Player_FindP2(PlayerRec *p) {
-    int side = RootOf(p)->teamSide;
+    int side = Player_RootOf(p)->teamSide;
     PlayerRec *best = nullptr;
     float bestDist = 0;
     auto consider = [&](PlayerRec *q) {
@@ -132,7 +128,7 @@ int Player_NumEnemy(PlayerRec *p) {
 
 PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
     if (n >= 2 || n < 0) return nullptr;
-    int side = RootOf(p)->teamSide;
+    int side = Player_RootOf(p)->teamSide;
     if (side != 1 && side != 2) return nullptr;
     int other = 3 - side;
     TrigWorld *w = Trig_GetWorld();

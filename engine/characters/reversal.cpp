@@ -15,7 +15,7 @@
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"

@@ -12,7 +12,7 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"

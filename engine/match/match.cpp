@@ -19,7 +19,7 @@
 #include "engine/match/stage.h"
 #include "engine/characters/charcache.h"
 #include "engine/records/chardata.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"

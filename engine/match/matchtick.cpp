@@ -21,7 +21,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/support/slotarray.h"
 
 namespace {

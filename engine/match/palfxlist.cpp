@@ -12,7 +12,7 @@
 #include "engine/characters/player.h"
 #include "engine/records/hitdef.h"
 #include "engine/records/player.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/support/log.h"
 
 PalFXList g_PalFXList;

@@ -9,7 +9,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/precacheteam.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/characters/helper.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"

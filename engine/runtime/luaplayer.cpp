@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/runtime/luastate.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/slotarray.h"
 

@@ -23,7 +23,7 @@
 #include "engine/characters/player.h"
 #include "engine/graphics/anim.h"
 #include "engine/runtime/fade.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"

@@ -72,7 +72,7 @@ class ExplodTest : public ::testing::Test {
         TxtParse *tp = TP_OpenEx(path.c_str(), TP_MODE_LINES);
         ASSERT_NE(tp, nullptr);
         parsers.push_back(tp);
-        StateTable *t = State_ReadAll(tp, who->chr);
+        StateTable *t = State_ReadAll(tp, who->chr, SCtrl_Reader());
         ASSERT_NE(t, nullptr) << lines << "\n" << log.Errors();
         tables.push_back(t);
         StateDef *d = State_Find(t, 990);

@@ -13,7 +13,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/helper.h"
 #include "engine/characters/projectile.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/support/slotarray.h"

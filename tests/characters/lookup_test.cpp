@@ -18,7 +18,7 @@
 #include "engine/characters/charload.h"
 #include "engine/records/chardata.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"

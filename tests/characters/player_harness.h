@@ -21,7 +21,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 struct ExplodList;
 

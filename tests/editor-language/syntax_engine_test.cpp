@@ -6,7 +6,7 @@
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 #include <QRegularExpression>
 

@@ -23,7 +23,7 @@
 #include "engine/match/match.h"
 #include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/characters/fixture.h"

@@ -24,7 +24,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"

@@ -36,7 +36,7 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"

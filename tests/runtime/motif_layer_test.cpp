@@ -31,7 +31,7 @@
 #include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/graphics/sprdata_sffwriter.h"

@@ -22,9 +22,6 @@ void SlTest::SetUp() {
     SCtrlWorld_Init(&ctl);
     StandIn_InstallFightHooks(&ctl);
     SCtrl_SetWorld(&ctl);
-    // The players are made here by hand: the controllers reach them through the characters'
-    // table.
-    SCtrl_SetPlayerCalls(Players_ControllerCalls());
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }
@@ -181,7 +178,7 @@ StateTable *SlTest::LoadStates(const std::string &text, CharData *chr) {
     if (!chr) chr = chars.empty() ? NewChar() : chars.front().get();
     TxtParse *tp = OpenText(text);
     if (!tp) return nullptr;
-    StateTable *t = State_ReadAll(tp, chr);
+    StateTable *t = State_ReadAll(tp, chr, SCtrl_Reader());
     if (t) tables.push_back(t);
     return t;
 }

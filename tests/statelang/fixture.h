@@ -14,7 +14,7 @@
 #include "engine/records/player.h"
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerhits.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statelang/sctrl.h"
+#include "engine/statelang/ctrlworld.h"
 
 static std::vector<std::string> g_calls;
 static bool g_recording = true;

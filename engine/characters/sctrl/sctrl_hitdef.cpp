@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/playerqueries.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/records/player.h"
-#include "engine/support/txtparse.h"
-#include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
 // A letter value by its first letter; -2 for another letter.
 int LetterOf(const char *v, const char *letters, const int *codes) {
-    char l = SC_Letter(v);
+    char l = Param_Letter(v);
     for (int i = 0; letters[i]; i++)
         if (letters[i] == l) return codes[i];
     return -2;
@@ -709,8 +710,8 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->active = 1;
     if (c->type == SCT_REVERSALDEF) hit->onceUsed = 0;
     hit->juggle = juggle; // a HitDef's air.juggle never replaces the state's juggle points
-    hit->damage = SCtrl_PlayerCalls()->scaleDamage(p, hit->damage);
-    hit->guardDamage = SCtrl_PlayerCalls()->scaleDamage(p, hit->guardDamage);
+    hit->damage = Player_ScaleDamage(p, hit->damage);
+    hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
     if (hit->guardDist == -1) hit->guardDist = guardDist;
     SCtrlWorld *w = SCtrl_GetWorld();
     hit->serial = w->hitSerial++;
