@@ -35,7 +35,7 @@ namespace {
 
 std::mutex g_settingsLock;
 CharLoadSettings g_settings = {320.0, 0};
-CharLuaHooks g_luaHooks = {nullptr, nullptr, nullptr};
+CharLuaHooks g_luaHooks = {};
 
 CharLuaHooks LuaHooks() {
     std::lock_guard<std::mutex> lock(g_settingsLock);
@@ -570,7 +570,7 @@ void Char_SetLoadSettings(const CharLoadSettings *settings) {
 
 void Char_SetLuaHooks(const CharLuaHooks *hooks) {
     std::lock_guard<std::mutex> lock(g_settingsLock);
-    g_luaHooks = hooks ? *hooks : CharLuaHooks{nullptr, nullptr, nullptr};
+    g_luaHooks = hooks ? *hooks : CharLuaHooks{};
 }
 
 void Char_GetLoadSettings(CharLoadSettings *out) {

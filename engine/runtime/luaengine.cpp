@@ -355,7 +355,9 @@ int Lua_Init(void) {
     LuaEngine_Register(L);
     LuaPlayer_Register(L);
     // From now on the character loader makes each character's Lua table and const table.
-    static const CharLuaHooks kHooks = {LuaChar_CreateTable, LuaConst_ReadAll, LuaChar_ReleaseTable};
+    static const CharLuaHooks kHooks = {.createTable = LuaChar_CreateTable,
+                                        .readConstants = LuaConst_ReadAll,
+                                        .releaseTable = LuaChar_ReleaseTable};
     Char_SetLuaHooks(&kHooks);
     Lua_RunFile("init.lua");
     return 1;

@@ -44,10 +44,17 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/util.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
-MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
+namespace {
+
+const MatchEntries kMatchEntries = {
+    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = Match_Tick};
+
+} // namespace
+
+MatchEntries g_MatchEntries = kMatchEntries;
 
 void MatchEntries_Reset(void) {
-    g_MatchEntries = MatchEntries{Match_LoadAssets, Match_Finish, Match_Tick};
+    g_MatchEntries = kMatchEntries;
 }
 
 namespace {

@@ -148,9 +148,9 @@ class CacheTest : public ::testing::Test {
         g_hooks = &hooks;
         MakeRoster(8);
         Char_CacheConfigure(0, 1);
-        CharCacheLoader loader = {FakeLoad, FakeFree, FakeSave};
+        CharCacheLoader loader = {.load = FakeLoad, .free = FakeFree, .saveHints = FakeSave};
         Char_CacheSetLoader(&loader);
-        CharCacheHooks h = {HookLoaded, HookFreeing};
+        CharCacheHooks h = {.loaded = HookLoaded, .freeing = HookFreeing};
         Char_CacheSetHooks(&h);
         ASSERT_EQ(Precache_Init(1), 1);
         counterAtStart = Char_CacheUseCounter();

@@ -108,7 +108,10 @@ class MotifLayerTest : public ::testing::Test {
         Keyboard_Init();
         ASSERT_EQ(Input_Init(), 1);
         g_CloseWindow = 0;
-        TimerClock c{FastClock::Counter, 1000000, 1, FastClock::Sleep};
+        TimerClock c{.counter = FastClock::Counter,
+                     .frequency = 1000000,
+                     .highResolution = 1,
+                     .sleepMs = FastClock::Sleep};
         Timer_SetClock(&c);
         Timer_Init();
         TTF_Init();
@@ -116,7 +119,7 @@ class MotifLayerTest : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
-        g_MatchEntries = MatchEntries{FakeLoadAssets, FakeFinish, FakeTick};
+        g_MatchEntries = MatchEntries{.loadAssets = FakeLoadAssets, .finish = FakeFinish, .tick = FakeTick};
         g_MatchTrace = Record;
         g_fakeMatchFrames = 60;
         g_fakeMatchTickResult = 0;
