@@ -68,7 +68,7 @@ double StressSecondsPerTick() {
                          },
                          0.3) /
                      ticks;
-    stress.ctl.explods = nullptr;
+    stress.fight.explods = nullptr;
     Explod_FreeList(explods);
     return seconds;
 }
@@ -77,7 +77,7 @@ double DuelSecondsPerTick() {
     PlayerHarness duel;
     if (!duel.Ready()) return -1;
     g_seed = 7;
-    duel.trig.rand = Rand;
+    duel.fight.rand = Rand;
     for (PlayerRec *p : duel.p) {
         p->aiOn = 1;
         p->aiLevel = 8;
@@ -148,7 +148,7 @@ void BM_AIStep(benchmark::State &state) {
         return;
     }
     g_seed = 11;
-    duel.trig.rand = Rand;
+    duel.fight.rand = Rand;
     for (PlayerRec *p : duel.p) {
         p->aiOn = 1;
         p->aiLevel = 8;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_table.h"
+#include "engine/records/fight.h"
 #include "engine/records/player.h"
 #include "engine/statelang/expr.h"
 
@@ -23,12 +24,14 @@ struct Line {
     std::function<double(PlayerRec *)> native;
 };
 
-TrigWorld g_world{};
+FightRec g_world{};
+RoundState g_round{};
+TeamRec g_teams[2]{};
+PlayerTable g_players{};
 CharData g_chars[2];
 PlayerRec *g_p1 = nullptr;
 PlayerRec *g_p2 = nullptr;
 PlayerRec *g_helper = nullptr;
-PlayerRec *g_table[3];
 unsigned g_seed = 1;
 
 int BenchRand() {
@@ -111,18 +114,20 @@ void Setup() {
     g_p2->life = 900;
     g_p2->stateType = 1;
     g_p2->moveType = 1;
-    g_table[0] = g_p1;
-    g_table[1] = g_p2;
-    g_table[2] = g_helper;
+    // the table the triggers look through: the helper, then the players of match slots 1 and 2
+    g_players.slots[0] = g_helper;
+    g_players.slots[1] = g_p1;
+    g_players.slots[2] = g_p2;
+    g_players.lastActive = 2;
+    g_round.state = 2;
+    g_round.pauseIndex = -1;
+    g_world.round = &g_round;
+    g_world.teams = g_teams;
+    g_world.players = &g_players;
+    FightRec_Init(&g_world);
     g_world.coordScale = 640;
-    g_world.players = g_table;
-    g_world.playerCount = 3;
-    g_world.slots[1] = g_p1;
-    g_world.slots[2] = g_p2;
-    g_world.roundState = 2;
     g_world.rand = BenchRand;
-    g_world.cameraZoom = 1;
-    Trig_SetWorld(&g_world);
+    FightRec_Install(&g_world);
 }
 
 std::vector<Line> &Corpus() {
@@ -162,11 +167,11 @@ std::vector<Line> &Corpus() {
         {"numhelper(2) = 0 && roundstate = 2",
          [](PlayerRec *p) {
              int n = 0;
-             for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec *q = g_world.players[i];
+             for (int i = 0; i <= g_players.lastActive; i++) {
+                 PlayerRec *q = g_players.slots[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
              }
-             return (double)(n == 0 && g_world.roundState == 2);
+             return (double)(n == 0 && g_round.state == 2);
          }},
         {"vel y > 0 && pos y >= -10",
          [](PlayerRec *p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
@@ -201,8 +206,8 @@ std::vector<Line> &Corpus() {
          }},
         {"helper(2), var(4) != 0",
          [](PlayerRec *p) {
-             for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec *q = g_world.players[i];
+             for (int i = 0; i <= g_players.lastActive; i++) {
+                 PlayerRec *q = g_players.slots[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2)
                      return (double)(q->var[4] != 0);
              }
@@ -228,7 +233,7 @@ std::vector<Line> &Corpus() {
              // the nearest root player of the other side, from the match slots
              PlayerRec *a = nullptr, *b = nullptr;
              for (int s = p->teamSide == 1 ? 2 : 1; s <= 4; s += 2) {
-                 PlayerRec *q = g_world.slots[s];
+                 PlayerRec *q = g_players.slots[s];
                  if (!q || !q->enabled) continue;
                  if (!a)
                      a = q;

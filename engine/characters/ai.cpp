@@ -17,7 +17,7 @@
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool BeingHit(const PlayerRec *p) {
 }
 
 bool Fighting() {
-    return Trig_GetWorld()->roundState == 2;
+    return g_Fight->round->state == 2;
 }
 
 // The observation of that kind from that poster in the queue, or -1.
@@ -312,7 +312,7 @@ void AI_LearnStep(PlayerRec *p, int updated) {
     }
     L.ticks++;
     if (!L.contactKind) L.contactKind = p->moveContact == 1 ? 1 : p->moveContact == 2 ? 2 : 0;
-    const int pause = PlayerWorld_Get()->activePause;
+    const int pause = g_Fight->round->pauseIndex;
     if (updated && !p->inHitPause && pause < 0) {
         bool flip = p->facing != L.facing;
         ExtentAdd(r.attackBoxes, CurBoxes(p, 1), dx, dy, flip);
@@ -752,7 +752,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         } else {
             ReleaseDirections(p, false);
             const int labels = p->chr ? p->chr->commands.labelCount : 0;
-            if (PlayerWorld_Get()->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
+            if (g_Fight->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
                 IdList_Append(b->forcedCommands, (int)(R() % (unsigned)labels));
             if (button) {
                 Queue(b, button);
@@ -803,7 +803,7 @@ void Decide(PlayerRec *p, AIBlock *b, int a) {
     b->stateTicks++;
     PlayerRec *o = b->watchedOpponent;
     if (b->watching) {
-        if (o && !o->inHitPause && PlayerWorld_Get()->activePause < 0) b->watchTicks++;
+        if (o && !o->inHitPause && g_Fight->round->pauseIndex < 0) b->watchTicks++;
     } else if (!o || !Player_IsEnabled(o) || o->moveType != 1) {
         b->quietTicks++;
     } else {
@@ -965,7 +965,7 @@ void AI_Step(PlayerRec *p) {
     b->threatened = Player_EnemyInGuardDist(p);
     // 6.
     int a = p->aiLevel < 1 ? 1 : p->aiLevel > 9 ? 9 : p->aiLevel;
-    if (PlayerWorld_Get()->gameMode == 3 && !b->trainingAi)
+    if (g_Fight->gameMode == 3 && !b->trainingAi)
         TrainingDummy(p, b);
     else
         Decide(p, b, a);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/font.h"
@@ -15,7 +16,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/statelang/statedef.h"
 
@@ -49,8 +50,7 @@ PlayerRec *BoundPlayer(const PlayerRef &ref) {
 // k: the camera's scale in stage space, 1 in screen space.
 double SpaceScale(const Explod *e) {
     if (e->space == 1) return 1.0;
-    PlayerWorld *w = PlayerWorld_Get();
-    return w->cameraScale ? w->cameraScale() : 1.0;
+    return Players_CameraScale();
 }
 
 // Makes the explod's remap list and palette effect current; restores them on leaving.
@@ -266,7 +266,7 @@ void Explod_Update(ExplodList *list, int index) {
     if (!Live(list, index)) return;
     Explod *e = &list->items[index];
     // Pauses: an explod older than its move time for the running pause is held.
-    int pause = PlayerWorld_Get()->activePause;
+    int pause = g_Fight->round->pauseIndex;
     if (pause == 0 || pause == 1) {
         int moveTime = pause == 0 ? e->pauseMoveTime : e->superMoveTime;
         if (moveTime != -1 && e->age > moveTime) return;
@@ -308,12 +308,12 @@ void Explod_UpdateAll(ExplodList *list) {
 
 ScaledVec Explod_ScreenPos(const Explod *e) {
     if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     ScaledVec s =
         w->worldToScreen ? w->worldToScreen(e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
-    if (w->zoomShift) {
+    {
         double dx = 0, dy = 0;
-        w->zoomShift(&dx, &dy);
+        Players_ZoomShift(&dx, &dy);
         s.x -= dx;
         s.y -= dy;
     }
@@ -368,7 +368,7 @@ void Explod_DrawLayer(ExplodList *list, int layer) {
 }
 
 void Explod_DrawShadow(Explod *e) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (!w->drawShadowReflection || !e->anim) return;
     DrawParams d;
     Explod_MakeDrawParams(e, &d);

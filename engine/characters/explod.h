@@ -10,7 +10,7 @@
 // updates the system list every frame. The match drawing draws them by layer (Explod_Draw,
 // Explod_DrawLayer) after their shadows (Explod_DrawShadows). Positions are game units in
 // stage space and screen pixels in screen space; what the explods read of the camera, the
-// pauses and the stage comes through PlayerWorld (player.h). Controller problems are player
+// pauses and the stage comes through the fight record (g_Fight). Controller problems are player
 // warnings in the message ring; the explod is still made with the fallback value. Main thread
 // only.
 #ifndef TK_ENGINE_CHARACTERS_EXPLOD_H

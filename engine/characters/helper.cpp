@@ -16,7 +16,7 @@
 #include "engine/records/projectile.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/statedef.h"
 
 void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
@@ -25,7 +25,7 @@ void Helper_Destroy(PlayerRec *h, int recursive, int removeExplods) {
     // 2.
     Player_ReleaseTargets(h, nullptr);
     // 3.
-    ExplodList *explods = SCtrl_GetWorld()->explods;
+    ExplodList *explods = g_Fight->explods;
     if (removeExplods) Explod_RemoveById(explods, h->id, -1);
     Explod_UnlinkPlayer(h, explods);
     // 4.

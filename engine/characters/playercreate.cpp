@@ -13,7 +13,7 @@
 #include "engine/records/afterimage.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/helper.h"
@@ -139,7 +139,7 @@ PlayerRec *Player_Create(CharData *chr) {
     p->animInst->spriteSlot = -1;
     p->animInst->drawList = g_SprList;
     // 5. Projectiles.
-    p->projs = ProjArray_Create(PlayerWorld_Get()->playerProjectileMax, p->anims, p->sprites);
+    p->projs = ProjArray_Create(g_Fight->playerProjectileMax, p->anims, p->sprites);
     if (!p->projs) return Fail(p, "Can't create projectile array.\n");
     // 6. States and the AI block.
     std::memset(p->ctrlPersist, 0, sizeof p->ctrlPersist);
@@ -209,7 +209,7 @@ int Char_CheckRequired(PlayerRec *p) {
 
 int Player_Unlink(PlayerRec *p) {
     // 1.
-    Explod_RemoveById(SCtrl_GetWorld()->explods, p->id, -1);
+    Explod_RemoveById(g_Fight->explods, p->id, -1);
     Player_ReleaseTargets(p, nullptr);
     Players_DetachAfterImage(p);
     // 2.
@@ -269,7 +269,7 @@ void Player_ResetPersistVars(int side) {
 // ---------------------------------------------------------------- AI level
 
 int Player_AILevel(void) {
-    const PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *w = g_Fight;
     int level = w->launchAILevel > 0 ? w->launchAILevel : w->difficulty;
     int m = w->matchNo - 1;
     int ramp = -1;

@@ -15,7 +15,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/reversal.h"
@@ -184,7 +184,7 @@ void PlayHitSound(PlayerRec *d, PlayerRec *a, int group, int number, int fight) 
     if (group < 0) return;
     double x = d->drawPersist.offsetX;
     if (fight)
-        GameSnd_PlayPanned(group, SCtrl_GetWorld()->fightFxSounds, x, number, 100.0);
+        GameSnd_PlayPanned(group, g_Fight->fightFxSounds, x, number, 100.0);
     else if (a->chr)
         GameSnd_PlayPanned(group, a->chr->sounds, x, number, a->chr->soundVolume);
 }
@@ -427,7 +427,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     // 8. Fall and shake values.
     d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(0.35) : conv(h->yAccel);
     if (h->envShake.time != 0) {
-        SCtrlWorld *sw = SCtrl_GetWorld();
+        FightRec *sw = g_Fight;
         sw->shake = h->envShake;
         sw->shake.counter = 0;
     }
@@ -449,7 +449,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     if (reversal) return 1;
     // 9. The defender lets go of everything and is hit.
     Player_ReleaseTargets(d, nullptr);
-    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+    Explod_RemoveOnGetHit(g_Fight->explods, d->id);
     Sound_Stop(d->index + 1000);
     Player_ClearCustomState(d);
     if (d->moveType != 2 && d->ticksSinceHit > 1) {
@@ -463,7 +463,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     d->stateTime = 0;
     d->ctrl = 0;
     d->ghv.hitshaketime = h->p2ShakeTime;
-    int pause = PlayerWorld_Get()->activePause;
+    int pause = g_Fight->round->pauseIndex;
     if ((pause == 0 || pause == 1) && d->pauseMoveTime[pause] < h->p2ShakeTime)
         d->pauseMoveTime[pause] = h->p2ShakeTime;
     d->hitPauseTime = d->pendingHitPause = 0;
@@ -549,7 +549,7 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     }
     if (h.p2StateNo != -1) {
         Player_ReleaseTargets(d, nullptr);
-        Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+        Explod_RemoveOnGetHit(g_Fight->explods, d->id);
         Player_ChangeState(h.p2StateNo, d);
         d->ctrl = 0;
     }
@@ -561,8 +561,8 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
 
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 1.
     if (d->ghv.hitOnceLock > 0) return;
     if (h.hitOnce) {
@@ -577,16 +577,15 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             guarded = true;
         } else {
             kill = true;
-            PlayerArena *arena = PlayerArena_Get();
-            int wins = arena->roundWins ? arena->roundWins(a->teamSide) : 0;
-            if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(a->teamSide, 3, 0);
+            int wins = Players_RoundWins(a->teamSide);
+            if (tw->round->state != 3 && wins < 10) FightRec_SetWinIconType(a->teamSide, 3, 0);
         }
     } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != 1) {
         kill = true;
-        SCtrl_AddWinIcon(a->teamSide, d->teamSide, h.attr);
+        FightRec_AddWinIcon(a->teamSide, d->teamSide, h.attr);
     }
-    if (w->noKO) kill = false;
+    if (w->round->noKO) kill = false;
     // 3. HitOverride.
     int slot = OverrideSlot(d, h.attr);
     bool overridden = slot >= 0;
@@ -643,11 +642,11 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             a->pendingHitPause = h.p1PauseTime;
             AddPower(a, h.getPower);
             a->comboHits += h.numHits;
-            if (a->lastHitTick != tw->gameTick) a->hitCount += h.numHits;
+            if (a->lastHitTick != tw->tick) a->hitCount += h.numHits;
             a->uniqHitCount += h.numHits;
             a->moveContact = 2;
             a->moveContactTime = 0;
-            SCtrl_ComboAdd(a->teamSide, h.numHits);
+            FightRec_ComboAdd(a->teamSide, h.numHits);
             if (!overridden) {
                 if (h.palFX.time > 0 || h.palFX.time == -1) d->palTimer = h.palFX;
                 if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;
@@ -665,7 +664,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         a->slideTime = -1;
     }
     // 10.
-    a->lastHitTick = tw->gameTick;
+    a->lastHitTick = tw->tick;
     if (h.hitOnce) h.active = 0;
     SyncView(a);
 }
@@ -770,7 +769,7 @@ void Player_ResolveHits(void) {
             if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true), anyPending = true;
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
-    bool odd = (Trig_GetWorld()->gameTick & 1) != 0;
+    bool odd = (g_Fight->tick & 1) != 0;
     for (int n = 0; anyPending && n < g_partCount; n++) {
         PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
         for (int m = 0; m < g_partCount; m++) {

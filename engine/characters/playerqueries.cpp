@@ -13,7 +13,7 @@
 #include "engine/records/projectile.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/playerdraw.h"
 
 using namespace playergeom;
@@ -75,9 +75,9 @@ int CountRoots(PlayerRec *p, bool partner) {
 
 // The limits of the screen edges, stored in the player as the screen clamp stores them.
 void StoreLimits(PlayerRec *p) {
-    PlayerArena *a = PlayerArena_Get();
-    PlayerCamera c = PlayerArena_Camera();
-    double ks = PlayerArena_StageFactor();
+    const FightRec *a = g_Fight;
+    PlayerCamera c = Players_Camera();
+    double ks = Players_StageFactor();
     p->screenLeft = (float)(a->screenLeft * ks + c.left);
     p->screenRight = (float)(c.right - a->screenRight * ks);
 }
@@ -131,9 +131,9 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
     int side = Player_RootOf(p)->teamSide;
     if (side != 1 && side != 2) return nullptr;
     int other = 3 - side;
-    TrigWorld *w = Trig_GetWorld();
-    PlayerRec *leader = w->slots[other];
-    PlayerRec *second = w->slots[other + 2];
+    const FightRec *w = g_Fight;
+    PlayerRec *leader = FightRec_SlotPlayer(w, other);
+    PlayerRec *second = FightRec_SlotPlayer(w, other + 2);
     if (!Player_IsEnabled(leader)) leader = nullptr;
     if (!Player_IsEnabled(second)) second = nullptr;
     if (!leader && !second) return nullptr;
@@ -147,7 +147,7 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
 
 ScaledVec Player_ScreenPos(PlayerRec *p) {
     Player_UpdateDrawParams(p, 0);
-    float scale = PlayerArena_Camera().scale;
+    float scale = Players_Camera().scale;
     if (scale == 0) scale = 1;
     return ScaledVec_Make2D(p->drawPersist.offsetX / scale - p->drawOffset.x,
                             p->drawPersist.offsetY / scale - p->drawOffset.y);
@@ -289,7 +289,7 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *
         if (screenSpace) {
             ex = left ? 0.0f : (float)((int)Players_GameWidth() - 1);
         } else {
-            PlayerCamera c = PlayerArena_Camera();
+            PlayerCamera c = Players_Camera();
             float scale = c.scale != 0 ? c.scale : 1.0f;
             int w = (int)((int)Players_GameWidth() / scale);
             ox = c.x;
@@ -371,7 +371,7 @@ double TrigBodyDistX(PlayerRec *p, PlayerRec *q) {
 
 } // namespace
 
-void Players_FillTrigWorld(TrigWorld *w) {
+void Players_FillTriggerQueries(FightRec *w) {
     w->animNo = TrigAnimNo;
     w->animTime = TrigAnimTime;
     w->animElemTime = TrigAnimElemTime;

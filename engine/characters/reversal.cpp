@@ -15,7 +15,7 @@
 #include "engine/records/player.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"
@@ -136,7 +136,7 @@ int Hit_CanReverse(PlayerRec *r, PlayerRec *a) {
 void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     HitDefRec &h = r->hitDef;
     HitDefRec &ah = a->hitDef;
-    TrigWorld *tw = Trig_GetWorld();
+    const FightRec *tw = g_Fight;
     // 1.
     if (h.hitOnce) {
         if (h.onceUsed) return;
@@ -178,7 +178,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     // 5.
     r->pendingHitPause = h.p1PauseTime;
     a->pendingHitPause = h.p2ShakeTime;
-    if (tw->roundState != 3 && tw->roundState != 4) AddPower(r, h.getPower);
+    if (tw->round->state != 3 && tw->round->state != 4) AddPower(r, h.getPower);
     a->moveContact = 4;
     a->moveContactTime = 0;
     a->ghv.hitByAttr[0] = a->ghv.hitByAttr[1] = 4095;
@@ -190,7 +190,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     r->uniqHitCount += h.numHits;
     r->moveContact = 2;
     r->moveContactTime = 0;
-    SCtrl_ComboAdd(r->teamSide, h.numHits);
+    FightRec_ComboAdd(r->teamSide, h.numHits);
     // 6.
     if (overridden) {
         if (a->hitOverride[slot].stateno != -1) Player_ChangeState(a->hitOverride[slot].stateno, a);
@@ -204,7 +204,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
         }
         if (h.p2StateNo != -1) {
             Player_ReleaseTargets(a, nullptr);
-            Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, a->id);
+            Explod_RemoveOnGetHit(g_Fight->explods, a->id);
             Player_ChangeState(h.p2StateNo, a);
             a->ctrl = 0;
         }
@@ -226,7 +226,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == 0 || !HasProjArray(o)) return;
-    SCtrlWorld *sw = SCtrl_GetWorld();
+    FightRec *sw = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -260,8 +260,8 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -282,15 +282,14 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 guarded = true;
             } else {
                 kill = true;
-                PlayerArena *arena = PlayerArena_Get();
-                int wins = arena->roundWins ? arena->roundWins(o->teamSide) : 0;
-                if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(o->teamSide, 3, 0);
+                int wins = Players_RoundWins(o->teamSide);
+                if (tw->round->state != 3 && wins < 10) FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
         } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0) {
             kill = true;
-            SCtrl_AddWinIcon(o->teamSide, d->teamSide, h.attr);
+            FightRec_AddWinIcon(o->teamSide, d->teamSide, h.attr);
         }
-        if (w->noKO) kill = false;
+        if (w->round->noKO) kill = false;
         int slot = OverrideSlot(d, h.attr);
         bool overridden = slot >= 0;
         TargetEntry *entry = nullptr;
@@ -320,7 +319,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 h.juggle = 0;
             }
             o->comboHits += h.numHits;
-            SCtrl_ComboAdd(o->teamSide, h.numHits);
+            FightRec_ComboAdd(o->teamSide, h.numHits);
             o->projContactId = r->id;
             o->projContactKind = 2;
             o->projContactTime = 0;

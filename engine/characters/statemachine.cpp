@@ -115,7 +115,7 @@ void Player_Turn(PlayerRec *p) {
 
 void Player_TurnToEnemy(PlayerRec *p, PlayerRec *enemy) {
     if (!enemy) return;
-    if (!p->ctrl && Trig_GetWorld()->roundState <= 2) return;
+    if (!p->ctrl && g_Fight->round->state <= 2) return;
     if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[3]) return;
     p->facing = -p->facing;
     Player_SyncInputFacing(p);
@@ -173,7 +173,7 @@ void PlayKOSound(PlayerRec *p, double volumeFactor) {
 
 // Whether the holder still holds p by a target bind.
 bool StillBound(PlayerRec *p, PlayerRec *holder) {
-    if (!Player_IsEnabled(holder) || holder->lastRunTick != Trig_GetWorld()->gameTick) return false;
+    if (!Player_IsEnabled(holder) || holder->lastRunTick != g_Fight->tick) return false;
     for (const TargetEntry &e : holder->targets)
         if (e.target == p && e.bindTimePrev != 0) return true;
     return false;
@@ -255,8 +255,8 @@ bool BuiltIn(PlayerRec *p) {
 
 // Steps 10-15. 1 when the current state must run again (a state was entered).
 bool AfterState(PlayerRec *p, bool pre10) {
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 10. Damage of a hit, or the get-hit data cleared.
     if (p->moveType == 2) {
         if (p->ghv.xoff != 0) {
@@ -268,10 +268,10 @@ bool AfterState(PlayerRec *p, bool pre10) {
             p->ghv.yoff = 0;
         }
         if (p->ghv.hitshaketime > 0) p->ghv.hitshaketime--;
-        if (!(tw->roundState == 3 && p->alive && w->roundOverTimer >= w->overHitTime)) {
+        if (!(tw->round->state == 3 && p->alive && w->round->overMark >= w->overHitTime)) {
             int life = SatSub(p->life, p->ghv.damage);
             life = life < 0 ? 0 : life > p->lifeMax ? p->lifeMax : life;
-            if (w->noKO && life == 0) life = 1;
+            if (w->round->noKO && life == 0) life = 1;
             p->life = life;
         }
         p->ghv.damage = 0;
@@ -305,7 +305,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
         p->boundNoMove--;
     }
     // 14. Slide velocity.
-    if (p->slideTime != 0 && w->activePause != 1) {
+    if (p->slideTime != 0 && w->round->pauseIndex != 1) {
         double f = p->pos.scale != 0 ? p->slideVel.scale / p->pos.scale : 1.0;
         p->pos.x += p->slideVel.x * f;
         p->pos.y += p->slideVel.y * f;
@@ -349,9 +349,9 @@ bool AfterState(PlayerRec *p, bool pre10) {
 
 // Steps 16-20.
 void Counters(PlayerRec *p) {
-    TrigWorld *tw = Trig_GetWorld();
-    SCtrlWorld *sw = SCtrl_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *sw = g_Fight;
+    FightRec *w = g_Fight;
     const bool noKoSound = sw->specialFlags[3] != 0;
     // 16. KO.
     if (p->life <= 0 && p->alive && !sw->specialFlags[2]) {
@@ -378,8 +378,8 @@ void Counters(PlayerRec *p) {
             if (p->koTime == 20) PlayKOSound(p, 0.5);
             if (p->koTime == 50) PlayKOSound(p, 0.25);
         }
-        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && tw->slots[p->teamSide] &&
-            tw->slots[p->teamSide + 2]) {
+        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(tw, p->teamSide) &&
+            FightRec_SlotPlayer(tw, p->teamSide + 2)) {
             p->playerPush = 0;
             if (p->stateno == 5150 && p->stateTime >= 10)
                 p->screenBound = p->moveCameraX = p->moveCameraY = 0;
@@ -424,7 +424,7 @@ void Counters(PlayerRec *p) {
     if (p->ghv.hittime >= 0 && p->ghv.hitshaketime <= 0) p->ghv.hittime--;
     if (p->ghv.fall && p->moveType == 2) p->ghv.fallTime++;
     p->ticksSinceHit = p->moveType == 2 ? 0 : p->ticksSinceHit + 1;
-    int k = w->activePause;
+    int k = w->round->pauseIndex;
     if (k == 0 || k == 1) {
         if (p->pauseMoveTime[k] > 0) p->pauseMoveTime[k]--;
     } else if (p->moveType == 2) {
@@ -436,8 +436,8 @@ void Counters(PlayerRec *p) {
 } // namespace
 
 void Player_RunStateMachine(PlayerRec *p) {
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 1.
     if (p->held) return;
     // 2. Hit pause.
@@ -511,5 +511,5 @@ void Player_RunStateMachine(PlayerRec *p) {
         if (e.bindTime > 0) e.bindTime--;
     }
     // 24.
-    p->lastRunTick = tw->gameTick;
+    p->lastRunTick = tw->tick;
 }

@@ -19,7 +19,7 @@
 #include "engine/match/stage.h"
 #include "engine/characters/charcache.h"
 #include "engine/records/chardata.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
@@ -359,7 +359,7 @@ void Match_ResetRound(void) {
             SetShownPower(p, c.launchPower[n - 1]);
         }
     }
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
     if (g_StageVars.stage.resetBG && g_StageVars.stage.background) BG_Reset(g_StageVars.stage.background);
@@ -440,7 +440,7 @@ void Match_Start(void) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     std::memset(&w->shake, 0, sizeof w->shake);
     w->hitSerial = 0;
     rs.victoryQuote[0] = '\0';
@@ -462,7 +462,7 @@ int Match_Begin(void) {
         g_TeamSides[s].current = 0;
         g_TeamCopies[s] = g_TeamSides[s].records[0];
     }
-    Match_InstallWorlds();
+    Match_InstallFight();
     Match_Start();
     rs.assetsLoaded = 1;
     return 1;
@@ -570,14 +570,14 @@ void Match_Finish(void) {
     rs.rngOpen = 0;
     if (g_playersHeld) return;
     rs.assetsLoaded = 0;
-    Match_UninstallWorlds();
+    Match_UninstallFight();
 }
 
 void Match_ReleasePlayers(void) {
     if (!g_playersHeld) return;
     Match_FreePlayers();
     g_RoundState.assetsLoaded = 0;
-    Match_UninstallWorlds();
+    Match_UninstallFight();
 }
 
 int Match_PlayersHeld(void) {

@@ -9,7 +9,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/precacheteam.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/characters/helper.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
@@ -24,7 +24,7 @@ const FightRound &Round() {
 }
 
 int Flag(int f) {
-    return SCtrl_GetWorld()->specialFlags[f] != 0;
+    return g_Fight->specialFlags[f] != 0;
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
@@ -157,7 +157,7 @@ int State1() {
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            SCtrl_GetWorld()->specialFlags[FLAG_INTRO] = 1;
+            g_Fight->specialFlags[FLAG_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
                 if (p->kind == 0) p->held = 0;

@@ -7,7 +7,7 @@
 // This header fixes the fields and their units; the loaders, the state machine,
 // hits, drawing and the AI fill them in. The state language's triggers read
 // the fields named by the trigger they implement (life, var, stateno, ghv ...);
-// what they need of the match comes through TrigWorld (statelang/expr.h).
+// what they need of the match comes through the fight record (engine/records/fight.h).
 // Records owned by other modules (animation instance, sprites, palettes, draw
 // parameters, projectiles, AI) are held by pointer here; the input ring and history are part
 // of the record.

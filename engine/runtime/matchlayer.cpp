@@ -23,7 +23,7 @@
 #include "engine/characters/player.h"
 #include "engine/graphics/anim.h"
 #include "engine/runtime/fade.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
@@ -211,7 +211,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
     }
     if (g_MatchEntries.tick(ctx)) return;
     if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = SCtrl_GetWorld()->pause[m->activePause];
+        const PauseRec &pause = g_Fight->pause[m->activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.

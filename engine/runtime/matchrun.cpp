@@ -424,7 +424,7 @@ int Match_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LOOP_MATCH, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    g_MatchConfig.maxPowerMode = g_ScriptMatch.maxPowerMode;
+    g_MatchFight.fullPower = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
     WriteTickHash();
     if (ctx && exitFlag && !ctx->finishing) {

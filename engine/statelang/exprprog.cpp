@@ -361,10 +361,16 @@ template <bool R> TV NContact(const Node *n, PlayerRec *p) {
     return TvI(kind < 32 && ((uint32_t)n->k.i >> kind & 1) ? (int32_t)((uint32_t)rp->moveContactTime + 1u)
                                                            : 0);
 }
-template <bool R> TV NWorld(const Node *n, PlayerRec *p) {
+// An int field of the fight record, and of the round it points at (n->offset: the field's).
+template <bool R> TV NFight(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(*(const int32_t *)((const char *)g_trigWorld + n->offset));
+    return TvI(*(const int32_t *)((const char *)g_Fight + n->offset));
+}
+template <bool R> TV NRound(const Node *n, PlayerRec *p) {
+    TARGET;
+    (void)rp;
+    return TvI(*(const int32_t *)((const char *)g_Fight->round + n->offset));
 }
 
 template <int AXIS, bool R> TV NPos(const Node *n, PlayerRec *p) {
@@ -754,8 +760,10 @@ void Fusions(Plan &pl) {
         pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
     else if (fn == &NRandom)
         pl.fuseK = &ReadKFn<&NRandom, I>;
-    else if (fn == &NWorld<false>)
-        pl.fuseK = &ReadKFn<&NWorld<false>, I>;
+    else if (fn == &NFight<false>)
+        pl.fuseK = &ReadKFn<&NFight<false>, I>;
+    else if (fn == &NRound<false>)
+        pl.fuseK = &ReadKFn<&NRound<false>, I>;
     else if (fn == &NP2Dist<0, false, false>)
         pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
     else if (fn == &NP2Dist<1, false, false>)
@@ -813,8 +821,13 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.k = TvI(kinds);
         pl.type = I;
     };
-    auto world = [&](size_t offset) {
-        pl.fn = TK_R(NWorld);
+    auto fightField = [&](size_t offset) {
+        pl.fn = TK_R(NFight);
+        pl.offset = (int32_t)offset;
+        pl.type = I;
+    };
+    auto round = [&](size_t offset) {
+        pl.fn = TK_R(NRound);
         pl.offset = (int32_t)offset;
         pl.type = I;
     };
@@ -929,19 +942,19 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         contact(1 << 1 | 1 << 2);
         break;
     case TRIG_GAMETIME:
-        world(offsetof(TrigWorld, gameTime));
+        fightField(offsetof(FightRec, tick));
         break;
     case TRIG_ROUNDNO:
-        world(offsetof(TrigWorld, roundNo));
+        round(offsetof(RoundState, roundNo));
         break;
     case TRIG_ROUNDSTATE:
-        world(offsetof(TrigWorld, roundState));
+        round(offsetof(RoundState, state));
         break;
     case TRIG_MATCHNO:
-        world(offsetof(TrigWorld, matchNo));
+        fightField(offsetof(FightRec, matchNo));
         break;
     case TRIG_TICKSPERSECOND:
-        world(offsetof(TrigWorld, ticksPerSecond));
+        fightField(offsetof(FightRec, ticksPerSecond));
         break;
     // readings of their own
     case TRIG_POS:

@@ -1,5 +1,6 @@
 // State definitions: reading state files into a character's state table, custom states, and
 // the message texts of the clipboard controllers.
+#include "engine/records/fight.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/satmath.h"
 
@@ -523,8 +524,8 @@ void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char 
         int t = Expr_Eval(p, &params[i], &vi, &vf);
         if (t == 0) {
             Expr_Dump(&params[i], p);
-            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression",
-                     Trig_GetWorld()->gameTick, p->name, p->id, p->stateno);
+            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", g_Fight->tick, p->name,
+                     p->id, p->stateno);
         }
         char *dst = out + o;
         size_t room = cap - o + 1; // snprintf counts the terminator

@@ -34,7 +34,7 @@ struct AIDuel {
     explicit AIDuel(uint32_t seed, int level = 8) {
         g_seed = seed;
         if (!h.Ready()) return;
-        h.trig.rand = SeededRand;
+        h.fight.rand = SeededRand;
         for (PlayerRec *p : h.p) {
             p->aiOn = 1;
             p->aiLevel = level;
@@ -61,7 +61,7 @@ TEST(AITest, NothingWithoutAnOpponentAndOnlyReleasesOutsideTheFight) {
     p->p2 = d.h.p[1];
     p->input.held[KEYSLOT_FORWARD] = 1;
     p->input.held[KEYSLOT_A] = 1;
-    d.h.trig.roundState = 3;
+    d.h.round.state = 3;
     int n = RingCount(p->input);
     AI_Step(p);
     EXPECT_EQ(RingCount(p->input) - n, 2) << "two release codes";
@@ -265,7 +265,7 @@ TEST(AITest, TheCheatSwitchesCommandsOnWhileFighting) {
         SCOPED_TRACE(cheat);
         AIDuel d(7, 8);
         ASSERT_TRUE(d.h.Ready());
-        d.h.world.aiCheat = cheat;
+        d.h.fight.aiCheat = cheat;
         int forcedWhileFighting = 0;
         for (int t = 0; t < 3000; t++) {
             d.h.Tick();

@@ -26,6 +26,7 @@
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/fight_fixture.h"
 #include "tests/characters/fixture.h"
 #include "tests/common/files.h"
 
@@ -665,9 +666,7 @@ TEST_F(CacheTest, FlushWaitsForTheJob) {
 // record of a side that did not win, or, when the arcade player wins the match, the next
 // opponent team; nothing when neither comes. The characters load on the worker.
 TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
-    SCtrlWorld ctl;
-    SCtrlWorld_Init(&ctl);
-    SCtrl_SetWorld(&ctl);
+    tkt::TestFight fight;
     FightRound &round = g_FightVars.screen.round;
     const FightRound savedRound = round;
     round = FightRound{};
@@ -721,7 +720,6 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
     g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
     g_TeamCopies[0] = g_TeamCopies[1] = TeamRec{};
     round = savedRound;
-    SCtrl_SetWorld(nullptr);
 }
 
 // A job started as the last round ended may still run when the match frees its players: the

@@ -26,6 +26,7 @@
 #include "engine/match/match.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
+#include "tests/common/fight_fixture.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/common/sound_fixtures.h"
@@ -359,10 +360,8 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         Stream_Close(s);
         SoundSet_Add(set, 5, level, chunks[level]);
     }
-    SCtrlWorld volumes;
-    SCtrlWorld_Init(&volumes);
-    volumes.masterVolume = volumes.sfxVolume = 100;
-    SCtrl_SetWorld(&volumes);
+    tkt::TestFight volumes;
+    volumes.fight.masterVolume = volumes.fight.sfxVolume = 100;
     SoundSet *savedSounds = g_FightVars.screen.sounds;
     g_FightVars.screen.sounds = set;
     std::vector<std::string> sounds;
@@ -421,7 +420,6 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
     g_FightVars.screen.sounds = savedSounds;
-    SCtrl_SetWorld(nullptr);
     Sound_Shutdown();
     SoundSet_Free(set);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -38,6 +38,7 @@
 #include "engine/match/training.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
+#include "tests/common/fight_fixture.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/match/fight_fixture.h"
@@ -624,7 +625,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     EXPECT_EQ(p1->palFx->addR, 50);
     Match_ResetRound();
     EXPECT_EQ(p1->palTimer.time, 0);
-    EXPECT_EQ(SCtrl_GetWorld()->bgPalFX.time, 0);
+    EXPECT_EQ(g_Fight->bgPalFX.time, 0);
     EXPECT_EQ(p1->palFx->addR, 0);
     EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
@@ -1145,10 +1146,12 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         for (int n = 0; n < 9; n++) {
             Tick(t++);
             timers.push_back(owner->cmdActive[label]);
-            if (n == 0) EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 7) << "started";
+            if (n == 0) {
+                EXPECT_EQ(g_Fight->pause[kind].time, 7) << "started";
+            }
         }
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
-        EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 0) << "the pause has run out";
+        EXPECT_EQ(g_Fight->pause[kind].time, 0) << "the pause has run out";
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
     }
@@ -1163,16 +1166,14 @@ class MatchRules : public ::testing::Test {
         ResetMatchRecords();
         std::memset(&g_FightVars.screen.round, 0, sizeof g_FightVars.screen.round);
         g_FightVars.screen.time.framesPerCount = 60;
-        SCtrlWorld_Init(&ctl);
-        SCtrl_SetWorld(&ctl);
         ft::ClearTable();
     }
     void TearDown() override {
-        SCtrl_SetWorld(nullptr);
         ft::ClearTable();
         ResetMatchRecords();
     }
-    SCtrlWorld ctl{};
+    tkt::TestFight fight;
+    FightRec &ctl = fight.fight;
 };
 
 TEST_F(MatchRules, LifeRatios) {

@@ -34,6 +34,7 @@
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/fight_fixture.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 
@@ -525,9 +526,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     const uint32_t pauserMask[PALFX_MASK_WORDS] = {0, 1u << 0, 0, 0, 0};
     const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
-    SCtrlWorld world;
-    SCtrlWorld_Init(&world);
-    SCtrl_SetWorld(&world);
+    tkt::TestFight f;
     for (int darken = 1; darken >= 0; --darken) {
         SCOPED_TRACE(darken);
         PalFXList_Clear();
@@ -535,7 +534,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
         ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
         ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
-        PauseRec &pause = world.pause[1];
+        PauseRec &pause = f.fight.pause[1];
         std::memset(&pause, 0, sizeof pause);
         pause.time = 30;
         pause.darken = darken;
@@ -558,7 +557,6 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         EXPECT_EQ(pauser.mulB, 256);
     }
     PalFXList_Clear();
-    SCtrl_SetWorld(nullptr);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {

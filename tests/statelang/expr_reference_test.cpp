@@ -79,18 +79,19 @@ class ExprReference : public SlTest {
         helper->parent = p1;
         helper->parentId = 10;
         helper->helperId = 2;
-        world.rand = MatchRand;
-        world.animElemTime = AnimElemTime;
-        world.animElemNo = AnimElemNo;
-        world.animNo = AnimNo;
-        world.animTime = AnimTime;
-        world.animExist = AnimExist;
-        world.explodCount = Count;
-        world.projCount = Count;
-        world.edgeDist = EdgeDist;
-        world.topEdge = Edge;
-        world.stageName = "Temple";
-        exprref::Trig_SetWorld(&world);
+        fight.rand = MatchRand;
+        fight.animElemTime = AnimElemTime;
+        fight.animElemNo = AnimElemNo;
+        fight.animNo = AnimNo;
+        fight.animTime = AnimTime;
+        fight.animExist = AnimExist;
+        fight.explodCount = Count;
+        fight.projCount = Count;
+        fight.edgeDist = EdgeDist;
+        fight.topEdge = Edge;
+        fight.stageName = "Temple";
+        fight.camera = &camera;
+        exprref::Trig_SetWorld(&fight);
     }
     void TearDown() override {
         exprref::Trig_SetWorld(nullptr);
@@ -154,21 +155,20 @@ class ExprReference : public SlTest {
         p3->p2 = Pick(2) ? p4 : p2;
         helper->p2 = Pick(2) ? p2 : nullptr;
         helper->parentId = Pick(4) ? 10 : 99;
-        world.gameTypeM = Pick(8) == 0;
-        world.roundState = Range(0, 4);
-        world.roundNo = Range(1, 3);
-        world.gameTime = Range(0, 5000);
-        world.roundEnded = Pick(2);
-        world.winnerSide = Range(0, 2);
-        world.endKind = Pick(2) ? 1 : 3;
-        world.coordScale = Pick(2) ? 320.0 : 640.0;
-        world.cameraZoom = Pick(3) ? 1.0 : 1.5;
-        world.screenWidth = 320;
-        world.screenHeight = 240;
-        world.cameraX = Range(-100, 100);
-        world.ticksPerSecond = 60;
-        world.teamMode[1] = Pick(2);
-        world.teamMode[2] = Pick(2) ? 3 : 0;
+        fight.gameTypeM = Pick(8) == 0;
+        round.state = Range(0, 4);
+        round.roundNo = Range(1, 3);
+        fight.tick = Range(0, 5000);
+        round.winner = Range(0, 2);
+        round.winType = Pick(2) ? 1 : 3;
+        fight.coordScale = Pick(2) ? 320.0 : 640.0;
+        camera.zoom = Pick(3) ? 1.0 : 1.5;
+        fight.screenWidth = 320;
+        fight.screenHeight = 240;
+        camera.x = Range(-100, 100);
+        fight.ticksPerSecond = 60;
+        teams[0].mode = Pick(2);
+        teams[1].mode = Pick(2) ? 3 : 0;
         g_randState = rng();
     }
 
@@ -357,12 +357,16 @@ void ExprReference::EvaluateAlike(const Expr &form, PlayerRec *who) {
     changed_.assign(n, 0);
     for (size_t k = 0; k < n; k++)
         memcpy(&before_[k], players[k], size);
-    const TrigWorld worldBefore = world;
+    const FightRec fightBefore = fight;
+    const RoundState roundBefore = round;
+    const CameraVars cameraBefore = camera;
     const uint32_t randBefore = g_randState;
     auto run = [&](bool reference) {
         for (size_t k = 0; k < n; k++)
             if (memcmp(players[k], &before_[k], size) != 0) memcpy(players[k], &before_[k], size);
-        world = worldBefore;
+        fight = fightBefore;
+        round = roundBefore;
+        camera = cameraBefore;
         g_randState = randBefore;
         ClearRings();
         Outcome o{};

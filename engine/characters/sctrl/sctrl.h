@@ -12,15 +12,15 @@
 //
 // The controllers sit above the players: they call the players and what the players own
 // (helpers, projectiles, explods, afterimages, game sounds, the AI) directly, and what they
-// tell the match (the fight screen's combo counter and win icons) goes through the hooks of
-// the controller world that the match installs.
+// tell the match (pauses, the screen shake and zoom, the fight screen's combo counter and win
+// icons) goes into the fight record the match installs (g_Fight, engine/records/fight.h).
 #ifndef TK_CHARACTERS_SCTRL_SCTRL_H
 #define TK_CHARACTERS_SCTRL_SCTRL_H
 
 #include <cstdint>
 
 #include "engine/records/hitdef.h"
-#include "engine/statelang/ctrlworld.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/statedef.h"

@@ -387,7 +387,7 @@ int SC_ReadEffectFamily(SCRead &r) {
 namespace {
 
 void DoGameMakeAnim(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     Player_UpdateDrawParams(p, 0);
     int action = SC_EvalI(p, &c->e[0]);
     if (action < 0) {
@@ -397,8 +397,10 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     int under = SC_EvalI(p, &c->e[1]);
     float px = SC_EvalF(p, &c->e[3]);
     float py = SC_EvalF(p, &c->e[4]);
-    int x = SatTrunc(w->cameraOriginX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
-    int y = SatTrunc(w->cameraOriginY + Player_LocalToGame(p, py) + p->screenPos.y);
+    double originX = 0, originY = 0;
+    if (w->cameraOrigin) w->cameraOrigin(&originX, &originY);
+    int x = SatTrunc(originX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
+    int y = SatTrunc(originY + Player_LocalToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);
     if (r > 0) {
         x = SatInt(x + ((int64_t)(Trig_Rand() % (unsigned)r) - r / 2) * p->facing);
@@ -417,7 +419,7 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
 }
 
 void MakeOneDust(PlayerRec *p, double px, double py) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int x = (int)(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
     int y = (int)(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
     int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
@@ -435,14 +437,14 @@ void DoMakeDust(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "makedust spacing <= 0");
         spacing = 1;
     }
-    if (SCtrl_GetWorld()->matchTick % spacing != 0) return;
+    if (g_Fight->tick % spacing != 0) return;
     Player_UpdateDrawParams(p, 0);
     MakeOneDust(p, SC_EvalI(p, &c->e[0]), SC_EvalI(p, &c->e[1]));
     if (SC_EvalF(p, &c->e[5]) != 0) MakeOneDust(p, SC_EvalF(p, &c->e[3]), SC_EvalF(p, &c->e[4]));
 }
 
 void DoEnvColor(PlayerRec *p, StateController *c) {
-    ScreenColour &s = SCtrl_GetWorld()->screenColour;
+    ScreenColour &s = g_Fight->screenColour;
     int r = SC_EvalI(p, &c->e[3]), g = SC_EvalI(p, &c->e[4]), b = SC_EvalI(p, &c->e[5]);
     s.colour = Video_MapRGB(r, g, b);
     int t = SC_EvalI(p, &c->e[1]);
@@ -634,7 +636,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
 
 // Explod: a new explod on the players' list.
 void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int action = EvalI(p, s->anim);
     if (action < 0) {
         WarnPlayerLinef(c, p, "illegal explod animno");
@@ -674,7 +676,7 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
 
 // ModifyExplod: the owner's explods of the id (-1: all) changed by the parameters.
 void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    ExplodList *list = SCtrl_GetWorld()->explods;
+    ExplodList *list = g_Fight->explods;
     int id = EvalI(p, s->id);
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
@@ -686,7 +688,7 @@ void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, co
 } // namespace
 
 int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     switch (c->type) {
     case SCT_EXPLOD:
         SpawnExplod(p, (const ExplodParams *)c->params, ctx, c);

@@ -442,7 +442,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     Player_ChangeState(state, h);
     // 19.
     h->p2 = Player_FindP2(h);
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (w->helperSpawned) w->helperSpawned(index);
     return h;
 }

@@ -131,7 +131,7 @@ int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, 
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     CharData *chr = r.chr;
     bool old = (chr ? chr->tarkoversion : 0) < TK_VERSION_1_0;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int got = 0;
     if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
@@ -713,7 +713,7 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->damage = Player_ScaleDamage(p, hit->damage);
     hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
     if (hit->guardDist == -1) hit->guardDist = guardDist;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     hit->serial = w->hitSerial++;
     SC_SyncHitView(p);
     return 0;

@@ -237,7 +237,7 @@ void DoMove(PlayerRec *p, StateController *c) {
     double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
     switch (c->type) {
     case SCT_POSSET:
-        if (hasX) p->pos.x = Player_LocalToGame(p, x) + SCtrl_GetWorld()->cameraCentreX;
+        if (hasX) p->pos.x = Player_LocalToGame(p, x) + g_Fight->cameraCentreX;
         if (hasY) p->pos.y = Player_LocalToGame(p, y);
         break;
     case SCT_POSADD:
@@ -305,7 +305,7 @@ void DoStateTypeSet(PlayerRec *p, StateController *c) {
 }
 
 void DoAssertSpecial(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     for (int i = 0; i < 3; i++) {
         int n = SC_EvalI(p, &c->e[i]);
         if (n == -1) continue;
@@ -324,7 +324,7 @@ void DoZoom(PlayerRec *p, StateController *c) {
     float y = SC_EvalF(p, &c->e[1]);
     float scale = Clamped(p, c, "scale", SC_EvalF(p, &c->e[3]), 1.0f, 3.4028235e38f);
     float lag = Clamped(p, c, "lag", SC_EvalF(p, &c->e[4]), 0.0f, 1.0f);
-    ZoomRequest &z = SCtrl_GetWorld()->zoom;
+    ZoomRequest &z = g_Fight->zoom;
     z.active = 1.0f;
     z.scale = scale;
     z.x = (float)Player_LocalToGame(p, x);
@@ -451,7 +451,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->comboHits += v;
         p->hitCount += v;
         p->uniqHitCount += v;
-        SCtrl_ComboAdd(p->teamSide, v);
+        FightRec_ComboAdd(p->teamSide, v);
         break;
     }
     case SCT_ASSERTSPECIAL:

@@ -171,7 +171,7 @@ void SCtrl_ApplyPalFX(PalFXTimer *t, const PalFXParams *f, PlayerRec *p, const S
 
 void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
                       PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     const PauseParams *pp = kind ? &((const SuperPauseParams *)rec)->pause : (const PauseParams *)rec;
     PauseRec &pr = w->pause[kind ? 1 : 0];
     pr.time = SC_EvalI(p, &pp->time);
@@ -231,7 +231,7 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
 }
 
 void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int channel = SC_EvalI(p, &s->channel);
     int group = SC_EvalI(p, &s->group);
     int number = SC_EvalI(p, &s->number);
@@ -372,7 +372,7 @@ void DoStopSnd(PlayerRec *p, StateController *c) {
 }
 
 void DoSndPan(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int ch = SC_EvalI(p, &c->e[0]);
     int pan = SC_EvalI(p, &c->e[1]);
     int abs = SC_EvalI(p, &c->e[2]);
@@ -390,7 +390,7 @@ void DoSndPan(PlayerRec *p, StateController *c) {
 } // namespace
 
 int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     switch (c->type) {
     case SCT_PAUSE:
         SCtrl_ApplyPause(0, p, c->params, c, ctx);

@@ -141,7 +141,7 @@ void SCtrl_FreeProjectile(ProjectileParams *pp) {
 
 int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelations *ctx, PlayerRec *owner,
                           const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     ProjRec pr;
     memset(&pr, 0, sizeof pr);
     DrawParams_Init(&pr.draw);

@@ -180,7 +180,7 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
         value = 0;
     }
     Player_ChangeState(value, p);
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     if (!self && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) && w->autoTurn &&
         !w->inPostMatchScreen && Player_IsEnabled(ctx->p2))
         Player_TurnToEnemy(p, ctx->p2);
@@ -395,7 +395,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         return DoVarRandom(p, c);
     case SCT_VICTORYQUOTE:
         if (p->kind == 0 && p->slot >= 1 && p->slot <= 4)
-            SCtrl_GetWorld()->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
+            g_Fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
         return 0;
     case SCT_DISPLAYTOCLIPBOARD:
         return DoClipboard(p, c, false);

@@ -19,14 +19,14 @@
 
 void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
     memset(out, 0, sizeof *out);
-    TrigWorld *w = Trig_GetWorld();
+    const FightRec *w = g_Fight;
     out->p2 = Trig_P2(p);
     out->powerOwner = p;
-    if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && w->slots[p->teamSide])
-        out->powerOwner = w->slots[p->teamSide];
+    if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(w, p->teamSide))
+        out->powerOwner = FightRec_SlotPlayer(w, p->teamSide);
     if (p->kind == 0 && p->slot >= 1 && p->slot <= 4) {
         int other = p->slot <= 2 ? p->slot + 2 : p->slot - 2;
-        PlayerRec *q = w->slots[other];
+        PlayerRec *q = FightRec_SlotPlayer(w, other);
         if (q && q != p) out->partner = q;
     }
     if (p->kind == 1) {
