@@ -87,15 +87,15 @@ struct Fixture {
         TP_Free(tp);
         if (!ok || list.count != 100) return false;
         fight.fight.coordScale = 320;
-        fight.round.state = 2;
+        fight.round.state = RoundPhase::Fight;
         fight.fight.commandsOn = 1;
         StandIn_SetRecording(0);
         player = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
         if (!player) return false;
         player->commands = &list;
         player->customOwner = -1;
-        player->aiOn = 1;      // no intro skips
-        player->stateType = 3; // in the air without control: no built-in movement
+        player->aiOn = 1;                   // no intro skips
+        player->stateType = StateType::Air; // in the air without control: no built-in movement
         for (int &t : player->cmdLastTick)
             t = -1;
         // A full history: 200 ticks of events first.

@@ -52,7 +52,7 @@ struct Fixture {
 
     bool Setup(int n, int boxes, bool interleaved) {
         fight.fight.coordScale = 320;
-        fight.round.state = 2;
+        fight.round.state = RoundPhase::Fight;
         StandIn_SetRecording(0);
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
@@ -68,8 +68,8 @@ struct Fixture {
             p->teamSide = 1 + i % 2;
             p->facing = p->teamSide == 1 ? 1 : -1;
             p->pos = ScaledVec_Make2D(interleaved ? i % 7 : i * 400.0, 0);
-            p->stateType = 1;
-            p->moveType = 1;
+            p->stateType = StateType::Stand;
+            p->moveType = MoveType::Attack;
             p->alive = 1;
             p->playerPush = 1;
             p->screenBound = 0;

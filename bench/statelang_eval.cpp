@@ -97,8 +97,8 @@ void Setup() {
     g_p1->ownPower = 1500;
     g_p1->stateno = 200;
     g_p1->stateTime = 12;
-    g_p1->stateType = 1;
-    g_p1->moveType = 1;
+    g_p1->stateType = StateType::Stand;
+    g_p1->moveType = MoveType::Attack;
     g_p1->ctrl = 1;
     g_p1->cmdActive[0] = 1;
     g_p1->moveContact = 2;
@@ -112,14 +112,14 @@ void Setup() {
     g_p1->projContactTime = 1;
     g_p2->pos.x = 140;
     g_p2->life = 900;
-    g_p2->stateType = 1;
-    g_p2->moveType = 1;
+    g_p2->stateType = StateType::Stand;
+    g_p2->moveType = MoveType::Attack;
     // the table the triggers look through: the helper, then the players of match slots 1 and 2
     g_players.slots[0] = g_helper;
     g_players.slots[1] = g_p1;
     g_players.slots[2] = g_p2;
     g_players.lastActive = 2;
-    g_round.state = 2;
+    g_round.state = RoundPhase::Fight;
     g_round.pauseIndex = -1;
     g_world.round = &g_round;
     g_world.teams = g_teams;
@@ -146,14 +146,14 @@ std::vector<Line> &Corpus() {
                          break;
                      }
              }
-             return (double)(c && p->stateType != 3 && p->ctrl);
+             return (double)(c && p->stateType != StateType::Air && p->ctrl);
          }},
         {"p2bodydist x < 30 && p2statetype != L",
          [](PlayerRec *p) {
              PlayerRec *o = p->p2;
              double k = g_world.coordScale / 320.0;
              double d = (o->pos.x - p->pos.x) * p->facing - 16 * k - 15 * k;
-             return (double)((float)Local(d) < 30 && o->stateType != 4);
+             return (double)((float)Local(d) < 30 && o->stateType != StateType::LieDown);
          }},
         {"var(10) := var(10) + 1", [](PlayerRec *p) { return (double)(p->var[10] = p->var[10] + 1); }},
         {"life < lifemax * 0.3 && power >= 1000",
@@ -171,7 +171,7 @@ std::vector<Line> &Corpus() {
                  PlayerRec *q = g_players.slots[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
              }
-             return (double)(n == 0 && g_round.state == 2);
+             return (double)(n == 0 && g_round.state == RoundPhase::Fight);
          }},
         {"vel y > 0 && pos y >= -10",
          [](PlayerRec *p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
@@ -184,7 +184,7 @@ std::vector<Line> &Corpus() {
          [](PlayerRec *p) {
              PlayerRec *o = p->p2;
              float d = (float)Local((o->pos.x - p->pos.x) * p->facing);
-             return (double)(o->moveType == 1 && d >= 0 && d <= 80);
+             return (double)(o->moveType == MoveType::Attack && d >= 0 && d <= 80);
          }},
         {"fvar(3) := fvar(3) * 0.9 + 0.1",
          [](PlayerRec *p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
@@ -218,7 +218,7 @@ std::vector<Line> &Corpus() {
         {"hitdefattr = SC, NA, SA",
          [](PlayerRec *p) {
              int a = p->hitDefView.attr;
-             return (double)(p->moveType == 1 && (a & 3 & 7) && (a & 24 & 4088));
+             return (double)(p->moveType == MoveType::Attack && (a & 3 & 7) && (a & 24 & 4088));
          }},
         {"projhit5 = 1, < 3",
          [](PlayerRec *p) {

@@ -93,7 +93,7 @@ PlayerRec *MakePlayer(int id, int side, int slot) {
     p->matchedCmds[0] = -1;
     p->consts = g_char.consts;
     p->life = p->lifeMax = 1000;
-    p->stateType = 1;
+    p->stateType = StateType::Stand;
     p->ctrl = 1;
     snprintf(p->name, sizeof p->name, "%s", g_char.name);
     return p;
@@ -121,7 +121,7 @@ bool Setup() {
     g_players.slots[1] = g_p1;
     g_players.slots[2] = g_p2;
     g_players.lastActive = 2;
-    g_round.state = 2;
+    g_round.state = RoundPhase::Fight;
     g_round.pauseIndex = -1;
     g_world.round = &g_round;
     g_world.teams = g_teams;

@@ -15,6 +15,7 @@
 #define TK_ENGINE_CHARACTERS_AI_H
 
 #include "engine/records/chardata.h"
+#include "engine/records/player.h"
 
 struct PlayerRec;
 struct AIHints;
@@ -42,7 +43,8 @@ struct AIBlock {
     } waypoints[2];
     int waypoint;
     const AIRecord *chosenMove;
-    int requiredStateType, performed;
+    StateType requiredStateType;
+    int performed;
     const AIRecord *currentRecord;
     PlayerRec *watchedOpponent;
     AIRecord watchedRecord;
@@ -63,7 +65,7 @@ struct AIBlock {
     struct {
         int phase; // 0 none, 1 started, 2 attack seen
         int ticks;
-        int stateType;
+        StateType stateType;
         double startX, startY;
         int facing;
         int lastSerial;

@@ -42,12 +42,12 @@ int Players_NextPalFxSerial(void) {
 void Player_SetLife(int value, PlayerRec *p) {
     const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
-    if (tw->round->state == 3 && p->alive && w->round->overMark >= w->overHitTime) return;
+    if (tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime) return;
     int life = value < 0 ? 0 : value > p->lifeMax ? p->lifeMax : value;
     if (w->round->noKO && life == 0) life = 1;
     if (p->kind == 1 && p->helperType != 1 && life <= 0) life = 1;
     p->life = life;
-    if (life <= 0 && p->kind == 0 && tw->round->state == 2) {
+    if (life <= 0 && p->kind == 0 && tw->round->state == RoundPhase::Fight) {
         PlayerRec *attacker = p->ghv.lastAttacker;
         if (attacker)
             FightRec_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
@@ -58,9 +58,10 @@ void Player_SetLife(int value, PlayerRec *p) {
 
 void Player_SetPower(PlayerRec *p, int value) {
     if (!p->power) return;
-    int rs = g_Fight->round->state;
+    RoundPhase rs = g_Fight->round->state;
     int max = p->powerMax ? *p->powerMax : 0;
-    if (rs != 3 && rs != 4) *p->power = value < 0 ? 0 : value > max ? max : value;
+    if (rs != RoundPhase::PreOver && rs != RoundPhase::Over)
+        *p->power = value < 0 ? 0 : value > max ? max : value;
     if (g_Fight->fullPower) *p->power = max;
 }
 
@@ -159,9 +160,9 @@ void Player_Reset(PlayerRec *p) {
     p->stateno = p->prevstateno = 0;
     std::memset(p->ctrlPersist, 0, sizeof p->ctrlPersist);
     p->stateTime = 0;
-    p->stateType = 1;
-    p->moveType = 0;
-    p->physics = 1;
+    p->stateType = StateType::Stand;
+    p->moveType = MoveType::Idle;
+    p->physics = Physics::Stand;
     p->ctrl = 1;
     p->guarding = p->idleTime = 0;
     p->hitPauseTime = p->pendingHitPause = p->inHitPause = p->boundNoMove = 0;

@@ -58,7 +58,7 @@ int WholeGameUnits(const PlayerRec *p, int localWidth) {
 }
 
 int SizeWidth(const PlayerRec *p, bool front) {
-    bool air = p->stateType == 3;
+    bool air = p->stateType == StateType::Air;
     int i = air ? (front ? CONST_SIZE_AIR_FRONT : CONST_SIZE_AIR_BACK)
                 : (front ? CONST_SIZE_GROUND_FRONT : CONST_SIZE_GROUND_BACK);
     return p->consts.v[i].i;
@@ -88,11 +88,12 @@ namespace {
 
 // q stands and p is above it by more than q's height.
 bool Above(const PlayerRec *p, const PlayerRec *q) {
-    return q->stateType == 1 && q->pos.y - p->pos.y > q->consts.v[CONST_SIZE_HEIGHT].i * Players_OwnScale(q);
+    return q->stateType == StateType::Stand &&
+           q->pos.y - p->pos.y > q->consts.v[CONST_SIZE_HEIGHT].i * Players_OwnScale(q);
 }
 
 bool AttackingOrInAir(const PlayerRec *p) {
-    return p->moveType == 1 || p->stateType == 3;
+    return p->moveType == MoveType::Attack || p->stateType == StateType::Air;
 }
 
 // The width a player turns toward the other, in whole game units: its front when it faces

@@ -111,7 +111,7 @@ void Player_Draw(PlayerRec *p) {
     DrawParams d = p->drawPersist;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
-    if (p->moveType == 2 && p->ghv.hitshaketime > 0)
+    if (p->moveType == MoveType::Hit && p->ghv.hitshaketime > 0)
         d.offsetX += (float)((int)Players_GameWidth() * (p->stateTime % 2) / 320 * p->facing);
     p->animInst->drawPriority = p->sprPriority;
     PlayerPalette palette(p);
@@ -154,7 +154,8 @@ int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int fli
 void Player_MakeDust(PlayerRec *p) {
     FightRec *w = g_Fight;
     if (w->round->roundTimer % 3 != 0) return;
-    const bool sliding = p->pos.y == 0 && p->stateType != 3 && p->stateType != 4 && p->moveType == 2;
+    const bool sliding = p->pos.y == 0 && p->stateType != StateType::Air &&
+                         p->stateType != StateType::LieDown && p->moveType == MoveType::Hit;
     if (p->stateno != 52 && !sliding) return;
     int nx = ((Trig_Rand() % 3) + 3) % 3;
     int ny = ((Trig_Rand() % 3) + 3) % 3;
@@ -224,7 +225,7 @@ void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
     Line(x - 2, y, x + 2, y, 0, 0, 192);
     Line(x, y - 2, x, y + 2, 0, 0, 192);
     // 4. Widths at the feet (game units; front and back by facing).
-    const bool air = p->stateType == 3;
+    const bool air = p->stateType == StateType::Air;
     const double k = Players_OwnScale(p);
     const int baseFront = ConstI(p, air ? CONST_SIZE_AIR_FRONT : CONST_SIZE_GROUND_FRONT);
     const int baseBack = ConstI(p, air ? CONST_SIZE_AIR_BACK : CONST_SIZE_GROUND_BACK);

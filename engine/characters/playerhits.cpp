@@ -211,8 +211,8 @@ PlayerRec **Hit_Participants(int *count) {
 namespace {
 
 inline int FlagsMatch(const PlayerRec *p, int flags) {
-    if (p->stateType == 4 && !(flags & 0x40)) return 0;
-    if (p->moveType == 2) {
+    if (p->stateType == StateType::LieDown && !(flags & 0x40)) return 0;
+    if (p->moveType == MoveType::Hit) {
         if (!(flags & 2)) return 0;
         if (p->guarding && (flags & 0x100)) return 0;
     } else if (flags & 0x100) {
@@ -220,13 +220,13 @@ inline int FlagsMatch(const PlayerRec *p, int flags) {
     }
     if (p->ghv.fall && !(flags & 0x20)) return 0;
     switch (p->stateType) {
-    case 1:
+    case StateType::Stand:
         return (flags & 4) != 0;
-    case 2:
+    case StateType::Crouch:
         return (flags & 8) != 0;
-    case 3:
+    case StateType::Air:
         return (flags & 0x10) != 0;
-    case 4:
+    case StateType::LieDown:
         return (flags & 0x40) != 0;
     default:
         return 0;
@@ -244,7 +244,10 @@ int Hit_AttrAllowed(PlayerRec *p, int attr) {
 }
 
 void HitDef_SetStateTypeBits(PlayerRec *p) {
-    int bits = p->stateType == 1 ? 1 : p->stateType == 2 ? 2 : p->stateType == 3 ? 4 : 0;
+    int bits = p->stateType == StateType::Stand    ? 1
+               : p->stateType == StateType::Crouch ? 2
+               : p->stateType == StateType::Air    ? 4
+                                                   : 0;
     p->hitDef.attr = (p->hitDef.attr & ~7) | bits;
     p->hitDefView.attr = p->hitDef.attr;
 }
@@ -287,7 +290,7 @@ namespace {
 inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
     HitDefRec &h = a->hitDef;
     // 1-3.
-    if (!h.active || a->moveType == 0 || h.reversalAttr) return 0;
+    if (!h.active || a->moveType == MoveType::Idle || h.reversalAttr) return 0;
     if (d->ghv.hitOnceLock > 0 || !(d->ghv.hitByAttr[0] & d->ghv.hitByAttr[1])) return 0;
     if (!TeamAffected(a, h, d)) return 0;
     // 4. Chains.
@@ -326,7 +329,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
     // 1.
     d->cornerPush = 0;
-    if (slot >= 0 && slot < 8 && d->hitOverride[slot].forceAir) d->stateType = 3;
+    if (slot >= 0 && slot < 8 && d->hitOverride[slot].forceAir) d->stateType = StateType::Air;
     // 2-3.
     PlayHitSound(d, a, h->hitSoundGroup, h->hitSoundNumber, h->hitSoundFight);
     if (h->p2Facing != 0 && h->p2Facing == d->facing * dir) d->pendingFacing = -d->facing;
@@ -348,10 +351,10 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
         changed = true;
     };
     float per320 = (float)Players_Per320(1.0);
-    if (d->stateType == 1 || d->stateType == 2) {
+    if (d->stateType == StateType::Stand || d->stateType == StateType::Crouch) {
         if (h->groundType != 0 && !reversal) {
-            if (h->forceStand || kill) d->stateType = 1;
-            enter(h->groundType == 3 ? 5070 : d->stateType == 1 ? 5000 : 5010);
+            if (h->forceStand || kill) d->stateType = StateType::Stand;
+            enter(h->groundType == 3 ? 5070 : d->stateType == StateType::Stand ? 5000 : 5010);
             float xv = Keep(h->groundVelX) ? (float)d->vel.x : conv(h->groundVelX) * c;
             float yv = Keep(h->groundVelY) ? (float)d->vel.y : conv(h->groundVelY);
             d->cornerPush = conv(h->groundCornerPush);
@@ -374,7 +377,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
                 if (d->ghv.animtype == 3) d->ghv.animtype = 2;
             }
         }
-    } else if (d->stateType == 4 && d->pos.y == 0) {
+    } else if (d->stateType == StateType::LieDown && d->pos.y == 0) {
         if (h->groundType != 0 && !reversal) {
             enter(5080);
             float xv, yv;
@@ -452,13 +455,13 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     Explod_RemoveOnGetHit(g_Fight->explods, d->id);
     Sound_Stop(d->index + 1000);
     Player_ClearCustomState(d);
-    if (d->moveType != 2 && d->ticksSinceHit > 1) {
+    if (d->moveType != MoveType::Hit && d->ticksSinceHit > 1) {
         d->lifeCopy[0] = d->lifeCopy[1] = d->life;
         d->ghv.hitcount = 0;
     }
     d->ghv.hitcount++;
     d->guarding = 0;
-    d->moveType = 2;
+    d->moveType = MoveType::Hit;
     d->airJumps = 0;
     d->stateTime = 0;
     d->ctrl = 0;
@@ -497,13 +500,13 @@ void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
     d->ghv.guarded = 1;
     Player_ClearCustomState(d);
     switch (d->stateType) {
-    case 1:
+    case StateType::Stand:
         d->stateno = 150;
         break;
-    case 2:
+    case StateType::Crouch:
         d->stateno = 152;
         break;
-    case 3:
+    case StateType::Air:
         d->stateno = 154;
         break;
     default:
@@ -511,15 +514,15 @@ void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
         FatalErrorExit();
     }
     d->ghv.hitshaketime = h->guardP2ShakeTime;
-    if (d->moveType != 2) d->lifeCopy[0] = d->lifeCopy[1] = d->life;
+    if (d->moveType != MoveType::Hit) d->lifeCopy[0] = d->lifeCopy[1] = d->life;
     d->guarding = 1;
-    d->moveType = 2;
+    d->moveType = MoveType::Hit;
     d->airJumps = 0;
     d->stateTime = 0;
     d->ctrl = 0;
     d->hitPauseTime = d->pendingHitPause = 0;
     auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
-    if (d->stateType != 3) {
+    if (d->stateType != StateType::Air) {
         d->ghv.hittime = h->guardHitTime;
         d->ghv.slidetime = h->guardSlideTime;
         d->ghv.xvel = conv(h->guardVel) * (float)-dir;
@@ -545,7 +548,7 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, attacker);
     if (h.p2GetP1State) {
         Player_SetCustomState(d, &h.p2StateOwner);
-        d->moveType = 2;
+        d->moveType = MoveType::Hit;
     }
     if (h.p2StateNo != -1) {
         Player_ReleaseTargets(d, nullptr);
@@ -578,7 +581,8 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         } else {
             kill = true;
             int wins = Players_RoundWins(a->teamSide);
-            if (tw->round->state != 3 && wins < 10) FightRec_SetWinIconType(a->teamSide, 3, 0);
+            if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                FightRec_SetWinIconType(a->teamSide, 3, 0);
         }
     } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != 1) {
@@ -628,7 +632,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     } else {
         // 8.
         if (!overridden && a->juggleCost > 0 &&
-            (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == 3))) {
+            (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == StateType::Air))) {
             entry->juggle = SatSub(entry->juggle, a->juggleCost);
             h.juggle = 0;
             a->hitDefView.juggle = 0;
@@ -746,7 +750,7 @@ void Player_ResolveHits(void) {
     for (int i = 0; i < g_partCount; i++) {
         const PlayerRec *p = g_parts[i];
         const HitDefRec &h = p->hitDef;
-        bool armed = h.active && p->moveType != 0 && !h.reversalAttr;
+        bool armed = h.active && p->moveType != MoveType::Idle && !h.reversalAttr;
         int m = h.affectTeam;
         if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
         g_spot[i].affects = armed ? m : 0;

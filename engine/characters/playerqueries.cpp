@@ -98,7 +98,7 @@ PlayerRec *Player_FindP2(PlayerRec *p) {
             bestDist = d;
         }
     };
-    if (p->moveType == 1) {
+    if (p->moveType == MoveType::Attack) {
         for (TargetEntry &e : p->targets)
             if (e.target) consider(e.target);
         if (best) return best;
@@ -157,7 +157,7 @@ double Player_EdgeDist(int body, PlayerRec *p, int front) {
     StoreLimits(p);
     int e = 0;
     if (body) {
-        e = p->stateType == 3 ? 1 : p->stateType == 4 ? 2 : 0;
+        e = p->stateType == StateType::Air ? 1 : p->stateType == StateType::LieDown ? 2 : 0;
         e += WholeGameUnits(p, front ? p->edgeWidthFront : p->edgeWidthBack);
     }
     double x = p->pos.x;
@@ -183,7 +183,7 @@ float Player_BodyDistX(PlayerRec *p, PlayerRec *q) {
 
 int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
     double k = Players_OwnScale(a);
-    if (a->moveType == 1) {
+    if (a->moveType == MoveType::Attack) {
         double d = (p->pos.x - a->pos.x) * a->facing;
         if (d >= 0 && d < a->hitDef.guardDist * k) return 1;
     }

@@ -178,7 +178,8 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     // 5.
     r->pendingHitPause = h.p1PauseTime;
     a->pendingHitPause = h.p2ShakeTime;
-    if (tw->round->state != 3 && tw->round->state != 4) AddPower(r, h.getPower);
+    if (tw->round->state != RoundPhase::PreOver && tw->round->state != RoundPhase::Over)
+        AddPower(r, h.getPower);
     a->moveContact = 4;
     a->moveContactTime = 0;
     a->ghv.hitByAttr[0] = a->ghv.hitByAttr[1] = 4095;
@@ -200,7 +201,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
         if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, r);
         if (h.p2GetP1State) {
             Player_SetCustomState(a, &h.p2StateOwner);
-            a->moveType = 2;
+            a->moveType = MoveType::Hit;
         }
         if (h.p2StateNo != -1) {
             Player_ReleaseTargets(a, nullptr);
@@ -225,7 +226,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
 
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
-    if (!h.active || !(h.hitFlag & 0x80) || p->moveType == 0 || !HasProjArray(o)) return;
+    if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
     FightRec *sw = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
@@ -283,7 +284,8 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
             } else {
                 kill = true;
                 int wins = Players_RoundWins(o->teamSide);
-                if (tw->round->state != 3 && wins < 10) FightRec_SetWinIconType(o->teamSide, 3, 0);
+                if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                    FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
         } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0) {
             kill = true;

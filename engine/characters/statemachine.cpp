@@ -115,13 +115,13 @@ void Player_Turn(PlayerRec *p) {
 
 void Player_TurnToEnemy(PlayerRec *p, PlayerRec *enemy) {
     if (!enemy) return;
-    if (!p->ctrl && g_Fight->round->state <= 2) return;
+    if (!p->ctrl && g_Fight->round->state <= RoundPhase::Fight) return;
     if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[3]) return;
     p->facing = -p->facing;
     Player_SyncInputFacing(p);
-    if (p->stateType == 1)
+    if (p->stateType == StateType::Stand)
         SetAction(p, 5, false);
-    else if (p->stateType == 2)
+    else if (p->stateType == StateType::Crouch)
         SetAction(p, 6, false);
 }
 
@@ -207,9 +207,9 @@ bool BuiltIn(PlayerRec *p) {
         int length = ActionLength(p);
         if (length < 0 || p->stateTime < length) break;
         ClearAttacker(p);
-        if (p->stateType == 2) {
+        if (p->stateType == StateType::Crouch) {
             Player_ChangeState(11, p);
-        } else if (p->stateType == 3) {
+        } else if (p->stateType == StateType::Air) {
             Player_ChangeState(51, p);
         } else {
             p->prevstateno = p->stateno;
@@ -258,7 +258,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
     const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     // 10. Damage of a hit, or the get-hit data cleared.
-    if (p->moveType == 2) {
+    if (p->moveType == MoveType::Hit) {
         if (p->ghv.xoff != 0) {
             p->pos.x += p->ghv.xoff;
             p->ghv.xoff = 0;
@@ -268,7 +268,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
             p->ghv.yoff = 0;
         }
         if (p->ghv.hitshaketime > 0) p->ghv.hitshaketime--;
-        if (!(tw->round->state == 3 && p->alive && w->round->overMark >= w->overHitTime)) {
+        if (!(tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime)) {
             int life = SatSub(p->life, p->ghv.damage);
             life = life < 0 ? 0 : life > p->lifeMax ? p->lifeMax : life;
             if (w->round->noKO && life == 0) life = 1;
@@ -317,16 +317,16 @@ bool AfterState(PlayerRec *p, bool pre10) {
     }
     // 15. Physics.
     switch (p->physics) {
-    case 1: {
+    case Physics::Stand: {
         p->vel.x *= ConstF(p, CONST_MOVEMENT_STAND_FRICTION);
         float threshold = (float)((int)Players_GameWidth() / 320);
         if (std::fabs(p->vel.x) < threshold) p->vel.x = 0;
         break;
     }
-    case 2:
+    case Physics::Crouch:
         p->vel.x *= ConstF(p, CONST_MOVEMENT_CROUCH_FRICTION);
         break;
-    case 3:
+    case Physics::Air:
         p->vel.y += ConstF(p, CONST_MOVEMENT_YACCEL) * Players_OwnScale(p);
         if (p->stateno != 105 && p->vel.y > 0 && p->pos.y >= 0) {
             EnterDirect(p, 52);
@@ -362,7 +362,7 @@ void Counters(PlayerRec *p) {
         p->alive = 0;
         p->koTime = 0;
         p->ctrl = 0;
-        if (p->moveType != 2) {
+        if (p->moveType != MoveType::Hit) {
             Player_ChangeState(5030, p);
             p->ghv.xvel = (float)Players_Per320(-2.8);
             p->ghv.yvel = (float)Players_Per320(-3.5);
@@ -408,7 +408,7 @@ void Counters(PlayerRec *p) {
     }
     // 20. Counters.
     p->stateTime++;
-    p->idleTime = p->moveType == 0 ? p->idleTime + 1 : 0;
+    p->idleTime = p->moveType == MoveType::Idle ? p->idleTime + 1 : 0;
     if (w->gameMode == 3) {
         if (p->stateno == 5150 && p->stateTime >= 90) {
             p->stateno = 5120;
@@ -422,12 +422,12 @@ void Counters(PlayerRec *p) {
     }
     if (p->moveContact) p->moveContactTime++;
     if (p->ghv.hittime >= 0 && p->ghv.hitshaketime <= 0) p->ghv.hittime--;
-    if (p->ghv.fall && p->moveType == 2) p->ghv.fallTime++;
-    p->ticksSinceHit = p->moveType == 2 ? 0 : p->ticksSinceHit + 1;
+    if (p->ghv.fall && p->moveType == MoveType::Hit) p->ghv.fallTime++;
+    p->ticksSinceHit = p->moveType == MoveType::Hit ? 0 : p->ticksSinceHit + 1;
     int k = w->round->pauseIndex;
     if (k == 0 || k == 1) {
         if (p->pauseMoveTime[k] > 0) p->pauseMoveTime[k]--;
-    } else if (p->moveType == 2) {
+    } else if (p->moveType == MoveType::Hit) {
         p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
     }
     p->projContactTime++;
@@ -501,7 +501,7 @@ void Player_RunStateMachine(PlayerRec *p) {
     for (TargetEntry &e : p->targets) {
         e.bindTimePrev = e.bindTime;
         PlayerRec *t = e.target;
-        if (!t || t->moveType != 2 || e.bindTime == 0) continue;
+        if (!t || t->moveType != MoveType::Hit || e.bindTime == 0) continue;
         t->pos.x = p->pos.x + p->facing * e.bindX;
         t->pos.y = p->pos.y + e.bindY;
         t->vel = p->vel;

@@ -298,7 +298,9 @@ void Match_ResetRound(void) {
     rs.roundEndTick = Round().overTime;
     rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
     rs.introCounter = rs.overMark = 0;
-    rs.state = rs.winner = rs.winType = 0;
+    rs.state = RoundPhase::PreIntro;
+    rs.winner = 0;
+    rs.winType = WinType::None;
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
     rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
@@ -495,11 +497,13 @@ void Match_NextRound(void) {
 
 int Match_IsOver(void) {
     const RoundState &rs = g_RoundState;
-    if (rs.state < 3 || (rs.state == 3 && rs.stateTimer < Round().overHitTime)) return 0;
+    if (rs.state < RoundPhase::PreOver ||
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round().overHitTime))
+        return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
-        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != 0 &&
+        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
                                                          rs.drawCount + 1 > g_TeamSides[s].maxDraws)))
             ++wins;
         through[s] = wins >= g_TeamSides[s].winsNeeded;

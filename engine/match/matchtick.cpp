@@ -182,7 +182,7 @@ void Match_UninstallFight(void) {
 int Match_DemoTick(MatchLoop *loop) {
     RoundState &rs = g_RoundState;
     const MatchConfig &c = g_MatchConfig;
-    if (rs.state != 2 || !c.demoMode) return 0;
+    if (rs.state != RoundPhase::Fight || !c.demoMode) return 0;
     int end = c.demoFightEndTime;
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
     if (rs.demoTimer >= end) {
@@ -308,7 +308,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     });
     // State machines, attackers first.
     ForActive([](int i, PlayerRec *p) {
-        if (Runs(i) && p->moveType == 1) Player_RunStateMachine(p);
+        if (Runs(i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
     });
     auto secondPass = [] {
         ForActive([](int i, PlayerRec *p) {

@@ -34,6 +34,10 @@ struct Font;
 
 // ---------------------------------------------------------------- the match's records
 
+// The states of a round (the trigger roundstate's numbers) and how a round ended.
+enum class RoundPhase : int32_t { PreIntro = 0, Intro = 1, Fight = 2, PreOver = 3, Over = 4 };
+enum class WinType : int32_t { None = 0, KO = 1, DoubleKO = 2, TimeOver = 3 };
+
 // The match and round variables (the match's g_RoundState: the one home of the round values).
 struct RoundState {
     int roundNo; // from 1
@@ -45,9 +49,9 @@ struct RoundState {
     int introCounter;
     int overMark;
     int roundEndTick;
-    int state; // 0 pre-intro, 1 intro, 2 fight, 3 pre-over, 4 over
-    int winner;
-    int winType; // 0 none, 1 KO, 2 double KO, 3 time over
+    RoundPhase state;
+    int winner; // 0 none (a draw or no result yet), 1, 2
+    WinType winType;
     int stateTimer;
     int tickCount;
     int roundTimer; // ticks left; -1 no time limit
@@ -312,7 +316,7 @@ void FightRec_Init(FightRec *fight);
 // The round's derived values: the round has a result (a KO, a double KO or time over), the
 // camera's zoom (1 without one).
 inline int FightRec_RoundEnded(const FightRec *f) {
-    return f->round->state >= 3 && f->round->winType != 0;
+    return f->round->state >= RoundPhase::PreOver && f->round->winType != WinType::None;
 }
 inline double FightRec_CameraZoom(const FightRec *f) {
     return f->camera && f->camera->zoom > 0 ? f->camera->zoom : 1.0;

@@ -28,6 +28,13 @@
 #include "engine/records/playerref.h"
 #include "engine/support/util.h" // ScaledVec
 
+// The kinds of a player's state (the letters a state file gives them; Unchanged is the letter
+// U of a statedef or StateTypeSet: the player keeps what it has). The numbers are those the
+// triggers, the scripts and the AI records use.
+enum class StateType : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3, LieDown = 4 };
+enum class MoveType : int32_t { Unchanged = -1, Idle = 0, Attack = 1, Hit = 2 };
+enum class Physics : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3 };
+
 struct StateTable;
 struct AnimSet;
 struct AnimInst;
@@ -258,15 +265,18 @@ struct PlayerRec {
     int prevstateno;
     int8_t ctrlPersist[512];
     int stateTime;
-    int stateType; // S 1, C 2, A 3, L 4
-    int moveType;  // I 0, A 1, H 2
-    int physics;   // N 0, S 1, C 2, A 3
+    StateType stateType;
+    MoveType moveType;
+    Physics physics;
     int ctrl;
     int guarding;
     int idleTime;
     int stateExists;
     struct {
-        int stateno, stateType, moveType, ctrl;
+        int stateno;
+        StateType stateType;
+        MoveType moveType;
+        int ctrl;
     } before;
     CharData *hitFlagsChar;
     uint8_t alreadyHit[128];

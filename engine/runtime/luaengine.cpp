@@ -80,7 +80,7 @@ int L_RoundNo(lua_State *L) {
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, g_Fight->round->state);
+    lua_pushnumber(L, (int)g_Fight->round->state);
     return 1;
 }
 

@@ -187,7 +187,7 @@ int Result(lua_State *L, bool win, int kind) {
     PlayerRec *p = Self(L);
     const RoundState *r = g_Fight->round;
     bool sideWon = r->winner != 0 && (r->winner == p->teamSide) == win;
-    return PushBool(L, sideWon && (kind == -1 || r->winType == kind));
+    return PushBool(L, sideWon && (kind == -1 || (int)r->winType == kind));
 }
 int M_Win(lua_State *L) {
     return Result(L, true, -1);
@@ -405,12 +405,12 @@ int M_PrevStateNo(lua_State *L) {
 }
 int M_StateType(lua_State *L) {
     static const char *const kTypes[] = {"S", "C", "A", "L"};
-    int t = Self(L)->stateType;
+    int t = (int)Self(L)->stateType;
     return PushString(L, t >= 1 && t <= 4 ? kTypes[t - 1] : "unknown");
 }
 int M_MoveType(lua_State *L) {
     static const char *const kTypes[] = {"I", "A", "H"};
-    int t = Self(L)->moveType;
+    int t = (int)Self(L)->moveType;
     return PushString(L, t >= 0 && t <= 2 ? kTypes[t] : "unknown");
 }
 int M_Ctrl(lua_State *L) {
@@ -450,7 +450,7 @@ int M_HitDefAttrMatch(lua_State *L) {
     int bits = Hit_ParseAttr(text, &end);
     if (bits < 0 || !end || *end) return luaL_error(L, "Invalid HitDefAttr string");
     int a = p->hitDefView.attr & bits;
-    return PushBool(L, p->moveType == 1 && (a & HA_STATES) && (a & HA_CLASSES));
+    return PushBool(L, p->moveType == MoveType::Attack && (a & HA_STATES) && (a & HA_CLASSES));
 }
 int M_NumProj(lua_State *L) {
     PlayerRec *p = Self(L);
@@ -612,8 +612,9 @@ int M_ChangeState(lua_State *L) {
     Player_ChangeState(value, p);
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
-    if (autoTurn && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) &&
-        g_Fight->autoTurn && !InPostMatchScreen() && Player_IsEnabled(enemy))
+    if (autoTurn && p->kind == 0 && p->ctrl &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && g_Fight->autoTurn &&
+        !InPostMatchScreen() && Player_IsEnabled(enemy))
         Player_TurnToEnemy(p, enemy);
     int ctrl = 0;
     if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) p->ctrl = ctrl;

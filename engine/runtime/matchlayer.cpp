@@ -357,7 +357,7 @@ void DebugOverlay_Draw(int playerIndex) {
         Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256, "ActionID: -1%s", invalid);
     Font_Printf(f, 10, y0 + 22, FONT_ALIGN_LEFT, 0, 256, 256, 256,
                 "State no: %i; Ctrl: %i; Type: %i; Movetype %i; Time: %i%s", p->stateno, p->ctrl,
-                p->stateType, p->moveType, p->stateTime,
+                (int)p->stateType, (int)p->moveType, p->stateTime,
                 !p->stateExists && p->stateno >= 200 ? " (invalid)" : "");
     TextRing_Draw(p->clipboard, 1, f, h - 10);
 }

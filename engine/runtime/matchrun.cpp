@@ -138,7 +138,8 @@ void WriteTickHash(void) {
         }
     };
     const RoundState &rs = g_RoundState;
-    mix(rs.roundNo), mix(rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix((int64_t)rs.rngState);
+    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
+        mix((int64_t)rs.rngState);
     ForActive([&mix](PlayerRec *p) {
         mix(p->index), mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));

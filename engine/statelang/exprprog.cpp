@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -105,8 +106,15 @@ template <int OP> inline bool TakesNow(int lt, int rt) {
     return true;
 }
 
+// A 32-bit field of a record read as an int (copied: some of them are kinds stored as their
+// scoped enumerations).
+inline int32_t IntAt(const void *record, int offset) {
+    int32_t v;
+    std::memcpy(&v, (const char *)record + offset, sizeof v);
+    return v;
+}
 inline int32_t FieldI(const PlayerRec *rp, int offset) {
-    return *(const int32_t *)((const char *)rp + offset);
+    return IntAt(rp, offset);
 }
 inline float FieldF(const PlayerRec *rp, int offset) {
     return *(const float *)((const char *)rp + offset);
@@ -365,12 +373,12 @@ template <bool R> TV NContact(const Node *n, PlayerRec *p) {
 template <bool R> TV NFight(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(*(const int32_t *)((const char *)g_Fight + n->offset));
+    return TvI(IntAt(g_Fight, n->offset));
 }
 template <bool R> TV NRound(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(*(const int32_t *)((const char *)g_Fight->round + n->offset));
+    return TvI(IntAt(g_Fight->round, n->offset));
 }
 
 template <int AXIS, bool R> TV NPos(const Node *n, PlayerRec *p) {

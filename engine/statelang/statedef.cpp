@@ -92,25 +92,32 @@ int LetterCode(const char *value, const char *letters, const int *codes) {
 }
 
 int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
-    static const int typeCodes[] = {1, 2, 3, 4, -1};
-    static const int moveCodes[] = {0, 1, 2, -1};
-    static const int physCodes[] = {0, 1, 2, 3, -1};
+    using ST = StateType;
+    using MT = MoveType;
+    using PH = Physics;
+    static const int typeCodes[] = {(int)ST::Stand, (int)ST::Crouch, (int)ST::Air, (int)ST::LieDown,
+                                    (int)ST::Unchanged};
+    static const int moveCodes[] = {(int)MT::Idle, (int)MT::Attack, (int)MT::Hit, (int)MT::Unchanged};
+    static const int physCodes[] = {(int)PH::None, (int)PH::Stand, (int)PH::Crouch, (int)PH::Air,
+                                    (int)PH::Unchanged};
     const char *v;
-    def->type = 1;
+    def->type = ST::Stand;
     if ((v = TP_GetValue(tp, "type"_key))) {
-        def->type = LetterCode(v, "SCALU", typeCodes);
-        if (def->type == -2) {
+        int code = LetterCode(v, "SCALU", typeCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state type: %s\n", v);
             return 0;
         }
+        def->type = (ST)code;
     }
-    def->movetype = 0;
+    def->movetype = MT::Idle;
     if ((v = TP_GetValue(tp, "movetype"_key))) {
-        def->movetype = LetterCode(v, "IAHU", moveCodes);
-        if (def->movetype == -2) {
+        int code = LetterCode(v, "IAHU", moveCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state movetype: %s\n", v);
             return 0;
         }
+        def->movetype = (MT)code;
     }
     if (!Param_ReadInt("juggle"_key, tp, &def->juggle, chr, -1)) return 0;
     if (!Param_ReadInt("facep2"_key, tp, &def->facep2, chr, 0)) return 0;
@@ -121,13 +128,14 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         if (!Param_ReadInt("sprpriority"_key, tp, &def->sprpriority, chr, 0)) return 0;
         def->sprprioritySet = 1;
     }
-    def->physics = 0;
+    def->physics = PH::None;
     if ((v = TP_GetValue(tp, "physics"_key))) {
-        def->physics = LetterCode(v, "NSCAU", physCodes);
-        if (def->physics == -2) {
+        int code = LetterCode(v, "NSCAU", physCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state physics: %s\n", v);
             return 0;
         }
+        def->physics = (PH)code;
     }
     Expr_SetFloat(&def->velset[0], PARAM_NOVALUE_FLOAT);
     Expr_SetFloat(&def->velset[1], PARAM_NOVALUE_FLOAT);

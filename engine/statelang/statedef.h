@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/records/hitdef.h" // StateOwner
+#include "engine/records/player.h" // the state, move and physics kinds
 #include "engine/statelang/expr.h"
 
 struct PlayerRec;
@@ -77,9 +78,9 @@ struct StateDebugInfo {
 
 struct StateDef {
     SlotArray *controllers; // StateController keyed (type code, position), in file order
-    int type;               // S 1, C 2, A 3, L 4, U -1 (keep); default 1
-    int movetype;           // I 0, A 1, H 2, U -1; default 0
-    int physics;            // N 0, S 1, C 2, A 3, U -1; default 0
+    StateType type;         // default Stand
+    MoveType movetype;      // default Idle
+    Physics physics;        // default None
     Expr juggle;            // default -1 (keep)
     Expr facep2;            // default 0
     Expr hitdefpersist;

@@ -281,9 +281,9 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_PREVSTATENO:
         return TvI(rp->prevstateno);
     case TRIG_STATETYPE:
-        return TvI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        return TvI(((int32_t)rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_MOVETYPE:
-        return TvI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        return TvI(((int32_t)rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_CTRL:
         return TvI(rp->ctrl);
     case TRIG_HITDEFATTR:
@@ -402,10 +402,10 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     // ---- match and rounds
     case TRIG_WIN:
         return TvI(w->round->winner != 0 && w->round->winner == rp->teamSide &&
-                   (t->param == -1 || w->round->winType == t->param));
+                   (t->param == -1 || (int32_t)w->round->winType == t->param));
     case TRIG_LOSE:
         return TvI(w->round->winner != 0 && w->round->winner != rp->teamSide &&
-                   (t->param == -1 || w->round->winType == t->param));
+                   (t->param == -1 || (int32_t)w->round->winType == t->param));
     case TRIG_WINPERFECT:
         return TvI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
                    w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
@@ -418,7 +418,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_ROUNDNO:
         return TvI(w->round->roundNo);
     case TRIG_ROUNDSTATE:
-        return TvI(w->round->state);
+        return TvI((int32_t)w->round->state);
     case TRIG_MATCHNO:
         return TvI(w->matchNo);
     case TRIG_ROUNDSEXISTED:

@@ -224,7 +224,8 @@ inline TV Trig_ReadP2StateNo(PlayerRec *rp) {
 inline TV Trig_ReadP2TypeIs(PlayerRec *rp, bool moveType, int32_t operand, bool equals) {
     PlayerRec *q = Trig_P2Of(rp);
     if (!q) return TvBottom();
-    return TvI(((moveType ? q->moveType : q->stateType) == operand) == equals);
+    int32_t kind = moveType ? (int32_t)q->moveType : (int32_t)q->stateType;
+    return TvI((kind == operand) == equals);
 }
 
 inline TV Trig_ReadPower(PlayerRec *rp, bool max) {
@@ -267,7 +268,8 @@ inline TV Trig_ReadTimeMod(PlayerRec *rp, const TriggerItem *t) {
 
 inline TV Trig_ReadHitDefAttr(PlayerRec *rp, const TriggerItem *t) {
     int a = rp->hitDefView.attr;
-    int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
+    int hit =
+        rp->moveType == MoveType::Attack && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
     return TvI(t->cmpOp == CMP_NE ? !hit : hit);
 }
 

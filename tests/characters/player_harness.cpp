@@ -38,7 +38,7 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     EXPECT_NE(chr, nullptr) << "the generated character does not load";
     if (!chr) return;
 
-    round.state = 2;
+    round.state = RoundPhase::Fight;
     round.roundNo = 1;
     round.pauseIndex = -1;
     fight.round = &round;
@@ -227,7 +227,7 @@ void PlayerHarness::Tick() {
     for (int pass = 0; pass < 2; pass++)
         for (size_t i = 0; i < live.size(); i++) {
             PlayerRec *q = live[i];
-            if (q->enabled && (q->moveType == 1) == (pass == 0)) Player_RunStateMachine(q);
+            if (q->enabled && (q->moveType == MoveType::Attack) == (pass == 0)) Player_RunStateMachine(q);
             if (i + 1 == live.size() && pass == 1)
                 for (PlayerRec *h : helperSlots)
                     if (h->enabled && std::find(live.begin(), live.end(), h) == live.end()) live.push_back(h);

@@ -119,7 +119,7 @@ TEST(PlayerHarnessTest, DownCrouchesAndReleaseStandsUp) {
     ASSERT_TRUE(TickUntil(h, 0, 11));
     h.Ticks(3);
     EXPECT_EQ(p->stateno, 11) << "down held: staying crouched";
-    EXPECT_EQ(p->stateType, 2);
+    EXPECT_EQ(p->stateType, StateType::Crouch);
     h.Release(0, KEYSLOT_DOWN);
     h.Tick();
     EXPECT_EQ(p->stateno, 12);
@@ -171,7 +171,7 @@ TEST(PlayerHarnessTest, BackGuardsAnAttackInGuardDistance) {
     // The opponent attacks with a guard distance that reaches the player.
     p->pos.x = -70;
     attacker->pos.x = 70;
-    attacker->moveType = 1;
+    attacker->moveType = MoveType::Attack;
     attacker->hitDef.guardDist = 160;
     h.Press(0, KEYSLOT_BACK);
     h.Tick();
@@ -254,7 +254,7 @@ TEST(PlayerRulesTest, LifeIsClampedAndKeptAliveByTheRules) {
         SCOPED_TRACE(c.what);
         h.round.noKO = c.noKO;
         h.round.overMark = c.overTimer;
-        h.round.state = c.roundState;
+        h.round.state = (RoundPhase)(c.roundState);
         p->kind = c.kind;
         p->helperType = c.helperType;
         p->alive = c.alive;
@@ -278,7 +278,7 @@ TEST(PlayerRulesTest, PowerChangesOutsideTheRoundEndAndStaysFullInFullPowerMode)
         SCOPED_TRACE(testing::Message()
                      << "round state " << c.roundState << " full " << c.fullPower << " value " << c.value);
         *p->power = 500;
-        h.round.state = c.roundState;
+        h.round.state = (RoundPhase)(c.roundState);
         h.fight.fullPower = c.fullPower;
         Player_SetPower(p, c.value);
         EXPECT_EQ(*p->power, c.expected);
@@ -827,8 +827,8 @@ TEST(CommandStepTest, MashingShortensTheTimeOnTheGround) {
         SCOPED_TRACE(c.what);
         p->ghv.recovertime = 60;
         for (int v : c.expected) {
-            p->stateType = c.stateType;
-            p->moveType = c.moveType;
+            p->stateType = (StateType)(c.stateType);
+            p->moveType = (MoveType)(c.moveType);
             p->ghv.fallcount = c.fallcount;
             p->ctrl = 0;
             h.Press(0, KEYSLOT_A + 2);
@@ -846,7 +846,7 @@ TEST(CommandStepTest, AButtonSkipsTheIntroOnce) {
     static int fades[4], fadeCount;
     fadeCount = 0;
     h.fight.startFade = [](int frames) { fades[fadeCount++ & 3] = frames; };
-    h.round.state = 1;
+    h.round.state = RoundPhase::Intro;
     h.fight.roundTime = 30;
     h.round.introCounter = 10;
     h.Press(0, KEYSLOT_UP);
@@ -861,7 +861,7 @@ TEST(CommandStepTest, AButtonSkipsTheIntroOnce) {
     Player_CommandStep(h.p[1]);
     EXPECT_EQ(fadeCount, 1) << "once requested, nothing more";
     // The end of the round: the state timer jumps to 17 ticks before its end.
-    h.round.state = 4;
+    h.round.state = RoundPhase::Over;
     h.round.stateTimer = 50;
     h.fight.overWinTime = 40;
     h.round.roundEndTick = 200;

@@ -181,7 +181,7 @@ TEST_F(PlayerDrawTest, HitShakeMovesOneUnitForwardEveryOtherTick) {
         SCOPED_TRACE(facing);
         PlayerRec *p = h->p[0];
         p->facing = facing;
-        p->moveType = 2;
+        p->moveType = MoveType::Hit;
         p->ghv.hitshaketime = 5;
         int x[2];
         for (int t = 0; t < 2; t++) {
@@ -247,10 +247,10 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     EXPECT_EQ(dust->anim->drawPriority, 10);
     EXPECT_EQ(dust->removeTime, 3);
     b->stateno = 0;
-    b->moveType = 2;
-    b->stateType = 3; // airborne after a hit: no dust
+    b->moveType = MoveType::Hit;
+    b->stateType = StateType::Air; // airborne after a hit: no dust
     Player_MakeDust(b);
-    b->stateType = 1; // sliding on the ground
+    b->stateType = StateType::Stand; // sliding on the ground
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 5);
     Explod_UpdateAll(list);

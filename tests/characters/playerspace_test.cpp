@@ -50,8 +50,8 @@ TEST(PushTest, EqualPlacesOrderByFacingAttackAndAir) {
         PlayerRec *p = h.p[0], *q = h.p[1];
         Put(p, 0, c.pFacing);
         Put(q, 0, c.qFacing);
-        p->moveType = c.pAttacks ? 1 : 0;
-        q->moveType = c.qAttacks ? 1 : 0;
+        p->moveType = c.pAttacks ? MoveType::Attack : MoveType::Idle;
+        q->moveType = c.qAttacks ? MoveType::Attack : MoveType::Idle;
         Player_SeparatePair(p, q);
         // Closer than 10: set 10 apart about the middle, then each moves half of the overlap
         // measured before: the fronts toward each other (16 + 16) when they face each other,
@@ -250,10 +250,10 @@ TEST(QueryTest, P2SkipsTheLyingDeadAndPrefersTargets) {
     EXPECT_EQ(Player_FindP2(p), e2);
     e->stateno = 0;
     // Attacking: the targets first.
-    p->moveType = 1;
+    p->moveType = MoveType::Attack;
     p->targets[0].target = e2;
     EXPECT_EQ(Player_FindP2(p), e2);
-    p->moveType = 0;
+    p->moveType = MoveType::Idle;
     EXPECT_EQ(Player_FindP2(p), e);
     EXPECT_EQ(Player_FindP2(e), p);
     EXPECT_EQ(Player_NumEnemy(p), 2);
@@ -301,11 +301,11 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     p->pos.x = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.want);
-        p->stateType = c.stateType;
+        p->stateType = (StateType)(c.stateType);
         p->facing = c.facing;
         EXPECT_DOUBLE_EQ(Player_EdgeDist(c.body, p, c.front), c.want);
     }
-    p->stateType = 1;
+    p->stateType = StateType::Stand;
     p->facing = 1;
     p->edgeWidthFront = 10;
     EXPECT_DOUBLE_EQ(Player_EdgeDist(1, p, 1), 135) << "the edge width";
@@ -314,7 +314,7 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     EXPECT_DOUBLE_EQ(Player_EdgeDist(0, p, 0), 245);
     // Guard distance: attacking, p within guard.dist in front.
     q->facing = -1;
-    q->moveType = 1;
+    q->moveType = MoveType::Attack;
     q->hitDef.guardDist = 50;
     p->pos.x = 20;
     EXPECT_TRUE(Player_InGuardDist(q, p));
@@ -323,7 +323,7 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     EXPECT_FALSE(Player_InGuardDist(q, p));
     p->pos.x = 61;
     EXPECT_FALSE(Player_InGuardDist(q, p)) << "behind";
-    q->moveType = 0;
+    q->moveType = MoveType::Idle;
     p->pos.x = 20;
     EXPECT_FALSE(Player_EnemyInGuardDist(p));
 }

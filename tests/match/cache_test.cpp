@@ -705,12 +705,12 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
         g_RoundState = RoundState{};
         g_RoundState.roundNo = 1;
         g_RoundState.pauseIndex = -1;
-        g_RoundState.state = 3;
+        g_RoundState.state = RoundPhase::PreOver;
         g_RoundState.stateTimer = 10;
         g_RoundState.winner = c.winner;
-        g_RoundState.winType = c.winner ? 1 : 0;
+        g_RoundState.winType = c.winner ? WinType::KO : WinType::None;
         Round_Step(nullptr);
-        EXPECT_EQ(g_RoundState.state, 3);
+        EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver);
         EXPECT_EQ(Precache_Pending(), c.loads.empty() ? 0 : 1);
         Precache_Wait();
         EXPECT_EQ(fake.Loads(), c.loads);

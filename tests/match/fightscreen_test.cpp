@@ -292,7 +292,7 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     FightBarValues &v = g_FightVars.bars[0];
     v.shownLife = v.redLife = 1000;
     // While hit: the shown life falls by a tenth of the gap + max x 9 / 1000, the red part waits.
-    p.rec.moveType = 2;
+    p.rec.moveType = MoveType::Hit;
     const int shown[] = {961, 925, 893, 864, 838, 815, 794, 775, 758, 743, 729, 717, 706, 700, 700};
     for (int want : shown) {
         Fight_UpdateBars();
@@ -496,8 +496,8 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
         SCOPED_TRACE(std::to_string(c.targetState) + "/" + std::to_string(c.targetStateTime));
         g_FightVars.combos[0].continuing = 0;
         a.rec.targets[0].target = &d.rec;
-        a.rec.moveType = c.attackerMove;
-        d.rec.moveType = c.targetMove;
+        a.rec.moveType = (MoveType)(c.attackerMove);
+        d.rec.moveType = (MoveType)(c.targetMove);
         d.rec.stateno = c.targetState;
         d.rec.stateTime = c.targetStateTime;
         Fight_ComboTrack(&a.rec);
@@ -544,20 +544,20 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         else
             ft::SeatPlayers({&one, &two});
         rs = RoundState{};
-        rs.state = c.state;
+        rs.state = (RoundPhase)(c.state);
         rs.roundNo = c.roundNo;
         rs.introCounter = c.intro;
         rs.stateTimer = c.timer;
         rs.overMark = c.overMark;
         rs.winner = c.winner;
-        rs.winType = c.winType;
+        rs.winType = (WinType)(c.winType);
         host.demoMode = c.demo;
         Fight_Update();
         EXPECT_EQ(texts(), c.texts);
     }
     // The announcements sit at the [Round] position plus their own offset.
     rs = RoundState{};
-    rs.state = 2;
+    rs.state = RoundPhase::Fight;
     rs.stateTimer = 1;
     host.demoMode = 0;
     Fight_Update();
@@ -572,7 +572,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
 TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     ft::TestPlayer a(1, "A", 1000, 1000), b(2, "B", 400, 1000);
     ft::SeatPlayers({&a, &b});
-    g_RoundState.state = 2;
+    g_RoundState.state = RoundPhase::Fight;
     struct Case {
         int type, attributes, want;
     } cases[] = {
@@ -606,10 +606,10 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     // Nothing in round state 3, nor beyond the ten entries.
     g_RoundState.winIcons[0][0] = -1;
     g_RoundState.wins[1] = 0;
-    g_RoundState.state = 3;
+    g_RoundState.state = RoundPhase::PreOver;
     Fight_SetWinIconType(1, 2, 0);
     EXPECT_EQ(g_RoundState.winIcons[0][0], -1);
-    g_RoundState.state = 2;
+    g_RoundState.state = RoundPhase::Fight;
     g_RoundState.wins[1] = 10;
     Fight_SetWinIconType(1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.

@@ -198,12 +198,12 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     h->fight.gameMode = 0;
     const char *const stateTypes[] = {"unknown", "S", "C", "A", "L", "unknown"};
     for (int t = 0; t <= 5; t++) {
-        a->stateType = t;
+        a->stateType = (StateType)(t);
         EXPECT_EQ(Eval("p0:statetype()"), stateTypes[t]) << t;
     }
     const char *const moveTypes[] = {"I", "A", "H", "unknown"};
     for (int t = 0; t <= 3; t++) {
-        a->moveType = t;
+        a->moveType = (MoveType)(t);
         EXPECT_EQ(Eval("p0:movetype()"), moveTypes[t]) << t;
     }
     // Team modes as the match records them for the triggers.
@@ -341,7 +341,7 @@ TEST_F(LuaPlayers, GetHitVarsAndAttributes) {
     EXPECT_EQ(Eval("p0:hitvel()"), "(3.5, 2) @1");
     // hitdefattrmatch: an attacking player whose hit definition shares a state bit and an
     // attack bit with the text.
-    a->moveType = 1;
+    a->moveType = MoveType::Attack;
     a->hitDefView.attr = Hit_ParseAttr("S, NA", nullptr);
     struct Case {
         const char *attr;
@@ -351,7 +351,7 @@ TEST_F(LuaPlayers, GetHitVarsAndAttributes) {
     for (const Case &c : cases)
         EXPECT_EQ(Eval(std::string("p0:hitdefattrmatch('") + c.attr + "')"), c.match ? "true" : "false")
             << c.attr;
-    a->moveType = 0;
+    a->moveType = MoveType::Idle;
     EXPECT_EQ(Eval("p0:hitdefattrmatch('S, NA')"), "false");
 }
 
@@ -415,17 +415,18 @@ TEST_F(LuaPlayers, RoundResults) {
         "local s = '' for _, m in ipairs({'win', 'winko', 'wintime', 'lose', 'loseko', "
         "'losetime', 'drawgame'}) do s = s .. (p0[m](p0) and '1' or '0') end tarko.log(s)";
     for (const Case &c : cases) {
-        h->round.state = c.ended ? 3 : 2; // a round with a result is over or ending
+        h->round.state =
+            c.ended ? RoundPhase::PreOver : RoundPhase::Fight; // a round with a result is over or ending
         h->round.winner = c.winner;
-        h->round.winType = c.kind;
+        h->round.winType = (WinType)(c.kind);
         EXPECT_EQ(Ok(chunk), c.p0) << c.ended << " " << c.winner << " " << c.kind;
     }
     // winperfect: side 1 won and still has full life; matchover follows the match.
     static int fullLife = 1, over = 0;
     h->fight.teamAtFullLife = [](int side) { return side == 1 ? fullLife : 0; };
     h->fight.matchIsOver = [] { return over; };
-    h->round.state = 3;
-    h->round.winType = 1;
+    h->round.state = RoundPhase::PreOver;
+    h->round.winType = WinType::KO;
     h->round.winner = 1;
     EXPECT_EQ(Eval("p0:winperfect()") + Eval("p1:winperfect()") + Eval("p0:matchover()"), "truefalsefalse");
     fullLife = 0;
@@ -468,9 +469,9 @@ TEST_F(LuaPlayers, ChangeState) {
         h->fight.autoTurn = c.matchSwitch;
         a->facing = -1;
         a->ctrl = 1;
-        a->stateType = 1;
+        a->stateType = StateType::Stand;
         Ok(std::string("p0:changestate({value = 0, ctrl = true") + c.autoturn + "})");
-        EXPECT_EQ(a->stateType, 1);
+        EXPECT_EQ(a->stateType, StateType::Stand);
         EXPECT_EQ(a->ctrl, 1);
         EXPECT_EQ(a->facing, c.facing);
     }
@@ -540,7 +541,7 @@ TEST_F(LuaPlayers, Explod) {
 // The engine module's match values read through the harness's match.
 TEST_F(LuaPlayers, EngineModuleInAMatch) {
     h->round.roundNo = 3;
-    h->round.state = 2;
+    h->round.state = RoundPhase::Fight;
     h->fight.matchNo = 4;
     EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.roundstate() .. ' ' .. tarko.matchno() .. ' ' .. "
                    "tarko.winningteam()"),

@@ -881,17 +881,18 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(rp->prevstateno);
         return;
     case TRIG_STATETYPE:
-        PushI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        PushI(((int32_t)rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     case TRIG_MOVETYPE:
-        PushI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        PushI(((int32_t)rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     case TRIG_CTRL:
         PushI(rp->ctrl);
         return;
     case TRIG_HITDEFATTR: {
         int a = rp->hitDefView.attr;
-        int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
+        int hit =
+            rp->moveType == MoveType::Attack && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
         PushI(t->cmpOp == CMP_NE ? !hit : hit);
         return;
     }
@@ -1070,11 +1071,11 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     // ---- match and rounds
     case TRIG_WIN:
         PushI(w->round->winner != 0 && w->round->winner == rp->teamSide &&
-              (t->param == -1 || w->round->winType == t->param));
+              (t->param == -1 || (int32_t)w->round->winType == t->param));
         return;
     case TRIG_LOSE:
         PushI(w->round->winner != 0 && w->round->winner != rp->teamSide &&
-              (t->param == -1 || w->round->winType == t->param));
+              (t->param == -1 || (int32_t)w->round->winType == t->param));
         return;
     case TRIG_WINPERFECT:
         PushI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
@@ -1093,7 +1094,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(w->round->roundNo);
         return;
     case TRIG_ROUNDSTATE:
-        PushI(w->round->state);
+        PushI((int32_t)w->round->state);
         return;
     case TRIG_MATCHNO:
         PushI(w->matchNo);
@@ -1180,9 +1181,9 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         else if (t->code == TRIG_P2STATENO)
             PushI(q->stateno);
         else if (t->code == TRIG_P2STATETYPE)
-            PushI((q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+            PushI(((int32_t)q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
         else
-            PushI((q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+            PushI(((int32_t)q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     }
     case TRIG_NAME:

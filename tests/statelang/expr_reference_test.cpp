@@ -112,8 +112,8 @@ class ExprReference : public SlTest {
             p->lifeMax = 1000;
             p->ownPower = Range(0, 3000);
             p->ownPowerMax = 3000;
-            p->stateType = Range(1, 4);
-            p->moveType = Range(0, 2);
+            p->stateType = (StateType)(Range(1, 4));
+            p->moveType = (MoveType)(Range(0, 2));
             p->moveContact = Pick(4) == 3 ? 4 : Pick(3);
             p->moveContactTime = Range(0, 9);
             p->facing = Pick(2) ? 1 : -1;
@@ -156,11 +156,11 @@ class ExprReference : public SlTest {
         helper->p2 = Pick(2) ? p2 : nullptr;
         helper->parentId = Pick(4) ? 10 : 99;
         fight.gameTypeM = Pick(8) == 0;
-        round.state = Range(0, 4);
+        round.state = (RoundPhase)(Range(0, 4));
         round.roundNo = Range(1, 3);
         fight.tick = Range(0, 5000);
         round.winner = Range(0, 2);
-        round.winType = Pick(2) ? 1 : 3;
+        round.winType = Pick(2) ? WinType::KO : WinType::TimeOver;
         fight.coordScale = Pick(2) ? 320.0 : 640.0;
         camera.zoom = Pick(3) ? 1.0 : 1.5;
         fight.screenWidth = 320;

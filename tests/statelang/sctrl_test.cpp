@@ -261,13 +261,13 @@ TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     p->ownStates = t;
     p->stateno = 200;
     p->stateTime = 1; // past the entry settings
-    p->stateType = 3;
-    p->moveType = 1;
+    p->stateType = StateType::Air;
+    p->moveType = MoveType::Attack;
     p->ctrl = 1;
     EXPECT_EQ(State_RunCurrent(p), 1);
     EXPECT_EQ(p->before.stateno, 200);
-    EXPECT_EQ(p->before.stateType, 3);
-    EXPECT_EQ(p->before.moveType, 1);
+    EXPECT_EQ(p->before.stateType, StateType::Air);
+    EXPECT_EQ(p->before.moveType, MoveType::Attack);
     EXPECT_EQ(p->before.ctrl, 1);
     EXPECT_EQ(p->aiEnterCmds[0], 10);
     EXPECT_EQ(p->aiEnterCmds[1], -1);
@@ -338,7 +338,7 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     // With the enemy behind it the player turns and shows its crouching turn.
     fight.autoTurn = 1;
     p->ctrl = 1;
-    p->stateType = 2;
+    p->stateType = StateType::Crouch;
     p->facing = 1;
     p->pos.x = 0;
     p2->pos.x = -50;
@@ -346,11 +346,11 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     EXPECT_EQ(p->facing, -1);
     EXPECT_EQ(PlayingAction(p), 6);
     p->facing = 1;
-    p->stateType = 3;
+    p->stateType = StateType::Air;
     RunOne(p, "type = ChangeState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not in the air";
     fight.inPostMatchScreen = 1;
-    p->stateType = 1;
+    p->stateType = StateType::Stand;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not after the match";
@@ -679,16 +679,16 @@ TEST_F(SlTest, AttributeControllersSetTheirFields) {
     EXPECT_FLOAT_EQ(p->attackMul, 3.0f);
     RunOne(p, "type = DefenceMulSet\nvalue = 2");
     EXPECT_FLOAT_EQ(p->defenceMul, 1.0f);
-    p->stateType = 1;
-    p->moveType = 0;
-    p->physics = 1;
+    p->stateType = StateType::Stand;
+    p->moveType = MoveType::Idle;
+    p->physics = Physics::Stand;
     RunOne(p, "type = StateTypeSet\nstatetype = L");
-    EXPECT_EQ(p->stateType, 4);
-    EXPECT_EQ(p->moveType, 0);
+    EXPECT_EQ(p->stateType, StateType::LieDown);
+    EXPECT_EQ(p->moveType, MoveType::Idle);
     RunOne(p, "type = StateTypeSet\nvalue = a\nmovetype = H\nphysics = N");
-    EXPECT_EQ(p->stateType, 3);
-    EXPECT_EQ(p->moveType, 2);
-    EXPECT_EQ(p->physics, 0);
+    EXPECT_EQ(p->stateType, StateType::Air);
+    EXPECT_EQ(p->moveType, MoveType::Hit);
+    EXPECT_EQ(p->physics, Physics::None);
     RunOne(p, "type = NotHitBy\nvalue = SCA\ntime = 5");
     EXPECT_EQ(p->ghv.hitByAttr[0], 4088) << "every attack class, none of the state letters";
     EXPECT_EQ(p->ghv.hitByTime[0], 5);

@@ -42,8 +42,8 @@ class Match : public SlTest {
         P[2]->p2 = P[1];
         P[3]->p2 = P[0];
         P[1]->stateno = 5000;
-        P[1]->stateType = 3;
-        P[1]->moveType = 2;
+        P[1]->stateType = StateType::Air;
+        P[1]->moveType = MoveType::Hit;
         P[1]->var[1] = 77;
         power1 = 1500;
         powerMax1 = 3000;
@@ -527,7 +527,7 @@ TEST_F(Match, ProjectilesCommandsAndContacts) {
     const Row rev[] = {{0, "movereversed", 1, 5, ""}, {0, "movecontact", 1, 0, ""}};
     RUN(rev);
 
-    p->moveType = 1;
+    p->moveType = MoveType::Attack;
     p->hitDefView.attr = 1 | 8; // S, NA
     const Row attr[] = {{0, "hitdefattr = SC, NA", 1, 1, ""},
                         {0, "hitdefattr = A, NA", 1, 0, ""},
@@ -535,7 +535,7 @@ TEST_F(Match, ProjectilesCommandsAndContacts) {
                         {0, "hitdefattr != S, NA", 1, 0, ""},
                         {0, "hitdefattr = S, NA && 1", 1, 1, ""}};
     RUN(attr);
-    p->moveType = 0;
+    p->moveType = MoveType::Idle;
     const Row idle[] = {{0, "hitdefattr = S, NA", 1, 0, ""}, {0, "hitdefattr != S, NA", 1, 1, ""}};
     RUN(idle);
 }
@@ -553,9 +553,10 @@ TEST_F(Match, RoundsAndMatch) {
     static int full;
     fight.teamAtFullLife = [](int) { return full; };
     for (const RoundCase &c : cases) {
-        round.state = c.ended ? 3 : 2; // a round with a result is over or ending
+        round.state =
+            c.ended ? RoundPhase::PreOver : RoundPhase::Fight; // a round with a result is over or ending
         round.winner = c.winner;
-        round.winType = c.kind;
+        round.winType = (WinType)(c.kind);
         full = c.fullLife;
         const Row rows[] = {
             {0, "win", 1, (double)c.win, ""},         {0, "winko", 1, (double)c.winko, ""},
@@ -579,7 +580,7 @@ TEST_F(Match, RoundsAndMatch) {
     teams[1].mode = 3;
     fight.tick = 1234;
     round.roundNo = 2;
-    round.state = 2;
+    round.state = RoundPhase::Fight;
     fight.matchNo = 3;
     fight.ticksPerSecond = 60;
     fight.matchIsOver = [] { return 1; };
@@ -589,8 +590,8 @@ TEST_F(Match, RoundsAndMatch) {
     P[0]->stateTime = 17;
     P[0]->stateno = 200;
     P[0]->prevstateno = 0;
-    P[0]->stateType = 1;
-    P[0]->moveType = 1;
+    P[0]->stateType = StateType::Stand;
+    P[0]->moveType = MoveType::Attack;
     P[0]->ctrl = 1;
     P[0]->palNo = 2;
     P[0]->hitPauseTime = 6;

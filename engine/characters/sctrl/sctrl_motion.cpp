@@ -50,12 +50,17 @@ int ReadWidth(SCRead &r) {
 
 int ReadStateTypeSet(SCRead &r) {
     StateController *c = r.c;
-    SC_SetInts(c->e, 3, -1);
+    SC_SetInts(c->e, 3, -1); // each kind Unchanged
     const char *v = SC_Value(r, "statetype"_key);
     if (!v) v = SC_Value(r, "value"_key);
     if (v) {
         char l = Param_Letter(v);
-        int code = l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : l == 'L' ? 4 : -2;
+        StateType t = l == 'S'   ? StateType::Stand
+                      : l == 'C' ? StateType::Crouch
+                      : l == 'A' ? StateType::Air
+                      : l == 'L' ? StateType::LieDown
+                                 : StateType::Unchanged;
+        int code = t == StateType::Unchanged ? -2 : (int)t;
         if (code == -2) {
             SL_ErrorRing("State type \"%s\" not valid\n", v);
             return 0;
@@ -64,7 +69,11 @@ int ReadStateTypeSet(SCRead &r) {
     }
     if ((v = SC_Value(r, "movetype"_key))) {
         char l = Param_Letter(v);
-        int code = l == 'I' ? 0 : l == 'A' ? 1 : l == 'H' ? 2 : -2;
+        MoveType m = l == 'I'   ? MoveType::Idle
+                     : l == 'A' ? MoveType::Attack
+                     : l == 'H' ? MoveType::Hit
+                                : MoveType::Unchanged;
+        int code = m == MoveType::Unchanged ? -2 : (int)m;
         if (code == -2) {
             SL_ErrorRing("State movetype \"%s\" not valid\n", v);
             return 0;
@@ -73,7 +82,12 @@ int ReadStateTypeSet(SCRead &r) {
     }
     if ((v = SC_Value(r, "physics"_key))) {
         char l = Param_Letter(v);
-        int code = l == 'N' ? 0 : l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : -2;
+        Physics ph = l == 'N'   ? Physics::None
+                     : l == 'S' ? Physics::Stand
+                     : l == 'C' ? Physics::Crouch
+                     : l == 'A' ? Physics::Air
+                                : Physics::Unchanged;
+        int code = ph == Physics::Unchanged ? -2 : (int)ph;
         if (code == -2) {
             SL_ErrorRing("State physics \"%s\" not valid\n", v);
             return 0;
@@ -299,9 +313,9 @@ void DoStateTypeSet(PlayerRec *p, StateController *c) {
     int t = SC_EvalI(p, &c->e[0]);
     int m = SC_EvalI(p, &c->e[1]);
     int ph = SC_EvalI(p, &c->e[2]);
-    if (t != -1) p->stateType = t;
-    if (m != -1) p->moveType = m;
-    if (ph != -1) p->physics = ph;
+    if (t != (int)StateType::Unchanged) p->stateType = (StateType)t;
+    if (m != (int)MoveType::Unchanged) p->moveType = (MoveType)m;
+    if (ph != (int)Physics::Unchanged) p->physics = (Physics)ph;
 }
 
 void DoAssertSpecial(PlayerRec *p, StateController *c) {

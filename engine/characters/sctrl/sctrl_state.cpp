@@ -181,7 +181,8 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
     }
     Player_ChangeState(value, p);
     FightRec *w = g_Fight;
-    if (!self && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) && w->autoTurn &&
+    if (!self && p->kind == 0 && p->ctrl &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && w->autoTurn &&
         !w->inPostMatchScreen && Player_IsEnabled(ctx->p2))
         Player_TurnToEnemy(p, ctx->p2);
     int ctrl = SC_EvalI(p, &c->e[1]);

@@ -68,9 +68,9 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     if (count > STATE_MAX_CONTROLLERS)
         SL_Fatal("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
     memset(p->ctrlPersist, 0, (size_t)count);
-    if (def->type != -1) p->stateType = def->type;
-    if (def->movetype != -1) p->moveType = def->movetype;
-    if (def->physics != -1) p->physics = def->physics;
+    if (def->type != StateType::Unchanged) p->stateType = def->type;
+    if (def->movetype != MoveType::Unchanged) p->moveType = def->movetype;
+    if (def->physics != Physics::Unchanged) p->physics = def->physics;
     if (rel->p2 && Expr_EvalInt(p, &def->facep2, 1) && Player_DistX(p, rel->p2) < 0) {
         p->facing = -p->facing;
         Player_SyncInputFacing(p);
