@@ -17,7 +17,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
 #include "engine/characters/sctrl/sctrl.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/common/standins/calls.h"
 #include "tests/common/files.h"
 

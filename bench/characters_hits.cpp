@@ -24,7 +24,7 @@
 #include "engine/graphics/clsn.h"
 #include "engine/statelang/expr.h"
 #include "engine/characters/sctrl/sctrl.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/common/standins/calls.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerinput.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "tests/common/standins/calls.h"
 #include "tests/characters/player_harness.h"

@@ -14,7 +14,7 @@
 
 #include "bench/bench_table.h"
 #include "engine/records/fight.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 
 namespace {

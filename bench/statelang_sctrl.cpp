@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/records/fight.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"

@@ -14,15 +14,15 @@
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
 #include "animedit/base/ticktimer.h"
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 #include "animedit/data/decodecache.h"
-#include "animedit/data/font.h"
+#include "animedit/data/bitmapfont.h"
 #include "animedit/data/sffread.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/gfx.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
-#include "animedit/platform.h"
+#include "animedit/tovrinplatform.h"
 
 EditorState *g_editor = nullptr;
 

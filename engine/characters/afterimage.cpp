@@ -11,7 +11,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"

@@ -14,7 +14,7 @@
 #include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"

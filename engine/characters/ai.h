@@ -15,7 +15,7 @@
 #define TK_ENGINE_CHARACTERS_AI_H
 
 #include "engine/records/chardata.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 struct PlayerRec;
 struct AIHints;

@@ -1,5 +1,5 @@
 // Explods: free-standing animations, sprites and texts in fixed-capacity lists (Explod,
-// ExplodList, engine/records/explod.h). The players' list holds what characters make with the
+// ExplodList, engine/records/explodrec.h). The players' list holds what characters make with the
 // state controllers explod and modifyexplod (engine/characters/sctrl) and the engine's hit sparks
 // and dust; the system list holds the screens' display elements. A list's slots are reused,
 // never moved: a slot is taken by one of the three allocators (the first free one) and freed
@@ -16,7 +16,7 @@
 #ifndef TK_ENGINE_CHARACTERS_EXPLOD_H
 #define TK_ENGINE_CHARACTERS_EXPLOD_H
 
-#include "engine/records/explod.h"
+#include "engine/records/explodrec.h"
 #include "engine/support/util.h"
 
 struct PlayerRec;

@@ -2,7 +2,7 @@
 // and release, persistent variables, the per-tick state machine with the engine's built-in
 // behaviour of the common states, and the changes of state, animation and facing.
 //
-// A player (PlayerRec, engine/records/player.h) is one fighter: a root player made from a
+// A player (PlayerRec, engine/records/playerrec.h) is one fighter: a root player made from a
 // loaded character, or a bare record that the helper code fills. The match sets players up,
 // puts them in the player table and runs, every tick, the command step (playerinput.h) and
 // then Player_RunStateMachine for each active player. What the players read of the match
@@ -17,7 +17,7 @@
 #define TK_ENGINE_CHARACTERS_PLAYER_H
 
 #include "engine/records/fight.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 struct StateController;
 struct AnimInst;

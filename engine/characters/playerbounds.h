@@ -10,7 +10,7 @@
 #define TK_ENGINE_CHARACTERS_PLAYERBOUNDS_H
 
 #include "engine/records/fight.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 // ---------------------------------------------------------------- the stage and the camera
 

@@ -10,7 +10,7 @@
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/afterimage.h"
+#include "engine/records/afterimagerec.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/records/fight.h"

@@ -7,7 +7,7 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 #define TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 // The persistent drawing parameters rebuilt: the camera's scale times the character's size
 // scale, the screen position of position + draw offset, the flip of the facing, then the tick's

@@ -7,7 +7,7 @@
 
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 struct ProjRec;
 

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "engine/audio/sound.h"
+#include "engine/characters/hitint.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerint.h"
 #include "engine/characters/playerqueries.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
@@ -23,6 +24,7 @@
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
+using namespace hitphase;
 
 namespace {
 
@@ -104,18 +106,6 @@ bool Keep(float v) {
 
 // The per-attacker table entry of `attacker` in the defender's table, or null when the
 // attacker's index lies outside it.
-int *AttackerEntry(int *table, const PlayerRec *defender, const PlayerRec *attacker) {
-    if (!table || attacker->index < 0 || attacker->index >= defender->attackerTableSize) return nullptr;
-    return &table[attacker->index];
-}
-
-void SyncView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
-}
-
 bool HasLiveProjectiles(const PlayerRec *p) {
     if (!p->projs || !p->projs->projs) return false;
     return p->projs->projs->usedCount > 0;
@@ -126,20 +116,6 @@ int TruncClamped(float v) {
     if (!(v > -2147483648.0f)) return v != v ? 0 : -2147483647 - 1;
     if (v >= 2147483648.0f) return 2147483647;
     return (int)v;
-}
-
-int SatAdd(int a, int b) {
-    long long v = (long long)a + b;
-    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (int)v;
-}
-
-int SatSub(int a, int b) {
-    return SatAdd(a, b == -2147483647 - 1 ? 2147483647 : -b);
-}
-
-bool AttrMatch(int a, int b) {
-    int m = a & b;
-    return (m & 7) && (m & 4088);
 }
 
 // D's side in A's affectteam mask (own side and other side exchanged for an A of side 2, as
@@ -154,32 +130,9 @@ bool NonPlayerHelper(const PlayerRec *p) {
     return p->kind == 1 && p->helperType != 1;
 }
 
-void AddPower(PlayerRec *p, int amount) {
-    if (!p->power) return;
-    Player_SetPower(p, SatAdd(*p->power, amount));
-}
-
 // The target entry of `target` in the player's list, added when missing (juggle points from
 // data.airjuggle); null when the list is full.
-TargetEntry *FindOrAddTarget(PlayerRec *p, PlayerRec *target) {
-    if (TargetEntry *e = TargetList_Find(p->targets, target)) return e;
-    for (TargetEntry &e : p->targets)
-        if (!e.target) {
-            std::memset(&e, 0, sizeof e);
-            e.target = target;
-            e.juggle = p->consts.v[CONST_DATA_AIRJUGGLE].i;
-            return &e;
-        }
-    return nullptr;
-}
-
 // The first active HitOverride slot of the defender whose attributes match, or -1.
-int OverrideSlot(const PlayerRec *d, int attr) {
-    for (int i = 0; i < 8; i++)
-        if (d->hitOverride[i].active && AttrMatch(d->hitOverride[i].attr, attr)) return i;
-    return -1;
-}
-
 void PlayHitSound(PlayerRec *d, PlayerRec *a, int group, int number, int fight) {
     if (group < 0) return;
     double x = d->drawPersist.offsetX;
@@ -260,7 +213,7 @@ int Player_DamageAmount(PlayerRec *p, int damage, int kill) {
     int d = TruncClamped(p->defenceMul * (float)damage + 0.5f);
     if (damage >= 1 && d < 1) d = 1;
     if (!kill && p->alive) {
-        int most = SatSub(SatSub(p->life, p->ghv.damage), 1);
+        int most = SatMinus(SatMinus(p->life, p->ghv.damage), 1);
         // A hit that already emptied the bar in this phase is not undone by a later one.
         if (most < 0) most = 0;
         if (d > most) d = most;
@@ -576,7 +529,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     bool guarded = false, kill = false;
     if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[7]) {
         int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-        if (SatSub(SatSub(d->life, d->ghv.damage), gd) > 0) {
+        if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
             guarded = true;
         } else {
             kill = true;
@@ -584,7 +537,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             if (tw->round->state != RoundPhase::PreOver && wins < 10)
                 FightRec_SetWinIconType(a->teamSide, 3, 0);
         }
-    } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
+    } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != 1) {
         kill = true;
         FightRec_AddWinIcon(a->teamSide, d->teamSide, h.attr);
@@ -633,7 +586,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         // 8.
         if (!overridden && a->juggleCost > 0 &&
             (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == StateType::Air))) {
-            entry->juggle = SatSub(entry->juggle, a->juggleCost);
+            entry->juggle = SatMinus(entry->juggle, a->juggleCost);
             h.juggle = 0;
             a->hitDefView.juggle = 0;
         }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"

@@ -2,7 +2,7 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERINT_H
 #define TK_ENGINE_CHARACTERS_PLAYERINT_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 // The root player of a helper; a root player itself.
 inline PlayerRec *Player_RootOf(PlayerRec *p) {

@@ -10,7 +10,7 @@
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"

@@ -10,7 +10,7 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERQUERIES_H
 #define TK_ENGINE_CHARACTERS_PLAYERQUERIES_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/records/playerref.h"
 
 struct FightRec;

@@ -12,8 +12,8 @@
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/player.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 
 namespace {

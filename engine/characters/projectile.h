@@ -12,7 +12,7 @@
 #ifndef TK_ENGINE_CHARACTERS_PROJECTILE_H
 #define TK_ENGINE_CHARACTERS_PROJECTILE_H
 
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 
 struct PlayerRec;
 

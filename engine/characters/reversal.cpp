@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/characters/hitint.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
@@ -12,7 +13,7 @@
 #include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/records/fight.h"
@@ -22,62 +23,15 @@
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
+using namespace hitphase;
 
 namespace {
-
-int SatAdd(int a, int b) {
-    long long v = (long long)a + b;
-    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (int)v;
-}
-
-int SatSub(int a, int b) {
-    return SatAdd(a, b == -2147483647 - 1 ? 2147483647 : -b);
-}
-
-bool AttrMatch(int a, int b) {
-    int m = a & b;
-    return (m & 7) && (m & 4088);
-}
-
-void AddPower(PlayerRec *p, int amount) {
-    if (p->power) Player_SetPower(p, SatAdd(*p->power, amount));
-}
-
-void SyncView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
-}
 
 // A side in an affectteam mask seen from `side` (own and other exchanged for side 2).
 bool SideAffected(int affectTeam, int side, int target) {
     int m = affectTeam;
     if (side == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
     return (m & target) != 0;
-}
-
-int *AttackerEntry(int *table, const PlayerRec *defender, const PlayerRec *attacker) {
-    if (!table || attacker->index < 0 || attacker->index >= defender->attackerTableSize) return nullptr;
-    return &table[attacker->index];
-}
-
-TargetEntry *FindOrAddTarget(PlayerRec *p, PlayerRec *target) {
-    if (TargetEntry *e = TargetList_Find(p->targets, target)) return e;
-    for (TargetEntry &e : p->targets)
-        if (!e.target) {
-            std::memset(&e, 0, sizeof e);
-            e.target = target;
-            e.juggle = p->consts.v[CONST_DATA_AIRJUGGLE].i;
-            return &e;
-        }
-    return nullptr;
-}
-
-int OverrideSlot(const PlayerRec *d, int attr) {
-    for (int i = 0; i < 8; i++)
-        if (d->hitOverride[i].active && AttrMatch(d->hitOverride[i].attr, attr)) return i;
-    return -1;
 }
 
 // Box lists placed at (ax, ay) facing af and at (bx, by) facing bf: whether a box of la meets a
@@ -279,7 +233,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
         bool guarded = false, kill = false;
         if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[7]) {
             int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-            if (SatSub(SatSub(d->life, d->ghv.damage), gd) > 0) {
+            if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
                 guarded = true;
             } else {
                 kill = true;
@@ -287,7 +241,8 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 if (tw->round->state != RoundPhase::PreOver && wins < 10)
                     FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
-        } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0) {
+        } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=
+                   0) {
             kill = true;
             FightRec_AddWinIcon(o->teamSide, d->teamSide, h.attr);
         }

@@ -16,7 +16,7 @@
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
 #include "engine/characters/player.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 namespace {
 

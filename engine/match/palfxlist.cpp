@@ -11,7 +11,7 @@
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/records/hitdef.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/records/fight.h"
 #include "engine/support/log.h"
 

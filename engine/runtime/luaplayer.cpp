@@ -15,7 +15,7 @@ extern "C" {
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/luaengine.h"
 #include "engine/runtime/luastate.h"

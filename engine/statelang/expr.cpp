@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/exprprog.h"
 #include "engine/statelang/numscan.h"
 #include "engine/statelang/sl_report.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_stack.h"
 #include "engine/statelang/trigread.h"

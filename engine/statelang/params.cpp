@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sl_report.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/statelang/expr.h"

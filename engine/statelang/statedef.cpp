@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "engine/records/hitdef.h" // StateOwner
-#include "engine/records/player.h" // the state, move and physics kinds
+#include "engine/records/hitdef.h"    // StateOwner
+#include "engine/records/playerrec.h" // the state, move and physics kinds
 #include "engine/statelang/expr.h"
 
 struct PlayerRec;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/exprprog.h"
 #include "engine/statelang/params.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "engine/records/fight.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"

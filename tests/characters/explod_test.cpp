@@ -24,7 +24,7 @@
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/statedef.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"

@@ -5,7 +5,7 @@
 // engine in a minimal state and checked by the editor, which must give no
 // problem exactly where the engine accepts the line.
 // The engine's headers first: Qt's headers define "slots" as a keyword.
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/log.h"

@@ -26,7 +26,7 @@
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/characters/fixture.h"
 #include "tests/common/files.h"
 

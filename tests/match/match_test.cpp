@@ -38,7 +38,7 @@
 #include "engine/match/training.h"
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/match/fight_fixture.h"

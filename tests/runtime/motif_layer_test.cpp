@@ -34,7 +34,7 @@
 #include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 

@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "engine/match/camera.h"
-#include "tests/common/fight_fixture.h"
+#include "tests/common/testfight.h"
 #include "engine/records/chardata.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/startup.h"

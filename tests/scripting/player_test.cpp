@@ -17,7 +17,7 @@ extern "C" {
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/match/camera.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"

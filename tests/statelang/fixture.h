@@ -11,7 +11,7 @@
 
 #include "engine/graphics/anim.h"
 #include "engine/graphics/drawparams.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
 #include "engine/characters/sctrl/sctrl.h"

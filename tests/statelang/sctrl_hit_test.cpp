@@ -8,8 +8,8 @@
 
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/projectile.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "engine/characters/helper.h"

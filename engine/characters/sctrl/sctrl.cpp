@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtcore.h"
@@ -708,11 +708,4 @@ void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...) {
     va_end(ap);
     int line = c && c->source && c->source->line > 0 ? c->source->line : -1;
     WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, line, text);
-}
-
-void SC_SyncHitView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
 }

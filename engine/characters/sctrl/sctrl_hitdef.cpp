@@ -7,7 +7,7 @@
 
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/sctrl/sctrl_int.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/txtparse.h"
 
@@ -715,6 +715,6 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     if (hit->guardDist == -1) hit->guardDist = guardDist;
     FightRec *w = g_Fight;
     hit->serial = w->hitSerial++;
-    SC_SyncHitView(p);
+    hitphase::SyncView(p);
     return 0;
 }

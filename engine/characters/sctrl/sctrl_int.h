@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/statelang/params.h"
+#include "engine/characters/hitint.h"
 #include "engine/characters/sctrl/sctrl.h"
 
 struct TxtParse;
@@ -106,7 +107,5 @@ inline int32_t SC_EvalI(PlayerRec *p, const Expr *e) {
 inline float SC_EvalF(PlayerRec *p, const Expr *e) {
     return Expr_EvalFloat(p, e);
 }
-// Keeps the triggers' view of the active hit equal to the record.
-void SC_SyncHitView(PlayerRec *p);
 
 #endif

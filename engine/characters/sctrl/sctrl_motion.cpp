@@ -10,7 +10,7 @@
 #include "engine/characters/playerhits.h"
 #include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/drawparams.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 
 namespace {
@@ -408,7 +408,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         break;
     case SCT_ATTACKDIST:
         p->hitDef.guardDist = SC_EvalI(p, &c->e[0]);
-        SC_SyncHitView(p);
+        hitphase::SyncView(p);
         break;
     case SCT_PLAYERPUSH:
         p->playerPush = SC_EvalI(p, &c->e[0]) != 0;

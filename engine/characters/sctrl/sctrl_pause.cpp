@@ -11,7 +11,7 @@
 #include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/satmath.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/characters/player.h"
 #include "engine/characters/sctrl/sctrl_int.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"

@@ -7,7 +7,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerqueries.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
@@ -46,7 +46,7 @@ void ClearHitInfo(PlayerRec *p) {
     p->moveContact = 0;
     p->moveContactTime = 0;
     p->hitDef.attr = 0;
-    SC_SyncHitView(p);
+    hitphase::SyncView(p);
 }
 
 void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
@@ -81,7 +81,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     else if (juggle != -1)
         p->hitDef.juggle = juggle;
     if (!hitdefPersist) p->hitDef.guardDist = p->consts.v[CONST_SIZE_ATTACK_DIST].i;
-    SC_SyncHitView(p);
+    hitphase::SyncView(p);
     float vx = Expr_EvalFloat(p, &def->velset[0]);
     if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = Player_LocalToGame(p, vx) * p->facing;
     float vy = Expr_EvalFloat(p, &def->velset[1]);

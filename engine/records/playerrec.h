@@ -16,8 +16,8 @@
 // (pixels of the configured game width). A character's own numbers (constants,
 // state-file values) are local units (its localcoord width). local -> game is
 // gamewidth / localcoord width. The y axis points down, the ground is y = 0.
-#ifndef TK_RECORDS_PLAYER_H
-#define TK_RECORDS_PLAYER_H
+#ifndef TK_RECORDS_PLAYERREC_H
+#define TK_RECORDS_PLAYERREC_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The platform layer. Compiled into tovrin_base without the entry point, and into the
 // program with TOVRIN_ENTRY, which adds the program entry.
-#include "animedit/platform.h"
+#include "animedit/tovrinplatform.h"
 
 #include <allegro.h>
 

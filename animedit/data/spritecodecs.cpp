@@ -1,5 +1,5 @@
 // tovrin's sprite codec table over the engine's packet decoders and encoders.
-#include "animedit/data/codecs.h"
+#include "animedit/data/spritecodecs.h"
 
 #include "animedit/data/decodecache.h"
 #include "engine/graphics/codecs.h"
