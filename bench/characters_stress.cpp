@@ -44,7 +44,7 @@ struct InFolder {
 };
 
 // One round of each side: the stress tick (after the fill-up) and the two-player tick, each on
-// a harness of its own (a harness installs the worlds the players read, so the two cannot live
+// a harness of its own (a harness installs the fight record the players read, so the two cannot live
 // at once); seconds a tick, or a negative value when the harness could not be set up.
 double StressSecondsPerTick() {
     PlayerHarness stress(chartest::kStressStates);

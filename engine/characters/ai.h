@@ -8,7 +8,7 @@
 //
 // The match tick calls AI_Step for every player before command recognition and AI_LearnStep
 // for every player that takes part in the tick; the state runner calls AI_RecordState and
-// AI_PostObservation (through the players' controller calls). Main thread only; all
+// AI_PostObservation. Main thread only; all
 // randomness comes from the match generator (Trig_Rand), so a recorded seed replays the same
 // decisions.
 #ifndef TK_ENGINE_CHARACTERS_AI_H
