@@ -1,4 +1,5 @@
 // Match layer of the frame loop and the match screen's loop.
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/matchlayer.h"
 
@@ -399,19 +400,7 @@ int MatchLoop_Logic(LoopContext *ctx, void *) {
 }
 
 int MatchLoop_Update(LoopContext *ctx, void *) {
-    if (ctx->quitRequested && !ctx->finishing) {
-        ctx->finishing = 1;
-        ctx->fadeOutCount = ctx->fadeOutTime;
-        ScreenFadeRec *f = GameVars->fade;
-        f->kind = 1;
-        f->frame = 0;
-        f->duration = ctx->fadeOutTime;
-        f->fadeOut = 1;
-    }
-    return 1;
-}
-
-static int ScreenNop(LoopContext *, void *) {
+    if (ctx->quitRequested && !ctx->finishing) Screen_FadeOut(ctx, ctx->fadeOutTime);
     return 1;
 }
 
@@ -431,8 +420,8 @@ void MatchLoop_Setup(LoopContext *ctx) {
     ctx->exit = MatchLoop_Exit;
     ctx->logic = MatchLoop_Logic;
     ctx->update = MatchLoop_Update;
-    ctx->draw = ScreenNop;
-    ctx->postDraw = ScreenNop;
+    ctx->draw = Screen_NoOpCallback;
+    ctx->postDraw = Screen_NoOpCallback;
 }
 
 namespace {
