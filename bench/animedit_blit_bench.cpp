@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/draw.h"
 #include "animedit/gfx/gfx.h"
@@ -36,7 +36,7 @@ struct Env {
     SDL_Surface *screen16 = nullptr, *sdlSprite = nullptr;
     Env() {
         install_allegro(SYSTEM_NONE, &errno, atexit);
-        g_gfx.sine = SineTable_Build();
+        g_gfx.sine = Gfx_BuildSineTable();
         target = Bitmap_CreateEx(320, 240, 16);
         Target_Select(target, 0);
         std::vector<uint8_t> px = Pixels(), rgba(1024);

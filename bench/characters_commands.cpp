@@ -16,7 +16,8 @@
 #include "engine/characters/playerinput.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
+#include "tests/common/testfight.h"
 #include "tests/common/standins/calls.h"
 #include "tests/common/files.h"
 
@@ -72,9 +73,7 @@ const int kKeyCount = (int)(sizeof kKeys / sizeof kKeys[0]);
 struct Fixture {
     CommandList list{};
     PlayerRec *player = nullptr;
-    TrigWorld trig{};
-    SCtrlWorld ctl{};
-    PlayerWorld world{};
+    tkt::TestFight fight;
     // The peer's own ring and history.
     PlayerInputRing ring{};
     InputHistory history{};
@@ -87,21 +86,16 @@ struct Fixture {
         int ok = Cmd_Read(tp, &list);
         TP_Free(tp);
         if (!ok || list.count != 100) return false;
-        trig.coordScale = 320;
-        trig.roundState = 2;
-        Trig_SetWorld(&trig);
-        SCtrlWorld_Init(&ctl);
-        SCtrl_SetWorld(&ctl);
-        PlayerWorld_Init(&world);
-        world.commandsOn = 1;
-        PlayerWorld_Set(&world);
+        fight.fight.coordScale = 320;
+        fight.round.state = RoundPhase::Fight;
+        fight.fight.commandsOn = 1;
         StandIn_SetRecording(0);
         player = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
         if (!player) return false;
         player->commands = &list;
         player->customOwner = -1;
-        player->aiOn = 1;      // no intro skips
-        player->stateType = 3; // in the air without control: no built-in movement
+        player->aiOn = 1;                   // no intro skips
+        player->stateType = StateType::Air; // in the air without control: no built-in movement
         for (int &t : player->cmdLastTick)
             t = -1;
         // A full history: 200 ticks of events first.
@@ -114,12 +108,9 @@ struct Fixture {
     ~Fixture() {
         std::free(player);
         CommandList_Free(&list);
-        PlayerWorld_Set(nullptr);
-        SCtrl_SetWorld(nullptr);
-        Trig_SetWorld(nullptr);
     }
     void Project() {
-        trig.gameTick++;
+        fight.fight.tick++;
         PlayerInput_Push(&player->input, kKeys[next++ % kKeyCount]);
         Player_CommandStep(player);
     }

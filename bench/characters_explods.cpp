@@ -16,7 +16,8 @@
 #include "engine/graphics/anim.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
+#include "tests/common/testfight.h"
 #include "tests/common/files.h"
 
 namespace {
@@ -37,8 +38,7 @@ struct Fixture {
     AnimSet *anims = nullptr;
     ExplodList *list = nullptr;
     PlayerRec *player = nullptr;
-    PlayerWorld world{};
-    TrigWorld trig{};
+    tkt::TestFight fight;
     std::vector<Plain> plain;
 
     bool Setup() {
@@ -49,9 +49,6 @@ struct Fixture {
         anims = AIR_Parse(tp);
         TP_Free(tp);
         if (!anims) return false;
-        Trig_SetWorld(&trig);
-        PlayerWorld_Init(&world);
-        PlayerWorld_Set(&world);
         player = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
         if (!player) return false;
         player->id = 1;
@@ -96,8 +93,6 @@ struct Fixture {
         Player_Table()->lastActive = -1;
         std::free(player);
         AnimSet_Free(anims);
-        PlayerWorld_Set(nullptr);
-        Trig_SetWorld(nullptr);
     }
     void Peer() {
         for (Plain &q : plain) {

@@ -23,7 +23,8 @@
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
+#include "tests/common/testfight.h"
 #include "tests/common/standins/calls.h"
 
 namespace {
@@ -33,9 +34,7 @@ struct Fixture {
     std::vector<AnimInst> insts;
     std::vector<AnimElem> elems;
     std::vector<ClsnList *> lists;
-    TrigWorld trig{};
-    SCtrlWorld ctl{};
-    PlayerWorld world{};
+    tkt::TestFight fight;
 
     // Boxes 40 units wide and 3 high, in bands 12 units apart: band k of a list starts at
     // -200 + 12 k + offset, the offset by kind: 0 the attack boxes of side 2, 3 the body boxes
@@ -52,13 +51,8 @@ struct Fixture {
     }
 
     bool Setup(int n, int boxes, bool interleaved) {
-        trig.coordScale = 320;
-        trig.roundState = 2;
-        Trig_SetWorld(&trig);
-        SCtrlWorld_Init(&ctl);
-        SCtrl_SetWorld(&ctl);
-        PlayerWorld_Init(&world);
-        PlayerWorld_Set(&world);
+        fight.fight.coordScale = 320;
+        fight.round.state = RoundPhase::Fight;
         StandIn_SetRecording(0);
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
@@ -74,8 +68,8 @@ struct Fixture {
             p->teamSide = 1 + i % 2;
             p->facing = p->teamSide == 1 ? 1 : -1;
             p->pos = ScaledVec_Make2D(interleaved ? i % 7 : i * 400.0, 0);
-            p->stateType = 1;
-            p->moveType = 1;
+            p->stateType = StateType::Stand;
+            p->moveType = MoveType::Attack;
             p->alive = 1;
             p->playerPush = 1;
             p->screenBound = 0;
@@ -126,9 +120,6 @@ struct Fixture {
         PlayerTable *t = Player_Table();
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
-        PlayerWorld_Set(nullptr);
-        SCtrl_SetWorld(nullptr);
-        Trig_SetWorld(nullptr);
     }
 };
 
@@ -183,7 +174,7 @@ void BM_ResolveHits(benchmark::State &state) {
     for (auto _ : state) {
         t = tkb::Compare(
             [&] {
-                f.trig.gameTick++;
+                f.fight.fight.tick++;
                 Player_ResolveHits();
             },
             [&] { benchmark::DoNotOptimize(PeerPhase(f.players)); });

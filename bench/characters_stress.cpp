@@ -15,7 +15,7 @@
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerinput.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "tests/common/standins/calls.h"
 #include "tests/characters/player_harness.h"
@@ -44,7 +44,7 @@ struct InFolder {
 };
 
 // One round of each side: the stress tick (after the fill-up) and the two-player tick, each on
-// a harness of its own (a harness installs the worlds the players read, so the two cannot live
+// a harness of its own (a harness installs the fight record the players read, so the two cannot live
 // at once); seconds a tick, or a negative value when the harness could not be set up.
 double StressSecondsPerTick() {
     PlayerHarness stress(chartest::kStressStates);
@@ -68,7 +68,7 @@ double StressSecondsPerTick() {
                          },
                          0.3) /
                      ticks;
-    stress.ctl.explods = nullptr;
+    stress.fight.explods = nullptr;
     Explod_FreeList(explods);
     return seconds;
 }
@@ -77,7 +77,7 @@ double DuelSecondsPerTick() {
     PlayerHarness duel;
     if (!duel.Ready()) return -1;
     g_seed = 7;
-    duel.trig.rand = Rand;
+    duel.fight.rand = Rand;
     for (PlayerRec *p : duel.p) {
         p->aiOn = 1;
         p->aiLevel = 8;
@@ -148,7 +148,7 @@ void BM_AIStep(benchmark::State &state) {
         return;
     }
     g_seed = 11;
-    duel.trig.rand = Rand;
+    duel.fight.rand = Rand;
     for (PlayerRec *p : duel.p) {
         p->aiOn = 1;
         p->aiLevel = 8;

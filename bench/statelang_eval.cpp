@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "bench/bench_table.h"
-#include "engine/records/player.h"
+#include "engine/records/fight.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 
 namespace {
@@ -23,12 +24,14 @@ struct Line {
     std::function<double(PlayerRec *)> native;
 };
 
-TrigWorld g_world{};
+FightRec g_world{};
+RoundState g_round{};
+TeamRec g_teams[2]{};
+PlayerTable g_players{};
 CharData g_chars[2];
 PlayerRec *g_p1 = nullptr;
 PlayerRec *g_p2 = nullptr;
 PlayerRec *g_helper = nullptr;
-PlayerRec *g_table[3];
 unsigned g_seed = 1;
 
 int BenchRand() {
@@ -94,8 +97,8 @@ void Setup() {
     g_p1->ownPower = 1500;
     g_p1->stateno = 200;
     g_p1->stateTime = 12;
-    g_p1->stateType = 1;
-    g_p1->moveType = 1;
+    g_p1->stateType = StateType::Stand;
+    g_p1->moveType = MoveType::Attack;
     g_p1->ctrl = 1;
     g_p1->cmdActive[0] = 1;
     g_p1->moveContact = 2;
@@ -109,20 +112,22 @@ void Setup() {
     g_p1->projContactTime = 1;
     g_p2->pos.x = 140;
     g_p2->life = 900;
-    g_p2->stateType = 1;
-    g_p2->moveType = 1;
-    g_table[0] = g_p1;
-    g_table[1] = g_p2;
-    g_table[2] = g_helper;
+    g_p2->stateType = StateType::Stand;
+    g_p2->moveType = MoveType::Attack;
+    // the table the triggers look through: the helper, then the players of match slots 1 and 2
+    g_players.slots[0] = g_helper;
+    g_players.slots[1] = g_p1;
+    g_players.slots[2] = g_p2;
+    g_players.lastActive = 2;
+    g_round.state = RoundPhase::Fight;
+    g_round.pauseIndex = -1;
+    g_world.round = &g_round;
+    g_world.teams = g_teams;
+    g_world.players = &g_players;
+    FightRec_Init(&g_world);
     g_world.coordScale = 640;
-    g_world.players = g_table;
-    g_world.playerCount = 3;
-    g_world.slots[1] = g_p1;
-    g_world.slots[2] = g_p2;
-    g_world.roundState = 2;
     g_world.rand = BenchRand;
-    g_world.cameraZoom = 1;
-    Trig_SetWorld(&g_world);
+    FightRec_Install(&g_world);
 }
 
 std::vector<Line> &Corpus() {
@@ -141,14 +146,14 @@ std::vector<Line> &Corpus() {
                          break;
                      }
              }
-             return (double)(c && p->stateType != 3 && p->ctrl);
+             return (double)(c && p->stateType != StateType::Air && p->ctrl);
          }},
         {"p2bodydist x < 30 && p2statetype != L",
          [](PlayerRec *p) {
              PlayerRec *o = p->p2;
              double k = g_world.coordScale / 320.0;
              double d = (o->pos.x - p->pos.x) * p->facing - 16 * k - 15 * k;
-             return (double)((float)Local(d) < 30 && o->stateType != 4);
+             return (double)((float)Local(d) < 30 && o->stateType != StateType::LieDown);
          }},
         {"var(10) := var(10) + 1", [](PlayerRec *p) { return (double)(p->var[10] = p->var[10] + 1); }},
         {"life < lifemax * 0.3 && power >= 1000",
@@ -162,11 +167,11 @@ std::vector<Line> &Corpus() {
         {"numhelper(2) = 0 && roundstate = 2",
          [](PlayerRec *p) {
              int n = 0;
-             for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec *q = g_world.players[i];
+             for (int i = 0; i <= g_players.lastActive; i++) {
+                 PlayerRec *q = g_players.slots[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2) n++;
              }
-             return (double)(n == 0 && g_world.roundState == 2);
+             return (double)(n == 0 && g_round.state == RoundPhase::Fight);
          }},
         {"vel y > 0 && pos y >= -10",
          [](PlayerRec *p) { return (double)((float)Local(p->vel.y) > 0 && (float)Local(p->pos.y) >= -10); }},
@@ -179,7 +184,7 @@ std::vector<Line> &Corpus() {
          [](PlayerRec *p) {
              PlayerRec *o = p->p2;
              float d = (float)Local((o->pos.x - p->pos.x) * p->facing);
-             return (double)(o->moveType == 1 && d >= 0 && d <= 80);
+             return (double)(o->moveType == MoveType::Attack && d >= 0 && d <= 80);
          }},
         {"fvar(3) := fvar(3) * 0.9 + 0.1",
          [](PlayerRec *p) { return (double)(p->fvar[3] = p->fvar[3] * 0.9f + 0.1f); }},
@@ -201,8 +206,8 @@ std::vector<Line> &Corpus() {
          }},
         {"helper(2), var(4) != 0",
          [](PlayerRec *p) {
-             for (int i = 0; i < g_world.playerCount; i++) {
-                 PlayerRec *q = g_world.players[i];
+             for (int i = 0; i <= g_players.lastActive; i++) {
+                 PlayerRec *q = g_players.slots[i];
                  if (q->enabled && q->kind == 1 && q->root == p && q->helperId == 2)
                      return (double)(q->var[4] != 0);
              }
@@ -213,7 +218,7 @@ std::vector<Line> &Corpus() {
         {"hitdefattr = SC, NA, SA",
          [](PlayerRec *p) {
              int a = p->hitDefView.attr;
-             return (double)(p->moveType == 1 && (a & 3 & 7) && (a & 24 & 4088));
+             return (double)(p->moveType == MoveType::Attack && (a & 3 & 7) && (a & 24 & 4088));
          }},
         {"projhit5 = 1, < 3",
          [](PlayerRec *p) {
@@ -228,7 +233,7 @@ std::vector<Line> &Corpus() {
              // the nearest root player of the other side, from the match slots
              PlayerRec *a = nullptr, *b = nullptr;
              for (int s = p->teamSide == 1 ? 2 : 1; s <= 4; s += 2) {
-                 PlayerRec *q = g_world.slots[s];
+                 PlayerRec *q = g_players.slots[s];
                  if (!q || !q->enabled) continue;
                  if (!a)
                      a = q;

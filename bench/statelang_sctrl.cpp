@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/records/player.h"
+#include "engine/records/fight.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "tests/common/standins/calls.h"
 #include "engine/statelang/statedef.h"
 
@@ -24,11 +25,13 @@ namespace {
 
 const int kControllers = 300;
 
-TrigWorld g_world{};
+FightRec g_world{};
+RoundState g_round{};
+TeamRec g_teams[2]{};
+PlayerTable g_players{};
 CharData g_char{};
 PlayerRec *g_p1 = nullptr;
 PlayerRec *g_p2 = nullptr;
-PlayerRec *g_table[2];
 StateTable *g_states = nullptr;
 std::vector<Expr> g_bare;
 unsigned g_seed = 7;
@@ -90,7 +93,7 @@ PlayerRec *MakePlayer(int id, int side, int slot) {
     p->matchedCmds[0] = -1;
     p->consts = g_char.consts;
     p->life = p->lifeMax = 1000;
-    p->stateType = 1;
+    p->stateType = StateType::Stand;
     p->ctrl = 1;
     snprintf(p->name, sizeof p->name, "%s", g_char.name);
     return p;
@@ -114,24 +117,26 @@ bool Setup() {
     g_p2->pos.x = 120;
     g_p1->power = &g_power[0];
     g_p1->powerMax = &g_power[1];
-    g_table[0] = g_p1;
-    g_table[1] = g_p2;
+    // the table the triggers look through: the players of match slots 1 and 2
+    g_players.slots[1] = g_p1;
+    g_players.slots[2] = g_p2;
+    g_players.lastActive = 2;
+    g_round.state = RoundPhase::Fight;
+    g_round.pauseIndex = -1;
+    g_world.round = &g_round;
+    g_world.teams = g_teams;
+    g_world.players = &g_players;
+    FightRec_Init(&g_world);
     g_world.coordScale = 320;
-    g_world.players = g_table;
-    g_world.playerCount = 2;
-    g_world.slots[1] = g_p1;
-    g_world.slots[2] = g_p2;
-    g_world.roundState = 2;
     g_world.rand = BenchRand;
-    g_world.cameraZoom = 1;
-    Trig_SetWorld(&g_world);
+    FightRec_Install(&g_world);
     StandIn_SetRecording(0);
 
     std::string text = StateFile();
     Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
     TxtParse *tp = s ? TP_Load(s, TP_MODE_PLAIN) : nullptr;
     if (s) Stream_Close(s);
-    g_states = tp ? State_ReadAll(tp, &g_char) : nullptr;
+    g_states = tp ? State_ReadAll(tp, &g_char, SCtrl_Reader()) : nullptr;
     if (tp) TP_Free(tp);
     if (!g_states) {
         fprintf(stderr, "the state file of the benchmark does not load\n");

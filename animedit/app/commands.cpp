@@ -9,10 +9,10 @@
 
 #include "animedit/app/editor.h"
 #include "animedit/base/lib.h"
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 #include "animedit/data/sffread.h"
 #include "animedit/data/spriteset.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "engine/support/platform.h"
 
 static int allegro_alert(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2,

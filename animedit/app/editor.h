@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 
 struct BitmapFont;
 struct SpriteSet;

@@ -10,7 +10,7 @@
 #include "animedit/app/widgets.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/ticktimer.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
 #include "animedit/gfx/text.h"
 

@@ -9,7 +9,7 @@
 #include "animedit/app/editor.h"
 #include "animedit/app/widgets.h"
 #include "animedit/data/spriteset.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
 #include "animedit/gfx/text.h"
 

@@ -1,7 +1,7 @@
 // tovrin base services: allocation, error codes, message text, helpers.
 #include "animedit/base/lib.h"
 
-#include "animedit/platform.h"
+#include "animedit/tovrinplatform.h"
 
 #include <cctype>
 #include <cerrno>

@@ -8,7 +8,7 @@
 
 #include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
-#include "animedit/data/codecs.h"
+#include "animedit/data/spritecodecs.h"
 #include "engine/graphics/codecs.h"
 #include "engine/graphics/pcx.h"
 #include "engine/graphics/sff2.h"

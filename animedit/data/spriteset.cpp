@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "animedit/base/lib.h"
-#include "animedit/data/codecs.h"
+#include "animedit/data/spritecodecs.h"
 #include "animedit/data/decodecache.h"
 
 int32_t Depth_BytesPerPixel(int32_t bits) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "animedit/base/slottable.h"
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 
 enum { SPR_RAW = 0, SPR_BITMAP = 1, SPR_RLE8 = 2, SPR_RLE5 = 3, SPR_LZ5 = 4 };
 

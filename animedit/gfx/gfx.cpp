@@ -10,14 +10,14 @@
 #include <strings.h>
 
 #include "animedit/base/lib.h"
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 #include "animedit/data/sffread.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/target.h"
 
 GfxState g_gfx;
 
-int32_t *SineTable_Build() {
+int32_t *Gfx_BuildSineTable() {
     int32_t *t = (int32_t *)Lib_Calloc(SINE_ENTRIES, sizeof(int32_t));
     if (!t) return nullptr;
     for (int i = 0; i < SINE_ENTRIES; i++)
@@ -48,7 +48,7 @@ int Gfx_StartLibrary() {
 
 int Gfx_Init() {
     if (!g_gfx.work) g_gfx.work = (uint8_t *)Lib_Calloc(4096, 1);
-    if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+    if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
     if (!g_gfx.work || !g_gfx.sine || (!g_globalEffect && !GlobalEffect_Create())) {
         Lib_SetError(3);
         return 0;

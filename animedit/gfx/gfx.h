@@ -31,7 +31,7 @@ struct GfxState {
 extern GfxState g_gfx;
 
 // entry i = sin(i / 8 degrees) x 1024 truncated; 0, 720, 1440, 2160 and 2880 exact.
-int32_t *SineTable_Build();
+int32_t *Gfx_BuildSineTable();
 
 int Gfx_StartLibrary();
 void Gfx_OnWindowClose();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "animedit/base/lib.h"
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/gfx.h"
 

@@ -586,10 +586,37 @@ void GetFormat(void *inst, BGMFormat *f) {
 }
 
 const BGMSubsystem kMpg123 = {
-    GetVersion, GetExtensions, Init,          Deinit,         Create,         Destroy,   IsPlaying, Play,
-    Stop,       Rewind,        Seek,          Open,           Close,          GetVolume, SetVolume, GetLoop,
-    SetLoop,    GetLoopPoints, SetLoopPoints, SetEndCallback, GetErrorString, Read,      GetFormat, nullptr,
-    nullptr,    nullptr,       nullptr,       nullptr,        nullptr,        nullptr};
+    .getVersion = GetVersion,
+    .getExtensions = GetExtensions,
+    .init = Init,
+    .deinit = Deinit,
+    .create = Create,
+    .destroy = Destroy,
+    .isPlaying = IsPlaying,
+    .play = Play,
+    .stop = Stop,
+    .rewind = Rewind,
+    .seek = Seek,
+    .open = Open,
+    .close = Close,
+    .getVolume = GetVolume,
+    .setVolume = SetVolume,
+    .getLoop = GetLoop,
+    .setLoop = SetLoop,
+    .getLoopPoints = GetLoopPoints,
+    .setLoopPoints = SetLoopPoints,
+    .setEndCallback = SetEndCallback,
+    .getErrorString = GetErrorString,
+    .read = Read,
+    .getFormat = GetFormat,
+    .poll = nullptr,
+    .isPaused = nullptr,
+    .pause = nullptr,
+    .resume = nullptr,
+    .mute = nullptr,
+    .getState = nullptr,
+    .reserved = nullptr,
+};
 
 } // namespace
 

@@ -317,11 +317,38 @@ int GetState(void *inst) {
     return m ? m->muted : 0;
 }
 
-const BGMSubsystem kSdlMix = {GetVersion,    GetExtensions,  Init,           Deinit,  Create,   Destroy,
-                              IsPlaying,     Play,           Stop,           Rewind,  Seek,     Open,
-                              Close,         GetVolume,      SetVolume,      GetLoop, SetLoop,  GetLoopPoints,
-                              SetLoopPoints, SetEndCallback, GetErrorString, Read,    nullptr,  Poll,
-                              IsPaused,      Pause,          Resume,         Mute,    GetState, nullptr};
+const BGMSubsystem kSdlMix = {
+    .getVersion = GetVersion,
+    .getExtensions = GetExtensions,
+    .init = Init,
+    .deinit = Deinit,
+    .create = Create,
+    .destroy = Destroy,
+    .isPlaying = IsPlaying,
+    .play = Play,
+    .stop = Stop,
+    .rewind = Rewind,
+    .seek = Seek,
+    .open = Open,
+    .close = Close,
+    .getVolume = GetVolume,
+    .setVolume = SetVolume,
+    .getLoop = GetLoop,
+    .setLoop = SetLoop,
+    .getLoopPoints = GetLoopPoints,
+    .setLoopPoints = SetLoopPoints,
+    .setEndCallback = SetEndCallback,
+    .getErrorString = GetErrorString,
+    .read = Read,
+    .getFormat = nullptr,
+    .poll = Poll,
+    .isPaused = IsPaused,
+    .pause = Pause,
+    .resume = Resume,
+    .mute = Mute,
+    .getState = GetState,
+    .reserved = nullptr,
+};
 
 } // namespace
 

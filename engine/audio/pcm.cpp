@@ -387,7 +387,16 @@ ResampleStream *Resampler_OpenStream(Resampler *r, const PcmFormat *source) {
 }
 
 const ResamplerOps g_ResamplerOps = {
-    ResampleStream_Open,         Resampler_Create,     ResampleStream_Free,       ResampleStream_InputRoom,
-    ResampleStream_State,        ResampleStream_Push,  ResampleStream_Pull,       ResampleStream_SourceFormat,
-    ResampleStream_TargetFormat, ResampleStream_Reset, ResampleStream_InputBlock, ResampleStream_OutputBlock,
+    .open = ResampleStream_Open,
+    .create = Resampler_Create,
+    .free = ResampleStream_Free,
+    .inputRoom = ResampleStream_InputRoom,
+    .state = ResampleStream_State,
+    .push = ResampleStream_Push,
+    .pull = ResampleStream_Pull,
+    .sourceFormat = ResampleStream_SourceFormat,
+    .targetFormat = ResampleStream_TargetFormat,
+    .reset = ResampleStream_Reset,
+    .inputBlock = ResampleStream_InputBlock,
+    .outputBlock = ResampleStream_OutputBlock,
 };

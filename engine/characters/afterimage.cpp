@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/util.h"
@@ -18,8 +19,7 @@
 namespace {
 
 double Zoom() {
-    PlayerWorld *w = PlayerWorld_Get();
-    double z = w->cameraScale ? w->cameraScale() : 1.0;
+    double z = Players_CameraScale();
     return z != 0 ? z : 1.0;
 }
 
@@ -87,7 +87,7 @@ int AfterImage_AddFrame(const DrawParams *owner, AfterImage *rec, const PalRemap
             DrawParams_TransformOffset(&f.draw, owner);
             DrawParams_Compose(&f.draw, owner);
         }
-        PlayerWorld *w = PlayerWorld_Get();
+        FightRec *w = g_Fight;
         ScaledVec s = w->screenToWorld ? w->screenToWorld(f.draw.offsetX, f.draw.offsetY)
                                        : ScaledVec_Make2D(f.draw.offsetX, f.draw.offsetY);
         f.draw.offsetX = (float)s.x;
@@ -146,7 +146,7 @@ void AfterImage_Draw(AfterImage *rec, int ownerPriority) {
     if (!list) return;
     int length = rec->length < 1 ? 1 : rec->length > rec->frameCapacity ? rec->frameCapacity : rec->length;
     int framegap = rec->framegap < 1 ? 1 : rec->framegap;
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     const double zoom = Zoom();
     // 2.
     bool wrapped = rec->next < rec->oldest;

@@ -1,13 +1,13 @@
 // Afterimages: fading trails of a player's or a projectile's recent frames. A record of the
-// pool (AfterImage, engine/records/afterimage.h; the pool is made at start-up) is taken by the
+// pool (AfterImage, engine/records/afterimagerec.h; the pool is made at start-up) is taken by the
 // afterimage controller or a projectile's afterimage.* parameters (AfterImage_Acquire), captures its owner's
 // frame into a ring every tick (AfterImage_AddFrame) and draws the kept captures behind the owner with a
 // palette effect that grows with their age (AfterImage_Draw). What it reads of the camera comes through
-// PlayerWorld. Main thread only.
+// the fight record (g_Fight). Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_AFTERIMAGE_H
 #define TK_ENGINE_CHARACTERS_AFTERIMAGE_H
 
-#include "engine/records/afterimage.h"
+#include "engine/records/afterimagerec.h"
 
 struct DrawParams;
 struct PalRemapList;

@@ -14,10 +14,10 @@
 #include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 
 namespace {
 
@@ -51,26 +51,28 @@ void Queue(AIBlock *b, int code) {
     b->keyWrite = next;
 }
 
-int ListOfStateType(int stateType) {
-    return stateType == 1 || stateType == 2 ? AI_LIST_GROUND : stateType == 3 ? AI_LIST_AIR : -1;
+int ListOfStateType(StateType stateType) {
+    return stateType == StateType::Stand || stateType == StateType::Crouch ? AI_LIST_GROUND
+           : stateType == StateType::Air                                   ? AI_LIST_AIR
+                                                                           : -1;
 }
 
-const AIRecord *OwnRecord(PlayerRec *p, int stateno, int stateType) {
+const AIRecord *OwnRecord(PlayerRec *p, int stateno, StateType stateType) {
     int list = ListOfStateType(stateType);
     if (list < 0 || !p->ai || !p->ai->hints.lists[list]) return nullptr;
     return (const AIRecord *)SlotArray_Find(p->ai->hints.lists[list], 0, stateno);
 }
 
 bool IsIdle(const PlayerRec *p) {
-    return p->moveType == 0;
+    return p->moveType == MoveType::Idle;
 }
 
 bool BeingHit(const PlayerRec *p) {
-    return p->moveType == 2;
+    return p->moveType == MoveType::Hit;
 }
 
 bool Fighting() {
-    return Trig_GetWorld()->roundState == 2;
+    return g_Fight->round->state == RoundPhase::Fight;
 }
 
 // The observation of that kind from that poster in the queue, or -1.
@@ -216,7 +218,7 @@ void AI_ResetBlock(PlayerRec *p) {
 }
 
 void AI_ApplyForcedCommands(PlayerRec *p) {
-    PlayerRec *root = p->kind == 1 && p->root ? p->root : p;
+    PlayerRec *root = Player_RootOf(p);
     if (!root->ai) return;
     for (int i = 0; i < AI_MAX_LABELS && root->ai->forcedCommands[i] != -1; i++) {
         int label = root->ai->forcedCommands[i];
@@ -272,8 +274,10 @@ void AI_RecordState(PlayerRec *p) {
     b->learning.startY = p->pos.y;
     b->learning.lastSerial = -1;
     r.stateno = p->stateno;
-    r.statetype = p->stateType;
-    r.links[0] = {p->before.stateno, p->before.stateType, p->before.moveType, p->before.ctrl};
+    // the record keeps the kinds as the hints file stores them
+    r.statetype = (int32_t)p->stateType;
+    r.links[0] = {p->before.stateno, (int32_t)p->before.stateType, (int32_t)p->before.moveType,
+                  p->before.ctrl};
     r.linkCount = 1;
     IdList_Copy(p->aiEnterCmds, r.labels);
     ExtentInit(r.attackBoxes);
@@ -312,7 +316,7 @@ void AI_LearnStep(PlayerRec *p, int updated) {
     }
     L.ticks++;
     if (!L.contactKind) L.contactKind = p->moveContact == 1 ? 1 : p->moveContact == 2 ? 2 : 0;
-    const int pause = PlayerWorld_Get()->activePause;
+    const int pause = g_Fight->round->pauseIndex;
     if (updated && !p->inHitPause && pause < 0) {
         bool flip = p->facing != L.facing;
         ExtentAdd(r.attackBoxes, CurBoxes(p, 1), dx, dy, flip);
@@ -391,7 +395,7 @@ void PickCounter(PlayerRec *p, AIBlock *b) {
         if (mean == 0) return;
         left = mean - b->watchTicks;
     }
-    int list = p->stateType == 3 ? AI_LIST_AIR : AI_LIST_GROUND;
+    int list = p->stateType == StateType::Air ? AI_LIST_AIR : AI_LIST_GROUND;
     SlotArray *arr = b->hints.lists[list];
     if (!arr) return;
     for (int i = 0; i < arr->capacity && b->candidateCount < AI_CANDIDATES - 1; i++) {
@@ -417,7 +421,7 @@ void PickCounter(PlayerRec *p, AIBlock *b) {
 bool Perform(AIBlock *b) {
     if (b->candidateCount < 1) return false;
     b->chosenMove = b->candidates[R() % (unsigned)b->candidateCount];
-    b->requiredStateType = 0;
+    b->requiredStateType = StateType::None;
     b->performed = 0;
     SetState(b, 2);
     return true;
@@ -452,7 +456,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         if (d < 50) g /= 2;
         if (BeingHit(p)) {
             if (p->ghv.hitcount > 2) g /= 2;
-            if (p->stateType == 4) g /= 2;
+            if (p->stateType == StateType::LieDown) g /= 2;
         }
         if (g == 0 || (b->stateTicks > 0 && p->hitCount > 0)) {
             SetState(b, 4);
@@ -515,7 +519,7 @@ bool Update(PlayerRec *p, AIBlock *b, int a) {
         if (b->stateTicks == 0) {
             int gf = w.guardFlags;
             if ((gf & 12) == 12)
-                b->guardLow = p->stateType == 2;
+                b->guardLow = p->stateType == StateType::Crouch;
             else
                 b->guardLow = (gf & 8) != 0;
         }
@@ -617,16 +621,16 @@ bool PerformAction(PlayerRec *p, AIBlock *b) {
         return true;
     }
     if (b->stateTicks == 0) {
-        b->requiredStateType = m->linkCount > 0 ? m->links[0].statetype : 1;
+        b->requiredStateType = m->linkCount > 0 ? (StateType)m->links[0].statetype : StateType::Stand;
         for (int i = 0; i < m->linkCount; i++)
-            if (m->links[i].statetype == p->stateType) b->requiredStateType = p->stateType;
+            if ((StateType)m->links[i].statetype == p->stateType) b->requiredStateType = p->stateType;
     }
     if (!b->performed) {
-        const int st = b->requiredStateType;
-        if (st == 2) {
+        const StateType st = b->requiredStateType;
+        if (st == StateType::Crouch) {
             Release(p, KEYSLOT_UP);
             Press(p, KEYSLOT_DOWN);
-        } else if (st == 3) {
+        } else if (st == StateType::Air) {
             Release(p, KEYSLOT_DOWN);
             Press(p, KEYSLOT_UP);
         } else {
@@ -702,7 +706,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
                 Release(p, KEYSLOT_UP);
                 Release(p, KEYSLOT_FORWARD);
                 Press(p, KEYSLOT_BACK);
-                bool crouch = p2->stateType == 2 ? R() % 100 < 75 : R() % 100 < 25;
+                bool crouch = p2->stateType == StateType::Crouch ? R() % 100 < 75 : R() % 100 < 25;
                 if (crouch)
                     Press(p, KEYSLOT_DOWN);
                 else
@@ -732,7 +736,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
     }
     // 6. Attack.
     int Y = 100;
-    if (p->moveType == 1) Y = 150;
+    if (p->moveType == MoveType::Attack) Y = 150;
     if (p->moveContact == 2) Y = (a + 12) * 350 / 20 + 150;
     int bonus = 0;
     if (d < 150) bonus += 50;
@@ -752,7 +756,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         } else {
             ReleaseDirections(p, false);
             const int labels = p->chr ? p->chr->commands.labelCount : 0;
-            if (PlayerWorld_Get()->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
+            if (g_Fight->aiCheat && labels > 0 && (int)(R() % 1000) < 30 * a + 550)
                 IdList_Append(b->forcedCommands, (int)(R() % (unsigned)labels));
             if (button) {
                 Queue(b, button);
@@ -761,7 +765,7 @@ bool Fight(PlayerRec *p, AIBlock *b, int a) {
         }
     }
     // 7. Recovery in the air.
-    if (p->stateType == 3 && BeingHit(p) && p->ghv.fallRecover) {
+    if (p->stateType == StateType::Air && BeingHit(p) && p->ghv.fallRecover) {
         int c2 = p->pos.y < -20 ? 2 : 20;
         if (p->vel.y > -1 && p->vel.y < 3) c2 += 8;
         if ((int)(R() % 100) < c2) {
@@ -803,8 +807,8 @@ void Decide(PlayerRec *p, AIBlock *b, int a) {
     b->stateTicks++;
     PlayerRec *o = b->watchedOpponent;
     if (b->watching) {
-        if (o && !o->inHitPause && PlayerWorld_Get()->activePause < 0) b->watchTicks++;
-    } else if (!o || !Player_IsEnabled(o) || o->moveType != 1) {
+        if (o && !o->inHitPause && g_Fight->round->pauseIndex < 0) b->watchTicks++;
+    } else if (!o || !Player_IsEnabled(o) || o->moveType != MoveType::Attack) {
         b->quietTicks++;
     } else {
         b->quietTicks = 0;
@@ -965,7 +969,7 @@ void AI_Step(PlayerRec *p) {
     b->threatened = Player_EnemyInGuardDist(p);
     // 6.
     int a = p->aiLevel < 1 ? 1 : p->aiLevel > 9 ? 9 : p->aiLevel;
-    if (PlayerWorld_Get()->gameMode == 3 && !b->trainingAi)
+    if (g_Fight->gameMode == 3 && !b->trainingAi)
         TrainingDummy(p, b);
     else
         Decide(p, b, a);

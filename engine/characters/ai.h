@@ -8,13 +8,14 @@
 //
 // The match tick calls AI_Step for every player before command recognition and AI_LearnStep
 // for every player that takes part in the tick; the state runner calls AI_RecordState and
-// AI_PostObservation (through the players' controller calls). Main thread only; all
+// AI_PostObservation. Main thread only; all
 // randomness comes from the match generator (Trig_Rand), so a recorded seed replays the same
 // decisions.
 #ifndef TK_ENGINE_CHARACTERS_AI_H
 #define TK_ENGINE_CHARACTERS_AI_H
 
 #include "engine/records/chardata.h"
+#include "engine/records/playerrec.h"
 
 struct PlayerRec;
 struct AIHints;
@@ -42,7 +43,8 @@ struct AIBlock {
     } waypoints[2];
     int waypoint;
     const AIRecord *chosenMove;
-    int requiredStateType, performed;
+    StateType requiredStateType;
+    int performed;
     const AIRecord *currentRecord;
     PlayerRec *watchedOpponent;
     AIRecord watchedRecord;
@@ -63,7 +65,7 @@ struct AIBlock {
     struct {
         int phase; // 0 none, 1 started, 2 attack seen
         int ticks;
-        int stateType;
+        StateType stateType;
         double startX, startY;
         int facing;
         int lastSerial;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The loader the cache uses unless a test installs its own.
+const CharCacheLoader kCharLoader = {.load = Char_Load, .free = CharData_Free, .saveHints = Char_SaveAIHints};
+
 enum { QUEUE_SLOTS = 4 };
 // Worker thread states.
 enum { WORKER_NONE = 0, WORKER_STARTED = 1, WORKER_ACKNOWLEDGED = 2, WORKER_RUNNING = 3 };
@@ -24,8 +27,8 @@ struct Cache {
     int capacity = 2; // playercache + 2
     int writable = 0; // the game folder is writable
     int useCounter = 0;
-    CharCacheLoader loader = {Char_Load, CharData_Free, Char_SaveAIHints};
-    CharCacheHooks hooks = {nullptr, nullptr};
+    CharCacheLoader loader = kCharLoader;
+    CharCacheHooks hooks = {};
 };
 Cache g_cache;
 
@@ -252,11 +255,11 @@ void JoinFinished(void) {
 } // namespace
 
 void Char_CacheSetLoader(const CharCacheLoader *loader) {
-    g_cache.loader = loader ? *loader : CharCacheLoader{Char_Load, CharData_Free, Char_SaveAIHints};
+    g_cache.loader = loader ? *loader : kCharLoader;
 }
 
 void Char_CacheSetHooks(const CharCacheHooks *hooks) {
-    g_cache.hooks = hooks ? *hooks : CharCacheHooks{nullptr, nullptr};
+    g_cache.hooks = hooks ? *hooks : CharCacheHooks{};
 }
 
 void Char_CacheAttach(RosterTable *roster) {

@@ -1,6 +1,6 @@
 // Character cache and pre-caching thread.
 //
-// Loaded characters are kept and shared: each roster entry (RosterEntry, engine/records/roster.h)
+// Loaded characters are kept and shared: each roster entry (RosterEntry, engine/records/rosterrec.h)
 // holds the cache fields of its character (reference count, last-use stamp, the loaded
 // CharData). Match set-up takes one reference per player and gives it back when the player is
 // freed. When the cache is full, the least recently used character that nobody references is
@@ -23,7 +23,7 @@
 #define TK_ENGINE_CHARACTERS_CHARCACHE_H
 
 #include "engine/records/chardata.h"
-#include "engine/records/roster.h"
+#include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
 
 // What the cache calls to load, free and keep a character: Char_Load, CharData_Free and

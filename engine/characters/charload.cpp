@@ -16,6 +16,7 @@
 #include "engine/characters/aihints.h"
 #include "engine/characters/commands.h"
 #include "engine/characters/constants.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprarchive.h"
@@ -34,7 +35,7 @@ namespace {
 
 std::mutex g_settingsLock;
 CharLoadSettings g_settings = {320.0, 0};
-CharLuaHooks g_luaHooks = {nullptr, nullptr, nullptr};
+CharLuaHooks g_luaHooks = {};
 
 CharLuaHooks LuaHooks() {
     std::lock_guard<std::mutex> lock(g_settingsLock);
@@ -260,7 +261,7 @@ bool ReadConstantsAndStates(Files &f, TxtParse *def, CharData *chr) {
             return false;
         }
     }
-    chr->states = State_ReadAll(stTp, chr);
+    chr->states = State_ReadAll(stTp, chr, SCtrl_Reader());
     if (!chr->states) {
         ErrorIn(st, stTp);
         VersionNote(chr->tarkoversion);
@@ -580,7 +581,7 @@ void Char_SetLoadSettings(const CharLoadSettings *settings) {
 
 void Char_SetLuaHooks(const CharLuaHooks *hooks) {
     std::lock_guard<std::mutex> lock(g_settingsLock);
-    g_luaHooks = hooks ? *hooks : CharLuaHooks{nullptr, nullptr, nullptr};
+    g_luaHooks = hooks ? *hooks : CharLuaHooks{};
 }
 
 void Char_GetLoadSettings(CharLoadSettings *out) {

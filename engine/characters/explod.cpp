@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
+#include "engine/characters/playerbounds.h"
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/font.h"
@@ -15,24 +16,11 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/statelang/statedef.h"
 
 namespace {
-
-int EvalI(PlayerRec *p, const Expr &e) {
-    return Expr_EvalInt(p, &e, 1);
-}
-float EvalF(PlayerRec *p, const Expr &e) {
-    return Expr_EvalFloat(p, &e);
-}
-bool Set(int v) {
-    return v != SCTRL_UNSET_INT;
-}
-bool SetF(float v) {
-    return v != PARAM_NOVALUE_FLOAT;
-}
 
 void IdentityPalFX(PalFX *fx) {
     std::memset(fx, 0, sizeof *fx);
@@ -59,19 +47,10 @@ PlayerRec *BoundPlayer(const PlayerRef &ref) {
     return Player_IsEnabled(p) && p->id == ref.id ? p : nullptr;
 }
 
-// Total ticks of the explod's current action (-1 endless or none).
-int ActionTicks(const Explod *e) {
-    const AnimInst *a = e->anim;
-    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
-    const AnimAction *act = (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
-    return act ? act->totalTicks : -1;
-}
-
 // k: the camera's scale in stage space, 1 in screen space.
 double SpaceScale(const Explod *e) {
     if (e->space == 1) return 1.0;
-    PlayerWorld *w = PlayerWorld_Get();
-    return w->cameraScale ? w->cameraScale() : 1.0;
+    return Players_CameraScale();
 }
 
 // Makes the explod's remap list and palette effect current; restores them on leaving.
@@ -281,213 +260,13 @@ void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list) {
     }
 }
 
-// ---------------------------------------------------------------- controllers
-
-void Explod_ApplyParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec *p2, int modify,
-                        const StateController *c) {
-    // 1. Identity.
-    if (!modify) {
-        int id = EvalI(p, s->id);
-        if (id < 0) {
-            WarnPlayerLinef(c, p, "negative explod ID");
-            id = 0;
-        }
-        e->explodId = id;
-        e->ownerId = p->id;
-    }
-    // 2. Position, only with a position type.
-    if (!modify || Set(s->posType)) {
-        const int posType = s->posType;
-        if (Set(s->space)) {
-            int space = s->space;
-            if (space == -1) space = posType >= 1 && posType <= 4 ? 1 : 0;
-            e->space = space;
-        }
-        float ox = 0, oy = 0, offX = 0, offY = 0;
-        int originFacing = 1;
-        Player_PosTypeOrigin(&e->bind, p, posType, p2, e->space, &ox, &oy, &offX, &offY, &originFacing);
-        if (posType == POSTYPE_FRONT) originFacing = 1;
-        e->posType = posType;
-        int facing = EvalI(p, s->facing);
-        if (facing != 1 && facing != -1) {
-            WarnPlayerLinef(c, p, "explod facing param must be 1 or -1");
-            facing = 1;
-        }
-        int vfacing = EvalI(p, s->vFacing);
-        if (vfacing != 1 && vfacing != -1) {
-            WarnPlayerLinef(c, p, "explod vfacing param must be 1 or -1");
-            vfacing = 1;
-        }
-        e->flip = (facing * originFacing == -1 ? DP_FLIP_H : 0) | (vfacing == -1 ? DP_FLIP_V : 0);
-        e->offsetX = (float)(Player_LocalToGame(p, EvalF(p, s->pos[0])) * originFacing + offX);
-        e->offsetY = (float)(Player_LocalToGame(p, EvalF(p, s->pos[1])) + offY);
-        float *offsets[2] = {&e->offsetX, &e->offsetY};
-        for (int axis = 0; axis < 2; ++axis) {
-            int r = EvalI(p, s->random[axis]);
-            if (r < 0) {
-                WarnPlayerLinef(c, p, "negative explod random param");
-                r = 0;
-            }
-            int v = Trig_Rand();
-            long long spread = (long long)v % ((long long)r + 1) - (((long long)r + 1) >> 1);
-            *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
-        }
-        e->pos = ScaledVec_Make2D((double)ox + e->offsetX, (double)oy + e->offsetY);
-        e->vel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->vel[0])) * originFacing,
-                                  Player_LocalToGame(p, EvalF(p, s->vel[1])));
-        e->accel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->accel[0])) * originFacing,
-                                    Player_LocalToGame(p, EvalF(p, s->accel[1])));
-        if (modify && e->bindTime == 0) e->bindTime = 1;
-    }
-    // 3. Scale and angles.
-    float sx = EvalF(p, s->scale[0]), sy = EvalF(p, s->scale[1]);
-    if (SetF(sx)) e->scaleX = Player_LocalToGame(p, sx) * e->coordScale;
-    if (SetF(sy)) e->scaleY = Player_LocalToGame(p, sy) * e->coordScale;
-    float angle = EvalF(p, s->angle), yAngle = EvalF(p, s->yAngle), xAngle = EvalF(p, s->xAngle);
-    if (SetF(angle)) e->angle = angle;
-    if (SetF(yAngle)) e->yAngle = yAngle;
-    if (SetF(xAngle)) e->xAngle = xAngle;
-    // 4. Bind time.
-    int bindTime = EvalI(p, s->bindTime);
-    if (Set(bindTime)) {
-        if (bindTime < -1) {
-            WarnPlayerLinef(c, p, "Illegal bindtime for explod");
-            bindTime = -1;
-        }
-        e->bindTime = bindTime;
-    }
-    // 5. Bound player.
-    int bindId = EvalI(p, s->bindId);
-    if (Set(bindId) && bindId != -2) {
-        if (e->space == 1) {
-            WarnPlayerLinef(c, p, "Explod in screen space cannot be bound to a player");
-        } else if (bindId == -1) {
-            PlayerRef_Init(&e->bind, p, 1);
-        } else if (bindId >= 0) {
-            // The active player of that id, the reference adding its draw offset.
-            int slot = Player_IndexById(bindId);
-            if (slot < 0 || !PlayerRef_Init(&e->bind, Player_Table()->slots[slot], 1))
-                WarnPlayerLinef(c, p, "bindid %i not found for explod", bindId);
-        }
-    }
-    // 6. Layer.
-    int onTop = EvalI(p, s->onTop);
-    if (Set(onTop)) e->layer = onTop ? 2 : 0;
-    // 7. Remove time.
-    int removeTime = EvalI(p, s->removeTime);
-    if (Set(removeTime)) {
-        if (removeTime < -2) {
-            WarnPlayerLinef(c, p, "Illegal removetime for explod");
-            removeTime = -2;
-        }
-        if (removeTime == -2) {
-            int total = ActionTicks(e);
-            removeTime = total < 0 ? -1 - e->age : total - e->age;
-        }
-        e->removeTime = removeTime;
-    }
-    // 8. Move time in a SuperPause.
-    int superMove = EvalI(p, s->superMove);
-    int superMoveTime = EvalI(p, s->superMoveTime);
-    if (Set(superMoveTime) && superMoveTime != 0)
-        e->superMoveTime = superMoveTime == -2 ? e->removeTime : superMoveTime;
-    else if (Set(superMove) && superMove != 0)
-        e->superMoveTime = e->removeTime;
-    else if (superMoveTime == 0)
-        e->superMoveTime = 0;
-    // 9. Move time in a Pause.
-    int pauseMoveTime = EvalI(p, s->pauseMoveTime);
-    if (Set(pauseMoveTime)) e->pauseMoveTime = pauseMoveTime == -2 ? e->removeTime : pauseMoveTime;
-    // 10. Draw list of layer 0.
-    int priority = EvalI(p, s->sprPriority);
-    if (e->anim) {
-        if (e->layer != 0) {
-            e->anim->drawList = nullptr;
-        } else if (Set(priority)) {
-            e->anim->drawPriority = priority;
-            e->anim->drawList = g_SprList;
-        }
-    }
-    // 11. Shadow.
-    int r = EvalI(p, s->shadow[0]);
-    if (Set(r)) {
-        int g = EvalI(p, s->shadow[1]), b = EvalI(p, s->shadow[2]);
-        if (r < -1 || r > 255 || g < -1 || g > 255 || b < -1 || b > 255) {
-            WarnPlayerLinef(c, p, "Illegal shadow color");
-            e->shadow = -1;
-        } else if (r == -1) {
-            e->shadow = -1;
-        } else {
-            e->shadow = (int32_t)Video_MapRGB(r, g, b);
-        }
-    }
-    // 12. The rest.
-    int removeOnGetHit = EvalI(p, s->removeOnGetHit);
-    if (Set(removeOnGetHit)) e->removeOnGetHit = removeOnGetHit;
-    int ignoreHitPause = EvalI(p, s->ignoreHitPause);
-    if (Set(ignoreHitPause)) e->ignoreHitPause = ignoreHitPause;
-    if (Set(s->trans)) e->trans = s->trans;
-    int alphaSrc = EvalI(p, s->alpha[0]), alphaDst = EvalI(p, s->alpha[1]);
-    if (Set(alphaSrc)) e->alphaSrc = alphaSrc < 0 ? 0 : alphaSrc > 256 ? 256 : alphaSrc;
-    if (Set(alphaDst)) e->alphaDst = alphaDst < 0 ? 0 : alphaDst > 256 ? 256 : alphaDst;
-}
-
-void Explod_Spawn(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
-    int action = EvalI(p, s->anim);
-    if (action < 0) {
-        WarnPlayerLinef(c, p, "illegal explod animno");
-        action = 0;
-    }
-    SprSet *sprites = s->animFight ? w->fightFxSprites : p->sprites;
-    AnimSet *anims = s->animFight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
-    ExplodList *list = w->explods;
-    int slot = Explod_AllocAnim(sprites, list, action, anims);
-    int ownPal = EvalI(p, s->ownPal);
-    int remapGroup = EvalI(p, s->remapPal[0]);
-    int remapNumber = EvalI(p, s->remapPal[1]);
-    if (slot < 0) return;
-    Explod *e = &list->items[slot];
-    if (s->animFight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
-    Explod_ApplyParams(p, e, s, ctx ? ctx->p2 : nullptr, 0, c);
-    if (!ownPal) {
-        e->palFXSource = p->palFx;
-        e->remap = p->remap;
-        return;
-    }
-    e->palFXSource = nullptr;
-    if (s->animFight) return;
-    if (remapGroup == -1) {
-        if (p->remap) e->ownRemap = *p->remap;
-        e->remap = &e->ownRemap;
-    } else if (SprSet_FindPalette(e->sprites, remapGroup, remapNumber)) {
-        std::memset(&e->ownRemap, 0, sizeof e->ownRemap);
-        PalRemapEntry entry = {-1, 0, remapGroup, remapNumber};
-        PalRemap_Set(&e->ownRemap, &entry);
-        e->remap = &e->ownRemap;
-    } else {
-        WarnPlayerLinef(c, p, "Explod invalid remappal %i,%i", remapGroup, remapNumber);
-        e->remap = &e->ownRemap;
-    }
-}
-
-void Explod_Modify(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
-    ExplodList *list = SCtrl_GetWorld()->explods;
-    int id = EvalI(p, s->id);
-    for (int i = 0; list && i < list->capacity; ++i) {
-        Explod *e = &list->items[i];
-        if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))
-            Explod_ApplyParams(p, e, s, ctx ? ctx->p2 : nullptr, 1, c);
-    }
-}
-
 // ---------------------------------------------------------------- ticks
 
 void Explod_Update(ExplodList *list, int index) {
     if (!Live(list, index)) return;
     Explod *e = &list->items[index];
     // Pauses: an explod older than its move time for the running pause is held.
-    int pause = PlayerWorld_Get()->activePause;
+    int pause = g_Fight->round->pauseIndex;
     if (pause == 0 || pause == 1) {
         int moveTime = pause == 0 ? e->pauseMoveTime : e->superMoveTime;
         if (moveTime != -1 && e->age > moveTime) return;
@@ -529,12 +308,12 @@ void Explod_UpdateAll(ExplodList *list) {
 
 ScaledVec Explod_ScreenPos(const Explod *e) {
     if (e->space == 1) return ScaledVec_Make2D(e->pos.x, e->pos.y);
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     ScaledVec s =
         w->worldToScreen ? w->worldToScreen(e->pos.x, e->pos.y) : ScaledVec_Make2D(e->pos.x, e->pos.y);
-    if (w->zoomShift) {
+    {
         double dx = 0, dy = 0;
-        w->zoomShift(&dx, &dy);
+        Players_ZoomShift(&dx, &dy);
         s.x -= dx;
         s.y -= dy;
     }
@@ -589,7 +368,7 @@ void Explod_DrawLayer(ExplodList *list, int layer) {
 }
 
 void Explod_DrawShadow(Explod *e) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (!w->drawShadowReflection || !e->anim) return;
     DrawParams d;
     Explod_MakeDrawParams(e, &d);

@@ -1,6 +1,6 @@
 // Explods: free-standing animations, sprites and texts in fixed-capacity lists (Explod,
-// ExplodList, engine/records/explod.h). The players' list holds what characters make with the
-// state controllers explod and modifyexplod (SCtrlWorld::explods) and the engine's hit sparks
+// ExplodList, engine/records/explodrec.h). The players' list holds what characters make with the
+// state controllers explod and modifyexplod (engine/characters/sctrl) and the engine's hit sparks
 // and dust; the system list holds the screens' display elements. A list's slots are reused,
 // never moved: a slot is taken by one of the three allocators (the first free one) and freed
 // when its age reaches its remove time, by a remove call or by a list clear. Each slot keeps
@@ -10,20 +10,17 @@
 // updates the system list every frame. The match drawing draws them by layer (Explod_Draw,
 // Explod_DrawLayer) after their shadows (Explod_DrawShadows). Positions are game units in
 // stage space and screen pixels in screen space; what the explods read of the camera, the
-// pauses and the stage comes through PlayerWorld (player.h). Controller problems are player
+// pauses and the stage comes through the fight record (g_Fight). Controller problems are player
 // warnings in the message ring; the explod is still made with the fallback value. Main thread
 // only.
 #ifndef TK_ENGINE_CHARACTERS_EXPLOD_H
 #define TK_ENGINE_CHARACTERS_EXPLOD_H
 
-#include "engine/records/explod.h"
+#include "engine/records/explodrec.h"
 #include "engine/support/util.h"
 
 struct PlayerRec;
 struct DrawParams;
-struct ExplodParams;
-struct PlayerRelations;
-struct StateController;
 struct SprSet;
 struct AnimSet;
 
@@ -49,8 +46,7 @@ int Explod_AllocText(ExplodList *list, const char *text, Font *font, int bank, i
 void Explod_Reset(Explod *e);
 
 // Removal only frees the slot. Explod_Remove leaves the count to the caller; Explod_RemoveAt
-// lowers it. Explod_RemoveById and Explod_RemoveOnGetHit are declared with the controllers'
-// calls.
+// lowers it. Explod_RemoveById and Explod_RemoveOnGetHit are declared below.
 void Explod_Remove(Explod *e);
 void Explod_RemoveAt(ExplodList *list, int index);
 
@@ -61,14 +57,6 @@ int Explod_CountById(ExplodList *list, int id, int ownerId);
 // A player leaves: the explods bound to it are unbound (bind and bind time cleared), and those
 // that share its palette effect or remap list by pointer get their own copies.
 void Explod_UnlinkPlayer(PlayerRec *p, ExplodList *list);
-
-// ---------------------------------------------------------------- controllers
-
-// The parameters of an explod or modifyexplod controller applied to one explod of player p
-// (p2: the reference of postype p2; modify: skip every parameter that is unset; c: the
-// controller named in warnings, can be null).
-void Explod_ApplyParams(PlayerRec *p, Explod *e, const ExplodParams *params, PlayerRec *p2, int modify,
-                        const StateController *c);
 
 // ---------------------------------------------------------------- ticks and drawing
 
@@ -91,9 +79,6 @@ void Explod_DrawLayer(ExplodList *list, int layer);
 void Explod_DrawShadow(Explod *e);
 void Explod_DrawShadows(ExplodList *list);
 
-// The controllers explod and modifyexplod on the players' explod list (SCtrlWorld::explods).
-void Explod_Spawn(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
-void Explod_Modify(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx, const StateController *c);
 // removeexplod (id -1: all of the owner's) and explodbindtime.
 void Explod_RemoveById(ExplodList *list, int ownerId, int id);
 void Explod_SetBindTime(ExplodList *list, int bindTime, int id, int ownerId);

@@ -1,9 +1,9 @@
 // Game sounds: the layer between the game and the sound-effect mixer (engine/audio/sound.h).
 // It scales every volume by the configured master and effects volumes, turns a horizontal
 // screen position into a stereo pan, and gives each player its own range of channel keys.
-// The settings are read at every call: sound on, the panning width and the player table's
-// last slot index from PlayerWorld (player.h), the volumes and the stereo switch from
-// SCtrlWorld, the game screen width from TrigWorld. Main thread only.
+// The settings are read at every call from the fight record (g_Fight): sound on, the panning
+// width, the volumes, the stereo switch, the game screen width and the player table's largest
+// index. Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_GAMESND_H
 #define TK_ENGINE_CHARACTERS_GAMESND_H
 

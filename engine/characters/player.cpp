@@ -1,4 +1,4 @@
-// The player record's operations: the world record, life and power setters, units, the
+// The player record's operations: life and power setters, units, the
 // round reset and player warnings (see player.h).
 #include "engine/characters/player.h"
 
@@ -15,47 +15,17 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/projectile.h"
 #include "engine/statelang/statedef.h"
 
-// ---------------------------------------------------------------- world
-
 namespace {
-PlayerWorld *g_world = nullptr;
 int g_palFxSerial = 1;
 } // namespace
 
-void PlayerWorld_Init(PlayerWorld *w) {
-    std::memset(w, 0, sizeof *w);
-    w->lifeOption = 100;
-    w->inputOn = 1;
-    w->playerProjectileMax = 50;
-    w->activePause = -1;
-    w->difficulty = 4;
-    w->matchNo = 1;
-    w->soundOn = 1;
-    w->panningWidth = 160;
-    w->lastPlayerSlot = 59;
-}
-
-void PlayerWorld_Set(PlayerWorld *w) {
-    g_world = w;
-}
-
-PlayerWorld *PlayerWorld_Get(void) {
-    if (g_world) return g_world;
-    static PlayerWorld neutral = [] {
-        PlayerWorld w;
-        PlayerWorld_Init(&w);
-        return w;
-    }();
-    return &neutral;
-}
-
 double Players_GameWidth(void) {
-    double w = Trig_GetWorld()->coordScale;
+    double w = g_Fight->coordScale;
     return w > 0 ? w : 320.0;
 }
 
@@ -70,28 +40,29 @@ int Players_NextPalFxSerial(void) {
 // ---------------------------------------------------------------- setters
 
 void Player_SetLife(int value, PlayerRec *p) {
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
-    if (tw->roundState == 3 && p->alive && w->roundOverTimer >= w->overHitTime) return;
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
+    if (tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime) return;
     int life = value < 0 ? 0 : value > p->lifeMax ? p->lifeMax : value;
-    if (w->noKO && life == 0) life = 1;
+    if (w->round->noKO && life == 0) life = 1;
     if (p->kind == 1 && p->helperType != 1 && life <= 0) life = 1;
     p->life = life;
-    if (life <= 0 && p->kind == 0 && tw->roundState == 2) {
+    if (life <= 0 && p->kind == 0 && tw->round->state == RoundPhase::Fight) {
         PlayerRec *attacker = p->ghv.lastAttacker;
         if (attacker)
-            SCtrl_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
+            FightRec_AddWinIcon(attacker->teamSide, p->teamSide, p->ghv.lastHitAttr);
         else
-            SCtrl_SetWinIconType(p->teamSide == 1 ? 2 : 1, 6, 0);
+            FightRec_SetWinIconType(p->teamSide == 1 ? 2 : 1, 6, 0);
     }
 }
 
 void Player_SetPower(PlayerRec *p, int value) {
     if (!p->power) return;
-    int rs = Trig_GetWorld()->roundState;
+    RoundPhase rs = g_Fight->round->state;
     int max = p->powerMax ? *p->powerMax : 0;
-    if (rs != 3 && rs != 4) *p->power = value < 0 ? 0 : value > max ? max : value;
-    if (PlayerWorld_Get()->fullPower) *p->power = max;
+    if (rs != RoundPhase::PreOver && rs != RoundPhase::Over)
+        *p->power = value < 0 ? 0 : value > max ? max : value;
+    if (g_Fight->fullPower) *p->power = max;
 }
 
 // ---------------------------------------------------------------- units
@@ -162,7 +133,7 @@ void Player_Reset(PlayerRec *p) {
     // 2. Position and motion.
     p->pos = p->posStart = p->vel = p->drawOffset = ScaledVec_Make2D(0, 0);
     // 3. Life (the match sets the team's share of it afterwards).
-    p->lifeMax = Player_LifeMaximum(p, PlayerWorld_Get()->lifeOption, 1.0f);
+    p->lifeMax = Player_LifeMaximum(p, g_Fight->lifeOption, 1.0f);
     p->life = p->lifeCopy[0] = p->lifeCopy[1] = p->lifeMax;
     // 4. Per-tick values, projectiles, targets.
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
@@ -189,9 +160,9 @@ void Player_Reset(PlayerRec *p) {
     p->stateno = p->prevstateno = 0;
     std::memset(p->ctrlPersist, 0, sizeof p->ctrlPersist);
     p->stateTime = 0;
-    p->stateType = 1;
-    p->moveType = 0;
-    p->physics = 1;
+    p->stateType = StateType::Stand;
+    p->moveType = MoveType::Idle;
+    p->physics = Physics::Stand;
     p->ctrl = 1;
     p->guarding = p->idleTime = 0;
     p->hitPauseTime = p->pendingHitPause = p->inHitPause = p->boundNoMove = 0;
@@ -261,7 +232,7 @@ void Player_Reset(PlayerRec *p) {
 
 void WarnPlayer(PlayerRec *p, const char *text) {
     if (!p) return;
-    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, -1, text);
+    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, text);
 }
 
 void WarnPlayerf(PlayerRec *p, const char *format, ...) {
@@ -271,7 +242,7 @@ void WarnPlayerf(PlayerRec *p, const char *format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, -1, buf);
+    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, buf);
 }
 
 void WarnPlayerLinef(const StateController *c, PlayerRec *p, const char *format, ...) {
@@ -282,5 +253,5 @@ void WarnPlayerLinef(const StateController *c, PlayerRec *p, const char *format,
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
     int line = c && c->source ? c->source->line : -1;
-    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, line, buf);
+    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, line, buf);
 }

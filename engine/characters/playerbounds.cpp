@@ -12,50 +12,41 @@
 #include "engine/statelang/expr.h"
 #include "engine/characters/playerdraw.h"
 
-// ---------------------------------------------------------------- the arena
+// ---------------------------------------------------------------- the stage and the camera
 
-namespace {
-PlayerArena *g_arena = nullptr;
-} // namespace
-
-void PlayerArena_Init(PlayerArena *a) {
-    a->stageLocalW = 0;
-    a->leftBound = INT_MIN / 2;
-    a->rightBound = INT_MAX / 2;
-    a->screenLeft = a->screenRight = 0;
-    a->camera = nullptr;
-    a->roundWins = nullptr;
-}
-
-void PlayerArena_Set(PlayerArena *a) {
-    g_arena = a;
-}
-
-PlayerArena *PlayerArena_Get(void) {
-    if (g_arena) return g_arena;
-    static PlayerArena neutral = [] {
-        PlayerArena a;
-        PlayerArena_Init(&a);
-        return a;
-    }();
-    return &neutral;
-}
-
-PlayerCamera PlayerArena_Camera(void) {
-    PlayerCamera c;
-    PlayerArena *a = PlayerArena_Get();
-    if (a->camera) {
-        c = PlayerCamera{0, 0, 0, 1};
-        a->camera(&c);
-        return c;
+PlayerCamera Players_Camera(void) {
+    const CameraVars *c = g_Fight->camera;
+    if (!c) {
+        float half = (float)(Players_GameWidth() * 0.5);
+        return PlayerCamera{-half, half, 0, 1};
     }
-    float half = (float)(Players_GameWidth() * 0.5);
-    return PlayerCamera{-half, half, 0, 1};
+    return PlayerCamera{c->left, c->right, c->x, Players_CameraScale()};
 }
 
-double PlayerArena_StageFactor(void) {
-    double w = PlayerArena_Get()->stageLocalW;
+float Players_CameraScale(void) {
+    const CameraVars *c = g_Fight->camera;
+    if (!c) return 1.0f;
+    float zoom = c->zoom > 0 ? c->zoom : 1.0f;
+    return zoom * (c->zoomFactor > 0 ? c->zoomFactor : 1.0f);
+}
+
+void Players_ZoomShift(double *x, double *y) {
+    const CameraVars *c = g_Fight->camera;
+    if (c && c->zoomActive) {
+        *x = c->zoomOffsetX * c->zoomFactor;
+        *y = c->zoomOffsetY * c->zoomFactor;
+    } else {
+        *x = *y = 0;
+    }
+}
+
+double Players_StageFactor(void) {
+    double w = g_Fight->stageLocalW;
     return w > 0 ? Players_GameWidth() / w : 1.0;
+}
+
+int Players_RoundWins(int side) {
+    return side == 1 || side == 2 ? g_Fight->round->wins[side] : 0;
 }
 
 // ---------------------------------------------------------------- shared geometry
@@ -67,14 +58,14 @@ int WholeGameUnits(const PlayerRec *p, int localWidth) {
 }
 
 int SizeWidth(const PlayerRec *p, bool front) {
-    bool air = p->stateType == 3;
+    bool air = p->stateType == StateType::Air;
     int i = air ? (front ? CONST_SIZE_AIR_FRONT : CONST_SIZE_AIR_BACK)
                 : (front ? CONST_SIZE_GROUND_FRONT : CONST_SIZE_GROUND_BACK);
     return p->consts.v[i].i;
 }
 
 bool GameTypeM() {
-    return Trig_GetWorld()->gameTypeM != 0;
+    return g_Fight->gameTypeM != 0;
 }
 
 } // namespace playergeom
@@ -97,11 +88,12 @@ namespace {
 
 // q stands and p is above it by more than q's height.
 bool Above(const PlayerRec *p, const PlayerRec *q) {
-    return q->stateType == 1 && q->pos.y - p->pos.y > q->consts.v[CONST_SIZE_HEIGHT].i * Players_OwnScale(q);
+    return q->stateType == StateType::Stand &&
+           q->pos.y - p->pos.y > q->consts.v[CONST_SIZE_HEIGHT].i * Players_OwnScale(q);
 }
 
 bool AttackingOrInAir(const PlayerRec *p) {
-    return p->moveType == 1 || p->stateType == 3;
+    return p->moveType == MoveType::Attack || p->stateType == StateType::Air;
 }
 
 // The width a player turns toward the other, in whole game units: its front when it faces
@@ -152,8 +144,8 @@ void Player_ClampToStage(PlayerRec *p) {
     bool old = !p->chr || p->chr->tarkoversion < TK_VERSION_1_1;
     if (!old && !p->screenBound) return;
     if (GameTypeM() && !p->alive) return;
-    PlayerArena *a = PlayerArena_Get();
-    double ks = PlayerArena_StageFactor();
+    const FightRec *a = g_Fight;
+    double ks = Players_StageFactor();
     double left = a->leftBound * ks, right = a->rightBound * ks;
     if (p->pos.x < left) p->pos.x = left;
     if (p->pos.x > right) p->pos.x = right;
@@ -163,9 +155,9 @@ namespace {
 
 // Stores the player's screen limits from the camera and the stage's margins.
 void StoreScreenLimits(PlayerRec *p) {
-    PlayerArena *a = PlayerArena_Get();
-    PlayerCamera c = PlayerArena_Camera();
-    double ks = PlayerArena_StageFactor();
+    const FightRec *a = g_Fight;
+    PlayerCamera c = Players_Camera();
+    double ks = Players_StageFactor();
     p->screenLeft = (float)(a->screenLeft * ks + c.left);
     p->screenRight = (float)(c.right - a->screenRight * ks);
 }
@@ -213,6 +205,6 @@ void Player_ApplyBind(PlayerRec *p) {
     p->pos.y = p->bindY + ty;
     if (p->bindTime > 0) p->bindTime--;
     Player_ClampToStage(p);
-    if (PlayerWorld *w = PlayerWorld_Get(); w->cameraUpdate) w->cameraUpdate();
+    if (FightRec *w = g_Fight; w->cameraUpdate) w->cameraUpdate();
     Player_UpdateDrawParams(p, 1);
 }

@@ -2,14 +2,15 @@
 // opposite sides from standing inside each other, the stage bounds, the screen bounds of
 // players that are screen bound, and binds (a player following another one, Bind controllers).
 //
-// What these rules read of the stage and the camera comes through one PlayerArena record
-// (below), which the match fills and installs (the characters sit below the match). Velocity,
+// What these rules read of the stage and the camera comes through the fight record the match
+// installs (g_Fight, engine/records/fight.h; the characters sit below the match). Velocity,
 // gravity and friction are the state machine's (player.h); hits move players through their
 // get-hit data (playerhits.h). Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PLAYERBOUNDS_H
 #define TK_ENGINE_CHARACTERS_PLAYERBOUNDS_H
 
-#include "engine/records/player.h"
+#include "engine/records/fight.h"
+#include "engine/records/playerrec.h"
 
 // ---------------------------------------------------------------- the stage and the camera
 
@@ -20,27 +21,19 @@ struct PlayerCamera {
     float scale;       // drawing scale: camera zoom x zoom window factor (1 normal)
 };
 
-// What the bounds, the queries and the hit phase read of the stage and the camera. The match
-// fills one record and installs it with PlayerArena_Set; values are read at every use.
-// Without an installed record a neutral one is used (PlayerArena_Init).
-struct PlayerArena {
-    double stageLocalW;          // the stage's localcoord width; 0: none (stage units = game units)
-    int leftBound, rightBound;   // the stage's player bounds ("leftbound", "rightbound"), stage units
-    int screenLeft, screenRight; // the margins kept from the screen edges ("screenleft", ...), stage units
-    // The camera's view now (it moves during the tick). Can be null: a view of the game width
-    // centred on x 0, scale 1.
-    void (*camera)(PlayerCamera *out);
-    // Rounds won so far in the match by side 1 or 2. Can be null: 0.
-    int (*roundWins)(int side);
-};
-// The neutral record: no stage (bounds far beyond any screen, no margins), no camera.
-void PlayerArena_Init(PlayerArena *arena);
-void PlayerArena_Set(PlayerArena *arena);
-PlayerArena *PlayerArena_Get(void);
-// The camera's view through the installed record.
-PlayerCamera PlayerArena_Camera(void);
+// The camera's view now (it moves during the tick): without a match, a view of the game width
+// centred on x 0, scale 1.
+PlayerCamera Players_Camera(void);
+// The camera zoom times the zoom window factor: the scale of everything drawn in stage space (1
+// without a match).
+float Players_CameraScale(void);
+// While a zoom window is active, its offsets times its factor (taken off stage-space screen
+// positions); otherwise 0, 0.
+void Players_ZoomShift(double *x, double *y);
 // Game width / the stage's localcoord width (1 without a stage).
-double PlayerArena_StageFactor(void);
+double Players_StageFactor(void);
+// Rounds won so far in the match by side 1 or 2 (0 for another side).
+int Players_RoundWins(int side);
 
 // ---------------------------------------------------------------- push, bounds, binds
 

@@ -10,10 +10,10 @@
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/afterimage.h"
+#include "engine/records/afterimagerec.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/helper.h"
@@ -97,8 +97,6 @@ void Players_DetachAfterImage(PlayerRec *p) {
 }
 
 PlayerRec *Player_Create(CharData *chr) {
-    // The controllers this player runs reach the players through the characters' table.
-    SCtrl_SetPlayerCalls(Players_ControllerCalls());
     // 1.
     PlayerRec *p = (PlayerRec *)std::calloc(1, sizeof(PlayerRec));
     if (!p) {
@@ -141,7 +139,7 @@ PlayerRec *Player_Create(CharData *chr) {
     p->animInst->spriteSlot = -1;
     p->animInst->drawList = g_SprList;
     // 5. Projectiles.
-    p->projs = ProjArray_Create(PlayerWorld_Get()->playerProjectileMax, p->anims, p->sprites);
+    p->projs = ProjArray_Create(g_Fight->playerProjectileMax, p->anims, p->sprites);
     if (!p->projs) return Fail(p, "Can't create projectile array.\n");
     // 6. States and the AI block.
     std::memset(p->ctrlPersist, 0, sizeof p->ctrlPersist);
@@ -211,7 +209,7 @@ int Char_CheckRequired(PlayerRec *p) {
 
 int Player_Unlink(PlayerRec *p) {
     // 1.
-    Explod_RemoveById(SCtrl_GetWorld()->explods, p->id, -1);
+    Explod_RemoveById(g_Fight->explods, p->id, -1);
     Player_ReleaseTargets(p, nullptr);
     Players_DetachAfterImage(p);
     // 2.
@@ -271,7 +269,7 @@ void Player_ResetPersistVars(int side) {
 // ---------------------------------------------------------------- AI level
 
 int Player_AILevel(void) {
-    const PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *w = g_Fight;
     int level = w->launchAILevel > 0 ? w->launchAILevel : w->difficulty;
     int m = w->matchNo - 1;
     int ramp = -1;

@@ -14,7 +14,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/support/slotarray.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
 
 namespace {
@@ -56,7 +56,7 @@ int AnimLength(const Explod *e) {
 
 // The fight effects' scale: their scale times the coordinate factor.
 float FightFxScale(void) {
-    const SCtrlWorld *w = SCtrl_GetWorld();
+    const FightRec *w = g_Fight;
     return (float)(w->fightFxScale * w->coordScaleFactor);
 }
 
@@ -73,7 +73,7 @@ struct PlayerPalette {
 };
 
 void Print(const char *text, float x, float y, int r, int g, int b) {
-    Font_Print(text, PlayerWorld_Get()->debugFont, (int)x, (int)y, FONT_ALIGN_LEFT, 0, r, g, b);
+    Font_Print(text, g_Fight->debugFont, (int)x, (int)y, FONT_ALIGN_LEFT, 0, r, g, b);
 }
 
 void Line(float x1, float y1, float x2, float y2, int r, int g, int b) {
@@ -83,18 +83,18 @@ void Line(float x1, float y1, float x2, float y2, int r, int g, int b) {
 } // namespace
 
 void Player_UpdateDrawParams(PlayerRec *p, int clamp) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     DrawParams *d = &p->drawPersist;
     DrawParams_Init(d);
-    p->drawScale = (float)(w->cameraScale ? w->cameraScale() : 1.0);
+    p->drawScale = Players_CameraScale();
     d->scaleX = p->drawScale * SizeScaleX(p);
     d->scaleY = p->drawScale * SizeScaleY(p);
     if (clamp && p->screenBound) Player_ClampToScreen(p);
     double x = p->pos.x + p->drawOffset.x, y = p->pos.y + p->drawOffset.y;
     ScaledVec s = w->worldToScreen ? w->worldToScreen(x, y) : ScaledVec_Make2D(x, y);
-    if (w->zoomShift) {
+    {
         double dx = 0, dy = 0;
-        w->zoomShift(&dx, &dy);
+        Players_ZoomShift(&dx, &dy);
         s.x -= dx;
         s.y -= dy;
     }
@@ -111,7 +111,7 @@ void Player_Draw(PlayerRec *p) {
     DrawParams d = p->drawPersist;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
-    if (p->moveType == 2 && p->ghv.hitshaketime > 0)
+    if (p->moveType == MoveType::Hit && p->ghv.hitshaketime > 0)
         d.offsetX += (float)((int)Players_GameWidth() * (p->stateTime % 2) / 320 * p->facing);
     p->animInst->drawPriority = p->sprPriority;
     PlayerPalette palette(p);
@@ -119,7 +119,7 @@ void Player_Draw(PlayerRec *p) {
 }
 
 void Player_DrawShadow(PlayerRec *p) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (SizeScaleX(p) == 0 || SizeScaleY(p) == 0 || !w->drawShadowReflection || !p->animInst) return;
     float rx, ry;
     OwnerRatio(p, &rx, &ry);
@@ -131,7 +131,7 @@ void Player_DrawShadow(PlayerRec *p) {
 int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard) {
     if (spark == -2) spark = ConstI(p, guard ? CONST_DATA_GUARD_SPARKNO : CONST_DATA_SPARKNO);
     if (spark == -1) return -1;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     SprSet *sprites = own ? p->sprites : w->fightFxSprites;
     AnimSet *anims = own ? (p->chr ? p->chr->anims : nullptr) : w->fightFxAnims;
     int slot = Explod_AllocAnim(sprites, w->explods, spark, anims);
@@ -152,15 +152,16 @@ int Player_SpawnHitSpark(int spark, PlayerRec *p, int x, int y, int own, int fli
 }
 
 void Player_MakeDust(PlayerRec *p) {
-    PlayerWorld *w = PlayerWorld_Get();
-    if (w->roundTimer % 3 != 0) return;
-    const bool sliding = p->pos.y == 0 && p->stateType != 3 && p->stateType != 4 && p->moveType == 2;
+    FightRec *w = g_Fight;
+    if (w->round->roundTimer % 3 != 0) return;
+    const bool sliding = p->pos.y == 0 && p->stateType != StateType::Air &&
+                         p->stateType != StateType::LieDown && p->moveType == MoveType::Hit;
     if (p->stateno != 52 && !sliding) return;
     int nx = ((Trig_Rand() % 3) + 3) % 3;
     int ny = ((Trig_Rand() % 3) + 3) % 3;
     double sx = p->drawPersist.offsetX + (nx - 1), sy = p->drawPersist.offsetY + (ny - 1);
     ScaledVec at = w->screenToWorld ? w->screenToWorld(sx, sy) : ScaledVec_Make2D(sx, sy);
-    SCtrlWorld *sw = SCtrl_GetWorld();
+    FightRec *sw = g_Fight;
     int slot = Explod_AllocAnim(sw->fightFxSprites, sw->explods, 120, sw->fightFxAnims);
     if (slot < 0) return;
     Explod *e = &sw->explods->items[slot];
@@ -203,7 +204,7 @@ void Player_DebugTexts(PlayerRec *p, PlayerDebugTexts *out) {
 }
 
 void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     PlayerDebugTexts t;
     Player_DebugTexts(p, &t);
     const float x = p->drawPersist.offsetX, y = p->drawPersist.offsetY;
@@ -224,7 +225,7 @@ void Player_DrawDebug(PlayerRec *p, int boxMode, int info) {
     Line(x - 2, y, x + 2, y, 0, 0, 192);
     Line(x, y - 2, x, y + 2, 0, 0, 192);
     // 4. Widths at the feet (game units; front and back by facing).
-    const bool air = p->stateType == 3;
+    const bool air = p->stateType == StateType::Air;
     const double k = Players_OwnScale(p);
     const int baseFront = ConstI(p, air ? CONST_SIZE_AIR_FRONT : CONST_SIZE_GROUND_FRONT);
     const int baseBack = ConstI(p, air ? CONST_SIZE_AIR_BACK : CONST_SIZE_GROUND_BACK);

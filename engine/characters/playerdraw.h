@@ -2,12 +2,12 @@
 // with hit shake, its stage shadow, the debug overlay (collision boxes, widths, what the player
 // cannot be hit by, targets), and the two effects the engine makes for players by itself: hit
 // and guard sparks, and dust. Sparks and dust are explods of the players' list (explod.h);
-// what the drawing reads of the camera and the stage comes through PlayerWorld (player.h).
+// what the drawing reads of the camera and the stage comes through the fight record (g_Fight).
 // Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 #define TK_ENGINE_CHARACTERS_PLAYERDRAW_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 // The persistent drawing parameters rebuilt: the camera's scale times the character's size
 // scale, the screen position of position + draw offset, the flip of the facing, then the tick's

@@ -7,7 +7,7 @@
 
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 struct ProjRec;
 
@@ -41,7 +41,7 @@ int SizeWidth(const PlayerRec *p, bool front);
 inline bool Enemies(const PlayerRec *a, const PlayerRec *b) {
     return a->teamSide != 0 && b->teamSide != 0 && a->teamSide != b->teamSide;
 }
-// Game type "m...": the record of the triggers' world says so.
+// Game type "m...": the fight record says so.
 bool GameTypeM();
 
 } // namespace playergeom

@@ -5,17 +5,18 @@
 #include <cstring>
 
 #include "engine/audio/sound.h"
+#include "engine/characters/hitint.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerint.h"
 #include "engine/characters/playerqueries.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/reversal.h"
@@ -23,6 +24,7 @@
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
+using namespace hitphase;
 
 namespace {
 
@@ -104,18 +106,6 @@ bool Keep(float v) {
 
 // The per-attacker table entry of `attacker` in the defender's table, or null when the
 // attacker's index lies outside it.
-int *AttackerEntry(int *table, const PlayerRec *defender, const PlayerRec *attacker) {
-    if (!table || attacker->index < 0 || attacker->index >= defender->attackerTableSize) return nullptr;
-    return &table[attacker->index];
-}
-
-void SyncView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
-}
-
 bool HasLiveProjectiles(const PlayerRec *p) {
     if (!p->projs || !p->projs->projs) return false;
     return p->projs->projs->usedCount > 0;
@@ -126,20 +116,6 @@ int TruncClamped(float v) {
     if (!(v > -2147483648.0f)) return v != v ? 0 : -2147483647 - 1;
     if (v >= 2147483648.0f) return 2147483647;
     return (int)v;
-}
-
-int SatAdd(int a, int b) {
-    long long v = (long long)a + b;
-    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (int)v;
-}
-
-int SatSub(int a, int b) {
-    return SatAdd(a, b == -2147483647 - 1 ? 2147483647 : -b);
-}
-
-bool AttrMatch(int a, int b) {
-    int m = a & b;
-    return (m & 7) && (m & 4088);
 }
 
 // D's side in A's affectteam mask (own side and other side exchanged for an A of side 2, as
@@ -154,37 +130,14 @@ bool NonPlayerHelper(const PlayerRec *p) {
     return p->kind == 1 && p->helperType != 1;
 }
 
-void AddPower(PlayerRec *p, int amount) {
-    if (!p->power) return;
-    Player_SetPower(p, SatAdd(*p->power, amount));
-}
-
 // The target entry of `target` in the player's list, added when missing (juggle points from
 // data.airjuggle); null when the list is full.
-TargetEntry *FindOrAddTarget(PlayerRec *p, PlayerRec *target) {
-    if (TargetEntry *e = TargetList_Find(p->targets, target)) return e;
-    for (TargetEntry &e : p->targets)
-        if (!e.target) {
-            std::memset(&e, 0, sizeof e);
-            e.target = target;
-            e.juggle = p->consts.v[CONST_DATA_AIRJUGGLE].i;
-            return &e;
-        }
-    return nullptr;
-}
-
 // The first active HitOverride slot of the defender whose attributes match, or -1.
-int OverrideSlot(const PlayerRec *d, int attr) {
-    for (int i = 0; i < 8; i++)
-        if (d->hitOverride[i].active && AttrMatch(d->hitOverride[i].attr, attr)) return i;
-    return -1;
-}
-
 void PlayHitSound(PlayerRec *d, PlayerRec *a, int group, int number, int fight) {
     if (group < 0) return;
     double x = d->drawPersist.offsetX;
     if (fight)
-        GameSnd_PlayPanned(group, SCtrl_GetWorld()->fightFxSounds, x, number, 100.0);
+        GameSnd_PlayPanned(group, g_Fight->fightFxSounds, x, number, 100.0);
     else if (a->chr)
         GameSnd_PlayPanned(group, a->chr->sounds, x, number, a->chr->soundVolume);
 }
@@ -211,8 +164,8 @@ PlayerRec **Hit_Participants(int *count) {
 namespace {
 
 inline int FlagsMatch(const PlayerRec *p, int flags) {
-    if (p->stateType == 4 && !(flags & 0x40)) return 0;
-    if (p->moveType == 2) {
+    if (p->stateType == StateType::LieDown && !(flags & 0x40)) return 0;
+    if (p->moveType == MoveType::Hit) {
         if (!(flags & 2)) return 0;
         if (p->guarding && (flags & 0x100)) return 0;
     } else if (flags & 0x100) {
@@ -220,13 +173,13 @@ inline int FlagsMatch(const PlayerRec *p, int flags) {
     }
     if (p->ghv.fall && !(flags & 0x20)) return 0;
     switch (p->stateType) {
-    case 1:
+    case StateType::Stand:
         return (flags & 4) != 0;
-    case 2:
+    case StateType::Crouch:
         return (flags & 8) != 0;
-    case 3:
+    case StateType::Air:
         return (flags & 0x10) != 0;
-    case 4:
+    case StateType::LieDown:
         return (flags & 0x40) != 0;
     default:
         return 0;
@@ -244,7 +197,10 @@ int Hit_AttrAllowed(PlayerRec *p, int attr) {
 }
 
 void HitDef_SetStateTypeBits(PlayerRec *p) {
-    int bits = p->stateType == 1 ? 1 : p->stateType == 2 ? 2 : p->stateType == 3 ? 4 : 0;
+    int bits = p->stateType == StateType::Stand    ? 1
+               : p->stateType == StateType::Crouch ? 2
+               : p->stateType == StateType::Air    ? 4
+                                                   : 0;
     p->hitDef.attr = (p->hitDef.attr & ~7) | bits;
     p->hitDefView.attr = p->hitDef.attr;
 }
@@ -257,7 +213,7 @@ int Player_DamageAmount(PlayerRec *p, int damage, int kill) {
     int d = TruncClamped(p->defenceMul * (float)damage + 0.5f);
     if (damage >= 1 && d < 1) d = 1;
     if (!kill && p->alive) {
-        int most = SatSub(SatSub(p->life, p->ghv.damage), 1);
+        int most = SatMinus(SatMinus(p->life, p->ghv.damage), 1);
         // A hit that already emptied the bar in this phase is not undone by a later one.
         if (most < 0) most = 0;
         if (d > most) d = most;
@@ -287,7 +243,7 @@ namespace {
 inline int CanConnect(PlayerRec *d, PlayerRec *a, int meet = 2) {
     HitDefRec &h = a->hitDef;
     // 1-3.
-    if (!h.active || a->moveType == 0 || h.reversalAttr) return 0;
+    if (!h.active || a->moveType == MoveType::Idle || h.reversalAttr) return 0;
     if (d->ghv.hitOnceLock > 0 || !(d->ghv.hitByAttr[0] & d->ghv.hitByAttr[1])) return 0;
     if (!TeamAffected(a, h, d)) return 0;
     // 4. Chains.
@@ -326,7 +282,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
     // 1.
     d->cornerPush = 0;
-    if (slot >= 0 && slot < 8 && d->hitOverride[slot].forceAir) d->stateType = 3;
+    if (slot >= 0 && slot < 8 && d->hitOverride[slot].forceAir) d->stateType = StateType::Air;
     // 2-3.
     PlayHitSound(d, a, h->hitSoundGroup, h->hitSoundNumber, h->hitSoundFight);
     if (h->p2Facing != 0 && h->p2Facing == d->facing * dir) d->pendingFacing = -d->facing;
@@ -348,10 +304,10 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
         changed = true;
     };
     float per320 = (float)Players_Per320(1.0);
-    if (d->stateType == 1 || d->stateType == 2) {
+    if (d->stateType == StateType::Stand || d->stateType == StateType::Crouch) {
         if (h->groundType != 0 && !reversal) {
-            if (h->forceStand || kill) d->stateType = 1;
-            enter(h->groundType == 3 ? 5070 : d->stateType == 1 ? 5000 : 5010);
+            if (h->forceStand || kill) d->stateType = StateType::Stand;
+            enter(h->groundType == 3 ? 5070 : d->stateType == StateType::Stand ? 5000 : 5010);
             float xv = Keep(h->groundVelX) ? (float)d->vel.x : conv(h->groundVelX) * c;
             float yv = Keep(h->groundVelY) ? (float)d->vel.y : conv(h->groundVelY);
             d->cornerPush = conv(h->groundCornerPush);
@@ -374,7 +330,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
                 if (d->ghv.animtype == 3) d->ghv.animtype = 2;
             }
         }
-    } else if (d->stateType == 4 && d->pos.y == 0) {
+    } else if (d->stateType == StateType::LieDown && d->pos.y == 0) {
         if (h->groundType != 0 && !reversal) {
             enter(5080);
             float xv, yv;
@@ -427,7 +383,7 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     // 8. Fall and shake values.
     d->ghv.yaccel = Keep(h->yAccel) ? (float)Players_Per320(0.35) : conv(h->yAccel);
     if (h->envShake.time != 0) {
-        SCtrlWorld *sw = SCtrl_GetWorld();
+        FightRec *sw = g_Fight;
         sw->shake = h->envShake;
         sw->shake.counter = 0;
     }
@@ -449,21 +405,21 @@ int Player_TakeHit(int slot, PlayerRec *d, PlayerRec *a, HitDefRec *h, double ax
     if (reversal) return 1;
     // 9. The defender lets go of everything and is hit.
     Player_ReleaseTargets(d, nullptr);
-    Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+    Explod_RemoveOnGetHit(g_Fight->explods, d->id);
     Sound_Stop(d->index + 1000);
     Player_ClearCustomState(d);
-    if (d->moveType != 2 && d->ticksSinceHit > 1) {
+    if (d->moveType != MoveType::Hit && d->ticksSinceHit > 1) {
         d->lifeCopy[0] = d->lifeCopy[1] = d->life;
         d->ghv.hitcount = 0;
     }
     d->ghv.hitcount++;
     d->guarding = 0;
-    d->moveType = 2;
+    d->moveType = MoveType::Hit;
     d->airJumps = 0;
     d->stateTime = 0;
     d->ctrl = 0;
     d->ghv.hitshaketime = h->p2ShakeTime;
-    int pause = PlayerWorld_Get()->activePause;
+    int pause = g_Fight->round->pauseIndex;
     if ((pause == 0 || pause == 1) && d->pauseMoveTime[pause] < h->p2ShakeTime)
         d->pauseMoveTime[pause] = h->p2ShakeTime;
     d->hitPauseTime = d->pendingHitPause = 0;
@@ -497,13 +453,13 @@ void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
     d->ghv.guarded = 1;
     Player_ClearCustomState(d);
     switch (d->stateType) {
-    case 1:
+    case StateType::Stand:
         d->stateno = 150;
         break;
-    case 2:
+    case StateType::Crouch:
         d->stateno = 152;
         break;
-    case 3:
+    case StateType::Air:
         d->stateno = 154;
         break;
     default:
@@ -511,15 +467,15 @@ void Player_TakeGuard(PlayerRec *d, PlayerRec *a, HitDefRec *h, int dir) {
         FatalErrorExit();
     }
     d->ghv.hitshaketime = h->guardP2ShakeTime;
-    if (d->moveType != 2) d->lifeCopy[0] = d->lifeCopy[1] = d->life;
+    if (d->moveType != MoveType::Hit) d->lifeCopy[0] = d->lifeCopy[1] = d->life;
     d->guarding = 1;
-    d->moveType = 2;
+    d->moveType = MoveType::Hit;
     d->airJumps = 0;
     d->stateTime = 0;
     d->ctrl = 0;
     d->hitPauseTime = d->pendingHitPause = 0;
     auto conv = [&](float v) { return (float)Player_LocalToGame(a, v); };
-    if (d->stateType != 3) {
+    if (d->stateType != StateType::Air) {
         d->ghv.hittime = h->guardHitTime;
         d->ghv.slidetime = h->guardSlideTime;
         d->ghv.xvel = conv(h->guardVel) * (float)-dir;
@@ -545,11 +501,11 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
     if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, attacker);
     if (h.p2GetP1State) {
         Player_SetCustomState(d, &h.p2StateOwner);
-        d->moveType = 2;
+        d->moveType = MoveType::Hit;
     }
     if (h.p2StateNo != -1) {
         Player_ReleaseTargets(d, nullptr);
-        Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, d->id);
+        Explod_RemoveOnGetHit(g_Fight->explods, d->id);
         Player_ChangeState(h.p2StateNo, d);
         d->ctrl = 0;
     }
@@ -561,8 +517,8 @@ void Hit_ApplyStates(PlayerRec *attacker, PlayerRec *d, const HitDefRec &h, int 
 
 void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     HitDefRec &h = a->hitDef;
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 1.
     if (d->ghv.hitOnceLock > 0) return;
     if (h.hitOnce) {
@@ -573,20 +529,20 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     bool guarded = false, kill = false;
     if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !a->specialFlags[7]) {
         int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-        if (SatSub(SatSub(d->life, d->ghv.damage), gd) > 0) {
+        if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
             guarded = true;
         } else {
             kill = true;
-            PlayerArena *arena = PlayerArena_Get();
-            int wins = arena->roundWins ? arena->roundWins(a->teamSide) : 0;
-            if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(a->teamSide, 3, 0);
+            int wins = Players_RoundWins(a->teamSide);
+            if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                FightRec_SetWinIconType(a->teamSide, 3, 0);
         }
-    } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
+    } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0 &&
                d->kind != 1) {
         kill = true;
-        SCtrl_AddWinIcon(a->teamSide, d->teamSide, h.attr);
+        FightRec_AddWinIcon(a->teamSide, d->teamSide, h.attr);
     }
-    if (w->noKO) kill = false;
+    if (w->round->noKO) kill = false;
     // 3. HitOverride.
     int slot = OverrideSlot(d, h.attr);
     bool overridden = slot >= 0;
@@ -629,8 +585,8 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
     } else {
         // 8.
         if (!overridden && a->juggleCost > 0 &&
-            (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == 3))) {
-            entry->juggle = SatSub(entry->juggle, a->juggleCost);
+            (d->ghv.fall || (h.hitFlag & 1) || (h.airFall && d->stateType == StateType::Air))) {
+            entry->juggle = SatMinus(entry->juggle, a->juggleCost);
             h.juggle = 0;
             a->hitDefView.juggle = 0;
         }
@@ -643,11 +599,11 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
             a->pendingHitPause = h.p1PauseTime;
             AddPower(a, h.getPower);
             a->comboHits += h.numHits;
-            if (a->lastHitTick != tw->gameTick) a->hitCount += h.numHits;
+            if (a->lastHitTick != tw->tick) a->hitCount += h.numHits;
             a->uniqHitCount += h.numHits;
             a->moveContact = 2;
             a->moveContactTime = 0;
-            SCtrl_ComboAdd(a->teamSide, h.numHits);
+            FightRec_ComboAdd(a->teamSide, h.numHits);
             if (!overridden) {
                 if (h.palFX.time > 0 || h.palFX.time == -1) d->palTimer = h.palFX;
                 if (h.attr & HIT_THROW_CLASSES) a->ghv.hitOnceLock = d->ghv.hitOnceLock = h.p1PauseTime + 1;
@@ -665,7 +621,7 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         a->slideTime = -1;
     }
     // 10.
-    a->lastHitTick = tw->gameTick;
+    a->lastHitTick = tw->tick;
     if (h.hitOnce) h.active = 0;
     SyncView(a);
 }
@@ -747,7 +703,7 @@ void Player_ResolveHits(void) {
     for (int i = 0; i < g_partCount; i++) {
         const PlayerRec *p = g_parts[i];
         const HitDefRec &h = p->hitDef;
-        bool armed = h.active && p->moveType != 0 && !h.reversalAttr;
+        bool armed = h.active && p->moveType != MoveType::Idle && !h.reversalAttr;
         int m = h.affectTeam;
         if (p->teamSide == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
         g_spot[i].affects = armed ? m : 0;
@@ -770,7 +726,7 @@ void Player_ResolveHits(void) {
             if (yx && Wins(y, yx, x, xy)) SetPending(x, y, true), anyPending = true;
         }
     // 6. Applying: defenders forward on odd ticks, backward on even ones.
-    bool odd = (Trig_GetWorld()->gameTick & 1) != 0;
+    bool odd = (g_Fight->tick & 1) != 0;
     for (int n = 0; anyPending && n < g_partCount; n++) {
         PlayerRec *d = g_parts[odd ? n : g_partCount - 1 - n];
         for (int m = 0; m < g_partCount; m++) {

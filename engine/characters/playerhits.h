@@ -13,7 +13,7 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERHITS_H
 #define TK_ENGINE_CHARACTERS_PLAYERHITS_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 enum { HIT_THROW_CLASSES = 0x1C0, HIT_PARTICIPANTS_MAX = 128 };
 

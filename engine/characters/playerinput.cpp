@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/characters/player.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/ai.h"
 #include "engine/characters/playerdraw.h"
 
@@ -49,7 +49,7 @@ int PlayerInput_KeyStateCode(int configured) {
 }
 
 void PlayerInput_Poll(PlayerInputRing *ring, const int *keys) {
-    int (*keyHeld)(int) = PlayerWorld_Get()->keyHeld;
+    int (*keyHeld)(int) = g_Fight->keyHeld;
     for (int slot = 1; slot <= 12; slot++) {
         int down = keyHeld && keys ? keyHeld(PlayerInput_KeyStateCode(keys[slot])) != 0 : 0;
         int r = MirrorSlot(slot, ring->mirrored);
@@ -121,7 +121,7 @@ void PlayerInput_Clear(PlayerRec *p) {
 }
 
 void Player_SyncInputFacing(PlayerRec *p) {
-    if (PlayerWorld_Get()->inputDirMode == 1 && p->p2)
+    if (g_Fight->inputDirMode == 1 && p->p2)
         PlayerInput_SetMirror(&p->input, p->pos.x > p->p2->pos.x);
     else
         PlayerInput_SetMirror(&p->input, p->facing == -1);
@@ -276,19 +276,19 @@ enum Decision { DEC_NONE, DEC_WALK, DEC_CROUCH, DEC_STAY_CROUCHED, DEC_JUMP, DEC
 
 // A button press of a human player skips the intro or the end of the round, or a waiting
 // screen.
-void SkipByButton(PlayerWorld *w) {
-    const TrigWorld *tw = Trig_GetWorld();
-    int rs = tw->roundState;
+void SkipByButton(FightRec *w) {
+    RoundPhase rs = w->round->state;
     bool postMatch = w->loopMode >= 6 && w->loopMode <= 8;
     if (!postMatch) {
-        bool intro = rs == 1 || (rs == 0 && w->roundStateTimer > 2);
-        if (intro && w->introCounter <= w->roundTime + 2 && !w->introSkipRequest) {
-            w->introSkipRequest = 1;
-            if (w->startFade) w->startFade(tw->roundNo <= 1 ? 12 : 6);
+        bool intro = rs == RoundPhase::Intro || (rs == RoundPhase::PreIntro && w->round->stateTimer > 2);
+        if (intro && w->round->introCounter <= w->roundTime + 2 && !w->round->introSkip) {
+            w->round->introSkip = 1;
+            if (w->startFade) w->startFade(w->round->roundNo <= 1 ? 12 : 6);
         }
-        if (rs == 4 && w->roundStateTimer > w->overWinTime && w->roundStateTimer < w->roundEndTick - 17) {
-            w->roundStateTimer = w->roundEndTick - 17;
-            w->overSkipRequest = 1;
+        if (rs == RoundPhase::Over && w->round->stateTimer > w->overWinTime &&
+            w->round->stateTimer < w->round->roundEndTick - 17) {
+            w->round->stateTimer = w->round->roundEndTick - 17;
+            w->round->overSkip = 1;
         }
     }
     if ((w->loopMode == 6 || w->loopMode == 7) && w->waitState == 1) {
@@ -313,7 +313,7 @@ bool GuardDecision(PlayerRec *p) {
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; i++) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
         if (!Player_IsEnabled(q) || q == p || q->teamSide == 0 || q->teamSide == p->teamSide) continue;
-        if (q->moveType != 1 && !HasLiveProjectiles(q)) continue;
+        if (q->moveType != MoveType::Attack && !HasLiveProjectiles(q)) continue;
         p->guarding = 1;
         if (Player_InGuardDist(q, p)) guard = true;
     }
@@ -328,11 +328,11 @@ void ApplyDecision(PlayerRec *p, Decision d) {
         if (p->stateno != 10 && p->stateno != 11) Player_ChangeState(10, p);
         break;
     case DEC_GUARD:
-        if (p->moveType != 0 || !p->ctrl) break;
+        if (p->moveType != MoveType::Idle || !p->ctrl) break;
         if (p->stateno == 120 || p->stateno == 130 || p->stateno == 131 || p->stateno == 132 ||
             p->stateno == 140)
             break;
-        if (p->stateType != 3 && p->stateno != 100) p->vel.x = 0;
+        if (p->stateType != StateType::Air && p->stateno != 100) p->vel.x = 0;
         Player_ChangeState(120, p);
         p->guarding = 1;
         break;
@@ -340,7 +340,7 @@ void ApplyDecision(PlayerRec *p, Decision d) {
         if (p->ctrl && !p->specialFlags[6] && p->stateno != 20) Player_ChangeState(20, p);
         break;
     case DEC_JUMP:
-        if (p->ctrl && Trig_GetWorld()->roundState != 3) Player_ChangeState(40, p);
+        if (p->ctrl && g_Fight->round->state != RoundPhase::PreOver) Player_ChangeState(40, p);
         break;
     case DEC_AIR_JUMP:
         if (p->ctrl && p->airJumps > 0 && -p->pos.y > p->consts.v[CONST_MOVEMENT_AIRJUMP_HEIGHT].i) {
@@ -355,7 +355,7 @@ void ApplyDecision(PlayerRec *p, Decision d) {
             p->prevstateno = 20;
             p->stateno = 0;
             p->stateTime = 0;
-        } else if (p->stateType == 2 && p->ctrl) {
+        } else if (p->stateType == StateType::Crouch && p->ctrl) {
             Player_ChangeState(12, p);
         }
         break;
@@ -365,8 +365,8 @@ void ApplyDecision(PlayerRec *p, Decision d) {
 } // namespace
 
 void Player_CommandStep(PlayerRec *p) {
-    PlayerWorld *w = PlayerWorld_Get();
-    const TrigWorld *tw = Trig_GetWorld();
+    FightRec *w = g_Fight;
+    const FightRec *tw = g_Fight;
     // 1-2. One code; a human's button press may skip.
     int code = PlayerInput_Next(&p->input);
     if (!p->aiOn && code >= KEYSLOT_A && code <= KEYSLOT_Z) SkipByButton(w);
@@ -391,8 +391,8 @@ void Player_CommandStep(PlayerRec *p) {
     p->history.held = p->noCommandState ? 0 : PlayerInput_HeldBits(&p->input);
     // 7. Buffer timers.
     if (!p->cmdHold) {
-        int k = w->activePause;
-        bool paused = k >= 0 && k <= 1 && p->pauseMoveTime[k] == 0 && SCtrl_GetWorld()->pause[k].time > 0;
+        int k = w->round->pauseIndex;
+        bool paused = k >= 0 && k <= 1 && p->pauseMoveTime[k] == 0 && g_Fight->pause[k].time > 0;
         for (uint8_t &t : p->cmdActive) {
             if (!t) continue;
             t--;
@@ -403,16 +403,16 @@ void Player_CommandStep(PlayerRec *p) {
     if (p->kind == 1 && p->root && p->root->aiOn) {
         p->history = p->root->history;
     } else {
-        Cmd_FeedKey(code, &p->history, &p->input, tw->gameTick);
+        Cmd_FeedKey(code, &p->history, &p->input, tw->tick);
     }
     const CommandList *current =
         p->customOwner >= 0 && p->customChar ? &p->customChar->commands : p->commands;
     int cursor = p->history.cursor;
-    Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, current, tw->gameTick, CMDKIND_COMMAND);
+    Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, current, tw->tick, CMDKIND_COMMAND);
     if (p->chr) {
         int after = p->history.cursor;
         p->history.cursor = cursor;
-        Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, &p->chr->commands, tw->gameTick,
+        Cmd_MatchAll(p->cmdActive, p->cmdLastTick, &p->history, &p->chr->commands, tw->tick,
                      CMDKIND_RECOVERY);
         p->history.cursor = after;
     }
@@ -423,20 +423,21 @@ void Player_CommandStep(PlayerRec *p) {
     // 11. Built-in decisions from the held directions.
     const int *held = p->input.held;
     Decision d = DEC_NONE;
-    if (p->stateType == 1) {
+    if (p->stateType == StateType::Stand) {
         if (held[KEYSLOT_FORWARD] != held[KEYSLOT_BACK]) d = DEC_WALK;
         if (held[KEYSLOT_DOWN]) d = DEC_CROUCH;
         if (held[KEYSLOT_UP]) d = DEC_JUMP;
-    } else if (p->stateType == 2) {
+    } else if (p->stateType == StateType::Crouch) {
         if (held[KEYSLOT_DOWN]) d = DEC_STAY_CROUCHED;
-    } else if (p->stateType == 3) {
+    } else if (p->stateType == StateType::Air) {
         if (code == KEYSLOT_UP) d = DEC_AIR_JUMP;
     }
     p->guarding = 0;
     if (!tw->gameTypeM && held[KEYSLOT_BACK] && !held[KEYSLOT_UP] &&
-        ((p->moveType == 0 && (p->ctrl || p->stateno == 52)) || p->stateno == 151 || p->stateno == 153 ||
-         p->stateno == 155) &&
-        !(p->stateType >= 1 && p->stateType <= 3 && p->specialFlags[p->stateType - 1])) {
+        ((p->moveType == MoveType::Idle && (p->ctrl || p->stateno == 52)) || p->stateno == 151 ||
+         p->stateno == 153 || p->stateno == 155) &&
+        !(p->stateType >= StateType::Stand && p->stateType <= StateType::Air &&
+          p->specialFlags[(int)p->stateType - 1])) {
         if (GuardDecision(p)) d = DEC_GUARD;
     }
     if (held[KEYSLOT_FORWARD] && held[KEYSLOT_BACK]) d = DEC_NONE;
@@ -447,8 +448,8 @@ void Player_CommandStep(PlayerRec *p) {
         ApplyDecision(p, d);
     }
     // 13. Mashing while being hit.
-    if (code != 0 && p->moveType == 2) {
-        if (p->stateType == 4)
+    if (code != 0 && p->moveType == MoveType::Hit) {
+        if (p->stateType == StateType::LieDown)
             p->ghv.recovertime = (int)(p->ghv.recovertime * 0.75);
         else if (p->ghv.fallcount > 0)
             p->ghv.recovertime = (int)(p->ghv.recovertime * 0.9);

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 // ---------------------------------------------------------------- the input ring
 

@@ -2,7 +2,12 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERINT_H
 #define TK_ENGINE_CHARACTERS_PLAYERINT_H
 
-struct PlayerRec;
+#include "engine/records/playerrec.h"
+
+// The root player of a helper; a root player itself.
+inline PlayerRec *Player_RootOf(PlayerRec *p) {
+    return p->kind == 1 && p->root ? p->root : p;
+}
 
 // The configured game width (the triggers' coordinate scale; 320 when none is set).
 double Players_GameWidth(void);

@@ -10,10 +10,10 @@
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/playerdraw.h"
 
 using namespace playergeom;
@@ -27,10 +27,6 @@ template <typename F> void ForEachEnabled(F f) {
         PlayerRec *q = t->slots[i];
         if (Player_IsEnabled(q) && !f(q)) return;
     }
-}
-
-PlayerRec *RootOf(PlayerRec *p) {
-    return p->kind == 1 && p->root ? p->root : p;
 }
 
 bool LyingDead(const PlayerRec *p) {
@@ -49,7 +45,7 @@ double GameWidthOf(const PlayerRec *p, bool front) {
 }
 
 PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
-    PlayerRec *root = RootOf(p);
+    PlayerRec *root = Player_RootOf(p);
     PlayerRec *found = nullptr;
     int seen = 0;
     ForEachEnabled([&](PlayerRec *q) {
@@ -66,7 +62,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
 }
 
 int CountRoots(PlayerRec *p, bool partner) {
-    PlayerRec *root = RootOf(p);
+    PlayerRec *root = Player_RootOf(p);
     int n = 0;
     ForEachEnabled([&](PlayerRec *q) {
         if (q->kind == 0 && q != p && q != root &&
@@ -79,9 +75,9 @@ int CountRoots(PlayerRec *p, bool partner) {
 
 // The limits of the screen edges, stored in the player as the screen clamp stores them.
 void StoreLimits(PlayerRec *p) {
-    PlayerArena *a = PlayerArena_Get();
-    PlayerCamera c = PlayerArena_Camera();
-    double ks = PlayerArena_StageFactor();
+    const FightRec *a = g_Fight;
+    PlayerCamera c = Players_Camera();
+    double ks = Players_StageFactor();
     p->screenLeft = (float)(a->screenLeft * ks + c.left);
     p->screenRight = (float)(c.right - a->screenRight * ks);
 }
@@ -91,7 +87,7 @@ void StoreLimits(PlayerRec *p) {
 // ---------------------------------------------------------------- relations
 
 PlayerRec *Player_FindP2(PlayerRec *p) {
-    int side = RootOf(p)->teamSide;
+    int side = Player_RootOf(p)->teamSide;
     PlayerRec *best = nullptr;
     float bestDist = 0;
     auto consider = [&](PlayerRec *q) {
@@ -102,7 +98,7 @@ PlayerRec *Player_FindP2(PlayerRec *p) {
             bestDist = d;
         }
     };
-    if (p->moveType == 1) {
+    if (p->moveType == MoveType::Attack) {
         for (TargetEntry &e : p->targets)
             if (e.target) consider(e.target);
         if (best) return best;
@@ -132,12 +128,12 @@ int Player_NumEnemy(PlayerRec *p) {
 
 PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
     if (n >= 2 || n < 0) return nullptr;
-    int side = RootOf(p)->teamSide;
+    int side = Player_RootOf(p)->teamSide;
     if (side != 1 && side != 2) return nullptr;
     int other = 3 - side;
-    TrigWorld *w = Trig_GetWorld();
-    PlayerRec *leader = w->slots[other];
-    PlayerRec *second = w->slots[other + 2];
+    const FightRec *w = g_Fight;
+    PlayerRec *leader = FightRec_SlotPlayer(w, other);
+    PlayerRec *second = FightRec_SlotPlayer(w, other + 2);
     if (!Player_IsEnabled(leader)) leader = nullptr;
     if (!Player_IsEnabled(second)) second = nullptr;
     if (!leader && !second) return nullptr;
@@ -151,7 +147,7 @@ PlayerRec *Player_GetEnemyNear(PlayerRec *p, int n) {
 
 ScaledVec Player_ScreenPos(PlayerRec *p) {
     Player_UpdateDrawParams(p, 0);
-    float scale = PlayerArena_Camera().scale;
+    float scale = Players_Camera().scale;
     if (scale == 0) scale = 1;
     return ScaledVec_Make2D(p->drawPersist.offsetX / scale - p->drawOffset.x,
                             p->drawPersist.offsetY / scale - p->drawOffset.y);
@@ -161,7 +157,7 @@ double Player_EdgeDist(int body, PlayerRec *p, int front) {
     StoreLimits(p);
     int e = 0;
     if (body) {
-        e = p->stateType == 3 ? 1 : p->stateType == 4 ? 2 : 0;
+        e = p->stateType == StateType::Air ? 1 : p->stateType == StateType::LieDown ? 2 : 0;
         e += WholeGameUnits(p, front ? p->edgeWidthFront : p->edgeWidthBack);
     }
     double x = p->pos.x;
@@ -187,7 +183,7 @@ float Player_BodyDistX(PlayerRec *p, PlayerRec *q) {
 
 int Player_InGuardDist(PlayerRec *a, PlayerRec *p) {
     double k = Players_OwnScale(a);
-    if (a->moveType == 1) {
+    if (a->moveType == MoveType::Attack) {
         double d = (p->pos.x - a->pos.x) * a->facing;
         if (d >= 0 && d < a->hitDef.guardDist * k) return 1;
     }
@@ -293,7 +289,7 @@ void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *
         if (screenSpace) {
             ex = left ? 0.0f : (float)((int)Players_GameWidth() - 1);
         } else {
-            PlayerCamera c = PlayerArena_Camera();
+            PlayerCamera c = Players_Camera();
             float scale = c.scale != 0 ? c.scale : 1.0f;
             int w = (int)((int)Players_GameWidth() / scale);
             ox = c.x;
@@ -375,7 +371,7 @@ double TrigBodyDistX(PlayerRec *p, PlayerRec *q) {
 
 } // namespace
 
-void Players_FillTrigWorld(TrigWorld *w) {
+void Players_FillTriggerQueries(FightRec *w) {
     w->animNo = TrigAnimNo;
     w->animTime = TrigAnimTime;
     w->animElemTime = TrigAnimElemTime;

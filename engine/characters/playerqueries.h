@@ -10,10 +10,10 @@
 #ifndef TK_ENGINE_CHARACTERS_PLAYERQUERIES_H
 #define TK_ENGINE_CHARACTERS_PLAYERQUERIES_H
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/records/playerref.h"
 
-struct TrigWorld;
+struct FightRec;
 
 // The nearest enemy that can be fought (the match stores it as p2 every tick): a root player
 // or player-type helper of an enemy side, not lying dead; while the player attacks its
@@ -65,9 +65,9 @@ int Player_ScaleDamage(PlayerRec *player, int value);
 void Player_PosTypeOrigin(PlayerRef *ref, PlayerRec *player, int posType, PlayerRec *p2, int screenSpace,
                           float *originX, float *originY, float *offsetX, float *offsetY, int *facing);
 
-// Fills the trigger world's player callbacks from the players: the current action, its time
-// and elements, whether actions exist, projectile counts, screen positions, edge
+// Fills the fight record's queries of the triggers from the players: the current action, its
+// time and elements, whether actions exist, projectile counts, screen positions, edge
 // distances, body distances and the guard distance. (Explod counts belong to the explods.)
-void Players_FillTrigWorld(TrigWorld *world);
+void Players_FillTriggerQueries(FightRec *fight);
 
 #endif

@@ -12,8 +12,8 @@
 #include "engine/graphics/clsn.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/player.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 
 namespace {
@@ -27,8 +27,7 @@ bool Used(const ProjArray *a, int slot) {
 }
 
 double CameraScale() {
-    PlayerWorld *w = PlayerWorld_Get();
-    return w->cameraScale ? w->cameraScale() : 1.0;
+    return Players_CameraScale();
 }
 
 void IdentityPalette(ProjRec *r) {
@@ -46,7 +45,7 @@ bool StaysFlying(const ProjRec *r) {
     if (!((x >= r->stageBox[0] || vx >= 0) && (y >= r->stageBox[1] || vy >= 0) &&
           (x <= r->stageBox[2] || vx <= 0) && (y <= r->stageBox[3] || vy <= 0)))
         return false;
-    PlayerCamera cam = PlayerArena_Camera();
+    PlayerCamera cam = Players_Camera();
     double zoom = cam.scale > 0 ? cam.scale : 1.0;
     double h = (double)(int)Players_GameWidth() / zoom / 2;
     if (x < cam.x - r->edgeBound - h || x > cam.x + r->edgeBound + h) return false;
@@ -143,7 +142,7 @@ void Proj_Remove(int slot, ProjArray *array) {
 
 void Proj_Update(ProjArray *array) {
     if (!array || !array->projs) return;
-    const int pause = PlayerWorld_Get()->activePause;
+    const int pause = g_Fight->round->pauseIndex;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
         ProjRec *r = At(array, i);
@@ -192,7 +191,7 @@ void Proj_Update(ProjArray *array) {
 
 void Proj_UpdateDrawParams(ProjArray *array) {
     if (!array || !array->projs) return;
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     const double k = CameraScale();
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -203,9 +202,9 @@ void Proj_UpdateDrawParams(ProjArray *array) {
         ScaledVec s =
             w->worldToScreen ? w->worldToScreen(r->pos.x, r->pos.y) : ScaledVec_Make2D(r->pos.x, r->pos.y);
         double x = std::floor(s.x + 0.5), y = std::floor(s.y + 0.5);
-        if (w->zoomShift) {
+        {
             double dx = 0, dy = 0;
-            w->zoomShift(&dx, &dy);
+            Players_ZoomShift(&dx, &dy);
             x -= dx;
             y -= dy;
         }
@@ -236,7 +235,7 @@ void Proj_Draw(ProjArray *array) {
 }
 
 void Proj_DrawShadows(ProjArray *array) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (!array || !array->projs || !w->drawShadowReflection) return;
     for (int i = 0; i < array->projs->capacity; i++) {
         if (!Used(array, i)) continue;
@@ -247,7 +246,7 @@ void Proj_DrawShadows(ProjArray *array) {
 }
 
 void Proj_DrawDebug(ProjArray *array, int mode) {
-    PlayerWorld *w = PlayerWorld_Get();
+    FightRec *w = g_Fight;
     if (!array || !array->projs || !w->drawBoxes) return;
     const float k = (float)CameraScale();
     for (int i = 0; i < array->projs->capacity; i++) {

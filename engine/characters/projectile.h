@@ -2,17 +2,17 @@
 // projectile.h) of the projectiles its projectile controller fired. Each flies, runs its
 // animation and ends (out of its bounds or its remove time: removing; its hits used up in a
 // clash: cancelled; on a player: hit), plays its ending animation once and is freed. The
-// array's creation, spawning and removal are below (the projectile controller spawns through
-// the players' controller calls); the hit phase's projectile steps are reversal.h's.
+// array's creation, spawning and removal are below (the projectile controller spawns them);
+// the hit phase's projectile steps are reversal.h's.
 //
 // The match runs Proj_Update for every player's array after the state machines, then
 // Proj_UpdateDrawParams, and draws through Proj_Draw, Proj_DrawShadows and Proj_DrawDebug. What
-// the projectiles read of the camera and the pauses comes through PlayerWorld and PlayerArena.
+// the projectiles read of the camera and the pauses comes through the fight record (g_Fight).
 // Main thread only.
 #ifndef TK_ENGINE_CHARACTERS_PROJECTILE_H
 #define TK_ENGINE_CHARACTERS_PROJECTILE_H
 
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 
 struct PlayerRec;
 

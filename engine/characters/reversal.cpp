@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/characters/hitint.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
@@ -12,72 +13,25 @@
 #include "engine/characters/projectile.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/clsn.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
 
 using namespace playergeom;
+using namespace hitphase;
 
 namespace {
-
-int SatAdd(int a, int b) {
-    long long v = (long long)a + b;
-    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (int)v;
-}
-
-int SatSub(int a, int b) {
-    return SatAdd(a, b == -2147483647 - 1 ? 2147483647 : -b);
-}
-
-bool AttrMatch(int a, int b) {
-    int m = a & b;
-    return (m & 7) && (m & 4088);
-}
-
-void AddPower(PlayerRec *p, int amount) {
-    if (p->power) Player_SetPower(p, SatAdd(*p->power, amount));
-}
-
-void SyncView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
-}
 
 // A side in an affectteam mask seen from `side` (own and other exchanged for side 2).
 bool SideAffected(int affectTeam, int side, int target) {
     int m = affectTeam;
     if (side == 2) m = ((m & 1) << 1) | ((m & 2) >> 1);
     return (m & target) != 0;
-}
-
-int *AttackerEntry(int *table, const PlayerRec *defender, const PlayerRec *attacker) {
-    if (!table || attacker->index < 0 || attacker->index >= defender->attackerTableSize) return nullptr;
-    return &table[attacker->index];
-}
-
-TargetEntry *FindOrAddTarget(PlayerRec *p, PlayerRec *target) {
-    if (TargetEntry *e = TargetList_Find(p->targets, target)) return e;
-    for (TargetEntry &e : p->targets)
-        if (!e.target) {
-            std::memset(&e, 0, sizeof e);
-            e.target = target;
-            e.juggle = p->consts.v[CONST_DATA_AIRJUGGLE].i;
-            return &e;
-        }
-    return nullptr;
-}
-
-int OverrideSlot(const PlayerRec *d, int attr) {
-    for (int i = 0; i < 8; i++)
-        if (d->hitOverride[i].active && AttrMatch(d->hitOverride[i].attr, attr)) return i;
-    return -1;
 }
 
 // Box lists placed at (ax, ay) facing af and at (bx, by) facing bf: whether a box of la meets a
@@ -136,7 +90,7 @@ int Hit_CanReverse(PlayerRec *r, PlayerRec *a) {
 void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     HitDefRec &h = r->hitDef;
     HitDefRec &ah = a->hitDef;
-    TrigWorld *tw = Trig_GetWorld();
+    const FightRec *tw = g_Fight;
     // 1.
     if (h.hitOnce) {
         if (h.onceUsed) return;
@@ -178,7 +132,8 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     // 5.
     r->pendingHitPause = h.p1PauseTime;
     a->pendingHitPause = h.p2ShakeTime;
-    if (tw->roundState != 3 && tw->roundState != 4) AddPower(r, h.getPower);
+    if (tw->round->state != RoundPhase::PreOver && tw->round->state != RoundPhase::Over)
+        AddPower(r, h.getPower);
     a->moveContact = 4;
     a->moveContactTime = 0;
     a->ghv.hitByAttr[0] = a->ghv.hitByAttr[1] = 4095;
@@ -190,7 +145,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     r->uniqHitCount += h.numHits;
     r->moveContact = 2;
     r->moveContactTime = 0;
-    SCtrl_ComboAdd(r->teamSide, h.numHits);
+    FightRec_ComboAdd(r->teamSide, h.numHits);
     // 6.
     if (overridden) {
         if (a->hitOverride[slot].stateno != -1) Player_ChangeState(a->hitOverride[slot].stateno, a);
@@ -200,11 +155,11 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
         if (h.p1StateNo != -1) Player_ChangeState(h.p1StateNo, r);
         if (h.p2GetP1State) {
             Player_SetCustomState(a, &h.p2StateOwner);
-            a->moveType = 2;
+            a->moveType = MoveType::Hit;
         }
         if (h.p2StateNo != -1) {
             Player_ReleaseTargets(a, nullptr);
-            Explod_RemoveOnGetHit(SCtrl_GetWorld()->explods, a->id);
+            Explod_RemoveOnGetHit(g_Fight->explods, a->id);
             Player_ChangeState(h.p2StateNo, a);
             a->ctrl = 0;
         }
@@ -225,8 +180,8 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
 
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
-    if (!h.active || !(h.hitFlag & 0x80) || p->moveType == 0 || !HasProjArray(o)) return;
-    SCtrlWorld *sw = SCtrl_GetWorld();
+    if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
+    FightRec *sw = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -260,8 +215,8 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -278,19 +233,20 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
         bool guarded = false, kill = false;
         if (d->guarding && Hit_FlagsMatch(d, h.guardFlag) && !o->specialFlags[7]) {
             int gd = Player_DamageAmount(d, h.guardDamage, h.guardKill);
-            if (SatSub(SatSub(d->life, d->ghv.damage), gd) > 0) {
+            if (SatMinus(SatMinus(d->life, d->ghv.damage), gd) > 0) {
                 guarded = true;
             } else {
                 kill = true;
-                PlayerArena *arena = PlayerArena_Get();
-                int wins = arena->roundWins ? arena->roundWins(o->teamSide) : 0;
-                if (tw->roundState != 3 && wins < 10) SCtrl_SetWinIconType(o->teamSide, 3, 0);
+                int wins = Players_RoundWins(o->teamSide);
+                if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                    FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
-        } else if (SatSub(SatSub(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <= 0) {
+        } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=
+                   0) {
             kill = true;
-            SCtrl_AddWinIcon(o->teamSide, d->teamSide, h.attr);
+            FightRec_AddWinIcon(o->teamSide, d->teamSide, h.attr);
         }
-        if (w->noKO) kill = false;
+        if (w->round->noKO) kill = false;
         int slot = OverrideSlot(d, h.attr);
         bool overridden = slot >= 0;
         TargetEntry *entry = nullptr;
@@ -320,7 +276,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
                 h.juggle = 0;
             }
             o->comboHits += h.numHits;
-            SCtrl_ComboAdd(o->teamSide, h.numHits);
+            FightRec_ComboAdd(o->teamSide, h.numHits);
             o->projContactId = r->id;
             o->projContactKind = 2;
             o->projContactTime = 0;

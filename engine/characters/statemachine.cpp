@@ -12,7 +12,7 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"
@@ -115,13 +115,13 @@ void Player_Turn(PlayerRec *p) {
 
 void Player_TurnToEnemy(PlayerRec *p, PlayerRec *enemy) {
     if (!enemy) return;
-    if (!p->ctrl && Trig_GetWorld()->roundState <= 2) return;
+    if (!p->ctrl && g_Fight->round->state <= RoundPhase::Fight) return;
     if ((p->pos.x - enemy->pos.x) * p->facing <= 0 || p->specialFlags[3]) return;
     p->facing = -p->facing;
     Player_SyncInputFacing(p);
-    if (p->stateType == 1)
+    if (p->stateType == StateType::Stand)
         SetAction(p, 5, false);
-    else if (p->stateType == 2)
+    else if (p->stateType == StateType::Crouch)
         SetAction(p, 6, false);
 }
 
@@ -173,7 +173,7 @@ void PlayKOSound(PlayerRec *p, double volumeFactor) {
 
 // Whether the holder still holds p by a target bind.
 bool StillBound(PlayerRec *p, PlayerRec *holder) {
-    if (!Player_IsEnabled(holder) || holder->lastRunTick != Trig_GetWorld()->gameTick) return false;
+    if (!Player_IsEnabled(holder) || holder->lastRunTick != g_Fight->tick) return false;
     for (const TargetEntry &e : holder->targets)
         if (e.target == p && e.bindTimePrev != 0) return true;
     return false;
@@ -207,9 +207,9 @@ bool BuiltIn(PlayerRec *p) {
         int length = ActionLength(p);
         if (length < 0 || p->stateTime < length) break;
         ClearAttacker(p);
-        if (p->stateType == 2) {
+        if (p->stateType == StateType::Crouch) {
             Player_ChangeState(11, p);
-        } else if (p->stateType == 3) {
+        } else if (p->stateType == StateType::Air) {
             Player_ChangeState(51, p);
         } else {
             p->prevstateno = p->stateno;
@@ -255,10 +255,10 @@ bool BuiltIn(PlayerRec *p) {
 
 // Steps 10-15. 1 when the current state must run again (a state was entered).
 bool AfterState(PlayerRec *p, bool pre10) {
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 10. Damage of a hit, or the get-hit data cleared.
-    if (p->moveType == 2) {
+    if (p->moveType == MoveType::Hit) {
         if (p->ghv.xoff != 0) {
             p->pos.x += p->ghv.xoff;
             p->ghv.xoff = 0;
@@ -268,10 +268,10 @@ bool AfterState(PlayerRec *p, bool pre10) {
             p->ghv.yoff = 0;
         }
         if (p->ghv.hitshaketime > 0) p->ghv.hitshaketime--;
-        if (!(tw->roundState == 3 && p->alive && w->roundOverTimer >= w->overHitTime)) {
+        if (!(tw->round->state == RoundPhase::PreOver && p->alive && w->round->overMark >= w->overHitTime)) {
             int life = SatSub(p->life, p->ghv.damage);
             life = life < 0 ? 0 : life > p->lifeMax ? p->lifeMax : life;
-            if (w->noKO && life == 0) life = 1;
+            if (w->round->noKO && life == 0) life = 1;
             p->life = life;
         }
         p->ghv.damage = 0;
@@ -305,7 +305,7 @@ bool AfterState(PlayerRec *p, bool pre10) {
         p->boundNoMove--;
     }
     // 14. Slide velocity.
-    if (p->slideTime != 0 && w->activePause != 1) {
+    if (p->slideTime != 0 && w->round->pauseIndex != 1) {
         double f = p->pos.scale != 0 ? p->slideVel.scale / p->pos.scale : 1.0;
         p->pos.x += p->slideVel.x * f;
         p->pos.y += p->slideVel.y * f;
@@ -317,16 +317,16 @@ bool AfterState(PlayerRec *p, bool pre10) {
     }
     // 15. Physics.
     switch (p->physics) {
-    case 1: {
+    case Physics::Stand: {
         p->vel.x *= ConstF(p, CONST_MOVEMENT_STAND_FRICTION);
         float threshold = (float)((int)Players_GameWidth() / 320);
         if (std::fabs(p->vel.x) < threshold) p->vel.x = 0;
         break;
     }
-    case 2:
+    case Physics::Crouch:
         p->vel.x *= ConstF(p, CONST_MOVEMENT_CROUCH_FRICTION);
         break;
-    case 3:
+    case Physics::Air:
         p->vel.y += ConstF(p, CONST_MOVEMENT_YACCEL) * Players_OwnScale(p);
         if (p->stateno != 105 && p->vel.y > 0 && p->pos.y >= 0) {
             EnterDirect(p, 52);
@@ -349,9 +349,9 @@ bool AfterState(PlayerRec *p, bool pre10) {
 
 // Steps 16-20.
 void Counters(PlayerRec *p) {
-    TrigWorld *tw = Trig_GetWorld();
-    SCtrlWorld *sw = SCtrl_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *sw = g_Fight;
+    FightRec *w = g_Fight;
     const bool noKoSound = sw->specialFlags[3] != 0;
     // 16. KO.
     if (p->life <= 0 && p->alive && !sw->specialFlags[2]) {
@@ -362,7 +362,7 @@ void Counters(PlayerRec *p) {
         p->alive = 0;
         p->koTime = 0;
         p->ctrl = 0;
-        if (p->moveType != 2) {
+        if (p->moveType != MoveType::Hit) {
             Player_ChangeState(5030, p);
             p->ghv.xvel = (float)Players_Per320(-2.8);
             p->ghv.yvel = (float)Players_Per320(-3.5);
@@ -378,8 +378,8 @@ void Counters(PlayerRec *p) {
             if (p->koTime == 20) PlayKOSound(p, 0.5);
             if (p->koTime == 50) PlayKOSound(p, 0.25);
         }
-        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && tw->slots[p->teamSide] &&
-            tw->slots[p->teamSide + 2]) {
+        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(tw, p->teamSide) &&
+            FightRec_SlotPlayer(tw, p->teamSide + 2)) {
             p->playerPush = 0;
             if (p->stateno == 5150 && p->stateTime >= 10)
                 p->screenBound = p->moveCameraX = p->moveCameraY = 0;
@@ -408,7 +408,7 @@ void Counters(PlayerRec *p) {
     }
     // 20. Counters.
     p->stateTime++;
-    p->idleTime = p->moveType == 0 ? p->idleTime + 1 : 0;
+    p->idleTime = p->moveType == MoveType::Idle ? p->idleTime + 1 : 0;
     if (w->gameMode == 3) {
         if (p->stateno == 5150 && p->stateTime >= 90) {
             p->stateno = 5120;
@@ -422,12 +422,12 @@ void Counters(PlayerRec *p) {
     }
     if (p->moveContact) p->moveContactTime++;
     if (p->ghv.hittime >= 0 && p->ghv.hitshaketime <= 0) p->ghv.hittime--;
-    if (p->ghv.fall && p->moveType == 2) p->ghv.fallTime++;
-    p->ticksSinceHit = p->moveType == 2 ? 0 : p->ticksSinceHit + 1;
-    int k = w->activePause;
+    if (p->ghv.fall && p->moveType == MoveType::Hit) p->ghv.fallTime++;
+    p->ticksSinceHit = p->moveType == MoveType::Hit ? 0 : p->ticksSinceHit + 1;
+    int k = w->round->pauseIndex;
     if (k == 0 || k == 1) {
         if (p->pauseMoveTime[k] > 0) p->pauseMoveTime[k]--;
-    } else if (p->moveType == 2) {
+    } else if (p->moveType == MoveType::Hit) {
         p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;
     }
     p->projContactTime++;
@@ -436,8 +436,8 @@ void Counters(PlayerRec *p) {
 } // namespace
 
 void Player_RunStateMachine(PlayerRec *p) {
-    TrigWorld *tw = Trig_GetWorld();
-    PlayerWorld *w = PlayerWorld_Get();
+    const FightRec *tw = g_Fight;
+    FightRec *w = g_Fight;
     // 1.
     if (p->held) return;
     // 2. Hit pause.
@@ -501,7 +501,7 @@ void Player_RunStateMachine(PlayerRec *p) {
     for (TargetEntry &e : p->targets) {
         e.bindTimePrev = e.bindTime;
         PlayerRec *t = e.target;
-        if (!t || t->moveType != 2 || e.bindTime == 0) continue;
+        if (!t || t->moveType != MoveType::Hit || e.bindTime == 0) continue;
         t->pos.x = p->pos.x + p->facing * e.bindX;
         t->pos.y = p->pos.y + e.bindY;
         t->vel = p->vel;
@@ -511,5 +511,5 @@ void Player_RunStateMachine(PlayerRec *p) {
         if (e.bindTime > 0) e.bindTime--;
     }
     // 24.
-    p->lastRunTick = tw->gameTick;
+    p->lastRunTick = tw->tick;
 }

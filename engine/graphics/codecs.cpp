@@ -1273,12 +1273,24 @@ uint8_t *PNG32_Encode(const uint8_t *px, int w, int h, int *outLen) {
     return PNG_Encode(px, w, h, 32, outLen);
 }
 
-const SpriteCodecTable g_spriteCodecs = {
-    {nullptr, nullptr, RLE8_Encode, RLE5_Encode, LZ5_Encode, nullptr, nullptr, nullptr, nullptr, nullptr,
-     PNG8_Encode, PNG24_Encode, PNG32_Encode},
-    {nullptr, nullptr, dec_rle8, dec_rle5, dec_lz5, nullptr, nullptr, nullptr, nullptr, nullptr, PNG_Decode,
-     PNG_Decode, PNG_Decode},
-};
+// Filled by compression code; the codes without a codec stay null.
+const SpriteCodecTable g_spriteCodecs = []() constexpr {
+    SpriteCodecTable t{};
+    t.encode[CODEC_RLE8] = RLE8_Encode;
+    t.encode[CODEC_RLE5] = RLE5_Encode;
+    t.encode[CODEC_LZ5] = LZ5_Encode;
+    t.encode[CODEC_PNG8] = PNG8_Encode;
+    t.encode[CODEC_PNG24] = PNG24_Encode;
+    t.encode[CODEC_PNG32] = PNG32_Encode;
+    t.decode[CODEC_RLE8] = dec_rle8;
+    t.decode[CODEC_RLE5] = dec_rle5;
+    t.decode[CODEC_LZ5] = dec_lz5;
+    t.decode[CODEC_PNG8] = PNG_Decode;
+    t.decode[CODEC_PNG24] = PNG_Decode;
+    t.decode[CODEC_PNG32] = PNG_Decode;
+    return t;
+}
+();
 
 int Codec_BytesPerPixel(int depth) {
     switch (depth) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/records/roster.h"
+#include "engine/records/rosterrec.h"
 #include "engine/records/teams.h"
 
 // The teams of the coming series and the roles of the sides: the select screen fills them, the

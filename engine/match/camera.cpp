@@ -213,7 +213,8 @@ void Camera_Update(void) {
         }
     }
     // 7: smoothing of a jumping follow target.
-    if (followMode && g_RoundState.state != 0 && std::fabs(targetY - previousTargetY) > 1.0)
+    if (followMode && g_RoundState.state != RoundPhase::PreIntro &&
+        std::fabs(targetY - previousTargetY) > 1.0)
         targetY = previousTargetY * 0.85 + targetY * 0.15;
     c.targetY = (float)targetY;
 

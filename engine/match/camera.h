@@ -7,31 +7,13 @@
 // Main thread only.
 #pragma once
 
-#include "engine/support/util.h"
+#include "engine/records/fight.h"
 #include "engine/records/playerref.h"
+#include "engine/support/util.h"
 
 struct PlayerRec;
 
-// The camera's game-wide values.
-struct CameraVars {
-    float x, y;                    // camera position
-    float left, right;             // visible edges
-    float targetLeft, targetRight; // the edges the camera eases toward
-    float targetY;
-    float drawOffsetX;   // horizontal draw offset (stage units)
-    float screenOffsetY; // vertical screen offset (stage units): shake offset + top cut
-    int shakeOffset;     // set by the screen shake
-    int cutTop, cutBottom;
-    float zoom; // game width / visible width
-    // Zoom request of this tick (a state controller sets it, the match tick clears it).
-    int zoomActive;
-    float zoomX, zoomY, zoomScale;
-    float zoomEase; // easing speed of the zoom window
-    // Zoom window.
-    float zoomFactor; // visible width / window width (1 without a window)
-    float zoomLeft, zoomRight;
-    float zoomOffsetX, zoomOffsetY;
-};
+// The camera's game-wide values (CameraVars, engine/records/fight.h).
 extern CameraVars g_Camera;
 
 // Round reset: the stage's start zoom and position, no shake, the vertical split.

@@ -16,11 +16,11 @@
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
 #include "engine/characters/player.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 namespace {
 
-enum { STATE_LIE_DOWN = 5150, MOVETYPE_ATTACK = 1, MOVETYPE_HIT = 2 };
+enum { STATE_LIE_DOWN = 5150 };
 // The channel key of the fight screen's own sounds.
 enum { FIGHT_SOUND_KEY = 0 };
 
@@ -145,7 +145,7 @@ void Fight_Update(void) {
     const RoundState &rs = g_RoundState;
     const MatchHost *host = MatchHost_Get();
     bool demo = host->demoMode && *host->demoMode;
-    if (rs.state == 1 && rs.introCounter == r.roundTime + 2 && !demo) {
+    if (rs.state == RoundPhase::Intro && rs.introCounter == r.roundTime + 2 && !demo) {
         int n = rs.roundNo;
         if (n >= 1 && n < 10) SpawnAnnouncement(r.round[n]);
         char text[64];
@@ -153,8 +153,9 @@ void Fight_Update(void) {
         Fight_FormatText(text, sizeof text, r.roundDefaultFormat, &arg, 1);
         SpawnAnnouncement(WithText(r.roundDefault, text));
     }
-    if (rs.state == 2 && rs.stateTimer == r.fightTime + 1 && !demo) SpawnAnnouncement(r.fight);
-    if (rs.state == 4 && rs.stateTimer == r.winTime + 1) {
+    if (rs.state == RoundPhase::Fight && rs.stateTimer == r.fightTime + 1 && !demo)
+        SpawnAnnouncement(r.fight);
+    if (rs.state == RoundPhase::Over && rs.stateTimer == r.winTime + 1) {
         char text[64];
         if (rs.winner == 1 || rs.winner == 2) {
             PlayerRec *first = Root(rs.winner);
@@ -163,18 +164,18 @@ void Fight_Update(void) {
             const DisplayElem &e = second ? r.win2 : r.win;
             Fight_FormatText(text, sizeof text, e.text, args, second ? 2 : 1);
             SpawnAnnouncement(WithText(e, text));
-        } else if (rs.winType == 3) {
+        } else if (rs.winType == WinType::TimeOver) {
             FightFormatArg arg{1, 0, DisplayName(Root(2))};
             Fight_FormatText(text, sizeof text, r.draw.text, &arg, 1);
             SpawnAnnouncement(WithText(r.draw, text));
         }
     }
-    if (rs.state == 3 || rs.state == 4) {
-        int t = rs.stateTimer + (rs.state == 4 ? rs.overMark : 0);
+    if (rs.state == RoundPhase::PreOver || rs.state == RoundPhase::Over) {
+        int t = rs.stateTimer + (rs.state == RoundPhase::Over ? rs.overMark : 0);
         if (t == r.koTime + 1) {
-            if (rs.winType == 1) SpawnAnnouncement(r.ko);
-            if (rs.winType == 2) SpawnAnnouncement(r.dko);
-            if (rs.winType == 3) SpawnAnnouncement(r.to);
+            if (rs.winType == WinType::KO) SpawnAnnouncement(r.ko);
+            if (rs.winType == WinType::DoubleKO) SpawnAnnouncement(r.dko);
+            if (rs.winType == WinType::TimeOver) SpawnAnnouncement(r.to);
         }
     }
 }
@@ -199,7 +200,7 @@ void Fight_UpdateLifeValue(PlayerRec *p) {
         int step = life - v.shownLife;
         v.shownLife += step < b ? step : b;
     }
-    bool hit = p->moveType == MOVETYPE_HIT && !(p->stateno == STATE_LIE_DOWN && p->stateTime > 60);
+    bool hit = p->moveType == MoveType::Hit && !(p->stateno == STATE_LIE_DOWN && p->stateTime > 60);
     if (!hit && v.shownLife == life) {
         v.redLife = (int)(v.redLife - (v.redLife - v.shownLife) * 0.1);
         if (v.redLife < v.shownLife) v.redLife = v.shownLife;
@@ -249,12 +250,12 @@ void Fight_ComboAdd(int team, int hits) {
 
 void Fight_ComboTrack(PlayerRec *p) {
     if (!p || p->teamSide < 1 || p->teamSide > 2) return;
-    bool going = p->moveType == MOVETYPE_ATTACK;
+    bool going = p->moveType == MoveType::Attack;
     for (const TargetEntry &t : p->targets) {
         const PlayerRec *d = t.target;
         if (!d) continue;
         bool lying = d->stateno == STATE_LIE_DOWN && d->stateTime > 0;
-        if (d->moveType == MOVETYPE_HIT && !lying) going = true;
+        if (d->moveType == MoveType::Hit && !lying) going = true;
     }
     int index = p->index >= 0 && p->index < 128 ? p->index : -1;
     if (going) {
@@ -564,7 +565,7 @@ void Fight_SetWinIconType(int side, int type, int attributes) {
     if (side < 1 || side > 2) return;
     RoundState &rs = g_RoundState;
     int wins = rs.wins[side];
-    if (wins < 0 || wins >= 10 || rs.state == 3) return;
+    if (wins < 0 || wins >= 10 || rs.state == RoundPhase::PreOver) return;
     if (type == -1) {
         type = WINICON_NORMAL;
         if (attributes & 0x1C0) type = WINICON_THROW;

@@ -19,7 +19,7 @@
 #include "engine/match/stage.h"
 #include "engine/characters/charcache.h"
 #include "engine/records/chardata.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/graphics/sprarchive.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
@@ -298,7 +298,9 @@ void Match_ResetRound(void) {
     rs.roundEndTick = Round().overTime;
     rs.slowTimer = rs.slowRate = rs.slowPhase = 0;
     rs.introCounter = rs.overMark = 0;
-    rs.state = rs.winner = rs.winType = 0;
+    rs.state = RoundPhase::PreIntro;
+    rs.winner = 0;
+    rs.winType = WinType::None;
     rs.stateTimer = rs.tickCount = rs.fightTicks = 0;
     rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
@@ -359,7 +361,7 @@ void Match_ResetRound(void) {
             SetShownPower(p, c.launchPower[n - 1]);
         }
     }
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     if (c.animList) AnimObjList_Clear(c.animList);
     std::memset(w->specialFlags, 0, sizeof w->specialFlags);
     if (g_StageVars.stage.resetBG && g_StageVars.stage.background) BG_Reset(g_StageVars.stage.background);
@@ -440,7 +442,7 @@ void Match_Start(void) {
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 10; ++k)
             rs.winIcons[s][k] = rs.perfect[s][k] = -1;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     std::memset(&w->shake, 0, sizeof w->shake);
     w->hitSerial = 0;
     rs.victoryQuote[0] = '\0';
@@ -462,7 +464,7 @@ int Match_Begin(void) {
         g_TeamSides[s].current = 0;
         g_TeamCopies[s] = g_TeamSides[s].records[0];
     }
-    Match_InstallWorlds();
+    Match_InstallFight();
     Match_Start();
     rs.assetsLoaded = 1;
     return 1;
@@ -495,11 +497,13 @@ void Match_NextRound(void) {
 
 int Match_IsOver(void) {
     const RoundState &rs = g_RoundState;
-    if (rs.state < 3 || (rs.state == 3 && rs.stateTimer < Round().overHitTime)) return 0;
+    if (rs.state < RoundPhase::PreOver ||
+        (rs.state == RoundPhase::PreOver && rs.stateTimer < Round().overHitTime))
+        return 0;
     bool through[2];
     for (int s = 0; s < 2; ++s) {
         int wins = rs.wins[s + 1];
-        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != 0 &&
+        if (!rs.resultCounted && (rs.winner == s + 1 || (rs.winner == 0 && rs.winType != WinType::None &&
                                                          rs.drawCount + 1 > g_TeamSides[s].maxDraws)))
             ++wins;
         through[s] = wins >= g_TeamSides[s].winsNeeded;
@@ -570,14 +574,14 @@ void Match_Finish(void) {
     rs.rngOpen = 0;
     if (g_playersHeld) return;
     rs.assetsLoaded = 0;
-    Match_UninstallWorlds();
+    Match_UninstallFight();
 }
 
 void Match_ReleasePlayers(void) {
     if (!g_playersHeld) return;
     Match_FreePlayers();
     g_RoundState.assetsLoaded = 0;
-    Match_UninstallWorlds();
+    Match_UninstallFight();
 }
 
 int Match_PlayersHeld(void) {

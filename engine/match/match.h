@@ -1,6 +1,6 @@
 // The match: the two sides' team lists and the match copies, the match and round variables,
 // match start and the round reset, the end-of-match test, the match random generator, the
-// teardown (match.cpp); the round state machine (round.cpp); the match tick and the worlds
+// teardown (match.cpp); the round state machine (round.cpp); the match tick and the fight record
 // that the players, triggers and controllers read while a match runs (matchtick.cpp).
 //
 // The match sits below the runtime: what it reads of the engine around it (options, launch
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/match/arcade.h"
+#include "engine/records/fight.h"
 #include "engine/records/teams.h"
 
 struct SprSet;
@@ -19,51 +20,7 @@ struct PlayerRec;
 struct AnimObjList;
 struct SlotArray;
 
-// The match and round variables.
-struct RoundState {
-    int roundNo; // from 1
-    int wins[3]; // indexed by winner: wins[1] side 1, wins[2] side 2
-    int resultCounted;
-    int drawCount;
-    int slowTimer;
-    int slowRate, slowPhase;
-    int introCounter;
-    int overMark;
-    int roundEndTick;
-    int state; // 0 pre-intro, 1 intro, 2 fight, 3 pre-over, 4 over
-    int winner;
-    int winType; // 0 none, 1 KO, 2 double KO, 3 time over
-    int stateTimer;
-    int tickCount;
-    int roundTimer; // ticks left; -1 no time limit
-    int fightTicks;
-    int introSkip, overSkip;
-    int winIcons[2][10]; // win icon type of each win of a side, -1 none
-    int perfect[2][10];  // 8 perfect, -1 none
-    int matchCount;
-    int matchWinner;
-    int winnerRecord;
-    int matchOver;
-    // The match random generator.
-    uint64_t rngSeed, rngState;
-    int rngModulus, rngMultiplier;
-    int rngOpen;
-    int assetsLoaded;
-    int nextPlayerId;
-    // What the tick and the round machine share.
-    int hitPhase;   // the hit phase runs this tick
-    int noKO;       // life cannot drop to 0
-    int pauseIndex; // -1 none, 0 Pause, 1 SuperPause
-    int demoTimer;
-    int pauseHoldsBG;  // the active pause holds the stage background
-    int seriesWins[3]; // the round wins of the series record (indexed by side number)
-    // The series counters (cleared as a series starts, Match_ClearSeries): the number of the
-    // match in the series (1 for the first; the stage choice counts it) and the continued flag
-    // that the continue screen writes and the select screen and the match read.
-    int seriesMatch;
-    int continued;
-    char victoryQuote[1024];
-};
+// The match and round variables (RoundState, engine/records/fight.h).
 extern RoundState g_RoundState;
 
 // The two sides' team lists (side index 0 and 1: the sides of the arcade rules' MatchTeams,
@@ -96,7 +53,6 @@ struct MatchConfig {
     int matchSeed; // the match-seed launch value (0: from the session generator)
     int launchAi[4], launchLife[4], launchPower[4]; // -pN.ai, -pN.life, -pN.power; -1 not given
     int roundResetRequested;                        // the console or a script asked for the reset
-    int maxPowerMode;                               // the power gauges are held at their maximum
     int soundOn;
     int gameWidth;     // game units (320)
     int gameMode;      // the title screen's game mode (7 training)
@@ -183,7 +139,7 @@ void Match_NextRound(void);
 // 0 not over, 1 side 1 wins, 2 side 2 wins.
 int Match_IsOver(void);
 unsigned Match_Seed(unsigned seed);
-// The next value (below 2^31 - 1; the trigger world's random source).
+// The next value (below 2^31 - 1; the fight record's random source).
 int Match_Rand(void);
 // The ticks a round's timer starts from: (Time + 1) x the frames of one count - 1, or -1 when
 // the round has no time limit (an infinite Time, training, survival, the demo). The round timer
@@ -193,10 +149,10 @@ int Match_FullRoundTimer(void);
 // winner's character has none).
 void Match_PickVictoryQuote(void);
 // The match loop's exit: the victory quote, the players freed (held instead when the
-// configuration keeps them: their worlds stay installed and the assets-loaded flag stays set, so
+// configuration keeps them: their fight record stays installed and the assets-loaded flag stays set, so
 // that the match tick runs them on the screens that pose them), the generator closed.
 void Match_Finish(void);
-// Frees the players a finished match held (Match_FreePlayers), uninstalls their worlds and clears
+// Frees the players a finished match held (Match_FreePlayers), uninstalls their fight record and clears
 // the assets-loaded flag; nothing when no players are held. The screens that pose them call it
 // as they end, the game flow when no such screen follows, the next match as it loads.
 void Match_ReleasePlayers(void);
@@ -232,9 +188,12 @@ int Match_FrameHook(int paused);
 // One match tick with the frame's key events (codes as the input layer queues them, a release
 // with bit 0x1000); 1 when the round machine ended the loop's frame.
 int Match_TickBody(MatchLoop *loop, int paused, const int *keyEvents, int keyCount);
-// Fills and installs the worlds the players, triggers and controllers read, from the match's
-// records (called at match start and by tests).
-void Match_InstallWorlds(void);
-void Match_UninstallWorlds(void);
+// The match's fight record: what the players, their controllers and the triggers read of the
+// match while it runs (engine/records/fight.h). Match_InstallFight sets it up from the match's
+// records and installs it (at match start, and by tests); Match_UninstallFight puts the neutral
+// record back.
+extern FightRec g_MatchFight;
+void Match_InstallFight(void);
+void Match_UninstallFight(void);
 // The next player id (ids are unique within a match).
 int Match_NextPlayerId(void);

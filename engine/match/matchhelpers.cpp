@@ -3,7 +3,7 @@
 #include "engine/characters/player.h"
 #include "engine/match/match.h"
 #include "engine/match/palfxlist.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 
 void Match_AllocHelpers(void) {

@@ -8,8 +8,23 @@ const int kZero = 0, kOne = 1;
 const float kNoZoomOut = 0.0f;
 
 const MatchHost kNeutralHost = {
-    &kNeutralWidth, &kNeutralHeight, &kZero,  &kZero,  &kOne,   &kNoZoomOut, &kZero,  &kZero,  &kZero,
-    nullptr,        nullptr,         nullptr, nullptr, nullptr, nullptr,     nullptr, nullptr,
+    .screenWidth = &kNeutralWidth,
+    .screenHeight = &kNeutralHeight,
+    .paused = &kZero,
+    .soundOn = &kZero,
+    .drawShadows = &kOne,
+    .forceStageZoomOut = &kNoZoomOut,
+    .stageFit = &kZero,
+    .demoMode = &kZero,
+    .demoFightPlayBgm = &kZero,
+    .setScreenAspect = nullptr,
+    .parseVersion = nullptr,
+    .parseDate = nullptr,
+    .quickMatch = nullptr,
+    .selectPath = nullptr,
+    .precache = nullptr,
+    .motifLocalWidth = nullptr,
+    .aiRandomColor = nullptr,
 };
 
 const MatchHost *g_host = &kNeutralHost;

@@ -1,4 +1,4 @@
-// The match tick and the worlds the players read while a match runs (see match.h).
+// The match tick and the fight record the players read while a match runs (see match.h).
 #include "engine/match/match.h"
 
 #include <cmath>
@@ -21,35 +21,15 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/stage.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
 #include "engine/support/slotarray.h"
+
+FightRec g_MatchFight;
 
 namespace {
 
-TrigWorld g_trig;
-SCtrlWorld g_ctl;
-PlayerWorld g_world;
-PlayerArena g_arena;
 bool g_installed = false;
 int g_runs[PLAYER_TABLE_SLOTS];
 int g_lastX[PLAYER_TABLE_SLOTS];
-
-const FightRound &Round() {
-    return g_FightVars.screen.round;
-}
-
-void ArenaCamera(PlayerCamera *out) {
-    const CameraVars &c = g_Camera;
-    out->left = c.left;
-    out->right = c.right;
-    out->x = c.x;
-    float zoom = c.zoom > 0 ? c.zoom : 1.0f;
-    out->scale = zoom * (c.zoomFactor > 0 ? c.zoomFactor : 1.0f);
-}
-
-int ArenaRoundWins(int side) {
-    return side == 1 || side == 2 ? g_RoundState.wins[side] : 0;
-}
 
 int TrigRand(void) {
     return Match_Rand();
@@ -57,20 +37,6 @@ int TrigRand(void) {
 
 int TrigExplodCount(PlayerRec *p, int id) {
     return g_FightVars.playerExplods ? Explod_CountById(g_FightVars.playerExplods, id, p->id) : 0;
-}
-
-double CameraScale(void) {
-    float zoom = g_Camera.zoom > 0 ? g_Camera.zoom : 1.0f;
-    return zoom * (g_Camera.zoomFactor > 0 ? g_Camera.zoomFactor : 1.0f);
-}
-
-void ZoomShift(double *x, double *y) {
-    if (g_Camera.zoomActive) {
-        *x = g_Camera.zoomOffsetX * g_Camera.zoomFactor;
-        *y = g_Camera.zoomOffsetY * g_Camera.zoomFactor;
-    } else {
-        *x = *y = 0;
-    }
 }
 
 void ShadowReflection(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
@@ -92,7 +58,7 @@ bool Runs(int i) {
 void HelperSpawned(int index) {
     if (index < 0 || index >= PLAYER_TABLE_SLOTS) return;
     g_runs[index] = 1;
-    g_world.rerunStates = 1;
+    g_MatchFight.rerunStates = 1;
 }
 
 template <class F> void ForActive(F f, bool reverse = false) {
@@ -108,170 +74,115 @@ template <class F> void ForActive(F f, bool reverse = false) {
     }
 }
 
-// The round and match values the players and the triggers read, brought up to date.
-void SyncWorlds(int loopMode) {
-    const RoundState &rs = g_RoundState;
-    const FightRound &r = Round();
-    const MatchConfig &c = g_MatchConfig;
-    g_trig.roundNo = rs.roundNo;
-    g_trig.roundState = rs.state;
-    g_trig.matchNo = c.matchNo > 0 ? c.matchNo : 1;
-    g_trig.roundEnded = rs.state >= 3 && rs.winType != 0;
-    g_trig.winnerSide = rs.winner;
-    g_trig.endKind = rs.winType;
-    g_trig.cameraZoom = g_Camera.zoom > 0 ? g_Camera.zoom : 1.0;
-    g_trig.cameraX = g_Camera.x;
-    g_trig.cameraY = g_Camera.y;
-    g_trig.cameraPosX = g_Camera.x;
-    g_trig.cameraPosY = g_Camera.y;
-    if (c.cameraOrigin) c.cameraOrigin(&g_ctl.cameraOriginX, &g_ctl.cameraOriginY);
-    g_trig.teamMode[1] = g_TeamCopies[0].mode;
-    g_trig.teamMode[2] = g_TeamCopies[1].mode;
-    for (int n = 1; n <= 4; ++n)
-        g_trig.slots[n] = Match_RootPlayer(n);
-    PlayerTable *t = Player_Table();
-    g_trig.players = t->slots;
-    g_trig.playerCount = t->lastActive + 1 > 0 ? t->lastActive + 1 : 0;
-    g_world.loopMode = loopMode;
-    g_world.noKO = rs.noKO;
-    g_world.activePause = rs.pauseIndex;
-    g_world.roundStateTimer = rs.stateTimer;
-    g_world.roundOverTimer = rs.overMark;
-    g_world.overHitTime = r.overHitTime;
-    g_world.overWinTime = r.overWinTime;
-    g_world.roundEndTick = rs.roundEndTick;
-    g_world.introCounter = rs.introCounter;
-    g_world.roundTime = r.roundTime;
-    g_world.roundTimer = rs.roundTimer;
-    g_world.lastPlayerSlot = t->maxIndex;
-    g_world.introSkipRequest = rs.introSkip;
-    g_world.overSkipRequest = rs.overSkip;
-}
-
-// A human's skip press in the command step: the intro skip, or the end of the round moved on.
-void TakeSkipRequests(void) {
-    RoundState &rs = g_RoundState;
-    rs.introSkip = g_world.introSkipRequest;
-    if (g_world.overSkipRequest && !rs.overSkip) {
-        rs.overSkip = 1;
-        rs.stateTimer = g_world.roundStateTimer;
-    }
-}
-
 } // namespace
 
-void Match_InstallWorlds(void) {
+void Match_InstallFight(void) {
     const MatchConfig &c = g_MatchConfig;
+    FightRec &f = g_MatchFight;
+    f.round = &g_RoundState;
+    f.camera = &g_Camera;
+    f.teams = g_TeamCopies;
+    f.players = Player_Table();
+    FightRec_Init(&f);
+    // The screen and the stage.
     double width = Host_ScreenWidth();
-    g_trig = TrigWorld{};
-    g_trig.coordScale = c.gameWidth > 0 ? c.gameWidth : 320;
-    g_trig.screenWidth = width;
-    g_trig.screenHeight = Host_ScreenHeight();
-    g_trig.cameraZoom = 1.0;
-    g_trig.ticksPerSecond = 60;
-    g_trig.stageName = g_StageVars.stage.name;
-    g_trig.stageDisplayName = g_StageVars.stage.displayName;
-    g_trig.stageAuthor = g_StageVars.stage.author;
-    Players_FillTrigWorld(&g_trig);
-    g_trig.rand = TrigRand;
-    g_trig.matchIsOver = Match_IsOver;
-    g_trig.teamAtFullLife = Match_TeamAtFullLife;
-    g_trig.explodCount = TrigExplodCount;
-    Trig_SetWorld(&g_trig);
-
-    SCtrlWorld_Init(&g_ctl);
-    g_ctl.comboAdd = Fight_ComboAdd;
-    g_ctl.addWinIcon = Fight_AddWinIcon;
-    g_ctl.setWinIconType = Fight_SetWinIconType;
-    g_ctl.autoTurn = g_StageVars.stage.autoTurn;
-    g_ctl.fightFxList = c.animList;
-    g_ctl.fightFxAnims = g_FightVars.screen.fxAnims;
-    g_ctl.fightFxSprites = g_FightVars.screen.fxSprites;
-    g_ctl.fightFxSounds = g_FightVars.screen.commonSounds;
-    g_ctl.fightFxScale = g_FightVars.screen.fxScale;
-    g_ctl.afterImagePool = c.afterImagePool;
-    g_ctl.explods = g_FightVars.playerExplods;
-    g_ctl.stereoEffects = c.stereoEffects;
-    g_ctl.masterVolume = c.masterVolume;
-    g_ctl.sfxVolume = c.sfxVolume;
+    f.coordScale = c.gameWidth > 0 ? c.gameWidth : 320;
+    f.screenWidth = width;
+    f.screenHeight = Host_ScreenHeight();
+    f.ticksPerSecond = 60;
+    const StageRec &st = g_StageVars.stage;
+    f.stageName = st.name;
+    f.stageDisplayName = st.displayName;
+    f.stageAuthor = st.author;
+    f.stageLocalW = st.localW;
+    f.leftBound = st.playerLeftBound;
+    f.rightBound = st.playerRightBound;
+    f.screenLeft = st.screenLeft;
+    f.screenRight = st.screenRight;
     // The widest view of the camera (the screen at the stage's zoomout): projectiles fly until
     // half of it beyond the stage bounds.
-    double zoomOut = g_StageVars.stage.zoomOut > 0 ? g_StageVars.stage.zoomOut : 1.0;
+    double zoomOut = st.zoomOut > 0 ? st.zoomOut : 1.0;
     double widest = (double)(int)width / zoomOut;
     double cf = Stage_CoordFactor();
-    g_ctl.stageBoundLeft = g_StageVars.stage.boundLeft * cf;
-    g_ctl.stageBoundRight = g_StageVars.stage.boundRight * cf;
-    g_ctl.cameraCentreX = (g_ctl.stageBoundLeft + g_ctl.stageBoundRight) / 2;
-    g_ctl.screenWidthStage = widest;
-    g_ctl.coordScaleFactor = cf;
-    SCtrl_SetWorld(&g_ctl);
-
-    PlayerWorld_Init(&g_world);
-    g_world.gameMode = c.modeClass; // 3: training
-    g_world.loopMode = 4;
-    g_world.inputDirMode = c.inputDirMode;
-    g_world.lifeOption = c.lifeOption;
-    g_world.commandsOn = 1;
-    g_world.keyHeld = c.keyHeld;
-    g_world.activePause = -1;
-    g_world.matchNo = c.matchNo;
-    g_world.cameraUpdate = nullptr;
-    g_world.startFade = StartFadeFrames;
-    g_world.worldToScreen = Camera_WorldToScreen;
-    g_world.screenToWorld = Camera_ScreenToWorld;
-    g_world.cameraScale = CameraScale;
-    g_world.zoomShift = ZoomShift;
-    g_world.drawShadowReflection = ShadowReflection;
-    g_world.drawBoxes = Clsn_DrawBoxes;
-    g_world.soundOn = c.soundOn;
-    g_world.panningWidth = c.panningWidth;
-    g_world.helperSpawned = HelperSpawned;
-    g_world.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
+    f.stageBoundLeft = st.boundLeft * cf;
+    f.stageBoundRight = st.boundRight * cf;
+    f.cameraCentreX = (f.stageBoundLeft + f.stageBoundRight) / 2;
+    f.screenWidthStage = widest;
+    f.coordScaleFactor = cf;
+    f.autoTurn = st.autoTurn;
+    // The rules and the loop.
+    f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
+    f.gameMode = c.modeClass; // 3: training
+    f.loopMode = 4;
+    f.inputDirMode = c.inputDirMode;
+    f.lifeOption = c.lifeOption;
+    f.commandsOn = 1;
+    f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
+    const FightRound &r = g_FightVars.screen.round;
+    f.overHitTime = r.overHitTime;
+    f.overWinTime = r.overWinTime;
+    f.roundTime = r.roundTime;
     // The computer players' level.
-    g_world.difficulty = c.difficulty;
-    g_world.launchAILevel = c.launchAILevel;
-    g_world.aiCheat = c.aiCheat;
-    g_world.humanSideSet = g_MatchTeams.arcadeSide != 0;
-    if (g_world.humanSideSet) {
+    f.difficulty = c.difficulty;
+    f.launchAILevel = c.launchAILevel;
+    f.aiCheat = c.aiCheat;
+    f.humanSideSet = g_MatchTeams.arcadeSide != 0;
+    if (f.humanSideSet) {
         const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
-        g_world.computerTeam = computer.mode != TEAM_SINGLE;
+        f.computerTeam = computer.mode != TEAM_SINGLE;
     }
-    g_world.survival = g_MatchTeams.survivalSide != 0;
-    g_world.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
-    for (int r = 0; r < 3; ++r) {
-        const int *v = c.aiRamps[r];
-        g_world.rampSet[r] = v[0] || v[1] || v[2] || v[3];
-        g_world.ramps[r] = AIRamp{v[0], v[1], v[2], v[3]};
+    f.survival = g_MatchTeams.survivalSide != 0;
+    f.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        const int *v = c.aiRamps[i];
+        f.rampSet[i] = v[0] || v[1] || v[2] || v[3];
+        f.ramps[i] = AIRamp{v[0], v[1], v[2], v[3]};
     }
-    PlayerWorld_Set(&g_world);
-
-    PlayerArena_Init(&g_arena);
-    const StageRec &st = g_StageVars.stage;
-    g_arena.stageLocalW = st.localW;
-    g_arena.leftBound = st.playerLeftBound;
-    g_arena.rightBound = st.playerRightBound;
-    g_arena.screenLeft = st.screenLeft;
-    g_arena.screenRight = st.screenRight;
-    g_arena.camera = ArenaCamera;
-    g_arena.roundWins = ArenaRoundWins;
-    PlayerArena_Set(&g_arena);
+    // Sound.
+    f.soundOn = c.soundOn;
+    f.stereoEffects = c.stereoEffects;
+    f.masterVolume = c.masterVolume;
+    f.sfxVolume = c.sfxVolume;
+    f.panningWidth = c.panningWidth;
+    // Fight effects and pools.
+    f.fightFxList = c.animList;
+    f.fightFxAnims = g_FightVars.screen.fxAnims;
+    f.fightFxSprites = g_FightVars.screen.fxSprites;
+    f.fightFxSounds = g_FightVars.screen.commonSounds;
+    f.fightFxScale = g_FightVars.screen.fxScale;
+    f.afterImagePool = c.afterImagePool;
+    f.explods = g_FightVars.playerExplods;
+    // The fight screen's hooks and the match's.
+    f.comboAdd = Fight_ComboAdd;
+    f.addWinIcon = Fight_AddWinIcon;
+    f.setWinIconType = Fight_SetWinIconType;
+    f.rand = TrigRand;
+    f.matchIsOver = Match_IsOver;
+    f.teamAtFullLife = Match_TeamAtFullLife;
+    f.explodCount = TrigExplodCount;
+    f.cameraOrigin = c.cameraOrigin;
+    f.keyHeld = c.keyHeld;
+    f.startFade = StartFadeFrames;
+    f.worldToScreen = Camera_WorldToScreen;
+    f.screenToWorld = Camera_ScreenToWorld;
+    f.drawShadowReflection = ShadowReflection;
+    f.drawBoxes = Clsn_DrawBoxes;
+    f.helperSpawned = HelperSpawned;
+    Players_FillTriggerQueries(&f);
+    FightRec_Install(&f);
     g_installed = true;
-    SyncWorlds(4);
 }
 
-void Match_UninstallWorlds(void) {
+void Match_UninstallFight(void) {
     if (!g_installed) return;
-    PlayerArena_Set(nullptr);
-    PlayerWorld_Set(nullptr);
-    SCtrl_SetWorld(nullptr);
-    Trig_SetWorld(nullptr);
+    FightRec_Install(nullptr);
     g_installed = false;
 }
 
 int Match_DemoTick(MatchLoop *loop) {
     RoundState &rs = g_RoundState;
     const MatchConfig &c = g_MatchConfig;
-    if (rs.state != 2 || !c.demoMode) return 0;
+    if (rs.state != RoundPhase::Fight || !c.demoMode) return 0;
     int end = c.demoFightEndTime;
     if (rs.demoTimer == end - 120 && c.startFade) c.startFade(120, 1);
     if (rs.demoTimer >= end) {
@@ -291,7 +202,7 @@ int Match_FrameHook(int paused) {
     RoundState &rs = g_RoundState;
     if (rs.slowRate > 0 && !paused)
         rs.slowPhase = rs.slowPhase > 0 ? rs.slowPhase - 100 : rs.slowPhase + rs.slowRate;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     if (!paused) {
         rs.pauseIndex = w->pause[1].time > 0 ? 1 : (w->pause[0].time > 0 ? 0 : -1);
         if (rs.pauseIndex >= 0 && rs.slowPhase <= 0) --w->pause[rs.pauseIndex].time;
@@ -313,13 +224,11 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     }
     // 2. No KO in training, demo and outside the match loop.
     rs.noKO = c.modeClass == MATCH_TRAINING || c.demoMode || !matchLoop;
-    g_ctl.matchTick++;
-    g_trig.gameTick++;
-    g_trig.gameTime++;
-    SyncWorlds(loopMode);
+    FightRec &fight = g_MatchFight;
+    ++fight.tick;
+    fight.loopMode = loopMode;
     // 3. Max power: the power setter keeps the gauges full.
-    g_world.fullPower = c.maxPowerMode;
-    if (g_world.fullPower)
+    if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
             if (p->power) Player_SetPower(p, *p->power);
         });
@@ -368,7 +277,6 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     if (matchLoop) {
         if (Round_Step(loop)) return 1;
         if (!paused && c.demoMode && Match_DemoTick(loop)) return 1;
-        SyncWorlds(loopMode);
     }
     ForActive([](int i, PlayerRec *p) {
         if (p->held) g_runs[i] = 0;
@@ -390,9 +298,8 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
             if (turnable) Player_TurnToEnemy(p, p->p2);
         });
     ForActive([](int, PlayerRec *p) { Player_CommandStep(p); });
-    TakeSkipRequests();
     // Assert flags and the zoom request of this tick.
-    std::memset(g_ctl.specialFlags, 0, sizeof g_ctl.specialFlags);
+    std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
     g_Camera.zoomActive = 0;
     g_Camera.zoomX = g_Camera.zoomY = 0;
     g_Camera.zoomScale = 1.0f;
@@ -401,17 +308,17 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     });
     // State machines, attackers first.
     ForActive([](int i, PlayerRec *p) {
-        if (Runs(i) && p->moveType == 1) Player_RunStateMachine(p);
+        if (Runs(i) && p->moveType == MoveType::Attack) Player_RunStateMachine(p);
     });
     auto secondPass = [] {
         ForActive([](int i, PlayerRec *p) {
-            if (Runs(i) && p->lastRunTick != g_trig.gameTick) Player_RunStateMachine(p);
+            if (Runs(i) && p->lastRunTick != g_MatchFight.tick) Player_RunStateMachine(p);
         });
     };
-    g_world.rerunStates = 0;
+    fight.rerunStates = 0;
     secondPass();
-    while (g_world.rerunStates) {
-        g_world.rerunStates = 0;
+    while (fight.rerunStates) {
+        fight.rerunStates = 0;
         secondPass();
     }
     // Binds.
@@ -419,7 +326,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (Runs(i)) Player_ApplyBind(p);
     });
     // Screen shake.
-    EnvShake &shake = g_ctl.shake;
+    EnvShake &shake = fight.shake;
     if (shake.time > 0) {
         double cf = Stage_CoordFactor();
         g_Camera.shakeOffset = (int)std::floor(
@@ -473,7 +380,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     // What the players learned this tick.
     ForActive(
         [](int, PlayerRec *p) {
-            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_trig.gameTick);
+            if (!p->held) AI_LearnStep(p, p->lastRunTick == g_MatchFight.tick);
         },
         true);
     // Camera and the stage background.

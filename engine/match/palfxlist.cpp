@@ -11,8 +11,8 @@
 #include "engine/match/stage.h"
 #include "engine/characters/player.h"
 #include "engine/records/hitdef.h"
-#include "engine/records/player.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/playerrec.h"
+#include "engine/records/fight.h"
 #include "engine/support/log.h"
 
 PalFXList g_PalFXList;
@@ -210,7 +210,7 @@ template <typename F> void ForActivePlayers(bool lastFirst, F f) {
 } // namespace
 
 void PalFXList_AdvanceTimers(int pauseIndex) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     Advance(&w->bgPalFX);
     ForActivePlayers(false, [pauseIndex](PlayerRec *p) {
         if ((pauseIndex == 0 || pauseIndex == 1) && p->pauseMoveTime[pauseIndex] == 0) return;
@@ -220,7 +220,7 @@ void PalFXList_AdvanceTimers(int pauseIndex) {
 }
 
 void PalFXList_ApplyTimers(const uint32_t frameMask[PALFX_MASK_WORDS]) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     const uint32_t bg[PALFX_MASK_WORDS] = {PALFX_MASK_BG, 0, 0, 0, 0};
     PalFXList_Tick(&w->bgPalFX, bg, 0);
     ForActivePlayers(true, [](PlayerRec *p) {

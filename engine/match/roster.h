@@ -7,7 +7,7 @@
 // host (matchhost.h). Main thread only.
 #pragma once
 
-#include "engine/records/roster.h"
+#include "engine/records/rosterrec.h"
 
 struct CharData;
 

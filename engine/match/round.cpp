@@ -9,7 +9,7 @@
 #include "engine/match/fightdraw.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/precacheteam.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/characters/helper.h"
 #include "engine/support/log.h"
 #include "engine/characters/charcache.h"
@@ -24,7 +24,7 @@ const FightRound &Round() {
 }
 
 int Flag(int f) {
-    return SCtrl_GetWorld()->specialFlags[f] != 0;
+    return g_Fight->specialFlags[f] != 0;
 }
 
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
@@ -36,11 +36,11 @@ void PlaySound(const FightSound &s) {
     GameSnd_Play(s.group, s.number, volume, g_FightVars.screen.sounds, -1);
 }
 
-void PlayOverSound(int winType) {
+void PlayOverSound(WinType winType) {
     const FightRound &r = Round();
-    if (winType == 1) PlaySound(r.koSnd);
-    if (winType == 2) PlaySound(r.dkoSnd);
-    if (winType == 3) PlaySound(r.toSnd);
+    if (winType == WinType::KO) PlaySound(r.koSnd);
+    if (winType == WinType::DoubleKO) PlaySound(r.dkoSnd);
+    if (winType == WinType::TimeOver) PlaySound(r.toSnd);
 }
 
 template <class F> void ForActive(F f) {
@@ -94,20 +94,20 @@ void Decide() {
     int down[2] = {SideStatus(0, &avg[0]), SideStatus(1, &avg[1])};
     if (down[0] < 0 || down[1] < 0) return;
     if (down[0] && down[1]) {
-        rs.winType = 2;
+        rs.winType = WinType::DoubleKO;
         rs.winner = 0;
     } else if (down[0]) {
-        rs.winType = 1;
+        rs.winType = WinType::KO;
         rs.winner = 2;
     } else if (down[1]) {
-        rs.winType = 1;
+        rs.winType = WinType::KO;
         rs.winner = 1;
     } else if (rs.roundTimer == 0) {
-        rs.winType = 3;
+        rs.winType = WinType::TimeOver;
         if (avg[0] != avg[1]) {
             int w = avg[0] > avg[1] ? 1 : 2;
             rs.winner = w;
-            if (rs.state != 3 && rs.wins[w] < 10) {
+            if (rs.state != RoundPhase::PreOver && rs.wins[w] < 10) {
                 rs.winIcons[w - 1][rs.wins[w]] = 4;
                 rs.perfect[w - 1][rs.wins[w]] = Match_TeamAtFullLife(w) ? 8 : -1;
             }
@@ -122,7 +122,7 @@ void Decide() {
 void IntroSkip() {
     RoundState &rs = g_RoundState;
     rs.introSkip = 0;
-    rs.state = 2;
+    rs.state = RoundPhase::Fight;
     Match_PlaceRootPlayers();
     rs.stateTimer = -1;
     StartFade(12, 0);
@@ -146,7 +146,7 @@ int State0() {
     rs.hitPhase = 0;
     if (rs.stateTimer == 0) StartFade(16, 0);
     if (rs.stateTimer < Round().startWaitTime) return 0;
-    rs.state = 1;
+    rs.state = RoundPhase::Intro;
     rs.stateTimer = 0;
     return 1;
 }
@@ -157,7 +157,7 @@ int State1() {
     bool introAssert = false;
     if (rs.roundNo == 1) {
         if (rs.stateTimer < 0)
-            SCtrl_GetWorld()->specialFlags[FLAG_INTRO] = 1;
+            g_Fight->specialFlags[FLAG_INTRO] = 1;
         else
             ForActive([](PlayerRec *p) {
                 if (p->kind == 0) p->held = 0;
@@ -171,7 +171,7 @@ int State1() {
         ++rs.introCounter;
         return 0;
     }
-    rs.state = 2;
+    rs.state = RoundPhase::Fight;
     rs.stateTimer = 0;
     Match_PlaceRootPlayers();
     return 1;
@@ -184,7 +184,7 @@ int State2() {
         if (rs.stateTimer >= r.ctrlTime && rs.roundTimer > 0 && !Flag(FLAG_TIMERFREEZE)) {
             --rs.roundTimer;
             if (rs.roundTimer == 0 && rs.stateTimer > r.ctrlTime) {
-                rs.state = 3;
+                rs.state = RoundPhase::PreOver;
                 rs.stateTimer = 0;
                 return 1;
             }
@@ -200,13 +200,13 @@ int State2() {
                 p->stateTime = 0;
             }
         });
-    if (rs.winType == 0 || Flag(FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
+    if (rs.winType == WinType::None || Flag(FLAG_NOKO) || rs.stateTimer <= r.ctrlTime) {
         ++rs.fightTicks;
         return 0;
     }
-    rs.state = 3;
+    rs.state = RoundPhase::PreOver;
     rs.stateTimer = 0;
-    if (rs.winType != 3 && !Flag(FLAG_NOKOSLOW)) {
+    if (rs.winType != WinType::TimeOver && !Flag(FLAG_NOKOSLOW)) {
         rs.slowTimer = r.slowTime;
         rs.slowRate = rs.slowPhase = 500;
     }
@@ -219,7 +219,7 @@ int State3() {
     rs.overMark = rs.stateTimer;
     int t = rs.stateTimer;
     if (t == r.koSndTime) PlayOverSound(rs.winType);
-    if (rs.winType != 3) {
+    if (rs.winType != WinType::TimeOver) {
         int s = r.slowTime;
         int rate = -1;
         if (t == 5 && 5 < s * 5 / 10) rate = 200;
@@ -255,7 +255,7 @@ int State3() {
     bool ready = true;
     ForActive([&ready](PlayerRec *p) {
         if (p->kind != 0) return;
-        bool idle = p->ctrl && p->stateType == 1 && p->moveType == 0;
+        bool idle = p->ctrl && p->stateType == StateType::Stand && p->moveType == MoveType::Idle;
         bool down = p->stateno == 5150 && p->stateTime >= 1;
         if (!idle && !down) ready = false;
     });
@@ -263,7 +263,7 @@ int State3() {
     ForActive([](PlayerRec *p) {
         if (p->kind == 0) p->ctrl = 0;
     });
-    rs.state = 4;
+    rs.state = RoundPhase::Over;
     rs.stateTimer = 0;
     rs.slowTimer = 0;
     return 1;
@@ -308,10 +308,10 @@ int State4() {
         rs.seriesWins[1] = rs.wins[1];
         rs.seriesWins[2] = rs.wins[2];
         // The round's result, for whoever reads the log after the run.
-        const char *how = rs.winType == 1   ? "KO"
-                          : rs.winType == 2 ? "double KO"
-                          : rs.winType == 3 ? "time over"
-                                            : "no decision";
+        const char *how = rs.winType == WinType::KO         ? "KO"
+                          : rs.winType == WinType::DoubleKO ? "double KO"
+                          : rs.winType == WinType::TimeOver ? "time over"
+                                                            : "no decision";
         if (winner != 0)
             StatusLog_Printf("Round %i won by side %i (%s)\n", rs.roundNo, winner, how);
         else
@@ -355,23 +355,23 @@ int Team_RecoveryAmount(int w) {
 int Round_Step(MatchLoop *) {
     RoundState &rs = g_RoundState;
     Decide();
-    if (g_RoundState.noKO) rs.winType = 0;
-    if (rs.state >= 2) rs.introSkip = 0;
+    if (g_RoundState.noKO) rs.winType = WinType::None;
+    if (rs.state >= RoundPhase::Fight) rs.introSkip = 0;
     if (rs.introSkip && !FadeRunning()) IntroSkip();
     for (;;) {
         rs.hitPhase = 1;
         int r = 0;
         switch (rs.state) {
-        case 0:
+        case RoundPhase::PreIntro:
             r = State0();
             break;
-        case 1:
+        case RoundPhase::Intro:
             r = State1();
             break;
-        case 2:
+        case RoundPhase::Fight:
             r = State2();
             break;
-        case 3:
+        case RoundPhase::PreOver:
             r = State3();
             break;
         default:
@@ -380,7 +380,7 @@ int Round_Step(MatchLoop *) {
         }
         if (r == 2) return 1;
         if (r == 0) break;
-        StatusLog_Printf("Round %i state %i at tick %i\n", rs.roundNo, rs.state, rs.tickCount);
+        StatusLog_Printf("Round %i state %i at tick %i\n", rs.roundNo, (int)rs.state, rs.tickCount);
     }
     if (rs.slowTimer > 0) --rs.slowTimer;
     if (rs.slowTimer == 0 && rs.slowRate) rs.slowRate = rs.slowPhase = 0;

@@ -15,7 +15,7 @@
 #include "engine/match/matchhost.h"
 #include "engine/match/satint.h"
 #include "engine/match/match.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/platform.h"
 #include "engine/support/txtparse.h"

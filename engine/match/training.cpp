@@ -9,7 +9,7 @@
 #include "engine/graphics/render.h"
 #include "engine/match/match.h"
 #include "engine/match/matchhost.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 TrainingMenu g_Training;
 

@@ -14,7 +14,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/render.h"
 #include "engine/characters/player.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"

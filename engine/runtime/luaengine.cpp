@@ -24,6 +24,7 @@ extern "C" {
 #include "engine/runtime/matchvars.h"
 #include "engine/runtime/scriptmatch.h"
 #include "engine/runtime/timer.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
@@ -63,8 +64,8 @@ int L_LifeReset(lua_State *) {
 }
 
 int L_WinningTeam(lua_State *L) {
-    TrigWorld *w = Trig_GetWorld();
-    lua_pushnumber(L, w && w->matchIsOver ? w->matchIsOver() : 0);
+    const FightRec *w = g_Fight;
+    lua_pushnumber(L, w->matchIsOver ? w->matchIsOver() : 0);
     return 1;
 }
 
@@ -74,17 +75,17 @@ int L_GameTime(lua_State *L) {
 }
 
 int L_RoundNo(lua_State *L) {
-    lua_pushnumber(L, Trig_GetWorld()->roundNo);
+    lua_pushnumber(L, g_Fight->round->roundNo);
     return 1;
 }
 
 int L_RoundState(lua_State *L) {
-    lua_pushnumber(L, Trig_GetWorld()->roundState);
+    lua_pushnumber(L, (int)g_Fight->round->state);
     return 1;
 }
 
 int L_MatchNo(lua_State *L) {
-    lua_pushnumber(L, Trig_GetWorld()->matchNo);
+    lua_pushnumber(L, g_Fight->matchNo);
     return 1;
 }
 
@@ -355,7 +356,9 @@ int Lua_Init(void) {
     LuaEngine_Register(L);
     LuaPlayer_Register(L);
     // From now on the character loader makes each character's Lua table and const table.
-    static const CharLuaHooks kHooks = {LuaChar_CreateTable, LuaConst_ReadAll, LuaChar_ReleaseTable};
+    static const CharLuaHooks kHooks = {.createTable = LuaChar_CreateTable,
+                                        .readConstants = LuaConst_ReadAll,
+                                        .releaseTable = LuaChar_ReleaseTable};
     Char_SetLuaHooks(&kHooks);
     Lua_RunFile("init.lua");
     return 1;

@@ -15,13 +15,13 @@ extern "C" {
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/luaengine.h"
 #include "engine/runtime/luastate.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/slotarray.h"
 
@@ -103,7 +103,7 @@ ScaledVec Vec1(double x) {
 }
 
 double GameWidthUnits() {
-    double w = Trig_GetWorld()->coordScale;
+    double w = g_Fight->coordScale;
     return w > 0 ? w : 320.0;
 }
 
@@ -177,16 +177,17 @@ int M_PowerSet(lua_State *L) {
 }
 int M_WinPerfect(lua_State *L) {
     PlayerRec *p = Self(L);
-    const TrigWorld *w = Trig_GetWorld();
-    return PushBool(L, w->roundEnded && w->winnerSide != 0 && w->winnerSide == p->teamSide &&
-                           w->teamAtFullLife && w->teamAtFullLife(p->teamSide));
+    const FightRec *w = g_Fight;
+    const int winner = w->round->winner;
+    return PushBool(L, FightRec_RoundEnded(w) && winner != 0 && winner == p->teamSide && w->teamAtFullLife &&
+                           w->teamAtFullLife(p->teamSide));
 }
 // Win (own side won) or lose (the other side won), by any end (-1), KO (1) or time (3).
 int Result(lua_State *L, bool win, int kind) {
     PlayerRec *p = Self(L);
-    const TrigWorld *w = Trig_GetWorld();
-    bool sideWon = w->winnerSide != 0 && (w->winnerSide == p->teamSide) == win;
-    return PushBool(L, sideWon && (kind == -1 || w->endKind == kind));
+    const RoundState *r = g_Fight->round;
+    bool sideWon = r->winner != 0 && (r->winner == p->teamSide) == win;
+    return PushBool(L, sideWon && (kind == -1 || (int)r->winType == kind));
 }
 int M_Win(lua_State *L) {
     return Result(L, true, -1);
@@ -208,12 +209,11 @@ int M_LoseTime(lua_State *L) {
 }
 int M_DrawGame(lua_State *L) {
     Self(L);
-    const TrigWorld *w = Trig_GetWorld();
-    return PushBool(L, w->roundEnded && w->winnerSide == 0);
+    return PushBool(L, FightRec_RoundEnded(g_Fight) && g_Fight->round->winner == 0);
 }
 int M_MatchOver(lua_State *L) {
     Self(L);
-    const TrigWorld *w = Trig_GetWorld();
+    const FightRec *w = g_Fight;
     return PushBool(L, w->matchIsOver && w->matchIsOver() != 0);
 }
 
@@ -334,13 +334,13 @@ int M_TeamSide(lua_State *L) {
 int M_TeamMode(lua_State *L) {
     PlayerRec *p = Self(L);
     int side = p->teamSide == 1 || p->teamSide == 2 ? p->teamSide : 0;
-    int mode = Trig_GetWorld()->teamMode[side];
+    int mode = side ? g_Fight->teams[side - 1].mode : 0;
     static const char *const kModes[] = {"single", "simul", "tag", "turns"};
     return PushString(L, kModes[mode >= 0 && mode <= 3 ? mode : 0]);
 }
 int M_IsHomeTeam(lua_State *L) {
     PlayerRec *p = Self(L);
-    int home = Trig_GetWorld()->homeSide;
+    int home = g_Fight->homeSide;
     return PushBool(L, p->teamSide == (home == 0 ? 1 : home));
 }
 
@@ -360,7 +360,7 @@ int M_AIEnableSet(lua_State *L) {
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
     PlayerRec *p = Self(L);
-    bool training = PlayerWorld_Get()->gameMode == 3;
+    bool training = g_Fight->gameMode == 3;
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
 
@@ -405,12 +405,12 @@ int M_PrevStateNo(lua_State *L) {
 }
 int M_StateType(lua_State *L) {
     static const char *const kTypes[] = {"S", "C", "A", "L"};
-    int t = Self(L)->stateType;
+    int t = (int)Self(L)->stateType;
     return PushString(L, t >= 1 && t <= 4 ? kTypes[t - 1] : "unknown");
 }
 int M_MoveType(lua_State *L) {
     static const char *const kTypes[] = {"I", "A", "H"};
-    int t = Self(L)->moveType;
+    int t = (int)Self(L)->moveType;
     return PushString(L, t >= 0 && t <= 2 ? kTypes[t] : "unknown");
 }
 int M_Ctrl(lua_State *L) {
@@ -450,7 +450,7 @@ int M_HitDefAttrMatch(lua_State *L) {
     int bits = Hit_ParseAttr(text, &end);
     if (bits < 0 || !end || *end) return luaL_error(L, "Invalid HitDefAttr string");
     int a = p->hitDefView.attr & bits;
-    return PushBool(L, p->moveType == 1 && (a & HA_STATES) && (a & HA_CLASSES));
+    return PushBool(L, p->moveType == MoveType::Attack && (a & HA_STATES) && (a & HA_CLASSES));
 }
 int M_NumProj(lua_State *L) {
     PlayerRec *p = Self(L);
@@ -534,7 +534,7 @@ int M_NumExplod(lua_State *L) {
         WarnPlayer(p, "illegal explod ID for numexplod");
         id = -1;
     }
-    ExplodList *list = SCtrl_GetWorld()->explods;
+    ExplodList *list = g_Fight->explods;
     return PushNumber(L, list ? Explod_CountById(list, id, p->id) : 0);
 }
 int M_NumTarget(lua_State *L) {
@@ -612,8 +612,9 @@ int M_ChangeState(lua_State *L) {
     Player_ChangeState(value, p);
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
-    if (autoTurn && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) &&
-        SCtrl_GetWorld()->autoTurn && !InPostMatchScreen() && Player_IsEnabled(enemy))
+    if (autoTurn && p->kind == 0 && p->ctrl &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && g_Fight->autoTurn &&
+        !InPostMatchScreen() && Player_IsEnabled(enemy))
         Player_TurnToEnemy(p, enemy);
     int ctrl = 0;
     if (LuaField_GetBool(L, "ctrl", &ctrl) == 0) p->ctrl = ctrl;
@@ -640,7 +641,7 @@ void VecField(lua_State *L, const char *name, ScaledVec *out) {
 int M_Explod(lua_State *L) {
     PlayerRec *p = Self(L);
     TableArg(L);
-    SCtrlWorld *w = SCtrl_GetWorld();
+    const FightRec *w = g_Fight;
     int action = 0;
     if (LuaField_GetInt(L, "anim", &action) < 0) return luaL_error(L, "required anim field is missing");
     int fight = 0;

@@ -1,4 +1,5 @@
 // Match layer of the frame loop and the match screen's loop.
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/matchlayer.h"
 
@@ -23,7 +24,7 @@
 #include "engine/characters/player.h"
 #include "engine/graphics/anim.h"
 #include "engine/runtime/fade.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/match/fightscreen.h"
 #include "engine/runtime/gamevars.h"
@@ -228,7 +229,7 @@ void MatchLayer_Tick(LoopContext *ctx) {
     }
     if (g_MatchEntries.tick(ctx)) return;
     if (!g->paused && m->activePause >= 0) {
-        const PauseRec &pause = SCtrl_GetWorld()->pause[m->activePause];
+        const PauseRec &pause = g_Fight->pause[m->activePause];
         if (pause.darken) {
             // A darkening pause: the stage and the fight screen darker, the players it holds
             // less so.
@@ -374,7 +375,7 @@ void DebugOverlay_Draw(int playerIndex) {
         Font_Printf(f, 10, y0 + 15, FONT_ALIGN_LEFT, 0, 256, 256, 256, "ActionID: -1%s", invalid);
     Font_Printf(f, 10, y0 + 22, FONT_ALIGN_LEFT, 0, 256, 256, 256,
                 "State no: %i; Ctrl: %i; Type: %i; Movetype %i; Time: %i%s", p->stateno, p->ctrl,
-                p->stateType, p->moveType, p->stateTime,
+                (int)p->stateType, (int)p->moveType, p->stateTime,
                 !p->stateExists && p->stateno >= 200 ? " (invalid)" : "");
     TextRing_Draw(p->clipboard, 1, f, h - 10);
 }
@@ -416,19 +417,7 @@ int MatchLoop_Logic(LoopContext *ctx, void *) {
 }
 
 int MatchLoop_Update(LoopContext *ctx, void *) {
-    if (ctx->quitRequested && !ctx->finishing) {
-        ctx->finishing = 1;
-        ctx->fadeOutCount = ctx->fadeOutTime;
-        ScreenFadeRec *f = GameVars->fade;
-        f->kind = 1;
-        f->frame = 0;
-        f->duration = ctx->fadeOutTime;
-        f->fadeOut = 1;
-    }
-    return 1;
-}
-
-static int ScreenNop(LoopContext *, void *) {
+    if (ctx->quitRequested && !ctx->finishing) Screen_FadeOut(ctx, ctx->fadeOutTime);
     return 1;
 }
 
@@ -448,8 +437,8 @@ void MatchLoop_Setup(LoopContext *ctx) {
     ctx->exit = MatchLoop_Exit;
     ctx->logic = MatchLoop_Logic;
     ctx->update = MatchLoop_Update;
-    ctx->draw = ScreenNop;
-    ctx->postDraw = ScreenNop;
+    ctx->draw = Screen_NoOpCallback;
+    ctx->postDraw = Screen_NoOpCallback;
 }
 
 namespace {

@@ -46,10 +46,17 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "engine/support/util.h"
 
 void (*g_MatchTrace)(const char *step) = nullptr;
-MatchEntries g_MatchEntries = {Match_LoadAssets, Match_Finish, Match_Tick};
+namespace {
+
+const MatchEntries kMatchEntries = {
+    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = Match_Tick};
+
+} // namespace
+
+MatchEntries g_MatchEntries = kMatchEntries;
 
 void MatchEntries_Reset(void) {
-    g_MatchEntries = MatchEntries{Match_LoadAssets, Match_Finish, Match_Tick};
+    g_MatchEntries = kMatchEntries;
 }
 
 namespace {
@@ -133,7 +140,8 @@ void WriteTickHash(void) {
         }
     };
     const RoundState &rs = g_RoundState;
-    mix(rs.roundNo), mix(rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix((int64_t)rs.rngState);
+    mix(rs.roundNo), mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer),
+        mix((int64_t)rs.rngState);
     ForActive([&mix](PlayerRec *p) {
         mix(p->index), mix((int64_t)(p->pos.x * 1000)), mix((int64_t)(p->pos.y * 1000)), mix(p->life);
         mix(p->stateno), mix(p->ctrl), mix(p->facing), mix(Proj_Count(p->projs));
@@ -421,7 +429,7 @@ int Match_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LOOP_MATCH, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    g_MatchConfig.maxPowerMode = g_ScriptMatch.maxPowerMode;
+    g_MatchFight.fullPower = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
     WriteTickHash();
     if (ctx && exitFlag && !ctx->finishing) {

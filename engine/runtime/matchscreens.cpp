@@ -23,6 +23,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
 #include "engine/runtime/optionsscreen.h"
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/screenpose.h"
 #include "engine/match/displayelem.h"
 #include "engine/runtime/matchvars.h"
@@ -34,34 +35,14 @@ namespace {
 // A, B, C, X, Y, Z and Start of the runner's menu bits; left and right.
 const uint32_t kButtons = 0x7F0, kLeft = 0x8, kRight = 0x2;
 
-void FadeOut(LoopContext *ctx, int frames) {
-    ScreenFadeRec *f = GameVars->fade;
-    f->kind = 1;
-    f->fadeOut = 1;
-    f->duration = frames;
-    f->frame = 0;
-    ctx->finishing = 1;
-    ctx->fadeOutCount = frames;
-}
-
 bool Canceled(const LoopContext *ctx) {
     return ctx->key == KEY_ESCAPE || ctx->quitRequested || g_CloseWindow;
 }
 
-// The screen's record allocated for a context of the given mode with the fade times 10 and 10,
-// the motif's system data and the no-op post-draw.
+// The screen's context (Screen_MakeContext) with the no-op post-draw of the screens around a
+// match.
 bool MakeContext(LoopContext *ctx, int mode, size_t userSize) {
-    std::memset(ctx, 0, sizeof *ctx);
-    ctx->user = std::calloc(1, userSize);
-    if (!ctx->user) {
-        SetOutOfMemory();
-        return false;
-    }
-    ctx->mode = mode;
-    ctx->frameRate = 60;
-    ctx->fadeInTime = 10;
-    ctx->fadeOutTime = 10;
-    ctx->needsMotif = 1;
+    if (!Screen_MakeContext(ctx, mode, userSize)) return false;
     ctx->postDraw = Screen_NoOpCallback;
     return true;
 }
@@ -100,7 +81,7 @@ int PortraitLogic(LoopContext *ctx, int fadeOutTime) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
     }
-    if (ctx->menuCommands & kButtons) FadeOut(ctx, fadeOutTime);
+    if (ctx->menuCommands & kButtons) Screen_FadeOut(ctx, fadeOutTime);
     return 1;
 }
 
@@ -109,10 +90,10 @@ int PortraitUpdate(LoopContext *ctx, int time, int fadeOutTime) {
         if (!ctx->finishing) {
             Precache_Cancel();
             ctx->result = 1;
-            FadeOut(ctx, 10);
+            Screen_FadeOut(ctx, 10);
         }
     } else if (ctx->frameCount >= time && !ctx->finishing) {
-        FadeOut(ctx, fadeOutTime);
+        Screen_FadeOut(ctx, fadeOutTime);
     }
     return 1;
 }
@@ -167,13 +148,13 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
         return 1;
     }
     const bool button = (ctx->menuCommands & kButtons) && FromPlayer(ctx, InputPlayerOf(s->side));
-    if (button || Canceled(ctx)) FadeOut(ctx, fadeOutTime);
+    if (button || Canceled(ctx)) Screen_FadeOut(ctx, fadeOutTime);
     return 1;
 }
 
 // Fades out on the frame `time` (if not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
-    if (ctx->frameCount == time && !ctx->finishing) FadeOut(ctx, fadeOutTime);
+    if (ctx->frameCount == time && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX();
     return 1;
 }
@@ -465,7 +446,7 @@ int Continue_Logic(LoopContext *ctx, void *user) {
         s->choice = 0;
         end = true;
     }
-    if (end) FadeOut(ctx, ctx->fadeOutTime);
+    if (end) Screen_FadeOut(ctx, ctx->fadeOutTime);
     return 1;
 }
 

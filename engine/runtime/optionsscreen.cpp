@@ -16,6 +16,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/keyconfig.h"
 #include "engine/runtime/motif.h"
+#include "engine/runtime/screenctx.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 
@@ -276,16 +277,6 @@ void ChooseTeam(OptionsState *s) {
     s->chosen = 0;
 }
 
-void FadeOut(LoopContext *ctx, int frames) {
-    ScreenFadeRec *f = GameVars->fade;
-    f->kind = 1;
-    f->fadeOut = 1;
-    f->duration = frames;
-    f->frame = 0;
-    ctx->finishing = 1;
-    ctx->fadeOutCount = frames;
-}
-
 // The additive highlight bar of a current item: a grey that pulses with the frame counter.
 int PulseLevel(int frame) {
     const int d = 4 * frame;
@@ -431,23 +422,9 @@ void Options_FreeFont(void) {
     g_fontIsSystem = false;
 }
 
-int Screen_NoOpCallback(LoopContext *, void *) {
-    return 1;
-}
-
 int Options_InitContext(LoopContext *ctx) {
-    std::memset(ctx, 0, sizeof *ctx);
-    ctx->user = std::calloc(1, sizeof(OptionsState));
-    if (!ctx->user) {
-        SetOutOfMemory();
-        return 0;
-    }
-    ctx->mode = LOOP_OPTIONS;
-    ctx->frameRate = 60;
-    ctx->fadeInTime = 10;
-    ctx->fadeOutTime = 10;
+    if (!Screen_MakeContext(ctx, LOOP_OPTIONS, sizeof(OptionsState))) return 0;
     ctx->noMatchLayer = 1;
-    ctx->needsMotif = 1;
     ctx->init = Options_Init;
     ctx->exit = Options_Exit;
     ctx->logic = Options_Logic;
@@ -579,7 +556,7 @@ int Options_Logic(LoopContext *ctx, void *user) {
     }
 
     if (s->chosen && !s->chosenBefore && !ctx->finishing) {
-        FadeOut(ctx, o.fadeOutTime);
+        Screen_FadeOut(ctx, o.fadeOutTime);
         PlaySound(o.cancel);
     }
     s->chosenBefore = s->chosen;

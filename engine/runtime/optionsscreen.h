@@ -62,8 +62,6 @@ int Options_Init(LoopContext *ctx, void *user);
 int Options_Exit(LoopContext *ctx, void *user);
 int Options_Logic(LoopContext *ctx, void *user);
 int Options_Draw(LoopContext *ctx, void *user);
-// 1, and nothing else (the update callback of the options screen).
-int Screen_NoOpCallback(LoopContext *ctx, void *user);
 
 // The options font: "font/options.def" at size 10 (game height x 10 / 240 above 240 lines),
 // loaded once; the engine's system font when it cannot be loaded.

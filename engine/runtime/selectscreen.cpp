@@ -24,6 +24,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/selectinfo.h"
 #include "engine/match/displayelem.h"
 #include "engine/runtime/matchvars.h"
@@ -76,17 +77,6 @@ float CellX(int column) {
 float CellY(int row) {
     const SelectInfo &i = g_SelectInfo;
     return (float)(i.posY + row * (i.cellHeight + i.cellSpacing));
-}
-
-// The runner's fade goes out over `frames` and the loop ends after them.
-void FadeOut(LoopContext *ctx, int frames) {
-    ScreenFadeRec *f = GameVars->fade;
-    f->kind = 1;
-    f->fadeOut = 1;
-    f->duration = frames;
-    f->frame = 0;
-    ctx->finishing = 1;
-    ctx->fadeOutCount = frames;
 }
 
 // ---- scripts ----------------------------------------------------------------------
@@ -813,18 +803,8 @@ int Select_MoveStageCursor(int stage, int move, int count) {
 }
 
 int Select_InitContext(LoopContext *ctx) {
-    std::memset(ctx, 0, sizeof *ctx);
-    ctx->user = std::calloc(1, sizeof(SelectState));
-    if (!ctx->user) {
-        SetOutOfMemory();
-        return 0;
-    }
-    ctx->mode = LOOP_SELECT;
-    ctx->frameRate = 60;
-    ctx->fadeInTime = 10;
-    ctx->fadeOutTime = 10;
+    if (!Screen_MakeContext(ctx, LOOP_SELECT, sizeof(SelectState))) return 0;
     ctx->noMatchLayer = 1;
-    ctx->needsMotif = 1;
     ctx->init = Select_Init;
     ctx->exit = Select_Exit;
     ctx->logic = Select_Logic;
@@ -973,7 +953,7 @@ int Select_Update(LoopContext *ctx, void *user) {
     ++s->phaseFrame;
     if ((s->phase == 2 || s->canceled) && !s->fading) {
         s->fading = 1;
-        FadeOut(ctx, g_SelectInfo.fadeOutTime);
+        Screen_FadeOut(ctx, g_SelectInfo.fadeOutTime);
     }
     MoveShownCursors(s);
     return 1;

@@ -1,4 +1,5 @@
 // Storyboard loop set-up, its skip logic and the storyboard player.
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/storyboardloop.h"
 
 #include <cstring>
@@ -41,15 +42,7 @@ int Storyboard_LoopLogic(LoopContext *ctx, void *) {
         return 1;
     }
     if (g->paused) return 1;
-    if ((ctx->menuCommands & kActionButtons) || ctx->quitRequested) {
-        ctx->finishing = 1;
-        ctx->fadeOutCount = kSkipFadeFrames;
-        ScreenFadeRec *f = g->fade;
-        f->kind = 1;
-        f->fadeOut = 1;
-        f->duration = kSkipFadeFrames;
-        f->frame = 0;
-    }
+    if ((ctx->menuCommands & kActionButtons) || ctx->quitRequested) Screen_FadeOut(ctx, kSkipFadeFrames);
     return 1;
 }
 

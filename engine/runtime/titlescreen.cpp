@@ -18,6 +18,7 @@
 #include "engine/runtime/gamevars.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/motif.h"
+#include "engine/runtime/screenctx.h"
 #include "engine/runtime/selectinfo.h"
 #include "engine/runtime/matchvars.h"
 #include "engine/support/log.h"
@@ -46,17 +47,6 @@ int NextVisible(const TitleState *s, int from, int step) {
         if (s->items[i]) return i;
     }
     return from;
-}
-
-// The runner's fade goes out over `frames` and the loop ends after them.
-void FadeOut(LoopContext *ctx, int frames) {
-    ScreenFadeRec *f = GameVars->fade;
-    f->kind = 1;
-    f->fadeOut = 1;
-    f->duration = frames;
-    f->frame = 0;
-    ctx->finishing = 1;
-    ctx->fadeOutCount = frames;
 }
 
 void StartDemo(TitleState *s) {
@@ -173,18 +163,8 @@ const char *Title_VersionLine(void) {
 }
 
 int Title_InitContext(LoopContext *ctx) {
-    std::memset(ctx, 0, sizeof *ctx);
-    ctx->user = std::calloc(1, sizeof(TitleState));
-    if (!ctx->user) {
-        SetOutOfMemory();
-        return 0;
-    }
-    ctx->mode = LOOP_TITLE;
-    ctx->frameRate = 60;
-    ctx->fadeInTime = 10;
-    ctx->fadeOutTime = 10;
+    if (!Screen_MakeContext(ctx, LOOP_TITLE, sizeof(TitleState))) return 0;
     ctx->noMatchLayer = 1;
-    ctx->needsMotif = 1;
     ctx->init = Title_Init;
     ctx->exit = Title_Exit;
     ctx->logic = Title_Logic;
@@ -318,7 +298,7 @@ int Title_Logic(LoopContext *ctx, void *user) {
         s->chosen = choseNow = 1;
     }
     if (!choseNow) return 1;
-    FadeOut(ctx, t.fadeOutTime);
+    Screen_FadeOut(ctx, t.fadeOutTime);
     return 1;
 }
 

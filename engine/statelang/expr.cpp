@@ -1,4 +1,5 @@
 // Expression compiler (infix text to postfix items) and evaluator.
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
 
 #include <climits>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/exprprog.h"
 #include "engine/statelang/numscan.h"
 #include "engine/statelang/sl_report.h"
@@ -1027,8 +1028,7 @@ int Expr_EvalItems(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat
 }
 
 [[noreturn]] static void MalformedFatal(PlayerRec *p) {
-    TrigWorld *w = Trig_GetWorld();
-    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->gameTick, p ? p->name : "",
+    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", g_Fight->tick, p ? p->name : "",
              p ? p->id : 0, p ? p->stateno : 0);
 }
 
@@ -1040,9 +1040,8 @@ int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
         return i;
     case 2: {
         if (warn) {
-            TrigWorld *w = Trig_GetWorld();
             SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
-                       w->gameTick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
+                       g_Fight->tick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
         }
         if (std::isnan(f)) return 0;
         if (f >= 2147483648.0f) return INT_MAX;

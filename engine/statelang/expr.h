@@ -352,62 +352,7 @@ int GetHitVar_Get(PlayerRec *p, int index, int32_t *outInt, float *outFloat, int
 
 // ---------------------------------------------------------------- evaluation
 
-// What the triggers read of the match and the engine. The match (or a test)
-// fills one record and installs it with Trig_SetWorld; the values are read at
-// evaluation time. Every callback may be null: the trigger then reads the
-// neutral answer given beside it.
-struct TrigWorld {
-    int gameTick; // for warnings (GetGameTick)
-    int gameTime;
-    int roundNo;
-    int roundState; // 0 before intro, 1 intro, 2 fight, 3 before the end, 4 over
-    int matchNo;
-    int roundEnded; // 1 once the round has a result
-    int winnerSide; // 0 none (draw or not ended), else 1 or 2
-    int endKind;    // 1 KO, 3 time over
-    int homeSide;   // the match's home-side setting
-    int ticksPerSecond;
-    int gameTypeM;      // 1 when the configured game type's first letter is m
-    int teamMode[3];    // by side (1, 2): 0 single, 1 simul, 3 turns
-    double coordScale;  // engine reference coordinate scale (game width, game units)
-    double screenWidth; // game units
-    double screenHeight;
-    double cameraZoom;             // 1.0 normal
-    double cameraX, cameraY;       // screen centre in stage coordinates (Camera_CenterX/Y)
-    double cameraPosX, cameraPosY; // the camera position (game coordinates)
-    double stageOriginX;           // stage's horizontal origin
-    double zStart[6];              // z start of slots 1..5
-    const char *stageName;
-    const char *stageDisplayName;
-    const char *stageAuthor;
-    // The player table and the four match slots (root players: 1, 3 side 1; 2, 4 side 2).
-    PlayerRec **players;
-    int playerCount;     // entries of players
-    PlayerRec *slots[5]; // index 1..4
-
-    int (*rand)(void);               // Match_Rand; null: 0
-    int (*matchIsOver)(void);        // null: 0
-    int (*teamAtFullLife)(int side); // null: 0
-    double (*topEdge)(void);         // null: 0
-    double (*bottomEdge)(void);      // null: 0
-    // Animation of a player (null: no animation; element queries give bottom).
-    int (*animNo)(PlayerRec *p);                                // current action
-    int (*animTime)(PlayerRec *p);                              // elapsed - total length
-    int (*animElemTime)(PlayerRec *p, int elem0, int32_t *out); // 0 when no element
-    int (*animElemNo)(PlayerRec *p, int t, int32_t *out);       // 0 when before start
-    int (*animExist)(PlayerRec *p, int action, int self);
-    int (*explodCount)(PlayerRec *p, int id); // id -1: all
-    int (*projCount)(PlayerRec *p, int id);   // id -1: all
-    int (*screenPos)(PlayerRec *p, double *x, double *y);
-    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
-    double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
-    int (*enemyInGuardDist)(PlayerRec *p);
-};
-
-// Installs the world (null: a neutral record of zeros). The pointer is kept.
-void Trig_SetWorld(TrigWorld *w);
-TrigWorld *Trig_GetWorld(void);
-// The next number of the world's random source (the match's generator); 0 without one.
+// The next number of the fight's random source (the match's generator); 0 without one.
 int Trig_Rand(void);
 
 // Pops the trigger's stack arguments and pushes exactly one value.

@@ -3,10 +3,11 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_stack.h"
 #include "engine/statelang/trigread.h"
@@ -105,8 +106,15 @@ template <int OP> inline bool TakesNow(int lt, int rt) {
     return true;
 }
 
+// A 32-bit field of a record read as an int (copied: some of them are kinds stored as their
+// scoped enumerations).
+inline int32_t IntAt(const void *record, int offset) {
+    int32_t v;
+    std::memcpy(&v, (const char *)record + offset, sizeof v);
+    return v;
+}
 inline int32_t FieldI(const PlayerRec *rp, int offset) {
-    return *(const int32_t *)((const char *)rp + offset);
+    return IntAt(rp, offset);
 }
 inline float FieldF(const PlayerRec *rp, int offset) {
     return *(const float *)((const char *)rp + offset);
@@ -361,10 +369,16 @@ template <bool R> TV NContact(const Node *n, PlayerRec *p) {
     return TvI(kind < 32 && ((uint32_t)n->k.i >> kind & 1) ? (int32_t)((uint32_t)rp->moveContactTime + 1u)
                                                            : 0);
 }
-template <bool R> TV NWorld(const Node *n, PlayerRec *p) {
+// An int field of the fight record, and of the round it points at (n->offset: the field's).
+template <bool R> TV NFight(const Node *n, PlayerRec *p) {
     TARGET;
     (void)rp;
-    return TvI(*(const int32_t *)((const char *)g_trigWorld + n->offset));
+    return TvI(IntAt(g_Fight, n->offset));
+}
+template <bool R> TV NRound(const Node *n, PlayerRec *p) {
+    TARGET;
+    (void)rp;
+    return TvI(IntAt(g_Fight->round, n->offset));
 }
 
 template <int AXIS, bool R> TV NPos(const Node *n, PlayerRec *p) {
@@ -754,8 +768,10 @@ void Fusions(Plan &pl) {
         pl.fuseK = &ReadKFn<&NGhvConverted<false>, F>;
     else if (fn == &NRandom)
         pl.fuseK = &ReadKFn<&NRandom, I>;
-    else if (fn == &NWorld<false>)
-        pl.fuseK = &ReadKFn<&NWorld<false>, I>;
+    else if (fn == &NFight<false>)
+        pl.fuseK = &ReadKFn<&NFight<false>, I>;
+    else if (fn == &NRound<false>)
+        pl.fuseK = &ReadKFn<&NRound<false>, I>;
     else if (fn == &NP2Dist<0, false, false>)
         pl.fuseKAny = &ReadKAnyFn<&NP2Dist<0, false, false>>;
     else if (fn == &NP2Dist<1, false, false>)
@@ -813,8 +829,13 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         pl.k = TvI(kinds);
         pl.type = I;
     };
-    auto world = [&](size_t offset) {
-        pl.fn = TK_R(NWorld);
+    auto fightField = [&](size_t offset) {
+        pl.fn = TK_R(NFight);
+        pl.offset = (int32_t)offset;
+        pl.type = I;
+    };
+    auto round = [&](size_t offset) {
+        pl.fn = TK_R(NRound);
         pl.offset = (int32_t)offset;
         pl.type = I;
     };
@@ -929,19 +950,19 @@ Plan PlanTrigger(const TriggerItem *t, int args, const int *argTypes, bool liter
         contact(1 << 1 | 1 << 2);
         break;
     case TRIG_GAMETIME:
-        world(offsetof(TrigWorld, gameTime));
+        fightField(offsetof(FightRec, tick));
         break;
     case TRIG_ROUNDNO:
-        world(offsetof(TrigWorld, roundNo));
+        round(offsetof(RoundState, roundNo));
         break;
     case TRIG_ROUNDSTATE:
-        world(offsetof(TrigWorld, roundState));
+        round(offsetof(RoundState, state));
         break;
     case TRIG_MATCHNO:
-        world(offsetof(TrigWorld, matchNo));
+        fightField(offsetof(FightRec, matchNo));
         break;
     case TRIG_TICKSPERSECOND:
-        world(offsetof(TrigWorld, ticksPerSecond));
+        fightField(offsetof(FightRec, ticksPerSecond));
         break;
     // readings of their own
     case TRIG_POS:

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/sl_report.h"
 
@@ -347,10 +347,11 @@ int Hit_ParseFlags(const char *text) {
     return bits;
 }
 
-int SCtrl_TypeAllowed(int type, uint32_t version) {
-    if (type == SCTRL_VICTORYQUOTE) return version >= TK_VERSION_1_0;
-    if (type == SCTRL_ZOOM) return version >= TK_VERSION_1_1;
-    return 1;
+char Param_Letter(const char *value) {
+    if (!value) return 0;
+    while (IsBlank(*value))
+        value++;
+    return (char)toupper((unsigned char)*value);
 }
 
 // ---------------------------------------------------------------- TXTPARSE readers

@@ -83,8 +83,7 @@ int Hit_ParseFlags(const char *text);
 // "%i,%i" of key (first preset to -1); the number of values read, 0 when absent.
 int Param_ReadIntPair(int *first, int *second, TxtParse *tp, const char *key);
 
-// Controller type codes gated by version.
-enum { SCTRL_VICTORYQUOTE = 140, SCTRL_ZOOM = 151 };
-int SCtrl_TypeAllowed(int type, uint32_t version);
+// First letter of a value, upper-cased (0 for an empty value or none); skips blanks.
+char Param_Letter(const char *value);
 
 #endif

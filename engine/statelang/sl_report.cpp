@@ -1,9 +1,10 @@
 // Internal: reporting of the state language through the engine's log module.
+#include "engine/records/fight.h"
 #include "engine/statelang/sl_report.h"
 
 #include <cstdio>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/util.h"
 #include "engine/statelang/expr.h"
@@ -52,7 +53,7 @@ void SL_Warn(PlayerRec *p, const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, -1, buf);
+    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, -1, buf);
 }
 
 void SL_WarnRedirected(PlayerRec *target, PlayerRec *evaluator, const char *fmt, ...) {
@@ -63,13 +64,13 @@ void SL_WarnRedirected(PlayerRec *target, PlayerRec *evaluator, const char *fmt,
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     if (!evaluator || evaluator == target) {
-        WarnPlayerText(Trig_GetWorld()->gameTick, target->name, target->id, target->stateno, -1, text);
+        WarnPlayerText(g_Fight->tick, target->name, target->id, target->stateno, -1, text);
         return;
     }
     char buf[4096];
     snprintf(buf, sizeof buf, "in redirected trigger from player %s (%i) in state %i: %s", evaluator->name,
              evaluator->id, evaluator->stateno, text);
-    WarnPlayerText(Trig_GetWorld()->gameTick, target->name, target->id, target->stateno, -1, buf);
+    WarnPlayerText(g_Fight->tick, target->name, target->id, target->stateno, -1, buf);
 }
 
 void SL_Fatal(const char *fmt, ...) {

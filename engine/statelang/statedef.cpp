@@ -1,6 +1,6 @@
-// State definitions: reading state files into a character's state table, running a
-// player's current state and the special states each tick, player relations, custom
-// states, and the message texts of the clipboard controllers.
+// State definitions: reading state files into a character's state table, custom states, and
+// the message texts of the clipboard controllers.
+#include "engine/records/fight.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/satmath.h"
 
@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
-#include "engine/statelang/sctrl_int.h"
 #include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
 
@@ -68,12 +66,13 @@ bool IsStateGroup(TxtParse *tp, int g) {
     return PrefixNoCase(tp->lines[tp->groups[g]] + 1, "state ");
 }
 
-void FreeDef(StateDef *d) {
+void FreeDef(StateDef *d, const SCtrlReader *controllers) {
     SL_Release(d->debugInfo, d->debugInfoInArena);
     d->debugInfo = nullptr;
     if (d->controllers) {
         for (int i = 0; i < d->controllers->capacity; i++)
-            if (d->controllers->slots[i].used) SCtrl_Free((StateController *)SlotArray_At(d->controllers, i));
+            if (d->controllers->slots[i].used)
+                controllers->release((StateController *)SlotArray_At(d->controllers, i));
         SlotArray_Free(d->controllers);
         d->controllers = nullptr;
     }
@@ -86,32 +85,39 @@ void FreeDef(StateDef *d) {
 
 // The letter of a statedef setting: its code from letters/codes, or -2 for another letter.
 int LetterCode(const char *value, const char *letters, const int *codes) {
-    char c = SC_Letter(value);
+    char c = Param_Letter(value);
     for (int i = 0; letters[i]; i++)
         if (letters[i] == c) return codes[i];
     return -2;
 }
 
 int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
-    static const int typeCodes[] = {1, 2, 3, 4, -1};
-    static const int moveCodes[] = {0, 1, 2, -1};
-    static const int physCodes[] = {0, 1, 2, 3, -1};
+    using ST = StateType;
+    using MT = MoveType;
+    using PH = Physics;
+    static const int typeCodes[] = {(int)ST::Stand, (int)ST::Crouch, (int)ST::Air, (int)ST::LieDown,
+                                    (int)ST::Unchanged};
+    static const int moveCodes[] = {(int)MT::Idle, (int)MT::Attack, (int)MT::Hit, (int)MT::Unchanged};
+    static const int physCodes[] = {(int)PH::None, (int)PH::Stand, (int)PH::Crouch, (int)PH::Air,
+                                    (int)PH::Unchanged};
     const char *v;
-    def->type = 1;
+    def->type = ST::Stand;
     if ((v = TP_GetValue(tp, "type"_key))) {
-        def->type = LetterCode(v, "SCALU", typeCodes);
-        if (def->type == -2) {
+        int code = LetterCode(v, "SCALU", typeCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state type: %s\n", v);
             return 0;
         }
+        def->type = (ST)code;
     }
-    def->movetype = 0;
+    def->movetype = MT::Idle;
     if ((v = TP_GetValue(tp, "movetype"_key))) {
-        def->movetype = LetterCode(v, "IAHU", moveCodes);
-        if (def->movetype == -2) {
+        int code = LetterCode(v, "IAHU", moveCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state movetype: %s\n", v);
             return 0;
         }
+        def->movetype = (MT)code;
     }
     if (!Param_ReadInt("juggle"_key, tp, &def->juggle, chr, -1)) return 0;
     if (!Param_ReadInt("facep2"_key, tp, &def->facep2, chr, 0)) return 0;
@@ -122,13 +128,14 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
         if (!Param_ReadInt("sprpriority"_key, tp, &def->sprpriority, chr, 0)) return 0;
         def->sprprioritySet = 1;
     }
-    def->physics = 0;
+    def->physics = PH::None;
     if ((v = TP_GetValue(tp, "physics"_key))) {
-        def->physics = LetterCode(v, "NSCAU", physCodes);
-        if (def->physics == -2) {
+        int code = LetterCode(v, "NSCAU", physCodes);
+        if (code == -2) {
             SL_ErrorRing("Invalid state physics: %s\n", v);
             return 0;
         }
+        def->physics = (PH)code;
     }
     Expr_SetFloat(&def->velset[0], PARAM_NOVALUE_FLOAT);
     Expr_SetFloat(&def->velset[1], PARAM_NOVALUE_FLOAT);
@@ -147,6 +154,7 @@ int ReadSettings(StateDef *def, TxtParse *tp, CharData *chr) {
 }
 
 int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
+    const SCtrlReader *controllers = table->controllers;
     int saved = tp->currentGroup;
     int ok = 1;
     for (int g = 0; g < tp->groupCount && ok; g++) {
@@ -161,14 +169,14 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
         TP_SelectGroup(tp, g);
         StateDef def;
         memset(&def, 0, sizeof def);
-        if (!State_ReadStatedef(name, number, &def, tp, chr)) {
-            FreeDef(&def);
+        if (!State_ReadStatedef(name, number, &def, tp, chr, controllers)) {
+            FreeDef(&def, controllers);
             SL_ErrorRing("Error in %s\n", name);
             ok = 0;
             break;
         }
         if (SlotArray_Add(table->defs, &def, number, 0) < 0) {
-            FreeDef(&def);
+            FreeDef(&def, controllers);
             ok = 0;
         }
     }
@@ -178,7 +186,8 @@ int ReadDefs(TxtParse *tp, StateTable *table, CharData *chr) {
 
 } // namespace
 
-int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr) {
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                       const SCtrlReader *controllers) {
     int g = tp->currentGroup;
     if (g < 0 || g >= tp->groupCount) return 0;
     if (g_keepLines) {
@@ -219,7 +228,7 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
             break;
         }
         TP_SelectGroup(tp, cg);
-        if (!SCtrl_Read(tp, def, i, chr)) {
+        if (!controllers->read(tp, def, i, chr)) {
             char name[256];
             GroupName(tp, cg, name, sizeof name);
             SL_ErrorRing("Error parsing %s\n", name);
@@ -230,8 +239,8 @@ int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *
     return ok;
 }
 
-StateTable *State_ReadAll(TxtParse *tp, CharData *chr) {
-    if (!tp) return nullptr;
+StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers) {
+    if (!tp || !controllers) return nullptr;
     int n = TP_CountGroups(tp, "statedef ");
     if (n == 0) {
         SL_ErrorRing("Need at least one statedef\n");
@@ -242,6 +251,7 @@ StateTable *State_ReadAll(TxtParse *tp, CharData *chr) {
         SL_OutOfMemory();
         return nullptr;
     }
+    table->controllers = controllers;
     table->defs = SlotArray_Create(n, (int)sizeof(StateDef));
     if (!table->defs) {
         free(table);
@@ -278,7 +288,8 @@ void State_FreeTable(StateTable *table) {
     if (!table) return;
     if (table->defs) {
         for (int i = 0; i < table->defs->capacity; i++)
-            if (table->defs->slots[i].used) FreeDef((StateDef *)SlotArray_At(table->defs, i));
+            if (table->defs->slots[i].used)
+                FreeDef((StateDef *)SlotArray_At(table->defs, i), table->controllers);
         SlotArray_Free(table->defs);
     }
     SLArena_Free(table->arena); // after every record that lies in it
@@ -291,25 +302,6 @@ StateDef *State_Find(StateTable *table, int number) {
 }
 
 // ---------------------------------------------------------------- relations, custom states
-
-void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
-    memset(out, 0, sizeof *out);
-    TrigWorld *w = Trig_GetWorld();
-    out->p2 = Trig_P2(p);
-    out->powerOwner = p;
-    if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && w->slots[p->teamSide])
-        out->powerOwner = w->slots[p->teamSide];
-    if (p->kind == 0 && p->slot >= 1 && p->slot <= 4) {
-        int other = p->slot <= 2 ? p->slot + 2 : p->slot - 2;
-        PlayerRec *q = w->slots[other];
-        if (q && q != p) out->partner = q;
-    }
-    if (p->kind == 1) {
-        PlayerRec *par = p->parent;
-        if (par && par->id == p->parentId && par->enabled) out->parent = par;
-        out->root = p->root;
-    }
-}
 
 void Player_SetCustomState(PlayerRec *p, const StateOwner *owner) {
     p->customOwner = owner->playerNo;
@@ -349,151 +341,6 @@ void Player_GetStateOwner(PlayerRec *p, StateOwner *out) {
 
 StateTable *Player_StateTable(PlayerRec *p) {
     return p->customOwner >= 0 ? p->customStates : p->ownStates;
-}
-
-// ---------------------------------------------------------------- running
-
-namespace {
-
-void ClearHitInfo(PlayerRec *p) {
-    p->hitCount = 0;
-    p->uniqHitCount = 0;
-    p->moveContact = 0;
-    p->moveContactTime = 0;
-    p->hitDef.attr = 0;
-    SC_SyncHitView(p);
-}
-
-void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
-    if (!Expr_EvalInt(p, &def->hitcountpersist, 1)) {
-        p->hitCount = 0;
-        p->uniqHitCount = 0;
-    }
-    if (!Expr_EvalInt(p, &def->movehitpersist, 1)) {
-        p->moveContact = 0;
-        p->moveContactTime = 0;
-    }
-    int hitdefPersist = Expr_EvalInt(p, &def->hitdefpersist, 1);
-    if (!hitdefPersist) {
-        p->hitDef.active = 0;
-        p->hitDef.attr = 0;
-    }
-    if (def->sprprioritySet) p->sprPriority = Expr_EvalInt(p, &def->sprpriority, 1);
-    int count = def->controllers ? def->controllers->capacity : 0;
-    if (count > STATE_MAX_CONTROLLERS)
-        SL_Fatal("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
-    memset(p->ctrlPersist, 0, (size_t)count);
-    if (def->type != -1) p->stateType = def->type;
-    if (def->movetype != -1) p->moveType = def->movetype;
-    if (def->physics != -1) p->physics = def->physics;
-    if (rel->p2 && Expr_EvalInt(p, &def->facep2, 1) && SCtrl_PlayerCalls()->distX(p, rel->p2) < 0) {
-        p->facing = -p->facing;
-        SCtrl_PlayerCalls()->syncInputFacing(p);
-    }
-    int juggle = Expr_EvalInt(p, &def->juggle, 1);
-    if (juggle < -1)
-        SL_Warn(p, "Illegal juggle points");
-    else if (juggle != -1)
-        p->hitDef.juggle = juggle;
-    if (!hitdefPersist) p->hitDef.guardDist = p->consts.v[CONST_SIZE_ATTACK_DIST].i;
-    SC_SyncHitView(p);
-    float vx = Expr_EvalFloat(p, &def->velset[0]);
-    if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = SCtrl_PlayerCalls()->localToGame(p, vx) * p->facing;
-    float vy = Expr_EvalFloat(p, &def->velset[1]);
-    if (vy != PARAM_NOVALUE_FLOAT) p->vel.y = SCtrl_PlayerCalls()->localToGame(p, vy);
-    int anim = Expr_EvalInt(p, &def->anim, 1);
-    if (anim < -1) {
-        SL_Warn(p, "illegal anim number");
-    } else if (anim != -1) {
-        p->anim2 = 0;
-        SCtrl_PlayerCalls()->changeAnim(p, anim);
-    }
-    int ctrl = Expr_EvalInt(p, &def->ctrl, 1);
-    if (ctrl < -1) {
-        SL_Warn(p, "ctrl in statedef should be 1 or 0");
-    } else if (ctrl > 1) {
-        SL_Warn(p, "ctrl in statedef should be 1 or 0");
-        p->ctrl = 1;
-    } else if (ctrl != -1) {
-        p->ctrl = ctrl;
-    }
-    int power = Expr_EvalInt(p, &def->poweradd, 1);
-    if (power) {
-        PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
-        SCtrl_PlayerCalls()->setPower(o, SatAdd(o->power ? *o->power : 0, power));
-    }
-}
-
-inline bool HeldByHitPause(const PlayerRec *p, const StateController *c) {
-    return p->hitPauseTime > 0 && !c->ignorehitpause;
-}
-
-} // namespace
-
-int State_RunCurrent(PlayerRec *p) {
-    PlayerRelations rel;
-    Player_BuildRelations(&rel, p);
-    int number = p->stateno;
-    StateDef *def = State_Find(Player_StateTable(p), number);
-    bool inHitPause = p->hitPauseTime > 0;
-    if (!def) {
-        if (!inHitPause) {
-            p->stateExists = 0;
-            if (p->stateTime == 0) ClearHitInfo(p);
-        }
-        return 0;
-    }
-    if (!inHitPause) {
-        p->stateExists = 1;
-        if (p->stateTime == 0) ApplyEntry(p, def, &rel, number);
-    }
-    SlotArray *ctrls = def->controllers;
-    int count = ctrls->capacity;
-    if (count > STATE_MAX_CONTROLLERS) count = STATE_MAX_CONTROLLERS;
-    for (int i = 0; i < count; i++) {
-        StateController *c = (StateController *)SlotArray_At(ctrls, i);
-        if (!ctrls->slots[i].used) continue;
-        if (HeldByHitPause(p, c)) continue;
-        int r = 0;
-        uint8_t counter = (uint8_t)p->ctrlPersist[i];
-        if (counter == 0) {
-            p->matchedCmds[0] = -1;
-            if (TrigGroups_Test(c->triggers, p, c->groupCount)) {
-                p->ctrlPersist[i] = (int8_t)(uint8_t)(c->persistent < 1 ? 1 : c->persistent);
-                r = SCtrl_Run(p, c, &rel);
-                if (r & SCTRL_DESTROYED) return 0;
-                if (r & SCTRL_STATE_CHANGED) return 1;
-            }
-        }
-        if (c->persistent > 0) {
-            uint8_t v = (uint8_t)((uint8_t)p->ctrlPersist[i] - 1);
-            p->ctrlPersist[i] = (int8_t)(v >= 128 ? 0 : v);
-        }
-        if (r & SCTRL_STOP) break;
-    }
-    return 0;
-}
-
-void State_RunSpecial(PlayerRec *p, int number, int flags) {
-    PlayerRelations rel;
-    Player_BuildRelations(&rel, p);
-    bool custom = p->customOwner >= 0;
-    StateTable *table = (flags & 1) ? p->ownStates : Player_StateTable(p);
-    if (!table) return;
-    if (custom && !(flags & 4)) return;
-    if (!custom && !(flags & 2)) return;
-    StateDef *def = State_Find(table, number);
-    if (!def || !def->controllers) return;
-    SlotArray *ctrls = def->controllers;
-    for (int i = 0; i < ctrls->capacity; i++) {
-        if (!ctrls->slots[i].used) continue;
-        StateController *c = (StateController *)SlotArray_At(ctrls, i);
-        if (HeldByHitPause(p, c)) continue;
-        p->matchedCmds[0] = -1;
-        if (!TrigGroups_Test(c->triggers, p, c->groupCount)) continue;
-        int r = SCtrl_Run(p, c, &rel);
-        if (r & (SCTRL_STOP | SCTRL_DESTROYED)) break;
-    }
 }
 
 // ---------------------------------------------------------------- message texts
@@ -685,8 +532,8 @@ void MsgFmt_Render(const MsgFormat *fmt, PlayerRec *p, const Expr *params, char 
         int t = Expr_Eval(p, &params[i], &vi, &vf);
         if (t == 0) {
             Expr_Dump(&params[i], p);
-            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression",
-                     Trig_GetWorld()->gameTick, p->name, p->id, p->stateno);
+            SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", g_Fight->tick, p->name,
+                     p->id, p->stateno);
         }
         char *dst = out + o;
         size_t room = cap - o + 1; // snprintf counts the terminator

@@ -1,11 +1,13 @@
-// State language: state definitions (reader and runner), custom states, player relations
-// and the message texts of the clipboard controllers.
+// State language: state definitions (the reader of state files), custom states, player
+// relations and the message texts of the clipboard controllers.
 //
 // A character's behaviour is a table of states: each [Statedef n] group of a state file with
 // its entry settings, followed by the [State n, label] groups of its controllers. The
 // character loader reads the first state file with State_ReadAll and the others with
-// State_ReadMore (on the main thread or the pre-caching thread); the player state machine
-// runs State_RunSpecial and State_RunCurrent for every active player each tick (main thread).
+// State_ReadMore (on the main thread or the pre-caching thread). The controllers' own part of
+// a [State] group (its type, triggers and parameters) is read by the controllers' code, which
+// the loader hands to the reader (SCtrlReader); the state runner and the controllers' run-time
+// code live with the players (engine/characters/sctrl).
 //
 // Reading failures put their reason in the error ring and make the load fail; nothing here
 // ends the program while reading. At run time bad values are player warnings.
@@ -14,13 +16,15 @@
 
 #include <cstdint>
 
-#include "engine/records/hitdef.h" // StateOwner
+#include "engine/records/hitdef.h"    // StateOwner
+#include "engine/records/playerrec.h" // the state, move and physics kinds
 #include "engine/statelang/expr.h"
 
 struct PlayerRec;
 struct CharData;
 struct SlotArray;
 struct TxtParse;
+struct SCtrlReader;
 
 // Most controllers one state may hold (the size of the player's counter block).
 enum { STATE_MAX_CONTROLLERS = 512 };
@@ -31,7 +35,41 @@ enum { STATEDEF_MAX_NAME = 63 };
 // defined twice the lookup finds the definition stored first.
 struct StateTable {
     SlotArray *defs;
-    struct SLArena *arena; // where the compiled states' records come from (null: the heap)
+    struct SLArena *arena;          // where the compiled states' records come from (null: the heap)
+    const SCtrlReader *controllers; // the controllers' reader the table was read with
+};
+
+// Where a controller was read: its statedef and the line of its group header.
+struct SCtrlSource {
+    struct StateDef *def;
+    int line; // line of the group's header in its file (from 1)
+};
+
+// One controller of a state: its triggers, its settings, its type code and what its type reads.
+struct StateController {
+    SlotArray *triggers; // Expr keyed (-1, line) for triggerall, (group, line) for trigger1..N
+    int groupCount;      // numbered trigger groups
+    int persistent;      // default 1
+    int ignorehitpause;  // default 0
+    int type;            // the controller type code
+    Expr e[6];           // E1..E6
+    void *params;        // the per-type record of the types that have one, owned
+    SCtrlSource *source; // null when line numbers are not kept
+    int paramsInArena;   // 1: params belongs to the state table's arena
+    int sourceInArena;   // 1: source belongs to the state table's arena
+};
+
+struct StateDef;
+
+// What the reader hands to the controllers' code (engine/characters/sctrl fills one record,
+// SCtrl_Reader): every [State n, label] group that follows a statedef, and every controller a
+// table releases.
+struct SCtrlReader {
+    // Reads the current group of tp into a new controller added to def's controller array
+    // under (type code, position): 1, or 0 with the reason in the error ring.
+    int (*read)(TxtParse *tp, StateDef *def, int position, CharData *chr);
+    // Releases what a controller holds (the record itself belongs to its array).
+    void (*release)(StateController *c);
 };
 
 struct StateDebugInfo {
@@ -40,9 +78,9 @@ struct StateDebugInfo {
 
 struct StateDef {
     SlotArray *controllers; // StateController keyed (type code, position), in file order
-    int type;               // S 1, C 2, A 3, L 4, U -1 (keep); default 1
-    int movetype;           // I 0, A 1, H 2, U -1; default 0
-    int physics;            // N 0, S 1, C 2, A 3, U -1; default 0
+    StateType type;         // default Stand
+    MoveType movetype;      // default Idle
+    Physics physics;        // default None
     Expr juggle;            // default -1 (keep)
     Expr facep2;            // default 0
     Expr hitdefpersist;
@@ -77,22 +115,19 @@ int State_KeepLineNumbers(void);
 // outside a reading do. The states read are the same either way. Read when a table is made.
 void State_SetUseArena(int on);
 
-StateTable *State_ReadAll(TxtParse *tp, CharData *chr);
+// Reads every statedef of tp into a new table, the controllers through `controllers`; null
+// (the reason in the error ring) when a group is refused.
+StateTable *State_ReadAll(TxtParse *tp, CharData *chr, const SCtrlReader *controllers);
+// Adds the statedefs of tp to a table (with the table's controller reader). 1 or 0.
 int State_ReadMore(TxtParse *tp, StateTable *table, CharData *chr);
 // Reads the settings and controller groups of the statedef whose header is the current
 // group of tp (number: the state number). 1 or 0.
-int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr);
+int State_ReadStatedef(const char *header, int number, StateDef *def, TxtParse *tp, CharData *chr,
+                       const SCtrlReader *controllers);
 void State_FreeTable(StateTable *table);
 // The statedef of a state number, or null.
 StateDef *State_Find(StateTable *table, int number);
 
-// 1 when a controller changed the state (the caller runs again), else 0.
-int State_RunCurrent(PlayerRec *p);
-// Flags: 1 use the player's own table even in a custom state, 2 run while not in a custom
-// state, 4 run while in one.
-void State_RunSpecial(PlayerRec *p, int number, int flags);
-
-void Player_BuildRelations(PlayerRelations *out, PlayerRec *p);
 void Player_SetCustomState(PlayerRec *p, const StateOwner *owner);
 void Player_ClearCustomState(PlayerRec *p);
 void Player_GetStateOwner(PlayerRec *p, StateOwner *out);

@@ -6,19 +6,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/exprprog.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
 #include "engine/statelang/trigread.h"
-
-namespace {
-TrigWorld g_neutralWorld = {};
-} // namespace
-
-TrigWorld *g_trigWorld = &g_neutralWorld;
 
 namespace {
 
@@ -49,6 +43,14 @@ void PopArgs(int n) {
         PopRaw();
 }
 
+// The camera position (0, 0 without a camera).
+double CameraX(const FightRec *f) {
+    return f->camera ? f->camera->x : 0.0;
+}
+double CameraY(const FightRec *f) {
+    return f->camera ? f->camera->y : 0.0;
+}
+
 PlayerRec *RootOf(PlayerRec *p) {
     return p->kind == 1 ? p->root : p;
 }
@@ -58,14 +60,14 @@ int SlotOf(PlayerRec *p) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
-        return g_trigWorld->slots[first] ? first : first + 2;
+        return FightRec_SlotPlayer(g_Fight, first) ? first : first + 2;
     }
     return p->slot;
 }
 
 PlayerRec *SlotPlayer(int s) {
     if (s < 1 || s > 4) return nullptr;
-    PlayerRec *q = g_trigWorld->slots[s];
+    PlayerRec *q = FightRec_SlotPlayer(g_Fight, s);
     return Active(q) ? q : nullptr;
 }
 
@@ -110,8 +112,8 @@ PlayerRec *EnemyNear(PlayerRec *p, int n) {
 PlayerRec *FindHelper(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return nullptr;
-    for (int i = 0; i < g_trigWorld->playerCount; i++) {
-        PlayerRec *q = g_trigWorld->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
+        PlayerRec *q = g_Fight->players->slots[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
     }
     return nullptr;
@@ -122,16 +124,16 @@ int CountHelpers(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return 0;
     int n = 0;
-    for (int i = 0; i < g_trigWorld->playerCount; i++) {
-        PlayerRec *q = g_trigWorld->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
+        PlayerRec *q = g_Fight->players->slots[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
 
 PlayerRec *FromId(int id) {
-    for (int i = 0; i < g_trigWorld->playerCount; i++) {
-        PlayerRec *q = g_trigWorld->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(g_Fight); i < count; i++) {
+        PlayerRec *q = g_Fight->players->slots[i];
         if (Active(q) && q->id == id) return q;
     }
     return nullptr;
@@ -245,7 +247,7 @@ PlayerRec *Trig_Redirect(PlayerRec *p, const TriggerItem *t) {
 }
 
 double Trig_BodyDistX(PlayerRec *p, PlayerRec *o) {
-    TrigWorld *w = g_trigWorld;
+    const FightRec *w = g_Fight;
     if (w->bodyDistX) return w->bodyDistX(p, o);
     double k1 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(p->chr) : 1.0;
     double k2 = w->coordScale > 0 ? w->coordScale / Trig_CharScale(o->chr) : 1.0;
@@ -257,11 +259,11 @@ double Trig_ZStart(PlayerRec *rp) {
     int s = SlotOf(rp);
     if (s < 1) s = 1;
     if (s > 5) s = 5;
-    return g_trigWorld->zStart[s];
+    return g_Fight->zStart[s];
 }
 
 TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    TrigWorld *w = g_trigWorld;
+    const FightRec *w = g_Fight;
     switch (t->code) {
     // ---- state and animation
     case TRIG_TIME:
@@ -279,9 +281,9 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_PREVSTATENO:
         return TvI(rp->prevstateno);
     case TRIG_STATETYPE:
-        return TvI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        return TvI(((int32_t)rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_MOVETYPE:
-        return TvI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        return TvI(((int32_t)rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
     case TRIG_CTRL:
         return TvI(rp->ctrl);
     case TRIG_HITDEFATTR:
@@ -317,9 +319,9 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_BACKEDGEDIST:
         return TvI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
     case TRIG_CAMERAPOS:
-        return TvLocal(p, t->operand == 0 ? w->cameraX : w->cameraY);
+        return TvLocal(p, t->operand == 0 ? CameraX(w) : CameraY(w));
     case TRIG_CAMERAZOOM:
-        return TvF((float)w->cameraZoom);
+        return TvF((float)FightRec_CameraZoom(w));
     case TRIG_FACING:
         return TvI(rp->facing);
     case TRIG_HITVEL:
@@ -332,16 +334,16 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvLocal(p, floor(w->screenHeight));
     case TRIG_GAMEWIDTH:
     case TRIG_GAMEHEIGHT: {
-        double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
+        double z = FightRec_CameraZoom(w);
         return TvLocal(p, (t->code == TRIG_GAMEWIDTH ? w->screenWidth : w->screenHeight) / z);
     }
     case TRIG_LEFTEDGE:
     case TRIG_RIGHTEDGE:
     case TRIG_BACKEDGE:
     case TRIG_FRONTEDGE: {
-        double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
-        double left = w->cameraX - w->screenWidth / 2 / z;
-        double right = w->cameraX + w->screenWidth / 2 / z;
+        double z = FightRec_CameraZoom(w);
+        double left = CameraX(w) - w->screenWidth / 2 / z;
+        double right = CameraX(w) + w->screenWidth / 2 / z;
         bool wantLeft = t->code == TRIG_LEFTEDGE || (t->code == TRIG_BACKEDGE && rp->facing == 1) ||
                         (t->code == TRIG_FRONTEDGE && rp->facing != 1);
         return TvLocal(p, wantLeft ? left : right);
@@ -399,24 +401,24 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
     // ---- match and rounds
     case TRIG_WIN:
-        return TvI(w->winnerSide != 0 && w->winnerSide == rp->teamSide &&
-                   (t->param == -1 || w->endKind == t->param));
+        return TvI(w->round->winner != 0 && w->round->winner == rp->teamSide &&
+                   (t->param == -1 || (int32_t)w->round->winType == t->param));
     case TRIG_LOSE:
-        return TvI(w->winnerSide != 0 && w->winnerSide != rp->teamSide &&
-                   (t->param == -1 || w->endKind == t->param));
+        return TvI(w->round->winner != 0 && w->round->winner != rp->teamSide &&
+                   (t->param == -1 || (int32_t)w->round->winType == t->param));
     case TRIG_WINPERFECT:
-        return TvI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 &&
+        return TvI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
                    w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
     case TRIG_DRAWGAME:
-        return TvI(w->roundEnded && w->winnerSide == 0);
+        return TvI(FightRec_RoundEnded(w) && w->round->winner == 0);
     case TRIG_MATCHOVER:
         return TvI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
     case TRIG_GAMETIME:
-        return TvI(w->gameTime);
+        return TvI(w->tick);
     case TRIG_ROUNDNO:
-        return TvI(w->roundNo);
+        return TvI(w->round->roundNo);
     case TRIG_ROUNDSTATE:
-        return TvI(w->roundState);
+        return TvI((int32_t)w->round->state);
     case TRIG_MATCHNO:
         return TvI(w->matchNo);
     case TRIG_ROUNDSEXISTED:
@@ -425,7 +427,8 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return TvI(rp->teamSide);
     case TRIG_TEAMMODE: {
         int side = (rp->teamSide == 1 || rp->teamSide == 2) ? rp->teamSide : 0;
-        return TvI((w->teamMode[side] == t->operand) == (t->cmpOp == CMP_EQ));
+        int mode = side ? w->teams[side - 1].mode : 0;
+        return TvI((mode == t->operand) == (t->cmpOp == CMP_EQ));
     }
     case TRIG_ISHOMETEAM:
         return TvI(w->homeSide == 0 ? rp->teamSide == 1 : rp->teamSide == 3 - w->homeSide);
@@ -505,7 +508,7 @@ TV Trig_Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
 // Function-like triggers; args: their arguments in the order they were pushed.
 TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *args) {
-    TrigWorld *w = g_trigWorld;
+    const FightRec *w = g_Fight;
     switch (t->code) {
     case TRIG_IFELSE:
         return Trig_ReadIfElse(args[0], args[1], args[2]);
@@ -602,13 +605,6 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
     SL_Fatal("Missing trigger code %i\n", t->code);
 }
 
-void Trig_SetWorld(TrigWorld *w) {
-    g_trigWorld = w ? w : &g_neutralWorld;
-}
-TrigWorld *Trig_GetWorld(void) {
-    return g_trigWorld;
-}
-
 int TrigArg_PopInt(PlayerRec *p, int32_t *out) {
     return Trig_ArgInt(p, PopRaw(), out);
 }
@@ -619,7 +615,7 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
 }
 
 int Trig_Rand(void) {
-    return g_trigWorld->rand ? g_trigWorld->rand() : 0;
+    return g_Fight->rand ? g_Fight->rand() : 0;
 }
 
 double Trig_GameToLocal(PlayerRec *p, double v) {
@@ -627,14 +623,14 @@ double Trig_GameToLocal(PlayerRec *p, double v) {
 }
 
 void Camera_GetPos(ScaledVec *out) {
-    if (out) *out = ScaledVec_Make2D(g_trigWorld->cameraPosX, g_trigWorld->cameraPosY);
+    if (out) *out = ScaledVec_Make2D(CameraX(g_Fight), CameraY(g_Fight));
 }
 
 double Trig_TopEdge(void) {
-    return g_trigWorld->topEdge ? g_trigWorld->topEdge() : 0.0;
+    return g_Fight->topEdge ? g_Fight->topEdge() : 0.0;
 }
 double Trig_BottomEdge(void) {
-    return g_trigWorld->bottomEdge ? g_trigWorld->bottomEdge() : 0.0;
+    return g_Fight->bottomEdge ? g_Fight->bottomEdge() : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {
@@ -642,14 +638,14 @@ PlayerRec *Trig_P2(PlayerRec *p) {
 }
 
 PlayerRec *Trig_P3(PlayerRec *p) {
-    if (g_trigWorld->gameTypeM) return nullptr;
+    if (g_Fight->gameTypeM) return nullptr;
     int s = SlotOf(p);
     if (s < 1 || s > 4) return nullptr;
     return SlotPlayer((s + 1) % 4 + 1);
 }
 
 PlayerRec *Trig_P4(PlayerRec *p) {
-    if (g_trigWorld->gameTypeM) return nullptr;
+    if (g_Fight->gameTypeM) return nullptr;
     int other = OtherSide(p);
     PlayerRec *e1 = SlotPlayer(other == 1 ? 1 : 2);
     PlayerRec *e2 = SlotPlayer(other == 1 ? 3 : 4);

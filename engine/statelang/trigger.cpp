@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/numscan.h"
 #include "engine/statelang/params.h"

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/records/player.h"
+#include "engine/records/fight.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
@@ -49,8 +50,7 @@ inline ExprVal TvVal(TV v) {
     return e;
 }
 
-// The world installed by Trig_SetWorld (never null).
-extern TrigWorld *g_trigWorld;
+// What the triggers read of the match: the installed fight record (g_Fight, never null).
 
 // Warning while reading player rp for evaluating player p.
 #define TWARN(rp, p, ...)                                                                                    \
@@ -75,10 +75,10 @@ inline double Trig_CharScale(const CharData *c) {
 }
 
 inline double Trig_ToLocal(const PlayerRec *p, double v) {
-    if (!p || g_trigWorld->coordScale <= 0) return v;
+    if (!p || g_Fight->coordScale <= 0) return v;
     const CharData *c = p->chr;
     if (p->customOwner >= 0 && p->customChar) c = p->customChar;
-    return v / (g_trigWorld->coordScale / Trig_CharScale(c));
+    return v / (g_Fight->coordScale / Trig_CharScale(c));
 }
 
 // A float in the evaluating player's local units.
@@ -87,7 +87,7 @@ inline TV TvLocal(const PlayerRec *p, double v) {
 }
 
 inline PlayerRec *Trig_P2Of(PlayerRec *rp) {
-    return g_trigWorld->gameTypeM ? nullptr : rp->p2;
+    return g_Fight->gameTypeM ? nullptr : rp->p2;
 }
 
 inline double Trig_DistX(const PlayerRec *p, const PlayerRec *o) {
@@ -95,8 +95,8 @@ inline double Trig_DistX(const PlayerRec *p, const PlayerRec *o) {
 }
 
 inline PlayerRec *Trig_PowerOwner(PlayerRec *p) {
-    if (g_trigWorld->gameTypeM) return p;
-    PlayerRec *q = g_trigWorld->slots[p->teamSide == 2 ? 2 : 1];
+    if (g_Fight->gameTypeM) return p;
+    PlayerRec *q = FightRec_SlotPlayer(g_Fight, p->teamSide == 2 ? 2 : 1);
     return q && q->enabled ? q : p;
 }
 
@@ -198,7 +198,7 @@ inline int Trig_ArgFloat(TV v, float *out) {
 
 // pos and vel, axes x (0) and y (1).
 inline TV Trig_ReadPos(PlayerRec *p, PlayerRec *rp, int axis) {
-    return axis == 0 ? TvLocal(p, rp->pos.x - g_trigWorld->stageOriginX) : TvLocal(p, rp->pos.y);
+    return axis == 0 ? TvLocal(p, rp->pos.x - g_Fight->stageOriginX) : TvLocal(p, rp->pos.y);
 }
 inline TV Trig_ReadVel(PlayerRec *p, PlayerRec *rp, int axis) {
     return axis == 0 ? TvLocal(p, rp->vel.x * rp->facing) : TvLocal(p, rp->vel.y);
@@ -224,7 +224,8 @@ inline TV Trig_ReadP2StateNo(PlayerRec *rp) {
 inline TV Trig_ReadP2TypeIs(PlayerRec *rp, bool moveType, int32_t operand, bool equals) {
     PlayerRec *q = Trig_P2Of(rp);
     if (!q) return TvBottom();
-    return TvI(((moveType ? q->moveType : q->stateType) == operand) == equals);
+    int32_t kind = moveType ? (int32_t)q->moveType : (int32_t)q->stateType;
+    return TvI((kind == operand) == equals);
 }
 
 inline TV Trig_ReadPower(PlayerRec *rp, bool max) {
@@ -243,21 +244,21 @@ inline TV Trig_ReadCommand(PlayerRec *rp, int idx, bool equals) {
 }
 
 inline TV Trig_ReadRandom() {
-    int r = g_trigWorld->rand ? g_trigWorld->rand() : 0;
+    int r = g_Fight->rand ? g_Fight->rand() : 0;
     r %= 1000;
     return TvI(r < 0 ? -r : r);
 }
 
 inline TV Trig_ReadAnim(PlayerRec *rp) {
-    return TvI(g_trigWorld->animNo ? g_trigWorld->animNo(rp) : 0);
+    return TvI(g_Fight->animNo ? g_Fight->animNo(rp) : 0);
 }
 inline TV Trig_ReadAnimTime(PlayerRec *rp) {
-    return TvI(g_trigWorld->animTime ? g_trigWorld->animTime(rp) : 0);
+    return TvI(g_Fight->animTime ? g_Fight->animTime(rp) : 0);
 }
 // animelem = n with its comparison of the element's time (bottom without element n).
 inline TV Trig_ReadAnimElem(PlayerRec *rp, const TriggerItem *t) {
     int32_t et = 0;
-    if (!g_trigWorld->animElemTime || !g_trigWorld->animElemTime(rp, t->param, &et)) return TvBottom();
+    if (!g_Fight->animElemTime || !g_Fight->animElemTime(rp, t->param, &et)) return TvBottom();
     return TvI(Trig_CmpInt(t, et));
 }
 
@@ -267,7 +268,8 @@ inline TV Trig_ReadTimeMod(PlayerRec *rp, const TriggerItem *t) {
 
 inline TV Trig_ReadHitDefAttr(PlayerRec *rp, const TriggerItem *t) {
     int a = rp->hitDefView.attr;
-    int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
+    int hit =
+        rp->moveType == MoveType::Attack && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
     return TvI(t->cmpOp == CMP_NE ? !hit : hit);
 }
 
@@ -282,7 +284,7 @@ inline TV Trig_ReadProjContact(PlayerRec *rp, const TriggerItem *t) {
 inline TV Trig_ReadConst(PlayerRec *p, PlayerRec *rp, int i, bool isF, bool scaled) {
     ConstValue c = rp->consts.v[i];
     if (!scaled) return isF ? TvF(c.f) : TvI(c.i);
-    double k = g_trigWorld->coordScale > 0 ? g_trigWorld->coordScale / Trig_CharScale(rp->chr) : 1.0;
+    double k = g_Fight->coordScale > 0 ? g_Fight->coordScale / Trig_CharScale(rp->chr) : 1.0;
     double v = Trig_ToLocal(p, (isF ? (double)c.f : (double)c.i) * k);
     return isF ? TvF((float)v) : TvI((int32_t)floor(v));
 }

@@ -6,7 +6,7 @@
 #include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 #include "tests/animedit/fixtures.h"
 
 namespace {

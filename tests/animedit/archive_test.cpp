@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "animedit/base/datastream.h"
-#include "animedit/data/codecs.h"
-#include "animedit/data/anim.h"
+#include "animedit/data/spritecodecs.h"
+#include "animedit/data/animset.h"
 #include "animedit/data/decodecache.h"
 #include "animedit/data/sffread.h"
 #include "engine/graphics/codecs.h"

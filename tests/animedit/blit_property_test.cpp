@@ -180,7 +180,7 @@ void RefRotated(Ref &r, double x, double y, double angle, double sx, double sy, 
 } // namespace
 
 TEST(BlitProperty, EveryMemberMatchesTheReference) {
-    if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+    if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
     std::mt19937 rng(20261123);
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto rndf = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "animedit/data/codecs.h"
+#include "animedit/data/spritecodecs.h"
 #include "animedit/data/decodecache.h"
 #include "animedit/data/sffread.h"
 #include "engine/graphics/codecs.h"

@@ -14,13 +14,13 @@
 
 #include "animedit/app/editor.h"
 #include "animedit/base/lib.h"
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 #include "animedit/data/sffread.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/gfx.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
-#include "animedit/platform.h"
+#include "animedit/tovrinplatform.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/render_util.h"
 
@@ -72,7 +72,7 @@ SpriteSet *SmallArchive() {
 class EditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+        if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         g_editor = (EditorState *)calloc(1, sizeof(EditorState));
         g_editor->zoom = 100;
         g_ui = EditorUi{StubAlert, StubAlert3, StubSelect};

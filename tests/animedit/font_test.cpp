@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "animedit/data/font.h"
+#include "animedit/data/bitmapfont.h"
 #include "tests/animedit/fixtures.h"
 
 using namespace aetest;

@@ -11,10 +11,10 @@
 #include "animedit/base/datastream.h"
 #include "animedit/base/lib.h"
 #include "animedit/base/textgroups.h"
-#include "animedit/data/anim.h"
-#include "animedit/data/codecs.h"
+#include "animedit/data/animset.h"
+#include "animedit/data/spritecodecs.h"
 #include "animedit/data/decodecache.h"
-#include "animedit/data/font.h"
+#include "animedit/data/bitmapfont.h"
 #include "animedit/data/sffread.h"
 #include "tests/animedit/fixtures.h"
 

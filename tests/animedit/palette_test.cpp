@@ -7,7 +7,7 @@
 
 #include "animedit/base/datastream.h"
 #include "animedit/data/decodecache.h"
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 
 namespace {
 std::vector<uint8_t> RgbaList(std::initializer_list<std::array<int, 3>> colours) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/blit.h"
 #include "animedit/gfx/draw.h"
@@ -48,7 +48,7 @@ SpriteSet *Numbered(int axisX = 0, int axisY = 0) {
 class RenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+        if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/target.h"
 #include "tests/common/image_fixtures.h"

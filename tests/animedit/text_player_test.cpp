@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "animedit/data/anim.h"
-#include "animedit/data/font.h"
+#include "animedit/data/animset.h"
+#include "animedit/data/bitmapfont.h"
 #include "animedit/data/spriteset.h"
 #include "animedit/gfx/draw.h"
 #include "animedit/gfx/gfx.h"
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 #include "animedit/gfx/target.h"
 #include "animedit/gfx/text.h"
 #include "tests/animedit/fixtures.h"
@@ -120,7 +120,7 @@ namespace {
 class PlayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!g_gfx.sine) g_gfx.sine = SineTable_Build();
+        if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         std::vector<uint8_t> px(6 * 4);
         for (size_t i = 0; i < px.size(); i++)
             px[i] = uint8_t(i + 1);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "animedit/base/boxlist.h"
-#include "animedit/data/anim.h"
-#include "animedit/data/codecs.h"
+#include "animedit/data/animset.h"
+#include "animedit/data/spritecodecs.h"
 #include "tests/animedit/fixtures.h"
 #include "tests/animedit/xcapture.h"
 #include "tests/common/files.h"

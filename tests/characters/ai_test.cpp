@@ -34,7 +34,7 @@ struct AIDuel {
     explicit AIDuel(uint32_t seed, int level = 8) {
         g_seed = seed;
         if (!h.Ready()) return;
-        h.trig.rand = SeededRand;
+        h.fight.rand = SeededRand;
         for (PlayerRec *p : h.p) {
             p->aiOn = 1;
             p->aiLevel = level;
@@ -61,7 +61,7 @@ TEST(AITest, NothingWithoutAnOpponentAndOnlyReleasesOutsideTheFight) {
     p->p2 = d.h.p[1];
     p->input.held[KEYSLOT_FORWARD] = 1;
     p->input.held[KEYSLOT_A] = 1;
-    d.h.trig.roundState = 3;
+    d.h.round.state = RoundPhase::PreOver;
     int n = RingCount(p->input);
     AI_Step(p);
     EXPECT_EQ(RingCount(p->input) - n, 2) << "two release codes";
@@ -128,7 +128,7 @@ TEST(AITest, AMoveIsLearnedOnlyWhenItsAttackBecameActiveAndItEndedInControl) {
         for (int t = 0; t < 60 && p->stateno != 0; t++) {
             h.Tick();
             if (c.interrupt && p->ai->learning.phase == 2) {
-                p->moveType = 2; // hit
+                p->moveType = MoveType::Hit; // hit
                 h.Tick();
                 break;
             }
@@ -180,7 +180,7 @@ TEST(AITest, WatchingTurnsToGuardingByLevel) {
             b->watchedOpponent = o;
             b->cooldown = 0;
             b->observationCount = 0;
-            o->moveType = 1;
+            o->moveType = MoveType::Attack;
             p->ctrl = 1;
             AI_Step(p);
             if (b->aiState == 3) guards++;
@@ -211,7 +211,7 @@ TEST(AITest, WithoutLearnedRecordsThereIsNoCounter) {
         b->watchedRecord = w;
         b->watchedOpponent = o;
         b->observationCount = 0;
-        o->moveType = 1;
+        o->moveType = MoveType::Attack;
         AI_Step(p);
         EXPECT_NE(b->aiState, 2) << "never performs without candidates";
     }
@@ -265,7 +265,7 @@ TEST(AITest, TheCheatSwitchesCommandsOnWhileFighting) {
         SCOPED_TRACE(cheat);
         AIDuel d(7, 8);
         ASSERT_TRUE(d.h.Ready());
-        d.h.world.aiCheat = cheat;
+        d.h.fight.aiCheat = cheat;
         int forcedWhileFighting = 0;
         for (int t = 0; t < 3000; t++) {
             d.h.Tick();
@@ -328,7 +328,7 @@ TEST(AITest, ALearnedFasterMoveThatReachesIsPerformedAsACounter) {
             b->watchedOpponent = o;
             b->observationCount = 0;
             b->keyRead = b->keyWrite = 0;
-            o->moveType = 1;
+            o->moveType = MoveType::Attack;
             p->ctrl = 1;
             AI_Step(p);
             if (b->aiState == 2) {

@@ -24,6 +24,7 @@
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/statedef.h"
+#include "tests/common/testfight.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
@@ -49,8 +50,8 @@ class ExplodTest : public ::testing::Test {
         ASSERT_TRUE(h->Ready());
         list = Explod_NewList(16);
         ASSERT_NE(list, nullptr);
-        h->ctl.explods = list;
-        h->trig.rand = NextRand;
+        h->fight.explods = list;
+        h->fight.rand = NextRand;
         g_randValues.clear();
         g_randNext = 0;
         p = h->p[0];
@@ -72,7 +73,7 @@ class ExplodTest : public ::testing::Test {
         TxtParse *tp = TP_OpenEx(path.c_str(), TP_MODE_LINES);
         ASSERT_NE(tp, nullptr);
         parsers.push_back(tp);
-        StateTable *t = State_ReadAll(tp, who->chr);
+        StateTable *t = State_ReadAll(tp, who->chr, SCtrl_Reader());
         ASSERT_NE(t, nullptr) << lines << "\n" << log.Errors();
         tables.push_back(t);
         StateDef *d = State_Find(t, 990);
@@ -276,15 +277,15 @@ TEST_F(ExplodTest, PausesAndHitPausesHoldExplods) {
     Run(p, "type = Explod\nanim = 0\nremovetime = -1\nsupermovetime = 2\nvel = 1, 0\npostype = p1");
     Explod *e = Only();
     ASSERT_NE(e, nullptr);
-    h->world.activePause = 1;
+    h->round.pauseIndex = 1;
     Update(10);
     EXPECT_EQ(e->age, 3);
     EXPECT_EQ(e->anim->elapsed, 3);
     EXPECT_DOUBLE_EQ(e->pos.x, p->pos.x + 2) << "moves from its second tick on";
-    h->world.activePause = 0;
+    h->round.pauseIndex = 0;
     Update();
     EXPECT_EQ(e->age, 3) << "its Pause move time is 0";
-    h->world.activePause = -1;
+    h->round.pauseIndex = -1;
     Update();
     EXPECT_EQ(e->age, 4);
     // -2: the remove time; supermove = 1 likewise; -1 never held.
@@ -305,10 +306,10 @@ TEST_F(ExplodTest, PausesAndHitPausesHoldExplods) {
         EXPECT_EQ(e->superMoveTime, c.super);
         EXPECT_EQ(e->pauseMoveTime, c.pause);
     }
-    h->world.activePause = 1;
+    h->round.pauseIndex = 1;
     Update(30);
     EXPECT_EQ(e->age, 30) << "move time -1: never held";
-    h->world.activePause = -1;
+    h->round.pauseIndex = -1;
     // The owner's hit pause holds the explods that do not ignore it (an owner of id 0, like the
     // display elements, holds none: the second player's id is never 0).
     Explod_ClearList(list);
@@ -432,26 +433,19 @@ TEST(GameSounds, PanTable) {
         {640.9, 148, 320, 120}, {320, 84, 300, 127},    {0.5, 148, 320, 0}, // a screen under one pixel wide:
                                                                             // no pan (and no division by 0)
     };
-    TrigWorld trig{};
-    PlayerWorld world;
-    PlayerWorld_Init(&world);
-    Trig_SetWorld(&trig);
-    PlayerWorld_Set(&world);
+    tkt::TestFight f;
     for (const PanCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.panning) + " " + std::to_string(c.x));
-        trig.screenWidth = c.width;
-        world.panningWidth = c.panning;
+        f.fight.screenWidth = c.width;
+        f.fight.panningWidth = c.panning;
         EXPECT_EQ(GameSnd_PanFromX(c.x), c.pan);
     }
-    PlayerWorld_Set(nullptr);
-    Trig_SetWorld(nullptr);
 }
 
 TEST(GameSounds, ChannelKeysAndTheMasterVolume) {
-    PlayerWorld world;
-    PlayerWorld_Init(&world);
-    world.lastPlayerSlot = 10;
-    PlayerWorld_Set(&world);
+    tkt::TestFight f;
+    f.fight.players = &f.players;
+    f.players.maxIndex = 10;
     PlayerRec p{};
     p.index = 2;
     EXPECT_EQ(GameSnd_PlayerChannel(0, &p), 1002);
@@ -463,10 +457,9 @@ TEST(GameSounds, ChannelKeysAndTheMasterVolume) {
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 40) << "-1 is ignored";
     GameSnd_SetMasterVolume(150);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100);
-    world.soundOn = 0;
+    f.fight.soundOn = 0;
     GameSnd_SetMasterVolume(10);
     EXPECT_DOUBLE_EQ(GameSnd_MasterVolume(), 100) << "kept only while sound is on";
-    PlayerWorld_Set(nullptr);
 }
 
 class GameSoundPlay : public ::testing::Test {
@@ -481,17 +474,9 @@ class GameSoundPlay : public ::testing::Test {
         Stream_Close(s);
         set = SoundSet_Create(2);
         SoundSet_Add(set, 5, 0, chunk);
-        SCtrlWorld_Init(&ctl);
-        SCtrl_SetWorld(&ctl);
-        trig.screenWidth = 320;
-        Trig_SetWorld(&trig);
-        PlayerWorld_Init(&world);
-        PlayerWorld_Set(&world);
+        f.fight.screenWidth = 320;
     }
     void TearDown() override {
-        PlayerWorld_Set(nullptr);
-        Trig_SetWorld(nullptr);
-        SCtrl_SetWorld(nullptr);
         Sound_Shutdown();
         SoundSet_Free(set);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -505,14 +490,12 @@ class GameSoundPlay : public ::testing::Test {
     }
     Mix_Chunk *chunk = nullptr;
     SoundSet *set = nullptr;
-    SCtrlWorld ctl{};
-    TrigWorld trig{};
-    PlayerWorld world;
+    tkt::TestFight f;
 };
 
 TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
-    ctl.masterVolume = 50;
-    ctl.sfxVolume = 81;
+    f.fight.masterVolume = 50;
+    f.fight.sfxVolume = 81;
     GameSnd_PlayPanned(5, set, 160, 0, 100);
     int s = Slot();
     ASSERT_GE(s, 0);
@@ -520,7 +503,7 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     EXPECT_EQ(g_SoundMixer.slots[s].loop, 0);
     Sound_Stop(-1);
     Sound_ReleaseFinished();
-    ctl.masterVolume = ctl.sfxVolume = 100;
+    f.fight.masterVolume = f.fight.sfxVolume = 100;
     GameSnd_Play(5, 0, 300, set, 1005);
     s = Slot();
     ASSERT_GE(s, 0);
@@ -537,7 +520,7 @@ TEST_F(GameSoundPlay, VolumesAndWhatPlaysNothing) {
     GameSnd_PlayPanned(-1, set, 160, 0, 100);
     GameSnd_PlayPanned(5, nullptr, 160, 0, 100);
     GameSnd_Play(5, 0, 100, nullptr, 1005);
-    world.soundOn = 0;
+    f.fight.soundOn = 0;
     GameSnd_PlayPanned(5, set, 160, 0, 100);
     GameSnd_Play(5, 0, 100, set, 1005);
     EXPECT_EQ(Slot(), -1);

@@ -13,7 +13,7 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/helper.h"
 #include "engine/characters/projectile.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerinput.h"
 #include "engine/support/slotarray.h"
@@ -254,6 +254,6 @@ TEST(HelperStressTest, FourPlayersAnd56HelpersWithProjectilesAndExplodsFor3000Ti
     EXPECT_EQ(mostHelpers, 56u) << "every helper slot was in use";
     EXPECT_GE(mostProjs, 5 * 56) << "5 live projectiles for every helper, more for the players";
     EXPECT_EQ(explods->count, 512) << "the explod list stayed full";
-    h.ctl.explods = nullptr;
+    h.fight.explods = nullptr;
     Explod_FreeList(explods);
 }

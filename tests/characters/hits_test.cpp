@@ -501,7 +501,7 @@ TEST(HitPhaseTest, OddTicksTakeDefendersInListOrderEvenTicksBackward) {
             int tick = -1;
             for (int t = 0; t < 12 && tick < 0; t++) {
                 d.h.Tick();
-                if (d.a()->moveContact) tick = d.h.trig.gameTick;
+                if (d.a()->moveContact) tick = d.h.fight.tick;
             }
             ASSERT_GE(tick, 0);
             bool odd = tick & 1;

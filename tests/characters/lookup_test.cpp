@@ -18,7 +18,7 @@
 #include "engine/characters/charload.h"
 #include "engine/records/chardata.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
@@ -107,7 +107,7 @@ std::string DumpChar(const CharData *c) {
         if (!defs->slots[d].used) continue;
         const StateDef *def = (const StateDef *)SlotArray_At(defs, d);
         Add(out, "statedef %d line %d: %d %d %d %d ", SlotArray_KeyGroup(defs, d),
-            def->debugInfo ? def->debugInfo->line : -1, def->type, def->movetype, def->physics,
+            def->debugInfo ? def->debugInfo->line : -1, (int)def->type, (int)def->movetype, (int)def->physics,
             def->sprprioritySet);
         for (const Expr *e :
              {&def->juggle, &def->facep2, &def->hitdefpersist, &def->hitcountpersist, &def->movehitpersist,

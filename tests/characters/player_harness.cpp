@@ -27,17 +27,7 @@ namespace chartest {
 namespace {
 
 PlayerRec *g_players[PLAYER_TABLE_SLOTS];
-PlayerHarness *g_harness = nullptr;
-
-// A fixed camera of the game width around the harness's centre.
-void Camera(PlayerCamera *out) {
-    float half = (float)(g_harness->trig.coordScale * 0.5);
-    out->x = g_harness->cameraX;
-    out->left = g_harness->cameraX - half;
-    out->right = g_harness->cameraX + half;
-    out->scale = 1;
-}
-
+int g_playerCount = 0; // the entries of g_players the triggers look through
 } // namespace
 
 PlayerHarness::PlayerHarness(const std::string &extraStates) {
@@ -47,37 +37,33 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     chr = Char_Load("chars/basic", "basic.def");
     EXPECT_NE(chr, nullptr) << "the generated character does not load";
     if (!chr) return;
-    g_harness = this;
 
-    trig = TrigWorld{};
-    trig.coordScale = 320.0;
-    trig.screenWidth = 320.0;
-    trig.screenHeight = 240.0;
-    trig.cameraZoom = 1.0;
-    trig.roundState = 2;
-    trig.roundNo = 1;
-    trig.matchNo = 1;
-    trig.ticksPerSecond = 60;
-    Players_FillTrigWorld(&trig);
-    Trig_SetWorld(&trig);
-    SCtrlWorld_Init(&ctl);
+    round.state = RoundPhase::Fight;
+    round.roundNo = 1;
+    round.pauseIndex = -1;
+    fight.round = &round;
+    fight.camera = &camera;
+    fight.teams = teams;
+    fight.players = &view;
+    FightRec_Init(&fight);
+    fight.coordScale = 320.0;
+    fight.screenWidth = 320.0;
+    fight.screenHeight = 240.0;
+    fight.ticksPerSecond = 60;
+    Players_FillTriggerQueries(&fight);
     // The camera's bounds of the stage below (its player bounds in game units) and the view's
     // width: what a projectile's stage box is made from.
-    ctl.stageBoundLeft = -500;
-    ctl.stageBoundRight = 500;
-    ctl.screenWidthStage = 320;
-    StandIn_InstallFightHooks(&ctl);
-    SCtrl_SetWorld(&ctl);
-    PlayerWorld_Init(&world);
-    world.commandsOn = 1;
-    PlayerWorld_Set(&world);
-    PlayerArena_Init(&arena);
-    arena.stageLocalW = 640;
-    arena.leftBound = -1000;
-    arena.rightBound = 1000;
-    arena.screenLeft = arena.screenRight = 30;
-    arena.camera = Camera;
-    PlayerArena_Set(&arena);
+    fight.stageBoundLeft = -500;
+    fight.stageBoundRight = 500;
+    fight.screenWidthStage = 320;
+    StandIn_InstallFightHooks(&fight);
+    fight.commandsOn = 1;
+    fight.stageLocalW = 640;
+    fight.leftBound = -1000;
+    fight.rightBound = 1000;
+    fight.screenLeft = fight.screenRight = 30;
+    MoveCamera(0);
+    FightRec_Install(&fight);
 
     PlayerTable *t = Player_Table();
     std::memset(t, 0, sizeof *t);
@@ -97,10 +83,9 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
         t->slots[i] = q;
         t->leaders[i] = q;
         Player_SetActive(i, 1);
-        trig.slots[i + 1] = q;
     }
-    trig.players = g_players;
-    trig.playerCount = 2;
+    g_playerCount = 2;
+    UpdateView();
     for (int i = 0; i < 2; i++) {
         PlayerRec *q = p[i];
         Player_Reset(q);
@@ -128,11 +113,7 @@ PlayerHarness::~PlayerHarness() {
     std::memset(g_players, 0, sizeof g_players);
     t->lastActive = -1;
     CharData_Free(chr);
-    PlayerArena_Set(nullptr);
-    PlayerWorld_Set(nullptr);
-    SCtrl_SetWorld(nullptr);
-    Trig_SetWorld(nullptr);
-    g_harness = nullptr;
+    FightRec_Install(nullptr);
 }
 
 PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
@@ -153,8 +134,8 @@ PlayerRec *PlayerHarness::AddPlayer(int side, double x, int facing) {
     q->slot = side == 1 ? 3 : 4;
     t->slots[index] = q;
     Player_SetActive(index, 1);
-    if (!trig.slots[q->slot]) trig.slots[q->slot] = q;
-    if (trig.playerCount < (int)all.size()) trig.playerCount = (int)all.size();
+    if (g_playerCount < (int)all.size()) g_playerCount = (int)all.size();
+    UpdateView();
     Player_Reset(q);
     q->pos.x = x;
     q->facing = facing;
@@ -176,7 +157,8 @@ int PlayerHarness::AddHelperSlots(int count) {
         helperSlots.push_back(q);
         made++;
     }
-    trig.playerCount = kHarnessTableSlots;
+    g_playerCount = kHarnessTableSlots;
+    UpdateView();
     return made;
 }
 
@@ -187,6 +169,35 @@ std::vector<PlayerRec *> PlayerHarness::Helpers() const {
     return v;
 }
 
+void PlayerHarness::MoveCamera(float x) {
+    float half = (float)(fight.coordScale * 0.5);
+    camera.x = x;
+    camera.left = x - half;
+    camera.right = x + half;
+    camera.zoom = 1;
+    camera.zoomFactor = 1;
+}
+
+void PlayerHarness::UpdateView() {
+    // The match slots as the players were added: p[0] and p[1] in slots 1 and 2, the first
+    // added player of each side in 3 or 4; the other players the triggers look through from 5
+    // on, in the order of the player table.
+    std::memset(&view, 0, sizeof view);
+    view.lastActive = -1;
+    int next = 5;
+    for (int i = 0; i < g_playerCount && i < PLAYER_TABLE_SLOTS; i++) {
+        PlayerRec *q = g_players[i];
+        if (!q) continue;
+        int at = -1;
+        if (q->kind == 0 && q->slot >= 1 && q->slot <= 4 && !view.slots[q->slot]) at = q->slot;
+        if (at < 0 && next < PLAYER_TABLE_SLOTS) at = next++;
+        if (at < 0) continue;
+        view.slots[at] = q;
+        if (at > view.lastActive) view.lastActive = at;
+    }
+    view.maxIndex = 59; // the channel-key stride of a fight without a match
+}
+
 void PlayerHarness::Enter(PlayerRec *q, int state) {
     Player_ChangeState(state, q);
 }
@@ -194,9 +205,7 @@ void PlayerHarness::Enter(PlayerRec *q, int state) {
 void PlayerHarness::Tick() {
     all[0] = p[0];
     all[1] = p[1];
-    trig.gameTick++;
-    trig.gameTime++;
-    ctl.matchTick = trig.gameTick;
+    fight.tick++;
     // The root players, then the live helpers in table order; a helper spawned during the
     // state machines joins the tick (the match's re-run).
     std::vector<PlayerRec *> live(all);
@@ -206,7 +215,7 @@ void PlayerHarness::Tick() {
         std::memset(q->specialFlags, 0, sizeof q->specialFlags);
         q->p2 = Player_FindP2(q);
     }
-    std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
+    std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
     if (autoTurn)
         for (PlayerRec *q : live)
             Player_TurnToEnemy(q, q->p2);
@@ -218,7 +227,7 @@ void PlayerHarness::Tick() {
     for (int pass = 0; pass < 2; pass++)
         for (size_t i = 0; i < live.size(); i++) {
             PlayerRec *q = live[i];
-            if (q->enabled && (q->moveType == 1) == (pass == 0)) Player_RunStateMachine(q);
+            if (q->enabled && (q->moveType == MoveType::Attack) == (pass == 0)) Player_RunStateMachine(q);
             if (i + 1 == live.size() && pass == 1)
                 for (PlayerRec *h : helperSlots)
                     if (h->enabled && std::find(live.begin(), live.end(), h) == live.end()) live.push_back(h);
@@ -284,9 +293,9 @@ int PlayerHarness::Label(const char *name) const {
 
 bool PlayerHarness::SetUpStress(ExplodList *explods, int (*rand)(void)) {
     if (!explods) return false;
-    ctl.explods = explods;
-    trig.rand = rand;
-    world.playerProjectileMax = 75;
+    fight.explods = explods;
+    fight.rand = rand;
+    fight.playerProjectileMax = 75;
     for (PlayerRec *q : p)
         if (SlotArray_Grow(75, q->projs->projs) != 1) return false;
     if (!AddPlayer(1, -140, 1) || !AddPlayer(2, 140, -1)) return false;

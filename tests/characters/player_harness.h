@@ -1,6 +1,6 @@
 // A small match for player tests: two players of the generated character (the game folder's
-// chars/basic, copied into the test's folder) facing each other on the ground, the worlds the
-// players and their states read, and a tick that runs what the match tick runs for players:
+// chars/basic, copied into the test's folder) facing each other on the ground, the fight record
+// the players and their states read, and a tick that runs what the match tick runs for players:
 // the automatic turn toward p2, the command step of each player, the state machines
 // (attackers first) and the animations. Keys are pushed into a player's input ring as the
 // match routes key events (slot codes, + KEYCODE_RELEASE for a release).
@@ -21,7 +21,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 struct ExplodList;
 
@@ -67,14 +67,20 @@ class PlayerHarness {
     // step fails.
     bool SetUpStress(ExplodList *explods, int (*rand)(void));
 
+    // Moves the camera's centre to x; the view stays the game width wide.
+    void MoveCamera(float x);
+
     CharData *chr = nullptr;
     PlayerRec *p[2] = {nullptr, nullptr};
-    TrigWorld trig{};
-    SCtrlWorld ctl{};
-    PlayerWorld world{};
-    PlayerArena arena{};
-    // The camera's centre; the view is the game width wide.
-    float cameraX = 0;
+    // The fight record the players read (installed while the harness lives) and the round,
+    // camera and teams it points at. Its player table is the harness's view of the players as
+    // the triggers see them: p[0] and p[1] in match slots 1 and 2, the first added player of
+    // each side in slot 3 or 4, the others from index 5 on in the order of the player table.
+    FightRec fight{};
+    RoundState round{};
+    CameraVars camera{};
+    TeamRec teams[2]{};
+    PlayerTable view{};
     // Whether the automatic turn of the match tick runs, and the hit phase.
     bool autoTurn = true;
     bool hits = true;
@@ -82,6 +88,10 @@ class PlayerHarness {
     std::vector<PlayerRec *> all;
     // The bare helper records (AddHelperSlots), live or not.
     std::vector<PlayerRec *> helperSlots;
+
+  private:
+    // Fills `view` from the players added so far.
+    void UpdateView();
 };
 
 // The stress states: every fighter re-arms a HitDef, fires projectiles and keeps explods alive;

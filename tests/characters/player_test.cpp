@@ -19,6 +19,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/characters/ai.h"
+#include "tests/common/testfight.h"
 #include "tests/characters/fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
@@ -118,7 +119,7 @@ TEST(PlayerHarnessTest, DownCrouchesAndReleaseStandsUp) {
     ASSERT_TRUE(TickUntil(h, 0, 11));
     h.Ticks(3);
     EXPECT_EQ(p->stateno, 11) << "down held: staying crouched";
-    EXPECT_EQ(p->stateType, 2);
+    EXPECT_EQ(p->stateType, StateType::Crouch);
     h.Release(0, KEYSLOT_DOWN);
     h.Tick();
     EXPECT_EQ(p->stateno, 12);
@@ -170,7 +171,7 @@ TEST(PlayerHarnessTest, BackGuardsAnAttackInGuardDistance) {
     // The opponent attacks with a guard distance that reaches the player.
     p->pos.x = -70;
     attacker->pos.x = 70;
-    attacker->moveType = 1;
+    attacker->moveType = MoveType::Attack;
     attacker->hitDef.guardDist = 160;
     h.Press(0, KEYSLOT_BACK);
     h.Tick();
@@ -248,12 +249,12 @@ TEST(PlayerRulesTest, LifeIsClampedAndKeptAliveByTheRules) {
         {"KO pause, at over.hittime", 200, 0, 0, 0, 3, 10, 1, 500, 500},
         {"KO pause, a dead player", 200, 0, 0, 0, 3, 10, 0, 500, 200},
     };
-    h.world.overHitTime = 10;
+    h.fight.overHitTime = 10;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        h.world.noKO = c.noKO;
-        h.world.roundOverTimer = c.overTimer;
-        h.trig.roundState = c.roundState;
+        h.round.noKO = c.noKO;
+        h.round.overMark = c.overTimer;
+        h.round.state = (RoundPhase)(c.roundState);
         p->kind = c.kind;
         p->helperType = c.helperType;
         p->alive = c.alive;
@@ -277,8 +278,8 @@ TEST(PlayerRulesTest, PowerChangesOutsideTheRoundEndAndStaysFullInFullPowerMode)
         SCOPED_TRACE(testing::Message()
                      << "round state " << c.roundState << " full " << c.fullPower << " value " << c.value);
         *p->power = 500;
-        h.trig.roundState = c.roundState;
-        h.world.fullPower = c.fullPower;
+        h.round.state = (RoundPhase)(c.roundState);
+        h.fight.fullPower = c.fullPower;
         Player_SetPower(p, c.value);
         EXPECT_EQ(*p->power, c.expected);
     }
@@ -294,7 +295,7 @@ TEST(PlayerRulesTest, ResetSetsLifeByTheLifeOptionAndKeepsPersistentVariables) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "data.life " << c.life << ", life option " << c.option);
         p->consts.v[CONST_DATA_LIFE].i = c.life;
-        h.world.lifeOption = c.option;
+        h.fight.lifeOption = c.option;
         Player_Reset(p);
         EXPECT_EQ(p->lifeMax, c.expected) << "the life maximum is never below 1";
         EXPECT_EQ(p->life, c.expected);
@@ -399,11 +400,11 @@ TEST(StateMachineTest, AKOWaitsWhileNoKOIsAsserted) {
     PlayerRec *p = h.p[0];
     Player_ChangeState(3000, p);
     p->life = 0;
-    h.ctl.specialFlags[2] = 1; // noko
+    h.fight.specialFlags[2] = 1; // noko
     Player_RunStateMachine(p);
     EXPECT_EQ(p->alive, 1);
     EXPECT_EQ(p->life, 0);
-    h.ctl.specialFlags[2] = 0;
+    h.fight.specialFlags[2] = 0;
     Player_RunStateMachine(p);
     EXPECT_EQ(p->alive, 0);
 }
@@ -737,7 +738,7 @@ TEST(CommandStepTest, BufferTimeRunsDownButNotInHitPause) {
     const int a = LabelOf(l, "a");
     p->commands = &l;
     auto step = [&] {
-        h.trig.gameTick++;
+        h.fight.tick++;
         Player_CommandStep(p);
     };
     h.Press(0, KEYSLOT_A);
@@ -786,19 +787,19 @@ TEST(CommandStepTest, ARecognisedCommandOutlastsAPauseItsPlayerCannotMoveIn) {
         const int a = LabelOf(l, "a");
         p->commands = &l;
         auto step = [&] {
-            h.trig.gameTick++;
+            h.fight.tick++;
             Player_CommandStep(p);
         };
         h.Press(0, KEYSLOT_A);
         step();
         step(); // the entry is made on the tick after the press
         ASSERT_EQ(p->cmdActive[a], 5);
-        h.ctl.pause[c.kind].time = 7;
+        h.fight.pause[c.kind].time = 7;
         p->pauseMoveTime[0] = c.moveTime[0];
         p->pauseMoveTime[1] = c.moveTime[1];
         for (int t = 0; t < 8; t++) {
-            int &left = h.ctl.pause[c.kind].time;
-            h.world.activePause = left > 0 ? c.kind : -1;
+            int &left = h.fight.pause[c.kind].time;
+            h.round.pauseIndex = left > 0 ? c.kind : -1;
             if (left > 0) --left;
             step();
             EXPECT_EQ(p->cmdActive[a], c.timers[t]) << "tick " << t;
@@ -826,8 +827,8 @@ TEST(CommandStepTest, MashingShortensTheTimeOnTheGround) {
         SCOPED_TRACE(c.what);
         p->ghv.recovertime = 60;
         for (int v : c.expected) {
-            p->stateType = c.stateType;
-            p->moveType = c.moveType;
+            p->stateType = (StateType)(c.stateType);
+            p->moveType = (MoveType)(c.moveType);
             p->ghv.fallcount = c.fallcount;
             p->ctrl = 0;
             h.Press(0, KEYSLOT_A + 2);
@@ -844,34 +845,34 @@ TEST(CommandStepTest, AButtonSkipsTheIntroOnce) {
     ASSERT_TRUE(h.Ready());
     static int fades[4], fadeCount;
     fadeCount = 0;
-    h.world.startFade = [](int frames) { fades[fadeCount++ & 3] = frames; };
-    h.trig.roundState = 1;
-    h.world.roundTime = 30;
-    h.world.introCounter = 10;
+    h.fight.startFade = [](int frames) { fades[fadeCount++ & 3] = frames; };
+    h.round.state = RoundPhase::Intro;
+    h.fight.roundTime = 30;
+    h.round.introCounter = 10;
     h.Press(0, KEYSLOT_UP);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.world.introSkipRequest, 0) << "a direction does not skip";
+    EXPECT_EQ(h.round.introSkip, 0) << "a direction does not skip";
     h.Press(0, KEYSLOT_A);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.world.introSkipRequest, 1);
+    EXPECT_EQ(h.round.introSkip, 1);
     ASSERT_EQ(fadeCount, 1);
     EXPECT_EQ(fades[0], 12) << "first round";
     h.Press(1, KEYSLOT_A);
     Player_CommandStep(h.p[1]);
     EXPECT_EQ(fadeCount, 1) << "once requested, nothing more";
     // The end of the round: the state timer jumps to 17 ticks before its end.
-    h.trig.roundState = 4;
-    h.world.roundStateTimer = 50;
-    h.world.overWinTime = 40;
-    h.world.roundEndTick = 200;
+    h.round.state = RoundPhase::Over;
+    h.round.stateTimer = 50;
+    h.fight.overWinTime = 40;
+    h.round.roundEndTick = 200;
     h.p[1]->aiOn = 1;
     h.Press(1, KEYSLOT_A);
     Player_CommandStep(h.p[1]);
-    EXPECT_EQ(h.world.roundStateTimer, 50) << "a computer's button skips nothing";
+    EXPECT_EQ(h.round.stateTimer, 50) << "a computer's button skips nothing";
     h.Press(0, KEYSLOT_A);
     Player_CommandStep(h.p[0]);
-    EXPECT_EQ(h.world.roundStateTimer, 183);
-    EXPECT_EQ(h.world.overSkipRequest, 1);
+    EXPECT_EQ(h.round.stateTimer, 183);
+    EXPECT_EQ(h.round.overSkip, 1);
 }
 
 // ---------------------------------------------------------------- creation and checks
@@ -1025,9 +1026,8 @@ TEST(CreationTest, UnlinkingAPlayerClearsWhatPointsAtIt) {
 }
 
 TEST(CreationTest, TheAILevelFollowsTheRamps) {
-    PlayerWorld w;
-    PlayerWorld_Init(&w);
-    PlayerWorld_Set(&w);
+    tkt::TestFight f;
+    FightRec &w = f.fight;
     struct Case {
         const char *what;
         int difficulty, launch, survival, human, team, match, survivalMatch;
@@ -1049,7 +1049,7 @@ TEST(CreationTest, TheAILevelFollowsTheRamps) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PlayerWorld_Init(&w);
+        FightRec_Init(&w);
         w.difficulty = c.difficulty;
         w.launchAILevel = c.launch;
         w.survival = c.survival;
@@ -1061,5 +1061,4 @@ TEST(CreationTest, TheAILevelFollowsTheRamps) {
         w.rampSet[c.rampIndex] = 1;
         EXPECT_EQ(Player_AILevel(), c.expected);
     }
-    PlayerWorld_Set(nullptr);
 }

@@ -35,10 +35,6 @@ ScaledVec ToScreen(double x, double y) {
 ScaledVec ToStage(double x, double y) {
     return ScaledVec_Make2D(x - 160, y - 200);
 }
-double g_cameraScale = 1.0;
-double CameraScale(void) {
-    return g_cameraScale;
-}
 // The stage's shadow with the floor line at y 200 (the stage record's shadow settings).
 void Shadow(AnimInst *item, const DrawParams *params, float height, float offsetX, float offsetY,
             float scaleX, float scaleY) {
@@ -60,14 +56,12 @@ class PlayerDrawTest : public rt::RenderEnv {
         rt::RenderEnv::SetUp();
         h = std::make_unique<PlayerHarness>();
         ASSERT_TRUE(h->Ready());
-        g_cameraScale = 1.0;
-        h->world.worldToScreen = ToScreen;
-        h->world.screenToWorld = ToStage;
-        h->world.cameraScale = CameraScale;
-        h->world.drawShadowReflection = Shadow;
+        h->fight.worldToScreen = ToScreen;
+        h->fight.screenToWorld = ToStage;
+        h->fight.drawShadowReflection = Shadow;
         list = Explod_NewList(8);
         ASSERT_NE(list, nullptr);
-        h->ctl.explods = list;
+        h->fight.explods = list;
         for (PlayerRec *p : h->p) {
             p->pos.x = p == h->p[0] ? -60 : 60;
             AnimInst_Advance(p->animInst); // the first element's sprite
@@ -100,10 +94,10 @@ class PlayerDrawTest : public rt::RenderEnv {
         fxAnims = AIR_Parse(tp);
         TP_Free(tp);
         ASSERT_NE(fxAnims, nullptr);
-        h->ctl.fightFxSprites = fxSprites;
-        h->ctl.fightFxAnims = fxAnims;
-        h->ctl.fightFxScale = 1;
-        h->ctl.coordScaleFactor = 1;
+        h->fight.fightFxSprites = fxSprites;
+        h->fight.fightFxAnims = fxAnims;
+        h->fight.fightFxScale = 1;
+        h->fight.coordScaleFactor = 1;
     }
     int ActionOf(const Explod &e) { return SlotArray_KeyNumber(e.anim->set->actions, e.anim->actionSlot); }
 
@@ -134,7 +128,7 @@ TEST_F(PlayerDrawTest, SizeScaleCameraScaleAndAngle) {
     EXPECT_FLOAT_EQ(a->drawPersist.scaleY, 0.75f);
     EXPECT_FLOAT_EQ(b->drawPersist.angle, 30);
     // The camera's scale multiplies both.
-    g_cameraScale = 0.5;
+    h->camera.zoom = 0.5f;
     Player_UpdateDrawParams(a, 0);
     EXPECT_FLOAT_EQ(a->drawPersist.scaleX, 0.75f);
     EXPECT_FLOAT_EQ(a->drawScale, 0.5f);
@@ -187,7 +181,7 @@ TEST_F(PlayerDrawTest, HitShakeMovesOneUnitForwardEveryOtherTick) {
         SCOPED_TRACE(facing);
         PlayerRec *p = h->p[0];
         p->facing = facing;
-        p->moveType = 2;
+        p->moveType = MoveType::Hit;
         p->ghv.hitshaketime = 5;
         int x[2];
         for (int t = 0; t < 2; t++) {
@@ -234,14 +228,14 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     // Dust: on the round timer's multiples of 3, in state 52 or sliding on the ground.
     b->stateno = 52;
     Player_UpdateDrawParams(b, 0);
-    // The players draw from the trigger world's random source, which the match points at its
+    // The players draw from the fight record's random source, which the match points at its
     // generator; the generator's next value is 16807, 16807 % 3 = 1: no offset.
-    h->trig.rand = Match_Rand;
+    h->fight.rand = Match_Rand;
     Match_Seed(1);
-    h->world.roundTimer = 4;
+    h->round.roundTimer = 4;
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 3);
-    h->world.roundTimer = 6;
+    h->round.roundTimer = 6;
     Player_MakeDust(b);
     ASSERT_EQ(list->count, 4);
     const Explod *dust = nullptr;
@@ -253,10 +247,10 @@ TEST_F(PlayerDrawTest, SparksAndDust) {
     EXPECT_EQ(dust->anim->drawPriority, 10);
     EXPECT_EQ(dust->removeTime, 3);
     b->stateno = 0;
-    b->moveType = 2;
-    b->stateType = 3; // airborne after a hit: no dust
+    b->moveType = MoveType::Hit;
+    b->stateType = StateType::Air; // airborne after a hit: no dust
     Player_MakeDust(b);
-    b->stateType = 1; // sliding on the ground
+    b->stateType = StateType::Stand; // sliding on the ground
     Player_MakeDust(b);
     EXPECT_EQ(list->count, 5);
     Explod_UpdateAll(list);

@@ -1,6 +1,6 @@
 // Players in space: the push's order and widths, the stage and screen bounds, binds, and the
 // player queries (p2, enemies, edges, distances, guard distance, position types, damage
-// scaling) with the trigger world's callbacks, on the harness's two players (the stage of the
+// scaling) with the fight record's trigger queries, on the harness's two players (the stage of the
 // default game: localcoord 640, player bounds -1000 .. 1000, screen margins 30; a camera of the
 // game width at 0).
 #include <gtest/gtest.h>
@@ -50,8 +50,8 @@ TEST(PushTest, EqualPlacesOrderByFacingAttackAndAir) {
         PlayerRec *p = h.p[0], *q = h.p[1];
         Put(p, 0, c.pFacing);
         Put(q, 0, c.qFacing);
-        p->moveType = c.pAttacks ? 1 : 0;
-        q->moveType = c.qAttacks ? 1 : 0;
+        p->moveType = c.pAttacks ? MoveType::Attack : MoveType::Idle;
+        q->moveType = c.qAttacks ? MoveType::Attack : MoveType::Idle;
         Player_SeparatePair(p, q);
         // Closer than 10: set 10 apart about the middle, then each moves half of the overlap
         // measured before: the fronts toward each other (16 + 16) when they face each other,
@@ -163,12 +163,12 @@ TEST(BoundsTest, StageAndScreenBounds) {
     p->chr->tarkoversion = version;
     p->screenBound = 1;
     Put(p, 700, 1);
-    h.trig.gameTypeM = 1;
+    h.fight.gameTypeM = 1;
     p->alive = 0;
     Player_ClampToStage(p);
     Player_ClampToScreen(p);
     EXPECT_DOUBLE_EQ(p->pos.x, 700) << "dead in game type m: left where it is";
-    h.trig.gameTypeM = 0;
+    h.fight.gameTypeM = 0;
     p->alive = 1;
     // Screen: camera edges -160 and 160 less 15, and the edge widths toward each side.
     struct Case {
@@ -187,7 +187,7 @@ TEST(BoundsTest, StageAndScreenBounds) {
         EXPECT_FLOAT_EQ(p->screenLeft, -145);
         EXPECT_FLOAT_EQ(p->screenRight, 145);
     }
-    h.cameraX = 100;
+    h.MoveCamera(100);
     Put(p, 300, 1);
     p->edgeWidthFront = p->edgeWidthBack = 0;
     Player_ClampToScreen(p);
@@ -250,10 +250,10 @@ TEST(QueryTest, P2SkipsTheLyingDeadAndPrefersTargets) {
     EXPECT_EQ(Player_FindP2(p), e2);
     e->stateno = 0;
     // Attacking: the targets first.
-    p->moveType = 1;
+    p->moveType = MoveType::Attack;
     p->targets[0].target = e2;
     EXPECT_EQ(Player_FindP2(p), e2);
-    p->moveType = 0;
+    p->moveType = MoveType::Idle;
     EXPECT_EQ(Player_FindP2(p), e);
     EXPECT_EQ(Player_FindP2(e), p);
     EXPECT_EQ(Player_NumEnemy(p), 2);
@@ -301,20 +301,20 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     p->pos.x = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.want);
-        p->stateType = c.stateType;
+        p->stateType = (StateType)(c.stateType);
         p->facing = c.facing;
         EXPECT_DOUBLE_EQ(Player_EdgeDist(c.body, p, c.front), c.want);
     }
-    p->stateType = 1;
+    p->stateType = StateType::Stand;
     p->facing = 1;
     p->edgeWidthFront = 10;
     EXPECT_DOUBLE_EQ(Player_EdgeDist(1, p, 1), 135) << "the edge width";
-    EXPECT_DOUBLE_EQ(h.trig.edgeDist(1, p, 1), 135) << "the trigger's callback, in local units";
+    EXPECT_DOUBLE_EQ(h.fight.edgeDist(1, p, 1), 135) << "the trigger's callback, in local units";
     p->pos.x = 100;
     EXPECT_DOUBLE_EQ(Player_EdgeDist(0, p, 0), 245);
     // Guard distance: attacking, p within guard.dist in front.
     q->facing = -1;
-    q->moveType = 1;
+    q->moveType = MoveType::Attack;
     q->hitDef.guardDist = 50;
     p->pos.x = 20;
     EXPECT_TRUE(Player_InGuardDist(q, p));
@@ -323,7 +323,7 @@ TEST(QueryTest, DistancesEdgesAndGuardDistance) {
     EXPECT_FALSE(Player_InGuardDist(q, p));
     p->pos.x = 61;
     EXPECT_FALSE(Player_InGuardDist(q, p)) << "behind";
-    q->moveType = 0;
+    q->moveType = MoveType::Idle;
     p->pos.x = 20;
     EXPECT_FALSE(Player_EnemyInGuardDist(p));
 }
@@ -355,7 +355,7 @@ TEST(QueryTest, PositionTypesDamageAndTeams) {
         {1, 1, 0, 0, 159, 1}, {2, 1, 0, 0, -160, 1}, {1, -1, 0, 0, -160, -1}, {3, -1, 0, 0, -160, 1},
         {4, 1, 0, 0, 159, 1}, {3, 1, 1, 0, 0, 1},    {4, 1, 1, 0, 319, 1},    {-1, 1, 0, 0, 0, 1},
     };
-    h.cameraX = 0;
+    h.MoveCamera(0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         p->facing = c.facing;

@@ -268,7 +268,7 @@ TEST(ProjectileTest, HitPausesAndPausesHoldIt) {
     EXPECT_DOUBLE_EQ(r->pos.x, 2);
     EXPECT_EQ(r->time, 1);
     // A pause older than its move time holds everything, the animation too.
-    h.world.activePause = 1;
+    h.round.pauseIndex = 1;
     r->moveTime[1] = 0;
     int elapsed = r->anim.elapsed;
     Proj_Update(h.p[0]->projs);
@@ -280,7 +280,7 @@ TEST(ProjectileTest, HitPausesAndPausesHoldIt) {
     Proj_Update(h.p[0]->projs);
     EXPECT_EQ(r->pauseHeld, 0);
     EXPECT_DOUBLE_EQ(r->pos.x, 4);
-    h.world.activePause = -1;
+    h.round.pauseIndex = -1;
 }
 
 TEST(ProjectileTest, NumprojCountsOnlyFlyingProjectiles) {
@@ -296,7 +296,7 @@ TEST(ProjectileTest, NumprojCountsOnlyFlyingProjectiles) {
     EXPECT_EQ(Proj_Count(h.p[0]->projs), 2);
     EXPECT_EQ(Proj_CountById(h.p[0]->projs, 7), 2);
     EXPECT_EQ(Proj_CountById(h.p[0]->projs, 8), 0);
-    TrigWorld *w = Trig_GetWorld();
+    FightRec *w = g_Fight;
     ASSERT_NE(w->projCount, nullptr);
     EXPECT_EQ(w->projCount(h.p[0], -1), 2) << "the trigger numproj";
     EXPECT_EQ(w->projCount(h.p[0], 8), 0) << "the trigger numprojid";

@@ -177,10 +177,38 @@ void GetFormat(void *inst, BGMFormat *f) {
     Count([](SineStats &x) { x.formatQueries++; });
 }
 
-BGMSubsystem g_Table = {GetVersion, GetExtensions, Init,    Deinit,  Create,      Destroy, nullptr,   Play,
-                        Stop,       nullptr,       nullptr, Open,    Close,       nullptr, SetVolume, nullptr,
-                        nullptr,    nullptr,       nullptr, nullptr, ErrorString, Read,    GetFormat, nullptr,
-                        nullptr,    nullptr,       nullptr, nullptr, nullptr,     nullptr};
+BGMSubsystem g_Table = {
+    .getVersion = GetVersion,
+    .getExtensions = GetExtensions,
+    .init = Init,
+    .deinit = Deinit,
+    .create = Create,
+    .destroy = Destroy,
+    .isPlaying = nullptr,
+    .play = Play,
+    .stop = Stop,
+    .rewind = nullptr,
+    .seek = nullptr,
+    .open = Open,
+    .close = Close,
+    .getVolume = nullptr,
+    .setVolume = SetVolume,
+    .getLoop = nullptr,
+    .setLoop = nullptr,
+    .getLoopPoints = nullptr,
+    .setLoopPoints = nullptr,
+    .setEndCallback = nullptr,
+    .getErrorString = ErrorString,
+    .read = Read,
+    .getFormat = GetFormat,
+    .poll = nullptr,
+    .isPaused = nullptr,
+    .pause = nullptr,
+    .resume = nullptr,
+    .mute = nullptr,
+    .getState = nullptr,
+    .reserved = nullptr,
+};
 
 } // namespace
 

@@ -5,8 +5,8 @@
 // engine in a minimal state and checked by the editor, which must give no
 // problem exactly where the engine accepts the line.
 // The engine's headers first: Qt's headers define "slots" as a keyword.
-#include "engine/records/player.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/records/playerrec.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/statelang/statedef.h"
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
@@ -107,7 +107,7 @@ class EngineStates {
         Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
         TxtParse *tp = s ? TP_Load(s, TP_MODE_PLAIN) : nullptr;
         if (s) Stream_Close(s);
-        StateTable *t = tp ? State_ReadAll(tp, &chr) : nullptr;
+        StateTable *t = tp ? State_ReadAll(tp, &chr, SCtrl_Reader()) : nullptr;
         const bool ok = t != nullptr;
         State_FreeTable(t);
         if (tp) TP_Free(tp);
@@ -131,7 +131,7 @@ class EngineStates {
 // ---------------------------------------------------------------- the readers' parameters
 
 // The kinds of value the controller readers take. The readers are code, not data: the
-// parameter table below is written from them (engine/statelang/sctrl_*.cpp) and proven
+// parameter table below is written from them (engine/characters/sctrl/sctrl_*.cpp) and proven
 // against them here: every value of `accepted` must be taken and every value of `refused`
 // refused for each parameter of the kind. Each kind names the description's type (and
 // value pattern) that checks the same values; where no type of the description checks what

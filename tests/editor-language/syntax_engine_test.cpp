@@ -3,10 +3,10 @@
 // description is one the compiler accepts; the names of const(), gethitvar()
 // and stagevar() likewise; every state controller type of the reader's table.
 // The engine's header first: Qt's headers define "slots" as a keyword.
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/expr.h"
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 #include <QRegularExpression>
 

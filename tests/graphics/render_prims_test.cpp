@@ -296,9 +296,12 @@ TEST_F(Prims, BackendsAreSelectedByMode) {
         return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
                static_cast<uint32_t>(b & 0xFF) << 16;
     };
-    static const RenderBootstrap entry = {
-        "opengl", RENDERMODE_OPENGL, [] { return 1; },
-        [](int version) -> const RenderBackend * { return version == RENDER_API_VERSION ? &gl : nullptr; }};
+    static const RenderBootstrap entry = {.name = "opengl",
+                                          .mode = RENDERMODE_OPENGL,
+                                          .available = [] { return 1; },
+                                          .create = [](int version) -> const RenderBackend * {
+                                              return version == RENDER_API_VERSION ? &gl : nullptr;
+                                          }};
     ASSERT_EQ(Render_RegisterBackend(&entry), 1);
     ASSERT_EQ(Render_SelectBackend(RENDERMODE_OPENGL), 1);
     EXPECT_STREQ(g_Render.name, "opengl");

@@ -23,9 +23,10 @@
 #include "engine/match/match.h"
 #include "engine/match/precacheteam.h"
 #include "engine/match/roster.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/testfight.h"
 #include "tests/characters/fixture.h"
 #include "tests/common/files.h"
 
@@ -148,9 +149,9 @@ class CacheTest : public ::testing::Test {
         g_hooks = &hooks;
         MakeRoster(8);
         Char_CacheConfigure(0, 1);
-        CharCacheLoader loader = {FakeLoad, FakeFree, FakeSave};
+        CharCacheLoader loader = {.load = FakeLoad, .free = FakeFree, .saveHints = FakeSave};
         Char_CacheSetLoader(&loader);
-        CharCacheHooks h = {HookLoaded, HookFreeing};
+        CharCacheHooks h = {.loaded = HookLoaded, .freeing = HookFreeing};
         Char_CacheSetHooks(&h);
         ASSERT_EQ(Precache_Init(1), 1);
         counterAtStart = Char_CacheUseCounter();
@@ -665,9 +666,7 @@ TEST_F(CacheTest, FlushWaitsForTheJob) {
 // record of a side that did not win, or, when the arcade player wins the match, the next
 // opponent team; nothing when neither comes. The characters load on the worker.
 TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
-    SCtrlWorld ctl;
-    SCtrlWorld_Init(&ctl);
-    SCtrl_SetWorld(&ctl);
+    tkt::TestFight fight;
     FightRound &round = g_FightVars.screen.round;
     const FightRound savedRound = round;
     round = FightRound{};
@@ -706,12 +705,12 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
         g_RoundState = RoundState{};
         g_RoundState.roundNo = 1;
         g_RoundState.pauseIndex = -1;
-        g_RoundState.state = 3;
+        g_RoundState.state = RoundPhase::PreOver;
         g_RoundState.stateTimer = 10;
         g_RoundState.winner = c.winner;
-        g_RoundState.winType = c.winner ? 1 : 0;
+        g_RoundState.winType = c.winner ? WinType::KO : WinType::None;
         Round_Step(nullptr);
-        EXPECT_EQ(g_RoundState.state, 3);
+        EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver);
         EXPECT_EQ(Precache_Pending(), c.loads.empty() ? 0 : 1);
         Precache_Wait();
         EXPECT_EQ(fake.Loads(), c.loads);
@@ -721,7 +720,6 @@ TEST_F(CacheTest, TheRoundPreCachesWhatFollows) {
     g_TeamSides[0] = g_TeamSides[1] = TeamSide{};
     g_TeamCopies[0] = g_TeamCopies[1] = TeamRec{};
     round = savedRound;
-    SCtrl_SetWorld(nullptr);
 }
 
 // A job started as the last round ended may still run when the match frees its players: the

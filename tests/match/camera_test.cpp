@@ -37,7 +37,7 @@ class CameraTest : public ::testing::Test {
         g_Camera.zoomFactor = 1.0f;
         g_StageVars.screenZOffset = 190;
         SetStage(320, 240);
-        g_RoundState.tickCount = 0, g_RoundState.state = 2;
+        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::Fight;
         chr.localcoordW = 320;
         for (int i = 0; i < 2; ++i) {
             PlayerRec &p = players[i];
@@ -58,7 +58,7 @@ class CameraTest : public ::testing::Test {
         std::memset(t, 0, sizeof *t);
         t->lastActive = -1;
         std::memset(&g_StageVars.stage, 0, sizeof g_StageVars.stage);
-        g_RoundState.tickCount = 0, g_RoundState.state = 0;
+        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro;
     }
     // The first n players in the table.
     void Table(int n) {

@@ -8,7 +8,7 @@
 
 #include "engine/match/fighthost.h"
 #include "engine/records/chardata.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 
 struct TextRing;
 

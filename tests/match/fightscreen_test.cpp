@@ -24,8 +24,9 @@
 #include "engine/characters/explod.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/match/match.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
+#include "tests/common/testfight.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/common/sound_fixtures.h"
@@ -292,7 +293,7 @@ TEST_F(FightTest, LifeCountsDownAndTheRedPartFollows) {
     FightBarValues &v = g_FightVars.bars[0];
     v.shownLife = v.redLife = 1000;
     // While hit: the shown life falls by a tenth of the gap + max x 9 / 1000, the red part waits.
-    p.rec.moveType = 2;
+    p.rec.moveType = MoveType::Hit;
     const int shown[] = {961, 925, 893, 864, 838, 815, 794, 775, 758, 743, 729, 717, 706, 700, 700};
     for (int want : shown) {
         Fight_UpdateBars();
@@ -360,10 +361,8 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
         Stream_Close(s);
         SoundSet_Add(set, 5, level, chunks[level]);
     }
-    SCtrlWorld volumes;
-    SCtrlWorld_Init(&volumes);
-    volumes.masterVolume = volumes.sfxVolume = 100;
-    SCtrl_SetWorld(&volumes);
+    tkt::TestFight volumes;
+    volumes.fight.masterVolume = volumes.fight.sfxVolume = 100;
     SoundSet *savedSounds = g_FightVars.screen.sounds;
     g_FightVars.screen.sounds = set;
     std::vector<std::string> sounds;
@@ -422,7 +421,6 @@ TEST_F(FightTest, PowerRisesAndEachNewLevelSoundsOnce) {
     collect();
     EXPECT_EQ(sounds, (std::vector<std::string>{"5,3 at 100", "5,2 at 100"}));
     g_FightVars.screen.sounds = savedSounds;
-    SCtrl_SetWorld(nullptr);
     Sound_Shutdown();
     SoundSet_Free(set);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -499,8 +497,8 @@ TEST_F(FightTest, ComboTrackingKeepsACombosWhileItsTargetIsHit) {
         SCOPED_TRACE(std::to_string(c.targetState) + "/" + std::to_string(c.targetStateTime));
         g_FightVars.combos[0].continuing = 0;
         a.rec.targets[0].target = &d.rec;
-        a.rec.moveType = c.attackerMove;
-        d.rec.moveType = c.targetMove;
+        a.rec.moveType = (MoveType)(c.attackerMove);
+        d.rec.moveType = (MoveType)(c.targetMove);
         d.rec.stateno = c.targetState;
         d.rec.stateTime = c.targetStateTime;
         Fight_ComboTrack(&a.rec);
@@ -547,20 +545,20 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
         else
             ft::SeatPlayers({&one, &two});
         rs = RoundState{};
-        rs.state = c.state;
+        rs.state = (RoundPhase)(c.state);
         rs.roundNo = c.roundNo;
         rs.introCounter = c.intro;
         rs.stateTimer = c.timer;
         rs.overMark = c.overMark;
         rs.winner = c.winner;
-        rs.winType = c.winType;
+        rs.winType = (WinType)(c.winType);
         host.demoMode = c.demo;
         Fight_Update();
         EXPECT_EQ(texts(), c.texts);
     }
     // The announcements sit at the [Round] position plus their own offset.
     rs = RoundState{};
-    rs.state = 2;
+    rs.state = RoundPhase::Fight;
     rs.stateTimer = 1;
     host.demoMode = 0;
     Fight_Update();
@@ -575,7 +573,7 @@ TEST_F(FightTest, RoundAnnouncementsAtTheirTimes) {
 TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     ft::TestPlayer a(1, "A", 1000, 1000), b(2, "B", 400, 1000);
     ft::SeatPlayers({&a, &b});
-    g_RoundState.state = 2;
+    g_RoundState.state = RoundPhase::Fight;
     struct Case {
         int type, attributes, want;
     } cases[] = {
@@ -609,10 +607,10 @@ TEST_F(FightTest, WinIconTypesFromTheKnockOut) {
     // Nothing in round state 3, nor beyond the ten entries.
     g_RoundState.winIcons[0][0] = -1;
     g_RoundState.wins[1] = 0;
-    g_RoundState.state = 3;
+    g_RoundState.state = RoundPhase::PreOver;
     Fight_SetWinIconType(1, 2, 0);
     EXPECT_EQ(g_RoundState.winIcons[0][0], -1);
-    g_RoundState.state = 2;
+    g_RoundState.state = RoundPhase::Fight;
     g_RoundState.wins[1] = 10;
     Fight_SetWinIconType(1, 2, 0);
     // A knock-out by a teammate gives the other side the teammate icon.

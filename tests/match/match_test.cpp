@@ -36,8 +36,9 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
+#include "tests/common/testfight.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
 #include "tests/match/fight_fixture.h"
@@ -143,7 +144,8 @@ class MatchRun : public rt::RenderEnv {
             Match_FrameHook(0);
             Match_TickBody(&loop, 0, nullptr, 0);
             const RoundState &rs = g_RoundState;
-            mix(rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix(rs.roundNo), mix(rs.slowPhase);
+            mix((int64_t)rs.state), mix(rs.stateTimer), mix(rs.roundTimer), mix(rs.roundNo),
+                mix(rs.slowPhase);
             mix((int64_t)(g_Camera.x * 1000));
             for (int n = 1; n <= 2; ++n) {
                 const PlayerRec *p = Match_RootPlayer(n);
@@ -155,8 +157,8 @@ class MatchRun : public rt::RenderEnv {
                 char line[160];
                 const PlayerRec *a = Match_RootPlayer(1), *b = Match_RootPlayer(2);
                 std::snprintf(line, sizeof line, "%5d round %d state %d timer %d p1 %d x %.1f p2 %d x %.1f\n",
-                              t, rs.roundNo, rs.state, rs.roundTimer, a ? a->stateno : -1, a ? a->pos.x : 0.0,
-                              b ? b->stateno : -1, b ? b->pos.x : 0.0);
+                              t, rs.roundNo, (int)rs.state, rs.roundTimer, a ? a->stateno : -1,
+                              a ? a->pos.x : 0.0, b ? b->stateno : -1, b ? b->pos.x : 0.0);
                 trace += line;
             }
         }
@@ -232,11 +234,11 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
             EXPECT_EQ(Match_RootPlayer(n)->aiOn, 1);
         // The side left standing wins.
         const int winner = g_RoundState.matchWinner;
-        if (g_RoundState.winType == 1 && (winner == 1 || winner == 2)) {
+        if (g_RoundState.winType == WinType::KO && (winner == 1 || winner == 2)) {
             EXPECT_GT(Match_RootPlayer(winner)->life, 0) << "seed " << seed;
             EXPECT_EQ(Match_RootPlayer(3 - winner)->life, 0) << "seed " << seed;
         }
-        *winType = g_RoundState.winType;
+        *winType = (int)g_RoundState.winType;
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
         return trace;
@@ -347,7 +349,7 @@ TEST_F(MatchRun, ProjectilesFlyAndAfterimagesCaptureInTheTick) {
 
 TEST_F(MatchRun, AFrameOfTheFight) {
     Run(200);
-    ASSERT_EQ(g_RoundState.state, 2);
+    ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
     fillTarget(0);
     Stage_DrawBack();
     Fight_DrawBars(0);
@@ -425,9 +427,9 @@ TEST_F(MatchRun, TheKeysOfItsControllerMoveAPlayer) {
         Match_TickBody(&loop, 0, &code, code ? 1 : 0);
     };
     const int ctrl = g_FightVars.screen.round.ctrlTime;
-    while (t < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+    while (t < 1000 && !(g_RoundState.state == RoundPhase::Fight && g_RoundState.stateTimer > ctrl))
         tick(0);
-    ASSERT_EQ(g_RoundState.state, 2);
+    ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
     const double start1 = one->pos.x, start2 = two->pos.x;
     for (int i = 0; i < 20; ++i)
         tick(0);
@@ -624,7 +626,7 @@ TEST_F(MatchRun, TheRoundResetStopsTheEffectsAndClearsTheAnimations) {
     EXPECT_EQ(p1->palFx->addR, 50);
     Match_ResetRound();
     EXPECT_EQ(p1->palTimer.time, 0);
-    EXPECT_EQ(SCtrl_GetWorld()->bgPalFX.time, 0);
+    EXPECT_EQ(g_Fight->bgPalFX.time, 0);
     EXPECT_EQ(p1->palFx->addR, 0);
     EXPECT_EQ(g_StageVars.bgPalFX.addG, 0);
     EXPECT_EQ(anims->objects->usedCount, 0);
@@ -689,7 +691,7 @@ class TrainingRun : public MatchRun {
     }
     void UntilTheFight() {
         const int ctrl = g_FightVars.screen.round.ctrlTime;
-        while (tick < 1000 && !(g_RoundState.state == 2 && g_RoundState.stateTimer > ctrl))
+        while (tick < 1000 && !(g_RoundState.state == RoundPhase::Fight && g_RoundState.stateTimer > ctrl))
             Step();
     }
     mt::TestHost host{320, 240};
@@ -833,7 +835,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
         Type({0});
         Type(c.menu);
         UntilTheFight();
-        ASSERT_EQ(g_RoundState.state, 2);
+        ASSERT_EQ(g_RoundState.state, RoundPhase::Fight);
         if (c.apart > 0) {
             human->pos.x = dummy->pos.x - c.apart;
             human->p2 = dummy;
@@ -847,7 +849,7 @@ TEST_F(TrainingRun, EachSettingChangesWhatTheDummyDoes) {
             if (c.attack && k == 3) code = K_X | 0x1000;
             if (c.sideTwoWalks && k == 0) code = K2_LEFT;
             Step(code);
-            w.crouched |= dummy->stateType == 2;
+            w.crouched |= dummy->stateType == StateType::Crouch;
             w.airborne |= dummy->pos.y < -1;
             w.airJumped |= dummy->stateno == 45;
             w.guarded |= dummy->stateno >= 120 && dummy->stateno <= 155;
@@ -932,9 +934,9 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         if (c.recovery) g_TeamSides[0].recoveryBase = 125;
         RoundState &rs = g_RoundState;
         int t = 0;
-        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
-        ASSERT_EQ(rs.state, 2);
+        ASSERT_EQ(rs.state, RoundPhase::Fight);
         PlayerRec *one = Match_RootPlayer(1), *two = Match_RootPlayer(2);
         ASSERT_NE(one, nullptr);
         ASSERT_NE(two, nullptr);
@@ -958,12 +960,13 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         for (int n = 0; n < 5000 && !ended; ++n) {
             ended = Tick(t++) != 0;
             if (ended) break;
-            if (rs.state == 3 && overFrom < 0) overFrom = t;
-            if (rs.state == 4 && overTo < 0) overTo = t;
+            if (rs.state == RoundPhase::PreOver && overFrom < 0) overFrom = t;
+            if (rs.state == RoundPhase::Over && overTo < 0) overTo = t;
             last = rs;
-            if (rs.state == 4 && rs.stateTimer == r.overWinTime + 1)
+            if (rs.state == RoundPhase::Over && rs.stateTimer == r.overWinTime + 1)
                 poses[0] = one->stateno, poses[1] = two->stateno;
-            if ((rs.state == 3 && rs.stateTimer >= r.overHitTime) || rs.state == 4) {
+            if ((rs.state == RoundPhase::PreOver && rs.stateTimer >= r.overHitTime) ||
+                rs.state == RoundPhase::Over) {
                 const int over = Match_IsOver();
                 if (endTest.empty() || endTest.back() != over) endTest.push_back(over);
             }
@@ -973,7 +976,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         EXPECT_LT(overTo - overFrom, 600)
             << "the fighters got ready for the end (the round waits 900 ticks at most)";
         EXPECT_EQ(last.winner, w.winner);
-        EXPECT_EQ(last.winType, w.winType);
+        EXPECT_EQ((int)last.winType, w.winType);
         EXPECT_EQ(poses[0], w.poses[0]);
         EXPECT_EQ(poses[1], w.poses[1]);
         EXPECT_EQ(rs.wins[1], w.wins[0]);
@@ -987,7 +990,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         EXPECT_EQ(rs.matchWinner, w.matchWinner);
         if (!w.matchWinner) {
             EXPECT_EQ(rs.roundNo, 2);
-            EXPECT_EQ(rs.state, 0);
+            EXPECT_EQ(rs.state, RoundPhase::PreIntro);
             EXPECT_EQ(one->life, w.nextLife[0]);
             EXPECT_EQ(two->life, w.nextLife[1]);
         }
@@ -1059,12 +1062,12 @@ TEST_F(MatchRun, AMissingRoundStateIsWarnedOnce) {
     const FightRound &r = g_FightVars.screen.round;
     RoundState &rs = g_RoundState;
     int t = 0;
-    while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+    while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
         Tick(t++);
     Match_RootPlayer(2)->life = 0;
-    while (t < 5000 && !(rs.state == 4 && rs.stateTimer > r.overWinTime))
+    while (t < 5000 && !(rs.state == RoundPhase::Over && rs.stateTimer > r.overWinTime))
         Tick(t++);
-    ASSERT_EQ(rs.state, 4);
+    ASSERT_EQ(rs.state, RoundPhase::Over);
     EXPECT_EQ(Match_RootPlayer(1)->stateno, 180) << "entered all the same";
     const std::string warnings = RingText(messages);
     auto count = [&warnings](const std::string &what) {
@@ -1125,9 +1128,9 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         const FightRound &r = g_FightVars.screen.round;
         RoundState &rs = g_RoundState;
         int t = 0;
-        while (t < 1000 && !(rs.state == 2 && rs.stateTimer > r.ctrlTime + 1))
+        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
             Tick(t++);
-        ASSERT_EQ(rs.state, 2);
+        ASSERT_EQ(rs.state, RoundPhase::Fight);
         PlayerRec *starter = Match_RootPlayer(1), *owner = Match_RootPlayer(c.whose);
         ASSERT_NE(starter, nullptr);
         ASSERT_NE(owner, nullptr);
@@ -1145,10 +1148,12 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
         for (int n = 0; n < 9; n++) {
             Tick(t++);
             timers.push_back(owner->cmdActive[label]);
-            if (n == 0) EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 7) << "started";
+            if (n == 0) {
+                EXPECT_EQ(g_Fight->pause[kind].time, 7) << "started";
+            }
         }
         EXPECT_EQ(timers, std::vector<int>(c.timers, c.timers + 9));
-        EXPECT_EQ(SCtrl_GetWorld()->pause[kind].time, 0) << "the pause has run out";
+        EXPECT_EQ(g_Fight->pause[kind].time, 0) << "the pause has run out";
         Match_Finish();
         Stage_Unload(&g_StageVars.stage);
     }
@@ -1163,16 +1168,14 @@ class MatchRules : public ::testing::Test {
         ResetMatchRecords();
         std::memset(&g_FightVars.screen.round, 0, sizeof g_FightVars.screen.round);
         g_FightVars.screen.time.framesPerCount = 60;
-        SCtrlWorld_Init(&ctl);
-        SCtrl_SetWorld(&ctl);
         ft::ClearTable();
     }
     void TearDown() override {
-        SCtrl_SetWorld(nullptr);
         ft::ClearTable();
         ResetMatchRecords();
     }
-    SCtrlWorld ctl{};
+    tkt::TestFight fight;
+    FightRec &ctl = fight.fight;
 };
 
 TEST_F(MatchRules, LifeRatios) {
@@ -1248,7 +1251,8 @@ TEST_F(MatchRules, IsOver) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RoundState &rs = g_RoundState;
-        rs.state = c.state, rs.stateTimer = c.timer, rs.winner = c.winner, rs.winType = c.winType;
+        rs.state = (RoundPhase)c.state, rs.stateTimer = c.timer, rs.winner = c.winner,
+        rs.winType = (WinType)(c.winType);
         rs.resultCounted = c.counted, rs.wins[1] = c.wins1, rs.wins[2] = c.wins2, rs.drawCount = c.draws;
         for (TeamSide &t : g_TeamSides)
             t.winsNeeded = 2, t.maxDraws = c.maxDraws;
@@ -1280,7 +1284,7 @@ class RoundTimeline : public MatchRules {
             t.winsNeeded = 2;
     }
     // Steps until the state is `state` (at most `limit` steps); the number of steps.
-    int StepUntil(int state, int limit = 2000) {
+    int StepUntil(RoundPhase state, int limit = 2000) {
         int n = 0;
         while (g_RoundState.state != state && n < limit) {
             Round_Step(nullptr);
@@ -1291,20 +1295,20 @@ class RoundTimeline : public MatchRules {
 };
 
 TEST_F(RoundTimeline, TheStatesFollowTheirTimes) {
-    EXPECT_EQ(StepUntil(1), 4) << "start.waittime 3";
-    EXPECT_EQ(StepUntil(2), 5) << "intro.time 5";
-    int fight = StepUntil(3);
+    EXPECT_EQ(StepUntil(RoundPhase::Intro), 4) << "start.waittime 3";
+    EXPECT_EQ(StepUntil(RoundPhase::Fight), 5) << "intro.time 5";
+    int fight = StepUntil(RoundPhase::PreOver);
     EXPECT_EQ(g_RoundState.roundTimer, 0);
     EXPECT_EQ(fight, 101) << "the timer runs from ctrl.time on (state timer 2 to 101)";
     EXPECT_EQ(g_RoundState.slowRate, 0) << "no slow motion on time over";
 }
 
 TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
-    StepUntil(1);
+    StepUntil(RoundPhase::Intro);
     Round_Step(nullptr);
     g_RoundState.introSkip = 1;
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, 2);
+    EXPECT_EQ(g_RoundState.state, RoundPhase::Fight);
     EXPECT_EQ(g_RoundState.stateTimer, 0) << "-1 after the skip, then the tick's count";
     EXPECT_EQ(g_RoundState.introSkip, 0);
     g_RoundState.introSkip = 1;
@@ -1315,13 +1319,13 @@ TEST_F(RoundTimeline, AnIntroSkipGoesStraightToTheFight) {
 
 TEST_F(RoundTimeline, SlowMotionAfterAKO) {
     g_FightVars.screen.round.overWaitTime = 100; // the round stays in state 3 while it eases out
-    StepUntil(2);
+    StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = 1; // a KO decided by the hit code
+    g_RoundState.winType = WinType::KO; // a KO decided by the hit code
     g_RoundState.winner = 1;
     Round_Step(nullptr);
-    ASSERT_EQ(g_RoundState.state, 3);
+    ASSERT_EQ(g_RoundState.state, RoundPhase::PreOver);
     EXPECT_EQ(g_RoundState.slowRate, 500);
     EXPECT_EQ(g_RoundState.slowTimer, 59) << "slow.time, counted down on the same tick";
     struct Step {
@@ -1337,43 +1341,43 @@ TEST_F(RoundTimeline, SlowMotionAfterAKO) {
 }
 
 TEST_F(RoundTimeline, NokoslowKeepsFullSpeed) {
-    StepUntil(2);
+    StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = 1;
+    g_RoundState.winType = WinType::KO;
     ctl.specialFlags[FLAG_NOKOSLOW] = 1;
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, 3);
+    EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver);
     EXPECT_EQ(g_RoundState.slowRate, 0);
 }
 
 TEST_F(RoundTimeline, NokoHoldsTheFightAndTimerfreezeTheTimer) {
-    StepUntil(2);
+    StepUntil(RoundPhase::Fight);
     for (int i = 0; i < 3; ++i)
         Round_Step(nullptr);
-    g_RoundState.winType = 1;
+    g_RoundState.winType = WinType::KO;
     int timer = g_RoundState.roundTimer;
     for (int i = 0; i < 50; ++i) {
         ctl.specialFlags[FLAG_NOKO] = 1;
         ctl.specialFlags[FLAG_TIMERFREEZE] = 1;
         Round_Step(nullptr);
     }
-    EXPECT_EQ(g_RoundState.state, 2);
+    EXPECT_EQ(g_RoundState.state, RoundPhase::Fight);
     EXPECT_EQ(g_RoundState.roundTimer, timer);
     std::memset(ctl.specialFlags, 0, sizeof ctl.specialFlags);
     Round_Step(nullptr);
-    EXPECT_EQ(g_RoundState.state, 3) << "without noko the KO ends the fight";
+    EXPECT_EQ(g_RoundState.state, RoundPhase::PreOver) << "without noko the KO ends the fight";
 }
 
 TEST_F(RoundTimeline, FightersThatNeverGetReadyLeaveAfter900Ticks) {
     ft::TestPlayer one(1, "One", 0, 1000), two(2, "Two", 1000, 1000);
-    one.rec.stateType = two.rec.stateType = 3; // in the air: never ready
+    one.rec.stateType = two.rec.stateType = StateType::Air; // in the air: never ready
     ft::SeatPlayers({&one, &two});
-    g_RoundState.state = 3;
-    g_RoundState.winType = 1;
+    g_RoundState.state = RoundPhase::PreOver;
+    g_RoundState.winType = WinType::KO;
     g_RoundState.winner = 2;
     g_RoundState.roundEndTick = 1000;
-    int n = StepUntil(4);
+    int n = StepUntil(RoundPhase::Over);
     EXPECT_EQ(n, 901);
     ft::ClearTable();
 }
@@ -1481,10 +1485,10 @@ TEST_F(MatchRules, ADemoFightEndsAtItsEndTime) {
         g_fades[0] = g_fades[1] = 0;
         int exitFlag = 0, exitValue = 5, ended = 0, fadeAt = -1;
         MatchLoop loop{4, &exitFlag, &exitValue, 0};
-        g_RoundState.state = 1;
+        g_RoundState.state = RoundPhase::Intro;
         EXPECT_EQ(Match_DemoTick(&loop), 0);
         EXPECT_EQ(g_RoundState.demoTimer, 0) << "the timer counts in the fight only";
-        g_RoundState.state = 2;
+        g_RoundState.state = RoundPhase::Fight;
         for (int t = 0; t <= 300 && !ended; ++t) {
             int timer = g_RoundState.demoTimer;
             ended = Match_DemoTick(&loop);
@@ -1583,7 +1587,7 @@ TEST_F(MatchRules, KeyEventsReachThePlayers) {
         one.rec.keySet[KEYSLOT_A] = A_KEY;
         one.rec.facing = c.facing;
         ft::SeatPlayers({&one});
-        g_RoundState.state = 2;
+        g_RoundState.state = RoundPhase::Fight;
         g_RoundState.stateTimer = 7;
         g_RoundState.pauseIndex = -1;
         g_RoundState.slowPhase = 100; // slow motion holds the rest of the tick

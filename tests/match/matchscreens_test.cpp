@@ -568,7 +568,7 @@ TEST_F(MatchScreensTest, ResultPicture) {
 
 // The match tick, with player 2 knocked out as the fight begins (its life taken to 0).
 int KnockOutPlayer2(LoopContext *ctx) {
-    if (g_RoundState.state == 2) screenplayers::SetLife(2, 0);
+    if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(2, 0);
     return Match_Tick(ctx);
 }
 

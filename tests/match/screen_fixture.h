@@ -137,7 +137,10 @@ class ScreenFixture : public ::testing::Test {
         Keyboard_Init();
         ASSERT_EQ(Input_Init(), 1);
         g_CloseWindow = 0;
-        TimerClock c{FastClock::Counter, 1000000, 1, FastClock::Sleep};
+        TimerClock c{.counter = FastClock::Counter,
+                     .frequency = 1000000,
+                     .highResolution = 1,
+                     .sleepMs = FastClock::Sleep};
         Timer_SetClock(&c);
         Timer_Init();
         TTF_Init();

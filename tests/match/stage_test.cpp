@@ -65,7 +65,7 @@ class StageTest : public ::testing::Test {
         Stage_Unload(&g_StageVars.stage);
         Log_SetErrorRing(nullptr);
         TextRing_Free(errors);
-        g_RoundState.tickCount = 0, g_RoundState.state = 0, g_RoundState.pauseHoldsBG = 0,
+        g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro, g_RoundState.pauseHoldsBG = 0,
         g_RoundState.slowPhase = 0;
     }
     // Writes the definition and reads it; the error ring's text afterwards.
@@ -317,7 +317,7 @@ TEST_F(StageTest, BackgroundStepFollowsTheLoopAndTheCamera) {
         EXPECT_EQ(bg->tick - before, c.ticks ? 1 : 0);
     }
     host.paused = 0;
-    g_RoundState.tickCount = 0, g_RoundState.state = 0, g_RoundState.pauseHoldsBG = 0,
+    g_RoundState.tickCount = 0, g_RoundState.state = RoundPhase::PreIntro, g_RoundState.pauseHoldsBG = 0,
     g_RoundState.slowPhase = 0;
     // The view: camera x 40 (game units) moves the element by -delta x 40.
     g_Camera.x = 40;

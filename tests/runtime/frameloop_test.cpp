@@ -42,7 +42,7 @@ struct TestClock {
     static void Sleep(int ms) { now += (int64_t)ms * 1000; }
     static void Install() {
         now = 5000000;
-        TimerClock c{Counter, 1000000, 1, Sleep};
+        TimerClock c{.counter = Counter, .frequency = 1000000, .highResolution = 1, .sleepMs = Sleep};
         Timer_SetClock(&c);
         Timer_Init();
     }
@@ -477,11 +477,13 @@ TEST_F(LoopTest, FocusChangesPauseAndMute) {
 TEST_F(LoopTest, QuickVersusVisitsItsStates) {
     GameVars->match->quickVersus = 1;
     // A match without fighters that ends on its first tick: the flow is what is tested here.
-    g_MatchEntries = MatchEntries{[] {}, [] {},
-                                  [](LoopContext *ctx) {
-                                      if (!ctx->finishing) ctx->finishing = 1;
-                                      return 0;
-                                  }};
+    g_MatchEntries = MatchEntries{.loadAssets = [] {},
+                                  .finish = [] {},
+                                  .tick =
+                                      [](LoopContext *ctx) {
+                                          if (!ctx->finishing) ctx->finishing = 1;
+                                          return 0;
+                                      }};
     shelltest::TakeLog();
     RunGameflow();
     MatchEntries_Reset();

@@ -32,9 +32,10 @@
 #include "engine/runtime/screenvars.h"
 #include "engine/runtime/storyboardloop.h"
 #include "engine/runtime/timer.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
+#include "tests/common/testfight.h"
 #include "tests/graphics/sprdata_sffwriter.h"
 #include "tests/runtime/shell_test_support.h"
 
@@ -111,7 +112,10 @@ class MotifLayerTest : public ::testing::Test {
         Keyboard_Init();
         ASSERT_EQ(Input_Init(), 1);
         g_CloseWindow = 0;
-        TimerClock c{FastClock::Counter, 1000000, 1, FastClock::Sleep};
+        TimerClock c{.counter = FastClock::Counter,
+                     .frequency = 1000000,
+                     .highResolution = 1,
+                     .sleepMs = FastClock::Sleep};
         Timer_SetClock(&c);
         Timer_Init();
         TTF_Init();
@@ -119,7 +123,7 @@ class MotifLayerTest : public ::testing::Test {
         g->systemFont[1] = Font_Load("font/sys-large.def", 0);
         std::snprintf(g->motif->motifDir, sizeof g->motif->motifDir, "data/");
         std::snprintf(g->motif->motifFile, sizeof g->motif->motifFile, "system.def");
-        g_MatchEntries = MatchEntries{FakeLoadAssets, FakeFinish, FakeTick};
+        g_MatchEntries = MatchEntries{.loadAssets = FakeLoadAssets, .finish = FakeFinish, .tick = FakeTick};
         g_MatchTrace = Record;
         g_fakeMatchFrames = 60;
         g_fakeMatchTickResult = 0;
@@ -548,9 +552,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
     const uint32_t fightMask[PALFX_MASK_WORDS] = {PALFX_MASK_ALL, 0, 0, 0, 0};
     const uint32_t pauserMask[PALFX_MASK_WORDS] = {0, 1u << 0, 0, 0, 0};
     const uint32_t otherMask[PALFX_MASK_WORDS] = {0, 1u << 1, 0, 0, 0};
-    SCtrlWorld world;
-    SCtrlWorld_Init(&world);
-    SCtrl_SetWorld(&world);
+    tkt::TestFight f;
     for (int darken = 1; darken >= 0; --darken) {
         SCOPED_TRACE(darken);
         PalFXList_Clear();
@@ -558,7 +560,7 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         ASSERT_EQ(PalFXList_Add(&fight, fightMask), 1);
         ASSERT_EQ(PalFXList_Add(&pauser, pauserMask), 1);
         ASSERT_EQ(PalFXList_Add(&other, otherMask), 1);
-        PauseRec &pause = world.pause[1];
+        PauseRec &pause = f.fight.pause[1];
         std::memset(&pause, 0, sizeof pause);
         pause.time = 30;
         pause.darken = darken;
@@ -581,7 +583,6 @@ TEST_F(MotifLayerTest, ADarkeningPauseDarkensTheRecords) {
         EXPECT_EQ(pauser.mulB, 256);
     }
     PalFXList_Clear();
-    SCtrl_SetWorld(nullptr);
 }
 
 TEST_F(MotifLayerTest, PauseAndFrameStep) {

@@ -28,7 +28,7 @@ struct FakeClock {
         spinStep = step;
         freq = frequency;
         sleeps.clear();
-        TimerClock c{Counter, frequency, highRes, Sleep};
+        TimerClock c{.counter = Counter, .frequency = frequency, .highResolution = highRes, .sleepMs = Sleep};
         Timer_SetClock(&c);
         Timer_Init();
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/characters/player.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/keybind.h"
 #include "engine/runtime/matchvars.h"

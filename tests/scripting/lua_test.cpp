@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "engine/match/camera.h"
+#include "tests/common/testfight.h"
 #include "engine/records/chardata.h"
 #include "engine/runtime/gameflow.h"
 #include "engine/runtime/startup.h"
@@ -207,8 +208,10 @@ TEST_F(LuaEnv, InitLuaVectorArithmetic) {
 }
 
 TEST_F(LuaEnv, CameraPosNeedsVector) {
-    Trig_GetWorld()->cameraPosX = 12;
-    Trig_GetWorld()->cameraPosY = -4;
+    tkt::TestFight f;
+    f.fight.camera = &f.camera;
+    f.camera.x = 12;
+    f.camera.y = -4;
     GameVars->gameWidthF = 320;
     EXPECT_EQ(Ok("local p = tarko.camerapos() tarko.log(tostring(p) .. ' ' .. p.dimensions .. ' ' .. "
                  "tarko.leftedge() .. ' ' .. tarko.rightedge())"),

@@ -17,7 +17,7 @@ extern "C" {
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "engine/match/camera.h"
-#include "engine/records/projectile.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
@@ -64,7 +64,7 @@ class LuaPlayers : public scripting::ConsoleEnv {
     }
     void TearDown() override {
         if (explods) {
-            h->ctl.explods = nullptr;
+            h->fight.explods = nullptr;
             Explod_FreeList(explods);
         }
         h.reset();
@@ -193,26 +193,26 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     }
     EXPECT_EQ(Eval("p0:id()"), std::to_string(a->id));
     // The AI level is 0 in training; the state and move types by their letters.
-    PlayerWorld_Get()->gameMode = 3;
+    h->fight.gameMode = 3;
     EXPECT_EQ(Eval("p0:ailevel()"), "0");
-    PlayerWorld_Get()->gameMode = 0;
+    h->fight.gameMode = 0;
     const char *const stateTypes[] = {"unknown", "S", "C", "A", "L", "unknown"};
     for (int t = 0; t <= 5; t++) {
-        a->stateType = t;
+        a->stateType = (StateType)(t);
         EXPECT_EQ(Eval("p0:statetype()"), stateTypes[t]) << t;
     }
     const char *const moveTypes[] = {"I", "A", "H", "unknown"};
     for (int t = 0; t <= 3; t++) {
-        a->moveType = t;
+        a->moveType = (MoveType)(t);
         EXPECT_EQ(Eval("p0:movetype()"), moveTypes[t]) << t;
     }
     // Team modes as the match records them for the triggers.
     const char *const modes[] = {"single", "simul", "tag", "turns"};
     for (int m = 0; m <= 3; m++) {
-        h->trig.teamMode[1] = m;
+        h->teams[0].mode = m;
         EXPECT_EQ(Eval("p0:teammode()"), modes[m]) << m;
     }
-    h->trig.homeSide = 2;
+    h->fight.homeSide = 2;
     EXPECT_EQ(Eval("tostring(p0:ishometeam()) .. tostring(p1:ishometeam())"), "falsetrue");
 }
 
@@ -341,7 +341,7 @@ TEST_F(LuaPlayers, GetHitVarsAndAttributes) {
     EXPECT_EQ(Eval("p0:hitvel()"), "(3.5, 2) @1");
     // hitdefattrmatch: an attacking player whose hit definition shares a state bit and an
     // attack bit with the text.
-    a->moveType = 1;
+    a->moveType = MoveType::Attack;
     a->hitDefView.attr = Hit_ParseAttr("S, NA", nullptr);
     struct Case {
         const char *attr;
@@ -351,7 +351,7 @@ TEST_F(LuaPlayers, GetHitVarsAndAttributes) {
     for (const Case &c : cases)
         EXPECT_EQ(Eval(std::string("p0:hitdefattrmatch('") + c.attr + "')"), c.match ? "true" : "false")
             << c.attr;
-    a->moveType = 0;
+    a->moveType = MoveType::Idle;
     EXPECT_EQ(Eval("p0:hitdefattrmatch('S, NA')"), "false");
 }
 
@@ -377,11 +377,12 @@ TEST_F(LuaPlayers, PositionsVelocitiesAndEdges) {
     EXPECT_EQ(a->vel.y, -3);
     // The screen edges around the camera: 320 wide, centred on x 40.
     GameVars->gameWidthF = 320;
-    h->trig.cameraPosX = 40;
+    h->MoveCamera(40);
     EXPECT_EQ(Eval("p0:backedge() .. ' ' .. p0:frontedge() .. ' ' .. p1:backedge() .. ' ' .. p1:frontedge()"),
               "-120 200 200 -120");
-    // Distances to the screen edges, as the edge triggers read them (the harness's camera is
-    // centred on 0): the two players stand mirrored.
+    // Distances to the screen edges, as the edge triggers read them (the camera centred on 0
+    // again): the two players stand mirrored.
+    h->MoveCamera(0);
     struct Edge {
         const char *method;
         int body, front;
@@ -414,17 +415,19 @@ TEST_F(LuaPlayers, RoundResults) {
         "local s = '' for _, m in ipairs({'win', 'winko', 'wintime', 'lose', 'loseko', "
         "'losetime', 'drawgame'}) do s = s .. (p0[m](p0) and '1' or '0') end tarko.log(s)";
     for (const Case &c : cases) {
-        h->trig.roundEnded = c.ended;
-        h->trig.winnerSide = c.winner;
-        h->trig.endKind = c.kind;
+        h->round.state =
+            c.ended ? RoundPhase::PreOver : RoundPhase::Fight; // a round with a result is over or ending
+        h->round.winner = c.winner;
+        h->round.winType = (WinType)(c.kind);
         EXPECT_EQ(Ok(chunk), c.p0) << c.ended << " " << c.winner << " " << c.kind;
     }
     // winperfect: side 1 won and still has full life; matchover follows the match.
     static int fullLife = 1, over = 0;
-    h->trig.teamAtFullLife = [](int side) { return side == 1 ? fullLife : 0; };
-    h->trig.matchIsOver = [] { return over; };
-    h->trig.roundEnded = 1;
-    h->trig.winnerSide = 1;
+    h->fight.teamAtFullLife = [](int side) { return side == 1 ? fullLife : 0; };
+    h->fight.matchIsOver = [] { return over; };
+    h->round.state = RoundPhase::PreOver;
+    h->round.winType = WinType::KO;
+    h->round.winner = 1;
     EXPECT_EQ(Eval("p0:winperfect()") + Eval("p1:winperfect()") + Eval("p0:matchover()"), "truefalsefalse");
     fullLife = 0;
     over = 1;
@@ -435,7 +438,7 @@ TEST_F(LuaPlayers, RoundResults) {
 // control flag and the action.
 TEST_F(LuaPlayers, ChangeState) {
     PlayerRec *a = h->p[0];
-    h->ctl.autoTurn = 0;
+    h->fight.autoTurn = 0;
     Ok("p0:changestate({value = 20, ctrl = false, anim = 20})");
     EXPECT_EQ(a->stateno, 20);
     EXPECT_EQ(a->prevstateno, 0);
@@ -463,12 +466,12 @@ TEST_F(LuaPlayers, ChangeState) {
         {1, "", 1}, {1, ", autoturn = true", 1}, {1, ", autoturn = false", -1}, {0, "", -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.autoturn) + " switch " + std::to_string(c.matchSwitch));
-        h->ctl.autoTurn = c.matchSwitch;
+        h->fight.autoTurn = c.matchSwitch;
         a->facing = -1;
         a->ctrl = 1;
-        a->stateType = 1;
+        a->stateType = StateType::Stand;
         Ok(std::string("p0:changestate({value = 0, ctrl = true") + c.autoturn + "})");
-        EXPECT_EQ(a->stateType, 1);
+        EXPECT_EQ(a->stateType, StateType::Stand);
         EXPECT_EQ(a->ctrl, 1);
         EXPECT_EQ(a->facing, c.facing);
     }
@@ -483,7 +486,7 @@ TEST_F(LuaPlayers, Explod) {
     PlayerRec *a = h->p[0];
     explods = Explod_NewList(4);
     ASSERT_NE(explods, nullptr);
-    h->ctl.explods = explods;
+    h->fight.explods = explods;
     std::string log =
         Ok("p0:explod({anim = 0, id = -4, pos = Vector:vec2(10, 20, 2), vel = Vector:vec2(1, -1, 1), "
            "scale = Vector:vec2(2, 3, 1), angle = 45, removetime = -9, supermovetime = -2, "
@@ -537,13 +540,13 @@ TEST_F(LuaPlayers, Explod) {
 
 // The engine module's match values read through the harness's match.
 TEST_F(LuaPlayers, EngineModuleInAMatch) {
-    h->trig.roundNo = 3;
-    h->trig.roundState = 2;
-    h->trig.matchNo = 4;
+    h->round.roundNo = 3;
+    h->round.state = RoundPhase::Fight;
+    h->fight.matchNo = 4;
     EXPECT_EQ(Eval("tarko.roundno() .. ' ' .. tarko.roundstate() .. ' ' .. tarko.matchno() .. ' ' .. "
                    "tarko.winningteam()"),
               "3 2 4 0");
-    h->trig.bottomEdge = [] { return 200.0; };
+    h->fight.bottomEdge = [] { return 200.0; };
     char edges[64];
     std::snprintf(edges, sizeof edges, "%.3f 200.000", Camera_ScreenToWorldEdge(0, 0).y);
     EXPECT_EQ(Ok("tarko.log(string.format('%.3f %.3f', tarko.topedge(), tarko.bottomedge()))"), edges);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/statelang/sl_stack.h"
@@ -381,8 +381,8 @@ int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat) {
 }
 
 [[noreturn]] static void MalformedFatal(PlayerRec *p) {
-    TrigWorld *w = exprref::Trig_GetWorld();
-    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->gameTick, p ? p->name : "",
+    FightRec *w = exprref::Trig_GetWorld();
+    SL_Fatal("%4i: Fatal: Player %s (%i) in state %i: malformed expression", w->tick, p ? p->name : "",
              p ? p->id : 0, p ? p->stateno : 0);
 }
 
@@ -394,9 +394,9 @@ int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn) {
         return i;
     case 2: {
         if (warn) {
-            TrigWorld *w = exprref::Trig_GetWorld();
+            FightRec *w = exprref::Trig_GetWorld();
             SL_Message("%i Warning: expression truncated to integer:\nplayer %s (%i) in state %i: %f\n",
-                       w->gameTick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
+                       w->tick, p ? p->name : "", p ? p->id : 0, p ? p->stateno : 0, (double)f);
         }
         if (std::isnan(f)) return 0;
         if (f >= 2147483648.0f) return INT_MAX;
@@ -442,8 +442,20 @@ int Expr_EvalBool(PlayerRec *p, const Expr *e) {
 
 namespace {
 
-TrigWorld g_neutralWorld = {};
-TrigWorld *g_world = &g_neutralWorld;
+FightRec *g_world = nullptr; // null: the installed one
+
+FightRec *World() {
+    return g_world ? g_world : g_Fight;
+}
+double CamX(const FightRec *w) {
+    return w->camera ? w->camera->x : 0.0;
+}
+double CamY(const FightRec *w) {
+    return w->camera ? w->camera->y : 0.0;
+}
+double CamZoom(const FightRec *w) {
+    return w->camera && w->camera->zoom > 0 ? w->camera->zoom : 1.0;
+}
 
 inline bool Active(const PlayerRec *p) {
     return p && p->enabled;
@@ -528,14 +540,14 @@ int SlotOf(PlayerRec *p) {
         if (p->root) return p->root->slot;
         // a helper without a root takes the first slot of its side, or the second
         int first = p->teamSide == 2 ? 2 : 1;
-        return g_world->slots[first] ? first : first + 2;
+        return FightRec_SlotPlayer(World(), first) ? first : first + 2;
     }
     return p->slot;
 }
 
 PlayerRec *SlotPlayer(int s) {
     if (s < 1 || s > 4) return nullptr;
-    PlayerRec *q = g_world->slots[s];
+    PlayerRec *q = FightRec_SlotPlayer(World(), s);
     return Active(q) ? q : nullptr;
 }
 
@@ -544,9 +556,9 @@ double DistX(PlayerRec *p, PlayerRec *o) {
 }
 
 double BodyDistX(PlayerRec *p, PlayerRec *o) {
-    if (g_world->bodyDistX) return g_world->bodyDistX(p, o);
-    double k1 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(p->chr) : 1.0;
-    double k2 = g_world->coordScale > 0 ? g_world->coordScale / CharScale(o->chr) : 1.0;
+    if (World()->bodyDistX) return World()->bodyDistX(p, o);
+    double k1 = World()->coordScale > 0 ? World()->coordScale / CharScale(p->chr) : 1.0;
+    double k2 = World()->coordScale > 0 ? World()->coordScale / CharScale(o->chr) : 1.0;
     return DistX(p, o) - p->consts.v[CONST_SIZE_GROUND_FRONT].i * k1 -
            o->consts.v[CONST_SIZE_GROUND_BACK].i * k2;
 }
@@ -592,8 +604,8 @@ PlayerRec *EnemyNear(PlayerRec *p, int n) {
 PlayerRec *FindHelper(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return nullptr;
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(World()); i < count; i++) {
+        PlayerRec *q = World()->players->slots[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) return q;
     }
     return nullptr;
@@ -603,16 +615,16 @@ int CountHelpers(PlayerRec *p, int id) {
     PlayerRec *r = RootOf(p);
     if (!r) return 0;
     int n = 0;
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(World()); i < count; i++) {
+        PlayerRec *q = World()->players->slots[i];
         if (Active(q) && q->kind == 1 && q->root == r && (id == 0 || q->helperId == id)) n++;
     }
     return n;
 }
 
 PlayerRec *FromId(int id) {
-    for (int i = 0; i < g_world->playerCount; i++) {
-        PlayerRec *q = g_world->players[i];
+    for (int i = 0, count = FightRec_PlayerCount(World()); i < count; i++) {
+        PlayerRec *q = World()->players->slots[i];
         if (Active(q) && q->id == id) return q;
     }
     return nullptr;
@@ -643,7 +655,7 @@ int IdListAppend(int *list, int value) {
 }
 
 PlayerRec *PowerOwner(PlayerRec *p) {
-    if (g_world->gameTypeM) return p;
+    if (World()->gameTypeM) return p;
     PlayerRec *q = SlotPlayer(p->teamSide == 2 ? 2 : 1);
     return q ? q : p;
 }
@@ -746,7 +758,7 @@ double ZStart(PlayerRec *rp) {
     int s = SlotOf(rp);
     if (s < 1) s = 1;
     if (s > 5) s = 5;
-    return g_world->zStart[s];
+    return World()->zStart[s];
 }
 
 void PushStringCmp(const TriggerItem *t, const char *have) {
@@ -839,7 +851,7 @@ bool ProjKindMatches(int code, int kind) {
 }
 
 void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    TrigWorld *w = g_world;
+    const FightRec *w = World();
     switch (t->code) {
     // ---- state and animation
     case TRIG_TIME:
@@ -869,17 +881,18 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(rp->prevstateno);
         return;
     case TRIG_STATETYPE:
-        PushI((rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+        PushI(((int32_t)rp->stateType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     case TRIG_MOVETYPE:
-        PushI((rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+        PushI(((int32_t)rp->moveType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     case TRIG_CTRL:
         PushI(rp->ctrl);
         return;
     case TRIG_HITDEFATTR: {
         int a = rp->hitDefView.attr;
-        int hit = rp->moveType == 1 && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
+        int hit =
+            rp->moveType == MoveType::Attack && (a & t->operand & HA_STATES) && (a & t->operand & HA_CLASSES);
         PushI(t->cmpOp == CMP_NE ? !hit : hit);
         return;
     }
@@ -934,10 +947,10 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         PushI(w->edgeDist ? (int32_t)w->edgeDist(t->param, rp, t->code == TRIG_FRONTEDGEDIST) : 0);
         return;
     case TRIG_CAMERAPOS:
-        PushLocal(p, t->operand == 0 ? w->cameraX : w->cameraY);
+        PushLocal(p, t->operand == 0 ? CamX(w) : CamY(w));
         return;
     case TRIG_CAMERAZOOM:
-        PushF((float)w->cameraZoom);
+        PushF((float)CamZoom(w));
         return;
     case TRIG_FACING:
         PushI(rp->facing);
@@ -956,7 +969,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return;
     case TRIG_GAMEWIDTH:
     case TRIG_GAMEHEIGHT: {
-        double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
+        double z = CamZoom(w);
         PushLocal(p, (t->code == TRIG_GAMEWIDTH ? w->screenWidth : w->screenHeight) / z);
         return;
     }
@@ -964,9 +977,9 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
     case TRIG_RIGHTEDGE:
     case TRIG_BACKEDGE:
     case TRIG_FRONTEDGE: {
-        double z = w->cameraZoom > 0 ? w->cameraZoom : 1.0;
-        double left = w->cameraX - w->screenWidth / 2 / z;
-        double right = w->cameraX + w->screenWidth / 2 / z;
+        double z = CamZoom(w);
+        double left = CamX(w) - w->screenWidth / 2 / z;
+        double right = CamX(w) + w->screenWidth / 2 / z;
         bool wantLeft = t->code == TRIG_LEFTEDGE || (t->code == TRIG_BACKEDGE && rp->facing == 1) ||
                         (t->code == TRIG_FRONTEDGE && rp->facing != 1);
         PushLocal(p, wantLeft ? left : right);
@@ -1057,31 +1070,31 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
     // ---- match and rounds
     case TRIG_WIN:
-        PushI(w->winnerSide != 0 && w->winnerSide == rp->teamSide &&
-              (t->param == -1 || w->endKind == t->param));
+        PushI(w->round->winner != 0 && w->round->winner == rp->teamSide &&
+              (t->param == -1 || (int32_t)w->round->winType == t->param));
         return;
     case TRIG_LOSE:
-        PushI(w->winnerSide != 0 && w->winnerSide != rp->teamSide &&
-              (t->param == -1 || w->endKind == t->param));
+        PushI(w->round->winner != 0 && w->round->winner != rp->teamSide &&
+              (t->param == -1 || (int32_t)w->round->winType == t->param));
         return;
     case TRIG_WINPERFECT:
-        PushI(w->roundEnded && w->winnerSide == rp->teamSide && w->winnerSide != 0 && w->teamAtFullLife &&
-              w->teamAtFullLife(rp->teamSide));
+        PushI(FightRec_RoundEnded(w) && w->round->winner == rp->teamSide && w->round->winner != 0 &&
+              w->teamAtFullLife && w->teamAtFullLife(rp->teamSide));
         return;
     case TRIG_DRAWGAME:
-        PushI(w->roundEnded && w->winnerSide == 0);
+        PushI(FightRec_RoundEnded(w) && w->round->winner == 0);
         return;
     case TRIG_MATCHOVER:
         PushI(w->matchIsOver ? w->matchIsOver() != 0 : 0);
         return;
     case TRIG_GAMETIME:
-        PushI(w->gameTime);
+        PushI(w->tick);
         return;
     case TRIG_ROUNDNO:
-        PushI(w->roundNo);
+        PushI(w->round->roundNo);
         return;
     case TRIG_ROUNDSTATE:
-        PushI(w->roundState);
+        PushI((int32_t)w->round->state);
         return;
     case TRIG_MATCHNO:
         PushI(w->matchNo);
@@ -1094,7 +1107,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         return;
     case TRIG_TEAMMODE: {
         int side = (rp->teamSide == 1 || rp->teamSide == 2) ? rp->teamSide : 0;
-        PushI((w->teamMode[side] == t->operand) == (t->cmpOp == CMP_EQ));
+        PushI(((side ? w->teams[side - 1].mode : 0) == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     }
     case TRIG_ISHOMETEAM:
@@ -1168,9 +1181,9 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
         else if (t->code == TRIG_P2STATENO)
             PushI(q->stateno);
         else if (t->code == TRIG_P2STATETYPE)
-            PushI((q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
+            PushI(((int32_t)q->stateType == t->operand) == (t->cmpOp == CMP_EQ));
         else
-            PushI((q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
+            PushI(((int32_t)q->moveType == t->operand) == (t->cmpOp == CMP_EQ));
         return;
     }
     case TRIG_NAME:
@@ -1238,7 +1251,7 @@ void Read(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
 // Function-like triggers (their arguments are on the stack).
 void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
-    TrigWorld *w = g_world;
+    const FightRec *w = World();
     switch (t->code) {
     case TRIG_IFELSE: {
         ExprVal a, b, c;
@@ -1456,11 +1469,11 @@ void ReadWithArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t) {
 
 } // namespace
 
-void Trig_SetWorld(TrigWorld *w) {
-    g_world = w ? w : &g_neutralWorld;
+void Trig_SetWorld(FightRec *w) {
+    g_world = w;
 }
-TrigWorld *Trig_GetWorld(void) {
-    return g_world;
+FightRec *Trig_GetWorld(void) {
+    return World();
 }
 
 int TrigArg_PopInt(PlayerRec *p, int32_t *out) {
@@ -1495,37 +1508,37 @@ int TrigArg_PopFloat(PlayerRec *p, float *out) {
 }
 
 double Trig_GameToLocal(PlayerRec *p, double v) {
-    if (!p || g_world->coordScale <= 0) return v;
+    if (!p || World()->coordScale <= 0) return v;
     const CharData *c = p->chr;
     if (p->customOwner >= 0 && p->customChar) c = p->customChar;
-    return v / (g_world->coordScale / CharScale(c));
+    return v / (World()->coordScale / CharScale(c));
 }
 
 void Camera_GetPos(ScaledVec *out) {
-    if (out) *out = ScaledVec_Make2D(g_world->cameraPosX, g_world->cameraPosY);
+    if (out) *out = ScaledVec_Make2D(CamX(World()), CamY(World()));
 }
 
 double Trig_TopEdge(void) {
-    return g_world->topEdge ? g_world->topEdge() : 0.0;
+    return World()->topEdge ? World()->topEdge() : 0.0;
 }
 double Trig_BottomEdge(void) {
-    return g_world->bottomEdge ? g_world->bottomEdge() : 0.0;
+    return World()->bottomEdge ? World()->bottomEdge() : 0.0;
 }
 
 PlayerRec *Trig_P2(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
+    if (World()->gameTypeM) return nullptr;
     return p->p2;
 }
 
 PlayerRec *Trig_P3(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
+    if (World()->gameTypeM) return nullptr;
     int s = SlotOf(p);
     if (s < 1 || s > 4) return nullptr;
     return SlotPlayer((s + 1) % 4 + 1);
 }
 
 PlayerRec *Trig_P4(PlayerRec *p) {
-    if (g_world->gameTypeM) return nullptr;
+    if (World()->gameTypeM) return nullptr;
     int other = OtherSide(p);
     PlayerRec *e1 = SlotPlayer(other == 1 ? 1 : 2);
     PlayerRec *e2 = SlotPlayer(other == 1 ? 3 : 4);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/util.h"
 
@@ -13,8 +14,9 @@ int Expr_Eval(PlayerRec *p, const Expr *e, int32_t *outInt, float *outFloat);
 int32_t Expr_EvalInt(PlayerRec *p, const Expr *e, int warn);
 float Expr_EvalFloat(PlayerRec *p, const Expr *e);
 int Expr_EvalBool(PlayerRec *p, const Expr *e);
-void Trig_SetWorld(TrigWorld *w);
-TrigWorld *Trig_GetWorld(void);
+// The fight record the reference reads (null: the engine's neutral one).
+void Trig_SetWorld(FightRec *w);
+FightRec *Trig_GetWorld(void);
 void Trig_Eval(PlayerRec *p, const TriggerItem *item);
 int TrigArg_PopInt(PlayerRec *p, int32_t *out);
 int TrigArg_PopFloat(PlayerRec *p, float *out);

@@ -15,16 +15,20 @@ void SlTest::SetUp() {
     Log_SetMessageRing(msgRing);
     Log_SetErrorRing(errRing);
     LibError_Clear();
-    world = TrigWorld{};
-    world.coordScale = 320.0;
-    world.cameraZoom = 1.0;
-    Trig_SetWorld(&world);
-    SCtrlWorld_Init(&ctl);
-    StandIn_InstallFightHooks(&ctl);
-    SCtrl_SetWorld(&ctl);
-    // The players are made here by hand: the controllers reach them through the characters'
-    // table.
-    SCtrl_SetPlayerCalls(Players_ControllerCalls());
+    round = RoundState{};
+    round.pauseIndex = -1;
+    camera = CameraVars{};
+    camera.zoom = 1.0f;
+    ptable = PlayerTable{};
+    ptable.lastActive = -1;
+    fight.round = &round;
+    fight.camera = nullptr; // a test that moves the camera points it at `camera`
+    fight.teams = teams;
+    fight.players = &ptable;
+    FightRec_Init(&fight);
+    fight.coordScale = 320.0;
+    StandIn_InstallFightHooks(&fight);
+    FightRec_Install(&fight);
     StandIn_ClearCalls();
     State_SetKeepLineNumbers(1);
 }
@@ -38,7 +42,6 @@ void SlTest::TearDown() {
         TextRing_Free(r);
     for (DrawParams *d : draws)
         free(d);
-    SCtrl_SetWorld(nullptr);
     StandIn_ClearCalls();
     for (Expr &e : exprs)
         Expr_Free(&e);
@@ -52,7 +55,7 @@ void SlTest::TearDown() {
     }
     animInsts.clear();
     AnimSet_Free(anims);
-    Trig_SetWorld(nullptr);
+    FightRec_Install(nullptr);
     Log_SetMessageRing(nullptr);
     Log_SetErrorRing(nullptr);
     TextRing_Free(msgRing);
@@ -131,15 +134,28 @@ PlayerRec *SlTest::NewPlayer(CharData *chr, int id, int side, int slot, int kind
     p->animInst->spriteSlot = -1;
     p->anims = chr->anims;
     snprintf(p->name, sizeof p->name, "%s", chr->name);
-    if (slot >= 1 && slot <= 4) world.slots[slot] = p;
     AddToTable(p);
     return p;
 }
 
 void SlTest::AddToTable(PlayerRec *p) {
     table.push_back(p);
-    world.players = table.data();
-    world.playerCount = (int)table.size();
+    auto firstFree = [this] {
+        for (int i = 5; i < PLAYER_TABLE_SLOTS; i++)
+            if (!ptable.slots[i]) return i;
+        return -1;
+    };
+    // a player of a match slot takes its index (one already there moves on to the others)
+    int at = p->slot >= 1 && p->slot <= 4 ? p->slot : firstFree();
+    if (at >= 1 && at <= 4 && ptable.slots[at]) {
+        int moved = firstFree();
+        ASSERT_GE(moved, 0) << "the test's player table is full";
+        ptable.slots[moved] = ptable.slots[at];
+        if (moved > ptable.lastActive) ptable.lastActive = moved;
+    }
+    ASSERT_GE(at, 0) << "the test's player table is full";
+    ptable.slots[at] = p;
+    if (at > ptable.lastActive) ptable.lastActive = at;
 }
 
 Expr SlTest::Compile(const char *text, int kind, CharData *chr) {
@@ -181,7 +197,7 @@ StateTable *SlTest::LoadStates(const std::string &text, CharData *chr) {
     if (!chr) chr = chars.empty() ? NewChar() : chars.front().get();
     TxtParse *tp = OpenText(text);
     if (!tp) return nullptr;
-    StateTable *t = State_ReadAll(tp, chr);
+    StateTable *t = State_ReadAll(tp, chr, SCtrl_Reader());
     if (t) tables.push_back(t);
     return t;
 }

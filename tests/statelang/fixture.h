@@ -1,5 +1,5 @@
 // Test fixture for the state language: rings that catch messages, characters
-// and players made by code, a match world, and compile/evaluate helpers.
+// and players made by code, a match fight record, and compile/evaluate helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 
 #include "engine/graphics/anim.h"
 #include "engine/graphics/drawparams.h"
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/statelang/expr.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/playerhits.h"
@@ -23,7 +23,7 @@
 
 struct TxtParse;
 
-// Installs fresh message and error rings and a neutral world for each test.
+// Installs fresh message and error rings and a fight record for each test.
 class SlTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -40,7 +40,7 @@ class SlTest : public ::testing::Test {
                       const char *name = "Tester");
     // An enabled root player (or helper, kind 1) of chr.
     PlayerRec *NewPlayer(CharData *chr, int id, int side, int slot, int kind = 0);
-    // Adds p to the world's player table.
+    // Adds p to the fight's player table.
     void AddToTable(PlayerRec *p);
 
     // Compiles text for chr (the first character when null); fails the test on error.
@@ -91,11 +91,19 @@ class SlTest : public ::testing::Test {
     // set with the actions 0, 5, 6, 7, 20 (three elements) and 42), or -1.
     static int PlayingAction(const PlayerRec *p);
 
-    SCtrlWorld ctl{};
+    // The match the tests play in: the fight record (installed for each test) and the round,
+    // teams and player table it points at (and the camera, which it points at only when a test
+    // sets it: without one the players see a view of the game width centred on x 0). Players of
+    // a match slot 1..4 sit at that index of the table, the others from index 5 on in the order
+    // they were added.
+    FightRec fight{};
+    RoundState round{};
+    CameraVars camera{};
+    TeamRec teams[2]{};
+    PlayerTable ptable{};
     AnimSet *anims = nullptr;
     std::vector<std::unique_ptr<AnimInst>> animInsts;
 
-    TrigWorld world{};
     std::vector<PlayerRec *> table;
     std::vector<std::unique_ptr<CharData>> chars;
     std::vector<PlayerRec *> players;

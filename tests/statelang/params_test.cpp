@@ -231,10 +231,10 @@ TEST_F(Params, HitFlagsPositionTypesSpecialFlags) {
         int type;
         uint32_t version;
         int ok;
-    } gates[] = {{SCTRL_VICTORYQUOTE, TK_VERSION_1_0, 1},
-                 {SCTRL_VICTORYQUOTE, 0x00070000, 0},
-                 {SCTRL_ZOOM, TK_VERSION_1_0, 0},
-                 {SCTRL_ZOOM, TK_VERSION_1_1, 1},
+    } gates[] = {{SCT_VICTORYQUOTE, TK_VERSION_1_0, 1},
+                 {SCT_VICTORYQUOTE, 0x00070000, 0},
+                 {SCT_ZOOM, TK_VERSION_1_0, 0},
+                 {SCT_ZOOM, TK_VERSION_1_1, 1},
                  {0, 0, 1},
                  {150, 0x00070000, 1}};
     for (const Gate &q : gates)

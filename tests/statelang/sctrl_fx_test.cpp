@@ -16,8 +16,8 @@
 #include "engine/graphics/anim.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/explod.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/explodrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
 #include "engine/statelang/params.h"
@@ -123,7 +123,7 @@ TEST_F(FxTest, ModifyExplodLeavesWhatItDoesNotGiveUnchanged) {
 TEST_F(FxTest, RemoveExplodAndExplodBindTime) {
     explods = Explod_NewList(8);
     ASSERT_NE(explods, nullptr);
-    ctl.explods = explods;
+    fight.explods = explods;
     // Owner 1: ids 4, 4, 5, 6; owner 2: id 4.
     const int owners[] = {1, 1, 1, 1, 2}, ids[] = {4, 4, 5, 6, 4};
     for (int i = 0; i < 5; i++) {
@@ -165,8 +165,8 @@ TEST_F(FxTest, EnvColorStoresItsTime) {
         SCOPED_TRACE(c.lines);
         ClearRings();
         RunOne(p, std::string("type = EnvColor\n") + c.lines);
-        EXPECT_EQ(ctl.screenColour.time, c.time);
-        EXPECT_EQ(ctl.screenColour.under, c.under);
+        EXPECT_EQ(fight.screenColour.time, c.time);
+        EXPECT_EQ(fight.screenColour.under, c.under);
         EXPECT_EQ(Messages().find("set illegal envcolortime") != std::string::npos, c.warns) << Messages();
     }
 }
@@ -189,28 +189,28 @@ TEST_F(FxTest, EnvShakeAndFallEnvShake) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         ClearRings();
-        ctl.shake.counter = 5;
+        fight.shake.counter = 5;
         RunOne(p, std::string("type = EnvShake\n") + c.lines);
-        EXPECT_EQ(ctl.shake.time, c.time);
-        EXPECT_EQ(ctl.shake.counter, 0);
-        EXPECT_FLOAT_EQ(ctl.shake.freq, c.freq);
-        EXPECT_FLOAT_EQ(ctl.shake.ampl, c.ampl);
-        EXPECT_FLOAT_EQ(ctl.shake.phase, c.phase);
+        EXPECT_EQ(fight.shake.time, c.time);
+        EXPECT_EQ(fight.shake.counter, 0);
+        EXPECT_FLOAT_EQ(fight.shake.freq, c.freq);
+        EXPECT_FLOAT_EQ(fight.shake.ampl, c.ampl);
+        EXPECT_FLOAT_EQ(fight.shake.phase, c.phase);
         EXPECT_EQ(Messages().find("negative freq for EnvShake") != std::string::npos, c.warns);
     }
     p->ghv.fallEnvshakeTime = 0;
-    ctl.shake.time = 4;
+    fight.shake.time = 4;
     RunOne(p, "type = FallEnvShake");
-    EXPECT_EQ(ctl.shake.time, 4) << "no stored fall shake";
+    EXPECT_EQ(fight.shake.time, 4) << "no stored fall shake";
     p->ghv.fallEnvshakeTime = 14;
     p->ghv.fallEnvshakeFreq = 30;
     p->ghv.fallEnvshakeAmpl = 3;
     p->ghv.fallEnvshakePhase = 45;
     RunOne(p, "type = FallEnvShake");
-    EXPECT_EQ(ctl.shake.time, 14);
-    EXPECT_FLOAT_EQ(ctl.shake.freq, 30);
-    EXPECT_FLOAT_EQ(ctl.shake.ampl, 3);
-    EXPECT_FLOAT_EQ(ctl.shake.phase, 45);
+    EXPECT_EQ(fight.shake.time, 14);
+    EXPECT_FLOAT_EQ(fight.shake.freq, 30);
+    EXPECT_FLOAT_EQ(fight.shake.ampl, 3);
+    EXPECT_FLOAT_EQ(fight.shake.phase, 45);
     EXPECT_EQ(p->ghv.fallEnvshakeTime, 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(FxTest, AfterImageTakesARecordFromThePool) {
     AfterImage rec{};
     rec.frameCapacity = AFTERIMAGE_FRAMES;
     SlotArray_Add(pool, &rec, 0, 0);
-    ctl.afterImagePool = pool;
+    fight.afterImagePool = pool;
     AnimInst inst{};
     p->animInst = &inst;
     RunOne(p, "type = AfterImage");
@@ -300,19 +300,19 @@ TEST_F(FxTest, MakeDustOnTicksDivisibleByItsSpacing) {
     ASSERT_NE(explods, nullptr);
     ExplodList &list = *explods;
     const Explod *items = list.items;
-    ctl.explods = explods;
+    fight.explods = explods;
     TxtParse *tp = OpenText("[Begin Action 120]\n0,0, 0,0, 5\n", "fightfx.air");
     AnimSet *fx = tp ? AIR_Parse(tp) : nullptr;
     ASSERT_NE(fx, nullptr);
-    ctl.fightFxAnims = fx;
-    ctl.fightFxScale = 2;
-    ctl.coordScaleFactor = 0.5;
+    fight.fightFxAnims = fx;
+    fight.fightFxScale = 2;
+    fight.coordScaleFactor = 0.5;
     p->pos.x = 100;
     p->pos.y = -10;
     p->facing = -1;
     std::vector<int> made;
     for (int tick = 0; tick < 9; tick++) {
-        ctl.matchTick = tick;
+        fight.tick = tick;
         int before = list.count;
         RunOne(p, "type = MakeDust\npos = 10, -4\nspacing = 4");
         if (list.count != before) made.push_back(tick);
@@ -324,7 +324,7 @@ TEST_F(FxTest, MakeDustOnTicksDivisibleByItsSpacing) {
     EXPECT_DOUBLE_EQ(e.pos.y, -15);
     EXPECT_EQ(items[0].anim->drawPriority, 10);
     EXPECT_DOUBLE_EQ(e.scaleX, 1.0);
-    ctl.matchTick = 3;
+    fight.tick = 3;
     ClearRings();
     RunOne(p, "type = MakeDust\nspacing = 0\npos2 = 1, 1");
     EXPECT_NE(Messages().find("makedust spacing <= 0"), std::string::npos);
@@ -351,8 +351,8 @@ TEST_F(FxTest, GameMakeAnimPositionsSaturate) {
     ASSERT_NE(fx, nullptr);
     AnimObjList *list = AnimObjList_Create();
     ASSERT_NE(list, nullptr);
-    ctl.fightFxList = list;
-    ctl.fightFxAnims = fx;
+    fight.fightFxList = list;
+    fight.fightFxAnims = fx;
     const struct {
         int facing;
         const char *lines;
@@ -381,8 +381,8 @@ TEST_F(FxTest, GameMakeAnimPositionsSaturate) {
             }
         }
     }
-    ctl.fightFxList = nullptr;
-    ctl.fightFxAnims = nullptr;
+    fight.fightFxList = nullptr;
+    fight.fightFxAnims = nullptr;
     AnimObjList_Free(list);
     AnimSet_Free(fx);
 }
@@ -404,23 +404,23 @@ TEST_F(FxTest, PauseChecksItsTimes) {
         SCOPED_TRACE(c.lines);
         ClearRings();
         RunOne(p, std::string("type = Pause\n") + c.lines);
-        EXPECT_EQ(ctl.pause[0].time, c.time);
+        EXPECT_EQ(fight.pause[0].time, c.time);
         EXPECT_EQ(p->pauseMoveTime[0], c.move);
-        EXPECT_EQ(ctl.pause[0].endCmdBufTime, c.endcmd);
-        EXPECT_EQ(ctl.pause[0].pauseBG, c.bg);
+        EXPECT_EQ(fight.pause[0].endCmdBufTime, c.endcmd);
+        EXPECT_EQ(fight.pause[0].pauseBG, c.bg);
         if (c.warning) {
             EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
         } else {
             EXPECT_EQ(Messages(), "");
         }
     }
-    EXPECT_EQ(ctl.pause[1].time, 0) << "Pause leaves the SuperPause record alone";
+    EXPECT_EQ(fight.pause[1].time, 0) << "Pause leaves the SuperPause record alone";
 }
 
 TEST_F(FxTest, SuperPauseWithoutParameters) {
-    ctl.superTargetDefenceMul = 2.0f;
+    fight.superTargetDefenceMul = 2.0f;
     SoundSet *fightSounds = (SoundSet *)this; // only compared
-    ctl.fightFxSounds = fightSounds;
+    fight.fightFxSounds = fightSounds;
     PlayerRec *target = NewFighter(chr, 7, 2, 2);
     PlayerRec *guarding = NewFighter(chr, 8, 2, 4);
     guarding->guarding = 1;
@@ -434,18 +434,18 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     p->facing = -1;
     explods = Explod_NewList(4);
     ASSERT_NE(explods, nullptr);
-    ctl.explods = explods;
+    fight.explods = explods;
     TxtParse *tp = OpenText("[Begin Action 100]\n0,0, 0,0, 5\n", "fightfx.air");
     AnimSet *fx = tp ? AIR_Parse(tp) : nullptr;
     ASSERT_NE(fx, nullptr);
-    ctl.fightFxAnims = fx;
+    fight.fightFxAnims = fx;
     ClearCalls();
     RunOne(p, "type = SuperPause");
-    EXPECT_EQ(ctl.pause[1].time, 30);
-    EXPECT_EQ(ctl.pause[1].darken, 1);
-    EXPECT_EQ(ctl.pause[1].darkenMask[1], ~0x4u);
-    EXPECT_EQ(ctl.pause[1].darkenMask[2], 0x8u);
-    EXPECT_EQ(ctl.pause[1].darkenMask[3], ~0u);
+    EXPECT_EQ(fight.pause[1].time, 30);
+    EXPECT_EQ(fight.pause[1].darken, 1);
+    EXPECT_EQ(fight.pause[1].darkenMask[1], ~0x4u);
+    EXPECT_EQ(fight.pause[1].darkenMask[2], 0x8u);
+    EXPECT_EQ(fight.pause[1].darkenMask[3], ~0u);
     EXPECT_FLOAT_EQ(target->defenceMul, 0.5f);
     EXPECT_FLOAT_EQ(guarding->defenceMul, 1.0f);
     EXPECT_EQ(p->unhittableTime, 31);
@@ -464,7 +464,7 @@ TEST_F(FxTest, SuperPauseWithoutParameters) {
     RunOne(p,
            "type = SuperPause\ntime = 12\nanim = S7\npos = 10, 0\ndarken = 0\np2defmul = -1\npoweradd = -30\n"
            "unhittable = 0\nsound = S3, 2\nmovetime = 13");
-    EXPECT_EQ(ctl.pause[1].darken, 0);
+    EXPECT_EQ(fight.pause[1].darken, 0);
     EXPECT_EQ(p->unhittableTime, 31);
     EXPECT_EQ(*p->power, 70);
     EXPECT_EQ(p->pauseMoveTime[1], 0);
@@ -496,13 +496,13 @@ TEST_F(FxTest, PaletteEffectsGoToTheirTimers) {
     EXPECT_EQ(t.period, 0) << "three sinadd values leave the period 0";
     EXPECT_EQ(t.invertAll, 1);
     RunOne(p, "type = BGPalFX\ntime = 5\ncolor = 100");
-    EXPECT_EQ(ctl.bgPalFX.time, 5);
-    EXPECT_EQ(ctl.bgPalFX.colour, 100);
+    EXPECT_EQ(fight.bgPalFX.time, 5);
+    EXPECT_EQ(fight.bgPalFX.colour, 100);
     EXPECT_EQ(p->palTimer.time, 20);
     RunOne(p, "type = AllPalFX\ntime = -1\nsinadd = 1, 1, 1, 30");
-    EXPECT_EQ(ctl.allPalFX.time, -1);
-    EXPECT_EQ(ctl.allPalFX.period, 30);
-    EXPECT_EQ(ctl.bgPalFX.time, 5);
+    EXPECT_EQ(fight.allPalFX.time, -1);
+    EXPECT_EQ(fight.allPalFX.period, 30);
+    EXPECT_EQ(fight.bgPalFX.time, 5);
     struct Case {
         const char *lines;
         const char *warning;
@@ -558,24 +558,21 @@ class SoundTest : public FxTest {
   protected:
     void SetUp() override {
         FxTest::SetUp();
-        PlayerWorld_Init(&world);
-        world.lastPlayerSlot = 64; // channel keys: channel x 64 + slot + 1000
-        PlayerWorld_Set(&world);
+        ptable.maxIndex = 64; // channel keys: channel x 64 + slot + 1000
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(Sound_Init(8, 22050, 1, 0, 10, 2, 16), 1);
-        fight = MakeSet(&fightChunk);
+        fightSounds = MakeSet(&fightChunk);
         own = MakeSet(&ownChunk);
-        ctl.fightFxSounds = fight;
+        fight.fightFxSounds = fightSounds;
         chr->sounds = own;
         chr->soundVolume = 80;
         p->index = 3;
     }
     void TearDown() override {
         Sound_Shutdown();
-        SoundSet_Free(fight);
+        SoundSet_Free(fightSounds);
         SoundSet_Free(own);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        PlayerWorld_Set(nullptr);
         FxTest::TearDown();
     }
     // A set with one long sound under (5, 0).
@@ -595,8 +592,7 @@ class SoundTest : public FxTest {
             if (g_SoundMixer.slots[i].chunk == chunk && g_SoundMixer.slots[i].key != 0) return i;
         return -1;
     }
-    PlayerWorld world;
-    SoundSet *fight = nullptr;
+    SoundSet *fightSounds = nullptr;
     SoundSet *own = nullptr;
     Mix_Chunk *fightChunk = nullptr;
     Mix_Chunk *ownChunk = nullptr;
@@ -609,7 +605,7 @@ TEST_F(SoundTest, PlaySndChoosesItsSetChannelAndVolume) {
     EXPECT_EQ(g_SoundMixer.slots[s].key, -1) << "no channel: any free slot";
     EXPECT_DOUBLE_EQ(g_SoundMixer.slots[s].volume, 50);
     Sound_Stop(-1);
-    ctl.masterVolume = 50;
+    fight.masterVolume = 50;
     RunOne(p, "type = PlaySnd\nvalue = 5, 0\nchannel = 2\nloop = 1");
     s = SlotOf(ownChunk);
     ASSERT_GE(s, 0) << "without a letter the player's own sounds";
@@ -640,8 +636,8 @@ TEST_F(SoundTest, PlaySndChoosesItsSetChannelAndVolume) {
 }
 
 TEST_F(SoundTest, PanControllersOnTheirChannels) {
-    ctl.stereoEffects = 1;
-    ctl.cameraCentreX = 10;
+    fight.stereoEffects = 1;
+    fight.cameraCentreX = 10;
     p->pos.x = 50;
     p->facing = -1;
     ClearCalls();
@@ -651,7 +647,7 @@ TEST_F(SoundTest, PanControllersOnTheirChannels) {
     RunOne(p, "type = SndPan\nchannel = 1\nabspan = 30");
     RunOne(p, "type = SndPan\nchannel = 6\npan = 30"); // nothing plays there
     EXPECT_EQ(Sound_IsPlaying(GameSnd_PlayerChannel(1, p)), 1);
-    ctl.stereoEffects = 0;
+    fight.stereoEffects = 0;
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\npan = 20");
     RunOne(p, "type = SndPan\nchannel = -1");
     EXPECT_NE(Messages().find("attemted to pan illegal channel number -1"), std::string::npos);
@@ -672,7 +668,7 @@ TEST_F(SoundTest, StopSndAndSoundOff) {
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\nchannel = 3");
     EXPECT_EQ(Sound_IsPlaying(3 * 64 + 3 + 1000), 0);
     Sound_SetMuted(0);
-    ctl.fightFxSounds = nullptr;
+    fight.fightFxSounds = nullptr;
     RunOne(p, "type = PlaySnd\nvalue = F5, 0\nchannel = 3");
     EXPECT_EQ(Sound_IsPlaying(3 * 64 + 3 + 1000), 0);
 }

@@ -8,8 +8,8 @@
 
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/projectile.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/projrec.h"
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "engine/characters/helper.h"
@@ -80,7 +80,7 @@ TEST_F(HitTest, DefaultChainsOfAHitDef) {
     EXPECT_EQ(p->hitDefView.active, 1);
     EXPECT_EQ(p->hitDefView.attr, 9);
 
-    ctl.attackLifeToPowerMul = 1.5f; // the rule in force while the file is read
+    fight.attackLifeToPowerMul = 1.5f; // the rule in force while the file is read
     const HitDefRec &g = Hit("damage = 40\ngetpower = 30");
     EXPECT_EQ(g.getPower, 30);
     EXPECT_EQ(g.getPowerGuard, 15) << "one value: guard is that value halved";
@@ -210,7 +210,7 @@ TEST_F(HitTest, VelocityAndCornerPushDefaults) {
 }
 
 TEST_F(HitTest, ArmingKeepsJuggleGuardDistanceAndTakesASerial) {
-    ctl.hitSerial = 41;
+    fight.hitSerial = 41;
     p->hitDef.juggle = 3;
     p->hitDef.guardDist = 120;
     p->attackMul = 1.5f;
@@ -218,7 +218,7 @@ TEST_F(HitTest, ArmingKeepsJuggleGuardDistanceAndTakesASerial) {
     EXPECT_EQ(h.juggle, 3) << "air.juggle never replaces the state's juggle points";
     EXPECT_EQ(h.guardDist, 120);
     EXPECT_EQ(h.serial, 41);
-    EXPECT_EQ(ctl.hitSerial, 42);
+    EXPECT_EQ(fight.hitSerial, 42);
     EXPECT_EQ(h.damage, 45) << "both damages scaled by the attack multiplier";
     EXPECT_EQ(h.guardDamage, 8);
     p->attackMul = 1.0f;
@@ -377,9 +377,9 @@ TEST_F(ProjTest, TheRecordHandedToTheOwnersArray) {
 }
 
 TEST_F(ProjTest, PlacementShadowsBoundsAndFullArrays) {
-    ctl.stageBoundLeft = -300;
-    ctl.stageBoundRight = 300;
-    ctl.screenWidthStage = 320;
+    fight.stageBoundLeft = -300;
+    fight.stageBoundRight = 300;
+    fight.screenWidthStage = 320;
     p->pos.y = -50;
     struct Case {
         const char *lines;
@@ -478,7 +478,7 @@ TEST_F(ProjTest, OwnPaletteAndAfterimage) {
     AfterImage rec{};
     rec.frameCapacity = 60;
     SlotArray_Add(pool, &rec, 0, 0);
-    ctl.afterImagePool = pool;
+    fight.afterImagePool = pool;
     SlotArray_Free(array.projs);
     array.projs = SlotArray_Create(2, (int)sizeof(ProjRec));
     RunOne(p, "type = Projectile\nafterimage.time = 15\nafterimage.length = 12");

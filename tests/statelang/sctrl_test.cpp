@@ -249,7 +249,7 @@ TEST_F(SlTest, TriggerKeysAreReadInAnyCase) {
 
 TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     CharData *chr = NewChar();
-    ctl.matchTick = 77;
+    fight.tick = 77;
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     ASSERT_EQ(AI_Enable(p), 1);
     ASSERT_EQ(AIHints_Init(AI_PlayerHints(p)), 1);
@@ -261,13 +261,13 @@ TEST_F(SlTest, ACommandDrivenStateChangeIsHandedToTheAI) {
     p->ownStates = t;
     p->stateno = 200;
     p->stateTime = 1; // past the entry settings
-    p->stateType = 3;
-    p->moveType = 1;
+    p->stateType = StateType::Air;
+    p->moveType = MoveType::Attack;
     p->ctrl = 1;
     EXPECT_EQ(State_RunCurrent(p), 1);
     EXPECT_EQ(p->before.stateno, 200);
-    EXPECT_EQ(p->before.stateType, 3);
-    EXPECT_EQ(p->before.moveType, 1);
+    EXPECT_EQ(p->before.stateType, StateType::Air);
+    EXPECT_EQ(p->before.moveType, MoveType::Attack);
     EXPECT_EQ(p->before.ctrl, 1);
     EXPECT_EQ(p->aiEnterCmds[0], 10);
     EXPECT_EQ(p->aiEnterCmds[1], -1);
@@ -336,9 +336,9 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     }
     // Automatic turning: a root player with control, standing or crouching, the switch on.
     // With the enemy behind it the player turns and shows its crouching turn.
-    ctl.autoTurn = 1;
+    fight.autoTurn = 1;
     p->ctrl = 1;
-    p->stateType = 2;
+    p->stateType = StateType::Crouch;
     p->facing = 1;
     p->pos.x = 0;
     p2->pos.x = -50;
@@ -346,11 +346,11 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     EXPECT_EQ(p->facing, -1);
     EXPECT_EQ(PlayingAction(p), 6);
     p->facing = 1;
-    p->stateType = 3;
+    p->stateType = StateType::Air;
     RunOne(p, "type = ChangeState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not in the air";
-    ctl.inPostMatchScreen = 1;
-    p->stateType = 1;
+    fight.inPostMatchScreen = 1;
+    p->stateType = StateType::Stand;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not after the match";
@@ -482,7 +482,7 @@ int NextRand() {
 }
 
 TEST_F(SlTest, VarRandomDrawsWithinItsRange) {
-    world.rand = NextRand;
+    fight.rand = NextRand;
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 1);
     struct Case {
         const char *range;
@@ -543,7 +543,7 @@ TEST_F(SlTest, ParentVarsActOnTheParentOfAHelperOnly) {
 TEST_F(SlTest, VictoryQuoteAndClipboard) {
     PlayerRec *p = NewFighter(NewChar(), 1, 1, 3);
     RunOne(p, "type = VictoryQuote\nvalue = 4");
-    EXPECT_EQ(ctl.victoryQuote[3], 4);
+    EXPECT_EQ(fight.victoryQuote[3], 4);
     RunOne(p, "type = DisplayToClipboard\ntext = \"first %d\"\nparams = 1");
     RunOne(p, "type = AppendToClipboard\ntext = \"%d then %5.1f%%\"\nparams = 2.5, 3");
     std::string clip(4096, '\0');
@@ -563,7 +563,7 @@ TEST_F(SlTest, VictoryQuoteAndClipboard) {
 
 TEST_F(SlTest, PositionAndVelocityControllersConvertAndFollowTheFacing) {
     CharData *chr = NewChar(TK_VERSION_1_1, 640); // local units are half game units
-    ctl.cameraCentreX = 100;
+    fight.cameraCentreX = 100;
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     struct Case {
         const char *lines;
@@ -679,16 +679,16 @@ TEST_F(SlTest, AttributeControllersSetTheirFields) {
     EXPECT_FLOAT_EQ(p->attackMul, 3.0f);
     RunOne(p, "type = DefenceMulSet\nvalue = 2");
     EXPECT_FLOAT_EQ(p->defenceMul, 1.0f);
-    p->stateType = 1;
-    p->moveType = 0;
-    p->physics = 1;
+    p->stateType = StateType::Stand;
+    p->moveType = MoveType::Idle;
+    p->physics = Physics::Stand;
     RunOne(p, "type = StateTypeSet\nstatetype = L");
-    EXPECT_EQ(p->stateType, 4);
-    EXPECT_EQ(p->moveType, 0);
+    EXPECT_EQ(p->stateType, StateType::LieDown);
+    EXPECT_EQ(p->moveType, MoveType::Idle);
     RunOne(p, "type = StateTypeSet\nvalue = a\nmovetype = H\nphysics = N");
-    EXPECT_EQ(p->stateType, 3);
-    EXPECT_EQ(p->moveType, 2);
-    EXPECT_EQ(p->physics, 0);
+    EXPECT_EQ(p->stateType, StateType::Air);
+    EXPECT_EQ(p->moveType, MoveType::Hit);
+    EXPECT_EQ(p->physics, Physics::None);
     RunOne(p, "type = NotHitBy\nvalue = SCA\ntime = 5");
     EXPECT_EQ(p->ghv.hitByAttr[0], 4088) << "every attack class, none of the state letters";
     EXPECT_EQ(p->ghv.hitByTime[0], 5);
@@ -708,10 +708,10 @@ TEST_F(SlTest, LifePowerAndHitControllers) {
     RunOne(mate, "type = PowerAdd\nvalue = 50");
     EXPECT_EQ(*leader->power, 150) << "the power owner of a side is the player of its first slot";
     EXPECT_EQ(*mate->power, 0);
-    world.gameTypeM = 1;
+    fight.gameTypeM = 1;
     RunOne(mate, "type = PowerSet\nvalue = 70");
     EXPECT_EQ(*mate->power, 70);
-    world.gameTypeM = 0;
+    fight.gameTypeM = 0;
     RunOne(leader, "type = LifeSet\nvalue = 5000");
     EXPECT_EQ(leader->life, 1000);
     // LifeAdd hands its value to the players as given (a positive value heals).
@@ -768,9 +768,9 @@ TEST_F(SlTest, AssertSpecialAndZoom) {
     RunOne(p, "type = AssertSpecial\nflag = Invisible\nflag2 = NoBG\nflag3 = noautoturn");
     EXPECT_EQ(p->specialFlags[8], 1);
     EXPECT_EQ(p->invisible, 1);
-    EXPECT_EQ(ctl.specialFlags[9], 1);
+    EXPECT_EQ(fight.specialFlags[9], 1);
     EXPECT_EQ(p->specialFlags[3], 1);
-    EXPECT_EQ(ctl.specialFlags[3], 0);
+    EXPECT_EQ(fight.specialFlags[3], 0);
     struct Case {
         const char *lines;
         float scale, lag;
@@ -784,13 +784,13 @@ TEST_F(SlTest, AssertSpecialAndZoom) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
         ClearRings();
-        ctl.zoom = ZoomRequest{};
+        fight.zoom = ZoomRequest{};
         RunOne(p, std::string("type = Zoom\npos = 20, -10\n") + c.lines);
-        EXPECT_FLOAT_EQ(ctl.zoom.active, 1);
-        EXPECT_FLOAT_EQ(ctl.zoom.scale, c.scale);
-        EXPECT_FLOAT_EQ(ctl.zoom.lag, c.lag);
-        EXPECT_FLOAT_EQ(ctl.zoom.x, 10);
-        EXPECT_FLOAT_EQ(ctl.zoom.y, -5);
+        EXPECT_FLOAT_EQ(fight.zoom.active, 1);
+        EXPECT_FLOAT_EQ(fight.zoom.scale, c.scale);
+        EXPECT_FLOAT_EQ(fight.zoom.lag, c.lag);
+        EXPECT_FLOAT_EQ(fight.zoom.x, 10);
+        EXPECT_FLOAT_EQ(fight.zoom.y, -5);
         if (c.warning) {
             EXPECT_NE(Messages().find(c.warning), std::string::npos) << Messages();
         } else {

@@ -42,8 +42,8 @@ class Match : public SlTest {
         P[2]->p2 = P[1];
         P[3]->p2 = P[0];
         P[1]->stateno = 5000;
-        P[1]->stateType = 3;
-        P[1]->moveType = 2;
+        P[1]->stateType = StateType::Air;
+        P[1]->moveType = MoveType::Hit;
         P[1]->var[1] = 77;
         power1 = 1500;
         powerMax1 = 3000;
@@ -218,13 +218,13 @@ TEST_F(Match, RelatedPlayersAndTeamPower) {
     const Row far[] = {{0, "p4name = \"Delta\"", 1, 1, ""}};
     RUN(far);
     // only one enemy left: P4 is empty and compares as not equal
-    world.slots[4] = nullptr;
+    ptable.slots[4] = nullptr;
     P[0]->p2 = P[1];
     const Row one[] = {
         {0, "p4name = \"Delta\"", 1, 0, ""}, {0, "p4name != \"Delta\"", 1, 1, ""}, {0, "numenemy", 1, 1, ""}};
     RUN(one);
     // the game type with first letter m: no P2, P3, P4; power is the player's own
-    world.gameTypeM = 1;
+    fight.gameTypeM = 1;
     const Row m[] = {
         {0, "p2dist x", 3, 0, ""},
         {0, "p2life", 3, 0, ""},
@@ -319,13 +319,14 @@ TEST_F(Match, MathsConditionsAndVariables) {
 }
 
 TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
-    world.coordScale = 640.0; // game units are twice the characters' 320 local units
-    world.stageOriginX = 40;
-    world.screenWidth = 640.7;
-    world.screenHeight = 480;
-    world.cameraZoom = 2.0;
-    world.cameraX = 100;
-    world.cameraY = -20;
+    fight.coordScale = 640.0; // game units are twice the characters' 320 local units
+    fight.stageOriginX = 40;
+    fight.screenWidth = 640.7;
+    fight.screenHeight = 480;
+    fight.camera = &camera;
+    camera.zoom = 2.0;
+    camera.x = 100;
+    camera.y = -20;
     P[0]->pos.x = 200;
     P[0]->pos.y = -50;
     P[0]->facing = -1;
@@ -363,16 +364,18 @@ TEST_F(Match, UnitsFollowTheEvaluatingPlayersStates) {
         {0, "facing", 1, -1, ""},
     };
     RUN(rows);
-    world.cameraPosX = 12;
-    world.cameraPosY = -3;
+    camera.x = 12;
+    camera.y = -3;
     ScaledVec cam{};
     Camera_GetPos(&cam);
     EXPECT_EQ(cam.x, 12);
     EXPECT_EQ(cam.y, -3);
     EXPECT_EQ(cam.scale, 1.0);
     EXPECT_EQ(cam.dimension, 2);
-    world.topEdge = [] { return -240.0; };
-    world.bottomEdge = [] { return 16.0; };
+    camera.x = 100;
+    camera.y = -20;
+    fight.topEdge = [] { return -240.0; };
+    fight.bottomEdge = [] { return 16.0; };
     const Row edges[] = {{0, "topedge", 2, -120, ""}, {0, "bottomedge", 2, 8, ""}};
     RUN(edges);
     // in another player's states the owner's local units apply
@@ -412,11 +415,11 @@ int FakeAnimExist(PlayerRec *, int action, int self) {
 }
 
 TEST_F(Match, AnimationAndStateTime) {
-    world.animElemTime = FakeElemTime;
-    world.animElemNo = FakeElemNo;
-    world.animTime = FakeAnimTime;
-    world.animNo = FakeAnimNo;
-    world.animExist = FakeAnimExist;
+    fight.animElemTime = FakeElemTime;
+    fight.animElemNo = FakeElemNo;
+    fight.animTime = FakeAnimTime;
+    fight.animNo = FakeAnimNo;
+    fight.animExist = FakeAnimExist;
     Expr elem1 = Compile("animelem = 1");
     Expr elem2ge3 = Compile("animelem = 2, >= 3");
     Expr elem4 = Compile("animelem = 4");
@@ -452,7 +455,7 @@ TEST_F(Match, AnimationAndStateTime) {
     };
     RUN(rows);
     // without an animation installed the element triggers have no value
-    world.animElemTime = nullptr;
+    fight.animElemTime = nullptr;
     const Row none[] = {{0, "animelem = 1", 3, 0, ""}, {0, "anim", 1, 200, ""}};
     RUN(none);
 }
@@ -465,8 +468,8 @@ int g_explods(PlayerRec *, int id) {
 }
 
 TEST_F(Match, ProjectilesCommandsAndContacts) {
-    world.projCount = g_projCount;
-    world.explodCount = g_explods;
+    fight.projCount = g_projCount;
+    fight.explodCount = g_explods;
     PlayerRec *p = P[0];
     p->projContactKind = 2;
     p->projContactId = 5;
@@ -524,7 +527,7 @@ TEST_F(Match, ProjectilesCommandsAndContacts) {
     const Row rev[] = {{0, "movereversed", 1, 5, ""}, {0, "movecontact", 1, 0, ""}};
     RUN(rev);
 
-    p->moveType = 1;
+    p->moveType = MoveType::Attack;
     p->hitDefView.attr = 1 | 8; // S, NA
     const Row attr[] = {{0, "hitdefattr = SC, NA", 1, 1, ""},
                         {0, "hitdefattr = A, NA", 1, 0, ""},
@@ -532,7 +535,7 @@ TEST_F(Match, ProjectilesCommandsAndContacts) {
                         {0, "hitdefattr != S, NA", 1, 0, ""},
                         {0, "hitdefattr = S, NA && 1", 1, 1, ""}};
     RUN(attr);
-    p->moveType = 0;
+    p->moveType = MoveType::Idle;
     const Row idle[] = {{0, "hitdefattr = S, NA", 1, 0, ""}, {0, "hitdefattr != S, NA", 1, 1, ""}};
     RUN(idle);
 }
@@ -548,11 +551,12 @@ TEST_F(Match, RoundsAndMatch) {
         {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0},
     };
     static int full;
-    world.teamAtFullLife = [](int) { return full; };
+    fight.teamAtFullLife = [](int) { return full; };
     for (const RoundCase &c : cases) {
-        world.roundEnded = c.ended;
-        world.winnerSide = c.winner;
-        world.endKind = c.kind;
+        round.state =
+            c.ended ? RoundPhase::PreOver : RoundPhase::Fight; // a round with a result is over or ending
+        round.winner = c.winner;
+        round.winType = (WinType)(c.kind);
         full = c.fullLife;
         const Row rows[] = {
             {0, "win", 1, (double)c.win, ""},         {0, "winko", 1, (double)c.winko, ""},
@@ -567,27 +571,27 @@ TEST_F(Match, RoundsAndMatch) {
         int setting, side1, side2;
     } homes[] = {{0, 1, 0}, {1, 0, 1}, {2, 1, 0}};
     for (const Home &h : homes) {
-        world.homeSide = h.setting;
+        fight.homeSide = h.setting;
         const Row rows[] = {{0, "ishometeam", 1, (double)h.side1, ""},
                             {1, "ishometeam", 1, (double)h.side2, ""}};
         RUN(rows);
     }
-    world.teamMode[1] = 1;
-    world.teamMode[2] = 3;
-    world.gameTime = 1234;
-    world.roundNo = 2;
-    world.roundState = 2;
-    world.matchNo = 3;
-    world.ticksPerSecond = 60;
-    world.matchIsOver = [] { return 1; };
-    world.stageAuthor = "Someone";
-    world.stageName = "Dojo";
+    teams[0].mode = 1;
+    teams[1].mode = 3;
+    fight.tick = 1234;
+    round.roundNo = 2;
+    round.state = RoundPhase::Fight;
+    fight.matchNo = 3;
+    fight.ticksPerSecond = 60;
+    fight.matchIsOver = [] { return 1; };
+    fight.stageAuthor = "Someone";
+    fight.stageName = "Dojo";
     P[0]->roundsExisted = 4;
     P[0]->stateTime = 17;
     P[0]->stateno = 200;
     P[0]->prevstateno = 0;
-    P[0]->stateType = 1;
-    P[0]->moveType = 1;
+    P[0]->stateType = StateType::Stand;
+    P[0]->moveType = MoveType::Attack;
     P[0]->ctrl = 1;
     P[0]->palNo = 2;
     P[0]->hitPauseTime = 6;
@@ -648,7 +652,7 @@ TEST_F(Match, RoundsAndMatch) {
 
     // random: the match generator modulo 1000
     static unsigned next = 0;
-    world.rand = [] { return (int)((next += 2654435761u) >> 1); };
+    fight.rand = [] { return (int)((next += 2654435761u) >> 1); };
     Expr r = Compile("random");
     int seenHigh = 0;
     for (int i = 0; i < 2000; i++) {

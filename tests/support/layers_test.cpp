@@ -361,7 +361,7 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/runtime -> engine/match", true},
         {"engine/match -> engine/characters", true},
         {"engine/statelang -> engine/records", true},
-        {"engine/statelang -> engine/audio", true},
+        {"engine/characters -> engine/audio", true},
         {"engine/graphics -> engine/support", true},
         // what a floor reaches through another is not drawn again
         {"engine/runtime -> engine/support", false},

@@ -1,5 +1,5 @@
-// One line per kind: replace a stand-in's factory by the editor's own when it
-// is built.
+// The editors' registry: one line per kind of workspace, document editor and side-panel
+// editor, with the factory that makes it.
 #include "editor/shell/window/editorsregistry.h"
 
 #include <iterator>

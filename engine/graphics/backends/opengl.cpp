@@ -1271,4 +1271,5 @@ const RenderBackend *GLCreate(int apiVersion) {
 } // namespace
 
 extern const RenderBootstrap g_OpenGLBootstrap;
-const RenderBootstrap g_OpenGLBootstrap = {"opengl", RENDERMODE_OPENGL, GLAvailable, GLCreate};
+const RenderBootstrap g_OpenGLBootstrap = {
+    .name = "opengl", .mode = RENDERMODE_OPENGL, .available = GLAvailable, .create = GLCreate};

@@ -146,5 +146,7 @@ const RenderBackend *ScreenCreate(int apiVersion) {
 } // namespace
 
 extern const RenderBootstrap g_OpenGLScreenBootstrap;
-const RenderBootstrap g_OpenGLScreenBootstrap = {"openglscreen", RENDERMODE_OPENGLSCREEN, ScreenAvailable,
-                                                 ScreenCreate};
+const RenderBootstrap g_OpenGLScreenBootstrap = {.name = "openglscreen",
+                                                 .mode = RENDERMODE_OPENGLSCREEN,
+                                                 .available = ScreenAvailable,
+                                                 .create = ScreenCreate};

@@ -293,4 +293,5 @@ const RenderBackend *SystemCreate(int apiVersion) {
 } // namespace
 
 extern const RenderBootstrap g_SystemBootstrap;
-const RenderBootstrap g_SystemBootstrap = {"system", RENDERMODE_SYSTEM, SystemAvailable, SystemCreate};
+const RenderBootstrap g_SystemBootstrap = {
+    .name = "system", .mode = RENDERMODE_SYSTEM, .available = SystemAvailable, .create = SystemCreate};

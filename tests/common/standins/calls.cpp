@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statelang/sctrl.h"
+#include "engine/records/fight.h"
 
 static std::vector<std::string> g_calls;
 static bool g_recording = true;
@@ -36,7 +36,7 @@ void StandIn_SetRecording(int on) {
     g_recording = on != 0;
 }
 
-void StandIn_InstallFightHooks(SCtrlWorld *world) {
+void StandIn_InstallFightHooks(FightRec *world) {
     world->comboAdd = [](int side, int hits) { StandIn_Record("Fight_ComboAdd(%d, %d)", side, hits); };
     world->addWinIcon = [](int side, int loserSide, int attr) {
         StandIn_Record("Fight_AddWinIcon(%d, %d, %d)", side, loserSide, attr);

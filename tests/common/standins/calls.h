@@ -1,5 +1,5 @@
 // STAND-IN for the fight screen in tests of the players and the state language: the call log.
-// The fight screen's hooks of the controller world (SCtrlWorld::comboAdd, addWinIcon,
+// The fight screen's hooks of the fight record (FightRec::comboAdd, addWinIcon,
 // setWinIconType), installed by StandIn_InstallFightHooks, append one line per call
 // ("Fight_ComboAdd(1, 2)") so that tests see what the controllers and the hit phase told the
 // match.
@@ -8,7 +8,7 @@
 
 #include <cstdarg>
 
-struct SCtrlWorld;
+struct FightRec;
 
 void StandIn_Record(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int StandIn_CallCount(void);
@@ -16,7 +16,7 @@ const char *StandIn_Call(int i); // null outside 0..count-1
 void StandIn_ClearCalls(void);
 // Turns the log off (benchmarks); on by default.
 void StandIn_SetRecording(int on);
-// Sets the world's fight screen hooks to recorders of the log.
-void StandIn_InstallFightHooks(SCtrlWorld *world);
+// Sets the fight record's fight screen hooks to recorders of the log.
+void StandIn_InstallFightHooks(FightRec *fight);
 
 #endif

@@ -1,6 +1,6 @@
 // State controllers: the type table, the reader of a controller group, the dispatch of the
 // executor, the run wrapper with the AI's bookkeeping, and the release of a controller.
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,124 +8,16 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/records/player.h"
+#include "engine/records/playerrec.h"
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtcore.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/characters/ai.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/statelang/sl_alloc.h"
 #include "engine/statelang/sl_report.h"
-
-// ---------------------------------------------------------------- the world
-
-static SCtrlWorld *g_world = nullptr;
-
-void SCtrlWorld_Init(SCtrlWorld *w) {
-    memset(w, 0, sizeof *w);
-    w->coordScaleFactor = 1.0;
-    w->fightFxScale = 1.0f;
-    w->masterVolume = 100.0;
-    w->sfxVolume = 100.0;
-    w->attackLifeToPowerMul = 3.0f;
-    w->getHitLifeToPowerMul = 2.0f;
-    w->superTargetDefenceMul = 1.0f;
-    w->zoom.scale = 1.0f;
-}
-
-void SCtrl_SetWorld(SCtrlWorld *w) {
-    g_world = w;
-}
-
-// The neutral record, made once (also when a character first loads on the pre-caching thread).
-static SCtrlWorld *NeutralWorld() {
-    static SCtrlWorld *neutral = [] {
-        static SCtrlWorld w;
-        SCtrlWorld_Init(&w);
-        return &w;
-    }();
-    return neutral;
-}
-
-SCtrlWorld *SCtrl_GetWorld(void) {
-    return g_world ? g_world : NeutralWorld();
-}
-
-void SCtrl_ComboAdd(int side, int hits) {
-    const SCtrlWorld *w = SCtrl_GetWorld();
-    if (w->comboAdd) w->comboAdd(side, hits);
-}
-
-void SCtrl_AddWinIcon(int side, int loserSide, int attr) {
-    const SCtrlWorld *w = SCtrl_GetWorld();
-    if (w->addWinIcon) w->addWinIcon(side, loserSide, attr);
-}
-
-void SCtrl_SetWinIconType(int side, int type, int flag) {
-    const SCtrlWorld *w = SCtrl_GetWorld();
-    if (w->setWinIconType) w->setWinIconType(side, type, flag);
-}
-
-// ---------------------------------------------------------------- the players' calls
-
-namespace {
-
-// The neutral table: no player module is installed.
-const SCtrlPlayerCalls kNoPlayers = {
-    [](int, PlayerRec *) { return 0; },
-    [](PlayerRec *, int) {},
-    [](PlayerRec *, int) {},
-    [](PlayerRec *, int, int) {},
-    [](PlayerRec *, int) {},
-    [](PlayerRec *, int, int) {},
-    [](int, PlayerRec *) {},
-    [](PlayerRec *, int) {},
-    [](PlayerRec *, int, int, int) {},
-    [](PlayerRec *) {},
-    [](PlayerRec *, PlayerRec *) {},
-    [](PlayerRec *) {},
-    [](PlayerRec *, double value) { return value; },
-    [](const PlayerRec *p) { return p && p->enabled ? 1 : 0; },
-    [](PlayerRec *, int damage) { return damage; },
-    [](PlayerRec *, PlayerRec *) { return 0.0f; },
-    [](PlayerRef *, PlayerRec *, int, PlayerRec *, int, float *originX, float *originY, float *offsetX,
-       float *offsetY, int *facing) {
-        *originX = *originY = *offsetX = *offsetY = 0;
-        *facing = 1;
-    },
-    [](PlayerRef *, PlayerRec *, int) { return 0; },
-    [](PlayerRec *, int) {},
-    [](int, PlayerRec *, int, int, int, int, int) { return -1; },
-    [](PlayerRec *) {},
-    [](PlayerRec *) {},
-    [](SlotArray *) -> AfterImage * { return nullptr; },
-    [](PlayerRec *, const ExplodParams *, PlayerRelations *, const StateController *) {},
-    [](PlayerRec *, const ExplodParams *, PlayerRelations *, const StateController *) {},
-    [](ExplodList *, int, int) {},
-    [](ExplodList *, int, int, int) {},
-    [](SprSet *, ExplodList *, int, AnimSet *) { return -1; },
-    [](int, PlayerRec *) { return -1; },
-    [](double) { return 0; },
-    [](int, SoundSet *, double, int, double) {},
-    [](PlayerRec *, const HelperParams *, PlayerRelations *, const StateController *) -> PlayerRec * {
-        return nullptr;
-    },
-    [](PlayerRec *, int, int) {},
-    [](ProjArray *, PlayerRec *, const ProjRec *, int) { return -1; },
-};
-
-const SCtrlPlayerCalls *g_playerCalls = nullptr;
-
-} // namespace
-
-void SCtrl_SetPlayerCalls(const SCtrlPlayerCalls *calls) {
-    g_playerCalls = calls;
-}
-
-const SCtrlPlayerCalls *SCtrl_PlayerCalls(void) {
-    return g_playerCalls ? g_playerCalls : &kNoPlayers;
-}
 
 // ---------------------------------------------------------------- the type table
 
@@ -289,6 +181,12 @@ struct TriggerLine {
 int SCtrl_TypeCode(const char *lowerName) {
     const TypeEntry *t = lowerName ? FindType(lowerName) : nullptr;
     return t ? t->code : -1;
+}
+
+int SCtrl_TypeAllowed(int type, uint32_t version) {
+    if (type == SCT_VICTORYQUOTE) return version >= TK_VERSION_1_0;
+    if (type == SCT_ZOOM) return version >= TK_VERSION_1_1;
+    return 1;
 }
 
 int SCtrl_TypeNameCount(void) {
@@ -456,6 +354,19 @@ int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr) {
     return ok;
 }
 
+namespace {
+
+const SCtrlReader kReader = {
+    .read = SCtrl_Read,
+    .release = SCtrl_Free,
+};
+
+} // namespace
+
+const SCtrlReader *SCtrl_Reader(void) {
+    return &kReader;
+}
+
 // ---------------------------------------------------------------- running
 
 int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
@@ -575,9 +486,9 @@ int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         for (; i < 9 && p->matchedCmds[i] != -1; i++)
             p->aiEnterCmds[i] = p->matchedCmds[i];
         p->aiEnterCmds[i] = -1;
-        p->aiEnterTick = SCtrl_GetWorld()->matchTick;
-        SCtrl_PlayerCalls()->aiRecordState(p);
-        SCtrl_PlayerCalls()->aiPostObservation(p);
+        p->aiEnterTick = g_Fight->tick;
+        AI_RecordState(p);
+        AI_PostObservation(p);
     }
     return r;
 }
@@ -788,13 +699,6 @@ void SC_FreeN(Expr *e, int n) {
         Expr_Free(&e[i]);
 }
 
-char SC_Letter(const char *value) {
-    if (!value) return 0;
-    while (IsBlank(*value))
-        value++;
-    return (char)toupper((unsigned char)*value);
-}
-
 void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...) {
     if (!p) return;
     char text[2048];
@@ -803,12 +707,5 @@ void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...) {
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     int line = c && c->source && c->source->line > 0 ? c->source->line : -1;
-    WarnPlayerText(Trig_GetWorld()->gameTick, p->name, p->id, p->stateno, line, text);
-}
-
-void SC_SyncHitView(PlayerRec *p) {
-    p->hitDefView.active = p->hitDef.active;
-    p->hitDefView.attr = p->hitDef.attr;
-    p->hitDefView.juggle = p->hitDef.juggle;
-    p->hitDefView.guardDist = p->hitDef.guardDist;
+    WarnPlayerText(g_Fight->tick, p->name, p->id, p->stateno, line, text);
 }

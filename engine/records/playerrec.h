@@ -7,7 +7,7 @@
 // This header fixes the fields and their units; the loaders, the state machine,
 // hits, drawing and the AI fill them in. The state language's triggers read
 // the fields named by the trigger they implement (life, var, stateno, ghv ...);
-// what they need of the match comes through TrigWorld (statelang/expr.h).
+// what they need of the match comes through the fight record (engine/records/fight.h).
 // Records owned by other modules (animation instance, sprites, palettes, draw
 // parameters, projectiles, AI) are held by pointer here; the input ring and history are part
 // of the record.
@@ -16,8 +16,8 @@
 // (pixels of the configured game width). A character's own numbers (constants,
 // state-file values) are local units (its localcoord width). local -> game is
 // gamewidth / localcoord width. The y axis points down, the ground is y = 0.
-#ifndef TK_RECORDS_PLAYER_H
-#define TK_RECORDS_PLAYER_H
+#ifndef TK_RECORDS_PLAYERREC_H
+#define TK_RECORDS_PLAYERREC_H
 
 #include <cstdint>
 
@@ -27,6 +27,13 @@
 #include "engine/records/hitdef.h"
 #include "engine/records/playerref.h"
 #include "engine/support/util.h" // ScaledVec
+
+// The kinds of a player's state (the letters a state file gives them; Unchanged is the letter
+// U of a statedef or StateTypeSet: the player keeps what it has). The numbers are those the
+// triggers, the scripts and the AI records use.
+enum class StateType : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3, LieDown = 4 };
+enum class MoveType : int32_t { Unchanged = -1, Idle = 0, Attack = 1, Hit = 2 };
+enum class Physics : int32_t { Unchanged = -1, None = 0, Stand = 1, Crouch = 2, Air = 3 };
 
 struct StateTable;
 struct AnimSet;
@@ -258,15 +265,18 @@ struct PlayerRec {
     int prevstateno;
     int8_t ctrlPersist[512];
     int stateTime;
-    int stateType; // S 1, C 2, A 3, L 4
-    int moveType;  // I 0, A 1, H 2
-    int physics;   // N 0, S 1, C 2, A 3
+    StateType stateType;
+    MoveType moveType;
+    Physics physics;
     int ctrl;
     int guarding;
     int idleTime;
     int stateExists;
     struct {
-        int stateno, stateType, moveType, ctrl;
+        int stateno;
+        StateType stateType;
+        MoveType moveType;
+        int ctrl;
     } before;
     CharData *hitFlagsChar;
     uint8_t alreadyHit[128];

@@ -1,5 +1,5 @@
 // The platform layer (the program's entry is main.cpp).
-#include "animedit/platform.h"
+#include "animedit/tovrinplatform.h"
 
 #include <allegro.h>
 

@@ -3,8 +3,8 @@
 // draws and removes it from then on. Data only.
 //
 // Units: positions, velocities, accelerations and bounds are game units.
-#ifndef TK_RECORDS_PROJECTILE_H
-#define TK_RECORDS_PROJECTILE_H
+#ifndef TK_RECORDS_PROJREC_H
+#define TK_RECORDS_PROJREC_H
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Animation player, draw list and effect list.
-#include "animedit/gfx/player.h"
+#include "animedit/gfx/animplayer.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Palettes with their 256 ready-made 16-bit (5-6-5) device colours, palette effects, the
 // program's global effect, RGBA colour-array operations and ACT palette files.
-#ifndef TK_ANIMEDIT_DATA_PALETTE_H
-#define TK_ANIMEDIT_DATA_PALETTE_H
+#ifndef TK_ANIMEDIT_DATA_PALETTEENTRY_H
+#define TK_ANIMEDIT_DATA_PALETTEENTRY_H
 
 #include <cstdint>
 

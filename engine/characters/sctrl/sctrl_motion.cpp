@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/characters/player.h"
+#include "engine/characters/playerhits.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/drawparams.h"
-#include "engine/records/player.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 
 namespace {
@@ -48,12 +50,17 @@ int ReadWidth(SCRead &r) {
 
 int ReadStateTypeSet(SCRead &r) {
     StateController *c = r.c;
-    SC_SetInts(c->e, 3, -1);
+    SC_SetInts(c->e, 3, -1); // each kind Unchanged
     const char *v = SC_Value(r, "statetype"_key);
     if (!v) v = SC_Value(r, "value"_key);
     if (v) {
-        char l = SC_Letter(v);
-        int code = l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : l == 'L' ? 4 : -2;
+        char l = Param_Letter(v);
+        StateType t = l == 'S'   ? StateType::Stand
+                      : l == 'C' ? StateType::Crouch
+                      : l == 'A' ? StateType::Air
+                      : l == 'L' ? StateType::LieDown
+                                 : StateType::Unchanged;
+        int code = t == StateType::Unchanged ? -2 : (int)t;
         if (code == -2) {
             SL_ErrorRing("State type \"%s\" not valid\n", v);
             return 0;
@@ -61,8 +68,12 @@ int ReadStateTypeSet(SCRead &r) {
         Expr_SetInt(&c->e[0], code);
     }
     if ((v = SC_Value(r, "movetype"_key))) {
-        char l = SC_Letter(v);
-        int code = l == 'I' ? 0 : l == 'A' ? 1 : l == 'H' ? 2 : -2;
+        char l = Param_Letter(v);
+        MoveType m = l == 'I'   ? MoveType::Idle
+                     : l == 'A' ? MoveType::Attack
+                     : l == 'H' ? MoveType::Hit
+                                : MoveType::Unchanged;
+        int code = m == MoveType::Unchanged ? -2 : (int)m;
         if (code == -2) {
             SL_ErrorRing("State movetype \"%s\" not valid\n", v);
             return 0;
@@ -70,8 +81,13 @@ int ReadStateTypeSet(SCRead &r) {
         Expr_SetInt(&c->e[1], code);
     }
     if ((v = SC_Value(r, "physics"_key))) {
-        char l = SC_Letter(v);
-        int code = l == 'N' ? 0 : l == 'S' ? 1 : l == 'C' ? 2 : l == 'A' ? 3 : -2;
+        char l = Param_Letter(v);
+        Physics ph = l == 'N'   ? Physics::None
+                     : l == 'S' ? Physics::Stand
+                     : l == 'C' ? Physics::Crouch
+                     : l == 'A' ? Physics::Air
+                                : Physics::Unchanged;
+        int code = ph == Physics::Unchanged ? -2 : (int)ph;
         if (code == -2) {
             SL_ErrorRing("State physics \"%s\" not valid\n", v);
             return 0;
@@ -235,28 +251,28 @@ void DoMove(PlayerRec *p, StateController *c) {
     double y = hasY ? SC_EvalF(p, &c->e[4]) : 0;
     switch (c->type) {
     case SCT_POSSET:
-        if (hasX) p->pos.x = SCtrl_PlayerCalls()->localToGame(p, x) + SCtrl_GetWorld()->cameraCentreX;
-        if (hasY) p->pos.y = SCtrl_PlayerCalls()->localToGame(p, y);
+        if (hasX) p->pos.x = Player_LocalToGame(p, x) + g_Fight->cameraCentreX;
+        if (hasY) p->pos.y = Player_LocalToGame(p, y);
         break;
     case SCT_POSADD:
-        if (hasX) p->pos.x += SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
-        if (hasY) p->pos.y += SCtrl_PlayerCalls()->localToGame(p, y);
+        if (hasX) p->pos.x += Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->pos.y += Player_LocalToGame(p, y);
         break;
     case SCT_VELSET:
-        if (hasX) p->vel.x = SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
-        if (hasY) p->vel.y = SCtrl_PlayerCalls()->localToGame(p, y);
+        if (hasX) p->vel.x = Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->vel.y = Player_LocalToGame(p, y);
         break;
     case SCT_VELADD:
-        if (hasX) p->vel.x += SCtrl_PlayerCalls()->localToGame(p, x * p->facing);
-        if (hasY) p->vel.y += SCtrl_PlayerCalls()->localToGame(p, y);
+        if (hasX) p->vel.x += Player_LocalToGame(p, x * p->facing);
+        if (hasY) p->vel.y += Player_LocalToGame(p, y);
         break;
     case SCT_VELMUL:
         if (hasX) p->vel.x *= x;
         if (hasY) p->vel.y *= y;
         break;
     default: // SCT_OFFSET
-        if (hasX) p->drawOffset.x = SCtrl_PlayerCalls()->localToGame(p, x);
-        if (hasY) p->drawOffset.y = SCtrl_PlayerCalls()->localToGame(p, y);
+        if (hasX) p->drawOffset.x = Player_LocalToGame(p, x);
+        if (hasY) p->drawOffset.y = Player_LocalToGame(p, y);
         break;
     }
 }
@@ -297,13 +313,13 @@ void DoStateTypeSet(PlayerRec *p, StateController *c) {
     int t = SC_EvalI(p, &c->e[0]);
     int m = SC_EvalI(p, &c->e[1]);
     int ph = SC_EvalI(p, &c->e[2]);
-    if (t != -1) p->stateType = t;
-    if (m != -1) p->moveType = m;
-    if (ph != -1) p->physics = ph;
+    if (t != (int)StateType::Unchanged) p->stateType = (StateType)t;
+    if (m != (int)MoveType::Unchanged) p->moveType = (MoveType)m;
+    if (ph != (int)Physics::Unchanged) p->physics = (Physics)ph;
 }
 
 void DoAssertSpecial(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     for (int i = 0; i < 3; i++) {
         int n = SC_EvalI(p, &c->e[i]);
         if (n == -1) continue;
@@ -322,11 +338,11 @@ void DoZoom(PlayerRec *p, StateController *c) {
     float y = SC_EvalF(p, &c->e[1]);
     float scale = Clamped(p, c, "scale", SC_EvalF(p, &c->e[3]), 1.0f, 3.4028235e38f);
     float lag = Clamped(p, c, "lag", SC_EvalF(p, &c->e[4]), 0.0f, 1.0f);
-    ZoomRequest &z = SCtrl_GetWorld()->zoom;
+    ZoomRequest &z = g_Fight->zoom;
     z.active = 1.0f;
     z.scale = scale;
-    z.x = (float)SCtrl_PlayerCalls()->localToGame(p, x);
-    z.y = (float)SCtrl_PlayerCalls()->localToGame(p, y);
+    z.x = (float)Player_LocalToGame(p, x);
+    z.y = (float)Player_LocalToGame(p, y);
     z.lag = lag;
 }
 
@@ -336,22 +352,21 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     PlayerRec *owner = ctx->powerOwner ? ctx->powerOwner : p;
     switch (c->type) {
     case SCT_LIFESET:
-        SCtrl_PlayerCalls()->setLife(SC_EvalI(p, &c->e[0]), p);
+        Player_SetLife(SC_EvalI(p, &c->e[0]), p);
         break;
     case SCT_LIFEADD: {
         int32_t v = SC_EvalI(p, &c->e[0]);
         int kill = SC_EvalI(p, &c->e[1]);
         int absolute = SC_EvalI(p, &c->e[2]);
-        SCtrl_PlayerCalls()->lifeAdd(p, v, kill, absolute); // the value as given: the players add it
+        Player_LifeAdd(p, v, kill, absolute); // the value as given: the players add it
         break;
     }
     case SCT_POWERSET:
-        SCtrl_PlayerCalls()->setPower(owner, SC_EvalI(p, &c->e[0]));
+        Player_SetPower(owner, SC_EvalI(p, &c->e[0]));
         break;
     case SCT_POWERADD: {
         int32_t v = SC_EvalI(p, &c->e[0]);
-        SCtrl_PlayerCalls()->setPower(owner,
-                                      (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
+        Player_SetPower(owner, (int32_t)((uint32_t)(owner->power ? *owner->power : 0) + (uint32_t)v));
         break;
     }
     case SCT_POSSET:
@@ -366,7 +381,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->posFreeze = SC_EvalI(p, &c->e[0]) != 0;
         break;
     case SCT_GRAVITY:
-        p->vel.y += SCtrl_PlayerCalls()->localToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
+        p->vel.y += Player_LocalToGame(p, p->consts.v[CONST_MOVEMENT_YACCEL].f);
         break;
     case SCT_WIDTH:
         p->edgeWidthFront = SC_EvalI(p, &c->e[0]);
@@ -393,7 +408,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         break;
     case SCT_ATTACKDIST:
         p->hitDef.guardDist = SC_EvalI(p, &c->e[0]);
-        SC_SyncHitView(p);
+        hitphase::SyncView(p);
         break;
     case SCT_PLAYERPUSH:
         p->playerPush = SC_EvalI(p, &c->e[0]) != 0;
@@ -431,7 +446,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         break;
     }
     case SCT_HITFALLDAMAGE:
-        SCtrl_PlayerCalls()->setLife(p->life - p->ghv.fallDamage, p);
+        Player_SetLife(p->life - p->ghv.fallDamage, p);
         p->ghv.fallDamage = 0;
         break;
     case SCT_HITFALLVEL:
@@ -450,7 +465,7 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         p->comboHits += v;
         p->hitCount += v;
         p->uniqHitCount += v;
-        SCtrl_ComboAdd(p->teamSide, v);
+        FightRec_ComboAdd(p->teamSide, v);
         break;
     }
     case SCT_ASSERTSPECIAL:

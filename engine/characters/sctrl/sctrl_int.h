@@ -1,13 +1,14 @@
 // Internal: what the controller reader, the dispatcher and the controller families share
 // (reading helpers, warnings that name the controller's line, evaluation shorthands).
-#ifndef TK_STATELANG_SCTRL_INT_H
-#define TK_STATELANG_SCTRL_INT_H
+#ifndef TK_CHARACTERS_SCTRL_SCTRL_INT_H
+#define TK_CHARACTERS_SCTRL_SCTRL_INT_H
 
 #include <cstdarg>
 #include <cstddef>
 
 #include "engine/statelang/params.h"
-#include "engine/statelang/sctrl.h"
+#include "engine/characters/hitint.h"
+#include "engine/characters/sctrl/sctrl.h"
 
 struct TxtParse;
 
@@ -64,8 +65,6 @@ void SC_SetFloats(Expr *e, int n, float v);
 // Copies src into dst (dst freed first); 0 after an allocation failure.
 int SC_Copy(Expr *dst, const Expr *src);
 void SC_FreeN(Expr *e, int n);
-// First letter of a value, upper-cased (0 for an empty value); skips blanks.
-char SC_Letter(const char *value);
 
 // Parameter groups shared by several types (prefix: the key prefix, "" for none).
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *rec);
@@ -108,7 +107,5 @@ inline int32_t SC_EvalI(PlayerRec *p, const Expr *e) {
 inline float SC_EvalF(PlayerRec *p, const Expr *e) {
     return Expr_EvalFloat(p, e);
 }
-// Keeps the triggers' view of the active hit equal to the record.
-void SC_SyncHitView(PlayerRec *p);
 
 #endif

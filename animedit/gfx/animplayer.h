@@ -3,12 +3,12 @@
 // transparency, unscaled, scaled or rotated. Beside it a layered draw list that collects
 // sprite draws and paints them in layer order, and an effect list of one-shot animations.
 // A facing is a flip code: bit 0 mirrors left-right, bit 1 top-bottom.
-#ifndef TK_ANIMEDIT_GFX_PLAYER_H
-#define TK_ANIMEDIT_GFX_PLAYER_H
+#ifndef TK_ANIMEDIT_GFX_ANIMPLAYER_H
+#define TK_ANIMEDIT_GFX_ANIMPLAYER_H
 
 #include <cstdint>
 
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 
 struct SpriteSet;
 struct PaletteEntry;

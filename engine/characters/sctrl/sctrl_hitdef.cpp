@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/records/player.h"
-#include "engine/support/txtparse.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/txtparse.h"
 
 namespace {
 
 // A letter value by its first letter; -2 for another letter.
 int LetterOf(const char *v, const char *letters, const int *codes) {
-    char l = SC_Letter(v);
+    char l = Param_Letter(v);
     for (int i = 0; letters[i]; i++)
         if (letters[i] == l) return codes[i];
     return -2;
@@ -130,7 +131,7 @@ int ReadPowerPair(SCRead &r, const TxtKey &key, Expr *pair, const Expr *damage, 
 int SC_ReadHitDefParams(SCRead &r, HitDefParams *h) {
     CharData *chr = r.chr;
     bool old = (chr ? chr->tarkoversion : 0) < TK_VERSION_1_0;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int got = 0;
     if (const char *v = SC_Value(r, "attr"_key)) {
         h->attr = Hit_ParseAttr(v, nullptr);
@@ -709,11 +710,11 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hit->active = 1;
     if (c->type == SCT_REVERSALDEF) hit->onceUsed = 0;
     hit->juggle = juggle; // a HitDef's air.juggle never replaces the state's juggle points
-    hit->damage = SCtrl_PlayerCalls()->scaleDamage(p, hit->damage);
-    hit->guardDamage = SCtrl_PlayerCalls()->scaleDamage(p, hit->guardDamage);
+    hit->damage = Player_ScaleDamage(p, hit->damage);
+    hit->guardDamage = Player_ScaleDamage(p, hit->guardDamage);
     if (hit->guardDist == -1) hit->guardDist = guardDist;
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     hit->serial = w->hitSerial++;
-    SC_SyncHitView(p);
+    hitphase::SyncView(p);
     return 0;
 }

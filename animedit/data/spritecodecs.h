@@ -5,8 +5,8 @@
 // entry points and rules: a decoder writes exactly the announced size into an output
 // that the caller sized from the same word, and fails on a stream that would write past
 // it or ends before it is full.
-#ifndef TK_ANIMEDIT_DATA_CODECS_H
-#define TK_ANIMEDIT_DATA_CODECS_H
+#ifndef TK_ANIMEDIT_DATA_SPRITECODECS_H
+#define TK_ANIMEDIT_DATA_SPRITECODECS_H
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Palettes, palette effects and colour conversion.
-#include "animedit/data/palette.h"
+#include "animedit/data/paletteentry.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,16 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/characters/afterimage.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/characters/projectile.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/render.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/player.h"
-#include "engine/records/projectile.h"
+#include "engine/records/playerrec.h"
+#include "engine/records/projrec.h"
+#include "engine/statelang/sl_report.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
-#include "engine/statelang/sctrl_int.h"
-#include "engine/statelang/sl_report.h"
 
 namespace {
 
@@ -137,7 +141,7 @@ void SCtrl_FreeProjectile(ProjectileParams *pp) {
 
 int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelations *ctx, PlayerRec *owner,
                           const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     ProjRec pr;
     memset(&pr, 0, sizeof pr);
     DrawParams_Init(&pr.draw);
@@ -165,16 +169,16 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     pr.cancelAnim = SC_EvalI(p, &pp->projCancelAnim);
     if (pr.cancelAnim < -1) SC_Warn(p, c, "illegal projcancel actionid");
     // 4. motion in game units
-    pr.vel = ScaledVec_Make2D(SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->velocity[0])),
-                              SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->velocity[1])));
-    pr.remVel = ScaledVec_Make2D(SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->remVelocity[0])),
-                                 SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->remVelocity[1])));
+    pr.vel = ScaledVec_Make2D(Player_LocalToGame(p, SC_EvalF(p, &pp->velocity[0])),
+                              Player_LocalToGame(p, SC_EvalF(p, &pp->velocity[1])));
+    pr.remVel = ScaledVec_Make2D(Player_LocalToGame(p, SC_EvalF(p, &pp->remVelocity[0])),
+                                 Player_LocalToGame(p, SC_EvalF(p, &pp->remVelocity[1])));
     pr.velMulX = SC_EvalF(p, &pp->velMul[0]);
     pr.velMulY = SC_EvalF(p, &pp->velMul[1]);
-    pr.accel = ScaledVec_Make2D(SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->accel[0])),
-                                SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &pp->accel[1])));
+    pr.accel = ScaledVec_Make2D(Player_LocalToGame(p, SC_EvalF(p, &pp->accel[0])),
+                                Player_LocalToGame(p, SC_EvalF(p, &pp->accel[1])));
     // 5. scale
-    double factor = SCtrl_PlayerCalls()->localToGame(p, 1.0);
+    double factor = Player_LocalToGame(p, 1.0);
     pr.scaleX = SC_EvalF(p, &pp->projScale[0]) * factor;
     pr.scaleY = SC_EvalF(p, &pp->projScale[1]) * factor;
     if (p->consts.v[18].i) { // size.proj.doscale
@@ -190,24 +194,22 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     float ox = 0, oy = 0, ex = 0, ey = 0;
     int of = 1;
     PlayerRef ref{};
-    SCtrl_PlayerCalls()->posTypeOrigin(&ref, p, pp->posType, ctx ? ctx->p2 : nullptr, 0, &ox, &oy, &ex, &ey,
-                                       &of);
+    Player_PosTypeOrigin(&ref, p, pp->posType, ctx ? ctx->p2 : nullptr, 0, &ox, &oy, &ex, &ey, &of);
     if (pp->posType >= POSTYPE_FRONT && pp->posType <= POSTYPE_RIGHT) oy = 0;
-    pr.pos =
-        ScaledVec_Make2D(ox + SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->offset[0])) * p->facing,
-                         oy + SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->offset[1])));
+    pr.pos = ScaledVec_Make2D(ox + Player_LocalToGame(p, SC_EvalI(p, &pp->offset[0])) * p->facing,
+                              oy + Player_LocalToGame(p, SC_EvalI(p, &pp->offset[1])));
     pr.facing = p->facing;
     pr.vel.x *= p->facing;
     pr.remVel.x *= p->facing;
     pr.accel.x *= p->facing;
     // 8. priority and bounds
     pr.sprPriority = SC_EvalI(p, &pp->projSprPriority);
-    double stageBound = SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->projStageBound));
+    double stageBound = Player_LocalToGame(p, SC_EvalI(p, &pp->projStageBound));
     pr.stageBox[0] = (int32_t)(w->stageBoundLeft - stageBound - w->screenWidthStage / 2);
     pr.stageBox[2] = (int32_t)(w->stageBoundRight + stageBound + w->screenWidthStage / 2);
-    pr.edgeBound = (int32_t)SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->projEdgeBound));
-    pr.stageBox[1] = (int32_t)SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->projHeightBound[0]));
-    pr.stageBox[3] = (int32_t)SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &pp->projHeightBound[1]));
+    pr.edgeBound = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projEdgeBound));
+    pr.stageBox[1] = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[0]));
+    pr.stageBox[3] = (int32_t)Player_LocalToGame(p, SC_EvalI(p, &pp->projHeightBound[1]));
     // 9. action and pause move times
     int anim = Checked(p, c, &pp->projAnim, -1, "illegal projanim", 0);
     pr.moveTime[0] = (int32_t)SC_EvalF(p, &pp->pauseMoveTime);
@@ -217,13 +219,13 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     pr.palFX = p->palFx;
     pr.remap = p->remap;
     // 10. into the owner's array
-    int slot = SCtrl_PlayerCalls()->projSpawn(owner->projs, owner, &pr, anim);
+    int slot = Proj_Spawn(owner->projs, owner, &pr, anim);
     if (slot < 0) return -1;
     ProjRec *np = (ProjRec *)SlotArray_At(owner->projs->projs, slot);
     if (!np) return slot;
     // 11. afterimage
     if (pp->afterImage) {
-        if (!np->afterImage) np->afterImage = SCtrl_PlayerCalls()->afterImageAcquire(w->afterImagePool);
+        if (!np->afterImage) np->afterImage = AfterImage_Acquire(w->afterImagePool);
         if (np->afterImage) SCtrl_ApplyAfterImage(p, pp->afterImage, np->afterImage, &np->anim, c);
     }
     // 12. palette
@@ -249,8 +251,8 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     }
     // 13. bookkeeping and damage scaling
     p->projLastId = np->id;
-    np->hit.damage = SCtrl_PlayerCalls()->scaleDamage(p, np->hit.damage);
-    np->hit.guardDamage = SCtrl_PlayerCalls()->scaleDamage(p, np->hit.guardDamage);
+    np->hit.damage = Player_ScaleDamage(p, np->hit.damage);
+    np->hit.guardDamage = Player_ScaleDamage(p, np->hit.guardDamage);
     return slot;
 }
 

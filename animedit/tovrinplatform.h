@@ -2,8 +2,8 @@
 // configuration file (the program entry is main.cpp). The configuration names Windows drivers; on
 // this platform each stands for an Allegro driver of the same kind (full screen or
 // windowed).
-#ifndef TK_ANIMEDIT_PLATFORM_H
-#define TK_ANIMEDIT_PLATFORM_H
+#ifndef TK_ANIMEDIT_TOVRINPLATFORM_H
+#define TK_ANIMEDIT_TOVRINPLATFORM_H
 
 #include <cstdint>
 

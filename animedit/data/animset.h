@@ -1,7 +1,7 @@
 // tovrin's reader of animation files (.air): actions keyed by number, each a sequence of
 // elements with sprite, offset, duration, flip, transparency and collision boxes.
-#ifndef TK_ANIMEDIT_DATA_ANIM_H
-#define TK_ANIMEDIT_DATA_ANIM_H
+#ifndef TK_ANIMEDIT_DATA_ANIMSET_H
+#define TK_ANIMEDIT_DATA_ANIMSET_H
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // tovrin's sprite codec table over the engine's packet decoders and encoders.
-#include "animedit/data/codecs.h"
+#include "animedit/data/spritecodecs.h"
 
 #include "animedit/data/decodecache.h"
 #include "engine/graphics/codecs.h"
@@ -65,10 +65,18 @@ uint8_t *Lz5Codec_Encode(const uint8_t *pixels, int32_t width, int32_t height, i
     return r;
 }
 
-const SpriteCodecsTable SpriteCodecs = {
-    {nullptr, nullptr, Rle8Codec_Decode, Rle5Codec_Decode, Lz5Codec_Decode},
-    {nullptr, nullptr, Rle8Codec_Encode, Rle5Codec_Encode, Lz5Codec_Encode},
-};
+// Filled by compression code (2 RLE8, 3 RLE5, 4 LZ5); codes 0 and 1 have no codec.
+const SpriteCodecsTable SpriteCodecs = []() constexpr {
+    SpriteCodecsTable t{};
+    t.decode[2] = Rle8Codec_Decode;
+    t.decode[3] = Rle5Codec_Decode;
+    t.decode[4] = Lz5Codec_Decode;
+    t.encode[2] = Rle8Codec_Encode;
+    t.encode[3] = Rle5Codec_Encode;
+    t.encode[4] = Lz5Codec_Encode;
+    return t;
+}
+();
 
 int SpriteCodecs_Decode(int code, const uint8_t *data, int32_t length, uint8_t *output) {
     if (code < 2 || code > 4) return 0;

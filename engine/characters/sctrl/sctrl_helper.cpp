@@ -2,14 +2,25 @@
 // TargetBind, BindToTarget, TargetState, TargetPowerAdd, TargetLifeAdd, TargetVelSet,
 // TargetVelAdd, TargetFacing and TargetDrop.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
-#include "engine/support/log.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/characters/helper.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerhits.h"
+#include "engine/characters/playerinput.h"
+#include "engine/characters/playerint.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/sprite.h"
+#include "engine/records/playerrec.h"
+#include "engine/records/projrec.h"
+#include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/log.h"
 
 namespace {
 
@@ -93,7 +104,7 @@ int ReadBindToTarget(SCRead &r) {
     while (*end == ' ' || *end == '\t')
         end++;
     if (!*end) return 1;
-    char l = SC_Letter(end);
+    char l = Param_Letter(end);
     int where = l == 'F' ? 0 : l == 'M' ? 1 : l == 'H' ? 2 : -1;
     if (where < 0) {
         SL_ErrorRing("Invalid bind position: %s\n", end);
@@ -180,7 +191,7 @@ void DoBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool
         SC_Warn(p, c, root ? "No root for bindtoroot" : "No parent for bindtoparent");
         return;
     }
-    if (!SCtrl_PlayerCalls()->refInit(&p->bindTarget, to, 0)) {
+    if (!PlayerRef_Init(&p->bindTarget, to, 0)) {
         SC_Warn(p, c, "Unable to set bind");
         return;
     }
@@ -196,8 +207,8 @@ void DoBindToParent(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool
     }
     p->bindTime = time;
     p->bindFacing = facing;
-    p->bindX = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[3]));
-    p->bindY = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[4]));
+    p->bindX = (float)Player_LocalToGame(p, SC_EvalF(p, &c->e[3]));
+    p->bindY = (float)Player_LocalToGame(p, SC_EvalF(p, &c->e[4]));
 }
 
 void DoBindToTarget(PlayerRec *p, StateController *c) {
@@ -208,19 +219,19 @@ void DoBindToTarget(PlayerRec *p, StateController *c) {
         int offX = 0, offY = 0;
         if (where == 1 || where == 2) {
             int cx = where == 1 ? 21 : 19; // size.mid.pos / size.head.pos
-            offX = (int)SCtrl_PlayerCalls()->localToGame(tg, tg->consts.v[cx].i);
-            offY = (int)SCtrl_PlayerCalls()->localToGame(tg, tg->consts.v[cx + 1].i);
+            offX = (int)Player_LocalToGame(tg, tg->consts.v[cx].i);
+            offY = (int)Player_LocalToGame(tg, tg->consts.v[cx + 1].i);
         }
         t.bindTime = BindTime(p, c);
         float px = SC_EvalF(p, &c->e[3]);
         float py = SC_EvalF(p, &c->e[4]);
         if (px != PARAM_NOVALUE_FLOAT) {
-            double sx = SCtrl_PlayerCalls()->localToGame(p, px) + offX;
+            double sx = Player_LocalToGame(p, px) + offX;
             p->pos.x = tg->pos.x + sx * tg->facing;
             t.bindX = (int)(-sx * tg->facing * p->facing);
         }
         if (py != PARAM_NOVALUE_FLOAT) {
-            double sy = SCtrl_PlayerCalls()->localToGame(p, py) + offY;
+            double sy = Player_LocalToGame(p, py) + offY;
             p->pos.y = tg->pos.y + sy;
             t.bindY = (int)-sy;
         }
@@ -244,10 +255,204 @@ void DoTargetDrop(PlayerRec *p, StateController *c) {
 
 } // namespace
 
+// ---------------------------------------------------------------- Helper
+
+namespace {
+
+int EvalI(PlayerRec *p, const Expr &e) {
+    return Expr_EvalInt(p, &e, 1);
+}
+
+float EvalF(PlayerRec *p, const Expr &e) {
+    return Expr_EvalFloat(p, &e);
+}
+
+// A size parameter that was given replaces its constant.
+void SizeInt(PlayerRec *h, PlayerRec *parent, const Expr &e, int index) {
+    int v = EvalI(parent, e);
+    if (v != SCTRL_UNSET_INT) h->consts.v[index].i = v;
+}
+
+void SizeFloat(PlayerRec *h, PlayerRec *parent, const Expr &e, int index) {
+    float v = EvalF(parent, e);
+    if (v > PARAM_NOVALUE_FLOAT) h->consts.v[index].f = v;
+}
+
+// Helper: a new helper of the parent in the first free helper slot of the player table (null when
+// none is free), entered into its first state.
+PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelations *ctx,
+                       const StateController *c) {
+    if (!parent || !hp) return nullptr;
+    // 1.
+    PlayerTable *t = Player_Table();
+    int index = -1;
+    for (int i = HELPER_FIRST_SLOT; i < PLAYER_TABLE_SLOTS; i++) {
+        PlayerRec *q = t->slots[i];
+        if (q && !q->enabled) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return nullptr;
+    PlayerRec *h = t->slots[index];
+    // 2.
+    h->chr = parent->chr;
+    h->ownStates = parent->ownStates;
+    h->commands = parent->commands;
+    h->anims = parent->anims;
+    h->index = index;
+    // 3.
+    h->sprites = parent->sprites;
+    // 4. Palette.
+    int ownPal = EvalI(parent, hp->ownPal);
+    int remapGroup = EvalI(parent, hp->remapPal[0]);
+    int remapNumber = EvalI(parent, hp->remapPal[1]);
+    if (!ownPal) {
+        h->palFx = parent->palFx;
+        if (parent->remap)
+            h->ownRemap = *parent->remap;
+        else
+            std::memset(&h->ownRemap, 0, sizeof h->ownRemap);
+        h->remap = parent->remap;
+    } else {
+        h->palFx = &h->ownPalFx;
+        if (remapGroup == -1) {
+            if (parent->remap)
+                h->ownRemap = *parent->remap;
+            else
+                std::memset(&h->ownRemap, 0, sizeof h->ownRemap);
+        } else if (h->sprites && SprSet_FindPalette(h->sprites, remapGroup, remapNumber)) {
+            std::memset(&h->ownRemap, 0, sizeof h->ownRemap);
+            PalRemapEntry e{-1, 0, remapGroup, remapNumber};
+            PalRemap_Set(&h->ownRemap, &e);
+        } else {
+            WarnPlayerLinef(c, parent, "Helper invalid remappal %i,%i", remapGroup, remapNumber);
+        }
+        h->remap = &h->ownRemap;
+    }
+    // 5.
+    if (h->animInst) {
+        h->animInst->set = h->chr ? h->chr->anims : parent->anims;
+        h->animInst->sprites = h->sprites;
+    }
+    if (h->projs) {
+        h->projs->anims = h->chr ? h->chr->anims : parent->anims;
+        h->projs->sprites = h->sprites;
+    }
+    // 6.
+    if (hp->name[0])
+        std::snprintf(h->name, sizeof h->name, "%.47s", hp->name);
+    else
+        std::snprintf(h->name, sizeof h->name, "%.38s's helper", parent->name);
+    // 7.
+    h->id = Players_NextId();
+    // 8. Constants.
+    h->consts = parent->consts;
+    SizeFloat(h, parent, hp->xScale, CONST_SIZE_XSCALE);
+    SizeFloat(h, parent, hp->yScale, CONST_SIZE_YSCALE);
+    SizeInt(h, parent, hp->groundBack, CONST_SIZE_GROUND_BACK);
+    SizeInt(h, parent, hp->groundFront, CONST_SIZE_GROUND_FRONT);
+    SizeInt(h, parent, hp->airBack, CONST_SIZE_AIR_BACK);
+    SizeInt(h, parent, hp->airFront, CONST_SIZE_AIR_FRONT);
+    SizeInt(h, parent, hp->height, CONST_SIZE_HEIGHT);
+    SizeInt(h, parent, hp->projDoScale, CONST_SIZE_PROJ_DOSCALE);
+    SizeInt(h, parent, hp->headPos[0], 19);
+    SizeInt(h, parent, hp->headPos[1], 20);
+    SizeInt(h, parent, hp->midPos[0], 21);
+    SizeInt(h, parent, hp->midPos[1], 22);
+    SizeInt(h, parent, hp->shadowOffset, CONST_SIZE_SHADOWOFFSET);
+    // 9. The kind first: the reset keeps a helper's identity.
+    h->kind = 1;
+    h->teamSide = parent->teamSide;
+    h->palNo = parent->palNo;
+    Player_Reset(h);
+    std::memset(h->var, 0, sizeof h->var);
+    std::memset(h->fvar, 0, sizeof h->fvar);
+    h->ownPalFx.stamp = Players_NextPalFxSerial();
+    // The reset points the palette effect and remap list at the helper's own; put back what
+    // step 4 chose.
+    if (!ownPal) {
+        h->palFx = parent->palFx;
+        h->remap = parent->remap;
+    }
+    // 10.
+    int state = EvalI(parent, hp->stateNo);
+    if (state < 0) {
+        WarnPlayerLinef(c, parent, "illegal helper stateno");
+        state = 0;
+    }
+    // 11.
+    h->pos = parent->pos;
+    h->teamSide = parent->teamSide;
+    h->teamSideIndex = parent->teamSideIndex;
+    // 12.
+    int keyCtrl = EvalI(parent, hp->keyCtrl);
+    h->keyCtrl = keyCtrl != 0;
+    if (keyCtrl) {
+        h->input = parent->input;
+        h->history = parent->history;
+        std::memcpy(h->cmdActive, parent->cmdActive, sizeof h->cmdActive);
+        std::memcpy(h->cmdLastTick, parent->cmdLastTick, sizeof h->cmdLastTick);
+        std::memcpy(h->matchedCmds, parent->matchedCmds, sizeof h->matchedCmds);
+    }
+    // 13.
+    int id = EvalI(parent, hp->id);
+    if (id < 0) {
+        WarnPlayerLinef(c, parent, "negative helper ID");
+        id = 0;
+    }
+    h->helperId = id;
+    h->parentId = parent->id;
+    h->parent = parent;
+    h->root = Player_RootOf(parent);
+    h->helperType = hp->helperType;
+    // 14-15. Place and facing.
+    float ox = 0, oy = 0, ex = 0, ey = 0;
+    int facing = 1;
+    PlayerRef ref{};
+    Player_PosTypeOrigin(&ref, parent, hp->posType, ctx ? ctx->p2 : parent->p2, 0, &ox, &oy, &ex, &ey,
+                         &facing);
+    if (hp->posType >= POSTYPE_FRONT && hp->posType <= POSTYPE_RIGHT) oy = 0;
+    const double f = Player_LocalToGame(parent, 1.0);
+    h->pos = ScaledVec_Make2D(ox + ex + facing * EvalF(parent, hp->pos[0]) * f,
+                              oy + EvalF(parent, hp->pos[1]) * f);
+    h->posStart = h->pos;
+    // 16.
+    h->facing = facing;
+    if (EvalI(parent, hp->facing) == -1) h->facing = -h->facing;
+    PlayerInput_SetMirror(&h->input, h->facing < 0 ? 1 : 0);
+    // 17.
+    if (h->helperType != 1) h->screenBound = h->moveCameraX = h->moveCameraY = h->playerPush = 0;
+    // 18.
+    int pauseMove = EvalI(parent, hp->pauseMoveTime);
+    if (pauseMove < 0) {
+        WarnPlayerLinef(c, parent, "illegal helper pausemovetime");
+        pauseMove = 0;
+    }
+    int superMove = EvalI(parent, hp->superMoveTime);
+    if (superMove < 0) {
+        WarnPlayerLinef(c, parent, "illegal helper supermovetime");
+        superMove = 0;
+    }
+    h->pauseMoveTime[0] = pauseMove;
+    h->pauseMoveTime[1] = superMove;
+    // 2 (marking the slot active) before the first state: the state's controllers may look
+    // for the helper among the players.
+    Player_SetActive(index, 1);
+    Player_ChangeState(state, h);
+    // 19.
+    h->p2 = Player_FindP2(h);
+    FightRec *w = g_Fight;
+    if (w->helperSpawned) w->helperSpawned(index);
+    return h;
+}
+
+} // namespace
+
 int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     switch (c->type) {
     case SCT_HELPER:
-        SCtrl_PlayerCalls()->helperSpawn(p, (const HelperParams *)c->params, ctx, c);
+        SpawnHelper(p, (const HelperParams *)c->params, ctx, c);
         return 0;
     case SCT_DESTROYSELF: {
         int recursive = SC_EvalI(p, &c->e[0]);
@@ -256,7 +461,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "destroyself called for non-helper");
             return 0;
         }
-        SCtrl_PlayerCalls()->helperDestroy(p, recursive, removeExplods);
+        Helper_Destroy(p, recursive, removeExplods);
         return SCTRL_DESTROYED;
     }
     case SCT_BINDTOPARENT:
@@ -267,8 +472,8 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         for (TargetEntry &t : p->targets) {
             if (!Selected(p, t, &c->e[2])) continue;
             t.bindTime = BindTime(p, c);
-            t.bindX = (int)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[3]));
-            t.bindY = (int)SCtrl_PlayerCalls()->localToGame(p, SC_EvalF(p, &c->e[4]));
+            t.bindX = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[3]));
+            t.bindY = (int)Player_LocalToGame(p, SC_EvalF(p, &c->e[4]));
         }
         return 0;
     case SCT_BINDTOTARGET:
@@ -285,7 +490,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
                 SC_Warn(p, c, "attempted targetstate to negative");
                 value = 0;
             }
-            SCtrl_PlayerCalls()->changeState(value, t.target);
+            Player_ChangeState(value, t.target);
         }
         return 0;
     case SCT_TARGETPOWERADD:
@@ -293,8 +498,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             if (!Selected(p, t, &c->e[2])) continue;
             int v = SC_EvalI(p, &c->e[0]);
             PlayerRec *tg = t.target;
-            SCtrl_PlayerCalls()->setPower(tg,
-                                          (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
+            Player_SetPower(tg, (int32_t)((uint32_t)(tg->power ? *tg->power : 0) + (uint32_t)v));
         }
         return 0;
     case SCT_TARGETLIFEADD:
@@ -303,7 +507,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             int v = SC_EvalI(p, &c->e[0]);
             int kill = SC_EvalI(p, &c->e[1]);
             int absolute = SC_EvalI(p, &c->e[2]);
-            SCtrl_PlayerCalls()->lifeAdd(t.target, v, kill, absolute); // the value as given
+            Player_LifeAdd(t.target, v, kill, absolute); // the value as given
         }
         return 0;
     case SCT_TARGETVELSET:
@@ -315,11 +519,11 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             float y = SC_EvalF(p, &c->e[4]);
             bool add = c->type == SCT_TARGETVELADD;
             if (x != PARAM_NOVALUE_FLOAT) {
-                double v = SCtrl_PlayerCalls()->localToGame(p, (double)x * tg->facing);
+                double v = Player_LocalToGame(p, (double)x * tg->facing);
                 tg->vel.x = add ? tg->vel.x + v : v;
             }
             if (y != PARAM_NOVALUE_FLOAT) {
-                double v = SCtrl_PlayerCalls()->localToGame(p, y);
+                double v = Player_LocalToGame(p, y);
                 tg->vel.y = add ? tg->vel.y + v : v;
             }
         }
@@ -329,7 +533,7 @@ int SC_ExecHelperFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             if (!Selected(p, t, &c->e[2], true)) continue;
             int v = SC_EvalI(p, &c->e[0]);
             if ((v > 0 && t.target->facing != p->facing) || (v < 0 && t.target->facing == p->facing))
-                SCtrl_PlayerCalls()->turn(t.target);
+                Player_Turn(t.target);
         }
         return 0;
     case SCT_TARGETDROP:

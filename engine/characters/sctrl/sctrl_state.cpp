@@ -8,11 +8,12 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/records/player.h"
+#include "engine/characters/player.h"
+#include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/records/playerrec.h"
+#include "engine/statelang/sl_report.h"
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
-#include "engine/statelang/sctrl_int.h"
-#include "engine/statelang/sl_report.h"
 
 namespace {
 
@@ -178,11 +179,12 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
                 self ? "attempted to selfstate to negative state" : "attempted change to negative state");
         value = 0;
     }
-    SCtrl_PlayerCalls()->changeState(value, p);
-    SCtrlWorld *w = SCtrl_GetWorld();
-    if (!self && p->kind == 0 && p->ctrl && (p->stateType == 1 || p->stateType == 2) && w->autoTurn &&
-        !w->inPostMatchScreen && SCtrl_PlayerCalls()->isEnabled(ctx->p2))
-        SCtrl_PlayerCalls()->turnToEnemy(p, ctx->p2);
+    Player_ChangeState(value, p);
+    FightRec *w = g_Fight;
+    if (!self && p->kind == 0 && p->ctrl &&
+        (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && w->autoTurn &&
+        !w->inPostMatchScreen && Player_IsEnabled(ctx->p2))
+        Player_TurnToEnemy(p, ctx->p2);
     int ctrl = SC_EvalI(p, &c->e[1]);
     if (ctrl != -1) p->ctrl = ctrl != 0;
     int anim = SC_EvalI(p, &c->e[2]);
@@ -191,7 +193,7 @@ int DoChangeState(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool s
             SC_Warn(p, c, "attempted change to negative anim");
             anim = 0;
         }
-        SCtrl_PlayerCalls()->changeAnimSelf(p, anim);
+        Player_ChangeAnimSelf(p, anim);
     }
     return SCTRL_STOP | SCTRL_STATE_CHANGED;
 }
@@ -209,14 +211,14 @@ int DoChangeAnim(PlayerRec *p, StateController *c, bool second) {
     }
     if (second) {
         if (elem)
-            SCtrl_PlayerCalls()->changeAnim2Elem(p, value, elem);
+            Player_ChangeAnim2Elem(p, value, elem);
         else
-            SCtrl_PlayerCalls()->changeAnim2(p, value);
+            Player_ChangeAnim2(p, value);
     } else {
         if (elem)
-            SCtrl_PlayerCalls()->changeAnimElem(p, value, elem);
+            Player_ChangeAnimElem(p, value, elem);
         else
-            SCtrl_PlayerCalls()->changeAnimSelf(p, value);
+            Player_ChangeAnimSelf(p, value);
     }
     return 0;
 }
@@ -348,13 +350,13 @@ int DoClipboard(PlayerRec *p, StateController *c, bool append) {
 
 int DoTagIn(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     int own = SC_EvalI(p, &c->e[0]);
-    if (own >= 0) SCtrl_PlayerCalls()->changeState(own, p);
+    if (own >= 0) Player_ChangeState(own, p);
     PlayerRec *partner = ctx->partner;
     if (partner) {
-        if (partner->facing != p->facing) SCtrl_PlayerCalls()->turn(partner);
+        if (partner->facing != p->facing) Player_Turn(partner);
         int ps = SC_EvalI(p, &c->e[1]);
         if (ps >= 0)
-            SCtrl_PlayerCalls()->changeState(ps, partner);
+            Player_ChangeState(ps, partner);
         else
             SC_Warn(p, c, "attempted change to negative anim");
         partner->taggedOut = 0;
@@ -371,7 +373,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     case SCT_SELFSTATE:
         return DoChangeState(p, c, ctx, true);
     case SCT_TURN:
-        SCtrl_PlayerCalls()->turn(p);
+        Player_Turn(p);
         return 0;
     case SCT_CTRLSET:
         p->ctrl = SC_EvalI(p, &c->e[0]) != 0;
@@ -394,7 +396,7 @@ int SC_ExecStateFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
         return DoVarRandom(p, c);
     case SCT_VICTORYQUOTE:
         if (p->kind == 0 && p->slot >= 1 && p->slot <= 4)
-            SCtrl_GetWorld()->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
+            g_Fight->victoryQuote[p->slot] = SC_EvalI(p, &c->e[0]);
         return 0;
     case SCT_DISPLAYTOCLIPBOARD:
         return DoClipboard(p, c, false);

@@ -1,8 +1,8 @@
 // An afterimage record of the pool (a fading trail of a player's or a projectile's recent
 // frames) with its ring of captured frames. The AfterImage controller and a projectile's
 // afterimage.* parameters fill the settings; the characters module captures and draws. Data only.
-#ifndef TK_RECORDS_AFTERIMAGE_H
-#define TK_RECORDS_AFTERIMAGE_H
+#ifndef TK_RECORDS_AFTERIMAGEREC_H
+#define TK_RECORDS_AFTERIMAGEREC_H
 
 #include <cstdint>
 

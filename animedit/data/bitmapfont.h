@@ -2,8 +2,8 @@
 // glyph image and a text part with the groups "def" (size, spacing, colors, offset, type)
 // and "map" (one line per character: its start column and width in the glyph image).
 // Drawing text belongs to the graphics layer; this is the reader.
-#ifndef TK_ANIMEDIT_DATA_FONT_H
-#define TK_ANIMEDIT_DATA_FONT_H
+#ifndef TK_ANIMEDIT_DATA_BITMAPFONT_H
+#define TK_ANIMEDIT_DATA_BITMAPFONT_H
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // (engine/match) fills them; the character cache (engine/characters) reads and writes the cache
 // fields of an entry and loads the character its names give; the select, versus and victory
 // screens read the cells and the stage list.
-#ifndef TK_RECORDS_ROSTER_H
-#define TK_RECORDS_ROSTER_H
+#ifndef TK_RECORDS_ROSTERREC_H
+#define TK_RECORDS_ROSTERREC_H
 
 #include <cstdint>
 

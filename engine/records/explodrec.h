@@ -3,8 +3,8 @@
 // list through the explod operations; MakeDust places one itself. Data only.
 //
 // Units: positions, velocities and offsets are game units (screen pixels in screen space).
-#ifndef TK_RECORDS_EXPLOD_H
-#define TK_RECORDS_EXPLOD_H
+#ifndef TK_RECORDS_EXPLODREC_H
+#define TK_RECORDS_EXPLODREC_H
 
 #include <cstdint>
 

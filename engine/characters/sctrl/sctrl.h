@@ -1,6 +1,8 @@
-// State language: state controllers: the controller record, the 91 type names and their
-// codes, the reader of a [State n, label] group with the parameter readers of every type,
-// and the executor that applies a controller to a player once its triggers hold.
+// State controllers: the 91 type names and their codes, the reader of a [State n, label]
+// group with the parameter readers of every type, the executor that applies a controller to a
+// player once its triggers hold, and the state runner that runs a player's states each tick.
+// Everything one controller type is lives in this folder: its code and name here, its
+// parameter record, its reader and its executor in the sctrl_*.cpp of its family.
 //
 // Controllers are read while a character's state files load (main thread or pre-caching
 // thread) and run on the main thread. Reader failures put their reason in the error ring
@@ -8,18 +10,19 @@
 // run time bad values are player warnings naming the controller's line, followed by the
 // substitute value the controller's family gives.
 //
-// The state language sits below the players: what the controllers call of the players and
-// the objects they own (helpers, projectiles, explods, afterimages, game sounds, the AI) is
-// the table of SCtrlPlayerCalls that the characters module installs, and what they tell the
-// match (the fight screen's combo counter and win icons) goes through the hooks of the
-// controller world that the match installs.
-#ifndef TK_STATELANG_SCTRL_H
-#define TK_STATELANG_SCTRL_H
+// The controllers sit above the players: they call the players and what the players own
+// (helpers, projectiles, explods, afterimages, game sounds, the AI) directly, and what they
+// tell the match (pauses, the screen shake and zoom, the fight screen's combo counter and win
+// icons) goes into the fight record the match installs (g_Fight, engine/records/fight.h).
+#ifndef TK_CHARACTERS_SCTRL_SCTRL_H
+#define TK_CHARACTERS_SCTRL_SCTRL_H
 
 #include <cstdint>
 
 #include "engine/records/hitdef.h"
+#include "engine/records/fight.h"
 #include "engine/statelang/expr.h"
+#include "engine/statelang/params.h"
 #include "engine/statelang/statedef.h"
 
 struct PlayerRec;
@@ -134,25 +137,7 @@ enum { SCTRL_STOP = 1, SCTRL_DESTROYED = 2, SCTRL_STATE_CHANGED = 4 };
 enum { SCTRL_MAX_TYPE_NAME = 255 };
 
 // Unset int parameter (the lowest int); unset floats are PARAM_NOVALUE_FLOAT (params.h).
-#define SCTRL_UNSET_INT ((int32_t)0x80000000)
-
-struct SCtrlSource {
-    StateDef *def;
-    int line; // line of the group's header in its file (from 1)
-};
-
-struct StateController {
-    SlotArray *triggers; // Expr keyed (-1, line) for triggerall, (group, line) for trigger1..N
-    int groupCount;      // numbered trigger groups
-    int persistent;      // default 1
-    int ignorehitpause;  // default 0
-    int type;            // SCT_*
-    Expr e[6];           // E1..E6
-    void *params;        // the per-type record of the types that have one, owned
-    SCtrlSource *source; // null when line numbers are not kept
-    int paramsInArena;   // 1: params belongs to the state table's arena
-    int sourceInArena;   // 1: source belongs to the state table's arena
-};
+#define SCTRL_UNSET_INT PARAM_NOVALUE_INT
 
 // ---------------------------------------------------------------- per-type records
 
@@ -292,169 +277,19 @@ struct PlaySndParams {
     int absPan;
 };
 
-// ---------------------------------------------------------------- the match's records
-
-// A pause record of the match (Pause, SuperPause).
-struct PauseRec {
-    uint32_t darkenMask[5];
-    int darken;
-    int time;
-    int pauseBG;
-    int endCmdBufTime;
-};
-
-struct ScreenColour {
-    uint32_t colour; // mapped for the current render target
-    int time;        // stored t + 1; -1 until changed
-    int under;
-};
-
-struct ZoomRequest {
-    float active, scale, x, y, lag;
-};
-
-// What the controllers read and write of the match and the engine. The match (or a test)
-// fills one record and installs it with SCtrl_SetWorld; without one a neutral record with
-// the configuration's default rules is used.
-struct SCtrlWorld {
-    int autoTurn;          // players with control turn toward their enemy on a state change
-    int inPostMatchScreen; // the win, result or continue screen runs (InPostMatchScreen)
-    double cameraCentreX;  // midpoint of the camera bounds, game units
-    double cameraOriginX;  // Camera_OriginX
-    double cameraOriginY;  // Camera_OriginY
-    double stageBoundLeft; // the stage's camera bounds, game units
-    double stageBoundRight;
-    double screenWidthStage; // screen width in stage units (the widest view)
-    double coordScaleFactor; // the game's coordinate scale factor
-    int matchTick;
-    int hitSerial; // the next serial of an armed hit
-    ZoomRequest zoom;
-    EnvShake shake;
-    ScreenColour screenColour;
-    PalFXTimer bgPalFX, allPalFX;
-    int victoryQuote[5];      // by root-player slot 1..4
-    uint8_t specialFlags[11]; // intro .. nofg
-    PauseRec pause[2];        // Pause, SuperPause
-    // Fight effects.
-    AnimObjList *fightFxList;
-    AnimSet *fightFxAnims;
-    SprSet *fightFxSprites;
-    SoundSet *fightFxSounds;
-    float fightFxScale;
-    // Pools and lists of the characters module.
-    SlotArray *afterImagePool;
-    ExplodList *explods; // the players' explod list
-    // Sound settings.
-    int stereoEffects;
-    double masterVolume; // 0..100
-    double sfxVolume;    // 0..100
-    // Rules.
-    float attackLifeToPowerMul;  // default.attack.lifetopowermul
-    float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
-    float superTargetDefenceMul; // super.targetdefencemul
-    // The fight screen (the match installs them; each can be null: nothing is shown). A hit
-    // of `hits` hits adds to the combo counter of team side `side`; a round's win icon for the
-    // winner's side by the loser's side and the attribute of the last hit; or the icon of a
-    // side set to a type with a flag.
-    void (*comboAdd)(int side, int hits);
-    void (*addWinIcon)(int side, int loserSide, int attr);
-    void (*setWinIconType)(int side, int type, int flag);
-};
-
-// Installs the world (null: the neutral record). The pointer is kept.
-void SCtrl_SetWorld(SCtrlWorld *w);
-SCtrlWorld *SCtrl_GetWorld(void);
-// The neutral record: zeros, volumes 100, factors 1.0, rules 3.0, 2.0, 1.0.
-void SCtrlWorld_Init(SCtrlWorld *w);
-// The fight screen hooks of the installed world (nothing when the hook is null). The players'
-// hit phase and the controllers call these.
-void SCtrl_ComboAdd(int side, int hits);
-void SCtrl_AddWinIcon(int side, int loserSide, int attr);
-void SCtrl_SetWinIconType(int side, int type, int flag);
-
-// ---------------------------------------------------------------- the players' side
-
-struct ExplodParams;
-struct HelperParams;
-struct PlayerRef;
-struct ProjArray;
-struct ProjRec;
-
-// What the controllers and the state runner call of a player and of what it owns. The
-// characters module fills one table (Players_ControllerCalls, engine/characters/player.h) and
-// installs it when it creates a player; a test may install a table of its own. Every member
-// is set in an installed table.
-struct SCtrlPlayerCalls {
-    // State and animation changes (changeState: 1 when the state exists in the table the
-    // player runs), life and power setters, the LifeAdd change, turning.
-    int (*changeState)(int state, PlayerRec *p);
-    void (*changeAnim)(PlayerRec *p, int action);
-    void (*changeAnimSelf)(PlayerRec *p, int action);
-    void (*changeAnimElem)(PlayerRec *p, int action, int element);
-    void (*changeAnim2)(PlayerRec *p, int action);
-    void (*changeAnim2Elem)(PlayerRec *p, int action, int element);
-    void (*setLife)(int value, PlayerRec *p);
-    void (*setPower)(PlayerRec *p, int value);
-    void (*lifeAdd)(PlayerRec *p, int value, int kill, int absolute);
-    void (*turn)(PlayerRec *p);
-    void (*turnToEnemy)(PlayerRec *p, PlayerRec *enemy);
-    void (*syncInputFacing)(PlayerRec *p);
-    // Units, queries and references: local units of the player to game units, whether a
-    // player exists and is enabled, damage scaled by the attack multiplier, the horizontal
-    // distance to q (positive in front), the origin of a position type, a reference to an
-    // enabled player (1, or 0 and the reference untouched).
-    double (*localToGame)(PlayerRec *p, double value);
-    int (*isEnabled)(const PlayerRec *p);
-    int (*scaleDamage)(PlayerRec *p, int damage);
-    float (*distX)(PlayerRec *p, PlayerRec *q);
-    void (*posTypeOrigin)(PlayerRef *ref, PlayerRec *p, int posType, PlayerRec *p2, int screenSpace,
-                          float *originX, float *originY, float *offsetX, float *offsetY, int *facing);
-    int (*refInit)(PlayerRef *ref, PlayerRec *p, int value);
-    // Drawing: the drawing parameters rebuilt (clamped to the screen first), a hit or guard
-    // spark at (x, y) in stage space (the explod slot, or -1).
-    void (*updateDrawParams)(PlayerRec *p, int clamp);
-    int (*spawnHitSpark)(int spark, PlayerRec *p, int x, int y, int own, int flip, int guard);
-    // The AI: the player entered a state by a command; tell the other computer players.
-    void (*aiRecordState)(PlayerRec *p);
-    void (*aiPostObservation)(PlayerRec *p);
-    // The first free record of the afterimage pool, or null.
-    AfterImage *(*afterImageAcquire)(SlotArray *pool);
-    // Explods on the players' list (SCtrlWorld::explods): Explod and ModifyExplod, RemoveExplod
-    // (id -1: all of the owner's), ExplodBindTime, and an animation explod of an action in the
-    // first free slot (-1 when the action is missing or the list is full or null).
-    void (*explodSpawn)(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx,
-                        const StateController *c);
-    void (*explodModify)(PlayerRec *p, const ExplodParams *params, PlayerRelations *ctx,
-                         const StateController *c);
-    void (*explodRemoveById)(ExplodList *list, int ownerId, int id);
-    void (*explodSetBindTime)(ExplodList *list, int bindTime, int id, int ownerId);
-    int (*explodAllocAnim)(SprSet *sprites, ExplodList *list, int action, AnimSet *anims);
-    // Game sounds: the channel key of a player's channel (-1 for -1), the stereo pan of a
-    // screen x, and a sound played panned on any free channel.
-    int (*soundChannel)(int channel, PlayerRec *p);
-    int (*soundPan)(double x);
-    void (*soundPlayPanned)(int group, SoundSet *set, double x, int number, double volume);
-    // Helpers: a new helper of the parent (null when no slot is free), and its removal.
-    PlayerRec *(*helperSpawn)(PlayerRec *parent, const HelperParams *params, PlayerRelations *ctx,
-                              const StateController *c);
-    void (*helperDestroy)(PlayerRec *helper, int recursive, int removeExplods);
-    // A projectile into the first free slot of the array playing `action` (its slot, or -1).
-    int (*projSpawn)(ProjArray *array, PlayerRec *owner, const ProjRec *rec, int action);
-};
-
-// Installs the players' table (null: the neutral one, whose calls do nothing and answer 0,
-// null or the value unchanged). The pointer is kept.
-void SCtrl_SetPlayerCalls(const SCtrlPlayerCalls *calls);
-const SCtrlPlayerCalls *SCtrl_PlayerCalls(void);
-
 // ---------------------------------------------------------------- interfaces
 
 // Type code of a lower-cased type name, -1 when it is not a type name.
 int SCtrl_TypeCode(const char *lowerName);
+// Whether a character of that packed engine version may use the type (VictoryQuote from 1.0,
+// Zoom from 1.1).
+int SCtrl_TypeAllowed(int type, uint32_t version);
 // Number of type names and the name of entry i (in table order).
 int SCtrl_TypeNameCount(void);
 const char *SCtrl_TypeName(int i);
 
+// What the state reader takes to read and release controllers (State_ReadAll).
+const SCtrlReader *SCtrl_Reader(void);
 // Reads the current [State ...] group of tp into a new controller added to def's
 // controller array under (type code, position). 1, or 0 on any error.
 int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr);
@@ -496,5 +331,16 @@ void SCtrl_FreeSuperPause(SuperPauseParams *rec);
 int SCtrl_ReadPlaySnd(TxtParse *tp, CharData *chr, PlaySndParams *rec);
 void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *rec, const StateController *c);
 void SCtrl_FreePlaySnd(PlaySndParams *rec);
+
+// ---------------------------------------------------------------- the state runner
+
+// 1 when a controller changed the state (the caller runs again), else 0.
+int State_RunCurrent(PlayerRec *p);
+// Flags: 1 use the player's own table even in a custom state, 2 run while not in a custom
+// state, 4 run while in one.
+void State_RunSpecial(PlayerRec *p, int number, int flags);
+// The players a controller of p acts on (p2, the power owner, the partner, a helper's parent
+// and root).
+void Player_BuildRelations(PlayerRelations *out, PlayerRec *p);
 
 #endif

@@ -1,5 +1,5 @@
 // Animation file reader.
-#include "animedit/data/anim.h"
+#include "animedit/data/animset.h"
 
 #include <cctype>
 #include <cstring>

@@ -8,16 +8,23 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/characters/afterimage.h"
+#include "engine/characters/explod.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/playerqueries.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/anim.h"
-#include "engine/support/satmath.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/render.h"
-#include "engine/records/afterimage.h"
-#include "engine/records/explod.h"
-#include "engine/records/player.h"
-#include "engine/support/slotarray.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/graphics/sprite.h"
+#include "engine/records/afterimagerec.h"
+#include "engine/records/explodrec.h"
+#include "engine/records/playerrec.h"
+#include "engine/statelang/params.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/satmath.h"
+#include "engine/support/slotarray.h"
 
 namespace {
 
@@ -293,7 +300,7 @@ void SCtrl_ApplyAfterImage(PlayerRec *p, const AfterImageParams *a, AfterImage *
 
 void SCtrl_ApplyEnvShake(const EnvShakeParams *s, EnvShake *shake, PlayerRec *p, const StateController *c) {
     int time = SC_EvalI(p, &s->time);
-    float ampl = (float)SCtrl_PlayerCalls()->localToGame(p, SC_EvalI(p, &s->ampl));
+    float ampl = (float)Player_LocalToGame(p, SC_EvalI(p, &s->ampl));
     float phase = SC_EvalF(p, &s->phase);
     float freq = SC_EvalF(p, &s->freq);
     if (freq == 0) {
@@ -380,8 +387,8 @@ int SC_ReadEffectFamily(SCRead &r) {
 namespace {
 
 void DoGameMakeAnim(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
-    SCtrl_PlayerCalls()->updateDrawParams(p, 0);
+    FightRec *w = g_Fight;
+    Player_UpdateDrawParams(p, 0);
     int action = SC_EvalI(p, &c->e[0]);
     if (action < 0) {
         SC_Warn(p, c, "made negative gameanim");
@@ -390,8 +397,10 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
     int under = SC_EvalI(p, &c->e[1]);
     float px = SC_EvalF(p, &c->e[3]);
     float py = SC_EvalF(p, &c->e[4]);
-    int x = SatTrunc(w->cameraOriginX + SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->screenPos.x);
-    int y = SatTrunc(w->cameraOriginY + SCtrl_PlayerCalls()->localToGame(p, py) + p->screenPos.y);
+    double originX = 0, originY = 0;
+    if (w->cameraOrigin) w->cameraOrigin(&originX, &originY);
+    int x = SatTrunc(originX + Player_LocalToGame(p, px) * p->facing + p->screenPos.x);
+    int y = SatTrunc(originY + Player_LocalToGame(p, py) + p->screenPos.y);
     int r = SC_EvalI(p, &c->e[2]);
     if (r > 0) {
         x = SatInt(x + ((int64_t)(Trig_Rand() % (unsigned)r) - r / 2) * p->facing);
@@ -410,10 +419,10 @@ void DoGameMakeAnim(PlayerRec *p, StateController *c) {
 }
 
 void MakeOneDust(PlayerRec *p, double px, double py) {
-    SCtrlWorld *w = SCtrl_GetWorld();
-    int x = (int)(SCtrl_PlayerCalls()->localToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
-    int y = (int)(SCtrl_PlayerCalls()->localToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
-    int index = SCtrl_PlayerCalls()->explodAllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
+    FightRec *w = g_Fight;
+    int x = (int)(Player_LocalToGame(p, px) * p->facing + p->pos.x + (Trig_Rand() % 3) - 1);
+    int y = (int)(Player_LocalToGame(p, py) + p->pos.y + (Trig_Rand() % 3) - 1);
+    int index = Explod_AllocAnim(w->fightFxSprites, w->explods, 120, w->fightFxAnims);
     if (index < 0) return;
     Explod *e = &w->explods->items[index];
     e->pos = ScaledVec_Make2D(x, y);
@@ -428,14 +437,14 @@ void DoMakeDust(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "makedust spacing <= 0");
         spacing = 1;
     }
-    if (SCtrl_GetWorld()->matchTick % spacing != 0) return;
-    SCtrl_PlayerCalls()->updateDrawParams(p, 0);
+    if (g_Fight->tick % spacing != 0) return;
+    Player_UpdateDrawParams(p, 0);
     MakeOneDust(p, SC_EvalI(p, &c->e[0]), SC_EvalI(p, &c->e[1]));
     if (SC_EvalF(p, &c->e[5]) != 0) MakeOneDust(p, SC_EvalF(p, &c->e[3]), SC_EvalF(p, &c->e[4]));
 }
 
 void DoEnvColor(PlayerRec *p, StateController *c) {
-    ScreenColour &s = SCtrl_GetWorld()->screenColour;
+    ScreenColour &s = g_Fight->screenColour;
     int r = SC_EvalI(p, &c->e[3]), g = SC_EvalI(p, &c->e[4]), b = SC_EvalI(p, &c->e[5]);
     s.colour = Video_MapRGB(r, g, b);
     int t = SC_EvalI(p, &c->e[1]);
@@ -450,14 +459,242 @@ void DoEnvColor(PlayerRec *p, StateController *c) {
 
 } // namespace
 
+// ---------------------------------------------------------------- Explod and ModifyExplod
+
+namespace {
+
+int EvalI(PlayerRec *p, const Expr &e) {
+    return Expr_EvalInt(p, &e, 1);
+}
+float EvalF(PlayerRec *p, const Expr &e) {
+    return Expr_EvalFloat(p, &e);
+}
+bool Set(int v) {
+    return v != SCTRL_UNSET_INT;
+}
+bool SetF(float v) {
+    return v != PARAM_NOVALUE_FLOAT;
+}
+
+// Total ticks of the explod's current action (-1 endless or none).
+int ActionTicks(const Explod *e) {
+    const AnimInst *a = e->anim;
+    if (!a || !a->set || !a->set->actions || !a->cur) return -1;
+    const AnimAction *act = (const AnimAction *)SlotArray_At(a->set->actions, a->actionSlot);
+    return act ? act->totalTicks : -1;
+}
+
+// The parameters' values applied to an explod (modify: only the parameters that were given).
+void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec *p2, int modify,
+                       const StateController *c) {
+    // 1. Identity.
+    if (!modify) {
+        int id = EvalI(p, s->id);
+        if (id < 0) {
+            WarnPlayerLinef(c, p, "negative explod ID");
+            id = 0;
+        }
+        e->explodId = id;
+        e->ownerId = p->id;
+    }
+    // 2. Position, only with a position type.
+    if (!modify || Set(s->posType)) {
+        const int posType = s->posType;
+        if (Set(s->space)) {
+            int space = s->space;
+            if (space == -1) space = posType >= 1 && posType <= 4 ? 1 : 0;
+            e->space = space;
+        }
+        float ox = 0, oy = 0, offX = 0, offY = 0;
+        int originFacing = 1;
+        Player_PosTypeOrigin(&e->bind, p, posType, p2, e->space, &ox, &oy, &offX, &offY, &originFacing);
+        if (posType == POSTYPE_FRONT) originFacing = 1;
+        e->posType = posType;
+        int facing = EvalI(p, s->facing);
+        if (facing != 1 && facing != -1) {
+            WarnPlayerLinef(c, p, "explod facing param must be 1 or -1");
+            facing = 1;
+        }
+        int vfacing = EvalI(p, s->vFacing);
+        if (vfacing != 1 && vfacing != -1) {
+            WarnPlayerLinef(c, p, "explod vfacing param must be 1 or -1");
+            vfacing = 1;
+        }
+        e->flip = (facing * originFacing == -1 ? DP_FLIP_H : 0) | (vfacing == -1 ? DP_FLIP_V : 0);
+        e->offsetX = (float)(Player_LocalToGame(p, EvalF(p, s->pos[0])) * originFacing + offX);
+        e->offsetY = (float)(Player_LocalToGame(p, EvalF(p, s->pos[1])) + offY);
+        float *offsets[2] = {&e->offsetX, &e->offsetY};
+        for (int axis = 0; axis < 2; ++axis) {
+            int r = EvalI(p, s->random[axis]);
+            if (r < 0) {
+                WarnPlayerLinef(c, p, "negative explod random param");
+                r = 0;
+            }
+            int v = Trig_Rand();
+            long long spread = (long long)v % ((long long)r + 1) - (((long long)r + 1) >> 1);
+            *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
+        }
+        e->pos = ScaledVec_Make2D((double)ox + e->offsetX, (double)oy + e->offsetY);
+        e->vel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->vel[0])) * originFacing,
+                                  Player_LocalToGame(p, EvalF(p, s->vel[1])));
+        e->accel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->accel[0])) * originFacing,
+                                    Player_LocalToGame(p, EvalF(p, s->accel[1])));
+        if (modify && e->bindTime == 0) e->bindTime = 1;
+    }
+    // 3. Scale and angles.
+    float sx = EvalF(p, s->scale[0]), sy = EvalF(p, s->scale[1]);
+    if (SetF(sx)) e->scaleX = Player_LocalToGame(p, sx) * e->coordScale;
+    if (SetF(sy)) e->scaleY = Player_LocalToGame(p, sy) * e->coordScale;
+    float angle = EvalF(p, s->angle), yAngle = EvalF(p, s->yAngle), xAngle = EvalF(p, s->xAngle);
+    if (SetF(angle)) e->angle = angle;
+    if (SetF(yAngle)) e->yAngle = yAngle;
+    if (SetF(xAngle)) e->xAngle = xAngle;
+    // 4. Bind time.
+    int bindTime = EvalI(p, s->bindTime);
+    if (Set(bindTime)) {
+        if (bindTime < -1) {
+            WarnPlayerLinef(c, p, "Illegal bindtime for explod");
+            bindTime = -1;
+        }
+        e->bindTime = bindTime;
+    }
+    // 5. Bound player.
+    int bindId = EvalI(p, s->bindId);
+    if (Set(bindId) && bindId != -2) {
+        if (e->space == 1) {
+            WarnPlayerLinef(c, p, "Explod in screen space cannot be bound to a player");
+        } else if (bindId == -1) {
+            PlayerRef_Init(&e->bind, p, 1);
+        } else if (bindId >= 0) {
+            // The active player of that id, the reference adding its draw offset.
+            int slot = Player_IndexById(bindId);
+            if (slot < 0 || !PlayerRef_Init(&e->bind, Player_Table()->slots[slot], 1))
+                WarnPlayerLinef(c, p, "bindid %i not found for explod", bindId);
+        }
+    }
+    // 6. Layer.
+    int onTop = EvalI(p, s->onTop);
+    if (Set(onTop)) e->layer = onTop ? 2 : 0;
+    // 7. Remove time.
+    int removeTime = EvalI(p, s->removeTime);
+    if (Set(removeTime)) {
+        if (removeTime < -2) {
+            WarnPlayerLinef(c, p, "Illegal removetime for explod");
+            removeTime = -2;
+        }
+        if (removeTime == -2) {
+            int total = ActionTicks(e);
+            removeTime = total < 0 ? -1 - e->age : total - e->age;
+        }
+        e->removeTime = removeTime;
+    }
+    // 8. Move time in a SuperPause.
+    int superMove = EvalI(p, s->superMove);
+    int superMoveTime = EvalI(p, s->superMoveTime);
+    if (Set(superMoveTime) && superMoveTime != 0)
+        e->superMoveTime = superMoveTime == -2 ? e->removeTime : superMoveTime;
+    else if (Set(superMove) && superMove != 0)
+        e->superMoveTime = e->removeTime;
+    else if (superMoveTime == 0)
+        e->superMoveTime = 0;
+    // 9. Move time in a Pause.
+    int pauseMoveTime = EvalI(p, s->pauseMoveTime);
+    if (Set(pauseMoveTime)) e->pauseMoveTime = pauseMoveTime == -2 ? e->removeTime : pauseMoveTime;
+    // 10. Draw list of layer 0.
+    int priority = EvalI(p, s->sprPriority);
+    if (e->anim) {
+        if (e->layer != 0) {
+            e->anim->drawList = nullptr;
+        } else if (Set(priority)) {
+            e->anim->drawPriority = priority;
+            e->anim->drawList = g_SprList;
+        }
+    }
+    // 11. Shadow.
+    int r = EvalI(p, s->shadow[0]);
+    if (Set(r)) {
+        int g = EvalI(p, s->shadow[1]), b = EvalI(p, s->shadow[2]);
+        if (r < -1 || r > 255 || g < -1 || g > 255 || b < -1 || b > 255) {
+            WarnPlayerLinef(c, p, "Illegal shadow color");
+            e->shadow = -1;
+        } else if (r == -1) {
+            e->shadow = -1;
+        } else {
+            e->shadow = (int32_t)Video_MapRGB(r, g, b);
+        }
+    }
+    // 12. The rest.
+    int removeOnGetHit = EvalI(p, s->removeOnGetHit);
+    if (Set(removeOnGetHit)) e->removeOnGetHit = removeOnGetHit;
+    int ignoreHitPause = EvalI(p, s->ignoreHitPause);
+    if (Set(ignoreHitPause)) e->ignoreHitPause = ignoreHitPause;
+    if (Set(s->trans)) e->trans = s->trans;
+    int alphaSrc = EvalI(p, s->alpha[0]), alphaDst = EvalI(p, s->alpha[1]);
+    if (Set(alphaSrc)) e->alphaSrc = alphaSrc < 0 ? 0 : alphaSrc > 256 ? 256 : alphaSrc;
+    if (Set(alphaDst)) e->alphaDst = alphaDst < 0 ? 0 : alphaDst > 256 ? 256 : alphaDst;
+}
+
+// Explod: a new explod on the players' list.
+void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
+    FightRec *w = g_Fight;
+    int action = EvalI(p, s->anim);
+    if (action < 0) {
+        WarnPlayerLinef(c, p, "illegal explod animno");
+        action = 0;
+    }
+    SprSet *sprites = s->animFight ? w->fightFxSprites : p->sprites;
+    AnimSet *anims = s->animFight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
+    ExplodList *list = w->explods;
+    int slot = Explod_AllocAnim(sprites, list, action, anims);
+    int ownPal = EvalI(p, s->ownPal);
+    int remapGroup = EvalI(p, s->remapPal[0]);
+    int remapNumber = EvalI(p, s->remapPal[1]);
+    if (slot < 0) return;
+    Explod *e = &list->items[slot];
+    if (s->animFight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
+    ApplyExplodParams(p, e, s, ctx ? ctx->p2 : nullptr, 0, c);
+    if (!ownPal) {
+        e->palFXSource = p->palFx;
+        e->remap = p->remap;
+        return;
+    }
+    e->palFXSource = nullptr;
+    if (s->animFight) return;
+    if (remapGroup == -1) {
+        if (p->remap) e->ownRemap = *p->remap;
+        e->remap = &e->ownRemap;
+    } else if (SprSet_FindPalette(e->sprites, remapGroup, remapNumber)) {
+        std::memset(&e->ownRemap, 0, sizeof e->ownRemap);
+        PalRemapEntry entry = {-1, 0, remapGroup, remapNumber};
+        PalRemap_Set(&e->ownRemap, &entry);
+        e->remap = &e->ownRemap;
+    } else {
+        WarnPlayerLinef(c, p, "Explod invalid remappal %i,%i", remapGroup, remapNumber);
+        e->remap = &e->ownRemap;
+    }
+}
+
+// ModifyExplod: the owner's explods of the id (-1: all) changed by the parameters.
+void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
+    ExplodList *list = g_Fight->explods;
+    int id = EvalI(p, s->id);
+    for (int i = 0; list && i < list->capacity; ++i) {
+        Explod *e = &list->items[i];
+        if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))
+            ApplyExplodParams(p, e, s, ctx ? ctx->p2 : nullptr, 1, c);
+    }
+}
+
+} // namespace
+
 int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     switch (c->type) {
     case SCT_EXPLOD:
-        SCtrl_PlayerCalls()->explodSpawn(p, (const ExplodParams *)c->params, ctx, c);
+        SpawnExplod(p, (const ExplodParams *)c->params, ctx, c);
         break;
     case SCT_MODIFYEXPLOD:
-        SCtrl_PlayerCalls()->explodModify(p, (const ExplodParams *)c->params, ctx, c);
+        ModifyExplods(p, (const ExplodParams *)c->params, ctx, c);
         break;
     case SCT_REMOVEEXPLOD: {
         int id = SC_EvalI(p, &c->e[0]);
@@ -465,7 +702,7 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "removal of illegal explod ID");
             id = -1;
         }
-        SCtrl_PlayerCalls()->explodRemoveById(w->explods, p->id, id);
+        Explod_RemoveById(w->explods, p->id, id);
         break;
     }
     case SCT_EXPLODBINDTIME: {
@@ -479,11 +716,11 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
             SC_Warn(p, c, "illegal explodbindtime");
             time = -1;
         }
-        SCtrl_PlayerCalls()->explodSetBindTime(w->explods, time, id, p->id);
+        Explod_SetBindTime(w->explods, time, id, p->id);
         break;
     }
     case SCT_AFTERIMAGE:
-        if (!p->afterImage) p->afterImage = SCtrl_PlayerCalls()->afterImageAcquire(w->afterImagePool);
+        if (!p->afterImage) p->afterImage = AfterImage_Acquire(w->afterImagePool);
         if (p->afterImage)
             SCtrl_ApplyAfterImage(p, (const AfterImageParams *)c->params, p->afterImage, p->animInst, c);
         break;

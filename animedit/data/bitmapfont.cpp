@@ -1,5 +1,5 @@
 // Bitmap font reader.
-#include "animedit/data/font.h"
+#include "animedit/data/bitmapfont.h"
 
 #include <cctype>
 #include <cstdio>

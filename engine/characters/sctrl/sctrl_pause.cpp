@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "engine/audio/sound.h"
-#include "engine/support/satmath.h"
+#include "engine/characters/gamesnd.h"
+#include "engine/characters/player.h"
+#include "engine/characters/playerdraw.h"
+#include "engine/characters/sctrl/sctrl_int.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/sprite.h"
-#include "engine/records/player.h"
-#include "engine/statelang/sctrl_int.h"
+#include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -168,7 +171,7 @@ void SCtrl_ApplyPalFX(PalFXTimer *t, const PalFXParams *f, PlayerRec *p, const S
 
 void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateController *c,
                       PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     const PauseParams *pp = kind ? &((const SuperPauseParams *)rec)->pause : (const PauseParams *)rec;
     PauseRec &pr = w->pause[kind ? 1 : 0];
     pr.time = SC_EvalI(p, &pp->time);
@@ -203,9 +206,9 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     } else if (anim != -1) {
         float px = SC_EvalF(p, &s->pos[0]);
         float py = SC_EvalF(p, &s->pos[1]);
-        int x = (int)(p->pos.x + (SCtrl_PlayerCalls()->localToGame(p, px) - p->drawOffset.x) * p->facing);
-        int y = (int)(p->pos.y + SCtrl_PlayerCalls()->localToGame(p, py) - p->drawOffset.y);
-        SCtrl_PlayerCalls()->spawnHitSpark(anim, p, x, y, !s->animFight, p->facing < 0, 0);
+        int x = (int)(p->pos.x + (Player_LocalToGame(p, px) - p->drawOffset.x) * p->facing);
+        int y = (int)(p->pos.y + Player_LocalToGame(p, py) - p->drawOffset.y);
+        Player_SpawnHitSpark(anim, p, x, y, !s->animFight, p->facing < 0, 0);
     }
     float mul = SC_EvalF(p, &s->p2DefMul);
     if (mul < 0) SC_Warn(p, c, "negative p2defmul for SuperPause");
@@ -216,19 +219,19 @@ void SCtrl_ApplyPause(int kind, PlayerRec *p, const void *rec, const StateContro
     }
     int power = SC_EvalI(p, &s->powerAdd);
     PlayerRec *owner = ctx && ctx->powerOwner ? ctx->powerOwner : p;
-    SCtrl_PlayerCalls()->setPower(owner, SatAdd(owner->power ? *owner->power : 0, power));
+    Player_SetPower(owner, SatAdd(owner->power ? *owner->power : 0, power));
     if (SC_EvalI(p, &s->unhittable) && p->unhittableTime < pr.time + 1) p->unhittableTime = pr.time + 1;
     int group = SC_EvalI(p, &s->sound[0]);
     int number = SC_EvalI(p, &s->sound[1]);
     if (s->soundFight)
-        SCtrl_PlayerCalls()->soundPlayPanned(group, w->fightFxSounds, p->screenPos.x, number, 100.0);
+        GameSnd_PlayPanned(group, w->fightFxSounds, p->screenPos.x, number, 100.0);
     else
-        SCtrl_PlayerCalls()->soundPlayPanned(group, p->chr ? p->chr->sounds : nullptr, p->screenPos.x, number,
-                                             p->chr ? p->chr->soundVolume : 100);
+        GameSnd_PlayPanned(group, p->chr ? p->chr->sounds : nullptr, p->screenPos.x, number,
+                           p->chr ? p->chr->soundVolume : 100);
 }
 
 void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int channel = SC_EvalI(p, &s->channel);
     int group = SC_EvalI(p, &s->group);
     int number = SC_EvalI(p, &s->number);
@@ -245,7 +248,7 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
         SC_Warn(p, c, "Illegal playsnd channel.");
         channel = -1;
     }
-    int key = SCtrl_PlayerCalls()->soundChannel(channel, p);
+    int key = GameSnd_PlayerChannel(channel, p);
     if (lowPriority && key != -1 && Sound_IsPlaying(key) == 1) return;
     if (group < -1) {
         SC_Warn(p, c, "Illegal playsnd groupno.");
@@ -259,7 +262,7 @@ void SCtrl_ApplyPlaySnd(PlayerRec *p, const PlaySndParams *s, const StateControl
     if (slot < 0 || group == -1) return;
     double x = (double)pan * p->facing;
     if (!s->absPan) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
-    int stereo = w->stereoEffects ? SCtrl_PlayerCalls()->soundPan(x) : 0;
+    int stereo = w->stereoEffects ? GameSnd_PanFromX(x) : 0;
     double volume = w->masterVolume * w->sfxVolume / 100.0 * volumeScale / 100.0;
     if (!s->fight && p->chr) volume = volume * p->chr->soundVolume / 100.0;
     if (freqMul <= 0) SC_Warn(p, c, "Non-positive freqmul.");
@@ -365,11 +368,11 @@ void DoStopSnd(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "stopped illegal channel number %i", ch);
         return;
     }
-    Sound_Stop(SCtrl_PlayerCalls()->soundChannel(ch, p));
+    Sound_Stop(GameSnd_PlayerChannel(ch, p));
 }
 
 void DoSndPan(PlayerRec *p, StateController *c) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     int ch = SC_EvalI(p, &c->e[0]);
     int pan = SC_EvalI(p, &c->e[1]);
     int abs = SC_EvalI(p, &c->e[2]);
@@ -377,17 +380,17 @@ void DoSndPan(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "attemted to pan illegal channel number %i", ch);
         return;
     }
-    int slot = Sound_FindSlot(SCtrl_PlayerCalls()->soundChannel(ch, p));
+    int slot = Sound_FindSlot(GameSnd_PlayerChannel(ch, p));
     if (slot < 0) return;
-    double x = SCtrl_PlayerCalls()->localToGame(p, pan) * p->facing;
+    double x = Player_LocalToGame(p, pan) * p->facing;
     if (!abs) x = (double)(int)(p->pos.x - w->cameraCentreX + x);
-    Sound_SetSlotPan(slot, SCtrl_PlayerCalls()->soundPan(x));
+    Sound_SetSlotPan(slot, GameSnd_PanFromX(x));
 }
 
 } // namespace
 
 int SC_ExecPauseFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
-    SCtrlWorld *w = SCtrl_GetWorld();
+    FightRec *w = g_Fight;
     switch (c->type) {
     case SCT_PAUSE:
         SCtrl_ApplyPause(0, p, c->params, c, ctx);

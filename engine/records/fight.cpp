@@ -1,0 +1,70 @@
+// The fight record (see fight.h).
+#include "engine/records/fight.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The neutral record and the round and teams it points at: no round running, no teams, no
+// pause. Set up before main (the pointer to it needs no set-up).
+RoundState g_neutralRound;
+TeamRec g_neutralTeams[2];
+FightRec g_neutral;
+
+const bool g_neutralReady = [] {
+    g_neutralRound.pauseIndex = -1;
+    g_neutral.round = &g_neutralRound;
+    g_neutral.teams = g_neutralTeams;
+    FightRec_Init(&g_neutral);
+    return true;
+}();
+
+} // namespace
+
+FightRec *g_Fight = &g_neutral;
+
+void FightRec_Install(FightRec *fight) {
+    g_Fight = fight ? fight : &g_neutral;
+}
+
+void FightRec_Init(FightRec *f) {
+    RoundState *round = f->round;
+    const CameraVars *camera = f->camera;
+    const TeamRec *teams = f->teams;
+    PlayerTable *players = f->players;
+    std::memset(f, 0, sizeof *f);
+    f->round = round;
+    f->camera = camera;
+    f->teams = teams;
+    f->players = players;
+    f->leftBound = INT_MIN / 2; // no stage: bounds far beyond any screen
+    f->rightBound = INT_MAX / 2;
+    f->coordScaleFactor = 1.0;
+    f->matchNo = 1;
+    f->lifeOption = 100;
+    f->inputOn = 1;
+    f->playerProjectileMax = 50;
+    f->difficulty = 4;
+    f->attackLifeToPowerMul = 3.0f;
+    f->getHitLifeToPowerMul = 2.0f;
+    f->superTargetDefenceMul = 1.0f;
+    f->soundOn = 1;
+    f->masterVolume = 100.0;
+    f->sfxVolume = 100.0;
+    f->panningWidth = 160;
+    f->zoom.scale = 1.0f;
+    f->fightFxScale = 1.0f;
+}
+
+void FightRec_ComboAdd(int side, int hits) {
+    if (g_Fight->comboAdd) g_Fight->comboAdd(side, hits);
+}
+
+void FightRec_AddWinIcon(int side, int loserSide, int attr) {
+    if (g_Fight->addWinIcon) g_Fight->addWinIcon(side, loserSide, attr);
+}
+
+void FightRec_SetWinIconType(int side, int type, int flag) {
+    if (g_Fight->setWinIconType) g_Fight->setWinIconType(side, type, flag);
+}

@@ -1,0 +1,338 @@
+// The fight: the one record through which a running match shares its state with the floors
+// below it (the players, their state machines and controllers, the triggers). The match owns
+// the record and installs it for as long as its players run (FightRec_Install); every reader
+// goes through g_Fight and reads the values where they live, at the time it reads them. The
+// round, the camera and the team records in play belong to the match and are reached by
+// pointer; the rest is the fight's own: the rules the match set the fight up with, what the
+// controllers ask of the match (pauses, the screen shake, the zoom, the screen colour, the
+// palette effects of the stage and the screen, victory quotes, the AssertSpecial flags), the
+// fight effects and pools, and the hooks of the match and the fight screen.
+//
+// Without an installed record a neutral one is read (FightRec_Init): no round running, no
+// camera, the configuration's default rules, no hooks. Main thread only, except that the
+// neutral record is also read while a character loads on the pre-caching thread.
+#ifndef TK_RECORDS_FIGHT_H
+#define TK_RECORDS_FIGHT_H
+
+#include <cstdint>
+
+#include "engine/records/hitdef.h" // EnvShake, PalFXTimer
+#include "engine/records/teams.h"
+#include "engine/support/util.h" // ScaledVec
+
+struct PlayerRec;
+struct AnimObjList;
+struct AnimSet;
+struct AnimInst;
+struct SprSet;
+struct SoundSet;
+struct SlotArray;
+struct ExplodList;
+struct ClsnList;
+struct DrawParams;
+struct Font;
+
+// ---------------------------------------------------------------- the match's records
+
+// The states of a round (the trigger roundstate's numbers) and how a round ended.
+enum class RoundPhase : int32_t { PreIntro = 0, Intro = 1, Fight = 2, PreOver = 3, Over = 4 };
+enum class WinType : int32_t { None = 0, KO = 1, DoubleKO = 2, TimeOver = 3 };
+
+// The match and round variables (the match's g_RoundState: the one home of the round values).
+struct RoundState {
+    int roundNo; // from 1
+    int wins[3]; // indexed by winner: wins[1] side 1, wins[2] side 2
+    int resultCounted;
+    int drawCount;
+    int slowTimer;
+    int slowRate, slowPhase;
+    int introCounter;
+    int overMark;
+    int roundEndTick;
+    RoundPhase state;
+    int winner; // 0 none (a draw or no result yet), 1, 2
+    WinType winType;
+    int stateTimer;
+    int tickCount;
+    int roundTimer; // ticks left; -1 no time limit
+    int fightTicks;
+    int introSkip, overSkip;
+    int winIcons[2][10]; // win icon type of each win of a side, -1 none
+    int perfect[2][10];  // 8 perfect, -1 none
+    int matchCount;
+    int matchWinner;
+    int winnerRecord;
+    int matchOver;
+    // The match random generator.
+    uint64_t rngSeed, rngState;
+    int rngModulus, rngMultiplier;
+    int rngOpen;
+    int assetsLoaded;
+    int nextPlayerId;
+    // What the tick and the round machine share.
+    int hitPhase;   // the hit phase runs this tick
+    int noKO;       // life cannot drop to 0
+    int pauseIndex; // -1 none, 0 Pause, 1 SuperPause
+    int demoTimer;
+    int pauseHoldsBG;  // the active pause holds the stage background
+    int seriesWins[3]; // the round wins of the series record (indexed by side number)
+    // The series counters (cleared as a series starts, Match_ClearSeries): the number of the
+    // match in the series (1 for the first; the stage choice counts it) and the continued flag
+    // that the continue screen writes and the select screen and the match read.
+    int seriesMatch;
+    int continued;
+    char victoryQuote[1024];
+};
+
+// The camera's game-wide values (the match's g_Camera).
+struct CameraVars {
+    float x, y;                    // camera position
+    float left, right;             // visible edges
+    float targetLeft, targetRight; // the edges the camera eases toward
+    float targetY;
+    float drawOffsetX;   // horizontal draw offset (stage units)
+    float screenOffsetY; // vertical screen offset (stage units): shake offset + top cut
+    int shakeOffset;     // set by the screen shake
+    int cutTop, cutBottom;
+    float zoom; // game width / visible width
+    // Zoom request of this tick (a state controller sets it, the match tick clears it).
+    int zoomActive;
+    float zoomX, zoomY, zoomScale;
+    float zoomEase; // easing speed of the zoom window
+    // Zoom window.
+    float zoomFactor; // visible width / window width (1 without a window)
+    float zoomLeft, zoomRight;
+    float zoomOffsetX, zoomOffsetY;
+};
+
+// ---------------------------------------------------------------- the players' table
+
+enum { PLAYER_TABLE_SLOTS = 128 };
+
+// The player table (the characters module's one table, Player_Table): slots of player records
+// (null = free), the first and last active index (no active slot: 0 and -1), the active count,
+// the two team leaders and the largest player index of the match (it sizes the per-attacker
+// tables). A slot's record is active when it exists and its enabled field is set.
+struct PlayerTable {
+    PlayerRec *slots[PLAYER_TABLE_SLOTS];
+    int firstActive, lastActive;
+    int activeCount;
+    PlayerRec *leaders[2];
+    int maxIndex;
+};
+
+// ---------------------------------------------------------------- what the controllers ask
+
+// A pause record of the match (Pause, SuperPause).
+struct PauseRec {
+    uint32_t darkenMask[5];
+    int darken;
+    int time;
+    int pauseBG;
+    int endCmdBufTime;
+};
+
+struct ScreenColour {
+    uint32_t colour; // mapped for the current render target
+    int time;        // stored t + 1; -1 until changed
+    int under;
+};
+
+struct ZoomRequest {
+    float active, scale, x, y, lag;
+};
+
+// A computer difficulty ramp: from match `start` on the level changes by `startOffset`,
+// at match `end` and later by `endOffset`, linearly in between ("arcade.AIramp.start" ...).
+struct AIRamp {
+    int start, startOffset;
+    int end, endOffset;
+};
+
+// ---------------------------------------------------------------- the fight
+
+struct FightRec {
+    // ---- the match's records, by pointer (never null: the neutral record has its own round
+    // and team records; the camera is null without a match: a view of the game width centred
+    // on x 0, scale 1)
+    RoundState *round;
+    const CameraVars *camera;
+    const TeamRec *teams; // the match copy of each side's team record in play: teams[0], teams[1]
+    PlayerTable *players; // the player table the triggers look through (null: none)
+
+    // ---- the fight's ticks
+    int tick;        // match ticks since the fight was set up (warnings, gametime, command buffers)
+    int hitSerial;   // the next serial of an armed hit
+    int rerunStates; // set when a helper was made during the state-machine passes of the tick
+
+    // ---- the screen and the stage (set as the fight is set up)
+    double coordScale;  // the game width in game units (the triggers' coordinate scale)
+    double screenWidth; // game units
+    double screenHeight;
+    int ticksPerSecond;
+    const char *stageName;
+    const char *stageDisplayName;
+    const char *stageAuthor;
+    double stageOriginX;         // the stage's horizontal origin
+    double zStart[6];            // z start of slots 1..5
+    double stageLocalW;          // the stage's localcoord width; 0: none (stage units = game units)
+    int leftBound, rightBound;   // the stage's player bounds ("leftbound", "rightbound"), stage units
+    int screenLeft, screenRight; // the margins kept from the screen edges ("screenleft", ...), stage units
+    double cameraCentreX;        // midpoint of the camera bounds, game units
+    double stageBoundLeft;       // the stage's camera bounds, game units
+    double stageBoundRight;
+    double screenWidthStage; // screen width in stage units (the widest view)
+    double coordScaleFactor; // the stage's coordinate scale factor
+    int autoTurn;            // players with control turn toward their enemy on a state change
+
+    // ---- the rules and the loop around the fight
+    int gameTypeM;           // 1 when the configured game type's first letter is m
+    int homeSide;            // the match's home-side setting
+    int matchNo;             // the match number of the series (1 for the first)
+    int gameMode;            // 3 training
+    int loopMode;            // 4 match, 6 win screen, 7 result screen, 8 continue screen
+    int inPostMatchScreen;   // the win, result or continue screen runs
+    int inputDirMode;        // [Input] inputdirmode: 1 mirrors input by the side of p2
+    int lifeOption;          // [Options] Life, percent (100)
+    int fullPower;           // the power gauges stay full
+    int quitRequested;       // the console or the window asked to quit
+    int inputOn;             // global input switch (1)
+    int commandsOn;          // command recognition (switched on when a match starts)
+    int playerProjectileMax; // [Config] playerprojectilemax (50)
+    // Written by the command step: the waiting screen of loop modes 6 and 7 (wait state 1
+    // becomes 2 on a human's button).
+    int waitState, waitTimer;
+    // The fight screen's [Round] settings the players read: over.hittime, over.wintime and
+    // round.time.
+    int overHitTime;
+    int overWinTime;
+    int roundTime;
+    // The computer's level: [Options] Difficulty, the command line's AI level (0 none), whether
+    // a human side is set (arcade), whether the computer side plays as a team, survival play
+    // with its match count, and the ramps arcade, team, survival.
+    int difficulty;
+    int launchAILevel;
+    int humanSideSet;
+    int computerTeam;
+    int survival;
+    int survivalMatch;
+    AIRamp ramps[3];
+    int rampSet[3]; // the ramp was configured
+    int aiCheat;    // [Arcade] ai.cheat: a fighting computer player may switch on any command
+    // Hit power.
+    float attackLifeToPowerMul;  // default.attack.lifetopowermul
+    float getHitLifeToPowerMul;  // default.gethit.lifetopowermul
+    float superTargetDefenceMul; // super.targetdefencemul
+    // Sound: sound on, stereo effects, the volumes (0..100) and the panning width in 320-wide
+    // units (PanningWidth).
+    int soundOn;
+    int stereoEffects;
+    double masterVolume;
+    double sfxVolume;
+    int panningWidth;
+
+    // ---- what the controllers ask of the match
+    PauseRec pause[2]; // Pause, SuperPause
+    EnvShake shake;
+    ZoomRequest zoom;
+    ScreenColour screenColour;
+    PalFXTimer bgPalFX, allPalFX;
+    int victoryQuote[5];      // by root-player slot 1..4
+    uint8_t specialFlags[11]; // intro .. nofg
+
+    // ---- fight effects, pools and the debug font
+    AnimObjList *fightFxList;
+    AnimSet *fightFxAnims;
+    SprSet *fightFxSprites;
+    SoundSet *fightFxSounds;
+    float fightFxScale;
+    SlotArray *afterImagePool;
+    ExplodList *explods; // the players' explod list
+    Font *debugFont;     // the debug overlay's texts (null: the engine's default font)
+
+    // ---- the fight screen's hooks (each can be null: nothing is shown). A hit of `hits` hits
+    // adds to the combo counter of team side `side`; a round's win icon for the winner's side
+    // by the loser's side and the attribute of the last hit; or the icon of a side set to a
+    // type with a flag.
+    void (*comboAdd)(int side, int hits);
+    void (*addWinIcon)(int side, int loserSide, int attr);
+    void (*setWinIconType)(int side, int type, int flag);
+
+    // ---- the match's hooks (each can be null: the answer given beside it)
+    int (*rand)(void);               // Match_Rand; null: 0
+    int (*matchIsOver)(void);        // null: 0
+    int (*teamAtFullLife)(int side); // null: 0
+    double (*topEdge)(void);         // null: 0
+    double (*bottomEdge)(void);      // null: 0
+    // The stage position of the screen's reference point (GameMakeAnim); null: 0, 0.
+    void (*cameraOrigin)(double *x, double *y);
+    // 1 while the key of that code is held (the input layer's key-state table, codes as a key
+    // set holds them); null: nothing is held.
+    int (*keyHeld)(int code);
+    // Starts the screen fade of an intro skip over that many frames; null: none.
+    void (*startFade)(int frames);
+    // Called by the state machine after each player's stage clamp (the camera follows); null.
+    void (*cameraUpdate)(void);
+    // The camera's conversions between stage positions and screen pixels
+    // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
+    ScaledVec (*worldToScreen)(double x, double y);
+    ScaledVec (*screenToWorld)(double x, double y);
+    // The stage's shadow and reflection (with the stage's shadow and reflection settings) of an
+    // animation drawn with params, standing `height` above the floor; null: no shadows.
+    void (*drawShadowReflection)(AnimInst *item, const DrawParams *params, float height, float offsetX,
+                                 float offsetY, float scaleX, float scaleY);
+    // The debug overlay's collision boxes of a player at screen (x, y): scaled by (scaleX,
+    // scaleY), mirrored when scaleX is negative, filled by mode; null: no boxes.
+    void (*drawBoxes)(const ClsnList *list, uint32_t colour, float x, float y, float scaleX, float scaleY,
+                      int mode);
+    // A helper was spawned into table slot `index` during the tick: the match lets it take
+    // part in the current tick (its runs flag and the tick's re-run flag); null.
+    void (*helperSpawned)(int index);
+    // Live explods of a player with that id (-1: all of its own); null: 0.
+    int (*explodCount)(PlayerRec *p, int id);
+
+    // ---- what the triggers ask of the players (the characters module fills them,
+    // Players_FillTriggerQueries; null: no animation, element queries give bottom, counts 0)
+    int (*animNo)(PlayerRec *p);                                // current action
+    int (*animTime)(PlayerRec *p);                              // elapsed - total length
+    int (*animElemTime)(PlayerRec *p, int elem0, int32_t *out); // 0 when no element
+    int (*animElemNo)(PlayerRec *p, int t, int32_t *out);       // 0 when before start
+    int (*animExist)(PlayerRec *p, int action, int self);
+    int (*projCount)(PlayerRec *p, int id); // id -1: all
+    int (*screenPos)(PlayerRec *p, double *x, double *y);
+    double (*edgeDist)(int fromBody, PlayerRec *p, int front); // local units
+    double (*bodyDistX)(PlayerRec *p, PlayerRec *other);       // game units
+    int (*enemyInGuardDist)(PlayerRec *p);
+};
+
+// The installed record (the neutral one when none is installed); never null.
+extern FightRec *g_Fight;
+// Installs a record (null: the neutral one). The pointer is kept.
+void FightRec_Install(FightRec *fight);
+// The neutral values of everything but the match's records (which it leaves as they are):
+// the rules of the configuration's defaults, no requests, no hooks.
+void FightRec_Init(FightRec *fight);
+
+// The round's derived values: the round has a result (a KO, a double KO or time over), the
+// camera's zoom (1 without one).
+inline int FightRec_RoundEnded(const FightRec *f) {
+    return f->round->state >= RoundPhase::PreOver && f->round->winType != WinType::None;
+}
+inline double FightRec_CameraZoom(const FightRec *f) {
+    return f->camera && f->camera->zoom > 0 ? f->camera->zoom : 1.0;
+}
+// The players of the table the triggers look through (the table's slots up to its last active
+// one), and the root player of match slot 1..4 (null when none).
+inline int FightRec_PlayerCount(const FightRec *f) {
+    return f->players && f->players->lastActive >= 0 ? f->players->lastActive + 1 : 0;
+}
+inline PlayerRec *FightRec_SlotPlayer(const FightRec *f, int slot) {
+    return f->players && slot >= 1 && slot <= 4 ? f->players->slots[slot] : nullptr;
+}
+
+// The fight screen's hooks of the installed record (nothing when a hook is null).
+void FightRec_ComboAdd(int side, int hits);
+void FightRec_AddWinIcon(int side, int loserSide, int attr);
+void FightRec_SetWinIconType(int side, int type, int flag);
+
+#endif

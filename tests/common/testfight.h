@@ -1,0 +1,33 @@
+// A fight record for tests of the players and the state language: the record with the round,
+// team records, player table and camera it points at, installed for as long as the object
+// lives. As made, it is the neutral record of a match (FightRec_Init: no round running, the
+// default rules), with no camera (a view of the game width centred on x 0) and no player table;
+// a test points fight.camera at `camera` or fight.players at `players` when it needs them.
+#pragma once
+
+#include "engine/records/fight.h"
+
+namespace tkt {
+
+struct TestFight {
+    FightRec fight{};
+    RoundState round{};
+    CameraVars camera{};
+    TeamRec teams[2]{};
+    PlayerTable players{};
+
+    TestFight() {
+        round.pauseIndex = -1;
+        camera.zoom = 1.0f;
+        players.lastActive = -1;
+        fight.round = &round;
+        fight.teams = teams;
+        FightRec_Init(&fight);
+        FightRec_Install(&fight);
+    }
+    ~TestFight() { FightRec_Install(nullptr); }
+    TestFight(const TestFight &) = delete;
+    TestFight &operator=(const TestFight &) = delete;
+};
+
+} // namespace tkt
