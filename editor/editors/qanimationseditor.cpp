@@ -70,7 +70,7 @@ void disconnectIf(QObject *sender, const char *signal, QObject *receiver, const 
 
 QAnimationsEditor::QAnimationsEditor() {
     QInterface *frame = QInterface::instance();
-    graphic = frame ? qobject_cast<QGraphicWorkspace *>(frame->workspace(1)) : nullptr;
+    graphic = frame ? qobject_cast<QGraphicWorkspace *>(frame->workspace(QWorkspaceType::Graphic)) : nullptr;
     QMainWindow *window = frame ? frame->window() : nullptr;
     timer.setSingleShot(false);
     connect(&timer, &QTimer::timeout, this, &QAnimationsEditor::playTimeOut);
@@ -153,8 +153,8 @@ void QAnimationsEditor::createActions() {
         {"air_next_frame", 202, false, SLOT(nextFrame()), fe, false, false},
     };
     for (const Entry &e : entries) {
-        QAction *a = manager->createAction({2, -1}, QLatin1String(e.name), e.textId, e.checkable, this,
-                                           e.slot, e.enabler);
+        QAction *a = manager->createAction({actionContextOf(QEditorType::Animations)}, QLatin1String(e.name),
+                                           e.textId, e.checkable, this, e.slot, e.enabler);
         if (e.inMenu) {
             if (e.separatorBefore) menu_->addSeparator();
             menu_->addAction(a);
@@ -255,8 +255,8 @@ bool QAnimationsEditor::isModified() {
     return model_ ? model_->isModified() : false;
 }
 
-int QAnimationsEditor::workspaceType() {
-    return textModeAction && textModeAction->isChecked() ? 0 : 1;
+QWorkspaceType QAnimationsEditor::workspaceType() {
+    return textModeAction && textModeAction->isChecked() ? QWorkspaceType::Text : QWorkspaceType::Graphic;
 }
 
 QSyntaxTextEditor *QAnimationsEditor::document() {
@@ -288,7 +288,7 @@ void QAnimationsEditor::retranslate(QTranslationUnit *unit) {
 
 void QAnimationsEditor::navigateTo(int fileIndex, int index, int line) {
     if (textModeAction && !textModeAction->isChecked()) textModeAction->setChecked(true);
-    if (QInterface *frame = QInterface::instance()) frame->switchEditor(2);
+    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QEditorType::Animations);
     QTextDocumentEditor::navigateTo(fileIndex, index, line);
 }
 
@@ -595,7 +595,7 @@ void QAnimationsEditor::forceStop() {
 // --- text mode ------------------------------------------------------------------------------
 
 void QAnimationsEditor::txtModeChanged(bool) {
-    if (QInterface *frame = QInterface::instance()) frame->switchEditor(2);
+    if (QInterface *frame = QInterface::instance()) frame->switchEditor(QEditorType::Animations);
 }
 
 void QAnimationsEditor::syncTextCursor() {
@@ -613,7 +613,7 @@ void QAnimationsEditor::syncTextCursor() {
 void QAnimationsEditor::connectPeers(bool on) {
     QInterface *frame = QInterface::instance();
     QSprRender *c = canvas();
-    QObject *organizer = frame ? frame->extraEditor(0) : nullptr;
+    QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;
     QObject *dialog = graphic ? graphic->extraCrossDialog() : nullptr;
     QTextDocument *text = document() ? document()->document() : nullptr;
     struct Wire {
@@ -654,7 +654,9 @@ void QAnimationsEditor::activate(bool current) {
     connectPeers(true);
     QInterface *frame = QInterface::instance();
     if (frame)
-        frame->switchExtraEditor(tarkoModel()->value(QStringLiteral("show_organizer")).toBool() ? 0 : 2);
+        frame->switchExtraEditor(tarkoModel()->value(QStringLiteral("show_organizer")).toBool()
+                                     ? QExtraEditorType::Organizer
+                                     : QExtraEditorType::Thumbnails);
     QSprRender *c = canvas();
     if (c) {
         c->setLocked(false);
@@ -667,7 +669,7 @@ void QAnimationsEditor::activate(bool current) {
     }
     reloadList();
     if (frame)
-        if (QObject *thumbnails = frame->extraEditor(2))
+        if (QObject *thumbnails = frame->extraEditor(QExtraEditorType::Thumbnails))
             if (thumbnails->metaObject()->indexOfMethod("refreshEnabled()") >= 0)
                 QMetaObject::invokeMethod(thumbnails, "refreshEnabled");
     showingText = true;
@@ -699,7 +701,7 @@ void QAnimationsEditor::deactivate() {
 
 void QAnimationsEditor::updated(bool full) {
     QInterface *frame = QInterface::instance();
-    if (!isActive() || (frame && frame->currentEditorType() != 2)) return;
+    if (!isActive() || (frame && frame->currentEditorType() != QEditorType::Animations)) return;
     QSprRender *c = canvas();
     if (c && c->isEditingBoxes()) {
         animChanged();

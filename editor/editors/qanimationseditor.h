@@ -36,18 +36,20 @@ class QAnimationsEditor : public QTextDocumentEditor {
     QAnimationsEditor();
     ~QAnimationsEditor() override;
 
-    int type() override { return 2; }
+    QEditorType type() override { return QEditorType::Animations; }
     const char *actionName() override { return "editor_air"; }
     const char *panelKey() override { return "animations"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
-    int workspaceType() override;
-    int fileType() override { return 2; }
+    QWorkspaceType workspaceType() override;
+    QProjectFileType fileType() override { return QProjectFileType::AirFile; }
     void activate(bool current) override;
     void deactivate() override;
     void applyConfig() override;
-    unsigned projectTypes() override { return 7; }
+    QProjectTypes projectTypes() override {
+        return QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage;
+    }
     void setProject(QProject *project) override;
     unsigned textId() override { return 140; }
     void retranslate(QTranslationUnit *unit) override;

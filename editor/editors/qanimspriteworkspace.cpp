@@ -23,9 +23,6 @@
 
 namespace {
 
-// The document editor types of the sprites editor (the sounds editor is 5).
-constexpr int SpritesEditorType = 1;
-
 // The zoom commands: name, UI text id, slot; each is also the key of its
 // side-panel control.
 struct ZoomAction {
@@ -96,8 +93,9 @@ QAnimSpriteWorkspace::QAnimSpriteWorkspace(QWidget *parent)
     if (manager) {
         QList<QAction *> zoomEntries;
         for (const ZoomAction &a : zoomActions) {
-            QAction *action =
-                manager->createAction({1, 2}, QLatin1String(a.name), a.textId, false, this, a.slot);
+            QAction *action = manager->createAction(
+                {actionContextOf(QEditorType::Sprites), actionContextOf(QEditorType::Animations)},
+                QLatin1String(a.name), a.textId, false, this, a.slot);
             zoom->addAction(action);
             zoomEntries << action;
         }
@@ -229,7 +227,7 @@ void QAnimSpriteWorkspace::statusClicked() {
     // The sounds editor shows the sprite view as well; the archive version
     // belongs to the sprites editor only.
     const QInterface *frame = QInterface::instance();
-    if (!frame || frame->currentEditorType() != SpritesEditorType) return;
+    if (!frame || frame->currentEditorType() != QEditorType::Sprites) return;
     QSprites *sprites = project->sprites();
     SaveSpr dialog(page ? page->window() : nullptr, sprites->version());
     if (dialog.exec() == QDialog::Accepted) sprites->setVersion(dialog.version());

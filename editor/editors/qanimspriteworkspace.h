@@ -37,7 +37,7 @@ class QAnimSpriteWorkspace : public QGraphicWorkspace, public QCanvasWorkspace {
     // Writes the axis, the zoom level and the toggles to the settings.
     ~QAnimSpriteWorkspace() override;
 
-    int type() override { return 1; }
+    QWorkspaceType type() override { return QWorkspaceType::Graphic; }
     const char *name() override { return "animsprites"; }
     QWidget *widget() override { return page; }
     // Shows the extra crosshair and its dialog when the canvas is in the

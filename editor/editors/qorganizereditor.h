@@ -22,7 +22,7 @@ class QOrganizerEditor : public QInterfaceExtraEditor {
     // Made after the interface, which gets its actions and controls.
     QOrganizerEditor();
 
-    int type() override { return 0; }
+    QExtraEditorType type() override { return QExtraEditorType::Organizer; }
     const char *name() override { return "organizer"; }
     bool isModified() override { return false; }
     void activate(bool current) override;

@@ -87,7 +87,8 @@ QRGBPal blackTable() {
 
 QPalettesEditor::QPalettesEditor() {
     QInterface *frame = QInterface::instance();
-    workspace = frame ? qobject_cast<QGraphicWorkspace *>(frame->workspace(1)) : nullptr;
+    workspace =
+        frame ? qobject_cast<QGraphicWorkspace *>(frame->workspace(QWorkspaceType::Graphic)) : nullptr;
     QMainWindow *window = frame ? frame->window() : nullptr;
     QMenuBar *bar = window ? window->menuBar() : nullptr;
     menu_ = new QMenu(bar);
@@ -96,8 +97,9 @@ QPalettesEditor::QPalettesEditor() {
     if (!frame) return;
     QActionManager *manager = frame->actions();
     for (const PalAction &a : palActions) {
-        QList<int> contexts{1};
-        if (std::strcmp(a.name, "pal_remap") == 0) contexts = {1, 2};
+        QList<int> contexts{actionContextOf(QEditorType::Sprites)};
+        if (std::strcmp(a.name, "pal_remap") == 0)
+            contexts = {actionContextOf(QEditorType::Sprites), actionContextOf(QEditorType::Animations)};
         if (std::strcmp(a.name, "pal_advanced") == 0) contexts = {7};
         QAction *action = manager->createAction(contexts, QLatin1String(a.name), a.textId, a.checkable, this,
                                                 a.slot, a.follows ? SIGNAL(enabled(bool)) : nullptr);
@@ -164,7 +166,8 @@ bool QPalettesEditor::validIndex() const {
 
 void QPalettesEditor::toSpritesEditor() {
     QInterface *frame = QInterface::instance();
-    if (frame && frame->currentEditorType() != 1) frame->switchEditor(1);
+    if (frame && frame->currentEditorType() != QEditorType::Sprites)
+        frame->switchEditor(QEditorType::Sprites);
 }
 
 void QPalettesEditor::repaintCanvas() {
@@ -176,7 +179,7 @@ void QPalettesEditor::repaintCanvas() {
 
 void QPalettesEditor::showCurrentSprite() {
     QInterface *frame = QInterface::instance();
-    auto *editor = frame ? qobject_cast<QSpritesEditor *>(frame->editor(1)) : nullptr;
+    auto *editor = frame ? qobject_cast<QSpritesEditor *>(frame->editor(QEditorType::Sprites)) : nullptr;
     if (editor && sprites) editor->definePos(sprites->currentIndex());
 }
 
@@ -289,7 +292,8 @@ void QPalettesEditor::refresh() {
     emit enabled(validIndex());
     selPosChanged(currentIndex());
     QInterface *frame = QInterface::instance();
-    if (auto *org = frame ? dynamic_cast<QOrganizerEditor *>(frame->extraEditor(0)) : nullptr)
+    if (auto *org = frame ? dynamic_cast<QOrganizerEditor *>(frame->extraEditor(QExtraEditorType::Organizer))
+                          : nullptr)
         org->refreshEnabled();
 }
 
@@ -573,10 +577,10 @@ void QPalettesEditor::remapChanged(QModelIndex topLeft, QModelIndex bottomRight)
     Q_UNUSED(bottomRight);
     QInterface *frame = QInterface::instance();
     if (!frame) return;
-    if (frame->currentEditorType() == 1)
+    if (frame->currentEditorType() == QEditorType::Sprites)
         selectPalette(currentIndex());
-    else if (frame->currentEditorType() == 2)
-        frame->switchEditor(2);
+    else if (frame->currentEditorType() == QEditorType::Animations)
+        frame->switchEditor(QEditorType::Animations);
 }
 
 // ------------------------------------------------------------------ giving the palette to sprites
@@ -627,7 +631,7 @@ void QPalettesEditor::advanced() {
     toSpritesEditor();
     PalEditor dialog(mainWindow(), &project->pathMap(), sprites);
     QInterface *frame = QInterface::instance();
-    if (QInterfaceEditor *editor = frame ? frame->editor(1) : nullptr)
+    if (QInterfaceEditor *editor = frame ? frame->editor(QEditorType::Sprites) : nullptr)
         connect(&dialog, SIGNAL(setSprite(QImage &)), editor, SLOT(setSprite(QImage &)));
     connect(&dialog, SIGNAL(setPalette(QRGBPal *)), this, SLOT(setPalette(QRGBPal *)));
     dialog.selectImage(sprites->currentIndex());

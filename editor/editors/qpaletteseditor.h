@@ -36,7 +36,7 @@ class QPalettesEditor : public QInterfaceExtraEditor {
     QPalettesEditor();
     ~QPalettesEditor() override;
 
-    int type() override { return 1; }
+    QExtraEditorType type() override { return QExtraEditorType::Palettes; }
     const char *name() override { return "palettes"; }
     bool isModified() override { return false; }
     void activate(bool current) override;

@@ -82,7 +82,7 @@ bool hasSignal(QObject *object, const char *signal) {
 
 QSoundsEditor::QSoundsEditor() {
     QInterface *frame = QInterface::instance();
-    workspace = frame ? frame->workspace(1) : nullptr;
+    workspace = frame ? frame->workspace(QWorkspaceType::Graphic) : nullptr;
     QMenuBar *bar = frame && frame->window() ? frame->window()->menuBar() : nullptr;
     menu_ = new QMenu(bar);
     menu_->setTitle(QInterface::uiText(221));
@@ -90,8 +90,9 @@ QSoundsEditor::QSoundsEditor() {
     QActionManager *manager = frame->actions();
     for (int i = 0; i < int(sizeof soundActions / sizeof *soundActions); ++i) {
         const SoundAction &a = soundActions[i];
-        QAction *action = manager->createAction({5}, QLatin1String(a.name), a.textId, a.checkable, this,
-                                                a.slot, a.needsSound ? SIGNAL(enabled(bool)) : nullptr);
+        QAction *action =
+            manager->createAction({actionContextOf(QEditorType::Sounds)}, QLatin1String(a.name), a.textId,
+                                  a.checkable, this, a.slot, a.needsSound ? SIGNAL(enabled(bool)) : nullptr);
         manager->translateAction(action);
         if (i < menuActionCount) {
             if (a.separatorBefore) menu_->addSeparator();
@@ -196,10 +197,12 @@ void QSoundsEditor::activate(bool current) {
             reconnect(sounds_, SIGNAL(changed()), frame, SLOT(updateEditorName()));
             reconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
         }
-        QObject *organizer = frame->extraEditor(0);
+        QObject *organizer = frame->extraEditor(QExtraEditorType::Organizer);
         for (const OrganizerWire &w : organizerWires)
             if (hasSignal(organizer, w.signal)) reconnect(organizer, w.signal, this, w.slot);
-        frame->switchExtraEditor(tarkoModel()->settings[QStringLiteral("show_organizer")].toBool() ? 0 : 3);
+        frame->switchExtraEditor(tarkoModel()->settings[QStringLiteral("show_organizer")].toBool()
+                                     ? QExtraEditorType::Organizer
+                                     : QExtraEditorType::None);
     }
     if (auto *host = dynamic_cast<QCanvasWorkspace *>(workspace)) {
         if (QSprRender *canvas = host->canvas()) {
@@ -227,7 +230,7 @@ void QSoundsEditor::deactivate() {
         if (frame) disconnect(sounds_, SIGNAL(changed()), frame, SLOT(updateEditorName()));
         disconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
     }
-    QObject *organizer = frame ? frame->extraEditor(0) : nullptr;
+    QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;
     for (const OrganizerWire &w : organizerWires)
         if (hasSignal(organizer, w.signal)) disconnect(organizer, w.signal, this, w.slot);
 }
@@ -278,7 +281,7 @@ void QSoundsEditor::refresh() {
         selPosChanged(currentIndex());
     }
     emit enabled(hasCurrent());
-    if (QObject *organizer = frame ? frame->extraEditor(0) : nullptr)
+    if (QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr)
         if (organizer->metaObject()->indexOfMethod("refresh()") >= 0)
             QMetaObject::invokeMethod(organizer, "refresh");
 }

@@ -28,18 +28,18 @@ class QSoundsEditor : public QInterfaceEditor {
     QSoundsEditor();
     ~QSoundsEditor() override;
 
-    int type() override { return 5; }
+    QEditorType type() override { return QEditorType::Sounds; }
     const char *actionName() override { return "editor_snd"; }
     const char *panelKey() override { return "sounds"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
-    int workspaceType() override { return 1; }
-    int fileType() override { return 5; }
+    QWorkspaceType workspaceType() override { return QWorkspaceType::Graphic; }
+    QProjectFileType fileType() override { return QProjectFileType::SndFile; }
     void activate(bool current) override;
     void deactivate() override;
     void applyConfig() override {}
-    unsigned projectTypes() override { return 1; }
+    QProjectTypes projectTypes() override { return QProjectType::Character; }
     void setProject(QProject *project) override;
     unsigned textId() override { return 221; }
     void retranslate(QTranslationUnit *unit) override;

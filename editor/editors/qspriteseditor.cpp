@@ -124,7 +124,7 @@ struct Busy {
 
 QSpritesEditor::QSpritesEditor() {
     QInterface *ui = QInterface::instance();
-    workspace = qobject_cast<QGraphicWorkspace *>(ui->workspace(1));
+    workspace = qobject_cast<QGraphicWorkspace *>(ui->workspace(QWorkspaceType::Graphic));
     imgEdit = new ImgEdit(ui->window());
     connect(imgEdit, SIGNAL(setSprite(QImage &)), this, SLOT(setSprite(QImage &)));
     connect(imgEdit, SIGNAL(closed()), this, SLOT(imgEditClosed()));
@@ -138,9 +138,9 @@ QSpritesEditor::QSpritesEditor() {
     int i = 0;
     for (const ActionDef &def : actionDefs) {
         const bool checkable = qstrcmp(def.name, "spr_frame_spr") == 0;
-        QAction *action =
-            manager->createAction({1}, QString::fromLatin1(def.name), def.textId, checkable, this, def.slot,
-                                  def.needsSprite ? SIGNAL(enabled(bool)) : nullptr);
+        QAction *action = manager->createAction({actionContextOf(QEditorType::Sprites)},
+                                                QString::fromLatin1(def.name), def.textId, checkable, this,
+                                                def.slot, def.needsSprite ? SIGNAL(enabled(bool)) : nullptr);
         if (checkable) frameSprAction = action;
         if (i < menuActions) {
             menu_->addAction(action);
@@ -220,12 +220,12 @@ bool QSpritesEditor::workspaceActive() const {
 
 QPalettesEditor *QSpritesEditor::palettesEditor() const {
     QInterface *ui = QInterface::instance();
-    return ui ? dynamic_cast<QPalettesEditor *>(ui->extraEditor(1)) : nullptr;
+    return ui ? dynamic_cast<QPalettesEditor *>(ui->extraEditor(QExtraEditorType::Palettes)) : nullptr;
 }
 
 QObject *QSpritesEditor::organizer() const {
     QInterface *ui = QInterface::instance();
-    return ui ? ui->extraEditor(0) : nullptr;
+    return ui ? ui->extraEditor(QExtraEditorType::Organizer) : nullptr;
 }
 
 // ------------------------------------------------------------------ project and activation
@@ -275,7 +275,8 @@ void QSpritesEditor::activate(bool current) {
         reconnect(c, SIGNAL(axisChanged(QPoint)), this, SLOT(axisChanged(QPoint)));
         reconnect(c, SIGNAL(cursorChanged(QPoint)), this, SLOT(cursorChanged(QPoint)));
     }
-    ui->switchExtraEditor(setting("show_organizer").toBool() ? 0 : 1);
+    ui->switchExtraEditor(setting("show_organizer").toBool() ? QExtraEditorType::Organizer
+                                                             : QExtraEditorType::Palettes);
 
     // The frame's sprite: the animations editor leaves its frame on the shared canvas.
     if (frameSprAction && frameSprAction->isChecked() && c && c->viewMode() == 1 && sprites) {
@@ -477,7 +478,7 @@ QObject *QSpritesEditor::orgObject(bool palettes) {
 
 void QSpritesEditor::frameSpr(bool on) {
     Q_UNUSED(on);
-    if (busy == 0 && isActive()) QInterface::instance()->switchEditor(1);
+    if (busy == 0 && isActive()) QInterface::instance()->switchEditor(QEditorType::Sprites);
 }
 
 // ------------------------------------------------------------------ find

@@ -36,19 +36,19 @@ class QSpritesEditor : public QInterfaceEditor {
     QSpritesEditor();
     ~QSpritesEditor() override;
 
-    int type() override { return 1; }
+    QEditorType type() override { return QEditorType::Sprites; }
     const char *actionName() override { return "editor_sff"; }
     const char *panelKey() override { return "sprites"; }
     bool isModified() override;
     QMenu *menu() override { return menu_; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel; }
-    int workspaceType() override { return 1; }
-    int fileType() override { return 1; }
+    QWorkspaceType workspaceType() override { return QWorkspaceType::Graphic; }
+    QProjectFileType fileType() override { return QProjectFileType::SffFile; }
     void registered() override;
     void activate(bool current) override;
     void deactivate() override;
     void applyConfig() override;
-    unsigned projectTypes() override { return 15; }
+    QProjectTypes projectTypes() override { return AllProjectTypes; }
     void setProject(QProject *project) override;
     unsigned textId() override { return 69; }
     void retranslate(QTranslationUnit *unit) override;

@@ -48,8 +48,8 @@ void QTextFileEditor::build(const ActionRow *rows, int count, const char *treeNa
     QList<QAction *> made;
     for (int i = 0; i < count; ++i) {
         const ActionRow &row = rows[i];
-        QAction *a = frame->actions()->createAction({type()}, row.name, row.textId, row.checkable, this,
-                                                    row.slot, row.enabler);
+        QAction *a = frame->actions()->createAction({actionContextOf(type())}, row.name, row.textId,
+                                                    row.checkable, this, row.slot, row.enabler);
         menu_->addAction(a);
         if (i == 3) menu_->addSeparator();
         made << a;
@@ -230,7 +230,8 @@ QSyntaxTextEditor *QCommandsEditor::document() {
 
 QOrganizerEditor *QCommandsEditor::organizer() const {
     QInterface *frame = QInterface::instance();
-    return frame ? dynamic_cast<QOrganizerEditor *>(frame->extraEditor(0)) : nullptr;
+    return frame ? dynamic_cast<QOrganizerEditor *>(frame->extraEditor(QExtraEditorType::Organizer))
+                 : nullptr;
 }
 
 void QCommandsEditor::setProject(QProject *project) {
@@ -252,7 +253,9 @@ void QCommandsEditor::activate(bool current) {
         reconnect(org, SIGNAL(itemClicked(int)), this, SLOT(definePos(int)));
     }
     if (QInterface *frame = QInterface::instance())
-        frame->switchExtraEditor(tarkoModel()->settings["show_organizer"].toBool() ? 0 : 3);
+        frame->switchExtraEditor(tarkoModel()->settings["show_organizer"].toBool()
+                                     ? QExtraEditorType::Organizer
+                                     : QExtraEditorType::None);
 }
 
 void QCommandsEditor::deactivate() {

@@ -34,7 +34,6 @@ class QTextFileEditor : public QTextDocumentEditor {
     Q_OBJECT
   public:
     QMenu *menu() override { return menu_; }
-    int fileType() override { return type(); }
     void applyConfig() override {}
     void retranslate(QTranslationUnit *unit) override;
 
@@ -89,12 +88,13 @@ class QDefinitionsEditor : public QTextFileEditor {
   public:
     QDefinitionsEditor();
 
-    int type() override { return 0; }
+    QEditorType type() override { return QEditorType::Definitions; }
+    QProjectFileType fileType() override { return QProjectFileType::DefFile; }
     const char *actionName() override { return "editor_def"; }
     const char *panelKey() override { return "definitions"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel; }
     void activate(bool current) override;
-    unsigned projectTypes() override { return 15; }
+    QProjectTypes projectTypes() override { return AllProjectTypes; }
     void setProject(QProject *project) override;
     unsigned textId() override { return 64; }
     QSyntaxTextEditor *document() override;
@@ -114,13 +114,14 @@ class QCommandsEditor : public QTextFileEditor {
   public:
     QCommandsEditor();
 
-    int type() override { return 3; }
+    QEditorType type() override { return QEditorType::Commands; }
+    QProjectFileType fileType() override { return QProjectFileType::CmdFile; }
     const char *actionName() override { return "editor_cmd"; }
     const char *panelKey() override { return "commands"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | RightPanel | StateControllerList; }
     void activate(bool current) override;
     void deactivate() override;
-    unsigned projectTypes() override { return 1; }
+    QProjectTypes projectTypes() override { return QProjectType::Character; }
     void setProject(QProject *project) override;
     unsigned textId() override { return 203; }
     QSyntaxTextEditor *document() override;
@@ -174,13 +175,14 @@ class QStatesEditor : public QTextFileEditor {
     QStatesEditor();
     static void setTools(const QStatesEditorTools &tools);
 
-    int type() override { return 4; }
+    QEditorType type() override { return QEditorType::States; }
+    QProjectFileType fileType() override { return QProjectFileType::StateFile; }
     const char *actionName() override { return "editor_st"; }
     const char *panelKey() override { return "states"; }
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel | StateControllerList; }
     void activate(bool current) override;
     void deactivate() override;
-    unsigned projectTypes() override { return 1; }
+    QProjectTypes projectTypes() override { return QProjectType::Character; }
     void setProject(QProject *project) override;
     unsigned textId() override { return 208; }
     void navigateTo(int fileIndex, int index, int line) override;

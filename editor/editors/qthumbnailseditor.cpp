@@ -91,7 +91,7 @@ void QThumbModel::fill(QSprites *sprites, int group, int size) {
 QThumbnailsEditor::QThumbnailsEditor() : model_(new QThumbModel) {
     QInterface *frame = QInterface::instance();
     if (!frame) return;
-    workspace = qobject_cast<QGraphicWorkspace *>(frame->workspace(1));
+    workspace = qobject_cast<QGraphicWorkspace *>(frame->workspace(QWorkspaceType::Graphic));
     QActionManager *actions = frame->actions();
     struct Row {
         const char *name;
@@ -105,8 +105,8 @@ QThumbnailsEditor::QThumbnailsEditor() : model_(new QThumbModel) {
                         {"thumb_save", 258, SLOT(save())}};
     QList<QAction *> made;
     for (const Row &r : rows)
-        made << actions->createAction({2}, QLatin1String(r.name), r.textId, false, this, r.slot,
-                                      SIGNAL(enabled(bool)));
+        made << actions->createAction({actionContextOf(QEditorType::Animations)}, QLatin1String(r.name),
+                                      r.textId, false, this, r.slot, SIGNAL(enabled(bool)));
     frame->addControl(QStringLiteral("thumb_grp_list"),
                       new QInterfaceControlWidget(8, QInterfaceControlWidgetBase::noText, this,
                                                   SLOT(grpChanged(int)), SIGNAL(setGroup(int)), nullptr,
@@ -193,7 +193,8 @@ QList<int> QThumbnailsEditor::allRows() const {
 
 QAnimation *QThumbnailsEditor::editedAnimation() {
     QInterface *frame = QInterface::instance();
-    if (frame && frame->currentEditorType() != 2) frame->switchEditor(2);
+    if (frame && frame->currentEditorType() != QEditorType::Animations)
+        frame->switchEditor(QEditorType::Animations);
     QSprRender *canvas = workspace ? workspace->renderer() : nullptr;
     return canvas ? canvas->currentAnimation() : nullptr;
 }

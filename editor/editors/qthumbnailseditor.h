@@ -50,7 +50,7 @@ class QThumbnailsEditor : public QInterfaceExtraEditor {
     QThumbnailsEditor();
     ~QThumbnailsEditor() override;
 
-    int type() override { return 2; }
+    QExtraEditorType type() override { return QExtraEditorType::Thumbnails; }
     const char *name() override { return "thumbnails"; }
     bool isModified() override { return false; }
     void activate(bool current) override;

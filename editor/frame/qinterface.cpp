@@ -106,7 +106,7 @@ QInterface::QInterface(QMainWindow *mainWindow, QDockWidget *dock, QListView *vi
 QInterface::~QInterface() {
     // Nothing may still show a document once the projects go: leave the current
     // editor and hand every registered object the null project first.
-    if (currentEditor < 8) switchEditor(8);
+    if (currentEditor != QEditorType::None) switchEditor(QEditorType::None);
     for (QInterfaceWorkspace *w : workspaces) {
         w->deactivate();
         w->setProject(nullptr);
@@ -236,9 +236,9 @@ void QInterface::init() {
     const QList<QAction *> switches = editorGroup.actions();
     if (!switches.isEmpty()) {
         switches.first()->setChecked(true);
-        currentEditor = switches.first()->objectName().toInt();
+        currentEditor = switchedType(switches.first());
     } else {
-        switchEditor(8);
+        switchEditor(QEditorType::None);
     }
     newProject(false);
     applyConfig();
@@ -282,7 +282,7 @@ void QInterface::checkCurrentEditor() {
         unwireEditor(old);
         old->deactivate();
     }
-    currentEditor = 8;
+    currentEditor = QEditorType::None;
     QAction *selected = editorGroup.checkedAction();
     const ToolBarList *main = toolBarContents.value("main");
     if (!selected || !selected->isVisible() || !main || !main->contains(selected)) {
@@ -294,7 +294,7 @@ void QInterface::checkCurrentEditor() {
                 break;
             }
     }
-    if (selected) switchEditor(selected->objectName().toInt());
+    if (selected) switchEditor(switchedType(selected));
 }
 
 void QInterface::retranslate() {

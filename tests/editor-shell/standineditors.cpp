@@ -8,12 +8,18 @@
 #include "editor/widgets/qtexteditor.h"
 
 const PendingEditorKind pendingEditorKinds[6] = {
-    {0, "editor_def", "definitions", 0, 15, 64, "Definitions editor"},
-    {1, "editor_sff", "sprites", 1, 15, 69, "Sprites editor"},
-    {2, "editor_air", "animations", 1, 7, 140, "Animations editor"},
-    {3, "editor_cmd", "commands", 0, 1, 203, "Commands editor"},
-    {4, "editor_st", "states", 0, 1, 208, "States editor"},
-    {5, "editor_snd", "sounds", 1, 1, 221, "Sounds editor"},
+    {QEditorType::Definitions, "editor_def", "definitions", QWorkspaceType::Text, AllProjectTypes, 64,
+     "Definitions editor"},
+    {QEditorType::Sprites, "editor_sff", "sprites", QWorkspaceType::Graphic, AllProjectTypes, 69,
+     "Sprites editor"},
+    {QEditorType::Animations, "editor_air", "animations", QWorkspaceType::Graphic,
+     QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage, 140, "Animations editor"},
+    {QEditorType::Commands, "editor_cmd", "commands", QWorkspaceType::Text, QProjectType::Character, 203,
+     "Commands editor"},
+    {QEditorType::States, "editor_st", "states", QWorkspaceType::Text, QProjectType::Character, 208,
+     "States editor"},
+    {QEditorType::Sounds, "editor_snd", "sounds", QWorkspaceType::Graphic, QProjectType::Character, 221,
+     "Sounds editor"},
 };
 
 QString notBuiltText(const char *title) {
@@ -36,8 +42,9 @@ void PendingEditor::registered() {
 
 void PendingEditor::activate(bool current) {
     QInterfaceEditor::activate(current);
-    if (!current || kind.workspaceType != 0) return;
+    if (!current || kind.workspaceType != QWorkspaceType::Text) return;
     // The code editor shows nothing of this kind.
     if (QInterface *frame = QInterface::instance())
-        if (auto *text = qobject_cast<QTextWorkspace *>(frame->workspace(0))) text->setDocument(nullptr);
+        if (auto *text = qobject_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text)))
+            text->setDocument(nullptr);
 }

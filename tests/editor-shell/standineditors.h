@@ -8,11 +8,11 @@
 
 // What the frame needs to know of a document editor kind.
 struct PendingEditorKind {
-    int type;
+    QEditorType type;
     const char *actionName;
     const char *panelKey;
-    int workspaceType;
-    unsigned projectTypes;
+    QWorkspaceType workspaceType;
+    QProjectTypes projectTypes;
     unsigned textId;
     const char *title; // shown with "not built yet"
 };
@@ -26,18 +26,18 @@ class PendingEditor : public QInterfaceEditor {
     Q_OBJECT
   public:
     explicit PendingEditor(int type);
-    int type() override { return kind.type; }
+    QEditorType type() override { return kind.type; }
     const char *actionName() override { return kind.actionName; }
     const char *panelKey() override { return kind.panelKey; }
     bool isModified() override { return false; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return LeftPanel; }
-    int workspaceType() override { return kind.workspaceType; }
-    int fileType() override { return kind.type; }
+    QWorkspaceType workspaceType() override { return kind.workspaceType; }
+    QProjectFileType fileType() override { return QProjectFileType(kind.type); }
     void registered() override;
     void activate(bool current) override;
     void applyConfig() override {}
-    unsigned projectTypes() override { return kind.projectTypes; }
+    QProjectTypes projectTypes() override { return kind.projectTypes; }
     void setProject(QProject *) override {}
     unsigned textId() override { return kind.textId; }
     void retranslate(QTranslationUnit *) override {}

@@ -280,7 +280,7 @@ struct TwoAnimProjects : AnimWindow {
         frame->newProject();
         QProject *p = frame->current();
         p->animationText()->document()->setPlainText(destination);
-        frame->switchEditor(2);
+        frame->switchEditor(QEditorType::Animations);
         select(0);
     }
 };

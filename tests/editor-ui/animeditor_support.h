@@ -52,7 +52,7 @@ class GraphicWorkspaceStandIn : public QGraphicWorkspace {
         canvas.setAxisPos(240, 280);
     }
     ~GraphicWorkspaceStandIn() override { delete page; }
-    int type() override { return 1; }
+    QWorkspaceType type() override { return QWorkspaceType::Graphic; }
     const char *name() override { return "animsprites"; }
     QWidget *widget() override { return page; }
     void applyConfig() override {}
@@ -188,7 +188,7 @@ struct AnimWindow {
         }
         p->animationText()->document()->setPlainText(content);
         p->animationText()->document()->setModified(false);
-        frame->switchEditor(2);
+        frame->switchEditor(QEditorType::Animations);
     }
     // The interface deletes the projects, then the editors and workspaces.
     ~AnimWindow() {

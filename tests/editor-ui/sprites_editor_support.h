@@ -139,7 +139,7 @@ struct SpritesWindow {
         frame->init();
         frame->retranslate();
         if (!fixture.isEmpty()) load(fixture);
-        frame->switchEditor(1);
+        frame->switchEditor(QEditorType::Sprites);
     }
     // The interface deletes what is registered with it.
     ~SpritesWindow() {
@@ -149,7 +149,7 @@ struct SpritesWindow {
     void load(const QString &fixture) {
         EXPECT_TRUE(sprites()->fromFile(fixture, true));
         sprites()->setCurrentIndex(0);
-        if (frame->currentEditorType() == 1) editor->refresh();
+        if (frame->currentEditorType() == QEditorType::Sprites) editor->refresh();
     }
     QSprites *sprites() const { return frame->current()->sprites(); }
     QSprRender *canvas() const { return graphic->renderer(); }

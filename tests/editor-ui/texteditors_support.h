@@ -34,7 +34,7 @@ class StandInTextWorkspace : public QTextWorkspace {
         layout->addWidget(tabs);
         layout->addWidget(editor);
     }
-    int type() override { return 0; }
+    QWorkspaceType type() override { return QWorkspaceType::Text; }
     const char *name() override { return "text"; }
     QWidget *widget() override { return page; }
     void applyConfig() override {}

@@ -1,5 +1,5 @@
-// One line per kind: replace a stand-in's factory by the editor's own when it
-// is built.
+// The editors of the window, one line per kind: each kind's type and how its
+// object is made.
 #include "editor/shell/window/editorsregistry.h"
 
 #include <iterator>
@@ -21,39 +21,39 @@
 namespace {
 
 struct WorkspaceKind {
-    int type;
+    QWorkspaceType type;
     QInterfaceWorkspace *(*make)(QWidget *central);
 };
 struct DocumentKind {
-    int type;
+    QEditorType type;
     QInterfaceEditor *(*make)();
 };
 struct ExtraKind {
-    int type;
+    QExtraEditorType type;
     QInterfaceExtraEditor *(*make)();
 };
 
-// Workspaces: 0 text, 1 sprites and animations.
+// Each table in ascending type order, without gaps: the order of registration.
 const WorkspaceKind workspaceKinds[] = {
-    {0, [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
-    {1, [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
+    {QWorkspaceType::Text,
+     [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
+    {QWorkspaceType::Graphic,
+     [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 
-// Document editors: 0 definitions, 1 sprites, 2 animations, 3 commands, 4 states, 5 sounds.
 const DocumentKind documentKinds[] = {
-    {0, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
-    {1, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
-    {2, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
-    {3, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
-    {4, []() -> QInterfaceEditor * { return new QStatesEditor; }},
-    {5, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
+    {QEditorType::Definitions, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
+    {QEditorType::Sprites, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
+    {QEditorType::Animations, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {QEditorType::Commands, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
+    {QEditorType::States, []() -> QInterfaceEditor * { return new QStatesEditor; }},
+    {QEditorType::Sounds, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
 };
 
-// Extra editors: 0 organizer, 1 palettes, 2 thumbnails.
 const ExtraKind extraKinds[] = {
-    {0, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
-    {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
-    {2, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
+    {QExtraEditorType::Organizer, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
+    {QExtraEditorType::Palettes, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
+    {QExtraEditorType::Thumbnails, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
 };
 
 } // namespace

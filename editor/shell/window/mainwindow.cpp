@@ -303,9 +303,7 @@ void MainWindow::runProgress(uint pos, uint max, bool &allow) {
 }
 
 void MainWindow::runEnded() {
-    const int type = interface->currentEditorType();
-    if (type >= 8) return;
-    if (QInterfaceEditor *editor = interface->editor(type)) {
+    if (QInterfaceEditor *editor = interface->editor(interface->currentEditorType())) {
         editor->deactivate();
         editor->activate(true);
     }
