@@ -140,33 +140,16 @@ QRgb QPalRemapWidget::colorOf(uchar index) const {
 }
 
 void QPalRemapWidget::drawCell(QPainter *p, int x, int y, QRgb color, bool current) {
-    constexpr int n = 12;
-    constexpr int s = n / 2 - 1;
+    constexpr int n = QPaletteWidget::cellSize;
     const QColor c = QColor::fromRgba(color);
-    if (qAlpha(color) < 255) {
-        square(p, x, y, x + s - 1, y + s - 1, Qt::gray);
-        square(p, x + s + 1, y + s + 1, x + 2 * s, y + 2 * s, Qt::gray);
-        square(p, x + s + 1, y, x + 2 * s, y + s - 1, Qt::white);
-        square(p, x, y + s + 1, x + s - 1, y + 2 * s, Qt::white);
-    }
-    if (current) {
-        p->setPen(c);
-        p->setBrush(c);
-        p->drawRect(x, y, n - 2, n - 2);
-        p->setPen(Qt::darkGray);
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(x, y, n - 2, n - 2);
-        return;
-    }
-    p->setPen(QColor(128, 128, 128));
-    p->drawLine(x, y, x + n - 2, y);
-    p->drawLine(x, y, x, y + n - 2);
-    p->setPen(Qt::white);
-    p->drawLine(x, y + n - 1, x + n - 1, y + n - 1);
-    p->drawLine(x + n - 1, y, x + n - 1, y + n - 1);
+    drawColorCell(p, x, y, c, current);
+    if (!current) return;
     p->setPen(c);
     p->setBrush(c);
-    p->drawRect(x + 1, y + 1, n - 4, n - 4);
+    p->drawRect(x, y, n - 2, n - 2);
+    p->setPen(Qt::darkGray);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(x, y, n - 2, n - 2);
 }
 
 void QPalRemapWidget::paintEvent(QPaintEvent *) {

@@ -199,16 +199,21 @@ void QImageRender::keyPress(QKeyEvent *event) {
 
 void QImageRender::keyRelease(QKeyEvent *) {}
 
+QImageToolEvent QImageRender::toolEvent(const QMouseEvent *event, Qt::MouseButton button) const {
+    QImageToolEvent e;
+    e.modifiers = uint(event->modifiers());
+    e.button = uint(button);
+    e.pos = event->pos();
+    e.canvasPos = canvasPixel(event->pos(), pressZoomed);
+    return e;
+}
+
 void QImageRender::mousePress(QMouseEvent *event) {
     if (widget) widget->setFocus(Qt::MouseFocusReason);
     pressZoomed = inZoomedPane(event->pos());
     if (!current) return;
     QCursor c = widget ? widget->cursor() : QCursor();
-    QImageToolEvent e;
-    e.modifiers = uint(event->modifiers());
-    e.button = uint(event->button());
-    e.pos = event->pos();
-    e.canvasPos = canvasPixel(event->pos(), pressZoomed);
+    const QImageToolEvent e = toolEvent(event, event->button());
     if (event->modifiers() & Qt::ControlModifier) {
         panning = true;
         tools[0]->mousePress(e, c);
@@ -222,11 +227,7 @@ void QImageRender::mouseMove(QMouseEvent *event) {
     cursor = canvasPixel(event->pos(), inZoomedPane(event->pos()));
     if (!current) return;
     QCursor c = widget ? widget->cursor() : QCursor();
-    QImageToolEvent e;
-    e.modifiers = uint(event->modifiers());
-    e.button = uint(Qt::NoButton);
-    e.pos = event->pos();
-    e.canvasPos = canvasPixel(event->pos(), pressZoomed);
+    const QImageToolEvent e = toolEvent(event, Qt::NoButton);
     (panning ? tools[0] : current)->mouseMove(e, c);
     applyCursor(c);
     update();
@@ -235,11 +236,7 @@ void QImageRender::mouseMove(QMouseEvent *event) {
 void QImageRender::mouseRelease(QMouseEvent *event) {
     if (!current) return;
     QCursor c = widget ? widget->cursor() : QCursor();
-    QImageToolEvent e;
-    e.modifiers = uint(event->modifiers());
-    e.button = uint(event->button());
-    e.pos = event->pos();
-    e.canvasPos = canvasPixel(event->pos(), pressZoomed);
+    const QImageToolEvent e = toolEvent(event, event->button());
     if (panning) {
         panning = false;
         tools[0]->mouseRelease(e, c);

@@ -19,6 +19,7 @@
 #include <QStackedLayout>
 
 class QImageTool;
+struct QImageToolEvent;
 
 class QImageRender : public QRenderer {
     Q_OBJECT
@@ -80,6 +81,9 @@ class QImageRender : public QRenderer {
     void updateView(bool zoomOnly);
     void rebuild(const QRect &area);
     void applyCursor(const QCursor &c);
+    // The tools' record of a mouse event with `button`, its canvas pixel in the
+    // pane the press was in.
+    QImageToolEvent toolEvent(const QMouseEvent *event, Qt::MouseButton button) const;
     int hostWidth() const;
     int hostHeight() const;
 

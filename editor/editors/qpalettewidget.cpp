@@ -107,28 +107,32 @@ void QPaletteWidget::unlockHistory() {
 
 // ---------------------------------------------------------------------------
 
-void QPaletteWidget::drawCell(QPainter *p, int x, int y, const QRGBAColor &color, bool selected) {
-    constexpr int c = cellSize;
+void drawColorCell(QPainter *p, int x, int y, const QColor &fill, bool selected) {
+    constexpr int c = QPaletteWidget::cellSize;
     constexpr int q = c / 2 - 1;
-    const QColor fill(color.red, color.green, color.blue, color.alpha);
-    if (color.alpha != 255) {
+    if (fill.alpha() != 255) {
         p->fillRect(QRect(x, y, q, q), Qt::gray);
         p->fillRect(QRect(x + q + 1, y + q + 1, q, q), Qt::gray);
         p->fillRect(QRect(x + q + 1, y, q, q), Qt::white);
         p->fillRect(QRect(x, y + q + 1, q, q), Qt::white);
     }
-    if (!selected) {
-        p->setPen(QColor(128, 128, 128));
-        p->drawLine(x, y, x + c - 2, y);
-        p->drawLine(x, y, x, y + c - 2);
-        p->setPen(Qt::white);
-        p->drawLine(x, y + c - 1, x + c - 1, y + c - 1);
-        p->drawLine(x + c - 1, y, x + c - 1, y + c - 1);
-        p->setPen(fill);
-        p->setBrush(fill);
-        p->drawRect(x + 1, y + 1, c - 4, c - 4);
-        return;
-    }
+    if (selected) return;
+    p->setPen(QColor(128, 128, 128));
+    p->drawLine(x, y, x + c - 2, y);
+    p->drawLine(x, y, x, y + c - 2);
+    p->setPen(Qt::white);
+    p->drawLine(x, y + c - 1, x + c - 1, y + c - 1);
+    p->drawLine(x + c - 1, y, x + c - 1, y + c - 1);
+    p->setPen(fill);
+    p->setBrush(fill);
+    p->drawRect(x + 1, y + 1, c - 4, c - 4);
+}
+
+void QPaletteWidget::drawCell(QPainter *p, int x, int y, const QRGBAColor &color, bool selected) {
+    constexpr int c = cellSize;
+    const QColor fill(color.red, color.green, color.blue, color.alpha);
+    drawColorCell(p, x, y, fill, selected);
+    if (!selected) return;
     p->setPen(fill);
     p->setBrush(fill);
     p->drawRect(x, y, c - 2, c - 2);

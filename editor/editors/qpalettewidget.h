@@ -13,6 +13,12 @@
 
 class QPainter;
 
+// The cell of a colour in the palette grids (QPaletteWidget::cellSize pixels
+// at x, y): grey and white checks behind a colour that is not opaque, then,
+// unless `selected`, the colour sunk in a bevel. Each grid frames its
+// selected cells its own way.
+void drawColorCell(QPainter *p, int x, int y, const QColor &fill, bool selected);
+
 class QPaletteWidget : public QWidget {
     Q_OBJECT
   public:
