@@ -31,7 +31,7 @@
 #include <QString>
 #include <QVector>
 
-#include "editor/editors/qrenderer.h"
+#include "editor/editors/common/qrenderer.h"
 #include "editor/model/qstreamcache.h"
 
 class QSprites;

@@ -32,10 +32,10 @@
 #include <functional>
 #include <string>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qmessages.h"

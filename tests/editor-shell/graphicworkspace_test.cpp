@@ -18,12 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qsprites.h"
-#include "editor/editors/qrenderer.h"
+#include "editor/editors/common/qrenderer.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/project/qproject.h"
 #include "editor/settings/qcolorset.h"

@@ -32,11 +32,11 @@
 
 #include <memory>
 
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qthumbnailseditor.h"
-#include "editor/editors/shareddialogs.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qcommands.h"
 #include "editor/frame/qclickablelabel.h"

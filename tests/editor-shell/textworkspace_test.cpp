@@ -21,7 +21,7 @@
 #include <QTextLayout>
 #include <QToolBar>
 
-#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/language/qsyntaxprocessor.h"

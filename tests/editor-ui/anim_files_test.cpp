@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "editor/editors/importdialogs.h"
+#include "editor/editors/common/importdialogs.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
 

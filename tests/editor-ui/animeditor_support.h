@@ -18,12 +18,12 @@
 
 #include <functional>
 
-#include "editor/editors/animdialogs.h"
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimationseditor.h"
-#include "editor/editors/qgraphicworkspace.h"
-#include "editor/editors/qrenderer.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/animations/animdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/animations/qanimationseditor.h"
+#include "editor/editors/canvas/qgraphicworkspace.h"
+#include "editor/editors/common/qrenderer.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"

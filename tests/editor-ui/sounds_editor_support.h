@@ -22,12 +22,12 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "editor/editors/qcanvasworkspace.h"
-#include "editor/editors/qsoundseditor.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/spritedialogs.h"
-#include "editor/editors/tabimport.h"
+#include "editor/editors/canvas/qcanvasworkspace.h"
+#include "editor/editors/sounds/qsoundseditor.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
+#include "editor/editors/common/tabimport.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/project/qproject.h"
 #include "tests/editor-common/modaldriver.h"

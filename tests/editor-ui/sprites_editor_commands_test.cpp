@@ -19,11 +19,11 @@
 
 #include <functional>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/imgedit.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/spralign.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/sprites/spralign.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "tests/editor-common/modaldriver.h"

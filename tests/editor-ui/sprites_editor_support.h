@@ -13,11 +13,11 @@
 
 #include <functional>
 
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/qspriteseditor.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/sprites/qspriteseditor.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-shell/interface_placeholders.h"

@@ -17,10 +17,10 @@
 #include <QTextDocument>
 #include <QSpinBox>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/spralign.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/sprites/spralign.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/project/qanimations.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"

@@ -13,9 +13,9 @@
 
 #include <functional>
 
-#include "editor/editors/importdialogs.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/sprsheetdlg.h"
+#include "editor/editors/common/importdialogs.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/sprites/sprsheetdlg.h"
 #include "editor/model/pcximage.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"

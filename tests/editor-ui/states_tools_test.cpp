@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <QTextBlock>
 
-#include "editor/editors/palfxdlg.h"
+#include "editor/editors/palettes/palfxdlg.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qsyntaxtexteditor.h"

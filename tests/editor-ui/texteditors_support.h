@@ -13,8 +13,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qtextdocumenteditors.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
 #include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
 #include "editor/settings/qtarkomodel.h"

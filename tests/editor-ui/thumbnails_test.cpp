@@ -11,7 +11,7 @@
 #include <QListView>
 #include <QSpinBox>
 
-#include "editor/editors/qthumbnailseditor.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
 #include "editor/model/pcximage.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"

@@ -6,15 +6,15 @@
 
 #include <QMainWindow>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimationseditor.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qsoundseditor.h"
-#include "editor/editors/qspriteseditor.h"
-#include "editor/editors/qtextdocumenteditors.h"
-#include "editor/editors/qthumbnailseditor.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/animations/qanimationseditor.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/sounds/qsoundseditor.h"
+#include "editor/editors/sprites/qspriteseditor.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/qcodeworkspace.h"
 

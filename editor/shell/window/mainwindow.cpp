@@ -11,11 +11,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "editor/editors/aboutdlg.h"
-#include "editor/editors/finddlgmlt.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/shareddialogs.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/tools/aboutdlg.h"
+#include "editor/editors/tools/finddlgmlt.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
 #include "editor/language/qsyntaxdefinitions.h"
@@ -30,7 +30,7 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
-#include "editor/editors/qtextdocumenteditors.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
 #include "editor/scripting/calculator.h"
 #include "editor/scripting/offsetdlg.h"
 #include "editor/scripting/thrwdlg.h"

@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
