@@ -53,6 +53,16 @@ QInterface *QInterface::instance() {
     return theInterface;
 }
 
+static int interfaceProjectCount() {
+    return theInterface ? theInterface->projectCount() : 0;
+}
+
+static QProject *interfaceProject(int index) {
+    return theInterface ? theInterface->project(index) : nullptr;
+}
+
+OpenProjects openProjects = {interfaceProjectCount, interfaceProject};
+
 QString QInterface::uiText(unsigned id) {
     if (theInterface) return theInterface->interfaceActions.texts.text(id);
     return QTranslationUnit().text(id);

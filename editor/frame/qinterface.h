@@ -50,6 +50,17 @@ class QStatusBar;
 class QTabBar;
 class QVBoxLayout;
 
+// The open projects in tab order, as the tool windows and the scripts list
+// them: by default the one interface's (none is open while there is none).
+struct OpenProjects {
+    // The number of open projects.
+    int (*count)();
+    // The open project at a tab index; the current project when the index is
+    // negative or too large; null when no project is open.
+    QProject *(*project)(int index);
+};
+extern OpenProjects openProjects;
+
 // Requests of the clipboard container to the interface.
 enum QClipboardAction { ClipboardCut = 0, ClipboardCopy = 1, ClipboardPaste = 2 };
 

@@ -28,7 +28,7 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "editor/settings/codepages.h"
 #include "editor/shell/window/qcodeworkspace.h"

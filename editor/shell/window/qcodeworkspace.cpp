@@ -26,7 +26,7 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/settings/qcolorset.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/qtranslationunit.h"

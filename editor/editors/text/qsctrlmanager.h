@@ -5,8 +5,8 @@
 // QSCtrlCommands carries what the text workspace does with them: remember
 // the clicked template, insert a template at the code editor's cursor, and
 // make, edit and delete templates.
-#ifndef PM3_SCRIPTING_QSCTRLMANAGER_H
-#define PM3_SCRIPTING_QSCTRLMANAGER_H
+#ifndef PM3_EDITORS_TEXT_QSCTRLMANAGER_H
+#define PM3_EDITORS_TEXT_QSCTRLMANAGER_H
 
 #include <QAbstractListModel>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "editor/scripting/exphtmldlg.h"
+#include "editor/editors/tools/exphtmldlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -18,8 +18,8 @@
 // setFrame per slot; refresh. After a later change of frame, flip, offset,
 // axis, scale or resolution they call refresh. Nothing repaints by itself
 // except in answer to the mouse and the wheel.
-#ifndef PM3_SCRIPTING_QSPROFFRENDER_H
-#define PM3_SCRIPTING_QSPROFFRENDER_H
+#ifndef PM3_EDITORS_TOOLS_QSPROFFRENDER_H
+#define PM3_EDITORS_TOOLS_QSPROFFRENDER_H
 
 #include <QBrush>
 #include <QColor>

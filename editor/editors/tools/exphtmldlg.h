@@ -9,8 +9,8 @@
 // Every value put into the page is escaped for HTML (names, authors and
 // command texts come from other people's files), and the command texts are
 // turned into icon tags in one pass, longest token first.
-#ifndef PM3_SCRIPTING_EXPHTMLDLG_H
-#define PM3_SCRIPTING_EXPHTMLDLG_H
+#ifndef PM3_EDITORS_TOOLS_EXPHTMLDLG_H
+#define PM3_EDITORS_TOOLS_EXPHTMLDLG_H
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,22 +1,15 @@
-#include "editor/scripting/thrwdlg.h"
+#include "editor/editors/tools/thrwdlg.h"
 
 #include "ui_thrwdlg.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDesktopWidget>
-#include <QPlainTextEdit>
 #include <QShowEvent>
-#include <QTextCursor>
 
-#include <exception>
-
+#include "editor/editors/tools/offsetdlg.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
-#include "editor/scripting/luaconvert.h"
-#include "editor/scripting/offsetdlg.h"
-#include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/shellhelpers.h"
 
 ThrwDlg::ThrwDlg(QWidget *parent, QProject *project)
@@ -176,47 +169,6 @@ ThrowValues ThrwDlg::values() const {
     v.yVelocity = ui->yVel->value();
     v.binds = binds;
     return v;
-}
-
-// ------------------------------------------------------------------ the throw script
-
-QString makeThrowText(QScriptManager *manager, const ThrowValues &values) {
-    manager->runFile(QStringLiteral("common/Throw"));
-    lua_State *L = manager->state();
-    luabind::object params = luabind::newtable(L);
-    params["StateDef"] = values.stateDef;
-    params["P1AnimStart"] = values.p1AnimStart;
-    params["P1Anim"] = values.p1Anim;
-    params["P2Anim"] = values.p2Anim;
-    params["XVelocity"] = values.xVelocity;
-    params["YVelocity"] = values.yVelocity;
-    params["BindCount"] = values.binds.size();
-    luabind::object list = luabind::newtable(L);
-    int key = 1;
-    for (const ThrowBind &bind : values.binds) {
-        luabind::object entry = luabind::newtable(L);
-        entry["X"] = bind.x;
-        entry["Y"] = bind.y;
-        entry["SprPriority"] = bind.sprPriority;
-        list[key++] = entry;
-    }
-    return luabind::call_function<QString>(L, "makeThrow", params, list);
-}
-
-bool insertThrowText(QScriptManager *manager, const ThrowValues &values, QPlainTextEdit *editor) {
-    bool inserted = false;
-    try {
-        const QString text = makeThrowText(manager, values);
-        QTextCursor cursor = editor->textCursor();
-        cursor.insertText(text);
-        editor->setTextCursor(cursor);
-        inserted = true;
-    } catch (const std::exception &e) {
-        promptCritical(QCoreApplication::translate("QStatesEditor", "Throw script error"),
-                       QString::fromLocal8Bit(e.what()) + QLatin1Char(' ') + manager->errorMessage());
-    }
-    manager->close();
-    return inserted;
 }
 
 #include "moc_thrwdlg.cpp"

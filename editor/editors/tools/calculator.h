@@ -9,8 +9,8 @@
 // signed 32-bit range saturates to its end and NaN converts to 0, the
 // remainder of the smallest integer by -1 is 0, and the factorial wraps
 // modulo 2^32 (so it is 0 from 34 up).
-#ifndef PM3_SCRIPTING_CALCULATOR_H
-#define PM3_SCRIPTING_CALCULATOR_H
+#ifndef PM3_EDITORS_TOOLS_CALCULATOR_H
+#define PM3_EDITORS_TOOLS_CALCULATOR_H
 
 #include <QDialog>
 #include <QString>

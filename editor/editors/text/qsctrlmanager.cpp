@@ -1,4 +1,4 @@
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "editor/scripting/calculator.h"
+#include "editor/editors/tools/calculator.h"
 
 #include <QApplication>
 #include <QClipboard>

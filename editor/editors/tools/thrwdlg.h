@@ -5,24 +5,17 @@
 // sprite priority. A preview shows the attacker's throwing animation and the
 // victim's thrown animation, mirrored to face it, at the current frame's bind;
 // dragging the victim edits the bind. The dialog writes no text: the script
-// "common/Throw" turns its values into state code (makeThrowText).
-//
-// Use (the states editor's throw command):
-//   ThrwDlg dialog(mainWindow, project);
-//   if (dialog.exec() == QDialog::Accepted)
-//       insertThrowText(scriptManager, dialog.values(), codeEditor);
-#ifndef PM3_SCRIPTING_THRWDLG_H
-#define PM3_SCRIPTING_THRWDLG_H
+// "common/Throw" turns its values into state code (editor/scripting/throwscript.h).
+#ifndef PM3_EDITORS_TOOLS_THRWDLG_H
+#define PM3_EDITORS_TOOLS_THRWDLG_H
 
 #include <QDialog>
 #include <QList>
 #include <QPointF>
 
-#include "editor/scripting/qsproffrender.h"
+#include "editor/editors/tools/qsproffrender.h"
 
-class QPlainTextEdit;
 class QProject;
-class QScriptManager;
 class QShowEvent;
 
 namespace Ui {
@@ -92,19 +85,5 @@ class ThrwDlg : public QDialog {
     // Cleared while the dialog writes into its own editors.
     bool editorsLive = true;
 };
-
-// Runs "common/Throw" with the manager and calls its makeThrow with a table of
-// the values (StateDef, P1AnimStart, P1Anim, P2Anim, XVelocity, YVelocity,
-// BindCount) and a list of the binds (X, Y, SprPriority); the text it returns.
-// Throws std::exception when the script cannot be run, has no makeThrow, fails
-// or returns anything but a string. The caller closes the run.
-QString makeThrowText(QScriptManager *manager, const ThrowValues &values);
-
-// The states editor's insertion of a throw: makeThrowText, then the text at
-// the editor's cursor (replacing its selection), the cursor set back after it.
-// A failure inserts nothing and shows the "Throw script error" box with the
-// failure and the script's message. The run is closed in every case. True
-// when the text was inserted.
-bool insertThrowText(QScriptManager *manager, const ThrowValues &values, QPlainTextEdit *editor);
 
 #endif

@@ -6,15 +6,15 @@
 // document.
 //
 // Use: OffsetDlg dialog(mainWindow, project); dialog.exec();
-#ifndef PM3_SCRIPTING_OFFSETDLG_H
-#define PM3_SCRIPTING_OFFSETDLG_H
+#ifndef PM3_EDITORS_TOOLS_OFFSETDLG_H
+#define PM3_EDITORS_TOOLS_OFFSETDLG_H
 
 #include <QDialog>
 #include <QPointF>
 #include <QSize>
 #include <QString>
 
-#include "editor/scripting/qsproffrender.h"
+#include "editor/editors/tools/qsproffrender.h"
 
 class QAnimation;
 class QAnimations;

@@ -1,4 +1,4 @@
-#include "editor/scripting/qsproffrender.h"
+#include "editor/editors/tools/qsproffrender.h"
 
 #include <QCursor>
 #include <QFileInfo>

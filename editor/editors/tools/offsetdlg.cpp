@@ -1,4 +1,4 @@
-#include "editor/scripting/offsetdlg.h"
+#include "editor/editors/tools/offsetdlg.h"
 
 #include "ui_offsetdlg.h"
 
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qanimations.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/scripting/qscriptmanager.h"
 #include "editor/settings/qcolorset.h"
 #include "editor/settings/qtarkomodel.h"
 
@@ -115,10 +115,10 @@ OffsetDlg::OffsetDlg(QWidget *parent, QProject *project)
     render.setFrame(0, 0);
     render.refresh();
 
-    const int count = scriptProjects.count ? scriptProjects.count() : 0;
+    const int count = openProjects.count ? openProjects.count() : 0;
     int own = -1;
     for (int i = 0; i < count; ++i) {
-        QProject *open = scriptProjects.project(i);
+        QProject *open = openProjects.project(i);
         if (open == project) own = i;
         ui->projs->addItem(projectName(open));
     }
@@ -167,7 +167,7 @@ void OffsetDlg::on_frame1_currentIndexChanged(int index) {
 }
 
 void OffsetDlg::on_projs_currentIndexChanged(int index) {
-    otherProject = scriptProjects.project ? scriptProjects.project(index) : nullptr;
+    otherProject = openProjects.project ? openProjects.project(index) : nullptr;
     if (!otherProject) return;
     render.setAnimations(1, otherProject->animations());
     render.setSprites(1, otherProject->sprites());
