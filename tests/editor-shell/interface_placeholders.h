@@ -1,6 +1,6 @@
 // Placeholders of the two workspaces, the six document editors and the three
 // extra editors, with the types, names, keys, flags and text ids of the real
-// ones, until those are built. Each records the calls the frame makes into one
+// ones, so that the frame is tested apart from them. Each records the calls the frame makes into one
 // shared log ("sprites.deactivate", "text.setProject" ...), so the tests see
 // the order of every switch and rebind. The text editors are real text
 // document editors over the placeholder text workspace's code editor.

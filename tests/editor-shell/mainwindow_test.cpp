@@ -53,7 +53,7 @@
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/tarkodlg.h"
-#include "tests/editor-shell/standineditors.h"
+#include "tests/editor-shell/testeditor.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "tests/common/files.h"
@@ -78,17 +78,17 @@ QString readText(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// A document editor of kind 0 that records what the window asks of it; put in
+// A definitions editor that records what the window asks of it; put in
 // place of the registered one.
-class RecordingEditor : public PendingEditor {
+class RecordingEditor : public TestEditor {
   public:
-    RecordingEditor() : PendingEditor(0) {}
+    RecordingEditor() : TestEditor(QEditorType::Definitions) {}
     void activate(bool current) override {
-        PendingEditor::activate(current);
+        TestEditor::activate(current);
         calls << QStringLiteral("activate(%1)").arg(current);
     }
     void deactivate() override {
-        PendingEditor::deactivate();
+        TestEditor::deactivate();
         calls << QStringLiteral("deactivate");
     }
     void setProject(QProject *) override { calls << QStringLiteral("setProject"); }

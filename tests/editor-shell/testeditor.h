@@ -1,31 +1,27 @@
-// A stand-in document editor for the window tests: it answers the frame with
-// the type, names, keys, flags and text ids of the editor kind it replaces,
-// edits nothing, and says on its left-panel page that it stands in.
-#ifndef PM3_TESTS_EDITOR_SHELL_STANDINEDITORS_H
-#define PM3_TESTS_EDITOR_SHELL_STANDINEDITORS_H
+// A document editor for the window tests: it answers the frame with the type,
+// names, keys, workspace, project types and text id of an editor kind, and
+// edits nothing. Tests derive from it to record what the window asks.
+#ifndef PM3_TESTS_EDITOR_SHELL_TESTEDITOR_H
+#define PM3_TESTS_EDITOR_SHELL_TESTEDITOR_H
 
 #include "editor/frame/qinterfaceeditor.h"
 
 // What the frame needs to know of a document editor kind.
-struct PendingEditorKind {
+struct TestEditorKind {
     QEditorType type;
     const char *actionName;
     const char *panelKey;
     QWorkspaceType workspaceType;
     QProjectTypes projectTypes;
     unsigned textId;
-    const char *title; // shown with "not built yet"
 };
 // The six kinds, by type.
-extern const PendingEditorKind pendingEditorKinds[6];
+extern const TestEditorKind testEditorKinds[6];
 
-// The text shown by a stand-in: "<title>: not built yet".
-QString notBuiltText(const char *title);
-
-class PendingEditor : public QInterfaceEditor {
+class TestEditor : public QInterfaceEditor {
     Q_OBJECT
   public:
-    explicit PendingEditor(int type);
+    explicit TestEditor(QEditorType type);
     QEditorType type() override { return kind.type; }
     const char *actionName() override { return kind.actionName; }
     const char *panelKey() override { return kind.panelKey; }
@@ -34,7 +30,6 @@ class PendingEditor : public QInterfaceEditor {
     unsigned panelFlags() override { return LeftPanel; }
     QWorkspaceType workspaceType() override { return kind.workspaceType; }
     QProjectFileType fileType() override { return QProjectFileType(kind.type); }
-    void registered() override;
     void activate(bool current) override;
     void applyConfig() override {}
     QProjectTypes projectTypes() override { return kind.projectTypes; }
@@ -56,7 +51,7 @@ class PendingEditor : public QInterfaceEditor {
     void replace(QString, QString, QMap<QQuickFindOption, bool>, bool) override {}
 
   private:
-    PendingEditorKind kind;
+    TestEditorKind kind;
 };
 
 #endif
