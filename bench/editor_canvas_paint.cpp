@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "bench/bench_table.h"
-#include "editor/editors/qrenderer.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/common/qrenderer.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/model/qsprites.h"
 
 extern "C" {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench/bench_table.h"
-#include "editor/editors/qimagecanvas.h"
-#include "editor/editors/qimagepainter.h"
-#include "editor/editors/qimagepalette.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/image/qimagecanvas.h"
+#include "editor/editors/image/qimagepainter.h"
+#include "editor/editors/image/qimagepalette.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 
 namespace {
 

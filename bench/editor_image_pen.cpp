@@ -11,10 +11,10 @@
 #include <QPainter>
 
 #include "bench/bench_table.h"
-#include "editor/editors/qimagecanvas.h"
-#include "editor/editors/qimagepalette.h"
-#include "editor/editors/qimagerender.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/image/qimagecanvas.h"
+#include "editor/editors/image/qimagepalette.h"
+#include "editor/editors/image/qimagerender.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 
 namespace {
 

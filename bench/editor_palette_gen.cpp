@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "bench/bench_table.h"
-#include "editor/editors/palettebatch.h"
+#include "editor/editors/palettes/palettebatch.h"
 #include "editor/imaging/qoctreequantizer.h"
 #include "editor/model/pcximage.h"
 

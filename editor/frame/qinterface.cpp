@@ -53,6 +53,16 @@ QInterface *QInterface::instance() {
     return theInterface;
 }
 
+static int interfaceProjectCount() {
+    return theInterface ? theInterface->projectCount() : 0;
+}
+
+static QProject *interfaceProject(int index) {
+    return theInterface ? theInterface->project(index) : nullptr;
+}
+
+OpenProjects openProjects = {interfaceProjectCount, interfaceProject};
+
 QString QInterface::uiText(unsigned id) {
     if (theInterface) return theInterface->interfaceActions.texts.text(id);
     return QTranslationUnit().text(id);
@@ -106,7 +116,7 @@ QInterface::QInterface(QMainWindow *mainWindow, QDockWidget *dock, QListView *vi
 QInterface::~QInterface() {
     // Nothing may still show a document once the projects go: leave the current
     // editor and hand every registered object the null project first.
-    if (currentEditor < 8) switchEditor(8);
+    if (currentEditor != QEditorType::None) switchEditor(QEditorType::None);
     for (QInterfaceWorkspace *w : workspaces) {
         w->deactivate();
         w->setProject(nullptr);
@@ -236,9 +246,9 @@ void QInterface::init() {
     const QList<QAction *> switches = editorGroup.actions();
     if (!switches.isEmpty()) {
         switches.first()->setChecked(true);
-        currentEditor = switches.first()->objectName().toInt();
+        currentEditor = switchedType(switches.first());
     } else {
-        switchEditor(8);
+        switchEditor(QEditorType::None);
     }
     newProject(false);
     applyConfig();
@@ -282,7 +292,7 @@ void QInterface::checkCurrentEditor() {
         unwireEditor(old);
         old->deactivate();
     }
-    currentEditor = 8;
+    currentEditor = QEditorType::None;
     QAction *selected = editorGroup.checkedAction();
     const ToolBarList *main = toolBarContents.value("main");
     if (!selected || !selected->isVisible() || !main || !main->contains(selected)) {
@@ -294,7 +304,7 @@ void QInterface::checkCurrentEditor() {
                 break;
             }
     }
-    if (selected) switchEditor(selected->objectName().toInt());
+    if (selected) switchEditor(switchedType(selected));
 }
 
 void QInterface::retranslate() {

@@ -4,8 +4,8 @@
 // bars and their contents, the status bar, the action manager with every
 // interface action, the find bar and the tool windows, and carries the
 // project and view commands. The main window creates it, registers the
-// workspaces and editors with it (workspaces 0 and 1, editors 0 to 5, extra
-// editors 0 to 2, each in ascending type order) and then starts it with init.
+// workspaces and editors with it (each kind in ascending type order, without
+// gaps) and then starts it with init.
 //
 // The windows that belong to the program above this library (the multi-line
 // find dialog, the calculator, the clipboard container, the issues list, the
@@ -49,6 +49,17 @@ class QStackedLayout;
 class QStatusBar;
 class QTabBar;
 class QVBoxLayout;
+
+// The open projects in tab order, as the tool windows and the scripts list
+// them: by default the one interface's (none is open while there is none).
+struct OpenProjects {
+    // The number of open projects.
+    int (*count)();
+    // The open project at a tab index; the current project when the index is
+    // negative or too large; null when no project is open.
+    QProject *(*project)(int index);
+};
+extern OpenProjects openProjects;
 
 // Requests of the clipboard container to the interface.
 enum QClipboardAction { ClipboardCut = 0, ClipboardCopy = 1, ClipboardPaste = 2 };
@@ -140,20 +151,20 @@ class QInterface : public QObject, public QPresetHost {
     void addControl(const QString &name, QInterfaceControl *control);
     QWidget *controlWidget(const QString &name, int index);
 
-    // Makes the document editor of the type current (8: none).
-    void switchEditor(int type);
-    // Shows the extra editor of the type in the right panel (3: none).
-    void switchExtraEditor(int type);
+    // Makes the document editor of the type current (None: none).
+    void switchEditor(QEditorType type);
+    // Shows the extra editor of the type in the right panel (None: none).
+    void switchExtraEditor(QExtraEditorType type);
     // Hands the current project to every registered object.
     void rebindProject();
 
-    QInterfaceWorkspace *workspace(int type) const { return workspaces.value(type); }
-    QInterfaceEditor *editor(int type) const { return editors.value(type); }
-    QInterfaceExtraEditor *extraEditor(int type) const { return extraEditors.value(type); }
-    int currentEditorType() const { return currentEditor; }
-    int currentWorkspaceType() const { return currentWorkspace; }
-    int currentExtraEditorType() const { return currentExtraEditor; }
-    QAction *editorAction(int type) const { return editorActions.value(type); }
+    QInterfaceWorkspace *workspace(QWorkspaceType type) const { return workspaces.value(type); }
+    QInterfaceEditor *editor(QEditorType type) const { return editors.value(type); }
+    QInterfaceExtraEditor *extraEditor(QExtraEditorType type) const { return extraEditors.value(type); }
+    QEditorType currentEditorType() const { return currentEditor; }
+    QWorkspaceType currentWorkspaceType() const { return currentWorkspace; }
+    QExtraEditorType currentExtraEditorType() const { return currentExtraEditor; }
+    QAction *editorAction(QEditorType type) const { return editorActions.value(type); }
     QActionGroup *editorActionGroup() { return &editorGroup; }
     QActionManager *actions() { return &interfaceActions; }
     QWin7Taskbar *taskbarButton() { return &taskbar; }
@@ -254,6 +265,11 @@ class QInterface : public QObject, public QPresetHost {
     void saveLayout();
     void restoreToolWindows();
     void saveToolWindows();
+    // The editor type a switch action stands for (its object name).
+    static QEditorType switchedType(const QAction *switchAction);
+    // The switch action at the type's position in the editor group (the
+    // actions are in registration order); null when there is none.
+    QAction *groupAction(QEditorType type) const;
     void wireEditor(QInterfaceEditor *editor);
     void unwireEditor(QInterfaceEditor *editor);
     void fillToolBar(QToolbarHolder *holder, const QString &key, bool append);
@@ -297,14 +313,14 @@ class QInterface : public QObject, public QPresetHost {
     QTabBar *projectTabs = nullptr;
     QProject *currentProject = nullptr;
     QList<QProject *> projects;
-    int currentEditor = 8;
-    QMap<int, QInterfaceEditor *> editors;
-    QMap<int, QAction *> editorActions;
-    int currentExtraEditor = 3;
-    QMap<int, QInterfaceExtraEditor *> extraEditors;
+    QEditorType currentEditor = QEditorType::None;
+    QMap<QEditorType, QInterfaceEditor *> editors;
+    QMap<QEditorType, QAction *> editorActions;
+    QExtraEditorType currentExtraEditor = QExtraEditorType::None;
+    QMap<QExtraEditorType, QInterfaceExtraEditor *> extraEditors;
     QStackedLayout *workspaceStack = nullptr;
-    int currentWorkspace = 3;
-    QMap<int, QInterfaceWorkspace *> workspaces;
+    QWorkspaceType currentWorkspace = QWorkspaceType::None;
+    QMap<QWorkspaceType, QInterfaceWorkspace *> workspaces;
 };
 
 #endif

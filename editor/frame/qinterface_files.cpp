@@ -273,11 +273,12 @@ void QInterface::changeTabName(QProject *project, QString name) {
 
 void QInterface::projTypeChanged(QProject *project) {
     if (!project || project != currentProject) return;
-    const unsigned type = unsigned(project->type());
     for (QInterfaceEditor *e : editors) {
-        const bool visible = (type & e->projectTypes()) != 0;
+        // A type that is no single kind (a script may set any number) shows the
+        // editors that serve any of its kinds.
+        const bool visible = (e->projectTypes() & project->type()) != 0;
         if (QMenu *menu = e->menu()) menu->menuAction()->setVisible(visible);
-        if (QAction *a = editorGroup.actions().value(e->type())) a->setVisible(visible);
+        if (QAction *a = groupAction(e->type())) a->setVisible(visible);
     }
     checkCurrentEditor();
     updateProjectStatus();
@@ -304,8 +305,8 @@ void QInterface::charPalette(QRGBPal *pal) {
 
 void QInterface::navigateTo(QProjectFileType kind, int fileIndex, int index, int line) {
     for (QInterfaceEditor *e : editors) {
-        QAction *action = editorGroup.actions().value(e->type());
-        if (e->fileType() != int(kind) || !action || !action->isVisible()) continue;
+        QAction *action = groupAction(e->type());
+        if (e->fileType() != kind || !action || !action->isVisible()) continue;
         switchEditor(e->type());
         e->navigateTo(fileIndex, index, line);
         return;

@@ -19,12 +19,20 @@ void QInterface::addWorkspace(QInterfaceWorkspace *workspace) {
     toolBarContents.insert(workspace->name(), new ToolBarList);
 }
 
+QEditorType QInterface::switchedType(const QAction *switchAction) {
+    return static_cast<QEditorType>(switchAction->objectName().toInt());
+}
+
+QAction *QInterface::groupAction(QEditorType type) const {
+    return editorGroup.actions().value(static_cast<int>(type));
+}
+
 void QInterface::addEditor(QInterfaceEditor *editor) {
-    const int type = editor->type();
+    const QEditorType type = editor->type();
     editors.insert(type, editor);
     QAction *action = interfaceActions.createAction({7}, editor->actionName(), editor->textId(), true);
     editorGroup.addAction(action);
-    action->setObjectName(QString::number(type));
+    action->setObjectName(QString::number(static_cast<int>(type)));
     editorActions.insert(type, action);
     delete toolBarContents.value(editor->panelKey());
     toolBarContents.insert(editor->panelKey(), new ToolBarList);
@@ -92,7 +100,7 @@ void QInterface::fillToolBar(QToolbarHolder *holder, const QString &key, bool ap
     if (holder) holder->fill(key.isNull() ? nullptr : toolBarContents.value(key), append);
 }
 
-void QInterface::switchEditor(int type) {
+void QInterface::switchEditor(QEditorType type) {
     QInterfaceEditor *old = editors.value(currentEditor);
     if (old) {
         if (currentEditor != type) unwireEditor(old);
@@ -102,38 +110,34 @@ void QInterface::switchEditor(int type) {
     if (currentEditor != type) {
         now = editors.value(type);
         // A type without an editor leaves no editor current.
-        currentEditor = now ? type : 8;
+        currentEditor = now ? type : QEditorType::None;
         if (now) {
             wireEditor(now);
             updateEditorName();
-            if (QAction *a = editorGroup.actions().value(type)) a->setChecked(true);
+            if (QAction *a = groupAction(type)) a->setChecked(true);
         }
     }
 
     if (!now) {
-        if (currentWorkspace < 3) {
-            QInterfaceWorkspace *w = workspaces.value(currentWorkspace);
-            if (w) {
-                disconnect(statusLabels[2], SIGNAL(clicked()), w, SLOT(statusClicked()));
-                w->deactivate();
-            }
+        if (QInterfaceWorkspace *w = workspaces.value(currentWorkspace)) {
+            disconnect(statusLabels[2], SIGNAL(clicked()), w, SLOT(statusClicked()));
+            w->deactivate();
         }
-        currentWorkspace = 3;
-        if (currentExtraEditor < 3)
-            if (QInterfaceExtraEditor *e = extraEditors.value(currentExtraEditor)) e->deactivate();
-        currentExtraEditor = 3;
+        currentWorkspace = QWorkspaceType::None;
+        if (QInterfaceExtraEditor *e = extraEditors.value(currentExtraEditor)) e->deactivate();
+        currentExtraEditor = QExtraEditorType::None;
         fillToolBar(extraToolBar, QString(), false);
         fillToolBar(workspaceToolBar, QString(), false);
         leftPanel->hide();
         rightPanel->hide();
     } else {
-        const int w = now->workspaceType();
+        const QWorkspaceType w = now->workspaceType();
         if (currentWorkspace != w) {
             if (QInterfaceWorkspace *previous = workspaces.value(currentWorkspace)) {
                 disconnect(statusLabels[2], SIGNAL(clicked()), previous, SLOT(statusClicked()));
                 previous->deactivate();
             }
-            workspaceStack->setCurrentIndex(w);
+            workspaceStack->setCurrentIndex(static_cast<int>(w));
             if (QInterfaceWorkspace *next = workspaces.value(w))
                 reconnect(statusLabels[2], SIGNAL(clicked()), next, SLOT(statusClicked()));
             currentWorkspace = w;
@@ -150,27 +154,28 @@ void QInterface::switchEditor(int type) {
             fillToolBar(extraToolBar, QString(), false);
         }
         leftPanel->setVisible(viewLeftPanelAction->isChecked() && (flags & QInterfaceEditor::LeftPanel));
-        rightPanel->setVisible(currentExtraEditor < 3 && viewRightPanelAction->isChecked() &&
-                               (flags & QInterfaceEditor::RightPanel));
-        leftStack->setCurrentIndex(type);
+        rightPanel->setVisible(currentExtraEditor != QExtraEditorType::None &&
+                               viewRightPanelAction->isChecked() && (flags & QInterfaceEditor::RightPanel));
+        leftStack->setCurrentIndex(static_cast<int>(type));
         now->activate(true);
     }
 
     if (actionDock) {
-        interfaceActions.contextList()->setContext(currentEditor);
+        interfaceActions.contextList()->setContext(actionContextOf(currentEditor));
         actionDock->setVisible(viewActionsAction->isChecked());
     }
-    interfaceActions.setContext(currentEditor);
+    interfaceActions.setContext(actionContextOf(currentEditor));
 }
 
-void QInterface::switchExtraEditor(int type) {
+void QInterface::switchExtraEditor(QExtraEditorType type) {
     QInterfaceExtraEditor *old = extraEditors.value(currentExtraEditor);
     QInterfaceExtraEditor *now = old;
     const bool changed = currentExtraEditor != type;
     if (changed) {
         if (old) old->deactivate();
-        rightPanel->setVisible(type < 3);
-        if (type < 3) rightStack->setCurrentIndex(type);
+        const bool shown = type != QExtraEditorType::None;
+        rightPanel->setVisible(shown);
+        if (shown) rightStack->setCurrentIndex(static_cast<int>(type));
         now = extraEditors.value(type);
     }
     if (now) now->activate(true);
@@ -181,7 +186,6 @@ void QInterface::switchExtraEditor(int type) {
 }
 
 void QInterface::updateEditorName() {
-    if (currentEditor >= 8) return;
     QInterfaceEditor *e = editors.value(currentEditor);
     if (!e) return;
     QString title = interfaceActions.texts.text(e->textId());
@@ -190,7 +194,6 @@ void QInterface::updateEditorName() {
 }
 
 void QInterface::updateExtraEditorName() {
-    if (currentExtraEditor >= 3) return;
     QInterfaceExtraEditor *e = extraEditors.value(currentExtraEditor);
     if (!e) return;
     QString title = interfaceActions.texts.text(e->textId());
@@ -199,7 +202,7 @@ void QInterface::updateExtraEditorName() {
 }
 
 void QInterface::editorSwitch(QAction *action) {
-    if (action) switchEditor(action->objectName().toInt());
+    if (action) switchEditor(switchedType(action));
 }
 
 void QInterface::editorNew() {

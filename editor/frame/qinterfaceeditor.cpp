@@ -29,7 +29,7 @@ QRegExp findExpression(const QString &pattern, const QQuickFindOptions &options)
 
 QTextDocumentEditor::QTextDocumentEditor() {
     QInterface *frame = QInterface::instance();
-    workspace = frame ? qobject_cast<QTextWorkspace *>(frame->workspace(0)) : nullptr;
+    workspace = frame ? qobject_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text)) : nullptr;
 }
 
 QTextEditor *QTextDocumentEditor::textEditor() const {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "editor/frame/qquickfind.h"
+#include "editor/model/qprojectfile.h"
 
 class QMenu;
 class QProject;
@@ -24,11 +25,37 @@ class QTranslationUnit;
 class QTreeView;
 class QWidget;
 
+// The kinds of workspace: the key of each in the interface's registry and its
+// page in the central stack. None: no workspace is current.
+enum class QWorkspaceType : int { Text = 0, Graphic = 1, None = 3 };
+
+// The kinds of document editor: the key of each in the interface's registry,
+// the object name of its switch action (the number), its page in the left
+// panel and the action context of its own actions. None: no editor is current.
+enum class QEditorType : int {
+    Definitions = 0,
+    Sprites = 1,
+    Animations = 2,
+    Commands = 3,
+    States = 4,
+    Sounds = 5,
+    None = 8
+};
+
+// The kinds of extra editor, the tools of the right panel: the key of each in
+// the interface's registry and its page in the right panel. None: none is shown.
+enum class QExtraEditorType : int { Organizer = 0, Palettes = 1, Thumbnails = 2, None = 3 };
+
+// The action context of an editor's own actions (QActionManager::createAction):
+// its kind's number; None's number is no context, so no shortcut acts.
+constexpr int actionContextOf(QEditorType type) {
+    return static_cast<int>(type);
+}
+
 class QInterfaceWorkspace : public QObject {
     Q_OBJECT
   public:
-    // 0 text, 1 graphic: the key of the workspace and its page in the central stack.
-    virtual int type() = 0;
+    virtual QWorkspaceType type() = 0;
     // "text", "animsprites": the key of the workspace's tool bar contents.
     virtual const char *name() = 0;
     // The page shown in the central stack.
@@ -76,8 +103,7 @@ class QInterfaceEditor : public QObject {
     // Panel flags: what the frame shows while the editor is current.
     enum PanelFlag : unsigned { ExtraToolBar = 1, LeftPanel = 2, RightPanel = 4, StateControllerList = 8 };
 
-    // 0 definitions, 1 sprites, 2 animations, 3 commands, 4 states, 5 sounds.
-    virtual int type() = 0;
+    virtual QEditorType type() = 0;
     // The action id of the editor's switch action ("editor_def" ...).
     virtual const char *actionName() = 0;
     // The key of its tool bar contents and of its left-panel page ("definitions" ...).
@@ -86,10 +112,10 @@ class QInterfaceEditor : public QObject {
     // The editor's menu in the menu bar, or null.
     virtual QMenu *menu() = 0;
     virtual unsigned panelFlags() = 0;
-    // The type of the workspace that shows the editor.
-    virtual int workspaceType() = 0;
-    // The kind of project document it edits (a QProjectFileType value).
-    virtual int fileType() = 0;
+    // The workspace that shows the editor.
+    virtual QWorkspaceType workspaceType() = 0;
+    // The kind of project document it edits.
+    virtual QProjectFileType fileType() = 0;
     // Once, as the last step of its registration.
     virtual void registered() {}
     // With true when it becomes the current editor; with false for every editor
@@ -99,9 +125,8 @@ class QInterfaceEditor : public QObject {
     }
     virtual void deactivate() { active = false; }
     virtual void applyConfig() = 0;
-    // The project types (1 character, 2 storyboard, 4 stage, 8 font) in which it
-    // is available.
-    virtual unsigned projectTypes() = 0;
+    // The project types in which it is available.
+    virtual QProjectTypes projectTypes() = 0;
     virtual void setProject(QProject *project) = 0;
     // The UI text id of its name.
     virtual unsigned textId() = 0;
@@ -136,8 +161,7 @@ class QInterfaceEditor : public QObject {
 
 class QInterfaceExtraEditor : public QObject {
   public:
-    // 0 organizer, 1 palettes, 2 thumbnails.
-    virtual int type() = 0;
+    virtual QExtraEditorType type() = 0;
     // "organizer", "palettes", "thumbnails": the key of its right-panel page.
     virtual const char *name() = 0;
     virtual bool isModified() = 0;
@@ -167,7 +191,7 @@ class QTextDocumentEditor : public QInterfaceEditor {
 
     bool isModified() override;
     unsigned panelFlags() override { return ExtraToolBar | LeftPanel; }
-    int workspaceType() override { return 0; }
+    QWorkspaceType workspaceType() override { return QWorkspaceType::Text; }
     void activate(bool current) override;
     void deactivate() override;
     void navigateTo(int fileIndex, int index, int line) override;

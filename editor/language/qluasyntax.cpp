@@ -124,23 +124,6 @@ QLuaSyntaxProcessor::QLuaSyntaxProcessor(QTextDocument *document, QLuaSyntaxProp
     tokenText.reserve(256);
 }
 
-QChar QLuaSyntaxProcessor::readChar() {
-    const QChar c = *cursor;
-    if (c.isNull()) {
-        atEnd = true;
-        return c;
-    }
-    ++cursor;
-    ++column;
-    return c;
-}
-
-void QLuaSyntaxProcessor::unreadChar() {
-    if (atEnd) return;
-    --cursor;
-    --column;
-}
-
 void QLuaSyntaxProcessor::bracket(quint32 closing, QChar c, qint32 at) {
     QTextBracket b;
     b.closing = closing;

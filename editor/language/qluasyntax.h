@@ -62,7 +62,7 @@ class QLuaSyntaxHierarchy : public QSyntaxHierarchy {
     int itemCount = 0;
 };
 
-class QLuaSyntaxProcessor : public QSyntaxProcessor {
+class QLuaSyntaxProcessor : public QSyntaxProcessor, private QLineReader {
     Q_OBJECT
   public:
     enum TokenType {
@@ -114,8 +114,6 @@ class QLuaSyntaxProcessor : public QSyntaxProcessor {
   private:
     // Tests drive the lexer of one line through it.
     friend struct QSyntaxLexerProbe;
-    QChar readChar();
-    void unreadChar();
     // Reads the body of a long bracket of the current level up to its closing
     // bracket; false when the line ends first.
     bool readLongBody();
@@ -129,10 +127,7 @@ class QLuaSyntaxProcessor : public QSyntaxProcessor {
     QString tokenText;
     QVector<QTextBracket> brackets;
     QVector<QTextProblem> problems;
-    const QChar *cursor = nullptr;
-    qint32 column = 0;
     qint32 level = 0;
-    bool atEnd = false;
     // The line's state once it ends inside a long bracket, else 0.
     int openState = 0;
 };

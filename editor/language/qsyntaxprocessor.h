@@ -35,6 +35,34 @@ struct QTextBracket {
     qint32 column = 0;
 };
 
+// Where a processor's lexer stands in the line it reads: the character under
+// the cursor, its column, and whether the line's end (the null character
+// after the last one) has been read.
+struct QLineReader {
+    const QChar *cursor = nullptr;
+    qint32 column = 0;
+    bool atEnd = false;
+
+    // The character under the cursor, moving past it; at the line's end the
+    // null character, staying there.
+    QChar readChar() {
+        const QChar c = *cursor;
+        if (c.isNull()) {
+            atEnd = true;
+            return c;
+        }
+        ++cursor;
+        ++column;
+        return c;
+    }
+    // Steps back over the character read last, unless that was the line's end.
+    void unreadChar() {
+        if (atEnd) return;
+        --cursor;
+        --column;
+    }
+};
+
 // What a processor leaves on a highlighted (or folded) block; owned by the block.
 class QTextEditorBlockData : public QTextBlockUserData {
   public:

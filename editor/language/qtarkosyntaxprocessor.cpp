@@ -42,23 +42,6 @@ void QTarkoSyntaxProcessor::resetLexer(const QString &text) {
     atEnd = false;
 }
 
-QChar QTarkoSyntaxProcessor::readChar() {
-    const QChar c = *cursor;
-    if (c.isNull()) {
-        atEnd = true;
-        return c;
-    }
-    ++cursor;
-    ++column;
-    return c;
-}
-
-void QTarkoSyntaxProcessor::unreadChar() {
-    if (atEnd) return;
-    --cursor;
-    --column;
-}
-
 void QTarkoSyntaxProcessor::storeChar(QChar c) {
     if (tokenTextLength < MaxTokenText) tokenText[tokenTextLength++] = c;
 }

@@ -16,7 +16,7 @@
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/language/qtarkosyntaxproperties.h"
 
-class QTarkoSyntaxProcessor : public QSyntaxProcessor {
+class QTarkoSyntaxProcessor : public QSyntaxProcessor, private QLineReader {
     Q_OBJECT
   public:
     // Token types of the lexer.
@@ -127,8 +127,6 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
 
     // Lexer.
     void resetLexer(const QString &text);
-    QChar readChar();
-    void unreadChar();
     void storeChar(QChar c);
     Token nextToken();
     QString tokenString() const;
@@ -190,12 +188,9 @@ class QTarkoSyntaxProcessor : public QSyntaxProcessor {
     QVector<QTextBracket> brackets;
     QVector<QTextProblem> problems;
     const QChar *lineStart = nullptr;
-    const QChar *cursor = nullptr;
-    qint32 column = 0;
     qint32 valueStart = 0;
     qint32 problemMark = 0;
     bool showErrors;
-    bool atEnd = false;
     bool operatorMinus = false;
     bool digitsInNames = true;
     // Nesting of the expression being checked, and whether the line was given

@@ -5,6 +5,7 @@
 #define PM3_MODEL_QPROJECTFILE_H
 
 #include <QAbstractListModel>
+#include <QFlags>
 
 #include "editor/model/qmessages.h"
 
@@ -12,6 +13,12 @@ class QProject;
 
 // Kinds of project; single bits so that a set of kinds is a mask.
 enum class QProjectType : quint32 { Character = 1, Storyboard = 2, Stage = 4, Font = 8 };
+// A set of kinds of project (an editor's: the kinds in which it is available).
+Q_DECLARE_FLAGS(QProjectTypes, QProjectType)
+Q_DECLARE_OPERATORS_FOR_FLAGS(QProjectTypes)
+// Every kind of project.
+constexpr QProjectTypes AllProjectTypes =
+    QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage | QProjectType::Font;
 
 // Kinds of document within a project. 6 marks the script runner's message list.
 enum class QProjectFileType : quint32 {

@@ -48,38 +48,71 @@ QByteArray QSpriteImageRecord::bytes(bool raw) const {
     return raw ? cache->readRaw(entry) : cache->read(entry);
 }
 
+QSpriteImageRecord::~QSpriteImageRecord() {
+    if (cache && entry) cache->release(entry);
+}
+
 QSpriteColorBlock::QSpriteColorBlock() {
     for (QRGBAColor &c : pal.colors)
         c = QRGBAColor(0, 0, 0, 255);
 }
 
-static void dropRecord(QSpriteImageRecord *&rec) {
-    if (!rec) return;
-    if (--rec->references == 0) {
-        if (rec->cache && rec->entry) rec->cache->release(rec->entry);
-        delete rec;
-    }
-    rec = nullptr;
+// --- shared records ----------------------------------------------------------------
+// The image records of sprites and the colour blocks of palettes: each holder
+// counts once in the record's `references`.
+
+// The holder lets go of its record (the last one deletes it) and holds none.
+template <class Record> static void letGo(Record *&held) {
+    if (!held) return;
+    if (--held->references == 0) delete held;
+    held = nullptr;
 }
 
-static void dropBlock(QSpriteColorBlock *&block) {
-    if (!block) return;
-    if (--block->references == 0) delete block;
-    block = nullptr;
+// The holder lets go of its record and shares `other` (may be null).
+template <class Record> static void share(Record *&held, Record *other) {
+    if (other == held) return;
+    if (other) ++other->references;
+    letGo(held);
+    held = other;
+}
+
+// The position, counted without `item`, of the first other item of the list
+// that holds the same record; -1 when none does (or `item` holds none).
+template <class Item, class Record>
+static int sharingPosition(const QList<Item *> &list, const Item *item, Record *Item::*held) {
+    if (!item || !(item->*held)) return -1;
+    int position = 0;
+    for (const Item *other : list) {
+        if (other == item) continue;
+        if (other->*held == item->*held) return position;
+        ++position;
+    }
+    return -1;
+}
+
+// Where the item found at `sharing` (not -1) by sharingPosition for the item
+// at `own` stands in the list.
+static uint sharingListPosition(int sharing, uint own) {
+    return uint(sharing < int(own) ? sharing : sharing + 1);
+}
+
+// The organizer's text of a row of the sprite or palette list: "group, number".
+template <class Item> static QVariant rowText(const QList<Item *> &list, const QModelIndex &index, int role) {
+    if (!index.isValid() || index.row() < 0 || index.row() >= list.size() || role != Qt::DisplayRole)
+        return QVariant();
+    const Item *item = list.at(index.row());
+    return QStringLiteral("%1, %2").arg(item->itemGroup()).arg(item->itemIndex());
 }
 
 // --- QSprite -------------------------------------------------------------------
 
 QSprite::QSprite(QSprites *owner) : owner(owner) {}
 QSprite::~QSprite() {
-    dropRecord(record);
+    letGo(record);
 }
 
 void QSprite::shareRecord(QSpriteImageRecord *other) {
-    if (other == record) return;
-    if (other) ++other->references;
-    dropRecord(record);
-    record = other;
+    share(record, other);
 }
 
 int QSprite::index() const {
@@ -224,14 +257,11 @@ int QSprite::nextGroup() const {
 
 QSpritePalette::QSpritePalette(QSprites *owner) : owner(owner) {}
 QSpritePalette::~QSpritePalette() {
-    dropBlock(block);
+    letGo(block);
 }
 
 void QSpritePalette::shareBlock(QSpriteColorBlock *other) {
-    if (other == block) return;
-    if (other) ++other->references;
-    dropBlock(block);
-    block = other;
+    share(block, other);
 }
 
 int QSpritePalette::index() const {
@@ -304,10 +334,7 @@ int QPaletteObject::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant QPaletteObject::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= list.size() || role != Qt::DisplayRole)
-        return QVariant();
-    const QSpritePalette *p = list.at(index.row());
-    return QStringLiteral("%1, %2").arg(p->group).arg(p->number);
+    return rowText(list, index, role);
 }
 
 void QPaletteObject::beginChange() {
@@ -386,25 +413,11 @@ QSpriteImageRecord *QSprites::newRecord(const QImage &image) {
 }
 
 int QSprites::sharingSprite(const QSprite *sprite) const {
-    if (!sprite || !sprite->record) return -1;
-    int position = 0;
-    for (const QSprite *other : sprites) {
-        if (other == sprite) continue;
-        if (other->record == sprite->record) return position;
-        ++position;
-    }
-    return -1;
+    return sharingPosition(sprites, sprite, &QSprite::record);
 }
 
 int QSprites::sharingPalette(const QSpritePalette *palette) const {
-    if (!palette || !palette->block) return -1;
-    int position = 0;
-    for (const QSpritePalette *other : palettes_.list) {
-        if (other == palette) continue;
-        if (other->block == palette->block) return position;
-        ++position;
-    }
-    return -1;
+    return sharingPosition(palettes_.list, palette, &QSpritePalette::block);
 }
 
 QSpritePalette *QSprites::restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
@@ -544,10 +557,7 @@ int QSprites::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant QSprites::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= sprites.size() || role != Qt::DisplayRole)
-        return QVariant();
-    const QSprite *s = sprites.at(index.row());
-    return QStringLiteral("%1, %2").arg(s->group).arg(s->number);
+    return rowText(sprites, index, role);
 }
 
 // --- batches and group operations -----------------------------------------------------
@@ -885,9 +895,7 @@ void SpriteChangeImage::apply() {
     if (!s) return;
     const QImage taken = s->image(0);
     const int takenShare = sprites->sharingSprite(s);
-    // `share` counts positions without this sprite
-    QSprite *shareWith = nullptr;
-    if (share >= 0) shareWith = sprites->at(uint(share < int(position) ? share : share + 1));
+    QSprite *shareWith = share >= 0 ? sprites->at(sharingListPosition(share, position)) : nullptr;
     restoreImage(sprites, s, stored.get(), inPlace, shareWith);
     stored.set(taken);
     share = takenShare;
@@ -941,8 +949,8 @@ void PaletteChangeColors::apply() {
     if (!p) return;
     const QVector<QRgb> kept = p->colors();
     const int keptShare = sprites->sharingPalette(p);
-    QSpritePalette *shareWith = nullptr;
-    if (share >= 0) shareWith = sprites->paletteAt(uint(share < int(position) ? share : share + 1));
+    QSpritePalette *shareWith =
+        share >= 0 ? sprites->paletteAt(sharingListPosition(share, position)) : nullptr;
     if (inPlace && p->block && !colors.isEmpty()) {
         colorTableToPal(colors, &p->block->pal);
     } else if (shareWith && shareWith->block) {

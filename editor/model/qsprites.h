@@ -28,7 +28,14 @@ enum class QSpriteImagePalette { Default = 1, Remapped = 2 };
 enum class QSpriteFlag : quint16 { DecompressOnLoad = 1 };
 
 // Pixels shared by one or more sprites; the data lives in the archive's cache.
+// Each sprite that shows them counts once in `references`; the last one to let
+// go deletes the record, which gives its entry back to the cache.
 struct QSpriteImageRecord {
+    QSpriteImageRecord() = default;
+    QSpriteImageRecord(const QSpriteImageRecord &) = delete;
+    QSpriteImageRecord &operator=(const QSpriteImageRecord &) = delete;
+    ~QSpriteImageRecord();
+
     QImageInfo info;
     quint32 references = 1;
     QStreamCache *cache = nullptr;
@@ -41,7 +48,7 @@ struct QSpriteImageRecord {
     quint64 param() const { return quint64(quintptr(&info)); }
 };
 
-// Colours shared by one or more palettes.
+// Colours shared by one or more palettes, counted like the image records.
 struct QSpriteColorBlock {
     QRGBPal pal;
     quint32 references = 1;
@@ -317,6 +324,9 @@ class QSprites : public QOrganizableObject, public QProjectFile {
     // that is not -1.
     QSpritePalette *restorePalette(uint position, const QRGBPal &pal, quint32 group, quint32 number,
                                    quint16 count, bool hasColors, int share);
+    // Takes the palette at `position` (which must exist) out of the list and
+    // deletes it; with `recording`, first records its removal as an undo step.
+    void takePalette(uint position, bool recording);
     // Palette whose list position is `position`, or null.
     QSpritePalette *paletteAtPosition(int position) const {
         return position < 0 ? nullptr : paletteAt(uint(position));

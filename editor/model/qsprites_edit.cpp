@@ -461,6 +461,13 @@ void QSprites::removePalette(uint position) {
         }
     for (QSprite *s : qAsConst(sprites))
         if (s->palette_ == p) s->setPalette(replacement);
+    takePalette(position, recording);
+    if (recording) undoStack_.endMacro();
+    notify();
+}
+
+void QSprites::takePalette(uint position, bool recording) {
+    QSpritePalette *p = palettes_.list.at(int(position));
     if (recording) {
         auto *step = new PaletteRemove(this, position, colorsOrBlack(p), p->group, p->number, p->count,
                                        p->block != nullptr);
@@ -470,9 +477,7 @@ void QSprites::removePalette(uint position) {
     palettes_.beginRemove(int(position), int(position));
     palettes_.list.removeAt(int(position));
     palettes_.endRemove();
-    if (recording) undoStack_.endMacro();
     delete p;
-    notify();
 }
 
 void QSprites::clearPalettes() {
@@ -519,14 +524,8 @@ void QSprites::removeDuplicatePalettes() {
         recordUndo = true;
         for (QSprite *s : qAsConst(sprites))
             if (s->palette_ == p) s->setPalette(target);
-        auto *step = new PaletteRemove(this, uint(k), p->block->pal, p->group, p->number, p->count);
-        step->share = sharingPalette(p);
-        record(step);
+        takePalette(uint(k), true);
         recordUndo = was;
-        palettes_.beginRemove(k, k);
-        palettes_.list.removeAt(k);
-        palettes_.endRemove();
-        delete p;
     }
     if (opened) {
         undoStack_.endMacro();
@@ -546,14 +545,7 @@ void QSprites::removeUnusedPalettes() {
             undoStack_.beginMacro(QStringLiteral("removeUnusedPalettes"));
             opened = true;
         }
-        auto *step = new PaletteRemove(this, uint(k), colorsOrBlack(p), p->group, p->number, p->count,
-                                       p->block != nullptr);
-        step->share = sharingPalette(p);
-        record(step);
-        palettes_.beginRemove(k, k);
-        palettes_.list.removeAt(k);
-        palettes_.endRemove();
-        delete p;
+        takePalette(uint(k), true);
     }
     if (opened) {
         undoStack_.endMacro();

@@ -399,6 +399,13 @@ bool QSprites::readV2(const QByteArray &data, const QString &name) {
     return readV2From(r, name);
 }
 
+// Copies the node of N bytes at `offset` into `bytes`; what lies past the
+// file's end stays as it was.
+template <class R, size_t N> static void readNode(R &r, qint64 offset, uint8_t (&bytes)[N]) {
+    const QByteArray nb = r.bytes(offset, N);
+    std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), N));
+}
+
 template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     clearPalettes();
     uint8_t header[SFF_HEADER_SIZE] = {};
@@ -430,9 +437,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     for (quint32 i = 0; i < P; ++i) {
         SffPaletteNode node;
         uint8_t bytes[SFF2_PALETTE_NODE_SIZE] = {};
-        const QByteArray nb =
-            r.bytes(qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), SFF2_PALETTE_NODE_SIZE);
-        std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), sizeof bytes));
+        readNode(r, qint64(paletteOffset) + SFF2_PALETTE_NODE_SIZE * qint64(i), bytes);
         Sff2_ReadPaletteNode(bytes, &node);
         QSpritePalette *p = new QSpritePalette(this);
         p->group = node.group;
@@ -459,9 +464,7 @@ template <class R> bool QSprites::readV2From(R &r, const QString &name) {
     for (quint32 k = 0; k < S; ++k) {
         SffSpriteNode node;
         uint8_t bytes[SFF2_SPRITE_NODE_SIZE] = {};
-        const QByteArray nb =
-            r.bytes(qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), SFF2_SPRITE_NODE_SIZE);
-        std::memcpy(bytes, nb.constData(), std::min<size_t>(size_t(nb.size()), sizeof bytes));
+        readNode(r, qint64(spriteOffset) + SFF2_SPRITE_NODE_SIZE * qint64(k), bytes);
         Sff2_ReadSpriteNode(bytes, &node);
         QSprite *s = new QSprite(this);
         s->group = node.group;

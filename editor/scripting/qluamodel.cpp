@@ -149,45 +149,48 @@ bool documentToFile(QSyntaxTextEditor *document, const QString &path, bool force
 void registerModelBindings(lua_State *L) {
     using namespace luabind;
     // Base classes come before the classes derived from them.
-    module(L)[class_<QProject>("Project")
-                  .enum_("kinds")[value("Character", 1), value("Storyboard", 2), value("Stage", 4),
-                                  value("Font", 8)]
-                  .property("type", &projectType, &setProjectType)
-                  .property("definitions", &projectDefinitions)
-                  .property("commands", &projectCommands)
-                  .property("statesCount", &QProject::statesCount)
-                  .property("sprites", &projectSprites)
-                  .property("animations", &projectAnimations)
-                  .def("states", &projectState)
-                  .def("addState", &projectAddState)
-                  .def("fromFile", &projectFromFile)
-                  .def("toFile", &projectToFile),
-              animationClasses(), spriteClasses(),
-              class_<QSyntaxTextEditor>("TextDocument")
-                  .enum_("selection")[value("WordUnderCursor", 0), value("LineUnderCursor", 2),
-                                      value("Document", 3)]
-                  .enum_("modes")[value("MoveAnchor", 0), value("KeepAnchor", 1)]
-                  .enum_("moves")[value("NoMove", 0), value("Start", 1), value("StartOfLine", 3),
-                                  value("StartOfWord", 5), value("PreviousLine", 6),
-                                  value("PreviousCharacter", 7), value("PreviousWord", 8), value("End", 11),
-                                  value("EndOfWord", 14), value("EndOfLine", 15), value("NextLine", 16),
-                                  value("NextCharacter", 17), value("NextWord", 18)]
-                  .property("position", &cursorPosition, &setCursorPosition)
-                  .property("atLineStart", &atLineStart)
-                  .property("atLineEnd", &atLineEnd)
-                  .property("atStart", &atStart)
-                  .property("atEnd", &atEnd)
-                  .property("lineNumber", &lineNumber)
-                  .property("columnNumber", &columnNumber)
-                  .property("selectedText", &selectedText)
-                  .def("movePosition", &movePosition)
-                  .def("select", &selectText)
-                  .def("clearSelection", &clearSelection)
-                  .def("removeSelectedText", &removeSelectedText)
-                  .def("insertText", &insertText)
-                  .def("sectionExists", &sectionExists)
-                  .def("findValue", &findValue)
-                  .def("fromFile", &documentFromFile)
-                  .def("toFile", &documentToFile),
-              blendTargetClass()];
+    module(
+        L)[class_<QProject>("Project")
+               .enum_(
+                   "kinds")[value("Character", int(QProjectType::Character)),
+                            value("Storyboard", int(QProjectType::Storyboard)),
+                            value("Stage", int(QProjectType::Stage)), value("Font", int(QProjectType::Font))]
+               .property("type", &projectType, &setProjectType)
+               .property("definitions", &projectDefinitions)
+               .property("commands", &projectCommands)
+               .property("statesCount", &QProject::statesCount)
+               .property("sprites", &projectSprites)
+               .property("animations", &projectAnimations)
+               .def("states", &projectState)
+               .def("addState", &projectAddState)
+               .def("fromFile", &projectFromFile)
+               .def("toFile", &projectToFile),
+           animationClasses(), spriteClasses(),
+           class_<QSyntaxTextEditor>("TextDocument")
+               .enum_("selection")[value("WordUnderCursor", 0), value("LineUnderCursor", 2),
+                                   value("Document", 3)]
+               .enum_("modes")[value("MoveAnchor", 0), value("KeepAnchor", 1)]
+               .enum_("moves")[value("NoMove", 0), value("Start", 1), value("StartOfLine", 3),
+                               value("StartOfWord", 5), value("PreviousLine", 6),
+                               value("PreviousCharacter", 7), value("PreviousWord", 8), value("End", 11),
+                               value("EndOfWord", 14), value("EndOfLine", 15), value("NextLine", 16),
+                               value("NextCharacter", 17), value("NextWord", 18)]
+               .property("position", &cursorPosition, &setCursorPosition)
+               .property("atLineStart", &atLineStart)
+               .property("atLineEnd", &atLineEnd)
+               .property("atStart", &atStart)
+               .property("atEnd", &atEnd)
+               .property("lineNumber", &lineNumber)
+               .property("columnNumber", &columnNumber)
+               .property("selectedText", &selectedText)
+               .def("movePosition", &movePosition)
+               .def("select", &selectText)
+               .def("clearSelection", &clearSelection)
+               .def("removeSelectedText", &removeSelectedText)
+               .def("insertText", &insertText)
+               .def("sectionExists", &sectionExists)
+               .def("findValue", &findValue)
+               .def("fromFile", &documentFromFile)
+               .def("toFile", &documentToFile),
+           blendTargetClass()];
 }

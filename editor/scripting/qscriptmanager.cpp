@@ -14,17 +14,6 @@
 
 #include <stdexcept>
 
-static int interfaceProjectCount() {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->projectCount() : 0;
-}
-
-static QProject *interfaceProject(int index) {
-    QInterface *frame = QInterface::instance();
-    return frame ? frame->project(index) : nullptr;
-}
-
-ScriptProjects scriptProjects = {interfaceProjectCount, interfaceProject};
 QMessages *scriptMessages = nullptr;
 QByteArray currentScriptName;
 QScriptManager *scriptManager = nullptr;
@@ -60,15 +49,15 @@ QString scriptTranslate(const char *text) {
 }
 
 QProject *scriptCurrentProject() {
-    return scriptProjects.project ? scriptProjects.project(-1) : nullptr;
+    return openProjects.project ? openProjects.project(-1) : nullptr;
 }
 
 QProject *scriptProject(int index) {
-    return scriptProjects.project ? scriptProjects.project(index) : nullptr;
+    return openProjects.project ? openProjects.project(index) : nullptr;
 }
 
 int scriptProjectCount() {
-    return scriptProjects.count ? scriptProjects.count() : 0;
+    return openProjects.count ? openProjects.count() : 0;
 }
 
 // The base library's loaders, held as the upvalue of their replacements, are

@@ -15,17 +15,6 @@ struct lua_State;
 class QMessages;
 class QProject;
 
-// The open projects, as the program's interface lists them (the defaults ask
-// the one QInterface; none is open while there is no interface).
-struct ScriptProjects {
-    // The number of open projects.
-    int (*count)();
-    // The open project at a tab index; the current project when the index is
-    // negative or too large; null when no project is open.
-    QProject *(*project)(int index);
-};
-extern ScriptProjects scriptProjects;
-
 // The message list that the Lua global `print` fills; every run empties it.
 // Made by the program before its main window (`createScriptMessages`).
 extern QMessages *scriptMessages;

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "editor/editors/paleditor.h"
+#include "editor/editors/palettes/paleditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/settings/codepages.h"

@@ -58,8 +58,9 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
         QTimer::singleShot(0, &window, [&] {
             QInterface *frame = window.frame();
             frame->openProject(def);
-            frame->switchEditor(0);
-            QTextEditor *text = static_cast<QTextWorkspace *>(frame->workspace(0))->textEditor();
+            frame->switchEditor(QEditorType::Definitions);
+            QTextEditor *text =
+                static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
             if (text) {
                 text->setFocus();
                 QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);

@@ -32,10 +32,10 @@
 #include <functional>
 #include <string>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
 #include "editor/model/qmessages.h"
@@ -361,7 +361,8 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
                 typeNumber(
                     qobject_cast<QSpinBox *>(frame->controlWidget(QStringLiteral("air_frame_time"), 0)), 20);
                 // the boxes drawn on the canvas: the body may be hit, the leg hits
-                auto *workspace = static_cast<QAnimSpriteWorkspace *>(frame->workspace(1));
+                auto *workspace =
+                    static_cast<QAnimSpriteWorkspace *>(frame->workspace(QWorkspaceType::Graphic));
                 run("air_clsn_add2");
                 drag(workspace->renderer(), workspace->renderHost(), {-14, -86}, {14, 0});
                 run("air_clsn_add1");
@@ -370,7 +371,8 @@ TEST(EditorFromScratch, ATemplateCharacterGrownInTheEditorPlaysAMatchInTarko) {
                 animationShot = window.grab().toImage();
                 // the command, at the top of the commands and its state change at the end
                 run("editor_cmd");
-                auto *text = static_cast<QTextWorkspace *>(frame->workspace(0))->textEditor();
+                auto *text =
+                    static_cast<QTextWorkspace *>(frame->workspace(QWorkspaceType::Text))->textEditor();
                 if (text) {
                     text->setFocus();
                     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);

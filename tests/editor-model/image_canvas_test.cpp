@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "editor/editors/qimagepainter.h"
+#include "editor/editors/image/qimagepainter.h"
 #include "editor/model/qimageutils.h"
 #include "tests/editor-model/image_support.h"
 

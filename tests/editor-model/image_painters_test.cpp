@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "editor/editors/qimagepainter.h"
+#include "editor/editors/image/qimagepainter.h"
 #include "tests/editor-model/image_support.h"
 
 using namespace imagetest;

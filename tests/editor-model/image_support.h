@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editors/qimagecanvas.h"
-#include "editor/editors/qimagepalette.h"
+#include "editor/editors/image/qimagecanvas.h"
+#include "editor/editors/image/qimagepalette.h"
 #include "editor/model/qrgbpalette.h"
 
 namespace imagetest {

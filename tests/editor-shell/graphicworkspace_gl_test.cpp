@@ -12,9 +12,9 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qrenderer.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/common/qrenderer.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"

@@ -18,12 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qsprites.h"
-#include "editor/editors/qrenderer.h"
+#include "editor/editors/common/qrenderer.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/project/qproject.h"
 #include "editor/settings/qcolorset.h"
@@ -313,7 +313,7 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     auto extraShown = [&] { return QSprRenderTestAccess::shown(*w.canvas()).last(); };
 
     // the sprite view: the toggle keeps its state, nothing is seen
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     w.canvas()->setViewMode(0);
     extra->setChecked(true);
     EXPECT_TRUE(extra->isChecked());
@@ -348,11 +348,11 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     // animation view brings it back there
     const QRect moved(QPoint(120, 90), placed.size());
     dialog->setGeometry(moved);
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(extra->isChecked());
     dialog->move(0, 0);
-    w.frame->switchEditor(5); // the canvas is still in the animation view
+    w.frame->switchEditor(QEditorType::Sounds); // the canvas is still in the animation view
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->geometry(), moved);
 
@@ -366,7 +366,7 @@ TEST(GraphicWorkspace, ExtraCrossAndItsDialog) {
     extra->setChecked(true);
     ASSERT_TRUE(dialog->isVisible());
     w.canvas()->setViewMode(0);
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(extraShown());
     EXPECT_TRUE(extra->isChecked());
@@ -394,15 +394,15 @@ TEST(GraphicWorkspace, VersionQuestionOnlyInTheSpritesEditor) {
     freshSettings();
     const struct {
         const char *name;
-        int editor;
+        QEditorType editor;
         int viewMode;
         bool withProject;
         bool asks;
     } cases[] = {
-        {"sprites editor", 1, 0, true, true},
-        {"sounds editor", 5, 0, true, false},
-        {"animation view", 1, 1, true, false},
-        {"no project", 1, 0, false, false},
+        {"sprites editor", QEditorType::Sprites, 0, true, true},
+        {"sounds editor", QEditorType::Sounds, 0, true, false},
+        {"animation view", QEditorType::Sprites, 1, true, false},
+        {"no project", QEditorType::Sprites, 0, false, false},
     };
     for (const auto &c : cases) {
         TestWindow w;

@@ -56,7 +56,7 @@ TEST_F(InterfacePartsTest, FindWindowAndClipboardReachTheCurrentEditorOnly) {
     w.frame->init();
     ASSERT_NE(findWindow, nullptr);
     for (int type : {1, 5, 1})
-        w.frame->switchEditor(type);
+        w.frame->switchEditor(QEditorType(type));
     PlaceholderEditor *sprites = w.set->plain(1), *sounds = w.set->plain(5);
     emit findWindow->find("a", {});
     emit findWindow->replace("a", "b", {}, true);
@@ -71,13 +71,13 @@ TEST_F(InterfacePartsTest, FindWindowAndClipboardReachTheCurrentEditorOnly) {
     EXPECT_EQ(sprites->calls.copy, 1);
     EXPECT_EQ(sprites->calls.paste, 1);
 
-    w.frame->switchEditor(5);
+    w.frame->switchEditor(QEditorType::Sounds);
     emit findWindow->find("a", {});
     EXPECT_EQ(sprites->calls.find, 1);
     EXPECT_EQ(sounds->calls.find, 1);
 
     // Without an editor a clipboard request changes nothing.
-    w.frame->switchEditor(8);
+    w.frame->switchEditor(QEditorType::None);
     emit clipboardWindow->execAction(ClipboardPaste);
     EXPECT_EQ(sounds->calls.paste, 0);
     EXPECT_EQ(sprites->calls.paste, 1);
@@ -119,7 +119,7 @@ TEST_F(InterfacePartsTest, AClickInTheActionListRunsTheCommand) {
     QAction *probe = w.frame->actions()->createAction({0}, "probe", 12, false);
     QSignalSpy runs(probe, SIGNAL(triggered()));
     w.action("view_actions")->setChecked(true);
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     QAbstractItemModel *model = w.view->model();
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->rowCount(), 1);
@@ -131,7 +131,7 @@ TEST_F(InterfacePartsTest, AClickInTheActionListRunsTheCommand) {
     emit w.view->clicked(QModelIndex());
     EXPECT_EQ(runs.size(), 1);
     // Another editor's context lists other commands.
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     EXPECT_EQ(model->rowCount(), 0);
 }
 

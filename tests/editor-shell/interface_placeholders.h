@@ -1,6 +1,6 @@
 // Placeholders of the two workspaces, the six document editors and the three
 // extra editors, with the types, names, keys, flags and text ids of the real
-// ones, until those are built. Each records the calls the frame makes into one
+// ones, so that the frame is tested apart from them. Each records the calls the frame makes into one
 // shared log ("sprites.deactivate", "text.setProject" ...), so the tests see
 // the order of every switch and rebind. The text editors are real text
 // document editors over the placeholder text workspace's code editor.
@@ -38,7 +38,7 @@ class PlaceholderTextWorkspace : public QTextWorkspace {
   public:
     PlaceholderTextWorkspace() : editor(new QTextEditor), tabs(new QTabBar(editor)) { tabs->hide(); }
     ~PlaceholderTextWorkspace() override { touchProject(project); }
-    int type() override { return 0; }
+    QWorkspaceType type() override { return QWorkspaceType::Text; }
     const char *name() override { return "text"; }
     QWidget *widget() override { return editor; }
     void activate() override {
@@ -73,7 +73,7 @@ class PlaceholderGraphicWorkspace : public QInterfaceWorkspace {
   public:
     PlaceholderGraphicWorkspace() : page(new QLabel(QStringLiteral("canvas"))) {}
     ~PlaceholderGraphicWorkspace() override { touchProject(project); }
-    int type() override { return 1; }
+    QWorkspaceType type() override { return QWorkspaceType::Graphic; }
     const char *name() override { return "animsprites"; }
     QWidget *widget() override { return page; }
     void activate() override {
@@ -99,18 +99,22 @@ class PlaceholderGraphicWorkspace : public QInterfaceWorkspace {
 
 // What every document editor placeholder gives the frame.
 struct EditorTraits {
-    int type;
+    QEditorType type;
     const char *actionName;
     const char *panelKey;
     unsigned panelFlags;
-    int workspaceType;
-    unsigned projectTypes;
+    QWorkspaceType workspaceType;
+    QProjectTypes projectTypes;
     unsigned textId;
 };
 inline const EditorTraits editorTraits[6] = {
-    {0, "editor_def", "definitions", 3, 0, 15, 64}, {1, "editor_sff", "sprites", 7, 1, 15, 69},
-    {2, "editor_air", "animations", 7, 0, 7, 140},  {3, "editor_cmd", "commands", 15, 0, 1, 203},
-    {4, "editor_st", "states", 11, 0, 1, 208},      {5, "editor_snd", "sounds", 7, 1, 1, 221},
+    {QEditorType::Definitions, "editor_def", "definitions", 3, QWorkspaceType::Text, AllProjectTypes, 64},
+    {QEditorType::Sprites, "editor_sff", "sprites", 7, QWorkspaceType::Graphic, AllProjectTypes, 69},
+    {QEditorType::Animations, "editor_air", "animations", 7, QWorkspaceType::Text,
+     QProjectType::Character | QProjectType::Storyboard | QProjectType::Stage, 140},
+    {QEditorType::Commands, "editor_cmd", "commands", 15, QWorkspaceType::Text, QProjectType::Character, 203},
+    {QEditorType::States, "editor_st", "states", 11, QWorkspaceType::Text, QProjectType::Character, 208},
+    {QEditorType::Sounds, "editor_snd", "sounds", 7, QWorkspaceType::Graphic, QProjectType::Character, 221},
 };
 
 // The counters of the requests an editor received.
@@ -125,14 +129,14 @@ class PlaceholderEditor : public QInterfaceEditor {
   public:
     explicit PlaceholderEditor(int type) : traits(editorTraits[type]) {}
     ~PlaceholderEditor() override { touchProject(project); }
-    int type() override { return traits.type; }
+    QEditorType type() override { return traits.type; }
     const char *actionName() override { return traits.actionName; }
     const char *panelKey() override { return traits.panelKey; }
     bool isModified() override { return modified; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return traits.panelFlags; }
-    int workspaceType() override { return traits.workspaceType; }
-    int fileType() override { return traits.type; }
+    QWorkspaceType workspaceType() override { return traits.workspaceType; }
+    QProjectFileType fileType() override { return QProjectFileType(traits.type); }
     void activate(bool current) override {
         QInterfaceEditor::activate(current);
         frameLog() << QStringLiteral("%1.activate(%2)").arg(traits.panelKey).arg(current);
@@ -144,7 +148,7 @@ class PlaceholderEditor : public QInterfaceEditor {
         frameLog() << QStringLiteral("%1.deactivate").arg(traits.panelKey);
     }
     void applyConfig() override {}
-    unsigned projectTypes() override { return traits.projectTypes; }
+    QProjectTypes projectTypes() override { return traits.projectTypes; }
     void setProject(QProject *p) override {
         project = p;
         frameLog() << QStringLiteral("%1.setProject").arg(traits.panelKey);
@@ -170,7 +174,7 @@ class PlaceholderEditor : public QInterfaceEditor {
     QProject *project = nullptr;
     EditorCalls calls;
     bool modified = false;
-    int extraEditor = 1; // the palettes
+    QExtraEditorType extraEditor = QExtraEditorType::Palettes;
 };
 
 // The definitions, animations, commands and states editors: text document
@@ -180,25 +184,25 @@ class PlaceholderTextEditor : public QTextDocumentEditor {
   public:
     explicit PlaceholderTextEditor(int type) : traits(editorTraits[type]) {}
     ~PlaceholderTextEditor() override { touchProject(project); }
-    int type() override { return traits.type; }
+    QEditorType type() override { return traits.type; }
     const char *actionName() override { return traits.actionName; }
     const char *panelKey() override { return traits.panelKey; }
     QMenu *menu() override { return nullptr; }
     unsigned panelFlags() override { return traits.panelFlags; }
-    int fileType() override { return traits.type; }
+    QProjectFileType fileType() override { return QProjectFileType(traits.type); }
     void activate(bool current) override {
         QTextDocumentEditor::activate(current);
         frameLog() << QStringLiteral("%1.activate(%2)").arg(traits.panelKey).arg(current);
         if (current && workspace) workspace->setDocument(document());
-        if (current && traits.type == 3 && QInterface::instance())
-            QInterface::instance()->switchExtraEditor(0);
+        if (current && traits.type == QEditorType::Commands && QInterface::instance())
+            QInterface::instance()->switchExtraEditor(QExtraEditorType::Organizer);
     }
     void deactivate() override {
         QTextDocumentEditor::deactivate();
         frameLog() << QStringLiteral("%1.deactivate").arg(traits.panelKey);
     }
     void applyConfig() override {}
-    unsigned projectTypes() override { return traits.projectTypes; }
+    QProjectTypes projectTypes() override { return traits.projectTypes; }
     void setProject(QProject *p) override {
         project = p;
         frameLog() << QStringLiteral("%1.setProject").arg(traits.panelKey);
@@ -208,11 +212,11 @@ class PlaceholderTextEditor : public QTextDocumentEditor {
     QSyntaxTextEditor *document() override {
         if (!project) return nullptr;
         switch (traits.type) {
-        case 0:
+        case QEditorType::Definitions:
             return project->definitions();
-        case 2:
+        case QEditorType::Animations:
             return project->animationText();
-        case 3:
+        case QEditorType::Commands:
             return project->commands();
         default:
             return project->states(0);
@@ -236,7 +240,7 @@ class PlaceholderExtraEditor : public QInterfaceExtraEditor {
   public:
     explicit PlaceholderExtraEditor(int type) : type_(type) {}
     ~PlaceholderExtraEditor() override { touchProject(project); }
-    int type() override { return type_; }
+    QExtraEditorType type() override { return QExtraEditorType(type_); }
     const char *name() override {
         static const char *const names[3] = {"organizer", "palettes", "thumbnails"};
         return names[type_];

@@ -60,12 +60,12 @@ TEST_F(InterfaceTest, StartGivesOneEmptyProjectWithTheDefinitionsEditor) {
     EXPECT_EQ(w.frame->tabs()->count(), 1);
     EXPECT_EQ(w.frame->tabs()->tabText(0), QStringLiteral("Project 1"));
     EXPECT_EQ(w.frame->project(), w.frame->current());
-    EXPECT_EQ(w.frame->currentEditorType(), 0);
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 0);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Text);
     EXPECT_TRUE(w.set->editors[0]->isActive());
     EXPECT_TRUE(w.set->text->isActive());
     EXPECT_FALSE(w.set->graphic->isActive());
-    EXPECT_TRUE(w.frame->editorAction(0)->isChecked());
+    EXPECT_TRUE(w.frame->editorAction(QEditorType::Definitions)->isChecked());
     // The definitions editor shows the new project's definition document.
     EXPECT_EQ(w.set->text->editor->document(), w.frame->current()->definitions()->document());
     // Every registered object was handed the project.
@@ -129,41 +129,47 @@ TEST_F(InterfaceTest, MenusHoldTheirActionsInOrder) {
 // it, which one was deactivated, where the status field's clicks go, and the
 // panels with both view actions on.
 struct SwitchCase {
-    int to;
-    int workspace;
+    QEditorType to;
+    QWorkspaceType workspace;
     bool textDeactivated;
     bool leftShown;
     bool rightShown;
-    int extraEditor;
+    QExtraEditorType extraEditor;
 };
 
 TEST_F(InterfaceTest, SwitchMatrixFromTheDefinitionsEditor) {
     const SwitchCase cases[] = {
-        {0, 0, false, true, false, 3}, // again: reactivated, panels as before
-        {1, 1, true, true, true, 1},   // sprites: graphic workspace, palettes on the right
-        {2, 0, false, true, false, 3}, // animations in text mode
-        {3, 0, false, true, true, 0},  // commands: the organizer on the right
-        {4, 0, false, true, false, 3}, // states: no right panel (flags 11)
-        {5, 1, true, true, true, 1},
+        // again: reactivated, panels as before
+        {QEditorType::Definitions, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        // sprites: graphic workspace, palettes on the right
+        {QEditorType::Sprites, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
+        // animations in text mode
+        {QEditorType::Animations, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        // commands: the organizer on the right
+        {QEditorType::Commands, QWorkspaceType::Text, false, true, true, QExtraEditorType::Organizer},
+        // states: no right panel (flags 11)
+        {QEditorType::States, QWorkspaceType::Text, false, true, false, QExtraEditorType::None},
+        {QEditorType::Sounds, QWorkspaceType::Graphic, true, true, true, QExtraEditorType::Palettes},
     };
     for (const SwitchCase &c : cases) {
-        SCOPED_TRACE(c.to);
+        SCOPED_TRACE(int(c.to));
         freshSettings();
         tarkoModel()->settings["show_left_panel"] = true;
         tarkoModel()->settings["show_right_panel"] = true;
         TestWindow w;
         w.frame->init();
         w.window->show();
-        ASSERT_EQ(w.frame->currentEditorType(), 0);
+        ASSERT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
         frameLog().clear();
         w.frame->switchEditor(c.to);
         EXPECT_EQ(w.frame->currentEditorType(), c.to);
         EXPECT_EQ(w.frame->currentWorkspaceType(), c.workspace);
         EXPECT_EQ(frameLog().contains("text.deactivate"), c.textDeactivated);
-        EXPECT_TRUE(frameLog().contains(c.workspace ? "animsprites.activate" : "text.activate"));
-        EXPECT_TRUE(w.set->editors[c.to]->isActive());
+        EXPECT_TRUE(frameLog().contains(c.workspace == QWorkspaceType::Graphic ? "animsprites.activate"
+                                                                               : "text.activate"));
+        EXPECT_TRUE(w.set->editors[int(c.to)]->isActive());
         for (int t = 0; t < 6; ++t)
-            if (t != c.to) EXPECT_FALSE(w.set->editors[t]->isActive()) << t;
+            if (t != int(c.to)) EXPECT_FALSE(w.set->editors[t]->isActive()) << t;
         EXPECT_TRUE(w.frame->editorAction(c.to)->isChecked());
         EXPECT_EQ(w.frame->currentExtraEditorType(), c.extraEditor);
         EXPECT_EQ(w.frame->panel(false)->isVisible(), c.leftShown);
@@ -171,10 +177,10 @@ TEST_F(InterfaceTest, SwitchMatrixFromTheDefinitionsEditor) {
 
         // Status field 2 reaches the current workspace only.
         click(w.frame->statusLabel(2));
-        EXPECT_EQ(w.set->text->statusClicks, c.workspace == 0 ? 1 : 0);
-        EXPECT_EQ(w.set->graphic->statusClicks, c.workspace == 1 ? 1 : 0);
+        EXPECT_EQ(w.set->text->statusClicks, c.workspace == QWorkspaceType::Text ? 1 : 0);
+        EXPECT_EQ(w.set->graphic->statusClicks, c.workspace == QWorkspaceType::Graphic ? 1 : 0);
         // The action-list panel lists the current editor's context.
-        EXPECT_EQ(w.frame->actions()->currentContext(), c.to);
+        EXPECT_EQ(w.frame->actions()->currentContext(), int(c.to));
     }
 }
 
@@ -183,7 +189,7 @@ TEST_F(InterfaceTest, RequestsReachTheCurrentEditorExactlyOnce) {
     w.frame->init();
     // Back and forth, and to the same editor again, before any request.
     for (int type : {1, 5, 1, 1, 0, 1})
-        w.frame->switchEditor(type);
+        w.frame->switchEditor(QEditorType(type));
     PlaceholderEditor *sprites = w.set->plain(1), *sounds = w.set->plain(5);
 
     struct Request {
@@ -209,7 +215,7 @@ TEST_F(InterfaceTest, RequestsReachTheCurrentEditorExactlyOnce) {
 
     // After a project rebind the current editor is wired once again.
     w.frame->rebindProject();
-    w.frame->switchEditor(5);
+    w.frame->switchEditor(QEditorType::Sounds);
     w.action("edit_undo")->trigger();
     EXPECT_EQ(sprites->calls.undo, 1);
     EXPECT_EQ(sounds->calls.undo, 1);
@@ -236,7 +242,7 @@ TEST_F(InterfaceTest, PanelsAndToolBarsFollowTheFlagsAndViewActions) {
     w.action("view_right_panel")->setChecked(true);
     for (int type : {1, 0, 3}) {
         SCOPED_TRACE(type);
-        w.frame->switchEditor(type);
+        w.frame->switchEditor(QEditorType(type));
         EXPECT_FALSE(w.frame->panel(false)->isVisible());
     }
     // Commands (text workspace): the extra actions, then the workspace's.
@@ -249,26 +255,26 @@ TEST_F(InterfaceTest, PanelsAndToolBarsFollowTheFlagsAndViewActions) {
     EXPECT_TRUE(w.frame->toolBar(1)->isVisible());
     // The workspace bar shows the editor's own list; the commands editor has none.
     EXPECT_FALSE(w.frame->toolBar(2)->isVisible());
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     EXPECT_EQ(w.frame->toolBar(2)->actions(), QList<QAction *>{w.action("edit_copy")});
     EXPECT_TRUE(w.frame->toolBar(2)->isVisible());
 
     // Definitions (flags 3) never show the right panel, even with its view on.
     w.action("view_left_panel")->setChecked(true);
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_TRUE(w.frame->panel(false)->isVisible());
     EXPECT_FALSE(w.frame->panel(true)->isVisible());
 
     // Both lists empty: the extra bar is hidden.
     w.frame->toolBarList("extra")->actions.clear();
     w.frame->toolBarList("text")->actions.clear();
-    w.frame->switchEditor(3);
+    w.frame->switchEditor(QEditorType::Commands);
     EXPECT_FALSE(w.frame->toolBar(1)->isVisible());
     // No editor: nothing current, both bars and panels hidden.
-    w.frame->switchEditor(8);
-    EXPECT_EQ(w.frame->currentEditorType(), 8);
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 3);
-    EXPECT_EQ(w.frame->currentExtraEditorType(), 3);
+    w.frame->switchEditor(QEditorType::None);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::None);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::None);
+    EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
     EXPECT_FALSE(w.frame->toolBar(1)->isVisible());
     EXPECT_FALSE(w.frame->toolBar(2)->isVisible());
     EXPECT_FALSE(w.frame->panel(false)->isVisible());
@@ -283,7 +289,7 @@ TEST_F(InterfaceTest, ExtraEditorsAndTitles) {
     TestWindow w;
     w.frame->init();
     w.window->show();
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     EXPECT_EQ(w.frame->panel(false)->panelTitle(), QStringLiteral("Sprites"));
     EXPECT_EQ(w.frame->panel(true)->panelTitle(), QStringLiteral("Palettes"));
     w.set->plain(1)->modified = true;
@@ -295,13 +301,13 @@ TEST_F(InterfaceTest, ExtraEditorsAndTitles) {
 
     // Asking for the shown extra editor again only activates it again.
     frameLog().clear();
-    w.frame->switchExtraEditor(1);
+    w.frame->switchExtraEditor(QExtraEditorType::Palettes);
     EXPECT_EQ(frameLog(), QStringList{"palettes.activate(1)"});
     // 3 hides the right panel and deactivates the shown one.
-    w.frame->switchExtraEditor(3);
+    w.frame->switchExtraEditor(QExtraEditorType::None);
     EXPECT_FALSE(w.frame->panel(true)->isVisible());
     EXPECT_FALSE(w.set->extras[1]->isActive());
-    EXPECT_EQ(w.frame->currentExtraEditorType(), 3);
+    EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
 }
 
 TEST_F(InterfaceTest, RebindHandsTheProjectOverInOrder) {
@@ -321,17 +327,17 @@ TEST_F(InterfaceTest, RebindHandsTheProjectOverInOrder) {
     EXPECT_EQ(frameLog().mid(0, expected.size()), expected);
     // Then the type check makes the definitions editor current afresh.
     EXPECT_TRUE(frameLog().mid(expected.size()).contains("definitions.activate(1)"));
-    EXPECT_EQ(w.frame->currentEditorType(), 0);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
 
     // A project type hides the editors it has no use for, and a hidden
     // current editor gives way to the first visible one.
-    w.frame->switchEditor(3);
+    w.frame->switchEditor(QEditorType::Commands);
     w.frame->current()->setType(QProjectType::Stage);
     emit w.frame->current()->definitions()->typeChanged(w.frame->current());
-    EXPECT_FALSE(w.frame->editorAction(3)->isVisible());
-    EXPECT_FALSE(w.frame->editorAction(5)->isVisible());
-    EXPECT_TRUE(w.frame->editorAction(2)->isVisible());
-    EXPECT_EQ(w.frame->currentEditorType(), 0);
+    EXPECT_FALSE(w.frame->editorAction(QEditorType::Commands)->isVisible());
+    EXPECT_FALSE(w.frame->editorAction(QEditorType::Sounds)->isVisible());
+    EXPECT_TRUE(w.frame->editorAction(QEditorType::Animations)->isVisible());
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
 }
 
 TEST_F(InterfaceTest, ProjectsTakeTabsNamedByTheirCounterAndDefinition) {
@@ -376,7 +382,7 @@ TEST_F(InterfaceTest, TeardownReleasesTheProjectBeforeDeletingIt) {
         freshSettings();
         TestWindow w;
         w.frame->init();
-        w.frame->switchEditor(type);
+        w.frame->switchEditor(QEditorType(type));
         w.frame->newProject();
         ASSERT_EQ(w.frame->projectCount(), 2);
         frameLog().clear();
@@ -491,7 +497,7 @@ TEST(InterfaceWithoutEditors, PanelsStayHidden) {
     auto *frame = new QInterface(&window, nullptr, nullptr);
     frame->init();
     window.show();
-    EXPECT_EQ(frame->currentEditorType(), 8);
+    EXPECT_EQ(frame->currentEditorType(), QEditorType::None);
     frame->actions()->findAction("view_left_panel")->setChecked(true);
     frame->actions()->findAction("view_right_panel")->setChecked(true);
     EXPECT_FALSE(frame->panel(false)->isVisible());

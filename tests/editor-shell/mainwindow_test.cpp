@@ -32,28 +32,28 @@
 
 #include <memory>
 
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qthumbnailseditor.h"
-#include "editor/editors/shareddialogs.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qmessages.h"
 #include "editor/project/qcommands.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
-#include "editor/scripting/calculator.h"
-#include "editor/scripting/exphtmldlg.h"
-#include "editor/scripting/offsetdlg.h"
+#include "editor/editors/tools/calculator.h"
+#include "editor/editors/tools/exphtmldlg.h"
+#include "editor/editors/tools/offsetdlg.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
 #include "editor/shell/tarkodlg.h"
-#include "tests/editor-shell/standineditors.h"
+#include "tests/editor-shell/testeditor.h"
 #include "editor/shell/window/qtoolscripts.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "tests/common/files.h"
@@ -78,17 +78,17 @@ QString readText(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// A document editor of kind 0 that records what the window asks of it; put in
+// A definitions editor that records what the window asks of it; put in
 // place of the registered one.
-class RecordingEditor : public PendingEditor {
+class RecordingEditor : public TestEditor {
   public:
-    RecordingEditor() : PendingEditor(0) {}
+    RecordingEditor() : TestEditor(QEditorType::Definitions) {}
     void activate(bool current) override {
-        PendingEditor::activate(current);
+        TestEditor::activate(current);
         calls << QStringLiteral("activate(%1)").arg(current);
     }
     void deactivate() override {
-        PendingEditor::deactivate();
+        TestEditor::deactivate();
         calls << QStringLiteral("deactivate");
     }
     void setProject(QProject *) override { calls << QStringLiteral("setProject"); }
@@ -96,12 +96,12 @@ class RecordingEditor : public PendingEditor {
 };
 
 RecordingEditor *replaceDefinitionsEditor(QInterface *frame) {
-    QInterfaceEditor *old = frame->editor(0);
+    QInterfaceEditor *old = frame->editor(QEditorType::Definitions);
     auto *recording = new RecordingEditor;
     frame->addEditor(recording);
     delete old;
-    frame->switchEditor(8);
-    frame->switchEditor(0);
+    frame->switchEditor(QEditorType::None);
+    frame->switchEditor(QEditorType::Definitions);
     recording->calls.clear();
     return recording;
 }
@@ -157,16 +157,19 @@ TEST(MainWindow, FormHasTheFiveMenusInOrderAndTheActionListDockedRight) {
     // Every editor kind is registered with its own editor.
     for (int type = 0; type < 6; ++type) {
         SCOPED_TRACE(type);
-        ASSERT_NE(window.frame()->editor(type), nullptr);
-        EXPECT_EQ(window.frame()->editor(type)->type(), type);
-        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(window.frame()->editor(type)) != nullptr,
-                  type != 1 && type != 5);
+        QInterfaceEditor *editor = window.frame()->editor(QEditorType(type));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->type(), QEditorType(type));
+        EXPECT_EQ(dynamic_cast<QTextDocumentEditor *>(editor) != nullptr, type != 1 && type != 5);
     }
     for (int type = 0; type < 3; ++type)
-        EXPECT_NE(window.frame()->extraEditor(type), nullptr);
-    EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(0)), nullptr);
-    EXPECT_NE(dynamic_cast<QPalettesEditor *>(window.frame()->extraEditor(1)), nullptr);
-    EXPECT_NE(dynamic_cast<QThumbnailsEditor *>(window.frame()->extraEditor(2)), nullptr);
+        EXPECT_NE(window.frame()->extraEditor(QExtraEditorType(type)), nullptr);
+    EXPECT_NE(dynamic_cast<QOrganizerEditor *>(window.frame()->extraEditor(QExtraEditorType::Organizer)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<QPalettesEditor *>(window.frame()->extraEditor(QExtraEditorType::Palettes)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<QThumbnailsEditor *>(window.frame()->extraEditor(QExtraEditorType::Thumbnails)),
+              nullptr);
 }
 
 // Marks every text of the main window's context as translated.
@@ -714,7 +717,7 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
 
     QProject *p = frame->current();
     QCommands *commands = p->commands();
-    frame->switchEditor(3);
+    frame->switchEditor(QEditorType::Commands);
     QTextCursor cursor(commands->document());
     cursor.insertText(QStringLiteral("[Command]\nname = \"x\"\nnot.a.key = 1\n"));
     commands->updateHierarchy();
@@ -738,12 +741,15 @@ TEST(MainWindow, TheStatusBarFollowsTheCurrentEditorAndTheIssues) {
     EXPECT_TRUE(frame->statusText(0).startsWith(QLatin1String("Line: ")))
         << frame->statusText(0).toStdString();
     const struct {
-        int editor;
+        QEditorType editor;
         const char *first;
-    } editors[] = {{1, "Position: "}, {5, ""}, {2, "Position: "}, {1, "Position: "}};
+    } editors[] = {{QEditorType::Sprites, "Position: "},
+                   {QEditorType::Sounds, ""},
+                   {QEditorType::Animations, "Position: "},
+                   {QEditorType::Sprites, "Position: "}};
     for (const auto &e : editors) {
-        SCOPED_TRACE(e.editor);
-        frame->switchEditor(3);
+        SCOPED_TRACE(int(e.editor));
+        frame->switchEditor(QEditorType::Commands);
         frame->switchEditor(e.editor);
         QCoreApplication::processEvents();
         const QString first = frame->statusText(0);
@@ -772,8 +778,8 @@ TEST(MainWindow, MatchesTheGolden) {
     s["window_height"] = 560;
     MainWindow window;
     window.show();
-    window.frame()->switchEditor(1);
-    window.frame()->switchEditor(0);
+    window.frame()->switchEditor(QEditorType::Sprites);
+    window.frame()->switchEditor(QEditorType::Definitions);
     QApplication::processEvents();
     EXPECT_TRUE(prompt.boxes.isEmpty());
 
@@ -802,8 +808,8 @@ TEST(MainWindow, TheSpritesEditorsStatusBarAndAddDialogMatchTheirGoldens) {
     s["window_height"] = 560;
     MainWindow window;
     window.show();
-    window.frame()->switchEditor(3);
-    window.frame()->switchEditor(1);
+    window.frame()->switchEditor(QEditorType::Commands);
+    window.frame()->switchEditor(QEditorType::Sprites);
     QApplication::processEvents();
     goldentest::expectGolden(window.statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32),
                              "sprites_status_bar", QStringLiteral("editor-shell/golden"));

@@ -11,9 +11,9 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#include "editor/editors/imgedit.h"
-#include "editor/editors/paleditor.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/palettes/paleditor.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qsprites.h"
 #include "editor/scripting/scripted.h"
 #include "editor/settings/qactionmanager.h"

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/interface_support.h"

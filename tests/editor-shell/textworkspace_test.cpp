@@ -21,14 +21,14 @@
 #include <QTextLayout>
 #include <QToolBar>
 
-#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qclickablelabel.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/widgets/qsnippetmanager.h"
 #include "editor/settings/codepages.h"
 #include "editor/shell/window/qcodeworkspace.h"
@@ -64,14 +64,14 @@ struct Program {
     explicit Program(const std::function<void(const QString &folder)> &prepare = nullptr) {
         if (prepare) prepare(setup.folder);
         window.reset(new MainWindow);
-        text = qobject_cast<QCodeWorkspace *>(window->frame()->workspace(0));
+        text = qobject_cast<QCodeWorkspace *>(window->frame()->workspace(QWorkspaceType::Text));
     }
     QInterface *frame() const { return window->frame(); }
     QTextEditor *editor() const { return text->textEditor(); }
     QAction *action(const char *name) const { return frame()->actions()->findAction(name); }
     // The definitions editor current, showing `content`, the cursor at `position`.
     QSyntaxTextEditor *showDefinitions(const QString &content, int position = 0) {
-        frame()->switchEditor(0);
+        frame()->switchEditor(QEditorType::Definitions);
         QSyntaxTextEditor *doc = frame()->current()->definitions();
         doc->document()->setPlainText(content);
         QTextCursor cursor(doc->document());
@@ -105,10 +105,10 @@ TEST(TextWorkspace, IsTheProgramsTextPage) {
     // The states editor fills the workspace's tab bar.
     p.frame()->current()->addState(QStringLiteral("One"));
     p.frame()->current()->addState(QStringLiteral("Two"));
-    p.frame()->switchEditor(4);
+    p.frame()->switchEditor(QEditorType::States);
     EXPECT_EQ(p.text->tabBar()->count(), 2);
     EXPECT_FALSE(p.text->tabBar()->isHidden());
-    p.frame()->switchEditor(0);
+    p.frame()->switchEditor(QEditorType::Definitions);
     EXPECT_TRUE(p.text->tabBar()->isHidden());
 }
 
@@ -163,7 +163,7 @@ TEST(TextWorkspace, NavigatesErrorsAndDeprecations) {
     mark(2, {{QTextProblem::Error, 0, 4, "e2"},
              {QTextProblem::Error, 5, 9, "e3"},
              {QTextProblem::Notice, 0, 1, "n"}});
-    p.frame()->switchEditor(0);
+    p.frame()->switchEditor(QEditorType::Definitions);
     p.text->setDocument(&doc);
 
     struct Case {
@@ -213,7 +213,7 @@ TEST(TextWorkspace, ProblemListMovesTheCursorToTheProblem) {
     QTextCursor(state->document())
         .insertText(QStringLiteral("[Statedef 0]\ntype = S\n\n[State 0, Odd]\ntype = Unheard\n"));
     state->updateHierarchy();
-    p.frame()->switchEditor(4);
+    p.frame()->switchEditor(QEditorType::States);
     QComboBox *box = p.text->problemBox();
     ASSERT_GT(box->count(), 0);
     const QMessage problem = state->messages.message(0);
@@ -349,7 +349,7 @@ TEST(TextWorkspace, MakesEditsAndDeletesTemplates) {
     };
     p.window->show();
     p.frame()->current()->addState(QStringLiteral("One"));
-    p.frame()->switchEditor(4);
+    p.frame()->switchEditor(QEditorType::States);
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(names(), QStringList({"Jump"}));
 
@@ -422,7 +422,7 @@ TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
     tarkoModel()->settings["show_text_bar"] = false;
     Program p;
     p.window->show();
-    p.frame()->switchEditor(0);
+    p.frame()->switchEditor(QEditorType::Definitions);
     QAction *list = p.action("view_sctrl_list");
     QAction *bar = p.action("view_text_bar");
     list->setChecked(false);
@@ -432,7 +432,7 @@ TEST(TextWorkspace, ShowsTheTemplateListOnlyForEditorsThatHaveIt) {
     EXPECT_FALSE(p.text->textBar()->isVisible());
     bar->setChecked(true);
     EXPECT_TRUE(p.text->textBar()->isVisible());
-    p.frame()->switchEditor(3);
+    p.frame()->switchEditor(QEditorType::Commands);
     EXPECT_TRUE(p.text->templateList()->isVisible());
     EXPECT_TRUE(p.text->templateBar()->isVisible());
     list->setChecked(false);
@@ -571,7 +571,7 @@ TEST(TextWorkspace, MatchesTheGolden) {
     kit->document()->setModified(false);
     kit->updateHierarchy();
     project->addState(QStringLiteral("moves.st"));
-    p.frame()->switchEditor(4);
+    p.frame()->switchEditor(QEditorType::States);
     p.frame()->retranslate();
     QApplication::processEvents();
     EXPECT_EQ(p.text->tabBar()->count(), 2);

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
-#include "editor/editors/aboutdlg.h"
+#include "editor/editors/tools/aboutdlg.h"
 
 TEST(AboutDialog, ShowsNameVersionLogoAndBothTabs) {
     AboutDlg dlg;

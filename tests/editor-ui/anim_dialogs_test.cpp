@@ -13,7 +13,7 @@
 
 #include <climits>
 
-#include "editor/editors/animdialogs.h"
+#include "editor/editors/animations/animdialogs.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/editor-project/animations_support.h"
 

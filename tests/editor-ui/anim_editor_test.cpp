@@ -50,8 +50,8 @@ bool enabled(const AnimWindow &w, const char *name) {
 
 TEST(AnimationsEditor, ActivationShowsTheFirstAnimation) {
     AnimWindow w;
-    EXPECT_EQ(w.frame->currentEditorType(), 2);
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 1);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Animations);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Graphic);
     EXPECT_EQ(w.canvas().viewMode(), 1);
     EXPECT_EQ(label(w, "air_sel_lb"), QStringLiteral("1 / 3"));
     EXPECT_EQ(w.control<QSpinBox>("air_number")->value(), 0);
@@ -580,8 +580,8 @@ TEST(AnimationsEditor, NavigationStopsAtTheEnds) {
 TEST(AnimationsEditor, TextModeSwitchesWorkspaceAndFollowsTheFrame) {
     AnimWindow w;
     w.action("air_text_mode")->trigger();
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 0);
-    EXPECT_EQ(w.frame->currentEditorType(), 2);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Text);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Animations);
     EXPECT_EQ(w.text->editor->document(), w.project()->animationText()->document());
     w.select(1, 1);
     EXPECT_EQ(w.text->editor->textCursor().blockNumber(), 19); // "10,0, 5,0, 3, , A"
@@ -597,12 +597,12 @@ TEST(AnimationsEditor, TextModeSwitchesWorkspaceAndFollowsTheFrame) {
     typing.insertText(QStringLiteral("0"));
     EXPECT_EQ(w.text->editor->textCursor().blockNumber(), 5);
     w.action("air_text_mode")->trigger();
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 1);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Graphic);
 
     // Navigation to a line turns text mode on.
     w.editor->navigateTo(0, 0, 12);
     EXPECT_TRUE(w.action("air_text_mode")->isChecked());
-    EXPECT_EQ(w.frame->currentWorkspaceType(), 0);
+    EXPECT_EQ(w.frame->currentWorkspaceType(), QWorkspaceType::Text);
     EXPECT_EQ(w.text->editor->textCursor().blockNumber(), 12);
 }
 
@@ -631,23 +631,23 @@ TEST(AnimationsEditor, TextModeKeepsThePositionPerDocument) {
     QSyntaxTextEditor *first = w.project()->animationText();
 
     // Another editor and back.
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_NE(edit->document(), first->document());
-    w.frame->switchEditor(2);
+    w.frame->switchEditor(QEditorType::Animations);
     EXPECT_EQ(edit->document(), first->document());
     EXPECT_EQ(at(), QPoint(4, 19));
     EXPECT_EQ(edit->verticalScrollBar()->value(), scroll);
 
     // Another project's document has its own position.
     w.frame->newProject();
-    w.frame->switchEditor(2);
+    w.frame->switchEditor(QEditorType::Animations);
     QSyntaxTextEditor *second = w.project()->animationText();
     ASSERT_NE(second, first);
     second->document()->setPlainText(fixtureText());
     place(3, 2);
     EXPECT_EQ(second->viewPosition.line, 3);
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(2);
+    w.frame->switchEditor(QEditorType::Animations);
     ASSERT_EQ(edit->document(), first->document());
     EXPECT_EQ(at(), QPoint(4, 19));
     EXPECT_EQ(first->viewPosition.line, 19);
@@ -716,7 +716,7 @@ TEST(AnimationsEditor, EditAsTextReplacesTheAnimation) {
                                                        "10,0, 0,0, 6, H", "10,0, 0,0, 8, H"}));
     EXPECT_EQ(label(w, "air_frame_sel_lb"), QStringLiteral("3 / 3 - 20 ticks"));
     // Deactivation hides it.
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_FALSE(dialog->isVisible());
 }
 

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "editor/editors/importdialogs.h"
+#include "editor/editors/common/importdialogs.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
 
@@ -280,7 +280,7 @@ struct TwoAnimProjects : AnimWindow {
         frame->newProject();
         QProject *p = frame->current();
         p->animationText()->document()->setPlainText(destination);
-        frame->switchEditor(2);
+        frame->switchEditor(QEditorType::Animations);
         select(0);
     }
 };

@@ -18,12 +18,12 @@
 
 #include <functional>
 
-#include "editor/editors/animdialogs.h"
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimationseditor.h"
-#include "editor/editors/qgraphicworkspace.h"
-#include "editor/editors/qrenderer.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/animations/animdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/animations/qanimationseditor.h"
+#include "editor/editors/canvas/qgraphicworkspace.h"
+#include "editor/editors/common/qrenderer.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
@@ -52,7 +52,7 @@ class GraphicWorkspaceStandIn : public QGraphicWorkspace {
         canvas.setAxisPos(240, 280);
     }
     ~GraphicWorkspaceStandIn() override { delete page; }
-    int type() override { return 1; }
+    QWorkspaceType type() override { return QWorkspaceType::Graphic; }
     const char *name() override { return "animsprites"; }
     QWidget *widget() override { return page; }
     void applyConfig() override {}
@@ -188,7 +188,7 @@ struct AnimWindow {
         }
         p->animationText()->document()->setPlainText(content);
         p->animationText()->document()->setModified(false);
-        frame->switchEditor(2);
+        frame->switchEditor(QEditorType::Animations);
     }
     // The interface deletes the projects, then the editors and workspaces.
     ~AnimWindow() {

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
 
 using namespace canvastest;
 

@@ -16,8 +16,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "editor/editors/qrenderer.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/common/qrenderer.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/model/qsprites.h"
 #include "tests/editor-project/animations_support.h"
 #include "tests/editor-ui/golden_support.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-#include "editor/editors/finddlgmlt.h"
+#include "editor/editors/tools/finddlgmlt.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 
 #include <cstring>
 
-#include "editor/editors/imgdialogs.h"
-#include "editor/editors/imgedit.h"
-#include "editor/editors/paleditor.h"
-#include "editor/editors/qimagewidget.h"
-#include "editor/editors/qimagerender.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/shareddialogs.h"
+#include "editor/editors/image/imgdialogs.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/palettes/paleditor.h"
+#include "editor/editors/palettes/qimagewidget.h"
+#include "editor/editors/image/qimagerender.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/common/shareddialogs.h"
 #include "editor/model/pcximage.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"

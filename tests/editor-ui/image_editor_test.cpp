@@ -12,12 +12,12 @@
 #include <QSpinBox>
 #include <QStackedLayout>
 
-#include "editor/editors/imgdialogs.h"
-#include "editor/editors/imgedit.h"
-#include "editor/editors/qimagepainter.h"
-#include "editor/editors/qimagerender.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/qimagetools.h"
+#include "editor/editors/image/imgdialogs.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/image/qimagepainter.h"
+#include "editor/editors/image/qimagerender.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/image/qimagetools.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-common/scriptedprompt.h"

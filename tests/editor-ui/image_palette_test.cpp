@@ -9,9 +9,9 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
-#include "editor/editors/qimagepalette.h"
-#include "editor/editors/qimagetool.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/image/qimagepalette.h"
+#include "editor/editors/image/qimagetool.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QCursor>
 #include <QSlider>
 
-#include "editor/editors/qimagepainter.h"
+#include "editor/editors/image/qimagepainter.h"
 #include "tests/editor-ui/image_view_support.h"
 
 using namespace imageviewtest;

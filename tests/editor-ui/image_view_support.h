@@ -10,9 +10,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "editor/editors/qimagerender.h"
-#include "editor/editors/qimagetools.h"
-#include "editor/editors/qrenderer.h"
+#include "editor/editors/image/qimagerender.h"
+#include "editor/editors/image/qimagetools.h"
+#include "editor/editors/common/qrenderer.h"
 #include "tests/editor-model/image_support.h"
 
 namespace imageviewtest {

@@ -10,13 +10,13 @@
 #include <QSlider>
 #include <QTest>
 
-#include "editor/editors/imgedit.h"
-#include "editor/editors/palfxdlg.h"
-#include "editor/editors/qimagepainter.h"
-#include "editor/editors/qimagepalette.h"
-#include "editor/editors/qimagerender.h"
-#include "editor/editors/qimagetools.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/palettes/palfxdlg.h"
+#include "editor/editors/image/qimagepainter.h"
+#include "editor/editors/image/qimagepalette.h"
+#include "editor/editors/image/qimagerender.h"
+#include "editor/editors/image/qimagetools.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/model/qsprites.h"
 #include "editor/settings/qactionmanager.h"
 #include "tests/editor-ui/golden_support.h"

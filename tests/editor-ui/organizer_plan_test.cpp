@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "editor/editors/qorganizerplan.h"
+#include "editor/editors/common/qorganizerplan.h"
 #include "editor/model/qprojectfile.h"
 
 namespace {

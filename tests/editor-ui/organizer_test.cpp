@@ -49,7 +49,7 @@ class Organizer : public ::testing::Test {
         QCommands *cmd = w.project()->commands();
         cmd->document()->setPlainText(commandFile(n));
         cmd->document()->clearUndoRedoStacks();
-        w.frame->switchEditor(3);
+        w.frame->switchEditor(QEditorType::Commands);
         return cmd;
     }
     ScriptedPrompt prompt;
@@ -58,7 +58,7 @@ class Organizer : public ::testing::Test {
 TEST_F(Organizer, ShowsTheCommandListWhenSwitchedOn) {
     EditorsWindow w;
     QCommands *cmd = showCommands(w, 3);
-    EXPECT_EQ(w.frame->currentExtraEditorType(), 0);
+    EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::Organizer);
     EXPECT_EQ(w.organizer->object(), cmd->organizer());
     EXPECT_EQ(w.organizer->list()->model(), cmd->organizer());
     EXPECT_EQ(w.organizer->list()->model()->rowCount(), 3);
@@ -75,10 +75,10 @@ TEST_F(Organizer, ShowsTheCommandListWhenSwitchedOn) {
     // Switched off: no extra editor with the commands editor, and the moves
     // stay disabled even where the list shows items.
     tarkoModel()->settings["show_organizer"] = false;
-    w.frame->switchEditor(0);
-    w.frame->switchEditor(3);
-    EXPECT_EQ(w.frame->currentExtraEditorType(), 3);
-    w.frame->switchExtraEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
+    w.frame->switchEditor(QEditorType::Commands);
+    EXPECT_EQ(w.frame->currentExtraEditorType(), QExtraEditorType::None);
+    w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_EQ(w.organizer->list()->model()->rowCount(), 1);
     EXPECT_FALSE(w.action("org_up")->isEnabled());
 }
@@ -86,9 +86,9 @@ TEST_F(Organizer, ShowsTheCommandListWhenSwitchedOn) {
 TEST_F(Organizer, NoEditorAnswersWhileTheStatesEditorIsCurrent) {
     EditorsWindow w;
     showCommands(w, 2);
-    w.frame->switchEditor(4);
-    w.frame->switchExtraEditor(3);
-    w.frame->switchExtraEditor(0);
+    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchExtraEditor(QExtraEditorType::None);
+    w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_EQ(w.organizer->object(), nullptr);
     EXPECT_EQ(w.organizer->list()->model(), nullptr);
     EXPECT_FALSE(w.action("org_up")->isEnabled());
@@ -165,8 +165,8 @@ TEST_F(Organizer, ADoubleClickedRowMovesTheCodeEditorToItsCommand) {
 
 TEST_F(Organizer, ThePalettesToggleShowsOnlyWithTheSpritesEditor) {
     EditorsWindow w;
-    w.frame->switchEditor(1);
-    w.frame->switchExtraEditor(0);
+    w.frame->switchEditor(QEditorType::Sprites);
+    w.frame->switchExtraEditor(QExtraEditorType::Organizer);
     EXPECT_TRUE(w.organizer->paletteAction()->isVisible());
     // Its button, placed in the organizer's page as a preset places it, follows it.
     QWidget *button =

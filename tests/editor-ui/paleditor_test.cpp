@@ -19,9 +19,9 @@
 
 #include <cstring>
 
-#include "editor/editors/paleditor.h"
-#include "editor/editors/qimagewidget.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/palettes/paleditor.h"
+#include "editor/editors/palettes/qimagewidget.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/model/pcximage.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qtarkomodel.h"

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "editor/editors/qimagepalette.h"
-#include "editor/editors/qpalettewidget.h"
+#include "editor/editors/image/qimagepalette.h"
+#include "editor/editors/palettes/qpalettewidget.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "tests/editor-ui/golden_support.h"
 

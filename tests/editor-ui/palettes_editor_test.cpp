@@ -17,10 +17,10 @@
 
 #include <cstring>
 
-#include "editor/editors/palettedialogs.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/shareddialogs.h"
+#include "editor/editors/sprites/palettedialogs.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/common/shareddialogs.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/sprites_editor_support.h"
 

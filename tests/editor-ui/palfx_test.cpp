@@ -8,8 +8,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "editor/editors/palfxdlg.h"
-#include "editor/editors/qimagewidget.h"
+#include "editor/editors/palettes/palfxdlg.h"
+#include "editor/editors/palettes/qimagewidget.h"
 #include "editor/model/qsprites.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-model/sprites_support.h"

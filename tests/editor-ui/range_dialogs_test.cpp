@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "editor/editors/rangedialogs.h"
+#include "editor/editors/common/rangedialogs.h"
 
 namespace {
 

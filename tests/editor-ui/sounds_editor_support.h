@@ -22,12 +22,12 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "editor/editors/qcanvasworkspace.h"
-#include "editor/editors/qsoundseditor.h"
-#include "editor/editors/qsprrender.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/spritedialogs.h"
-#include "editor/editors/tabimport.h"
+#include "editor/editors/canvas/qcanvasworkspace.h"
+#include "editor/editors/sounds/qsoundseditor.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
+#include "editor/editors/common/tabimport.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/project/qproject.h"
 #include "tests/editor-common/modaldriver.h"
@@ -48,7 +48,7 @@ namespace sndui {
 class CanvasWorkspace : public QInterfaceWorkspace, public QCanvasWorkspace {
   public:
     CanvasWorkspace() : page(new QLabel(QStringLiteral("canvas"))) {}
-    int type() override { return 1; }
+    QWorkspaceType type() override { return QWorkspaceType::Graphic; }
     const char *name() override { return "animsprites"; }
     QWidget *widget() override { return page; }
     void applyConfig() override {}
@@ -65,7 +65,7 @@ class CanvasWorkspace : public QInterfaceWorkspace, public QCanvasWorkspace {
 class FakeOrganizer : public QInterfaceExtraEditor {
     Q_OBJECT
   public:
-    int type() override { return 0; }
+    QExtraEditorType type() override { return QExtraEditorType::Organizer; }
     const char *name() override { return "organizer"; }
     bool isModified() override { return false; }
     void applyConfig() override {}
@@ -119,7 +119,7 @@ struct Window {
         for (int t = 1; t < 3; ++t)
             frame->addExtraEditor(new PlaceholderExtraEditor(t));
         frame->init();
-        frame->switchEditor(5);
+        frame->switchEditor(QEditorType::Sounds);
     }
     // The interface deletes the workspaces and editors registered with it.
     ~Window() {

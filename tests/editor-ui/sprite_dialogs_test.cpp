@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/model/qsprites.h"
 
 namespace {

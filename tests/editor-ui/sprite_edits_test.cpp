@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <QVector>
 
-#include "editor/editors/spralign.h"
-#include "editor/editors/spriteedits.h"
+#include "editor/editors/sprites/spralign.h"
+#include "editor/editors/sprites/spriteedits.h"
 #include "tests/editor-model/sprites_support.h"
 #include "tests/editor-ui/sprites_fixture.h"
 

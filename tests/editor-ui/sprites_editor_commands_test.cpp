@@ -19,11 +19,11 @@
 
 #include <functional>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/imgedit.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/spralign.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/image/imgedit.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/sprites/spralign.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/settings/qactionmanager.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "tests/editor-common/modaldriver.h"
@@ -432,10 +432,10 @@ TEST(SpritesEditorCommands, ImageEditorWindowFollowsTheEditor) {
     EXPECT_TRUE(window->isWindow());
     EXPECT_FALSE(window->isVisible());
 
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     trigger(w, "spr_edit_img");
     EXPECT_TRUE(prompt.boxes.isEmpty());
-    EXPECT_EQ(w.frame->currentEditorType(), 1);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Sprites);
     EXPECT_TRUE(window->isVisible());
 
     // the window moves the archive's position (as its next-sprite command does)

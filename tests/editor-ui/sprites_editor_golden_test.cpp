@@ -35,7 +35,7 @@ TEST(SpritesEditorWindow, OnionSkinMatchesTheGolden) {
     // the tab's default name counts the projects of the whole test program
     w.frame->tabs()->setTabText(0, QStringLiteral("kit"));
     w.window->show();
-    w.frame->switchEditor(1);
+    w.frame->switchEditor(QEditorType::Sprites);
     w.canvas()->setZoomLevel(7);
     w.canvas()->setAxisPos(260, 220);
     w.editor->definePos(16); // 10,11: 13 x 7 with a transparent border

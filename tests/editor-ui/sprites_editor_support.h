@@ -13,11 +13,11 @@
 
 #include <functional>
 
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/qspriteseditor.h"
-#include "editor/editors/qsprrender.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/sprites/qspriteseditor.h"
+#include "editor/editors/canvas/qsprrender.h"
 #include "editor/frame/qinterface.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/editor-shell/interface_placeholders.h"
@@ -139,7 +139,7 @@ struct SpritesWindow {
         frame->init();
         frame->retranslate();
         if (!fixture.isEmpty()) load(fixture);
-        frame->switchEditor(1);
+        frame->switchEditor(QEditorType::Sprites);
     }
     // The interface deletes what is registered with it.
     ~SpritesWindow() {
@@ -149,7 +149,7 @@ struct SpritesWindow {
     void load(const QString &fixture) {
         EXPECT_TRUE(sprites()->fromFile(fixture, true));
         sprites()->setCurrentIndex(0);
-        if (frame->currentEditorType() == 1) editor->refresh();
+        if (frame->currentEditorType() == QEditorType::Sprites) editor->refresh();
     }
     QSprites *sprites() const { return frame->current()->sprites(); }
     QSprRender *canvas() const { return graphic->renderer(); }

@@ -13,9 +13,9 @@
 
 #include <functional>
 
-#include "editor/editors/importdialogs.h"
-#include "editor/editors/rangedialogs.h"
-#include "editor/editors/sprsheetdlg.h"
+#include "editor/editors/common/importdialogs.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/sprites/sprsheetdlg.h"
 #include "editor/model/pcximage.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
@@ -258,7 +258,7 @@ struct TwoSpriteProjects : SpritesWindow {
         QRGBPal pal = spr::rampPal(3);
         QSpritePalette *p = sprites()->addRGBPalette(&pal, false, 1, 1);
         spr::addSprite(*sprites(), 900, 0, 1, 1, p, spr::indexedImage(4, 4, 77));
-        frame->switchEditor(1);
+        frame->switchEditor(QEditorType::Sprites);
         editor->refresh();
     }
 };

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
-#include "editor/editors/sprsheetdlg.h"
+#include "editor/editors/sprites/sprsheetdlg.h"
 #include "editor/model/pcximage.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-ui/sprsheet_support.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "editor/editors/sprsheetdlg.h"
+#include "editor/editors/sprites/sprsheetdlg.h"
 #include "tests/editor-ui/golden_support.h"
 #include "tests/editor-ui/sprsheet_support.h"
 

@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <QTextBlock>
 
-#include "editor/editors/palfxdlg.h"
+#include "editor/editors/palettes/palfxdlg.h"
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/language/qtarkosyntaxhierarchy.h"
 #include "editor/project/qsyntaxtexteditor.h"
@@ -27,7 +27,7 @@ class StatesTools : public ::testing::Test {
   protected:
     void SetUp() override {
         defaultSettings();
-        w.frame->switchEditor(4);
+        w.frame->switchEditor(QEditorType::States);
         w.states->clear();
         doc = w.project()->states(0);
         doc->document()->setPlainText(QString::fromLatin1(statesText));
@@ -166,9 +166,9 @@ TEST_F(StatesTools, TheOffsetViewerAndThrowCreatorRunTheProgramsDialogs) {
     EXPECT_EQ(tail(), QString());
     // once accepted the states editor is made current and the text goes in at its cursor
     accepted = true;
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     w.states->throwCreator();
-    EXPECT_EQ(w.frame->currentEditorType(), 4);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::States);
     EXPECT_EQ(tail(), QStringLiteral("; throw\n"));
     QStatesEditor::setTools(QStatesEditorTools());
 }

@@ -13,8 +13,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qtextdocumenteditors.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
 #include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
 #include "editor/settings/qtarkomodel.h"
@@ -34,7 +34,7 @@ class StandInTextWorkspace : public QTextWorkspace {
         layout->addWidget(tabs);
         layout->addWidget(editor);
     }
-    int type() override { return 0; }
+    QWorkspaceType type() override { return QWorkspaceType::Text; }
     const char *name() override { return "text"; }
     QWidget *widget() override { return page; }
     void applyConfig() override {}

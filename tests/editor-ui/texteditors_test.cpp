@@ -97,7 +97,7 @@ TEST_F(TextEditors, MenusStandBeforeToolsWithTheirActions) {
 
 TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
     EditorsWindow w;
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     // Without state files: no tabs, tools disabled, nothing to type into.
     EXPECT_FALSE(w.tabs()->isVisible() && w.tabs()->count() > 0);
     EXPECT_TRUE(w.tabs()->isHidden());
@@ -116,7 +116,7 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
 
     // A second project continues the numbering.
     w.frame->newProject();
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     EXPECT_EQ(w.project()->statesCount(), 0);
     EXPECT_TRUE(w.code()->isReadOnly());
     w.states->clear();
@@ -126,14 +126,14 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
     w.code()->insertPlainText(QStringLiteral("[Statedef 0]"));
     EXPECT_EQ(w.tabTexts(), QStringList{QStringLiteral("States %1*").arg(first + 1)});
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_TRUE(w.tabs()->isHidden());
     EXPECT_FALSE(w.code()->isReadOnly());
 }
 
 TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
     EditorsWindow w;
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     for (int i = 0; i < 3; ++i)
         w.states->clear();
     QProject *p = w.project();
@@ -184,7 +184,7 @@ TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
 
 TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
     EditorsWindow w;
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     w.states->clear();
     w.states->clear();
     QProject *a = w.project();
@@ -212,11 +212,11 @@ TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
 
     // Another project (with a state file of its own) and back.
     w.frame->newProject();
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     w.states->clear();
     EXPECT_EQ(w.tabs()->count(), 1);
     w.frame->tabs()->setCurrentIndex(0);
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     EXPECT_EQ(w.project(), a);
     EXPECT_EQ(w.tabs()->count(), 2);
     EXPECT_EQ(w.tabs()->currentIndex(), 1);
@@ -225,17 +225,17 @@ TEST_F(TextEditors, SelectedTabAndPositionsSurviveProjectSwitches) {
     EXPECT_EQ(w.code()->verticalScrollBar()->value(), scroll);
 
     // The definitions editor keeps its own position the same way.
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     w.code()->setPlainText(numberedLines(QStringLiteral("def")));
     placeCursor(w.code(), 12, 2);
-    w.frame->switchEditor(4);
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::States);
+    w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_EQ(cursorOf(w.code()), QPoint(12, 2));
 }
 
 TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     EditorsWindow w;
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     w.states->clear();
     QSyntaxTextEditor *st = w.project()->states(0);
     st->document()->setPlainText(QStringLiteral("; states\n[Statedef 200]\ntype = S\n\n[State 200, hit]\n"
@@ -261,7 +261,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     EXPECT_EQ(w.project()->states(1)->processor()->hierarchy()->mode(), 0u);
 
     // Commands: the organizer's double click reaches the command's header.
-    w.frame->switchEditor(3);
+    w.frame->switchEditor(QEditorType::Commands);
     QCommands *cmd = w.project()->commands();
     cmd->document()->setPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n\n"
                                                  "[Command]\nname = \"b\"\ncommand = y\n"));
@@ -271,7 +271,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
     w.commands->definePos(7);
     EXPECT_EQ(w.code()->textCursor().blockNumber(), 4);
     // An outline click while another editor is current does nothing.
-    w.frame->switchEditor(0);
+    w.frame->switchEditor(QEditorType::Definitions);
     const QPoint before = cursorOf(w.code());
     w.states->viewSelItem(statedef);
     EXPECT_EQ(cursorOf(w.code()), before);
@@ -279,7 +279,7 @@ TEST_F(TextEditors, OutlineItemsAndCommandsMoveTheCursorToTheirLines) {
 
 TEST_F(TextEditors, AStateFileThatCannotBeReadLeavesNoNamelessState) {
     EditorsWindow w;
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     // A FIFO lists like a file but is no regular file, so it cannot be loaded.
     const QString fifo = QDir::current().filePath(QStringLiteral("pipe.st"));
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
@@ -320,7 +320,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
     };
 
     // The states editor asks through the save dialog.
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     w.states->clear();
     QSyntaxTextEditor *st = w.project()->states(0);
     w.code()->insertPlainText(QStringLiteral("[Statedef 1]"));
@@ -333,7 +333,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
 
     // The commands editor too.
     const QString cmdPath = QDir::current().filePath(QStringLiteral("nowhere/kit.cmd"));
-    w.frame->switchEditor(3);
+    w.frame->switchEditor(QEditorType::Commands);
     w.code()->insertPlainText(QStringLiteral("[Command]\nname = \"a\"\ncommand = x\n"));
     prompt.boxes.clear();
     answerFileDialog(cmdPath);
@@ -343,7 +343,7 @@ TEST_F(TextEditors, AFailedSaveAsIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(w.project()->commands()->isModified());
 
     // A good name writes, clears the mark and renames the tab.
-    w.frame->switchEditor(4);
+    w.frame->switchEditor(QEditorType::States);
     const QString good = QDir::current().filePath(QStringLiteral("out.st"));
     prompt.boxes.clear();
     answerFileDialog(good);
@@ -371,7 +371,7 @@ TEST_F(TextEditors, TheUtf8QuestionComesOnlyWithAnEngineVersion) {
         QDefinitions *def = w.project()->definitions();
         def->document()->setPlainText(QString::fromLatin1(c.definition));
         def->updateHierarchy();
-        w.frame->switchEditor(4);
+        w.frame->switchEditor(QEditorType::States);
         w.states->clear();
         w.code()->insertPlainText(QStringLiteral("[Statedef 5]"));
         prompt.boxes.clear();
@@ -396,7 +396,7 @@ TEST_F(TextEditors, OpeningADefinitionRemembersItsFolder) {
     }
     answerFileDialog(def);
     w.definitions->open();
-    EXPECT_EQ(w.frame->currentEditorType(), 0);
+    EXPECT_EQ(w.frame->currentEditorType(), QEditorType::Definitions);
     EXPECT_EQ(w.project()->definitions()->documentTitle(), QStringLiteral("kit.def"));
     EXPECT_EQ(w.project()->lastPath(QStringLiteral("proj_path")), QFileInfo(def).absolutePath());
     EXPECT_EQ(tarkoModel()->settings["proj_path"].toString(), QFileInfo(def).absolutePath());

@@ -11,7 +11,7 @@
 #include <QListView>
 #include <QSpinBox>
 
-#include "editor/editors/qthumbnailseditor.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
 #include "editor/model/pcximage.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-ui/animeditor_support.h"
@@ -103,8 +103,8 @@ TEST(ThumbnailsPanel, ListsGroupsByNumberAndShowsOneGroup) {
     QSprites *sprites = w.project()->sprites();
     canvastest::addSprite(*sprites, 9, 4, QPoint(0, 0), sprites->paletteAt(0),
                           canvastest::indexedPicture(5, 5));
-    w.frame->switchExtraEditor(3);
-    w.frame->switchExtraEditor(2);
+    w.frame->switchExtraEditor(QExtraEditorType::None);
+    w.frame->switchExtraEditor(QExtraEditorType::Thumbnails);
     EXPECT_EQ(w.groupTexts(), QStringList({"0", "1", "9", "10"}));
     // the group shown last comes back
     EXPECT_EQ(w.panel->shownGroup(), 1);

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "editor/scripting/calculator.h"
+#include "editor/editors/tools/calculator.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The editor's script manager: the script lists of the scripts folder, script
 // runs with their globals and libraries, and the errors callers show.
+#include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
 #include "tests/scripting/editor_script_support.h"
 
@@ -206,7 +207,7 @@ TEST_F(ScriptTest, TextsKeepTheirCharacters) {
 TEST_F(ScriptTest, ProjectGlobals) {
     // No project open (no interface in this program).
     EXPECT_EQ(run("assert(project() == nil); assert(project(0) == nil); assert(projectCount() == 0)"), "");
-    const ScriptProjects interfaceProjects = scriptProjects;
+    const OpenProjects interfaceProjects = openProjects;
 
     static QProject *open[2];
     static int current;
@@ -214,8 +215,8 @@ TEST_F(ScriptTest, ProjectGlobals) {
     open[0] = &first;
     open[1] = &second;
     current = 1;
-    scriptProjects.count = [] { return 2; };
-    scriptProjects.project = [](int index) { return open[(index < 0 || index >= 2) ? current : index]; };
+    openProjects.count = [] { return 2; };
+    openProjects.project = [](int index) { return open[(index < 0 || index >= 2) ? current : index]; };
 
     EXPECT_EQ(run("a, b, c, n = project(0), project(99), project(), projectCount()"), "");
     lua_State *L = scripts().state();
@@ -226,7 +227,7 @@ TEST_F(ScriptTest, ProjectGlobals) {
     EXPECT_EQ(luabind::object_cast<int>(globals["n"]), 2);
     EXPECT_NE(run("project('first')").find("No matching overload"), std::string::npos);
     scripts().close();
-    scriptProjects = interfaceProjects;
+    openProjects = interfaceProjects;
 }
 
 // The errors a caller shows: the exception's text and the string on top of the

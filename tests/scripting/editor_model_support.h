@@ -6,6 +6,7 @@
 
 #include "tests/scripting/editor_script_support.h"
 
+#include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 
@@ -34,18 +35,18 @@ class ModelTest : public ScriptTest {
   protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        saved = scriptProjects;
+        saved = openProjects;
         project = std::make_unique<QProject>(0, false);
         openScriptProjects() = {project.get()};
-        scriptProjects.count = [] { return openScriptProjects().size(); };
-        scriptProjects.project = [](int i) {
+        openProjects.count = [] { return openScriptProjects().size(); };
+        openProjects.project = [](int i) {
             const QList<QProject *> &open = openScriptProjects();
             return i >= 0 && i < open.size() ? open.at(i) : open.value(0);
         };
     }
     void TearDown() override {
         ScriptTest::TearDown();
-        scriptProjects = saved;
+        openProjects = saved;
         openScriptProjects().clear();
         others.clear();
         project.reset();
@@ -75,7 +76,7 @@ class ModelTest : public ScriptTest {
     }
     static std::string text(QSyntaxTextEditor *document) { return document->toPlainText().toStdString(); }
 
-    ScriptProjects saved{};
+    OpenProjects saved{};
     std::unique_ptr<QProject> project;
     std::vector<std::unique_ptr<QProject>> others;
 };

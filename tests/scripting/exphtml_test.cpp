@@ -18,7 +18,7 @@
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/model/qremapmodel.h"
 #include "editor/project/qcommands.h"
-#include "editor/scripting/exphtmldlg.h"
+#include "editor/editors/tools/exphtmldlg.h"
 #include "tests/common/files.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"

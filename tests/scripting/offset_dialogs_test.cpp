@@ -8,8 +8,9 @@
 
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qdefinitions.h"
-#include "editor/scripting/offsetdlg.h"
-#include "editor/scripting/thrwdlg.h"
+#include "editor/editors/tools/offsetdlg.h"
+#include "editor/editors/tools/thrwdlg.h"
+#include "editor/scripting/throwscript.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-project/animations_support.h"

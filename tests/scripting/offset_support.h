@@ -17,7 +17,7 @@
 
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
-#include "editor/scripting/qsproffrender.h"
+#include "editor/editors/tools/qsproffrender.h"
 
 namespace offsettest {
 

@@ -15,7 +15,7 @@
 #include "editor/language/qsyntaxdefinitions.h"
 #include "editor/language/qtarkosyntaxprocessor.h"
 #include "editor/settings/qtarkomodel.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/widgets/qtexteditor.h"
 #include "tests/common/files.h"
 #include "tests/editor-common/modaldriver.h"

@@ -371,7 +371,9 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/newfloor -> engine/support", false},
         // the editor's floors, and its model's use of the engine's readers
         {"editor/shell -> editor/scripting", true},
-        {"editor/scripting -> editor/editors", true},
+        {"editor/scripting -> editor/editors/sprites", true},
+        {"editor/editors/sprites -> editor/editors/canvas", true},
+        {"editor/editors/sprites -> editor/editors/common", false},
         {"editor/widgets -> editor/language", true},
         {"editor/widgets -> editor/project", false},
         {"editor/model -> engine/graphics", true},

@@ -6,54 +6,54 @@
 
 #include <QMainWindow>
 
-#include "editor/editors/canvasdialogs.h"
-#include "editor/editors/qanimationseditor.h"
-#include "editor/editors/qanimspriteworkspace.h"
-#include "editor/editors/qorganizereditor.h"
-#include "editor/editors/qpaletteseditor.h"
-#include "editor/editors/qsoundseditor.h"
-#include "editor/editors/qspriteseditor.h"
-#include "editor/editors/qtextdocumenteditors.h"
-#include "editor/editors/qthumbnailseditor.h"
+#include "editor/editors/canvas/canvasdialogs.h"
+#include "editor/editors/animations/qanimationseditor.h"
+#include "editor/editors/canvas/qanimspriteworkspace.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/editors/sprites/qpaletteseditor.h"
+#include "editor/editors/sounds/qsoundseditor.h"
+#include "editor/editors/sprites/qspriteseditor.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/editors/animations/qthumbnailseditor.h"
 #include "editor/frame/qinterface.h"
 #include "editor/shell/window/qcodeworkspace.h"
 
 namespace {
 
 struct WorkspaceKind {
-    int type;
+    QWorkspaceType type;
     QInterfaceWorkspace *(*make)(QWidget *central);
 };
 struct DocumentKind {
-    int type;
+    QEditorType type;
     QInterfaceEditor *(*make)();
 };
 struct ExtraKind {
-    int type;
+    QExtraEditorType type;
     QInterfaceExtraEditor *(*make)();
 };
 
-// Workspaces: 0 text, 1 sprites and animations.
+// Each table in ascending type order, without gaps: the order of registration.
 const WorkspaceKind workspaceKinds[] = {
-    {0, [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
-    {1, [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
+    {QWorkspaceType::Text,
+     [](QWidget *central) -> QInterfaceWorkspace * { return new QCodeWorkspace(central); }},
+    {QWorkspaceType::Graphic,
+     [](QWidget *central) -> QInterfaceWorkspace * { return new QAnimSpriteWorkspace(central); }},
 };
 
-// Document editors: 0 definitions, 1 sprites, 2 animations, 3 commands, 4 states, 5 sounds.
 const DocumentKind documentKinds[] = {
-    {0, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
-    {1, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
-    {2, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
-    {3, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
-    {4, []() -> QInterfaceEditor * { return new QStatesEditor; }},
-    {5, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
+    {QEditorType::Definitions, []() -> QInterfaceEditor * { return new QDefinitionsEditor; }},
+    {QEditorType::Sprites, []() -> QInterfaceEditor * { return new QSpritesEditor; }},
+    {QEditorType::Animations, []() -> QInterfaceEditor * { return new QAnimationsEditor; }},
+    {QEditorType::Commands, []() -> QInterfaceEditor * { return new QCommandsEditor; }},
+    {QEditorType::States, []() -> QInterfaceEditor * { return new QStatesEditor; }},
+    {QEditorType::Sounds, []() -> QInterfaceEditor * { return new QSoundsEditor; }},
 };
 
-// Extra editors: 0 organizer, 1 palettes, 2 thumbnails.
 const ExtraKind extraKinds[] = {
-    {0, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
-    {1, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
-    {2, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
+    {QExtraEditorType::Organizer, []() -> QInterfaceExtraEditor * { return new QOrganizerEditor; }},
+    {QExtraEditorType::Palettes, []() -> QInterfaceExtraEditor * { return new QPalettesEditor; }},
+    {QExtraEditorType::Thumbnails, []() -> QInterfaceExtraEditor * { return new QThumbnailsEditor; }},
 };
 
 } // namespace

@@ -11,11 +11,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "editor/editors/aboutdlg.h"
-#include "editor/editors/finddlgmlt.h"
-#include "editor/editors/qpalettewidget.h"
-#include "editor/editors/shareddialogs.h"
-#include "editor/editors/spritedialogs.h"
+#include "editor/editors/tools/aboutdlg.h"
+#include "editor/editors/tools/finddlgmlt.h"
+#include "editor/editors/palettes/qpalettewidget.h"
+#include "editor/editors/common/shareddialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
 #include "editor/language/qsyntaxdefinitions.h"
@@ -30,14 +30,15 @@
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
 #include "editor/project/qtextelement.h"
-#include "editor/editors/qtextdocumenteditors.h"
-#include "editor/scripting/calculator.h"
-#include "editor/scripting/offsetdlg.h"
-#include "editor/scripting/thrwdlg.h"
+#include "editor/editors/text/qtextdocumenteditors.h"
+#include "editor/editors/tools/calculator.h"
+#include "editor/editors/tools/offsetdlg.h"
+#include "editor/editors/tools/thrwdlg.h"
+#include "editor/scripting/throwscript.h"
 #include "editor/scripting/projdlg.h"
 #include "editor/scripting/qprojecttemplate.h"
 #include "editor/scripting/qscriptmanager.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/settings/qlanguagemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -303,9 +304,7 @@ void MainWindow::runProgress(uint pos, uint max, bool &allow) {
 }
 
 void MainWindow::runEnded() {
-    const int type = interface->currentEditorType();
-    if (type >= 8) return;
-    if (QInterfaceEditor *editor = interface->editor(type)) {
+    if (QInterfaceEditor *editor = interface->editor(interface->currentEditorType())) {
         editor->deactivate();
         editor->activate(true);
     }

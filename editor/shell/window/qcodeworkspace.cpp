@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "editor/editors/canvasdialogs.h"
+#include "editor/editors/canvas/canvasdialogs.h"
 #include "editor/frame/encdlg.h"
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qprogress.h"
@@ -26,7 +26,7 @@
 #include "editor/project/qdefinitions.h"
 #include "editor/project/qproject.h"
 #include "editor/project/qsyntaxtexteditor.h"
-#include "editor/scripting/qsctrlmanager.h"
+#include "editor/editors/text/qsctrlmanager.h"
 #include "editor/settings/qcolorset.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/qtranslationunit.h"

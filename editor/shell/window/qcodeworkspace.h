@@ -31,7 +31,7 @@ class QCodeWorkspace : public QTextWorkspace {
     // Writes the check states of the two view actions into the settings.
     ~QCodeWorkspace() override;
 
-    int type() override { return 0; }
+    QWorkspaceType type() override { return QWorkspaceType::Text; }
     const char *name() override { return "text"; }
     QWidget *widget() override { return page; }
     void activate() override;

@@ -12,7 +12,7 @@
 
 #include "editor/frame/qinterface.h"
 #include "editor/project/qproject.h"
-#include "editor/scripting/exphtmldlg.h"
+#include "editor/editors/tools/exphtmldlg.h"
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
 #include "editor/settings/qtarkomodel.h"

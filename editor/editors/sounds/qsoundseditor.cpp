@@ -1,0 +1,599 @@
+// The sounds editor: construction, activation, navigation, editing, playback,
+// the archive's file commands, find and replace.
+#include "editor/editors/sounds/qsoundseditor.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegExp>
+#include <QScrollBar>
+
+#include "editor/editors/common/editorparts.h"
+#include "editor/editors/canvas/qcanvasworkspace.h"
+#include "editor/editors/canvas/qsprrender.h"
+#include "editor/editors/common/rangedialogs.h"
+#include "editor/editors/canvas/spritedialogs.h"
+#include "editor/frame/qinterface.h"
+#include "editor/frame/qprogress.h"
+#include "editor/model/qsprites.h"
+#include "editor/project/qproject.h"
+#include "editor/settings/codepages.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/shellhelpers.h"
+#include "editor/widgets/qinterfacecontrol.h"
+
+namespace {
+
+// The actions of the editor, in menu order; the four navigation actions last.
+struct SoundAction {
+    const char *name;
+    unsigned textId;
+    bool checkable;
+    const char *slot;
+    bool needsSound; // enabled only with a current sound
+    bool separatorBefore;
+};
+
+const SoundAction soundActions[] = {
+    {"snd_new", 222, false, SLOT(clear()), false, false},
+    {"snd_open", 223, false, SLOT(open()), false, false},
+    {"snd_save", 224, false, SLOT(save()), false, false},
+    {"snd_saveas", 225, false, SLOT(saveAs()), false, false},
+    {"snd_add", 226, false, SLOT(add()), false, true},
+    {"snd_delete", 227, false, SLOT(del()), true, false},
+    {"snd_openwav", 228, false, SLOT(openWav()), true, false},
+    {"snd_savewav", 229, false, SLOT(saveWav()), true, false},
+    {"snd_duplicate", 230, false, SLOT(duplicate()), true, false},
+    {"snd_delete_grp", 231, false, SLOT(delGroup()), true, false},
+    {"snd_rename_grp", 232, false, SLOT(renameGroup()), true, false},
+    {"snd_play", 233, true, SLOT(play(bool)), true, false},
+    {"snd_play_loop", 234, true, SLOT(playLoop(bool)), true, false},
+    {"snd_stop", 235, true, SLOT(stop(bool)), true, false},
+    {"snd_export", 236, false, SLOT(fileExport()), true, true},
+    {"snd_import", 237, false, SLOT(fileImport()), false, false},
+    {"snd_import_proj", 238, false, SLOT(projImport()), false, false},
+    {"snd_prev_grp", 241, false, SLOT(prevGrp()), true, false},
+    {"snd_next_grp", 242, false, SLOT(nextGrp()), true, false},
+    {"snd_prev", 243, false, SLOT(prevSnd()), true, false},
+    {"snd_next", 244, false, SLOT(nextSnd()), true, false},
+};
+constexpr int menuActionCount = 17;
+
+// The organizer's signals and the editor's slots they reach while it is active.
+struct OrganizerWire {
+    const char *signal;
+    const char *slot;
+};
+const OrganizerWire organizerWires[] = {
+    {SIGNAL(changed(bool)), SLOT(orgChanged(bool))},
+    {SIGNAL(object(bool)), SLOT(orgObject(bool))},
+    {SIGNAL(itemClicked(int)), SLOT(definePos(int))},
+};
+
+bool hasSignal(QObject *object, const char *signal) {
+    // SIGNAL() puts a code digit in front of the signature
+    return object && object->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0;
+}
+
+} // namespace
+
+QSoundsEditor::QSoundsEditor() {
+    QInterface *frame = QInterface::instance();
+    workspace = frame ? frame->workspace(QWorkspaceType::Graphic) : nullptr;
+    QMenuBar *bar = frame && frame->window() ? frame->window()->menuBar() : nullptr;
+    menu_ = new QMenu(bar);
+    menu_->setTitle(QInterface::uiText(221));
+    if (!frame) return;
+    QActionManager *manager = frame->actions();
+    for (int i = 0; i < int(sizeof soundActions / sizeof *soundActions); ++i) {
+        const SoundAction &a = soundActions[i];
+        QAction *action =
+            manager->createAction({actionContextOf(QEditorType::Sounds)}, QLatin1String(a.name), a.textId,
+                                  a.checkable, this, a.slot, a.needsSound ? SIGNAL(enabled(bool)) : nullptr);
+        manager->translateAction(action);
+        if (i < menuActionCount) {
+            if (a.separatorBefore) menu_->addSeparator();
+            menu_->addAction(action);
+        }
+        frame->addControl(QLatin1String(a.name), new QInterfaceControlAction(action));
+    }
+    playAction = manager->findAction(QStringLiteral("snd_play"));
+    loopAction = manager->findAction(QStringLiteral("snd_play_loop"));
+    stopAction = manager->findAction(QStringLiteral("snd_stop"));
+    if (bar) {
+        const QList<QAction *> entries = bar->actions();
+        bar->insertMenu(entries.size() >= 2 ? entries.at(entries.size() - 2) : nullptr, menu_);
+    }
+
+    frame->addControl(QStringLiteral("snd_sel"),
+                      new QInterfaceControlWidget(3, QInterfaceControlWidgetBase::noText, this,
+                                                  SLOT(selPosChanged(int)), SIGNAL(setSelPos(int))));
+    frame->addControl(QStringLiteral("snd_sel_lb"),
+                      new QInterfaceControlWidget(2, QInterfaceControlWidgetBase::noText, this, nullptr,
+                                                  SIGNAL(setPosText(QString))));
+    frame->addControl(QStringLiteral("snd_grp_lb"), new QInterfaceControlWidget(2, 239));
+    frame->addControl(QStringLiteral("snd_grp"),
+                      new QInterfaceControlWidget(5, QInterfaceControlWidgetBase::noText, this,
+                                                  SLOT(grpChanged(int)), SIGNAL(setGroup(int)),
+                                                  SIGNAL(enabled(bool)), &numberRange));
+    frame->addControl(QStringLiteral("snd_num_lb"), new QInterfaceControlWidget(2, 240));
+    frame->addControl(QStringLiteral("snd_num"),
+                      new QInterfaceControlWidget(5, QInterfaceControlWidgetBase::noText, this,
+                                                  SLOT(numChanged(int)), SIGNAL(setNumber(int)),
+                                                  SIGNAL(enabled(bool)), &numberRange));
+    frame->addControl(QStringLiteral("snd_info_lb"),
+                      new QInterfaceControlWidget(2, QInterfaceControlWidgetBase::noText, this, nullptr,
+                                                  SIGNAL(setInfoText(QString))));
+}
+
+QSoundsEditor::~QSoundsEditor() {
+    // the menu belongs to the menu bar, which may already be gone with the window
+}
+
+bool QSoundsEditor::isModified() {
+    return sounds_ && sounds_->isModified();
+}
+
+void QSoundsEditor::setProject(QProject *project) {
+    project_ = project;
+    sounds_ = project ? project->sounds() : nullptr;
+}
+
+void QSoundsEditor::retranslate(QTranslationUnit *) {
+    menu_->setTitle(QInterface::uiText(221));
+}
+
+void QSoundsEditor::navigateTo(int, int index, int) {
+    definePos(index);
+}
+
+QWidget *QSoundsEditor::mainWindow() const {
+    QInterface *frame = QInterface::instance();
+    return frame ? frame->window() : nullptr;
+}
+
+int QSoundsEditor::currentIndex() const {
+    return sounds_ ? sounds_->currentIndex() : 0;
+}
+
+bool QSoundsEditor::hasCurrent() const {
+    return sounds_ && sounds_->currentIndex() >= 0 && sounds_->currentIndex() < sounds_->count();
+}
+
+void QSoundsEditor::setCurrentIndex(int index) {
+    if (sounds_) sounds_->setCurrentIndex(index);
+}
+
+QString QSoundsEditor::soundFolder() const {
+    for (const QString &key : {QStringLiteral("snd_path"), QStringLiteral("proj_path")})
+        if (project_ && !project_->lastPath(key).isEmpty()) return project_->lastPath(key);
+    for (const QString &key : {QStringLiteral("snd_path"), QStringLiteral("proj_path")}) {
+        const QString folder = tarkoModel()->settings.value(key).toString();
+        if (!folder.isEmpty()) return folder;
+    }
+    return QString();
+}
+
+void QSoundsEditor::rememberFolder(const QString &file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    tarkoModel()->settings[QStringLiteral("snd_path")] = folder;
+    if (project_) project_->setLastPath(QStringLiteral("snd_path"), folder);
+}
+
+// --- activation ----------------------------------------------------------------------
+
+void QSoundsEditor::activate(bool current) {
+    QInterfaceEditor::activate(current);
+    emit enabled(hasCurrent());
+    if (!current) return;
+    QInterface *frame = QInterface::instance();
+    if (frame) {
+        for (int i = 0; i < 3; ++i)
+            frame->setStatusText(i, QString());
+        if (sounds_) {
+            reconnect(sounds_, SIGNAL(changed()), frame, SLOT(updateEditorName()));
+            reconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
+        }
+        QObject *organizer = frame->extraEditor(QExtraEditorType::Organizer);
+        for (const OrganizerWire &w : organizerWires)
+            if (hasSignal(organizer, w.signal)) reconnect(organizer, w.signal, this, w.slot);
+        frame->switchExtraEditor(tarkoModel()->settings[QStringLiteral("show_organizer")].toBool()
+                                     ? QExtraEditorType::Organizer
+                                     : QExtraEditorType::None);
+    }
+    if (auto *host = dynamic_cast<QCanvasWorkspace *>(workspace)) {
+        if (QSprRender *canvas = host->canvas()) {
+            canvas->setContentHidden(true);
+            canvas->setViewMode(0);
+            const int sprite = project_ && project_->sprites() ? project_->sprites()->find(0, 9000, 1) : -1;
+            canvas->setItem(uint(sprite));
+            canvas->setOnion(false, 0, 100);
+            canvas->setContentHidden(false);
+            canvas->update();
+            canvas->setLocked(true);
+        }
+    }
+    ++busy;
+    refresh();
+    emit setSelPos(currentIndex());
+    --busy;
+    selPosChanged(currentIndex());
+}
+
+void QSoundsEditor::deactivate() {
+    QInterfaceEditor::deactivate();
+    QInterface *frame = QInterface::instance();
+    if (sounds_) {
+        if (frame) disconnect(sounds_, SIGNAL(changed()), frame, SLOT(updateEditorName()));
+        disconnect(sounds_, SIGNAL(stopped()), this, SLOT(forceStop()));
+    }
+    QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr;
+    for (const OrganizerWire &w : organizerWires)
+        if (hasSignal(organizer, w.signal)) disconnect(organizer, w.signal, this, w.slot);
+}
+
+QObject *QSoundsEditor::orgObject(bool) {
+    return sounds_;
+}
+
+// --- display and navigation ------------------------------------------------------------
+
+void QSoundsEditor::selPosChanged(int index) {
+    if (busy) return;
+    makeCurrent();
+    setCurrentIndex(index);
+    if (!sounds_ || index < 0 || index >= sounds_->count()) {
+        emit setPosText(QStringLiteral("0 / 0"));
+        emit setGroup(0);
+        emit setNumber(0);
+        emit setInfoText(tr("Channels: ---\nSample rate: ---\nBits per sample: ---\nDuration: ---"));
+        return;
+    }
+    shown = sounds_->subItem(index);
+    info = sounds_->info(index);
+    ++busy;
+    emit setPosText(QStringLiteral("%1 / %2").arg(index + 1).arg(sounds_->count()));
+    emit setGroup(int(shown.group));
+    emit setNumber(int(shown.number));
+    --busy;
+    emit setInfoText(
+        tr("Channels: %1 (%2)\nSample rate: %3 Hz\nBits per sample: %4 bits\nDuration: %5 seconds")
+            .arg(info.channels)
+            .arg(info.channels < 2 ? tr("Mono") : tr("Stereo"))
+            .arg(info.sampleRate)
+            .arg(info.bits)
+            .arg(double(info.seconds), 0, 'g', 6));
+}
+
+void QSoundsEditor::refresh() {
+    QInterface *frame = QInterface::instance();
+    const int count = sounds_ ? sounds_->count() : 0;
+    if (auto *bar = qobject_cast<QScrollBar *>(frame ? frame->controlWidget(QStringLiteral("snd_sel"), 0)
+                                                     : nullptr)) {
+        ++busy;
+        bar->setRange(0, qMax(0, count - 1));
+        if (currentIndex() >= count) setCurrentIndex(qMax(0, count - 1));
+        emit setSelPos(currentIndex());
+        --busy;
+        selPosChanged(currentIndex());
+    }
+    emit enabled(hasCurrent());
+    if (QObject *organizer = frame ? frame->extraEditor(QExtraEditorType::Organizer) : nullptr)
+        if (organizer->metaObject()->indexOfMethod("refresh()") >= 0)
+            QMetaObject::invokeMethod(organizer, "refresh");
+}
+
+void QSoundsEditor::prevSnd() {
+    if (currentIndex() != 0) emit setSelPos(currentIndex() - 1);
+}
+
+void QSoundsEditor::nextSnd() {
+    if (sounds_ && currentIndex() < sounds_->count()) emit setSelPos(currentIndex() + 1);
+}
+
+void QSoundsEditor::prevGrp() {
+    makeCurrent();
+    if (sounds_) emit setSelPos(sounds_->prevGroup(currentIndex()));
+}
+
+void QSoundsEditor::nextGrp() {
+    makeCurrent();
+    if (sounds_) emit setSelPos(sounds_->nextGroup(currentIndex()));
+}
+
+void QSoundsEditor::definePos(int index) {
+    const int before = currentIndex();
+    emit setSelPos(index);
+    if (index == before) selPosChanged(index);
+}
+
+void QSoundsEditor::orgChanged(bool) {
+    definePos(sounds_ ? sounds_->find(0, shown.group, shown.number) : -1);
+}
+
+void QSoundsEditor::grpChanged(int group) {
+    if (busy || !active || !sounds_) return;
+    shown.group = quint32(group);
+    sounds_->setSubItem(currentIndex(), shown);
+}
+
+void QSoundsEditor::numChanged(int number) {
+    if (busy || !active || !sounds_) return;
+    shown.number = quint32(number);
+    sounds_->setSubItem(currentIndex(), shown);
+}
+
+// --- editing ---------------------------------------------------------------------------
+
+void QSoundsEditor::add() {
+    if (!sounds_) return;
+    QStringList files = QFileDialog::getOpenFileNames(mainWindow(), QInterface::uiText(226), soundFolder(),
+                                                      tr("WAVEform Audio Format (*.wav)"));
+    if (files.isEmpty()) return;
+    QTarkoModel *settings = tarkoModel();
+    if (settings->settings[QStringLiteral("sort_file_names")].toBool()) sortFileNames(files);
+    makeCurrent();
+    rememberFolder(files.first());
+    AddSom dialog(mainWindow(), true);
+    int position = sounds_->count() == 0 ? 0 : currentIndex() + 1;
+    sounds_->beginChange();
+    auto insertFile = [&](const QString &file, const QSubItem &id) {
+        sounds_->insert(position);
+        sounds_->openWav(position, file);
+        sounds_->setSubItem(position, id);
+        ++position;
+    };
+    if (settings->settings[QStringLiteral("show_addsound_dialog")].toBool()) {
+        if (dialog.exec() == QDialog::Accepted) {
+            const AddSomResult r = dialog.result();
+            quint32 number = quint32(r.index);
+            for (const QString &file : qAsConst(files)) {
+                insertFile(file, QSubItem(quint32(r.group), number));
+                number += r.oneStep ? 1 : 10;
+            }
+        }
+    } else {
+        for (int k = 0; k < files.size(); ++k)
+            insertFile(files.at(k), QSubItem(0, quint32(k)));
+    }
+    sounds_->endChange();
+    setCurrentIndex(position - 1);
+    refresh();
+}
+
+void QSoundsEditor::del() {
+    if (!hasCurrent()) return;
+    if (tarkoModel()->settings[QStringLiteral("confirm_delete")].toBool() &&
+        QUserPrompt::current()->ask(QUserPrompt::Question, QInterface::uiText(227),
+                                    tr("Do you really want to delete the sound?"),
+                                    QUserPrompt::Yes | QUserPrompt::No, QUserPrompt::Yes) != QUserPrompt::Yes)
+        return;
+    makeCurrent();
+    sounds_->remove(uint(currentIndex()));
+    refresh();
+}
+
+void QSoundsEditor::duplicate() {
+    if (!hasCurrent()) return;
+    makeCurrent();
+    sounds_->duplicate(currentIndex());
+    setCurrentIndex(currentIndex() + 1);
+    refresh();
+}
+
+void QSoundsEditor::delGroup() {
+    if (!sounds_) return;
+    DelGrp dialog(mainWindow(), shown.group);
+    if (dialog.exec() != QDialog::Accepted) return;
+    makeCurrent();
+    const DelGrpSelection r = dialog.selection();
+    sounds_->removeGroup(quint32(r.group), r.wholeGroup, r.start, r.end);
+    refresh();
+}
+
+void QSoundsEditor::renameGroup() {
+    if (!sounds_) return;
+    RenGrp dialog(mainWindow(), int(shown.group));
+    if (dialog.exec() != QDialog::Accepted) return;
+    makeCurrent();
+    const RenGrpResult r = dialog.result();
+    sounds_->renameGroup(quint32(r.group), quint32(r.newGroup), r.entireGroup, r.start, r.end);
+    refresh();
+}
+
+// --- playback --------------------------------------------------------------------------
+
+void QSoundsEditor::checkPlayback(QAction *checked) {
+    ++busy;
+    for (QAction *a : {playAction, loopAction, stopAction})
+        if (a) a->setChecked(a == checked);
+    --busy;
+}
+
+void QSoundsEditor::play(bool) {
+    if (busy) return;
+    makeCurrent();
+    checkPlayback(playAction);
+    startPlayback(false);
+}
+
+void QSoundsEditor::playLoop(bool) {
+    if (busy) return;
+    makeCurrent();
+    checkPlayback(loopAction);
+    startPlayback(true);
+}
+
+// A sound that cannot be played says why; the playback then stands stopped.
+void QSoundsEditor::startPlayback(bool loop) {
+    QString error;
+    if (!sounds_ || sounds_->play(currentIndex(), loop, &error)) return;
+    checkPlayback(stopAction);
+    promptWarning(QInterface::uiText(233), tr("The sound cannot be played: %1").arg(error));
+}
+
+void QSoundsEditor::stop(bool) {
+    if (busy) return;
+    checkPlayback(stopAction);
+    if (sounds_) sounds_->stop();
+}
+
+void QSoundsEditor::forceStop() {
+    if (busy) return;
+    const bool wasStopped = stopAction && stopAction->isChecked();
+    if (wasStopped) return;
+    checkPlayback(stopAction);
+    if (sounds_) sounds_->stop();
+}
+
+// --- file commands ---------------------------------------------------------------------
+
+void QSoundsEditor::clear() {
+    if (!sounds_ || !sounds_->confirmDiscard()) return;
+    makeCurrent();
+    sounds_->clear();
+    refresh();
+}
+
+void QSoundsEditor::open() {
+    if (!sounds_ || !sounds_->confirmDiscard()) return;
+    const QString file = QFileDialog::getOpenFileName(
+        mainWindow(), QInterface::uiText(223),
+        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    if (file.isEmpty()) return;
+    makeCurrent();
+    {
+        QInterface *frame = QInterface::instance();
+        QProgress progress(mainWindow(), tr("Loading sounds..."), frame ? frame->taskbarButton() : nullptr);
+        connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        sounds_->fromFile(file);
+    }
+    setCurrentIndex(0);
+    refresh();
+}
+
+void QSoundsEditor::save() {
+    if (!sounds_) return;
+    if (sounds_->fileName().isEmpty() || !QFileInfo::exists(sounds_->fileName())) {
+        saveAs();
+        return;
+    }
+    if (!sounds_->canSave(0)) return;
+    makeCurrent();
+    {
+        QInterface *frame = QInterface::instance();
+        QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
+        connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        sounds_->save();
+    }
+    selPosChanged(currentIndex());
+}
+
+void QSoundsEditor::saveAs() {
+    if (!sounds_ || !sounds_->canSave(0)) return;
+    makeCurrent();
+    const QString file = askSaveFileName(
+        mainWindow(), QInterface::uiText(224),
+        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    if (file.isEmpty()) return;
+    {
+        QInterface *frame = QInterface::instance();
+        QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
+        connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
+                SLOT(onProgress(uint, uint, bool &)));
+        sounds_->toFile(file);
+    }
+    selPosChanged(currentIndex());
+}
+
+void QSoundsEditor::undo() {
+    if (!sounds_) return;
+    sounds_->undo();
+    refresh();
+}
+
+void QSoundsEditor::redo() {
+    if (!sounds_) return;
+    sounds_->redo();
+    refresh();
+}
+
+// --- find and replace ------------------------------------------------------------------
+
+namespace {
+
+QString soundKey(const QSubItem &id) {
+    return QStringLiteral("%1,%2").arg(qint32(id.group)).arg(qint32(id.number));
+}
+
+// The test of one key: anywhere in it for a regular expression, else the whole key.
+bool keyMatches(const QRegExp &pattern, bool regExp, const QString &key) {
+    return regExp ? pattern.indexIn(key) >= 0 : pattern.exactMatch(key);
+}
+
+QRegExp soundPattern(const QString &text, bool regExp) {
+    return QRegExp(text, Qt::CaseSensitive, regExp ? QRegExp::RegExp : QRegExp::FixedString);
+}
+
+} // namespace
+
+int QSoundsEditor::findSound(int from, const QString &text,
+                             const QMap<QQuickFindOption, bool> &options) const {
+    if (!sounds_) return -1;
+    const bool regExp = options.value(QuickFindRegExp);
+    const QRegExp pattern = soundPattern(text, regExp);
+    const bool backward = options.value(QuickFindBackward);
+    const int count = sounds_->count();
+    for (int i = backward ? from - 1 : from + 1; backward ? i >= 0 : i < count; i += backward ? -1 : 1)
+        if (i >= 0 && i < count && keyMatches(pattern, regExp, soundKey(sounds_->subItem(i)))) return i;
+    return -1;
+}
+
+void QSoundsEditor::find(QString text, QMap<QQuickFindOption, bool> options) {
+    int r = -1;
+    if (!text.isEmpty()) {
+        r = findSound(currentIndex(), text, options);
+        if (r < 0 && options.value(QuickFindCircular) && sounds_) {
+            // once more over the whole archive, the first (or last) sound included
+            const bool backward = options.value(QuickFindBackward);
+            r = findSound(backward ? sounds_->count() : -1, text, options);
+        }
+    }
+    if (r >= 0) {
+        emit setSelPos(r);
+        return;
+    }
+    QUserPrompt::current()->ask(QUserPrompt::Information, QInterface::uiText(339), tr("No sound found!"),
+                                QUserPrompt::Ok, QUserPrompt::Ok);
+}
+
+void QSoundsEditor::replace(QString source, QString dest, QMap<QQuickFindOption, bool> options, bool all) {
+    if (!sounds_) return;
+    const bool regExp = options.value(QuickFindRegExp);
+    const QRegExp pattern = soundPattern(source, regExp);
+    QRegExp form(QStringLiteral("^(\\d{1,5})?(?:,\\s*(\\d{1,5}))?$"));
+    const bool valid = form.exactMatch(dest);
+    auto change = [&](int i) {
+        if (!valid || !keyMatches(pattern, regExp, soundKey(sounds_->subItem(i)))) return;
+        QSubItem id = sounds_->subItem(i);
+        if (!form.cap(1).isEmpty()) id.group = form.cap(1).toUInt();
+        if (!form.cap(2).isEmpty()) id.number = form.cap(2).toUInt();
+        sounds_->setSubItem(i, id);
+    };
+    if (all) {
+        for (int i = 0; i < sounds_->count(); ++i)
+            change(i);
+        selPosChanged(currentIndex());
+        return;
+    }
+    if (hasCurrent()) change(currentIndex());
+    selPosChanged(currentIndex());
+    find(source, options);
+}
+
+#include "moc_qsoundseditor.cpp"

@@ -1,0 +1,551 @@
+#include "editor/editors/text/qtextdocumenteditors.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTreeView>
+
+#include "editor/editors/common/editorparts.h"
+#include "editor/editors/common/qorganizereditor.h"
+#include "editor/frame/qinterface.h"
+#include "editor/language/qsyntaxprocessor.h"
+#include "editor/model/qarchiveio.h"
+#include "editor/project/qcommands.h"
+#include "editor/project/qdefinitions.h"
+#include "editor/project/qproject.h"
+#include "editor/project/qsyntaxtexteditor.h"
+#include "editor/settings/qtarkomodel.h"
+#include "editor/settings/qtranslationunit.h"
+#include "editor/settings/shellhelpers.h"
+#include "editor/widgets/qinterfacecontrol.h"
+#include "editor/widgets/qtexteditor.h"
+
+namespace {
+
+QSyntaxHierarchy *outlineOf(QSyntaxTextEditor *document) {
+    return document && document->processor() ? document->processor()->hierarchy() : nullptr;
+}
+
+const char *const stateFilters = "Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// What the three share.
+
+void QTextFileEditor::build(const ActionRow *rows, int count, const char *treeName) {
+    QInterface *frame = QInterface::instance();
+    if (!frame) return;
+    QMenuBar *bar = frame->window()->menuBar();
+    menu_ = new QMenu(bar);
+    QList<QAction *> made;
+    for (int i = 0; i < count; ++i) {
+        const ActionRow &row = rows[i];
+        QAction *a = frame->actions()->createAction({actionContextOf(type())}, row.name, row.textId,
+                                                    row.checkable, this, row.slot, row.enabler);
+        menu_->addAction(a);
+        if (i == 3) menu_->addSeparator();
+        made << a;
+    }
+    const QList<QAction *> entries = bar->actions();
+    if (entries.size() >= 2)
+        bar->insertMenu(entries.at(entries.size() - 2), menu_);
+    else
+        bar->addMenu(menu_);
+    for (int i = 0; i < count; ++i)
+        frame->addControl(rows[i].name, new QInterfaceControlAction(made[i]));
+    frame->addControl(treeName, new QInterfaceControlWidget(11, QInterfaceControlWidgetBase::noText, this,
+                                                            SLOT(viewSelItem(QModelIndex))));
+    tree = qobject_cast<QTreeView *>(frame->controlWidget(treeName, 0));
+}
+
+void QTextFileEditor::retranslate(QTranslationUnit *unit) {
+    if (unit) unit->translateMenu(menu_, textId());
+}
+
+void QTextFileEditor::viewSelItem(QModelIndex index) {
+    if (!active) return;
+    QSyntaxHierarchy *outline = outlineOf(document());
+    QTextEditor *edit = textEditor();
+    if (!outline || !edit) return;
+    edit->goToLine(outline->lineOf(index) - 1, 1);
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void QTextFileEditor::cursorChanged(QPoint pos) {
+    QTextDocumentEditor::cursorChanged(pos);
+    QSyntaxTextEditor *doc = document();
+    QTextEditor *edit = textEditor();
+    // Only the document the code editor shows has this position.
+    if (showing || !doc || !edit || edit->document() != doc->document()) return;
+    doc->viewPosition.line = pos.y();
+    doc->viewPosition.column = pos.x();
+    doc->viewPosition.scroll = edit->verticalScrollBar()->value();
+}
+
+void QTextFileEditor::showDocument(QSyntaxTextEditor *document) {
+    if (!workspace) return;
+    showing = true;
+    workspace->setDocument(document);
+    showing = false;
+}
+
+QString QTextFileEditor::askOpenName(unsigned captionId, const QString &filter) {
+    const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
+    return QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(captionId), start, filter);
+}
+
+QString QTextFileEditor::askSaveName(QProjectFileType kind) {
+    const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
+    // The interface's own question for a kind of project file, where it has one.
+    QInterface *frame = QInterface::instance();
+    if (frame && frame->metaObject()->indexOfMethod("saveFileName(QProjectFileType,QString)") >= 0) {
+        QString name;
+        QMetaObject::invokeMethod(frame, "saveFileName", Qt::DirectConnection, Q_RETURN_ARG(QString, name),
+                                  Q_ARG(QProjectFileType, kind), Q_ARG(QString, start));
+        return name;
+    }
+    if (kind == QProjectFileType::DefFile)
+        return askSaveFileName(mainWindow(), tr("Save project"), start,
+                               QStringLiteral("Definitions (*.def)"));
+    return askSaveFileName(mainWindow(), QInterface::uiText(206), start, QStringLiteral("Commands (*.cmd)"));
+}
+
+bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
+    const int codePage = tarkoModel()->settings["default_codepage"].toInt();
+    if (document->fromFile(path, codePage, false)) return true;
+    const QFileInfo info(path);
+    const QString reason = !info.exists()   ? tr("the file does not exist")
+                           : !info.isFile() ? tr("it is not a regular file")
+                           : info.size() > MaxWholeFile
+                               ? tr("it is larger than %1 MB").arg(MaxWholeFile >> 20)
+                               : tr("the file cannot be read");
+    promptCritical(QInterface::uiText(66), tr("Cannot open \"%1\": %2.").arg(path, reason));
+    return false;
+}
+
+bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
+    bool utf8 = false;
+    if (project_ && project_->definitions() && project_->definitions()->version() != 0)
+        utf8 = promptYesNo(tr("Save as UTF-8"), tr("You want to save the file as UTF-8? This ensures that "
+                                                   "all characters are saved in the same form "
+                                                   "in which they are viewed in the program. Otherwise, the "
+                                                   "source encoding detected when the file "
+                                                   "was opened will be used."));
+    if (document->toFile(path, utf8, false)) return true;
+    promptCritical(QInterface::uiText(206),
+                   tr("Cannot write \"%1\"; the document keeps its changes.").arg(path));
+    return false;
+}
+
+void QTextFileEditor::rememberFolder(const QString &path) {
+    if (!project_) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    QMap<QString, QString> paths;
+    setPathValue(paths, QStringLiteral("proj_path"), folder);
+    project_->setLastPath(QStringLiteral("proj_path"), folder);
+}
+
+// ---------------------------------------------------------------------------
+// Definitions.
+
+QDefinitionsEditor::QDefinitionsEditor() {
+    static const ActionRow rows[] = {
+        {"def_new", 65, false, SLOT(clear()), nullptr},
+        {"def_open", 66, false, SLOT(open()), nullptr},
+        {"def_save", 67, false, SLOT(save()), nullptr},
+        {"def_saveas", 68, false, SLOT(saveAs()), nullptr},
+    };
+    build(rows, 4, "def_tree");
+}
+
+QSyntaxTextEditor *QDefinitionsEditor::document() {
+    return doc;
+}
+
+void QDefinitionsEditor::setProject(QProject *project) {
+    project_ = project;
+    doc = project ? project->definitions() : nullptr;
+    if (tree) tree->setModel(outlineOf(doc));
+}
+
+void QDefinitionsEditor::activate(bool current) {
+    QTextFileEditor::activate(current);
+    if (current) showDocument(doc);
+}
+
+void QDefinitionsEditor::clear() {
+    if (!doc || !doc->confirmDiscard()) return;
+    makeCurrent();
+    doc->clear();
+}
+
+void QDefinitionsEditor::open() {
+    if (!doc || !doc->confirmDiscard()) return;
+    const QString name = askOpenName(66, QStringLiteral("Definitions (*.def)"));
+    if (name.isEmpty()) return;
+    rememberFolder(name);
+    makeCurrent();
+    load(doc, name);
+}
+
+void QDefinitionsEditor::save() {
+    if (!doc) return;
+    makeCurrent();
+    if (!doc->save()) saveAs();
+}
+
+void QDefinitionsEditor::saveAs() {
+    if (!doc) return;
+    const QString name = askSaveName(QProjectFileType::DefFile);
+    if (name.isEmpty()) return;
+    rememberFolder(name);
+    makeCurrent();
+    write(doc, name);
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+QCommandsEditor::QCommandsEditor() {
+    static const ActionRow rows[] = {
+        {"cmd_new", 204, false, SLOT(clear()), nullptr},
+        {"cmd_open", 205, false, SLOT(open()), nullptr},
+        {"cmd_save", 206, false, SLOT(save()), nullptr},
+        {"cmd_saveas", 207, false, SLOT(saveAs()), nullptr},
+    };
+    build(rows, 4, "cmd_tree");
+}
+
+QSyntaxTextEditor *QCommandsEditor::document() {
+    return doc;
+}
+
+QOrganizerEditor *QCommandsEditor::organizer() const {
+    QInterface *frame = QInterface::instance();
+    return frame ? dynamic_cast<QOrganizerEditor *>(frame->extraEditor(QExtraEditorType::Organizer))
+                 : nullptr;
+}
+
+void QCommandsEditor::setProject(QProject *project) {
+    project_ = project;
+    doc = project ? project->commands() : nullptr;
+    if (tree) tree->setModel(outlineOf(doc));
+}
+
+void QCommandsEditor::activate(bool current) {
+    QTextFileEditor::activate(current);
+    if (!current) return;
+    showDocument(doc);
+    if (doc) {
+        reconnect(doc, SIGNAL(updated(bool)), this, SLOT(updated(bool)));
+        connectedDoc = doc;
+    }
+    if (QOrganizerEditor *org = organizer()) {
+        reconnect(org, SIGNAL(object(bool)), this, SLOT(orgObject(bool)));
+        reconnect(org, SIGNAL(itemClicked(int)), this, SLOT(definePos(int)));
+    }
+    if (QInterface *frame = QInterface::instance())
+        frame->switchExtraEditor(tarkoModel()->settings["show_organizer"].toBool()
+                                     ? QExtraEditorType::Organizer
+                                     : QExtraEditorType::None);
+}
+
+void QCommandsEditor::deactivate() {
+    QTextFileEditor::deactivate();
+    if (connectedDoc) disconnect(connectedDoc, SIGNAL(updated(bool)), this, SLOT(updated(bool)));
+    connectedDoc = nullptr;
+    if (QOrganizerEditor *org = organizer()) {
+        disconnect(org, SIGNAL(object(bool)), this, SLOT(orgObject(bool)));
+        disconnect(org, SIGNAL(itemClicked(int)), this, SLOT(definePos(int)));
+    }
+}
+
+QOrganizableObject *QCommandsEditor::orgObject(bool palettes) {
+    Q_UNUSED(palettes);
+    return doc ? doc->organizer() : nullptr;
+}
+
+void QCommandsEditor::updated(bool countChanged) {
+    Q_UNUSED(countChanged);
+    if (QOrganizerEditor *org = organizer()) org->refreshEnabled();
+}
+
+void QCommandsEditor::definePos(int row) {
+    QTextEditor *edit = textEditor();
+    QCommand *command = doc ? doc->commandAt(row) : nullptr;
+    if (!edit || !command) return;
+    edit->goToLine(doc->document()->findBlock(command->startPosition()).blockNumber(), 1);
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void QCommandsEditor::clear() {
+    if (!doc || !doc->confirmDiscard()) return;
+    makeCurrent();
+    doc->clear();
+}
+
+void QCommandsEditor::open() {
+    if (!doc || !doc->confirmDiscard()) return;
+    const QString name = askOpenName(205, QStringLiteral("Commands (*.cmd)"));
+    if (name.isEmpty()) return;
+    makeCurrent();
+    load(doc, name);
+}
+
+void QCommandsEditor::save() {
+    if (!doc) return;
+    makeCurrent();
+    if (!doc->save()) saveAs();
+}
+
+void QCommandsEditor::saveAs() {
+    if (!doc) return;
+    const QString name = askSaveName(QProjectFileType::CmdFile);
+    if (name.isEmpty()) return;
+    makeCurrent();
+    write(doc, name);
+}
+
+// ---------------------------------------------------------------------------
+// States.
+
+// New state files are numbered for the whole run, across projects.
+static int statesCounter = 0;
+
+QStatesEditorData *QStatesEditorData::of(QProject *project) {
+    if (!project) return nullptr;
+    auto *data = project->findChild<QStatesEditorData *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!data) {
+        data = new QStatesEditorData;
+        data->setParent(project);
+    }
+    return data;
+}
+
+QStatesEditor::QStatesEditor() {
+    static const ActionRow rows[] = {
+        {"st_new", 209, false, SLOT(clear()), nullptr},
+        {"st_open", 210, false, SLOT(open()), nullptr},
+        {"st_save", 211, false, SLOT(save()), nullptr},
+        {"st_saveas", 212, false, SLOT(saveAs()), nullptr},
+        {"st_var_list", 213, true, SLOT(varList(bool)), SIGNAL(enabled(bool))},
+        {"st_var_log", 214, false, SLOT(varLog()), SIGNAL(enabled(bool))},
+        {"st_palfx", 215, false, SLOT(palFXEditor()), SIGNAL(enabled(bool))},
+        {"st_offset", 216, false, SLOT(offsetViewer()), SIGNAL(enabled(bool))},
+        {"st_throw", 217, false, SLOT(throwCreator()), SIGNAL(enabled(bool))},
+    };
+    build(rows, 9, "st_tree");
+}
+
+int QStatesEditor::newCount() {
+    return statesCounter;
+}
+
+void QStatesEditor::setProject(QProject *project) {
+    project_ = project;
+    data = QStatesEditorData::of(project);
+}
+
+void QStatesEditor::updateEnabled() {
+    const bool any = project_ && project_->statesCount() > 0;
+    emit enabled(any);
+    // The tab bar belongs to the states editor only while it is the one shown.
+    if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr)
+        if (active) tabs->setVisible(any);
+    QInterface *frame = QInterface::instance();
+    if (frame && frame->currentEditorType() == type())
+        if (QTextEditor *edit = textEditor()) edit->setReadOnly(!any);
+}
+
+void QStatesEditor::connectTabs(bool on) {
+    QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
+    QTextEditor *edit = textEditor();
+    if (!tabs || !edit) return;
+    struct Wire {
+        QObject *sender;
+        const char *signal;
+        const char *slot;
+    };
+    const Wire wires[] = {
+        {tabs, SIGNAL(currentChanged(int)), SLOT(tabChanged(int))},
+        {tabs, SIGNAL(tabMoved(int, int)), SLOT(tabMoved(int, int))},
+        {tabs, SIGNAL(tabCloseRequested(int)), SLOT(tabClosed(int))},
+        {workspace, SIGNAL(modified()), SLOT(textChanged())},
+        {edit, SIGNAL(textChanged()), SLOT(textChanged())},
+    };
+    for (const Wire &w : wires) {
+        if (on)
+            reconnect(w.sender, w.signal, this, w.slot);
+        else
+            disconnect(w.sender, w.signal, this, w.slot);
+    }
+}
+
+static QString tabText(QSyntaxTextEditor *document) {
+    return document->documentTitle() + (document->document()->isModified() ? QStringLiteral("*") : QString());
+}
+
+void QStatesEditor::activate(bool current) {
+    QTextFileEditor::activate(current);
+    updateEnabled();
+    if (!current || !project_) return;
+    QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
+    if (!tabs) {
+        // Without tabs the selected state file is still shown.
+        tabChanged(data ? data->selectedTab : 0);
+        return;
+    }
+    connectTabs(false);
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    for (int i = 0; i < project_->statesCount(); ++i)
+        tabs->addTab(tabText(project_->states(i)));
+    connectTabs(true);
+    // A record left pointing past the last tab selects the first.
+    int selected = data ? data->selectedTab : 0;
+    if (selected < 0 || selected >= tabs->count()) selected = 0;
+    tabs->setCurrentIndex(selected);
+    if (selected == 0) tabChanged(0);
+}
+
+void QStatesEditor::dropCurrent() {
+    if (current) disconnect(current, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+    current = nullptr;
+}
+
+void QStatesEditor::deactivate() {
+    dropCurrent();
+    connectTabs(false);
+    if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) {
+        tabs->hide();
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
+    }
+    QTextFileEditor::deactivate();
+    if (QTextEditor *edit = textEditor()) edit->setReadOnly(false);
+}
+
+void QStatesEditor::tabChanged(int index) {
+    dropCurrent();
+    if (!project_ || index < 0 || index >= project_->statesCount()) {
+        if (tree) tree->setModel(nullptr);
+        return;
+    }
+    if (data) data->selectedTab = index;
+    current = project_->states(index);
+    QSyntaxHierarchy *outline = outlineOf(current);
+    if (outline) outline->setMode(varView ? 1 : 0);
+    if (tree) tree->setModel(outline);
+    showDocument(current);
+    reconnect(current, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
+}
+
+void QStatesEditor::tabMoved(int from, int to) {
+    if (!project_) return;
+    project_->moveState(from, to);
+    QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
+    if (tabs && data) data->selectedTab = tabs->currentIndex();
+}
+
+void QStatesEditor::tabClosed(int index) {
+    QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
+    QSyntaxTextEditor *doc = project_ ? project_->states(index) : nullptr;
+    if (!tabs || !doc || !doc->confirmDiscard()) return;
+    dropCurrent();
+    if (QTextEditor *edit = textEditor()) edit->setDocument(nullptr);
+    project_->removeState(index);
+    // The tab that is selected afterwards is shown once, below.
+    const bool blocked = tabs->blockSignals(true);
+    tabs->removeTab(index);
+    tabs->blockSignals(blocked);
+    tabChanged(tabs->currentIndex());
+    updateEnabled();
+}
+
+void QStatesEditor::refreshTabText() {
+    QTabBar *tabs = workspace ? workspace->tabBar() : nullptr;
+    if (current && tabs && tabs->currentIndex() >= 0)
+        tabs->setTabText(tabs->currentIndex(), tabText(current));
+}
+
+void QStatesEditor::textChanged() {
+    refreshTabText();
+}
+
+void QStatesEditor::varList(bool on) {
+    varView = on;
+    if (QSyntaxHierarchy *outline = outlineOf(current)) outline->setMode(on ? 1 : 0);
+}
+
+void QStatesEditor::navigateTo(int fileIndex, int index, int line) {
+    if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) tabs->setCurrentIndex(fileIndex);
+    QTextFileEditor::navigateTo(fileIndex, index, line);
+}
+
+void QStatesEditor::replace(QString source, QString dest, QMap<QQuickFindOption, bool> options, bool all) {
+    QTextFileEditor::replace(source, dest, options, all);
+    if (all) refreshTabText();
+}
+
+void QStatesEditor::clear() {
+    if (!project_) return;
+    makeCurrent();
+    const QString name = tr("States %1").arg(++statesCounter);
+    project_->addState(name);
+    if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) {
+        tabs->addTab(name);
+        tabs->setCurrentIndex(tabs->count() - 1);
+    } else if (active) {
+        tabChanged(project_->statesCount() - 1);
+    }
+    updateEnabled();
+}
+
+void QStatesEditor::open() {
+    if (!project_) return;
+    const QString filter =
+        QInterface::uiText(337) + QStringLiteral(" (*.cns *.st *.txt *.lua);;") + QLatin1String(stateFilters);
+    const QString name = askOpenName(210, filter);
+    if (name.isEmpty()) return;
+    makeCurrent();
+    QSyntaxTextEditor *doc = project_->addState(QString());
+    // A file that cannot be read leaves no nameless state behind.
+    if (!load(doc, name)) {
+        project_->removeState(project_->statesCount() - 1);
+        return;
+    }
+    if (QTabBar *tabs = workspace ? workspace->tabBar() : nullptr) {
+        tabs->addTab(tabText(doc));
+        tabs->setCurrentIndex(tabs->count() - 1);
+    } else if (active) {
+        tabChanged(project_->statesCount() - 1);
+    }
+    updateEnabled();
+}
+
+void QStatesEditor::save() {
+    if (!current) return;
+    makeCurrent();
+    if (!current->save()) saveAs();
+}
+
+void QStatesEditor::saveAs() {
+    if (!current) return;
+    const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
+    const QString name =
+        askSaveFileName(mainWindow(), QInterface::uiText(211), start, QLatin1String(stateFilters));
+    if (name.isEmpty()) return;
+    makeCurrent();
+    write(current, name);
+    refreshTabText();
+}
+
+#include "moc_qtextdocumenteditors.cpp"

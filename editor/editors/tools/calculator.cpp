@@ -1,0 +1,342 @@
+#include "editor/editors/tools/calculator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+
+#include "editor/settings/shellhelpers.h"
+
+namespace {
+
+// A text read as a number: decimal point, optional sign and exponent; 0 when
+// it does not parse.
+double readNumber(const QString &text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString writeReal(double value) {
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+Calculator::Calculator(QWidget *parent) : QDialog(parent), ui(new Form) {
+    buildForm();
+    retranslate();
+    const QList<QPushButton *> digits = {ui->zero, ui->one, ui->two,   ui->tree,  ui->four,
+                                         ui->five, ui->six, ui->seven, ui->eight, ui->nine};
+    for (QPushButton *b : digits)
+        connect(b, SIGNAL(clicked()), this, SLOT(num_clicked()));
+    for (QPushButton *b : {ui->div, ui->mod, ui->band, ui->mul, ui->exp, ui->bor, ui->sub, ui->bxor, ui->add})
+        connect(b, SIGNAL(clicked()), this, SLOT(twoop_clicked()));
+    for (QPushButton *b : {ui->sqrt, ui->sin, ui->onex, ui->cos, ui->sign, ui->fact, ui->tan, ui->bnot})
+        connect(b, SIGNAL(clicked()), this, SLOT(unary_clicked()));
+    QMetaObject::connectSlotsByName(this);
+    adjustSize();
+    on_clear_clicked();
+}
+
+Calculator::~Calculator() {
+    delete ui;
+}
+
+void Calculator::buildForm() {
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("Calculator"));
+    resize(231, 152);
+    setMinimumSize(231, 152);
+    setMaximumSize(65535, 65535);
+    ui->gridLayout = new QGridLayout(this);
+    ui->gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    ui->gridLayout->setSpacing(0);
+    ui->line = new QLineEdit(this);
+    ui->line->setObjectName(QStringLiteral("line"));
+    ui->line->setReadOnly(true);
+    ui->line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->gridLayout->addWidget(ui->line, 0, 0, 1, 7);
+
+    struct Cell {
+        QPushButton **button;
+        const char *name;
+        const char *caption;
+        int row, column, span;
+    };
+    const Cell cells[] = {
+        {&ui->seven, "seven", "7", 1, 0, 1},  {&ui->eight, "eight", "8", 1, 1, 1},
+        {&ui->nine, "nine", "9", 1, 2, 1},    {&ui->div, "div", "/", 1, 3, 1},
+        {&ui->mod, "mod", "%", 1, 4, 1},      {&ui->sqrt, "sqrt", "sqrt", 1, 5, 1},
+        {&ui->band, "band", "&&", 1, 6, 1},   {&ui->four, "four", "4", 2, 0, 1},
+        {&ui->five, "five", "5", 2, 1, 1},    {&ui->six, "six", "6", 2, 2, 1},
+        {&ui->mul, "mul", "*", 2, 3, 1},      {&ui->exp, "exp", "**", 2, 4, 1},
+        {&ui->sin, "sin", "sin", 2, 5, 1},    {&ui->bor, "bor", "|", 2, 6, 1},
+        {&ui->one, "one", "1", 3, 0, 1},      {&ui->two, "two", "2", 3, 1, 1},
+        {&ui->tree, "tree", "3", 3, 2, 1},    {&ui->sub, "sub", "-", 3, 3, 1},
+        {&ui->onex, "onex", "1/x", 3, 4, 1},  {&ui->cos, "cos", "cos", 3, 5, 1},
+        {&ui->bxor, "bxor", "^", 3, 6, 1},    {&ui->zero, "zero", "0", 4, 0, 1},
+        {&ui->dot, "dot", ".", 4, 1, 1},      {&ui->sign, "sign", "\xc2\xb1", 4, 2, 1},
+        {&ui->add, "add", "+", 4, 3, 1},      {&ui->fact, "fact", "!n", 4, 4, 1},
+        {&ui->tan, "tan", "tan", 4, 5, 1},    {&ui->bnot, "bnot", "~", 4, 6, 1},
+        {&ui->pi, "pi", "pi", 5, 0, 1},       {&ui->clear, "clear", "clear", 5, 1, 2},
+        {&ui->back, "back", "back", 5, 3, 2}, {&ui->equal, "equal", "=", 5, 5, 2},
+    };
+    QWidget *previous = ui->line;
+    for (const Cell &c : cells) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QLatin1String(c.name));
+        b->setText(QString::fromUtf8(c.caption));
+        b->setAutoDefault(false);
+        ui->gridLayout->addWidget(b, c.row, c.column, 1, c.span);
+        setTabOrder(previous, b);
+        previous = b;
+        *c.button = b;
+    }
+}
+
+void Calculator::retranslate() {
+    setWindowTitle(tr("Calculator"));
+    ui->clear->setText(tr("clear"));
+    ui->back->setText(tr("back"));
+}
+
+void Calculator::showEntry() {
+    ui->line->setText(entry);
+}
+
+void Calculator::on_clear_clicked() {
+    op.clear();
+    entry = QStringLiteral("0");
+    ui->line->setText(QStringLiteral("0"));
+    result.clear();
+}
+
+void Calculator::num_clicked() {
+    auto *b = qobject_cast<QPushButton *>(sender());
+    if (!b) return;
+    if (!result.isEmpty()) on_clear_clicked();
+    if (entry == QLatin1String("0"))
+        entry = b->text();
+    else
+        entry += b->text();
+    showEntry();
+}
+
+void Calculator::on_dot_clicked() {
+    if (!result.isEmpty()) on_clear_clicked();
+    if (entry.contains(QLatin1Char('.'))) return;
+    entry += QLatin1Char('.');
+    showEntry();
+}
+
+void Calculator::on_pi_clicked() {
+    if (!result.isEmpty()) on_clear_clicked();
+    entry = writeReal(M_PI);
+    showEntry();
+}
+
+void Calculator::on_back_clicked() {
+    if (!result.isEmpty()) {
+        on_clear_clicked();
+        return;
+    }
+    entry.chop(1);
+    showEntry();
+}
+
+void Calculator::twoop_clicked() {
+    auto *b = qobject_cast<QPushButton *>(sender());
+    if (!b) return;
+    if (!result.isEmpty()) entry = result;
+    first = readNumber(entry);
+    // "&&" shows one ampersand: the operator is "&".
+    op = b->text() == QLatin1String("&&") ? QStringLiteral("&") : b->text();
+    entry = QStringLiteral("0");
+    ui->line->setText(entry);
+    result.clear();
+}
+
+void Calculator::on_equal_clicked() {
+    double second;
+    if (result.isEmpty()) {
+        second = readNumber(ui->line->text());
+    } else {
+        second = readNumber(entry);
+        first = readNumber(ui->line->text());
+    }
+    double value = 0;
+    if (op == QLatin1String("+")) {
+        value = first + second;
+    } else if (op == QLatin1String("-")) {
+        value = first - second;
+    } else if (op == QLatin1String("*")) {
+        value = first * second;
+    } else if (op == QLatin1String("/")) {
+        if (second == 0)
+            showError();
+        else
+            value = first / second;
+    } else if (op == QLatin1String("%")) {
+        const int32_t b = toInt(second);
+        if (b == 0)
+            showError();
+        else
+            value = remainder(toInt(first), b);
+    } else if (op == QLatin1String("**")) {
+        value = std::pow(first, second);
+    } else if (op == QLatin1String("&")) {
+        value = toInt(first) & toInt(second);
+    } else if (op == QLatin1String("|")) {
+        value = toInt(first) | toInt(second);
+    } else if (op == QLatin1String("^")) {
+        value = toInt(first) ^ toInt(second);
+    }
+    result = writeReal(value);
+    ui->line->setText(result);
+}
+
+void Calculator::unary_clicked() {
+    auto *b = qobject_cast<QPushButton *>(sender());
+    if (!b) return;
+    const QString before = entry;
+    const double x = readNumber(entry);
+    if (b == ui->sign) {
+        entry = writeReal(-readNumber(ui->line->text()));
+    } else if (b == ui->onex) {
+        if (x == 0)
+            showError();
+        else
+            entry = writeReal(1 / x);
+    } else if (b == ui->sqrt) {
+        entry = writeReal(std::sqrt(x));
+    } else if (b == ui->fact) {
+        entry = QString::number(factorial(toInt(x)));
+    } else if (b == ui->sin) {
+        entry = writeReal(std::sin(x));
+    } else if (b == ui->cos) {
+        entry = writeReal(std::cos(x));
+    } else if (b == ui->tan) {
+        entry = writeReal(std::tan(x));
+    } else if (b == ui->bnot) {
+        entry = QString::number(~toInt(x));
+    }
+    if (!result.isEmpty()) op.clear();
+    if (before == ui->line->text()) result.clear();
+    showEntry();
+}
+
+int32_t Calculator::factorial(int32_t n) {
+    // Unsigned arithmetic wraps by definition; the signed reading of the
+    // 32 bits is the wrapped factorial.
+    uint32_t product = 1;
+    for (int32_t i = 2; i <= n; ++i) {
+        product *= uint32_t(i);
+        if (product == 0) break; // every further factor keeps it 0
+    }
+    return int32_t(product);
+}
+
+int32_t Calculator::toInt(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::floor(value + 0.5);
+    if (rounded >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (rounded <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return int32_t(rounded);
+}
+
+int32_t Calculator::remainder(int32_t a, int32_t b) {
+    if (b == -1) return 0; // also the smallest integer by -1, which C++ leaves undefined
+    return a % b;
+}
+
+void Calculator::showError() {
+    QUserPrompt::current()->ask(QUserPrompt::Critical, tr("Error"), tr("Division by zero."), QUserPrompt::Ok,
+                                QUserPrompt::Ok);
+}
+
+void Calculator::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (ui->line->hasSelectedText()) QApplication::clipboard()->setText(ui->line->selectedText());
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        on_clear_clicked();
+        ui->line->clear();
+        ui->line->insert(QApplication::clipboard()->text());
+        // Digits, back and the operators go on from the pasted number.
+        entry = ui->line->text();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods != Qt::NoModifier && mods != Qt::KeypadModifier) return;
+    QPushButton *button = nullptr;
+    switch (event->key()) {
+    case Qt::Key_0:
+        button = ui->zero;
+        break;
+    case Qt::Key_1:
+        button = ui->one;
+        break;
+    case Qt::Key_2:
+        button = ui->two;
+        break;
+    case Qt::Key_3:
+        button = ui->tree;
+        break;
+    case Qt::Key_4:
+        button = ui->four;
+        break;
+    case Qt::Key_5:
+        button = ui->five;
+        break;
+    case Qt::Key_6:
+        button = ui->six;
+        break;
+    case Qt::Key_7:
+        button = ui->seven;
+        break;
+    case Qt::Key_8:
+        button = ui->eight;
+        break;
+    case Qt::Key_9:
+        button = ui->nine;
+        break;
+    case Qt::Key_Asterisk:
+    case Qt::Key_multiply:
+        button = ui->mul;
+        break;
+    case Qt::Key_Plus:
+        button = ui->add;
+        break;
+    case Qt::Key_Minus:
+        button = ui->sub;
+        break;
+    case Qt::Key_Slash:
+    case Qt::Key_division:
+        button = ui->div;
+        break;
+    case Qt::Key_Comma:
+        button = ui->dot;
+        break;
+    case Qt::Key_Backspace:
+        button = ui->back;
+        break;
+    case Qt::Key_Delete:
+        button = ui->clear;
+        break;
+    case Qt::Key_Enter:
+        button = ui->equal;
+        break;
+    default:
+        break;
+    }
+    if (button) button->click();
+}
+
+#include "moc_calculator.cpp"
