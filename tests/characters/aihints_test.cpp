@@ -8,7 +8,7 @@
 
 #include "engine/characters/aihints.h"
 #include "engine/support/slotarray.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 
 namespace {

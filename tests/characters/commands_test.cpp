@@ -8,7 +8,7 @@
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 
 namespace {
 

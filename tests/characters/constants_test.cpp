@@ -9,7 +9,7 @@
 #include "engine/statelang/expr.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/statelang/statedef.h"
 #include "tests/common/testfight.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 #include "tests/common/sound_fixtures.h"

@@ -10,7 +10,7 @@
 #include "engine/characters/aihints.h"
 #include "engine/characters/charload.h"
 #include "engine/support/slotarray.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/characters/playerqueries.h"
 #include "engine/graphics/anim.h"
 #include "tests/common/standins/calls.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 

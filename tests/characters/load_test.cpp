@@ -26,7 +26,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 #include "engine/support/version.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 #include "tools/gen/chargen.h"
 #include "tools/gen/genfiles.h"

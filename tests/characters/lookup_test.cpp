@@ -22,7 +22,7 @@
 #include "engine/statelang/statedef.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 #include "tests/common/txtparse_reference.h"
 #include "tools/gen/chargen.h"

@@ -19,7 +19,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/characters/playerdraw.h"
 #include "tests/common/standins/calls.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 
 namespace chartest {

@@ -20,7 +20,7 @@
 #include "engine/support/txtparse.h"
 #include "engine/characters/ai.h"
 #include "tests/common/testfight.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 

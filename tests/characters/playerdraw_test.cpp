@@ -20,7 +20,7 @@
 #include "engine/match/stage.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"

@@ -11,7 +11,7 @@
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerqueries.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 
 using chartest::Capture;

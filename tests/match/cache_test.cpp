@@ -27,7 +27,7 @@
 #include "engine/support/log.h"
 #include "engine/support/txtparse.h"
 #include "tests/common/testfight.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/common/files.h"
 
 namespace {

@@ -25,7 +25,7 @@ extern "C" {
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/statelang/expr.h"
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 #include "tests/characters/player_harness.h"
 #include "tests/scripting/scripting_support.h"
 

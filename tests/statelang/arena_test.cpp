@@ -11,7 +11,7 @@
 
 #include "engine/support/slotarray.h"
 #include "engine/statelang/sl_alloc.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

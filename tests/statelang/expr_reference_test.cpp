@@ -16,7 +16,7 @@
 #include "engine/statelang/exprprog.h"
 #include "engine/support/log.h"
 #include "tests/statelang/expr_reference.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

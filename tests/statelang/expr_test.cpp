@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/support/slotarray.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

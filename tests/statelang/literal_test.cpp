@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/statelang/numscan.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/characters/gamesnd.h"
 #include "engine/characters/player.h"
 #include "tests/common/sound_fixtures.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

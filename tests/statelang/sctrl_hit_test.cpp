@@ -13,7 +13,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "engine/characters/helper.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

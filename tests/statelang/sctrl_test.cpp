@@ -14,7 +14,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/statelang/params.h"
 #include "tests/common/standins/calls.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

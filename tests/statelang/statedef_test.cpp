@@ -8,7 +8,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/statelang/params.h"
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

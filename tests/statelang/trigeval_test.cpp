@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 namespace {
 

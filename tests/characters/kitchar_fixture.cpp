@@ -1,5 +1,5 @@
 // Shared pieces of the character tests (see fixture.h).
-#include "tests/characters/fixture.h"
+#include "tests/characters/kitchar_fixture.h"
 
 #include <gtest/gtest.h>
 

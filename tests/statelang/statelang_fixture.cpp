@@ -1,4 +1,4 @@
-#include "tests/statelang/fixture.h"
+#include "tests/statelang/statelang_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
