@@ -78,6 +78,25 @@ bool FileExists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> SplitLines(const std::string &text) {
+    std::vector<std::string> v;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        v.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return v;
+}
+
+std::string JoinLines(const std::vector<std::string> &lines) {
+    std::string t;
+    for (const std::string &l : lines)
+        t += l + "\n";
+    return t;
+}
+
 std::vector<std::string> ListDir(const std::string &dir) {
     std::vector<std::string> names;
     if (DIR *d = opendir(dir.c_str())) {

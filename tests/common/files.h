@@ -22,6 +22,10 @@ std::string ReadFile(const std::string &path);
 bool WriteFile(const std::string &path, const std::string &bytes);
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 bool FileExists(const std::string &path);
+// The text's lines without their line ends (a last line without one counts too), and lines
+// joined again, each ended by a line end.
+std::vector<std::string> SplitLines(const std::string &text);
+std::string JoinLines(const std::vector<std::string> &lines);
 // Names in the folder (without "." and ".."), sorted.
 std::vector<std::string> ListDir(const std::string &dir);
 // The current working folder: in a test program, the running test's own scratch folder.

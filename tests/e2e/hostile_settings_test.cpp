@@ -62,25 +62,6 @@ bool Replace(const std::string &file, const std::string &bytes) {
     return tkt::WriteFile(file, bytes);
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> v;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        v.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return v;
-}
-
-std::string Join(const std::vector<std::string> &lines) {
-    std::string t;
-    for (const std::string &l : lines)
-        t += l + "\n";
-    return t;
-}
-
 // The family `family` of damage to settings file `which` (0 config, 1 shortcuts, 2 history).
 Damage MakeDamage(int which, int family, std::mt19937 &rng) {
     const unsigned pick = rng(), seed = rng();
@@ -110,19 +91,19 @@ Damage MakeDamage(int which, int family, std::mt19937 &rng) {
     }
     case 1:
         return {"a line goes", [pick](const std::string &file) {
-                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<std::string> l = tkt::SplitLines(tkt::ReadFile(file));
                     if (!l.empty()) l.erase(l.begin() + pick % l.size());
-                    Replace(file, Join(l));
+                    Replace(file, tkt::JoinLines(l));
                 }};
     case 2: {
         const unsigned times = 10 + seed % 3000;
         return {"a line repeated " + std::to_string(times) + " times",
                 [pick, times](const std::string &file) {
-                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<std::string> l = tkt::SplitLines(tkt::ReadFile(file));
                     if (l.empty()) return;
                     const size_t at = pick % l.size();
                     l.insert(l.begin() + at, times, l[at]);
-                    Replace(file, Join(l));
+                    Replace(file, tkt::JoinLines(l));
                 }};
     }
     case 3:

@@ -89,25 +89,6 @@ struct Mutation {
     std::function<void(const std::string &game, const std::string &file)> apply; // file: full path
 };
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> v;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        v.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return v;
-}
-
-std::string Join(const std::vector<std::string> &lines) {
-    std::string t;
-    for (const std::string &l : lines)
-        t += l + "\n";
-    return t;
-}
-
 // A name in the file's folder for a FIFO, a huge sparse file or a folder made next to it.
 void MakeSpecial(const std::string &path, int kind) {
     unlink(path.c_str());
@@ -153,20 +134,20 @@ Mutation TextMutation(int kind, std::mt19937 &rng) {
     case 2: {
         const unsigned pick = rng();
         return {"a line goes", [pick](const std::string &, const std::string &file) {
-                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<std::string> l = tkt::SplitLines(tkt::ReadFile(file));
                     if (!l.empty()) l.erase(l.begin() + pick % l.size());
-                    Writable(file, Join(l));
+                    Writable(file, tkt::JoinLines(l));
                 }};
     }
     case 3: {
         const unsigned pick = rng(), times = 10 + rng() % 3000;
         return {"a line repeated " + std::to_string(times) + " times",
                 [pick, times](const std::string &, const std::string &file) {
-                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<std::string> l = tkt::SplitLines(tkt::ReadFile(file));
                     if (l.empty()) return;
                     const size_t at = pick % l.size();
                     l.insert(l.begin() + at, times, l[at]);
-                    Writable(file, Join(l));
+                    Writable(file, tkt::JoinLines(l));
                 }};
     }
     case 4: {
@@ -176,14 +157,14 @@ Mutation TextMutation(int kind, std::mt19937 &rng) {
         const std::string value = kValues[rng() % (sizeof kValues / sizeof kValues[0])];
         const unsigned pick = rng();
         return {"a value becomes " + value, [value, pick](const std::string &, const std::string &file) {
-                    std::vector<std::string> l = Lines(tkt::ReadFile(file));
+                    std::vector<std::string> l = tkt::SplitLines(tkt::ReadFile(file));
                     std::vector<size_t> keyed;
                     for (size_t i = 0; i < l.size(); ++i)
                         if (l[i].find('=') != std::string::npos && l[i][0] != ';') keyed.push_back(i);
                     if (keyed.empty()) return;
                     std::string &line = l[keyed[pick % keyed.size()]];
                     line = line.substr(0, line.find('=') + 1) + " " + value;
-                    Writable(file, Join(l));
+                    Writable(file, tkt::JoinLines(l));
                     if (value == "fifo.pipe") MakeSpecial(Folder(file) + "/fifo.pipe", 0);
                     if (value == "huge.bin") MakeSpecial(Folder(file) + "/huge.bin", 1);
                     if (value == "folder.def") MakeSpecial(Folder(file) + "/folder.def", 2);
@@ -370,7 +351,7 @@ std::string LightSounds(const std::string &snd, uint32_t keep, uint32_t frames) 
 
 // The value of each `key = value` line of the configuration set to `value` (the comment stays).
 void SetConfig(std::string *cfg, const std::vector<std::pair<std::string, std::string>> &values) {
-    std::vector<std::string> lines = Lines(*cfg);
+    std::vector<std::string> lines = tkt::SplitLines(*cfg);
     for (const auto &kv : values) {
         int found = 0;
         for (std::string &line : lines) {
@@ -384,7 +365,7 @@ void SetConfig(std::string *cfg, const std::vector<std::pair<std::string, std::s
         }
         EXPECT_EQ(found, 1) << kv.first;
     }
-    *cfg = Join(lines);
+    *cfg = tkt::JoinLines(lines);
 }
 
 // The kit's game folder made light in `dir`: the same files, the same kinds of content, at a
