@@ -22,15 +22,7 @@
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-project/project_support.h"
 #include "tests/editor-shell/mainwindow_support.h"
-
-namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+#include "tests/editor-common/qtfiles.h"
 
 TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     const QString scratch = QString::fromStdString(tkt::ScratchDir());

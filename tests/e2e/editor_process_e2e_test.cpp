@@ -32,6 +32,7 @@
 #include "tests/editor-common/xdotool.h"
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-ui/golden_support.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ const char *const windowTitle = "^Nemquist Pelmora$";
 // The engine's parameter line: tab 1's character against the kit's own on
 // the kit's stage, one round, as fast as the machine goes, without sound.
 const char *const engineLine = "-p1 %1 -p2 basic -s stage0 -rounds 1 -speedtest -nosound";
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // "x,y widthxheight", as the failures print it.
 std::string text(const QRect &r) {

@@ -55,13 +55,9 @@
 #include "tests/common/tool_runner.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/mainwindow_support.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Answers the modal dialogs that come up while it lives: each poll hands the
 // active modal widget to `answer`, which returns whether it answered it. The

@@ -16,11 +16,7 @@
 
 #include "editor/language/qluasyntax.h"
 #include "editor/language/qtarkosyntaxprocessor.h"
-
-// Test messages show texts as text.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qstringprint.h"
 
 // Gives every role a colour of its own (red = role index + 1), so that a
 // range's role can be read back from its foreground.

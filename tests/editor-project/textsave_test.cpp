@@ -17,19 +17,9 @@
 #include "editor/settings/codepages.h"
 #include "tests/common/tool_runner.h"
 #include "tests/editor-project/animations_support.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // The lines of a file as a save compares them: split at line feeds, with the
 // carriage return of a CR LF line end taken off (the editor writes every line

@@ -12,21 +12,11 @@
 #include <QWidget>
 
 #include "editor/settings/qactionmanager.h"
+#include "tests/editor-common/qtfiles.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/shellactions.h"
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 QString here(const QString &name) {
     return QDir::current().absoluteFilePath(name);

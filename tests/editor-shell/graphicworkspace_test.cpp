@@ -30,6 +30,7 @@
 #include "editor/settings/qtranslationunit.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "tests/editor-shell/interface_support.h"
+#include "tests/editor-common/qstringprint.h"
 
 // What the canvas was told, read back.
 struct QSprRenderTestAccess {
@@ -47,11 +48,6 @@ struct QSprRenderTestAccess {
     static bool spriteOver(const QSprRender &r) { return r.spriteOverGuides; }
     static int zoomCenter(const QSprRender &r) { return r.zoomCenter_; }
 };
-
-// Readable strings in the failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -47,19 +47,10 @@
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/editor-shell/interface_support.h"
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/editor-common/qtfiles.h"
+#include "tests/editor-common/qstringprint.h"
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 QByteArray colorset(const char *comment, bool commentBold) {
     return QByteArray("<!DOCTYPE ZWQColorsML>\n<colors>\n    <color name=\"comment\" value=\"") + comment +

@@ -27,13 +27,9 @@
 #include "tests/editor-shell/mainwindow_support.h"
 #include "tests/editor-common/xdotool.h"
 #include "tests/editor-ui/golden_support.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class Pm3Process : public ::testing::Test {
   protected:
@@ -47,8 +43,9 @@ class Pm3Process : public ::testing::Test {
         app = here + "/app";
         layOutProgramData(app);
         // The program's folder is where its executable lies: a hard link of the built one.
-        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").toLocal8Bit().constData()) != 0)
+        if (::link(TK_BIN_DIR "/pm3", (app + "/pm3").toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), app + "/pm3"));
+        }
         runtime = here + "/runtime";
         ASSERT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -24,17 +24,11 @@
 #include "editor/widgets/qpresetmanager.h"
 #include "tests/editor-common/scriptedprompt.h"
 #include "tests/common/virtualdisplay.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
 
 const int dpi = PM3_TEST_DPI;
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 class DisplayEnvironment : public ::testing::Environment {
   public:

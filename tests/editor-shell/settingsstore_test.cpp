@@ -20,22 +20,12 @@
 #include "tests/common/files.h"
 #include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
 
 QString here(const QString &name) {
     return QDir::current().absoluteFilePath(name);
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QByteArray configFile(const QByteArray &elements) {

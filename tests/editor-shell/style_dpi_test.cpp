@@ -11,15 +11,9 @@
 
 #include "editor/settings/qstylemanager.h"
 #include "tests/common/virtualdisplay.h"
+#include "tests/editor-common/qtfiles.h"
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 // The display and the application of this program, made before the first test
 // and ended, the application first, after the last.

@@ -14,6 +14,7 @@
 #include "engine/support/log.h"
 #include "engine/support/stream.h"
 #include "engine/support/txtparse.h"
+#include "tests/graphics/airparse_testutil.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ void ExpectFrame(const AirFrame &f, const Frame &w) {
     EXPECT_EQ(f.scaleX, w.scaleX);
     EXPECT_EQ(f.scaleY, w.scaleY);
     EXPECT_EQ(f.angle, w.angle);
-}
-
-// An animation set read by the engine's reader from text.
-AnimSet *ParseAir(const std::string &text) {
-    Stream *s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
-    TxtParse *tp = TP_Load(s, 0);
-    Stream_Close(s);
-    if (!tp) return nullptr;
-    LibError_Clear();
-    AnimSet *set = AIR_Parse(tp);
-    TP_Free(tp);
-    return set;
 }
 
 constexpr int H = AIR_FLIP_H, V = AIR_FLIP_V;
@@ -301,7 +290,7 @@ TEST(AirText, TheEditorsLinesReadBackAsWritten) {
         EXPECT_EQ(f.source, c.source);
         EXPECT_EQ(f.dest, c.dest);
 
-        AnimSet *set = ParseAir("[Begin Action 0]\n" + line.toStdString() + "\n");
+        AnimSet *set = ParseAirText("[Begin Action 0]\n" + line.toStdString() + "\n");
         ASSERT_NE(set, nullptr) << LibError_Text();
         AnimInst inst{};
         inst.set = set;

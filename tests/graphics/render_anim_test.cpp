@@ -15,19 +15,9 @@
 #include "engine/support/txtparse.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/render_fixture.h"
+#include "tests/graphics/airparse_testutil.h"
 
 namespace {
-
-AnimSet *parseText(const std::string &text) {
-    Stream *s = Stream_OpenMemory(text.data(), static_cast<long>(text.size()));
-    TxtParse *tp = TP_Load(s, 0);
-    Stream_Close(s);
-    if (!tp) return nullptr;
-    LibError_Clear();
-    AnimSet *set = AIR_Parse(tp);
-    TP_Free(tp);
-    return set;
-}
 
 AnimElem *elem(AnimSet *set, int action, int i) {
     AnimAction *a = AnimSet_FindAction(set, action);
@@ -44,7 +34,7 @@ struct Player {
 };
 
 TEST(AnimRead, StartTicksAndForeverTotal) {
-    AnimSet *set = parseText("[Begin Action 10]\n0,0, 0,0, 3\n0,1, 0,0, 4\n0,2, 0,0, -1\n");
+    AnimSet *set = ParseAirText("[Begin Action 10]\n0,0, 0,0, 3\n0,1, 0,0, 4\n0,2, 0,0, -1\n");
     ASSERT_NE(set, nullptr) << LibError_Text();
     AnimAction *a = AnimSet_FindAction(set, 10);
     ASSERT_NE(a, nullptr);
@@ -61,7 +51,7 @@ TEST(AnimRead, StartTicksAndForeverTotal) {
 // An element after a forever element cannot end the action: the total stays -1 and the
 // forever element is never left.
 TEST(AnimRead, ElementsAfterForeverKeepTheActionEndless) {
-    AnimSet *set = parseText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,-1\n0,2,0,0,5\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,-1\n0,2,0,0,5\n");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(AnimSet_FindAction(set, 0)->totalTicks, -1);
     Player p(set, 0);
@@ -74,10 +64,10 @@ TEST(AnimRead, ElementsAfterForeverKeepTheActionEndless) {
 }
 
 TEST(AnimRead, ElementFields) {
-    AnimSet *set = parseText("[Begin Action 5]\n"
-                             "1,2, -3.5,4, 6, HV, A, 1.5, 0.5, 45\n"
-                             "3,4, 0,0, 2, , S\n"
-                             "5,6, 0,0, 2\n");
+    AnimSet *set = ParseAirText("[Begin Action 5]\n"
+                                "1,2, -3.5,4, 6, HV, A, 1.5, 0.5, 45\n"
+                                "3,4, 0,0, 2, , S\n"
+                                "5,6, 0,0, 2\n");
     ASSERT_NE(set, nullptr) << LibError_Text();
     const AnimElem *e = elem(set, 5, 0);
     EXPECT_EQ(e->sprGroup, 1);
@@ -127,7 +117,7 @@ TEST(AnimRead, BlankScaleFieldsKeepScaleOne) {
     for (const Case &c : cases) {
         const std::string line = std::string("0,0, 0,0, 5") + c.fields;
         SCOPED_TRACE(line);
-        AnimSet *set = parseText("[Begin Action 0]\n" + line + "\n");
+        AnimSet *set = ParseAirText("[Begin Action 0]\n" + line + "\n");
         ASSERT_NE(set, nullptr) << LibError_Text();
         const DrawParams &p = elem(set, 0, 0)->params;
         EXPECT_FLOAT_EQ(p.scaleX, c.scaleX);
@@ -153,7 +143,7 @@ TEST(AnimRead, Transparency) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.trans);
-        AnimSet *set = parseText(std::string("[Begin Action 0]\n0,0,0,0,1,,") + c.trans + "\n");
+        AnimSet *set = ParseAirText(std::string("[Begin Action 0]\n0,0,0,0,1,,") + c.trans + "\n");
         ASSERT_NE(set, nullptr);
         const DrawParams &p = elem(set, 0, 0)->params;
         EXPECT_EQ(p.blendOp, c.op);
@@ -184,13 +174,13 @@ TEST(AnimRead, ErrorTexts) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseText(c.text), nullptr);
+        EXPECT_EQ(ParseAirText(c.text), nullptr);
         EXPECT_STREQ(LibError_Text(), c.message);
     }
 }
 
 TEST(AnimRead, ActionWithoutElementsIsLeftOut) {
-    AnimSet *set = parseText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
+    AnimSet *set = ParseAirText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->groupCount, 2);
     EXPECT_EQ(AnimSet_FindAction(set, 1), nullptr);
@@ -201,8 +191,8 @@ TEST(AnimRead, ActionWithoutElementsIsLeftOut) {
 // The reader's diagnostics go to the leveled log.
 TEST(AnimRead, DiagnosticsAreLogged) {
     tkt::LogCapture log(9);
-    AnimSet *set = parseText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
-    EXPECT_EQ(parseText("[Begin Action 2]\nInterpolate Wobble\n0,0,0,0,1\n"), nullptr);
+    AnimSet *set = ParseAirText("[Begin Action 1]\nloopstart\n[Begin Action 2]\n0,0,0,0,1\n");
+    EXPECT_EQ(ParseAirText("[Begin Action 2]\nInterpolate Wobble\n0,0,0,0,1\n"), nullptr);
     const std::string text = log.Text();
     EXPECT_NE(text.find("Action 1 must have at least 1 element."), std::string::npos) << text;
     EXPECT_NE(text.find("Unrecognized Interpolate type: Wobble\n"), std::string::npos) << text;
@@ -236,13 +226,13 @@ TEST(AnimRead, LoadReportsThePath) {
 }
 
 TEST(AnimRead, DefaultBoxListsAreSharedAndSurviveReplacement) {
-    AnimSet *set = parseText("[Begin Action 0]\n"
-                             "Clsn2Default: 1\n Clsn2[0] = -10,-20,10,0\n"
-                             "Clsn1: 1\n Clsn1[0] = 0,0,5,5\n"
-                             "0,0,0,0,1\n"
-                             "Clsn2: 1\n Clsn2[0] = 1,1,2,2\n"
-                             "0,1,0,0,1\n"
-                             "0,2,0,0,1\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n"
+                                "Clsn2Default: 1\n Clsn2[0] = -10,-20,10,0\n"
+                                "Clsn1: 1\n Clsn1[0] = 0,0,5,5\n"
+                                "0,0,0,0,1\n"
+                                "Clsn2: 1\n Clsn2[0] = 1,1,2,2\n"
+                                "0,1,0,0,1\n"
+                                "0,2,0,0,1\n");
     ASSERT_NE(set, nullptr) << LibError_Text();
     AnimElem *e0 = elem(set, 0, 0);
     AnimElem *e1 = elem(set, 0, 1);
@@ -259,11 +249,11 @@ TEST(AnimRead, DefaultBoxListsAreSharedAndSurviveReplacement) {
 
     // The element that declared the default replaces its own list: later elements still get
     // a valid default.
-    set = parseText("[Begin Action 0]\n"
-                    "Clsn1Default: 1\n Clsn1[0] = 0,0,5,5\n"
-                    "Clsn1: 1\n Clsn1[0] = 7,7,8,8\n"
-                    "0,0,0,0,1\n"
-                    "0,1,0,0,1\n");
+    set = ParseAirText("[Begin Action 0]\n"
+                       "Clsn1Default: 1\n Clsn1[0] = 0,0,5,5\n"
+                       "Clsn1: 1\n Clsn1[0] = 7,7,8,8\n"
+                       "0,0,0,0,1\n"
+                       "0,1,0,0,1\n");
     ASSERT_NE(set, nullptr) << LibError_Text();
     ASSERT_NE(elem(set, 0, 1)->clsn1, nullptr);
     EXPECT_EQ(elem(set, 0, 1)->clsn1->boxes[0].x2, 5);
@@ -272,7 +262,7 @@ TEST(AnimRead, DefaultBoxListsAreSharedAndSurviveReplacement) {
 }
 
 TEST(AnimPlay, LoopStartWrap) {
-    AnimSet *set = parseText("[Begin Action 0]\n0,0,0,0,3\nLoopstart\n0,1,0,0,4\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0,0,0,3\nLoopstart\n0,1,0,0,4\n");
     ASSERT_NE(set, nullptr);
     Player p(set, 0);
     for (int tick = 0; tick < 7; ++tick) {
@@ -289,7 +279,7 @@ TEST(AnimPlay, LoopStartWrap) {
 }
 
 TEST(AnimPlay, SetActionAndSetElement) {
-    AnimSet *set = parseText("[Begin Action 0]\n0,0,0,0,2\n0,1,0,0,3\n[Begin Action 1]\n0,5,0,0,2\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0,0,0,2\n0,1,0,0,3\n[Begin Action 1]\n0,5,0,0,2\n");
     ASSERT_NE(set, nullptr);
     Player p(set, 0);
     EXPECT_EQ(AnimInst_SetAction(&p.inst, 99), 0);
@@ -310,7 +300,7 @@ TEST(AnimPlay, SetActionAndSetElement) {
     AnimSet_Free(set);
 
     // A trailing element of 0 ticks starts at the total: the action loops before it.
-    set = parseText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,0\n");
+    set = ParseAirText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,0\n");
     ASSERT_NE(set, nullptr);
     Player q(set, 0);
     EXPECT_EQ(AnimInst_SetElement(&q.inst, 1), 0);
@@ -320,7 +310,7 @@ TEST(AnimPlay, SetActionAndSetElement) {
 
 TEST(AnimPlay, ElementAtTime) {
     // Elements of 3 and 4 ticks, loop start at the second (L = 3, T = 7, D = 4).
-    AnimSet *set = parseText("[Begin Action 0]\n0,0,0,0,3\nLoopstart\n0,1,0,0,4\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0,0,0,3\nLoopstart\n0,1,0,0,4\n");
     ASSERT_NE(set, nullptr);
     Player p(set, 0);
     EXPECT_EQ(AnimInst_ElementAtTime(&p.inst, 0), 1);
@@ -334,7 +324,7 @@ TEST(AnimPlay, ElementAtTime) {
     AnimSet_Free(set);
 
     // Loop start on a trailing element of 0 ticks: the loop part lasts 0 ticks (D = 0).
-    set = parseText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,4\nLoopstart\n0,2,0,0,0\n");
+    set = ParseAirText("[Begin Action 0]\n0,0,0,0,3\n0,1,0,0,4\nLoopstart\n0,2,0,0,0\n");
     ASSERT_NE(set, nullptr);
     {
         Player q(set, 0);
@@ -350,7 +340,7 @@ TEST(AnimPlay, ElementAtTime) {
     AnimSet_Free(set);
 
     // All elements of 0 ticks.
-    set = parseText("[Begin Action 0]\n0,0,0,0,0\n0,1,0,0,0\n");
+    set = ParseAirText("[Begin Action 0]\n0,0,0,0,0\n0,1,0,0,0\n");
     ASSERT_NE(set, nullptr);
     {
         Player q(set, 0);
@@ -361,15 +351,15 @@ TEST(AnimPlay, ElementAtTime) {
 }
 
 TEST(AnimPlay, InterpolateScaleAndBlend) {
-    AnimSet *set = parseText("[Begin Action 0]\n"
-                             "0,0,0,0,4,,,1,1\n"
-                             "Interpolate Scale\n"
-                             "Interpolate offset\n"
-                             "0,0,8,0,4,,,3,2\n"
-                             "[Begin Action 1]\n"
-                             "0,0,0,0,4,,A\n"
-                             "Interpolate Blend\n"
-                             "0,0,0,0,4,,S\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n"
+                                "0,0,0,0,4,,,1,1\n"
+                                "Interpolate Scale\n"
+                                "Interpolate offset\n"
+                                "0,0,8,0,4,,,3,2\n"
+                                "[Begin Action 1]\n"
+                                "0,0,0,0,4,,A\n"
+                                "Interpolate Blend\n"
+                                "0,0,0,0,4,,S\n");
     ASSERT_NE(set, nullptr) << LibError_Text();
     Player p(set, 0);
     const float wantX[] = {1.0f, 1.5f, 2.0f, 2.5f};
@@ -393,7 +383,7 @@ TEST(AnimPlay, InterpolateScaleAndBlend) {
 }
 
 TEST(AnimObjects, SpawnUpdateAndFullList) {
-    AnimSet *set = parseText("[Begin Action 0]\n0,0,0,0,2\n[Begin Action 1]\n0,0,0,0,-1\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0,0,0,2\n[Begin Action 1]\n0,0,0,0,-1\n");
     ASSERT_NE(set, nullptr);
     AnimObjList *list = AnimObjList_Create();
     ASSERT_NE(list, nullptr);
@@ -460,7 +450,7 @@ TEST(AnimRead, RandomTextsReadOrFailCleanly) {
             text += '\n';
         }
         SCOPED_TRACE(text);
-        AnimSet *set = parseText(text);
+        AnimSet *set = ParseAirText(text);
         if (!set) {
             EXPECT_STRNE(LibError_Text(), "");
             continue;
@@ -494,7 +484,7 @@ TEST_F(AnimDraw, DrawsTheCurrentElementAtItsOffset) {
     SprSet *spr = rt::makeSprite(4, 3, pix, 1, 2, rt::makePalette(rt::testColour));
     ASSERT_NE(spr, nullptr);
     // The set holds the sprite as (0, 0).
-    AnimSet *set = parseText("[Begin Action 0]\n0,0, 10,-5, 2\n9,9, 0,0, 2\n");
+    AnimSet *set = ParseAirText("[Begin Action 0]\n0,0, 10,-5, 2\n9,9, 0,0, 2\n");
     ASSERT_NE(set, nullptr);
     AnimInst inst{};
     inst.set = set;
@@ -557,7 +547,7 @@ TEST_F(AnimDraw, AFrameWithBlankScaleFieldsIsDrawn) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        AnimSet *set = parseText(std::string("[Begin Action 0]\n") + c.line + "\n");
+        AnimSet *set = ParseAirText(std::string("[Begin Action 0]\n") + c.line + "\n");
         ASSERT_NE(set, nullptr) << LibError_Text();
         AnimInst inst{};
         inst.set = set;
@@ -579,7 +569,7 @@ TEST_F(AnimDraw, AFrameWithBlankScaleFieldsIsDrawn) {
 TEST_F(AnimDraw, ObjectsDrawByLayerAtTheirPosition) {
     SprSet *spr = rt::makeSprite(2, 2, std::vector<uint8_t>(4, 9), 0, 0, rt::makePalette(rt::testColour));
     ASSERT_NE(spr, nullptr);
-    AnimSet *set = parseText("[Begin Action 4]\n0,0, 0,0, 5\n");
+    AnimSet *set = ParseAirText("[Begin Action 4]\n0,0, 0,0, 5\n");
     ASSERT_NE(set, nullptr);
     AnimObjList *list = AnimObjList_Create();
     ASSERT_NE(list, nullptr);

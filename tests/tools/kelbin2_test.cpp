@@ -521,11 +521,26 @@ Picture Bordered(int w, int h, int left, int top, int right, int bottom, unsigne
 }
 
 std::vector<uint8_t> Crop(const Picture &p, int x1, int y1, int x2, int y2) {
+    const int bytes = p.bpp / 8;
     std::vector<uint8_t> out;
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++)
-            out.push_back(p.pixels[size_t(y * p.width + x)]);
+            for (int k = 0; k < bytes; k++)
+                out.push_back(p.pixels[size_t(y * p.width + x) * bytes + size_t(k)]);
     return out;
+}
+
+// The archive kelbin2 built of the one sprite s.png, axis 40, -30, holds the rectangle x1, y1 to
+// x2, y2 of the picture, its axis moved with the rectangle's corner.
+void ExpectKeptRectangle(const std::string &archive, const Picture &pic, int x1, int y1, int x2, int y2) {
+    std::vector<EngineSprite> read;
+    ASSERT_TRUE(EngineReadArchive(archive, &read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].width, x2 - x1 + 1);
+    EXPECT_EQ(read[0].height, y2 - y1 + 1);
+    EXPECT_EQ(read[0].axisX, 40 - x1);
+    EXPECT_EQ(read[0].axisY, -30 - y1);
+    EXPECT_EQ(read[0].pixels, Crop(pic, x1, y1, x2, y2));
 }
 
 } // namespace
@@ -555,14 +570,7 @@ TEST(Kelbin2Crop, AutocropAndHandCrop) {
         WritePNG(dir + "/s.png", c.pic);
         Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 40, -30 " + c.option + "\n", {"-v"});
         ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-        std::vector<EngineSprite> read;
-        ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-        ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0].width, c.x2 - c.x1 + 1);
-        EXPECT_EQ(read[0].height, c.y2 - c.y1 + 1);
-        EXPECT_EQ(read[0].axisX, 40 - c.x1);
-        EXPECT_EQ(read[0].axisY, -30 - c.y1);
-        EXPECT_EQ(read[0].pixels, Crop(c.pic, c.x1, c.y1, c.x2, c.y2));
+        ExpectKeptRectangle(dir + "/out.sff", c.pic, c.x1, c.y1, c.x2, c.y2);
     }
 }
 
@@ -615,19 +623,7 @@ TEST(Kelbin2Crop, AutocropKeepsTheVisiblePixelsAtEachEdge) {
             WritePNG(dir + "/s.png", pic);
             Built r = Build(dir, std::string(kHead) + "[Sprite]\n0,0, s.png, 40, -30\n", {"-c"});
             ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
-            std::vector<EngineSprite> read;
-            ASSERT_TRUE(EngineReadArchive(dir + "/out.sff", &read));
-            ASSERT_EQ(read.size(), 1u);
-            EXPECT_EQ(read[0].width, c.x2 - c.x1 + 1);
-            EXPECT_EQ(read[0].height, c.y2 - c.y1 + 1);
-            EXPECT_EQ(read[0].axisX, 40 - c.x1);
-            EXPECT_EQ(read[0].axisY, -30 - c.y1);
-            std::vector<uint8_t> kept;
-            for (int y = c.y1; y <= c.y2; y++)
-                for (int x = c.x1; x <= c.x2; x++)
-                    for (int k = 0; k < bytes; k++)
-                        kept.push_back(pic.pixels[size_t(y * w + x) * bytes + size_t(k)]);
-            EXPECT_EQ(read[0].pixels, kept);
+            ExpectKeptRectangle(dir + "/out.sff", pic, c.x1, c.y1, c.x2, c.y2);
         }
     }
 }
