@@ -463,12 +463,6 @@ void DoEnvColor(PlayerRec *p, StateController *c) {
 
 namespace {
 
-int EvalI(PlayerRec *p, const Expr &e) {
-    return Expr_EvalInt(p, &e, 1);
-}
-float EvalF(PlayerRec *p, const Expr &e) {
-    return Expr_EvalFloat(p, &e);
-}
 bool Set(int v) {
     return v != SCTRL_UNSET_INT;
 }
@@ -489,7 +483,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
                        const StateController *c) {
     // 1. Identity.
     if (!modify) {
-        int id = EvalI(p, s->id);
+        int id = SC_EvalI(p, s->id);
         if (id < 0) {
             WarnPlayerLinef(c, p, "negative explod ID");
             id = 0;
@@ -510,22 +504,22 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         Player_PosTypeOrigin(&e->bind, p, posType, p2, e->space, &ox, &oy, &offX, &offY, &originFacing);
         if (posType == POSTYPE_FRONT) originFacing = 1;
         e->posType = posType;
-        int facing = EvalI(p, s->facing);
+        int facing = SC_EvalI(p, s->facing);
         if (facing != 1 && facing != -1) {
             WarnPlayerLinef(c, p, "explod facing param must be 1 or -1");
             facing = 1;
         }
-        int vfacing = EvalI(p, s->vFacing);
+        int vfacing = SC_EvalI(p, s->vFacing);
         if (vfacing != 1 && vfacing != -1) {
             WarnPlayerLinef(c, p, "explod vfacing param must be 1 or -1");
             vfacing = 1;
         }
         e->flip = (facing * originFacing == -1 ? DP_FLIP_H : 0) | (vfacing == -1 ? DP_FLIP_V : 0);
-        e->offsetX = (float)(Player_LocalToGame(p, EvalF(p, s->pos[0])) * originFacing + offX);
-        e->offsetY = (float)(Player_LocalToGame(p, EvalF(p, s->pos[1])) + offY);
+        e->offsetX = (float)(Player_LocalToGame(p, SC_EvalF(p, s->pos[0])) * originFacing + offX);
+        e->offsetY = (float)(Player_LocalToGame(p, SC_EvalF(p, s->pos[1])) + offY);
         float *offsets[2] = {&e->offsetX, &e->offsetY};
         for (int axis = 0; axis < 2; ++axis) {
-            int r = EvalI(p, s->random[axis]);
+            int r = SC_EvalI(p, s->random[axis]);
             if (r < 0) {
                 WarnPlayerLinef(c, p, "negative explod random param");
                 r = 0;
@@ -535,22 +529,22 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
             *offsets[axis] += (float)Player_LocalToGame(p, (double)spread);
         }
         e->pos = ScaledVec_Make2D((double)ox + e->offsetX, (double)oy + e->offsetY);
-        e->vel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->vel[0])) * originFacing,
-                                  Player_LocalToGame(p, EvalF(p, s->vel[1])));
-        e->accel = ScaledVec_Make2D(Player_LocalToGame(p, EvalF(p, s->accel[0])) * originFacing,
-                                    Player_LocalToGame(p, EvalF(p, s->accel[1])));
+        e->vel = ScaledVec_Make2D(Player_LocalToGame(p, SC_EvalF(p, s->vel[0])) * originFacing,
+                                  Player_LocalToGame(p, SC_EvalF(p, s->vel[1])));
+        e->accel = ScaledVec_Make2D(Player_LocalToGame(p, SC_EvalF(p, s->accel[0])) * originFacing,
+                                    Player_LocalToGame(p, SC_EvalF(p, s->accel[1])));
         if (modify && e->bindTime == 0) e->bindTime = 1;
     }
     // 3. Scale and angles.
-    float sx = EvalF(p, s->scale[0]), sy = EvalF(p, s->scale[1]);
+    float sx = SC_EvalF(p, s->scale[0]), sy = SC_EvalF(p, s->scale[1]);
     if (SetF(sx)) e->scaleX = Player_LocalToGame(p, sx) * e->coordScale;
     if (SetF(sy)) e->scaleY = Player_LocalToGame(p, sy) * e->coordScale;
-    float angle = EvalF(p, s->angle), yAngle = EvalF(p, s->yAngle), xAngle = EvalF(p, s->xAngle);
+    float angle = SC_EvalF(p, s->angle), yAngle = SC_EvalF(p, s->yAngle), xAngle = SC_EvalF(p, s->xAngle);
     if (SetF(angle)) e->angle = angle;
     if (SetF(yAngle)) e->yAngle = yAngle;
     if (SetF(xAngle)) e->xAngle = xAngle;
     // 4. Bind time.
-    int bindTime = EvalI(p, s->bindTime);
+    int bindTime = SC_EvalI(p, s->bindTime);
     if (Set(bindTime)) {
         if (bindTime < -1) {
             WarnPlayerLinef(c, p, "Illegal bindtime for explod");
@@ -559,7 +553,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         e->bindTime = bindTime;
     }
     // 5. Bound player.
-    int bindId = EvalI(p, s->bindId);
+    int bindId = SC_EvalI(p, s->bindId);
     if (Set(bindId) && bindId != -2) {
         if (e->space == 1) {
             WarnPlayerLinef(c, p, "Explod in screen space cannot be bound to a player");
@@ -573,10 +567,10 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 6. Layer.
-    int onTop = EvalI(p, s->onTop);
+    int onTop = SC_EvalI(p, s->onTop);
     if (Set(onTop)) e->layer = onTop ? 2 : 0;
     // 7. Remove time.
-    int removeTime = EvalI(p, s->removeTime);
+    int removeTime = SC_EvalI(p, s->removeTime);
     if (Set(removeTime)) {
         if (removeTime < -2) {
             WarnPlayerLinef(c, p, "Illegal removetime for explod");
@@ -589,8 +583,8 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         e->removeTime = removeTime;
     }
     // 8. Move time in a SuperPause.
-    int superMove = EvalI(p, s->superMove);
-    int superMoveTime = EvalI(p, s->superMoveTime);
+    int superMove = SC_EvalI(p, s->superMove);
+    int superMoveTime = SC_EvalI(p, s->superMoveTime);
     if (Set(superMoveTime) && superMoveTime != 0)
         e->superMoveTime = superMoveTime == -2 ? e->removeTime : superMoveTime;
     else if (Set(superMove) && superMove != 0)
@@ -598,10 +592,10 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
     else if (superMoveTime == 0)
         e->superMoveTime = 0;
     // 9. Move time in a Pause.
-    int pauseMoveTime = EvalI(p, s->pauseMoveTime);
+    int pauseMoveTime = SC_EvalI(p, s->pauseMoveTime);
     if (Set(pauseMoveTime)) e->pauseMoveTime = pauseMoveTime == -2 ? e->removeTime : pauseMoveTime;
     // 10. Draw list of layer 0.
-    int priority = EvalI(p, s->sprPriority);
+    int priority = SC_EvalI(p, s->sprPriority);
     if (e->anim) {
         if (e->layer != 0) {
             e->anim->drawList = nullptr;
@@ -611,9 +605,9 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 11. Shadow.
-    int r = EvalI(p, s->shadow[0]);
+    int r = SC_EvalI(p, s->shadow[0]);
     if (Set(r)) {
-        int g = EvalI(p, s->shadow[1]), b = EvalI(p, s->shadow[2]);
+        int g = SC_EvalI(p, s->shadow[1]), b = SC_EvalI(p, s->shadow[2]);
         if (r < -1 || r > 255 || g < -1 || g > 255 || b < -1 || b > 255) {
             WarnPlayerLinef(c, p, "Illegal shadow color");
             e->shadow = -1;
@@ -624,12 +618,12 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 12. The rest.
-    int removeOnGetHit = EvalI(p, s->removeOnGetHit);
+    int removeOnGetHit = SC_EvalI(p, s->removeOnGetHit);
     if (Set(removeOnGetHit)) e->removeOnGetHit = removeOnGetHit;
-    int ignoreHitPause = EvalI(p, s->ignoreHitPause);
+    int ignoreHitPause = SC_EvalI(p, s->ignoreHitPause);
     if (Set(ignoreHitPause)) e->ignoreHitPause = ignoreHitPause;
     if (Set(s->trans)) e->trans = s->trans;
-    int alphaSrc = EvalI(p, s->alpha[0]), alphaDst = EvalI(p, s->alpha[1]);
+    int alphaSrc = SC_EvalI(p, s->alpha[0]), alphaDst = SC_EvalI(p, s->alpha[1]);
     if (Set(alphaSrc)) e->alphaSrc = alphaSrc < 0 ? 0 : alphaSrc > 256 ? 256 : alphaSrc;
     if (Set(alphaDst)) e->alphaDst = alphaDst < 0 ? 0 : alphaDst > 256 ? 256 : alphaDst;
 }
@@ -637,7 +631,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
 // Explod: a new explod on the players' list.
 void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
     FightRec *w = g_Fight;
-    int action = EvalI(p, s->anim);
+    int action = SC_EvalI(p, s->anim);
     if (action < 0) {
         WarnPlayerLinef(c, p, "illegal explod animno");
         action = 0;
@@ -646,9 +640,9 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
     AnimSet *anims = s->animFight ? w->fightFxAnims : (p->chr ? p->chr->anims : nullptr);
     ExplodList *list = w->explods;
     int slot = Explod_AllocAnim(sprites, list, action, anims);
-    int ownPal = EvalI(p, s->ownPal);
-    int remapGroup = EvalI(p, s->remapPal[0]);
-    int remapNumber = EvalI(p, s->remapPal[1]);
+    int ownPal = SC_EvalI(p, s->ownPal);
+    int remapGroup = SC_EvalI(p, s->remapPal[0]);
+    int remapNumber = SC_EvalI(p, s->remapPal[1]);
     if (slot < 0) return;
     Explod *e = &list->items[slot];
     if (s->animFight) e->coordScale = (float)(Player_GameToLocal(p, w->fightFxScale) * w->coordScaleFactor);
@@ -677,7 +671,7 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
 // ModifyExplod: the owner's explods of the id (-1: all) changed by the parameters.
 void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
     ExplodList *list = g_Fight->explods;
-    int id = EvalI(p, s->id);
+    int id = SC_EvalI(p, s->id);
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
         if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))

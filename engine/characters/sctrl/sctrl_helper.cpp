@@ -259,22 +259,14 @@ void DoTargetDrop(PlayerRec *p, StateController *c) {
 
 namespace {
 
-int EvalI(PlayerRec *p, const Expr &e) {
-    return Expr_EvalInt(p, &e, 1);
-}
-
-float EvalF(PlayerRec *p, const Expr &e) {
-    return Expr_EvalFloat(p, &e);
-}
-
 // A size parameter that was given replaces its constant.
 void SizeInt(PlayerRec *h, PlayerRec *parent, const Expr &e, int index) {
-    int v = EvalI(parent, e);
+    int v = SC_EvalI(parent, e);
     if (v != SCTRL_UNSET_INT) h->consts.v[index].i = v;
 }
 
 void SizeFloat(PlayerRec *h, PlayerRec *parent, const Expr &e, int index) {
-    float v = EvalF(parent, e);
+    float v = SC_EvalF(parent, e);
     if (v > PARAM_NOVALUE_FLOAT) h->consts.v[index].f = v;
 }
 
@@ -304,9 +296,9 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     // 3.
     h->sprites = parent->sprites;
     // 4. Palette.
-    int ownPal = EvalI(parent, hp->ownPal);
-    int remapGroup = EvalI(parent, hp->remapPal[0]);
-    int remapNumber = EvalI(parent, hp->remapPal[1]);
+    int ownPal = SC_EvalI(parent, hp->ownPal);
+    int remapGroup = SC_EvalI(parent, hp->remapPal[0]);
+    int remapNumber = SC_EvalI(parent, hp->remapPal[1]);
     if (!ownPal) {
         h->palFx = parent->palFx;
         if (parent->remap)
@@ -376,7 +368,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
         h->remap = parent->remap;
     }
     // 10.
-    int state = EvalI(parent, hp->stateNo);
+    int state = SC_EvalI(parent, hp->stateNo);
     if (state < 0) {
         WarnPlayerLinef(c, parent, "illegal helper stateno");
         state = 0;
@@ -386,7 +378,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
     h->teamSide = parent->teamSide;
     h->teamSideIndex = parent->teamSideIndex;
     // 12.
-    int keyCtrl = EvalI(parent, hp->keyCtrl);
+    int keyCtrl = SC_EvalI(parent, hp->keyCtrl);
     h->keyCtrl = keyCtrl != 0;
     if (keyCtrl) {
         h->input = parent->input;
@@ -396,7 +388,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
         std::memcpy(h->matchedCmds, parent->matchedCmds, sizeof h->matchedCmds);
     }
     // 13.
-    int id = EvalI(parent, hp->id);
+    int id = SC_EvalI(parent, hp->id);
     if (id < 0) {
         WarnPlayerLinef(c, parent, "negative helper ID");
         id = 0;
@@ -414,22 +406,22 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
                          &facing);
     if (hp->posType >= POSTYPE_FRONT && hp->posType <= POSTYPE_RIGHT) oy = 0;
     const double f = Player_LocalToGame(parent, 1.0);
-    h->pos = ScaledVec_Make2D(ox + ex + facing * EvalF(parent, hp->pos[0]) * f,
-                              oy + EvalF(parent, hp->pos[1]) * f);
+    h->pos = ScaledVec_Make2D(ox + ex + facing * SC_EvalF(parent, hp->pos[0]) * f,
+                              oy + SC_EvalF(parent, hp->pos[1]) * f);
     h->posStart = h->pos;
     // 16.
     h->facing = facing;
-    if (EvalI(parent, hp->facing) == -1) h->facing = -h->facing;
+    if (SC_EvalI(parent, hp->facing) == -1) h->facing = -h->facing;
     PlayerInput_SetMirror(&h->input, h->facing < 0 ? 1 : 0);
     // 17.
     if (h->helperType != 1) h->screenBound = h->moveCameraX = h->moveCameraY = h->playerPush = 0;
     // 18.
-    int pauseMove = EvalI(parent, hp->pauseMoveTime);
+    int pauseMove = SC_EvalI(parent, hp->pauseMoveTime);
     if (pauseMove < 0) {
         WarnPlayerLinef(c, parent, "illegal helper pausemovetime");
         pauseMove = 0;
     }
-    int superMove = EvalI(parent, hp->superMoveTime);
+    int superMove = SC_EvalI(parent, hp->superMoveTime);
     if (superMove < 0) {
         WarnPlayerLinef(c, parent, "illegal helper supermovetime");
         superMove = 0;

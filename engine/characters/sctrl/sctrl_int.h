@@ -107,5 +107,11 @@ inline int32_t SC_EvalI(PlayerRec *p, const Expr *e) {
 inline float SC_EvalF(PlayerRec *p, const Expr *e) {
     return Expr_EvalFloat(p, e);
 }
+inline int32_t SC_EvalI(PlayerRec *p, const Expr &e) {
+    return Expr_EvalInt(p, &e, 1);
+}
+inline float SC_EvalF(PlayerRec *p, const Expr &e) {
+    return Expr_EvalFloat(p, &e);
+}
 
 #endif
