@@ -53,6 +53,16 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
+// The zoom request of the fight record (a Zoom controller writes it while the state machines run)
+// becomes the camera's.
+void TakeZoomRequest(const ZoomRequest &z) {
+    g_Camera.zoomActive = z.active != 0;
+    g_Camera.zoomX = z.x;
+    g_Camera.zoomY = z.y;
+    g_Camera.zoomScale = z.scale;
+    g_Camera.zoomEase = z.lag;
+}
+
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
 // second pass runs again for it.
 void HelperSpawned(int index) {
@@ -300,9 +310,10 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int, PlayerRec *p) { Player_CommandStep(p); });
     // Assert flags and the zoom request of this tick.
     std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
-    g_Camera.zoomActive = 0;
-    g_Camera.zoomX = g_Camera.zoomY = 0;
-    g_Camera.zoomScale = 1.0f;
+    fight.zoom.active = 0;
+    fight.zoom.x = fight.zoom.y = 0;
+    fight.zoom.scale = 1.0f;
+    TakeZoomRequest(fight.zoom);
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
@@ -384,6 +395,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         },
         true);
     // Camera and the stage background.
+    TakeZoomRequest(fight.zoom);
     Camera_Update();
     Camera_UpdateZoom();
     if (loopMode != 6 && loopMode != 7 && loopMode != 8) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);

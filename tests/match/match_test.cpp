@@ -1159,6 +1159,96 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
     }
 }
 
+// ---------------------------------------------------------------- what the states ask of the match
+
+// States that the tests of this section set going through the player's variables: var(30) 1
+// asks for a zoom of scale fvar(30), lag fvar(31) at pos fvar(32), fvar(33); fvar(34) and
+// fvar(35) read the topedge and bottomedge triggers every tick; var(31) 1 changes to state 0.
+const char *const kRequestStates =
+    "[Statedef -2]\n\n"
+    "[State -2, zoom]\ntype = Zoom\ntrigger1 = var(30) = 1\n"
+    "pos = fvar(32), fvar(33)\nscale = fvar(30)\nlag = fvar(31)\n\n"
+    "[State -2, top]\ntype = VarSet\ntrigger1 = 1\nfv = 34\nvalue = TopEdge\n\n"
+    "[State -2, bottom]\ntype = VarSet\ntrigger1 = 1\nfv = 35\nvalue = BottomEdge\n\n"
+    "[State -2, stand]\ntype = ChangeState\ntrigger1 = var(31) = 1\nvalue = 0\n";
+
+class StateRequests : public MatchRun {
+  protected:
+    // The match of the kit's character with kRequestStates, run until the fight gives control
+    // (nobody presses anything: the fighters stand, the camera stays where it is).
+    void SetUp() override {
+        MatchRun::SetUp();
+        if (HasFatalFailure()) return;
+        UseKitCharacterWith("camerastates", kRequestStates);
+        g_MatchConfig.timeOption = 99;
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_FightVars.screen.round;
+        const RoundState &rs = g_RoundState;
+        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, RoundPhase::Fight);
+        one = Match_RootPlayer(1);
+        two = Match_RootPlayer(2);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+    }
+    void AskZoom(float scale, float lag, float x, float y) {
+        one->var[30] = 1;
+        one->fvar[30] = scale;
+        one->fvar[31] = lag;
+        one->fvar[32] = x;
+        one->fvar[33] = y;
+    }
+    int t = 0;
+    PlayerRec *one = nullptr, *two = nullptr;
+};
+
+// The Zoom controller's request is the camera's zoom window of that tick: the view narrows by
+// the scale about the camera's centre moved by pos x times the scale, kept inside the visible
+// edges, eased toward by the lag (0: at once), for as long as the controller runs; the tick
+// after it stops the whole view is back at once. A scale below 1 is taken as 1.
+TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
+    const struct Case {
+        const char *name;
+        float scale, lag, x;
+        float left, right; // the window's edges it reaches, from the camera's centre
+    } cases[] = {
+        {"scale 2 about the centre", 2, 0, 0, -80, 80},
+        {"scale 4 to the right", 4, 0, 10, 0, 80},
+        {"a window beyond the view is shifted in", 2, 0, 200, 0, 160},
+        {"scale 2 eased by a lag of 0.5", 2, 0.5f, 0, -80, 80},
+        {"a scale below 1 is taken as 1", 0.5f, 0, 0, -160, 160},
+    };
+    const CameraVars &c = g_Camera;
+    ASSERT_FLOAT_EQ(c.right - c.left, 320) << "the stage shows the whole game width";
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        AskZoom(k.scale, k.lag, k.x, 0);
+        Tick(t++);
+        EXPECT_EQ(c.zoomActive, 1);
+        const float wanted = 320 / (k.right - k.left);
+        if (k.lag > 0) {
+            EXPECT_GT(c.zoomFactor, 1.0f) << "on its way";
+            EXPECT_LT(c.zoomFactor, wanted) << "on its way";
+            for (int n = 0; n < 60 && c.zoomFactor != wanted; ++n)
+                Tick(t++);
+        }
+        EXPECT_FLOAT_EQ(c.zoomFactor, wanted);
+        EXPECT_FLOAT_EQ(c.zoomLeft - c.x, k.left);
+        EXPECT_FLOAT_EQ(c.zoomRight - c.x, k.right);
+        EXPECT_FLOAT_EQ(c.zoomOffsetX, (k.left + k.right) / 2);
+        Tick(t++);
+        EXPECT_FLOAT_EQ(c.zoomFactor, wanted) << "held while the controller runs";
+        one->var[30] = 0;
+        Tick(t++);
+        EXPECT_EQ(c.zoomActive, 0);
+        EXPECT_FLOAT_EQ(c.zoomFactor, 1) << "the whole view again";
+        EXPECT_FLOAT_EQ(c.zoomLeft, c.left);
+        EXPECT_FLOAT_EQ(c.zoomOffsetX, 0);
+    }
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {
