@@ -53,6 +53,15 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
+// The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
+double TopEdge(void) {
+    return Camera_ScreenToWorldEdge(0, 0).y;
+}
+
+double BottomEdge(void) {
+    return Camera_ScreenToWorldEdge(0, Host_ScreenHeight()).y;
+}
+
 // The zoom request of the fight record (a Zoom controller writes it while the state machines run)
 // becomes the camera's.
 void TakeZoomRequest(const ZoomRequest &z) {
@@ -169,6 +178,8 @@ void Match_InstallFight(void) {
     f.rand = TrigRand;
     f.matchIsOver = Match_IsOver;
     f.teamAtFullLife = Match_TeamAtFullLife;
+    f.topEdge = TopEdge;
+    f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
     f.cameraOrigin = c.cameraOrigin;
     f.keyHeld = c.keyHeld;

@@ -1249,6 +1249,33 @@ TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
     }
 }
 
+// topedge and bottomedge are the stage heights that the screen's top and bottom rows show: the
+// camera draws them at rows 0 and 240 of the 320 x 240 screen, a screen's height apart at the
+// camera's zoom and half of it while a Zoom of scale 2 runs.
+TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
+    const struct Case {
+        const char *name;
+        float scale;
+        float span;
+    } cases[] = {{"the whole view", 1, 240}, {"a zoom of scale 2", 2, 120}, {"the whole view again", 1, 240}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.scale != 1)
+            AskZoom(k.scale, 0, 0, 0);
+        else
+            one->var[30] = 0;
+        // The triggers read the camera the tick before: a second tick reads it as it stands.
+        Tick(t++);
+        Tick(t++);
+        const double top = one->fvar[34], bottom = one->fvar[35];
+        EXPECT_NEAR(bottom - top, k.span, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, bottom).y, 240, 0.01);
+        EXPECT_LT(top, 0) << "the screen's top is above the ground";
+        EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
+    }
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {
