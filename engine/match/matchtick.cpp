@@ -53,6 +53,11 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
+// The loop modes of the screens after a match that run its players: win 6, result 7, continue 8.
+bool PostMatchScreen(int loopMode) {
+    return loopMode == 6 || loopMode == 7 || loopMode == 8;
+}
+
 // The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
 double TopEdge(void) {
     return Camera_ScreenToWorldEdge(0, 0).y;
@@ -248,6 +253,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;
+    fight.inPostMatchScreen = PostMatchScreen(loopMode);
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
@@ -303,7 +309,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (p->held) g_runs[i] = 0;
     });
     // Automatic turning.
-    if (g_StageVars.stage.autoTurn && loopMode != 6 && loopMode != 7 && loopMode != 8)
+    if (g_StageVars.stage.autoTurn && !PostMatchScreen(loopMode))
         ForActive([&rs](int i, PlayerRec *p) {
             if (p->kind != 0 || !Runs(i)) return;
             if (!Player_IsEnabled(p->p2)) return;
@@ -409,7 +415,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     TakeZoomRequest(fight.zoom);
     Camera_Update();
     Camera_UpdateZoom();
-    if (loopMode != 6 && loopMode != 7 && loopMode != 8) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
+    if (!PostMatchScreen(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);

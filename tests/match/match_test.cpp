@@ -1276,6 +1276,34 @@ TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
     }
 }
 
+// ChangeState turns a standing fighter with control toward its enemy during the fight; not
+// while the screens after a match (win, result, continue) run its players. The fighter faces
+// away from its enemy as the tick runs its change to state 0 in the loop mode of the case.
+TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
+    const struct Case {
+        const char *name;
+        int loopMode;
+        int facing; // after the change
+    } cases[] = {{"the match", 4, 1},
+                 {"the win screen", 6, -1},
+                 {"the result screen", 7, -1},
+                 {"the continue screen", 8, -1},
+                 {"the match again", 4, 1}};
+    ASSERT_LT(one->pos.x, two->pos.x);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        one->facing = -1;
+        one->var[31] = 1;
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{k.loopMode, &exitFlag, &exitValue, t++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, nullptr, 0);
+        one->var[31] = 0;
+        EXPECT_EQ(one->stateno, 0);
+        EXPECT_EQ(one->facing, k.facing);
+    }
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {
