@@ -53,6 +53,30 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
+// The loop modes of the screens after a match that run its players: win 6, result 7, continue 8.
+bool PostMatchScreen(int loopMode) {
+    return loopMode == 6 || loopMode == 7 || loopMode == 8;
+}
+
+// The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
+double TopEdge(void) {
+    return Camera_ScreenToWorldEdge(0, 0).y;
+}
+
+double BottomEdge(void) {
+    return Camera_ScreenToWorldEdge(0, Host_ScreenHeight()).y;
+}
+
+// The zoom request of the fight record (a Zoom controller writes it while the state machines run)
+// becomes the camera's.
+void TakeZoomRequest(const ZoomRequest &z) {
+    g_Camera.zoomActive = z.active != 0;
+    g_Camera.zoomX = z.x;
+    g_Camera.zoomY = z.y;
+    g_Camera.zoomScale = z.scale;
+    g_Camera.zoomEase = z.lag;
+}
+
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
 // second pass runs again for it.
 void HelperSpawned(int index) {
@@ -159,6 +183,8 @@ void Match_InstallFight(void) {
     f.rand = TrigRand;
     f.matchIsOver = Match_IsOver;
     f.teamAtFullLife = Match_TeamAtFullLife;
+    f.topEdge = TopEdge;
+    f.bottomEdge = BottomEdge;
     f.explodCount = TrigExplodCount;
     f.cameraOrigin = c.cameraOrigin;
     f.keyHeld = c.keyHeld;
@@ -227,6 +253,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;
+    fight.inPostMatchScreen = PostMatchScreen(loopMode);
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
@@ -282,7 +309,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (p->held) g_runs[i] = 0;
     });
     // Automatic turning.
-    if (g_StageVars.stage.autoTurn && loopMode != 6 && loopMode != 7 && loopMode != 8)
+    if (g_StageVars.stage.autoTurn && !PostMatchScreen(loopMode))
         ForActive([&rs](int i, PlayerRec *p) {
             if (p->kind != 0 || !Runs(i)) return;
             if (!Player_IsEnabled(p->p2)) return;
@@ -300,9 +327,10 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     ForActive([](int, PlayerRec *p) { Player_CommandStep(p); });
     // Assert flags and the zoom request of this tick.
     std::memset(fight.specialFlags, 0, sizeof fight.specialFlags);
-    g_Camera.zoomActive = 0;
-    g_Camera.zoomX = g_Camera.zoomY = 0;
-    g_Camera.zoomScale = 1.0f;
+    fight.zoom.active = 0;
+    fight.zoom.x = fight.zoom.y = 0;
+    fight.zoom.scale = 1.0f;
+    TakeZoomRequest(fight.zoom);
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
@@ -384,9 +412,10 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         },
         true);
     // Camera and the stage background.
+    TakeZoomRequest(fight.zoom);
     Camera_Update();
     Camera_UpdateZoom();
-    if (loopMode != 6 && loopMode != 7 && loopMode != 8) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
+    if (!PostMatchScreen(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);

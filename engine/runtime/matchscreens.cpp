@@ -140,6 +140,21 @@ int PoseExit(LoopContext *, void *user) {
     return 1;
 }
 
+// The result and win screens wait for a button of their posing human player: they set the fight's
+// wait state to 1, and the match's command step (which runs between the screen's logic and its
+// update) takes it to 2 on that player's button press, one the frame's last key (what the
+// screen's logic reads itself) may hide.
+void WaitForButton(void) {
+    g_MatchFight.waitState = 1;
+    g_MatchFight.waitTimer = 0;
+}
+
+int PoseWaitExit(LoopContext *ctx, void *user) {
+    g_MatchFight.waitState = 0;
+    g_MatchFight.waitTimer = 0;
+    return PoseExit(ctx, user);
+}
+
 // Result and win: a button of the posing side's player, or cancel, fades out.
 int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
     PoseScreenState *s = (PoseScreenState *)user;
@@ -152,9 +167,11 @@ int PoseLogic(LoopContext *ctx, void *user, int fadeOutTime) {
     return 1;
 }
 
-// Fades out on the frame `time` (if not done already), then darkens the scene.
+// Fades out on the frame `time`, or once the match has taken a button of the posing player (if
+// not done already), then darkens the scene.
 int PoseUpdate(LoopContext *ctx, int time, int fadeOutTime) {
-    if (ctx->frameCount == time && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
+    const bool button = g_MatchFight.waitState == 2;
+    if ((ctx->frameCount == time || button) && !ctx->finishing) Screen_FadeOut(ctx, fadeOutTime);
     Screen_DarkenPalFX();
     return 1;
 }
@@ -484,7 +501,7 @@ int Result_InitContext(LoopContext *ctx) {
     ctx->fadeInTime = r.fadeInTime;
     ctx->fadeOutTime = r.fadeOutTime;
     ctx->init = Result_Init;
-    ctx->exit = PoseExit;
+    ctx->exit = PoseWaitExit;
     ctx->logic = ResultLogic;
     ctx->update = ResultUpdate;
     ctx->draw = Result_Draw;
@@ -510,6 +527,7 @@ int Result_Init(LoopContext *, void *user) {
     const int state = s->roundWins < GameVars->motif->survival.roundsToWin ? 170 : 180;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, state, true, true);
+    WaitForButton();
     StatusLog_Printf("Result screen init\n");
     return 1;
 }
@@ -535,7 +553,7 @@ int WinScreen_InitContext(LoopContext *ctx) {
     ctx->fadeInTime = w.fadeInTime;
     ctx->fadeOutTime = w.fadeOutTime;
     ctx->init = WinScreen_Init;
-    ctx->exit = PoseExit;
+    ctx->exit = PoseWaitExit;
     ctx->logic = WinLogic;
     ctx->update = WinUpdate;
     ctx->draw = WinScreen_Draw;
@@ -559,6 +577,7 @@ int WinScreen_Init(LoopContext *, void *user) {
     const int side = g_MatchTeams.arcadeSide == 2 ? 2 : 1;
     Screen_DeactivateSide(3 - side);
     Pose(s, side, 180, true, true);
+    WaitForButton();
     StatusLog_Printf("Win screen init\n");
     return 1;
 }

@@ -1159,6 +1159,151 @@ TEST_F(MatchRun, ARecognisedCommandOutlastsAPauseTheFighterCannotMoveIn) {
     }
 }
 
+// ---------------------------------------------------------------- what the states ask of the match
+
+// States that the tests of this section set going through the player's variables: var(30) 1
+// asks for a zoom of scale fvar(30), lag fvar(31) at pos fvar(32), fvar(33); fvar(34) and
+// fvar(35) read the topedge and bottomedge triggers every tick; var(31) 1 changes to state 0.
+const char *const kRequestStates =
+    "[Statedef -2]\n\n"
+    "[State -2, zoom]\ntype = Zoom\ntrigger1 = var(30) = 1\n"
+    "pos = fvar(32), fvar(33)\nscale = fvar(30)\nlag = fvar(31)\n\n"
+    "[State -2, top]\ntype = VarSet\ntrigger1 = 1\nfv = 34\nvalue = TopEdge\n\n"
+    "[State -2, bottom]\ntype = VarSet\ntrigger1 = 1\nfv = 35\nvalue = BottomEdge\n\n"
+    "[State -2, stand]\ntype = ChangeState\ntrigger1 = var(31) = 1\nvalue = 0\n";
+
+class StateRequests : public MatchRun {
+  protected:
+    // The match of the kit's character with kRequestStates, run until the fight gives control
+    // (nobody presses anything: the fighters stand, the camera stays where it is).
+    void SetUp() override {
+        MatchRun::SetUp();
+        if (HasFatalFailure()) return;
+        UseKitCharacterWith("camerastates", kRequestStates);
+        g_MatchConfig.timeOption = 99;
+        Match_LoadAssets();
+        ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+        const FightRound &r = g_FightVars.screen.round;
+        const RoundState &rs = g_RoundState;
+        while (t < 1000 && !(rs.state == RoundPhase::Fight && rs.stateTimer > r.ctrlTime + 1))
+            Tick(t++);
+        ASSERT_EQ(rs.state, RoundPhase::Fight);
+        one = Match_RootPlayer(1);
+        two = Match_RootPlayer(2);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+    }
+    void AskZoom(float scale, float lag, float x, float y) {
+        one->var[30] = 1;
+        one->fvar[30] = scale;
+        one->fvar[31] = lag;
+        one->fvar[32] = x;
+        one->fvar[33] = y;
+    }
+    int t = 0;
+    PlayerRec *one = nullptr, *two = nullptr;
+};
+
+// The Zoom controller's request is the camera's zoom window of that tick: the view narrows by
+// the scale about the camera's centre moved by pos x times the scale, kept inside the visible
+// edges, eased toward by the lag (0: at once), for as long as the controller runs; the tick
+// after it stops the whole view is back at once. A scale below 1 is taken as 1.
+TEST_F(StateRequests, TheZoomControllerNarrowsTheView) {
+    const struct Case {
+        const char *name;
+        float scale, lag, x;
+        float left, right; // the window's edges it reaches, from the camera's centre
+    } cases[] = {
+        {"scale 2 about the centre", 2, 0, 0, -80, 80},
+        {"scale 4 to the right", 4, 0, 10, 0, 80},
+        {"a window beyond the view is shifted in", 2, 0, 200, 0, 160},
+        {"scale 2 eased by a lag of 0.5", 2, 0.5f, 0, -80, 80},
+        {"a scale below 1 is taken as 1", 0.5f, 0, 0, -160, 160},
+    };
+    const CameraVars &c = g_Camera;
+    ASSERT_FLOAT_EQ(c.right - c.left, 320) << "the stage shows the whole game width";
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        AskZoom(k.scale, k.lag, k.x, 0);
+        Tick(t++);
+        EXPECT_EQ(c.zoomActive, 1);
+        const float wanted = 320 / (k.right - k.left);
+        if (k.lag > 0) {
+            EXPECT_GT(c.zoomFactor, 1.0f) << "on its way";
+            EXPECT_LT(c.zoomFactor, wanted) << "on its way";
+            for (int n = 0; n < 60 && c.zoomFactor != wanted; ++n)
+                Tick(t++);
+        }
+        EXPECT_FLOAT_EQ(c.zoomFactor, wanted);
+        EXPECT_FLOAT_EQ(c.zoomLeft - c.x, k.left);
+        EXPECT_FLOAT_EQ(c.zoomRight - c.x, k.right);
+        EXPECT_FLOAT_EQ(c.zoomOffsetX, (k.left + k.right) / 2);
+        Tick(t++);
+        EXPECT_FLOAT_EQ(c.zoomFactor, wanted) << "held while the controller runs";
+        one->var[30] = 0;
+        Tick(t++);
+        EXPECT_EQ(c.zoomActive, 0);
+        EXPECT_FLOAT_EQ(c.zoomFactor, 1) << "the whole view again";
+        EXPECT_FLOAT_EQ(c.zoomLeft, c.left);
+        EXPECT_FLOAT_EQ(c.zoomOffsetX, 0);
+    }
+}
+
+// topedge and bottomedge are the stage heights that the screen's top and bottom rows show: the
+// camera draws them at rows 0 and 240 of the 320 x 240 screen, a screen's height apart at the
+// camera's zoom and half of it while a Zoom of scale 2 runs.
+TEST_F(StateRequests, TheEdgeTriggersReadTheScreensTopAndBottom) {
+    const struct Case {
+        const char *name;
+        float scale;
+        float span;
+    } cases[] = {{"the whole view", 1, 240}, {"a zoom of scale 2", 2, 120}, {"the whole view again", 1, 240}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.scale != 1)
+            AskZoom(k.scale, 0, 0, 0);
+        else
+            one->var[30] = 0;
+        // The triggers read the camera the tick before: a second tick reads it as it stands.
+        Tick(t++);
+        Tick(t++);
+        const double top = one->fvar[34], bottom = one->fvar[35];
+        EXPECT_NEAR(bottom - top, k.span, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, top).y, 0, 0.01);
+        EXPECT_NEAR(Camera_WorldToScreen(g_Camera.x, bottom).y, 240, 0.01);
+        EXPECT_LT(top, 0) << "the screen's top is above the ground";
+        EXPECT_FLOAT_EQ(two->fvar[34], one->fvar[34]) << "the same for every player";
+    }
+}
+
+// ChangeState turns a standing fighter with control toward its enemy during the fight; not
+// while the screens after a match (win, result, continue) run its players. The fighter faces
+// away from its enemy as the tick runs its change to state 0 in the loop mode of the case.
+TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
+    const struct Case {
+        const char *name;
+        int loopMode;
+        int facing; // after the change
+    } cases[] = {{"the match", 4, 1},
+                 {"the win screen", 6, -1},
+                 {"the result screen", 7, -1},
+                 {"the continue screen", 8, -1},
+                 {"the match again", 4, 1}};
+    ASSERT_LT(one->pos.x, two->pos.x);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        one->facing = -1;
+        one->var[31] = 1;
+        int exitFlag = 0, exitValue = 0;
+        MatchLoop loop{k.loopMode, &exitFlag, &exitValue, t++};
+        Match_FrameHook(0);
+        Match_TickBody(&loop, 0, nullptr, 0);
+        one->var[31] = 0;
+        EXPECT_EQ(one->stateno, 0);
+        EXPECT_EQ(one->facing, k.facing);
+    }
+}
+
 // ---------------------------------------------------------------- rules without characters
 
 class MatchRules : public ::testing::Test {

@@ -118,6 +118,12 @@ TEST(MatchScreens, FormatNumber) {
     }
 }
 
+// The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
+template <int slot> int KnockOut(LoopContext *ctx) {
+    if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
+    return Match_Tick(ctx);
+}
+
 class MatchScreensTest : public ScreenFixture {
   protected:
     void SetUp() override {
@@ -165,6 +171,46 @@ class MatchScreensTest : public ScreenFixture {
         Camera_SetPos(40, 0);
         Camera_UpdateVertical();
         Stage_UpdateBG(0, 4);
+    }
+
+    // A match of the kit's two characters in a series whose human side is side 1 (one round to
+    // win, one second a round, nobody pressing anything) through the match loop; its answer. The
+    // player knockedOut (1 or 2) is knocked out as the fight begins; with 0 the round ends by
+    // time over and the computer's side wins (arcade play only: a survival round has no time
+    // limit). The series is a survival series, or arcade play with one opponent left. The
+    // players stay held for the screen that poses them.
+    GameflowState PlayMatch(int knockedOut, bool survival) {
+        GameVarsRec *g = GameVars;
+        teams::Reset();
+        teams::Single(0, 0, 0);
+        teams::Single(1, 1, 2);
+        if (survival)
+            teams::SetSurvival(1);
+        else
+            teams::SetArcade(1);
+        MatchVars *m = g->match;
+        m->seriesRunning = 1;
+        m->survival = survival ? 1 : 0;
+        m->humanSide = 1;
+        m->opponentsLeft = 1;
+        m->nextTeamSize = 1;
+        m->winningSide = 0;
+        g->time = 1;
+        for (int i = 0; i < 4; ++i)
+            g->launchAi[i] = g->launchLife[i] = g->launchPower[i] = -1;
+        g_FightVars.screen.round.matchWins = 1;
+        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
+        g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
+        g_MatchEntries.tick = knockedOut == 1 ? KnockOut<1> : knockedOut == 2 ? KnockOut<2> : Match_Tick;
+        const GameflowState next = Match_Run();
+        MatchEntries_Reset();
+        return next;
+    }
+    // What is left of the match once the screen after it has ended.
+    void EndMatch() {
+        Match_ReleasePlayers(); // nothing is held any more: nothing is freed twice
+        Stage_Unload(&g_StageVars.stage);
+        GameVars->match->matchLoaded = 0;
     }
 
     // A screen's context and record, its init run.
@@ -566,12 +612,6 @@ TEST_F(MatchScreensTest, ResultPicture) {
     script.Expect(40, "result");
 }
 
-// The match tick, with player 2 knocked out as the fight begins (its life taken to 0).
-int KnockOutPlayer2(LoopContext *ctx) {
-    if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(2, 0);
-    return Match_Tick(ctx);
-}
-
 // A real match of the generated characters (one round to win, one second a round, nobody pressing
 // anything) ends on the screen that poses its players: lost in arcade play (time over, draws:
 // the computer's side wins), the continue screen; the arcade's last opponent knocked out, the win
@@ -580,36 +620,16 @@ int KnockOutPlayer2(LoopContext *ctx) {
 TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
     const struct Case {
         const char *golden;
-        int knockOut, state;
+        int knockedOut, state;
         int (*make)(LoopContext *);
         uint64_t menu; // before the picture, once the screen shows (right: No on the continue screen)
     } cases[] = {
         {"continue", 0, 13, Continue_InitContext, kRight},
-        {"win", 1, 16, WinScreen_InitContext, 0},
+        {"win", 2, 16, WinScreen_InitContext, 0},
     };
-    GameVarsRec *g = GameVars;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
-        teams::Reset();
-        teams::Single(0, 0, 0);
-        teams::Single(1, 1, 2);
-        teams::SetArcade(1);
-        MatchVars *m = g->match;
-        m->seriesRunning = 1;
-        m->survival = 0;
-        m->humanSide = 1;
-        m->opponentsLeft = 1;
-        m->nextTeamSize = 1;
-        m->winningSide = 0;
-        g->time = 1;
-        for (int i = 0; i < 4; ++i)
-            g->launchAi[i] = g->launchLife[i] = g->launchPower[i] = -1;
-        g_FightVars.screen.round.matchWins = 1;
-        std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
-        g->motif->continueScreenEnabled = g->motif->winScreenEnabled = 1;
-        g_MatchEntries.tick = c.knockOut ? KnockOutPlayer2 : Match_Tick;
-        ASSERT_EQ(Match_Run(), c.state) << shelltest::ErrorText();
-        MatchEntries_Reset();
+        ASSERT_EQ(PlayMatch(c.knockedOut, false), c.state) << shelltest::ErrorText();
         ASSERT_EQ(Match_PlayersHeld(), 1);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 1) << "the match's players hold their characters";
@@ -630,9 +650,70 @@ TEST_F(MatchScreensTest, AMatchEndsOnTheScreenThatPosesItsPlayers) {
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(g_Roster.entries[i].cacheRefs, 0) << "the characters are given back";
         EXPECT_EQ(g_RoundState.assetsLoaded, 0);
-        Match_ReleasePlayers(); // nothing is held any more: nothing is freed twice
-        Stage_Unload(&g_StageVars.stage);
-        g->match->matchLoaded = 0;
+        EndMatch();
+    }
+}
+
+// The win and result screens wait for a button of their side's player: besides the presses the
+// screen reads (the frame's last key), a press the match takes from the keys of the posing human
+// player ends it, so that a press followed in its frame by another key's release ends it too. A
+// release alone does not: the screen waits until the window closes (frame 40).
+TEST_F(MatchScreensTest, APosingScreenEndsOnAButtonOfItsPlayer) {
+    enum { R = 275, Z = 'z' };
+    struct KeyAt {
+        int frame, key;
+        bool down;
+    };
+    const struct Screen {
+        const char *name;
+        int knockedOut; // the arcade's last opponent, or the survival side's player
+        bool survival;
+        int state;
+        int (*make)(LoopContext *);
+    } screens[] = {{"win", 2, false, 16, WinScreen_InitContext}, {"result", 1, true, 15, Result_InitContext}};
+    const struct Keys {
+        const char *name;
+        std::vector<KeyAt> keys; // read on the frame after the one given
+        bool ends;
+    } presses[] = {
+        {"A", {{15, Z, true}, {16, Z, false}}, true},
+        {"A, then Right let go in its frame",
+         {{10, R, true}, {15, Z, true}, {15, R, false}, {17, Z, false}},
+         true},
+        {"Right let go", {{10, R, true}, {15, R, false}}, false},
+    };
+    for (const Screen &screen : screens) {
+        for (const Keys &k : presses) {
+            SCOPED_TRACE(std::string(screen.name) + ": " + k.name);
+            ASSERT_EQ(PlayMatch(screen.knockedOut, screen.survival), screen.state) << shelltest::ErrorText();
+            ASSERT_EQ(Match_PlayersHeld(), 1);
+            Script script({});
+            int endedAt = -1;
+            for (int f = 0; f <= 40; ++f) {
+                std::vector<KeyAt> now;
+                for (const KeyAt &at : k.keys)
+                    if (at.frame == f) now.push_back(at);
+                script.at[f] = [now, f, &endedAt](LoopContext *l) {
+                    for (const KeyAt &at : now)
+                        PushKeyEvent(at.key, at.down);
+                    if (endedAt < 0 && l->finishing) endedAt = f;
+                    if (f == 40) g_CloseWindow = 1;
+                };
+            }
+            LoopContext ctx;
+            ASSERT_EQ(screen.make(&ctx), 1);
+            script.Run(&ctx);
+            g_CloseWindow = 0;
+            if (k.ends)
+                EXPECT_EQ(endedAt, 17) << "it fades out on the frame that reads the press";
+            else
+                EXPECT_EQ(endedAt, -1) << "ended at frame " << endedAt;
+            EndMatch();
+            for (int key : {R, Z})
+                PushKeyEvent(key, false);
+            Input_PollEvents();
+            Input_MergeKeyStates();
+        }
     }
 }
 
