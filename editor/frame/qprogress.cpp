@@ -1,6 +1,8 @@
 #include "editor/frame/qprogress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 #include "editor/frame/qwin7taskbar.h"
 
@@ -8,10 +10,43 @@ QProgress::QProgress(QWidget *parent, const QString &title, QWin7Taskbar *taskba
     : QProgressDialog(parent), taskbar(taskbar) {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
+    qApp->installEventFilter(this);
 }
 
 QProgress::~QProgress() {
     if (taskbar) taskbar->setProgressState(0);
+}
+
+void QProgress::setVisible(bool visible) {
+    wanted = visible;
+    if (visible && questionShown()) return;
+    QProgressDialog::setVisible(visible);
+}
+
+bool QProgress::questionShown() const {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isModal()) return true;
+    return false;
+}
+
+void QProgress::comeBack() {
+    if (wanted && !isVisible() && !questionShown()) QProgressDialog::setVisible(true);
+}
+
+bool QProgress::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        QWidget *w = static_cast<QWidget *>(watched);
+        if (w->isWindow() && w->isModal()) {
+            if (type == QEvent::Show && isVisible()) {
+                QProgressDialog::setVisible(false); // still wanted: back after the question
+            } else if (type == QEvent::Hide) {
+                // The window is still counted as visible while it hides.
+                QTimer::singleShot(0, this, &QProgress::comeBack);
+            }
+        }
+    }
+    return QProgressDialog::eventFilter(watched, event);
 }
 
 void QProgress::setLimits(uint minimum, uint maximum) {

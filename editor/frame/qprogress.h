@@ -2,6 +2,9 @@
 // re-highlighting projects). The documents report through their signal
 // progress(uint,uint,bool&), which reaches onProgress; callers may also drive
 // it directly. It mirrors its progress on the main window's taskbar button.
+// A question asked in the middle of the work (a file name, a format) is never
+// covered: while another modal window is up the dialog steps aside, and it
+// comes back once the question is answered.
 #ifndef PM3_FRAME_QPROGRESS_H
 #define PM3_FRAME_QPROGRESS_H
 
@@ -17,6 +20,10 @@ class QProgress : public QProgressDialog {
     // Clears the taskbar progress.
     ~QProgress() override;
 
+    // Shown while no other modal window is up; asked to show during a question,
+    // it shows once the question is answered.
+    void setVisible(bool visible) override;
+
     void setLimits(uint minimum, uint maximum);
     // Sets the value and mirrors it; false once the user has cancelled.
     bool setProgress(uint value);
@@ -27,8 +34,17 @@ class QProgress : public QProgressDialog {
     // on and lets pending events run.
     void onProgress(uint pos, uint max, bool &allow);
 
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
+    // Another modal window (a question) is visible.
+    bool questionShown() const;
+    // Shows the dialog again once no question is up, if it is still wanted.
+    void comeBack();
+
     QWin7Taskbar *taskbar;
+    bool wanted = false; // shown, or to be shown once the question is answered
 };
 
 #endif

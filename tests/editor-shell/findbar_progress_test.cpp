@@ -2,6 +2,10 @@
 // taskbar button it mirrors on, and the thumbnail picture of a project.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -151,6 +155,59 @@ TEST(Progress, AFirstReportPastZeroKeepsTheDefaultRange) {
     EXPECT_TRUE(progress.setProgress(3));
     EXPECT_EQ(taskbar.progressValue(), 3);
     EXPECT_EQ(taskbar.progressMaximum(), 4);
+}
+
+// A question asked in the middle of the work (a modal window) is never covered by the progress:
+// shown before it, the progress steps aside while it is up and comes back once it is answered;
+// asked to show while it is up (as the dialog does by itself once the work has taken a while), it
+// shows only after it; hidden by the work meanwhile, it stays hidden. A window that asks nothing
+// (not modal) changes nothing.
+TEST(Progress, AQuestionAskedDuringTheWorkIsNeverCovered) {
+    auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 30000)
+            QTest::qWait(5);
+        return done();
+    };
+    const struct Case {
+        const char *what;
+        bool modal;
+        std::function<void(QProgress &)> before, during;
+        bool visibleDuring, visibleAfter;
+    } cases[] = {
+        {"shown before the question", true, [](QProgress &p) { p.show(); }, [](QProgress &) {}, false, true},
+        {"shown by a first report before the question", true,
+         [](QProgress &p) {
+             bool allow = false;
+             p.onProgress(0, 10, allow);
+         },
+         [](QProgress &) {}, false, true},
+        {"asked to show during the question", true, [](QProgress &) {}, [](QProgress &p) { p.show(); }, false,
+         true},
+        {"hidden by the work during the question", true, [](QProgress &p) { p.show(); },
+         [](QProgress &p) { p.hide(); }, false, false},
+        {"a window that is not modal", false, [](QProgress &p) { p.show(); }, [](QProgress &) {}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        QProgress progress(&window, "Saving project...", nullptr);
+        c.before(progress);
+        QDialog question(&window);
+        question.setModal(c.modal);
+        question.show();
+        c.during(progress);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(progress.isVisible(), c.visibleDuring);
+        question.hide();
+        if (c.visibleAfter) {
+            EXPECT_TRUE(waitFor([&] { return progress.isVisible(); }));
+        } else {
+            QTest::qWait(50);
+            EXPECT_FALSE(progress.isVisible());
+        }
+    }
 }
 
 // No taskbar service announces the button here: the tab calls change nothing

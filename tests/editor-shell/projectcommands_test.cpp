@@ -436,10 +436,14 @@ TEST_F(ProjectCommands, TheQuestionsOfAFirstSaveStartBesideTheDefinition) {
     QDir().mkpath(kid + "/states");
 
     DialogScript dialogs;
-    QStringList suggested, progress;
+    QStringList suggested, progress, covering;
+    // The save's progress is there while each question is asked, but out of its way.
     auto progressTitle = [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("QProgressDialog") && w->isVisible()) progress << w->windowTitle();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->inherits("QProgressDialog")) continue;
+            progress << w->windowTitle();
+            if (w->isVisible()) covering << w->windowTitle();
+        }
     };
     dialogs.then<QFileDialog>([&](QFileDialog *d) {
         progressTitle();
@@ -467,6 +471,7 @@ TEST_F(ProjectCommands, TheQuestionsOfAFirstSaveStartBesideTheDefinition) {
     ASSERT_FALSE(progress.isEmpty());
     for (const QString &title : progress)
         EXPECT_EQ(title, QStringLiteral("Saving project..."));
+    EXPECT_EQ(covering, QStringList()) << "a progress box stood over a question";
 }
 
 TEST_F(ProjectCommands, NewArchiveAsksItsVersionAndName) {
