@@ -557,7 +557,10 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
             copyOwn(f.spriteFile, target);
     }
     emit progress(0, total, allow);
-    if (type() != QProjectType::Character) return true;
+    if (type() != QProjectType::Character) {
+        emit progress(total, 0, allow); // the copy is done: its progress ends
+        return true;
+    }
 
     uint n = 1;
     for (const QString &palette : f.palettes) {
@@ -611,6 +614,8 @@ bool QProject::saveCopy(const QString &folder, const QString &name, QStringList 
             copyOwn(state, target);
     }
     emit progress(n + 3, 0, allow);
+    // Missing palettes and the state files have no report of their own: the last one is the end.
+    emit progress(total, 0, allow);
     return true;
 }
 

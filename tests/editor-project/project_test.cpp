@@ -378,7 +378,11 @@ TEST(Project, CopyForAnEngineRun) {
     modifyAll(p);
     const QString folder = dir.path() + "/engine/chars/pm3_hero/";
     QStringList created;
+    ProgressLog log(p);
     ASSERT_TRUE(p.saveCopy(folder, "pm3_hero", created));
+    // the reports end at the end they announced, state files and all
+    ASSERT_FALSE(log.reports.isEmpty());
+    EXPECT_EQ(log.reports.last().pos, log.reports.first().max) << log.positions().join(' ').toStdString();
     EXPECT_EQ(created, QStringList()); // the caller removes a character's folder
     EXPECT_EQ(filesUnder(folder),
               QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "pal/hero1.act",
@@ -442,7 +446,10 @@ TEST(Project, AStageKeepsItsActionsInTheDefinitionAndItsCopyNamesTheCopiedArchiv
     // the copy: every spr line names the copied archive
     const QString folder = dir.path() + "/stages/";
     QStringList created;
+    ProgressLog log(p);
     ASSERT_TRUE(p.saveCopy(folder, "pm3_forest", created));
+    ASSERT_FALSE(log.reports.isEmpty());
+    EXPECT_EQ(log.reports.last().pos, log.reports.first().max) << log.positions().join(' ').toStdString();
     EXPECT_EQ(created, QStringList({folder + "pm3_forest.def", folder + "pm3_forest.sff"}));
     const QByteArray copy = readFile(folder + "pm3_forest.def");
     EXPECT_TRUE(copy.contains("[BGdef]\nspr = pm3_forest.sff\ndebugbg = 0\n")) << copy.toStdString();

@@ -405,8 +405,11 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
     ASSERT_NE(run, nullptr);
 
     QList<bool> enabledMeanwhile, closedMeanwhile;
+    QStringList boxesMeanwhile;
     QTimer::singleShot(300, [&] {
         enabledMeanwhile << run->isEnabled();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QProgressDialog") && w->isVisible()) boxesMeanwhile << w->windowTitle();
         closedMeanwhile << window.close();
         // a second run asked for meanwhile does nothing
         run->trigger();
@@ -416,6 +419,8 @@ TEST(MainWindow, RunActionStartsTheEngineAndIsDisabledWhileItRuns) {
 
     EXPECT_EQ(enabledMeanwhile, QList<bool>({false}));
     EXPECT_EQ(closedMeanwhile, QList<bool>({false}));
+    // The copy's progress is over once the engine runs: no box stands over the editor.
+    EXPECT_EQ(boxesMeanwhile, QStringList());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(run->isEnabled());
     ASSERT_EQ(prompt.boxes.size(), 1);
