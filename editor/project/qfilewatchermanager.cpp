@@ -14,7 +14,7 @@ QFileWatcherManager::QFileWatcherManager(QObject *parent) : QObject(parent) {
     if (!globalManager) globalManager = this;
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &QFileWatcherManager::fileChanged);
     settleTimer.setSingleShot(true);
-    settleTimer.setInterval(settleDelay);
+    settleTimer.setInterval(defaultSettleDelay);
     connect(&settleTimer, &QTimer::timeout, this, &QFileWatcherManager::handlePending);
 }
 

@@ -39,7 +39,10 @@ class QFileWatcherManager : public QObject {
     const QFileSystemWatcher &fileWatcher() const { return watcher; }
 
     // How long a path must stay quiet before its change is handled, in ms.
-    static constexpr int settleDelay = 150;
+    static constexpr int defaultSettleDelay = 150;
+    int settleDelay() const { return settleTimer.interval(); }
+    // A longer quiet time, for writers known to pause between their pieces.
+    void setSettleDelay(int ms) { settleTimer.setInterval(ms); }
 
   private slots:
     void fileChanged(const QString &path);

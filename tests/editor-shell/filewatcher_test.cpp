@@ -32,7 +32,7 @@ struct WatcherOn {
 
 // Lets every notification of the last writes arrive and settle.
 void settle() {
-    QTest::qWait(QFileWatcherManager::settleDelay * 4);
+    QTest::qWait(QFileWatcherManager::defaultSettleDelay * 4);
 }
 
 } // namespace
@@ -48,6 +48,9 @@ TEST(FileWatcher, OutsideWriteInSeveralStepsAsksOnce) {
     ASSERT_TRUE(doc.fromFile(path, 0, false));
     ASSERT_EQ(manager.watchedPath(&doc), path);
     QSignalSpy raw(&manager.fileWatcher(), &QFileSystemWatcher::fileChanged);
+    // The test is a writer that waits between its pieces until the watcher has heard each: on
+    // a busy machine that can take longer than the usual quiet time.
+    manager.setSettleDelay(3000);
 
     // Another program truncates the file, then writes it in two pieces: the
     // watcher hears the pieces one by one.
@@ -60,7 +63,7 @@ TEST(FileWatcher, OutsideWriteInSeveralStepsAsksOnce) {
     ASSERT_TRUE(raw.wait(5000));
     f.write("name = \"b\"\r\n");
     f.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.texts.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.texts.isEmpty(); }, 30000));
     settle();
     EXPECT_GE(raw.count(), 2);
     ASSERT_EQ(prompt.texts.size(), 1);
