@@ -58,6 +58,16 @@ std::string WithExitCode(const char *name, int code, const std::vector<std::stri
     return std::string(name) + "=" + out + "exitcode=" + std::to_string(code);
 }
 
+} // namespace
+
+std::string SanitizerOptionsWithExitCode(const char *name) {
+    const bool asan = std::string(name) == "ASAN_OPTIONS";
+    const std::string item = WithExitCode(name, asan ? kAsanExitCode : kUbsanExitCode, {});
+    return item.substr(item.find('=') + 1);
+}
+
+namespace {
+
 // The environment of the run: this process's, with each VAR=value of `env` put in place of its
 // variable (or added).
 std::vector<std::string> RunEnvironment(const std::vector<std::string> &env) {

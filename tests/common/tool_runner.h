@@ -14,6 +14,10 @@ namespace tkt {
 
 enum { kAsanExitCode = 86, kUbsanExitCode = 87 };
 
+// The value of ASAN_OPTIONS or UBSAN_OPTIONS for a program a test starts by other means (a
+// QProcess): the test's own options with the sanitizer's exit code above.
+std::string SanitizerOptionsWithExitCode(const char *name);
+
 struct ToolRun {
     int exitCode = -1; // -1 when the program did not exit normally
     int signal = 0;    // the signal that ended it, or 0

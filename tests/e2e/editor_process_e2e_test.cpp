@@ -151,12 +151,8 @@ class EditorProcessWalk : public ::testing::Test {
         env.insert("SDL_AUDIODRIVER", "dummy");
         // The engine's safety net: a match that never ends closes its window at this tick.
         env.insert("TK_TEST_QUIT_TICK", "20000");
-        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            const QString set = env.value(sanitizer);
-            const QString code = QStringLiteral("exitcode=%1")
-                                     .arg(sanitizer[0] == 'A' ? tkt::kAsanExitCode : tkt::kUbsanExitCode);
-            env.insert(sanitizer, set.isEmpty() ? code : set + ':' + code);
-        }
+        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            env.insert(sanitizer, QString::fromStdString(tkt::SanitizerOptionsWithExitCode(sanitizer)));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(here);
         p->setProcessChannelMode(QProcess::MergedChannels);

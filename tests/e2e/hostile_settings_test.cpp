@@ -330,12 +330,8 @@ class HostileSettings : public ::testing::TestWithParam<int> {
         // The windows are drawn by Qt's raster engine: no OpenGL driver is loaded (whose
         // allocations the leak checker cannot tell from the program's).
         env.insert("QT_XCB_GL_INTEGRATION", "none");
-        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            const QString set = env.value(sanitizer);
-            const QString code = QStringLiteral("exitcode=%1")
-                                     .arg(sanitizer[0] == 'A' ? tkt::kAsanExitCode : tkt::kUbsanExitCode);
-            env.insert(sanitizer, set.isEmpty() ? code : set + ':' + code);
-        }
+        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            env.insert(sanitizer, QString::fromStdString(tkt::SanitizerOptionsWithExitCode(sanitizer)));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(here));
         p.setProcessChannelMode(QProcess::MergedChannels);

@@ -114,6 +114,35 @@ TEST(ToolRunner, SanitizersGetTheirOwnExitCodes) {
     }
 }
 
+// Programs a test starts itself (through Qt) get the same options: the test's own, an exit code
+// already named replaced by the sanitizer's.
+TEST(ToolRunner, SanitizerOptionsOfAProgramStartedElsewhere) {
+    const std::string before = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    const bool had = std::getenv("ASAN_OPTIONS") != nullptr;
+    const struct {
+        const char *set; // null: not set
+        const char *asan;
+    } cases[] = {
+        {nullptr, "exitcode=86"},
+        {"detect_leaks=1", "detect_leaks=1:exitcode=86"},
+        {"exitcode=3:detect_leaks=1", "detect_leaks=1:exitcode=86"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set ? c.set : "not set");
+        if (c.set)
+            setenv("ASAN_OPTIONS", c.set, 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(tkt::SanitizerOptionsWithExitCode("ASAN_OPTIONS"), c.asan);
+    }
+    if (had)
+        setenv("ASAN_OPTIONS", before.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    const std::string ubsan = tkt::SanitizerOptionsWithExitCode("UBSAN_OPTIONS");
+    EXPECT_EQ(ubsan.substr(ubsan.size() - 11), "exitcode=87") << ubsan;
+}
+
 TEST(ToolRunner, CrashesFailTheTestWhateverTheExitCode) {
     const struct {
         const char *script;
