@@ -245,6 +245,82 @@ TEST(Project, SaveReportsADocumentThatFailedToWrite) {
     EXPECT_EQ(modifiedDocuments(p), QStringList());
 }
 
+// Whichever document cannot be written (here: the one too large for the files' size limit,
+// as on a full disk), the save says it failed; that document keeps its changes and its file
+// stays as it was, and every other changed document is written all the same. A save once
+// there is room writes it.
+TEST(Project, SaveReportsEachKindOfDocumentThatCannotBeWritten) {
+    // An indexed picture of noise, which no codec makes much smaller.
+    auto noise = [](int size) {
+        QImage img(size, size, QImage::Format_Indexed8);
+        quint32 state = 12345;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                state = state * 1103515245u + 12345u;
+                img.scanLine(y)[x] = uchar(1 + (state >> 16) % 255);
+            }
+        return img;
+    };
+    auto typeAtStart = [](QSyntaxTextEditor *document) {
+        QTextCursor c(document->document());
+        c.insertText(QString(20000, QLatin1Char(';')) + "\n");
+    };
+    struct Case {
+        const char *file;
+        const char *document; // as modifiedDocuments names it
+        std::function<void(QProject &)> enlarge;
+    };
+    const Case cases[] = {
+        {"hero.sff", "sff",
+         [&](QProject &p) {
+             addSprite(*p.sprites(), 300, 0, QPoint(0, 0), p.sprites()->paletteAt(0), noise(160));
+         }},
+        {"hero.snd", "snd",
+         [](QProject &p) {
+             p.sounds()->append();
+             p.sounds()->setSubItem(p.sounds()->count() - 1, QSubItem(7, 0));
+             p.sounds()->setSample(p.sounds()->count() - 1, wav(20000, 3));
+         }},
+        {"hero.air", "air",
+         [](QProject &p) {
+             for (int i = 0; i < 800; ++i)
+                 p.animations()->at(0)->frameAdd();
+         }},
+        {"hero.cmd", "cmd", [&](QProject &p) { typeAtStart(p.commands()); }},
+        {"hero.cns", "st0", [&](QProject &p) { typeAtStart(p.states(0)); }},
+        {"states/extra.cns", "st1", [&](QProject &p) { typeAtStart(p.states(1)); }},
+        {"hero.def", "def", [&](QProject &p) { typeAtStart(p.definitions()); }},
+    };
+    const QStringList all = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                             "hero.sff", "hero.snd", "states/extra.cns"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path());
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        modifyAll(p);
+        c.enlarge(p);
+        ageFiles(dir.path());
+        const QByteArray before = readFile(dir.filePath(c.file));
+        bool saved = true;
+        withFileSizeLimit(8192, [&] {
+            saved = p.save();
+            return saved;
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
+        EXPECT_EQ(readFile(dir.filePath(c.file)), before) << "the file is as it was";
+        QStringList others = all;
+        others.removeOne(c.file);
+        EXPECT_EQ(writtenSince2001(dir.path()), others);
+        // with room, the next save writes it
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(modifiedDocuments(p), QStringList());
+        EXPECT_NE(readFile(dir.filePath(c.file)), before);
+    }
+}
+
 TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path(), "cmd = \n");
