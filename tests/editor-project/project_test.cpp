@@ -387,6 +387,52 @@ TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
     EXPECT_TRUE(readFile(dir.filePath("new.def")).startsWith("; more\r\n[Files]"));
 }
 
+// The first save of a new project with four state files offers each of them a name of its own
+// beside the definition: the name its [Files] gives it, else the definition's name with ".cns"
+// for the first and "-2.cns", "-3.cns" ... for the ones after it, so that no state file is
+// offered the file of another. The files are written under the names offered.
+TEST(Project, AFirstSaveOffersEveryStateFileANameOfItsOwn) {
+    struct Case {
+        const char *what;
+        const char *files; // the definition's [Files]
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"none named", "[Files]\n", {"kid.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+        {"the first named", "[Files]\ncns = own.cns\n", {"own.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+        {"every one named",
+         "[Files]\ncns = a.cns\nst = states\\b.st\nst1 = c.cns\nst2 = d.txt\n",
+         {"a.cns", "states/b.st", "c.cns", "d.txt"}},
+        {"the second named outside the folder",
+         "[Files]\ncns = a.cns\nst = ../b.cns\n",
+         {"a.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("states");
+        QProject p(0, false);
+        p.setType(QProjectType::Character);
+        p.definitions()->document()->setPlainText(QString::fromLatin1(c.files));
+        for (int i = 0; i < 4; ++i)
+            p.addState(QString())->document()->setPlainText(QStringLiteral("; state file %1\n").arg(i + 1));
+        QStringList offered;
+        QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString start) {
+            if (kind == QProjectFileType::DefFile) return dir.filePath("kid.def");
+            if (kind != QProjectFileType::StateFile) return QString();
+            offered << QDir(dir.path()).relativeFilePath(start);
+            return start;
+        });
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(offered, c.offered);
+        for (int i = 0; i < c.offered.size() && i < p.statesCount(); ++i) {
+            EXPECT_EQ(p.states(i)->fileName(), dir.filePath(c.offered[i]));
+            EXPECT_EQ(readFile(dir.filePath(c.offered[i])),
+                      QStringLiteral("; state file %1\r\n").arg(i + 1).toUtf8());
+        }
+    }
+}
+
 TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path());
