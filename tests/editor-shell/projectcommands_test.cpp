@@ -4,7 +4,9 @@
 // of group 1, backups and their reload.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 #include <QDialogButtonBox>
 #include <QListView>
@@ -612,6 +614,63 @@ TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
     frame()->fileSaveAs();
     EXPECT_EQ(boxTitles(), QStringList({"Save as UTF-8", "Save"}));
     EXPECT_TRUE(p->commands()->isModified());
+}
+
+// Save of a character whose sprite archive cannot be written (it has grown past what the disk
+// takes, here the files' size limit): the user is told which file and why, then that the
+// project was not saved completely; the archive keeps its changes and its file stays as it
+// was, while the other changed documents are written.
+TEST_F(ProjectCommands, ASaveThatCannotWriteTheSpriteArchiveSaysWhy) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    ASSERT_NE(p, nullptr);
+    // a sprite of noise: far larger than the limit below, as the other documents are not
+    QImage noise(160, 160, QImage::Format_Indexed8);
+    quint32 state = 99;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            noise.scanLine(y)[x] = uchar(1 + (state >> 16) % 255);
+        }
+    addSprite(*p->sprites(), 300, 0, QPoint(0, 0), p->sprites()->paletteAt(0), noise);
+    type(p->commands(), "\n; saved");
+    ageFiles(hero);
+    const QByteArray archive = readFile(hero + "/hero.sff");
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 8192;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    frame()->fileSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(boxTitles(), QStringList({"Sprite saving error", "Save"}));
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(
+        prompt.boxes[0].text.startsWith("An error occurred when writing the file " + hero + "/hero.sff.\n"))
+        << prompt.boxes[0].text.toStdString();
+    EXPECT_GT(prompt.boxes[0].text.section(QLatin1Char('\n'), 1).size(), 0) << "the reason";
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(prompt.boxes[1].text.startsWith("The project was not saved completely"));
+    EXPECT_TRUE(p->sprites()->isModified());
+    EXPECT_EQ(readFile(hero + "/hero.sff"), archive);
+    EXPECT_EQ(writtenSince2001(hero), QStringList({"hero.cmd"}));
+    EXPECT_FALSE(p->commands()->isModified());
+
+    // once there is room, Save writes it and says nothing
+    prompt.boxes.clear();
+    frame()->fileSave();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_FALSE(p->sprites()->isModified());
+    QSprites back(nullptr, 0, false);
+    ASSERT_TRUE(back.fromFile(hero + "/hero.sff"));
+    EXPECT_EQ(back.count(), 5);
 }
 
 TEST_F(ProjectCommands, SaveFileNameQuestions) {

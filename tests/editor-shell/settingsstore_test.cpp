@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/common/files.h"
 #include "tests/editor-common/fifoguard.h"
@@ -301,6 +302,40 @@ TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
     ASSERT_TRUE(store.load(path));
     EXPECT_EQ(store.settings.value(QStringLiteral("default_codepage")).toInt(), 0);
     EXPECT_EQ(store.warnings().size(), 1);
+}
+
+// The default code page is a number of this system's list of code pages: 0 (the system's own)
+// up to the last code page of the list, both kept; one past the last, or below 0, gives way to
+// 0 with a warning that names the range.
+TEST(SettingsStore, TheDefaultCodePageRunsToTheLastCodePageOfTheList) {
+    const int last = codecCount() - 1;
+    ASSERT_GT(last, 1) << "this system offers code pages";
+    const QString range = QStringLiteral("0 to %1").arg(last);
+    const struct {
+        int value;
+        int kept;
+        bool warned;
+    } cases[] = {{0, 0, false},       {1, 1, false},       {last - 1, last - 1, false},
+                 {last, last, false}, {last + 1, 0, true}, {-1, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path, configFile("    <config name=\"default_codepage\" value=\"" +
+                                  QByteArray::number(c.value) + "\"/>\n"));
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        EXPECT_EQ(store.settings.value(QStringLiteral("default_codepage")).toInt(), c.kept);
+        if (c.warned)
+            EXPECT_EQ(store.warnings(),
+                      QStringList{QStringLiteral("%1: default_codepage %2 is out of range (%3), using 0")
+                                      .arg(path)
+                                      .arg(c.value)
+                                      .arg(range)});
+        else
+            EXPECT_TRUE(store.warnings().isEmpty());
+    }
+    // the last number names the last code page of the list
+    EXPECT_EQ(codecName(last), QString::fromLatin1(codecList().last()));
 }
 
 // Engines are the numbers with a name key, in ascending order of the number
