@@ -593,6 +593,49 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// Quitting the program while the script editor holds unsaved text (the window
+// closed, or every window at once as a session's end does) asks about that
+// text first: No keeps both windows, Yes closes them.
+TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
+    ProgramSetup program;
+    const struct {
+        const char *what;
+        std::function<void(MainWindow &)> quit;
+    } ways[] = {
+        {"the window closed", [](MainWindow &w) { w.close(); }},
+        {"every window closed", [](MainWindow &) { QApplication::closeAllWindows(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        ScriptedPrompt prompt;
+        MainWindow window;
+        window.show();
+        QAction *open = window.frame()->actions()->findAction(QStringLiteral("tools_script_editor"));
+        ASSERT_NE(open, nullptr);
+        bool keptAfterNo = false, closedAfterYes = false;
+        QStringList questions;
+        whenModal<ScriptEd>([&](ScriptEd *dialog) {
+            dialog->codeEditor()->insertPlainText(QStringLiteral("-- typed"));
+            prompt.answers = {QUserPrompt::No};
+            way.quit(window);
+            keptAfterNo = dialog->isVisible() && window.isVisible() &&
+                          dialog->scriptDocument()->toPlainText() == QStringLiteral("-- typed");
+            prompt.answers = {QUserPrompt::Yes};
+            way.quit(window);
+            closedAfterYes = !dialog->isVisible() && !window.isVisible();
+            for (const ScriptedPrompt::Box &box : prompt.boxes)
+                questions << box.text;
+            // a dialog left open ends here, asking nothing, so that the test goes on
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+        open->trigger();
+        EXPECT_TRUE(keptAfterNo);
+        EXPECT_TRUE(closedAfterYes);
+        EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
+                                          "Do you really want to discard the changes made in the script?"}));
+    }
+}
+
 TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
     ProgramSetup program;
     writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");
