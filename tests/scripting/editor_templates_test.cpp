@@ -349,6 +349,68 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
     EXPECT_EQ(without.exitCode, 1) << without.out;
 }
 
+// A picture drawn elsewhere on black and added to a new character with "Force the specified
+// palette (adapt the image)" keeps its shapes: the background goes to the transparent colour 0,
+// every part of the figure to an opaque colour near its own (dark ones too), and parts of
+// different colours stay apart. Each character template's palette has the colours for it.
+TEST_F(TemplatesTest, APictureAdaptedToACharacterTemplatesPaletteKeepsItsShapes) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const QRgb parts[] = {
+        0x8B5A2B, // brown legs
+        0xC03020, // red
+        0x40A040, // green
+        0xE0C040, // yellow
+        0x181818, // a dark outline
+        0x030303, // a line all but black, as near to colour 0 as to any
+        0xF0C0C0, // pale pink
+        0x3060C0, // the template's own blue
+    };
+    const int partCount = int(sizeof parts / sizeof parts[0]);
+    QImage picture(4 * partCount + 2, 6, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 0));
+    for (int k = 0; k < partCount; ++k)
+        for (int y = 1; y < 5; ++y)
+            for (int x = 1 + 4 * k; x < 5 + 4 * k; ++x)
+                picture.setPixel(x, y, parts[k] | 0xFF000000u);
+
+    ScriptedPrompt prompt;
+    int checked = 0;
+    for (const QString &name : manager->scripts(QStringLiteral("project"))) {
+        if (!name.startsWith(QLatin1String("Character/"))) continue;
+        SCOPED_TRACE(name.toStdString());
+        ++checked;
+        QProject *character = newProject(name);
+        ASSERT_NE(character, nullptr);
+        QSprites *sprites = character->sprites();
+        QSprite *added = sprites->add();
+        ASSERT_NE(added, nullptr);
+        added->setImage(picture, QSpriteShareMode::NoShare, false, QSpritePaletteMode::AdaptImage,
+                        QSubItem(1, 1));
+        const QImage indexed = added->image(0);
+        const QImage shown = added->image(QSpriteImagePalette::Default);
+        ASSERT_EQ(indexed.format(), QImage::Format_Indexed8);
+        ASSERT_EQ(indexed.size(), picture.size());
+        EXPECT_EQ(indexed.pixelIndex(0, 0), 0);
+        QList<int> indexes;
+        for (int k = 0; k < partCount; ++k) {
+            SCOPED_TRACE(QString::number(parts[k], 16).toStdString());
+            const int x = 2 + 4 * k, y = 2;
+            const int index = indexed.pixelIndex(x, y);
+            EXPECT_NE(index, 0);
+            const QRgb got = shown.pixel(x, y);
+            const int dr = qRed(got) - qRed(parts[k]), dg = qGreen(got) - qGreen(parts[k]),
+                      db = qBlue(got) - qBlue(parts[k]);
+            // within half a step of a six-step colour cube on each channel
+            EXPECT_LE(dr * dr + dg * dg + db * db, 3 * 26 * 26) << QString::number(got, 16).toStdString();
+            EXPECT_FALSE(indexes.contains(index));
+            indexes << index;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+}
+
 // F5 as the editor ships: a project fresh from each character template, never saved, plays in
 // the kit's engine entry (the game folder beside the editor's folder, with the entry's own
 // parameter line) without an error: its copy loads and the round reaches the fight.
