@@ -327,31 +327,22 @@ QImage convertToIndexed(const QImage &image, const QRGBPal *pal) {
     if (indexed.isNull()) return indexed;
     // The nearest colour may be colour 0, which the game leaves transparent: an
     // opaque pixel of another colour would vanish. It takes the nearest of the
-    // others instead (same measure, the lower index on a tie).
-    const QRgb transparentColour = table.at(0) & 0xFFFFFFu;
+    // others instead.
+    const QRGBAColor &transparent = (*pal)[0];
+    const QRGBPalette finder(const_cast<QRGBPal *>(pal));
     QHash<QRgb, uchar> others;
     for (int y = 0; y < indexed.height(); ++y) {
         uchar *out = indexed.scanLine(y);
         const QRgb *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < indexed.width(); ++x) {
             const QRgb p = in[x];
-            if (out[x] != 0 || qAlpha(p) != 255 || (p & 0xFFFFFFu) == transparentColour) continue;
+            if (out[x] != 0 || qAlpha(p) != 255 ||
+                (qRed(p) == transparent.red && qGreen(p) == transparent.green &&
+                 qBlue(p) == transparent.blue))
+                continue;
             auto found = others.constFind(p);
-            if (found == others.constEnd()) {
-                int best = 1;
-                qint64 bestDistance = -1;
-                for (int i = 1; i < table.size(); ++i) {
-                    const QRgb c = table.at(i);
-                    const qint64 dr = qRed(c) - qRed(p), dg = qGreen(c) - qGreen(p), db = qBlue(c) - qBlue(p),
-                                 da = qAlpha(c) - qAlpha(p);
-                    const qint64 d = dr * dr + dg * dg + db * db + da * da;
-                    if (bestDistance < 0 || d < bestDistance) {
-                        best = i;
-                        bestDistance = d;
-                    }
-                }
-                found = others.insert(p, uchar(best));
-            }
+            if (found == others.constEnd())
+                found = others.insert(p, finder.nearestColor(QRGBAColor::fromQRgb(p), 1));
             out[x] = *found;
         }
     }
