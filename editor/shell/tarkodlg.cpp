@@ -80,7 +80,7 @@ TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent),
     ui->label_2 = label(this, "label_2", tr("Executable:"));
     ui->tarkoExe = lineEdit(this, "tarkoExe");
     ui->pushButton = browseButton(this, "pushButton");
-    ui->label_4 = label(this, "label_4", tr("\u00cdcone:"));
+    ui->label_4 = label(this, "label_4", tr("Icon:"));
     ui->tarkoIcon = lineEdit(this, "tarkoIcon");
     ui->pushButton_2 = browseButton(this, "pushButton_2");
     ui->label_3 = label(this, "label_3", tr("Parameters:"));

@@ -48,8 +48,7 @@ TEST(TarkoDlg, ANewEngineStartsEmptyWithTheFirstPreset) {
     EXPECT_EQ(fields(dlg.entry()), QStringList({"", "", "%0 %0", ""}));
     EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
     EXPECT_EQ(dlg.form()->comboBox->count(), 5);
-    EXPECT_EQ(dlg.form()->label_4->text(), QString::fromUtf8("\xc3\x8d"
-                                                             "cone:"));
+    EXPECT_EQ(dlg.form()->label_4->text(), "Icon:");
 }
 
 TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
