@@ -728,7 +728,7 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
             dialog->accept();
         });
     };
-    QStringList shownName;
+    QStringList shownName, shownStageLine;
     whenModal<Options>([&](Options *options) {
         Ui::Options *ui = options->form();
         fillEntry("Kit engine", engine, "%0 %0");
@@ -737,7 +737,9 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
         QTest::mouseClick(ui->tarkoList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
         whenModal<TarkoDlg>([&](TarkoDlg *dialog) {
             shownName << dialog->form()->tarkoName->text();
+            shownStageLine << dialog->form()->tarkoStageParams->text();
             dialog->form()->tarkoParams->setText(QStringLiteral("-p1 %0 -rounds 1"));
+            dialog->form()->tarkoStageParams->setText(QStringLiteral("basic second -s %0 -rounds 1"));
             dialog->accept();
         });
         QTest::mouseClick(ui->tarkoEdit, Qt::LeftButton);
@@ -748,7 +750,10 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(store->entry(0).name, QStringLiteral("Kit engine"));
     EXPECT_EQ(store->entry(0).exe, engine);
     EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
+    EXPECT_EQ(store->entry(0).stageParams, QStringLiteral("basic second -s %0 -rounds 1"));
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
+    // a new engine starts with the default line for stages
+    EXPECT_EQ(shownStageLine, QStringList({"basic basic -p2.ai 1 -s %0"}));
 }
 
 // The status bar shows the texts of the editor that is current, never those
