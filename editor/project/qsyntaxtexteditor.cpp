@@ -273,9 +273,12 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
         document()->setModified(false);
         if (path != fileName()) setFileName(path);
         setDocumentTitle(QFileInfo(path).fileName());
+        written(path);
     }
     return true;
 }
+
+void QSyntaxTextEditor::written(const QString &) {}
 
 bool QSyntaxTextEditor::save() {
     const QString path = fileName();

@@ -112,6 +112,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
   signals:
     void hierarchyUpdated();
 
+  protected:
+    // Runs after the text was written under `path` as the document's own file
+    // (a save or a save under a new name; never for a copy).
+    virtual void written(const QString &path);
+
   public slots:
     // Rebuilds the outline from the whole text (when the document keeps one),
     // refreshes what depends on it and checks the text.

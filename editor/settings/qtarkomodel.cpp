@@ -215,7 +215,11 @@ bool QTarkoModel::load(const QString &path) {
         const QString exe = settings[engineKey(n, "exe")].toString();
         const QString params = settings[engineKey(n, "params")].toString();
         const QString icon = settings[engineKey(n, "icon")].toString();
-        addEntry(name, exe, params, icon);
+        QTarkoEntry e{name, exe, params, icon};
+        // an entry saved before entries had a stage line keeps the default one
+        const QString stageKey = engineKey(n, "stage_params");
+        if (settings.contains(stageKey)) e.stageParams = settings.value(stageKey).toString();
+        addEntry(e);
     }
     return true;
 }
@@ -234,6 +238,7 @@ bool QTarkoModel::save(const QString &path) {
         settings[engineKey(qulonglong(n), "exe")] = QVariant(e.exe);
         settings[engineKey(qulonglong(n), "icon")] = QVariant(e.icon);
         settings[engineKey(qulonglong(n), "params")] = QVariant(e.params);
+        settings[engineKey(qulonglong(n), "stage_params")] = QVariant(e.stageParams);
     }
 
     // A configuration that exists but could not be read is kept aside before
@@ -262,9 +267,13 @@ bool QTarkoModel::save(const QString &path) {
 
 bool QTarkoModel::addEntry(const QString &name, const QString &exe, const QString &params,
                            const QString &icon) {
+    return addEntry(QTarkoEntry{name, exe, params, icon});
+}
+
+bool QTarkoModel::addEntry(const QTarkoEntry &entry) {
     const int row = entries.size();
     beginInsertRows(QModelIndex(), row, row);
-    entries.append(QTarkoEntry{name, exe, params, icon});
+    entries.append(entry);
     endInsertRows();
     return true;
 }
@@ -276,12 +285,23 @@ QTarkoEntry QTarkoModel::entry(int row) const {
 void QTarkoModel::setEntry(int row, const QString &name, const QString &exe, const QString &params,
                            const QString &icon) {
     if (row < 0 || row >= entries.size()) return;
+    // the stage line stays
+    QTarkoEntry e = entries.at(row);
+    e.name = name;
+    e.exe = exe;
+    e.params = params;
+    e.icon = icon;
+    setEntry(row, e);
+}
+
+void QTarkoModel::setEntry(int row, const QTarkoEntry &entry) {
+    if (row < 0 || row >= entries.size()) return;
     // Views re-read the row: it goes, and comes back with the new fields.
     beginRemoveRows(QModelIndex(), row, row);
     entries.removeAt(row);
     endRemoveRows();
     beginInsertRows(QModelIndex(), row, row);
-    entries.insert(row, QTarkoEntry{name, exe, params, icon});
+    entries.insert(row, entry);
     endInsertRows();
 }
 

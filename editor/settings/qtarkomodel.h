@@ -29,12 +29,21 @@
 
 #include "editor/settings/shellhelpers.h"
 
+// The parameter line for stage projects of an engine entry that was given
+// none (one kept from before entries had it): Basic against Basic, the second
+// played by the computer, on the project under test as the stage.
+inline constexpr char defaultStageParameters[] = "basic basic -p2.ai 1 -s %0";
+
 // One configured engine.
 struct QTarkoEntry {
     QString name;   // shown in the engine lists
     QString exe;    // path of the engine's program
     QString params; // parameter line, with the numbered placeholders of the run command
     QString icon;   // image shown beside the name; empty: the default icon
+    // The parameter line when the current project is a stage, which the engine
+    // takes only as the stage of a match ("-s"); used unless `params` names the
+    // current project as the stage itself; empty: `params` serves stages too.
+    QString stageParams = QLatin1String(defaultStageParameters);
 };
 
 class QTarkoModel : public QAbstractListModel {
@@ -73,12 +82,16 @@ class QTarkoModel : public QAbstractListModel {
     QStringList warnings() const { return warnings_; }
 
     // The engine list. Rows passed in must be valid.
+    // The four-field addEntry gives the entry the default stage line; the
+    // four-field setEntry keeps the row's.
     bool addEntry(const QString &name, const QString &exe, const QString &params, const QString &icon);
+    bool addEntry(const QTarkoEntry &entry);
     QTarkoEntry entry(int row) const;
     // Replaces the fields of a row; views are told the row was removed and
     // inserted again.
     void setEntry(int row, const QString &name, const QString &exe, const QString &params,
                   const QString &icon);
+    void setEntry(int row, const QTarkoEntry &entry);
     // Moves the entry at `from` to row `to` (the Options dialog passes to = from - 1).
     void moveEntry(int from, int to);
     void removeEntry(int row);

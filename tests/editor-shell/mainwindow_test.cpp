@@ -593,6 +593,49 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// Quitting the program while the script editor holds unsaved text (the window
+// closed, or every window at once as a session's end does) asks about that
+// text first: No keeps both windows, Yes closes them.
+TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
+    ProgramSetup program;
+    const struct {
+        const char *what;
+        std::function<void(MainWindow &)> quit;
+    } ways[] = {
+        {"the window closed", [](MainWindow &w) { w.close(); }},
+        {"every window closed", [](MainWindow &) { QApplication::closeAllWindows(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        ScriptedPrompt prompt;
+        MainWindow window;
+        window.show();
+        QAction *open = window.frame()->actions()->findAction(QStringLiteral("tools_script_editor"));
+        ASSERT_NE(open, nullptr);
+        bool keptAfterNo = false, closedAfterYes = false;
+        QStringList questions;
+        whenModal<ScriptEd>([&](ScriptEd *dialog) {
+            dialog->codeEditor()->insertPlainText(QStringLiteral("-- typed"));
+            prompt.answers = {QUserPrompt::No};
+            way.quit(window);
+            keptAfterNo = dialog->isVisible() && window.isVisible() &&
+                          dialog->scriptDocument()->toPlainText() == QStringLiteral("-- typed");
+            prompt.answers = {QUserPrompt::Yes};
+            way.quit(window);
+            closedAfterYes = !dialog->isVisible() && !window.isVisible();
+            for (const ScriptedPrompt::Box &box : prompt.boxes)
+                questions << box.text;
+            // a dialog left open ends here, asking nothing, so that the test goes on
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+        open->trigger();
+        EXPECT_TRUE(keptAfterNo);
+        EXPECT_TRUE(closedAfterYes);
+        EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
+                                          "Do you really want to discard the changes made in the script?"}));
+    }
+}
+
 TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
     ProgramSetup program;
     writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");
@@ -685,7 +728,7 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
             dialog->accept();
         });
     };
-    QStringList shownName;
+    QStringList shownName, shownStageLine;
     whenModal<Options>([&](Options *options) {
         Ui::Options *ui = options->form();
         fillEntry("Kit engine", engine, "%0 %0");
@@ -694,7 +737,9 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
         QTest::mouseClick(ui->tarkoList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
         whenModal<TarkoDlg>([&](TarkoDlg *dialog) {
             shownName << dialog->form()->tarkoName->text();
+            shownStageLine << dialog->form()->tarkoStageParams->text();
             dialog->form()->tarkoParams->setText(QStringLiteral("-p1 %0 -rounds 1"));
+            dialog->form()->tarkoStageParams->setText(QStringLiteral("basic second -s %0 -rounds 1"));
             dialog->accept();
         });
         QTest::mouseClick(ui->tarkoEdit, Qt::LeftButton);
@@ -705,7 +750,10 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(store->entry(0).name, QStringLiteral("Kit engine"));
     EXPECT_EQ(store->entry(0).exe, engine);
     EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
+    EXPECT_EQ(store->entry(0).stageParams, QStringLiteral("basic second -s %0 -rounds 1"));
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
+    // a new engine starts with the default line for stages
+    EXPECT_EQ(shownStageLine, QStringList({"basic basic -p2.ai 1 -s %0"}));
 }
 
 // The status bar shows the texts of the editor that is current, never those

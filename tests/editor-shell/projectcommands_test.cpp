@@ -785,6 +785,65 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     EXPECT_EQ(p->commands()->toPlainText(), kept);
 }
 
+// A new project has its folder from its first save on: the backup goes beside
+// the definition just written, after a second save too, and after a save under
+// another name beside that one.
+TEST_F(ProjectCommands, ANewProjectIsBackedUpOnceSaved) {
+    const QString source = writeCharacter(dir.filePath("source"));
+    start();
+    QProject *p = frame()->current();
+    ASSERT_TRUE(p->fromFile(source, 0, false, true)); // content, but no file names
+    ASSERT_EQ(p->definitions()->fileName(), QString());
+    const QString hero = dir.filePath("chars/hero");
+    QDir().mkpath(hero + "/states");
+    const QStringList files = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                               "hero.sff", "hero.snd", "states/extra.cns"};
+
+    DialogScript dialogs;
+    dialogs.file(hero + "/hero.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (const char *name : {"hero.sff", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns", "hero.snd"})
+        dialogs.file(hero + "/" + name);
+    frame()->fileSave();
+    ASSERT_EQ(filesUnder(hero), files);
+    ASSERT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(filesUnder(hero + "/backup/" + made.first()), files);
+
+    // a second save, of a change, then a backup of what was saved
+    type(p->commands(), "\n; second save");
+    frame()->fileSave();
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 2);
+    for (const QString &folder : made)
+        EXPECT_EQ(filesUnder(hero + "/backup/" + folder), files);
+
+    // saved under another name in another folder: the backups go there
+    const QString other = dir.filePath("chars/other");
+    QDir().mkpath(other + "/states");
+    dialogs.file(other + "/other.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (const char *name : {"hero.sff", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns", "hero.snd"})
+        dialogs.file(other + "/" + name);
+    prompt.answers = {QUserPrompt::No}; // not UTF-8
+    frame()->fileSaveAs();
+    prompt.boxes.clear();
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    EXPECT_EQ(backupFolders(hero).size(), 2);
+    made = backupFolders(other);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(filesUnder(other + "/backup/" + made.first()),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "other.def",
+                           "states/extra.cns"}));
+}
+
 // After a backup was loaded, a save writes each changed document into the
 // project's own file, asking nothing, and leaves the backup as it was.
 TEST_F(ProjectCommands, ABackupLoadedIntoTheProjectIsSavedUnderTheProjectsNames) {

@@ -182,10 +182,12 @@ TEST(SettingsStore, WritesTheConfigurationFileByteForByte) {
         "    <config name=\"tarko_0_icon\" value=\"\"/>\n"
         "    <config name=\"tarko_0_name\" value=\"Main\"/>\n"
         "    <config name=\"tarko_0_params\" value=\"-p1 %0 -p2 %1\"/>\n"
+        "    <config name=\"tarko_0_stage_params\" value=\"basic basic -p2.ai 1 -s %0\"/>\n"
         "    <config name=\"tarko_1_exe\" value=\"C:\\Old\\tarko.exe\"/>\n"
         "    <config name=\"tarko_1_icon\" value=\"old.png\"/>\n"
         "    <config name=\"tarko_1_name\" value=\"Old\"/>\n"
         "    <config name=\"tarko_1_params\" value=\"\"/>\n"
+        "    <config name=\"tarko_1_stage_params\" value=\"basic basic -p2.ai 1 -s %0\"/>\n"
         "    <config name=\"use_opengl\" value=\"true\"/>\n"
         "    <config name=\"zoom_level\" value=\"4\"/>\n"
         "</configuration>\n";
@@ -381,6 +383,55 @@ TEST(SettingsStore, ReadsEveryEngineAndRenumbersThem) {
             EXPECT_EQ(back.settings[QStringLiteral("tarko_%1_name").arg(i)].toString(), expected[i]);
         EXPECT_FALSE(back.contains(QStringLiteral("tarko_%1_name").arg(sorted.size())));
     }
+}
+
+// An engine's parameter line for stage projects is kept as written, an empty
+// one too; an engine saved before engines had one gets the default line, so a
+// configuration from before plays a stage project as a stage. Editing the four
+// fields an engine has always had keeps its stage line.
+TEST(SettingsStore, EnginesKeepTheirStageLineAndOnesFromBeforeGetTheDefault) {
+    const struct {
+        const char *what;
+        const char *element; // the stage line's element; null: none
+        const char *line;
+    } cases[] = {
+        {"from before", nullptr, "basic basic -p2.ai 1 -s %0"},
+        {"its own", "    <config name=\"tarko_0_stage_params\" value=\"one two -s %0 -rounds 2\"/>\n",
+         "one two -s %0 -rounds 2"},
+        {"empty", "    <config name=\"tarko_0_stage_params\" value=\"\"/>\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path,
+                 configFile(engineElements(0, "Kit") + (c.element ? QByteArray(c.element) : QByteArray())));
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        ASSERT_EQ(store.rowCount(), 1);
+        EXPECT_EQ(store.entry(0).params, QStringLiteral("-p1 %0"));
+        EXPECT_EQ(store.entry(0).stageParams, QLatin1String(c.line));
+
+        store.setEntry(0, QStringLiteral("Kit 2"), QStringLiteral("/games/kit/tarko"), QStringLiteral("%0"),
+                       QString());
+        EXPECT_EQ(store.entry(0).stageParams, QLatin1String(c.line));
+        ASSERT_TRUE(store.save(path));
+        QTarkoModel back;
+        ASSERT_TRUE(back.load(path));
+        ASSERT_EQ(back.rowCount(), 1);
+        EXPECT_EQ(back.entry(0).name, QStringLiteral("Kit 2"));
+        EXPECT_EQ(back.entry(0).stageParams, QLatin1String(c.line));
+    }
+    // a whole entry replaces the stage line with the rest
+    QTarkoModel store;
+    QTarkoEntry own{QStringLiteral("Own"), QStringLiteral("/own/tarko"), QStringLiteral("%0 %0"), QString(),
+                    QStringLiteral("a b -s %0")};
+    store.addEntry(own);
+    EXPECT_EQ(store.entry(0).stageParams, QStringLiteral("a b -s %0"));
+    own.stageParams.clear();
+    store.setEntry(0, own);
+    EXPECT_EQ(store.entry(0).stageParams, QString());
+    store.addEntry(QStringLiteral("Four"), QString(), QString(), QString());
+    EXPECT_EQ(store.entry(1).stageParams, QStringLiteral("basic basic -p2.ai 1 -s %0"));
 }
 
 TEST(SettingsStore, EngineKeysThatAreMissingReadEmpty) {

@@ -445,23 +445,37 @@ class DeviceLessPlayback : public QSoundPlayback {
     QString errorString() const override { return QStringLiteral("no audio device could be opened (none)."); }
 };
 
-// Play and Play loop without an audio device say why in a box, and the
-// playback stands stopped.
+// Play and Play loop without an audio device say why in a box; nothing
+// played, so none of the three stands checked afterwards, whichever was
+// checked before.
 TEST(SoundsEditor, APlayThatCannotSoundSaysWhy) {
     ScriptedPrompt prompt;
     DeviceLessPlayback backend;
     Window w;
     fill(w.sounds(), {{1, 0}});
     w.editor->refresh();
-    for (const char *action : {"snd_play", "snd_play_loop"}) {
-        SCOPED_TRACE(action);
+    const struct {
+        const char *before; // clicked first (stopping plays nothing); null: nothing
+        const char *action;
+    } cases[] = {
+        {nullptr, "snd_play"},
+        {nullptr, "snd_play_loop"},
+        {"snd_stop", "snd_play"},
+        {"snd_stop", "snd_play_loop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before ? c.before : "-") + " " + c.action);
+        if (c.before) {
+            w.action(c.before)->trigger();
+            ASSERT_EQ(checkedPlayback(w), QLatin1String(c.before));
+        }
         prompt.boxes.clear();
-        w.action(action)->trigger();
+        w.action(c.action)->trigger();
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
         EXPECT_EQ(prompt.boxes[0].text,
                   QStringLiteral("The sound cannot be played: no audio device could be opened (none)."));
-        EXPECT_EQ(checkedPlayback(w), QStringLiteral("snd_stop"));
+        EXPECT_EQ(checkedPlayback(w), QString());
     }
 }
 

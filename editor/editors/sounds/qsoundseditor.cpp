@@ -427,11 +427,12 @@ void QSoundsEditor::playLoop(bool) {
     startPlayback(true);
 }
 
-// A sound that cannot be played says why; the playback then stands stopped.
+// A sound that cannot be played says why; nothing played, so none of the
+// three stands checked, as before any playback.
 void QSoundsEditor::startPlayback(bool loop) {
     QString error;
     if (!sounds_ || sounds_->play(currentIndex(), loop, &error)) return;
-    checkPlayback(stopAction);
+    checkPlayback(nullptr);
     promptWarning(QInterface::uiText(233), tr("The sound cannot be played: %1").arg(error));
 }
 

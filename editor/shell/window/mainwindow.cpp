@@ -342,6 +342,11 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    // The script editor's text is not a project's: it asks on its own.
+    if (!tools->closeScriptEditor()) {
+        event->ignore();
+        return;
+    }
     interface->fileCloseAll();
     if (interface->projectCount() < 2 && projectIsEmpty(interface->project(0)))
         QMainWindow::closeEvent(event);
