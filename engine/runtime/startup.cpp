@@ -173,6 +173,26 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
+// The folder the engine runs in (the working directory), ending with "/".
+void RunningFolder(char *out, size_t size) {
+    char cwd[512];
+    if (!getcwd(cwd, sizeof cwd)) std::snprintf(cwd, sizeof cwd, ".");
+    const size_t n = std::strlen(cwd);
+    std::snprintf(out, size, "%s%s", cwd, n && cwd[n - 1] == '/' ? "" : "/");
+}
+
+// What places a fatal report: the folder the engine runs in, where the paths of the files it
+// names lie, and once it is read, the configuration file.
+void NoteWhereItRuns(bool configRead) {
+    char folder[520];
+    RunningFolder(folder, sizeof folder);
+    if (configRead)
+        Log_SetReportNote("tarko runs in %s and read its configuration from %s there.\n", folder,
+                          CONFIG_FILE);
+    else
+        Log_SetReportNote("tarko runs in %s.\n", folder);
+}
+
 void StoreStartDirectory(GameVarsRec *g) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
@@ -351,12 +371,18 @@ void OnWindowActivate(int gained) {
 
 int LoadSystemFonts(void) {
     static const char *const names[2] = {"font/sys-small.def", "font/sys-large.def"};
-    static const char *const shortNames[2] = {"sys-small.def", "sys-large.def"};
     for (int i = 0; i < 2; ++i) {
         GameVars->systemFont[i] = Font_Load(names[i], 0);
         if (!GameVars->systemFont[i]) {
             ErrorCause_Set(1);
-            ErrorPrintf("Error loading %s\n", shortNames[i]);
+            // The path as the engine tried it, from the folder it runs in, and why.
+            FILE *f = Platform_FOpen(names[i], "rb");
+            if (f) {
+                std::fclose(f);
+                ErrorPrintf("Error loading %s: it is not a font the engine can read\n", names[i]);
+            } else {
+                ErrorPrintf("Error loading %s: %s\n", names[i], Platform_FileError());
+            }
             return 0;
         }
     }
@@ -532,6 +558,7 @@ int EngineInit(void) {
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     ErrorCause_Set(0);
     LibError_Clear();
+    NoteWhereItRuns(false);
     // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
     // runs a thread that wakes every millisecond for as long as the program runs.
     const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
@@ -590,12 +617,18 @@ int EngineInit(void) {
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(o->gameDir, resolved, sizeof resolved) || chdir(resolved) != 0)
             FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
+        NoteWhereItRuns(false);
     }
 
     // 6. Configuration.
-    StatusLog_Printf("Reading configuration file...");
+    {
+        char folder[520];
+        RunningFolder(folder, sizeof folder);
+        StatusLog_Printf("Reading configuration file %s in %s...", CONFIG_FILE, folder);
+    }
     if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
     StatusLog_Printf("OK\n");
+    NoteWhereItRuns(true);
     {
         // What the character loader takes from the configuration: the game width that brings a
         // character's boxes and constants from its local units to the game's, and whether text

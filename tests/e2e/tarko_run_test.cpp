@@ -93,13 +93,20 @@ std::string Log(const std::string &dir) {
     return shelltest::ReadFile(dir + "/tarko.log");
 }
 
-void ExpectInOrder(const std::string &text, std::initializer_list<const char *> pieces) {
+size_t Count(const std::string &text, const std::string &piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+void ExpectInOrder(const std::string &text, const std::vector<std::string> &pieces) {
     size_t at = 0;
-    for (const char *p : pieces) {
+    for (const std::string &p : pieces) {
         size_t found = text.find(p, at);
         EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << p << "\n" << text;
         if (found == std::string::npos) return;
-        at = found + std::strlen(p);
+        at = found + p.size();
     }
 }
 
@@ -159,7 +166,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
                            "Parse command line OK\n",
                            "Initializing...\n",
                            "Allocating game variables\n",
-                           "Reading configuration file...",
+                           ("Reading configuration file data/tarko.cfg in " + dir + "/...").c_str(),
                            "Setting language \"en\".\n",
                            "OK\n",
                            "Initializing timer...",
@@ -275,7 +282,7 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
         RunResult r = RunTarko(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         std::string log = Log(dir);
-        ExpectInOrder(log, c.log);
+        ExpectInOrder(log, std::vector<std::string>(c.log.begin(), c.log.end()));
         if (c.absent) {
             EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
         }
@@ -766,8 +773,9 @@ TEST(TarkoRun, MissingInputGroupIsFatal) {
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string log = Log(dir);
-    ExpectInOrder(log, {"Reading configuration file...", "Error detected.\n\n", "Can't access [Input]\n",
-                        "Error reading data/tarko.cfg\n", "Clipboard tail:\n", "Exit with an error.\n"});
+    ExpectInOrder(log, {"Reading configuration file data/tarko.cfg in ", "Error detected.\n\n",
+                        "Can't access [Input]\n", "Error reading data/tarko.cfg\n", "Clipboard tail:\n",
+                        "Exit with an error.\n"});
     EXPECT_EQ(log.find("Initializing timer"), std::string::npos);
 }
 
@@ -826,9 +834,78 @@ TEST(TarkoRun, NoDisplayIsAClearError) {
         const tkt::ToolRun r = tkt::RunTool("/usr/bin/env", args, dir, options);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         const std::string message = std::string("Can't open the display: ") + c.reason;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-        ExpectInOrder(Log(dir),
-                      {"Initializing...\n", "Error detected.\n\n", message.c_str(), "Exit with an error.\n"});
+        // Once, in the report, without the log's last lines (the log keeps them).
+        EXPECT_EQ(Count(r.err, message), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The status log " + dir + "/tarko.log tells what the run did.\n"),
+                  std::string::npos)
+            << r.err;
+        ExpectInOrder(Log(dir), {"Initializing...\n", "Error detected.\n\n", message.c_str(),
+                                 "Clipboard tail:\n", "Exit with an error.\n"});
+    }
+}
+
+// Started in a folder that is no game folder (the kit's own folder holds a data/tarko.cfg but no
+// fonts), or in one whose configuration or fonts are missing or damaged, the engine says on
+// standard error and in the status log which folder it runs in, which configuration it read,
+// and the path of the file it could not load from that folder, with the reason; the error once.
+TEST(TarkoRun, AStartOutsideAGameFolderNamesTheFolderTheConfigurationAndTheFile) {
+    const struct {
+        const char *name;
+        std::function<void(const std::string &dir)> make;
+        std::vector<std::string> errors; // as shown and logged
+        bool configRead;
+    } cases[] = {
+        {"a configuration, no fonts",
+         [](const std::string &dir) {
+             shelltest::WriteFile(dir + "/data/tarko.cfg",
+                                  shelltest::ReadFile(TK_GAME_DIR "/data/tarko.cfg"));
+         },
+         {"Error loading font/sys-small.def: No such file or directory\n"},
+         true},
+        {"a large font that is no font",
+         [](const std::string &dir) {
+             ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+             shelltest::WriteFile(dir + "/font/sys-large.def", "[Def]\nthis is no font\n");
+         },
+         {"Error loading font/sys-large.def: it is not a font the engine can read\n"},
+         true},
+        {"no configuration",
+         [](const std::string &) {},
+         {"Can't open config file data/tarko.cfg: No such file or directory\n",
+          "Error reading data/tarko.cfg\n"},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char cwd[1024];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        const std::string dir = std::string(cwd) + "/outside-" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        c.make(dir);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun r = tkt::RunTool("tarko", {"-nosound"}, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const std::string note = c.configRead ? "tarko runs in " + dir +
+                                                    "/ and read its configuration from "
+                                                    "data/tarko.cfg there.\n"
+                                              : "tarko runs in " + dir + "/.\n";
+        std::vector<std::string> shown = {"==== T.A.R.K.O Error ====\n", "Error detected.\n\n"};
+        shown.insert(shown.end(), c.errors.begin(), c.errors.end());
+        shown.push_back(note);
+        shown.push_back("The status log " + dir + "/tarko.log tells what the run did.\n");
+        ExpectInOrder(r.err, shown);
+        for (const std::string &e : c.errors)
+            EXPECT_EQ(Count(r.err, e), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        const std::string log = Log(dir);
+        std::vector<std::string> logged = {"Reading configuration file data/tarko.cfg in " + dir + "/...",
+                                           "Error detected.\n\n"};
+        logged.insert(logged.end(), c.errors.begin(), c.errors.end());
+        logged.insert(logged.end(), {note, "Clipboard tail:\n", "Exit with an error.\n"});
+        ExpectInOrder(log, logged);
     }
 }
 
