@@ -638,19 +638,25 @@ std::string LogWithoutTimes(const std::string &log) {
 
 // Two computer players fight a round without a time limit to a KO. The AI draws only from the
 // match generator: a run with the same session seed repeats the log and every tick's hash, a
-// run with another seed plays another match. Each run starts from a fresh game folder (the
-// players' learned moves are saved into the character's hints file at the end).
+// run with another seed plays another match. The runs share one game folder, as a player's do:
+// an unseeded run between them saves what the computer players learned into the characters' AI
+// files, which a seeded run neither reads nor writes.
 TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
     struct Run {
         std::string log, hashes;
     };
-    auto play = [](const std::string &name, int seed) {
-        std::string dir = MakeGame(name, "Time = 99", "Time = -1");
+    const std::string dir = MakeGame("aimatch", "Time = 99", "Time = -1");
+    const std::vector<std::string> learned = {dir + "/chars/basic/basic.aib",
+                                              dir + "/chars/second/second.aib"};
+    auto play = [&dir](const std::string &seed) {
         std::string hashFile = dir + "/ticks.txt";
-        RunResult r = RunTarko(dir,
-                               "-p1 basic -p2 basic -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1 -sessionseed " +
-                                   std::to_string(seed) + " -speedtest -nosound",
-                               {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
+        std::remove(hashFile.c_str());
+        std::remove((dir + "/tarko.log").c_str());
+        RunResult r =
+            RunTarko(dir,
+                     "-p1 basic -p2 second -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1" +
+                         (seed.empty() ? std::string() : " -sessionseed " + seed) + " -speedtest -nosound",
+                     {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::string log = Log(dir);
         ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
@@ -661,12 +667,26 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
         EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
         return Run{LogWithoutTimes(log), hashes};
     };
-    Run first = play("aimatch1", 42);
-    Run again = play("aimatch2", 42);
-    Run other = play("aimatch3", 43);
+    Run first = play("42");
+    for (const std::string &file : learned)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file << ": a seeded session saves no learned AI";
+    EXPECT_NE(first.log.find("Learned AI basic.aib neither read nor saved: the session is seeded\n"),
+              std::string::npos)
+        << first.log;
+    play("");
+    std::vector<std::string> saved;
+    for (const std::string &file : learned) {
+        saved.push_back(shelltest::ReadFile(file));
+        EXPECT_FALSE(saved.back().empty()) << file << ": an unseeded session saves what was learned";
+    }
+    Run again = play("42");
+    Run other = play("43");
     EXPECT_EQ(first.log, again.log);
     EXPECT_TRUE(first.hashes == again.hashes) << "the same seed plays the same ticks";
     EXPECT_FALSE(first.hashes == other.hashes) << "another seed plays another match";
+    for (size_t i = 0; i < learned.size(); ++i)
+        EXPECT_TRUE(shelltest::ReadFile(learned[i]) == saved[i])
+            << learned[i] << " changed by a seeded session";
 }
 
 // The long unattended run: 100 demo matches one after the other in one process (computer
