@@ -34,7 +34,7 @@
 namespace {
 
 std::mutex g_settingsLock;
-CharLoadSettings g_settings = {320.0, 0};
+CharLoadSettings g_settings = {320.0, 0, 0};
 CharLuaHooks g_luaHooks = {};
 
 CharLuaHooks LuaHooks() {

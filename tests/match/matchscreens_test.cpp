@@ -600,7 +600,9 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
         script.Run(&ctx);
         g_CloseWindow = 0;
         EXPECT_EQ(endedAt, c.endsAt) << "choosing " << choice;
-        if (c.endsAt >= 0) EXPECT_EQ(choice, c.choice);
+        if (c.endsAt >= 0) {
+            EXPECT_EQ(choice, c.choice);
+        }
         // Nothing stays held for the next case.
         for (int key : {R, Z})
             PushKeyEvent(key, false);
