@@ -501,7 +501,8 @@ void FatalErrorExit(void) {
             StrAppendBounded(shown, errors, kReport);
             piece("%s", "\n");
         }
-        if (g_reportNote[0]) piece("%s", g_reportNote);
+        // The note places what is shown; the log says as much where start-up logs it.
+        if (g_reportNote[0]) StrAppendBounded(shown, g_reportNote, kReport);
         if (g_statusLogPath[0]) {
             char where[sizeof g_statusLogPath + 64];
             snprintf(where, sizeof where, "The status log %s tells what the run did.\n", g_statusLogPath);

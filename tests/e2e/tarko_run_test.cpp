@@ -869,6 +869,7 @@ TEST(TarkoRun, NoDisplayIsAClearError) {
 // fonts), or in one whose configuration or fonts are missing or damaged, the engine says on
 // standard error and in the status log which folder it runs in, which configuration it read,
 // and the path of the file it could not load from that folder, with the reason; the error once.
+// (The status log names the folder and the configuration where start-up reads it.)
 TEST(TarkoRun, AStartOutsideAGameFolderNamesTheFolderTheConfigurationAndTheFile) {
     const struct {
         const char *name;
@@ -924,8 +925,9 @@ TEST(TarkoRun, AStartOutsideAGameFolderNamesTheFolderTheConfigurationAndTheFile)
         std::vector<std::string> logged = {"Reading configuration file data/tarko.cfg in " + dir + "/...",
                                            "Error detected.\n\n"};
         logged.insert(logged.end(), c.errors.begin(), c.errors.end());
-        logged.insert(logged.end(), {note, "Clipboard tail:\n", "Exit with an error.\n"});
+        logged.insert(logged.end(), {"Clipboard tail:\n", "Exit with an error.\n"});
         ExpectInOrder(log, logged);
+        EXPECT_EQ(log.find(note), std::string::npos) << "the log names the folder where start-up reads";
     }
 }
 

@@ -383,7 +383,7 @@ TEST(ErrorReportsDeathTest, WhatIsShownHoldsEachErrorOnceAndNamesTheLog) {
                                                             "[before exit]\n[quit]\n");
         const std::string log = tkt::ReadFile(where + "/tarko.log");
         const std::string report = std::string("Error detected.\n\n") + (withRings ? "" : "Early warning\n") +
-                                   "Can't load fonts\n\ntarko runs in " + where + "/.\nClipboard tail:\n";
+                                   "Can't load fonts\n\nClipboard tail:\n";
         EXPECT_NE(log.find(report), std::string::npos) << log;
         EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\n"
                            "T.A.R.K.O ver 1.10 (2026.12.01) status log\n"),
