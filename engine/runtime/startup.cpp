@@ -173,11 +173,13 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
-// The folder the engine runs in (the working directory), ending with "/".
+// The folder the engine runs in (the working directory): one trailing backslash removed, ending
+// with "/".
 void RunningFolder(char *out, size_t size) {
     char cwd[512];
-    if (!getcwd(cwd, sizeof cwd)) std::snprintf(cwd, sizeof cwd, ".");
-    const size_t n = std::strlen(cwd);
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+    size_t n = std::strlen(cwd);
+    if (n && cwd[n - 1] == '\\') cwd[--n] = '\0';
     std::snprintf(out, size, "%s%s", cwd, n && cwd[n - 1] == '/' ? "" : "/");
 }
 
@@ -194,17 +196,7 @@ void NoteWhereItRuns(bool configRead) {
 }
 
 void StoreStartDirectory(GameVarsRec *g) {
-    char cwd[512];
-    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-    size_t n = std::strlen(cwd);
-    if (n && cwd[n - 1] == '\\') cwd[--n] = '\0';
-    if (n == 0 || cwd[n - 1] != '/') {
-        if (n + 1 < sizeof cwd) {
-            cwd[n++] = '/';
-            cwd[n] = '\0';
-        }
-    }
-    std::snprintf(g->startDir, sizeof g->startDir, "%s", cwd);
+    RunningFolder(g->startDir, sizeof g->startDir);
 }
 
 void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
