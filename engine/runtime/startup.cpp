@@ -173,18 +173,30 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
-void StoreStartDirectory(GameVarsRec *g) {
+// The folder the engine runs in (the working directory): one trailing backslash removed, ending
+// with "/".
+void RunningFolder(char *out, size_t size) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
     size_t n = std::strlen(cwd);
     if (n && cwd[n - 1] == '\\') cwd[--n] = '\0';
-    if (n == 0 || cwd[n - 1] != '/') {
-        if (n + 1 < sizeof cwd) {
-            cwd[n++] = '/';
-            cwd[n] = '\0';
-        }
-    }
-    std::snprintf(g->startDir, sizeof g->startDir, "%s", cwd);
+    std::snprintf(out, size, "%s%s", cwd, n && cwd[n - 1] == '/' ? "" : "/");
+}
+
+// What places a fatal report: the folder the engine runs in, where the paths of the files it
+// names lie, and once it is read, the configuration file.
+void NoteWhereItRuns(bool configRead) {
+    char folder[520];
+    RunningFolder(folder, sizeof folder);
+    if (configRead)
+        Log_SetReportNote("tarko runs in %s and read its configuration from %s there.\n", folder,
+                          CONFIG_FILE);
+    else
+        Log_SetReportNote("tarko runs in %s.\n", folder);
+}
+
+void StoreStartDirectory(GameVarsRec *g) {
+    RunningFolder(g->startDir, sizeof g->startDir);
 }
 
 void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
@@ -351,12 +363,18 @@ void OnWindowActivate(int gained) {
 
 int LoadSystemFonts(void) {
     static const char *const names[2] = {"font/sys-small.def", "font/sys-large.def"};
-    static const char *const shortNames[2] = {"sys-small.def", "sys-large.def"};
     for (int i = 0; i < 2; ++i) {
         GameVars->systemFont[i] = Font_Load(names[i], 0);
         if (!GameVars->systemFont[i]) {
             ErrorCause_Set(1);
-            ErrorPrintf("Error loading %s\n", shortNames[i]);
+            // The path as the engine tried it, from the folder it runs in, and why.
+            FILE *f = Platform_FOpen(names[i], "rb");
+            if (f) {
+                std::fclose(f);
+                ErrorPrintf("Error loading %s: it is not a font the engine can read\n", names[i]);
+            } else {
+                ErrorPrintf("Error loading %s: %s\n", names[i], Platform_FileError());
+            }
             return 0;
         }
     }
@@ -532,6 +550,7 @@ int EngineInit(void) {
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     ErrorCause_Set(0);
     LibError_Clear();
+    NoteWhereItRuns(false);
     // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
     // runs a thread that wakes every millisecond for as long as the program runs.
     const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
@@ -590,17 +609,24 @@ int EngineInit(void) {
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(o->gameDir, resolved, sizeof resolved) || chdir(resolved) != 0)
             FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
+        NoteWhereItRuns(false);
     }
 
     // 6. Configuration.
-    StatusLog_Printf("Reading configuration file...");
+    {
+        char folder[520];
+        RunningFolder(folder, sizeof folder);
+        StatusLog_Printf("Reading configuration file %s in %s...", CONFIG_FILE, folder);
+    }
     if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
     StatusLog_Printf("OK\n");
+    NoteWhereItRuns(true);
     {
         // What the character loader takes from the configuration: the game width that brings a
         // character's boxes and constants from its local units to the game's, and whether text
-        // files keep their lines for error messages.
-        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0};
+        // files keep their lines for error messages; from the command line, whether the session
+        // is seeded (its learned AI then stays out of the characters' AI files).
+        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0, o->sessionSeed != 0 ? 1 : 0};
         Char_SetLoadSettings(&load);
     }
 

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -21,9 +22,14 @@ TextRing *g_messageRing = nullptr;
 TextRing *g_errorRing = nullptr;
 int g_errorCause = 0;
 char g_libError[256] = "";
-// Errors written before there is an error ring (the display that cannot be opened): they go
-// to standard error and are kept here for a fatal report, the newest last.
+// Errors written before there is an error ring (the display that cannot be opened): they are
+// kept here for a fatal report, the newest last; the first g_earlyPrinted characters went to
+// standard error as they came (a fatal one goes there within the report).
 char g_earlyErrors[2048] = "";
+size_t g_earlyPrinted = 0;
+char g_reportNote[1024] = "";
+// The status log's path as a reader finds it (the folder it was opened in and its name).
+char g_statusLogPath[TK_PATH_MAX + 16] = "";
 char g_motifDir[TK_PATH_MAX] = "";
 void (*g_beforeReport)(void) = nullptr;
 void (*g_beforeExit)(void) = nullptr;
@@ -190,8 +196,15 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
 int StatusLog_Open(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     StatusLog_Close(); // a second open starts a new log
+    g_statusLogPath[0] = 0;
     FILE *f = fopen("tarko.log", "w");
     if (!f) return 0;
+    char cwd[TK_PATH_MAX];
+    if (getcwd(cwd, sizeof cwd))
+        snprintf(g_statusLogPath, sizeof g_statusLogPath, "%s%s%s", cwd,
+                 cwd[0] && cwd[strlen(cwd) - 1] == '/' ? "" : "/", "tarko.log");
+    else
+        snprintf(g_statusLogPath, sizeof g_statusLogPath, "tarko.log");
     LogFile *log = (LogFile *)calloc(1, sizeof(LogFile));
     if (!log) {
         SetOutOfMemory();
@@ -317,7 +330,7 @@ void WarnPlayerText(int tick, const char *name, int id, int state, int line, con
 
 // Keeps an error text written before the error ring exists; when the store is full, its
 // oldest characters give way.
-static void KeepEarlyError(const char *text) {
+static void KeepEarlyError(const char *text, bool printed) {
     const size_t cap = sizeof g_earlyErrors - 1;
     size_t add = strlen(text);
     if (add > cap) {
@@ -329,36 +342,50 @@ static void KeepEarlyError(const char *text) {
         const size_t drop = have + add - cap;
         memmove(g_earlyErrors, g_earlyErrors + drop, have - drop + 1);
         have -= drop;
+        g_earlyPrinted = g_earlyPrinted > drop ? g_earlyPrinted - drop : 0;
     }
     memcpy(g_earlyErrors + have, text, add + 1);
+    if (printed) g_earlyPrinted = have + add;
 }
 
-static void ErrorVPrintf(const char *format, va_list ap) {
+// fatal: the report follows at once and shows the text; before the error ring exists it does
+// not go to standard error on its own as well.
+static void ErrorVPrintf(const char *format, va_list ap, bool fatal) {
     char buf[kMessageSize];
     vsnprintf(buf, sizeof buf, format, ap);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     if (g_errorRing) {
         TextRing_Append(g_errorRing, buf);
     } else {
-        fputs(buf, stderr);
-        fflush(stderr);
-        KeepEarlyError(buf);
+        if (!fatal) {
+            fputs(buf, stderr);
+            fflush(stderr);
+        }
+        KeepEarlyError(buf, !fatal);
     }
 }
 
 void ErrorPrintf(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    ErrorVPrintf(format, ap);
+    ErrorVPrintf(format, ap, false);
     va_end(ap);
 }
 
 void FatalErrorf(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    ErrorVPrintf(format, ap);
+    ErrorVPrintf(format, ap, true);
     va_end(ap);
     FatalErrorExit();
+}
+
+void Log_SetReportNote(const char *format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(g_reportNote, sizeof g_reportNote, format ? format : "", ap);
+    va_end(ap);
 }
 
 void LogOutOfMemory(void) {
@@ -408,13 +435,16 @@ void FatalErrorExit(void) {
         if (g_quit) g_quit();
         exit(1);
     }
+    // The report as the log keeps it, and what is shown: the same without the clipboard tail
+    // (the log's own last lines) and without the errors already on standard error.
     const int kReport = 16384;
-    static char report[kReport];
-    report[0] = 0;
+    static char report[kReport], shown[kReport];
+    report[0] = shown[0] = 0;
     auto piece = [&](const char *format, const char *arg) {
         char buf[4096];
         snprintf(buf, sizeof buf, format, arg);
         StrAppendBounded(report, buf, kReport);
+        StrAppendBounded(shown, buf, kReport);
     };
     {
         std::lock_guard<std::recursive_mutex> lock(g_logLock);
@@ -442,10 +472,16 @@ void FatalErrorExit(void) {
         if (g_libError[0]) piece("Library error message: %s\n\n", g_libError);
         if (g_OutOfMemory) piece("%s", "Out of memory error.\n\n");
         piece("%s", "Error detected.\n\n");
-        // What went wrong before the error ring existed, as it went to standard error.
+        // What went wrong before the error ring existed.
         if (g_earlyErrors[0]) {
-            piece("%s", g_earlyErrors);
-            piece("%s", g_earlyErrors[strlen(g_earlyErrors) - 1] == '\n' ? "\n" : "\n\n");
+            const char *end = g_earlyErrors[strlen(g_earlyErrors) - 1] == '\n' ? "\n" : "\n\n";
+            StrAppendBounded(report, g_earlyErrors, kReport);
+            StrAppendBounded(report, end, kReport);
+            const char *unprinted = g_earlyErrors + g_earlyPrinted;
+            if (*unprinted) {
+                StrAppendBounded(shown, unprinted, kReport);
+                StrAppendBounded(shown, end, kReport);
+            }
         }
         if (g_errorRing) {
             // The newest errors matter most (the last is why the run ends): when the ring holds
@@ -462,14 +498,22 @@ void FatalErrorExit(void) {
                 TextRing_TailStart(g_errorRing, lines + 1) != TextRing_TailStart(g_errorRing, lines))
                 piece("%s", "...\n");
             StrAppendBounded(report, errors, kReport);
+            StrAppendBounded(shown, errors, kReport);
             piece("%s", "\n");
         }
+        // The note places what is shown; the log says as much where start-up logs it.
+        if (g_reportNote[0]) StrAppendBounded(shown, g_reportNote, kReport);
+        if (g_statusLogPath[0]) {
+            char where[sizeof g_statusLogPath + 64];
+            snprintf(where, sizeof where, "The status log %s tells what the run did.\n", g_statusLogPath);
+            StrAppendBounded(shown, where, kReport);
+        }
         TextRing *tail = g_messageRing ? g_messageRing : StatusLog_Ring();
-        piece("%s", "Clipboard tail:\n");
+        StrAppendBounded(report, "Clipboard tail:\n", kReport);
         if (tail) TextRing_CopyTail(kReport - (int)strlen(report), 20, tail, report);
     }
     if (g_beforeReport) g_beforeReport();
-    ShowTextDialog(report, "T.A.R.K.O Error");
+    ShowTextDialog(shown, "T.A.R.K.O Error");
     // The report can be longer than one log message: it goes in pieces, so that the log holds
     // the whole of it (the newest error, the cause of the exit, comes last in the error ring).
     StatusLog_Printf("%s", "\n");

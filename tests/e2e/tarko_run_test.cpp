@@ -93,13 +93,20 @@ std::string Log(const std::string &dir) {
     return shelltest::ReadFile(dir + "/tarko.log");
 }
 
-void ExpectInOrder(const std::string &text, std::initializer_list<const char *> pieces) {
+size_t Count(const std::string &text, const std::string &piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+void ExpectInOrder(const std::string &text, const std::vector<std::string> &pieces) {
     size_t at = 0;
-    for (const char *p : pieces) {
+    for (const std::string &p : pieces) {
         size_t found = text.find(p, at);
         EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << p << "\n" << text;
         if (found == std::string::npos) return;
-        at = found + std::strlen(p);
+        at = found + p.size();
     }
 }
 
@@ -159,7 +166,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
                            "Parse command line OK\n",
                            "Initializing...\n",
                            "Allocating game variables\n",
-                           "Reading configuration file...",
+                           ("Reading configuration file data/tarko.cfg in " + dir + "/...").c_str(),
                            "Setting language \"en\".\n",
                            "OK\n",
                            "Initializing timer...",
@@ -275,7 +282,7 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
         RunResult r = RunTarko(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         std::string log = Log(dir);
-        ExpectInOrder(log, c.log);
+        ExpectInOrder(log, std::vector<std::string>(c.log.begin(), c.log.end()));
         if (c.absent) {
             EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
         }
@@ -631,19 +638,25 @@ std::string LogWithoutTimes(const std::string &log) {
 
 // Two computer players fight a round without a time limit to a KO. The AI draws only from the
 // match generator: a run with the same session seed repeats the log and every tick's hash, a
-// run with another seed plays another match. Each run starts from a fresh game folder (the
-// players' learned moves are saved into the character's hints file at the end).
+// run with another seed plays another match. The runs share one game folder, as a player's do:
+// an unseeded run between them saves what the computer players learned into the characters' AI
+// files, which a seeded run neither reads nor writes.
 TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
     struct Run {
         std::string log, hashes;
     };
-    auto play = [](const std::string &name, int seed) {
-        std::string dir = MakeGame(name, "Time = 99", "Time = -1");
+    const std::string dir = MakeGame("aimatch", "Time = 99", "Time = -1");
+    const std::vector<std::string> learned = {dir + "/chars/basic/basic.aib",
+                                              dir + "/chars/second/second.aib"};
+    auto play = [&dir](const std::string &seed) {
         std::string hashFile = dir + "/ticks.txt";
-        RunResult r = RunTarko(dir,
-                               "-p1 basic -p2 basic -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1 -sessionseed " +
-                                   std::to_string(seed) + " -speedtest -nosound",
-                               {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
+        std::remove(hashFile.c_str());
+        std::remove((dir + "/tarko.log").c_str());
+        RunResult r =
+            RunTarko(dir,
+                     "-p1 basic -p2 second -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1" +
+                         (seed.empty() ? std::string() : " -sessionseed " + seed) + " -speedtest -nosound",
+                     {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::string log = Log(dir);
         ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
@@ -654,12 +667,26 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
         EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
         return Run{LogWithoutTimes(log), hashes};
     };
-    Run first = play("aimatch1", 42);
-    Run again = play("aimatch2", 42);
-    Run other = play("aimatch3", 43);
+    Run first = play("42");
+    for (const std::string &file : learned)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file << ": a seeded session saves no learned AI";
+    EXPECT_NE(first.log.find("Learned AI basic.aib neither read nor saved: the session is seeded\n"),
+              std::string::npos)
+        << first.log;
+    play("");
+    std::vector<std::string> saved;
+    for (const std::string &file : learned) {
+        saved.push_back(shelltest::ReadFile(file));
+        EXPECT_FALSE(saved.back().empty()) << file << ": an unseeded session saves what was learned";
+    }
+    Run again = play("42");
+    Run other = play("43");
     EXPECT_EQ(first.log, again.log);
     EXPECT_TRUE(first.hashes == again.hashes) << "the same seed plays the same ticks";
     EXPECT_FALSE(first.hashes == other.hashes) << "another seed plays another match";
+    for (size_t i = 0; i < learned.size(); ++i)
+        EXPECT_TRUE(shelltest::ReadFile(learned[i]) == saved[i])
+            << learned[i] << " changed by a seeded session";
 }
 
 // The long unattended run: 100 demo matches one after the other in one process (computer
@@ -766,8 +793,9 @@ TEST(TarkoRun, MissingInputGroupIsFatal) {
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string log = Log(dir);
-    ExpectInOrder(log, {"Reading configuration file...", "Error detected.\n\n", "Can't access [Input]\n",
-                        "Error reading data/tarko.cfg\n", "Clipboard tail:\n", "Exit with an error.\n"});
+    ExpectInOrder(log, {"Reading configuration file data/tarko.cfg in ", "Error detected.\n\n",
+                        "Can't access [Input]\n", "Error reading data/tarko.cfg\n", "Clipboard tail:\n",
+                        "Exit with an error.\n"});
     EXPECT_EQ(log.find("Initializing timer"), std::string::npos);
 }
 
@@ -826,9 +854,80 @@ TEST(TarkoRun, NoDisplayIsAClearError) {
         const tkt::ToolRun r = tkt::RunTool("/usr/bin/env", args, dir, options);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         const std::string message = std::string("Can't open the display: ") + c.reason;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-        ExpectInOrder(Log(dir),
-                      {"Initializing...\n", "Error detected.\n\n", message.c_str(), "Exit with an error.\n"});
+        // Once, in the report, without the log's last lines (the log keeps them).
+        EXPECT_EQ(Count(r.err, message), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The status log " + dir + "/tarko.log tells what the run did.\n"),
+                  std::string::npos)
+            << r.err;
+        ExpectInOrder(Log(dir), {"Initializing...\n", "Error detected.\n\n", message.c_str(),
+                                 "Clipboard tail:\n", "Exit with an error.\n"});
+    }
+}
+
+// Started in a folder that is no game folder (the kit's own folder holds a data/tarko.cfg but no
+// fonts), or in one whose configuration or fonts are missing or damaged, the engine says on
+// standard error and in the status log which folder it runs in, which configuration it read,
+// and the path of the file it could not load from that folder, with the reason; the error once.
+// (The status log names the folder and the configuration where start-up reads it.)
+TEST(TarkoRun, AStartOutsideAGameFolderNamesTheFolderTheConfigurationAndTheFile) {
+    const struct {
+        const char *name;
+        std::function<void(const std::string &dir)> make;
+        std::vector<std::string> errors; // as shown and logged
+        bool configRead;
+    } cases[] = {
+        {"a configuration, no fonts",
+         [](const std::string &dir) {
+             shelltest::WriteFile(dir + "/data/tarko.cfg",
+                                  shelltest::ReadFile(TK_GAME_DIR "/data/tarko.cfg"));
+         },
+         {"Error loading font/sys-small.def: No such file or directory\n"},
+         true},
+        {"a large font that is no font",
+         [](const std::string &dir) {
+             ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+             shelltest::WriteFile(dir + "/font/sys-large.def", "[Def]\nthis is no font\n");
+         },
+         {"Error loading font/sys-large.def: it is not a font the engine can read\n"},
+         true},
+        {"no configuration",
+         [](const std::string &) {},
+         {"Can't open config file data/tarko.cfg: No such file or directory\n",
+          "Error reading data/tarko.cfg\n"},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char cwd[1024];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        const std::string dir = std::string(cwd) + "/outside-" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        c.make(dir);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun r = tkt::RunTool("tarko", {"-nosound"}, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const std::string note = c.configRead ? "tarko runs in " + dir +
+                                                    "/ and read its configuration from "
+                                                    "data/tarko.cfg there.\n"
+                                              : "tarko runs in " + dir + "/.\n";
+        std::vector<std::string> shown = {"==== T.A.R.K.O Error ====\n", "Error detected.\n\n"};
+        shown.insert(shown.end(), c.errors.begin(), c.errors.end());
+        shown.push_back(note);
+        shown.push_back("The status log " + dir + "/tarko.log tells what the run did.\n");
+        ExpectInOrder(r.err, shown);
+        for (const std::string &e : c.errors)
+            EXPECT_EQ(Count(r.err, e), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        const std::string log = Log(dir);
+        std::vector<std::string> logged = {"Reading configuration file data/tarko.cfg in " + dir + "/...",
+                                           "Error detected.\n\n"};
+        logged.insert(logged.end(), c.errors.begin(), c.errors.end());
+        logged.insert(logged.end(), {"Clipboard tail:\n", "Exit with an error.\n"});
+        ExpectInOrder(log, logged);
+        EXPECT_EQ(log.find(note), std::string::npos) << "the log names the folder where start-up reads";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -252,6 +253,63 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
     std::string other = play(43, &kind);
     EXPECT_TRUE(kind == 1 || kind == 2) << kind << "\n" << other;
     EXPECT_NE(first, other);
+}
+
+// A throw at the right edge of the screen that knocks the thrown fighter out (the kit's throw
+// takes 70 of the 70 life left): through the hold, the flight, the fall and the lying that
+// follow, and the win pose, every screen-bound fighter's position keeps the bounds the
+// screen gives it: from the screen's left edge plus the stage's margin and the fighter's edge
+// width at that side, to its right edge less the same. (What the bounds hold is the position:
+// a lying or flying fighter's picture reaches further from its feet than the kit's stages'
+// margin of 30 units, and is drawn past the edge.)
+TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) {
+    g_MatchConfig.timeOption = -1;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    int t = 0;
+    for (; t < 1000 && !(g_RoundState.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
+        Tick(t);
+    ASSERT_TRUE(p1->ctrl && p2->ctrl) << "the fight began";
+    // Both far to the right: the stage's bound and the screen hold them there, the second at the
+    // screen's right edge.
+    for (int still = 0, i = 0; still < 30 && i < 3000; ++i) {
+        const double before = p2->pos.x;
+        p2->pos.x = 10000;
+        Tick(t++);
+        p1->pos.x = p2->pos.x - 30;
+        still = p2->pos.x == before ? still + 1 : 0;
+    }
+    Tick(t++);
+    ASSERT_EQ(p2->edgeWidthFront, 0) << "the kit's characters declare no edge widths";
+    ASSERT_EQ(p2->edgeWidthBack, 0);
+    EXPECT_FLOAT_EQ((float)p2->pos.x, p2->screenRight) << "at the right edge";
+    Player_SetLife(70, p2);
+    ASSERT_EQ(Player_ChangeState(800, p1), 1);
+    auto edge = [](PlayerRec *p, int width) { return std::floor(Player_LocalToGame(p, width) + 0.5); };
+    std::vector<int> states;
+    for (int i = 0; i < 1500 && !g_RoundState.matchOver; ++i) {
+        Tick(t++);
+        for (PlayerRec *p : {p1, p2}) {
+            if (!p->screenBound) continue;
+            SCOPED_TRACE("tick " + std::to_string(t) + ", player " + std::to_string(p == p1 ? 1 : 2) +
+                         " in state " + std::to_string(p->stateno));
+            const double leftEdge = edge(p, p->facing == 1 ? p->edgeWidthBack : p->edgeWidthFront);
+            const double rightEdge = edge(p, p->facing == 1 ? p->edgeWidthFront : p->edgeWidthBack);
+            EXPECT_GE(p->pos.x, p->screenLeft + leftEdge - 1e-3);
+            EXPECT_LE(p->pos.x, p->screenRight - rightEdge + 1e-3);
+        }
+        if (states.empty() || states.back() != p2->stateno) states.push_back(p2->stateno);
+    }
+    EXPECT_EQ(g_RoundState.matchOver, 1);
+    EXPECT_EQ(g_RoundState.matchWinner, 1);
+    EXPECT_EQ(p2->alive, 0);
+    auto saw = [&states](int s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    EXPECT_TRUE(saw(820) && saw(5050) && saw(5150))
+        << "held, thrown and lying knocked out: " << testing::PrintToString(states);
+    EXPECT_GT(p2->pos.x, p1->pos.x) << "thrown against the right edge";
 }
 
 // The helpers' records are made bare when the match loads (helpermax of them from slot 5); a

@@ -323,18 +323,73 @@ TEST(ErrorReportsDeathTest, LongReportsReachTheLogWhole) {
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
-// Before the error ring exists, the error that ends the run goes to standard error and still
-// makes the report say what failed.
+// Before the error ring exists, the error that ends the run goes to standard error (within the
+// report) and still makes the report say what failed.
 TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     tkt::TempDir dir;
     EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
-                "Can't load fonts\n\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
+                "\\[before report\\]\n==== T.A.R.K.O Error ====\n[^$]*Can't load fonts\n[^$]*"
+                "\\[before exit\\]\n\\[quit\\]");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     EXPECT_NE(log.find("Error detected.\n\nCan't load fonts\n\nClipboard tail:\n---"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),
               std::string::npos);
+}
+
+namespace {
+// Dies as DieWithReport does, with the report note set and standard error written to
+// dir/stderr.txt; without rings an error that is not fatal goes first.
+void DieShowing(const std::string &dir, bool withRings) {
+    ASSERT_NE(freopen((dir + "/stderr.txt").c_str(), "w", stderr), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(StatusLog_Open(), 1);
+    StatusLog_Printf("Reading the configuration\n");
+    if (withRings) {
+        Log_SetMessageRing(StatusLog_Ring());
+        Log_SetErrorRing(TextRing_Create(32, 1024));
+    } else {
+        ErrorPrintf("Early warning\n");
+    }
+    Log_SetReportNote("tarko runs in %s/.\n", dir.c_str());
+    ErrorCause_Set(1);
+    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit, MarkQuit);
+    FatalErrorf("Can't load %s\n", "fonts");
+}
+} // namespace
+
+// What the report shows (here on standard error) is the report without the clipboard tail,
+// ended by the status log's path; each error once, also one that went to standard error before
+// the error ring existed. The log keeps the whole report.
+TEST(ErrorReportsDeathTest, WhatIsShownHoldsEachErrorOnceAndNamesTheLog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool withRings : {true, false}) {
+        SCOPED_TRACE(withRings ? "with the rings" : "before the rings");
+        tkt::TempDir dir;
+        char real[4096];
+        ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+        const std::string where = real;
+        EXPECT_EXIT(DieShowing(where, withRings), testing::ExitedWithCode(1), "");
+        const std::string shown = "==== T.A.R.K.O Error ====\n"
+                                  "Library (built in) message: Can't load fonts.\n\n"
+                                  "Error detected.\n\n"
+                                  "Can't load fonts\n\n"
+                                  "tarko runs in " +
+                                  where + "/.\n" + "The status log " + where +
+                                  "/tarko.log tells what the run did.\n\n";
+        EXPECT_EQ(tkt::ReadFile(where + "/stderr.txt"), std::string(withRings ? "" : "Early warning\n") +
+                                                            "[before report]\n" + shown +
+                                                            "[before exit]\n[quit]\n");
+        const std::string log = tkt::ReadFile(where + "/tarko.log");
+        const std::string report = std::string("Error detected.\n\n") + (withRings ? "" : "Early warning\n") +
+                                   "Can't load fonts\n\nClipboard tail:\n";
+        EXPECT_NE(log.find(report), std::string::npos) << log;
+        EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\n"
+                           "T.A.R.K.O ver 1.10 (2026.12.01) status log\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST(Lookups, FindDataFileCandidateOrder) {
