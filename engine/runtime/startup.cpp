@@ -198,9 +198,20 @@ int WorkingFolderIsWritable(void) {
 // The match log named with -log is an output like any other: start-up makes sure it can be
 // written (a regular file or nothing, in a folder that is there, none of the files read so far)
 // and the run creates it empty once it has ended well (MatchLog_Write), so that a failed run
-// leaves what was there and the log never takes the place of a file the run read. The target is
-// kept with the folder it was named from, which the end of the run has left.
+// leaves what was there and the log never takes the place of a file the run read. Nothing ever
+// records into the log: a file that holds anything is no match log of the engine's, and is
+// never replaced by an empty one. The target is kept with the folder it was named from, which
+// the end of the run has left.
 char g_matchLogTarget[2 * 4096 + 2] = "";
+
+// Why the file at path (resolved) must not give its place to the match log, or null.
+const char *MatchLog_Replaces(const char *path) {
+    if (Platform_WasRead(path)) return "it is a file the game reads";
+    struct stat st;
+    if (stat(path, &st) == 0 && st.st_size > 0)
+        return "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    return nullptr;
+}
 
 int MatchLog_Check(const char *path, char *why, size_t size) {
     if (!path[0]) {
@@ -217,8 +228,8 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
         std::snprintf(why, size, "%s", problem);
         return 0;
     }
-    if (Platform_WasRead(resolved)) {
-        std::snprintf(why, size, "it is a file the game reads");
+    if (const char *problem = MatchLog_Replaces(resolved)) {
+        std::snprintf(why, size, "%s", problem);
         return 0;
     }
     SafeOutput probe;
@@ -237,11 +248,9 @@ int MatchLog_Check(const char *path, char *why, size_t size) {
 
 void MatchLog_Write(const GameVarsRec *g) {
     if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
-    const char *failure = nullptr;
+    const char *failure = MatchLog_Replaces(g_matchLogTarget);
     SafeOutput out;
-    if (Platform_WasRead(g_matchLogTarget))
-        failure = "it is a file the game reads";
-    else if (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out))
+    if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
         failure = out.error;
     if (!failure) return;
     ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, failure);
@@ -267,8 +276,8 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     if (o->matchLog) {
         g->matchLog = 1;
         std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
-        char why[320];
-        if (!MatchLog_Check(g->matchLogPath, why, sizeof why)) {
+        char why[320] = "the path is longer than 511 bytes";
+        if (o->matchLogCut || !MatchLog_Check(g->matchLogPath, why, sizeof why)) {
             ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, why);
             Fatal();
         }

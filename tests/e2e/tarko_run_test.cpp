@@ -358,9 +358,9 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
 
 // The match log (-log) is an output like any other: it is created, empty, only once the run has
 // ended well, and never in the place of a file the game reads, whatever the name or link it is
-// given by; a FIFO, a folder, a device or a folder that is not there is refused at once with the
-// reason and exit code 1, without waiting on anything; a run that fails leaves the file named as
-// it was.
+// given by, nor of a file that holds anything (nothing records into the log); a FIFO, a folder,
+// a device or a folder that is not there is refused at once with the reason and exit code 1,
+// without waiting on anything; a run that fails leaves the file named as it was.
 TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
     const std::string dir = MakeGame("matchlog");
     const std::string def = dir + "/chars/basic/basic.def";
@@ -371,6 +371,10 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
     ASSERT_EQ(symlink("/dev/null", (dir + "/dev-link").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
+    // an empty file the game reads: only the run's own record of what it read tells it apart
+    shelltest::WriteFile(dir + "/init.lua", "");
+    const char *const notEmpty =
+        "it is not empty, and the match log would take its place empty (a match log stays empty)";
     const struct Case {
         const char *log;
         const char *fighters; // null: the usual fight
@@ -378,23 +382,39 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         const char *says; // after "Can't write the match log <log>: "; null when it is written
     } cases[] = {
         {"match.txt", nullptr, 0, nullptr},
-        {"notes.txt", nullptr, 0, nullptr}, // a file the game does not read is replaced
-        {"chars/basic/basic.def", nullptr, 1, "it is a file the game reads"},
-        {"CHARS/Basic/BASIC.DEF", nullptr, 1, "it is a file the game reads"},
-        {"def-link", nullptr, 1, "it is a file the game reads"},
-        {"def-hard", nullptr, 1, "it is a file the game reads"},
-        {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"},
+        {"old.txt", nullptr, 0, nullptr}, // an empty file the game does not read is replaced
+        {"notes.txt", nullptr, 1, notEmpty},
+        {"chars/basic/basic.def", nullptr, 1, notEmpty},
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, notEmpty},
+        {"def-link", nullptr, 1, notEmpty},
+        {"def-hard", nullptr, 1, notEmpty},
+        {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"}, // read before -log is seen to
+        {"INIT.LUA", nullptr, 1, "it is a file the game reads"},       // read later: refused at the end
         {"pipe", nullptr, 1, "not a regular file (FIFO)"},
         {"folder", nullptr, 1, "not a regular file (folder)"},
         {"dev-link", nullptr, 1, "not a regular file (character device)"},
         {"nofolder/match.txt", nullptr, 1, "No such file or directory"},
-        // a run that fails writes no log: the file that was there stays
-        {"notes.txt", "-p1 nobody -p2 second", 1, nullptr},
+        // a path longer than the engine keeps is refused, not cut to another name
+        {"012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "0123456789/match.txt",
+         nullptr, 1, "the path is longer than 511 bytes"},
+        // a run that fails writes no log
+        {"match.txt", "-p1 nobody -p2 second", 1, nullptr},
     };
     const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.log) + (c.fighters ? std::string(" ") + c.fighters : ""));
         shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+        shelltest::WriteFile(dir + "/old.txt", "");
         std::remove((dir + "/match.txt").c_str());
         tkt::ToolOptions options;
         options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=120"};
@@ -408,27 +428,25 @@ TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         if (c.says) {
             const std::string message =
-                std::string("Can't write the match log ") + c.log + ": " + c.says + "\n";
+                "Can't write the match log " + std::string(c.log).substr(0, 511) + ": " + c.says + "\n";
             EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
             ExpectInOrder(Log(dir), {"Error detected.\n", message.c_str(), "Exit with an error.\n"});
         }
         // what the log was named after is as it was
         EXPECT_EQ(shelltest::ReadFile(def), defText);
         EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
+        EXPECT_EQ(shelltest::ReadFile(dir + "/notes.txt"), "the user's notes");
+        EXPECT_TRUE(tkt::FileExists(dir + "/init.lua"));
         struct stat st;
         ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         ASSERT_EQ(lstat((dir + "/dev-link").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
-        const bool written = c.exitCode == 0;
-        const std::string log = dir + "/" + c.log;
-        if (written) {
-            ASSERT_EQ(stat(log.c_str(), &st), 0);
+        if (c.exitCode == 0) {
+            ASSERT_EQ(stat((dir + "/" + c.log).c_str(), &st), 0);
             EXPECT_EQ(st.st_size, 0);
-        } else if (std::string(c.log) == "notes.txt") {
-            EXPECT_EQ(shelltest::ReadFile(log), "the user's notes");
         }
-        EXPECT_FALSE(tkt::FileExists(dir + "/match.txt") && std::string(c.log) != "match.txt");
+        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), std::string(c.log) == "match.txt" && c.exitCode == 0);
         for (const std::string &name : tkt::ListDir(dir))
             EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
     }

@@ -155,23 +155,6 @@ TEST(StatusLog, WritesBannerMirrorsAndCloses) {
     MessagePrintf("dropped\n");
 }
 
-// Whether the text is UTF-8 throughout: every character whole and of its shortest form.
-bool IsUtf8(const std::string &text) {
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = (unsigned char)text[i];
-        const size_t n = c < 0x80                ? 1
-                         : c >= 0xC2 && c < 0xE0 ? 2
-                         : c >= 0xE0 && c < 0xF0 ? 3
-                         : c >= 0xF0 && c < 0xF5 ? 4
-                                                 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if (((unsigned char)text[i + k] & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::string Repeat(const std::string &piece, size_t times) {
     std::string out;
     for (size_t i = 0; i < times; ++i)
@@ -237,7 +220,7 @@ TEST(StatusLog, LongLinesAreCutWithTheirLength) {
         StatusLog_Close();
         const std::string log = tkt::ReadFile("tarko.log");
         EXPECT_EQ(log, banner + c.kept);
-        EXPECT_TRUE(IsUtf8(log));
+        EXPECT_TRUE(tkt::IsUtf8(log));
         if (c.kept.back() == '\n') EXPECT_EQ(ring, banner + c.kept);
     }
 }
@@ -262,7 +245,7 @@ TEST(StatusLog, CutsKeepWholeCharacters) {
         Log_SetDiagnosticLog(nullptr);
         fclose(f);
         const std::string kept = tkt::ReadFile(dir / "long.log");
-        EXPECT_TRUE(IsUtf8(kept));
+        EXPECT_TRUE(tkt::IsUtf8(kept));
         EXPECT_GE(kept.size(), 8095u - 2);
         EXPECT_LE(kept.size(), 8095u);
         EXPECT_EQ(kept, text.substr(0, kept.size()));
