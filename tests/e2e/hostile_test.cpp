@@ -895,6 +895,18 @@ const std::vector<LimitCase> &LimitCases() {
          {{"chars/basic/common.cns", "[State 0, anim]",
            "[State 0, far]\ntype = GameMakeAnim\ntrigger1 = 1\nvalue = 0\npos = 2147483647, 2147483647\n"
            "random = 2147483647\n\n[State 0, anim]"}}},
+        {"super pause time",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, pause]\ntype = SuperPause\ntrigger1 = time = 5\ntime = 2147483647\nunhittable = 1\n\n"
+           "[State 0, anim]"}}},
+        {"screen colour time",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, colour]\ntype = EnvColor\ntrigger1 = 1\ntime = 2147483647\nvalue = 255, 0, 0\n\n"
+           "[State 0, anim]"}}},
+        {"player width",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, wide]\ntype = Width\ntrigger1 = 1\nvalue = 10, 10\nplayer = -2147483648, -2147483648\n"
+           "edge = -2147483648, -2147483648\n\n[State 0, anim]"}}},
         {"settings",
          {{"data/tarko.cfg", "GameSpeed = 60", "GameSpeed = 2147483647"},
           {"data/tarko.cfg", "PlayerCache = 8", "PlayerCache = 2147483647"},
