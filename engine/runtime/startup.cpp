@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +176,87 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
+// Whether files can be made in the working folder: "_tarko__.tmp" is made and deleted again. It is
+// made only where nothing is (a file of the user's of that name is neither emptied nor deleted,
+// a FIFO never waited on); when the name is taken, another one beside it is tried.
+int WorkingFolderIsWritable(void) {
+    int fd = open("_tarko__.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        unlink("_tarko__.tmp");
+        return 1;
+    }
+    if (errno != EEXIST) return 0;
+    char name[] = "_tarko__.tmp-XXXXXX";
+    fd = mkstemp(name);
+    if (fd < 0) return 0;
+    close(fd);
+    unlink(name);
+    return 1;
+}
+
+// The match log named with -log is an output like any other: start-up makes sure it can be
+// written (a regular file or nothing, in a folder that is there, none of the files read so far)
+// and the run creates it empty once it has ended well (MatchLog_Write), so that a failed run
+// leaves what was there and the log never takes the place of a file the run read. Nothing ever
+// records into the log: a file that holds anything is no match log of the engine's, and is
+// never replaced by an empty one. The target is kept with the folder it was named from, which
+// the end of the run has left.
+char g_matchLogTarget[2 * 4096 + 2] = "";
+
+// Why the file at path (resolved) must not give its place to the match log, or null.
+const char *MatchLog_Replaces(const char *path) {
+    if (Platform_WasRead(path)) return "it is a file the game reads";
+    struct stat st;
+    if (stat(path, &st) == 0 && st.st_size > 0)
+        return "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    return nullptr;
+}
+
+int MatchLog_Check(const char *path, char *why, size_t size) {
+    if (!path[0]) {
+        std::snprintf(why, size, "no file name");
+        return 0;
+    }
+    char resolved[4096];
+    Platform_ResolvePath(path, resolved, sizeof resolved);
+    if (!resolved[0]) {
+        std::snprintf(why, size, "the path is too long");
+        return 0;
+    }
+    if (const char *problem = SafeOutput_TargetProblem(resolved)) {
+        std::snprintf(why, size, "%s", problem);
+        return 0;
+    }
+    if (const char *problem = MatchLog_Replaces(resolved)) {
+        std::snprintf(why, size, "%s", problem);
+        return 0;
+    }
+    SafeOutput probe;
+    if (!SafeOutput_Open(&probe, resolved, "w")) {
+        std::snprintf(why, size, "%s", probe.error);
+        return 0;
+    }
+    SafeOutput_Discard(&probe);
+    char cwd[4096];
+    if (resolved[0] != '/' && getcwd(cwd, sizeof cwd))
+        std::snprintf(g_matchLogTarget, sizeof g_matchLogTarget, "%s/%s", cwd, resolved);
+    else
+        std::snprintf(g_matchLogTarget, sizeof g_matchLogTarget, "%s", resolved);
+    return 1;
+}
+
+void MatchLog_Write(const GameVarsRec *g) {
+    if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
+    const char *failure = MatchLog_Replaces(g_matchLogTarget);
+    SafeOutput out;
+    if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
+        failure = out.error;
+    if (!failure) return;
+    ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, failure);
+    Fatal();
+}
+
 // The folder the engine runs in (the working directory): one trailing backslash removed, ending
 // with "/".
 void RunningFolder(char *out, size_t size) {
@@ -204,8 +288,11 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     if (o->matchLog) {
         g->matchLog = 1;
         std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
-        FILE *f = Platform_FOpen(g->matchLogPath, "wt");
-        if (f) std::fclose(f);
+        char why[320] = "the path is longer than 511 bytes";
+        if (o->matchLogCut || !MatchLog_Check(g->matchLogPath, why, sizeof why)) {
+            ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, why);
+            Fatal();
+        }
     }
     std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
     std::memcpy(g->launchColor, o->color, sizeof g->launchColor);
@@ -441,12 +528,7 @@ int GameVars_Init(void) {
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
 
-    FILE *f = std::fopen("_tarko__.tmp", "wb");
-    if (f) {
-        g->writable = 1;
-        std::fclose(f);
-        std::remove("_tarko__.tmp");
-    }
+    g->writable = WorkingFolderIsWritable();
     g->screens->continueFlag = 1;
 
     if (!g->noScreenBuffer) {
@@ -832,6 +914,8 @@ int EngineMain(int argc, char **argv) {
         StatusLog_Printf("Returned from gameflow loop");
         StatusLog_Printf("\n");
     }
+    // The run has ended well: its outputs take their places.
+    MatchLog_Write(g);
     StatusLog_Printf("Deinitializing...\n");
     ReturnToStartFolder(g);
     EngineDeinit();

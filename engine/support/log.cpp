@@ -4,8 +4,11 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +39,33 @@ void (*g_beforeExit)(void) = nullptr;
 void (*g_quit)(void) = nullptr;
 
 const int kMessageSize = 8096;
+
+// The bytes of the UTF-8 character that begins with byte c: 1 for ASCII and for any byte that
+// begins no character (a stray continuation byte, a byte no character starts with).
+int Utf8Length(unsigned char c) {
+    if (c < 0xC2 || c > 0xF4) return 1;
+    return c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of text[0, n) without a character cut short at its end (a text cut to a buffer's
+// size may end inside one).
+size_t WholeCharacters(const char *text, size_t n) {
+    size_t start = n;
+    while (start > 0 && n - start < 4 && IsContinuation((unsigned char)text[start - 1]))
+        --start;
+    if (start == 0) return n;
+    const int length = Utf8Length((unsigned char)text[start - 1]);
+    return length > 1 && n - (start - 1) < (size_t)length ? start - 1 : n;
+}
+
+// vsnprintf into buf, without a character cut short where the buffer ends.
+void FormatWhole(char *buf, size_t size, const char *format, va_list args) {
+    const int wanted = vsnprintf(buf, size, format, args);
+    if (wanted >= (int)size) buf[WholeCharacters(buf, size - 1)] = 0;
+}
 } // namespace
 
 // ---- Text rings ----------------------------------------------------------------------------
@@ -76,11 +106,24 @@ void TextRing_Append(TextRing *ring, const char *text) {
             line[len++] = *p;
             continue;
         }
+        // A line full in the middle of a character goes on in the next line from that
+        // character's start: a line holds whole characters.
+        int carried = 0;
+        char carry[4];
+        if (*p != '\n' && IsContinuation((unsigned char)*p)) {
+            const int whole = (int)WholeCharacters(line, (size_t)len);
+            if (len - whole < 4 && whole > 0) {
+                carried = len - whole;
+                memcpy(carry, line + whole, (size_t)carried);
+                len = whole;
+            }
+        }
         line[len] = 0;
         ring->current = (ring->current + 1) % ring->lineCount;
         if (ring->current == ring->oldest) ring->oldest = (ring->oldest + 1) % ring->lineCount;
         line = ring->lines[ring->current];
-        len = 0;
+        memcpy(line, carry, (size_t)carried);
+        len = carried;
         if (*p != '\n') line[len++] = *p;
     }
     line[len] = 0;
@@ -89,7 +132,7 @@ void TextRing_Append(TextRing *ring, const char *text) {
 void TextRing_VPrintf(va_list args, TextRing *ring, const char *format) {
     if (!ring || !format) return;
     char buf[kMessageSize];
-    vsnprintf(buf, sizeof buf, format, args);
+    FormatWhole(buf, sizeof buf, format, args);
     TextRing_Append(ring, buf);
 }
 
@@ -144,24 +187,33 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
 // ---- Logs ----------------------------------------------------------------------------------
 
 namespace {
-const char kCutMark[] = " [... cut: the line held %ld characters]";
+const char kCutMark[] = " [... cut: the line held %ld bytes]";
 const int kMarkRoom = (int)sizeof kCutMark + 24; // a mark with any count
 
-// The message as the log keeps it: the characters of each line past LOG_LINE_MAX (counted from
-// the line's start, which may lie in an earlier message) are left out, and a cut line ends with
-// its mark. A message (less than twice LOG_LINE_MAX) ends at most two cut lines: the one it goes
-// on with and one of its own, so out holds kMessageSize + 2 * kMarkRoom characters.
+// The message as the log keeps it: the bytes of each line past LOG_LINE_MAX (counted from the
+// line's start, which may lie in an earlier message) are left out a whole character at a time,
+// and a cut line ends with its mark. A message (less than twice LOG_LINE_MAX) ends at most two
+// cut lines: the one it goes on with and one of its own, so out holds kMessageSize + 2 *
+// kMarkRoom characters.
 void CutLongLines(LogFile *log, const char *text, char *out) {
     size_t n = 0;
-    for (const char *p = text; *p; ++p) {
+    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
         if (*p == '\n') {
-            if (log->lineLength > LOG_LINE_MAX)
+            if (log->lineLength > log->lineKept)
                 n += (size_t)snprintf(out + n, kMarkRoom, kCutMark, log->lineLength);
             out[n++] = '\n';
-            log->lineLength = 0;
-        } else if (++log->lineLength <= LOG_LINE_MAX) {
-            out[n++] = *p;
+            log->lineLength = log->lineKept = 0;
+            continue;
         }
+        // A character is kept when all of its bytes fit: its first byte takes the room of the
+        // whole, so the rest (here or in the next message) fit too. Once a byte is left out,
+        // the rest of the line is.
+        const bool cut = log->lineLength > log->lineKept;
+        ++log->lineLength;
+        const int length = IsContinuation(*p) ? 1 : Utf8Length(*p);
+        if (cut || log->lineKept + length > LOG_LINE_MAX) continue;
+        out[n++] = (char)*p;
+        ++log->lineKept;
     }
     out[n] = 0;
 }
@@ -174,18 +226,18 @@ void WriteLogText(LogFile *log, const char *text) {
 
 // A line cut and not ended when the log closes gets its mark all the same.
 void EndCutLine(LogFile *log) {
-    if (log->lineLength <= LOG_LINE_MAX) return;
+    if (log->lineLength <= log->lineKept) return;
     char mark[kMarkRoom];
     snprintf(mark, sizeof mark, kCutMark, log->lineLength);
     WriteLogText(log, mark);
-    log->lineLength = 0;
+    log->lineLength = log->lineKept = 0;
 }
 } // namespace
 
 void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     if (!log || !log->file || level > log->maxLevel || !format) return;
     char buf[kMessageSize];
-    vsnprintf(buf, kMessageSize, format, args);
+    FormatWhole(buf, kMessageSize, format, args);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     static_assert(kMessageSize < 2 * LOG_LINE_MAX, "a message ends at most two cut lines");
     char kept[kMessageSize + 2 * kMarkRoom];
@@ -193,11 +245,41 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     WriteLogText(log, kept);
 }
 
+// The status log's file, emptied: only a regular file (or none yet) is written, and nothing else
+// of that name is opened (a FIFO would hold the start for good). A log that cannot be written
+// is said on standard error; the run goes on without it.
+static FILE *OpenStatusLogFile(const char *name) {
+    struct stat st;
+    const char *problem =
+        stat(name, &st) == 0 && !S_ISREG(st.st_mode) ? Platform_FileKind((unsigned)st.st_mode) : nullptr;
+    int fd = -1;
+    if (!problem) {
+        fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            problem = strerror(errno);
+        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem = Platform_FileKind((unsigned)st.st_mode);
+        } else if (ftruncate(fd, 0) != 0) {
+            problem = strerror(errno);
+        }
+    }
+    FILE *f = nullptr;
+    if (!problem) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = fdopen(fd, "w");
+        if (!f) problem = strerror(errno);
+    }
+    if (f) return f;
+    if (fd >= 0) close(fd);
+    fprintf(stderr, "Can't write %s: %s; the run goes on without its status log\n", name, problem);
+    return nullptr;
+}
+
 int StatusLog_Open(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     StatusLog_Close(); // a second open starts a new log
     g_statusLogPath[0] = 0;
-    FILE *f = fopen("tarko.log", "w");
+    FILE *f = OpenStatusLogFile("tarko.log");
     if (!f) return 0;
     char cwd[TK_PATH_MAX];
     if (getcwd(cwd, sizeof cwd))

@@ -56,8 +56,9 @@ int TextRing_TailStart(const TextRing *ring, int n);
 void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination);
 
 // One log object. A line of the log (what lies between two line feeds, over however many messages)
-// keeps its first LOG_LINE_MAX characters; a longer one is cut there and ends with a mark of how
-// long it was: " [... cut: the line held 100000 characters]".
+// keeps at most its first LOG_LINE_MAX bytes, in whole UTF-8 characters (a character that would
+// reach past them is left out with the rest); a longer line is cut there and ends with a mark of
+// how many bytes it held: " [... cut: the line held 100000 bytes]".
 #define LOG_LINE_MAX 4096
 struct LogFile {
     FILE *file;
@@ -66,7 +67,8 @@ struct LogFile {
     int closeOnFree; // 1: fclose when the object is freed
     TextRing *ring;  // mirror ring (may be null)
     int ringOwned;   // 1: the object frees the mirror ring
-    long lineLength; // characters of the line being written (those past LOG_LINE_MAX not written)
+    long lineLength; // bytes of the line being written (those past the cut included)
+    long lineKept;   // bytes of it written (fewer than lineLength once it is cut)
 };
 
 // Opens "tarko.log" in the working directory (truncated), attaches a 64 x 8096 mirror ring and

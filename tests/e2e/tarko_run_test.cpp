@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,159 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     // The match log is created empty in the game folder.
     struct stat st;
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
+}
+
+// The match log (-log) is an output like any other: it is created, empty, only once the run has
+// ended well, and never in the place of a file the game reads, whatever the name or link it is
+// given by, nor of a file that holds anything (nothing records into the log); a FIFO, a folder,
+// a device or a folder that is not there is refused at once with the reason and exit code 1,
+// without waiting on anything; a run that fails leaves the file named as it was.
+TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
+    const std::string dir = MakeGame("matchlog");
+    const std::string def = dir + "/chars/basic/basic.def";
+    const std::string defText = shelltest::ReadFile(def);
+    ASSERT_FALSE(defText.empty());
+    ASSERT_EQ(symlink("chars/basic/basic.def", (dir + "/def-link").c_str()), 0);
+    ASSERT_EQ(link(def.c_str(), (dir + "/def-hard").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/dev-link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
+    // an empty file the game reads: only the run's own record of what it read tells it apart
+    shelltest::WriteFile(dir + "/init.lua", "");
+    const char *const notEmpty =
+        "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    const struct Case {
+        const char *log;
+        const char *fighters; // null: the usual fight
+        int exitCode;
+        const char *says; // after "Can't write the match log <log>: "; null when it is written
+    } cases[] = {
+        {"match.txt", nullptr, 0, nullptr},
+        {"old.txt", nullptr, 0, nullptr}, // an empty file the game does not read is replaced
+        {"notes.txt", nullptr, 1, notEmpty},
+        {"chars/basic/basic.def", nullptr, 1, notEmpty},
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, notEmpty},
+        {"def-link", nullptr, 1, notEmpty},
+        {"def-hard", nullptr, 1, notEmpty},
+        {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"}, // read before -log is seen to
+        {"INIT.LUA", nullptr, 1, "it is a file the game reads"},       // read later: refused at the end
+        {"pipe", nullptr, 1, "not a regular file (FIFO)"},
+        {"folder", nullptr, 1, "not a regular file (folder)"},
+        {"dev-link", nullptr, 1, "not a regular file (character device)"},
+        {"nofolder/match.txt", nullptr, 1, "No such file or directory"},
+        // a path longer than the engine keeps is refused, not cut to another name
+        {"012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "0123456789/match.txt",
+         nullptr, 1, "the path is longer than 511 bytes"},
+        // a run that fails writes no log
+        {"match.txt", "-p1 nobody -p2 second", 1, nullptr},
+    };
+    const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.log) + (c.fighters ? std::string(" ") + c.fighters : ""));
+        shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+        shelltest::WriteFile(dir + "/old.txt", "");
+        std::remove((dir + "/match.txt").c_str());
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=120"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 120; // a FIFO waited on would end the run here (a crash)
+        std::vector<std::string> args = {"-log", c.log, "-nosound", "-s", "stage0"};
+        std::istringstream fighters(c.fighters ? c.fighters : "-p1 basic -p2 second");
+        for (std::string a; fighters >> a;)
+            args.push_back(a);
+        const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        if (c.says) {
+            const std::string message =
+                "Can't write the match log " + std::string(c.log).substr(0, 511) + ": " + c.says + "\n";
+            EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+            ExpectInOrder(Log(dir), {"Error detected.\n", message.c_str(), "Exit with an error.\n"});
+        }
+        // what the log was named after is as it was
+        EXPECT_EQ(shelltest::ReadFile(def), defText);
+        EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
+        EXPECT_EQ(shelltest::ReadFile(dir + "/notes.txt"), "the user's notes");
+        EXPECT_TRUE(tkt::FileExists(dir + "/init.lua"));
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(lstat((dir + "/dev-link").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.exitCode == 0) {
+            ASSERT_EQ(stat((dir + "/" + c.log).c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, 0);
+        }
+        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), std::string(c.log) == "match.txt" && c.exitCode == 0);
+        for (const std::string &name : tkt::ListDir(dir))
+            EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+    }
+}
+
+// The status log and the test of a writable folder take the place of no other file: a FIFO or a
+// folder named tarko.log is left as it is, said on standard error, and the run goes on without
+// the log; a file of the user's named _tarko__.tmp keeps its bytes, and a FIFO of that name is
+// never waited on.
+TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
+    const struct Case {
+        const char *what;
+        std::function<void(const std::string &dir)> make;
+        const char *says; // on standard error
+    } cases[] = {
+        {"tarko.log is a FIFO",
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/tarko.log").c_str(), 0666), 0); },
+         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n"},
+        {"tarko.log is a folder",
+         [](const std::string &dir) { ASSERT_EQ(mkdir((dir + "/tarko.log").c_str(), 0777), 0); },
+         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n"},
+        {"_tarko__.tmp is the user's",
+         [](const std::string &dir) { shelltest::WriteFile(dir + "/_tarko__.tmp", "the user's file"); },
+         nullptr},
+        {"_tarko__.tmp is a FIFO",
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeGame("nolog");
+        std::remove((dir + "/tarko.log").c_str());
+        ASSERT_NO_FATAL_FAILURE(c.make(dir));
+        struct stat before;
+        const std::string special = dir + (c.says ? "/tarko.log" : "/_tarko__.tmp");
+        ASSERT_EQ(lstat(special.c_str(), &before), 0);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun run = tkt::RunTool(
+            "tarko", {"-nosound", "-p1", "basic", "-p2", "second", "-s", "stage0"}, dir, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        if (c.says) {
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(special.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(shelltest::ReadFile(special), "the user's file");
+        }
+        if (!c.says) {
+            EXPECT_NE(Log(dir).find("Successful program termination.\n"), std::string::npos);
+        }
+        for (const std::string &name : tkt::ListDir(dir))
+            EXPECT_NE(name.rfind("_tarko__.tmp-", 0), 0u) << name;
+        tkt::RemoveTree(dir);
+    }
 }
 
 // A fighter named on the command line that cannot be opened ends the run with the reason in
