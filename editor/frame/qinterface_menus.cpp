@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -184,8 +185,31 @@ static Qt::ToolBarArea toolBarArea(int stored) {
     return stored == 0 ? Qt::TopToolBarArea : Qt::ToolBarArea(stored);
 }
 
+namespace {
+
+// The main tool bar (the project's commands, the editors and Run) keeps every
+// button in sight: when a row is too short for both tool bars, the other one
+// gives up its room and folds its last buttons behind its extension button.
+// A main tool bar longer than three quarters of its screen folds its own last
+// buttons too, so that the window always fits the screen.
+class QWholeToolBar : public QToolBar {
+  public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override {
+        const QSize whole = sizeHint();
+        const QScreen *s = screen();
+        if (!s) return QToolBar::minimumSizeHint();
+        const QSize room = s->availableGeometry().size() * 3 / 4;
+        const bool fits =
+            orientation() == Qt::Horizontal ? whole.width() <= room.width() : whole.height() <= room.height();
+        return fits ? whole : QToolBar::minimumSizeHint();
+    }
+};
+
+} // namespace
+
 void QInterface::createToolBars(QVBoxLayout *central) {
-    auto *main = new QToolBar(tr("Main"), mainWindow);
+    auto *main = new QWholeToolBar(tr("Main"), mainWindow);
     main->setFloatable(false);
     main->setObjectName("mainToolBar");
     mainToolBar = new QToolbarHolder(main);

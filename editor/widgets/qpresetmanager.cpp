@@ -139,7 +139,7 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
         if (!panel ||
             !numbers(attribute(root, extra ? "extra-metric" : "panel-metric", "220,0,30"), 3, metric))
             continue;
-        panel->setMinimumSize(scaled(metric[0]), 0);
+        panel->setPanelWidth(scaled(metric[0]));
         panel->setMetric(scaled(metric[1]), scaled(metric[2]));
     }
 

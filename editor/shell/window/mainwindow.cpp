@@ -181,6 +181,14 @@ void MainWindow::buildForm() {
     ui->actList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     ui->actList->setMinimumSize(100, 330);
     ui->actList->setMaximumSize(480, 65535);
+    // The dock keeps its width: a long text takes more lines, whole words on
+    // each, laid out again when the list's width changes. The rows are
+    // measured for the width beside a scroll bar, so it always stands there:
+    // a short list is drawn at the width it was measured for.
+    ui->actList->setWordWrap(true);
+    ui->actList->setResizeMode(QListView::Adjust);
+    ui->actList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->actList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui->horizontalLayout_2->addWidget(ui->actList);
     ui->actions->setWidget(ui->dockWidgetContents);
     addDockWidget(Qt::RightDockWidgetArea, ui->actions);
