@@ -14,9 +14,13 @@
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "editor/settings/qlockmarker.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/startup/qsingleinstance.h"
@@ -89,6 +93,69 @@ TEST(SingleInstance, DefaultFolderIsTheUsersRuntimeFolder) {
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(QSingleInstance().folder(), QDir::tempPath() + QString("/pm3-%1").arg(getuid()));
     if (!old.isEmpty()) qputenv("XDG_RUNTIME_DIR", old);
+}
+
+// Starts that race for one marker (each through an open of its own, as
+// processes would), over no marker or one left by a killed process: exactly one
+// takes it each time, and the file at the path is the one it holds.
+TEST(LockMarker, OneOfManyRacingStartsTakesIt) {
+    const QString path = scratch() + "/settings.lock";
+    const int starts = 6;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2) writeFile(path, "999999\n"); // left by a killed process: nobody holds it
+        std::vector<std::unique_ptr<QLockMarker>> markers;
+        for (int i = 0; i < starts; ++i)
+            markers.push_back(std::make_unique<QLockMarker>(path));
+        std::atomic<int> ready{0};
+        std::vector<QLockMarker::Result> results(starts, QLockMarker::Failed);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < starts) {
+                }
+                results[i] = markers[i]->take(QByteArray::number(i) + "\n");
+            });
+        for (std::thread &t : threads)
+            t.join();
+        int taken = -1, count = 0;
+        for (int i = 0; i < starts; ++i) {
+            EXPECT_NE(results[i], QLockMarker::Failed) << i;
+            if (results[i] == QLockMarker::Taken) {
+                taken = i;
+                ++count;
+            }
+        }
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(readFile(path), QByteArray::number(taken) + "\n");
+        markers.clear();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+// A marker another start has just made and not locked yet (empty and new) is
+// never taken for one left by a killed process: it is held by that start.
+// Empty and older than a moment, it was left by a start killed while making it.
+TEST(LockMarker, AMarkerJustMadeByAnotherStartIsNotTakenForStale) {
+    const QString path = scratch() + "/settings.lock";
+    const QByteArray name = QFile::encodeName(path);
+    const int other = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(other, 0);
+    ::close(other);
+    struct stat made;
+    ASSERT_EQ(::stat(name.constData(), &made), 0);
+    QLockMarker start(path);
+    EXPECT_EQ(start.take("mine\n"), QLockMarker::Held);
+    struct stat now;
+    ASSERT_EQ(::stat(name.constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, made.st_ino) << "the other start's marker was removed";
+    EXPECT_EQ(readFile(path), QByteArray());
+
+    const struct timeval old[2] = {{made.st_mtime - 60, 0}, {made.st_mtime - 60, 0}};
+    ASSERT_EQ(::utimes(name.constData(), old), 0);
+    EXPECT_EQ(start.take("mine\n"), QLockMarker::Taken);
+    EXPECT_EQ(readFile(path), QByteArray("mine\n"));
 }
 
 TEST(HandOff, RecordsComeBackInOrderAndTheFileIsEmptied) {
