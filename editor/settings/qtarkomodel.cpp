@@ -136,39 +136,41 @@ const NumberRange numberRanges[] = {
 
 } // namespace
 
-void QTarkoModel::keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults) {
+void QTarkoModel::keepNumberInRange(const QString &path, const QMap<QString, QVariant> &defaults,
+                                    const QString &key, int min, int max, bool area) {
     static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    auto check = [&](const QString &key, int min, int max, bool area) {
-        const auto it = settings.constFind(key);
-        if (it == settings.constEnd()) return;
-        // A value left empty reads as 0, as the readers take it; any other text
-        // must be a number that fits. The text is read, not the value: the
-        // value's toInt keeps the low 32 bits of a longer number (2^32 reads
-        // as 0) and reads a text that is no number as 0.
-        const QString text = it.value().toString();
-        bool number = false;
-        const int value = text.toInt(&number);
-        if (!number && text.isEmpty()) return;
-        const bool fits = number && (area ? value == 0 || value == 1 || value == 2 || value == 4 || value == 8
-                                          : value >= min && value <= max);
-        if (fits) return;
-        const bool fallback = defaults.contains(key);
-        const QString range = area ? modelText("0, 1, 2, 4 or 8") : modelText("%1 to %2").arg(min).arg(max);
-        const QString then =
-            fallback ? modelText("using %1").arg(defaults.value(key).toString()) : modelText("left unset");
-        if (number || digits.match(text).hasMatch())
-            warnings_ << modelText("%1: %2 %3 is out of range (%4), %5").arg(path, key, text, range, then);
-        else
-            warnings_ << modelText("%1: %2 '%3' is not a number (%4), %5").arg(path, key, text, range, then);
-        if (fallback)
-            settings.insert(key, defaults.value(key));
-        else
-            settings.remove(key);
-    };
+    const auto it = settings.constFind(key);
+    if (it == settings.constEnd()) return;
+    // A value left empty reads as 0, as the readers take it; any other text
+    // must be a number that fits. The text is read, not the value: the
+    // value's toInt keeps the low 32 bits of a longer number (2^32 reads
+    // as 0) and reads a text that is no number as 0.
+    const QString text = it.value().toString();
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number && text.isEmpty()) return;
+    const bool fits = number && (area ? value == 0 || value == 1 || value == 2 || value == 4 || value == 8
+                                      : value >= min && value <= max);
+    if (fits) return;
+    const bool fallback = defaults.contains(key);
+    const QString range = area ? modelText("0, 1, 2, 4 or 8") : modelText("%1 to %2").arg(min).arg(max);
+    const QString then =
+        fallback ? modelText("using %1").arg(defaults.value(key).toString()) : modelText("left unset");
+    if (number || digits.match(text).hasMatch())
+        warnings_ << modelText("%1: %2 %3 is out of range (%4), %5").arg(path, key, text, range, then);
+    else
+        warnings_ << modelText("%1: %2 '%3' is not a number (%4), %5").arg(path, key, text, range, then);
+    if (fallback)
+        settings.insert(key, defaults.value(key));
+    else
+        settings.remove(key);
+}
+
+void QTarkoModel::keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults) {
     for (const NumberRange &r : numberRanges)
-        check(QLatin1String(r.key), r.min, r.max, r.area);
+        keepNumberInRange(path, defaults, QLatin1String(r.key), r.min, r.max, r.area);
     // Code page numbers count the code pages this system offers.
-    check(QStringLiteral("default_codepage"), 0, codecCount() - 1, false);
+    keepNumberInRange(path, defaults, QStringLiteral("default_codepage"), 0, codecCount() - 1, false);
 }
 
 namespace {
@@ -270,6 +272,8 @@ bool QTarkoModel::load(const QString &path) {
         const QString icon = settings[engineKey(n, "icon")].toString();
         addEntry(name, exe, params, icon);
     }
+    // The engine last chosen is a row of the list.
+    keepNumberInRange(path, defaults, QStringLiteral("last_tarko"), 0, qMax(0, rowCount() - 1), false);
     return true;
 }
 

@@ -69,9 +69,10 @@ class QTarkoModel : public QAbstractListModel {
     // Why the last load or save failed; empty after one that succeeded.
     QString errorString() const { return error; }
     // What the last load changed of the file's values: a number that sizes,
-    // places or chooses something and lies outside the values the editor works
-    // with (or is no number at all) is replaced by its default (or left unset,
-    // for a key without one); the name of a set of the program folder that is a
+    // places or chooses something (the engine last chosen included: a row of
+    // the list) and lies outside the values the editor works with (or is no
+    // number at all) is replaced by its default (or left unset, for a key
+    // without one); the name of a set of the program folder that is a
     // path, and a picture file that is there but not one the views can take
     // (not a regular file, too large), give way to their defaults. Each is
     // named here with its key and value.
@@ -104,6 +105,8 @@ class QTarkoModel : public QAbstractListModel {
   private:
     // Reads a configuration file: well-formed, its root "configuration".
     static bool readConfiguration(const QString &path, QDomDocument &doc, QString *why);
+    void keepNumberInRange(const QString &path, const QMap<QString, QVariant> &defaults, const QString &key,
+                           int min, int max, bool area);
     void keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults);
     void keepPathsInBounds(const QString &path, const QMap<QString, QVariant> &defaults);
 

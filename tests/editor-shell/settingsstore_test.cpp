@@ -268,6 +268,9 @@ TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
         {"undo_limit", "many", "64", "0 to 100000", false},
         {"zoom_level", "2.5", "2", "0 to 255", false},
         {"max_history", "", "", nullptr, true},
+        // the engine last chosen is a row of the list, here none but the one added when it is empty
+        {"last_tarko", "0", "0", nullptr, true},
+        {"last_tarko", "4294967297", nullptr, "0 to 0", true},
     };
     QByteArray elements;
     for (const Case &c : cases)
@@ -303,8 +306,8 @@ TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
     writeAll(path, configFile(elements + "    <config name=\"undo_limit\" value=\"12\"/>\n"));
     QTarkoModel store;
     ASSERT_TRUE(store.load(path));
-    // main_toolbar is 8 at last, max_history empty and undo_limit 12: the other 14 are named
-    EXPECT_EQ(store.warnings().size(), 14);
+    // main_toolbar is 8 at last, max_history empty and undo_limit 12: the other 15 are named
+    EXPECT_EQ(store.warnings().size(), 15);
     EXPECT_EQ(store.settings.value(QStringLiteral("undo_limit")).toInt(), 12);
     // A code page beyond the list of this system's code pages.
     writeAll(path, configFile("    <config name=\"default_codepage\" value=\"1000000\"/>\n"));
