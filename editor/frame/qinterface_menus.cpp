@@ -14,6 +14,7 @@
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qquickfind.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/widgets/qpanelwidget.h"
@@ -301,8 +302,15 @@ void QInterface::restoreLayout() {
 
 void QInterface::saveLayout() {
     QTarkoModel *settings = tarkoModel();
-    if (history && parts().saveHistory) parts().saveHistory(history);
-    interfaceActions.saveShortcuts(programFolder() + "/shortcuts.xml");
+    // The settings files are written by the one pm3 that owns them; a save
+    // that fails is told when the window has closed, with the others.
+    if (QSettingsFiles::mayWrite()) {
+        QString error;
+        if (history && parts().saveHistory && !parts().saveHistory(history, &error))
+            QSettingsFiles::noteFailedSave(error);
+        if (!interfaceActions.saveShortcuts(programFolder() + "/shortcuts.xml", &error))
+            QSettingsFiles::noteFailedSave(error);
+    }
     settings->settings["show_quicksearch"] = quickFind->isVisible();
     settings->settings["show_left_panel"] = viewLeftPanelAction->isChecked();
     settings->settings["show_right_panel"] = viewRightPanelAction->isChecked();

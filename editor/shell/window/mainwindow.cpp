@@ -40,6 +40,7 @@
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/editors/text/qsctrlmanager.h"
 #include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/shell/options.h"
@@ -122,7 +123,12 @@ void MainWindow::fitFirstStart() {
 MainWindow::~MainWindow() {
     delete interface;
     interface = nullptr;
-    tarkoModel()->save(folder + QStringLiteral("/config.xml"));
+    // The configuration is written by the one pm3 that owns the folder's
+    // settings; every settings file that could not be saved is told in one box.
+    if (QSettingsFiles::mayWrite() && !tarkoModel()->save(folder + QStringLiteral("/config.xml")))
+        QSettingsFiles::noteFailedSave(tarkoModel()->errorString());
+    const QStringList failed = QSettingsFiles::takeFailedSaves();
+    if (!failed.isEmpty()) promptCritical(tr("Settings"), QSettingsFiles::failedSavesText(folder, failed));
     // the states editor's tools hold the script manager
     QStatesEditor::setTools(QStatesEditorTools());
     delete fileWatchers;
@@ -215,7 +221,9 @@ void MainWindow::installParts(const MainWindowStart &start) {
         history->load();
         return history;
     };
-    parts.saveHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->save(); };
+    parts.saveHistory = [](QObject *history, QString *error) {
+        return static_cast<QHistoryManager *>(history)->save(error);
+    };
     parts.rebuildHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->updateMenu(); };
     parts.options = [](QWidget *window, const std::function<void()> &applied) {
         Options::open(window, QInterface::instance() ? QInterface::instance()->actions() : nullptr, applied);
