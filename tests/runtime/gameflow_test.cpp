@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/match/camera.h"
-#include "engine/runtime/gameflow.h"
+#include "engine/runtime/base/gamevars.h"
+#include "engine/runtime/base/screencoords.h"
 #include "tests/runtime/shell_test_support.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/screenvars.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/base/screenvars.h"
+#include "engine/support/version.h"
 
 namespace {
 

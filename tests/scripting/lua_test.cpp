@@ -17,13 +17,13 @@ extern "C" {
 #include "engine/match/camera.h"
 #include "tests/common/testfight.h"
 #include "engine/records/chardata.h"
-#include "engine/runtime/gameflow.h"
-#include "engine/runtime/startup.h"
-#include "engine/runtime/matchvars.h"
-#include "engine/runtime/scriptmatch.h"
+#include "engine/runtime/screens/gameflow.h"
+#include "engine/runtime/startup/startup.h"
+#include "engine/runtime/base/matchvars.h"
+#include "engine/runtime/lua/scriptmatch.h"
 #include "engine/statelang/expr.h"
 #include "engine/support/txtparse.h"
-#include "engine/runtime/timer.h"
+#include "engine/runtime/base/timer.h"
 #include "tests/scripting/scripting_support.h"
 
 namespace {

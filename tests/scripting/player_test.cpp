@@ -21,7 +21,7 @@ extern "C" {
 #include "engine/support/slotarray.h"
 #include "engine/graphics/sprite.h"
 #include "engine/statelang/params.h"
-#include "engine/runtime/scriptmatch.h"
+#include "engine/runtime/lua/scriptmatch.h"
 #include "engine/match/fightscreen.h"
 #include "engine/match/match.h"
 #include "engine/statelang/expr.h"

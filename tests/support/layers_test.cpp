@@ -58,13 +58,21 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
         const char *edge; // what the report says, or null when the include is allowed
     };
     const Case cases[] = {
-        {"engine/graphics/video.cpp", "engine/runtime/gamevars.h", "engine/graphics -> engine/runtime"},
+        {"engine/graphics/video.cpp", "engine/runtime/base/gamevars.h",
+         "engine/graphics -> engine/runtime/base"},
         {"engine/support/log.cpp", "engine/graphics/sprite.h", "engine/support -> engine/graphics"},
-        {"engine/statelang/expr.cpp", "engine/runtime/gamevars.h", "engine/statelang -> engine/runtime"},
+        {"engine/statelang/expr.cpp", "engine/runtime/base/gamevars.h",
+         "engine/statelang -> engine/runtime/base"},
+        // the runtime's floors: the console sits below the frame loop, the motif beside the input
+        {"engine/runtime/lua/console.cpp", "engine/runtime/loop/frameloop.h",
+         "engine/runtime/lua -> engine/runtime/loop"},
+        {"engine/runtime/motif/motif.cpp", "engine/runtime/input/input.h",
+         "engine/runtime/motif -> engine/runtime/input"},
+        {"engine/runtime/loop/frameloop.cpp", "engine/runtime/lua/console.h", nullptr},
         {"tools/tolvek/tolvek.cpp", "../../engine/graphics/sprite.h", "tools/tolvek -> engine/graphics"},
         {"editor/scalers/hqx.cpp", "editor/model/qsprites.h", "editor/scalers -> editor/model"},
-        {"engine/runtime/config.cpp", "engine/graphics/sprite.h", nullptr},
-        {"tests/support/util_test.cpp", "engine/runtime/gamevars.h", nullptr},
+        {"engine/runtime/config/config.cpp", "engine/graphics/sprite.h", nullptr},
+        {"tests/support/util_test.cpp", "engine/runtime/base/gamevars.h", nullptr},
     };
     std::vector<int> lines;
     for (const Case &c : cases)
@@ -87,7 +95,7 @@ TEST(Layers, PlantedWrongWayIncludesFail) {
     }
     EXPECT_NE(r.out.find("engine/elsewhere/lost.cpp: folder not in the layer table"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("check-layers: 6 wrong-way include(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check-layers: 8 wrong-way include(s)"), std::string::npos) << r.out;
 }
 
 // Compiles one source into an object (its folder is made first); with debug, with debugging
@@ -166,7 +174,7 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
                 {{"player.cpp", "int EvalPlain(int);\n"
                                 "int PlayerTurns(int x) { return EvalPlain(x); }\n"}});
     const std::string runtime =
-        Library(build, "engine/runtime", "tk_runtime",
+        Library(build, "engine/runtime/startup", "tk_runtime_startup",
                 {{"startup.cpp", "int EvalTurn(int);\nint TrainingStep(int);\n"
                                  "int StartUp(int x) { return EvalTurn(x) + TrainingStep(x); }\n"},
                  {"quiet.cpp", "int EvalTurn(int);\nint QuietStart(int x) { return EvalTurn(x); }\n"},
@@ -187,7 +195,7 @@ TEST(Layers, PlantedUpwardCallsAndStandInsFail) {
         << r.out;
     EXPECT_NE(r.out.find("check-layers: 1 wrong-way call(s)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tarko pulls the stand-in " + build +
-                         "/engine/runtime/libtk_runtime.a(standins/training.cpp.o)"),
+                         "/engine/runtime/startup/libtk_runtime_startup.a(standins/training.cpp.o)"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("tovrin pulls"), std::string::npos) << r.out;
@@ -358,14 +366,19 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
     };
     const Case cases[] = {
         // the chain of the engine: each floor points at the one right below it
-        {"engine/runtime -> engine/match", true},
+        {"engine/runtime/base -> engine/match", true},
+        {"engine/runtime/startup -> engine/runtime/screens", true},
+        {"engine/runtime/loop -> engine/runtime/lua", true},
+        {"engine/runtime/loop -> engine/runtime/config", true},
         {"engine/match -> engine/characters", true},
         {"engine/statelang -> engine/records", true},
         {"engine/characters -> engine/audio", true},
         {"engine/graphics -> engine/support", true},
         // what a floor reaches through another is not drawn again
-        {"engine/runtime -> engine/support", false},
-        {"engine/runtime -> engine/characters", false},
+        {"engine/runtime/startup -> engine/support", false},
+        {"engine/runtime/screens -> engine/runtime/base", false},
+        {"engine/runtime/loop -> engine/runtime/input", false},
+        {"engine/runtime/base -> engine/characters", false},
         {"engine/newfloor -> engine/match", true},
         {"engine/newfloor -> engine/characters", false},
         {"engine/newfloor -> engine/support", false},
@@ -381,7 +394,7 @@ TEST(Layers, ThePictureDrawsTheFloorsRightBelowEachFolder) {
         {"engine/loop -> engine/loop2", true},
         {"engine/loop2 -> engine/loop", true},
         // the tests and benchmarks may use anything and are not drawn
-        {"tests -> engine/runtime", false},
+        {"tests -> engine/runtime/startup", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(arrows.count(c.arrow), c.drawn ? 1u : 0u) << c.arrow << "\n" << r.out;
