@@ -122,7 +122,7 @@ TEST(MatchScreens, FormatNumber) {
 // The match tick, with player 1 or 2 knocked out as the fight begins (its life taken to 0).
 template <int slot> int KnockOut(LoopContext *ctx) {
     if (g_RoundState.state == RoundPhase::Fight) screenplayers::SetLife(slot, 0);
-    return Match_Tick(ctx);
+    return MatchRun_Tick(ctx);
 }
 
 class MatchScreensTest : public ScreenFixture {
@@ -205,8 +205,8 @@ class MatchScreensTest : public ScreenFixture {
         g_MatchEntries.tick = tick              ? tick
                               : knockedOut == 1 ? KnockOut<1>
                               : knockedOut == 2 ? KnockOut<2>
-                                                : Match_Tick;
-        const GameflowState next = Match_Run();
+                                                : MatchRun_Tick;
+        const GameflowState next = MatchLayer_Run();
         MatchEntries_Reset();
         return next;
     }
@@ -627,7 +627,7 @@ int AcrossTheKO(LoopContext *ctx) {
         g_acrossInput(true, ctx->frameCount);
         if (ctx->frameCount == 120) g_CloseWindow = 1;
     }
-    return Match_Tick(ctx);
+    return MatchRun_Tick(ctx);
 }
 
 // A lost arcade match (the human side knocked out as the fight begins) and its continue screen,

@@ -56,7 +56,7 @@ void FakeFinish() {
     FakeTrace("Match_Finish");
 }
 int FakeTick(LoopContext *ctx) {
-    FakeTrace("Match_Tick");
+    FakeTrace("MatchRun_Tick");
     if (g_fakeMatchFrames >= 0 && ctx && GameVars->match->matchLoaded && !ctx->finishing &&
         ctx->frameCount + 1 >= g_fakeMatchFrames) {
         GameVars->match->winningSide = 1;
@@ -502,18 +502,18 @@ TEST_F(MotifLayerTest, MatchLayerDrawOrder) {
     std::vector<std::string> want = {"Match_LoadAssets",
                                      "PalFXList_ResetAll",
                                      "PalFXList_AdvanceTimers",
-                                     "Match_Tick",
+                                     "MatchRun_Tick",
                                      "PalFXList_ApplyTimers",
-                                     "Match_DrawShadows",
-                                     "Match_DrawPersistentAnims 2",
-                                     "Match_DrawPlayers",
-                                     "Match_DrawExplods 0",
-                                     "Match_DrawAfterImages",
-                                     "Match_DrawExplods 1",
-                                     "Match_DrawSystemExplods",
-                                     "Match_DrawPersistentAnims 1",
-                                     "Match_DrawExplods 2",
-                                     "Match_DrawClsn"};
+                                     "MatchRun_DrawShadows",
+                                     "MatchRun_DrawPersistentAnims 2",
+                                     "MatchRun_DrawPlayers",
+                                     "MatchRun_DrawExplods 0",
+                                     "MatchRun_DrawAfterImages",
+                                     "MatchRun_DrawExplods 1",
+                                     "MatchRun_DrawSystemExplods",
+                                     "MatchRun_DrawPersistentAnims 1",
+                                     "MatchRun_DrawExplods 2",
+                                     "MatchRun_DrawClsn"};
     ASSERT_GE(trace.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + (long)want.size()), want);
     EXPECT_EQ(trace.back(), "Match_Finish");
@@ -816,17 +816,17 @@ TEST_F(MotifLayerTest, MatchRunResults) {
         // game flow.
         if (reload)
             g_MatchTrace = [](const char *step) {
-                if (std::strcmp(step, "Match_Tick") == 0) GameVars->match->matchReloadRequest = 1;
+                if (std::strcmp(step, "MatchRun_Tick") == 0) GameVars->match->matchReloadRequest = 1;
             };
         g_Roster.order.position = 0;
-        EXPECT_EQ(Match_Run(), c.result);
+        EXPECT_EQ(MatchLayer_Run(), c.result);
         if (c.result == 12 || c.result == 16) {
             EXPECT_EQ(g_Roster.order.position, m->seriesRunning ? 1 : 0)
                 << "a won arcade match moves the list on";
         }
         g_MatchTrace = Record;
         if (!reload) {
-            EXPECT_NE(std::find(trace.begin(), trace.end(), "Match_Tick"), trace.end());
+            EXPECT_NE(std::find(trace.begin(), trace.end(), "MatchRun_Tick"), trace.end());
         }
     }
     g_Roster.order.entries = savedOrder;

@@ -271,29 +271,29 @@ void MatchLayer_Draw(LoopContext *ctx) {
         Fight_UpdateBars();
     }
     if (!envShown) {
-        if (!m->shadowHold) Match_DrawShadows();
-        Match_DrawPersistentAnims(2);
+        if (!m->shadowHold) MatchRun_DrawShadows();
+        MatchRun_DrawPersistentAnims(2);
     }
     if (envShown && m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
-    Match_DrawPlayers();
-    Match_DrawExplods(0);
-    Match_DrawAfterImages();
+    MatchRun_DrawPlayers();
+    MatchRun_DrawExplods(0);
+    MatchRun_DrawAfterImages();
     SprList_Draw(g->sprLayer1);
-    Match_DrawExplods(1);
+    MatchRun_DrawExplods(1);
     if (bars) Fight_DrawBars(1);
     if (!m->frontHold) {
         Stage_DrawFront();
-        Match_DrawSystemExplods();
+        MatchRun_DrawSystemExplods();
         if (envShown && !m->envColourUnder && g_Render.Clear) g_Render.Clear(Video_MapRGB(0, 0, 0));
-        Match_DrawPersistentAnims(1);
-        Match_DrawExplods(2);
+        MatchRun_DrawPersistentAnims(1);
+        MatchRun_DrawExplods(2);
     }
     if (ctx->mode == LOOP_MATCH) {
         if (bars) Fight_DrawBars(2);
         // The debug display, or the collision-box display of the console and scripts
         // (toggleclsndisplay: 1 half filled, 2 filled boxes).
         if (m->debugDisplay || g_ScriptMatch.clsnDisplay)
-            Match_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
+            MatchRun_DrawClsn(g_ScriptMatch.clsnDisplay, m->debugDisplay);
         if (g->sysDataPresent) {
             Fight_DrawCombo(1);
             Fight_DrawCombo(2);
@@ -462,7 +462,7 @@ GameflowState AfterMatch(void) {
         if (g_Roster.order.entries) g_Roster.order.position += beaten;
         if (m->opponentsLeft <= 0) {
             char path[512];
-            if (Match_HumanSideFirstEnding(path, (int)sizeof path)) {
+            if (MatchRun_HumanSideFirstEnding(path, (int)sizeof path)) {
                 std::snprintf(m->endingStoryboard, sizeof m->endingStoryboard, "%s", path);
                 return GAMEFLOW_ENDING;
             }
@@ -483,7 +483,7 @@ bool PosesPlayers(GameflowState state) {
 
 } // namespace
 
-GameflowState Match_Run(void) {
+GameflowState MatchLayer_Run(void) {
     GameVarsRec *g = GameVars;
     LoopContext ctx;
     MatchLoop_Setup(&ctx);

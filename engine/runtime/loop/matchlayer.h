@@ -22,7 +22,7 @@ void Overlay_Draw(SprSet *target, int index);
 void DebugOverlay_Draw(int playerIndex);
 
 // The match screen: sets up the match loop, runs it and answers the next game-flow state.
-GameflowState Match_Run(void);
+GameflowState MatchLayer_Run(void);
 void MatchLoop_Setup(LoopContext *ctx);
 int MatchLoop_Init(LoopContext *ctx, void *user);
 int MatchLoop_Exit(LoopContext *ctx, void *user);

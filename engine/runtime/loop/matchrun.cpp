@@ -49,7 +49,7 @@ void (*g_MatchTrace)(const char *step) = nullptr;
 namespace {
 
 const MatchEntries kMatchEntries = {
-    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = Match_Tick};
+    .loadAssets = Match_LoadAssets, .finish = Match_Finish, .tick = MatchRun_Tick};
 
 } // namespace
 
@@ -243,7 +243,7 @@ void MatchRun_Configure(void) {
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
 
-int Match_SetupFromCommandLine(void) {
+int MatchRun_SetupFromCommandLine(void) {
     const LaunchOptions *o = g_LaunchOptions;
     if (!o) return 0;
     std::memset(g_TeamSides, 0, sizeof g_TeamSides);
@@ -324,7 +324,7 @@ int Match_SetupFromCommandLine(void) {
     return 1;
 }
 
-GameflowState Match_InitSeries(void) {
+GameflowState MatchRun_InitSeries(void) {
     GameVarsRec *g = GameVars;
     Match_ClearSeries();
     // The select screen starts the series it chooses; the others (quick versus, the demo's own
@@ -341,7 +341,7 @@ GameflowState Match_InitSeries(void) {
     return GAMEFLOW_SELECT;
 }
 
-void Match_SelectStage(void) {
+void MatchRun_SelectStage(void) {
     GameVarsRec *g = GameVars;
     ++g->match->sessionMatches;
     // A continued series plays its match again under the same number.
@@ -349,7 +349,7 @@ void Match_SelectStage(void) {
     ++g_RoundState.matchCount;
     if (g->match->quickVersus) {
         g_StageVars.selectedPath[0] = '\0';
-        Match_SetupFromCommandLine();
+        MatchRun_SetupFromCommandLine();
         if (!g_StageVars.selectedPath[0]) {
             std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "%s", g->startStage);
             StatusLog_Printf("No stage named (-s): the start stage %s of %s\n", g->startStage, CONFIG_FILE);
@@ -388,21 +388,21 @@ static const RosterEntry *HumanSideFirstEntry(void) {
     return &g_Roster.entries[index];
 }
 
-int Match_FirstCharIntro(char *path, size_t size) {
+int MatchRun_FirstCharIntro(char *path, size_t size) {
     const RosterEntry *e = HumanSideFirstEntry();
     if (!e || !e->introStoryboard[0] || size == 0) return 0;
     std::snprintf(path, size, "%s", e->introStoryboard);
     return 1;
 }
 
-int Match_FirstCharDir(char *dir, size_t size) {
+int MatchRun_FirstCharDir(char *dir, size_t size) {
     const RosterEntry *e = HumanSideFirstEntry();
     if (!e || size == 0) return 0;
     std::snprintf(dir, size, "%s", e->folder);
     return 1;
 }
 
-int Match_HumanSideFirstEnding(char *path, int size) {
+int MatchRun_HumanSideFirstEnding(char *path, int size) {
     const RosterEntry *e = HumanSideFirstEntry();
     if (!e || !e->endingStoryboard[0] || size <= 0) return 0;
     char joined[TK_PATH_MAX * 2];
@@ -412,9 +412,9 @@ int Match_HumanSideFirstEnding(char *path, int size) {
     return 1;
 }
 
-int Match_Tick(LoopContext *ctx) {
+int MatchRun_Tick(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    Trace("Match_Tick");
+    Trace("MatchRun_Tick");
     if (!g->match->matchLoaded || !g_RoundState.assetsLoaded) return 0;
     int keys[64];
     int count = 0;
@@ -442,35 +442,36 @@ int Match_Tick(LoopContext *ctx) {
 
 // ---------------------------------------------------------------- drawing
 
-void Match_DrawShadows(void) {
-    Trace("Match_DrawShadows");
+void MatchRun_DrawShadows(void) {
+    Trace("MatchRun_DrawShadows");
     ForActive([](PlayerRec *p) { Player_DrawShadow(p); });
     ForActive([](PlayerRec *p) { Proj_DrawShadows(p->projs); });
     if (g_FightVars.playerExplods) Explod_DrawShadows(g_FightVars.playerExplods);
 }
 
-void Match_DrawPlayers(void) {
-    Trace("Match_DrawPlayers");
+void MatchRun_DrawPlayers(void) {
+    Trace("MatchRun_DrawPlayers");
     ForActive([](PlayerRec *p) { Player_Draw(p); });
     ForActive([](PlayerRec *p) { Proj_Draw(p->projs); });
 }
 
-void Match_DrawAfterImages(void) {
-    Trace("Match_DrawAfterImages");
+void MatchRun_DrawAfterImages(void) {
+    Trace("MatchRun_DrawAfterImages");
     ForActive([](PlayerRec *p) {
         if (p->afterImage) AfterImage_Draw(p->afterImage, p->sprPriority);
         Proj_DrawAfterImages(p->projs);
     });
 }
 
-void Match_DrawExplods(int layer) {
-    static const char *const names[3] = {"Match_DrawExplods 0", "Match_DrawExplods 1", "Match_DrawExplods 2"};
+void MatchRun_DrawExplods(int layer) {
+    static const char *const names[3] = {"MatchRun_DrawExplods 0", "MatchRun_DrawExplods 1",
+                                         "MatchRun_DrawExplods 2"};
     if (layer >= 0 && layer < 3) Trace(names[layer]);
     if (g_FightVars.playerExplods) Explod_DrawLayer(g_FightVars.playerExplods, layer);
 }
 
-void Match_DrawPersistentAnims(int layer) {
-    Trace(layer == 2 ? "Match_DrawPersistentAnims 2" : "Match_DrawPersistentAnims 1");
+void MatchRun_DrawPersistentAnims(int layer) {
+    Trace(layer == 2 ? "MatchRun_DrawPersistentAnims 2" : "MatchRun_DrawPersistentAnims 1");
     // The animations keep their place on the stage: they were placed at the camera's origin of
     // their time, and are drawn from the origin of this frame.
     const float x = (float)-std::floor(Camera_OriginX() + 0.5);
@@ -480,13 +481,13 @@ void Match_DrawPersistentAnims(int layer) {
 
 // The system explods: the round calls and the other display elements the fight screen spawned
 // to stay for a while (faces and combo texts are drawn and freed at once).
-void Match_DrawSystemExplods(void) {
-    Trace("Match_DrawSystemExplods");
+void MatchRun_DrawSystemExplods(void) {
+    Trace("MatchRun_DrawSystemExplods");
     if (g_FightVars.sysExplods) Explod_DrawLayer(g_FightVars.sysExplods, -1);
 }
 
-void Match_DrawClsn(int boxMode, int info) {
-    Trace("Match_DrawClsn");
+void MatchRun_DrawClsn(int boxMode, int info) {
+    Trace("MatchRun_DrawClsn");
     PlayerTable *t = Player_Table();
     int first = t->firstActive < 0 ? 0 : t->firstActive;
     int last = t->lastActive < PLAYER_TABLE_SLOTS ? t->lastActive : PLAYER_TABLE_SLOTS - 1;

@@ -16,8 +16,8 @@ extern void (*g_MatchTrace)(const char *step);
 
 // The game flow's steps before a match: the series start (the next game-flow state) and the
 // stage choice.
-GameflowState Match_InitSeries(void);
-void Match_SelectStage(void);
+GameflowState MatchRun_InitSeries(void);
+void MatchRun_SelectStage(void);
 
 // The match picture, in the layer's order: the shadows of the players, projectiles and player
 // explods; the persistent animations of layer 2 (behind the players) or 1 (in front), placed by
@@ -25,13 +25,13 @@ void Match_SelectStage(void);
 // afterimages; the system explods the display elements do not draw themselves; the collision
 // boxes of the players and then of their projectiles, from the last player to the first,
 // outlined (mode 0), half filled (1) or filled (2), with `info` the players' debug texts.
-void Match_DrawShadows(void);
-void Match_DrawPersistentAnims(int layer);
-void Match_DrawPlayers(void);
-void Match_DrawAfterImages(void);
-void Match_DrawExplods(int layer);
-void Match_DrawSystemExplods(void);
-void Match_DrawClsn(int boxMode, int info);
+void MatchRun_DrawShadows(void);
+void MatchRun_DrawPersistentAnims(int layer);
+void MatchRun_DrawPlayers(void);
+void MatchRun_DrawAfterImages(void);
+void MatchRun_DrawExplods(int layer);
+void MatchRun_DrawSystemExplods(void);
+void MatchRun_DrawClsn(int boxMode, int info);
 
 // The match entries the layer calls: the real match unless a test installs its own.
 struct MatchEntries {
@@ -51,16 +51,16 @@ void MatchRun_TestHooksAfterMatch(void);
 void MatchRun_Configure(void);
 // Builds the teams and the stage path of a match named on the command line (-p1 .. -p4, -s,
 // -rounds, -pN.color): 1, or 0 when a character's definition cannot be found.
-int Match_SetupFromCommandLine(void);
+int MatchRun_SetupFromCommandLine(void);
 // The match loop's tick: the frame hook's pauses and slow motion, the key events of the frame,
 // Match_TickBody; 1 when the round ended this frame.
-int Match_Tick(LoopContext *ctx);
+int MatchRun_Tick(LoopContext *ctx);
 
 // The storyboards of the human side's first chosen character (its roster entry's [Arcade]
 // intro.storyboard and ending.storyboard): 1 with the path, 0 when there is no human side or
 // the character has none. The intro as written and the character's folder (the game flow joins
 // them when that file exists); the ending already joined to the folder when that file exists,
 // else as written.
-int Match_FirstCharIntro(char *path, size_t size);
-int Match_FirstCharDir(char *dir, size_t size);
-int Match_HumanSideFirstEnding(char *path, int size);
+int MatchRun_FirstCharIntro(char *path, size_t size);
+int MatchRun_FirstCharDir(char *dir, size_t size);
+int MatchRun_HumanSideFirstEnding(char *path, int size);

@@ -40,9 +40,9 @@ int NoVersusScreen(void) {
 
 void PlayCharacterIntro(void) {
     char path[TK_PATH_MAX];
-    if (!Match_FirstCharIntro(path, sizeof path)) return;
+    if (!MatchRun_FirstCharIntro(path, sizeof path)) return;
     char dir[TK_PATH_MAX];
-    if (Match_FirstCharDir(dir, sizeof dir)) {
+    if (MatchRun_FirstCharDir(dir, sizeof dir)) {
         char joined[TK_PATH_MAX * 2];
         JoinPath(path, dir, joined);
         if (std::strlen(joined) < TK_PATH_MAX && FileExists(joined)) {
@@ -76,11 +76,11 @@ GameflowState Step(GameflowState state) {
     case GAMEFLOW_OPTIONS:
         return Options_Run();
     case GAMEFLOW_SERIES:
-        return Match_InitSeries();
+        return MatchRun_InitSeries();
     case GAMEFLOW_SELECT:
         return Select_Run();
     case GAMEFLOW_STAGE:
-        Match_SelectStage();
+        MatchRun_SelectStage();
         return GAMEFLOW_CHAR_INTRO;
     case GAMEFLOW_CHAR_INTRO:
         if (!NoVersusScreen() && g->match->humanSide && g_RoundState.seriesMatch <= 1) PlayCharacterIntro();
@@ -89,7 +89,7 @@ GameflowState Step(GameflowState state) {
         if (NoVersusScreen()) return GAMEFLOW_MATCH;
         return Versus_Run();
     case GAMEFLOW_MATCH:
-        return Match_Run();
+        return MatchLayer_Run();
     case GAMEFLOW_VICTORY:
         if (NoVersusScreen()) return GAMEFLOW_INTRO;
         return Victory_Run();
