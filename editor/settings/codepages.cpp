@@ -140,7 +140,9 @@ QString unreadableReason(const QByteArray &bytes, QTextCodec *codec) {
     if (!mark) big = writesBigEndian(codec);
     const qint64 size = bytes.size() - mark;
     if (size % unit != 0)
-        return QObject::tr("its %1 bytes after the byte-order mark are not a whole number of %2-byte units")
+        return (mark ? QObject::tr(
+                           "its %1 bytes after the byte-order mark are not a whole number of %2-byte units")
+                     : QObject::tr("its %1 bytes are not a whole number of %2-byte units"))
             .arg(size)
             .arg(unit);
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData()) + mark;

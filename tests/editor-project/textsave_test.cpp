@@ -618,9 +618,8 @@ TEST(TextDocumentSave, CodePagesOfTheReportAndFilesTheirPageCannotRead) {
          "\x1b$)C\x0e!!\x0f\r\n\x1b$)C; edited\r\n", nullptr},
         {"the file the detector cannot place, a byte more", placeless + "!", "UTF-16LE", nullptr,
          QByteArray(),
-         "\"doc.cns\" can't be read in the code page UTF-16LE: its 29 bytes after the byte-order mark are "
-         "not a "
-         "whole number of 2-byte units."},
+         "\"doc.cns\" can't be read in the code page UTF-16LE: its 29 bytes are not a whole number of 2-byte "
+         "units."},
         {"UTF-16LE with its byte-order mark and an odd byte", le.of(0xFEFF) + units(le, "; a\r\n") + "x",
          nullptr, nullptr, QByteArray(),
          "\"doc.cns\" can't be read in the code page UTF-16LE: its 11 bytes after the byte-order mark are "
