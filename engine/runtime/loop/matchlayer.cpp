@@ -423,16 +423,15 @@ int MatchLoop_Update(LoopContext *ctx, void *) {
 
 void MatchLoop_Setup(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    std::memset(ctx, 0, sizeof *ctx);
-    ctx->mode = LOOP_MATCH;
+    // Out of memory leaves ctx->user null, which the caller reports.
+    Screen_MakeContext(ctx, LOOP_MATCH, sizeof(int));
+    // The match runs at the game speed of the options and draws no motif behind it.
     int rate = g->gameSpeed + 5 * g->gameSpeedOption;
     ctx->frameRate = rate < 10 ? 10 : rate;
-    ctx->fadeInTime = 10;
-    ctx->fadeOutTime = 10;
+    ctx->needsMotif = 0;
     ctx->backgroundScale = 1.0f;
     ctx->loadMatch = 1;
     ctx->startTick = g->gameTick;
-    ctx->user = std::calloc(1, sizeof(int));
     ctx->init = MatchLoop_Init;
     ctx->exit = MatchLoop_Exit;
     ctx->logic = MatchLoop_Logic;
