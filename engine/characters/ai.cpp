@@ -969,7 +969,7 @@ void AI_Step(PlayerRec *p) {
     b->threatened = Player_EnemyInGuardDist(p);
     // 6.
     int a = p->aiLevel < 1 ? 1 : p->aiLevel > 9 ? 9 : p->aiLevel;
-    if (g_Fight->gameMode == 3 && !b->trainingAi)
+    if (g_Fight->matchMode == MatchMode::Training && !b->trainingAi)
         TrainingDummy(p, b);
     else
         Decide(p, b, a);

@@ -36,7 +36,7 @@ bool LyingDead(const PlayerRec *p) {
 // A candidate for p2 of a player whose root is on side `side`.
 bool FightableEnemy(const PlayerRec *p, const PlayerRec *q, int side) {
     return q != p && side != 0 && q->teamSide != 0 && q->teamSide != side &&
-           (q->kind == 0 || q->helperType == 1) && !LyingDead(q);
+           (q->kind == PlayerKind::Root || q->helperType == 1) && !LyingDead(q);
 }
 
 // Front (or back) width of the player's size in game units.
@@ -49,7 +49,7 @@ PlayerRec *NthRoot(PlayerRec *p, int n, bool partner) {
     PlayerRec *found = nullptr;
     int seen = 0;
     ForEachEnabled([&](PlayerRec *q) {
-        if (q->kind != 0 || q == p || q == root) return true;
+        if (q->kind != PlayerKind::Root || q == p || q == root) return true;
         bool match = partner ? q->teamSide == root->teamSide : Enemies(root, q);
         if (!match) return true;
         if (seen++ == n) {
@@ -65,7 +65,7 @@ int CountRoots(PlayerRec *p, bool partner) {
     PlayerRec *root = Player_RootOf(p);
     int n = 0;
     ForEachEnabled([&](PlayerRec *q) {
-        if (q->kind == 0 && q != p && q != root &&
+        if (q->kind == PlayerKind::Root && q != p && q != root &&
             (partner ? q->teamSide == root->teamSide : Enemies(root, q)))
             n++;
         return true;
@@ -75,11 +75,11 @@ int CountRoots(PlayerRec *p, bool partner) {
 
 // The limits of the screen edges, stored in the player as the screen clamp stores them.
 void StoreLimits(PlayerRec *p) {
-    const FightRec *a = g_Fight;
+    const FightRec *fight = g_Fight;
     PlayerCamera c = Players_Camera();
     double ks = Players_StageFactor();
-    p->screenLeft = (float)(a->screenLeft * ks + c.left);
-    p->screenRight = (float)(c.right - a->screenRight * ks);
+    p->screenLeft = (float)(fight->screenLeft * ks + c.left);
+    p->screenRight = (float)(c.right - fight->screenRight * ks);
 }
 
 } // namespace

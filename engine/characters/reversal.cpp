@@ -91,7 +91,7 @@ int Hit_CanReverse(PlayerRec *r, PlayerRec *a) {
 void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     HitDefRec &h = r->hitDef;
     HitDefRec &ah = a->hitDef;
-    const FightRec *tw = g_Fight;
+    const FightRec *fight = g_Fight;
     // 1.
     if (h.hitOnce) {
         if (h.onceUsed) return;
@@ -133,7 +133,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     // 5.
     r->pendingHitPause = h.p1PauseTime;
     a->pendingHitPause = h.p2ShakeTime;
-    if (tw->round->state != RoundPhase::PreOver && tw->round->state != RoundPhase::Over)
+    if (fight->round->state != RoundPhase::PreOver && fight->round->state != RoundPhase::Over)
         AddPower(r, h.getPower);
     a->moveContact = 4;
     a->moveContactTime = 0;
@@ -182,7 +182,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
 void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
     HitDefRec &h = p->hitDef;
     if (!h.active || !(h.hitFlag & 0x80) || p->moveType == MoveType::Idle || !HasProjArray(o)) return;
-    FightRec *sw = g_Fight;
+    FightRec *fight = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i) && h.active; i++) {
         ProjRec *r = ProjAt(arr, i);
@@ -198,7 +198,8 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
         ProjSpark(o, r, &sx, &sy);
         if (r->hit.hitSoundGroup >= 0) {
             if (r->hit.hitSoundFight)
-                GameSnd_PlayPanned(r->hit.hitSoundGroup, sw->fightFxSounds, sx, r->hit.hitSoundNumber, 100.0);
+                GameSnd_PlayPanned(r->hit.hitSoundGroup, fight->fightFxSounds, sx, r->hit.hitSoundNumber,
+                                   100.0);
             else if (o->chr)
                 GameSnd_PlayPanned(r->hit.hitSoundGroup, o->chr->sounds, sx, r->hit.hitSoundNumber,
                                    o->chr->soundVolume);
@@ -216,7 +217,6 @@ void Hit_AttackProjectiles(PlayerRec *p, PlayerRec *o) {
 
 void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
     if (d->ghv.hitOnceLock > 0 || !HasProjArray(o)) return;
-    const FightRec *tw = g_Fight;
     FightRec *w = g_Fight;
     ProjArray *arr = o->projs;
     for (int i = FirstProj(arr); BeforeLastProj(arr, i); i++) {
@@ -239,7 +239,7 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
             } else {
                 kill = true;
                 int wins = Players_RoundWins(o->teamSide);
-                if (tw->round->state != RoundPhase::PreOver && wins < 10)
+                if (w->round->state != RoundPhase::PreOver && wins < 10)
                     FightRec_SetWinIconType(o->teamSide, 3, 0);
             }
         } else if (SatMinus(SatMinus(d->life, d->ghv.damage), Player_DamageAmount(d, h.damage, h.kill)) <=

@@ -128,7 +128,7 @@ int Match_Rand(void) {
 
 int Match_FullRoundTimer(void) {
     const MatchConfig &c = g_MatchConfig;
-    bool unlimited = c.modeClass == MATCH_TRAINING || c.modeClass == MATCH_SURVIVAL || c.demoMode ||
+    bool unlimited = c.modeClass == MatchMode::Training || c.modeClass == MatchMode::Survival || c.demoMode ||
                      g_MatchTeams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
 }
@@ -200,7 +200,7 @@ int Team_CreatePlayers(int si) {
         p->id = Match_NextPlayerId();
         p->index = n;
         p->slot = n;
-        p->kind = 0;
+        p->kind = PlayerKind::Root;
         p->teamSide = si + 1;
         p->teamSideIndex = side.current;
         p->teamMember = m;
@@ -314,7 +314,7 @@ void Match_ResetRound(void) {
     for (int i = 0; i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = t->slots[i];
         if (!p || !p->chr) continue;
-        if (p->kind != 0) {
+        if (p->kind != PlayerKind::Root) {
             if (p->enabled) Player_SetActive(i, 0);
             continue;
         }
@@ -599,11 +599,11 @@ void Match_FreePlayers(void) {
         PlayerRec *p = t->slots[i];
         if (!p) continue;
         if (p->enabled) Player_SetActive(i, 0);
-        if (p->kind == 0 && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
+        if (p->kind == PlayerKind::Root && p->teamSide >= 1 && p->teamSide <= 2 && p->teamSideIndex >= 0 &&
             p->teamSideIndex < TEAM_RECORDS && p->teamMember >= 0 && p->teamMember < TEAM_MEMBERS)
             Player_SavePersistVars(p, Player_PersistBlock(p->teamSide, p->teamSideIndex, p->teamMember));
         int roster = -1;
-        if (p->kind == 0 && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
+        if (p->kind == PlayerKind::Root && p->chr && p->teamSide >= 1 && p->teamSide <= 2) {
             const TeamRec &r = g_TeamCopies[p->teamSide - 1];
             if (p->teamMember >= 0 && p->teamMember < r.memberCount)
                 roster = r.members[p->teamMember].rosterIndex;
@@ -632,7 +632,7 @@ void Match_FreeAnimSlots(void) {
 // ---------------------------------------------------------------- assets
 
 void Match_RandomTeams(void) {
-    g_MatchConfig.modeClass = MATCH_ORDINARY;
+    g_MatchConfig.modeClass = MatchMode::Ordinary;
     g_MatchTeams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
         TeamSide &t = g_TeamSides[i];

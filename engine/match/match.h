@@ -35,9 +35,6 @@ struct TeammateFaces {
 };
 extern TeammateFaces g_TeammateFaces[2];
 
-// The kind of match (MatchConfig::modeClass).
-enum MatchModeClass { MATCH_ORDINARY = 0, MATCH_SURVIVAL = 1, MATCH_WATCH = 2, MATCH_TRAINING = 3 };
-
 // What the match reads of the engine around it. Zero-filled it is a versus match of the
 // default options (MatchConfig_Init); every callback can be null.
 struct MatchConfig {
@@ -45,7 +42,7 @@ struct MatchConfig {
     int timeOption;   // [Options] Time, seconds (-1 infinite)
     int team1VS2Life; // [Options] Team.1VS2Life, percent (kept within 100..300)
     int teamLoseOnKO; // [Options] Team.LoseOnKO
-    int modeClass;    // MatchModeClass
+    MatchMode modeClass;
     int trainingSide; // training: the human's side index (the side that started the mode)
     int demoMode;
     int commandLineMatch;
@@ -171,7 +168,7 @@ PlayerRec *Match_RootPlayer(int slot);
 
 // The loop that runs the match tick: its mode (4 match) and its exit flag and value.
 struct MatchLoop {
-    int loopMode;
+    LoopMode loopMode;
     int *exitFlag;
     int *exitValue;
     int frame; // the loop's tick count

@@ -53,11 +53,6 @@ bool Runs(int i) {
     return g_runs[i] != 0;
 }
 
-// The loop modes of the screens after a match that run its players: win 6, result 7, continue 8.
-bool PostMatchScreen(int loopMode) {
-    return loopMode == 6 || loopMode == 7 || loopMode == 8;
-}
-
 // The stage heights of the screen's top and bottom rows (the topedge and bottomedge triggers).
 double TopEdge(void) {
     return Camera_ScreenToWorldEdge(0, 0).y;
@@ -136,8 +131,8 @@ void Match_InstallFight(void) {
     f.autoTurn = st.autoTurn;
     // The rules and the loop.
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
-    f.gameMode = c.modeClass; // 3: training
-    f.loopMode = 4;
+    f.matchMode = c.modeClass;
+    f.loopMode = LoopMode::Match;
     f.inputDirMode = c.inputDirMode;
     f.lifeOption = c.lifeOption;
     f.commandsOn = 1;
@@ -241,19 +236,19 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     RoundState &rs = g_RoundState;
     const MatchConfig &c = g_MatchConfig;
     PlayerTable *t = Player_Table();
-    int loopMode = loop ? loop->loopMode : 4;
-    bool matchLoop = loopMode == 4;
+    const LoopMode loopMode = loop ? loop->loopMode : LoopMode::Match;
+    bool matchLoop = loopMode == LoopMode::Match;
     // 1. The loop ends once the match is over.
     if (matchLoop && rs.matchOver && loop && loop->exitFlag && !*loop->exitFlag) {
         *loop->exitFlag = 1;
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.modeClass == MATCH_TRAINING || c.demoMode || !matchLoop;
+    rs.noKO = c.modeClass == MatchMode::Training || c.demoMode || !matchLoop;
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;
-    fight.inPostMatchScreen = PostMatchScreen(loopMode);
+    fight.inPostMatchScreen = LoopMode_AfterMatch(loopMode);
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
@@ -309,9 +304,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (p->held) g_runs[i] = 0;
     });
     // Automatic turning.
-    if (g_StageVars.stage.autoTurn && !PostMatchScreen(loopMode))
+    if (g_StageVars.stage.autoTurn && !LoopMode_AfterMatch(loopMode))
         ForActive([&rs](int i, PlayerRec *p) {
-            if (p->kind != 0 || !Runs(i)) return;
+            if (p->kind != PlayerKind::Root || !Runs(i)) return;
             if (!Player_IsEnabled(p->p2)) return;
             int s = p->stateno;
             bool turnable = s == 0 || s == 11 || s == 20 || s == 40;
@@ -415,7 +410,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     TakeZoomRequest(fight.zoom);
     Camera_Update();
     Camera_UpdateZoom();
-    if (!PostMatchScreen(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
+    if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });
     if (c.animList) AnimObjList_Update(c.animList);

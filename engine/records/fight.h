@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/records/hitdef.h" // EnvShake, PalFXTimer
+#include "engine/records/modes.h"
 #include "engine/records/teams.h"
 #include "engine/support/util.h" // ScaledVec
 
@@ -186,11 +187,11 @@ struct FightRec {
     int autoTurn;            // players with control turn toward their enemy on a state change
 
     // ---- the rules and the loop around the fight
-    int gameTypeM;           // 1 when the configured game type's first letter is m
-    int homeSide;            // the match's home-side setting
-    int matchNo;             // the match number of the series (1 for the first)
-    int gameMode;            // 3 training
-    int loopMode;            // 4 match, 6 win screen, 7 result screen, 8 continue screen
+    int gameTypeM; // 1 when the configured game type's first letter is m
+    int homeSide;  // the match's home-side setting
+    int matchNo;   // the match number of the series (1 for the first)
+    MatchMode matchMode;
+    LoopMode loopMode;       // the match or a screen after it
     int inPostMatchScreen;   // the win, result or continue screen runs
     int inputDirMode;        // [Input] inputdirmode: 1 mirrors input by the side of p2
     int lifeOption;          // [Options] Life, percent (100)
@@ -271,8 +272,6 @@ struct FightRec {
     int (*keyHeld)(int code);
     // Starts the screen fade of an intro skip over that many frames; null: none.
     void (*startFade)(int frames);
-    // Called by the state machine after each player's stage clamp (the camera follows); null.
-    void (*cameraUpdate)(void);
     // The camera's conversions between stage positions and screen pixels
     // (Camera_WorldToScreen, Camera_ScreenToWorld); null: the same numbers.
     ScaledVec (*worldToScreen)(double x, double y);

@@ -255,7 +255,7 @@ TEST(PlayerRulesTest, LifeIsClampedAndKeptAliveByTheRules) {
         h.round.noKO = c.noKO;
         h.round.overMark = c.overTimer;
         h.round.state = (RoundPhase)(c.roundState);
-        p->kind = c.kind;
+        p->kind = (PlayerKind)c.kind;
         p->helperType = c.helperType;
         p->alive = c.alive;
         p->life = c.before;

@@ -171,7 +171,7 @@ class MatchScreensTest : public ScreenFixture {
         Camera_Reset();
         Camera_SetPos(40, 0);
         Camera_UpdateVertical();
-        Stage_UpdateBG(0, 4);
+        Stage_UpdateBG(0, LoopMode::Match);
     }
 
     // A match of the kit's two characters in a series whose human side is side 1 (one round to
@@ -617,12 +617,12 @@ TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
 std::function<void(bool onScreen, int frame)> g_acrossInput;
 int g_sinceKO = -1, g_endedAt = -1;
 int AcrossTheKO(LoopContext *ctx) {
-    if (ctx->mode == LOOP_MATCH) {
+    if (ctx->mode == LoopMode::Match) {
         const int r = KnockOut<1>(ctx);
         if (g_sinceKO >= 0 || g_RoundState.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
         return r;
     }
-    if (ctx->mode == LOOP_CONTINUE) {
+    if (ctx->mode == LoopMode::Continue) {
         if (g_endedAt < 0 && ctx->finishing) g_endedAt = ctx->frameCount;
         g_acrossInput(true, ctx->frameCount);
         if (ctx->frameCount == 120) g_CloseWindow = 1;

@@ -78,7 +78,7 @@ TEST(Coordinates, ScaleAndPostMatch) {
     EXPECT_FLOAT_EQ(ScaleFrom320(10.0f), 20.0f);
     const struct { int mode, post; } modes[] = {{1, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 0}};
     for (auto &m : modes) {
-        GameVars->loopMode = m.mode;
+        GameVars->loopMode = (LoopMode)m.mode;
         EXPECT_EQ(InPostMatchScreen(), m.post) << m.mode;
     }
     GameVars->screens->stageCoordScale = 320.0;

@@ -375,7 +375,7 @@ TEST_F(MotifLayerTest, StoryboardSkips) {
         GameVars->paused = 0;
         LoopContext ctx;
         LoopCtx_InitStoryboard(&ctx, nullptr);
-        EXPECT_EQ(ctx.mode, LOOP_STORYBOARD);
+        EXPECT_EQ(ctx.mode, LoopMode::Storyboard);
         EXPECT_EQ(ctx.frameRate, 60);
         EXPECT_EQ(ctx.needsMotif, 1);
         EXPECT_EQ(ctx.fadeOutTime, 0);

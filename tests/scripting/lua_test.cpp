@@ -67,7 +67,7 @@ TEST_F(LuaEnv, ValuesOfTheEngine) {
     g->gameTick = 1234;
     g->gameWidthF = 427.9;
     g->gameHeightF = 240;
-    g->loopMode = 3;
+    g->loopMode = LoopMode::Options;
     Timer_SetFrameRate(60);
     g_Camera.zoom = 2.0f;
     EXPECT_EQ(Ok("tarko.log(table.concat({tarko.gametime(), tarko.tickspersecond(), tarko.screenwidth(), "
@@ -147,12 +147,12 @@ TEST_F(LuaEnv, SwitchesAndRequests) {
     Ok("tarko.togglebardisplay()");
     EXPECT_EQ(g_ScriptMatch.barDisplay, 0);
     // Outside a match the requests only log.
-    g->loopMode = 1;
+    g->loopMode = LoopMode::Title;
     EXPECT_EQ(Ok("tarko.roundreset() tarko.matchreload()"),
               "Requesting round reset\nRequesting match reload\n");
     EXPECT_EQ(g->match->roundResetRequest, 0);
     EXPECT_EQ(g->match->matchReloadRequest, 0);
-    g->loopMode = 4;
+    g->loopMode = LoopMode::Match;
     Ok("tarko.roundreset() tarko.matchreload()");
     EXPECT_EQ(g->match->roundResetRequest, 1);
     EXPECT_EQ(g->match->matchReloadRequest, 1);

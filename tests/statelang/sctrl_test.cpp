@@ -128,7 +128,7 @@ TEST_F(SlTest, EveryTypeNameReadsToItsCodeAndEveryCodeDispatches) {
     PlayerRec *p = NewFighter(chr, 1, 1, 1);
     PlayerRec *p2 = NewFighter(chr, 2, 2, 2);
     PlayerRec *partner = NewFighter(chr, 3, 1, 3);
-    PlayerRec *helper = NewFighter(chr, 4, 1, 0, 1);
+    PlayerRec *helper = NewFighter(chr, 4, 1, 0, PlayerKind::Helper);
     helper->parent = helper->root = p;
     helper->parentId = p->id;
     p->p2 = p2;
@@ -516,7 +516,7 @@ TEST_F(SlTest, VarRandomDrawsWithinItsRange) {
 TEST_F(SlTest, ParentVarsActOnTheParentOfAHelperOnly) {
     CharData *chr = NewChar();
     PlayerRec *root = NewFighter(chr, 1, 1, 1);
-    PlayerRec *h = NewFighter(chr, 5, 1, 0, 1);
+    PlayerRec *h = NewFighter(chr, 5, 1, 0, PlayerKind::Helper);
     h->parent = h->root = root;
     h->parentId = root->id;
     EXPECT_EQ(RunOne(root, "type = ParentVarSet\nvar(3) = 5"), 0);

@@ -24,12 +24,12 @@ void Player_BuildRelations(PlayerRelations *out, PlayerRec *p) {
     out->powerOwner = p;
     if (!w->gameTypeM && p->teamSide >= 1 && p->teamSide <= 2 && FightRec_SlotPlayer(w, p->teamSide))
         out->powerOwner = FightRec_SlotPlayer(w, p->teamSide);
-    if (p->kind == 0 && p->slot >= 1 && p->slot <= 4) {
+    if (p->kind == PlayerKind::Root && p->slot >= 1 && p->slot <= 4) {
         int other = p->slot <= 2 ? p->slot + 2 : p->slot - 2;
         PlayerRec *q = FightRec_SlotPlayer(w, other);
         if (q && q != p) out->partner = q;
     }
-    if (p->kind == 1) {
+    if (p->kind == PlayerKind::Helper) {
         PlayerRec *par = p->parent;
         if (par && par->id == p->parentId && par->enabled) out->parent = par;
         out->root = p->root;

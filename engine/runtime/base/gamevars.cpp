@@ -14,8 +14,7 @@ uint32_t GetGameTick(void) {
 }
 
 int InPostMatchScreen(void) {
-    int m = GameVars->loopMode;
-    return m == LOOP_WIN || m == LOOP_RESULT || m == LOOP_CONTINUE;
+    return LoopMode_AfterMatch(GameVars->loopMode);
 }
 
 uint32_t SessionRng_Seed(uint32_t seed) {

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/records/modes.h" // LoopMode
+
 struct TextRing;
 struct SprSet;
 struct SlotArray;
@@ -21,20 +23,6 @@ struct MotifVars;     // engine/runtime/motif/motif.h
 struct ScreenVars;    // engine/runtime/base/screenvars.h
 struct MatchVars;     // engine/runtime/base/matchvars.h
 struct MatchHost;     // engine/match/matchhost.h
-
-// Screen kinds (copied into the loop mode of GameVars).
-enum {
-    LOOP_TITLE = 1,
-    LOOP_SELECT = 2,
-    LOOP_OPTIONS = 3,
-    LOOP_MATCH = 4,
-    LOOP_VICTORY = 5,
-    LOOP_WIN = 6,
-    LOOP_RESULT = 7,
-    LOOP_CONTINUE = 8,
-    LOOP_VERSUS = 9,
-    LOOP_STORYBOARD = 10,
-};
 
 // Session random generator (Park-Miller).
 struct SessionRng {
@@ -56,7 +44,7 @@ struct GameVarsRec {
     uint32_t versionCodes[3];
 
     // Loop and game-flow state.
-    int loopMode;
+    LoopMode loopMode;
 
     // Engine objects (created by start-up).
     SprSet *screenBuffer;

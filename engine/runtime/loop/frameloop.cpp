@@ -68,7 +68,7 @@ bool TestCaptureDue(const LoopContext *ctx) {
     }
     for (int i = 0; i < g_testCaptureCount; ++i) {
         TestCapture &c = g_testCaptures[i];
-        if (c.done || c.mode != ctx->mode) continue;
+        if (c.done || c.mode != (int)ctx->mode) continue;
         if ((int)ctx->frameCount != c.frame) return false;
         c.done = 1;
         return true;
@@ -172,8 +172,8 @@ void Loop_Events(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     int held = g->paused && ctx->frameCount >= 1;
     int musicShouldPlay =
-        !(!ctx->noMatchLayer && (g->match->musicHold || g->loopMode == LOOP_WIN ||
-                                 g->loopMode == LOOP_RESULT || g->loopMode == LOOP_CONTINUE));
+        !(!ctx->noMatchLayer && (g->match->musicHold || g->loopMode == LoopMode::Win ||
+                                 g->loopMode == LoopMode::Result || g->loopMode == LoopMode::Continue));
     if (g->musicHostUp) {
         // The query and the command are one step under the music mutex.
         BGM_Lock();
@@ -207,7 +207,7 @@ void Loop_Events(LoopContext *ctx) {
 
 void Loop_End(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
-    if (ctx->mode == LOOP_MATCH) {
+    if (ctx->mode == LoopMode::Match) {
         if (g->match->demoMode && !g->match->demoFightPlayBgm && !g->match->demoFightStopBgm)
             BGMResume();
         else
@@ -234,7 +234,7 @@ int RunLoop(LoopContext *ctx) {
                 g->frameSkipLimit = 2000;
                 g->speedup = 1;
                 if (g->gameTick >= 30000) break;
-            } else if (ctx->mode == LOOP_MATCH && g->stressTest != 0 && g->stressTest != -1) {
+            } else if (ctx->mode == LoopMode::Match && g->stressTest != 0 && g->stressTest != -1) {
                 g->frameSkipLimit = g->stressTest;
                 g->speedup = 1;
             }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/records/modes.h"
+
 #include "engine/runtime/input/input.h"
 
 struct BGMDesc;
@@ -23,7 +25,7 @@ struct LoopContext;
 typedef int (*LoopCallback)(LoopContext *ctx, void *user);
 
 struct LoopContext {
-    int mode;
+    LoopMode mode;
     void *user;
     int palFlags;
     int palMask[4];

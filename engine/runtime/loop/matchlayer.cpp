@@ -124,7 +124,7 @@ void MatchLayer_Init(LoopContext *ctx) {
     } else if (!ctx->keepMatch) {
         UnloadMatchAssets();
     }
-    m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LOOP_MATCH;
+    m->trainingMenuActive = g->screens->playMode == PLAY_TRAINING && g->loopMode == LoopMode::Match;
     if (m->trainingMenuActive) Training_Begin();
     Render_PrePresentHook = Overlay_Draw;
     StatusLog_Printf("Game loop init\n");
@@ -262,7 +262,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
     }
     bool bars = false;
     if (m->matchLoaded) {
-        if (ctx->mode == LOOP_MATCH) {
+        if (ctx->mode == LoopMode::Match) {
             // The console and scripts switch the bars off and on (togglebardisplay).
             bars = g->sysDataPresent && !m->barHide && g_ScriptMatch.barDisplay &&
                    (!m->demoMode || g->motif->demo.fightBarsDisplay);
@@ -288,7 +288,7 @@ void MatchLayer_Draw(LoopContext *ctx) {
         MatchRun_DrawPersistentAnims(1);
         MatchRun_DrawExplods(2);
     }
-    if (ctx->mode == LOOP_MATCH) {
+    if (ctx->mode == LoopMode::Match) {
         if (bars) Fight_DrawBars(2);
         // The debug display, or the collision-box display of the console and scripts
         // (toggleclsndisplay: 1 half filled, 2 filled boxes).
@@ -424,7 +424,7 @@ int MatchLoop_Update(LoopContext *ctx, void *) {
 void MatchLoop_Setup(LoopContext *ctx) {
     GameVarsRec *g = GameVars;
     // Out of memory leaves ctx->user null, which the caller reports.
-    Screen_MakeContext(ctx, LOOP_MATCH, sizeof(int));
+    Screen_MakeContext(ctx, LoopMode::Match, sizeof(int));
     // The match runs at the game speed of the options and draws no motif behind it.
     int rate = g->gameSpeed + 5 * g->gameSpeedOption;
     ctx->frameRate = rate < 10 ? 10 : rate;

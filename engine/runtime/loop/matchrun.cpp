@@ -187,7 +187,8 @@ void MatchRun_Configure(void) {
     c.team1VS2Life = g->team1VS2Life;
     c.teamLoseOnKO = g->teamLoseOnKO;
     c.gameMode = g->screens ? g->screens->gameMode : 0;
-    c.modeClass = g->screens && g->screens->playMode == PLAY_TRAINING ? MATCH_TRAINING : MATCH_ORDINARY;
+    c.modeClass =
+        g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
     c.demoMode = g->match->demoMode;
     c.commandLineMatch = g->match->quickVersus;
@@ -238,7 +239,7 @@ void MatchRun_Configure(void) {
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;
-    c.modeClass = g_ScriptMatch.matchMode == MATCH_TRAINING ? MATCH_TRAINING : c.modeClass;
+    c.modeClass = g_ScriptMatch.matchMode == MatchMode::Training ? MatchMode::Training : c.modeClass;
     // An arcade or survival match may be followed by a screen that poses its players.
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }
@@ -428,7 +429,7 @@ int MatchRun_Tick(LoopContext *ctx) {
     }
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
-    MatchLoop loop{ctx ? ctx->mode : LOOP_MATCH, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
+    MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
     g_MatchFight.fullPower = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
     WriteTickHash();

@@ -9,7 +9,7 @@
 #include "engine/runtime/base/gamevars.h"
 #include "engine/support/util.h"
 
-int Screen_MakeContext(LoopContext *ctx, int mode, size_t userSize) {
+int Screen_MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->user = std::calloc(1, userSize);
     if (!ctx->user) {

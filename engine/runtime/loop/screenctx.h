@@ -5,12 +5,14 @@
 
 #include <cstddef>
 
+#include "engine/records/modes.h"
+
 struct LoopContext;
 
 // Zeroes the context and gives it a zeroed working record of userSize bytes (the caller frees
 // ctx->user), the mode, 60 frames a second, fade-in and fade-out times of 10 and the motif's
 // system data: 1, or 0 (the out-of-memory flag set) when memory runs out.
-int Screen_MakeContext(LoopContext *ctx, int mode, size_t userSize);
+int Screen_MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize);
 // The runner's fade goes out over `frames` and the loop ends after them.
 void Screen_FadeOut(LoopContext *ctx, int frames);
 // 1, and nothing else.

@@ -27,7 +27,7 @@
 
 ConsoleRec *g_Console = nullptr;
 
-ScriptMatch g_ScriptMatch = {0, 1, 0, 0, 0, 0, {0, 0}, 0};
+ScriptMatch g_ScriptMatch = {.matchMode = MatchMode::Ordinary, .barDisplay = 1};
 
 namespace {
 
@@ -771,13 +771,13 @@ void ResetLifePowerTime(void) {
     PlayerTable *t = Player_Table();
     for (int i = 0; t && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *p = ActivePlayer(i);
-        if (!p || p->kind != 0) continue;
+        if (!p || p->kind != PlayerKind::Root) continue;
         if (p->stateno == 5150) Player_ChangeState(5120, p);
         p->life = p->lifeMax;
         p->alive = 1;
         if (p->power && p->powerMax) *p->power = *p->powerMax;
     }
-    g_RoundState.roundTimer = g_ScriptMatch.matchMode == MATCH_TRAINING ? -1 : Match_FullRoundTimer();
+    g_RoundState.roundTimer = g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer();
     StatusLog_Printf("Life power and time reset\n");
 }
 
@@ -794,8 +794,8 @@ void ToggleTrainingMode(void) {
     ScriptMatch &m = g_ScriptMatch;
     m.trainingValue = 0;
     m.trainingValueP2 = 0;
-    m.matchMode = m.matchMode == MATCH_TRAINING ? MATCH_ORDINARY : MATCH_TRAINING;
+    m.matchMode = m.matchMode == MatchMode::Training ? MatchMode::Ordinary : MatchMode::Training;
     g_RoundState.roundTimer = -1;
     m.trainingExtra[0] = m.trainingExtra[1] = 0;
-    m.trainingFromMatch = m.matchMode == MATCH_TRAINING && GameVars->loopMode == LOOP_MATCH;
+    m.trainingFromMatch = m.matchMode == MatchMode::Training && GameVars->loopMode == LoopMode::Match;
 }

@@ -163,7 +163,7 @@ int L_RoundTimeLeft(lua_State *L) {
 }
 
 int L_RoundTimeMax(lua_State *L) {
-    lua_pushnumber(L, g_ScriptMatch.matchMode == MATCH_TRAINING ? -1 : Match_FullRoundTimer());
+    lua_pushnumber(L, g_ScriptMatch.matchMode == MatchMode::Training ? -1 : Match_FullRoundTimer());
     return 1;
 }
 
@@ -204,7 +204,7 @@ int L_KeyBindGet(lua_State *L) {
 }
 
 int L_GameModeCode(lua_State *L) {
-    lua_pushnumber(L, GameVars ? GameVars->loopMode : 0);
+    lua_pushnumber(L, GameVars ? (int)GameVars->loopMode : 0);
     return 1;
 }
 
@@ -228,13 +228,13 @@ int L_ToggleMaxPowerMode(lua_State *) {
 
 int L_RoundReset(lua_State *) {
     StatusLog_Printf("Requesting round reset\n");
-    if (GameVars && GameVars->loopMode == LOOP_MATCH) GameVars->match->roundResetRequest = 1;
+    if (GameVars && GameVars->loopMode == LoopMode::Match) GameVars->match->roundResetRequest = 1;
     return 0;
 }
 
 int L_MatchReload(lua_State *) {
     StatusLog_Printf("Requesting match reload\n");
-    if (GameVars && GameVars->loopMode == LOOP_MATCH) GameVars->match->matchReloadRequest = 1;
+    if (GameVars && GameVars->loopMode == LoopMode::Match) GameVars->match->matchReloadRequest = 1;
     return 0;
 }
 

@@ -133,7 +133,9 @@ int HelperCount(PlayerRec *p, int id) {
     int n = 0;
     for (int i = t->firstActive; i <= t->lastActive && i < PLAYER_TABLE_SLOTS; ++i) {
         PlayerRec *q = i >= 0 ? t->slots[i] : nullptr;
-        if (Player_IsEnabled(q) && q->kind == 1 && q->root == p && (id == 0 || q->helperId == id)) n++;
+        if (Player_IsEnabled(q) && q->kind == PlayerKind::Helper && q->root == p &&
+            (id == 0 || q->helperId == id))
+            n++;
     }
     return n;
 }
@@ -278,7 +280,7 @@ int M_HitVel(lua_State *L) {
 }
 int M_ParentDist(lua_State *L) {
     PlayerRec *p = Self(L);
-    PlayerRec *q = p->kind == 1 ? p->parent : nullptr;
+    PlayerRec *q = p->kind == PlayerKind::Helper ? p->parent : nullptr;
     if (!q || !q->enabled || q->id != p->parentId) return luaL_error(L, "not helper or no parent");
     return PushVec(L, Vec2((q->pos.x - p->pos.x) * p->facing, q->pos.y - p->pos.y, 1.0));
 }
@@ -360,7 +362,7 @@ int M_AIEnableSet(lua_State *L) {
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
     PlayerRec *p = Self(L);
-    bool training = g_Fight->gameMode == 3;
+    bool training = g_Fight->matchMode == MatchMode::Training;
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
 
@@ -553,7 +555,7 @@ int M_IsHelper(lua_State *L) {
         WarnPlayer(p, "illegal helper ID for ishelper");
         id = 0;
     }
-    return PushBool(L, p->kind == 1 && (id == 0 || p->helperId == id));
+    return PushBool(L, p->kind == PlayerKind::Helper && (id == 0 || p->helperId == id));
 }
 int M_NumHelper(lua_State *L) {
     PlayerRec *p = Self(L);
@@ -612,7 +614,7 @@ int M_ChangeState(lua_State *L) {
     Player_ChangeState(value, p);
     int autoTurn = 1;
     LuaField_GetBool(L, "autoturn", &autoTurn);
-    if (autoTurn && p->kind == 0 && p->ctrl &&
+    if (autoTurn && p->kind == PlayerKind::Root && p->ctrl &&
         (p->stateType == StateType::Stand || p->stateType == StateType::Crouch) && g_Fight->autoTurn &&
         !InPostMatchScreen() && Player_IsEnabled(enemy))
         Player_TurnToEnemy(p, enemy);

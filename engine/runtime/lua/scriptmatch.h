@@ -1,12 +1,14 @@
 // What the developer console's services and the engine's Lua module switch in the match: the
-// training switch (match mode 3; the match set-up takes it over) and the training values it
+// training switch (the match set-up takes it over) and the training values it
 // clears, the fight screen's bar display, the collision-box display mode and the max-power mode
 // (the match tick takes it over). The round's own values (its timer, the full round time) are
 // the match's (engine/match/match.h: g_RoundState, Match_FullRoundTimer).
 #pragma once
 
+#include "engine/records/modes.h"
+
 struct ScriptMatch {
-    int matchMode;       // 0 normal, 3 training
+    MatchMode matchMode; // ordinary or training
     int barDisplay;      // 1: the fight screen's bars are shown
     int clsnDisplay;     // collision-box display mode 0, 1, 2
     int maxPowerMode;    // 1: power is held at its maximum

@@ -45,7 +45,7 @@ bool Canceled(const LoopContext *ctx) {
 
 // The screen's context (Screen_MakeContext) with the no-op post-draw of the screens around a
 // match.
-bool MakeContext(LoopContext *ctx, int mode, size_t userSize) {
+bool MakeContext(LoopContext *ctx, LoopMode mode, size_t userSize) {
     if (!Screen_MakeContext(ctx, mode, userSize)) return false;
     ctx->postDraw = Screen_NoOpCallback;
     return true;
@@ -259,7 +259,7 @@ void Screen_FormatNumber(const char *format, int value, char *out, size_t size) 
 // ---------------------------------------------------------------------------------------
 
 int Versus_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LOOP_VERSUS, sizeof(PortraitScreenState))) return 0;
+    if (!MakeContext(ctx, LoopMode::Versus, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Versus_Init;
     ctx->exit = Versus_Exit;
@@ -348,7 +348,7 @@ int Versus_Draw(LoopContext *, void *user) {
 // ---------------------------------------------------------------------------------------
 
 int Victory_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LOOP_VICTORY, sizeof(PortraitScreenState))) return 0;
+    if (!MakeContext(ctx, LoopMode::Victory, sizeof(PortraitScreenState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Victory_Init;
     ctx->exit = PortraitExit;
@@ -415,7 +415,7 @@ int Victory_Draw(LoopContext *ctx, void *user) {
 // ---------------------------------------------------------------------------------------
 
 int Continue_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LOOP_CONTINUE, sizeof(PoseScreenState))) return 0;
+    if (!MakeContext(ctx, LoopMode::Continue, sizeof(PoseScreenState))) return 0;
     ctx->keepMatch = 1;
     ctx->init = Continue_Init;
     ctx->exit = Continue_Exit;
@@ -515,7 +515,7 @@ int Continue_Draw(LoopContext *, void *user) {
 // ---------------------------------------------------------------------------------------
 
 int Result_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LOOP_RESULT, sizeof(PoseScreenState))) return 0;
+    if (!MakeContext(ctx, LoopMode::Result, sizeof(PoseScreenState))) return 0;
     const SurvivalResultsInfo &r = GameVars->motif->survival;
     ctx->keepMatch = 1;
     ctx->fadeInTime = r.fadeInTime;
@@ -567,7 +567,7 @@ int Result_Draw(LoopContext *, void *user) {
 // ---------------------------------------------------------------------------------------
 
 int WinScreen_InitContext(LoopContext *ctx) {
-    if (!MakeContext(ctx, LOOP_WIN, sizeof(PoseScreenState))) return 0;
+    if (!MakeContext(ctx, LoopMode::Win, sizeof(PoseScreenState))) return 0;
     const WinScreenInfo &w = GameVars->motif->win;
     ctx->keepMatch = 1;
     ctx->fadeInTime = w.fadeInTime;

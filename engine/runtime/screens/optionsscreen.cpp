@@ -423,7 +423,7 @@ void Options_FreeFont(void) {
 }
 
 int Options_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LOOP_OPTIONS, sizeof(OptionsState))) return 0;
+    if (!Screen_MakeContext(ctx, LoopMode::Options, sizeof(OptionsState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Options_Init;
     ctx->exit = Options_Exit;

@@ -803,7 +803,7 @@ int Select_MoveStageCursor(int stage, int move, int count) {
 }
 
 int Select_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LOOP_SELECT, sizeof(SelectState))) return 0;
+    if (!Screen_MakeContext(ctx, LoopMode::Select, sizeof(SelectState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Select_Init;
     ctx->exit = Select_Exit;

@@ -27,7 +27,7 @@ void LoopCtx_InitStoryboard(LoopContext *ctx, Storyboard *storyboard) {
     ctx->frameRate = 60;
     ctx->backgroundScale = 1.0f;
     ctx->needsMotif = 1;
-    ctx->mode = LOOP_STORYBOARD;
+    ctx->mode = LoopMode::Storyboard;
     ctx->fadeInTime = 0;
     ctx->fadeOutTime = 0;
     ctx->user = storyboard;

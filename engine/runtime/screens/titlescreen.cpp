@@ -163,7 +163,7 @@ const char *Title_VersionLine(void) {
 }
 
 int Title_InitContext(LoopContext *ctx) {
-    if (!Screen_MakeContext(ctx, LOOP_TITLE, sizeof(TitleState))) return 0;
+    if (!Screen_MakeContext(ctx, LoopMode::Title, sizeof(TitleState))) return 0;
     ctx->noMatchLayer = 1;
     ctx->init = Title_Init;
     ctx->exit = Title_Exit;
