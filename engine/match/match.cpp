@@ -305,7 +305,6 @@ void Match_ResetRound(void) {
     rs.roundTimer = Match_FullRoundTimer();
     Camera_Reset();
     g_Camera.zoomActive = 0;
-    g_Camera.zoomScale = 1.0f;
     g_Camera.zoomFactor = 1.0f;
     g_Camera.zoomOffsetX = g_Camera.zoomOffsetY = 0;
     g_Camera.zoomLeft = g_Camera.left;

@@ -62,16 +62,6 @@ double BottomEdge(void) {
     return Camera_ScreenToWorldEdge(0, Host_ScreenHeight()).y;
 }
 
-// The zoom request of the fight record (a Zoom controller writes it while the state machines run)
-// becomes the camera's.
-void TakeZoomRequest(const ZoomRequest &z) {
-    g_Camera.zoomActive = z.active != 0;
-    g_Camera.zoomX = z.x;
-    g_Camera.zoomY = z.y;
-    g_Camera.zoomScale = z.scale;
-    g_Camera.zoomEase = z.lag;
-}
-
 // A helper made during the state-machine passes takes part in this tick: it runs, and the
 // second pass runs again for it.
 void HelperSpawned(int index) {
@@ -102,7 +92,10 @@ void Match_InstallFight(void) {
     f.camera = &g_Camera;
     f.teams = g_TeamCopies;
     f.players = Player_Table();
+    // The console's max-power switch holds from match to match.
+    const int fullPower = f.fullPower;
     FightRec_Init(&f);
+    f.fullPower = fullPower;
     // The screen and the stage.
     double width = Host_ScreenWidth();
     f.coordScale = c.gameWidth > 0 ? c.gameWidth : 320;
@@ -248,7 +241,6 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;
-    fight.inPostMatchScreen = LoopMode_AfterMatch(loopMode);
     // 3. Max power: the power setter keeps the gauges full.
     if (fight.fullPower)
         ForActive([](int, PlayerRec *p) {
@@ -325,7 +317,9 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
     fight.zoom.active = 0;
     fight.zoom.x = fight.zoom.y = 0;
     fight.zoom.scale = 1.0f;
-    TakeZoomRequest(fight.zoom);
+    // The camera shows no zoom window until it reads this tick's request (the players' drawing
+    // positions of the state machines and the projectiles are taken without one).
+    g_Camera.zoomActive = 0;
     ForActive([](int i, PlayerRec *p) {
         if (Runs(i)) std::memset(p->specialFlags, 0, sizeof p->specialFlags);
     });
@@ -407,9 +401,8 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         },
         true);
     // Camera and the stage background.
-    TakeZoomRequest(fight.zoom);
     Camera_Update();
-    Camera_UpdateZoom();
+    Camera_UpdateZoom(fight.zoom);
     if (!LoopMode_AfterMatch(loopMode)) Stage_UpdateBG(loop ? loop->frame : 0, loopMode);
     // Drawing parameters, combos, explods, the fight screen.
     ForActive([](int, PlayerRec *p) { Player_UpdateDrawParams(p, 1); });

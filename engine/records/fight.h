@@ -96,11 +96,9 @@ struct CameraVars {
     int shakeOffset;     // set by the screen shake
     int cutTop, cutBottom;
     float zoom; // game width / visible width
-    // Zoom request of this tick (a state controller sets it, the match tick clears it).
+    // Zoom window: shown from the camera's update of a tick with a zoom request (the fight's
+    // ZoomRequest, which a state controller sets) until the next tick clears the request.
     int zoomActive;
-    float zoomX, zoomY, zoomScale;
-    float zoomEase; // easing speed of the zoom window
-    // Zoom window.
     float zoomFactor; // visible width / window width (1 without a window)
     float zoomLeft, zoomRight;
     float zoomOffsetX, zoomOffsetY;
@@ -192,10 +190,9 @@ struct FightRec {
     int matchNo;   // the match number of the series (1 for the first)
     MatchMode matchMode;
     LoopMode loopMode;       // the match or a screen after it
-    int inPostMatchScreen;   // the win, result or continue screen runs
     int inputDirMode;        // [Input] inputdirmode: 1 mirrors input by the side of p2
     int lifeOption;          // [Options] Life, percent (100)
-    int fullPower;           // the power gauges stay full
+    int fullPower;           // the power gauges stay full (the console's switch; kept from match to match)
     int quitRequested;       // the console or the window asked to quit
     int inputOn;             // global input switch (1)
     int commandsOn;          // command recognition (switched on when a match starts)

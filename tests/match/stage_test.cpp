@@ -581,7 +581,7 @@ TEST_F(StageTest, EdgeValuesFromTheFileAreSafe) {
         for (int t = 0; t < 5; ++t) {
             g_RoundState.tickCount = t;
             Camera_Update();
-            Camera_UpdateZoom();
+            Camera_UpdateZoom(ZoomRequest{});
             Stage_UpdateBG(t, LoopMode::Match);
             Stage_DrawBack();
             (void)Camera_ScreenToWorld(10, 10);

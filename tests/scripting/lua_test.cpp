@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "engine/match/camera.h"
+#include "engine/match/match.h"
 #include "tests/common/testfight.h"
 #include "engine/records/chardata.h"
 #include "engine/runtime/screens/gameflow.h"
@@ -133,8 +134,17 @@ TEST_F(LuaEnv, ConsoleLogAndClipboards) {
 
 TEST_F(LuaEnv, SwitchesAndRequests) {
     GameVarsRec *g = GameVars;
+    // The max-power switch is the match's fight record's, and holds from one match to the next.
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 1\n");
+    for (int match = 0; match < 2; ++match) {
+        Match_InstallFight();
+        EXPECT_EQ(g_Fight->fullPower, 1) << "match " << match;
+        Match_UninstallFight();
+    }
     EXPECT_EQ(Ok("tarko.togglemaxpowermode()"), "Max power mode set to 0\n");
+    Match_InstallFight();
+    EXPECT_EQ(g_Fight->fullPower, 0);
+    Match_UninstallFight();
     int modes[4];
     for (int &m : modes) {
         m = g_ScriptMatch.clsnDisplay;

@@ -349,7 +349,7 @@ TEST_F(SlTest, ChangeStateAndSelfState) {
     p->stateType = StateType::Air;
     RunOne(p, "type = ChangeState\nvalue = 0");
     EXPECT_EQ(p->facing, 1) << "not in the air";
-    fight.inPostMatchScreen = 1;
+    fight.loopMode = LoopMode::Win;
     p->stateType = StateType::Stand;
     RunOne(p, "type = ChangeState\nvalue = 0");
     RunOne(p, "type = SelfState\nvalue = 0");

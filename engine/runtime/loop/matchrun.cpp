@@ -430,7 +430,6 @@ int MatchRun_Tick(LoopContext *ctx) {
     int exitFlag = ctx ? ctx->finishing : 0;
     int exitValue = 0;
     MatchLoop loop{ctx ? ctx->mode : LoopMode::Match, &exitFlag, &exitValue, ctx ? ctx->frameCount : 0};
-    g_MatchFight.fullPower = g_ScriptMatch.maxPowerMode;
     int r = Match_TickBody(&loop, g->paused, keys, count);
     WriteTickHash();
     if (ctx && exitFlag && !ctx->finishing) {

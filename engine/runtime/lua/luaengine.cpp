@@ -221,8 +221,8 @@ int L_ToggleConsole(lua_State *) {
 }
 
 int L_ToggleMaxPowerMode(lua_State *) {
-    g_ScriptMatch.maxPowerMode = !g_ScriptMatch.maxPowerMode;
-    StatusLog_Printf("Max power mode set to %i\n", g_ScriptMatch.maxPowerMode);
+    g_MatchFight.fullPower = !g_MatchFight.fullPower;
+    StatusLog_Printf("Max power mode set to %i\n", g_MatchFight.fullPower);
     return 0;
 }
 

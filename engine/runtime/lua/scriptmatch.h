@@ -1,8 +1,8 @@
 // What the developer console's services and the engine's Lua module switch in the match: the
-// training switch (the match set-up takes it over) and the training values it
-// clears, the fight screen's bar display, the collision-box display mode and the max-power mode
-// (the match tick takes it over). The round's own values (its timer, the full round time) are
-// the match's (engine/match/match.h: g_RoundState, Match_FullRoundTimer).
+// training switch (the match set-up takes it over) and the training values it clears, the fight
+// screen's bar display and the collision-box display mode. The max-power switch is the match's
+// fight record's own (FightRec::fullPower); the round's own values (its timer, the full round
+// time) are the match's (engine/match/match.h: g_RoundState, Match_FullRoundTimer).
 #pragma once
 
 #include "engine/records/modes.h"
@@ -11,7 +11,6 @@ struct ScriptMatch {
     MatchMode matchMode; // ordinary or training
     int barDisplay;      // 1: the fight screen's bars are shown
     int clsnDisplay;     // collision-box display mode 0, 1, 2
-    int maxPowerMode;    // 1: power is held at its maximum
     int trainingValue;   // the training value cleared by the training switch
     int trainingValueP2; // its counterpart of the second player
     int trainingExtra[2];
