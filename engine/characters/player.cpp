@@ -132,7 +132,7 @@ void Player_Reset(PlayerRec *p) {
     // 2. Position and motion.
     p->pos = p->posStart = p->vel = p->drawOffset = ScaledVec_Make2D(0, 0);
     // 3. Life (the match sets the team's share of it afterwards).
-    p->lifeMax = Player_LifeMaximum(p, g_Fight->lifeOption, 1.0f);
+    p->lifeMax = Player_LifeMaximum(p, g_Fight->rules->lifeOption, 1.0f);
     p->life = p->lifeCopy[0] = p->lifeCopy[1] = p->lifeMax;
     // 4. Per-tick values, projectiles, targets.
     p->pauseMoveTime[0] = p->pauseMoveTime[1] = 0;

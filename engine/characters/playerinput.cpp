@@ -121,7 +121,7 @@ void PlayerInput_Clear(PlayerRec *p) {
 }
 
 void Player_SyncInputFacing(PlayerRec *p) {
-    if (g_Fight->inputDirMode == 1 && p->p2)
+    if (g_Fight->rules->inputDirMode == 1 && p->p2)
         PlayerInput_SetMirror(&p->input, p->pos.x > p->p2->pos.x);
     else
         PlayerInput_SetMirror(&p->input, p->facing == -1);

@@ -406,7 +406,7 @@ void Counters(PlayerRec *p) {
     // 20. Counters.
     p->stateTime++;
     p->idleTime = p->moveType == MoveType::Idle ? p->idleTime + 1 : 0;
-    if (w->matchMode == MatchMode::Training) {
+    if (w->rules->mode == MatchMode::Training) {
         if (p->stateno == 5150 && p->stateTime >= 90) {
             p->stateno = 5120;
             p->stateTime = -1;

@@ -41,7 +41,7 @@ struct ConfigDefaults {
 
 void MatchConfig_Init(MatchConfig *c) {
     std::memset(c, 0, sizeof *c);
-    c->lifeOption = 100;
+    c->rules.lifeOption = 100;
     c->timeOption = 99;
     c->team1VS2Life = 100;
     for (int i = 0; i < 4; ++i)
@@ -49,9 +49,9 @@ void MatchConfig_Init(MatchConfig *c) {
     c->gameWidth = 320;
     c->helperMax = 56;
     c->projectileMax = 50;
-    c->difficulty = 4;
+    c->rules.difficulty = 4;
     c->sessionModulus = 2147483647u;
-    c->masterVolume = c->sfxVolume = 100;
+    c->rules.masterVolume = c->rules.sfxVolume = 100;
 }
 
 namespace {
@@ -128,8 +128,8 @@ int Match_Rand(void) {
 
 int Match_FullRoundTimer(void) {
     const MatchConfig &c = g_MatchConfig;
-    bool unlimited = c.modeClass == MatchMode::Training || c.modeClass == MatchMode::Survival || c.demoMode ||
-                     g_MatchTeams.survivalSide != 0;
+    bool unlimited = c.rules.mode == MatchMode::Training || c.rules.mode == MatchMode::Survival ||
+                     c.demoMode || g_MatchTeams.survivalSide != 0;
     return unlimited ? -1 : SatInt(((int64_t)c.timeOption + 1) * FramesPerCount() - 1);
 }
 
@@ -141,7 +141,7 @@ void Team_SetLife(TeamSide *side, int force) {
     for (int m = 0; m < rec.memberCount && m < TEAM_MEMBERS; ++m) {
         PlayerRec *p = Match_RootPlayer(rec.members[m].slot);
         if (!p || !p->chr) continue;
-        int max = Player_LifeMaximum(p, g_MatchConfig.lifeOption, side->lifeRatio);
+        int max = Player_LifeMaximum(p, g_MatchConfig.rules.lifeOption, side->lifeRatio);
         p->lifeMax = max;
         if (p->life > max || force) {
             p->life = max;
@@ -631,7 +631,7 @@ void Match_FreeAnimSlots(void) {
 // ---------------------------------------------------------------- assets
 
 void Match_RandomTeams(void) {
-    g_MatchConfig.modeClass = MatchMode::Ordinary;
+    g_MatchConfig.rules.mode = MatchMode::Ordinary;
     g_MatchTeams.arcadeSide = 0;
     for (int i = 0; i < 2; ++i) {
         TeamSide &t = g_TeamSides[i];

@@ -92,6 +92,7 @@ void Match_InstallFight(void) {
     f.camera = &g_Camera;
     f.teams = g_TeamCopies;
     f.players = Player_Table();
+    f.rules = &c.rules;
     // The console's max-power switch holds from match to match.
     const int fullPower = f.fullPower;
     FightRec_Init(&f);
@@ -124,10 +125,7 @@ void Match_InstallFight(void) {
     f.autoTurn = st.autoTurn;
     // The rules and the loop.
     f.matchNo = c.matchNo > 0 ? c.matchNo : 1;
-    f.matchMode = c.modeClass;
     f.loopMode = LoopMode::Match;
-    f.inputDirMode = c.inputDirMode;
-    f.lifeOption = c.lifeOption;
     f.commandsOn = 1;
     f.playerProjectileMax = c.projectileMax > 0 ? c.projectileMax : 50;
     const FightRound &r = g_FightVars.screen.round;
@@ -135,9 +133,6 @@ void Match_InstallFight(void) {
     f.overWinTime = r.overWinTime;
     f.roundTime = r.roundTime;
     // The computer players' level.
-    f.difficulty = c.difficulty;
-    f.launchAILevel = c.launchAILevel;
-    f.aiCheat = c.aiCheat;
     f.humanSideSet = g_MatchTeams.arcadeSide != 0;
     if (f.humanSideSet) {
         const TeamRec &computer = g_TeamSides[2 - g_MatchTeams.arcadeSide].records[0];
@@ -145,17 +140,6 @@ void Match_InstallFight(void) {
     }
     f.survival = g_MatchTeams.survivalSide != 0;
     f.survivalMatch = c.matchNo > 0 ? c.matchNo - 1 : 0;
-    for (int i = 0; i < 3; ++i) {
-        const int *v = c.aiRamps[i];
-        f.rampSet[i] = v[0] || v[1] || v[2] || v[3];
-        f.ramps[i] = AIRamp{v[0], v[1], v[2], v[3]};
-    }
-    // Sound.
-    f.soundOn = c.soundOn;
-    f.stereoEffects = c.stereoEffects;
-    f.masterVolume = c.masterVolume;
-    f.sfxVolume = c.sfxVolume;
-    f.panningWidth = c.panningWidth;
     // Fight effects and pools.
     f.fightFxList = c.animList;
     f.fightFxAnims = g_FightVars.screen.fxAnims;
@@ -237,7 +221,7 @@ int Match_TickBody(MatchLoop *loop, int paused, const int *keys, int keyCount) {
         if (loop->exitValue) *loop->exitValue = 0;
     }
     // 2. No KO in training, demo and outside the match loop.
-    rs.noKO = c.modeClass == MatchMode::Training || c.demoMode || !matchLoop;
+    rs.noKO = c.rules.mode == MatchMode::Training || c.demoMode || !matchLoop;
     FightRec &fight = g_MatchFight;
     ++fight.tick;
     fight.loopMode = loopMode;

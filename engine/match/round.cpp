@@ -30,8 +30,8 @@ int Flag(int f) {
 // A fight-screen sound on the first idle channel (key -1), at the master and effect volumes.
 void PlaySound(const FightSound &s) {
     const MatchConfig &c = g_MatchConfig;
-    if (s.group == -1 || !c.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
-    double volume = c.masterVolume / 100.0 * c.sfxVolume / 100.0 * 100.0;
+    if (s.group == -1 || !c.rules.soundOn || !FightHost_SoundOpen() || !g_FightVars.screen.sounds) return;
+    double volume = c.rules.masterVolume / 100.0 * c.rules.sfxVolume / 100.0 * 100.0;
     volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
     GameSnd_Play(s.group, s.number, volume, g_FightVars.screen.sounds, -1);
 }

@@ -45,6 +45,8 @@ PlayerHarness::PlayerHarness(const std::string &extraStates) {
     fight.camera = &camera;
     fight.teams = teams;
     fight.players = &view;
+    MatchRules_InitNeutral(&rules);
+    fight.rules = &rules;
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     fight.screenWidth = 320.0;

@@ -734,7 +734,7 @@ class TrainingRun : public MatchRun {
         std::memcpy(keys[1], other, sizeof other);
         g_MatchConfig.keySets[0] = keys[0];
         g_MatchConfig.keySets[1] = keys[1];
-        g_MatchConfig.modeClass = MatchMode::Training;
+        g_MatchConfig.rules.mode = MatchMode::Training;
         g_MatchConfig.trainingSide = 0;
     }
     void TearDown() override {
@@ -989,7 +989,7 @@ TEST_F(MatchRun, RoundDecisionsWithFightersPresent) {
         g_session = 7;
         g_MatchConfig.timeOption = 99;
         g_MatchConfig.gameWidth = 320;
-        g_MatchConfig.lifeOption = c.lifeOption;
+        g_MatchConfig.rules.lifeOption = c.lifeOption;
         VersusTeams();
         Match_LoadAssets();
         ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
@@ -2144,7 +2144,7 @@ TEST_F(MatchRules, TeamSetLifeKeepsAMaximumOfAtLeastOne) {
         SCOPED_TRACE(c.constLife * 1000 + c.option);
         one.rec.consts.v[CONST_DATA_LIFE].i = c.constLife;
         one.rec.life = c.lifeBefore;
-        g_MatchConfig.lifeOption = c.option;
+        g_MatchConfig.rules.lifeOption = c.option;
         g_TeamSides[0].lifeRatio = c.ratio;
         Team_SetLife(&g_TeamSides[0], c.force);
         EXPECT_EQ(one.rec.lifeMax, c.max);

@@ -193,9 +193,9 @@ TEST_F(LuaPlayers, ReadingsOfThePlayer) {
     }
     EXPECT_EQ(Eval("p0:id()"), std::to_string(a->id));
     // The AI level is 0 in training; the state and move types by their letters.
-    h->fight.matchMode = MatchMode::Training;
+    h->rules.mode = MatchMode::Training;
     EXPECT_EQ(Eval("p0:ailevel()"), "0");
-    h->fight.matchMode = MatchMode::Ordinary;
+    h->rules.mode = MatchMode::Ordinary;
     const char *const stateTypes[] = {"unknown", "S", "C", "A", "L", "unknown"};
     for (int t = 0; t <= 5; t++) {
         a->stateType = (StateType)(t);

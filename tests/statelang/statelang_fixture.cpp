@@ -25,6 +25,8 @@ void SlTest::SetUp() {
     fight.camera = nullptr; // a test that moves the camera points it at `camera`
     fight.teams = teams;
     fight.players = &ptable;
+    MatchRules_InitNeutral(&rules);
+    fight.rules = &rules;
     FightRec_Init(&fight);
     fight.coordScale = 320.0;
     StandIn_InstallFightHooks(&fight);

@@ -97,6 +97,7 @@ class SlTest : public ::testing::Test {
     // a match slot 1..4 sit at that index of the table, the others from index 5 on in the order
     // they were added.
     FightRec fight{};
+    MatchRules rules{}; // the neutral rules for each test
     RoundState round{};
     CameraVars camera{};
     TeamRec teams[2]{};

@@ -182,12 +182,12 @@ void MatchRun_Configure(void) {
     GameVarsRec *g = GameVars;
     MatchConfig &c = g_MatchConfig;
     MatchConfig_Init(&c);
-    c.lifeOption = g->life > 0 ? g->life : 100;
+    c.rules.lifeOption = g->life > 0 ? g->life : 100;
     c.timeOption = g->time;
     c.team1VS2Life = g->team1VS2Life;
     c.teamLoseOnKO = g->teamLoseOnKO;
     c.gameMode = g->screens ? g->screens->gameMode : 0;
-    c.modeClass =
+    c.rules.mode =
         g->screens && g->screens->playMode == PLAY_TRAINING ? MatchMode::Training : MatchMode::Ordinary;
     c.trainingSide = g->screens && g->screens->startSide == 1 ? 1 : 0;
     c.demoMode = g->match->demoMode;
@@ -201,20 +201,18 @@ void MatchRun_Configure(void) {
     }
     c.helperMax = g->helperMax;
     c.projectileMax = g->projectileMax;
-    c.difficulty = g->difficulty;
-    c.aiCheat = g->aiCheat;
-    for (int k = 0; k < 4; ++k) {
-        c.aiRamps[0][k] = g->arcadeRamp[k];
-        c.aiRamps[1][k] = g->teamRamp[k];
-        c.aiRamps[2][k] = g->survivalRamp[k];
-    }
-    c.soundOn = g->soundEnabled;
+    c.rules.difficulty = g->difficulty;
+    c.rules.aiCheat = g->aiCheat;
+    const int *ramps[3] = {g->arcadeRamp, g->teamRamp, g->survivalRamp};
+    for (int i = 0; i < 3; ++i)
+        c.rules.aiRamps[i] = AIRamp{ramps[i][0], ramps[i][1], ramps[i][2], ramps[i][3]};
+    c.rules.soundOn = g->soundEnabled;
     c.gameWidth = g->gameWidth > 0 ? g->gameWidth : 320;
-    c.inputDirMode = g->input ? g->input->inputDirMode : 0;
-    c.stereoEffects = g->stereoEffects;
-    c.panningWidth = g->panningWidth;
-    c.masterVolume = g->masterVolume;
-    c.sfxVolume = g->wavVolume;
+    c.rules.inputDirMode = g->input ? g->input->inputDirMode : 0;
+    c.rules.stereoEffects = g->stereoEffects;
+    c.rules.panningWidth = g->panningWidth;
+    c.rules.masterVolume = g->masterVolume;
+    c.rules.sfxVolume = g->wavVolume;
     c.animList = g->persistAnims;
     c.afterImagePool = g->afterImagePool;
     c.sessionNext = SessionNext;
@@ -239,7 +237,7 @@ void MatchRun_Configure(void) {
         c.titleIntroPlayed = &g->motif->introPlayed;
     }
     c.demoMatchCount = &g->match->demoMatchCount;
-    c.modeClass = g_ScriptMatch.matchMode == MatchMode::Training ? MatchMode::Training : c.modeClass;
+    c.rules.mode = g_ScriptMatch.matchMode == MatchMode::Training ? MatchMode::Training : c.rules.mode;
     // An arcade or survival match may be followed by a screen that poses its players.
     c.keepPlayers = g->match->seriesRunning && !g->match->quickVersus && !g->match->demoMode;
 }

@@ -362,7 +362,7 @@ int M_AIEnableSet(lua_State *L) {
 // The AI level while the AI plays, except in training (game mode 3).
 int M_AILevel(lua_State *L) {
     PlayerRec *p = Self(L);
-    bool training = g_Fight->matchMode == MatchMode::Training;
+    bool training = g_Fight->rules->mode == MatchMode::Training;
     return PushNumber(L, p->aiOn && !training ? p->aiLevel : 0);
 }
 
