@@ -263,7 +263,14 @@ bool QSprites::readV1(const QByteArray &data, const QString &name) {
 // The editor's version-1 rules: the subfiles one after another from the end of the header, room
 // for them after the header, only a length of 0 marks a link and only 1 a shared palette, and a
 // picture goes up to the next subfile (its length when `next` is 0 or lies before).
-const Sff1Rules kEditorSff1 = {1, 0, 0, 1, SFF1_PICTURE_TO_NEXT, 1};
+const Sff1Rules kEditorSff1 = {
+    .subfilesAfterHeader = 1,
+    .roomCountsHeader = 0,
+    .signedLength = 0,
+    .samePaletteIsOne = 1,
+    .pictureEnd = SFF1_PICTURE_TO_NEXT,
+    .nextAfterPicture = 1,
+};
 
 template <class R> bool QSprites::readV1From(R &r, const QString &name) {
     Sff1Header header;

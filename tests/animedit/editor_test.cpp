@@ -78,7 +78,7 @@ class EditorTest : public ::testing::Test {
         if (!g_gfx.sine) g_gfx.sine = Gfx_BuildSineTable();
         g_editor = (EditorState *)calloc(1, sizeof(EditorState));
         g_editor->zoom = 100;
-        g_ui = EditorUi{StubAlert, StubAlert3, StubSelect};
+        g_ui = EditorUi{.alert = StubAlert, .alert3 = StubAlert3, .fileSelect = StubSelect};
         g_answers.clear();
         g_selects.clear();
         g_asked.clear();
