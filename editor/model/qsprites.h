@@ -514,8 +514,11 @@ class PaletteChangeColors : public SpriteUndoCommand {
     int share; // the stored state shares the block of this palette (-1: its own)
 };
 
-// The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h).
+// The rules the editor walks the subfiles of a version-1 archive with (engine/graphics/sff1.h),
+// and those it writes version-2 archives with (engine/graphics/sff2.h).
 struct Sff1Rules;
 extern const Sff1Rules kEditorSff1;
+struct Sff2WriteRules;
+extern const Sff2WriteRules kEditorSff2Write;
 
 #endif

@@ -20,7 +20,15 @@ AnimObjList *g_AnimObjList = nullptr;
 // line opens an empty field, real offsets, the blend's letter opens its field, "AS<n>D<m>" reads a
 // destination without a source and factors held within the int range, any blank before a box
 // count.
-const AirRules kEngineAir = {10, 1, 0, 1, 0, 0, 1};
+const AirRules kEngineAir = {
+    .maxFields = 10,
+    .emptyLastField = 1,
+    .offsetLimit = 0,
+    .blendLetterFirst = 1,
+    .destAfterSource = 0,
+    .factorStop = 0,
+    .anyBlankBeforeCount = 1,
+};
 
 namespace {
 
