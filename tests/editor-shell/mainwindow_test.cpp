@@ -32,6 +32,9 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "editor/editors/common/qorganizereditor.h"
 #include "editor/editors/sprites/qpaletteseditor.h"
 #include "editor/editors/animations/qthumbnailseditor.h"
@@ -49,6 +52,8 @@
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
 #include "editor/editors/text/qsctrlmanager.h"
+#include "editor/settings/qlockmarker.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
@@ -242,7 +247,8 @@ TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
 // lost: one box names it and says why, the window goes on with the shortcuts
 // the editor ships with (Ctrl+Q still closes it) and an empty history, and the
 // close keeps the file as "<name>.bad", byte for byte, before writing the new
-// one. What is not a regular file is refused without waiting on it and left.
+// one. What is not a regular file is refused without waiting on it and left,
+// and the close says that it could not be saved.
 TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
     struct Case {
         const char *file;
@@ -298,7 +304,11 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         if (c.fifo) {
             EXPECT_FALSE(QFileInfo(file).isFile());
             EXPECT_FALSE(QFile::exists(file + ".bad"));
-            EXPECT_EQ(prompt.boxes.size(), 1);
+            // The close could not save it, and says so.
+            ASSERT_EQ(prompt.boxes.size(), 2);
+            EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Settings"));
+            EXPECT_TRUE(prompt.boxes[1].text.contains(file + " is not a regular file"))
+                << prompt.boxes[1].text.toStdString();
             continue;
         }
         EXPECT_EQ(readText(file + ".bad").toUtf8(), c.content);
@@ -311,6 +321,81 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         else
             EXPECT_EQ(written, QStringLiteral("<!DOCTYPE ZWQHistoryML>\n<history/>\n"));
     }
+}
+
+// A window whose program folder's settings another pm3 holds (a second window
+// over the folder) writes none of the settings files when it closes: what lies
+// there stays byte for byte, a damaged file included (the holder keeps it).
+TEST(MainWindow, AWindowThatDoesNotHoldTheSettingsWritesNone) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QByteArray damaged = "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=";
+    writeText(program.folder + "/config.xml", damaged);
+    writeText(program.folder + "/history.xml", "<!DOCTYPE ZWQHistoryML>\n<history/>\n");
+    QMap<QString, QByteArray> before;
+    for (const char *name : {"config.xml", "shortcuts.xml", "history.xml"})
+        before[name] = readText(program.folder + "/" + name).toUtf8();
+    QLockMarker other(program.folder + "/settings.lock", 0644);
+    ASSERT_EQ(other.take("4242\nmaker\nworkshop\n"), QLockMarker::Taken);
+    QSettingsFiles files(program.folder);
+    ASSERT_FALSE(files.claim());
+    {
+        MainWindow window;
+        window.show();
+        QApplication::processEvents();
+        tarkoModel()->settings["undo_limit"] = 9;
+        EXPECT_TRUE(window.close());
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        EXPECT_EQ(readText(program.folder + "/" + it.key()).toUtf8(), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(program.folder + "/config.xml.bad"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// Settings files that cannot be saved when the window closes (here: the file
+// size limit, as a full disk or a folder without write permission would) are
+// told in one box: each file with its reason, what was lost and what the user
+// can do. The files stay as they were.
+TEST(MainWindow, SettingsThatCannotBeSavedAreToldInOneBox) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    writeText(program.folder + "/history.xml", "<!DOCTYPE ZWQHistoryML>\n<history/>\n");
+    QMap<QString, QByteArray> before;
+    for (const char *name : {"shortcuts.xml", "history.xml"})
+        before[name] = readText(program.folder + "/" + name).toUtf8();
+    auto *window = new MainWindow;
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->close());
+    // The files are written when the window goes.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 8;
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    delete window;
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        EXPECT_EQ(readText(program.folder + "/" + it.key()).toUtf8(), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(program.folder + "/config.xml"));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    const ScriptedPrompt::Box &box = prompt.boxes[0];
+    EXPECT_EQ(box.title, QStringLiteral("Settings"));
+    EXPECT_EQ(box.icon, QUserPrompt::Critical);
+    for (const char *name : {"history.xml", "shortcuts.xml", "config.xml"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(box.text.contains(program.folder + "/" + name + " could not be written: File too large"))
+            << box.text.toStdString();
+    }
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("pm3 could not save its settings:\n\n")));
+    EXPECT_TRUE(
+        box.text.contains(QStringLiteral("are lost. To keep them next time, make sure pm3 can write these "
+                                         "files: the folder %1 writable for your user")
+                              .arg(program.folder)))
+        << box.text.toStdString();
 }
 
 // Numbers of the configuration that place the bars and the window are held to

@@ -129,6 +129,19 @@ TEST_F(ProjectCommands, OpenNamesTheTabShowsTheStatusAndReplacesTheStartProject)
     EXPECT_TRUE(prompt.boxes[0].text.endsWith("missing.def could not be opened: there is no such file."));
     EXPECT_TRUE(prompt.boxes[1].text.endsWith("could not be opened: it is not a regular file."));
     EXPECT_EQ(parts.history, QStringList({def, def}));
+    // a definition its code page cannot read (UTF-16 with a byte over): that reason, in one box
+    {
+        QFile odd(dir.filePath("odd.def"));
+        ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+        odd.write(QByteArray("\xFE\xFF\0[\0I\0n\0f\0o\0]x", 15));
+    }
+    frame()->openProject(dir.filePath("odd.def"));
+    EXPECT_EQ(tabNames(), QStringList({"Hero", "Project 2", "Hero"}));
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    EXPECT_EQ(prompt.boxes[2].title, QStringLiteral("Open file"));
+    EXPECT_EQ(prompt.boxes[2].text,
+              QStringLiteral("\"odd.def\" can't be read in the code page UTF-16BE: its 13 bytes "
+                             "after the byte-order mark are not a whole number of 2-byte units."));
 
     // the open dialog starts in the remembered folder and opens what is chosen
     DialogScript dialogs;

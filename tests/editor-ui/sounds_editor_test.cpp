@@ -604,6 +604,39 @@ TEST(SoundsEditor, SavesOpensAndRefusesAnEmptyArchive) {
     EXPECT_EQ(w.ids(), QStringList({"1,0", "2,8"}));
 }
 
+// A damaged archive opened in the editor says why in one box, and the editor shows the empty
+// archive the refusal leaves.
+TEST(SoundsEditor, OpeningADamagedArchiveSaysWhy) {
+    const QString folder = scratch("damaged");
+    const QString path = QDir(folder).filePath(QStringLiteral("damaged.snd"));
+    {
+        QSounds good(nullptr, 0, false);
+        fill(&good, {{1, 0}, {2, 7}});
+        ASSERT_TRUE(good.toFile(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(16));
+    ASSERT_EQ(file.write(QByteArray("\xff\xff\xff\x7f", 4)), 4); // a count far beyond the file
+    const qint64 size = file.size();
+    file.close();
+
+    ScriptedPrompt prompt;
+    Window w;
+    fill(w.sounds(), {{5, 5}});
+    prompt.answers = {QUserPrompt::Yes}; // the changes held may go
+    answerFile(path);
+    run([&] { w.action("snd_open")->trigger(); });
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Sound loading error"));
+    EXPECT_EQ(prompt.boxes[1].text,
+              QStringLiteral(
+                  "damaged.snd: The archive announces 2147483647 sounds, more than its %1 bytes can hold")
+                  .arg(size));
+    EXPECT_EQ(w.ids(), QStringList());
+}
+
 QMap<QQuickFindOption, bool> options(bool regExp, bool backward = false, bool wrap = false) {
     QMap<QQuickFindOption, bool> o;
     o[QuickFindRegExp] = regExp;

@@ -366,6 +366,23 @@ TEST_F(TextEditors, AStateFileThatCannotBeReadLeavesNoNamelessState) {
     EXPECT_TRUE(prompt.boxes[0].text.contains(fifo)) << prompt.boxes[0].text.toStdString();
     EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("not a regular file")));
 
+    // One its code page cannot read (UTF-16 with a byte over) says so in one box.
+    const QString odd = QDir::current().filePath(QStringLiteral("odd.st"));
+    {
+        QFile f(odd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\xFE[\0S\0]\0!", 9));
+    }
+    answerFileDialog(odd);
+    w.states->open();
+    EXPECT_EQ(w.project()->statesCount(), 0);
+    EXPECT_EQ(w.tabs()->count(), 0);
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Critical);
+    EXPECT_EQ(prompt.boxes[1].text,
+              QStringLiteral("\"odd.st\" can't be read in the code page UTF-16LE: its 7 bytes "
+                             "after the byte-order mark are not a whole number of 2-byte units."));
+
     // A readable one opens under its name, and proj_path stays.
     const QString good = QDir::current().filePath(QStringLiteral("kit.st"));
     {

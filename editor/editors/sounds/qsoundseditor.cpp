@@ -471,7 +471,10 @@ void QSoundsEditor::open() {
         QProgress progress(mainWindow(), tr("Loading sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->fromFile(file);
+        QString why;
+        // a damaged archive is said by the archive; a name that is no file, here
+        if (!sounds_->fromFile(file, false, &why) && !QFileInfo(file).isFile())
+            promptCritical(QInterface::uiText(223), why);
     }
     setCurrentIndex(0);
     refresh();
