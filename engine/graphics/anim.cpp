@@ -13,6 +13,7 @@
 #include "engine/support/slotarray.h"
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
+#include "engine/support/satmath.h"
 
 AnimObjList *g_AnimObjList = nullptr;
 
@@ -62,10 +63,7 @@ void freeAction(AnimAction *a) {
 
 // Truncation of a drawing position to an int, saturating.
 float truncPos(float v) {
-    if (!(v == v)) return 0.0f;
-    if (v >= 2147483647.0f) return 2147483647.0f;
-    if (v <= -2147483648.0f) return -2147483648.0f;
-    return static_cast<float>(static_cast<int>(v));
+    return static_cast<float>(SatTrunc(v));
 }
 
 // The element line; the number of fields read (the element is filled from them when there are at
