@@ -504,6 +504,23 @@ void QSyntaxTextEditor::docChanged() {
     outlineTimer_.start(1000);
 }
 
+bool QSyntaxTextEditor::open(const QString &path, const OpenOptions &options, QString *error) {
+    if (fromFile(path, options.codePage, options.keepName)) return true;
+    return failed(error, errorString_.isEmpty() ? readFailure(path) : errorString_);
+}
+
+bool QSyntaxTextEditor::save(const SaveOptions &options, QString *error) {
+    const QString path = options.mode == SaveMode::Plain ? fileName() : options.path;
+    if (path.isEmpty()) return failed(error, writeFailure(path));
+    if (toFile(path, options.forceUtf8, options.mode == SaveMode::AsCopy)) return true;
+    return failed(error, errorString_.isEmpty() ? writeFailure(path) : errorString_);
+}
+
+bool QSyntaxTextEditor::reload(int codePage, QString *error) {
+    return open(fileName(),
+                OpenOptions{.codePage = codePage < 0 ? this->codePage() : codePage, .keepName = true}, error);
+}
+
 bool QSyntaxTextEditor::confirmDiscard() {
     if (!isModified()) return true;
     const QString question = discardQuestion();
