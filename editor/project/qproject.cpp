@@ -251,7 +251,7 @@ bool QProject::fromFile(const QString &path, int codePage, bool backup, bool kee
             qDeleteAll(states);
             messages->recount();
         }
-    } leftover{{}, &messages_};
+    } leftover{.states = {}, .messages = &messages_};
     leftover.states.swap(states_);
     const QDefinitionFiles f = definitions_->files();
     const QString base = f.folder + QLatin1Char('/');

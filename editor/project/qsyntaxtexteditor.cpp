@@ -99,7 +99,7 @@ SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const Li
             feed = bytes.indexOf(ends.lf, feed + 1);
         if (feed < 0) {
             text += decoder.toUnicode(bytes.constData() + scan, bytes.size() - scan);
-            out.lines.append(SourceLine{at, bytes.size(), text});
+            out.lines.append(SourceLine{.start = at, .end = bytes.size(), .text = text});
             return out;
         }
         const int next = feed + ends.lf.size();
@@ -116,7 +116,7 @@ SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const Li
             if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
             end -= cr;
         }
-        out.lines.append(SourceLine{at, end, text});
+        out.lines.append(SourceLine{.start = at, .end = end, .text = text});
         text.clear();
         at = scan;
     }
