@@ -125,7 +125,7 @@ void QInterface::openProject(QString path) {
 void QInterface::fileOpen() {
     const QString path = QFileDialog::getOpenFileName(mainWindow, tr("Open project"),
                                                       tarkoModel()->settings["proj_path"].toString(),
-                                                      tr("Definitions (*.def)"));
+                                                      tr(projectFileKind(QProjectFileType::DefFile)->filter));
     if (!path.isEmpty()) openProject(path);
 }
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-const char *const airFilter = "Animations (*.air)";
-
 // The search pattern: always case-sensitive, a fixed string unless regular
 // expressions are on.
 QRegExp searchPattern(const QString &text, const QQuickFindOptions &options) {
@@ -73,9 +71,10 @@ void QAnimationsEditor::clear() {
 
 void QAnimationsEditor::open() {
     if (!model_ || !model_->confirmDiscard()) return;
-    const QString file = QFileDialog::getOpenFileName(
-        mainWindow(), QInterface::uiText(142),
-        project ? project->lastPath(QStringLiteral("proj_path")) : QString(), QLatin1String(airFilter));
+    const QString file =
+        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(142),
+                                     project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
+                                     QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
     model_->fromFile(file, setting("default_codepage").toInt(), false);
@@ -100,7 +99,7 @@ void QAnimationsEditor::saveAs() {
     makeCurrent();
     const QString file = askSaveFileName(mainWindow(), QInterface::uiText(143),
                                          project ? project->lastPath(QStringLiteral("proj_path")) : QString(),
-                                         QLatin1String(airFilter));
+                                         QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     bool utf8 = false;
     if (project && project->definitions() && project->definitions()->version() != 0)

@@ -566,9 +566,10 @@ void QSoundsEditor::clear() {
 
 void QSoundsEditor::open() {
     if (!sounds_ || !sounds_->confirmDiscard()) return;
-    const QString file = QFileDialog::getOpenFileName(
-        mainWindow(), QInterface::uiText(223),
-        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    const QString file =
+        QFileDialog::getOpenFileName(mainWindow(), QInterface::uiText(223),
+                                     project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
+                                     tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
     {
@@ -606,9 +607,10 @@ void QSoundsEditor::save() {
 void QSoundsEditor::saveAs() {
     if (!sounds_ || !sounds_->canSave(0)) return;
     makeCurrent();
-    const QString file = askSaveFileName(
-        mainWindow(), QInterface::uiText(224),
-        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(), tr("Sounds (*.snd)"));
+    const QString file =
+        askSaveFileName(mainWindow(), QInterface::uiText(224),
+                        project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString(),
+                        tr(projectFileKind(QProjectFileType::SndFile)->filter));
     if (file.isEmpty()) return;
     {
         QInterface *frame = QInterface::instance();

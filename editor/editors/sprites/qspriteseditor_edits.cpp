@@ -68,7 +68,7 @@ static void rememberSpriteFolder(QProject *project, const QString &file) {
 
 QString QSpritesEditor::askArchiveFile(const QString &caption, bool save) {
     const QString folder = project ? project->lastPath(QStringLiteral("proj_path")) : QString();
-    const QString filter = QStringLiteral("Sprites (*.sff)");
+    const QString filter = QLatin1String(projectFileKind(QProjectFileType::SffFile)->filter);
     return save ? askSaveFileName(mainWindow(), caption, folder, filter)
                 : QFileDialog::getOpenFileName(mainWindow(), caption, folder, filter);
 }

@@ -33,8 +33,6 @@ QSyntaxHierarchy *outlineOf(QSyntaxTextEditor *document) {
     return document && document->processor() ? document->processor()->hierarchy() : nullptr;
 }
 
-const char *const stateFilters = "Constants (*.cns);;States (*.st);;Text (*.txt);;Lua script (*.lua)";
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,10 +110,11 @@ QString QTextFileEditor::askSaveName(QProjectFileType kind) {
                                   Q_ARG(QProjectFileType, kind), Q_ARG(QString, start));
         return name;
     }
-    if (kind == QProjectFileType::DefFile)
-        return askSaveFileName(mainWindow(), tr("Save project"), start,
-                               QStringLiteral("Definitions (*.def)"));
-    return askSaveFileName(mainWindow(), QInterface::uiText(206), start, QStringLiteral("Commands (*.cmd)"));
+    const QProjectFileKind *record = projectFileKind(kind);
+    if (!record) return QString();
+    return askSaveFileName(
+        mainWindow(), record->captionText ? QInterface::uiText(record->captionText) : tr(record->caption),
+        start, QLatin1String(record->filter));
 }
 
 bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
@@ -193,7 +192,7 @@ void QDefinitionsEditor::clear() {
 
 void QDefinitionsEditor::open() {
     if (!doc || !doc->confirmDiscard()) return;
-    const QString name = askOpenName(66, QStringLiteral("Definitions (*.def)"));
+    const QString name = askOpenName(66, QLatin1String(projectFileKind(QProjectFileType::DefFile)->filter));
     if (name.isEmpty()) return;
     rememberFolder(name);
     makeCurrent();
@@ -298,7 +297,7 @@ void QCommandsEditor::clear() {
 
 void QCommandsEditor::open() {
     if (!doc || !doc->confirmDiscard()) return;
-    const QString name = askOpenName(205, QStringLiteral("Commands (*.cmd)"));
+    const QString name = askOpenName(205, QLatin1String(projectFileKind(QProjectFileType::CmdFile)->filter));
     if (name.isEmpty()) return;
     makeCurrent();
     load(doc, name);
@@ -535,8 +534,8 @@ void QStatesEditor::clear() {
 
 void QStatesEditor::open() {
     if (!project_) return;
-    const QString filter =
-        QInterface::uiText(337) + QStringLiteral(" (*.cns *.st *.txt *.lua);;") + QLatin1String(stateFilters);
+    const QString filter = QInterface::uiText(337) + QStringLiteral(" (*.cns *.st *.txt *.lua);;") +
+                           QLatin1String(projectFileKind(QProjectFileType::StateFile)->filter);
     const QString name = askOpenName(210, filter);
     if (name.isEmpty()) return;
     makeCurrent();
@@ -564,8 +563,8 @@ void QStatesEditor::save() {
 void QStatesEditor::saveAs() {
     if (!current) return;
     const QString start = project_ ? project_->lastPath(QStringLiteral("proj_path")) : QString();
-    const QString name =
-        askSaveFileName(mainWindow(), QInterface::uiText(211), start, QLatin1String(stateFilters));
+    const QString name = askSaveFileName(mainWindow(), QInterface::uiText(211), start,
+                                         QLatin1String(projectFileKind(QProjectFileType::StateFile)->filter));
     if (name.isEmpty()) return;
     makeCurrent();
     write(current, name);
