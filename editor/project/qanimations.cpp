@@ -269,10 +269,6 @@ bool QAnimations::toFile(const QString &path, bool forceUtf8, bool asCopy) {
     return document_ && document_->toFile(path, forceUtf8, asCopy);
 }
 
-bool QAnimations::save() {
-    return document_ && document_->save();
-}
-
 bool QAnimations::open(const QString &path, const OpenOptions &options, QString *error) {
     if (fromFile(path, options.codePage, options.keepName)) return true;
     return failed(error, document_ && !document_->errorString().isEmpty() ? document_->errorString()

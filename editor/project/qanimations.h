@@ -337,7 +337,6 @@ class QAnimations : public QOrganizableObject, public QProjectFile {
 
     bool fromFile(const QString &path, int codePage, bool keepName);
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
-    bool save();
     void clear();
 
     // Editing (text edits; the model follows through its update).

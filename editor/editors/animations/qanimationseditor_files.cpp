@@ -77,7 +77,7 @@ void QAnimationsEditor::open() {
                                      QLatin1String(projectFileKind(QProjectFileType::AirFile)->filter));
     if (file.isEmpty()) return;
     makeCurrent();
-    model_->fromFile(file, setting("default_codepage").toInt(), false);
+    model_->open(file, QProjectFile::OpenOptions{.codePage = setting("default_codepage").toInt()}, nullptr);
     model_->setCurrentIndex(0);
     reloadList();
 }
@@ -90,7 +90,7 @@ void QAnimationsEditor::save() {
     }
     if (!model_->canSave(0)) return;
     makeCurrent();
-    model_->save();
+    model_->save(QProjectFile::SaveOptions{}, nullptr);
     selPosChanged(model_->currentIndex());
 }
 
@@ -104,7 +104,9 @@ void QAnimationsEditor::saveAs() {
     bool utf8 = false;
     if (project && project->definitions() && project->definitions()->version() != 0)
         if (QInterface *frame = QInterface::instance()) utf8 = frame->askSaveAsUtf8();
-    model_->toFile(file, utf8, false);
+    model_->save(
+        QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file, .forceUtf8 = utf8},
+        nullptr);
     selPosChanged(model_->currentIndex());
 }
 

@@ -579,7 +579,7 @@ void QSoundsEditor::open() {
                 SLOT(onProgress(uint, uint, bool &)));
         QString why;
         // a damaged archive is said by the archive; a name that is no file, here
-        if (!sounds_->fromFile(file, false, &why) && !QFileInfo(file).isFile())
+        if (!sounds_->open(file, QProjectFile::OpenOptions{}, &why) && !QFileInfo(file).isFile())
             promptCritical(QInterface::uiText(223), why);
     }
     setCurrentIndex(0);
@@ -599,7 +599,7 @@ void QSoundsEditor::save() {
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->save();
+        sounds_->save(QProjectFile::SaveOptions{}, nullptr);
     }
     selPosChanged(currentIndex());
 }
@@ -617,7 +617,8 @@ void QSoundsEditor::saveAs() {
         QProgress progress(mainWindow(), tr("Saving sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->toFile(file);
+        sounds_->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName, .path = file},
+                      nullptr);
     }
     selPosChanged(currentIndex());
 }

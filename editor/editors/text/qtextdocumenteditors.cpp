@@ -119,7 +119,7 @@ QString QTextFileEditor::askSaveName(QProjectFileType kind) {
 
 bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
     const int codePage = tarkoModel()->settings["default_codepage"].toInt();
-    if (document->fromFile(path, codePage, false)) return true;
+    if (document->open(path, QProjectFile::OpenOptions{.codePage = codePage}, nullptr)) return true;
     // a file its code page cannot read says so itself
     if (!document->errorString().isEmpty()) return false;
     const QFileInfo info(path);
@@ -140,7 +140,11 @@ bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
                                                    "in which they are viewed in the program. Otherwise, the "
                                                    "source encoding detected when the file "
                                                    "was opened will be used."));
-    if (document->toFile(path, utf8, false)) return true;
+    if (document->save(QProjectFile::SaveOptions{.mode = QProjectFile::SaveMode::NewName,
+                                                 .path = path,
+                                                 .forceUtf8 = utf8},
+                       nullptr))
+        return true;
     // a text its code page cannot write keeping the lines not edited says so itself
     if (!document->errorString().isEmpty()) return false;
     promptCritical(QInterface::uiText(206),
