@@ -71,8 +71,8 @@ bool HasProjArray(const PlayerRec *p) {
 // Where a projectile's spark goes: its sparkxy converted with the owner, x by its facing,
 // plus its position.
 void ProjSpark(PlayerRec *o, const ProjRec *r, int *x, int *y) {
-    *x = (int)(Player_LocalToGame(o, r->hit.sparkX) * r->facing + r->pos.x);
-    *y = (int)(Player_LocalToGame(o, r->hit.sparkY) + r->pos.y);
+    *x = SatTrunc(Player_LocalToGame(o, r->hit.sparkX) * r->facing + r->pos.x);
+    *y = SatTrunc(Player_LocalToGame(o, r->hit.sparkY) + r->pos.y);
 }
 
 } // namespace
@@ -117,9 +117,9 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     double s = Player_LocalToGame(a, ah.sparkX) + Player_LocalToGame(r, h.sparkX);
     double off = r->facing == a->facing ? -s - WholeGameUnits(r, SizeWidth(r, false))
                                         : s + WholeGameUnits(r, SizeWidth(r, true));
-    int sparkX = (int)((off - r->drawOffset.x) * r->facing + r->pos.x);
-    int sparkY = (int)(Player_LocalToGame(a, ah.sparkY) + Player_LocalToGame(r, h.sparkY) + a->pos.y -
-                       a->drawOffset.y);
+    int sparkX = SatTrunc((off - r->drawOffset.x) * r->facing + r->pos.x);
+    int sparkY = SatTrunc(Player_LocalToGame(a, ah.sparkY) + Player_LocalToGame(r, h.sparkY) + a->pos.y -
+                          a->drawOffset.y);
     // 4.
     if (!overridden) {
         Player_TakeHit(-1, a, r, &h, r->pos.x, r->pos.y, r->facing, 0);
@@ -166,8 +166,8 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
         }
         if (entry) {
             entry->bindTime = h.p2BindTime;
-            entry->bindX = h.maxDistX != -1025 ? (int)Player_LocalToGame(r, h.maxDistX) : 0;
-            entry->bindY = h.maxDistY != -1025 ? (int)Player_LocalToGame(r, h.maxDistY) : 0;
+            entry->bindX = h.maxDistX != -1025 ? SatTrunc(Player_LocalToGame(r, h.maxDistX)) : 0;
+            entry->bindY = h.maxDistY != -1025 ? SatTrunc(Player_LocalToGame(r, h.maxDistY)) : 0;
         }
     }
     // 7.
