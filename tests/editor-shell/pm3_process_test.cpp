@@ -121,6 +121,25 @@ class Pm3Process : public ::testing::Test {
         }
         return picture;
     }
+    // The process's main window once the program has drawn it and waits for events: its
+    // picture has settled and shows more than one colour (empty when it does not within two
+    // minutes). A start that hands a file over gives the running instance ten seconds to take
+    // it, which an instance still starting on a busy machine can miss.
+    QString readyWindowOf(QProcess *p) {
+        const QString window = mainWindowOf(p);
+        if (window.isEmpty()) return QString();
+        const bool drawn = waitFor(
+            [&] {
+                const QImage picture = settledPicture(window);
+                if (picture.isNull()) return false;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        if (picture.pixel(x, y) != picture.pixel(0, 0)) return true;
+                return false;
+            },
+            60000);
+        return drawn ? window : QString();
+    }
     // Closing asks nothing, so that Ctrl+Q ends the program.
     void quietClose(const QString &folder) {
         tarkoModel()->loadDefaults();
@@ -166,18 +185,22 @@ class Pm3Process : public ::testing::Test {
                         "--name", "^" + title + "$"})
             .split('\n', Qt::SkipEmptyParts);
     }
-    // Answers the message box of the process titled `title` with Return, once
-    // it shows; true when it came and went.
+    // Answers the message box of the process titled `title` with one Return, once it shows
+    // and has the keyboard; true when it came and went. Qt gives a key to the window that has
+    // its focus: a key sent before the box has it, or after the box has gone, would reach the
+    // main window (a line break in the editor, and a question when the program closes).
     static bool closeBox(QProcess *p, const QString &title) {
-        if (!waitFor([&] { return !shownWindows(p, title).isEmpty(); }, 90000)) return false;
-        return waitFor(
-            [&] {
-                const QStringList boxes = shownWindows(p, title);
-                for (const QString &box : boxes)
-                    xdotool({"key", "--window", box, "Return"});
-                return boxes.isEmpty();
-            },
-            30000);
+        QString box;
+        if (!waitFor(
+                [&] {
+                    const QStringList boxes = shownWindows(p, title);
+                    box = boxes.value(0);
+                    return boxes.size() == 1 && xdotool({"getwindowfocus"}).trimmed() == box;
+                },
+                90000))
+            return false;
+        xdotool({"key", "--window", box, "Return"});
+        return waitFor([&] { return shownWindows(p, title).isEmpty(); }, 30000);
     }
     static QByteArray entry(const QString &path) { return "<entry file=\"" + path.toLocal8Bit() + "\"/>"; }
     tkt::ToolRun runToEnd(const std::vector<std::string> &args) {
@@ -225,6 +248,7 @@ TEST_F(Pm3Process, PaletteEditorSwitchShowsTheDialogAloneAndEndsWithIt) {
 TEST_F(Pm3Process, ASecondInstanceHandsItsFileToTheRunningOne) {
     QProcess *first = start({});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
+    ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first instance never drew its window";
 
     QElapsedTimer clock;
     clock.start();
@@ -285,7 +309,7 @@ TEST_F(Pm3Process, AHandedFileOpensInTheRunningInstanceAndGoesIntoItsHistory) {
     }
     QProcess *first = start({hero});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the first instance never took the marker";
-    const QString window = mainWindowOf(first);
+    const QString window = readyWindowOf(first);
     ASSERT_FALSE(window.isEmpty()) << "no window of the first instance";
     const QImage before = settledPicture(window);
     ASSERT_FALSE(before.isNull());
@@ -321,7 +345,7 @@ TEST_F(Pm3Process, AFreshRuntimeFolderTakesHandOffs) {
     quietClose(app);
     ASSERT_FALSE(QFile::exists(runtime + "/pm3"));
     QProcess *first = start({});
-    ASSERT_FALSE(windowOf(first, "Nemquist Pelmora").isEmpty()) << "the first instance shows no window";
+    ASSERT_FALSE(readyWindowOf(first).isEmpty()) << "the first instance shows no window";
     const QString villain = character("villain");
     const tkt::ToolRun second = runToEnd({villain.toStdString()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
@@ -344,7 +368,7 @@ TEST_F(Pm3Process, AMarkerLeftByACrashIsTakenOver) {
     const QString hero = character("hero"), villain = character("villain");
     QProcess *next = start({hero});
     ASSERT_TRUE(waitFor([&] { return markerHeld(); }, 60000)) << "the next start did not take the marker";
-    ASSERT_FALSE(windowOf(next, "Nemquist Pelmora").isEmpty());
+    ASSERT_FALSE(readyWindowOf(next).isEmpty());
     const tkt::ToolRun handing = runToEnd({villain.toStdString()});
     EXPECT_EQ(handing.exitCode, 0) << handing.err;
     const QByteArray history = quitAndReadHistory(next, app);
@@ -407,10 +431,10 @@ TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
         return p;
     };
     QProcess *mine = startAs(false, hero);
-    ASSERT_FALSE(windowOf(mine, "Nemquist Pelmora").isEmpty());
+    ASSERT_FALSE(readyWindowOf(mine).isEmpty());
     // The other user's start does not hand its file to this user's window.
     QProcess *theirs = startAs(true, villain);
-    ASSERT_FALSE(windowOf(theirs, "Nemquist Pelmora").isEmpty()) << "the other user got no window";
+    ASSERT_FALSE(readyWindowOf(theirs).isEmpty()) << "the other user got no window";
     QProcess *theirSecond = startAs(true, ghost);
     ASSERT_TRUE(theirSecond->waitForFinished(60000)) << "the other user's second start did not hand over";
     EXPECT_EQ(theirSecond->exitCode(), 0);
