@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -60,6 +62,7 @@ class Pm3Process : public ::testing::Test {
             p->waitForFinished(5000);
         }
         running.clear();
+        outside.reset();
         if (display) {
             display.reset();
             qputenv("DISPLAY", previousDisplay);
@@ -146,9 +149,9 @@ class Pm3Process : public ::testing::Test {
         tarkoModel()->settings["confirm_close"] = false;
         ASSERT_TRUE(tarkoModel()->save(folder + "/config.xml"));
     }
-    // A definition of a character named after the file.
-    QString character(const QString &name) {
-        const QString path = here + "/" + name + ".def";
+    // A definition of a character named after the file, in the test's folder or in `folder`.
+    QString character(const QString &name, const QString &folder = QString()) {
+        const QString path = (folder.isEmpty() ? here : folder) + "/" + name + ".def";
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Info]\nname = \"" + name.toLatin1() + "\"\n\n[Files]\n");
@@ -211,6 +214,8 @@ class Pm3Process : public ::testing::Test {
     std::unique_ptr<VirtualDisplay> display;
     QByteArray previousDisplay;
     std::vector<std::unique_ptr<QProcess>> running;
+    // A folder outside the build tree that a test made for another user, removed at its end.
+    std::unique_ptr<QTemporaryDir> outside;
 };
 
 } // namespace
@@ -396,34 +401,67 @@ TEST_F(Pm3Process, AHandOffNobodyTakesInTimeOpensInTheNewStart) {
 // each has a running instance of their own, and hand-offs go to their own.
 TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to run the second user's pm3 as nobody";
-    const QString temp = here + "/tmp";
+    const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    auto nobodyEnters = [&](const QString &folder) {
+        return QProcess::execute("setpriv", asNobody + QStringList({"test", "-x", folder})) == 0;
+    };
+    // The other user's program folder and files, and the temporary folder the two share, lie in a
+    // folder that user can enter: the test's own when the folders above it let others through,
+    // else (a build in a home folder of mode 700) one made for the test under /tmp, removed when
+    // the test ends.
+    ASSERT_EQ(::chmod(here.toLocal8Bit().constData(), 0755), 0);
+    QString shared = here;
+    if (!nobodyEnters(here)) {
+        outside = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pm3-two-users-XXXXXX"));
+        if (!outside->isValid())
+            GTEST_SKIP() << "the other user cannot enter " << here.toStdString()
+                         << ", and no folder could be made for it under /tmp: "
+                         << outside->errorString().toStdString();
+        shared = outside->path();
+        ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 0755), 0);
+        if (!nobodyEnters(shared))
+            GTEST_SKIP() << "the other user can enter neither " << here.toStdString() << " nor "
+                         << shared.toStdString();
+    }
+    const QString temp = shared + "/tmp";
     ASSERT_TRUE(QDir().mkpath(temp));
     ASSERT_EQ(::chmod(temp.toLocal8Bit().constData(), 01777), 0);
-    const QString other = here + "/other";
+    const QString other = shared + "/other";
     layOutProgramData(other);
-    ASSERT_EQ(::link(TK_BIN_DIR "/pm3", (other + "/pm3").toLocal8Bit().constData()), 0);
+    if (::link(TK_BIN_DIR "/pm3", (other + "/pm3").toLocal8Bit().constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TK_BIN_DIR "/pm3"), other + "/pm3"));
+    }
     quietClose(app);
     quietClose(other);
+    const QString hero = character("hero"), villain = character("villain", shared),
+                  ghost = character("ghost", shared);
+    for (const QString &f : {villain, ghost})
+        ASSERT_EQ(::chmod(f.toLocal8Bit().constData(), 0644), 0);
+    // The leak check reads its suppressions when the program ends: the other user reads a copy.
+    QProcessEnvironment theirEnv = QProcessEnvironment::systemEnvironment();
+    QString lsan = theirEnv.value("LSAN_OPTIONS");
+    const QRegularExpression suppressions(QStringLiteral("(^|:)suppressions=([^:]*)"));
+    const QRegularExpressionMatch named = suppressions.match(lsan);
+    if (named.hasMatch()) {
+        ASSERT_TRUE(QFile::copy(named.captured(2), other + "/lsan.supp")) << named.captured(2).toStdString();
+        lsan.replace(named.capturedStart(2), named.capturedLength(2), other + "/lsan.supp");
+        theirEnv.insert("LSAN_OPTIONS", lsan);
+    }
     ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody:nogroup", other}), 0);
-    const QString hero = character("hero"), villain = character("villain"), ghost = character("ghost");
-    for (const QString &f : {here, hero, villain, ghost})
-        ::chmod(f.toLocal8Bit().constData(), 0755);
 
     auto startAs = [&](bool nobody, const QString &file) {
         auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = nobody ? theirEnv : QProcessEnvironment::systemEnvironment();
         env.remove("XDG_RUNTIME_DIR");
         env.insert("TMPDIR", temp);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("QT_XCB_GL_INTEGRATION", "none");
         p->setProcessEnvironment(env);
-        p->setWorkingDirectory(here);
+        p->setWorkingDirectory(nobody ? other : here);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList args = file.isEmpty() ? QStringList() : QStringList({file});
         if (nobody)
-            p->start("setpriv",
-                     QStringList({"--reuid=nobody", "--regid=nogroup", "--clear-groups", other + "/pm3"}) +
-                         args);
+            p->start("setpriv", asNobody + QStringList({other + "/pm3"}) + args);
         else
             p->start(app + "/pm3", args);
         running.emplace_back(p);
