@@ -3,6 +3,7 @@
 # processor time of the default linker and a third of its wall time. Shipped programs keep the
 # default linker (their link maps are read by scripts/check-layers).
 include(CheckLinkerFlag)
+include(${CMAKE_CURRENT_LIST_DIR}/TkWriteIfChanged.cmake)
 check_linker_flag(CXX "-fuse-ld=lld" TK_HAVE_LLD)
 function(tk_fast_link target)
   if(TK_HAVE_LLD)
@@ -98,14 +99,8 @@ function(tk_add_test name)
     string(APPEND _props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
   endif()
   set(_base ${CMAKE_CURRENT_BINARY_DIR}/${name}_entries)
-  # Written only when it changes: the entries are made anew from a newer file.
-  set(_old "")
-  if(EXISTS ${_base}_properties.txt)
-    file(READ ${_base}_properties.txt _old)
-  endif()
-  if(NOT _old STREQUAL _props)
-    file(WRITE ${_base}_properties.txt "${_props}")
-  endif()
+  # The entries are made anew from a newer file.
+  tk_write_if_changed(${_base}_properties.txt "${_props}")
   string(REPLACE ";" "," _split "${T_SPLIT_SUITES}")
   set(_script ${PROJECT_SOURCE_DIR}/cmake/TkTestEntries.cmake)
   add_custom_command(OUTPUT ${_base}.cmake
@@ -121,7 +116,7 @@ function(tk_add_test name)
     COMMENT "Listing the tests of ${name}"
     VERBATIM)
   add_custom_target(${name}_entries ALL DEPENDS ${_base}.cmake)
-  file(WRITE ${_base}_include.cmake
+  tk_write_if_changed(${_base}_include.cmake
     "if(EXISTS [==[${_base}.cmake]==])\n"
     "  include([==[${_base}.cmake]==])\n"
     "else()\n"

@@ -259,10 +259,7 @@ SpriteSet *SpriteSet_ReadV2(DataStream *s, const uint8_t *header, const SpriteKe
     const uint32_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
     const uint32_t tdOff = layout.tdataOffset;
     // Counts, tables and blocks must lie inside the file before anything is made for them.
-    if ((uint64_t)sprOff + (uint64_t)sprCount * SFF2_SPRITE_NODE_SIZE > avail ||
-        (uint64_t)palOff + (uint64_t)palCount * SFF2_PALETTE_NODE_SIZE > avail ||
-        (uint64_t)ldOff + ldLen > avail || tdOff > avail)
-        return nullptr;
+    if (!Sff2_TablesFit(layout, avail) || (uint64_t)ldOff + ldLen > avail || tdOff > avail) return nullptr;
     bool all = !selection || selection[0].group == -1;
     std::vector<SffPaletteNode> pals(palCount);
     std::vector<SffSpriteNode> sprs(sprCount);

@@ -208,11 +208,11 @@ void QInterface::createStatusBar() {
 
 void QInterface::createSidePanels() {
     leftPanel = new QPanelWidget(mainWindow);
-    leftPanel->setMinimumSize(220, 0);
+    leftPanel->setPanelWidth(220);
     leftPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     leftStack = new QStackedLayout(leftPanel);
     rightPanel = new QPanelWidget(mainWindow);
-    rightPanel->setMinimumSize(220, 0);
+    rightPanel->setPanelWidth(220);
     rightPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     rightStack = new QStackedLayout(rightPanel);
 }

@@ -77,7 +77,9 @@ struct QInterfaceParts {
     // The recent-files list over the "Open recent" menu and its file, with the
     // signal entryTriggered(QString); saved and rebuilt through the two others.
     std::function<QObject *(QMenu *recent, const QString &file)> history;
-    std::function<void(QObject *history)> saveHistory, rebuildHistory;
+    std::function<void(QObject *history)> rebuildHistory;
+    // Writes the history file: false, with the reason in `error`, when it could not.
+    std::function<bool(QObject *history, QString *error)> saveHistory;
     // The options dialog, shown modally; it calls `applied` for each change applied.
     std::function<void(QWidget *mainWindow, const std::function<void()> &applied)> options;
     // The about dialog, shown modally.

@@ -104,9 +104,12 @@ void QInterface::openProject(QString path) {
                                settings->settings["backup_onload"].toBool(), false);
     }
     if (!ok) {
+        // a definition file its code page cannot read has said so itself
+        const bool said = !project->definitions()->errorString().isEmpty();
         delete project;
-        promptCritical(tr("Open project"),
-                       tr("The project %1 could not be opened: %2.").arg(path, unreadableReason(path)));
+        if (!said)
+            promptCritical(tr("Open project"),
+                           tr("The project %1 could not be opened: %2.").arg(path, unreadableReason(path)));
         return;
     }
     QString name = projectName(project);

@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qquickfind.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/widgets/qinterfacecontrol.h"
 #include "editor/widgets/qpanelwidget.h"
@@ -184,8 +186,31 @@ static Qt::ToolBarArea toolBarArea(int stored) {
     return stored == 0 ? Qt::TopToolBarArea : Qt::ToolBarArea(stored);
 }
 
+namespace {
+
+// The main tool bar (the project's commands, the editors and Run) keeps every
+// button in sight: when a row is too short for both tool bars, the other one
+// gives up its room and folds its last buttons behind its extension button.
+// A main tool bar longer than three quarters of its screen folds its own last
+// buttons too, so that the window always fits the screen.
+class QWholeToolBar : public QToolBar {
+  public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override {
+        const QSize whole = sizeHint();
+        const QScreen *s = screen();
+        if (!s) return QToolBar::minimumSizeHint();
+        const QSize room = s->availableGeometry().size() * 3 / 4;
+        const bool fits =
+            orientation() == Qt::Horizontal ? whole.width() <= room.width() : whole.height() <= room.height();
+        return fits ? whole : QToolBar::minimumSizeHint();
+    }
+};
+
+} // namespace
+
 void QInterface::createToolBars(QVBoxLayout *central) {
-    auto *main = new QToolBar(tr("Main"), mainWindow);
+    auto *main = new QWholeToolBar(tr("Main"), mainWindow);
     main->setFloatable(false);
     main->setObjectName("mainToolBar");
     mainToolBar = new QToolbarHolder(main);
@@ -277,8 +302,15 @@ void QInterface::restoreLayout() {
 
 void QInterface::saveLayout() {
     QTarkoModel *settings = tarkoModel();
-    if (history && parts().saveHistory) parts().saveHistory(history);
-    interfaceActions.saveShortcuts(programFolder() + "/shortcuts.xml");
+    // The settings files are written by the one pm3 that owns them; a save
+    // that fails is told when the window has closed, with the others.
+    if (QSettingsFiles::mayWrite()) {
+        QString error;
+        if (history && parts().saveHistory && !parts().saveHistory(history, &error))
+            QSettingsFiles::noteFailedSave(error);
+        if (!interfaceActions.saveShortcuts(programFolder() + "/shortcuts.xml", &error))
+            QSettingsFiles::noteFailedSave(error);
+    }
     settings->settings["show_quicksearch"] = quickFind->isVisible();
     settings->settings["show_left_panel"] = viewLeftPanelAction->isChecked();
     settings->settings["show_right_panel"] = viewRightPanelAction->isChecked();

@@ -36,17 +36,18 @@ void QInterface::addEditor(QInterfaceEditor *editor) {
     editorActions.insert(type, action);
     delete toolBarContents.value(editor->panelKey());
     toolBarContents.insert(editor->panelKey(), new ToolBarList);
-    auto *page = new QWidget(leftPanel);
-    leftPages.insert(editor->panelKey(), page);
-    leftStack->addWidget(page);
+    // each page scrolls when the window is too low for it
+    auto *area = new QPanelPageArea(leftPanel);
+    leftPages.insert(editor->panelKey(), area->page());
+    leftStack->addWidget(area);
     editor->registered();
 }
 
 void QInterface::addExtraEditor(QInterfaceExtraEditor *editor) {
     extraEditors.insert(editor->type(), editor);
-    auto *page = new QWidget(rightPanel);
-    rightPages.insert(editor->name(), page);
-    rightStack->addWidget(page);
+    auto *area = new QPanelPageArea(rightPanel);
+    rightPages.insert(editor->name(), area->page());
+    rightStack->addWidget(area);
 }
 
 void QInterface::addControl(const QString &name, QInterfaceControl *control) {

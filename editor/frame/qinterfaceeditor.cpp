@@ -51,6 +51,7 @@ void QTextDocumentEditor::activate(bool current) {
     if (!edit) return;
     reconnect(edit, SIGNAL(cursorChanged(QPoint)), this, SLOT(cursorChanged(QPoint)));
     reconnect(edit, SIGNAL(currentLineChanged(int)), this, SLOT(currLineChanged(int)));
+    reconnect(edit, SIGNAL(textChanged()), this, SLOT(refreshStatus()));
     if (connectedDocument) disconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
     connectedDocument = document();
     if (connectedDocument) reconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
@@ -63,6 +64,7 @@ void QTextDocumentEditor::deactivate() {
     if (edit) {
         disconnect(edit, SIGNAL(cursorChanged(QPoint)), this, SLOT(cursorChanged(QPoint)));
         disconnect(edit, SIGNAL(currentLineChanged(int)), this, SLOT(currLineChanged(int)));
+        disconnect(edit, SIGNAL(textChanged()), this, SLOT(refreshStatus()));
     }
     if (connectedDocument) disconnect(connectedDocument, SIGNAL(hierarchyUpdated()), this, SLOT(updated()));
     connectedDocument = nullptr;
@@ -207,7 +209,19 @@ void QTextDocumentEditor::currLineChanged(int line) {
 }
 
 void QTextDocumentEditor::updated() {
-    if (QTextEditor *edit = textEditor()) currLineChanged(edit->textCursor().blockNumber());
+    QTextEditor *edit = textEditor();
+    if (!edit) return;
+    currLineChanged(edit->textCursor().blockNumber());
+    // the outline's refresh may have checked the text anew
+    refreshStatus();
+}
+
+void QTextDocumentEditor::refreshStatus() {
+    QTextEditor *edit = textEditor();
+    // an editor that shows a canvas keeps the canvas's status
+    if (!edit || workspaceType() != QWorkspaceType::Text) return;
+    const QTextCursor cursor = edit->textCursor();
+    cursorChanged(QPoint(cursor.positionInBlock(), cursor.blockNumber()));
 }
 
 #include "moc_qinterfaceeditor.cpp"

@@ -216,6 +216,9 @@ class QTextDocumentEditor : public QInterfaceEditor {
 
   private slots:
     void updated();
+    // The status fields again after an edit: the counts change with the text
+    // also where the cursor stays (a selection deleted from its start).
+    void refreshStatus();
 
   protected:
     QTextEditor *textEditor() const;

@@ -73,11 +73,11 @@ class QTextEditorBlockData : public QTextBlockUserData {
     QVector<QTextProblem> problems;
     QVector<QTextBracket> brackets;
     QTextElement *element = nullptr; // the element whose line this is (element documents)
-    // The bytes the line was read from, kept only where its text would not be
-    // written back as those bytes (bytes its code page cannot decode, a
-    // byte-order mark, a carriage return alone), with the text they were read
-    // as: the lines they made, joined by line feeds (a carriage return alone
-    // makes two). While the lines read so, a save writes these bytes.
+    // The bytes the line was read from (null for a line made since), with the
+    // text they were read as: the lines they made, joined by line feeds (a
+    // carriage return alone makes two; they are kept on the first). While the
+    // lines read so, a save in the code page they were read in writes these
+    // bytes.
     QByteArray source;
     QString sourceText;
 };

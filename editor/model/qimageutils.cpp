@@ -1,5 +1,6 @@
 #include "editor/model/qimageutils.h"
 
+#include <QHash>
 #include <QVector>
 
 #include <algorithm>
@@ -322,7 +323,30 @@ QImage convertToIndexed(const QImage &image, const QRGBPal *pal) {
     }
     QImage argb =
         image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-    return argb.convertToFormat(QImage::Format_Indexed8, table);
+    QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, table);
+    if (indexed.isNull()) return indexed;
+    // The nearest colour may be colour 0, which the game leaves transparent: an
+    // opaque pixel of another colour would vanish. It takes the nearest of the
+    // others instead.
+    const QRGBAColor &transparent = (*pal)[0];
+    const QRGBPalette finder(const_cast<QRGBPal *>(pal));
+    QHash<QRgb, uchar> others;
+    for (int y = 0; y < indexed.height(); ++y) {
+        uchar *out = indexed.scanLine(y);
+        const QRgb *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < indexed.width(); ++x) {
+            const QRgb p = in[x];
+            if (out[x] != 0 || qAlpha(p) != 255 ||
+                (qRed(p) == transparent.red && qGreen(p) == transparent.green &&
+                 qBlue(p) == transparent.blue))
+                continue;
+            auto found = others.constFind(p);
+            if (found == others.constEnd())
+                found = others.insert(p, finder.nearestColor(QRGBAColor::fromQRgb(p), 1));
+            out[x] = *found;
+        }
+    }
+    return indexed;
 }
 
 QList<QRect> findSpriteRects(QImage sheet) {

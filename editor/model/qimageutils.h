@@ -29,6 +29,10 @@ QImage scale2xIndexed(const QImage &image);
 QImage scale2xRGBA(const QImage &image);
 QImage scale3xIndexed(const QImage &image);
 QImage scale3xRGBA(const QImage &image);
+// The image in the palette's 256 colours, each pixel on the nearest colour.
+// Colour 0 is the transparent one: an opaque pixel goes there only when it is
+// of colour 0's own colour (the background drawn in it); any other opaque
+// pixel takes the nearest of the other colours.
 QImage convertToIndexed(const QImage &image, const QRGBPal *pal);
 QList<QRect> findSpriteRects(QImage sheet);
 

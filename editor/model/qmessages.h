@@ -45,6 +45,11 @@ class QMessages : public QAbstractListModel {
     // Resource path of the icon shown for a message kind.
     static QString iconPath(quint32 kind);
 
+    // The most earlier items of an archive holding the same group and index that the warnings
+    // of one item name, the nearest first: an archive of thousands of items under one name
+    // would otherwise get a warning for every pair of them.
+    static constexpr int MaxEarlierHoldersNamed = 5;
+
   private:
     friend class QMessageList;
     QMessageList *list;

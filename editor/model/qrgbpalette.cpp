@@ -84,12 +84,17 @@ void QRGBPalette::fill(const quint8 *mask, const QRGBAColor &color) {
 }
 
 quint8 QRGBPalette::nearestColor(const QRGBAColor &c) const {
+    return nearestColor(c, 0);
+}
+
+quint8 QRGBPalette::nearestColor(const QRGBAColor &c, int first) const {
     // Smallest RGB distance wins; among equal distances the smaller alpha
     // difference, then the lower index.
-    int best = 0;
+    first = std::clamp(first, 0, 255);
+    int best = first;
     int bestDistance = -1;
     int bestAlpha = 0;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = first; i < 256; ++i) {
         const QRGBAColor &e = (*pal)[i];
         int dr = int(e.red) - c.red, dg = int(e.green) - c.green, db = int(e.blue) - c.blue;
         int d = dr * dr + dg * dg + db * db;

@@ -79,6 +79,9 @@ class QRGBPalette : public QObject {
     // `mask`: 256 bytes, a non-zero byte selects the entry; null selects all.
     void fill(const quint8 *mask, const QRGBAColor &color);
     quint8 nearestColor(const QRGBAColor &color) const;
+    // The nearest among the entries from `first` on (1: never colour 0, the
+    // one the game leaves transparent).
+    quint8 nearestColor(const QRGBAColor &color, int first) const;
     void gradient(quint8 first, const QRGBColor &start, quint8 end, const QRGBColor &stop);
     void gradientSelection(const quint8 *mask, const QRGBColor &start, const QRGBColor &stop);
     void replaceDuplicates(const QRGBColor &color);

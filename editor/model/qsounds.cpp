@@ -322,7 +322,7 @@ void QSounds::check() {
         const QSoundItem *s = sounds.at(i);
         if (isEmptySound(s)) messages.add(0, trS("Empty sound!"), i, 0);
         QVector<int> &same = seen[(quint64(s->id.group) << 32) | s->id.number];
-        for (int k = same.size() - 1; k >= 0; --k)
+        for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
             messages.add(1,
                          trS("The group %2, index %3 is already in use by sound #%4!")
                              .arg(qint32(s->id.group))

@@ -100,8 +100,12 @@ class QSounds : public QOrganizableObject, public QProjectFile {
     // Writes the archive. With keepName (a copy: backups, test runs) the
     // document's file name and modified flag stay as they are.
     bool toFile(const QString &path, bool keepName = false);
-    // Replaces the contents with the archive at `path`.
-    bool fromFile(const QString &path, bool keepName = false);
+    // Replaces the contents with the archive at `path`; false, with the reason in `error`, when
+    // there is no such regular file or it cannot be read (the document is unchanged), and when
+    // the archive is damaged or the reading is cancelled (the document is left empty). A file
+    // that is there but cannot be read, and a damaged archive, are also said in a box ("Sound
+    // loading error"); no file at all is the caller's to say.
+    bool fromFile(const QString &path, bool keepName = false, QString *error = nullptr);
     bool saveWav(int index, const QString &path);
     bool openWav(int index, const QString &path);
 

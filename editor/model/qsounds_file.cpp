@@ -2,13 +2,15 @@
 // header read, and single sounds saved to and loaded from WAV files. The
 // writer goes through a save file, so the archive it replaces stays intact
 // until the new one is complete; the reader checks every count and length
-// against the file and refuses a damaged archive.
+// against the file and refuses a damaged archive, saying why.
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstring>
 
 #include "editor/model/qarchiveio.h"
 #include "editor/model/qsounds.h"
+#include "editor/settings/shellhelpers.h"
 
 namespace {
 
@@ -100,10 +102,28 @@ bool QSounds::toFile(const QString &path, bool keepName) {
 
 // --- reading -------------------------------------------------------------------------------
 
-bool QSounds::fromFile(const QString &path, bool keepName) {
+bool QSounds::fromFile(const QString &path, bool keepName, QString *error) {
     stop();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (error) error->clear();
     QByteArray content;
-    if (!readWholeFile(path, content)) return false;
+    if (!readWholeFile(path, content)) {
+        // No file, or no regular file, there (a project without sounds names its own folder):
+        // the caller's to say. A file that is there but cannot be read is said here.
+        if (!info.exists() || !info.isFile()) {
+            if (error)
+                *error = info.exists() ? tr("%1: it is not a regular file").arg(path)
+                                       : tr("%1: there is no such file").arg(path);
+            return false;
+        }
+        const QString why = info.size() > MaxWholeFile
+                                ? tr("%1: The file is larger than %2 MB").arg(name).arg(MaxWholeFile >> 20)
+                                : tr("%1: The file cannot be read").arg(name);
+        if (error) *error = why;
+        promptCritical(tr("Sound loading error"), why);
+        return false;
+    }
     // clear() forgets the file name; a load that keeps the name puts it back
     const QString ownName = fileName_;
     clear();
@@ -125,16 +145,38 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
         inBatch = false;
         return false;
     };
-    if (r.size < HeaderSize || std::memcmp(content.constData(), sndSignature, 12) != 0) return fail();
+    // A damaged archive is refused with its reason: to the caller, and in a box.
+    auto refuse = [&](const QString &why) {
+        if (error) *error = why;
+        promptCritical(tr("Sound loading error"), why);
+        return fail();
+    };
+    auto cancelled = [&]() {
+        if (error) *error = tr("%1: The reading was cancelled").arg(name);
+        return fail();
+    };
+    if (r.size < 12 || std::memcmp(content.constData(), sndSignature, 12) != 0)
+        return refuse(
+            tr("%1: The file is not a sound archive: it does not begin with \"VandelorSnd\"").arg(name));
+    if (r.size < HeaderSize)
+        return refuse(tr("%1: The file ends inside the archive's header (%2 of its %3 bytes)")
+                          .arg(name)
+                          .arg(r.size)
+                          .arg(int(HeaderSize)));
     const quint32 n = r.u32(16);
     // every sound takes at least its record head: a count the file cannot hold is damage
-    if (qint64(n) > (r.size - HeaderSize) / RecordHeadSize) return fail();
+    if (qint64(n) > (r.size - HeaderSize) / RecordHeadSize)
+        return refuse(tr("%1: The archive announces %2 sounds, more than its %3 bytes can hold")
+                          .arg(name)
+                          .arg(n)
+                          .arg(r.size));
     bool proceed = true;
     emit progress(0, n, proceed);
-    if (!proceed) return fail();
+    if (!proceed) return cancelled();
     qint64 position = HeaderSize; // records follow one another from here
     for (quint32 i = 0; i < n; ++i) {
-        if (position + RecordHeadSize > r.size) return fail();
+        if (position + RecordHeadSize > r.size)
+            return refuse(tr("%1(%2): The file ends inside the head of this sound").arg(name).arg(i));
         const quint32 next = r.u32(position);
         const quint32 length = r.u32(position + 4);
         QSoundItem *s = new QSoundItem;
@@ -144,7 +186,19 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
         if (length != 0) {
             // the sample runs up to the next record; without a next offset, its length
             const qint64 end = next != 0 ? qint64(next) : position + qint64(length);
-            if (end < position || end > r.size) return fail();
+            if (end < position)
+                return refuse(tr("%1(%2): The next sound is said to start at byte %3, inside this one's head")
+                                  .arg(name)
+                                  .arg(i)
+                                  .arg(end));
+            if (end > r.size)
+                return refuse(tr("%1(%2): The sound's data runs from byte %3 to byte %4, past the end of the "
+                                 "file (%5 bytes)")
+                                  .arg(name)
+                                  .arg(i)
+                                  .arg(position)
+                                  .arg(end)
+                                  .arg(r.size));
             const QByteArray bytes = r.bytes(position, end - position);
             s->sample = cache.store(bytes, 0, 0);
             parseWavInfo(bytes, &s->info);
@@ -152,7 +206,7 @@ bool QSounds::fromFile(const QString &path, bool keepName) {
         }
         proceed = true;
         emit progress(i + 1, n, proceed);
-        if (!proceed) return fail();
+        if (!proceed) return cancelled();
     }
     modified = false;
     if (!keepName) fileName_ = path;

@@ -726,7 +726,7 @@ void QSprites::check() {
         }
         // earlier sprites with the same group and index, nearest first
         QVector<int> &same = seen[key(s->group, s->number)];
-        for (int k = same.size() - 1; k >= 0; --k)
+        for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
             messages.add(1,
                          QSprites::tr("The group %2, index %3 is already in use by sprite #%4!")
                              .arg(s->group)
@@ -754,7 +754,7 @@ void QSprites::check() {
         const QSpritePalette *p = palettes_.list.at(i);
         if (!p->block) messages.add(0, QSprites::tr("Empty palette!"), i, 1);
         QVector<int> &same = seenPalettes[key(p->group, p->number)];
-        for (int k = same.size() - 1; k >= 0; --k)
+        for (int k = same.size() - 1; k >= 0 && k >= same.size() - QMessages::MaxEarlierHoldersNamed; --k)
             messages.add(1,
                          QSprites::tr("The group %2, index %3 is already in use by palette #%4!")
                              .arg(p->group)

@@ -271,9 +271,16 @@ template <class R> bool QSprites::readV1From(R &r, const QString &name) {
         Sff1_ReadHeader(words, &header);
     }
     const quint32 announced = header.imageCount;
-    quint32 n = announced;
-    const quint64 room = Sff1_MostSubfiles(quint64(r.size), kEditorSff1);
-    if (n > room) n = quint32(room);
+    const quint32 n = announced;
+    // Every sprite takes at least its subheader: a count the file cannot hold is damage, refused
+    // before anything is made for it.
+    if (n > Sff1_MostSubfiles(quint64(r.size), kEditorSff1)) {
+        loadError(QSprites::tr("%1(0): The archive announces %2 sprites, more than its %3 bytes can hold")
+                      .arg(name)
+                      .arg(n)
+                      .arg(r.size));
+        return false;
+    }
     bool proceed = true;
     emit progress(0, n, proceed);
     if (!proceed) return false;
@@ -407,28 +414,28 @@ template <class R, size_t N> static void readNode(R &r, qint64 offset, uint8_t (
 }
 
 template <class R> bool QSprites::readV2From(R &r, const QString &name) {
-    clearPalettes();
     uint8_t header[SFF_HEADER_SIZE] = {};
     const QByteArray head = r.bytes(0, std::min<qint64>(r.size, SFF_HEADER_SIZE));
     std::memcpy(header, head.constData(), size_t(head.size()));
     Sff2Layout layout;
     Sff2_ReadLayout(header, &layout);
     const quint32 spriteOffset = layout.spriteOffset, paletteOffset = layout.paletteOffset;
-    quint32 S = layout.spriteCount, P = layout.paletteCount;
+    const quint32 S = layout.spriteCount, P = layout.paletteCount;
     const quint32 ldata = layout.ldataOffset, tdata = layout.tdataOffset;
-    // counts capped to the nodes the file can hold; a cut is reported
-    auto cap = [&](quint32 count, quint32 offset, int nodeSize, const char *text) {
-        const qint64 room = qint64(offset) < r.size ? (r.size - qint64(offset)) / nodeSize : 0;
-        if (qint64(count) <= room) return count;
-        loadError(QSprites::tr(text).arg(name).arg(room).arg(count));
-        return quint32(room);
-    };
-    P = cap(P, paletteOffset, SFF2_PALETTE_NODE_SIZE,
-            QT_TRANSLATE_NOOP(
-                "QSprites", "%1(%2): The file ends before this palette: the archive announces %3 palettes"));
-    S = cap(S, spriteOffset, SFF2_SPRITE_NODE_SIZE,
-            QT_TRANSLATE_NOOP("QSprites",
-                              "%1(%2): The file ends before this sprite: the archive announces %3 sprites"));
+    // Node tables the file cannot hold (counts far above it, or a file cut inside its tables) are
+    // damage, refused before anything is made for them.
+    if (!Sff2_TablesFit(layout, quint64(r.size))) {
+        loadError(QSprites::tr("%1(0): The archive's node tables (%2 palettes from byte %3, %4 sprites from "
+                               "byte %5) do not fit in its %6 bytes")
+                      .arg(name)
+                      .arg(P)
+                      .arg(paletteOffset)
+                      .arg(S)
+                      .arg(spriteOffset)
+                      .arg(r.size));
+        return false;
+    }
+    clearPalettes();
     bool proceed = true;
     emit progress(0, P + S, proceed);
     if (!proceed) return false;

@@ -322,23 +322,49 @@ void QAnimations::update(QElementTextEditor *, QList<QTextElementChange> &change
     };
     auto livingBefore = [&](QTextElement *e) { return livingNear(e, false, livingBeforeDead); };
     auto livingAfter = [&](QTextElement *e) { return livingNear(e, true, livingAfterDead); };
-    // The frame whose section holds the lines after e (up to the next other element).
+    // The frame whose section holds the lines after e (up to the next other element). As
+    // above, the section lines a walk crosses keep its answer for the walks that reach them.
+    QHash<QTextElement *, QTextElement *> frameFrom; // a section line crossed -> the element after the run
     auto markFrameAfter = [&](QTextElement *e) {
-        for (QTextElement *x = livingAfter(e); x; x = livingAfter(x)) {
-            if (x->kind() & SectionKinds) continue;
-            if (x->kind() == FrameElement) markFrame(x);
-            return;
-        }
-    };
-    // The declaration whose boxes may run past e: prev(64, 50).
-    auto markDeclAbove = [&](QTextElement *e) {
-        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x)) {
-            if (x->kind() & CollisionDeclElement) {
-                markDecl(x);
-                return;
+        QVarLengthArray<QTextElement *, 16> crossed;
+        QTextElement *x = livingAfter(e);
+        for (; x; x = livingAfter(x)) {
+            const auto known = frameFrom.constFind(x);
+            if (known != frameFrom.constEnd()) {
+                x = *known;
+                break;
             }
-            if (x->kind() & BoxStop) return;
+            if (!(x->kind() & SectionKinds)) break;
+            crossed.append(x);
         }
+        for (QTextElement *c : crossed)
+            frameFrom.insert(c, x);
+        if (x && x->kind() == FrameElement) markFrame(x);
+    };
+    // The declaration whose boxes may run past e: prev(64, 50). The elements a walk crosses
+    // keep its answer, so that the box lines of one long run (each added box asks) are crossed
+    // once, not once for every box below them.
+    QHash<QTextElement *, QTextElement *>
+        declFrom; // an element crossed -> the declaration above it (or null)
+    auto markDeclAbove = [&](QTextElement *e) {
+        QVarLengthArray<QTextElement *, 16> crossed;
+        QTextElement *found = nullptr;
+        for (QTextElement *x = livingBefore(e); x; x = livingBefore(x)) {
+            const auto known = declFrom.constFind(x);
+            if (known != declFrom.constEnd()) {
+                found = *known;
+                break;
+            }
+            if (x->kind() & CollisionDeclElement) {
+                found = x;
+                break;
+            }
+            if (x->kind() & BoxStop) break;
+            crossed.append(x);
+        }
+        for (QTextElement *x : crossed)
+            declFrom.insert(x, found);
+        if (found) markDecl(found);
     };
     // The nearest action above e: prev(18, 0).
     auto actionAbove = [&](QTextElement *e) -> QAnimation * {

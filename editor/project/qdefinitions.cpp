@@ -19,6 +19,10 @@ bool QDefinitions::fromFile(const QString &path, int codePage, bool keepName) {
     return ok;
 }
 
+void QDefinitions::written(const QString &path) {
+    folder_ = QFileInfo(path).absolutePath();
+}
+
 void QDefinitions::clear() {
     QSyntaxTextEditor::clear();
     folder_.clear();

@@ -43,6 +43,10 @@ class QDefinitions : public QSyntaxTextEditor {
     // The packed engine version a version text names; 0 when it names none.
     static quint32 parseVersion(const QString &text);
 
+  protected:
+    // The project's folder is where its definition was last written.
+    void written(const QString &path) override;
+
   signals:
     void typeChanged(QProject *project);
     void versionChanged(QProject *project);

@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QTextDocument>
 
+#include <cstring>
+
 #include "editor/model/qarchiveio.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/project/qfilewatchermanager.h"
@@ -33,12 +35,91 @@ QTextEditorBlockData *dataOf(QTextBlock block, bool make) {
     return data;
 }
 
-// Whether the codec writes ASCII as ASCII and reads it back so: then a line
-// feed byte is a line end of the text and no part of another character.
-bool writesAscii(QTextCodec *codec) {
-    const QByteArray ascii("\r\n;[a");
-    return codec->fromUnicode(QString::fromLatin1(ascii)) == ascii &&
-           codec->toUnicode(ascii) == QLatin1String(ascii);
+// How a codec writes line ends: the bytes of a line feed, of a carriage return
+// and of the CR LF written between lines, each as written after text (a
+// stateful code page writes what it needs before its first character apart),
+// and the size of its code units (a line feed counts only at a whole unit).
+struct LineEnds {
+    QByteArray lf, cr, crlf;
+    int unit = 1;
+};
+
+QByteArray bytesAfterText(QTextCodec *codec, const QString &end) {
+    QTextEncoder before(codec, QTextCodec::IgnoreHeader), after(codec, QTextCodec::IgnoreHeader);
+    const QByteArray text = before.fromUnicode(QStringLiteral("a"));
+    const QByteArray ended = after.fromUnicode(QStringLiteral("a") + end);
+    return ended.startsWith(text) ? ended.mid(text.size()) : QByteArray();
+}
+
+LineEnds lineEndsOf(QTextCodec *codec) {
+    LineEnds e;
+    e.lf = bytesAfterText(codec, QStringLiteral("\n"));
+    e.cr = bytesAfterText(codec, QStringLiteral("\r"));
+    e.crlf = bytesAfterText(codec, QStringLiteral("\r\n"));
+    if (e.lf.isEmpty()) e.lf = QByteArray("\n");
+    if (e.crlf.isEmpty()) e.crlf = e.cr + e.lf;
+    e.unit = codeUnitSize(codec);
+    return e;
+}
+
+// A line of a file: where its bytes lie (without its line end) and what they
+// read as (without the line end; a carriage return alone or a paragraph
+// separator in it makes more than one line of the document).
+struct SourceLine {
+    int start, end;
+    QString text;
+};
+
+struct SourceLines {
+    int prefix = 0; // the bytes of a byte-order mark before the first line
+    QList<SourceLine> lines;
+};
+
+// The lines of the bytes in the codec. One decoder reads them all in order, so
+// that a stateful code page reads each line as the whole text reads it; a line
+// ends at a line feed that reads as one (in some code pages a line feed byte
+// can be part of something else: the line then goes on to the next one).
+SourceLines readSourceLines(const QByteArray &bytes, QTextCodec *codec, const LineEnds &ends) {
+    SourceLines out;
+    static const QByteArray marks[] = {QByteArray("\0\0\xFE\xFF", 4), QByteArray("\xFF\xFE\0\0", 4),
+                                       QByteArray("\xEF\xBB\xBF"), QByteArray("\xFE\xFF"),
+                                       QByteArray("\xFF\xFE")};
+    QTextDecoder decoder(codec);
+    for (const QByteArray &mark : marks)
+        if (bytes.startsWith(mark) && QTextDecoder(codec).toUnicode(mark).isEmpty()) {
+            out.prefix = mark.size();
+            decoder.toUnicode(bytes.constData(), out.prefix);
+            break;
+        }
+    int at = out.prefix, scan = at;
+    QString text;
+    for (;;) {
+        int feed = bytes.indexOf(ends.lf, scan);
+        while (feed >= 0 && (feed - out.prefix) % ends.unit != 0)
+            feed = bytes.indexOf(ends.lf, feed + 1);
+        if (feed < 0) {
+            text += decoder.toUnicode(bytes.constData() + scan, bytes.size() - scan);
+            out.lines.append(SourceLine{at, bytes.size(), text});
+            return out;
+        }
+        const int next = feed + ends.lf.size();
+        text += decoder.toUnicode(bytes.constData() + scan, next - scan);
+        scan = next;
+        if (!text.endsWith(QLatin1Char('\n'))) continue;
+        text.chop(1);
+        // A carriage return before the line feed is part of the line end (written
+        // again as CR LF), also where it read as part of something else.
+        int end = feed;
+        const int cr = ends.cr.size();
+        if (cr > 0 && feed - at >= cr &&
+            std::memcmp(bytes.constData() + feed - cr, ends.cr.constData(), size_t(cr)) == 0) {
+            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+            end -= cr;
+        }
+        out.lines.append(SourceLine{at, end, text});
+        text.clear();
+        at = scan;
+    }
 }
 
 // The lines a text makes in a document: it breaks at a line feed, at a
@@ -56,6 +137,27 @@ QStringList documentLines(const QString &text) {
     }
     lines << text.mid(start);
     return lines;
+}
+
+// Keeps on each line of the document the bytes it was read from with the text
+// they read as (the block data's source and source text; a line of the file
+// that makes several lines of the document keeps them on its first); false
+// when the document's lines are not the file's lines.
+bool keepLineSources(QTextDocument *document, const QByteArray &bytes, const QList<SourceLine> &lines) {
+    QTextBlock block = document->begin();
+    for (const SourceLine &line : lines) {
+        const QStringList parts = documentLines(line.text);
+        const QTextBlock first = block;
+        for (const QString &part : parts) {
+            if (!block.isValid() || block.text() != part) return false;
+            block = block.next();
+        }
+        QTextEditorBlockData *data = dataOf(first, true);
+        // never null, an empty line included: the bytes of every line are kept
+        data->source = QByteArray(bytes.constData() + line.start, line.end - line.start);
+        data->sourceText = parts.join(QLatin1Char('\n'));
+    }
+    return !block.isValid();
 }
 
 // Whether two paths name the same file.
@@ -148,24 +250,51 @@ void QSyntaxTextEditor::notifyChanges(QList<QTextElementChange> &changes) {
 }
 
 bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepName) {
+    errorString_.clear();
     QByteArray bytes;
     if (!readWholeFile(path, bytes)) return false;
     int used = 0;
     QTextCodec *codec = nullptr;
-    const QString text = decodeText(bytes, codePage, &used, &codec);
+    const QString whole = decodeText(bytes, codePage, &used, &codec);
     // Plain ASCII reads the same in any code page that writes it back the same:
     // the hint then stays the document's code page, so that characters typed
     // later are not lost to an ASCII-only code page.
     if (isAscii(bytes)) {
         const int hint = codePage < 0 || codePage > codecList().size() ? 0 : codePage;
-        if (encodeText(text, hint) == bytes) used = hint;
+        if (encodeText(whole, hint) == bytes) {
+            used = hint;
+            codec = pageCodec(hint);
+        }
+    }
+    const QString unreadable = unreadableReason(bytes, codec);
+    if (!unreadable.isEmpty()) {
+        // read in that page anyway, it would be written back as other bytes
+        errorString_ = tr("\"%1\" can't be read in the code page %2: %3.")
+                           .arg(QFileInfo(path).fileName(), QString::fromLatin1(codec->name()), unreadable);
+        promptCritical(tr("Open file"), errorString_);
+        return false;
+    }
+    const LineEnds ends = lineEndsOf(codec);
+    const SourceLines source = readSourceLines(bytes, codec, ends);
+    // The lines as the document's text, each made a paragraph of its own: a
+    // line feed after a line that ends in a carriage return would make one line
+    // end of the two.
+    QString text;
+    text.reserve(whole.size());
+    for (const SourceLine &line : source.lines) {
+        if (&line != &source.lines.first()) text += QChar(QChar::ParagraphSeparator);
+        text += line.text;
     }
     data_->codePage = used;
-    setProcessor(languageOf(text));
+    setProcessor(languageOf(QString(text).replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'))));
 
     const QString title = documentTitle();
     document()->setPlainText(text);
-    keepLineSources(bytes, codec);
+    sourceCodePage = used;
+    sourceCodec = codec;
+    sourcePrefix = bytes.left(source.prefix);
+    sourceLineEnd = ends.crlf;
+    sourcesWhole = keepLineSources(document(), bytes, source.lines);
     // A processor made for a document that held text highlights it from the
     // event loop; the text is highlighted now, before the check below.
     QCoreApplication::sendPostedEvents(processor_, QEvent::MetaCall);
@@ -181,54 +310,40 @@ bool QSyntaxTextEditor::fromFile(const QString &path, int codePage, bool keepNam
     return true;
 }
 
-void QSyntaxTextEditor::keepLineSources(const QByteArray &bytes, QTextCodec *codec) {
-    sourceCodePage = data_->codePage;
-    // Lines are found in the bytes by their line feeds: only where a line feed
-    // byte is a line end of the text.
-    if (!codec || !writesAscii(codec)) return;
-    // One decoder over all the lines, so that what a character cut by a line
-    // end gives is what the whole text gave.
-    QTextDecoder decoder(codec);
-    QTextBlock block = document()->begin();
-    int at = 0;
-    while (block.isValid()) {
-        const int feed = bytes.indexOf('\n', at);
-        const int end = feed < 0 ? bytes.size() : feed;
-        const int contentEnd = feed > at && bytes.at(feed - 1) == '\r' ? feed - 1 : end;
-        QString text = decoder.toUnicode(bytes.constData() + at, (feed < 0 ? end : feed + 1) - at);
-        if (feed >= 0) {
-            const QString lineEnd = QLatin1String(contentEnd < end ? "\r\n" : "\n");
-            // the text and the bytes part ways: nothing further is kept
-            if (!text.endsWith(lineEnd)) return;
-            text.chop(lineEnd.size());
-        }
-        const QStringList lines = documentLines(text);
-        const QTextBlock first = block;
-        for (const QString &line : lines) {
-            if (!block.isValid() || block.text() != line) return;
-            block = block.next();
-        }
-        const QByteArray source = bytes.mid(at, contentEnd - at);
-        if (lines.size() != 1 || encodeText(lines.first(), sourceCodePage) != source) {
-            QTextEditorBlockData *data = dataOf(first, true);
-            data->source = source;
-            data->sourceText = lines.join(QLatin1Char('\n'));
-        }
-        if (feed < 0) break;
-        at = feed + 1;
-    }
-}
-
 QByteArray QSyntaxTextEditor::encodedText(int page) const {
-    // Lines read from bytes that their text would not give back are written as
-    // those bytes while they read as they did; the rest is encoded.
-    const bool sources = page == sourceCodePage;
-    QByteArray out;
-    QString run;
     const QTextDocument *doc = document();
+    if (page != sourceCodePage || !sourceCodec) {
+        // another code page than the file's: every line is written as its text reads
+        QString text;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b != doc->begin()) text += QLatin1String("\r\n");
+            text += b.text();
+        }
+        return encodeText(text, page);
+    }
+    // The file's own code page: a line that reads as it was read is written as
+    // the bytes it was read from; the lines edited since are encoded, together
+    // with the line ends between them and the one after them (which ends what
+    // a stateful code page opened in them); the line ends between kept lines
+    // are the code page's own CR LF.
+    QByteArray out = sourcePrefix;
+    QString run;
+    bool ended = true; // no line end is owed
+    auto lineEnd = [&] {
+        if (ended) return;
+        if (run.isEmpty())
+            out += sourceLineEnd;
+        else
+            run += QLatin1String("\r\n");
+        ended = true;
+    };
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        out += encodeWithoutMark(run, sourceCodec);
+        run.clear();
+    };
     for (QTextBlock b = doc->begin(); b.isValid();) {
-        if (b != doc->begin()) run += QLatin1String("\r\n");
-        const QTextEditorBlockData *data = sources ? dataOf(b, false) : nullptr;
+        const QTextEditorBlockData *data = dataOf(b, false);
         if (data && !data->source.isNull()) {
             const int count = data->sourceText.count(QLatin1Char('\n')) + 1;
             QString now;
@@ -239,21 +354,50 @@ QByteArray QSyntaxTextEditor::encodedText(int page) const {
                 now += after.text();
             }
             if (seen == count && now == data->sourceText) {
-                out += encodeText(run, page);
-                run.clear();
+                lineEnd();
+                flush();
                 out += data->source;
+                ended = false;
                 b = after;
                 continue;
             }
         }
+        lineEnd();
         run += b.text();
+        ended = false;
         b = b.next();
     }
-    return out + encodeText(run, page);
+    flush();
+    return out;
+}
+
+bool QSyntaxTextEditor::readsBack(const QByteArray &bytes) const {
+    const SourceLines back = readSourceLines(bytes, sourceCodec, lineEndsOf(sourceCodec));
+    QStringList lines;
+    for (const SourceLine &line : back.lines)
+        lines += documentLines(line.text);
+    QTextBlock b = document()->begin();
+    for (const QString &line : qAsConst(lines)) {
+        if (!b.isValid() || b.text() != line) return false;
+        b = b.next();
+    }
+    return !b.isValid();
 }
 
 bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy) {
-    const QByteArray bytes = encodedText(forceUtf8 ? codecIndex("UTF-8") : codePage());
+    errorString_.clear();
+    const int page = forceUtf8 ? codecIndex("UTF-8") : codePage();
+    const QByteArray bytes = encodedText(page);
+    if (page == sourceCodePage && sourceCodec && (!sourcesWhole || !readsBack(bytes))) {
+        // The lines not edited keep their bytes, and the file must read back as
+        // the text stands: where the code page cannot give both, nothing is written.
+        errorString_ = tr("\"%1\" was not written: in the code page %2 its text would not read back as it "
+                          "stands without changing lines that were not edited. Choose another code page for "
+                          "it, or save it as UTF-8.")
+                           .arg(QFileInfo(path).fileName(), QString::fromLatin1(sourceCodec->name()));
+        promptCritical(tr("Save file"), errorString_);
+        return false;
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -273,9 +417,12 @@ bool QSyntaxTextEditor::toFile(const QString &path, bool forceUtf8, bool asCopy)
         document()->setModified(false);
         if (path != fileName()) setFileName(path);
         setDocumentTitle(QFileInfo(path).fileName());
+        written(path);
     }
     return true;
 }
+
+void QSyntaxTextEditor::written(const QString &) {}
 
 bool QSyntaxTextEditor::save() {
     const QString path = fileName();
@@ -291,6 +438,11 @@ void QSyntaxTextEditor::clear() {
     setDocumentTitle(QString());
     data_->codePage = codecIndex("UTF-8");
     sourceCodePage = -1;
+    sourceCodec = nullptr;
+    sourcePrefix.clear();
+    sourceLineEnd.clear();
+    sourcesWhole = false;
+    errorString_.clear();
     updateHierarchy();
 }
 

@@ -62,9 +62,14 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     void notifyChanges(QList<QTextElementChange> &changes) override;
 
     // Reads the file, detecting its character set (`codePage` is the hint);
-    // false, with the document unchanged, when it cannot be read. With keepName
-    // the document keeps its title and file name.
+    // false, with the document unchanged, when it cannot be read, and when its
+    // bytes cannot be read in the code page found (UTF-16 or UTF-32 bytes that
+    // are no whole characters: they would be written back as others), which is
+    // said in a box. With keepName the document keeps its title and file name.
     virtual bool fromFile(const QString &path, int codePage, bool keepName);
+    // Why the last fromFile or toFile failed; empty after a success, and when
+    // the file was not there to read or could not be written.
+    QString errorString() const { return errorString_; }
     // Back to the empty, unnamed document.
     virtual void clear();
     // Runs after every outline refresh.
@@ -73,9 +78,13 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
     virtual QString discardQuestion();
 
     // Writes the text with CR LF line ends, in the document's code page (UTF-8
-    // when forced). Either the new file is complete or the old one stays; on
-    // failure the result is false and the document keeps its name and modified
-    // state. A copy leaves the document's name and modified state as they were.
+    // when forced). In the code page the file was read in, every line not
+    // edited keeps the bytes it was read from; where that page cannot write the
+    // edited text so that the file reads back as it stands, nothing is written
+    // and the reason is said in a box. Either the new file is complete or the
+    // old one stays; on failure the result is false and the document keeps its
+    // name and modified state. A copy leaves the document's name and modified
+    // state as they were.
     bool toFile(const QString &path, bool forceUtf8, bool asCopy);
     // Writes the document's own file; false when it has none on disk.
     bool save();
@@ -112,6 +121,11 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
   signals:
     void hierarchyUpdated();
 
+  protected:
+    // Runs after the text was written under `path` as the document's own file
+    // (a save or a save under a new name; never for a copy).
+    virtual void written(const QString &path);
+
   public slots:
     // Rebuilds the outline from the whole text (when the document keeps one),
     // refreshes what depends on it and checks the text.
@@ -121,22 +135,28 @@ class QSyntaxTextEditor : public QElementTextEditor, public QProjectFile {
 
   private:
     void setFileName(const QString &path);
-    // Keeps, on the lines whose text would not be written back as the bytes
-    // they were read from (`codec` read them), those bytes (the block data's
-    // source).
-    void keepLineSources(const QByteArray &bytes, QTextCodec *codec);
-    // The text with CR LF line ends in code page `page`: a line's kept bytes
-    // while it reads as it was read, else its text encoded.
+    // The text with CR LF line ends in code page `page`. In the code page the
+    // file was read in: the byte-order mark it began with, and each line's kept
+    // bytes while it reads as it was read, else its text encoded; in another,
+    // every line's text encoded.
     QByteArray encodedText(int page) const;
+    // Whether the bytes, read in the code page the file was read in, give the
+    // document's lines as they stand.
+    bool readsBack(const QByteArray &bytes) const;
 
     QSyntaxProcessor *processor_ = nullptr;
     QSyntaxTextEditorData *data_;
     QTextCursor scriptCursor_;
     QTimer outlineTimer_;
     bool keepOutline;
-    // The code page the kept bytes were read in; other code pages encode every
-    // line.
+    // The code page the kept bytes were read in, and its codec; other code
+    // pages encode every line.
     qint32 sourceCodePage = -1;
+    QTextCodec *sourceCodec = nullptr;
+    QByteArray sourcePrefix;   // the byte-order mark the file began with
+    QByteArray sourceLineEnd;  // CR LF in that code page
+    bool sourcesWhole = false; // every line keeps its bytes
+    QString errorString_;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -198,8 +199,26 @@ void ScriptEd::categChanged(int index) {
                                                                    : QStringList());
 }
 
-void ScriptEd::currChanged(QModelIndex current, QModelIndex) {
-    if (!current.isValid()) return;
+bool ScriptEd::confirmDiscard() {
+    if (!script->isModified()) return true;
+    return promptYesNo(tr("Discard changes"),
+                       tr("Do you really want to discard the changes made in the script?"));
+}
+
+void ScriptEd::reject() {
+    if (!confirmDiscard()) return;
+    QDialog::reject();
+}
+
+void ScriptEd::currChanged(QModelIndex current, QModelIndex previous) {
+    if (!current.isValid() || keepingScript) return;
+    if (!confirmDiscard()) {
+        // the list shows the script still edited
+        keepingScript = true;
+        scriptsView->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        keepingScript = false;
+        return;
+    }
     file = categFolder + QLatin1Char('/') + current.data(Qt::DisplayRole).toString() + QStringLiteral(".lua");
     // The list also holds scripts whose suffix is written in capitals
     // ("Name.LUA"): take the file of that name in whatever case it has.
@@ -252,12 +271,14 @@ QString ScriptEd::writeText(const QString &path, const QString &text) {
 }
 
 void ScriptEd::sNew() {
+    if (!confirmDiscard()) return;
     file.clear();
     script->clear();
     script->setModified(false);
 }
 
 void ScriptEd::sOpen() {
+    if (!confirmDiscard()) return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open script"), QString(),
                                                       QStringLiteral("Lua Script (*.lua)"));
     if (path.isEmpty()) return;

@@ -45,6 +45,10 @@ class ScriptEd : public QDialog {
     QStringListModel *scriptListModel() const { return scriptsModel; }
     QActionManager *actionManager() { return &actions; }
 
+    // True when the edited text may be dropped: it has no unsaved changes,
+    // or the user lets them go.
+    bool confirmDiscard();
+
     // The translation source of the script as it would be exported (the
     // file name decides the relative name), lines ended by a line feed
     // except the last.
@@ -60,6 +64,9 @@ class ScriptEd : public QDialog {
     void sTrans();
     void categChanged(int index);
     void currChanged(QModelIndex current, QModelIndex previous);
+    // Closing (Escape, the close button, the program quitting) asks before
+    // unsaved text is dropped; a No keeps the dialog open.
+    void reject() override;
 
   private:
     // Writes the edited script; a failure is shown with its reason.
@@ -83,6 +90,8 @@ class ScriptEd : public QDialog {
     QComboBox *categories = nullptr;
     QString categFolder;
     QString file;
+    // Set while the script list goes back to the script kept after a No.
+    bool keepingScript = false;
 };
 
 #endif

@@ -29,13 +29,35 @@ QString codecName(int index);
 // The code page whose entry equals the name exactly (case-sensitive); 0 when none.
 int codecIndex(const char *name);
 
-// The text encoded with code page `index` (the locale's codec for 0).
+// The codec of code page `index` (the locale's for 0, and for a number beyond
+// the list or whose codec the platform cannot build).
+QTextCodec *pageCodec(int index);
+// The text encoded with code page `index` (the locale's codec for 0), with the
+// byte-order mark the codec writes (UTF-16 and UTF-32).
 QByteArray encodeText(const QString &text, int index);
+// The text in the codec without a byte-order mark (what a stateful code page
+// writes before its first character stays).
+QByteArray encodeWithoutMark(const QString &text, QTextCodec *codec);
 // The codec to read `bytes` with: the charset the detector finds in them when
 // the platform has a codec of that name, else the codec of code page `hint`
 // (0 when beyond the list), else the locale's codec. The hint only decides
-// when detection gives no usable name.
+// when detection gives no usable name, with one exception: text in UTF-16 or
+// UTF-32 without a byte-order mark looks to the detector like one-byte text
+// with NUL bytes, so a hint of such a page is taken for bytes that hold NUL
+// bytes (whether they read whole in it is unreadableReason's to say). A
+// byte-order mark names the byte order: the codec of UTF-16 or UTF-32 chosen
+// for bytes that begin with one is the page of that order (UTF-16BE,
+// UTF-16LE, UTF-32BE, UTF-32LE).
 QTextCodec *detectCodec(const QByteArray &bytes, int hint);
+// The size of the code units of a codec: 2 for UTF-16, 4 for UTF-32 (their
+// bytes come in units of that size), 1 for every other.
+int codeUnitSize(QTextCodec *codec);
+// Why `bytes` cannot be read in the codec, or an empty text when they can.
+// Bytes in UTF-16 or UTF-32 must be whole code units (after a byte-order mark)
+// that make characters: no surrogate alone, nothing beyond U+10FFFF. In every
+// other code page any bytes read (what it cannot decode shows as replacement
+// characters).
+QString unreadableReason(const QByteArray &bytes, QTextCodec *codec);
 // The bytes decoded with the codec detectCodec chooses; `used`, when given,
 // receives that codec's code page number (0 when it is not in the list), and
 // `codec` the codec itself.

@@ -193,42 +193,58 @@ void QActionManager::shortcutTriggered() {
     }
 }
 
-bool QActionManager::saveShortcuts(const QString &fileName) {
+namespace {
+
+// Reads a shortcuts file: well-formed, its root "shortcuts".
+bool readShortcuts(const QString &fileName, QDomDocument &doc, QString *why) {
+    if (!readXmlFile(doc, fileName, why)) return false;
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() == QLatin1String("shortcuts")) return true;
+    if (why)
+        *why = QActionManager::tr("%1 is not a shortcuts file: its root element is <%2>, not <shortcuts>.")
+                   .arg(fileName, root.tagName());
+    return false;
+}
+
+} // namespace
+
+bool QActionManager::saveShortcuts(const QString &fileName, QString *error) {
     QString kept;
-    if (!unreadFiles.keepAside(fileName, &kept, nullptr)) return false;
+    const auto readable = [](const QString &file) {
+        QDomDocument doc;
+        return readShortcuts(file, doc, nullptr);
+    };
+    if (!keepUnreadable(fileName, readable, &kept, error)) return false;
     if (!kept.isEmpty())
         promptWarning(tr("Shortcuts"),
                       tr("The shortcuts file %1 could not be read. It was kept as %2 and the "
                          "current shortcuts were saved in its place.")
                           .arg(fileName, kept));
-    return saveXmlFile(fileName, QStringLiteral("ZWQShortcutML"), [this](QXmlStreamWriter &xml) {
-        xml.writeStartElement(QStringLiteral("shortcuts"));
-        for (QAction *action : actions) {
-            const QActionInfo *info = QActionInfo::of(action);
-            if (!info || !info->shortcut) continue;
-            xml.writeEmptyElement(QStringLiteral("shortcut"));
-            xml.writeAttribute(QStringLiteral("action"), info->name);
-            xml.writeAttribute(QStringLiteral("keys"),
-                               info->shortcut->shortcut().toString(QKeySequence::PortableText));
-        }
-        xml.writeEndElement();
-    });
+    return saveXmlFile(
+        fileName, QStringLiteral("ZWQShortcutML"),
+        [this](QXmlStreamWriter &xml) {
+            xml.writeStartElement(QStringLiteral("shortcuts"));
+            for (QAction *action : actions) {
+                const QActionInfo *info = QActionInfo::of(action);
+                if (!info || !info->shortcut) continue;
+                xml.writeEmptyElement(QStringLiteral("shortcut"));
+                xml.writeAttribute(QStringLiteral("action"), info->name);
+                xml.writeAttribute(QStringLiteral("keys"),
+                                   info->shortcut->shortcut().toString(QKeySequence::PortableText));
+            }
+            xml.writeEndElement();
+        },
+        error);
 }
 
 bool QActionManager::loadShortcuts(const QString &fileName) {
     QDomDocument doc;
-    if (!loadXmlFile(doc, fileName, nullptr)) {
-        if (QFileInfo(fileName).isFile()) unreadFiles.remember(fileName);
+    QString why;
+    if (!readShortcuts(fileName, doc, &why)) {
+        if (!why.isEmpty()) promptCritical(tr("XML"), why);
         return false;
     }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("shortcuts")) {
-        unreadFiles.remember(fileName);
-        promptCritical(tr("XML"), tr("%1 is not a shortcuts file: its root element is <%2>, not <shortcuts>.")
-                                      .arg(fileName, root.tagName()));
-        return false;
-    }
-    unreadFiles.forget(fileName);
     for (QDomElement e = root.firstChildElement(QStringLiteral("shortcut")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("shortcut"))) {
         const QKeySequence keys(e.attribute(QStringLiteral("keys")), QKeySequence::PortableText);

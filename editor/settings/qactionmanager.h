@@ -107,10 +107,11 @@ class QActionManager : public QAbstractTableModel {
     int currentContext() const { return context; }
 
     // Writes every action that has a shortcut, in creation order, to the file
-    // (document type "ZWQShortcutML", root "shortcuts"). False when the file
-    // cannot be written; the old file then stays as it was. A file that exists
-    // but did not load is first kept as "<file>.bad", and a warning says so.
-    bool saveShortcuts(const QString &fileName);
+    // (document type "ZWQShortcutML", root "shortcuts"). False, with the reason
+    // in `error` when given, when the file cannot be written; the old file then
+    // stays as it was. A file that lies there and would not load is first kept
+    // as "<file>.bad", and a warning says so.
+    bool saveShortcuts(const QString &fileName, QString *error = nullptr);
     // Assigns the shortcuts of the file. False, changing nothing, when the file
     // is missing, unreadable, malformed or not a shortcut file; elements naming
     // unknown actions are skipped. Every failure but a missing file shows one
@@ -145,8 +146,6 @@ class QActionManager : public QAbstractTableModel {
     QList<QAction *> shortcuts;
     int context = -1;
     QActionList actionList;
-    // The shortcut files that exist but did not load.
-    QUnreadFiles unreadFiles;
 };
 
 #endif

@@ -87,11 +87,14 @@ void QColorsetManager::refresh() {
 bool QColorsetManager::load(const QString &name, bool force) {
     if (!force && name == currentName) return false;
     colors.clear();
-    QFile file(folderPath + QLatin1Char('/') + name + QStringLiteral(".xml"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    // Only a set of the folder is read: a name from the settings never reaches
+    // a file outside it (nor a link, nor what is not a regular file).
+    auto listed = [this, &name] { return name == QLatin1String("Custom") || names.mid(1).contains(name); };
+    if (!listed()) refresh();
+    if (!listed()) return false;
     QDomDocument doc(QStringLiteral("ZWQColorsML"));
-    if (!loadXmlDocument(doc, &file)) return false;
-    file.close();
+    if (!loadXmlFile(doc, folderPath + QLatin1Char('/') + name + QStringLiteral(".xml"), nullptr))
+        return false;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("colors")) return false;
 

@@ -55,8 +55,9 @@ class QColorsetManager : public QAbstractListModel {
     // Loads <folder>/<name>.xml into the map and makes the name current. Without
     // `force`, the current set is not loaded again (false, nothing changes).
     // Otherwise the map is emptied first; false, with the current name kept,
-    // when the file is missing, unreadable, malformed (the XML box is shown) or
-    // its root is not "colors". Elements whose value is not three numbers of one
+    // when the name is not one of the list (nor "Custom"), or the file is not a
+    // regular file of at most 16 MB, unreadable or malformed (the XML box is
+    // shown), or its root is not "colors". Elements whose value is not three numbers of one
     // to three digits separated by commas are skipped; any role name is kept.
     bool load(const QString &name, bool force);
     // Writes the map to the file, replacing it only once complete; with

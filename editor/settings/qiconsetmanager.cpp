@@ -37,10 +37,9 @@ void QIconsetManager::apply(const QString &name, QActionManager *manager, bool s
         current = names.contains(name) ? name : QString();
         if (current.isEmpty()) return;
         icons.clear();
-        QFile file(folder + QLatin1Char('/') + current + QStringLiteral("/Iconset.xml"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
         QDomDocument doc(QStringLiteral("ZWQIconsetML"));
-        if (!loadXmlDocument(doc, &file)) return;
+        if (!loadXmlFile(doc, folder + QLatin1Char('/') + current + QStringLiteral("/Iconset.xml"), nullptr))
+            return;
         const QDomElement root = doc.documentElement();
         if (root.tagName() != QLatin1String("iconset")) return;
         for (QDomElement e = root.firstChildElement(QStringLiteral("icon")); !e.isNull();

@@ -43,10 +43,9 @@ void QLanguageManager::refresh() {
     languages.clear();
     for (const QString &id : folders) {
         if (id.startsWith(QLatin1Char('.'))) continue;
-        QFile file(folder + QLatin1Char('/') + id + QStringLiteral("/info.xml"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
         QDomDocument doc(QStringLiteral("ZWQLanguageML"));
-        if (!loadXmlDocument(doc, &file)) continue;
+        if (!loadXmlFile(doc, folder + QLatin1Char('/') + id + QStringLiteral("/info.xml"), nullptr))
+            continue;
         const QDomElement root = doc.documentElement();
         if (root.tagName() != QLatin1String("language")) continue;
         auto *info = new QLanguageInfo{id, QString(), QString(), QString()};

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include "editor/settings/shellhelpers.h"
+
 #include <limits>
 
 namespace {
@@ -42,9 +44,12 @@ void QStyleManager::apply(const QString &name) {
     if (name == current) return;
     current = names.contains(name) ? name : QString();
     if (current.isEmpty()) return;
-    QFile file(folder + QLatin1Char('/') + current + QStringLiteral("/Stylesheet.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    QTextStream stream(&file);
+    // The sheet is read only from a regular file of bounded size.
+    QByteArray bytes;
+    if (!readBoundedFile(folder + QLatin1Char('/') + current + QStringLiteral("/Stylesheet.css"),
+                         MaxXmlFileSize, &bytes, nullptr))
+        return;
+    QTextStream stream(bytes);
     const QString sheet = prepare(stream.readAll(), folder, current, desktopDpi());
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) app->setStyleSheet(sheet);
 }

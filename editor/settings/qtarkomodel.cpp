@@ -136,32 +136,102 @@ const NumberRange numberRanges[] = {
 
 } // namespace
 
+void QTarkoModel::keepNumberInRange(const QString &path, const QMap<QString, QVariant> &defaults,
+                                    const QString &key, int min, int max, bool area) {
+    static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    const auto it = settings.constFind(key);
+    if (it == settings.constEnd()) return;
+    // A value left empty reads as 0, as the readers take it; any other text
+    // must be a number that fits. The text is read, not the value: the
+    // value's toInt keeps the low 32 bits of a longer number (2^32 reads
+    // as 0) and reads a text that is no number as 0.
+    const QString text = it.value().toString();
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number && text.isEmpty()) return;
+    const bool fits = number && (area ? value == 0 || value == 1 || value == 2 || value == 4 || value == 8
+                                      : value >= min && value <= max);
+    if (fits) return;
+    const bool fallback = defaults.contains(key);
+    const QString range = area ? modelText("0, 1, 2, 4 or 8") : modelText("%1 to %2").arg(min).arg(max);
+    const QString then =
+        fallback ? modelText("using %1").arg(defaults.value(key).toString()) : modelText("left unset");
+    if (number || digits.match(text).hasMatch())
+        warnings_ << modelText("%1: %2 %3 is out of range (%4), %5").arg(path, key, text, range, then);
+    else
+        warnings_ << modelText("%1: %2 '%3' is not a number (%4), %5").arg(path, key, text, range, then);
+    if (fallback)
+        settings.insert(key, defaults.value(key));
+    else
+        settings.remove(key);
+}
+
 void QTarkoModel::keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults) {
-    auto check = [&](const QString &key, int min, int max, bool area) {
-        const auto it = settings.constFind(key);
-        if (it == settings.constEnd()) return;
-        // What the readers would take: toInt, which reads a text that is no
-        // number as 0.
-        const QString text = it.value().toString();
-        const int value = it.value().toInt();
-        const bool fits = area ? value == 0 || value == 1 || value == 2 || value == 4 || value == 8
-                               : value >= min && value <= max;
-        if (fits) return;
-        const bool fallback = defaults.contains(key);
-        const QString range = area ? modelText("0, 1, 2, 4 or 8") : modelText("%1 to %2").arg(min).arg(max);
-        warnings_ << modelText("%1: %2 %3 is out of range (%4), %5")
-                         .arg(path, key, text, range,
-                              fallback ? modelText("using %1").arg(defaults.value(key).toString())
-                                       : modelText("left unset"));
-        if (fallback)
-            settings.insert(key, defaults.value(key));
-        else
-            settings.remove(key);
-    };
     for (const NumberRange &r : numberRanges)
-        check(QLatin1String(r.key), r.min, r.max, r.area);
+        keepNumberInRange(path, defaults, QLatin1String(r.key), r.min, r.max, r.area);
     // Code page numbers count the code pages this system offers.
-    check(QStringLiteral("default_codepage"), 0, codecCount() - 1, false);
+    keepNumberInRange(path, defaults, QStringLiteral("default_codepage"), 0, codecCount() - 1, false);
+}
+
+namespace {
+
+// The settings that name a set of the program folder ("presets", "iconsets",
+// "styles", "colorsets", "languages"): a name, never a path.
+const char *const folderNames[] = {"preset", "iconset", "stylesheet", "colorset", "language"};
+// The settings that name a picture anywhere on disk.
+const char *const pictureFiles[] = {"background_file", "crosshair_sprite", "crosshair_animation",
+                                    "crosshair_extra"};
+
+bool isEngineIcon(const QString &key) {
+    static const QRegularExpression icon(QStringLiteral("^tarko_\\d+_icon$"));
+    return icon.match(key).hasMatch();
+}
+
+} // namespace
+
+void QTarkoModel::keepPathsInBounds(const QString &path, const QMap<QString, QVariant> &defaults) {
+    auto giveWay = [&](const QString &key, const QString &why, const QString &then) {
+        warnings_ << modelText("%1: %2, %3").arg(path, why, then);
+        settings.insert(key, defaults.contains(key) ? defaults.value(key) : QVariant(QString()));
+    };
+    for (const char *name : folderNames) {
+        const QString key = QLatin1String(name);
+        const QString value = settings.value(key).toString();
+        if (!value.contains(QLatin1Char('/')) && !value.contains(QLatin1Char('\\')) &&
+            value != QLatin1String(".") && value != QLatin1String(".."))
+            continue;
+        const QString fallback = defaults.value(key).toString();
+        giveWay(key,
+                modelText("%1 '%2' is not a plain name (it may not lead out of its folder)").arg(key, value),
+                fallback.isEmpty() ? modelText("using the preset's") : modelText("using %1").arg(fallback));
+    }
+    // A picture that is missing shows nothing and keeps its setting (a drive
+    // may come back); one that is there must be a picture the views can take.
+    QStringList pictures;
+    for (const char *name : pictureFiles)
+        pictures << QLatin1String(name);
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        if (isEngineIcon(it.key())) pictures << it.key();
+    for (const QString &key : qAsConst(pictures)) {
+        const QString value = settings.value(key).toString();
+        if (value.isEmpty() || !QFileInfo::exists(value)) continue;
+        QString why;
+        if (!isUsablePicture(value, &why))
+            giveWay(key, modelText("%1: %2").arg(key, why), modelText("using none"));
+    }
+}
+
+bool QTarkoModel::readConfiguration(const QString &path, QDomDocument &doc, QString *why) {
+    QString fault;
+    if (!readXmlFile(doc, path, &fault)) {
+        if (why) *why = fault;
+        return false;
+    }
+    if (doc.documentElement().tagName() == QLatin1String("configuration")) return true;
+    if (why)
+        *why = modelText("%1 is not a configuration file: its root element is <%2>, not <configuration>")
+                   .arg(path, doc.documentElement().tagName());
+    return false;
 }
 
 bool QTarkoModel::load(const QString &path) {
@@ -169,27 +239,11 @@ bool QTarkoModel::load(const QString &path) {
     error.clear();
     warnings_.clear();
     QDomDocument doc(QStringLiteral("ZWQConfigML"));
-    QString why;
-    if (!loadXmlFile(doc, path, &why)) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            error = modelText("%1 does not exist").arg(path);
-            return false;
-        }
-        error = why;
-        // A file that exists but did not load is set aside by the next save
-        // to it; what is not a regular file is never touched.
-        if (info.isFile()) unreadFiles.remember(path);
+    if (!readConfiguration(path, doc, &error)) {
+        if (error.isEmpty()) error = modelText("%1 does not exist").arg(path);
         return false;
     }
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("configuration")) {
-        error = modelText("%1 is not a configuration file").arg(path);
-        unreadFiles.remember(path);
-        return false;
-    }
-    unreadFiles.forget(path);
-
     const QMap<QString, QVariant> defaults = settings;
     for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QDomElement e = n.toElement();
@@ -197,6 +251,7 @@ bool QTarkoModel::load(const QString &path) {
         settings.insert(e.attribute(QStringLiteral("name")), QVariant(e.attribute(QStringLiteral("value"))));
     }
     keepNumbersInRange(path, defaults);
+    keepPathsInBounds(path, defaults);
 
     // Every engine number that has a name key, in ascending order. Numbers are
     // written without leading zeros, so only such keys are engines.
@@ -215,8 +270,14 @@ bool QTarkoModel::load(const QString &path) {
         const QString exe = settings[engineKey(n, "exe")].toString();
         const QString params = settings[engineKey(n, "params")].toString();
         const QString icon = settings[engineKey(n, "icon")].toString();
-        addEntry(name, exe, params, icon);
+        QTarkoEntry e{name, exe, params, icon};
+        // an entry saved before entries had a stage line keeps the default one
+        const QString stageKey = engineKey(n, "stage_params");
+        if (settings.contains(stageKey)) e.stageParams = settings.value(stageKey).toString();
+        addEntry(e);
     }
+    // The engine last chosen is a row of the list.
+    keepNumberInRange(path, defaults, QStringLiteral("last_tarko"), 0, qMax(0, rowCount() - 1), false);
     return true;
 }
 
@@ -234,12 +295,17 @@ bool QTarkoModel::save(const QString &path) {
         settings[engineKey(qulonglong(n), "exe")] = QVariant(e.exe);
         settings[engineKey(qulonglong(n), "icon")] = QVariant(e.icon);
         settings[engineKey(qulonglong(n), "params")] = QVariant(e.params);
+        settings[engineKey(qulonglong(n), "stage_params")] = QVariant(e.stageParams);
     }
 
-    // A configuration that exists but could not be read is kept aside before
-    // anything is written in its place.
+    // What lies there now and would not load is kept aside before anything is
+    // written in its place.
     QString bad;
-    if (!unreadFiles.keepAside(path, &bad, &error)) return false;
+    const auto readable = [](const QString &file) {
+        QDomDocument doc;
+        return readConfiguration(file, doc, nullptr);
+    };
+    if (!keepUnreadable(path, readable, &bad, &error)) return false;
     if (!bad.isEmpty())
         promptWarning(modelText("Configuration"),
                       modelText("The configuration file %1 could not be read. It was kept as %2 and "
@@ -262,9 +328,13 @@ bool QTarkoModel::save(const QString &path) {
 
 bool QTarkoModel::addEntry(const QString &name, const QString &exe, const QString &params,
                            const QString &icon) {
+    return addEntry(QTarkoEntry{name, exe, params, icon});
+}
+
+bool QTarkoModel::addEntry(const QTarkoEntry &entry) {
     const int row = entries.size();
     beginInsertRows(QModelIndex(), row, row);
-    entries.append(QTarkoEntry{name, exe, params, icon});
+    entries.append(entry);
     endInsertRows();
     return true;
 }
@@ -276,12 +346,23 @@ QTarkoEntry QTarkoModel::entry(int row) const {
 void QTarkoModel::setEntry(int row, const QString &name, const QString &exe, const QString &params,
                            const QString &icon) {
     if (row < 0 || row >= entries.size()) return;
+    // the stage line stays
+    QTarkoEntry e = entries.at(row);
+    e.name = name;
+    e.exe = exe;
+    e.params = params;
+    e.icon = icon;
+    setEntry(row, e);
+}
+
+void QTarkoModel::setEntry(int row, const QTarkoEntry &entry) {
+    if (row < 0 || row >= entries.size()) return;
     // Views re-read the row: it goes, and comes back with the new fields.
     beginRemoveRows(QModelIndex(), row, row);
     entries.removeAt(row);
     endRemoveRows();
     beginInsertRows(QModelIndex(), row, row);
-    entries.insert(row, QTarkoEntry{name, exe, params, icon});
+    entries.insert(row, entry);
     endInsertRows();
 }
 
@@ -318,7 +399,10 @@ QVariant QTarkoModel::data(const QModelIndex &index, int role) const {
         return QVariant();
     const QTarkoEntry &e = entries.at(index.row());
     if (role == Qt::DisplayRole) return e.name;
-    if (role == Qt::DecorationRole) return QIcon(e.icon.isEmpty() ? defaultIcon : e.icon);
+    // An icon that is not a picture the views can take (a FIFO would hold the
+    // view forever) shows as the default one.
+    if (role == Qt::DecorationRole)
+        return QIcon(e.icon.isEmpty() || !isUsablePicture(e.icon) ? defaultIcon : e.icon);
     return QVariant();
 }
 

@@ -29,12 +29,23 @@
 
 #include "editor/settings/shellhelpers.h"
 
+class QDomDocument;
+
+// The parameter line for stage projects of an engine entry that was given
+// none (one kept from before entries had it): Basic against Basic, the second
+// played by the computer, on the project under test as the stage.
+inline constexpr char defaultStageParameters[] = "basic basic -p2.ai 1 -s %0";
+
 // One configured engine.
 struct QTarkoEntry {
     QString name;   // shown in the engine lists
     QString exe;    // path of the engine's program
     QString params; // parameter line, with the numbered placeholders of the run command
     QString icon;   // image shown beside the name; empty: the default icon
+    // The parameter line when the current project is a stage, which the engine
+    // takes only as the stage of a match ("-s"); used unless `params` names the
+    // current project as the stage itself; empty: `params` serves stages too.
+    QString stageParams = QLatin1String(defaultStageParameters);
 };
 
 class QTarkoModel : public QAbstractListModel {
@@ -49,36 +60,44 @@ class QTarkoModel : public QAbstractListModel {
     // Replaces the settings with the defaults overlaid by the file's values and
     // appends the file's engines (every number n with a "tarko_<n>_name" key, in
     // ascending order) to the engine list. False, with the settings at their
-    // defaults and the engine list unchanged, when the file is missing or cannot
-    // be read, is not well-formed XML (the XML box has been shown) or has another
-    // root than "configuration".
-    //
-    // A file that exists but fails to load is remembered: the next save to that
-    // path first keeps it as "<path>.bad" and says so once, so a configuration
-    // the editor could not read is never overwritten.
+    // defaults, the engine list unchanged and the reason in errorString() (for
+    // malformed text its line and column), when the file is missing, is not a
+    // regular file of at most 16 MB, cannot be read, is not well-formed XML or
+    // has another root than "configuration". Shows nothing: the caller tells.
     bool load(const QString &path);
 
     // Writes the settings and the engine list to the file: the engine keys are
     // rewritten from the list (numbered from 0, mirrored into the settings), then
     // one "config" element per setting in ascending key order. The file is
-    // replaced only once complete. False, with the reason in errorString(), when
-    // it cannot be written (or a file that failed to load cannot be set aside).
+    // replaced only once complete. A file that lies there and would not load is
+    // first kept as "<path>.bad" (a box says so), so a configuration the editor
+    // could not read is never overwritten. False, with the reason in
+    // errorString(), when it cannot be written (or such a file cannot be set
+    // aside).
     bool save(const QString &path);
     // Why the last load or save failed; empty after one that succeeded.
     QString errorString() const { return error; }
     // What the last load changed of the file's values: a number that sizes,
-    // places or chooses something and lies outside the values the editor works
-    // with is replaced by its default (or left unset, for a key without one),
-    // and named here with its key and value.
+    // places or chooses something (the engine last chosen included: a row of
+    // the list) and lies outside the values the editor works with (or is no
+    // number at all) is replaced by its default (or left unset, for a key
+    // without one); the name of a set of the program folder that is a
+    // path, and a picture file that is there but not one the views can take
+    // (not a regular file, too large), give way to their defaults. Each is
+    // named here with its key and value.
     QStringList warnings() const { return warnings_; }
 
     // The engine list. Rows passed in must be valid.
+    // The four-field addEntry gives the entry the default stage line; the
+    // four-field setEntry keeps the row's.
     bool addEntry(const QString &name, const QString &exe, const QString &params, const QString &icon);
+    bool addEntry(const QTarkoEntry &entry);
     QTarkoEntry entry(int row) const;
     // Replaces the fields of a row; views are told the row was removed and
     // inserted again.
     void setEntry(int row, const QString &name, const QString &exe, const QString &params,
                   const QString &icon);
+    void setEntry(int row, const QTarkoEntry &entry);
     // Moves the entry at `from` to row `to` (the Options dialog passes to = from - 1).
     void moveEntry(int from, int to);
     void removeEntry(int row);
@@ -97,13 +116,16 @@ class QTarkoModel : public QAbstractListModel {
     QMap<QString, QVariant> settings;
 
   private:
+    // Reads a configuration file: well-formed, its root "configuration".
+    static bool readConfiguration(const QString &path, QDomDocument &doc, QString *why);
+    void keepNumberInRange(const QString &path, const QMap<QString, QVariant> &defaults, const QString &key,
+                           int min, int max, bool area);
     void keepNumbersInRange(const QString &path, const QMap<QString, QVariant> &defaults);
+    void keepPathsInBounds(const QString &path, const QMap<QString, QVariant> &defaults);
 
     QList<QTarkoEntry> entries;
     QString error;
     QStringList warnings_;
-    // The files that exist but did not load.
-    QUnreadFiles unreadFiles;
 };
 
 // The one settings store of the editor, created on first use with the defaults.

@@ -418,7 +418,7 @@ const char *const sourceToolTips[] = {
     QT_TRANSLATE_NOOP("QTranslationUnit", "Decrease the zoom level"),                                // 55
     QT_TRANSLATE_NOOP("QTranslationUnit", "Increase the zoom level"),                                // 56
     nullptr,                                                                                         // 57
-    QT_TRANSLATE_NOOP("QTranslationUnit", "Go to the specifed line"),                                // 58
+    QT_TRANSLATE_NOOP("QTranslationUnit", "Go to the specified line"),                               // 58
     QT_TRANSLATE_NOOP("QTranslationUnit", "Go to the previous syntax error"),                        // 59
     QT_TRANSLATE_NOOP("QTranslationUnit", "Go to the next syntax error"),                            // 60
     QT_TRANSLATE_NOOP("QTranslationUnit", "Go to the previous deprecation"),                         // 61

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QIODevice>
 #include <QObject>
 #include <QSaveFile>
@@ -92,16 +93,15 @@ template <class Text> bool parseXml(QDomDocument &doc, const Text &text, XmlFaul
 }
 
 QString faultText(const QString &file, const XmlFault &fault) {
-    if (file.isEmpty())
-        return QObject::tr("Line %1, column %2: %3").arg(fault.line).arg(fault.column).arg(fault.why);
-    return QObject::tr("%1, line %2, column %3: %4")
-        .arg(file)
-        .arg(fault.line)
-        .arg(fault.column)
-        .arg(fault.why);
+    return xmlFaultText(file, fault.line, fault.column, fault.why);
 }
 
 } // namespace
+
+QString xmlFaultText(const QString &file, int line, int column, const QString &why) {
+    if (file.isEmpty()) return QObject::tr("Line %1, column %2: %3").arg(line).arg(column).arg(why);
+    return QObject::tr("%1, line %2, column %3: %4").arg(file).arg(line).arg(column).arg(why);
+}
 
 bool loadXmlDocument(QDomDocument &doc, QIODevice *device) {
     const QFileDevice *file = qobject_cast<const QFileDevice *>(device);
@@ -123,60 +123,109 @@ bool loadXmlDocument(QDomDocument &doc, const QString &text) {
     return true;
 }
 
-bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error) {
+// --- bounded files -----------------------------------------------------------
+
+namespace {
+QString tooLarge(const QString &path, qint64 maxSize) {
+    return QObject::tr("%1 is larger than %2 MB").arg(path).arg(maxSize >> 20);
+}
+} // namespace
+
+bool openBoundedFile(QFile &file, qint64 maxSize, QString *error) {
     auto fail = [error](const QString &why) {
-        promptCritical(QObject::tr("XML"), why);
         if (error) *error = why;
         return false;
     };
-    if (error) error->clear();
+    const QString path = file.fileName();
     const QFileInfo info(path);
-    if (!info.exists()) return false;
+    if (!info.exists()) return fail(QObject::tr("%1 does not exist").arg(path));
     if (!info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
-    if (info.size() > MaxXmlFileSize)
-        return fail(QObject::tr("%1 is larger than %2 MB").arg(path).arg(MaxXmlFileSize >> 20));
-    QFile file(path);
+    if (info.size() > maxSize) return fail(tooLarge(path, maxSize));
     if (!file.open(QIODevice::ReadOnly))
         return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
-    // Read one byte past the limit: a file that grew since it was looked at is
-    // not taken whole either.
-    const QByteArray bytes = file.read(qMin(file.size(), MaxXmlFileSize) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
-    if (bytes.size() > MaxXmlFileSize)
-        return fail(QObject::tr("%1 is larger than %2 MB").arg(path).arg(MaxXmlFileSize >> 20));
-    XmlFault fault;
-    if (!parseXml(doc, bytes, fault)) return fail(faultText(path, fault));
     return true;
 }
 
-// --- files that did not load -------------------------------------------------
-
-void QUnreadFiles::remember(const QString &path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty()) files.insert(canonical);
+bool readBoundedFile(const QString &path, qint64 maxSize, QByteArray *bytes, QString *error) {
+    QFile file(path);
+    if (!openBoundedFile(file, maxSize, error)) return false;
+    // One byte past the limit: a file that grew since it was looked at is not
+    // taken whole either.
+    *bytes = file.read(qMin(file.size(), maxSize) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = QObject::tr("%1 could not be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (bytes->size() > maxSize) {
+        bytes->clear();
+        if (error) *error = tooLarge(path, maxSize);
+        return false;
+    }
+    return true;
 }
 
-void QUnreadFiles::forget(const QString &path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty()) files.remove(canonical);
+bool isUsablePicture(const QString &path, QString *error) {
+    QFile file(path);
+    if (!openBoundedFile(file, MaxPictureFileSize, error)) return false;
+    // Only the header is read: a picture that would take more memory than any
+    // view needs is refused before it is decoded.
+    QImageReader reader(&file);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels) {
+        if (error)
+            *error = QObject::tr("%1 is a picture of %2 x %3 pixels, more than %4 pixels")
+                         .arg(path)
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(MaxPicturePixels);
+        return false;
+    }
+    return true;
 }
 
-bool QUnreadFiles::keepAside(const QString &path, QString *kept, QString *error) {
+bool readXmlFile(QDomDocument &doc, const QString &path, QString *error) {
+    if (error) error->clear();
+    if (!QFileInfo::exists(path)) return false;
+    QByteArray bytes;
+    QString why;
+    if (!readBoundedFile(path, MaxXmlFileSize, &bytes, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    XmlFault fault;
+    if (!parseXml(doc, bytes, fault)) {
+        if (error) *error = faultText(path, fault);
+        return false;
+    }
+    return true;
+}
+
+bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error) {
+    QString why;
+    if (readXmlFile(doc, path, &why)) return true;
+    if (!why.isEmpty()) promptCritical(QObject::tr("XML"), why);
+    if (error) *error = why;
+    return false;
+}
+
+// --- files that do not load --------------------------------------------------
+
+bool keepUnreadable(const QString &path, const std::function<bool(const QString &path)> &readable,
+                    QString *kept, QString *error) {
     if (kept) kept->clear();
     const QFileInfo target(path);
-    const QString unread = target.exists() ? target.canonicalFilePath() : QString();
-    if (unread.isEmpty() || !files.contains(unread)) return true;
-    const QString bad = unread + QStringLiteral(".bad");
+    // A link is followed: the file it names is the one kept aside.
+    const QString file = target.exists() ? target.canonicalFilePath() : QString();
+    if (file.isEmpty() || !QFileInfo(file).isFile() || readable(file)) return true;
+    const QString bad = file + QStringLiteral(".bad");
     if (QFileInfo(bad).isFile() && !QFile::remove(bad)) {
         if (error) *error = QObject::tr("%1 could not be replaced").arg(bad);
         return false;
     }
-    if (!QFile::rename(unread, bad)) {
-        if (error) *error = QObject::tr("%1 could not be renamed to %2").arg(unread, bad);
+    if (!QFile::rename(file, bad)) {
+        if (error) *error = QObject::tr("%1 could not be renamed to %2").arg(file, bad);
         return false;
     }
-    files.remove(unread);
     if (kept) *kept = bad;
     return true;
 }
@@ -190,7 +239,8 @@ bool saveXmlFile(const QString &path, const QString &docType,
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return fail(QObject::tr("%1 is not a regular file").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return fail(QObject::tr("%1 could not be written: %2").arg(path, file.errorString()));
     // The document type goes first as it stands (the stream writer would put a
     // line break before it); the writer begins the root element's line.
     file.write(QStringLiteral("<!DOCTYPE %1>").arg(docType).toUtf8());

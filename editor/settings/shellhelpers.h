@@ -14,6 +14,7 @@
 #include <functional>
 
 class QDomDocument;
+class QFile;
 class QIODevice;
 class QObject;
 class QWidget;
@@ -77,35 +78,54 @@ constexpr int MaxXmlDepth = 256;
 bool loadXmlDocument(QDomDocument &doc, QIODevice *device);
 bool loadXmlDocument(QDomDocument &doc, const QString &text);
 
-// Reads the editor's own XML file at `path` ("config.xml", "shortcuts.xml",
-// "history.xml", an exported configuration) into the document. What is not a
-// regular file (a FIFO would never end) is refused without being opened, and
-// so is a file larger than MaxXmlFileSize. Every failure but a missing file
-// shows the one XML box with the reason (the file's name first; for malformed
-// text the line and the column) and gives false with that reason in `error`;
-// `error` is left empty when there is no file at all.
+// The editor's own files beside the program (settings, presets, colour sets,
+// icon and style sets, language descriptions) and the files the settings name
+// are read only when they are regular files (a FIFO would never end, a device
+// never stops giving bytes) of at most a bounded size; what is not is refused
+// without being opened.
 constexpr qint64 MaxXmlFileSize = 16 << 20;
+// Opens `file` (its name set) for reading when it is a regular file of at most
+// `maxSize` bytes. False with the reason in `error`, the file's name first; a
+// missing file gives "<file> does not exist".
+bool openBoundedFile(QFile &file, qint64 maxSize, QString *error);
+// Reads the whole of such a file into `bytes`; false with the reason as above
+// (also when the file grew past the limit since it was looked at).
+bool readBoundedFile(const QString &path, qint64 maxSize, QByteArray *bytes, QString *error);
+
+// Pictures the settings name (the view's background, the crosshair pictures,
+// the engines' icons): a regular file of at most MaxPictureFileSize bytes
+// whose picture, when its header tells its size, has at most MaxPicturePixels
+// pixels. False with the reason in `error` (when given), the file's name first.
+constexpr qint64 MaxPictureFileSize = 32 << 20;
+constexpr qint64 MaxPicturePixels = qint64(4096) * 4096;
+bool isUsablePicture(const QString &path, QString *error = nullptr);
+
+// The text of a fault in an XML file: the file's name (when there is one), the
+// line, the column and the reason.
+QString xmlFaultText(const QString &file, int line, int column, const QString &why);
+
+// Reads the editor's own XML file at `path` ("config.xml", "shortcuts.xml", an
+// exported configuration, a preset) into the document, as a bounded file
+// (above) that must be well-formed XML no deeper than MaxXmlDepth. False with
+// the reason in `error` (the file's name first; for malformed text the line
+// and the column); `error` is left empty when there is no file at all. Shows
+// nothing: the caller says what the failure means.
+bool readXmlFile(QDomDocument &doc, const QString &path, QString *error);
+// The same, showing every failure but a missing file in the one XML box.
 bool loadXmlFile(QDomDocument &doc, const QString &path, QString *error);
 
-// The settings files that exist but did not load (damaged, unreadable, or not
-// the kind of file expected), by their canonical path. The next save to such a
-// file first keeps it as "<file>.bad" (an older one of that name is replaced),
-// so a file the editor could not read is never lost to the file it writes.
-class QUnreadFiles {
-  public:
-    // Remembers an existing regular file that did not load.
-    void remember(const QString &path);
-    // Forgets a file that loaded.
-    void forget(const QString &path);
-    // Before a save to `path`: a remembered file is renamed to "<path>.bad" and
-    // forgotten; `kept` then holds that name (it is left empty otherwise).
-    // False, with the reason in `error`, when it could not be moved aside:
-    // nothing may be written in its place then.
-    bool keepAside(const QString &path, QString *kept, QString *error);
-
-  private:
-    QSet<QString> files;
-};
+// Before a settings file is replaced by the editor's own: the file that lies
+// at `path` now is checked with `readable` (what its load takes), and one that
+// exists but would not load (damaged, cut short, another root, unreadable, too
+// large) is renamed to "<file>.bad" (an older one of that name is replaced),
+// so a file the editor cannot read is never lost to the file it writes. It is
+// checked on disk at the time of the save, so the file kept is always the one
+// that is damaged, never one that another pm3 wrote meanwhile. `kept` then
+// holds the new name (empty otherwise). False, with the reason in `error`,
+// when it could not be moved aside: nothing may be written in its place then.
+// What is not a regular file is left alone (the write refuses it).
+bool keepUnreadable(const QString &path, const std::function<bool(const QString &path)> &readable,
+                    QString *kept, QString *error);
 
 // Writing: writes one XML file of the editor: the document type line
 // "<!DOCTYPE docType>", then what `body` writes (the root element and its

@@ -313,8 +313,7 @@ void Options::on_pushButton_4_clicked() {
     store->settings = read.settings;
     store->clearEntries();
     for (int row = 0; row < read.rowCount(); ++row) {
-        const QTarkoEntry e = read.entry(row);
-        store->addEntry(e.name, e.exe, e.params, e.icon);
+        store->addEntry(read.entry(row));
     }
     loadSettings();
     reloadColorset();
@@ -463,16 +462,14 @@ int Options::selectedEngine() const {
 void Options::on_tarkoAdd_clicked() {
     if (!entryDialog()) return;
     QTarkoEntry entry;
-    if (entryDialog()(this, entry, true))
-        tarkoModel()->addEntry(entry.name, entry.exe, entry.params, entry.icon);
+    if (entryDialog()(this, entry, true)) tarkoModel()->addEntry(entry);
 }
 
 void Options::on_tarkoEdit_clicked() {
     const int row = selectedEngine();
     if (row < 0 || !entryDialog()) return;
     QTarkoEntry entry = tarkoModel()->entry(row);
-    if (entryDialog()(this, entry, false))
-        tarkoModel()->setEntry(row, entry.name, entry.exe, entry.params, entry.icon);
+    if (entryDialog()(this, entry, false)) tarkoModel()->setEntry(row, entry);
 }
 
 void Options::on_tarkoDel_clicked() {

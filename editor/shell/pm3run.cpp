@@ -21,6 +21,7 @@
 #include "editor/settings/qcolorset.h"
 #include "editor/settings/qiconsetmanager.h"
 #include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qstylemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
@@ -68,6 +69,31 @@ WaitEnd waitForTaker(QSingleInstance &instance, const QString &path) {
     return end;
 }
 
+// The box of what the configuration's load refused or changed: the file's
+// fault (with its line and column when it is malformed) or the values that
+// gave way to their defaults, at most a screenful of them.
+QString configurationReport(const QString &config, bool loaded, const QStringList &problems, bool writes) {
+    const int shown = 20;
+    QStringList lines = problems.mid(0, shown);
+    if (problems.size() > shown)
+        lines << QCoreApplication::translate("MainWindow", "... and %1 more").arg(problems.size() - shown);
+    QString then;
+    if (loaded)
+        then =
+            QCoreApplication::translate("MainWindow", "The rest of the configuration is used as it stands.");
+    else if (writes && QFileInfo(config).isFile())
+        then = QCoreApplication::translate(
+                   "MainWindow", "pm3 starts with its default settings. When it closes, the file is "
+                                 "kept as %1.bad and the settings are saved in its place.")
+                   .arg(config);
+    else
+        then =
+            QCoreApplication::translate("MainWindow", "pm3 starts with its default settings and leaves the "
+                                                      "file as it is.");
+    return QCoreApplication::translate("MainWindow", "Some settings of %1 could not be used:\n\n%2\n\n%3")
+        .arg(config, lines.join(QLatin1Char('\n')), then);
+}
+
 void applyLookSettings() {
     QTarkoModel *settings = tarkoModel();
     QLanguageManager::instance()->setLanguage(settings->settings["language"].toString());
@@ -90,15 +116,16 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
     QLanguageManager languages(&app, folder + QStringLiteral("/languages"));
     QColorsetManager colorsets(folder + QStringLiteral("/colorsets"));
     textFormatSet();
-    // No box can show yet: what the configuration's load refused or changed
-    // goes to the terminal (a file it could not read is also kept aside when
-    // the editor closes, with a box that says so).
+    // What the configuration's load refused or changed goes to the terminal at
+    // once, and into a box once the window shows (none can show yet).
     const QString config = folder + QStringLiteral("/config.xml");
     const bool firstStart = !QFileInfo::exists(config);
-    if (!tarkoModel()->load(config) && !firstStart)
-        std::fprintf(stderr, "pm3: %s\n", qPrintable(tarkoModel()->errorString()));
-    for (const QString &warning : tarkoModel()->warnings())
-        std::fprintf(stderr, "pm3: %s\n", qPrintable(warning));
+    QStringList problems;
+    const bool loaded = tarkoModel()->load(config);
+    if (!loaded && !firstStart) problems << tarkoModel()->errorString();
+    problems << tarkoModel()->warnings();
+    for (const QString &problem : qAsConst(problems))
+        std::fprintf(stderr, "pm3: %s\n", qPrintable(problem));
     // With no engine of its own choosing the editor tests in the kit's engine, when the build
     // laid it out beside the editor.
     addKitEngine(tarkoModel(), folder);
@@ -175,7 +202,13 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
         editor.exec();
         run = false;
     }
+    // The window that runs claims the folder's settings files; another pm3
+    // that holds them leaves this one reading them only.
+    QSettingsFiles settingsFiles(folder);
     if (run) {
+        settingsFiles.claim();
+        if (!settingsFiles.lockError().isEmpty())
+            std::fprintf(stderr, "pm3: %s\n", qPrintable(settingsFiles.lockError()));
         auto *splash = new QSplashScreen(QPixmap(QStringLiteral(":/imgs/Imgs/Splash.png")));
         splash->show();
         QCoreApplication::processEvents();
@@ -189,6 +222,18 @@ int runPm3(QApplication &app, const QString &folder, const QStringList &args,
         if (!openHere.isEmpty()) window.frame()->openFiles({openHere});
         window.show();
         delete splash;
+        if (!problems.isEmpty()) {
+            const QString report = configurationReport(config, loaded, problems, settingsFiles.writes());
+            QTimer::singleShot(0, &window, [report] {
+                promptWarning(QCoreApplication::translate("MainWindow", "Configuration"), report);
+            });
+        }
+        if (!settingsFiles.writes()) {
+            const QString shared = settingsFiles.notice();
+            QTimer::singleShot(0, &window, [shared] {
+                promptWarning(QCoreApplication::translate("MainWindow", "Settings"), shared);
+            });
+        }
         if (!notice.isEmpty())
             QTimer::singleShot(0, &window, [notice] {
                 promptWarning(QCoreApplication::translate("MainWindow", "Open"), notice);

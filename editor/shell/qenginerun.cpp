@@ -164,6 +164,18 @@ QString kitEnginePath(const QString &programFolder) {
     return engineFolderProblem(exe, true).isEmpty() ? exe : QString();
 }
 
+QString runParameters(const QTarkoEntry &entry, const QProject *current) {
+    if (!current || current->type() != QProjectType::Stage || entry.stageParams.isEmpty())
+        return entry.params;
+    // A line that already names the current project as the stage plays it so.
+    const QStringList arguments = splitParameters(entry.params);
+    for (int i = 0; i + 1 < arguments.size(); ++i)
+        if ((arguments.at(i) == QLatin1String("-s") || arguments.at(i) == QLatin1String("-stage")) &&
+            arguments.at(i + 1) == QLatin1String("%0"))
+            return entry.params;
+    return entry.stageParams;
+}
+
 bool addKitEngine(QTarkoModel *store, const QString &programFolder) {
     if (store->rowCount() != 0) return false;
     const QString exe = kitEnginePath(programFolder);
@@ -313,17 +325,18 @@ QEngineRunner::Result QEngineRunner::run(QProject *current, const QList<QProject
             interfaceText("Oops, you need to configure a T.A.R.K.O. first. Do it in the Tools / Options."));
         return NoEngine;
     }
-    QString exe, params;
+    QTarkoEntry entry;
     if (store->rowCount() == 1) {
-        const QTarkoEntry entry = store->entry(0);
-        exe = entry.exe;
-        params = entry.params;
+        entry = store->entry(0);
     } else {
         TarkoRunDlg dialog(window, store);
         if (dialog.exec() != QDialog::Accepted) return Cancelled;
-        exe = dialog.executable();
-        params = dialog.parameters();
+        entry.exe = dialog.executable();
+        entry.params = dialog.parameters();
+        entry.stageParams = dialog.stageParameters();
     }
+    const QString exe = entry.exe;
+    const QString params = runParameters(entry, current);
 
     QEngineRun run(exe, params);
     if (run.numbers().isEmpty()) {

@@ -17,6 +17,7 @@
 
 class QProject;
 class QTarkoModel;
+struct QTarkoEntry;
 class QWidget;
 
 // The distinct placeholder numbers of a parameter line ("%" and one or two
@@ -48,9 +49,15 @@ QStringList engineLogErrors(const QByteArray &log);
 // "tarko" in the game folder "game" next to the editor's folder, when it can
 // play there; else an empty string.
 QString kitEnginePath(const QString &programFolder);
+// The parameter line a run of `entry` uses. The engine takes a stage only as
+// the stage of a match ("-s"), never where a fighter goes: for a current
+// project that is a stage, the entry's stage line, unless its parameter line
+// names the current project as the stage already ("-s %0" or "-stage %0") or
+// the stage line is empty. Any other project: the parameter line.
+QString runParameters(const QTarkoEntry &entry, const QProject *current);
 // Adds the kit's engine (kitEnginePath) as the entry "T.A.R.K.O." with the
-// parameter line "%0 basic -p2.ai 1" when the store has no engine at all;
-// true when it was added.
+// parameter line "%0 basic -p2.ai 1" (and the default stage line) when the
+// store has no engine at all; true when it was added.
 bool addKitEngine(QTarkoModel *store, const QString &programFolder);
 
 // One run: its own test copies, process and state, so two runs never share

@@ -80,7 +80,7 @@ TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent),
     ui->label_2 = label(this, "label_2", tr("Executable:"));
     ui->tarkoExe = lineEdit(this, "tarkoExe");
     ui->pushButton = browseButton(this, "pushButton");
-    ui->label_4 = label(this, "label_4", tr("\u00cdcone:"));
+    ui->label_4 = label(this, "label_4", tr("Icon:"));
     ui->tarkoIcon = lineEdit(this, "tarkoIcon");
     ui->pushButton_2 = browseButton(this, "pushButton_2");
     ui->label_3 = label(this, "label_3", tr("Parameters:"));
@@ -90,6 +90,12 @@ TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent),
         ui->comboBox->addItem(tr(p.text));
     ui->tarkoParams = lineEdit(this, "tarkoParams");
     ui->tarkoParams->setText(QStringLiteral("%0 %0"));
+    ui->label_5 = label(this, "label_5", tr("Parameters for a stage:"));
+    ui->tarkoStageParams = lineEdit(this, "tarkoStageParams");
+    ui->tarkoStageParams->setText(QLatin1String(defaultStageParameters));
+    ui->tarkoStageParams->setToolTip(
+        tr("For a project under test that is a stage (the engine takes it after -s), unless the line "
+           "above names it with -s %0 itself; empty: the line above serves stages too."));
     ui->buttonBox = okCancel(this);
 
     auto row = [this](const char *name, QWidget *a, QWidget *b) {
@@ -107,6 +113,8 @@ TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent),
     layout->addLayout(row("horizontalLayout_3", ui->tarkoIcon, ui->pushButton_2));
     layout->addWidget(ui->label_3);
     layout->addLayout(row("horizontalLayout_2", ui->comboBox, ui->tarkoParams));
+    layout->addWidget(ui->label_5);
+    layout->addWidget(ui->tarkoStageParams);
     layout->addWidget(ui->buttonBox);
     setTabOrder(ui->tarkoName, ui->tarkoExe);
     setTabOrder(ui->tarkoExe, ui->pushButton);
@@ -118,6 +126,7 @@ TarkoDlg::TarkoDlg(QWidget *parent, const QTarkoEntry *entry) : QDialog(parent),
         ui->tarkoExe->setText(entry->exe);
         ui->tarkoIcon->setText(entry->icon);
         ui->tarkoParams->setText(entry->params);
+        ui->tarkoStageParams->setText(entry->stageParams);
     }
     adjustSize();
 }
@@ -128,7 +137,7 @@ TarkoDlg::~TarkoDlg() {
 
 QTarkoEntry TarkoDlg::entry() const {
     return QTarkoEntry{ui->tarkoName->text(), ui->tarkoExe->text(), ui->tarkoParams->text(),
-                       ui->tarkoIcon->text()};
+                       ui->tarkoIcon->text(), ui->tarkoStageParams->text()};
 }
 
 void TarkoDlg::accept() {
@@ -228,6 +237,11 @@ QString TarkoRunDlg::executable() {
 QString TarkoRunDlg::parameters() const {
     const int row = selectedRow();
     return row < 0 ? QString() : store->entry(row).params;
+}
+
+QString TarkoRunDlg::stageParameters() const {
+    const int row = selectedRow();
+    return row < 0 ? QString() : store->entry(row).stageParams;
 }
 
 void TarkoRunDlg::on_list_doubleClicked(const QModelIndex &index) {

@@ -1,7 +1,8 @@
 // The two small dialogs around the configured engines: TarkoDlg edits one
 // engine entry (name, executable, icon, parameter line with a choice of
-// ready-made lines), TarkoRunDlg picks the engine a project is tested in and
-// remembers the choice in the setting "last_tarko".
+// ready-made lines, and the parameter line for stage projects), TarkoRunDlg
+// picks the engine a project is tested in and remembers the choice in the
+// setting "last_tarko".
 #ifndef PM3_SHELL_TARKODLG_H
 #define PM3_SHELL_TARKODLG_H
 
@@ -21,8 +22,9 @@ class QPushButton;
 class TarkoDlg : public QDialog {
     Q_OBJECT
   public:
-    // Empty fields (and the parameter line "%0 %0") for a new engine, or the
-    // fields of `entry`; the preset box shows its first item either way.
+    // Empty fields (the parameter line "%0 %0" and the default stage line) for
+    // a new engine, or the fields of `entry`; the preset box shows its first
+    // item either way.
     explicit TarkoDlg(QWidget *parent = nullptr, const QTarkoEntry *entry = nullptr);
     ~TarkoDlg() override;
 
@@ -51,8 +53,8 @@ class TarkoDlg : public QDialog {
 };
 
 struct TarkoDlg::Form {
-    QLabel *label, *label_2, *label_3, *label_4;
-    QLineEdit *tarkoName, *tarkoExe, *tarkoIcon, *tarkoParams;
+    QLabel *label, *label_2, *label_3, *label_4, *label_5;
+    QLineEdit *tarkoName, *tarkoExe, *tarkoIcon, *tarkoParams, *tarkoStageParams;
     QPushButton *pushButton, *pushButton_2;
     QComboBox *comboBox;
     QDialogButtonBox *buttonBox;
@@ -80,6 +82,9 @@ class TarkoRunDlg : public QDialog {
     QString executable();
     // The chosen engine's parameter line; empty when nothing is selected.
     QString parameters() const;
+    // The chosen engine's parameter line for stage projects; empty when
+    // nothing is selected.
+    QString stageParameters() const;
 
     struct Form;
     Form *form() const { return ui; }

@@ -116,10 +116,8 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
     // Only a listed preset is read: a name from the settings never reaches a
     // file outside the folder, nor one that the list leaves out.
     if (!names.contains(preset)) return;
-    QFile file(folder + QLatin1Char('/') + preset + QStringLiteral(".xml"));
-    if (!file.open(QIODevice::ReadOnly)) return;
     QDomDocument doc;
-    if (!loadXmlDocument(doc, &file)) return;
+    if (!loadXmlFile(doc, folder + QLatin1Char('/') + preset + QStringLiteral(".xml"), nullptr)) return;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("preset")) return;
 
@@ -139,7 +137,7 @@ void QPresetManager::apply(const QString &preset, const QString &iconset, const 
         if (!panel ||
             !numbers(attribute(root, extra ? "extra-metric" : "panel-metric", "220,0,30"), 3, metric))
             continue;
-        panel->setMinimumSize(scaled(metric[0]), 0);
+        panel->setPanelWidth(scaled(metric[0]));
         panel->setMetric(scaled(metric[1]), scaled(metric[2]));
     }
 

@@ -34,7 +34,7 @@
 namespace {
 
 std::mutex g_settingsLock;
-CharLoadSettings g_settings = {320.0, 0};
+CharLoadSettings g_settings = {320.0, 0, 0};
 CharLuaHooks g_luaHooks = {};
 
 CharLuaHooks LuaHooks() {
@@ -526,9 +526,15 @@ const char *OtherUseOf(TxtParse *def, const FileName &ai, const char *base) {
     return nullptr;
 }
 
-void ReadHints(Files &f, TxtParse *def, CharData *chr) {
+void ReadHints(Files &f, TxtParse *def, CharData *chr, bool seeded) {
     const char *ai = FileKey(def, "ai");
     if (!ai) return;
+    if (seeded) {
+        StatusLog_Printf("  Learned AI %s neither read nor saved: the session is seeded\n", ai);
+        AIHints_Free(&chr->aiHints);
+        AIHints_Init(&chr->aiHints);
+        return;
+    }
     StatusLog_Printf("  Loading learned AI %s...", ai);
     // The AI file is looked up once (it is often not there yet: learned data makes it).
     const FileName aiFile(ai, f.base);
@@ -567,7 +573,7 @@ bool ReadCharacter(Files &f, TxtParse *def, CharData *chr) {
         !ReadSounds(f, def, chr) || !ReadPalettes(f, def, chr))
         return false;
     FixOldPalettes(chr->sprites);
-    ReadHints(f, def, chr);
+    ReadHints(f, def, chr, settings.seeded != 0);
     return true;
 }
 

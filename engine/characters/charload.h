@@ -22,6 +22,9 @@ struct CharLoadSettings {
     double gameWidth; // [Config] gamewidth: scales the collision boxes (gamewidth / localcoord)
     int keepRawLines; // [Debug] allowdebugmode: text files keep their lines so that errors
                       // can name one ("Error in %s:%i")
+    int seeded;       // -sessionseed: the session replays with its seed alone, so the learned
+                      // AI of the characters' AI files is neither read (the hints start empty)
+                      // nor saved (the character keeps no AI file name)
 };
 void Char_SetLoadSettings(const CharLoadSettings *settings);
 void Char_GetLoadSettings(CharLoadSettings *out);

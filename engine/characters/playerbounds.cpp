@@ -54,7 +54,7 @@ int Players_RoundWins(int side) {
 namespace playergeom {
 
 int WholeGameUnits(const PlayerRec *p, int localWidth) {
-    return (int)std::floor((float)(Players_OwnScale(p) * localWidth) + 0.5f);
+    return SatTrunc(std::floor((float)(Players_OwnScale(p) * localWidth) + 0.5f));
 }
 
 int SizeWidth(const PlayerRec *p, bool front) {
@@ -122,7 +122,7 @@ void Player_SeparatePair(PlayerRec *p, PlayerRec *q) {
         if (swap) std::swap(p, q);
     }
     // 3. The widths they turn toward each other.
-    int w = WidthToward(p, p->facing == 1) + WidthToward(q, q->facing != 1);
+    int w = SatAdd(WidthToward(p, p->facing == 1), WidthToward(q, q->facing != 1));
     // 4-6.
     float d = (float)(q->pos.x - p->pos.x);
     int gw = (int)Players_GameWidth();

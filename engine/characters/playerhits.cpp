@@ -22,6 +22,7 @@
 #include "engine/characters/reversal.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
+#include "engine/support/satmath.h"
 
 using namespace playergeom;
 using namespace hitphase;
@@ -598,9 +599,9 @@ void Hit_ApplyHitDef(PlayerRec *a, PlayerRec *d) {
         if (hit || overridden) {
             a->pendingHitPause = h.p1PauseTime;
             AddPower(a, h.getPower);
-            a->comboHits += h.numHits;
-            if (a->lastHitTick != tw->tick) a->hitCount += h.numHits;
-            a->uniqHitCount += h.numHits;
+            a->comboHits = SatAdd(a->comboHits, h.numHits);
+            if (a->lastHitTick != tw->tick) a->hitCount = SatAdd(a->hitCount, h.numHits);
+            a->uniqHitCount = SatAdd(a->uniqHitCount, h.numHits);
             a->moveContact = 2;
             a->moveContactTime = 0;
             FightRec_ComboAdd(a->teamSide, h.numHits);

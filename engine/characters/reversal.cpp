@@ -21,6 +21,7 @@
 #include "engine/characters/playerdraw.h"
 #include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
+#include "engine/support/satmath.h"
 
 using namespace playergeom;
 using namespace hitphase;
@@ -123,7 +124,7 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     if (!overridden) {
         Player_TakeHit(-1, a, r, &h, r->pos.x, r->pos.y, r->facing, 0);
         if (entry && r->juggleCost > 0 && (a->ghv.fall || (h.hitFlag & 1))) {
-            entry->juggle -= r->juggleCost;
+            entry->juggle = SatSub(entry->juggle, r->juggleCost);
             h.juggle = 0;
             r->hitDefView.juggle = 0;
         }
@@ -140,9 +141,9 @@ void Hit_ApplyReversal(PlayerRec *r, PlayerRec *a) {
     a->ghv.hitByTime[0] = a->ghv.hitByTime[1] = 0;
     a->ghv.hitOnceLock = h.p1PauseTime + 1;
     if (h.attr & HIT_THROW_CLASSES) r->ghv.hitOnceLock = h.p1PauseTime + 1;
-    r->comboHits += h.numHits;
-    r->hitCount += h.numHits;
-    r->uniqHitCount += h.numHits;
+    r->comboHits = SatAdd(r->comboHits, h.numHits);
+    r->hitCount = SatAdd(r->hitCount, h.numHits);
+    r->uniqHitCount = SatAdd(r->uniqHitCount, h.numHits);
     r->moveContact = 2;
     r->moveContactTime = 0;
     FightRec_ComboAdd(r->teamSide, h.numHits);
@@ -272,10 +273,10 @@ void Hit_ProjectilesOnPlayer(PlayerRec *o, PlayerRec *d) {
             Player_TakeHit(slot, d, o, &h, r->pos.x, r->pos.y, r->facing, kill ? 1 : 0);
             AddPower(o, h.getPower);
             if (!overridden && !o->specialFlags[5] && d->ghv.fall && h.juggle != -1) {
-                entry->juggle -= h.juggle;
+                entry->juggle = SatSub(entry->juggle, h.juggle);
                 h.juggle = 0;
             }
-            o->comboHits += h.numHits;
+            o->comboHits = SatAdd(o->comboHits, h.numHits);
             FightRec_ComboAdd(o->teamSide, h.numHits);
             o->projContactId = r->id;
             o->projContactKind = 2;

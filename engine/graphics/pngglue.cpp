@@ -4,7 +4,11 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "engine/support/log.h"
@@ -29,12 +33,14 @@ static int save_body(SaveCtx *ctx, SDL_Surface *s, FILE *file, png_bytep rowBuf,
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, save_error, save_warning);
     if (!png) {
         Log_Printf(3, "libpng: png_create_write_struct error\n");
+        fclose(file);
         return -1;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
         Log_Printf(3, "libpng: png_create_info_struct error\n");
+        fclose(file);
         return -1;
     }
     if (setjmp(ctx->jb)) {
@@ -105,10 +111,13 @@ static int save_body(SaveCtx *ctx, SDL_Surface *s, FILE *file, png_bytep rowBuf,
 }
 
 int PNG_SaveSurface(SDL_Surface *s, FILE *file) {
-    if (!s || !file || s->w < 1 || s->h < 1 || !s->pixels) return -1;
+    if (!file) return -1;
+    if (!s || s->w < 1 || s->h < 1 || !s->pixels || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) {
+        fclose(file);
+        return -1;
+    }
     std::vector<png_byte> rowBuf((size_t)s->w * 4);
     std::vector<png_color> pal(256);
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return -1;
     SaveCtx *ctx = new SaveCtx();
     int r = save_body(ctx, s, file, rowBuf.data(), pal.data());
     delete ctx;
@@ -123,4 +132,24 @@ int PNG_ReadPixels(Stream *stream, uint8_t *out, size_t cap, const CodecPngInfo 
     std::vector<uint8_t> bytes((size_t)(size - pos));
     if (!bytes.empty() && Stream_Read(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return -1;
     return Codec_DecodePNG(bytes.data(), bytes.size(), out, cap, expect, got) ? 0 : -1;
+}
+
+int PNG_SaveSurfaceToOutput(SDL_Surface *s, SafeOutput *out) {
+    // The PNG writer closes the file it is given: it gets its own descriptor of the temporary
+    // file, which stays open for the commit.
+    const int fd = out && out->file ? dup(fileno(out->file)) : -1;
+    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (out) snprintf(out->error, sizeof out->error, "%s", strerror(errno));
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    // Buffered: a write that fails when the buffer is flushed makes the writer's close of the
+    // file fail, which it reports like any other failed write.
+    errno = 0;
+    if (PNG_SaveSurface(s, f) != 0) {
+        snprintf(out->error, sizeof out->error, "%s", errno ? strerror(errno) : "the PNG writer failed");
+        return -1;
+    }
+    return 0;
 }

@@ -8,16 +8,20 @@
 #include <cstdio>
 
 #include "engine/graphics/codecs.h"
+#include "engine/support/platform.h"
 
 struct SDL_Surface;
 struct Stream;
 
 // Writes the surface as a PNG file: palette colour type when the surface has a palette,
 // else RGBA when its format has an alpha mask, else RGB; 8 bits a channel. Closes the file
-// and returns 0; on a libpng error, or when closing the file fails (the last buffered bytes
-// could not be written), closes the file and returns -1; returns -1 and leaves the file
-// open when libpng cannot start.
+// (whatever happens) and returns 0; -1 when the surface cannot be written, on a libpng error,
+// or when closing the file fails (the last buffered bytes could not be written).
 int PNG_SaveSurface(SDL_Surface *surface, FILE *file);
+// Writes the surface as a PNG into the temporary file of a safe replace (SafeOutput_Open),
+// which stays open for the caller's commit: 0 when the whole picture was written, else -1 with
+// the reason in out->error (the caller discards out).
+int PNG_SaveSurfaceToOutput(SDL_Surface *surface, SafeOutput *out);
 
 // Decodes the PNG at the stream position into out (cap bytes, rows of width x bytes a
 // pixel). expect (may be null) names the required shape. 0 on success, -1 on failure

@@ -43,6 +43,14 @@ void Sff2_ReadLayout(const uint8_t *header, Sff2Layout *layout) {
     Sff2_LayoutFromWords(words, layout);
 }
 
+int Sff2_TablesFit(const Sff2Layout &l, uint64_t size) {
+    auto inside = [size](uint64_t offset, uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
+    return inside(l.paletteOffset, (uint64_t)l.paletteCount * SFF2_PALETTE_NODE_SIZE) &&
+           inside(l.spriteOffset, (uint64_t)l.spriteCount * SFF2_SPRITE_NODE_SIZE);
+}
+
 void Sff2_ReadSpriteNode(const uint8_t *p, SffSpriteNode *o) {
     o->group = U16(p);
     o->number = U16(p + 2);

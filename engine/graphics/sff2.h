@@ -67,6 +67,10 @@ void Sff2_ReadWords(const uint8_t *header, uint32_t words[SFF2_WORDS]);
 void Sff2_LayoutFromWords(const uint32_t words[SFF2_WORDS], Sff2Layout *layout);
 // The layout of a whole 512-byte header.
 void Sff2_ReadLayout(const uint8_t *header, Sff2Layout *layout);
+// Whether the palette node table and the sprite node table the layout names lie whole inside a
+// file (or an archive's part of a file) of `size` bytes: a header announcing more nodes than
+// that is refused before anything is made for them.
+int Sff2_TablesFit(const Sff2Layout &layout, uint64_t size);
 void Sff2_ReadSpriteNode(const uint8_t *node, SffSpriteNode *out);
 void Sff2_ReadPaletteNode(const uint8_t *node, SffPaletteNode *out);
 

@@ -392,8 +392,7 @@ static SprSet *read_v2(Stream *s, const SffHeader *h, const SffSelect *list, boo
     const uint64_t palOff = layout.paletteOffset, sprOff = layout.spriteOffset;
     const uint64_t ldOff = layout.ldataOffset, ldLen = layout.ldataLength;
     const uint64_t tdOff = layout.tdataOffset, tdLen = layout.tdataLength;
-    if (!inside(palOff, (uint64_t)P * SFF2_PALETTE_NODE_SIZE, fileSize) ||
-        !inside(sprOff, (uint64_t)S * SFF2_SPRITE_NODE_SIZE, fileSize)) {
+    if (!Sff2_TablesFit(layout, fileSize)) {
         Report(3, "node tables (%u palettes, %u sprites) do not fit in the file\n", P, S);
         return nullptr;
     }

@@ -17,6 +17,7 @@
 #include "engine/match/match.h"
 #include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
+#include "engine/support/satmath.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ void Fight_ComboAdd(int team, int hits) {
     if (team < 1 || team > 2) return;
     FightComboState &c = g_FightVars.combos[team - 1];
     bool idle = c.shown == 0;
-    c.hits += hits;
+    c.hits = SatAdd(c.hits, hits);
     if (idle && c.hits < 2) return;
     if (idle) c.x = Screen().combo[team - 1].startX;
     if (c.hits >= 2) {

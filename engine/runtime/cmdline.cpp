@@ -16,6 +16,16 @@ namespace {
 
 void CopyCut(char *dst, size_t cap, const char *src) {
     std::snprintf(dst, cap, "%s", src);
+    // A cut keeps whole UTF-8 characters: the bytes of one it ended inside go.
+    size_t n = std::strlen(dst);
+    if (n + 1 < cap || std::strlen(src) <= n) return;
+    size_t start = n;
+    while (start > 0 && n - start < 4 && ((unsigned char)dst[start - 1] & 0xC0) == 0x80)
+        --start;
+    if (start == 0 || n - start >= 4) return;
+    const unsigned char lead = (unsigned char)dst[start - 1];
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (n - (start - 1) < length) dst[start - 1] = 0;
 }
 
 // Leading number the C library's way; out-of-range values saturate.
@@ -229,6 +239,7 @@ int LaunchOptions_Parse(LaunchOptions *o, int argc, char **argv, char *errorText
         case OPT_LOG:
             o->matchLog = 1;
             CopyCut(o->matchLogPath, sizeof o->matchLogPath, value);
+            o->matchLogCut = std::strlen(value) >= sizeof o->matchLogPath;
             break;
         case OPT_NOMUSIC:
             o->musicOff = 1;

@@ -10,6 +10,7 @@ struct LaunchOptions {
     char motifPath[64];     // -r, -rubric (always ends in a .def file)
     int matchLog;           // -log given
     char matchLogPath[512];
+    int matchLogCut;     // the path given with -log was longer than matchLogPath holds (it is refused)
     char gameDir[512];   // -gamedir
     int soundOff;        // -nosound
     int musicOff;        // -nomusic

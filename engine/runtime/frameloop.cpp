@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "engine/audio/bgm.h"
 #include "engine/characters/explod.h"
 #include "engine/graphics/palette.h"
@@ -361,25 +363,33 @@ void PresentScreen(void) {
         g_Render.Present(g_RenderTarget.set, g_RenderTarget.index, (float)x, (float)y, w, h);
 }
 
-// Writes the picture to the first free "tarko%03i.png"; 1 when it was written whole.
+// Writes the picture to the first free "tarko%03i.png" (a name that nothing has, a file or
+// anything else); 1 when it was written whole. The picture is written beside it under a
+// temporary name and takes the name only once complete.
 static int WriteScreenshot(SDL_Surface *shot) {
-    char name[32];
+    char name[32], resolved[4096];
     for (;;) {
         std::snprintf(name, sizeof name, "tarko%03i.png", g_screenshotCounter);
-        FILE *f = Platform_FOpen(name, "rb");
-        if (!f) break;
-        std::fclose(f);
+        struct stat st;
+        const bool taken = Platform_ResolvePath(name, resolved, sizeof resolved) || lstat(resolved, &st) == 0;
+        if (!taken) break;
         ++g_screenshotCounter;
     }
-    FILE *f = Platform_FOpen(name, "wb");
-    if (!f) {
-        Log_Printf(3, "libpng: fopen error\n");
+    SafeOutput out;
+    if (!SafeOutput_Open(&out, name, "wb")) {
+        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
         return 0;
     }
-    const int ok = PNG_SaveSurface(shot, f) == 0;
-    // The name was free: a picture that could not be written whole is not left behind.
-    if (!ok) std::remove(name);
-    return ok;
+    if (PNG_SaveSurfaceToOutput(shot, &out) != 0) {
+        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
+        SafeOutput_Discard(&out);
+        return 0;
+    }
+    if (!SafeOutput_Commit(&out)) {
+        StatusLog_Printf("Can't write the screenshot %s: %s\n", name, out.error);
+        return 0;
+    }
+    return 1;
 }
 
 int TakeScreenshot(void) {

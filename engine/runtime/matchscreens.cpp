@@ -15,6 +15,7 @@
 #include "engine/match/palfxlist.h"
 #include "engine/match/roster.h"
 #include "engine/match/match.h"
+#include "engine/records/playerrec.h"
 #include "engine/runtime/fade.h"
 #include "engine/runtime/frameloop.h"
 #include "engine/runtime/gameflow.h"
@@ -34,6 +35,9 @@ namespace {
 
 // A, B, C, X, Y, Z and Start of the runner's menu bits; left and right.
 const uint32_t kButtons = 0x7F0, kLeft = 0x8, kRight = 0x2;
+// The continue screen answers only after its chooser has let go of every button for a quarter of
+// a second (see Continue_Logic).
+const int kContinueQuietFrames = 15;
 
 bool Canceled(const LoopContext *ctx) {
     return ctx->key == KEY_ESCAPE || ctx->quitRequested || g_CloseWindow;
@@ -133,6 +137,15 @@ int InputPlayerOf(int side) {
 
 bool FromPlayer(const LoopContext *ctx, int player) {
     return (int)((ctx->menuCommands >> 32) & 1) == player;
+}
+
+// Whether an input player holds one of its buttons (A, B, C, X, Y, Z, Start) now, on the keyboard
+// or a pad (the merged states, under the player's default keys).
+bool HoldsAButton(int player) {
+    const int *keys = GameVars->input->keysDefault[player == 1 ? 1 : 0];
+    for (int slot = KEYSLOT_A; slot <= KEYSLOT_START; ++slot)
+        if (Input_MergedState(KeyCode_Normalize(keys[slot]))) return true;
+    return false;
 }
 
 int PoseExit(LoopContext *, void *user) {
@@ -447,14 +460,21 @@ int Continue_Logic(LoopContext *ctx, void *user) {
         if (ctx->fadeOutCount > 0 && (ctx->key == KEY_ESCAPE || g_CloseWindow)) ctx->fadeOutCount = 0;
         return 1;
     }
-    // Only presses made while the screen shows answer it: none during its fade-in (the fight has
-    // just ended: a key pressed then was meant for the fight). A key held from the fight is no
-    // press: it answers once let go and pressed again.
+    // The screen takes the choosing player's input once the question has shown (its fade-in is
+    // over) and the player has let go of every button for a quarter of a second. Buttons pressed
+    // or held as the fight ended (at the KO, through the win pose and the fade) were meant for
+    // the fight: a player pressing on answers nothing until pausing, a held button nothing until
+    // let go. Nor does a held key that comes up and goes down again at once (a keyboard's
+    // repeat, a pad's bounce), which a screen taking any press after its fade-in took as a Yes.
     const int player = InputPlayerOf(s->side);
-    const bool shown = ctx->frameCount >= ctx->fadeInTime;
+    const uint32_t bits = FromPlayer(ctx, player) ? (uint32_t)(ctx->menuCommands & 0xFFF) : 0;
+    const bool taken = ctx->frameCount >= ctx->fadeInTime && s->quietFrames >= kContinueQuietFrames;
+    if ((bits & kButtons) || HoldsAButton(player))
+        s->quietFrames = 0;
+    else if (s->quietFrames < kContinueQuietFrames)
+        ++s->quietFrames;
     bool end = false;
-    if (shown && FromPlayer(ctx, player)) {
-        const uint32_t bits = (uint32_t)(ctx->menuCommands & 0xFFF);
+    if (taken) {
         if (bits & kLeft) s->choice = 1;
         if (bits & kRight) s->choice = 0;
         end = (bits & kButtons) != 0;

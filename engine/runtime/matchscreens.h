@@ -27,9 +27,10 @@ struct PortraitScreenState {
 // The continue, result and win screens' working record.
 struct PoseScreenState {
     PlayerRec *leader, *partner;
-    int choice;    // continue: 1 Yes, 0 No
-    int roundWins; // result: the survival side's round wins
-    int side;      // the side that poses, 1 or 2
+    int choice;      // continue: 1 Yes, 0 No
+    int roundWins;   // result: the survival side's round wins
+    int side;        // the side that poses, 1 or 2
+    int quietFrames; // continue: frames in a row with none of the choosing player's buttons down
 };
 
 // "Entering versus screen.\n" (the teams' current records queued for pre-caching first), then the

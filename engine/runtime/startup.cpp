@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,18 +176,111 @@ int FindFontsFolder(char *out, size_t size) {
     return 0;
 }
 
-void StoreStartDirectory(GameVarsRec *g) {
+// Whether files can be made in the working folder: "_tarko__.tmp" is made and deleted again. It is
+// made only where nothing is (a file of the user's of that name is neither emptied nor deleted,
+// a FIFO never waited on); when the name is taken, another one beside it is tried.
+int WorkingFolderIsWritable(void) {
+    int fd = open("_tarko__.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        unlink("_tarko__.tmp");
+        return 1;
+    }
+    if (errno != EEXIST) return 0;
+    char name[] = "_tarko__.tmp-XXXXXX";
+    fd = mkstemp(name);
+    if (fd < 0) return 0;
+    close(fd);
+    unlink(name);
+    return 1;
+}
+
+// The match log named with -log is an output like any other: start-up makes sure it can be
+// written (a regular file or nothing, in a folder that is there, none of the files read so far)
+// and the run creates it empty once it has ended well (MatchLog_Write), so that a failed run
+// leaves what was there and the log never takes the place of a file the run read. Nothing ever
+// records into the log: a file that holds anything is no match log of the engine's, and is
+// never replaced by an empty one. The target is kept with the folder it was named from, which
+// the end of the run has left.
+char g_matchLogTarget[2 * 4096 + 2] = "";
+
+// Why the file at path (resolved) must not give its place to the match log, or null.
+const char *MatchLog_Replaces(const char *path) {
+    if (Platform_WasRead(path)) return "it is a file the game reads";
+    struct stat st;
+    if (stat(path, &st) == 0 && st.st_size > 0)
+        return "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    return nullptr;
+}
+
+int MatchLog_Check(const char *path, char *why, size_t size) {
+    if (!path[0]) {
+        std::snprintf(why, size, "no file name");
+        return 0;
+    }
+    char resolved[4096];
+    Platform_ResolvePath(path, resolved, sizeof resolved);
+    if (!resolved[0]) {
+        std::snprintf(why, size, "the path is too long");
+        return 0;
+    }
+    if (const char *problem = SafeOutput_TargetProblem(resolved)) {
+        std::snprintf(why, size, "%s", problem);
+        return 0;
+    }
+    if (const char *problem = MatchLog_Replaces(resolved)) {
+        std::snprintf(why, size, "%s", problem);
+        return 0;
+    }
+    SafeOutput probe;
+    if (!SafeOutput_Open(&probe, resolved, "w")) {
+        std::snprintf(why, size, "%s", probe.error);
+        return 0;
+    }
+    SafeOutput_Discard(&probe);
+    char cwd[4096];
+    if (resolved[0] != '/' && getcwd(cwd, sizeof cwd))
+        std::snprintf(g_matchLogTarget, sizeof g_matchLogTarget, "%s/%s", cwd, resolved);
+    else
+        std::snprintf(g_matchLogTarget, sizeof g_matchLogTarget, "%s", resolved);
+    return 1;
+}
+
+void MatchLog_Write(const GameVarsRec *g) {
+    if (!g || !g->matchLog || !g_matchLogTarget[0]) return;
+    const char *failure = MatchLog_Replaces(g_matchLogTarget);
+    SafeOutput out;
+    if (!failure && (!SafeOutput_Open(&out, g_matchLogTarget, "w") || !SafeOutput_Commit(&out)))
+        failure = out.error;
+    if (!failure) return;
+    ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, failure);
+    Fatal();
+}
+
+// The folder the engine runs in (the working directory): one trailing backslash removed, ending
+// with "/".
+void RunningFolder(char *out, size_t size) {
     char cwd[512];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
     size_t n = std::strlen(cwd);
     if (n && cwd[n - 1] == '\\') cwd[--n] = '\0';
-    if (n == 0 || cwd[n - 1] != '/') {
-        if (n + 1 < sizeof cwd) {
-            cwd[n++] = '/';
-            cwd[n] = '\0';
-        }
-    }
-    std::snprintf(g->startDir, sizeof g->startDir, "%s", cwd);
+    std::snprintf(out, size, "%s%s", cwd, n && cwd[n - 1] == '/' ? "" : "/");
+}
+
+// What places a fatal report: the folder the engine runs in, where the paths of the files it
+// names lie, and once it is read, the configuration file.
+void NoteWhereItRuns(bool configRead) {
+    char folder[520];
+    RunningFolder(folder, sizeof folder);
+    if (configRead)
+        Log_SetReportNote("tarko runs in %s and read its configuration from %s there.\n", folder,
+                          CONFIG_FILE);
+    else
+        Log_SetReportNote("tarko runs in %s.\n", folder);
+}
+
+void StoreStartDirectory(GameVarsRec *g) {
+    RunningFolder(g->startDir, sizeof g->startDir);
 }
 
 void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
@@ -192,8 +288,11 @@ void CopyLaunchOptions(GameVarsRec *g, const LaunchOptions *o) {
     if (o->matchLog) {
         g->matchLog = 1;
         std::snprintf(g->matchLogPath, sizeof g->matchLogPath, "%s", o->matchLogPath);
-        FILE *f = Platform_FOpen(g->matchLogPath, "wt");
-        if (f) std::fclose(f);
+        char why[320] = "the path is longer than 511 bytes";
+        if (o->matchLogCut || !MatchLog_Check(g->matchLogPath, why, sizeof why)) {
+            ErrorPrintf("Can't write the match log %s: %s\n", g->matchLogPath, why);
+            Fatal();
+        }
     }
     std::memcpy(g->launchAi, o->ai, sizeof g->launchAi);
     std::memcpy(g->launchColor, o->color, sizeof g->launchColor);
@@ -351,12 +450,18 @@ void OnWindowActivate(int gained) {
 
 int LoadSystemFonts(void) {
     static const char *const names[2] = {"font/sys-small.def", "font/sys-large.def"};
-    static const char *const shortNames[2] = {"sys-small.def", "sys-large.def"};
     for (int i = 0; i < 2; ++i) {
         GameVars->systemFont[i] = Font_Load(names[i], 0);
         if (!GameVars->systemFont[i]) {
             ErrorCause_Set(1);
-            ErrorPrintf("Error loading %s\n", shortNames[i]);
+            // The path as the engine tried it, from the folder it runs in, and why.
+            FILE *f = Platform_FOpen(names[i], "rb");
+            if (f) {
+                std::fclose(f);
+                ErrorPrintf("Error loading %s: it is not a font the engine can read\n", names[i]);
+            } else {
+                ErrorPrintf("Error loading %s: %s\n", names[i], Platform_FileError());
+            }
             return 0;
         }
     }
@@ -423,12 +528,7 @@ int GameVars_Init(void) {
     g->versionCodes[1] = 0x01000000;
     g->versionCodes[2] = 0x01010000;
 
-    FILE *f = std::fopen("_tarko__.tmp", "wb");
-    if (f) {
-        g->writable = 1;
-        std::fclose(f);
-        std::remove("_tarko__.tmp");
-    }
+    g->writable = WorkingFolderIsWritable();
     g->screens->continueFlag = 1;
 
     if (!g->noScreenBuffer) {
@@ -532,6 +632,7 @@ int EngineInit(void) {
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     ErrorCause_Set(0);
     LibError_Clear();
+    NoteWhereItRuns(false);
     // Every subsystem but SDL's timers: the engine keeps its own time, and the timer subsystem
     // runs a thread that wakes every millisecond for as long as the program runs.
     const Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_CDROM;
@@ -590,17 +691,24 @@ int EngineInit(void) {
         char resolved[TK_PATH_MAX];
         if (!Platform_ResolvePath(o->gameDir, resolved, sizeof resolved) || chdir(resolved) != 0)
             FatalErrorf("Could not change to gamedir %s\n", o->gameDir);
+        NoteWhereItRuns(false);
     }
 
     // 6. Configuration.
-    StatusLog_Printf("Reading configuration file...");
+    {
+        char folder[520];
+        RunningFolder(folder, sizeof folder);
+        StatusLog_Printf("Reading configuration file %s in %s...", CONFIG_FILE, folder);
+    }
     if (!ReadConfig()) FatalErrorf("Error reading %s\n", CONFIG_FILE);
     StatusLog_Printf("OK\n");
+    NoteWhereItRuns(true);
     {
         // What the character loader takes from the configuration: the game width that brings a
         // character's boxes and constants from its local units to the game's, and whether text
-        // files keep their lines for error messages.
-        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0};
+        // files keep their lines for error messages; from the command line, whether the session
+        // is seeded (its learned AI then stays out of the characters' AI files).
+        CharLoadSettings load = {g->gameWidthF, g->allowDebugMode ? 1 : 0, o->sessionSeed != 0 ? 1 : 0};
         Char_SetLoadSettings(&load);
     }
 
@@ -806,6 +914,8 @@ int EngineMain(int argc, char **argv) {
         StatusLog_Printf("Returned from gameflow loop");
         StatusLog_Printf("\n");
     }
+    // The run has ended well: its outputs take their places.
+    MatchLog_Write(g);
     StatusLog_Printf("Deinitializing...\n");
     ReturnToStartFolder(g);
     EngineDeinit();

@@ -552,7 +552,8 @@ TV Trig_ReadArgs(PlayerRec *p, PlayerRec *rp, const TriggerItem *t, const TV *ar
         return TvBottom();
     case TRIG_ANIMELEMTIME: {
         int32_t et = 0;
-        if (!w->animElemTime || !w->animElemTime(rp, a - 1, &et)) return TvBottom();
+        // elements are counted from 1 (the lowest number has no element before it)
+        if (!w->animElemTime || !w->animElemTime(rp, a == INT32_MIN ? a : a - 1, &et)) return TvBottom();
         return TvI(et);
     }
     case TRIG_ANIMELEMNO: {

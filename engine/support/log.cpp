@@ -4,8 +4,12 @@
 #include "engine/support/txtparse.h"
 #include "engine/support/util.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -21,15 +25,47 @@ TextRing *g_messageRing = nullptr;
 TextRing *g_errorRing = nullptr;
 int g_errorCause = 0;
 char g_libError[256] = "";
-// Errors written before there is an error ring (the display that cannot be opened): they go
-// to standard error and are kept here for a fatal report, the newest last.
+// Errors written before there is an error ring (the display that cannot be opened): they are
+// kept here for a fatal report, the newest last; the first g_earlyPrinted characters went to
+// standard error as they came (a fatal one goes there within the report).
 char g_earlyErrors[2048] = "";
+size_t g_earlyPrinted = 0;
+char g_reportNote[1024] = "";
+// The status log's path as a reader finds it (the folder it was opened in and its name).
+char g_statusLogPath[TK_PATH_MAX + 16] = "";
 char g_motifDir[TK_PATH_MAX] = "";
 void (*g_beforeReport)(void) = nullptr;
 void (*g_beforeExit)(void) = nullptr;
 void (*g_quit)(void) = nullptr;
 
 const int kMessageSize = 8096;
+
+// The bytes of the UTF-8 character that begins with byte c: 1 for ASCII and for any byte that
+// begins no character (a stray continuation byte, a byte no character starts with).
+int Utf8Length(unsigned char c) {
+    if (c < 0xC2 || c > 0xF4) return 1;
+    return c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of text[0, n) without a character cut short at its end (a text cut to a buffer's
+// size may end inside one).
+size_t WholeCharacters(const char *text, size_t n) {
+    size_t start = n;
+    while (start > 0 && n - start < 4 && IsContinuation((unsigned char)text[start - 1]))
+        --start;
+    if (start == 0) return n;
+    const int length = Utf8Length((unsigned char)text[start - 1]);
+    return length > 1 && n - (start - 1) < (size_t)length ? start - 1 : n;
+}
+
+// vsnprintf into buf, without a character cut short where the buffer ends.
+void FormatWhole(char *buf, size_t size, const char *format, va_list args) {
+    const int wanted = vsnprintf(buf, size, format, args);
+    if (wanted >= (int)size) buf[WholeCharacters(buf, size - 1)] = 0;
+}
 } // namespace
 
 // ---- Text rings ----------------------------------------------------------------------------
@@ -70,11 +106,24 @@ void TextRing_Append(TextRing *ring, const char *text) {
             line[len++] = *p;
             continue;
         }
+        // A line full in the middle of a character goes on in the next line from that
+        // character's start: a line holds whole characters.
+        int carried = 0;
+        char carry[4];
+        if (*p != '\n' && IsContinuation((unsigned char)*p)) {
+            const int whole = (int)WholeCharacters(line, (size_t)len);
+            if (len - whole < 4 && whole > 0) {
+                carried = len - whole;
+                memcpy(carry, line + whole, (size_t)carried);
+                len = whole;
+            }
+        }
         line[len] = 0;
         ring->current = (ring->current + 1) % ring->lineCount;
         if (ring->current == ring->oldest) ring->oldest = (ring->oldest + 1) % ring->lineCount;
         line = ring->lines[ring->current];
-        len = 0;
+        memcpy(line, carry, (size_t)carried);
+        len = carried;
         if (*p != '\n') line[len++] = *p;
     }
     line[len] = 0;
@@ -83,7 +132,7 @@ void TextRing_Append(TextRing *ring, const char *text) {
 void TextRing_VPrintf(va_list args, TextRing *ring, const char *format) {
     if (!ring || !format) return;
     char buf[kMessageSize];
-    vsnprintf(buf, sizeof buf, format, args);
+    FormatWhole(buf, sizeof buf, format, args);
     TextRing_Append(ring, buf);
 }
 
@@ -138,24 +187,33 @@ void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination
 // ---- Logs ----------------------------------------------------------------------------------
 
 namespace {
-const char kCutMark[] = " [... cut: the line held %ld characters]";
+const char kCutMark[] = " [... cut: the line held %ld bytes]";
 const int kMarkRoom = (int)sizeof kCutMark + 24; // a mark with any count
 
-// The message as the log keeps it: the characters of each line past LOG_LINE_MAX (counted from
-// the line's start, which may lie in an earlier message) are left out, and a cut line ends with
-// its mark. A message (less than twice LOG_LINE_MAX) ends at most two cut lines: the one it goes
-// on with and one of its own, so out holds kMessageSize + 2 * kMarkRoom characters.
+// The message as the log keeps it: the bytes of each line past LOG_LINE_MAX (counted from the
+// line's start, which may lie in an earlier message) are left out a whole character at a time,
+// and a cut line ends with its mark. A message (less than twice LOG_LINE_MAX) ends at most two
+// cut lines: the one it goes on with and one of its own, so out holds kMessageSize + 2 *
+// kMarkRoom characters.
 void CutLongLines(LogFile *log, const char *text, char *out) {
     size_t n = 0;
-    for (const char *p = text; *p; ++p) {
+    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
         if (*p == '\n') {
-            if (log->lineLength > LOG_LINE_MAX)
+            if (log->lineLength > log->lineKept)
                 n += (size_t)snprintf(out + n, kMarkRoom, kCutMark, log->lineLength);
             out[n++] = '\n';
-            log->lineLength = 0;
-        } else if (++log->lineLength <= LOG_LINE_MAX) {
-            out[n++] = *p;
+            log->lineLength = log->lineKept = 0;
+            continue;
         }
+        // A character is kept when all of its bytes fit: its first byte takes the room of the
+        // whole, so the rest (here or in the next message) fit too. Once a byte is left out,
+        // the rest of the line is.
+        const bool cut = log->lineLength > log->lineKept;
+        ++log->lineLength;
+        const int length = IsContinuation(*p) ? 1 : Utf8Length(*p);
+        if (cut || log->lineKept + length > LOG_LINE_MAX) continue;
+        out[n++] = (char)*p;
+        ++log->lineKept;
     }
     out[n] = 0;
 }
@@ -168,18 +226,18 @@ void WriteLogText(LogFile *log, const char *text) {
 
 // A line cut and not ended when the log closes gets its mark all the same.
 void EndCutLine(LogFile *log) {
-    if (log->lineLength <= LOG_LINE_MAX) return;
+    if (log->lineLength <= log->lineKept) return;
     char mark[kMarkRoom];
     snprintf(mark, sizeof mark, kCutMark, log->lineLength);
     WriteLogText(log, mark);
-    log->lineLength = 0;
+    log->lineLength = log->lineKept = 0;
 }
 } // namespace
 
 void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     if (!log || !log->file || level > log->maxLevel || !format) return;
     char buf[kMessageSize];
-    vsnprintf(buf, kMessageSize, format, args);
+    FormatWhole(buf, kMessageSize, format, args);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     static_assert(kMessageSize < 2 * LOG_LINE_MAX, "a message ends at most two cut lines");
     char kept[kMessageSize + 2 * kMarkRoom];
@@ -187,11 +245,48 @@ void Log_VPrintf(va_list args, int level, LogFile *log, const char *format) {
     WriteLogText(log, kept);
 }
 
+// The status log's file, emptied: only a regular file (or none yet) is written, and nothing else
+// of that name is opened (a FIFO would hold the start for good). A log that cannot be written
+// is said on standard error; the run goes on without it.
+static FILE *OpenStatusLogFile(const char *name) {
+    struct stat st;
+    const char *problem =
+        stat(name, &st) == 0 && !S_ISREG(st.st_mode) ? Platform_FileKind((unsigned)st.st_mode) : nullptr;
+    int fd = -1;
+    if (!problem) {
+        fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            problem = strerror(errno);
+        } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem = Platform_FileKind((unsigned)st.st_mode);
+        } else if (ftruncate(fd, 0) != 0) {
+            problem = strerror(errno);
+        }
+    }
+    FILE *f = nullptr;
+    if (!problem) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = fdopen(fd, "w");
+        if (!f) problem = strerror(errno);
+    }
+    if (f) return f;
+    if (fd >= 0) close(fd);
+    fprintf(stderr, "Can't write %s: %s; the run goes on without its status log\n", name, problem);
+    return nullptr;
+}
+
 int StatusLog_Open(void) {
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     StatusLog_Close(); // a second open starts a new log
-    FILE *f = fopen("tarko.log", "w");
+    g_statusLogPath[0] = 0;
+    FILE *f = OpenStatusLogFile("tarko.log");
     if (!f) return 0;
+    char cwd[TK_PATH_MAX];
+    if (getcwd(cwd, sizeof cwd))
+        snprintf(g_statusLogPath, sizeof g_statusLogPath, "%s%s%s", cwd,
+                 cwd[0] && cwd[strlen(cwd) - 1] == '/' ? "" : "/", "tarko.log");
+    else
+        snprintf(g_statusLogPath, sizeof g_statusLogPath, "tarko.log");
     LogFile *log = (LogFile *)calloc(1, sizeof(LogFile));
     if (!log) {
         SetOutOfMemory();
@@ -317,7 +412,7 @@ void WarnPlayerText(int tick, const char *name, int id, int state, int line, con
 
 // Keeps an error text written before the error ring exists; when the store is full, its
 // oldest characters give way.
-static void KeepEarlyError(const char *text) {
+static void KeepEarlyError(const char *text, bool printed) {
     const size_t cap = sizeof g_earlyErrors - 1;
     size_t add = strlen(text);
     if (add > cap) {
@@ -329,36 +424,50 @@ static void KeepEarlyError(const char *text) {
         const size_t drop = have + add - cap;
         memmove(g_earlyErrors, g_earlyErrors + drop, have - drop + 1);
         have -= drop;
+        g_earlyPrinted = g_earlyPrinted > drop ? g_earlyPrinted - drop : 0;
     }
     memcpy(g_earlyErrors + have, text, add + 1);
+    if (printed) g_earlyPrinted = have + add;
 }
 
-static void ErrorVPrintf(const char *format, va_list ap) {
+// fatal: the report follows at once and shows the text; before the error ring exists it does
+// not go to standard error on its own as well.
+static void ErrorVPrintf(const char *format, va_list ap, bool fatal) {
     char buf[kMessageSize];
     vsnprintf(buf, sizeof buf, format, ap);
     std::lock_guard<std::recursive_mutex> lock(g_logLock);
     if (g_errorRing) {
         TextRing_Append(g_errorRing, buf);
     } else {
-        fputs(buf, stderr);
-        fflush(stderr);
-        KeepEarlyError(buf);
+        if (!fatal) {
+            fputs(buf, stderr);
+            fflush(stderr);
+        }
+        KeepEarlyError(buf, !fatal);
     }
 }
 
 void ErrorPrintf(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    ErrorVPrintf(format, ap);
+    ErrorVPrintf(format, ap, false);
     va_end(ap);
 }
 
 void FatalErrorf(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    ErrorVPrintf(format, ap);
+    ErrorVPrintf(format, ap, true);
     va_end(ap);
     FatalErrorExit();
+}
+
+void Log_SetReportNote(const char *format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(g_reportNote, sizeof g_reportNote, format ? format : "", ap);
+    va_end(ap);
 }
 
 void LogOutOfMemory(void) {
@@ -408,13 +517,16 @@ void FatalErrorExit(void) {
         if (g_quit) g_quit();
         exit(1);
     }
+    // The report as the log keeps it, and what is shown: the same without the clipboard tail
+    // (the log's own last lines) and without the errors already on standard error.
     const int kReport = 16384;
-    static char report[kReport];
-    report[0] = 0;
+    static char report[kReport], shown[kReport];
+    report[0] = shown[0] = 0;
     auto piece = [&](const char *format, const char *arg) {
         char buf[4096];
         snprintf(buf, sizeof buf, format, arg);
         StrAppendBounded(report, buf, kReport);
+        StrAppendBounded(shown, buf, kReport);
     };
     {
         std::lock_guard<std::recursive_mutex> lock(g_logLock);
@@ -442,10 +554,16 @@ void FatalErrorExit(void) {
         if (g_libError[0]) piece("Library error message: %s\n\n", g_libError);
         if (g_OutOfMemory) piece("%s", "Out of memory error.\n\n");
         piece("%s", "Error detected.\n\n");
-        // What went wrong before the error ring existed, as it went to standard error.
+        // What went wrong before the error ring existed.
         if (g_earlyErrors[0]) {
-            piece("%s", g_earlyErrors);
-            piece("%s", g_earlyErrors[strlen(g_earlyErrors) - 1] == '\n' ? "\n" : "\n\n");
+            const char *end = g_earlyErrors[strlen(g_earlyErrors) - 1] == '\n' ? "\n" : "\n\n";
+            StrAppendBounded(report, g_earlyErrors, kReport);
+            StrAppendBounded(report, end, kReport);
+            const char *unprinted = g_earlyErrors + g_earlyPrinted;
+            if (*unprinted) {
+                StrAppendBounded(shown, unprinted, kReport);
+                StrAppendBounded(shown, end, kReport);
+            }
         }
         if (g_errorRing) {
             // The newest errors matter most (the last is why the run ends): when the ring holds
@@ -462,14 +580,22 @@ void FatalErrorExit(void) {
                 TextRing_TailStart(g_errorRing, lines + 1) != TextRing_TailStart(g_errorRing, lines))
                 piece("%s", "...\n");
             StrAppendBounded(report, errors, kReport);
+            StrAppendBounded(shown, errors, kReport);
             piece("%s", "\n");
         }
+        // The note places what is shown; the log says as much where start-up logs it.
+        if (g_reportNote[0]) StrAppendBounded(shown, g_reportNote, kReport);
+        if (g_statusLogPath[0]) {
+            char where[sizeof g_statusLogPath + 64];
+            snprintf(where, sizeof where, "The status log %s tells what the run did.\n", g_statusLogPath);
+            StrAppendBounded(shown, where, kReport);
+        }
         TextRing *tail = g_messageRing ? g_messageRing : StatusLog_Ring();
-        piece("%s", "Clipboard tail:\n");
+        StrAppendBounded(report, "Clipboard tail:\n", kReport);
         if (tail) TextRing_CopyTail(kReport - (int)strlen(report), 20, tail, report);
     }
     if (g_beforeReport) g_beforeReport();
-    ShowTextDialog(report, "T.A.R.K.O Error");
+    ShowTextDialog(shown, "T.A.R.K.O Error");
     // The report can be longer than one log message: it goes in pieces, so that the log holds
     // the whole of it (the newest error, the cause of the exit, comes last in the error ring).
     StatusLog_Printf("%s", "\n");

@@ -56,8 +56,9 @@ int TextRing_TailStart(const TextRing *ring, int n);
 void TextRing_CopyTail(int space, int n, const TextRing *ring, char *destination);
 
 // One log object. A line of the log (what lies between two line feeds, over however many messages)
-// keeps its first LOG_LINE_MAX characters; a longer one is cut there and ends with a mark of how
-// long it was: " [... cut: the line held 100000 characters]".
+// keeps at most its first LOG_LINE_MAX bytes, in whole UTF-8 characters (a character that would
+// reach past them is left out with the rest); a longer line is cut there and ends with a mark of
+// how many bytes it held: " [... cut: the line held 100000 bytes]".
 #define LOG_LINE_MAX 4096
 struct LogFile {
     FILE *file;
@@ -66,7 +67,8 @@ struct LogFile {
     int closeOnFree; // 1: fclose when the object is freed
     TextRing *ring;  // mirror ring (may be null)
     int ringOwned;   // 1: the object frees the mirror ring
-    long lineLength; // characters of the line being written (those past LOG_LINE_MAX not written)
+    long lineLength; // bytes of the line being written (those past the cut included)
+    long lineKept;   // bytes of it written (fewer than lineLength once it is cut)
 };
 
 // Opens "tarko.log" in the working directory (truncated), attaches a 64 x 8096 mirror ring and
@@ -110,17 +112,24 @@ void WarnPlayerText(int tick, const char *name, int id, int state, int line, con
 // Appends to the error ring when there is one, else writes to standard error and keeps the
 // text for a fatal report (the report gives these texts before the error ring's). Not fatal.
 void ErrorPrintf(const char *format, ...) TK_FORMAT(1, 2);
-// ErrorPrintf, then FatalErrorExit.
+// ErrorPrintf, then FatalErrorExit. Before the error ring exists the text goes to standard error
+// once, within the report.
 [[noreturn]] void FatalErrorf(const char *format, ...) TK_FORMAT(1, 2);
 // "Out of memory" to the error ring, or to standard error before it exists.
 void LogOutOfMemory(void);
 // Builds the report (error cause, library error text, out-of-memory flag, "Error detected.",
-// the error ring, "Clipboard tail:" with the last 20 lines of the message ring, or of the
-// status log's ring when there is no message ring), runs the before-report hook, shows it
-// with ShowTextDialog ("T.A.R.K.O Error"), writes it to the status log with
-// "Exit with an error.\n", closes the log, runs the before-exit hook, then the quit hook, and
-// exits with code 1. A fatal error inside the hooks runs the quit hook and exits at once.
+// the error ring, "Clipboard tail:" with the last 20 lines of the message ring, or of the status
+// log's ring when there is no message ring), runs the before-report hook, shows it with
+// ShowTextDialog ("T.A.R.K.O Error"), writes it to the status log with "Exit with an error.\n",
+// closes the log, runs the before-exit hook, then the quit hook, and exits with code 1. A fatal
+// error inside the hooks runs the quit hook and exits at once. What is shown leaves out the
+// clipboard tail (the last lines of the status log, which holds it) and the errors that already
+// went to standard error, and ends with the report note and the status log's path.
 [[noreturn]] void FatalErrorExit(void);
+// The report note: what a reader of the report shown needs to place it (the folder the engine
+// runs in, the configuration it read), given after the errors; empty clears it. At most 1023
+// characters.
+void Log_SetReportNote(const char *format, ...) TK_FORMAT(1, 2);
 // beforeReport: close the sound mixer, clear the activation callback, change back to the
 // return directory. beforeExit: free the game variables. quit: the engine's last step (SDL is
 // shut down). Any may be null.

@@ -14,12 +14,60 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <set>
+#include <new>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+// ---- Files read ----------------------------------------------------------------------------
+
+namespace {
+// A file read, by its identity and its last change: a file made later in the place of one that was
+// deleted may take its inode, never its time of change as well.
+struct KnownRead {
+    uint64_t device, inode;
+    int64_t changed, changedNs;
+    bool operator<(const KnownRead &o) const {
+        return std::tie(device, inode, changed, changedNs) <
+               std::tie(o.device, o.inode, o.changed, o.changedNs);
+    }
+};
+KnownRead KnownReadOf(const struct stat &st) {
+    return {(uint64_t)st.st_dev, (uint64_t)st.st_ino, (int64_t)st.st_mtim.tv_sec,
+            (int64_t)st.st_mtim.tv_nsec};
+}
+std::mutex g_readLock;
+std::set<KnownRead> &FilesRead() {
+    static std::set<KnownRead> files;
+    return files;
+}
+void NoteReadFile(const struct stat &st) {
+    if (!S_ISREG(st.st_mode)) return;
+    std::lock_guard<std::mutex> lock(g_readLock);
+    FilesRead().insert(KnownReadOf(st));
+}
+} // namespace
+
+void Platform_NoteRead(const char *path) {
+    char resolved[4096];
+    struct stat st;
+    if (path && Platform_ResolvePath(path, resolved, sizeof resolved) && stat(resolved, &st) == 0)
+        NoteReadFile(st);
+}
+
+int Platform_WasRead(const char *path) {
+    char resolved[4096];
+    struct stat st;
+    if (!path || !Platform_ResolvePath(path, resolved, sizeof resolved) || stat(resolved, &st) != 0) return 0;
+    std::lock_guard<std::mutex> lock(g_readLock);
+    return FilesRead().count(KnownReadOf(st)) ? 1 : 0;
+}
 
 int64_t Platform_Counter(void) {
     struct timespec ts;
@@ -73,6 +121,7 @@ void *Platform_LoadLibrary(const char *path) {
         t_libError = e ? e : "cannot load library";
     } else {
         t_libError.clear();
+        if (name.find('/') != std::string::npos) Platform_NoteRead(name.c_str());
     }
     return h;
 }
@@ -421,6 +470,7 @@ FILE *Platform_FOpen(const char *path, const char *mode) {
         return OpenFailed(Platform_FileKind((unsigned)st.st_mode));
     }
     // (Reads of a regular file never wait: the flag the open took is left as it is.)
+    NoteReadFile(st);
     FILE *f = fdopen(fd, m);
     if (!f) {
         const int why = errno;
@@ -438,7 +488,9 @@ int Platform_IsRegularFile(const char *path) {
     if (!Platform_ResolvePath(path, resolved, sizeof resolved)) return 0;
     struct stat st;
     if (stat(resolved, &st) != 0) return 0;
-    return S_ISREG(st.st_mode) ? 1 : -1;
+    if (!S_ISREG(st.st_mode)) return -1;
+    NoteReadFile(st);
+    return 1;
 }
 
 int Platform_FileIdentity(const char *path, PlatformFileId *id) {
@@ -544,7 +596,9 @@ void SafeOutput_Discard(SafeOutput *out) {
     out->tempPath[0] = 0;
 }
 
-int SafeOutput_Commit(SafeOutput *out) {
+// Flushes and closes the temporary file of out (to disk when it replaces a file): 1 when its bytes
+// are all there, else 0 with the reason in out->error and the temporary file removed.
+static int FinishTemporary(SafeOutput *out) {
     if (!out->file) {
         if (!out->error[0]) SetError(out, "not open");
         return 0;
@@ -569,18 +623,198 @@ int SafeOutput_Commit(SafeOutput *out) {
         ok = 0;
     }
     out->file = nullptr;
-    if (ok) {
-        // The target may have been replaced by something else since Open.
-        const char *problem = SafeOutput_TargetProblem(out->finalPath);
-        if (problem) {
-            SetError(out, problem);
-            ok = 0;
-        } else if (rename(out->tempPath, out->finalPath) != 0) {
-            SetError(out, strerror(errno));
-            ok = 0;
-        }
+    if (!ok) {
+        remove(out->tempPath);
+        out->tempPath[0] = 0;
+    }
+    return ok;
+}
+
+int SafeOutput_Commit(SafeOutput *out) {
+    if (!FinishTemporary(out)) return 0;
+    int ok = 1;
+    // The target may have been replaced by something else since Open.
+    const char *problem = SafeOutput_TargetProblem(out->finalPath);
+    if (problem) {
+        SetError(out, problem);
+        ok = 0;
+    } else if (rename(out->tempPath, out->finalPath) != 0) {
+        SetError(out, strerror(errno));
+        ok = 0;
     }
     if (!ok) remove(out->tempPath);
     out->tempPath[0] = 0;
     return ok;
+}
+
+// ---- Outputs replaced together -------------------------------------------------------------
+
+namespace {
+struct PendingOutput {
+    std::string temp, target;
+    std::string backup; // the replaced file's other name while the set is placed ("" when none)
+    bool existed;
+    bool backupByRename; // the folder takes no second name for a file: the old one is moved aside
+};
+} // namespace
+
+struct SafeOutputSet {
+    std::vector<PendingOutput> pending;
+    char error[256];
+    char failedPath[4096];
+};
+
+SafeOutputSet *SafeOutputSet_Create(void) {
+    SafeOutputSet *set = new (std::nothrow) SafeOutputSet();
+    if (set) set->error[0] = set->failedPath[0] = 0;
+    return set;
+}
+
+int SafeOutputSet_Add(SafeOutputSet *set, SafeOutput *out) {
+    if (!set) {
+        SafeOutput_Discard(out);
+        SetError(out, "no output set");
+        return 0;
+    }
+    const int existed = out->targetExisted;
+    if (!FinishTemporary(out)) return 0;
+    try {
+        set->pending.push_back({out->tempPath, out->finalPath, std::string(), existed != 0, false});
+    } catch (...) {
+        remove(out->tempPath);
+        out->tempPath[0] = 0;
+        SetError(out, "out of memory");
+        return 0;
+    }
+    out->tempPath[0] = 0;
+    return 1;
+}
+
+static void SetSetError(SafeOutputSet *set, const std::string &path, const char *reason) {
+    snprintf(set->error, sizeof set->error, "%s", reason ? reason : "");
+    snprintf(set->failedPath, sizeof set->failedPath, "%s", path.c_str());
+}
+
+// A name for the old file at target while its set is placed: in target's folder, beginning with
+// ".tmp-" as the temporary files do, and different at each call of this process.
+static std::string AsideName(const std::string &target) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    char tail[48];
+    snprintf(tail, sizeof tail, ".tmp-%d-%u", (int)getpid(), counter++);
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + tail;
+}
+
+// Gives the file at target a second name (a hard link) in its folder: 1 and the name, or 0 with
+// errno when no link can be made.
+static int LinkAside(const std::string &target, std::string *name) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        *name = AsideName(target);
+        if (link(target.c_str(), name->c_str()) == 0) return 1;
+        if (errno != EEXIST) return 0;
+    }
+    return 0;
+}
+
+// Moves the file at target aside (for a folder that takes no hard link): 1 and the name, or 0
+// with errno.
+static int MoveAside(const std::string &target, std::string *name) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        *name = AsideName(target);
+        struct stat st;
+        if (lstat(name->c_str(), &st) == 0) continue;
+        if (rename(target.c_str(), name->c_str()) == 0) return 1;
+        return 0;
+    }
+    errno = EEXIST;
+    return 0;
+}
+
+int SafeOutputSet_Commit(SafeOutputSet *set) {
+    if (!set) return 0;
+    set->error[0] = set->failedPath[0] = 0;
+    std::vector<PendingOutput> &all = set->pending;
+    // 1. Every target is still a regular file or nothing, and every file being replaced gets a
+    //    second name, so that a failure on the way can put it back. A folder that takes no hard
+    //    link (a FAT stick) moves the old file aside at the moment it is replaced instead.
+    int ok = 1;
+    for (PendingOutput &p : all) {
+        if (const char *problem = SafeOutput_TargetProblem(p.target.c_str())) {
+            SetSetError(set, p.target, problem);
+            ok = 0;
+            break;
+        }
+        struct stat st;
+        p.existed = stat(p.target.c_str(), &st) == 0;
+        if (!p.existed) continue;
+        if (!LinkAside(p.target, &p.backup)) {
+            p.backup.clear();
+            if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+                p.backupByRename = true;
+                continue;
+            }
+            SetSetError(set, p.target, strerror(errno));
+            ok = 0;
+            break;
+        }
+    }
+    // 2. The new files take their places, one rename each.
+    size_t placed = 0;
+    for (; ok && placed < all.size(); placed++) {
+        PendingOutput &p = all[placed];
+        if (p.existed && p.backupByRename) {
+            if (!MoveAside(p.target, &p.backup)) {
+                p.backup.clear();
+                SetSetError(set, p.target, strerror(errno));
+                ok = 0;
+                break;
+            }
+        }
+        if (rename(p.temp.c_str(), p.target.c_str()) != 0) {
+            SetSetError(set, p.target, strerror(errno));
+            // the old file is still at the target: a name moved aside goes back, a second
+            // name goes (below)
+            if (p.backupByRename && !p.backup.empty()) {
+                rename(p.backup.c_str(), p.target.c_str());
+                p.backup.clear();
+            }
+            ok = 0;
+            break;
+        }
+        p.temp.clear();
+    }
+    // 3. On a failure the files placed so far give way to the old ones again.
+    if (!ok) {
+        for (size_t i = placed; i-- > 0;) {
+            PendingOutput &p = all[i];
+            if (p.existed && !p.backup.empty()) {
+                rename(p.backup.c_str(), p.target.c_str());
+                p.backup.clear();
+            } else if (!p.existed) {
+                remove(p.target.c_str());
+            }
+        }
+    }
+    // 4. What is left: the old files' second names, and the temporary files of a failure.
+    for (PendingOutput &p : all) {
+        if (!p.backup.empty()) remove(p.backup.c_str());
+        if (!p.temp.empty()) remove(p.temp.c_str());
+    }
+    all.clear();
+    return ok;
+}
+
+const char *SafeOutputSet_Error(const SafeOutputSet *set) {
+    return set ? set->error : "";
+}
+
+const char *SafeOutputSet_FailedPath(const SafeOutputSet *set) {
+    return set ? set->failedPath : "";
+}
+
+void SafeOutputSet_Free(SafeOutputSet *set) {
+    if (!set) return;
+    for (const PendingOutput &p : set->pending)
+        remove(p.temp.c_str());
+    delete set;
 }

@@ -76,6 +76,16 @@ int Platform_FileIdentity(const char *path, PlatformFileId *id);
 int Platform_NamesFile(const char *path, const PlatformFileId *id);
 int Platform_SameFile(const char *a, const char *b);
 
+// The files this program has read, so that what it writes at the end of a run can be compared with
+// every one of them: a regular file opened for reading through Platform_FOpen, found by
+// Platform_IsRegularFile (the check before a library opens a file by name) or loaded by
+// Platform_LoadLibrary is noted by its identity; a reader that opens files by other means notes
+// them with Platform_NoteRead. Platform_WasRead tells whether path names a file read so far (by
+// identity: another spelling, a link or another letter case of it too; and unchanged since, so
+// that a file made later where a read one was deleted is not taken for it). Thread-safe.
+void Platform_NoteRead(const char *path);
+int Platform_WasRead(const char *path);
+
 // Replacing a file safely: the new bytes go to a temporary file created exclusively (never an
 // existing file or a planted link) in the target's folder, and SafeOutput_Commit renames it over
 // the target in one step, so the old file stays whole until the new one is complete; when it
@@ -98,6 +108,23 @@ typedef struct SafeOutput {
 int SafeOutput_Open(SafeOutput *out, const char *path, const char *mode);
 int SafeOutput_Commit(SafeOutput *out);
 void SafeOutput_Discard(SafeOutput *out);
+
+// Several outputs of one run that take their places together, only once the whole run has
+// succeeded: each is written through its own SafeOutput and handed to the set when complete
+// (SafeOutputSet_Add flushes and closes it and keeps it under its temporary name; 0 with the
+// reason in out->error when its bytes could not all be written). SafeOutputSet_Commit renames
+// them all over their targets; when one cannot be placed (a target that became something else
+// than a regular file, a rename that fails), the ones placed before give way to the files that
+// were there, so that a failed commit leaves every target as it was; SafeOutputSet_Error and
+// SafeOutputSet_FailedPath then tell why and which. A set freed before its commit (a run that
+// failed on the way) removes its temporary files and replaces nothing.
+typedef struct SafeOutputSet SafeOutputSet;
+SafeOutputSet *SafeOutputSet_Create(void);
+int SafeOutputSet_Add(SafeOutputSet *set, SafeOutput *out);
+int SafeOutputSet_Commit(SafeOutputSet *set);
+const char *SafeOutputSet_Error(const SafeOutputSet *set);
+const char *SafeOutputSet_FailedPath(const SafeOutputSet *set);
+void SafeOutputSet_Free(SafeOutputSet *set);
 // Why a file at path cannot be replaced by SafeOutput: null when path names a regular file (or a
 // symbolic link to one) or nothing at all, else the reason ("not a regular file (folder)").
 const char *SafeOutput_TargetProblem(const char *path);

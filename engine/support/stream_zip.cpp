@@ -130,6 +130,7 @@ Stream *Stream_OpenZip(const char *archivePath, const char *member) {
             Platform_SetFileError("%s", strerror(errno));
         else if (!(uf = unzOpen(resolved)))
             Platform_SetFileError("not a zip archive");
+        if (uf) Platform_NoteRead(resolved);
     } else {
         Platform_SetFileError("No such file or directory");
     }

@@ -4,9 +4,12 @@
 // selector are answered by the test.
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -372,6 +375,39 @@ TEST_F(EditorTest, WritesAccumulateAndFailuresAlert) {
     EXPECT_EQ(g_asked.back(), "File not found|");
     EXPECT_EQ(ReadText("walk.tmp"), copy);
     EXPECT_EQ(ReadText("walk.air"), text);
+}
+
+// A disk that fills up while the boxes are written: the working copy is written beside itself
+// and renamed into place only once complete, so the one written before stays whole, the file
+// stays as it was, the failure is shown, and no temporary file is left.
+TEST_F(EditorTest, AFullDiskKeepsTheWorkingCopyWhole) {
+    std::string text = "[Begin Action 0]\n";
+    for (int i = 0; i < 200; i++)
+        text += "0,0, 0,0, 5\n";
+    Open(text, 0, 0);
+    Slots({{1, 1, 2, 2}});
+    WriteElementBoxes(1);
+    const std::string copy = ReadText("walk.tmp");
+    ASSERT_NE(copy.find("Clsn1[0]"), std::string::npos);
+    Slots({{3, 3, 4, 4}});
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 512; // less than the action's text
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    WriteElementBoxes(1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(g_asked.back(), "Error Writing File: walk.tmp|");
+    EXPECT_EQ(ReadText("walk.tmp"), copy);
+    EXPECT_EQ(ReadText("walk.air"), text);
+    std::vector<std::string> temporary;
+    for (const auto &e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind(".tmp-", 0) == 0) temporary.push_back(e.path().string());
+    EXPECT_EQ(temporary, std::vector<std::string>{});
+    SaveAnimationFile();
+    EXPECT_EQ(ReadText("walk.air"), copy) << "the copy written whole is what Save puts in place";
 }
 
 // An action longer than 32 767 characters keeps all of its lines around the new block.

@@ -15,33 +15,12 @@
 #include "engine/support/log.h"
 #include "engine/support/slotarray.h"
 #include "engine/support/stream.h"
+#include "tests/common/sound_capture.h"
 #include "tests/common/sound_fixtures.h"
 
 using namespace sfxtest;
 
 namespace {
-
-void UseDriver(const char *driver) {
-    setenv("SDL_AUDIODRIVER", driver, 1);
-}
-
-void CloseAll() {
-    Sound_Shutdown();
-    Sound_SetStereoSign(1);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-// A set with one sound under (1, 2) made from a WAV image.
-SoundSet *SetFromWav(const Bytes &wav) {
-    Stream *s = Stream_OpenMemory(wav.data(), (long)wav.size());
-    int st = -1;
-    Mix_Chunk *c = Sound_LoadWav(s, &st);
-    Stream_Close(s);
-    if (!c) return nullptr;
-    SoundSet *set = SoundSet_Create(4);
-    if (!set || !SoundSet_Add(set, 1, 2, c)) return nullptr;
-    return set;
-}
 
 // Eight seconds of a quiet tone: the dummy driver plays in real time, so the
 // sound stays playing through a test.
@@ -316,58 +295,6 @@ TEST_F(SoundSlots, FinishedSlotsAreReleasedAtTheNextBind) {
 
 // ---------------------------------------------------------------------------
 // Captured output
-
-struct Capture {
-    std::vector<int16_t> out;   // interleaved stereo frames written by the device
-    std::vector<int16_t> chunk; // the sound as loaded (mixer format)
-};
-
-// Opens a 44100 Hz stereo 16-bit device on the disk driver, plays the sound
-// with `play` and waits until it finished; then closes the device so that the
-// last buffer is written.
-template <class Play> Capture RunCapture(const std::string &name, const Bytes &wav, Play play) {
-    Capture cap;
-    const std::string file = name + ".raw";
-    remove(file.c_str());
-    UseDriver("disk");
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    EXPECT_EQ(Sound_Init(8, 44100, 1, 0, 11, 2, 16), 1);
-    if (!g_SoundMixer.opened) return cap;
-    SoundSet *set = SetFromWav(wav);
-    EXPECT_NE(set, nullptr);
-    if (!set) {
-        CloseAll();
-        return cap;
-    }
-    SoundEntry *e = static_cast<SoundEntry *>(SlotArray_Find(set->sounds, 1, 2));
-    const int16_t *s = reinterpret_cast<const int16_t *>(e->chunk->abuf);
-    cap.chunk.assign(s, s + e->chunk->alen / 2);
-    g_Finished = SDL_CreateSemaphore(0);
-    Mix_ChannelFinished(OnChannelFinished);
-    play(set);
-    EXPECT_EQ(SDL_SemWaitTimeout(g_Finished, 20000), 0);
-    Mix_ChannelFinished(nullptr);
-    CloseAll();
-    SDL_DestroySemaphore(g_Finished);
-    SoundSet_Free(set);
-    Bytes raw = ReadFile(file);
-    cap.out.resize(raw.size() / 2);
-    memcpy(cap.out.data(), raw.data(), cap.out.size() * 2);
-    remove(file.c_str());
-    return cap;
-}
-
-// Frames [first, last] that are not silent, or {-1, -1}.
-std::pair<long, long> Span(const std::vector<int16_t> &v) {
-    long first = -1, last = -1;
-    for (long i = 0; i < (long)v.size() / 2; i++)
-        if (v[2 * i] || v[2 * i + 1]) {
-            if (first < 0) first = i;
-            last = i;
-        }
-    return {first, last};
-}
 
 // The mixer's output for one sample: the panning gain (out of 255), then the
 // channel volume (out of 128).

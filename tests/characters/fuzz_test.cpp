@@ -75,7 +75,7 @@ const char *const kFuzzedTextFiles[] = {"basic.def", "basic.cns", "basic.cmd"};
 
 TEST_P(CharFuzzText, DamagedTextFilesLoadOrFailCleanly) {
     chartest::CopyBasic();
-    CharLoadSettings settings{320.0, 0};
+    CharLoadSettings settings{320.0, 0, 0};
     const char *const *files = kFuzzedTextFiles;
     const int f = GetParam();
     int loaded = 0, failed = 0;

@@ -573,6 +573,251 @@ TEST(HitPhaseTest, NoHitsWithoutAnArmedHitDefOrBetweenPartners) {
     }
 }
 
+// ---------------------------------------------------------------- state types, flags and guard
+
+namespace {
+
+const char kTypeLetter[] = {'S', 'C', 'A'};
+
+// The kick (action 230: its attack box x 10 to 58, y -58 to -38 in front, from tick 4 to 9) as
+// an attack of the state type `type` (S, C or A) whose HitDef is written with `attr` letter;
+// the attacker stays where it is. Once its attack made contact, var(11), var(12) and var(13)
+// say whether its HitDef's attribute reads as S, NA, as C, NA and as A, NA to a trigger.
+std::string Kick(int state, char type, char attr, const char *hitflag, const char *guardflag) {
+    char s[1536];
+    std::snprintf(
+        s, sizeof s,
+        "\n[Statedef %d]\ntype = %c\nmovetype = A\nphysics = N\nctrl = 0\nanim = 230\nvelset = 0, 0\n"
+        "[State %d, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = %c, NA\nhitflag = %s\n"
+        "guardflag = %s\ndamage = 10\npausetime = 0, 0\nsparkno = -1\n"
+        "[State %d, S]\ntype = VarSet\ntrigger1 = MoveContact\ntrigger1 = HitDefAttr = S, NA\nv = 11\n"
+        "value = 1\n"
+        "[State %d, C]\ntype = VarSet\ntrigger1 = MoveContact\ntrigger1 = HitDefAttr = C, NA\nv = 12\n"
+        "value = 1\n"
+        "[State %d, A]\ntype = VarSet\ntrigger1 = MoveContact\ntrigger1 = HitDefAttr = A, NA\nv = 13\n"
+        "value = 1\n"
+        "[State %d, push]\ntype = PlayerPush\ntrigger1 = 1\nvalue = 0\n"
+        "[State %d, end]\ntype = ChangeState\ntrigger1 = AnimTime = 0\nvalue = 0\nctrl = 1\n",
+        state, type, state, attr, hitflag, guardflag, state, state, state, state, state);
+    return s;
+}
+
+// The kicks: 3200 + 10 x the state type's place in S, C, A + the written letter's place, with
+// hitflag MAF and guardflag MA; 3240 + n with hitflag H, L, A, M (n 0 to 3) and 3250 + n with
+// guardflag H, L, A (n 0 to 2), standing and written S.
+const int kKicks = 3200, kKickHitFlags = 3240, kKickGuardFlags = 3250;
+const char *const kHitFlags[] = {"H", "L", "A", "M"};
+const char *const kGuardFlags[] = {"H", "L", "A"};
+
+// The defender's own states: 3300 in the air (held where it is, with control, so that holding
+// back guards); 3301 to 3303 standing, not hit by attacks of the state type S, C or A
+// (NotHitBy); 3310 standing still, pushing nobody.
+std::string TypeStates() {
+    std::string s;
+    for (int t = 0; t < 3; t++)
+        for (int w = 0; w < 3; w++)
+            s += Kick(kKicks + 10 * t + w, kTypeLetter[t], kTypeLetter[w], "MAF", "MA");
+    for (int n = 0; n < 4; n++)
+        s += Kick(kKickHitFlags + n, 'S', 'S', kHitFlags[n], "MA");
+    for (int n = 0; n < 3; n++)
+        s += Kick(kKickGuardFlags + n, 'S', 'S', "MAF", kGuardFlags[n]);
+    s += "\n[Statedef 3300]\ntype = A\nmovetype = I\nphysics = N\nctrl = 1\nanim = 41\nvelset = 0, 0\n"
+         "[State 3300, held]\ntype = VelSet\ntrigger1 = 1\nx = 0\ny = 0\n";
+    for (int t = 0; t < 3; t++) {
+        char d[256];
+        std::snprintf(d, sizeof d,
+                      "\n[Statedef %d]\ntype = S\nmovetype = I\nphysics = S\nctrl = 0\nanim = 0\n"
+                      "[State %d, immune]\ntype = NotHitBy\ntrigger1 = 1\nvalue = %c\ntime = 1\n",
+                      3301 + t, 3301 + t, kTypeLetter[t]);
+        s += d;
+    }
+    s += "\n[Statedef 3310]\ntype = S\nmovetype = I\nphysics = N\nctrl = 0\nanim = 0\nvelset = 0, 0\n"
+         "[State 3310, push]\ntype = PlayerPush\ntrigger1 = 1\nvalue = 0\n";
+    return s;
+}
+
+// How the defender stands when the kick comes: its state, height, the keys it holds, and the
+// state a hit and a guarded hit put it in.
+struct Posture {
+    const char *name;
+    int state;
+    double y;
+    bool down, back;
+    int hitState, guardState;
+};
+const Posture kStanding = {"standing", 0, 0, false, false, 5000, 150};
+const Posture kCrouching = {"crouching", 11, 0, true, false, 5010, 152};
+const Posture kInTheAir = {"in the air", 3300, -40, false, false, 5020, 154};
+const Posture kGuardingStanding = {"guarding standing", 0, 0, false, true, 5000, 150};
+const Posture kGuardingCrouching = {"guarding crouching", 11, 0, true, true, 5010, 152};
+const Posture kGuardingInTheAir = {"guarding in the air", 3300, -40, false, true, 5020, 154};
+
+enum class Outcome { Missed, Hit, Guarded };
+
+std::string Name(Outcome o) {
+    return o == Outcome::Hit ? "hit" : o == Outcome::Guarded ? "guarded" : "missed";
+}
+
+struct Exchange {
+    Outcome outcome = Outcome::Missed;
+    int defenderState = -1; // the defender's state right after the contact
+    int attrAsRead[3] = {}; // var(11) to var(13) of the attacker: S, NA / C, NA / A, NA
+};
+
+// The kick `attack` of the first player (at -20 facing right; mirrored, at 20 facing left)
+// against the second, 40 units in front of it and facing it, standing, crouching or in the air
+// as the posture says (or in `defenderState`), and what came of it within 12 ticks.
+Exchange Kicked(int attack, const Posture &defender, bool mirror, int defenderState = -1) {
+    Exchange e;
+    PlayerHarness h(TypeStates());
+    EXPECT_TRUE(h.Ready());
+    if (!h.Ready()) return e;
+    h.autoTurn = false;
+    PlayerRec *a = h.p[0], *b = h.p[1];
+    Place(a, -20, 1, mirror);
+    Place(b, 20, -1, mirror);
+    b->pos.y = defender.y;
+    // A tick in its posture first: a state entered takes its state type at its first run.
+    PlayerHarness::Enter(b, defenderState >= 0 ? defenderState : defender.state);
+    if (defender.down) h.Press(1, KEYSLOT_DOWN);
+    h.Tick();
+    if (defender.back) h.Press(1, KEYSLOT_BACK);
+    PlayerHarness::Enter(a, attack);
+    for (int t = 0; t < 12; t++) {
+        h.Tick();
+        if (b->moveType == MoveType::Hit) {
+            e.outcome = b->ghv.guarded ? Outcome::Guarded : Outcome::Hit;
+            e.defenderState = b->stateno;
+            break;
+        }
+    }
+    if (e.outcome != Outcome::Missed) {
+        h.Tick(); // the attacker's states see the contact
+        for (int i = 0; i < 3; i++)
+            e.attrAsRead[i] = a->var[11 + i];
+    }
+    return e;
+}
+
+} // namespace
+
+// Whatever the state type of the attack (standing, crouching, in the air) and whatever letter
+// its HitDef's attr names, the kick connects with a defender standing, crouching or in the
+// air, and a defender who guards takes it as a guarded hit, in the guard state of its posture;
+// once in contact, the attack's attribute reads as the attacker's own state type to its
+// triggers.
+TEST(HitPhaseTest, AttacksOfEveryStateTypeConnectAndAreGuarded) {
+    const Posture postures[] = {kStanding,         kCrouching,         kInTheAir,
+                                kGuardingStanding, kGuardingCrouching, kGuardingInTheAir};
+    for (bool mirror : {false, true})
+        for (int t = 0; t < 3; t++)
+            for (int w = 0; w < 3; w++)
+                for (const Posture &p : postures) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "state type " << kTypeLetter[t] << ", attr = " << kTypeLetter[w]
+                                 << ", NA, defender " << p.name << ", " << Side(mirror));
+                    const Exchange e = Kicked(kKicks + 10 * t + w, p, mirror);
+                    const Outcome want = p.back ? Outcome::Guarded : Outcome::Hit;
+                    EXPECT_EQ(Name(e.outcome), Name(want));
+                    EXPECT_EQ(e.defenderState, p.back ? p.guardState : p.hitState);
+                    for (int i = 0; i < 3; i++)
+                        EXPECT_EQ(e.attrAsRead[i], i == t ? 1 : 0)
+                            << "HitDefAttr = " << kTypeLetter[i] << ", NA";
+                }
+}
+
+// A defender that NotHitBy makes immune to one state type is not hit by attacks of that state
+// type and is by the others, whatever letter the attacks' HitDefs write.
+TEST(HitPhaseTest, ImmunityToAStateTypeFollowsTheAttackersStateType) {
+    for (int t = 0; t < 3; t++)
+        for (int w = 0; w < 3; w++)
+            for (int immune = 0; immune < 3; immune++) {
+                SCOPED_TRACE(::testing::Message()
+                             << "state type " << kTypeLetter[t] << ", attr = " << kTypeLetter[w]
+                             << ", NA, defender NotHitBy " << kTypeLetter[immune]);
+                const Exchange e = Kicked(kKicks + 10 * t + w, kStanding, false, 3301 + immune);
+                EXPECT_EQ(Name(e.outcome), Name(immune == t ? Outcome::Missed : Outcome::Hit));
+            }
+}
+
+// hitflag names the postures an attack hits (H standing, L crouching, A in the air, M both on
+// the ground); guardflag the postures in which it can be guarded: a guard it does not allow is
+// no guard, and the attack hits.
+TEST(HitPhaseTest, HitAndGuardFlagsChooseThePosturesByName) {
+    const Posture postures[] = {kStanding, kCrouching, kInTheAir};
+    const Posture guards[] = {kGuardingStanding, kGuardingCrouching, kGuardingInTheAir};
+    // Which of standing, crouching, in the air each flag covers.
+    const bool hitCovers[4][3] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, false}};
+    const bool guardCovers[3][3] = {{true, false, false}, {false, true, false}, {false, false, true}};
+    for (int n = 0; n < 4; n++)
+        for (int p = 0; p < 3; p++) {
+            SCOPED_TRACE(::testing::Message()
+                         << "hitflag = " << kHitFlags[n] << ", defender " << postures[p].name);
+            const Exchange e = Kicked(kKickHitFlags + n, postures[p], false);
+            EXPECT_EQ(Name(e.outcome), Name(hitCovers[n][p] ? Outcome::Hit : Outcome::Missed));
+        }
+    for (int n = 0; n < 3; n++)
+        for (int p = 0; p < 3; p++) {
+            SCOPED_TRACE(::testing::Message()
+                         << "guardflag = " << kGuardFlags[n] << ", defender " << guards[p].name);
+            const Exchange e = Kicked(kKickGuardFlags + n, guards[p], false);
+            const bool guarded = guardCovers[n][p];
+            EXPECT_EQ(Name(e.outcome), Name(guarded ? Outcome::Guarded : Outcome::Hit));
+            EXPECT_EQ(e.defenderState, guarded ? guards[p].guardState : guards[p].hitState);
+        }
+}
+
+// ---------------------------------------------------------------- box edges
+
+// An attack box that touches the defender's body box only along an edge hits; one unit apart
+// it does not. The defender stands still with its body box (x -13 to 14, y -92 to 0) against
+// one side of the kick's attack box (x 10 to 58, y -58 to -38 in front of the attacker at 0, 0):
+// to its right, to its left, above or below it, touching, overlapping by one or apart by one;
+// with the attacker facing right and facing left.
+TEST(HitPhaseTest, BoxesThatTouchAtAnEdgeHit) {
+    struct Case {
+        const char *where;
+        double x, y;             // the defender, facing the attacker, where its body touches the attack box
+        double closerX, closerY; // one unit toward overlapping
+    } cases[] = {
+        // body x 58 .. 85: its left edge on the box's right edge
+        {"body right of the attack box", 72, 0, -1, 0},
+        // body x -17 .. 10: its right edge on the box's left edge (it stands in the attacker)
+        {"body left of the attack box", -3, 0, 1, 0},
+        // body x 26 .. 53, y -150 .. -58: its bottom edge on the box's top edge
+        {"body above the attack box", 40, -58, 0, 1},
+        // body y -38 .. 54: its top edge on the box's bottom edge
+        {"body below the attack box", 40, 54, 0, -1},
+    };
+    const struct {
+        const char *what;
+        int step;
+        bool hit;
+    } distances[] = {{"touching", 0, true}, {"overlapping by one", 1, true}, {"apart by one", -1, false}};
+    for (bool mirror : {false, true})
+        for (const Case &c : cases)
+            for (const auto &d : distances) {
+                SCOPED_TRACE(::testing::Message() << c.where << ", " << d.what << ", " << Side(mirror));
+                PlayerHarness h(TypeStates());
+                ASSERT_TRUE(h.Ready());
+                h.autoTurn = false;
+                PlayerRec *a = h.p[0], *b = h.p[1];
+                Place(a, 0, 1, mirror);
+                Place(b, c.x + d.step * c.closerX, -1, mirror);
+                b->pos.y = c.y + d.step * c.closerY;
+                const double x = b->pos.x, y = b->pos.y;
+                PlayerHarness::Enter(b, 3310);
+                PlayerHarness::Enter(a, kKicks);
+                h.Ticks(12);
+                EXPECT_EQ(WasHit(b), d.hit);
+                if (!d.hit) {
+                    EXPECT_EQ(b->pos.x, x) << "the defender stood where it was put";
+                    EXPECT_EQ(b->pos.y, y);
+                }
+            }
+}
+
 // ---------------------------------------------------------------- a whole exchange
 
 namespace {

@@ -39,7 +39,7 @@ class CharLoad : public ::testing::Test {
   protected:
     void SetUp() override {
         chartest::CopyBasic();
-        CharLoadSettings s{320.0, 0};
+        CharLoadSettings s{320.0, 0, 0};
         Char_SetLoadSettings(&s);
     }
 };
@@ -291,7 +291,7 @@ TEST_F(CharLoad, MissingDefinitionAndVersionNotes) {
 }
 
 TEST_F(CharLoad, RawLinesNameTheLineOfAnError) {
-    CharLoadSettings s{320.0, 1};
+    CharLoadSettings s{320.0, 1, 0};
     Char_SetLoadSettings(&s);
     chartest::Replace("chars/basic/basic.cmd", "[Command]\nname = \"FF\"", "[Command]\nnome = \"FF\"");
     Capture cap;

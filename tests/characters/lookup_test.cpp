@@ -166,7 +166,7 @@ class CharLookups : public ::testing::Test {
         TP_SetKeySearch(nullptr);
         State_SetUseArena(1);
         State_SetKeepLineNumbers(1);
-        CharLoadSettings s{320.0, 0};
+        CharLoadSettings s{320.0, 0, 0};
         Char_SetLoadSettings(&s);
     }
 
@@ -191,7 +191,7 @@ class CharLookups : public ::testing::Test {
 
 TEST_F(CharLookups, GeneratedCharacterLoadsAsWithTheLineByLineSearch) {
     for (int keepRaw = 0; keepRaw < 2; ++keepRaw) {
-        CharLoadSettings s{320.0, keepRaw};
+        CharLoadSettings s{320.0, keepRaw, 0};
         Char_SetLoadSettings(&s);
         EXPECT_TRUE(LoadsAlike("raw lines kept: " + std::to_string(keepRaw)));
     }
@@ -277,7 +277,7 @@ TEST_P(CharLookupsEdited, EditedStateFilesLoadAsWithTheLineByLineSearch) {
             for (int round = 0, n = 1 + (int)(rng() % 3); round < n; ++round)
                 edited = tpref::EditKeys(edited, rng);
             if (file < GetParam()) continue;
-            CharLoadSettings s{320.0, i % 2};
+            CharLoadSettings s{320.0, i % 2, 0};
             Char_SetLoadSettings(&s);
             tkt::WriteFile(path, edited);
             (LoadsAlike(std::string(name) + " #" + std::to_string(i)) ? loaded : refused)++;

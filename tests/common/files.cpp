@@ -78,6 +78,22 @@ bool FileExists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+bool IsUtf8(const std::string &text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = (unsigned char)text[i];
+        const size_t n = c < 0x80                ? 1
+                         : c >= 0xC2 && c < 0xE0 ? 2
+                         : c >= 0xE0 && c < 0xF0 ? 3
+                         : c >= 0xF0 && c < 0xF5 ? 4
+                                                 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if (((unsigned char)text[i + k] & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::vector<std::string> SplitLines(const std::string &text) {
     std::vector<std::string> v;
     size_t at = 0;

@@ -26,6 +26,8 @@ bool FileExists(const std::string &path);
 // joined again, each ended by a line end.
 std::vector<std::string> SplitLines(const std::string &text);
 std::string JoinLines(const std::vector<std::string> &lines);
+// Whether the text is UTF-8 throughout: every character whole and in its shortest form.
+bool IsUtf8(const std::string &text);
 // Names in the folder (without "." and ".."), sorted.
 std::vector<std::string> ListDir(const std::string &dir);
 // The current working folder: in a test program, the running test's own scratch folder.

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/frame/qinterface.h"
 #include "editor/frame/qinterfaceeditor.h"
+#include "editor/settings/qlockmarker.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/shell/pm3run.h"
 #include "editor/shell/window/mainwindow.h"
@@ -84,4 +87,148 @@ TEST(EditorEndToEnd, TypedDefinitionTextIsSavedExactlyAndNothingElseChanges) {
     // closing wrote the recent files with the character in them
     EXPECT_TRUE(readAll(program + QStringLiteral("/history.xml")).contains(def.toLocal8Bit()));
     QInterface::setProgramFolder(QString());
+}
+
+namespace {
+
+// A run of pm3 as main() makes it, over `program`, whose window closes as soon
+// as it shows; the boxes it showed on the way.
+QList<ScriptedPrompt::Box> runAndClose(const QString &program, const QString &runtime) {
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    QInterface::setProgramFolder(program);
+    ScriptedPrompt prompt;
+    const int code = runPm3(*qApp, program, {QStringLiteral("pm3")}, [&](MainWindow &window) {
+        QTimer::singleShot(0, &window, [&window] {
+            tarkoModel()->settings["confirm_close"] = false;
+            if (!window.close()) qApp->quit();
+        });
+    });
+    EXPECT_EQ(code, 0);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QInterface::setProgramFolder(QString());
+    return prompt.boxes;
+}
+
+QString boxesText(const QList<ScriptedPrompt::Box> &boxes) {
+    QString all;
+    for (const ScriptedPrompt::Box &box : boxes)
+        all += box.title + QStringLiteral(": ") + box.text + QLatin1Char('\n');
+    return all;
+}
+
+} // namespace
+
+// What the configuration's load refused or changed is told in a box once the
+// window shows (not only on the terminal): a damaged file with the line and
+// column of the damage, one that is no regular file, numbers out of range (one
+// past 64 bits included) and names that lead out of their folder, each with
+// what is used instead. At the close, a damaged file is kept as config.xml.bad
+// and one that is no regular file could not be replaced, which is said too.
+TEST(EditorEndToEnd, ConfigurationProblemsAreToldInTheWindow) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray head = "<!DOCTYPE ZWQConfigML>\n<configuration>\n";
+    struct Case {
+        const char *what;
+        std::function<void(const QString &config)> make;
+        QStringList said; // in the Configuration box at the start
+        QString atClose;  // the title of the box at the close; empty: none
+    };
+    const QString fallback = QStringLiteral("pm3 starts with its default settings");
+    const Case cases[] = {
+        {"cut short",
+         [&head](const QString &config) { writeAll(config, head + "    <config name=\"undo"); },
+         {QStringLiteral("/config.xml, line 3, column 23: "), fallback,
+          QStringLiteral("When it closes, the file is kept as ")},
+         QStringLiteral("Configuration")},
+        {"a folder",
+         [](const QString &config) { QDir().mkpath(config); },
+         {QStringLiteral("/config.xml is not a regular file"), QStringLiteral("leaves the file as it is")},
+         QStringLiteral("Settings")},
+        {"a link to /dev/zero",
+         [](const QString &config) { QFile::link(QStringLiteral("/dev/zero"), config); },
+         {QStringLiteral("/config.xml is not a regular file")},
+         QStringLiteral("Settings")},
+        {"numbers past 32 and 64 bits",
+         [&head](const QString &config) {
+             writeAll(config, head +
+                                  "    <config name=\"max_history\" value=\"9223372036854775808\"/>\n"
+                                  "    <config name=\"window_width\" value=\"4294967296\"/>\n"
+                                  "    <config name=\"confirm_close\" value=\"false\"/>\n</configuration>\n");
+         },
+         {QStringLiteral(": max_history 9223372036854775808 is out of range (0 to 1000), using 30"),
+          QStringLiteral(": window_width 4294967296 is out of range (0 to 16384), using 580"),
+          QStringLiteral("The rest of the configuration is used as it stands.")},
+         QString()},
+        {"a colour set outside its folder",
+         [&head](const QString &config) {
+             writeAll(config,
+                      head + "    <config name=\"colorset\" value=\"../somefifo\"/>\n</configuration>\n");
+         },
+         {QStringLiteral(
+             ": colorset '../somefifo' is not a plain name (it may not lead out of its folder), using "
+             "the preset's")},
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = scratch + QStringLiteral("/app-") + QString::number(&c - cases);
+        layOutProgramData(program);
+        const QString config = program + QStringLiteral("/config.xml");
+        c.make(config);
+        const QByteArray before =
+            QFileInfo(config).isFile() && !QFileInfo(config).isSymLink() ? readAll(config) : QByteArray();
+        const QList<ScriptedPrompt::Box> boxes = runAndClose(program, runtime);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Configuration"));
+        EXPECT_TRUE(
+            boxes[0].text.startsWith(QStringLiteral("Some settings of %1 could not be used:").arg(config)))
+            << boxes[0].text.toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(boxes[0].text.contains(part)) << boxes[0].text.toStdString();
+        if (c.atClose.isEmpty()) {
+            EXPECT_EQ(boxes.size(), 1) << boxesText(boxes).toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 2) << boxesText(boxes).toStdString();
+        EXPECT_EQ(boxes[1].title, c.atClose);
+        if (!before.isEmpty()) EXPECT_EQ(readAll(config + QStringLiteral(".bad")), before);
+    }
+}
+
+// A window over a program folder whose settings another pm3 holds says so
+// when it shows, naming the holder, and writes none of the settings files.
+TEST(EditorEndToEnd, ASecondWindowOverTheFolderSaysItKeepsNoSettings) {
+    const QString scratch = QString::fromStdString(tkt::ScratchDir());
+    const QString runtime = scratch + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = scratch + QStringLiteral("/app");
+    layOutProgramData(program);
+    const QByteArray config = "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=\"undo";
+    writeAll(program + QStringLiteral("/config.xml"), config);
+    const QByteArray shortcuts = readAll(program + QStringLiteral("/shortcuts.xml"));
+    QLockMarker holder(program + QStringLiteral("/settings.lock"), 0644);
+    ASSERT_EQ(holder.take("4242\nmaker\nworkshop\n"), QLockMarker::Taken);
+
+    const QList<ScriptedPrompt::Box> boxes = runAndClose(program, runtime);
+    ASSERT_EQ(boxes.size(), 2) << boxesText(boxes).toStdString();
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Configuration"));
+    EXPECT_TRUE(
+        boxes[0].text.endsWith(QStringLiteral("pm3 starts with its default settings and leaves the file as "
+                                              "it is.")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Settings"));
+    EXPECT_TRUE(
+        boxes[1].text.startsWith(QStringLiteral("Another pm3 (process 4242 of maker on workshop) is using "
+                                                "the settings of %1.")
+                                     .arg(program)))
+        << boxes[1].text.toStdString();
+    EXPECT_EQ(readAll(program + QStringLiteral("/config.xml")), config);
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/config.xml.bad")));
+    EXPECT_EQ(readAll(program + QStringLiteral("/shortcuts.xml")), shortcuts);
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/history.xml")));
 }

@@ -2,13 +2,16 @@
 // settings files (config.xml, shortcuts.xml, history.xml) was damaged the way a crash, a full
 // disk or a hand edit leaves it: numbers at the 32-bit limits, lines gone or repeated, cut
 // short, garbage bytes, elements nested 50 000 deep, another root, replaced by a FIFO, a
-// folder, a link to a device or a huge file, emptied. Each run must show the main window
-// (every box on the way is answered as a person would: its default button), close when the
-// window is asked to, and end with exit code 0: never with a signal, a sanitizer report or a
-// hang. And it must change nothing in the folder but pm3's own outputs: the settings files it
-// writes, and a file it could not read kept as "<file>.bad" with the bytes it had. The cases
-// come from a fixed seed and are spread over shards that run side by side, each on an X
-// display of its own.
+// folder, a link to a device or a huge file, emptied. And the cases a hostile user tried:
+// config.xml naming a colour set, a background or a crosshair outside its folder that is a
+// FIFO or a link to /dev/zero, numbers past 64 bits, a history of 200 000 entries, a program
+// folder that cannot be written, and two windows over one folder whose config.xml is damaged.
+// Each run must show the main window (every box on the way is answered as a person would: its
+// default button), close when the window is asked to, and end with exit code 0: never with a
+// signal, a sanitizer report or a hang. It must say what it refused in a box, and change nothing
+// in the folder but pm3's own outputs: the settings files it writes, and a file it could not
+// read kept as "<file>.bad" with the bytes it had. The cases come from a fixed seed and are
+// spread over shards that run side by side, each on an X display of its own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,6 +26,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -44,9 +49,9 @@ namespace {
 const char *const kSettings[] = {"config.xml", "shortcuts.xml", "history.xml"};
 const char *const kRoots[] = {"configuration", "shortcuts", "history"};
 const int kFamilies = 12;
-// every family of damage to every settings file, then numbers of the configuration at limits
+// every family of damage to every settings file, then numbers of the configuration at limits,
+// then the cases of a hostile user's round (MakeCases)
 const int kNumberCases = 12;
-const int kCases = 3 * kFamilies + kNumberCases;
 const int kShards = 4;
 const char *const kMainTitle = "Nemquist Pelmora";
 const char *const kNumbers[] = {"2147483647", "-2147483648", "4294967296", "-1", "16", "99999999999"};
@@ -169,10 +174,30 @@ Damage MakeDamage(int which, int family, std::mt19937 &rng) {
     }
 }
 
+// How the windows of a case run.
+enum class Flow {
+    OneWindow,
+    // The program folder cannot be written: made read-only, and the files pm3 writes cannot grow
+    // (the only way to refuse a write to root, whom permissions do not stop).
+    ReadOnlyFolder,
+    // A second start without a file opens a window of its own over the same folder, once the
+    // first one shows; the windows close in the order named.
+    TwoWindowsFirstClosesFirst,
+    TwoWindowsSecondClosesFirst,
+};
+
 struct Case {
     std::string name;
     int which; // the settings file
     Damage damage;
+    Flow flow = Flow::OneWindow;
+    // Titles of boxes the run must show, each at least once, beyond what the damage to the
+    // settings file itself calls for.
+    std::vector<std::string> told;
+    // The window shows within this many seconds, and pm3 never holds more than this many MB
+    // (resident): 0, unchecked.
+    int showSeconds = 0;
+    long peakMb = 0;
 };
 
 // A number of the configuration that places, sizes or chooses something set to a limit.
@@ -192,13 +217,113 @@ Damage NumberDamage(std::mt19937 &rng) {
             }};
 }
 
+// Sets `key` of the configuration file to `value`, adding the element when the file lacks it.
+void SetConfig(const std::string &file, const std::string &key, const std::string &value) {
+    std::string t = tkt::ReadFile(file);
+    const std::string name = "name=\"" + key + "\" value=\"";
+    const size_t at = t.find(name);
+    if (at != std::string::npos) {
+        const size_t start = at + name.size(), end = t.find('"', start);
+        t = t.substr(0, start) + value + t.substr(end);
+    } else {
+        const size_t end = t.rfind("</configuration>");
+        if (end == std::string::npos) return;
+        t.insert(end, "    <config name=\"" + key + "\" value=\"" + value + "\"/>\n");
+    }
+    Replace(file, t);
+}
+
+// A FIFO or a link to /dev/zero at `path`, beside the program folder.
+void MakeFifo(const std::string &path) {
+    unlink(path.c_str());
+    mkfifo(path.c_str(), 0600);
+}
+void MakeZero(const std::string &path) {
+    unlink(path.c_str());
+    if (symlink("/dev/zero", path.c_str()) != 0) std::perror("symlink");
+}
+
+// The cases of a hostile user's round: paths of the configuration that lead out of their folder
+// to what never ends, numbers past 64 bits, a history far longer than its maximum, a folder
+// that cannot be written, two windows over one damaged configuration. The configuration file
+// lies in the program folder "app", which lies in the test's folder: "../../x" in the colour set
+// folder "app/colorsets" names the test's folder's "x".
+std::vector<Case> HostileRound() {
+    auto inConfig = [](const std::vector<std::pair<std::string, std::string>> &values,
+                       void (*make)(const std::string &), const std::string &made) {
+        return [values, make, made](const std::string &file) {
+            const std::string test = file.substr(0, file.rfind("/app/"));
+            if (make) make(test + "/" + made);
+            for (const auto &v : values) {
+                std::string value = v.second;
+                const size_t at = value.find("@");
+                if (at != std::string::npos) value.replace(at, 1, test + "/");
+                SetConfig(file, v.first, value);
+            }
+        };
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const std::string &what, int which, std::function<void(const std::string &)> apply,
+                        std::vector<std::string> told) {
+        Case c{what, which, Damage{what, apply}};
+        c.told = told;
+        cases.push_back(c);
+        return &cases.back();
+    };
+    add("colorset names a FIFO outside its folder", 0,
+        inConfig({{"colorset", "../../somefifo"}}, MakeFifo, "somefifo.xml"), {"Configuration"});
+    add("colorset names a link to /dev/zero outside its folder", 0,
+        inConfig({{"colorset", "../../zero"}}, MakeZero, "zero.xml"), {"Configuration"});
+    add("the background picture is a FIFO", 0,
+        inConfig({{"background_type", "5"}, {"background_file", "@back.png"}}, MakeFifo, "back.png"),
+        {"Configuration"});
+    add("the background picture is a link to /dev/zero", 0,
+        inConfig({{"background_type", "5"}, {"background_file", "@backzero.png"}}, MakeZero, "backzero.png"),
+        {"Configuration"});
+    add("a crosshair picture is a FIFO", 0,
+        inConfig({{"crosshair_type", "2"}, {"crosshair_extra", "@cross.png"}}, MakeFifo, "cross.png"),
+        {"Configuration"});
+    add("max_history is 2^63", 0, inConfig({{"max_history", "9223372036854775808"}}, nullptr, ""),
+        {"Configuration"});
+    add("window_width is 2^32", 0, inConfig({{"window_width", "4294967296"}}, nullptr, ""),
+        {"Configuration"});
+    Case *history =
+        add("200 000 entries (6.5 MB) over a maximum of 30", 2,
+            [](const std::string &file) {
+                std::string xml = "<!DOCTYPE ZWQHistoryML>\n<history>\n";
+                for (int i = 0; i < 200000; ++i)
+                    xml += "    <entry file=\"/home/maker/chars/c" + std::to_string(i) + "/c.def\"/>\n";
+                Replace(file, xml + "</history>\n");
+            },
+            {});
+    // Read whole, it took 60 to 90 s and 1.1 GB; a run over the pristine folder shows its window
+    // within 3 s and holds about 210 MB under the sanitizers.
+    history->showSeconds = 30;
+    history->peakMb = 400;
+    add("the program folder cannot be written", 0, [](const std::string &) {}, {"Settings"})->flow =
+        Flow::ReadOnlyFolder;
+    const auto cut = [](const std::string &file) {
+        const std::string t = tkt::ReadFile(file);
+        Replace(file, t.substr(0, t.size() / 2));
+    };
+    add("two windows over it cut short, the first closes first", 0, cut, {"Configuration", "Settings"})
+        ->flow = Flow::TwoWindowsFirstClosesFirst;
+    add("two windows over it cut short, the second closes first", 0, cut, {"Configuration", "Settings"})
+        ->flow = Flow::TwoWindowsSecondClosesFirst;
+    return cases;
+}
+
 std::vector<Case> MakeCases() {
     std::vector<Case> cases;
     std::mt19937 rng(20260517);
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < 3 * kFamilies + kNumberCases; ++i) {
         const int which = i < 3 * kFamilies ? i % 3 : 0;
         Damage d = i < 3 * kFamilies ? MakeDamage(which, i / 3, rng) : NumberDamage(rng);
         cases.push_back({std::to_string(i) + " " + kSettings[which] + ": " + d.what, which, d});
+    }
+    for (Case c : HostileRound()) {
+        c.name = std::to_string(cases.size()) + " " + kSettings[c.which] + ": " + c.name;
+        cases.push_back(c);
     }
     return cases;
 }
@@ -319,11 +444,26 @@ class HostileSettings : public ::testing::TestWithParam<int> {
         }
     }
 
-    // Runs pm3 until it ends: every box answered with its default button (the close question
-    // with Yes), the main window asked to close once it shows. The boxes' titles go to `boxes`.
-    void Run(const std::string &name, std::vector<std::string> *boxes) {
-        const std::string output = here + "/pm3.out";
-        QProcess p;
+    // One pm3 of a run: its process, what it printed, the boxes it showed (titles), whether its
+    // main window showed and when, the most memory it held.
+    struct Pm3 {
+        std::unique_ptr<QProcess> process;
+        QString pid;
+        std::string out;
+        std::vector<std::string> boxes;
+        bool shown = false, asked = false;
+        QElapsedTimer sinceStart, sinceClose;
+        qint64 shownAfterMs = -1;
+        long peakKb = 0;
+        bool running() const { return process && process->state() != QProcess::NotRunning; }
+    };
+
+    // Starts pm3 from its folder, on the test's display, with the sanitizers' options of the tool
+    // runner. Its output comes through a pipe (a file it writes could not grow in a folder that
+    // cannot be written). In that folder it also runs with no file allowed to grow, SIGXFSZ
+    // ignored, so that a write fails as it would for a user without write permission.
+    void Start(Pm3 &w, Flow flow) {
+        w.process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -332,62 +472,134 @@ class HostileSettings : public ::testing::TestWithParam<int> {
         env.insert("QT_XCB_GL_INTEGRATION", "none");
         for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
             env.insert(sanitizer, QString::fromStdString(tkt::SanitizerOptionsWithExitCode(sanitizer)));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QString::fromStdString(here));
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.setStandardOutputFile(QString::fromStdString(output));
-        p.start(QString::fromStdString(app + "/pm3"), QStringList());
-        ASSERT_TRUE(p.waitForStarted(10000)) << "pm3 did not start";
-        const QString pid = QString::number(p.processId());
+        w.process->setProcessEnvironment(env);
+        w.process->setWorkingDirectory(QString::fromStdString(here));
+        w.process->setProcessChannelMode(QProcess::MergedChannels);
+        const QString program = QString::fromStdString(app + "/pm3");
+        if (flow == Flow::ReadOnlyFolder)
+            w.process->start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", program});
+        else
+            w.process->start(program, QStringList());
+        ASSERT_TRUE(w.process->waitForStarted(10000)) << "pm3 did not start";
+        w.pid = QString::number(w.process->processId());
+        w.sinceStart.start();
+    }
 
-        QElapsedTimer clock, sinceClose;
+    // One look at a running pm3: its output and memory taken in, a box answered with its default
+    // button (the questions on the way out with Yes, the person wants to close) and its title
+    // noted. Gives the main window's id when it shows and no box does; empty otherwise.
+    QString Look(Pm3 &w) {
+        w.process->waitForFinished(50);
+        w.out += w.process->readAllStandardOutput().toStdString();
+        std::ifstream status("/proc/" + w.pid.toStdString() + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 6, "VmHWM:") == 0) w.peakKb = std::max(w.peakKb, std::atol(line.c_str() + 6));
+        if (!w.running()) return QString();
+        const QStringList windows =
+            xdotool({"search", "--all", "--onlyvisible", "--pid", w.pid}).split('\n', Qt::SkipEmptyParts);
+        QString main, box, boxTitle;
+        for (const QString &id : windows) {
+            const QString title = xdotool({"getwindowname", id}).trimmed();
+            // the splash screen bears the program's name and takes no keys
+            if (title == QLatin1String(kMainTitle))
+                main = id;
+            else if (!title.isEmpty() && title != QLatin1String("pm3")) {
+                box = id;
+                boxTitle = title;
+            }
+        }
+        if (!box.isEmpty()) {
+            w.boxes.push_back(boxTitle.toStdString());
+            const bool question =
+                boxTitle == QLatin1String("Close") || boxTitle == QLatin1String("Discard changes");
+            int focused = -1;
+            xdotool({"windowfocus", "--sync", box}, &focused);
+            if (focused == 0) xdotool({"key", "--clearmodifiers", question ? "y" : "Return"});
+            QThread::msleep(300);
+            return QString();
+        }
+        if (!main.isEmpty() && !w.shown) {
+            w.shown = true;
+            w.shownAfterMs = w.sinceStart.elapsed();
+        }
+        return main;
+    }
+
+    // Runs the case's pm3 windows until they end: each window's boxes answered, the main windows
+    // asked to close once every window showed, in the case's order, each once the one before it
+    // has ended. The boxes' titles of every window go to `boxes`.
+    void Run(const Case &c, std::vector<std::string> *boxes) {
+        const bool two =
+            c.flow == Flow::TwoWindowsFirstClosesFirst || c.flow == Flow::TwoWindowsSecondClosesFirst;
+        std::vector<Pm3> windows(two ? 2 : 1);
+        const std::vector<size_t> order = c.flow == Flow::TwoWindowsSecondClosesFirst
+                                              ? std::vector<size_t>{1, 0}
+                                              : std::vector<size_t>{0, 1};
+        if (c.flow == Flow::ReadOnlyFolder) chmod(app.c_str(), 0555);
+        ASSERT_NO_FATAL_FAILURE(Start(windows[0], c.flow));
+        QElapsedTimer clock;
         clock.start();
-        bool asked = false, shown = false;
-        while (!p.waitForFinished(150)) {
-            if (clock.elapsed() > 120000) {
-                p.kill();
-                p.waitForFinished(10000);
-                FAIL() << name << ": pm3 still runs after two minutes; "
-                       << (shown ? "its window showed" : "its window never showed") << "\n"
-                       << Tail(tkt::ReadFile(output));
+        for (;;) {
+            bool any = false;
+            std::vector<QString> mains(windows.size());
+            for (size_t i = 0; i < windows.size(); ++i) {
+                if (!windows[i].process) continue;
+                mains[i] = Look(windows[i]);
+                any = any || windows[i].running();
             }
-            const QStringList windows =
-                xdotool({"search", "--all", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
-            QString main, box, boxTitle;
-            for (const QString &id : windows) {
-                const QString title = xdotool({"getwindowname", id}).trimmed();
-                // the splash screen bears the program's name and takes no keys
-                if (title == QLatin1String(kMainTitle))
-                    main = id;
-                else if (!title.isEmpty() && title != QLatin1String("pm3")) {
-                    box = id;
-                    boxTitle = title;
-                }
-            }
-            if (!box.isEmpty()) {
-                boxes->push_back(boxTitle.toStdString());
-                // The questions on the way out are answered Yes: the person wants to close.
-                const bool question =
-                    boxTitle == QLatin1String("Close") || boxTitle == QLatin1String("Discard changes");
-                int focused = -1;
-                xdotool({"windowfocus", "--sync", box}, &focused);
-                if (focused == 0) xdotool({"key", "--clearmodifiers", question ? "y" : "Return"});
-                QThread::msleep(300);
+            // The second start, once the first window shows.
+            if (two && !windows[1].process && !mains[0].isEmpty()) {
+                ASSERT_NO_FATAL_FAILURE(Start(windows[1], c.flow));
                 continue;
             }
-            if (main.isEmpty()) continue;
-            shown = true;
-            // Asked again when a box took the first request.
-            if (asked && sinceClose.elapsed() < 10000) continue;
-            EXPECT_TRUE(AskWindowToClose(main.toStdString()));
-            asked = true;
-            sinceClose.start();
+            if (!any) break;
+            if (clock.elapsed() > 180000) {
+                std::string state;
+                for (Pm3 &w : windows) {
+                    state += std::string(w.shown ? " a window showed;" : " a window never showed;") + "\n" +
+                             Tail(w.out);
+                    if (w.process) {
+                        w.process->kill();
+                        w.process->waitForFinished(10000);
+                    }
+                }
+                if (c.flow == Flow::ReadOnlyFolder) chmod(app.c_str(), 0755);
+                FAIL() << c.name << ": pm3 still runs after three minutes;" << state;
+            }
+            bool allShown = true;
+            for (const Pm3 &w : windows)
+                allShown = allShown && w.process && (w.shown || !w.running());
+            if (!allShown) continue;
+            for (size_t i : order) {
+                Pm3 &w = windows[i];
+                if (!w.running()) continue;
+                // Asked again when a box took the first request.
+                if (!mains[i].isEmpty() && (!w.asked || w.sinceClose.elapsed() > 10000)) {
+                    EXPECT_TRUE(AskWindowToClose(mains[i].toStdString()));
+                    w.asked = true;
+                    w.sinceClose.start();
+                }
+                break; // the next closes once this one has ended
+            }
         }
-        const std::string out = tkt::ReadFile(output);
-        EXPECT_TRUE(shown) << name << ": the main window never showed\n" << Tail(out);
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << name << "\n" << Tail(out);
-        EXPECT_EQ(p.exitCode(), 0) << name << "\n" << Tail(out);
-        EXPECT_EQ(tkt::SanitizerReport(out), "") << name << "\n" << Tail(out);
+        if (c.flow == Flow::ReadOnlyFolder) chmod(app.c_str(), 0755);
+        for (Pm3 &w : windows) {
+            if (!w.process) {
+                ADD_FAILURE() << c.name << ": the second window never started";
+                continue;
+            }
+            w.out += w.process->readAllStandardOutput().toStdString();
+            EXPECT_TRUE(w.shown) << c.name << ": the main window never showed\n" << Tail(w.out);
+            EXPECT_EQ(w.process->exitStatus(), QProcess::NormalExit) << c.name << "\n" << Tail(w.out);
+            EXPECT_EQ(w.process->exitCode(), 0) << c.name << "\n" << Tail(w.out);
+            EXPECT_EQ(tkt::SanitizerReport(w.out), "") << c.name << "\n" << Tail(w.out);
+            boxes->insert(boxes->end(), w.boxes.begin(), w.boxes.end());
+            std::printf("%s: the window showed after %.1f s; pm3 held at most %ld MB\n", c.name.c_str(),
+                        w.shownAfterMs / 1000.0, w.peakKb / 1024);
+            if (c.showSeconds)
+                EXPECT_LE(w.shownAfterMs, c.showSeconds * 1000) << c.name << ": the window showed late";
+            if (c.peakMb) EXPECT_LE(w.peakKb / 1024, c.peakMb) << c.name << ": pm3 held too much memory";
+        }
     }
 
     // Nothing changed but pm3's own outputs: the settings files it writes (what is not a regular
@@ -438,21 +650,33 @@ TEST_P(HostileSettings, RunsShowTheWindowCloseAndKeepWhatTheyCannotRead) {
         ASSERT_NO_FATAL_FAILURE(Restore());
         c.damage.apply(app + "/" + kSettings[c.which]);
         const std::map<std::string, std::string> before = Snapshot(app);
+        // What the configuration's load finds to change (numbers out of range, paths that lead
+        // out of their folder), which the window must tell.
+        QTarkoModel probe;
+        const bool configWarns = c.which == 0 && probe.load(QString::fromStdString(app + "/config.xml")) &&
+                                 !probe.warnings().isEmpty();
         std::vector<std::string> boxes;
-        Run(c.name, &boxes);
+        Run(c, &boxes);
         CheckFolder(c.name, before);
-        // Nothing fails in silence: a shortcuts or history file that cannot be read has its box
-        // at the start, and a regular file of the three that could not be read is said to be
-        // kept aside when the window closes.
+        // Nothing fails in silence: a settings file that cannot be read has its box at the start
+        // (the configuration's in the window once it shows, the others' as they load); a
+        // regular file of the three that could not be read is said to be kept aside when the
+        // window closes, and one that is no regular file could not be saved, which is said too.
         const std::string was = before.at(kSettings[c.which]);
-        auto said = [&boxes](const char *title) {
+        auto said = [&boxes](const std::string &title) {
             return std::find(boxes.begin(), boxes.end(), title) != boxes.end();
         };
         if (!Readable(was, c.which)) {
-            if (c.which != 0) EXPECT_TRUE(said("XML")) << c.name;
+            EXPECT_TRUE(said(c.which == 0 ? "Configuration" : "XML")) << c.name;
             static const char *const kKept[] = {"Configuration", "Shortcuts", "History"};
-            if (was.compare(0, 4, "file") == 0) EXPECT_TRUE(said(kKept[c.which])) << c.name;
+            if (was.compare(0, 4, "file") == 0)
+                EXPECT_TRUE(said(kKept[c.which])) << c.name;
+            else
+                EXPECT_TRUE(said("Settings")) << c.name << ": the failed save is not told";
         }
+        if (configWarns) EXPECT_TRUE(said("Configuration")) << c.name << ": the changed values are not told";
+        for (const std::string &title : c.told)
+            EXPECT_TRUE(said(title)) << c.name << ": no box \"" << title << "\"";
         std::string titles;
         for (const std::string &b : boxes)
             titles += " \"" + b + "\"";

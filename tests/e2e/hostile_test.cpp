@@ -500,9 +500,12 @@ bool IsAIFile(const std::string &bytes) {
     return bytes.compare(0, 5 + 12, std::string("file:VandelorAIB\0", 17)) == 0;
 }
 
-// The run's own output: its status log and learned AI (a new AI file, or an AI file replaced).
-bool OwnOutput(const std::string &path, const std::string *before, const std::string *after) {
+// The run's own output: its status log, learned AI (a new AI file, or an AI file replaced) and
+// the match log it was asked for (`matchLog`), which is an empty file.
+bool OwnOutput(const std::string &path, const std::string *before, const std::string *after,
+               const std::string &matchLog) {
     if (path == "tarko.log") return true;
+    if (!matchLog.empty() && path == matchLog && after && *after == "file:") return true;
     return after && IsAIFile(*after) && (!before || IsAIFile(*before));
 }
 
@@ -566,7 +569,11 @@ class GameCopy {
 
     // Runs the engine in the folder and checks how the run ended and what it left; returns
     // the exit code and the status log.
-    std::pair<int, std::string> Check(const std::string &name, Mode mode, int seed, int quitTick = 240);
+    // extraArgs go before the mode's own; matchLog is the match log a run may write (an empty
+    // file of that path).
+    std::pair<int, std::string> Check(const std::string &name, Mode mode, int seed, int quitTick = 240,
+                                      const std::vector<std::string> &extraArgs = {},
+                                      const std::string &matchLog = "");
 
   private:
     std::string dir_;
@@ -590,7 +597,9 @@ void Prepare(GameCopy &game, Mode mode) {
     }
 }
 
-std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick) {
+std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, int seed, int quitTick,
+                                            const std::vector<std::string> &extraArgs,
+                                            const std::string &matchLog) {
     // What the case made of the folder: the bytes of what differs from the source are read
     // now, those of the rest are the source's.
     const Listing before = List(dir_);
@@ -625,6 +634,7 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
         options.env.push_back("TK_TEST_KEYS=300:274,320:122");
         args = {"-stresstest", "1", "-speedtest", "-sessionseed", std::to_string(seed)};
     }
+    args.insert(args.begin(), extraArgs.begin(), extraArgs.end());
     const tkt::ToolRun run = tkt::RunTool("tarko", args, dir_, options);
     const std::string log = tkt::ReadFile(dir_ + "/tarko.log");
     SCOPED_TRACE(name);
@@ -644,12 +654,12 @@ std::pair<int, std::string> GameCopy::Check(const std::string &name, Mode mode, 
         if (b != before.end() && b->second.Same(a.second)) continue;
         const std::string now = Content(dir_ + "/" + a.first, a.second);
         if (b == before.end()) {
-            EXPECT_TRUE(OwnOutput(a.first, nullptr, &now)) << "the run made " << a.first;
+            EXPECT_TRUE(OwnOutput(a.first, nullptr, &now, matchLog)) << "the run made " << a.first;
             continue;
         }
         const std::string was = contentBefore(a.first);
         if (was == now) continue;
-        EXPECT_TRUE(OwnOutput(a.first, &was, &now)) << "the run changed " << a.first;
+        EXPECT_TRUE(OwnOutput(a.first, &was, &now, matchLog)) << "the run changed " << a.first;
     }
     for (const auto &b : before)
         EXPECT_TRUE(after.count(b.first)) << "the run removed " << b.first;
@@ -698,6 +708,137 @@ TEST_P(HostileContent, RunsEndInAMatchOrALoggedRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileContent, ::testing::Range(0, kShards));
+
+// The match log named in every way a user can name it: after a file of the game (by its name,
+// another letter case, '\\' separators, a symbolic or a hard link), as a FIFO, a folder, a device,
+// in a folder that is not there, as a file of the user's (with something in it, or empty), as a
+// new file, or with a name of 5 000 bytes of UTF-8 characters (its command line is the longest
+// line of the status log). Nothing but the run's own outputs changes: the log is made empty only
+// where nothing is or an empty file was and the run ended well; every other name is refused with
+// the reason (exit code 1). The status log stays UTF-8, its long line cut between characters.
+enum LogKind {
+    LOG_GAME_FILE,
+    LOG_GAME_FILE_CASE,
+    LOG_GAME_FILE_WINDOWS,
+    LOG_GAME_FILE_LINK,
+    LOG_GAME_FILE_HARD_LINK,
+    LOG_FIFO,
+    LOG_FOLDER,
+    LOG_DEVICE,
+    LOG_MISSING_FOLDER,
+    LOG_USER_FILE,
+    LOG_EMPTY_FILE,
+    LOG_NEW_FILE,
+    LOG_LONG_UTF8_NAME,
+    kLogKinds
+};
+
+class HostileMatchLog : public ::testing::TestWithParam<int> {};
+const int kLogShards = 2;
+
+TEST_P(HostileMatchLog, TheLogTakesThePlaceOfNothingButAnEmptyFile) {
+    static const char *const kinds[] = {"a game file",
+                                        "a game file in another letter case",
+                                        "a game file with '\\' separators",
+                                        "a link to a game file",
+                                        "a hard link to a game file",
+                                        "a FIFO",
+                                        "a folder",
+                                        "a link to a device",
+                                        "in a missing folder",
+                                        "a file of the user's",
+                                        "an empty file",
+                                        "a new file",
+                                        "a long name of UTF-8 characters"};
+    static_assert(sizeof kinds / sizeof kinds[0] == kLogKinds, "a name for every kind");
+    const std::string light = tkt::CurrentDir() + "/light";
+    ASSERT_NO_FATAL_FAILURE(MakeLightGame(light));
+    GameCopy game(tkt::CurrentDir() + "/game", light);
+    const std::string &dir = game.dir();
+    std::mt19937 rng(20261215);
+    // every kind twice, each time with another file of the quick match
+    for (int i = 0; i < 2 * kLogKinds; ++i) {
+        const LogKind kind = (LogKind)(i % kLogKinds);
+        std::vector<const char *> files;
+        for (const FileKind &f : kFiles)
+            if (f.mode == QUICK) files.push_back(f.path);
+        const std::string file = files[rng() % files.size()];
+        if (i % kLogShards != GetParam()) continue;
+        Prepare(game, QUICK);
+        std::string log, upper = file, windows = file;
+        for (char &ch : upper)
+            ch = (char)std::toupper((unsigned char)ch);
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        bool written = false;
+        switch (kind) {
+        case LOG_GAME_FILE:
+            log = file;
+            break;
+        case LOG_GAME_FILE_CASE:
+            log = upper;
+            break;
+        case LOG_GAME_FILE_WINDOWS:
+            log = windows;
+            break;
+        case LOG_GAME_FILE_LINK:
+            log = "link.log";
+            ASSERT_EQ(symlink(file.c_str(), (dir + "/" + log).c_str()), 0);
+            break;
+        case LOG_GAME_FILE_HARD_LINK:
+            log = "hard.log";
+            ASSERT_EQ(link((dir + "/" + file).c_str(), (dir + "/" + log).c_str()), 0);
+            break;
+        case LOG_FIFO:
+            log = "pipe.log";
+            MakeSpecial(dir + "/" + log, 0);
+            break;
+        case LOG_FOLDER:
+            log = "folder.log";
+            MakeSpecial(dir + "/" + log, 2);
+            break;
+        case LOG_DEVICE:
+            log = "device.log";
+            ASSERT_EQ(symlink("/dev/null", (dir + "/" + log).c_str()), 0);
+            break;
+        case LOG_MISSING_FOLDER:
+            log = "nofolder/match.log";
+            break;
+        case LOG_USER_FILE:
+            log = "notes.log";
+            tkt::WriteFile(dir + "/" + log, "the user's notes");
+            break;
+        case LOG_EMPTY_FILE:
+            log = "old.log";
+            tkt::WriteFile(dir + "/" + log, "");
+            written = true;
+            break;
+        case LOG_NEW_FILE:
+            log = "match.log";
+            written = true;
+            break;
+        default:
+            for (int k = 0; k < 2500; ++k)
+                log += "\xC3\xA9"; // é
+            log += "/match.log";
+            break;
+        }
+        const std::string name = std::to_string(i) + " the match log " + kinds[kind] + " (" + file + ")";
+        const std::pair<int, std::string> end = game.Check(
+            name, QUICK, i, 120, {"-log", log}, kind == LOG_NEW_FILE || kind == LOG_EMPTY_FILE ? log : "");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(end.first, written ? 0 : 1) << Tail(end.second);
+        if (!written) {
+            EXPECT_NE(end.second.find("Can't write the match log "), std::string::npos) << Tail(end.second);
+        }
+        EXPECT_TRUE(tkt::IsUtf8(end.second)) << "the status log is no longer UTF-8";
+        if (kind == LOG_LONG_UTF8_NAME) {
+            EXPECT_NE(end.second.find(" bytes]\n"), std::string::npos) << "the command line's line is cut";
+        }
+        if (HasFailure()) break; // the folder of the first failing case stays for a look
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileMatchLog, ::testing::Range(0, kLogShards));
 
 // Content at the 32-bit limits where the engine computes with it: damage, life, power, juggle
 // points, widths, positions, timer counts, font offsets and explod positions. Each run plays
@@ -754,6 +895,18 @@ const std::vector<LimitCase> &LimitCases() {
          {{"chars/basic/common.cns", "[State 0, anim]",
            "[State 0, far]\ntype = GameMakeAnim\ntrigger1 = 1\nvalue = 0\npos = 2147483647, 2147483647\n"
            "random = 2147483647\n\n[State 0, anim]"}}},
+        {"super pause time",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, pause]\ntype = SuperPause\ntrigger1 = time = 5\ntime = 2147483647\nunhittable = 1\n\n"
+           "[State 0, anim]"}}},
+        {"screen colour time",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, colour]\ntype = EnvColor\ntrigger1 = 1\ntime = 2147483647\nvalue = 255, 0, 0\n\n"
+           "[State 0, anim]"}}},
+        {"player width",
+         {{"chars/basic/common.cns", "[State 0, anim]",
+           "[State 0, wide]\ntype = Width\ntrigger1 = 1\nvalue = 10, 10\nplayer = -2147483648, -2147483648\n"
+           "edge = -2147483648, -2147483648\n\n[State 0, anim]"}}},
         {"settings",
          {{"data/tarko.cfg", "GameSpeed = 60", "GameSpeed = 2147483647"},
           {"data/tarko.cfg", "PlayerCache = 8", "PlayerCache = 2147483647"},

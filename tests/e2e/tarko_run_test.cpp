@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,13 +94,20 @@ std::string Log(const std::string &dir) {
     return shelltest::ReadFile(dir + "/tarko.log");
 }
 
-void ExpectInOrder(const std::string &text, std::initializer_list<const char *> pieces) {
+size_t Count(const std::string &text, const std::string &piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+void ExpectInOrder(const std::string &text, const std::vector<std::string> &pieces) {
     size_t at = 0;
-    for (const char *p : pieces) {
+    for (const std::string &p : pieces) {
         size_t found = text.find(p, at);
         EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << p << "\n" << text;
         if (found == std::string::npos) return;
-        at = found + std::strlen(p);
+        at = found + p.size();
     }
 }
 
@@ -159,7 +167,7 @@ TEST(TarkoRun, HeadlessStartRunsTheGameFlowAndShutsDown) {
                            "Parse command line OK\n",
                            "Initializing...\n",
                            "Allocating game variables\n",
-                           "Reading configuration file...",
+                           ("Reading configuration file data/tarko.cfg in " + dir + "/...").c_str(),
                            "Setting language \"en\".\n",
                            "OK\n",
                            "Initializing timer...",
@@ -275,7 +283,7 @@ TEST(TarkoRun, SoundOnStartsAndStopsTheMusicHost) {
         RunResult r = RunTarko(dir, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         std::string log = Log(dir);
-        ExpectInOrder(log, c.log);
+        ExpectInOrder(log, std::vector<std::string>(c.log.begin(), c.log.end()));
         if (c.absent) {
             EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
         }
@@ -353,6 +361,159 @@ TEST(TarkoRun, QuickVersusFromAnotherFolder) {
     // The match log is created empty in the game folder.
     struct stat st;
     EXPECT_EQ(stat((dir + "/match.txt").c_str(), &st), 0);
+}
+
+// The match log (-log) is an output like any other: it is created, empty, only once the run has
+// ended well, and never in the place of a file the game reads, whatever the name or link it is
+// given by, nor of a file that holds anything (nothing records into the log); a FIFO, a folder,
+// a device or a folder that is not there is refused at once with the reason and exit code 1,
+// without waiting on anything; a run that fails leaves the file named as it was.
+TEST(TarkoRun, TheMatchLogNeverTakesAFileTheGameReads) {
+    const std::string dir = MakeGame("matchlog");
+    const std::string def = dir + "/chars/basic/basic.def";
+    const std::string defText = shelltest::ReadFile(def);
+    ASSERT_FALSE(defText.empty());
+    ASSERT_EQ(symlink("chars/basic/basic.def", (dir + "/def-link").c_str()), 0);
+    ASSERT_EQ(link(def.c_str(), (dir + "/def-hard").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/dev-link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0777), 0);
+    // an empty file the game reads: only the run's own record of what it read tells it apart
+    shelltest::WriteFile(dir + "/init.lua", "");
+    const char *const notEmpty =
+        "it is not empty, and the match log would take its place empty (a match log stays empty)";
+    const struct Case {
+        const char *log;
+        const char *fighters; // null: the usual fight
+        int exitCode;
+        const char *says; // after "Can't write the match log <log>: "; null when it is written
+    } cases[] = {
+        {"match.txt", nullptr, 0, nullptr},
+        {"old.txt", nullptr, 0, nullptr}, // an empty file the game does not read is replaced
+        {"notes.txt", nullptr, 1, notEmpty},
+        {"chars/basic/basic.def", nullptr, 1, notEmpty},
+        {"CHARS/Basic/BASIC.DEF", nullptr, 1, notEmpty},
+        {"def-link", nullptr, 1, notEmpty},
+        {"def-hard", nullptr, 1, notEmpty},
+        {"data/tarko.cfg", nullptr, 1, "it is a file the game reads"}, // read before -log is seen to
+        {"INIT.LUA", nullptr, 1, "it is a file the game reads"},       // read later: refused at the end
+        {"pipe", nullptr, 1, "not a regular file (FIFO)"},
+        {"folder", nullptr, 1, "not a regular file (folder)"},
+        {"dev-link", nullptr, 1, "not a regular file (character device)"},
+        {"nofolder/match.txt", nullptr, 1, "No such file or directory"},
+        // a path longer than the engine keeps is refused, not cut to another name
+        {"012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+         "9"
+         "0123456789/match.txt",
+         nullptr, 1, "the path is longer than 511 bytes"},
+        // a run that fails writes no log
+        {"match.txt", "-p1 nobody -p2 second", 1, nullptr},
+    };
+    const std::string cfg = shelltest::ReadFile(dir + "/data/tarko.cfg");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.log) + (c.fighters ? std::string(" ") + c.fighters : ""));
+        shelltest::WriteFile(dir + "/notes.txt", "the user's notes");
+        shelltest::WriteFile(dir + "/old.txt", "");
+        std::remove((dir + "/match.txt").c_str());
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=120"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 120; // a FIFO waited on would end the run here (a crash)
+        std::vector<std::string> args = {"-log", c.log, "-nosound", "-s", "stage0"};
+        std::istringstream fighters(c.fighters ? c.fighters : "-p1 basic -p2 second");
+        for (std::string a; fighters >> a;)
+            args.push_back(a);
+        const tkt::ToolRun run = tkt::RunTool("tarko", args, dir, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        if (c.says) {
+            const std::string message =
+                "Can't write the match log " + std::string(c.log).substr(0, 511) + ": " + c.says + "\n";
+            EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+            ExpectInOrder(Log(dir), {"Error detected.\n", message.c_str(), "Exit with an error.\n"});
+        }
+        // what the log was named after is as it was
+        EXPECT_EQ(shelltest::ReadFile(def), defText);
+        EXPECT_EQ(shelltest::ReadFile(dir + "/data/tarko.cfg"), cfg);
+        EXPECT_EQ(shelltest::ReadFile(dir + "/notes.txt"), "the user's notes");
+        EXPECT_TRUE(tkt::FileExists(dir + "/init.lua"));
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(lstat((dir + "/dev-link").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.exitCode == 0) {
+            ASSERT_EQ(stat((dir + "/" + c.log).c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, 0);
+        }
+        EXPECT_EQ(tkt::FileExists(dir + "/match.txt"), std::string(c.log) == "match.txt" && c.exitCode == 0);
+        for (const std::string &name : tkt::ListDir(dir))
+            EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+    }
+}
+
+// The status log and the test of a writable folder take the place of no other file: a FIFO or a
+// folder named tarko.log is left as it is, said on standard error, and the run goes on without
+// the log; a file of the user's named _tarko__.tmp keeps its bytes, and a FIFO of that name is
+// never waited on.
+TEST(TarkoRun, TheStatusLogAndTheWritableTestTakeNoOtherFile) {
+    const struct Case {
+        const char *what;
+        std::function<void(const std::string &dir)> make;
+        const char *says; // on standard error
+    } cases[] = {
+        {"tarko.log is a FIFO",
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/tarko.log").c_str(), 0666), 0); },
+         "Can't write tarko.log: not a regular file (FIFO); the run goes on without its status log\n"},
+        {"tarko.log is a folder",
+         [](const std::string &dir) { ASSERT_EQ(mkdir((dir + "/tarko.log").c_str(), 0777), 0); },
+         "Can't write tarko.log: not a regular file (folder); the run goes on without its status log\n"},
+        {"_tarko__.tmp is the user's",
+         [](const std::string &dir) { shelltest::WriteFile(dir + "/_tarko__.tmp", "the user's file"); },
+         nullptr},
+        {"_tarko__.tmp is a FIFO",
+         [](const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/_tarko__.tmp").c_str(), 0666), 0); },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeGame("nolog");
+        std::remove((dir + "/tarko.log").c_str());
+        ASSERT_NO_FATAL_FAILURE(c.make(dir));
+        struct stat before;
+        const std::string special = dir + (c.says ? "/tarko.log" : "/_tarko__.tmp");
+        ASSERT_EQ(lstat(special.c_str(), &before), 0);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=60"};
+        options.mergeErr = true;
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun run = tkt::RunTool(
+            "tarko", {"-nosound", "-p1", "basic", "-p2", "second", "-s", "stage0"}, dir, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        if (c.says) {
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(special.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(shelltest::ReadFile(special), "the user's file");
+        }
+        if (!c.says) {
+            EXPECT_NE(Log(dir).find("Successful program termination.\n"), std::string::npos);
+        }
+        for (const std::string &name : tkt::ListDir(dir))
+            EXPECT_NE(name.rfind("_tarko__.tmp-", 0), 0u) << name;
+        tkt::RemoveTree(dir);
+    }
 }
 
 // A fighter named on the command line that cannot be opened ends the run with the reason in
@@ -634,19 +795,25 @@ std::string LogWithoutTimes(const std::string &log) {
 
 // Two computer players fight a round without a time limit to a KO. The AI draws only from the
 // match generator: a run with the same session seed repeats the log and every tick's hash, a
-// run with another seed plays another match. Each run starts from a fresh game folder (the
-// players' learned moves are saved into the character's hints file at the end).
+// run with another seed plays another match. The runs share one game folder, as a player's do:
+// an unseeded run between them saves what the computer players learned into the characters' AI
+// files, which a seeded run neither reads nor writes.
 TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
     struct Run {
         std::string log, hashes;
     };
-    auto play = [](const std::string &name, int seed) {
-        std::string dir = MakeGame(name, "Time = 99", "Time = -1");
+    const std::string dir = MakeGame("aimatch", "Time = 99", "Time = -1");
+    const std::vector<std::string> learned = {dir + "/chars/basic/basic.aib",
+                                              dir + "/chars/second/second.aib"};
+    auto play = [&dir](const std::string &seed) {
         std::string hashFile = dir + "/ticks.txt";
-        RunResult r = RunTarko(dir,
-                               "-p1 basic -p2 basic -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1 -sessionseed " +
-                                   std::to_string(seed) + " -speedtest -nosound",
-                               {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
+        std::remove(hashFile.c_str());
+        std::remove((dir + "/tarko.log").c_str());
+        RunResult r =
+            RunTarko(dir,
+                     "-p1 basic -p2 second -p1.ai 1 -p2.ai 1 -s stage0 -rounds 1" +
+                         (seed.empty() ? std::string() : " -sessionseed " + seed) + " -speedtest -nosound",
+                     {"TK_TEST_TICK_HASH=" + hashFile}, 30000);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::string log = Log(dir);
         ExpectInOrder(log, {"Match RNG seed: ", "Round 1 state 2 at tick", "Round 1 state 3 at tick",
@@ -657,12 +824,26 @@ TEST(TarkoRun, ComputerPlayersFightToAKnockOutTheSameForTheSameSeed) {
         EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 300) << "one line per tick";
         return Run{LogWithoutTimes(log), hashes};
     };
-    Run first = play("aimatch1", 42);
-    Run again = play("aimatch2", 42);
-    Run other = play("aimatch3", 43);
+    Run first = play("42");
+    for (const std::string &file : learned)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file << ": a seeded session saves no learned AI";
+    EXPECT_NE(first.log.find("Learned AI basic.aib neither read nor saved: the session is seeded\n"),
+              std::string::npos)
+        << first.log;
+    play("");
+    std::vector<std::string> saved;
+    for (const std::string &file : learned) {
+        saved.push_back(shelltest::ReadFile(file));
+        EXPECT_FALSE(saved.back().empty()) << file << ": an unseeded session saves what was learned";
+    }
+    Run again = play("42");
+    Run other = play("43");
     EXPECT_EQ(first.log, again.log);
     EXPECT_TRUE(first.hashes == again.hashes) << "the same seed plays the same ticks";
     EXPECT_FALSE(first.hashes == other.hashes) << "another seed plays another match";
+    for (size_t i = 0; i < learned.size(); ++i)
+        EXPECT_TRUE(shelltest::ReadFile(learned[i]) == saved[i])
+            << learned[i] << " changed by a seeded session";
 }
 
 // The long unattended run: 100 demo matches one after the other in one process (computer
@@ -769,8 +950,9 @@ TEST(TarkoRun, MissingInputGroupIsFatal) {
     RunResult r = RunTarko(dir, "-nosound");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string log = Log(dir);
-    ExpectInOrder(log, {"Reading configuration file...", "Error detected.\n\n", "Can't access [Input]\n",
-                        "Error reading data/tarko.cfg\n", "Clipboard tail:\n", "Exit with an error.\n"});
+    ExpectInOrder(log, {"Reading configuration file data/tarko.cfg in ", "Error detected.\n\n",
+                        "Can't access [Input]\n", "Error reading data/tarko.cfg\n", "Clipboard tail:\n",
+                        "Exit with an error.\n"});
     EXPECT_EQ(log.find("Initializing timer"), std::string::npos);
 }
 
@@ -829,9 +1011,80 @@ TEST(TarkoRun, NoDisplayIsAClearError) {
         const tkt::ToolRun r = tkt::RunTool("/usr/bin/env", args, dir, options);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         const std::string message = std::string("Can't open the display: ") + c.reason;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-        ExpectInOrder(Log(dir),
-                      {"Initializing...\n", "Error detected.\n\n", message.c_str(), "Exit with an error.\n"});
+        // Once, in the report, without the log's last lines (the log keeps them).
+        EXPECT_EQ(Count(r.err, message), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The status log " + dir + "/tarko.log tells what the run did.\n"),
+                  std::string::npos)
+            << r.err;
+        ExpectInOrder(Log(dir), {"Initializing...\n", "Error detected.\n\n", message.c_str(),
+                                 "Clipboard tail:\n", "Exit with an error.\n"});
+    }
+}
+
+// Started in a folder that is no game folder (the kit's own folder holds a data/tarko.cfg but no
+// fonts), or in one whose configuration or fonts are missing or damaged, the engine says on
+// standard error and in the status log which folder it runs in, which configuration it read,
+// and the path of the file it could not load from that folder, with the reason; the error once.
+// (The status log names the folder and the configuration where start-up reads it.)
+TEST(TarkoRun, AStartOutsideAGameFolderNamesTheFolderTheConfigurationAndTheFile) {
+    const struct {
+        const char *name;
+        std::function<void(const std::string &dir)> make;
+        std::vector<std::string> errors; // as shown and logged
+        bool configRead;
+    } cases[] = {
+        {"a configuration, no fonts",
+         [](const std::string &dir) {
+             shelltest::WriteFile(dir + "/data/tarko.cfg",
+                                  shelltest::ReadFile(TK_GAME_DIR "/data/tarko.cfg"));
+         },
+         {"Error loading font/sys-small.def: No such file or directory\n"},
+         true},
+        {"a large font that is no font",
+         [](const std::string &dir) {
+             ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, dir));
+             shelltest::WriteFile(dir + "/font/sys-large.def", "[Def]\nthis is no font\n");
+         },
+         {"Error loading font/sys-large.def: it is not a font the engine can read\n"},
+         true},
+        {"no configuration",
+         [](const std::string &) {},
+         {"Can't open config file data/tarko.cfg: No such file or directory\n",
+          "Error reading data/tarko.cfg\n"},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char cwd[1024];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        const std::string dir = std::string(cwd) + "/outside-" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        c.make(dir);
+        tkt::ToolOptions options;
+        options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TK_TEST_QUIT_TICK=360"};
+        options.timeoutSeconds = 120;
+        const tkt::ToolRun r = tkt::RunTool("tarko", {"-nosound"}, dir, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const std::string note = c.configRead ? "tarko runs in " + dir +
+                                                    "/ and read its configuration from "
+                                                    "data/tarko.cfg there.\n"
+                                              : "tarko runs in " + dir + "/.\n";
+        std::vector<std::string> shown = {"==== T.A.R.K.O Error ====\n", "Error detected.\n\n"};
+        shown.insert(shown.end(), c.errors.begin(), c.errors.end());
+        shown.push_back(note);
+        shown.push_back("The status log " + dir + "/tarko.log tells what the run did.\n");
+        ExpectInOrder(r.err, shown);
+        for (const std::string &e : c.errors)
+            EXPECT_EQ(Count(r.err, e), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Clipboard tail"), std::string::npos) << r.err;
+        const std::string log = Log(dir);
+        std::vector<std::string> logged = {"Reading configuration file data/tarko.cfg in " + dir + "/...",
+                                           "Error detected.\n\n"};
+        logged.insert(logged.end(), c.errors.begin(), c.errors.end());
+        logged.insert(logged.end(), {"Clipboard tail:\n", "Exit with an error.\n"});
+        ExpectInOrder(log, logged);
+        EXPECT_EQ(log.find(note), std::string::npos) << "the log names the folder where start-up reads";
     }
 }
 

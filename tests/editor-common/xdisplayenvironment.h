@@ -3,7 +3,8 @@
 // windows are painted (and OpenGL contexts made) as a user's would be. When the
 // server cannot start, no application is made and the tests skip themselves.
 // `opengl`: the program makes OpenGL contexts, so Qt's GLX integration is switched
-// on for it (scripts/test switches it off for every other Qt program).
+// on for it (scripts/test switches it off for every other Qt program). `screen`:
+// the server's screen, as Xvfb takes it (width x height x depth).
 #ifndef PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
 #define PM3_TESTS_EDITOR_COMMON_XDISPLAYENVIRONMENT_H
 
@@ -18,11 +19,12 @@
 class XDisplayEnvironment : public ::testing::Environment {
   public:
     // `program`: the application's name (at most 15 characters).
-    explicit XDisplayEnvironment(const char *program, bool opengl = false) : opengl(opengl) {
+    explicit XDisplayEnvironment(const char *program, bool opengl = false, const char *screen = "800x600x24")
+        : opengl(opengl), screen(screen) {
         std::strncpy(name, program, sizeof name - 1);
     }
     void SetUp() override {
-        display = new VirtualDisplay(96, "xvfb.log");
+        display = new VirtualDisplay(96, "xvfb.log", screen);
         if (display->name().empty()) return;
         qputenv("DISPLAY", display->name().c_str());
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -38,6 +40,7 @@ class XDisplayEnvironment : public ::testing::Environment {
 
   private:
     bool opengl;
+    const char *screen;
     int argc = 1;
     char name[16] = {};
     char *argv[2] = {name, nullptr};

@@ -765,6 +765,21 @@ TEST(ImageLayerRemap, IndicesFollowTheirColoursIntoTheNewPalette) {
     EXPECT_EQ(rowsOf(l->image()), "255 254 253 252");
     EXPECT_EQ(c.steps(), 1); // the add; the remap records nothing
 
+    // a drawn pixel never lands on the transparent 0, however near its colour
+    // (black itself included); the transparent one stays on the nearest
+    QRGBAColor dark[256];
+    QRGBPal grey;
+    for (int i = 0; i < 256; ++i) {
+        dark[i] = QRGBAColor(0, 0, 0);
+        grey[i] = QRGBAColor(0xF0, 0xF0, 0xF0);
+    }
+    dark[1] = QRGBAColor(0x10, 0x10, 0x10);
+    grey[0] = QRGBAColor(0, 0, 0);
+    grey[7] = QRGBAColor(0x30, 0x30, 0x30);
+    QImageLayer *d = c.add(indexed({{0, 1, 2, 3}}));
+    d->remapColors(dark, &grey);
+    EXPECT_EQ(rowsOf(d->image()), "0 7 7 7");
+
     Canvas rgba(1, QSize(1, 1));
     QImageLayer *r = rgba.add(filledRGBA(1, 1, 0xFF010203));
     r->remapColors(old, &reversed);

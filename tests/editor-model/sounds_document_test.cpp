@@ -75,6 +75,20 @@ TEST(SoundDocument, ChecksEmptySoundsAndDuplicatesNearestFirst) {
               }));
 }
 
+// Of eight sounds under one group and index, each names the earlier ones nearest first, five
+// at most: thousands under one name give warnings in proportion to their number.
+TEST(SoundDocument, DuplicateWarningsNameTheFiveNearestHolders) {
+    QSounds sounds(nullptr, 0, false);
+    for (int i = 0; i < 8; ++i)
+        addSound(sounds, 3, 3, stereoWav(2, i + 1));
+    const QStringList texts = messageTexts(sounds);
+    ASSERT_EQ(texts.size(), 1 + 2 + 3 + 4 + 5 + 5 + 5);
+    QStringList last;
+    for (int k = 7; k >= 3; --k)
+        last << QStringLiteral("1|7|0|The group 3, index 3 is already in use by sound #%1!").arg(k);
+    EXPECT_EQ(texts.mid(texts.size() - 5), last);
+}
+
 TEST(SoundDocument, ReadingOutOfRangeGivesEmptyValues) {
     QSounds sounds(nullptr, 0, false);
     buildFixture(sounds);

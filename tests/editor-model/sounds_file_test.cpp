@@ -186,9 +186,16 @@ TEST(SoundFiles, RefusedFilesLeaveTheDocumentAsTheySay) {
     const QString good = dir.filePath(QStringLiteral("good.snd"));
     ASSERT_TRUE(sounds.toFile(good));
     const QString before = describe(sounds);
-    // a file that cannot be opened leaves the document as it was
-    EXPECT_FALSE(sounds.fromFile(dir.filePath(QStringLiteral("missing.snd"))));
-    EXPECT_FALSE(sounds.fromFile(dir.path()));
+    // no file at all leaves the document as it was, says why to the caller and leaves the box
+    // to it (a project without sounds names its own folder)
+    ScriptedPrompt prompt;
+    const QString missing = dir.filePath(QStringLiteral("missing.snd"));
+    QString why;
+    EXPECT_FALSE(sounds.fromFile(missing, false, &why));
+    EXPECT_EQ(why, missing + QStringLiteral(": there is no such file"));
+    EXPECT_FALSE(sounds.fromFile(dir.path(), false, &why));
+    EXPECT_EQ(why, dir.path() + QStringLiteral(": it is not a regular file"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
     EXPECT_EQ(describe(sounds), before);
     EXPECT_EQ(sounds.fileName(), good);
     // a signature with a non-zero 12th byte is refused and leaves the document empty
@@ -256,7 +263,9 @@ QByteArray archiveBytes(const QList<int> &sizes) {
     return out;
 }
 
-TEST(SoundFiles, DamagedArchivesAreRefusedWithoutReadingPastTheirEnd) {
+// Each damaged archive is refused without reading past its end, and says why: to the caller
+// and in one box; an archive that loads says nothing.
+TEST(SoundFiles, DamagedArchivesAreRefusedWithTheirReason) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("damaged.snd"));
     const QByteArray good = archiveBytes({50, 0, 80}); // records at 512, 578, 594; end 690
@@ -265,27 +274,45 @@ TEST(SoundFiles, DamagedArchivesAreRefusedWithoutReadingPastTheirEnd) {
         qToLittleEndian(value, b.data() + at);
         return b;
     };
+    QByteArray wrongSignature = good;
+    wrongSignature[3] = 'x';
     const struct {
         const char *name;
         QByteArray file;
-        bool accepted;
-        int sounds;
+        int sounds;      // loaded
+        const char *why; // the reason of a refusal
     } cases[] = {
-        {"whole", good, true, 3},
-        {"trailing bytes kept out", good + QByteArray(9, 'x'), true, 3},
-        {"header cut", good.left(100), false, 0},
-        {"no sounds, header only", archiveBytes({}), true, 0},
-        {"huge count", patched(good, 16, 0xFFFFFFFFu), false, 0},
-        {"one record too many", patched(good, 16, 4), false, 0},
-        {"record head cut", good.left(600), false, 0},
-        {"sample cut", good.left(689), false, 0},
-        {"next offset beyond the end", patched(good, 512, 5000), false, 0},
-        {"next offset backwards", patched(good, 512, 520), false, 0},
-        {"next offset at its own head", patched(good, 512, 512), false, 0},
-        {"no next offset: the length counts", patched(good, 512, 0), true, 3},
-        {"no next offset, length beyond the end", patched(patched(good, 512, 0), 516, 0x7FFFFFF0u), false, 0},
-        {"a wrong length under a good next offset", patched(good, 598, 0xFFFFFFF0u), true, 3},
-        {"last next offset missing: its length counts", patched(good, 594, 0), true, 3},
+        {"whole", good, 3, nullptr},
+        {"trailing bytes kept out", good + QByteArray(9, 'x'), 3, nullptr},
+        {"no sounds, header only", archiveBytes({}), 0, nullptr},
+        {"no next offset: the length counts", patched(good, 512, 0), 3, nullptr},
+        {"a wrong length under a good next offset", patched(good, 598, 0xFFFFFFF0u), 3, nullptr},
+        {"last next offset missing: its length counts", patched(good, 594, 0), 3, nullptr},
+        {"another signature", wrongSignature, 0,
+         "damaged.snd: The file is not a sound archive: it does not begin with \"VandelorSnd\""},
+        {"shorter than a signature", good.left(5), 0,
+         "damaged.snd: The file is not a sound archive: it does not begin with \"VandelorSnd\""},
+        {"header cut", good.left(100), 0,
+         "damaged.snd: The file ends inside the archive's header (100 of its 512 bytes)"},
+        {"huge count", patched(good, 16, 0xFFFFFFFFu), 0,
+         "damaged.snd: The archive announces 4294967295 sounds, more than its 690 bytes can hold"},
+        {"one record too many", patched(good, 16, 4), 0,
+         "damaged.snd(3): The file ends inside the head of this sound"},
+        {"record head cut", good.left(600), 0, "damaged.snd(2): The file ends inside the head of this sound"},
+        {"sample cut", good.left(689), 0,
+         "damaged.snd(2): The sound's data runs from byte 610 to byte 690, past the end of the file (689 "
+         "bytes)"},
+        {"next offset beyond the end", patched(good, 512, 5000), 0,
+         "damaged.snd(0): The sound's data runs from byte 528 to byte 5000, past the end of the file (690 "
+         "bytes)"},
+        {"next offset backwards", patched(good, 512, 520), 0,
+         "damaged.snd(0): The next sound is said to start at byte 520, inside this one's head"},
+        {"next offset at its own head", patched(good, 512, 512), 0,
+         "damaged.snd(0): The next sound is said to start at byte 512, inside this one's head"},
+        {"no next offset, length beyond the end", patched(patched(good, 512, 0), 516, 0x7FFFFFF0u), 0,
+         "damaged.snd(0): The sound's data runs from byte 528 to byte 2147484160, past the end of the file "
+         "(690 "
+         "bytes)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,13 +321,23 @@ TEST(SoundFiles, DamagedArchivesAreRefusedWithoutReadingPastTheirEnd) {
         ModelTesterLog log;
         QAbstractItemModelTester tester(&sounds, QAbstractItemModelTester::FailureReportingMode::Warning);
         ScriptedPrompt prompt;
-        EXPECT_EQ(sounds.fromFile(path), c.accepted);
+        QString why = QStringLiteral("not set");
+        EXPECT_EQ(sounds.fromFile(path, false, &why), !c.why);
         EXPECT_EQ(sounds.count(), c.sounds);
-        EXPECT_TRUE(prompt.boxes.isEmpty());
+        if (c.why) {
+            EXPECT_EQ(why.toStdString(), c.why);
+            ASSERT_EQ(prompt.boxes.size(), 1);
+            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sound loading error"));
+            EXPECT_EQ(prompt.boxes[0].text.toStdString(), c.why);
+        } else {
+            EXPECT_TRUE(why.isEmpty());
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+        }
         EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
     }
     // a count the file cannot hold is refused at once: no progress runs up to it
     ASSERT_TRUE(writeFile(path, patched(good, 16, 0x10000000u)));
+    ScriptedPrompt prompt;
     QSounds sounds(nullptr, 0, false);
     ProgressLog progress(sounds);
     EXPECT_FALSE(sounds.fromFile(path));

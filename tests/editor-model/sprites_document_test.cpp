@@ -73,6 +73,29 @@ TEST(SpriteDocument, ChecksInOrder) {
     EXPECT_FALSE(messageTexts(sprites).join('\n').contains(QStringLiteral("Image format not supported")));
 }
 
+// Eight sprites and eight palettes under one group and index: each names the earlier ones
+// nearest first, five at most, so that thousands under one name (a damaged archive of zeros)
+// give warnings in proportion to their number, not to its square.
+TEST(SpriteDocument, DuplicateWarningsNameTheFiveNearestHolders) {
+    QSprites sprites(nullptr, 0, false);
+    QRGBPal a = rampPal();
+    for (int i = 0; i < 8; ++i)
+        addSprite(sprites, 30, 1, 0, 0, sprites.addRGBPalette(&a, false, 6, 6), indexedImage(2, 2, i + 1));
+    sprites.check();
+    QStringList sprite, palette;
+    for (const QString &t : messageTexts(sprites)) {
+        if (t.contains(QStringLiteral("by sprite"))) sprite << t;
+        if (t.contains(QStringLiteral("by palette"))) palette << t;
+    }
+    ASSERT_EQ(sprite.size(), 1 + 2 + 3 + 4 + 5 + 5 + 5);
+    ASSERT_EQ(palette.size(), sprite.size());
+    QStringList last;
+    for (int k = 7; k >= 3; --k)
+        last << QStringLiteral("1|7|0|The group 30, index 1 is already in use by sprite #%1!").arg(k);
+    EXPECT_EQ(sprite.mid(sprite.size() - 5), last);
+    EXPECT_EQ(palette.last(), QStringLiteral("1|7|1|The group 6, index 6 is already in use by palette #3!"));
+}
+
 TEST(SpriteDocument, CharacterPalettePositionWarningIn101) {
     struct Case {
         quint32 firstGroup, firstNumber;

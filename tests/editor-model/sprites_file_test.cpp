@@ -535,9 +535,10 @@ TEST(SpriteFiles, V101PixelsBeyondA32ColourPaletteBecome255) {
               1); // kept as the file's PCX
 }
 
-// A file cut short holds fewer sprites than its header announces: the archive loads what the
-// file holds and says that the rest is missing (version 1.01: a cut inside the subfiles;
-// 2.x: a cut inside the sprite nodes).
+// A file cut short holds fewer sprites than its header announces. Version 1.01, cut inside its
+// subfiles: the archive loads what the file holds and says that the rest is missing. 2.x, cut
+// inside its sprite nodes: the node tables do not fit in the file, and the archive is refused
+// with that reason, as a header announcing more nodes than the file holds is.
 TEST(SpriteFiles, ArchivesCutShortAreReported) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.sff"));
@@ -555,18 +556,110 @@ TEST(SpriteFiles, ArchivesCutShortAreReported) {
         ASSERT_TRUE(writeFile(path, good.left(cut)));
         ScriptedPrompt prompt;
         QSprites sprites(nullptr, 0, false);
-        sprites.fromFile(path);
-        EXPECT_LT(sprites.count(), announced);
-        int said = 0;
+        const bool loaded = sprites.fromFile(path);
         const QStringList problems = saidProblems(prompt);
-        for (const QString &text : problems)
-            if (text.startsWith(QStringLiteral("cut.sff(")) &&
-                text.endsWith(
-                    QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
-                        .arg(announced)))
-                ++said;
-        EXPECT_EQ(said, 1) << problems.join(QLatin1Char('\n')).toStdString();
+        if (v1) {
+            EXPECT_TRUE(loaded);
+            EXPECT_LT(sprites.count(), announced);
+            int said = 0;
+            for (const QString &text : problems)
+                if (text.startsWith(QStringLiteral("cut.sff(")) &&
+                    text.endsWith(
+                        QStringLiteral("The file ends before this sprite: the archive announces %1 sprites")
+                            .arg(announced)))
+                    ++said;
+            EXPECT_EQ(said, 1) << problems.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(sprites.count(), 0);
+            EXPECT_EQ(
+                problems,
+                QStringList{QStringLiteral("cut.sff(0): The archive's node tables (%1 palettes from byte "
+                                           "%2, %3 sprites from byte %4) do not fit in its %5 bytes")
+                                .arg(r.u32(48))
+                                .arg(r.u32(44))
+                                .arg(announced)
+                                .arg(r.u32(36))
+                                .arg(cut)});
+        }
     }
+}
+
+// Counts in the header that the file cannot hold (a subfile takes at least its 32-byte
+// subheader, a node table must lie whole inside the file) are refused before anything is made
+// for them: the read says why in one box, makes no sprite and no palette (no progress either),
+// and keeps the palettes the archive held. Zeros appended to the file change nothing.
+TEST(SpriteFiles, HeaderCountsTheFileCannotHoldAreRefusedInOneBox) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counts.sff"));
+    const QByteArray zeros(200 * 1024, '\0');
+    struct Case {
+        const char *name;
+        const char *fixture;
+        int field;     // the header word set
+        quint32 value; // 0: the most the file has room for, plus one
+        bool appendZeros;
+    };
+    const Case cases[] = {
+        {"v1 image count at the limit", "fixture_101.sff", 20, 0xFFFFFFFFu, false},
+        {"v1 image count at the limit, zeros appended", "fixture_101.sff", 20, 0xFFFFFFFFu, true},
+        {"v1 one image more than the room", "fixture_101.sff", 20, 0, false},
+        {"2.00 palette count at the limit", "fixture_200.sff", 48, 0xFFFFFFFFu, false},
+        {"2.01 palette count at the limit", "fixture_201.sff", 48, 0xFFFFFFFFu, false},
+        {"2.01 palette count at the limit, zeros appended", "fixture_201.sff", 48, 0xFFFFFFFFu, true},
+        {"2.01 sprite count at the limit", "fixture_201.sff", 40, 0xFFFFFFFFu, false},
+        {"2.01 sprite count at the limit, zeros appended", "fixture_201.sff", 40, 0xFFFFFFFFu, true},
+        {"2.01 sprite count of 2^28", "fixture_201.sff", 40, 0x10000000u, true},
+        {"2.01 palette table at the last offset", "fixture_201.sff", 44, 0xFFFFFFF0u, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = readFile(goldenDir() + QLatin1String(c.fixture));
+        ASSERT_FALSE(bad.isEmpty());
+        if (c.appendZeros) bad += zeros;
+        const quint32 value = c.value ? c.value : quint32((bad.size() - 512) / 32 + 1);
+        qToLittleEndian(value, bad.data() + c.field);
+        ASSERT_TRUE(writeFile(path, bad));
+        Le r{bad};
+
+        ScriptedPrompt prompt;
+        QSprites sprites(nullptr, 0, false);
+        QRGBPal held = smallPal();
+        sprites.addRGBPalette(&held, false, 1, 1);
+        int progress = 0;
+        QObject::connect(&sprites, &QSprites::progress, [&](uint, uint, bool &) { ++progress; });
+        EXPECT_FALSE(sprites.fromFile(path));
+        EXPECT_EQ(sprites.count(), 0);
+        EXPECT_EQ(sprites.paletteCount(), 1);
+        EXPECT_EQ(progress, 0);
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Sprite loading error"));
+        const QString reason =
+            c.field == 20
+                ? QStringLiteral("counts.sff(0): The archive announces %1 sprites, more than its %2 "
+                                 "bytes can hold")
+                      .arg(value)
+                      .arg(bad.size())
+                : QStringLiteral("counts.sff(0): The archive's node tables (%1 palettes from byte %2, %3 "
+                                 "sprites from byte %4) do not fit in its %5 bytes")
+                      .arg(r.u32(48))
+                      .arg(r.u32(44))
+                      .arg(r.u32(40))
+                      .arg(r.u32(36))
+                      .arg(bad.size());
+        EXPECT_EQ(prompt.boxes[0].text, reason);
+    }
+    // As many subfiles as the file has room for are read: the file ends before the last ones,
+    // which is said; what the file holds is loaded.
+    QByteArray roomy = readFile(goldenDir() + QLatin1String("fixture_101.sff"));
+    const quint32 room = quint32((roomy.size() - 512) / 32);
+    qToLittleEndian(room, roomy.data() + 20);
+    ASSERT_TRUE(writeFile(path, roomy));
+    ScriptedPrompt prompt;
+    QSprites sprites(nullptr, 0, false);
+    EXPECT_TRUE(sprites.fromFile(path));
+    EXPECT_GT(sprites.count(), 0);
+    EXPECT_EQ(prompt.boxes.size(), 1);
 }
 
 // Damage in many sprites of one archive is said in one box that counts the

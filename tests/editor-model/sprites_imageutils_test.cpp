@@ -98,6 +98,56 @@ TEST(ImageUtils, ConvertToIndexedUsesThePalette) {
     EXPECT_EQ(idx.constScanLine(0)[2], 200);
 }
 
+// Colour 0 is the one the game leaves transparent: an opaque pixel nearest to
+// it goes to the nearest of the other colours, unless it is colour 0's own
+// colour (a background drawn in it); pixels the picture leaves see-through
+// are matched as before.
+TEST(ImageUtils, ConvertToIndexedKeepsOpaquePixelsOffTheTransparentColour) {
+    QRGBPal pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i] = QRGBAColor(0xE0, 0xE0, 0xE0); // light grey everywhere but:
+    pal[0] = QRGBAColor(0, 0, 0);
+    pal[1] = QRGBAColor(0x30, 0x60, 0xC0);
+    pal[2] = QRGBAColor(0x60, 0x30, 0x10);
+    pal[5] = QRGBAColor(0x60, 0x30, 0x10); // the same as 2: the lower index wins
+    pal[9] = QRGBAColor(0x40, 0x40, 0x40);
+    const struct {
+        const char *what;
+        QRgb pixel;
+        int index;
+    } cases[] = {
+        {"colour 0's own colour", qRgb(0, 0, 0), 0},
+        {"near black, nearest 0: the dark grey", qRgb(0x10, 0x10, 0x10), 9},
+        {"dark brown, nearest 0: the brown", qRgb(0x28, 0x10, 0x04), 2},
+        {"nearest another colour: unchanged", qRgb(0x32, 0x62, 0xC0), 1},
+        {"exactly another colour", qRgb(0xE0, 0xE0, 0xE0), 3},
+        {"see-through black", qRgba(0, 0, 0, 0), 0},
+    };
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        QImage picture(int(sizeof cases / sizeof cases[0]), 1, format);
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, 0,
+                             format == QImage::Format_RGB32 ? cases[x].pixel | 0xFF000000u : cases[x].pixel);
+        const QImage indexed = convertToIndexed(picture, &pal);
+        ASSERT_EQ(indexed.format(), QImage::Format_Indexed8);
+        for (int x = 0; x < picture.width(); ++x) {
+            SCOPED_TRACE(std::string(cases[x].what) +
+                         (format == QImage::Format_RGB32 ? " (RGB)" : " (ARGB)"));
+            EXPECT_EQ(indexed.pixelIndex(x, 0), cases[x].index);
+        }
+    }
+    // a palette black all through still keeps the figure: it takes the first
+    // opaque black, not the transparent one
+    QRGBPal black;
+    for (int i = 0; i < 256; ++i)
+        black[i] = QRGBAColor(0, 0, 0);
+    QImage brown(2, 1, QImage::Format_RGB32);
+    brown.fill(qRgb(0x60, 0x30, 0x10));
+    const QImage onBlack = convertToIndexed(brown, &black);
+    EXPECT_EQ(onBlack.pixelIndex(0, 0), 1);
+    EXPECT_EQ(onBlack.pixelIndex(1, 0), 1);
+}
+
 TEST(ImageUtils, FigureFinder) {
     QImage sheet = blankIndexed(20, 10);
     auto rect = [&](int x0, int y0, int x1, int y1) {

@@ -245,6 +245,82 @@ TEST(Project, SaveReportsADocumentThatFailedToWrite) {
     EXPECT_EQ(modifiedDocuments(p), QStringList());
 }
 
+// Whichever document cannot be written (here: the one too large for the files' size limit,
+// as on a full disk), the save says it failed; that document keeps its changes and its file
+// stays as it was, and every other changed document is written all the same. A save once
+// there is room writes it.
+TEST(Project, SaveReportsEachKindOfDocumentThatCannotBeWritten) {
+    // An indexed picture of noise, which no codec makes much smaller.
+    auto noise = [](int size) {
+        QImage img(size, size, QImage::Format_Indexed8);
+        quint32 state = 12345;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                state = state * 1103515245u + 12345u;
+                img.scanLine(y)[x] = uchar(1 + (state >> 16) % 255);
+            }
+        return img;
+    };
+    auto typeAtStart = [](QSyntaxTextEditor *document) {
+        QTextCursor c(document->document());
+        c.insertText(QString(20000, QLatin1Char(';')) + "\n");
+    };
+    struct Case {
+        const char *file;
+        const char *document; // as modifiedDocuments names it
+        std::function<void(QProject &)> enlarge;
+    };
+    const Case cases[] = {
+        {"hero.sff", "sff",
+         [&](QProject &p) {
+             addSprite(*p.sprites(), 300, 0, QPoint(0, 0), p.sprites()->paletteAt(0), noise(160));
+         }},
+        {"hero.snd", "snd",
+         [](QProject &p) {
+             p.sounds()->append();
+             p.sounds()->setSubItem(p.sounds()->count() - 1, QSubItem(7, 0));
+             p.sounds()->setSample(p.sounds()->count() - 1, wav(20000, 3));
+         }},
+        {"hero.air", "air",
+         [](QProject &p) {
+             for (int i = 0; i < 800; ++i)
+                 p.animations()->at(0)->frameAdd();
+         }},
+        {"hero.cmd", "cmd", [&](QProject &p) { typeAtStart(p.commands()); }},
+        {"hero.cns", "st0", [&](QProject &p) { typeAtStart(p.states(0)); }},
+        {"states/extra.cns", "st1", [&](QProject &p) { typeAtStart(p.states(1)); }},
+        {"hero.def", "def", [&](QProject &p) { typeAtStart(p.definitions()); }},
+    };
+    const QStringList all = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                             "hero.sff", "hero.snd", "states/extra.cns"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString def = writeCharacter(dir.path());
+        QProject p(0, false);
+        ASSERT_TRUE(load(p, def));
+        modifyAll(p);
+        c.enlarge(p);
+        ageFiles(dir.path());
+        const QByteArray before = readFile(dir.filePath(c.file));
+        bool saved = true;
+        withFileSizeLimit(8192, [&] {
+            saved = p.save();
+            return saved;
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(modifiedDocuments(p), QStringList({c.document}));
+        EXPECT_EQ(readFile(dir.filePath(c.file)), before) << "the file is as it was";
+        QStringList others = all;
+        others.removeOne(c.file);
+        EXPECT_EQ(writtenSince2001(dir.path()), others);
+        // with room, the next save writes it
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(modifiedDocuments(p), QStringList());
+        EXPECT_NE(readFile(dir.filePath(c.file)), before);
+    }
+}
+
 TEST(Project, NewDocumentsAreSavedUnderANameAskedFor) {
     QTemporaryDir dir;
     const QString def = writeCharacter(dir.path(), "cmd = \n");
@@ -309,6 +385,52 @@ TEST(Project, ANewProjectsDefinitionIsSavedUnderANameAskedFor) {
     EXPECT_TRUE(p.save());
     EXPECT_EQ(asked, QStringList());
     EXPECT_TRUE(readFile(dir.filePath("new.def")).startsWith("; more\r\n[Files]"));
+}
+
+// The first save of a new project with four state files offers each of them a name of its own
+// beside the definition: the name its [Files] gives it, else the definition's name with ".cns"
+// for the first and "-2.cns", "-3.cns" ... for the ones after it, so that no state file is
+// offered the file of another. The files are written under the names offered.
+TEST(Project, AFirstSaveOffersEveryStateFileANameOfItsOwn) {
+    struct Case {
+        const char *what;
+        const char *files; // the definition's [Files]
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"none named", "[Files]\n", {"kid.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+        {"the first named", "[Files]\ncns = own.cns\n", {"own.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+        {"every one named",
+         "[Files]\ncns = a.cns\nst = states\\b.st\nst1 = c.cns\nst2 = d.txt\n",
+         {"a.cns", "states/b.st", "c.cns", "d.txt"}},
+        {"the second named outside the folder",
+         "[Files]\ncns = a.cns\nst = ../b.cns\n",
+         {"a.cns", "kid-2.cns", "kid-3.cns", "kid-4.cns"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("states");
+        QProject p(0, false);
+        p.setType(QProjectType::Character);
+        p.definitions()->document()->setPlainText(QString::fromLatin1(c.files));
+        for (int i = 0; i < 4; ++i)
+            p.addState(QString())->document()->setPlainText(QStringLiteral("; state file %1\n").arg(i + 1));
+        QStringList offered;
+        QObject::connect(&p, &QProject::saveFileName, [&](QProjectFileType kind, QString start) {
+            if (kind == QProjectFileType::DefFile) return dir.filePath("kid.def");
+            if (kind != QProjectFileType::StateFile) return QString();
+            offered << QDir(dir.path()).relativeFilePath(start);
+            return start;
+        });
+        EXPECT_TRUE(p.save());
+        EXPECT_EQ(offered, c.offered);
+        for (int i = 0; i < c.offered.size() && i < p.statesCount(); ++i) {
+            EXPECT_EQ(p.states(i)->fileName(), dir.filePath(c.offered[i]));
+            EXPECT_EQ(readFile(dir.filePath(c.offered[i])),
+                      QStringLiteral("; state file %1\r\n").arg(i + 1).toUtf8());
+        }
+    }
 }
 
 TEST(Project, SavingTheSpriteArchiveAsWhenTheVersionQuestionIsCancelled) {

@@ -80,6 +80,9 @@ TEST(CodePages, HintDecidesWhenNothingIsDetected) {
     int used = -1;
     decodeText(nothing, cyrillic, &used);
     EXPECT_EQ(used, cyrillic);
+    // the last code page of the list is a hint like any other; one past it is none
+    const int last = codecCount() - 1;
+    EXPECT_EQ(detectCodec(nothing, last), QTextCodec::codecForName(codecList().last()));
     for (int hint : {0, codecCount(), codecCount() + 100, -1}) {
         SCOPED_TRACE(hint);
         EXPECT_EQ(detectCodec(nothing, hint), QTextCodec::codecForLocale());

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "editor/settings/qcolorset.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {
@@ -120,6 +121,35 @@ TEST(Colorsets, FailedLoadsEmptyTheMap) {
             EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
         }
     }
+}
+
+// Only a set of the folder is read: a name that leads out of it, and a file of
+// the folder that is no regular file (a FIFO, a link to /dev/zero), are refused
+// at once, without being opened, whatever the name the settings gave; the
+// custom set and a set written after the list was made are read.
+TEST(Colorsets, OnlyTheFoldersSetsAreRead) {
+    const QString dir = folder();
+    writeColours(dir + QStringLiteral("/Custom.xml"),
+                 colorsFile("    <color name=\"line\" value=\"1,2,3\"/>\n"));
+    FifoGuard outside(QDir::current().absoluteFilePath(QStringLiteral("somefifo.xml")));
+    FifoGuard inside(dir + QStringLiteral("/Pipe.xml"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/Zero.xml")));
+    ScriptedPrompt prompt;
+    QColorsetManager sets(dir);
+    for (const char *name : {"../somefifo", "Pipe", "Zero", "/dev/zero", "../colorsets/Pipe"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(sets.load(QLatin1String(name), true));
+        EXPECT_TRUE(sets.colors.isEmpty());
+    }
+    EXPECT_FALSE(outside.waited());
+    EXPECT_FALSE(inside.waited());
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    ASSERT_TRUE(sets.load(QStringLiteral("Custom"), true));
+    EXPECT_EQ(sets.colors.value(QStringLiteral("line")).color, QColor(1, 2, 3));
+    writeColours(dir + QStringLiteral("/Late.xml"),
+                 colorsFile("    <color name=\"line\" value=\"4,5,6\"/>\n"));
+    ASSERT_TRUE(sets.load(QStringLiteral("Late"), true));
+    EXPECT_EQ(sets.colors.value(QStringLiteral("line")).color, QColor(4, 5, 6));
 }
 
 // The file a save writes, byte for byte: roles in key order, no bold or italic

@@ -1,6 +1,6 @@
 // Side-panel controls: what each widget kind makes, its ranges, defaults and
-// wiring, two-place controls mirroring each other, action controls and the
-// texts after a language change.
+// wiring, two-place controls mirroring each other, action controls, the texts
+// after a language change, and the panel pages that scroll.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,12 +15,17 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedLayout>
+#include <QTest>
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeView>
 
+#include <functional>
+
 #include "editor/settings/qtranslationunit.h"
 #include "editor/widgets/qinterfacecontrol.h"
+#include "editor/widgets/qpanelwidget.h"
 
 namespace {
 
@@ -288,6 +293,78 @@ TEST(Controls, LanguageChangeRetexts) {
     EXPECT_EQ(static_cast<QLabel *>(label.widget(0))->text(), QStringLiteral("Nouveau"));
     EXPECT_EQ(static_cast<QLabel *>(fixed.widget(0))->text(), QStringLiteral("3 / 9"));
     EXPECT_EQ(static_cast<QCheckBox *>(check.widget(0))->text(), QStringLiteral("Nouveau"));
+}
+
+// Two pages in a panel 168 pixels high below its title band (for a while 468):
+// each page is as large as the controls placed on it reach, and the panel is
+// as wide as its preset says or as its widest page asks (with a scroll bar
+// beside a page taller than the panel), whether that page is shown or not.
+TEST(Controls, PanelPagesScrollAndThePanelMakesRoomForThem) {
+    QPanelWidget panel;
+    panel.setPanelWidth(100);
+    auto *pages = new QStackedLayout(&panel);
+    auto *shown = new QPanelPageArea(&panel), *other = new QPanelPageArea(&panel);
+    pages->addWidget(shown);
+    pages->addWidget(other);
+    panel.resize(100, 200);
+    panel.show();
+    const int bar = shown->verticalScrollBar()->sizeHint().width();
+    QInterfaceControlWidget spin(5, 346), check(7, 346), low(7, 346);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QSize shownPage, otherPage;
+        int panelWidth;
+    };
+    const Step steps[] = {
+        {"a field on the shown page",
+         [&] {
+             spin.place(shown->page(), QStringLiteral("a"), QPoint(4, 10), QSize(90, 22), nullptr)->show();
+         },
+         QSize(94, 36), QSize(0, 0), 100},
+        {"a wide box low on the other page",
+         [&] {
+             check.place(other->page(), QStringLiteral("b"), QPoint(4, 300), QSize(120, 18), nullptr)->show();
+         },
+         QSize(94, 36), QSize(124, 322), 124 + bar + 4},
+        {"the box taken off again", [&] { check.detach(); }, QSize(94, 36), QSize(0, 0), 100},
+        {"a box low on the shown page",
+         [&] {
+             low.place(shown->page(), QStringLiteral("c"), QPoint(10, 400), QSize(60, 18), nullptr)->show();
+         },
+         QSize(94, 422), QSize(0, 0), 94 + bar + 4},
+        {"the panel made taller than that page", [&] { panel.resize(panel.width(), 500); }, QSize(94, 422),
+         QSize(0, 0), 100},
+        {"the panel made low again", [&] { panel.resize(panel.width(), 200); }, QSize(94, 422), QSize(0, 0),
+         94 + bar + 4},
+        {"the box hidden", [&] { low.widget(0)->hide(); }, QSize(94, 36), QSize(0, 0), 100},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        // the panel's layout follows once the events at hand are handled; the
+        // checks below tell what differs when it does not
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                return shown->page()->size() == step.shownPage && other->page()->size() == step.otherPage &&
+                       panel.minimumWidth() == step.panelWidth;
+            },
+            2000));
+        EXPECT_EQ(shown->page()->size(), step.shownPage);
+        EXPECT_EQ(other->page()->size(), step.otherPage);
+        EXPECT_EQ(panel.minimumWidth(), step.panelWidth);
+    }
+
+    // the low box, shown again, is brought into view by the scroll bar
+    low.widget(0)->show();
+    QScrollBar *scroll = shown->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->isVisible() && scroll->maximum() > 0; }, 2000));
+    scroll->setValue(scroll->maximum());
+    const QRect box(low.widget(0)->mapTo(shown->viewport(), QPoint(0, 0)), low.widget(0)->size());
+    EXPECT_TRUE(shown->viewport()->rect().contains(box)) << box.y() << " in " << shown->viewport()->height();
+    spin.detach();
+    low.detach();
 }
 
 } // namespace

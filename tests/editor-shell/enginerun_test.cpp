@@ -189,23 +189,55 @@ TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
         QList<QProject *> tabs;
         bool currentIsStage;
         QStringList arguments;
-        QStringList listing; // what the engine found in its folders
+        QStringList listing;     // what the engine found in its folders
+        const char *stageParams; // the entry's line for a stage; null: the default one
     } cases[] = {
-        {"%0 %0", {&p.hero}, false, {"pm3_0", "pm3_0"}, {"chars:", "pm3_0", "stages:"}},
+        {"%0 %0", {&p.hero}, false, {"pm3_0", "pm3_0"}, {"chars:", "pm3_0", "stages:"}, nullptr},
         // the second tab's project takes the first name
         {"%2 %1",
          {&p.hero, &p.forest},
          false,
          {"pm3_0", "pm3_1"},
-         {"chars:", "pm3_1", "stages:", "pm3_0.def", "pm3_0.sff"}},
-        // a number beyond the open projects stays as written and copies nothing
-        {"%1 %2", {&p.forest}, true, {"pm3_0", "%2"}, {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"}},
+         {"chars:", "pm3_1", "stages:", "pm3_0.def", "pm3_0.sff"},
+         nullptr},
+        // a number beyond the open projects stays as written and copies nothing (an empty
+        // stage line: the entry's line serves a stage too)
+        {"%1 %2", {&p.forest}, true, {"pm3_0", "%2"}, {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"}, ""},
         // one project named twice is copied twice; two spaces give an empty argument
         {"%0  %1 -rounds 1",
          {&p.hero},
          false,
          {"pm3_0", "", "pm3_1", "-rounds", "1"},
-         {"chars:", "pm3_0", "pm3_1", "stages:"}},
+         {"chars:", "pm3_0", "pm3_1", "stages:"},
+         nullptr},
+        // a stage where the line puts a fighter: the entry's stage line plays it as the stage
+        {"%0 basic -p2.ai 1",
+         {&p.forest},
+         true,
+         {"basic", "basic", "-p2.ai", "1", "-s", "pm3_0"},
+         {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"},
+         nullptr},
+        {"%0 basic",
+         {&p.forest},
+         true,
+         {"one", "-s", "pm3_0"},
+         {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"},
+         "one -s %0"},
+        // a line that names the stage as the stage is kept, with either option word
+        {"mine mine -s %0",
+         {&p.forest},
+         true,
+         {"mine", "mine", "-s", "pm3_0"},
+         {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"},
+         nullptr},
+        {"-stage %0 mine mine",
+         {&p.forest},
+         true,
+         {"-stage", "pm3_0", "mine", "mine"},
+         {"chars:", "stages:", "pm3_0.def", "pm3_0.sff"},
+         nullptr},
+        // a character never takes the stage line
+        {"%0 basic", {&p.hero}, false, {"pm3_0", "basic"}, {"chars:", "pm3_0", "stages:"}, "one -s %0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.params);
@@ -214,7 +246,9 @@ TEST(EngineRun, CopiesWhatThePlaceholdersNameForTheRunOnly) {
         QDir().mkpath(engine + "/chars");
         QDir().mkpath(engine + "/stages");
         Session r;
-        r.store.addEntry("Fake", writeEngine(engine), c.params, QString());
+        QTarkoEntry entry{"Fake", writeEngine(engine), c.params, QString()};
+        if (c.stageParams) entry.stageParams = QLatin1String(c.stageParams);
+        r.store.addEntry(entry);
         QProject *current = c.currentIsStage ? &p.forest : &p.hero;
         EXPECT_EQ(r.runner.run(current, c.tabs), QEngineRunner::Ran);
         const QStringList log = runLog(engine);
@@ -282,7 +316,7 @@ TEST(EngineRun, AskForTheEngineOnlyWhenThereAreSeveral) {
     }
     Session r;
     r.store.addEntry("First", writeEngine(first), "%0", QString());
-    r.store.addEntry("Second", writeEngine(second), "%0 second", QString());
+    r.store.addEntry(QTarkoEntry{"Second", writeEngine(second), "%0 second", QString(), "second -s %0"});
     {
         // cancelled: nothing starts, the last choice stays
         QFile::remove(first + "/run.log");
@@ -302,6 +336,13 @@ TEST(EngineRun, AskForTheEngineOnlyWhenThereAreSeveral) {
         EXPECT_EQ(loggedArguments(runLog(second)), QStringList({"pm3_0", "second"}));
         EXPECT_FALSE(QFileInfo::exists(first + "/run.log"));
         EXPECT_EQ(r.store.value("last_tarko").toInt(), 1);
+    }
+    {
+        // a stage takes the chosen engine's stage line
+        DialogAnswer answer(1);
+        EXPECT_EQ(r.runner.run(&p.forest, {&p.forest}), QEngineRunner::Ran);
+        EXPECT_EQ(answer.seen, 1);
+        EXPECT_EQ(loggedArguments(runLog(second)), QStringList({"second", "-s", "pm3_0"}));
     }
 }
 
@@ -581,8 +622,9 @@ TEST(EngineEntries, TheKitsEngineIsTheEngineOfAnEditorWithoutOne) {
         EXPECT_TRUE(addKitEngine(&store, kit + "/bin"));
         ASSERT_EQ(store.rowCount(), 1);
         const QTarkoEntry e = store.entry(0);
-        EXPECT_EQ(QStringList({e.name, e.exe, e.params, e.icon}),
-                  QStringList({"T.A.R.K.O.", kit + "/game/tarko", "%0 basic -p2.ai 1", ""}));
+        EXPECT_EQ(QStringList({e.name, e.exe, e.params, e.icon, e.stageParams}),
+                  QStringList({"T.A.R.K.O.", kit + "/game/tarko", "%0 basic -p2.ai 1", "",
+                               "basic basic -p2.ai 1 -s %0"}));
     }
     {
         // engines of the user's own choosing stay the only ones

@@ -33,6 +33,9 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "editor/editors/common/qorganizereditor.h"
 #include "editor/editors/sprites/qpaletteseditor.h"
 #include "editor/editors/animations/qthumbnailseditor.h"
@@ -50,6 +53,8 @@
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/scripting/scripted.h"
 #include "editor/editors/text/qsctrlmanager.h"
+#include "editor/settings/qlockmarker.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/shell/options.h"
 #include "editor/shell/optionsform.h"
 #include "editor/shell/qenginerun.h"
@@ -243,7 +248,8 @@ TEST(MainWindow, CloseSavesTheLayoutAndTheNextStartRestoresIt) {
 // lost: one box names it and says why, the window goes on with the shortcuts
 // the editor ships with (Ctrl+Q still closes it) and an empty history, and the
 // close keeps the file as "<name>.bad", byte for byte, before writing the new
-// one. What is not a regular file is refused without waiting on it and left.
+// one. What is not a regular file is refused without waiting on it and left,
+// and the close says that it could not be saved.
 TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
     struct Case {
         const char *file;
@@ -299,7 +305,11 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         if (c.fifo) {
             EXPECT_FALSE(QFileInfo(file).isFile());
             EXPECT_FALSE(QFile::exists(file + ".bad"));
-            EXPECT_EQ(prompt.boxes.size(), 1);
+            // The close could not save it, and says so.
+            ASSERT_EQ(prompt.boxes.size(), 2);
+            EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Settings"));
+            EXPECT_TRUE(prompt.boxes[1].text.contains(file + " is not a regular file"))
+                << prompt.boxes[1].text.toStdString();
             continue;
         }
         EXPECT_EQ(readText(file + ".bad").toUtf8(), c.content);
@@ -312,6 +322,81 @@ TEST(MainWindow, SettingsFilesItCannotReadAreKeptAndTheWindowGoesOn) {
         else
             EXPECT_EQ(written, QStringLiteral("<!DOCTYPE ZWQHistoryML>\n<history/>\n"));
     }
+}
+
+// A window whose program folder's settings another pm3 holds (a second window
+// over the folder) writes none of the settings files when it closes: what lies
+// there stays byte for byte, a damaged file included (the holder keeps it).
+TEST(MainWindow, AWindowThatDoesNotHoldTheSettingsWritesNone) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    const QByteArray damaged = "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=";
+    writeText(program.folder + "/config.xml", damaged);
+    writeText(program.folder + "/history.xml", "<!DOCTYPE ZWQHistoryML>\n<history/>\n");
+    QMap<QString, QByteArray> before;
+    for (const char *name : {"config.xml", "shortcuts.xml", "history.xml"})
+        before[name] = readText(program.folder + "/" + name).toUtf8();
+    QLockMarker other(program.folder + "/settings.lock", 0644);
+    ASSERT_EQ(other.take("4242\nmaker\nworkshop\n"), QLockMarker::Taken);
+    QSettingsFiles files(program.folder);
+    ASSERT_FALSE(files.claim());
+    {
+        MainWindow window;
+        window.show();
+        QApplication::processEvents();
+        tarkoModel()->settings["undo_limit"] = 9;
+        EXPECT_TRUE(window.close());
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        EXPECT_EQ(readText(program.folder + "/" + it.key()).toUtf8(), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(program.folder + "/config.xml.bad"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+}
+
+// Settings files that cannot be saved when the window closes (here: the file
+// size limit, as a full disk or a folder without write permission would) are
+// told in one box: each file with its reason, what was lost and what the user
+// can do. The files stay as they were.
+TEST(MainWindow, SettingsThatCannotBeSavedAreToldInOneBox) {
+    ScriptedPrompt prompt;
+    ProgramSetup program;
+    writeText(program.folder + "/history.xml", "<!DOCTYPE ZWQHistoryML>\n<history/>\n");
+    QMap<QString, QByteArray> before;
+    for (const char *name : {"shortcuts.xml", "history.xml"})
+        before[name] = readText(program.folder + "/" + name).toUtf8();
+    auto *window = new MainWindow;
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->close());
+    // The files are written when the window goes.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 8;
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    delete window;
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        EXPECT_EQ(readText(program.folder + "/" + it.key()).toUtf8(), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(program.folder + "/config.xml"));
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    const ScriptedPrompt::Box &box = prompt.boxes[0];
+    EXPECT_EQ(box.title, QStringLiteral("Settings"));
+    EXPECT_EQ(box.icon, QUserPrompt::Critical);
+    for (const char *name : {"history.xml", "shortcuts.xml", "config.xml"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(box.text.contains(program.folder + "/" + name + " could not be written: File too large"))
+            << box.text.toStdString();
+    }
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("pm3 could not save its settings:\n\n")));
+    EXPECT_TRUE(
+        box.text.contains(QStringLiteral("are lost. To keep them next time, make sure pm3 can write these "
+                                         "files: the folder %1 writable for your user")
+                              .arg(program.folder)))
+        << box.text.toStdString();
 }
 
 // Numbers of the configuration that place the bars and the window are held to
@@ -606,6 +691,49 @@ TEST(MainWindow, TheScriptEditorOpensFromTheToolsMenu) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// Quitting the program while the script editor holds unsaved text (the window
+// closed, or every window at once as a session's end does) asks about that
+// text first: No keeps both windows, Yes closes them.
+TEST(MainWindow, QuittingWithUnsavedScriptTextAsksFirst) {
+    ProgramSetup program;
+    const struct {
+        const char *what;
+        std::function<void(MainWindow &)> quit;
+    } ways[] = {
+        {"the window closed", [](MainWindow &w) { w.close(); }},
+        {"every window closed", [](MainWindow &) { QApplication::closeAllWindows(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        ScriptedPrompt prompt;
+        MainWindow window;
+        window.show();
+        QAction *open = window.frame()->actions()->findAction(QStringLiteral("tools_script_editor"));
+        ASSERT_NE(open, nullptr);
+        bool keptAfterNo = false, closedAfterYes = false;
+        QStringList questions;
+        whenModal<ScriptEd>([&](ScriptEd *dialog) {
+            dialog->codeEditor()->insertPlainText(QStringLiteral("-- typed"));
+            prompt.answers = {QUserPrompt::No};
+            way.quit(window);
+            keptAfterNo = dialog->isVisible() && window.isVisible() &&
+                          dialog->scriptDocument()->toPlainText() == QStringLiteral("-- typed");
+            prompt.answers = {QUserPrompt::Yes};
+            way.quit(window);
+            closedAfterYes = !dialog->isVisible() && !window.isVisible();
+            for (const ScriptedPrompt::Box &box : prompt.boxes)
+                questions << box.text;
+            // a dialog left open ends here, asking nothing, so that the test goes on
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+        open->trigger();
+        EXPECT_TRUE(keptAfterNo);
+        EXPECT_TRUE(closedAfterYes);
+        EXPECT_EQ(questions, QStringList({"Do you really want to discard the changes made in the script?",
+                                          "Do you really want to discard the changes made in the script?"}));
+    }
+}
+
 TEST(MainWindow, ListsTheTemplatesOfItsSctrlsFolderWhileItLives) {
     ProgramSetup program;
     writeText(program.folder + "/sctrls/Guard.sctrl", "[State , Guard]\ntype = Null\n");
@@ -698,7 +826,7 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
             dialog->accept();
         });
     };
-    QStringList shownName;
+    QStringList shownName, shownStageLine;
     whenModal<Options>([&](Options *options) {
         Ui::Options *ui = options->form();
         fillEntry("Kit engine", engine, "%0 %0");
@@ -707,7 +835,9 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
         QTest::mouseClick(ui->tarkoList->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
         whenModal<TarkoDlg>([&](TarkoDlg *dialog) {
             shownName << dialog->form()->tarkoName->text();
+            shownStageLine << dialog->form()->tarkoStageParams->text();
             dialog->form()->tarkoParams->setText(QStringLiteral("-p1 %0 -rounds 1"));
+            dialog->form()->tarkoStageParams->setText(QStringLiteral("basic second -s %0 -rounds 1"));
             dialog->accept();
         });
         QTest::mouseClick(ui->tarkoEdit, Qt::LeftButton);
@@ -718,7 +848,10 @@ TEST(MainWindow, OptionsAddAndEditOpenTheEngineEntryDialog) {
     EXPECT_EQ(store->entry(0).name, QStringLiteral("Kit engine"));
     EXPECT_EQ(store->entry(0).exe, engine);
     EXPECT_EQ(store->entry(0).params, QStringLiteral("-p1 %0 -rounds 1"));
+    EXPECT_EQ(store->entry(0).stageParams, QStringLiteral("basic second -s %0 -rounds 1"));
     EXPECT_EQ(shownName, QStringList({"Kit engine"}));
+    // a new engine starts with the default line for stages
+    EXPECT_EQ(shownStageLine, QStringList({"basic basic -p2.ai 1 -s %0"}));
 }
 
 // The status bar shows the texts of the editor that is current, never those

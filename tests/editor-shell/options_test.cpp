@@ -676,7 +676,7 @@ TEST_F(OptionsTest, AFailedImportChangesNothing) {
     };
     const Case cases[] = {
         {"malformed.pmc3",
-         "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=\"font_size\" value=\"3\"", 2},
+         "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=\"font_size\" value=\"3\"", 1},
         {"other.pmc3", "<!DOCTYPE ZWQColorsML>\n<colors/>\n", 1},
         {"", "", 0},
     };
@@ -701,6 +701,10 @@ TEST_F(OptionsTest, AFailedImportChangesNothing) {
             EXPECT_EQ(prompt.boxes.last().title, QStringLiteral("Open configuration"));
             EXPECT_TRUE(prompt.boxes.last().text.contains(path)) << prompt.boxes.last().text.toStdString();
         }
+        // One box says all: for malformed text, where the fault is.
+        if (c.content.startsWith("<!DOCTYPE ZWQConfigML>"))
+            EXPECT_TRUE(prompt.boxes.last().text.contains(path + QStringLiteral(", line 3, column ")))
+                << prompt.boxes.last().text.toStdString();
     }
 }
 
@@ -915,6 +919,12 @@ TEST_F(OptionsTest, AColourSetThatCannotBeWrittenIsReported) {
     store->settings[QStringLiteral("colorset")] = QStringLiteral("Custom");
     ScriptedPrompt prompt;
     run([&](Options &, Ui::Options &ui) {
+        // The custom set's file, a folder, is refused when the dialog shows the set, and said.
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
+        EXPECT_TRUE(prompt.boxes[0].text.endsWith(QStringLiteral("Custom.xml is not a regular file")))
+            << prompt.boxes[0].text.toStdString();
+        prompt.boxes.clear();
         const int listed = ui.colorset->count();
         answerFile(pipe);
         whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });

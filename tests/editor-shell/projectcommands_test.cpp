@@ -4,7 +4,9 @@
 // of group 1, backups and their reload.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 #include <QDialogButtonBox>
 #include <QListView>
@@ -127,6 +129,19 @@ TEST_F(ProjectCommands, OpenNamesTheTabShowsTheStatusAndReplacesTheStartProject)
     EXPECT_TRUE(prompt.boxes[0].text.endsWith("missing.def could not be opened: there is no such file."));
     EXPECT_TRUE(prompt.boxes[1].text.endsWith("could not be opened: it is not a regular file."));
     EXPECT_EQ(parts.history, QStringList({def, def}));
+    // a definition its code page cannot read (UTF-16 with a byte over): that reason, in one box
+    {
+        QFile odd(dir.filePath("odd.def"));
+        ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+        odd.write(QByteArray("\xFE\xFF\0[\0I\0n\0f\0o\0]x", 15));
+    }
+    frame()->openProject(dir.filePath("odd.def"));
+    EXPECT_EQ(tabNames(), QStringList({"Hero", "Project 2", "Hero"}));
+    ASSERT_EQ(prompt.boxes.size(), 3);
+    EXPECT_EQ(prompt.boxes[2].title, QStringLiteral("Open file"));
+    EXPECT_EQ(prompt.boxes[2].text,
+              QStringLiteral("\"odd.def\" can't be read in the code page UTF-16BE: its 13 bytes "
+                             "after the byte-order mark are not a whole number of 2-byte units."));
 
     // the open dialog starts in the remembered folder and opens what is chosen
     DialogScript dialogs;
@@ -614,6 +629,63 @@ TEST_F(ProjectCommands, AFailedSaveSaysSoAndKeepsTheChanges) {
     EXPECT_TRUE(p->commands()->isModified());
 }
 
+// Save of a character whose sprite archive cannot be written (it has grown past what the disk
+// takes, here the files' size limit): the user is told which file and why, then that the
+// project was not saved completely; the archive keeps its changes and its file stays as it
+// was, while the other changed documents are written.
+TEST_F(ProjectCommands, ASaveThatCannotWriteTheSpriteArchiveSaysWhy) {
+    const QString hero = dir.filePath("hero");
+    const QString def = writeCharacter(hero);
+    start();
+    frame()->openProject(def);
+    QProject *p = frame()->current();
+    ASSERT_NE(p, nullptr);
+    // a sprite of noise: far larger than the limit below, as the other documents are not
+    QImage noise(160, 160, QImage::Format_Indexed8);
+    quint32 state = 99;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            noise.scanLine(y)[x] = uchar(1 + (state >> 16) % 255);
+        }
+    addSprite(*p->sprites(), 300, 0, QPoint(0, 0), p->sprites()->paletteAt(0), noise);
+    type(p->commands(), "\n; saved");
+    ageFiles(hero);
+    const QByteArray archive = readFile(hero + "/hero.sff");
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 8192;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    frame()->fileSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(boxTitles(), QStringList({"Sprite saving error", "Save"}));
+    EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(
+        prompt.boxes[0].text.startsWith("An error occurred when writing the file " + hero + "/hero.sff.\n"))
+        << prompt.boxes[0].text.toStdString();
+    EXPECT_GT(prompt.boxes[0].text.section(QLatin1Char('\n'), 1).size(), 0) << "the reason";
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Critical);
+    EXPECT_TRUE(prompt.boxes[1].text.startsWith("The project was not saved completely"));
+    EXPECT_TRUE(p->sprites()->isModified());
+    EXPECT_EQ(readFile(hero + "/hero.sff"), archive);
+    EXPECT_EQ(writtenSince2001(hero), QStringList({"hero.cmd"}));
+    EXPECT_FALSE(p->commands()->isModified());
+
+    // once there is room, Save writes it and says nothing
+    prompt.boxes.clear();
+    frame()->fileSave();
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    EXPECT_FALSE(p->sprites()->isModified());
+    QSprites back(nullptr, 0, false);
+    ASSERT_TRUE(back.fromFile(hero + "/hero.sff"));
+    EXPECT_EQ(back.count(), 5);
+}
+
 TEST_F(ProjectCommands, SaveFileNameQuestions) {
     start();
     struct Case {
@@ -724,6 +796,65 @@ TEST_F(ProjectCommands, BackupIsMadeAndLoadedBack) {
     dialogs.then<BakDlg>([](BakDlg *d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); });
     frame()->fileLoadBackup();
     EXPECT_EQ(p->commands()->toPlainText(), kept);
+}
+
+// A new project has its folder from its first save on: the backup goes beside
+// the definition just written, after a second save too, and after a save under
+// another name beside that one.
+TEST_F(ProjectCommands, ANewProjectIsBackedUpOnceSaved) {
+    const QString source = writeCharacter(dir.filePath("source"));
+    start();
+    QProject *p = frame()->current();
+    ASSERT_TRUE(p->fromFile(source, 0, false, true)); // content, but no file names
+    ASSERT_EQ(p->definitions()->fileName(), QString());
+    const QString hero = dir.filePath("chars/hero");
+    QDir().mkpath(hero + "/states");
+    const QStringList files = {"hero.air", "hero.cmd", "hero.cns",        "hero.def",
+                               "hero.sff", "hero.snd", "states/extra.cns"};
+
+    DialogScript dialogs;
+    dialogs.file(hero + "/hero.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (const char *name : {"hero.sff", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns", "hero.snd"})
+        dialogs.file(hero + "/" + name);
+    frame()->fileSave();
+    ASSERT_EQ(filesUnder(hero), files);
+    ASSERT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    QStringList made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(filesUnder(hero + "/backup/" + made.first()), files);
+
+    // a second save, of a change, then a backup of what was saved
+    type(p->commands(), "\n; second save");
+    frame()->fileSave();
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    made = backupFolders(hero);
+    ASSERT_EQ(made.size(), 2);
+    for (const QString &folder : made)
+        EXPECT_EQ(filesUnder(hero + "/backup/" + folder), files);
+
+    // saved under another name in another folder: the backups go there
+    const QString other = dir.filePath("chars/other");
+    QDir().mkpath(other + "/states");
+    dialogs.file(other + "/other.def");
+    dialogs.then<SaveSpr>(chooseVersion(QSprites::Version_201));
+    for (const char *name : {"hero.sff", "hero.air", "hero.cmd", "hero.cns", "states/extra.cns", "hero.snd"})
+        dialogs.file(other + "/" + name);
+    prompt.answers = {QUserPrompt::No}; // not UTF-8
+    frame()->fileSaveAs();
+    prompt.boxes.clear();
+    frame()->fileBackup();
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+    EXPECT_EQ(backupFolders(hero).size(), 2);
+    made = backupFolders(other);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(filesUnder(other + "/backup/" + made.first()),
+              QStringList({"hero.air", "hero.cmd", "hero.cns", "hero.sff", "hero.snd", "other.def",
+                           "states/extra.cns"}));
 }
 
 // After a backup was loaded, a save writes each changed document into the

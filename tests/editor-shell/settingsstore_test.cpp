@@ -16,10 +16,12 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include "editor/settings/codepages.h"
 #include "editor/settings/qtarkomodel.h"
 #include "tests/common/files.h"
 #include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
+#include "tests/editor-common/unusablepictures.h"
 #include "tests/editor-common/qtfiles.h"
 
 namespace {
@@ -181,10 +183,12 @@ TEST(SettingsStore, WritesTheConfigurationFileByteForByte) {
         "    <config name=\"tarko_0_icon\" value=\"\"/>\n"
         "    <config name=\"tarko_0_name\" value=\"Main\"/>\n"
         "    <config name=\"tarko_0_params\" value=\"-p1 %0 -p2 %1\"/>\n"
+        "    <config name=\"tarko_0_stage_params\" value=\"basic basic -p2.ai 1 -s %0\"/>\n"
         "    <config name=\"tarko_1_exe\" value=\"C:\\Old\\tarko.exe\"/>\n"
         "    <config name=\"tarko_1_icon\" value=\"old.png\"/>\n"
         "    <config name=\"tarko_1_name\" value=\"Old\"/>\n"
         "    <config name=\"tarko_1_params\" value=\"\"/>\n"
+        "    <config name=\"tarko_1_stage_params\" value=\"basic basic -p2.ai 1 -s %0\"/>\n"
         "    <config name=\"use_opengl\" value=\"true\"/>\n"
         "    <config name=\"zoom_level\" value=\"4\"/>\n"
         "</configuration>\n";
@@ -233,33 +237,43 @@ TEST(SettingsStore, FileOverlaysTheDefaults) {
 }
 
 // The numbers that size, place or choose something are held to the values the
-// editor works with: one outside them gives way to the key's default (or to
-// nothing, for a key without one) and is named with its key and value; one
-// inside them stays as the file has it.
+// editor works with: one outside them (also one past 32 or 64 bits, which Qt
+// reads as 0, and a text that is no number) gives way to the key's default (or
+// to nothing, for a key without one) and is named with its key and value; one
+// inside them stays as the file has it, and so does an empty value.
 TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
     struct Case {
         const char *key;
         const char *value;
         const char *kept;  // the value afterwards; null: the key is gone
         const char *range; // the range a warning names; null: no warning
+        bool number;       // the warning says "out of range", else "is not a number"
     };
     const Case cases[] = {
-        {"main_toolbar", "16", nullptr, "0, 1, 2, 4 or 8"},
-        {"extra_toolbar", "2147483647", nullptr, "0, 1, 2, 4 or 8"},
-        {"action_list_area", "3", nullptr, "0, 1, 2, 4 or 8"},
-        {"main_toolbar", "8", "8", nullptr},
-        {"window_width", "2147483647", "580", "0 to 16384"},
-        {"window_height", "-750", "750", "0 to 16384"},
-        {"window_left", "-40", "-40", nullptr},
-        {"window_state", "16", "0", "0 to 15"},
-        {"font_size", "1000000", "10", "0 to 99"},
-        {"thumb_size", "0", "64", "1 to 1024"},
-        {"onion_effect", "4", "1", "0 to 3"},
-        {"crosshair_type", "-2147483648", "0", "0 to 2"},
-        {"background_x", "2001", "-213", "-2000 to 2000"},
-        {"calculator_y", "40000", nullptr, "-32768 to 32767"},
-        {"undo_limit", "many", "many", nullptr}, // no number: read as 0, which fits
-        {"max_history", "", "", nullptr},
+        {"main_toolbar", "16", nullptr, "0, 1, 2, 4 or 8", true},
+        {"extra_toolbar", "2147483647", nullptr, "0, 1, 2, 4 or 8", true},
+        {"action_list_area", "3", nullptr, "0, 1, 2, 4 or 8", true},
+        {"main_toolbar", "8", "8", nullptr, true},
+        {"window_width", "2147483647", "580", "0 to 16384", true},
+        {"window_height", "-750", "750", "0 to 16384", true},
+        {"window_left", "-40", "-40", nullptr, true},
+        {"window_state", "16", "0", "0 to 15", true},
+        {"font_size", "1000000", "10", "0 to 99", true},
+        {"thumb_size", "0", "64", "1 to 1024", true},
+        {"onion_effect", "4", "1", "0 to 3", true},
+        {"crosshair_type", "-2147483648", "0", "0 to 2", true},
+        {"background_x", "2001", "-213", "-2000 to 2000", true},
+        {"calculator_y", "40000", nullptr, "-32768 to 32767", true},
+        // past 32 and 64 bits: Qt reads them as 0, which would fit
+        {"max_history", "9223372036854775808", "30", "0 to 1000", true},
+        {"window_left", "4294967296", "0", "-32768 to 32767", true},
+        {"cache_type", "-99999999999999999999", "0", "0 to 1", true},
+        {"undo_limit", "many", "64", "0 to 100000", false},
+        {"zoom_level", "2.5", "2", "0 to 255", false},
+        {"max_history", "", "", nullptr, true},
+        // the engine last chosen is a row of the list, here none but the one added when it is empty
+        {"last_tarko", "0", "0", nullptr, true},
+        {"last_tarko", "4294967297", nullptr, "0 to 0", true},
     };
     QByteArray elements;
     for (const Case &c : cases)
@@ -285,22 +299,131 @@ TEST(SettingsStore, NumbersOutsideTheirRangeGiveWayToTheDefault) {
         }
         const QString then =
             c.kept ? QStringLiteral("using %1").arg(QLatin1String(c.kept)) : QStringLiteral("left unset");
+        const QString said = c.number ? QStringLiteral("%1: %2 %3 is out of range (%4), %5")
+                                      : QStringLiteral("%1: %2 '%3' is not a number (%4), %5");
         EXPECT_EQ(store.warnings(),
-                  QStringList{QStringLiteral("%1: %2 %3 is out of range (%4), %5")
-                                  .arg(path, key, QLatin1String(c.value), QLatin1String(c.range), then)});
+                  QStringList{said.arg(path, key, QLatin1String(c.value), QLatin1String(c.range), then)});
     }
     // All at once: each named, the rest of the file kept.
     const QString path = here(QStringLiteral("config.xml"));
     writeAll(path, configFile(elements + "    <config name=\"undo_limit\" value=\"12\"/>\n"));
     QTarkoModel store;
     ASSERT_TRUE(store.load(path));
-    EXPECT_EQ(store.warnings().size(), 11); // main_toolbar is 8 at last
+    // main_toolbar is 8 at last, max_history empty and undo_limit 12: the other 15 are named
+    EXPECT_EQ(store.warnings().size(), 15);
     EXPECT_EQ(store.settings.value(QStringLiteral("undo_limit")).toInt(), 12);
     // A code page beyond the list of this system's code pages.
     writeAll(path, configFile("    <config name=\"default_codepage\" value=\"1000000\"/>\n"));
     ASSERT_TRUE(store.load(path));
     EXPECT_EQ(store.settings.value(QStringLiteral("default_codepage")).toInt(), 0);
     EXPECT_EQ(store.warnings().size(), 1);
+}
+
+// The default code page is a number of this system's list of code pages: 0 (the system's own)
+// up to the last code page of the list, both kept; one past the last, or below 0, gives way to
+// 0 with a warning that names the range.
+TEST(SettingsStore, TheDefaultCodePageRunsToTheLastCodePageOfTheList) {
+    const int last = codecCount() - 1;
+    ASSERT_GT(last, 1) << "this system offers code pages";
+    const QString range = QStringLiteral("0 to %1").arg(last);
+    const struct {
+        int value;
+        int kept;
+        bool warned;
+    } cases[] = {{0, 0, false},       {1, 1, false},       {last - 1, last - 1, false},
+                 {last, last, false}, {last + 1, 0, true}, {-1, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path, configFile("    <config name=\"default_codepage\" value=\"" +
+                                  QByteArray::number(c.value) + "\"/>\n"));
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        EXPECT_EQ(store.settings.value(QStringLiteral("default_codepage")).toInt(), c.kept);
+        if (c.warned)
+            EXPECT_EQ(store.warnings(),
+                      QStringList{QStringLiteral("%1: default_codepage %2 is out of range (%3), using 0")
+                                      .arg(path)
+                                      .arg(c.value)
+                                      .arg(range)});
+        else
+            EXPECT_TRUE(store.warnings().isEmpty());
+    }
+    // the last number names the last code page of the list
+    EXPECT_EQ(codecName(last), QString::fromLatin1(codecList().last()));
+}
+
+// The settings that name a set of the program folder are names, never paths
+// (one that would lead out of its folder gives way to its default); a picture
+// the settings name (the background, the crosshairs, an engine's icon) that is
+// there must be one the views can take: a regular file of bounded size and
+// pixels, else it gives way to none. Each is named with its key and value; a
+// missing picture keeps its setting (a drive may come back); nothing is read
+// that is not a regular file, so nothing is ever waited on.
+TEST(SettingsStore, PathsThatLeadOutOrAreNoPictureGiveWayToTheDefault) {
+    UnusablePictures unusable(here(QStringLiteral("pictures")));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = here(QStringLiteral("pictures/good.png"));
+    ASSERT_TRUE(picture.save(png));
+    const QString missing = here(QStringLiteral("pictures/missing.png"));
+    struct Case {
+        QString key, value, kept;
+        QString said; // the warning after the file's name; empty: none
+    };
+    std::vector<Case> cases = {
+        {"colorset", "../somefifo", "",
+         "colorset '../somefifo' is not a plain name (it may not lead out of its folder), using the "
+         "preset's"},
+        {"iconset", "..", "",
+         "iconset '..' is not a plain name (it may not lead out of its folder), using the preset's"},
+        {"stylesheet", "C:\\Styles\\Mine", "",
+         "stylesheet 'C:\\Styles\\Mine' is not a plain name (it may not lead out of its folder), using the "
+         "preset's"},
+        {"preset", "/etc/passwd", "Classic",
+         "preset '/etc/passwd' is not a plain name (it may not lead out of its folder), using Classic"},
+        {"language", "../../x", "en-us",
+         "language '../../x' is not a plain name (it may not lead out of its folder), using en-us"},
+        {"colorset", "Dark", "Dark", ""},
+        {"background_file", png, png, ""},
+        {"background_file", missing, missing, ""},
+    };
+    for (const UnusablePictures::Case &u : unusable.cases)
+        for (const char *key : {"background_file", "crosshair_extra", "tarko_0_icon"})
+            cases.push_back(
+                {key, u.path, "", QStringLiteral("%1: %2%3, using none").arg(key, u.path, u.said)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + " = " + c.value).toStdString());
+        const QString path = here(QStringLiteral("config.xml"));
+        {
+            QTarkoModel written;
+            written.addEntry(QStringLiteral("E"), QStringLiteral("/games/tarko"), QString(),
+                             c.key == QLatin1String("tarko_0_icon") ? c.value : QString());
+            if (c.key != QLatin1String("tarko_0_icon")) written.settings[c.key] = c.value;
+            ASSERT_TRUE(written.save(path));
+        }
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        EXPECT_EQ(store.settings.value(c.key).toString(), c.kept);
+        if (c.key == QLatin1String("tarko_0_icon")) EXPECT_EQ(store.entry(0).icon, c.kept);
+        if (c.said.isEmpty())
+            EXPECT_TRUE(store.warnings().isEmpty()) << store.warnings().join('\n').toStdString();
+        else
+            EXPECT_EQ(store.warnings(), QStringList{path + QStringLiteral(": ") + c.said});
+    }
+    EXPECT_FALSE(unusable.waited());
+
+    // The engine list shows such an icon as the default one: drawn, it reads
+    // nothing of the file (the FIFO would hold it).
+    QTarkoModel store;
+    for (const UnusablePictures::Case &u : unusable.cases)
+        store.addEntry(QLatin1String(u.what), QStringLiteral("/games/tarko"), QString(), u.path);
+    for (int row = 0; row < store.rowCount(); ++row) {
+        SCOPED_TRACE(store.entry(row).name.toStdString());
+        const QIcon icon = store.data(store.index(row), Qt::DecorationRole).value<QIcon>();
+        icon.pixmap(16, 16);
+    }
+    EXPECT_FALSE(unusable.waited());
 }
 
 // Engines are the numbers with a name key, in ascending order of the number
@@ -348,6 +471,55 @@ TEST(SettingsStore, ReadsEveryEngineAndRenumbersThem) {
     }
 }
 
+// An engine's parameter line for stage projects is kept as written, an empty
+// one too; an engine saved before engines had one gets the default line, so a
+// configuration from before plays a stage project as a stage. Editing the four
+// fields an engine has always had keeps its stage line.
+TEST(SettingsStore, EnginesKeepTheirStageLineAndOnesFromBeforeGetTheDefault) {
+    const struct {
+        const char *what;
+        const char *element; // the stage line's element; null: none
+        const char *line;
+    } cases[] = {
+        {"from before", nullptr, "basic basic -p2.ai 1 -s %0"},
+        {"its own", "    <config name=\"tarko_0_stage_params\" value=\"one two -s %0 -rounds 2\"/>\n",
+         "one two -s %0 -rounds 2"},
+        {"empty", "    <config name=\"tarko_0_stage_params\" value=\"\"/>\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = here(QStringLiteral("config.xml"));
+        writeAll(path,
+                 configFile(engineElements(0, "Kit") + (c.element ? QByteArray(c.element) : QByteArray())));
+        QTarkoModel store;
+        ASSERT_TRUE(store.load(path));
+        ASSERT_EQ(store.rowCount(), 1);
+        EXPECT_EQ(store.entry(0).params, QStringLiteral("-p1 %0"));
+        EXPECT_EQ(store.entry(0).stageParams, QLatin1String(c.line));
+
+        store.setEntry(0, QStringLiteral("Kit 2"), QStringLiteral("/games/kit/tarko"), QStringLiteral("%0"),
+                       QString());
+        EXPECT_EQ(store.entry(0).stageParams, QLatin1String(c.line));
+        ASSERT_TRUE(store.save(path));
+        QTarkoModel back;
+        ASSERT_TRUE(back.load(path));
+        ASSERT_EQ(back.rowCount(), 1);
+        EXPECT_EQ(back.entry(0).name, QStringLiteral("Kit 2"));
+        EXPECT_EQ(back.entry(0).stageParams, QLatin1String(c.line));
+    }
+    // a whole entry replaces the stage line with the rest
+    QTarkoModel store;
+    QTarkoEntry own{QStringLiteral("Own"), QStringLiteral("/own/tarko"), QStringLiteral("%0 %0"), QString(),
+                    QStringLiteral("a b -s %0")};
+    store.addEntry(own);
+    EXPECT_EQ(store.entry(0).stageParams, QStringLiteral("a b -s %0"));
+    own.stageParams.clear();
+    store.setEntry(0, own);
+    EXPECT_EQ(store.entry(0).stageParams, QString());
+    store.addEntry(QStringLiteral("Four"), QString(), QString(), QString());
+    EXPECT_EQ(store.entry(1).stageParams, QStringLiteral("basic basic -p2.ai 1 -s %0"));
+}
+
 TEST(SettingsStore, EngineKeysThatAreMissingReadEmpty) {
     const QString path = here(QStringLiteral("config.xml"));
     writeAll(path, configFile("    <config name=\"tarko_0_name\" value=\"\"/>\n"
@@ -362,19 +534,21 @@ TEST(SettingsStore, EngineKeysThatAreMissingReadEmpty) {
 }
 
 // A file that does not load leaves the defaults (whatever the store held) and
-// the engine list as it was; only a malformed one shows the XML box.
+// the engine list as it was, and says why in errorString() (malformed text with
+// its line and column); the load itself shows nothing, its caller tells.
 TEST(SettingsStore, LoadFailuresLeaveTheDefaults) {
     struct Case {
         const char *what;
         const char *content; // null: no file
-        int xmlBoxes;
+        QString said;        // what the reason says after the file's name
     };
     const Case cases[] = {
-        {"missing", nullptr, 0},
-        {"malformed", "<configuration><config name=\"a\" value=\"1\"></configuration>", 1},
+        {"missing", nullptr, QStringLiteral(" does not exist")},
+        {"malformed", "<configuration>\n<config name=\"a\" value=\"1\"></configuration>",
+         QStringLiteral(", line 2, column 44: Opening and ending tag mismatch.")},
         {"wrong root",
          "<!DOCTYPE ZWQConfigML>\n<settings>\n    <config name=\"undo_limit\" value=\"5\"/>\n</settings>\n",
-         0},
+         QStringLiteral(" is not a configuration file: its root element is <settings>, not <configuration>")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,14 +560,11 @@ TEST(SettingsStore, LoadFailuresLeaveTheDefaults) {
         store.settings[QStringLiteral("undo_limit")] = 5;
         store.addEntry(QStringLiteral("Kept"), QString(), QString(), QString());
         EXPECT_FALSE(store.load(path));
-        EXPECT_FALSE(store.errorString().isEmpty());
+        EXPECT_EQ(store.errorString(), path + c.said) << store.errorString().toStdString();
         EXPECT_EQ(store.settings.size(), 62);
         EXPECT_EQ(store.settings[QStringLiteral("undo_limit")].toInt(), 64);
         EXPECT_EQ(entryNames(store), QStringList{QStringLiteral("Kept")});
-        ASSERT_EQ(prompt.boxes.size(), c.xmlBoxes);
-        if (c.xmlBoxes) {
-            EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
-        }
+        EXPECT_TRUE(prompt.boxes.isEmpty());
     }
 }
 
@@ -470,6 +641,42 @@ TEST(SettingsStore, KeepsAConfigurationItCouldNotReadBeforeSaving) {
     EXPECT_TRUE(prompt.boxes.isEmpty());
 }
 
+// What is kept aside is what lies on disk when the save comes, damaged, never
+// what the store failed to read earlier: two stores (two windows over one
+// program folder) that both failed to read one damaged file keep it once, and
+// the second never takes the first one's good settings for damaged; a file
+// damaged anew by someone else meanwhile is the one kept.
+TEST(SettingsStore, TheFileKeptAsideIsTheOneDamagedOnDisk) {
+    const QString path = here(QStringLiteral("config.xml"));
+    const QString bad = path + QStringLiteral(".bad");
+    const QByteArray damaged = "<!DOCTYPE ZWQConfigML>\n<configuration>\n    <config name=\"undo_limit\"";
+    writeAll(path, damaged);
+    ScriptedPrompt prompt;
+    QTarkoModel first, second;
+    EXPECT_FALSE(first.load(path));
+    EXPECT_FALSE(second.load(path));
+    first.settings[QStringLiteral("undo_limit")] = 11;
+    second.settings[QStringLiteral("undo_limit")] = 22;
+
+    ASSERT_TRUE(second.save(path)) << second.errorString().toStdString();
+    EXPECT_EQ(readAll(bad), damaged);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    ASSERT_TRUE(first.save(path)) << first.errorString().toStdString();
+    EXPECT_EQ(readAll(bad), damaged) << "the damaged file stays the one kept";
+    EXPECT_EQ(prompt.boxes.size(), 1) << "nothing else was kept aside";
+    QTarkoModel reread;
+    ASSERT_TRUE(reread.load(path));
+    EXPECT_EQ(reread.settings.value(QStringLiteral("undo_limit")).toInt(), 11);
+
+    // Damaged again by someone else: that file is kept, though this store read the last one.
+    const QByteArray other = "<configuration><config name=\"zoom_level\" value=\"3\"></configuration>";
+    writeAll(path, other);
+    ASSERT_TRUE(reread.save(path));
+    EXPECT_EQ(readAll(bad), other);
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_TRUE(prompt.boxes[1].text.contains(bad)) << prompt.boxes[1].text.toStdString();
+}
+
 // A write that fails part-way (here: the file size limit, as a full disk would)
 // reports the failure and leaves the old file whole, with no leftover beside it.
 TEST(SettingsStore, FailedWriteKeepsTheOldFile) {
@@ -517,17 +724,16 @@ TEST(SettingsStore, RefusesToReplaceWhatIsNotAFile) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     // Reading a folder or a FIFO is refused at once (never waiting on the FIFO)
-    // with one box that says why, and what is there is left alone at the next
-    // save too.
+    // with the reason, and what is there is left alone at the next save too.
     for (const QString &path : {here(QStringLiteral("folder.xml")), fifo}) {
         SCOPED_TRACE(path.toStdString());
         ScriptedPrompt prompt;
         EXPECT_FALSE(store.load(path));
         EXPECT_FALSE(guard.waited());
+        EXPECT_EQ(store.errorString(), QStringLiteral("%1 is not a regular file").arg(path));
         EXPECT_FALSE(store.save(path));
-        ASSERT_EQ(prompt.boxes.size(), 1);
-        EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("XML"));
-        EXPECT_EQ(prompt.boxes[0].text, QStringLiteral("%1 is not a regular file").arg(path));
+        EXPECT_EQ(store.errorString(), QStringLiteral("%1 is not a regular file").arg(path));
+        EXPECT_TRUE(prompt.boxes.isEmpty());
     }
     EXPECT_TRUE(QFileInfo(here(QStringLiteral("folder.xml"))).isDir());
     ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);

@@ -1,6 +1,6 @@
 // The helpers the whole editor shares: the replaceable user prompt, the XML
-// loader and its one box, the remembered folders, the connection made once and
-// the small string function.
+// loader and its one box, the bounded reads of the program folder's sets, the
+// remembered folders, the connection made once and the small string function.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,9 +12,15 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "editor/settings/qiconsetmanager.h"
+#include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qstylemanager.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
+#include "tests/editor-common/fifoguard.h"
 #include "tests/editor-common/scriptedprompt.h"
 
 namespace {
@@ -155,6 +161,47 @@ TEST(ShellHelpers, XmlLoaderNamesThePlaceAndRefusesDeepNesting) {
 
 // A folder remembered under a key is in the map and in the settings, and so
 // survives in the configuration file.
+// The sets of the program folder read their files only when they are regular
+// files of bounded size: a FIFO in place of a style sheet, an icon map or a
+// language's description is never opened (it would hold the start for good),
+// and a link to /dev/zero is never read (it would fill the memory); the icon
+// map and the description say why in the XML box.
+TEST(ShellHelpers, TheProgramFoldersSetsReadOnlyBoundedFiles) {
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("app"));
+    const char *const files[] = {"styles/%1/Stylesheet.css", "iconsets/%1/Iconset.xml",
+                                 "languages/%1/info.xml"};
+    std::vector<std::unique_ptr<FifoGuard>> fifos;
+    for (const char *file : files) {
+        const QString pipe = dir + QLatin1Char('/') + QString::fromLatin1(file).arg(QStringLiteral("pipe"));
+        const QString zero = dir + QLatin1Char('/') + QString::fromLatin1(file).arg(QStringLiteral("zero"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(pipe).path()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(zero).path()));
+        fifos.push_back(std::make_unique<FifoGuard>(pipe));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    }
+    ScriptedPrompt prompt;
+    QStyleManager styles(dir + QStringLiteral("/styles"));
+    QIconsetManager icons(dir + QStringLiteral("/iconsets"));
+    QLanguageManager languages(nullptr, dir + QStringLiteral("/languages"));
+    EXPECT_EQ(languages.count(), 0);
+    for (const char *name : {"pipe", "zero"}) {
+        SCOPED_TRACE(name);
+        styles.apply(QLatin1String(name));
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
+        icons.apply(QLatin1String(name), nullptr, true);
+    }
+    for (const auto &fifo : fifos)
+        EXPECT_FALSE(fifo->waited());
+    QStringList said;
+    for (const ScriptedPrompt::Box &box : prompt.boxes)
+        said << box.title + QStringLiteral(": ") + box.text.mid(dir.size());
+    said.sort();
+    EXPECT_EQ(said, (QStringList{QStringLiteral("XML: /iconsets/pipe/Iconset.xml is not a regular file"),
+                                 QStringLiteral("XML: /iconsets/zero/Iconset.xml is not a regular file"),
+                                 QStringLiteral("XML: /languages/pipe/info.xml is not a regular file"),
+                                 QStringLiteral("XML: /languages/zero/info.xml is not a regular file")}));
+}
+
 TEST(ShellHelpers, RemembersFolders) {
     QMap<QString, QString> paths;
     EXPECT_EQ(pathValue(paths, QStringLiteral("pal_path")), QString());

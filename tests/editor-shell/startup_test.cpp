@@ -10,13 +10,20 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "editor/settings/qlockmarker.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/shell/startup/qhistorymanager.h"
 #include "editor/shell/startup/qsingleinstance.h"
@@ -89,6 +96,165 @@ TEST(SingleInstance, DefaultFolderIsTheUsersRuntimeFolder) {
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(QSingleInstance().folder(), QDir::tempPath() + QString("/pm3-%1").arg(getuid()));
     if (!old.isEmpty()) qputenv("XDG_RUNTIME_DIR", old);
+}
+
+// ---------------------------------------------------------------------------
+// The settings files of a program folder.
+
+// One pm3 at a time writes a program folder's settings: the first that claims
+// them. Another over the same folder (here another object, which holds the
+// lock through an open of its own, as another process would) reads them only,
+// and its notice names the holder and the folder. The holder's lock goes with
+// it, and the next start writes.
+TEST(SettingsFiles, OneProgramAtATimeWritesTheFoldersSettings) {
+    const QString dir = scratch() + "/app";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    {
+        QSettingsFiles first(dir);
+        EXPECT_EQ(QSettingsFiles::instance(), &first);
+        ASSERT_TRUE(first.claim());
+        EXPECT_TRUE(first.writes());
+        EXPECT_TRUE(QSettingsFiles::mayWrite());
+        EXPECT_TRUE(first.notice().isEmpty());
+        QSettingsFiles second(dir);
+        EXPECT_FALSE(second.claim());
+        EXPECT_FALSE(second.writes());
+        EXPECT_TRUE(second.lockError().isEmpty());
+        EXPECT_TRUE(second.notice().startsWith(QString("Another pm3 (process %1 of ").arg(getpid())))
+            << second.notice().toStdString();
+        EXPECT_TRUE(second.notice().contains(" is using the settings of " + dir + "."))
+            << second.notice().toStdString();
+        EXPECT_TRUE(QSettingsFiles::mayWrite()) << "the running program is the first";
+    }
+    EXPECT_EQ(QSettingsFiles::instance(), nullptr);
+    EXPECT_TRUE(QSettingsFiles::mayWrite());
+    EXPECT_FALSE(QFile::exists(dir + "/settings.lock"));
+    QSettingsFiles later(dir);
+    EXPECT_TRUE(later.claim());
+}
+
+// A running program whose folder another pm3 holds writes none of its settings,
+// and says who holds them.
+TEST(SettingsFiles, ARunningProgramThatDoesNotHoldThemWritesNone) {
+    const QString dir = scratch() + "/app";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QLockMarker other(dir + "/settings.lock", 0644);
+    ASSERT_EQ(other.take("4242\nmaker\nworkshop\n"), QLockMarker::Taken);
+    QSettingsFiles running(dir);
+    EXPECT_FALSE(running.claim());
+    EXPECT_FALSE(QSettingsFiles::mayWrite());
+    EXPECT_TRUE(running.notice().startsWith(
+        "Another pm3 (process 4242 of maker on workshop) is using the settings of " + dir +
+        ". This window reads them but does not save them"))
+        << running.notice().toStdString();
+    other.release();
+    EXPECT_TRUE(running.claim()) << "claimed again once the other has gone";
+    EXPECT_TRUE(QSettingsFiles::mayWrite());
+}
+
+// A lock left by a pm3 that was killed is taken over. What lies in the lock's
+// place and is no lock file (a FIFO, a folder, a link) is left alone and never
+// waited on; the program then writes its settings as if there were no lock, and
+// says why on the terminal.
+TEST(SettingsFiles, AStaleLockIsTakenOverAndWhatIsNoLockFileIsLeftAlone) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &lock)> make;
+        bool stale; // taken over, else refused with a reason
+    };
+    std::unique_ptr<FifoGuard> fifo;
+    const QString here = scratch();
+    const QString elsewhere = here + "/elsewhere.lock";
+    writeFile(elsewhere, "kept\n");
+    const Case cases[] = {
+        {"left by a killed pm3", [](const QString &lock) { writeFile(lock, "999999\nmaker\nworkshop\n"); },
+         true},
+        {"a FIFO", [&fifo](const QString &lock) { fifo = std::make_unique<FifoGuard>(lock); }, false},
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, false},
+        {"a link", [&elsewhere](const QString &lock) { QFile::link(elsewhere, lock); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = here + "/app-" + QString::number(&c - cases);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString lock = dir + "/settings.lock";
+        c.make(lock);
+        QSettingsFiles files(dir);
+        EXPECT_TRUE(files.claim());
+        EXPECT_TRUE(files.notice().isEmpty());
+        if (c.stale) {
+            EXPECT_TRUE(files.lockError().isEmpty());
+            EXPECT_TRUE(readFile(lock).startsWith(QByteArray::number(qint64(getpid())) + "\n"));
+            continue;
+        }
+        EXPECT_EQ(files.lockError(), "'" + lock + "' is not a regular file");
+        EXPECT_FALSE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
+    }
+    EXPECT_FALSE(fifo->waited());
+    EXPECT_EQ(readFile(elsewhere), QByteArray("kept\n"));
+}
+
+// Starts that race for one marker (each through an open of its own, as
+// processes would), over no marker or one left by a killed process: exactly one
+// takes it each time, and the file at the path is the one it holds.
+TEST(LockMarker, OneOfManyRacingStartsTakesIt) {
+    const QString path = scratch() + "/settings.lock";
+    const int starts = 6;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2) writeFile(path, "999999\n"); // left by a killed process: nobody holds it
+        std::vector<std::unique_ptr<QLockMarker>> markers;
+        for (int i = 0; i < starts; ++i)
+            markers.push_back(std::make_unique<QLockMarker>(path));
+        std::atomic<int> ready{0};
+        std::vector<QLockMarker::Result> results(starts, QLockMarker::Failed);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < starts) {
+                }
+                results[i] = markers[i]->take(QByteArray::number(i) + "\n");
+            });
+        for (std::thread &t : threads)
+            t.join();
+        int taken = -1, count = 0;
+        for (int i = 0; i < starts; ++i) {
+            EXPECT_NE(results[i], QLockMarker::Failed) << i;
+            if (results[i] == QLockMarker::Taken) {
+                taken = i;
+                ++count;
+            }
+        }
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(readFile(path), QByteArray::number(taken) + "\n");
+        markers.clear();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+// A marker another start has just made and not locked yet (empty and new) is
+// never taken for one left by a killed process: it is held by that start.
+// Empty and older than a moment, it was left by a start killed while making it.
+TEST(LockMarker, AMarkerJustMadeByAnotherStartIsNotTakenForStale) {
+    const QString path = scratch() + "/settings.lock";
+    const QByteArray name = QFile::encodeName(path);
+    const int other = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(other, 0);
+    ::close(other);
+    struct stat made;
+    ASSERT_EQ(::stat(name.constData(), &made), 0);
+    QLockMarker start(path);
+    EXPECT_EQ(start.take("mine\n"), QLockMarker::Held);
+    struct stat now;
+    ASSERT_EQ(::stat(name.constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, made.st_ino) << "the other start's marker was removed";
+    EXPECT_EQ(readFile(path), QByteArray());
+
+    const struct timeval old[2] = {{made.st_mtime - 60, 0}, {made.st_mtime - 60, 0}};
+    ASSERT_EQ(::utimes(name.constData(), old), 0);
+    EXPECT_EQ(start.take("mine\n"), QLockMarker::Taken);
+    EXPECT_EQ(readFile(path), QByteArray("mine\n"));
 }
 
 TEST(HandOff, RecordsComeBackInOrderAndTheFileIsEmptied) {
@@ -215,7 +381,7 @@ TEST(RecentFiles, AddingKeepsTheListWithinTheMaximum) {
         QMenu menu;
         QHistoryManager history(&menu, file);
         ASSERT_TRUE(history.load());
-        EXPECT_EQ(history.list().size(), c.loaded); // loading never cuts
+        EXPECT_EQ(history.list().size(), std::min(c.loaded, c.max)); // read up to the maximum
         history.addEntry(c.added);
         EXPECT_EQ(history.list().size(), c.expectedSize);
         EXPECT_EQ(history.list().first(), c.added);
@@ -225,6 +391,37 @@ TEST(RecentFiles, AddingKeepsTheListWithinTheMaximum) {
             EXPECT_EQ(history.list().value(1), "/p/f0.def");
         EXPECT_EQ(menu.actions().size(), c.expectedSize + 3);
     }
+    settings->settings["max_history"] = oldMax;
+}
+
+// A history file is read only up to the maximum: one of 200 000 entries (6.5 MB)
+// costs no more than one of 30, and what lies past the maximum, damaged or not,
+// is never looked at, so it neither fails the load nor is kept aside at the
+// save, which writes the list it read.
+TEST(RecentFiles, ALongHistoryIsReadOnlyToTheMaximum) {
+    const QString file = scratch() + "/history.xml";
+    QByteArray xml = "<!DOCTYPE ZWQHistoryML>\n<history>\n";
+    for (int i = 0; i < 200000; ++i)
+        xml += "    <entry file=\"/home/maker/chars/c" + QByteArray::number(i) + "/c.def\"/>\n";
+    xml += "    <entry file=\"cut"; // and no end
+    writeFile(file, xml);
+    QTarkoModel *settings = tarkoModel();
+    const QVariant oldMax = settings->settings["max_history"];
+    settings->settings["max_history"] = 30;
+    ScriptedPrompt prompt;
+    QMenu menu;
+    QHistoryManager history(&menu, file);
+    ASSERT_TRUE(history.load());
+    ASSERT_EQ(history.list().size(), 30);
+    EXPECT_EQ(history.list().first(), "/home/maker/chars/c0/c.def");
+    EXPECT_EQ(history.list().last(), "/home/maker/chars/c29/c.def");
+    EXPECT_EQ(menu.actions().size(), 30 + 3);
+    ASSERT_TRUE(history.save());
+    EXPECT_FALSE(QFile::exists(file + ".bad"));
+    EXPECT_TRUE(prompt.boxes.isEmpty());
+    QHistoryManager again(nullptr, file);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.list(), history.list());
     settings->settings["max_history"] = oldMax;
 }
 

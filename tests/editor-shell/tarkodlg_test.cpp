@@ -48,14 +48,16 @@ TEST(TarkoDlg, ANewEngineStartsEmptyWithTheFirstPreset) {
     EXPECT_EQ(fields(dlg.entry()), QStringList({"", "", "%0 %0", ""}));
     EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
     EXPECT_EQ(dlg.form()->comboBox->count(), 5);
-    EXPECT_EQ(dlg.form()->label_4->text(), QString::fromUtf8("\xc3\x8d"
-                                                             "cone:"));
+    EXPECT_EQ(dlg.form()->label_4->text(), "Icon:");
+    EXPECT_EQ(dlg.form()->label_5->text(), "Parameters for a stage:");
+    EXPECT_EQ(dlg.entry().stageParams, "basic basic -p2.ai 1 -s %0");
 }
 
 TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
-    const QTarkoEntry mine{"Mine", "/games/t/tarko", "-p1 %1 -p2 %2", "/games/t/icon.png"};
+    const QTarkoEntry mine{"Mine", "/games/t/tarko", "-p1 %1 -p2 %2", "/games/t/icon.png", "one two -s %0"};
     TarkoDlg dlg(nullptr, &mine);
     EXPECT_EQ(fields(dlg.entry()), fields(mine));
+    EXPECT_EQ(dlg.form()->tarkoStageParams->text(), "one two -s %0");
     EXPECT_EQ(dlg.form()->comboBox->currentIndex(), 0);
     const struct {
         int index;
@@ -72,6 +74,7 @@ TEST(TarkoDlg, PresetsReplaceOnlyTheParameterLine) {
         dlg.form()->comboBox->setCurrentIndex(p.index);
         EXPECT_EQ(dlg.form()->comboBox->currentText(), p.text);
         EXPECT_EQ(fields(dlg.entry()), QStringList({mine.name, mine.exe, p.params, mine.icon}));
+        EXPECT_EQ(dlg.entry().stageParams, mine.stageParams);
     }
     // emptying the box leaves the line alone
     dlg.form()->tarkoParams->setText("%0 own");
@@ -185,6 +188,7 @@ TEST(TarkoRunDlg, AChoiceThatNoLongerExistsSelectsNothing) {
     EXPECT_TRUE(dlg.form()->list->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_EQ(dlg.executable(), "");
     EXPECT_EQ(dlg.parameters(), "");
+    EXPECT_EQ(dlg.stageParameters(), "");
     EXPECT_EQ(store.value("last_tarko").toInt(), 3);
 }
 

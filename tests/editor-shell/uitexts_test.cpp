@@ -76,7 +76,7 @@ const UiText uiTexts[] = {
     {55, "Decrease zoom", "Decrease the zoom level"},
     {56, "Increase zoom", "Increase the zoom level"},
     {57, "Code", "Code"},
-    {58, "Go to line...", "Go to the specifed line"},
+    {58, "Go to line...", "Go to the specified line"},
     {59, "Previous syntax error", "Go to the previous syntax error"},
     {60, "Next syntax error", "Go to the next syntax error"},
     {61, "Previous deprecation", "Go to the previous deprecation"},

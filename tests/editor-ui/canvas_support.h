@@ -34,6 +34,7 @@ struct QSprRenderTestAccess {
     static QRect onionRect(const QSprRender &r) { return r.onionRect; }
     static QRect backgroundRect(const QSprRender &r) { return r.backgroundRect; }
     static QRect crossRect(const QSprRender &r, int i) { return r.crossRects[i]; }
+    static QImage crossImage(const QSprRender &r, int i) { return r.crossImages[i]; }
     static QBoxRect viewToBoxRect(const QSprRender &r, const QRect &view) { return r.viewToBoxRect(view); }
     static void select(QSprRender &r, int i) {
         r.boxes[i].selected = true;

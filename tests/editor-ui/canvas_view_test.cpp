@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTextDocument>
 
+#include "tests/editor-common/unusablepictures.h"
+
 using namespace canvastest;
 using Access = QSprRenderTestAccess;
 
@@ -184,6 +186,26 @@ TEST(CanvasGeometry, BackgroundPictureFollowsTheAxisAndZoom) {
     c.render.updateGeometry();
     EXPECT_TRUE(Access::backgroundRect(c.render).isNull());
     c.paint(); // a missing picture is simply not drawn
+}
+
+// A background or crosshair file the views cannot take (a FIFO, a folder, a link
+// to /dev/zero, a file past the size limit, a picture of more pixels than any
+// view needs) is never read: no background, the built-in crosshairs, no wait.
+TEST(CanvasGeometry, PicturesTheViewCannotTakeAreNotRead) {
+    UnusablePictures unusable(QDir::current().absoluteFilePath(QStringLiteral("pictures")));
+    Canvas c;
+    c.render.setCrosshairImages(0, QString(), QString(), QString());
+    const QImage builtIn = Access::crossImage(c.render, 2);
+    for (const UnusablePictures::Case &u : unusable.cases) {
+        SCOPED_TRACE(u.what);
+        c.render.setBackground(Qt::white, Qt::gray, 1, 0, 0, QString());
+        c.render.setBackground(Qt::white, Qt::gray, 5, 0, 0, u.path);
+        c.render.updateGeometry();
+        EXPECT_TRUE(Access::backgroundRect(c.render).isNull());
+        c.render.setCrosshairImages(2, u.path, u.path, u.path);
+        EXPECT_EQ(Access::crossImage(c.render, 2), builtIn);
+    }
+    EXPECT_FALSE(unusable.waited());
 }
 
 // The ticks of the top ruler, read from a painted canvas: the x of every tick

@@ -445,23 +445,37 @@ class DeviceLessPlayback : public QSoundPlayback {
     QString errorString() const override { return QStringLiteral("no audio device could be opened (none)."); }
 };
 
-// Play and Play loop without an audio device say why in a box, and the
-// playback stands stopped.
+// Play and Play loop without an audio device say why in a box; nothing
+// played, so none of the three stands checked afterwards, whichever was
+// checked before.
 TEST(SoundsEditor, APlayThatCannotSoundSaysWhy) {
     ScriptedPrompt prompt;
     DeviceLessPlayback backend;
     Window w;
     fill(w.sounds(), {{1, 0}});
     w.editor->refresh();
-    for (const char *action : {"snd_play", "snd_play_loop"}) {
-        SCOPED_TRACE(action);
+    const struct {
+        const char *before; // clicked first (stopping plays nothing); null: nothing
+        const char *action;
+    } cases[] = {
+        {nullptr, "snd_play"},
+        {nullptr, "snd_play_loop"},
+        {"snd_stop", "snd_play"},
+        {"snd_stop", "snd_play_loop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before ? c.before : "-") + " " + c.action);
+        if (c.before) {
+            w.action(c.before)->trigger();
+            ASSERT_EQ(checkedPlayback(w), QLatin1String(c.before));
+        }
         prompt.boxes.clear();
-        w.action(action)->trigger();
+        w.action(c.action)->trigger();
         ASSERT_EQ(prompt.boxes.size(), 1);
         EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Warning);
         EXPECT_EQ(prompt.boxes[0].text,
                   QStringLiteral("The sound cannot be played: no audio device could be opened (none)."));
-        EXPECT_EQ(checkedPlayback(w), QStringLiteral("snd_stop"));
+        EXPECT_EQ(checkedPlayback(w), QString());
     }
 }
 
@@ -588,6 +602,39 @@ TEST(SoundsEditor, SavesOpensAndRefusesAnEmptyArchive) {
     answerFiles(folder, {});
     run([&] { w.action("snd_open")->trigger(); });
     EXPECT_EQ(w.ids(), QStringList({"1,0", "2,8"}));
+}
+
+// A damaged archive opened in the editor says why in one box, and the editor shows the empty
+// archive the refusal leaves.
+TEST(SoundsEditor, OpeningADamagedArchiveSaysWhy) {
+    const QString folder = scratch("damaged");
+    const QString path = QDir(folder).filePath(QStringLiteral("damaged.snd"));
+    {
+        QSounds good(nullptr, 0, false);
+        fill(&good, {{1, 0}, {2, 7}});
+        ASSERT_TRUE(good.toFile(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(16));
+    ASSERT_EQ(file.write(QByteArray("\xff\xff\xff\x7f", 4)), 4); // a count far beyond the file
+    const qint64 size = file.size();
+    file.close();
+
+    ScriptedPrompt prompt;
+    Window w;
+    fill(w.sounds(), {{5, 5}});
+    prompt.answers = {QUserPrompt::Yes}; // the changes held may go
+    answerFile(path);
+    run([&] { w.action("snd_open")->trigger(); });
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[0].title, QStringLiteral("Discard changes"));
+    EXPECT_EQ(prompt.boxes[1].title, QStringLiteral("Sound loading error"));
+    EXPECT_EQ(prompt.boxes[1].text,
+              QStringLiteral(
+                  "damaged.snd: The archive announces 2147483647 sounds, more than its %1 bytes can hold")
+                  .arg(size));
+    EXPECT_EQ(w.ids(), QStringList());
 }
 
 QMap<QQuickFindOption, bool> options(bool regExp, bool backward = false, bool wrap = false) {

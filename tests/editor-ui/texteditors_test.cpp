@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTreeView>
+#include <QtTest/QTest>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 #include "editor/language/qsyntaxprocessor.h"
 #include "editor/project/qcommands.h"
@@ -129,6 +133,75 @@ TEST_F(TextEditors, NewStateFilesGetTabsAndARunWideNumber) {
     w.frame->switchEditor(QEditorType::Definitions);
     EXPECT_TRUE(w.tabs()->isHidden());
     EXPECT_FALSE(w.code()->isReadOnly());
+}
+
+// The status bar's line and error counts follow every edit, also those after
+// which the cursor stands where it stood: faulty lines selected from their end
+// up and deleted, cut, pasted back, undone and redone.
+TEST_F(TextEditors, TheStatusCountsFollowEveryEdit) {
+    EditorsWindow w;
+    w.frame->switchEditor(QEditorType::States);
+    w.states->clear();
+    QTextEditor *code = w.code();
+    code->setPlainText(QStringLiteral("[Statedef 200]\ntype = S\n\n[State 200, end]\ntype = ChangeState\n"
+                                      "trigger1 = AnimTime = 0\nvalue = 0\n"));
+    QSyntaxProcessor *processor = w.project()->states(0)->processor();
+    ASSERT_NE(processor, nullptr);
+    ASSERT_EQ(processor->errorCount(), 0);
+    const int clean = code->document()->blockCount(); // the last line is empty
+    auto counts = [&] {
+        return w.frame->statusText(0).section(QLatin1String(", "), 2) + ", " + w.frame->statusText(1);
+    };
+    auto expected = [](int lines, int errors) {
+        return QStringLiteral("Line count: %1, Syntax error count: %2").arg(lines).arg(errors);
+    };
+
+    // two faulty lines typed at the end
+    QTextCursor end(code->document());
+    end.movePosition(QTextCursor::End);
+    code->setTextCursor(end);
+    const int faultyStart = end.position();
+    code->insertPlainText(QStringLiteral("x = = 1\n[State 200"));
+    const int faultyErrors = processor->errorCount();
+    ASSERT_GE(faultyErrors, 2);
+    EXPECT_EQ(counts(), expected(clean + 1, faultyErrors));
+
+    // selected from their end up to their start: the cursor stays at the start when they go
+    QTextCursor select(code->document());
+    select.movePosition(QTextCursor::End);
+    select.setPosition(faultyStart, QTextCursor::KeepAnchor);
+    code->setTextCursor(select);
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+        int lines, errors;
+    } steps[] = {
+        {"Delete", [&] { QTest::keyClick(code, Qt::Key_Delete); }, clean, 0},
+        {"Undo", [&] { w.states->undo(); }, clean + 1, faultyErrors},
+        {"Redo", [&] { w.states->redo(); }, clean, 0},
+        {"Paste",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("x = = 1\n[State 200"));
+             w.states->paste();
+         },
+         clean + 1, faultyErrors},
+        {"Cut",
+         [&] {
+             QTextCursor again(code->document());
+             again.movePosition(QTextCursor::End);
+             again.setPosition(faultyStart, QTextCursor::KeepAnchor);
+             code->setTextCursor(again);
+             w.states->cut();
+         },
+         clean, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        EXPECT_EQ(code->document()->blockCount(), step.lines);
+        EXPECT_EQ(processor->errorCount(), step.errors);
+        EXPECT_EQ(counts(), expected(step.lines, step.errors));
+    }
 }
 
 TEST_F(TextEditors, ClosingATabAsksBeforeDiscarding) {
@@ -292,6 +365,23 @@ TEST_F(TextEditors, AStateFileThatCannotBeReadLeavesNoNamelessState) {
     EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Critical);
     EXPECT_TRUE(prompt.boxes[0].text.contains(fifo)) << prompt.boxes[0].text.toStdString();
     EXPECT_TRUE(prompt.boxes[0].text.contains(QStringLiteral("not a regular file")));
+
+    // One its code page cannot read (UTF-16 with a byte over) says so in one box.
+    const QString odd = QDir::current().filePath(QStringLiteral("odd.st"));
+    {
+        QFile f(odd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\xFE[\0S\0]\0!", 9));
+    }
+    answerFileDialog(odd);
+    w.states->open();
+    EXPECT_EQ(w.project()->statesCount(), 0);
+    EXPECT_EQ(w.tabs()->count(), 0);
+    ASSERT_EQ(prompt.boxes.size(), 2);
+    EXPECT_EQ(prompt.boxes[1].icon, QUserPrompt::Critical);
+    EXPECT_EQ(prompt.boxes[1].text,
+              QStringLiteral("\"odd.st\" can't be read in the code page UTF-16LE: its 7 bytes "
+                             "after the byte-order mark are not a whole number of 2-byte units."));
 
     // A readable one opens under its name, and proj_path stays.
     const QString good = QDir::current().filePath(QStringLiteral("kit.st"));

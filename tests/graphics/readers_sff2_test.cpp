@@ -1,5 +1,6 @@
 // The shared reader of version-2 sprite archives: the header's words and the nodes read from
-// bytes made here, and the data block of a load planned and filled for each kind of selection.
+// bytes made here, the node tables held against the file's size, and the data block of a load
+// planned and filled for each kind of selection.
 #include "engine/graphics/sff2.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,39 @@ TEST(Sff2Reader, HeaderWordsAndNodesAreLittleEndianAtTheirOffsets) {
     EXPECT_EQ(p.linked, 0xFFFF);
     EXPECT_EQ(p.offset, 0xFEDCBA98u);
     EXPECT_EQ(p.length, 1024u);
+}
+
+// The node tables of a header against the size of the file: both must lie whole inside it,
+// including at the 32-bit limits where the end of a table is past 4 GiB.
+TEST(Sff2Reader, NodeTablesMustFitInTheFile) {
+    struct Case {
+        const char *name;
+        uint32_t paletteOffset, paletteCount, spriteOffset, spriteCount;
+        uint64_t size;
+        int fits;
+    };
+    const Case cases[] = {
+        {"both tables end at the file's end", 512, 2, 544, 3, 544 + 3 * 28, 1},
+        {"the sprite table one byte past the end", 512, 2, 544, 3, 544 + 3 * 28 - 1, 0},
+        {"the palette table one byte past the end", 512, 3, 560, 0, 512 + 3 * 16 - 1, 0},
+        {"no nodes at the end of the file", 1000, 0, 1000, 0, 1000, 1},
+        {"no nodes past the end of the file", 1001, 0, 512, 0, 1000, 0},
+        {"a palette count at the limit", 512, 0xFFFFFFFFu, 512, 0, 197000, 0},
+        {"a sprite count at the limit", 512, 0, 512, 0xFFFFFFFFu, 197000, 0},
+        {"a count that fits a file of 64 GiB", 512, 0xFFFFFFFFu, 512, 0, 512 + 16 * 0xFFFFFFFFull, 1},
+        {"an offset at the limit", 0xFFFFFFFFu, 1, 512, 0, 0x100000000ull, 0},
+        {"as many palettes as the bytes after the header hold", 512, (197000 - 512) / 16, 512, 0, 197000, 1},
+        {"one palette more", 512, (197000 - 512) / 16 + 1, 512, 0, 197000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sff2Layout l = {};
+        l.paletteOffset = c.paletteOffset;
+        l.paletteCount = c.paletteCount;
+        l.spriteOffset = c.spriteOffset;
+        l.spriteCount = c.spriteCount;
+        EXPECT_EQ(Sff2_TablesFit(l, c.size), c.fits);
+    }
 }
 
 // The literal data area of the plan fixture: byte i is 100 + i.

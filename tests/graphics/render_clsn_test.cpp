@@ -152,6 +152,70 @@ TEST(ClsnOverlap, FourFacingCases) {
     ClsnList_Release(b);
 }
 
+// Boxes that share an edge overlap; one unit apart they do not. Each case puts the second box
+// against one side of the first (to its right or its left, below or above it) for every facing
+// of the two owners, at the offset where the placed boxes touch: there, and one unit closer
+// (overlapping by one), they overlap; one unit farther they do not. The first list's box spans
+// x 2..10, y 3..9 (placed at x -10..-2 when its owner is flipped), the second's x -4..1, y -6..0
+// (x -1..4 flipped). The answer is the same with the lists swapped (the first owner then stands
+// at minus the offset), and when the second list holds a far box before the one that touches.
+TEST(ClsnOverlap, EdgesThatTouchOverlapOnEachAxisInBothOrders) {
+    struct Case {
+        const char *where;
+        int flipA, flipB;
+        bool alongX;  // the offset that varies: dx or dy
+        int touching; // the offset at which the placed boxes share an edge
+        int closer;   // the step that makes them overlap more: -1 or +1
+        int across;   // the other offset, one at which the boxes meet on the other axis
+    };
+    const Case cases[] = {
+        // second box right of the first: its left edge on the first's right edge
+        {"right, neither flipped", 0, 0, true, 14, -1, 9},
+        {"right, second flipped", 0, 1, true, 11, -1, 9},
+        {"right, first flipped", 1, 0, true, 2, -1, 9},
+        {"right, both flipped", 1, 1, true, -1, -1, 9},
+        // second box left of the first: its right edge on the first's left edge
+        {"left, neither flipped", 0, 0, true, 1, +1, 9},
+        {"left, second flipped", 0, 1, true, -2, +1, 9},
+        {"left, first flipped", 1, 0, true, -11, +1, 9},
+        {"left, both flipped", 1, 1, true, -14, +1, 9},
+        // second box below the first: its top edge on the first's bottom edge
+        {"below, neither flipped", 0, 0, false, 15, -1, 7},
+        {"below, second flipped", 0, 1, false, 15, -1, 4},
+        {"below, first flipped", 1, 0, false, 15, -1, -4},
+        {"below, both flipped", 1, 1, false, 15, -1, -7},
+        // second box above the first: its bottom edge on the first's top edge
+        {"above, neither flipped", 0, 0, false, 3, +1, 7},
+        {"above, second flipped", 0, 1, false, 3, +1, 4},
+        {"above, first flipped", 1, 0, false, 3, +1, -4},
+        {"above, both flipped", 1, 1, false, 3, +1, -7},
+    };
+    ClsnList *a = box(2, 3, 10, 9);
+    ClsnList *b = box(-4, -6, 1, 0);
+    ClsnList *farFirst = ClsnList_Create(2);
+    ClsnList_AddBox(farFirst, 500, 500, 510, 510);
+    ClsnList_AddBox(farFirst, -4, -6, 1, 0);
+    const struct {
+        const char *what;
+        int step; // from the touching offset
+        int overlap;
+    } distances[] = {{"touching", 0, 1}, {"overlapping by one", 1, 1}, {"apart by one", -1, 0}};
+    for (const Case &c : cases)
+        for (const auto &d : distances) {
+            const int offset = c.touching + d.step * c.closer;
+            const int dx = c.alongX ? offset : c.across;
+            const int dy = c.alongX ? c.across : offset;
+            SCOPED_TRACE(::testing::Message()
+                         << c.where << ", " << d.what << " (dx " << dx << ", dy " << dy << ")");
+            EXPECT_EQ(Clsn_Overlap(c.flipB, c.flipA, a, b, dx, dy), d.overlap);
+            EXPECT_EQ(Clsn_Overlap(c.flipA, c.flipB, b, a, -dx, -dy), d.overlap) << "lists swapped";
+            EXPECT_EQ(Clsn_Overlap(c.flipB, c.flipA, a, farFirst, dx, dy), d.overlap) << "after a far box";
+        }
+    ClsnList_Release(a);
+    ClsnList_Release(b);
+    ClsnList_Release(farFirst);
+}
+
 TEST(ClsnOverlap, NullInactiveAndBadFlip) {
     ClsnList *a = box(0, 0, 10, 10);
     ClsnList *b = box(0, 0, 10, 10);

@@ -434,6 +434,74 @@ TEST_F(BGDrawTest, ElementsArePlacedFromTheScreenCentre) {
     EXPECT_EQ(CountColour(5), 64);
 }
 
+// A posadd controller moves its elements by its x and y on every tick its time window covers,
+// and the moves add up: the element is drawn that much farther after each such tick and stays
+// where it got to outside the window. A looptime (the definition's, or the third value of
+// `time`) opens the window again; an axis the controller leaves out does not move; two posadds
+// in one tick both add; one of time -1 adds once; one for another id moves nothing. The
+// element, the 8 x 8 square at start 0, 20, is drawn from 160 + x, 20 + y.
+TEST_F(BGDrawTest, PosAddMovesTheElementOnEveryTickOfItsWindow) {
+    struct Case {
+        const char *what;
+        const char *controllers;
+        std::vector<std::pair<int, int>> moved; // x, y after each tick
+    };
+    const Case cases[] = {
+        {"every tick",
+         "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = 0, 100\nx = 3\ny = 2\n",
+         {{3, 2}, {6, 4}, {9, 6}, {12, 8}, {15, 10}}},
+        {"ticks 2 to 4",
+         "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = 2, 4\nx = 5\ny = -1\n",
+         {{0, 0}, {0, 0}, {5, -1}, {10, -2}, {15, -3}, {15, -3}, {15, -3}}},
+        {"tick 0 of every 3 (the definition's looptime)",
+         "[BGCtrlDef d]\nlooptime = 3\n[BGCtrl c]\ntype = posadd\ntime = 0\nx = 4\n",
+         {{4, 0}, {4, 0}, {4, 0}, {8, 0}, {8, 0}, {8, 0}, {12, 0}}},
+        {"ticks 1 and 2 of every 4 (looptime in time)",
+         "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = 1, 2, 4\nx = -2\ny = 1\n",
+         {{0, 0}, {-2, 1}, {-4, 2}, {-4, 2}, {-4, 2}, {-6, 3}, {-8, 4}, {-8, 4}}},
+        {"x alone",
+         "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = 0, 100\nx = 2\n",
+         {{2, 0}, {4, 0}, {6, 0}}},
+        {"y alone",
+         "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = 0, 100\ny = 3\n",
+         {{0, 3}, {0, 6}, {0, 9}}},
+        {"two in one tick",
+         "[BGCtrlDef d]\n[BGCtrl one]\ntype = posadd\ntime = 0, 100\nx = 1\n"
+         "[BGCtrl ten]\ntype = posadd\ntime = 0, 100\nx = 10\n",
+         {{11, 0}, {22, 0}, {33, 0}}},
+        {"time -1", "[BGCtrlDef d]\n[BGCtrl c]\ntype = posadd\ntime = -1\nx = 7\n", {{7, 0}, {7, 0}, {7, 0}}},
+        {"another id",
+         "[BGCtrlDef d]\nctrlid = 2\n[BGCtrl c]\ntype = posadd\ntime = 0, 100\nx = 7\n",
+         {{0, 0}, {0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l(File(std::string("[BG a]\ntype = normal\nspriteno = 0,0\nstart = 0,20\nid = 1\n") +
+                      c.controllers));
+        ASSERT_NE(l.bg, nullptr) << l.log;
+        for (size_t tick = 0; tick < c.moved.size(); ++tick) {
+            SCOPED_TRACE(::testing::Message() << "after tick " << tick + 1);
+            BG_Tick(l.bg);
+            fillTarget(0);
+            Draw(l);
+            int x1, y1, x2, y2;
+            ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+            EXPECT_EQ(x1, 160 + c.moved[tick].first);
+            EXPECT_EQ(y1, 20 + c.moved[tick].second);
+            EXPECT_EQ(x2 - x1, 7);
+            EXPECT_EQ(y2 - y1, 7);
+        }
+        // A reset puts the element back where it started.
+        BG_Reset(l.bg);
+        fillTarget(0);
+        Draw(l);
+        int x1, y1, x2, y2;
+        ASSERT_TRUE(bounds(0, x1, y1, x2, y2));
+        EXPECT_EQ(x1, 160);
+        EXPECT_EQ(y1, 20);
+    }
+}
+
 TEST_F(BGDrawTest, DisabledAndInvisibleElementsDrawNothing) {
     Loaded l(File("[BG a]\ntype = normal\nspriteno = 0,0\n"
                   "[BG b]\ntype = normal\nspriteno = 0,0\ntile = 1,1\n"

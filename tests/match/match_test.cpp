@@ -8,12 +8,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +42,12 @@
 #include "engine/match/stage.h"
 #include "engine/match/training.h"
 #include "engine/characters/sctrl/sctrl.h"
+#include "engine/statelang/expr.h"
+#include "engine/statelang/statedef.h"
 #include "engine/support/log.h"
+#include "engine/support/stream.h"
+#include "engine/support/txtparse.h"
+#include "tests/common/sctrl_params.h"
 #include "tests/common/testfight.h"
 #include "tests/common/files.h"
 #include "tests/common/render_fixture.h"
@@ -252,6 +262,63 @@ TEST_F(MatchRun, TwoComputerPlayersFightToAKnockOut) {
     std::string other = play(43, &kind);
     EXPECT_TRUE(kind == 1 || kind == 2) << kind << "\n" << other;
     EXPECT_NE(first, other);
+}
+
+// A throw at the right edge of the screen that knocks the thrown fighter out (the kit's throw
+// takes 70 of the 70 life left): through the hold, the flight, the fall and the lying that
+// follow, and the win pose, every screen-bound fighter's position keeps the bounds the
+// screen gives it: from the screen's left edge plus the stage's margin and the fighter's edge
+// width at that side, to its right edge less the same. (What the bounds hold is the position:
+// a lying or flying fighter's picture reaches further from its feet than the kit's stages'
+// margin of 30 units, and is drawn past the edge.)
+TEST_F(MatchRun, AThrowAndAKnockOutAtTheScreenEdgeKeepTheFightersInTheirBounds) {
+    g_MatchConfig.timeOption = -1;
+    Match_LoadAssets();
+    ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+    PlayerRec *p1 = Match_RootPlayer(1), *p2 = Match_RootPlayer(2);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    int t = 0;
+    for (; t < 1000 && !(g_RoundState.state == RoundPhase::Fight && p1->ctrl && p2->ctrl); ++t)
+        Tick(t);
+    ASSERT_TRUE(p1->ctrl && p2->ctrl) << "the fight began";
+    // Both far to the right: the stage's bound and the screen hold them there, the second at the
+    // screen's right edge.
+    for (int still = 0, i = 0; still < 30 && i < 3000; ++i) {
+        const double before = p2->pos.x;
+        p2->pos.x = 10000;
+        Tick(t++);
+        p1->pos.x = p2->pos.x - 30;
+        still = p2->pos.x == before ? still + 1 : 0;
+    }
+    Tick(t++);
+    ASSERT_EQ(p2->edgeWidthFront, 0) << "the kit's characters declare no edge widths";
+    ASSERT_EQ(p2->edgeWidthBack, 0);
+    EXPECT_FLOAT_EQ((float)p2->pos.x, p2->screenRight) << "at the right edge";
+    Player_SetLife(70, p2);
+    ASSERT_EQ(Player_ChangeState(800, p1), 1);
+    auto edge = [](PlayerRec *p, int width) { return std::floor(Player_LocalToGame(p, width) + 0.5); };
+    std::vector<int> states;
+    for (int i = 0; i < 1500 && !g_RoundState.matchOver; ++i) {
+        Tick(t++);
+        for (PlayerRec *p : {p1, p2}) {
+            if (!p->screenBound) continue;
+            SCOPED_TRACE("tick " + std::to_string(t) + ", player " + std::to_string(p == p1 ? 1 : 2) +
+                         " in state " + std::to_string(p->stateno));
+            const double leftEdge = edge(p, p->facing == 1 ? p->edgeWidthBack : p->edgeWidthFront);
+            const double rightEdge = edge(p, p->facing == 1 ? p->edgeWidthFront : p->edgeWidthBack);
+            EXPECT_GE(p->pos.x, p->screenLeft + leftEdge - 1e-3);
+            EXPECT_LE(p->pos.x, p->screenRight - rightEdge + 1e-3);
+        }
+        if (states.empty() || states.back() != p2->stateno) states.push_back(p2->stateno);
+    }
+    EXPECT_EQ(g_RoundState.matchOver, 1);
+    EXPECT_EQ(g_RoundState.matchWinner, 1);
+    EXPECT_EQ(p2->alive, 0);
+    auto saw = [&states](int s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    EXPECT_TRUE(saw(820) && saw(5050) && saw(5150))
+        << "held, thrown and lying knocked out: " << testing::PrintToString(states);
+    EXPECT_GT(p2->pos.x, p1->pos.x) << "thrown against the right edge";
 }
 
 // The helpers' records are made bare when the match loads (helpermax of them from slot 5); a
@@ -1303,6 +1370,516 @@ TEST_F(StateRequests, ChangeStateTurnsTowardTheEnemyOnlyDuringTheFight) {
         EXPECT_EQ(one->facing, k.facing);
     }
 }
+
+// ---------------------------------------------------------------- numbers at their extremes
+
+// Every parameter of every state controller, every setting of a state and every trigger with a
+// number in it, given numbers at the extremes a character file can hold (the 32-bit limits, -1,
+// 0, numbers past them, large and tiny floats, infinities, texts that read as NaN and
+// expressions that overflow or give NaN), played by both fighters of a match (where their hits
+// meet each other) under UndefinedBehaviorSanitizer, which ends the run at the first signed
+// overflow. The controllers are walked through the type table and the triggers through the
+// trigger table, so a new one is covered (and one without its parameters or forms below fails
+// the test). Seeds 0 to 3 give every number of a parameter the same value (the maximum, the
+// minimum, -1, 0); the others draw each number from the whole list.
+namespace extremes {
+
+const char *const kValues[] = {"2147483647",
+                               "-2147483648",
+                               "-1",
+                               "0",
+                               "1",
+                               "2147483646",
+                               "-2147483647",
+                               "4294967296",
+                               "99999999999999",
+                               "1e38",
+                               "-1e38",
+                               "3.4e38",
+                               "1e39",
+                               "-1e39",
+                               "1e-45",
+                               "nan",
+                               "NaN",
+                               "inf",
+                               "-inf",
+                               "2147483647.0",
+                               "-2147483649.0",
+                               "2147483647 + 1",
+                               "-2147483648 - 1",
+                               "2147483647 * 2147483647",
+                               "(-2147483648) / -1",
+                               "(-2147483648) % -1",
+                               "-(-2147483648)",
+                               "1e38 * 1e38",
+                               "-1e38 * 10",
+                               "ln(0.0)",
+                               "acos(2.0)",
+                               "0.0 / 0.0",
+                               "e ** 1000",
+                               "2147483647 ** 2"};
+const int kValueCount = (int)(sizeof kValues / sizeof kValues[0]);
+const int kWholeCount = 9; // the first ones: whole numbers
+
+// What a parameter's line holds around its numbers ('#'), by the kind of value the reader
+// takes (tests/common/sctrl_params.h); kinds without a number are given none.
+const char *Template(const std::string &kind) {
+    static const std::map<std::string, const char *> templates = {
+        {"int", "#"},           {"float", "#"},           {"varint", "#"},       {"varfloat", "#"},
+        {"int2", "#, #"},       {"float2", "#, #"},       {"vel", "#, #"},       {"params", "#, #"},
+        {"int3", "#, #, #"},    {"float3", "#, #, #"},    {"exact3", "#, #, #"}, {"int3or4", "#, #, #, #"},
+        {"spark", "S#"},        {"animf", "F#"},          {"soundvalue", "S#"},  {"sound", "S#, #"},
+        {"priority", "#, Hit"}, {"bindpos", "#, #, Mid"},
+    };
+    auto t = templates.find(kind);
+    return t == templates.end() ? nullptr : t->second;
+}
+
+// The forms of each trigger with numbers in them ('#'); a trigger that reads no number of its
+// own is given in arithmetic with one. Every trigger name of the table needs an entry.
+const std::map<std::string, std::vector<std::string>> &TriggerForms() {
+    static const std::map<std::string, std::vector<std::string>> forms = [] {
+        std::map<std::string, std::vector<std::string>> f;
+        for (const char *plain : {"time",
+                                  "statetime",
+                                  "animtime",
+                                  "anim",
+                                  "p2life",
+                                  "frontedgedist",
+                                  "frontedgebodydist",
+                                  "backedgedist",
+                                  "backedgebodydist",
+                                  "life",
+                                  "lifemax",
+                                  "power",
+                                  "powermax",
+                                  "alive",
+                                  "camerazoom",
+                                  "ailevel",
+                                  "hitcount",
+                                  "uniqhitcount",
+                                  "movehit",
+                                  "moveguarded",
+                                  "movecontact",
+                                  "movereversed",
+                                  "inguarddist",
+                                  "stateno",
+                                  "prevstateno",
+                                  "p2stateno",
+                                  "ctrl",
+                                  "random",
+                                  "numproj",
+                                  "numpartner",
+                                  "numenemy",
+                                  "id",
+                                  "facing",
+                                  "hitfall",
+                                  "hitshakeover",
+                                  "hitover",
+                                  "hitpausetime",
+                                  "canrecover",
+                                  "palno",
+                                  "winperfect",
+                                  "drawgame",
+                                  "matchover",
+                                  "gametime",
+                                  "roundno",
+                                  "roundstate",
+                                  "matchno",
+                                  "roundsexisted",
+                                  "teamside",
+                                  "ishometeam",
+                                  "tickspersecond",
+                                  "standby",
+                                  "gamewidth",
+                                  "gameheight",
+                                  "screenwidth",
+                                  "screenheight",
+                                  "backedge",
+                                  "frontedge",
+                                  "leftedge",
+                                  "rightedge",
+                                  "topedge",
+                                  "bottomedge",
+                                  "pi",
+                                  "e"})
+            f[plain] = {std::string(plain) + " = #", "(" + std::string(plain) + ") * #",
+                        "(" + std::string(plain) + ") + #"};
+        for (const char *axis : {"pos", "screenpos", "vel", "p2dist", "p2bodydist", "camerapos", "hitvel",
+                                 "parentdist", "rootdist"})
+            f[axis] = {std::string(axis) + " x * #", std::string(axis) + " y + #",
+                       std::string(axis) + " x = #"};
+        for (const char *arg : {"animelemtime",
+                                "animexist",
+                                "selfanimexist",
+                                "playeridexist",
+                                "projhittime",
+                                "projguardedtime",
+                                "projcontacttime",
+                                "numprojid",
+                                "var",
+                                "fvar",
+                                "sysvar",
+                                "sysfvar",
+                                "projcanceltime",
+                                "animelemno",
+                                "const240p",
+                                "const480p",
+                                "const720p",
+                                "numexplod",
+                                "numtarget",
+                                "ishelper",
+                                "numhelper",
+                                "sin",
+                                "cos",
+                                "tan",
+                                "asin",
+                                "acos",
+                                "atan",
+                                "exp",
+                                "ln",
+                                "abs",
+                                "floor",
+                                "ceil"})
+            f[arg] = {std::string(arg) + "(#)", std::string(arg) + "(#) * #"};
+        f["animelem"] = {"animelem = #", "animelem = #, >= #", "animelem = #, = [#, #)", "animelem = #, # "};
+        f["timemod"] = {"timemod = #, #", "timemod = #, != #", "timemod = #, > #"};
+        f["log"] = {"log(#, #)"};
+        f["ifelse"] = {"ifelse(#, #, #)"};
+        f["cond"] = {"cond(#, #, #)"};
+        f["command"] = {"(command = \"a\") * #"};
+        for (const char *kind : {"statetype", "p2statetype"})
+            f[kind] = {std::string("(") + kind + " = S) * #"};
+        for (const char *kind : {"movetype", "p2movetype"})
+            f[kind] = {std::string("(") + kind + " = A) * #"};
+        f["hitdefattr"] = {"(hitdefattr = SCA, NA, HP) * #"};
+        for (const char *name : {"p1name", "name", "p2name", "p3name", "p4name", "authorname"})
+            f[name] = {std::string("(") + name + " = \"x\") * #"};
+        f["teammode"] = {"(teammode = single) * #"};
+        f["gethitvar"] = {"gethitvar(damage) * #", "gethitvar(xvel) * #", "gethitvar(hittime) + #",
+                          "gethitvar(fall.envshake.ampl) * #"};
+        f["const"] = {"const(data.life) * #", "const(size.xscale) * #", "const(velocity.walk.fwd.x) + #",
+                      "const(movement.airjump.num) * #"};
+        f["stagevar"] = {"(stagevar(info.name) = \"x\") * #"};
+        f["win"] = {"win * #", "winko * #"};
+        f["lose"] = {"lose * #", "losetime * #"};
+        f["projhit"] = {"projhit# = 1", "projhit# = 1, < #", "projhit = #"};
+        f["projguarded"] = {"projguarded# = 1", "projguarded# = 0, >= #"};
+        f["projcontact"] = {"projcontact# = 1", "projcontact# = 1, = #"};
+        // the redirections and their numbers
+        f[" redirection"] = {"helper(#), time",    "target(#), life",   "playerid(#), life", "enemy(#), life",
+                             "enemynear(#), life", "partner, life * #", "parent, var(#)",    "root, fvar(#)"};
+        return f;
+    }();
+    return forms;
+}
+
+// The text with each '#' replaced by a value the pick gives.
+std::string Fill(const std::string &form, const std::function<const char *()> &pick) {
+    std::string out;
+    for (char c : form) {
+        if (c != '#') {
+            out += c;
+            continue;
+        }
+        const std::string v = pick();
+        // a number after a letter or in a suffix stays a number only when it is a plain one
+        const bool needsBrackets = v.find_first_of(" */%+(") != std::string::npos && !out.empty() &&
+                                   (std::isalnum((unsigned char)out.back()) || out.back() == ' ' ||
+                                    out.back() == ',' || out.back() == '=' || out.back() == '(');
+        out += needsBrackets ? "(" + v + ")" : v;
+    }
+    return out;
+}
+
+struct Item {
+    std::string what;  // for the report
+    std::string type;  // the controller type, or "" for a trigger's controller
+    std::string key;   // the trigger name for a trigger's controller
+    std::string lines; // the controller's lines after its trigger
+    std::string trigger = "1";
+    int order = 0;     // 0 first, 1 pauses, 2 controllers that end the state's run
+    std::string state; // a state the item changes to (its settings at extremes), or ""
+};
+
+// The settings of a state that hold numbers, and their templates.
+const std::pair<const char *, const char *> kStateSettings[] = {
+    {"juggle", "#"},         {"velset", "#, #"},       {"ctrl", "#"},   {"anim", "#"},
+    {"poweradd", "#"},       {"sprpriority", "#"},     {"facep2", "#"}, {"hitdefpersist", "#"},
+    {"movehitpersist", "#"}, {"hitcountpersist", "#"},
+};
+
+// A minimal character of version 1.1 that knows the command "a" (as the kit's character does),
+// for the reader: whether it takes a state text.
+class Reader {
+  public:
+    Reader() {
+        ring_ = TextRing_Create(8, 1024);
+        previous_ = Log_ErrorRing();
+        Log_SetErrorRing(ring_);
+        std::memset(&chr_, 0, sizeof chr_);
+        chr_.tarkoversion = TK_VERSION_1_1;
+        chr_.localcoordW = 320;
+        chr_.localcoordH = 240;
+        chr_.cmdCount = 1;
+        chr_.cmdLabels = labels_;
+        chr_.cmdIndex = indexes_;
+    }
+    ~Reader() {
+        Log_SetErrorRing(previous_);
+        TextRing_Free(ring_);
+    }
+    bool Takes(const std::string &text) {
+        Stream *s = Stream_OpenMemory(text.data(), (long)text.size());
+        TxtParse *tp = s ? TP_Load(s, TP_MODE_PLAIN) : nullptr;
+        if (s) Stream_Close(s);
+        StateTable *t = tp ? State_ReadAll(tp, &chr_, SCtrl_Reader()) : nullptr;
+        const bool ok = t != nullptr;
+        State_FreeTable(t);
+        if (tp) TP_Free(tp);
+        return ok;
+    }
+
+  private:
+    TextRing *ring_ = nullptr, *previous_ = nullptr;
+    CharData chr_;
+    char label_[2] = "a";
+    char *labels_[1] = {label_};
+    int indexes_[1] = {1};
+};
+
+// The item's controller; in the match it runs once the fight has begun (an item's every tick
+// would hold a fighter's intro for good).
+std::string ControllerText(const Item &item, int index, bool inFight = false) {
+    return "[State -2, " + std::to_string(index) + "]\ntype = " + (item.type.empty() ? "Null" : item.type) +
+           (inFight ? "\ntriggerall = roundstate = 2" : "") + "\ntrigger1 = " + item.trigger +
+           "\nignorehitpause = 1\n" + item.lines;
+}
+
+// The items of one seed: each controller parameter with numbers and each trigger form. A text
+// the reader refuses (a number of the wrong kind for it) is read, and replaced by the same form
+// with other numbers from the list, a few times, before it is left out; `typesCovered` and
+// `triggersCovered` get the names that have an item the reader takes.
+std::vector<Item> MakeItems(int seed, std::set<std::string> *typesCovered,
+                            std::set<std::string> *triggersCovered) {
+    std::mt19937 rng((unsigned)seed * 7919u + 17u);
+    int attempt = 0;
+    // the seed's numbers first; then any of the list; then whole numbers only (what a form
+    // that takes a plain number takes)
+    auto pick = [&]() -> const char * {
+        if (attempt == 0 && seed < 4) return kValues[seed];
+        return kValues[rng() % (attempt < 16 ? kValueCount : kWholeCount)];
+    };
+    auto join = [](const std::vector<std::string> &lines) {
+        std::string out;
+        for (const std::string &l : lines)
+            out += l + "\n";
+        return out;
+    };
+    Reader reader;
+    std::vector<Item> taken;
+    // the first of a few fills of the item that the reader takes
+    auto take = [&](const std::function<Item()> &fill) {
+        for (attempt = 0; attempt < 32; ++attempt) {
+            Item item = fill();
+            if (!reader.Takes("[Statedef -2]\n\n" + ControllerText(item, 0))) continue;
+            (item.type.empty() ? triggersCovered : typesCovered)
+                ->insert(item.type.empty() ? item.key : item.type);
+            taken.push_back(item);
+            return;
+        }
+    };
+    const auto &table = tkt::ControllerParamTable();
+    for (int i = 0; i < SCtrl_TypeNameCount(); ++i) {
+        const std::string type = SCtrl_TypeName(i);
+        auto entry = table.find(type);
+        EXPECT_NE(entry, table.end())
+            << "the controller " << type << " has no parameters in tests/common/sctrl_params.cpp";
+        if (entry == table.end()) continue;
+        const int order = type == "pause" || type == "superpause"                         ? 1
+                          : type == "changestate" || type == "selfstate" || type == "tag" ? 2
+                                                                                          : 0;
+        take([&] { return Item{type + " as it is needed", type, "", join(entry->second.base), "1", order}; });
+        for (const tkt::ControllerParam &p : entry->second.params) {
+            const char *form = Template(p.kind);
+            if (!form) continue;
+            const bool indexed = p.kind == "varint" || p.kind == "varfloat";
+            take([&] {
+                const std::string line =
+                    p.key + (indexed ? "(" + std::string(pick()) + ")" : "") + " = " + Fill(form, pick);
+                std::vector<std::string> lines = entry->second.LinesBeside(p.key);
+                // a hit definition that can hit: what it needs for that (a projectile, a frame
+                // that hits: the punch's), unless the item gives it
+                if (type == "hitdef" || type == "projectile")
+                    for (const char *needed : {"attr = S, NA", "hitflag = MAFD", "projanim = 200"})
+                        if (tkt::KeyOfLine(needed) != p.key && (type == "projectile" || needed[0] != 'p'))
+                            lines.push_back(needed);
+                return Item{type + ": " + line, type, p.key, join(lines) + line + "\n", "1", order};
+            });
+        }
+    }
+    // a state for each setting, which the fighter enters and leaves at once
+    int number = 9700;
+    for (const auto &setting : kStateSettings) {
+        for (attempt = 0; attempt < 32; ++attempt) {
+            const std::string line = std::string(setting.first) + " = " + Fill(setting.second, pick);
+            const std::string state = "[Statedef " + std::to_string(number) + "]\n" + line + "\n\n[State " +
+                                      std::to_string(number) +
+                                      ", out]\ntype = ChangeState\ntrigger1 = 1\nvalue = 0\n\n";
+            if (!reader.Takes(state)) continue;
+            taken.push_back({"state " + line, "changestate", "", "value = " + std::to_string(number) + "\n",
+                             "1", 2, state});
+            ++number;
+            break;
+        }
+    }
+    for (int i = 0; const char *name = Trig_Name(i, nullptr); ++i)
+        EXPECT_TRUE(TriggerForms().count(name)) << "the trigger " << name << " has no forms";
+    for (const auto &forms : TriggerForms())
+        for (const std::string &form : forms.second)
+            take([&] {
+                Item item{"", "", forms.first, ""};
+                item.trigger = Fill(form, pick);
+                item.what = "trigger " + item.trigger;
+                return item;
+            });
+    // mixed, so that what one item sets meets what others read (a width and the edge triggers);
+    // the pauses and the state changes last
+    std::shuffle(taken.begin(), taken.end(), rng);
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const Item &a, const Item &b) { return a.order < b.order; });
+    return taken;
+}
+
+// The items run in groups, each in matches of its own: the controllers and the triggers, with
+// the pauses and the controllers that end the state's run taking turns (one a tick: a pause on
+// every tick would hold the round's clock); and the hit definitions, the projectiles and the
+// reversals, each taking its turn in a fight where the fighters stand close in the frame of
+// their punch that hits, so that what they define meets the other fighter (a reversal meets the
+// second fighter's own hit definition, which it defines on every tick).
+struct Group {
+    const char *what;
+    std::function<bool(const Item &)> holds;
+    bool allTakeTurns;
+    std::string foe; // lines of the second fighter's states
+};
+
+bool IsHit(const Item &item) {
+    return item.type == "hitdef" || item.type == "reversaldef" || item.type == "projectile";
+}
+
+// What every fighter's states start and end with: no knock-out ends the round, and on even ticks
+// (after every item but the pauses and the state changes) the fighters stand close together in
+// a state of their punch's frame that hits, so that the hit definitions meet; odd ticks keep
+// what the items did.
+const char *const kFirst = "[State -2, noko]\ntype = AssertSpecial\ntrigger1 = 1\nignorehitpause = 1\n"
+                           "flag = noko\nflag2 = nokoslow\n\n";
+const char *const kClose =
+    "[State -2, close]\ntype = PosSet\ntriggerall = roundstate = 2\ntrigger1 = gametime % 2 = 0\n"
+    "ignorehitpause = 1\nx = ifelse(teamside = 1, -20, 20)\ny = 0\n\n"
+    "[State -2, punch]\ntype = ChangeState\ntriggerall = roundstate = 2 && stateno != 9600\n"
+    "trigger1 = gametime % 2 = 0\nignorehitpause = 1\nvalue = 9600\n\n";
+const char *const kPunch =
+    "[Statedef 9600]\ntype = S\nmovetype = A\nphysics = S\nanim = 200\nctrl = 0\n"
+    "hitdefpersist = 1\n\n"
+    "[State 9600, frame]\ntype = ChangeAnim\ntrigger1 = animelemno(0) != 2\nvalue = 200\n"
+    "elem = 2\n\n";
+
+} // namespace extremes
+
+class ExtremeValues : public MatchRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExtremeValues, EveryControllerAndTriggerTakesThemWithoutOverflow) {
+    using namespace extremes;
+    std::set<std::string> types, triggers;
+    const std::vector<Item> items = MakeItems(GetParam(), &types, &triggers);
+    // every type and every trigger has something to run
+    for (int i = 0; i < SCtrl_TypeNameCount(); ++i)
+        EXPECT_TRUE(types.count(SCtrl_TypeName(i))) << "nothing of " << SCtrl_TypeName(i) << " was read";
+    for (int i = 0; const char *name = Trig_Name(i, nullptr); ++i)
+        EXPECT_TRUE(triggers.count(name)) << "no form of " << name << " was read";
+    const Group groups[] = {
+        {"the controllers and the triggers", [](const Item &i) { return !IsHit(i); }, false, ""},
+        {"the hit definitions", [](const Item &i) { return i.type == "hitdef"; }, true, ""},
+        {"the projectiles", [](const Item &i) { return i.type == "projectile"; }, true, ""},
+        {"the reversals", [](const Item &i) { return i.type == "reversaldef"; }, true,
+         "[State -2, foe]\ntype = HitDef\ntriggerall = roundstate = 2\ntrigger1 = teamside = 2\n"
+         "ignorehitpause = 1\nattr = S, NA\nhitflag = MAFD\n\n"},
+    };
+    g_MatchConfig.timeOption = 99;
+    for (const Group &group : groups) {
+        std::vector<Item> held;
+        for (const Item &item : items)
+            if (group.holds(item)) held.push_back(item);
+        // in states of at most 400 controllers, each played in a match of its own for as many
+        // ticks as it takes every item that takes turns to have had its turn
+        const size_t kChunk = 400;
+        for (size_t first = 0; first < held.size(); first += kChunk) {
+            const size_t end = std::min(held.size(), first + kChunk);
+            auto takesTurns = [&](const Item &item) { return group.allTakeTurns || item.order > 0; };
+            int turns = 0;
+            for (size_t i = first; i < end; ++i)
+                turns += takesTurns(held[i]);
+            turns |= 1; // odd: each turn falls on even ticks and on odd ones
+            std::string states = std::string("[Statedef -2]\n\n") + kFirst + group.foe, entered;
+            bool closed = false;
+            for (size_t i = first, turn = 0; i < end; ++i) {
+                Item item = held[i];
+                if (item.order > 0 && !closed) {
+                    states += kClose;
+                    closed = true;
+                }
+                if (takesTurns(item))
+                    item.trigger = std::string(group.foe.empty() ? "" : "teamside = 1 && ") + "gametime % " +
+                                   std::to_string(turns) + " = " + std::to_string(turn++);
+                states += ControllerText(item, (int)i, true) + "\n";
+                entered += item.state;
+            }
+            if (!closed) states += kClose;
+            states += entered + kPunch;
+            SCOPED_TRACE(std::string(group.what) + ", items " + std::to_string(first) + " to " +
+                         std::to_string(end - 1) + ", the first: " + held[first].what);
+            UseKitCharacterWith("extremes", states);
+            Match_LoadAssets();
+            ASSERT_EQ(g_RoundState.assetsLoaded, 1) << RingText(errors);
+            // the fight (where hits count) begins, then each turn falls on an even tick and an odd one
+            const RoundState &rs = g_RoundState;
+            int t = 0;
+            while (t < 1000 && rs.state != RoundPhase::Fight)
+                Tick(t++);
+            ASSERT_EQ(rs.state, RoundPhase::Fight) << "the fight never began";
+            const int ticks = 40 + 2 * turns;
+            int ran = 0, hit = 0;
+            for (int n = 0; n < ticks; ++n, ++t) {
+                if (Tick(t)) break;
+                ++ran;
+                for (int k = 1; k <= 2; ++k)
+                    if (PlayerRec *p = Match_RootPlayer(k)) hit += p->moveType == MoveType::Hit;
+                // what the fighters asked of the match has been seen: pauses end so that the
+                // next tick runs the states again
+                for (PauseRec &pause : g_Fight->pause)
+                    pause.time = 0;
+                fillTarget(0);
+                Stage_DrawBack();
+                Fight_DrawBars(0);
+                for (int k = 1; k <= 2; ++k)
+                    if (PlayerRec *p = Match_RootPlayer(k)) Player_Draw(p);
+                Fight_DrawBars(1);
+                Stage_DrawFront();
+                Fight_DrawBars(2);
+            }
+            EXPECT_EQ(ran, ticks) << "the match ended before its states had all run";
+            if (group.allTakeTurns) {
+                EXPECT_GT(hit, 0) << "no hit met a fighter";
+            }
+            Match_Finish();
+            Char_CacheFlush();
+            Stage_Unload(&g_StageVars.stage);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ExtremeValues, ::testing::Range(0, 8));
 
 // ---------------------------------------------------------------- rules without characters
 

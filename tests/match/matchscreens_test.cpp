@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,8 @@ class MatchScreensTest : public ScreenFixture {
     // player knockedOut (1 or 2) is knocked out as the fight begins; with 0 the round ends by
     // time over and the computer's side wins (arcade play only: a survival round has no time
     // limit). The series is a survival series, or arcade play with one opponent left. The
-    // players stay held for the screen that poses them.
-    GameflowState PlayMatch(int knockedOut, bool survival) {
+    // players stay held for the screen that poses them. A tick given replaces the match's.
+    GameflowState PlayMatch(int knockedOut, bool survival, int (*tick)(LoopContext *) = nullptr) {
         GameVarsRec *g = GameVars;
         teams::Reset();
         teams::Single(0, 0, 0);
@@ -201,7 +202,10 @@ class MatchScreensTest : public ScreenFixture {
         g_FightVars.screen.round.matchWins = 1;
         std::snprintf(g_StageVars.selectedPath, sizeof g_StageVars.selectedPath, "stages/stage0.def");
         g->motif->continueScreenEnabled = g->motif->winScreenEnabled = g->motif->resultScreenEnabled = 1;
-        g_MatchEntries.tick = knockedOut == 1 ? KnockOut<1> : knockedOut == 2 ? KnockOut<2> : Match_Tick;
+        g_MatchEntries.tick = tick              ? tick
+                              : knockedOut == 1 ? KnockOut<1>
+                              : knockedOut == 2 ? KnockOut<2>
+                                                : Match_Tick;
         const GameflowState next = Match_Run();
         MatchEntries_Reset();
         return next;
@@ -428,6 +432,19 @@ TEST_F(MatchScreensTest, Continue) {
             Frame(&run.ctx, i % 2 ? kA | kPlayer2 : kRight | kPlayer2);
         EXPECT_EQ(s->choice, 1) << "pressed during the fade-in, before the question shows";
         EXPECT_EQ(run.ctx.finishing, 0);
+        // Pressing on once it shows: nothing, until the player has pressed no button for a
+        // quarter of a second (15 frames).
+        Frame(&run.ctx, kRight | kPlayer2);
+        Frame(&run.ctx, kA | kPlayer2);
+        EXPECT_EQ(s->choice, 1);
+        EXPECT_EQ(run.ctx.finishing, 0);
+        for (int i = 0; i < 14; ++i)
+            Frame(&run.ctx, i % 2 ? kRight | kPlayer2 : 0);
+        Frame(&run.ctx, kA | kPlayer2);
+        EXPECT_EQ(s->choice, 1) << "a button 14 frames after the last";
+        EXPECT_EQ(run.ctx.finishing, 0);
+        for (int i = 0; i < 15; ++i)
+            Frame(&run.ctx, kA); // the other player's button does not count
         Frame(&run.ctx, 0x2);
         EXPECT_EQ(s->choice, 1) << "the other side's player (input 0) is ignored";
         Frame(&run.ctx, 0x2 | kPlayer2);
@@ -457,83 +474,244 @@ TEST_F(MatchScreensTest, Continue) {
     g_CloseWindow = 0;
 }
 
-// The continue screen through the frame loop, with the keyboard's events: only presses made
-// while it shows answer it. Keys held as the fight ended (down before the screen began) choose
-// nothing, neither while held nor as they are let go; nor do presses during its fade-in. A key
-// let go and pressed again, or pressed once the question shows, chooses: Right No, z (A) ends.
+// The pad of player 1 as the shipped configuration sets it ([P1 Joystick]: its first button is
+// A), and the keys remapped with it.
+void UsePad() {
+    GameVarsRec *g = GameVars;
+    g->input->usesJoystick[0] = 1;
+    std::memcpy(g->input->joyActive[0], g->input->joyConfigured[0], sizeof(KeySet));
+    Joy_AttachLayout(0, 2, 1, 12);
+    ASSERT_EQ(RemapKeys(), 1);
+}
+
+void PushPadButton(int button, bool down) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    ev.jbutton.which = 0;
+    ev.jbutton.button = (Uint8)button;
+    SDL_PushEvent(&ev);
+}
+
+// A key event of a test: a key of the keyboard, or with pad set the pad's button of that number.
+struct KeyAt {
+    int frame, key;
+    bool down;
+    bool pad = false;
+};
+void Push(const KeyAt &k) {
+    if (k.pad)
+        PushPadButton(k.key, k.down);
+    else
+        PushKeyEvent(k.key, k.down);
+}
+// Presses (down, then up on the next frame) of a key every `every` frames from `from` to `to`.
+std::vector<KeyAt> PressedEvery(int key, int from, int to, int every) {
+    std::vector<KeyAt> keys;
+    for (int f = from; f <= to; f += every) {
+        keys.push_back({f, key, true});
+        keys.push_back({f + 1, key, false});
+    }
+    return keys;
+}
+// A held key (or pad button) that comes up and goes down again within one frame every `every`
+// frames from `from` to `to`, as a keyboard's repeat or a pad's bounce can make it.
+std::vector<KeyAt> Bouncing(int key, int from, int to, int every, bool pad = false) {
+    std::vector<KeyAt> keys;
+    for (int f = from; f <= to; f += every) {
+        keys.push_back({f, key, false, pad});
+        keys.push_back({f, key, true, pad});
+    }
+    return keys;
+}
+std::vector<KeyAt> Joined(std::initializer_list<std::vector<KeyAt>> parts) {
+    std::vector<KeyAt> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The continue screen through the frame loop, with the keyboard's and a pad's events: it takes
+// the player's input once the question has shown and the player has let go of every button for
+// a quarter of a second. Buttons held as the fight ended choose nothing, neither while held nor
+// as they bounce (up and down in one frame, as a keyboard's repeat or a pad can make them); nor
+// do presses during the fade-in or presses kept up after it. A press once the player paused
+// chooses: Right No, z (A) ends.
 TEST_F(MatchScreensTest, ContinueTakesOnlyPressesMadeWhileItShows) {
     MakePlayers();
     teams::SetArcade(1);
-    enum { R = 275, Z = 'z' };
-    struct KeyAt {
-        int frame, key;
-        bool down;
-    };
+    UsePad();
+    enum { R = 275, Z = 'z', PadA = 0 };
     const struct Case {
         const char *name;
-        std::vector<int> heldBefore;
+        std::vector<KeyAt> heldBefore;
         std::vector<KeyAt> keys; // read on the frame after the one given
-        bool ends;
-        int choice; // when it ends
+        int endsAt;              // the frame that sees the fade-out begun (2 after the press), or -1
+        int choice;              // when it ends
     } cases[] = {
-        {"held from the fight", {R, Z}, {{20, Z, false}, {22, R, false}}, false, 1},
-        {"held from the fight, through the fade-in", {R, Z}, {}, false, 1},
-        {"pressed during the fade-in",
-         {},
-         {{2, R, true}, {3, R, false}, {5, Z, true}, {6, Z, false}},
-         false,
+        {"held from the fight", {{0, R, true}, {0, Z, true}}, {{20, Z, false}, {22, R, false}}, -1, 1},
+        {"held from the fight, through the fade-in", {{0, R, true}, {0, Z, true}}, {}, -1, 1},
+        {"pressed during the fade-in", {}, {{2, R, true}, {3, R, false}, {5, Z, true}, {6, Z, false}}, -1, 1},
+        {"pressed on through the fade-in and after it", {}, PressedEvery(Z, 1, 70, 6), -1, 1},
+        {"pressed on, paused, pressed", {}, Joined({PressedEvery(Z, 1, 30, 6), {{47, Z, true}}}), 49, 1},
+        {"pressed once it shows, after a pause", {}, {{16, R, true}, {17, R, false}, {19, Z, true}}, 21, 0},
+        {"held, let go and pressed again at once",
+         {{0, Z, true}},
+         {{20, Z, false}, {22, Z, true}, {23, Z, false}, {45, Z, true}},
+         47,
          1},
-        {"pressed once it shows",
-         {},
-         {{12, R, true}, {13, R, false}, {15, Z, true}, {16, Z, false}},
-         true,
-         0},
-        {"held, let go and pressed again",
-         {R},
-         {{12, R, false}, {14, R, true}, {15, R, false}, {17, Z, true}},
-         true,
-         0},
-        {"A alone: Yes", {}, {{12, Z, true}, {13, Z, false}}, true, 1},
+        {"held from the fight, its key repeating", {{0, Z, true}}, Bouncing(Z, 12, 70, 4), -1, 1},
+        {"a pad's button held from the fight, bouncing",
+         {{0, PadA, true, true}},
+         Bouncing(PadA, 12, 70, 3, true),
+         -1,
+         1},
+        {"a pad's button held, let go, pressed after a pause",
+         {{0, PadA, true, true}},
+         {{20, PadA, false, true}, {36, PadA, true, true}},
+         38,
+         1},
+        {"A alone: Yes", {}, {{30, Z, true}, {31, Z, false}}, 32, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (int key : c.heldBefore)
-            PushKeyEvent(key, true);
+        for (const KeyAt &k : c.heldBefore)
+            Push(k);
         Script script({});
         int endedAt = -1, choice = -1;
-        for (const KeyAt &k : c.keys) {
-            const KeyAt at = k;
-            script.at[at.frame] = [at](LoopContext *) { PushKeyEvent(at.key, at.down); };
-        }
-        // Each frame: whether the screen has begun to end, and its choice then; at frame 40 the
-        // window is closed, which ends a screen still waiting.
-        for (int f = 0; f <= 40; ++f) {
-            auto before = script.at.count(f) ? script.at[f] : std::function<void(LoopContext *)>();
-            script.at[f] = [before, f, &endedAt, &choice](LoopContext *l) {
-                if (before) before(l);
+        // Each frame: its events, whether the screen has begun to end, and its choice then; at
+        // frame 80 the window is closed, which ends a screen still waiting.
+        for (int f = 0; f <= 80; ++f) {
+            std::vector<KeyAt> now;
+            for (const KeyAt &k : c.keys)
+                if (k.frame == f) now.push_back(k);
+            script.at[f] = [now, f, &endedAt, &choice](LoopContext *l) {
+                for (const KeyAt &k : now)
+                    Push(k);
                 if (endedAt < 0 && l->finishing) {
                     endedAt = f;
                     choice = ((PoseScreenState *)l->user)->choice;
                 }
-                if (f == 40) g_CloseWindow = 1;
+                if (f == 80) g_CloseWindow = 1;
             };
         }
         LoopContext ctx;
         ASSERT_EQ(Continue_InitContext(&ctx), 1);
         script.Run(&ctx);
         g_CloseWindow = 0;
-        if (c.ends) {
-            EXPECT_GE(endedAt, 0) << "the screen did not end";
+        EXPECT_EQ(endedAt, c.endsAt) << "choosing " << choice;
+        if (c.endsAt >= 0) {
             EXPECT_EQ(choice, c.choice);
-        } else {
-            EXPECT_EQ(endedAt, -1) << "ended at frame " << endedAt << " choosing " << choice;
         }
         // Nothing stays held for the next case.
         for (int key : {R, Z})
             PushKeyEvent(key, false);
+        PushPadButton(PadA, false);
         Input_PollEvents();
         Input_MergeKeyStates();
     }
+}
+
+// Input given from the KO on, through the win pose and the match's fade-out, into the continue
+// screen: in the match, frames counted from the KO; on the screen, its own frames.
+std::function<void(bool onScreen, int frame)> g_acrossInput;
+int g_sinceKO = -1, g_endedAt = -1;
+int AcrossTheKO(LoopContext *ctx) {
+    if (ctx->mode == LOOP_MATCH) {
+        const int r = KnockOut<1>(ctx);
+        if (g_sinceKO >= 0 || g_RoundState.state >= RoundPhase::PreOver) g_acrossInput(false, ++g_sinceKO);
+        return r;
+    }
+    if (ctx->mode == LOOP_CONTINUE) {
+        if (g_endedAt < 0 && ctx->finishing) g_endedAt = ctx->frameCount;
+        g_acrossInput(true, ctx->frameCount);
+        if (ctx->frameCount == 120) g_CloseWindow = 1;
+    }
+    return Match_Tick(ctx);
+}
+
+// A lost arcade match (the human side knocked out as the fight begins) and its continue screen,
+// with the presses a player makes as the fight ends: buttons pressed on or held from the KO
+// through the win pose (a button there skips to the round's end) and the fade, on the keyboard
+// or a pad, held keys bouncing. None of them answers the screen: it waits until the window is
+// closed at its frame 120 (read on frame 121: game over). A press once the player paused answers: A Yes (the
+// select screen), Right and A No (game over, before the window closes).
+TEST_F(MatchScreensTest, ContinueAfterALostMatchTakesNoPressMadeForTheFight) {
+    enum { R = 275, Z = 'z', PadA = 0 };
+    UsePad();
+    const struct Case {
+        const char *name;
+        std::function<void(bool onScreen, int frame)> input;
+        int endedAt; // the screen's frame that read the answer; 121: the closed window
+        GameflowState next;
+    } cases[] = {
+        {"A pressed every 6 frames until the screen's frame 60",
+         [](bool onScreen, int f) {
+             if (onScreen && f > 60) return;
+             if (f % 6 == 0) PushKeyEvent(Z, true);
+             if (f % 6 == 1) PushKeyEvent(Z, false);
+         },
+         121, GAMEFLOW_GAME_OVER},
+        {"A held",
+         [](bool onScreen, int f) {
+             if (!onScreen && f == 0) PushKeyEvent(Z, true);
+         },
+         121, GAMEFLOW_GAME_OVER},
+        {"A held, its key repeating",
+         [](bool onScreen, int f) {
+             if (!onScreen && f == 0) PushKeyEvent(Z, true);
+             if (f > 0 && f % 4 == 0) {
+                 PushKeyEvent(Z, false);
+                 PushKeyEvent(Z, true);
+             }
+         },
+         121, GAMEFLOW_GAME_OVER},
+        {"the pad's A held, bouncing",
+         [](bool onScreen, int f) {
+             if (!onScreen && f == 0) PushPadButton(PadA, true);
+             if (f > 0 && f % 3 == 0) {
+                 PushPadButton(PadA, false);
+                 PushPadButton(PadA, true);
+             }
+         },
+         121, GAMEFLOW_GAME_OVER},
+        {"A pressed through the match's end, then at the screen's frame 40",
+         [](bool onScreen, int f) {
+             if (!onScreen && f % 6 == 0) PushKeyEvent(Z, true);
+             if (!onScreen && f % 6 == 1) PushKeyEvent(Z, false);
+             if (onScreen && f == 0) PushKeyEvent(Z, false);
+             if (onScreen && f == 40) PushKeyEvent(Z, true);
+         },
+         41, GAMEFLOW_SELECT},
+        {"pad's A held through the match's end, let go; Right and A on the screen",
+         [](bool onScreen, int f) {
+             if (!onScreen && f == 0) PushPadButton(PadA, true);
+             if (onScreen && f == 5) PushPadButton(PadA, false);
+             if (onScreen && f == 30) PushKeyEvent(R, true);
+             if (onScreen && f == 33) PushKeyEvent(Z, true);
+         },
+         34, GAMEFLOW_GAME_OVER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_acrossInput = c.input;
+        g_sinceKO = g_endedAt = -1;
+        ASSERT_EQ(PlayMatch(1, false, AcrossTheKO), GAMEFLOW_CONTINUE) << shelltest::ErrorText();
+        EXPECT_GT(g_sinceKO, 0) << "the KO came";
+        g_MatchEntries.tick = AcrossTheKO;
+        EXPECT_EQ(Continue_Run(), c.next);
+        MatchEntries_Reset();
+        g_CloseWindow = 0;
+        EXPECT_EQ(g_endedAt, c.endedAt);
+        EndMatch();
+        // Nothing stays held for the next case.
+        for (int key : {R, Z})
+            PushKeyEvent(key, false);
+        PushPadButton(PadA, false);
+        Input_PollEvents();
+        Input_MergeKeyStates();
+    }
+    g_acrossInput = nullptr;
 }
 
 // ---- result and win -------------------------------------------------------------------

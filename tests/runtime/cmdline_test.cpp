@@ -159,6 +159,28 @@ TEST(CommandLine, NamesStageStoryboardAndPositionals) {
     std::string longName(100, 'n');
     Parsed cut = Parse({longName});
     EXPECT_EQ(std::strlen(cut.o.playerName[0]), 63u);
+    EXPECT_EQ(p.o.matchLogCut, 0);
+
+    // A cut keeps whole UTF-8 characters (2, 3 and 4 bytes): a name of "é" is cut to 31 of them
+    // (62 bytes), one of "€" to 21 (63 bytes), one of a 4-byte character to 15 (60 bytes); a
+    // match log's path longer than its field is known as cut (start-up refuses it).
+    const struct {
+        std::string character;
+        size_t kept;
+    } characters[] = {{"\xC3\xA9", 62}, {"\xE2\x82\xAC", 63}, {"\xF0\x9D\x84\x9E", 60}};
+    for (const auto &c : characters) {
+        std::string name, path;
+        for (int i = 0; i < 40; ++i)
+            name += c.character;
+        for (int i = 0; i < 300; ++i)
+            path += c.character;
+        Parsed utf8 = Parse({"-log", path, name});
+        ASSERT_EQ(utf8.ok, LAUNCH_RUN);
+        EXPECT_EQ(std::string(utf8.o.playerName[0]), name.substr(0, c.kept));
+        EXPECT_EQ(std::strlen(utf8.o.matchLogPath) % c.character.size(), 0u);
+        EXPECT_GE(std::strlen(utf8.o.matchLogPath), 508u);
+        EXPECT_EQ(utf8.o.matchLogCut, 1);
+    }
 }
 
 TEST(CommandLine, IgnoredOptions) {

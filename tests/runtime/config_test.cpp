@@ -1,22 +1,28 @@
 // Engine configuration file: required groups, defaults and clamps, render
-// modes, key sets, options load and the in-place options save.
+// modes, the side a sound is heard on, key sets, options load and the in-place
+// options save.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/characters/gamesnd.h"
+#include "engine/match/match.h"
 #include "engine/runtime/config.h"
 #include "engine/runtime/input.h"
 #include "engine/support/txtparse.h"
 #include "tests/runtime/shell_test_support.h"
 #include "engine/runtime/matchvars.h"
+#include "engine/runtime/matchrun.h"
 #include "engine/runtime/motif.h"
+#include "tests/common/sound_capture.h"
 
 namespace {
 
@@ -372,6 +378,64 @@ TEST_F(ConfigTest, SoundAndMiscTexts) {
     EXPECT_EQ(GameVars->sampleRate, 44100); // "%d" must match
     EXPECT_EQ(GameVars->sfxBackgroundMode, 0);
     EXPECT_EQ(GameVars->bgmBackgroundMode, 0);
+}
+
+// A sound effect placed on the left of the screen is heard on the left, one on the right on the
+// right, one in the middle on both alike; [Sound] reversestereo = 1 swaps the sides, and
+// stereoeffects = 0 plays every sound in the middle. The configuration is read as the engine
+// reads it, a match takes its sound settings, and a sound is played at a screen x (as hit
+// sounds are, at the defender's screen x); what the disk audio device wrote is measured.
+TEST_F(ConfigTest, SoundsAreHeardOnTheSideOfTheScreenTheyArePlayedOn) {
+    enum Side { Left, Right, Both };
+    struct Case {
+        const char *what;
+        const char *setting; // a [Sound] line, or null
+        double x;            // screen x in pixels, of 640
+        Side heard;
+    };
+    const Case cases[] = {
+        {"left", nullptr, 40, Left},
+        {"right", nullptr, 600, Right},
+        {"middle", nullptr, 320, Both},
+        {"left, reversestereo = 0", "reversestereo = 0", 40, Left},
+        {"left, reversestereo = 1", "reversestereo = 1", 40, Right},
+        {"right, reversestereo = 1", "reversestereo = 1", 600, Left},
+        {"middle, reversestereo = 1", "reversestereo = 1", 320, Both},
+        {"left, stereoeffects = 0", "stereoeffects = 0", 40, Both},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sound_SetStereoSign(1); // as at the engine's start
+        Cfg cfg;
+        cfg.Set("Config", "GameWidth = 640").Set("Config", "GameHeight = 480");
+        if (c.setting) cfg.Set("Sound", c.setting);
+        ASSERT_EQ(Read(cfg), 1) << shelltest::ErrorText();
+        const sfxtest::Capture cap = sfxtest::RunCapture(
+            "stereo", sfxtest::MakeWav(22050, 8, 1, sfxtest::SineU8(2205, 22050, 441, 100)),
+            [&](SoundSet *set) {
+                MatchRun_Configure();
+                Match_InstallFight();
+                GameSnd_PlayPanned(1, set, c.x, 2, 100);
+                Match_UninstallFight();
+            });
+        double left = 0, right = 0;
+        for (size_t i = 0; i + 1 < cap.out.size(); i += 2) {
+            left += std::abs((double)cap.out[i]);
+            right += std::abs((double)cap.out[i + 1]);
+        }
+        ASSERT_GT(left + right, 0) << "nothing was heard";
+        switch (c.heard) {
+        case Left:
+            EXPECT_GT(left, 3 * right);
+            break;
+        case Right:
+            EXPECT_GT(right, 3 * left);
+            break;
+        case Both:
+            EXPECT_NEAR(left / right, 1.0, 0.02);
+            break;
+        }
+    }
 }
 
 TEST_F(ConfigTest, ArcadeRampsNeedBothNumbers) {

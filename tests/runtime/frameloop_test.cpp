@@ -49,6 +49,13 @@ struct TestClock {
 };
 int64_t TestClock::now = 0;
 
+// prefix + the number in three digits + suffix.
+std::string Numbered(const char *prefix, int n, const char *suffix) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%03i%s", prefix, n, suffix);
+    return name;
+}
+
 class LoopTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -414,7 +421,41 @@ TEST_F(LoopTest, FailedScreenshotLeavesNoFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ok, 0);
-    EXPECT_NE(access("tarko000.png", F_OK), 0) << "a half-written screenshot was left behind";
+    // no picture (whatever number it took) and no temporary file is left behind
+    for (const std::string &name : tkt::ListDir(".")) {
+        EXPECT_NE(name.rfind("tarko", 0), 0u) << "a half-written screenshot was left behind: " << name;
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << "a temporary file was left behind: " << name;
+    }
+    const std::string logged = shelltest::TakeLog();
+    EXPECT_NE(logged.find("Can't write the screenshot tarko"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(".png: File too large\n"), std::string::npos) << logged;
+}
+
+// A screenshot takes the first name that nothing has: a FIFO, a link to nothing and a picture
+// written with another letter case keep their names and are never opened.
+TEST_F(LoopTest, ScreenshotsTakeTheFirstFreeName) {
+    Recorder r;
+    r.frames = 1;
+    LoopContext ctx = r.Context();
+    RunLoop(&ctx);
+    // the number the next screenshot takes (the numbers go on from the earlier tests')
+    ASSERT_EQ(TakeScreenshot(), 1);
+    const std::vector<std::string> first = tkt::ListDir(".");
+    ASSERT_EQ(first.size(), 1u);
+    const int n = std::atoi(first[0].c_str() + 5);
+    ASSERT_EQ(first[0], Numbered("tarko", n, ".png"));
+    ASSERT_EQ(std::remove(first[0].c_str()), 0);
+    ASSERT_EQ(mkfifo(Numbered("tarko", n, ".png").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("nothing-here", Numbered("tarko", n + 1, ".png").c_str()), 0);
+    shelltest::WriteFile(Numbered("TARKO", n + 2, ".PNG"), "the user's picture");
+    ASSERT_EQ(TakeScreenshot(), 1);
+    EXPECT_FALSE(shelltest::ReadFile(Numbered("tarko", n + 3, ".png")).empty());
+    struct stat st;
+    ASSERT_EQ(lstat(Numbered("tarko", n, ".png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(Numbered("tarko", n + 1, ".png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(shelltest::ReadFile(Numbered("TARKO", n + 2, ".PNG")), "the user's picture");
 }
 
 TEST_F(LoopTest, EscapeRequestsQuitAndCloseEndsTheLoop) {

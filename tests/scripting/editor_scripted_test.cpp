@@ -13,6 +13,9 @@
 #include <QStringListModel>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QtTest/QTest>
+
+#include <functional>
 
 #include "editor/scripting/scripted.h"
 #include "editor/widgets/qtexteditor.h"
@@ -248,6 +251,79 @@ TEST_F(ScriptEdTest, TranslationExportWritesTheScriptTexts) {
     const std::string flat = utf8(editor.translationSource());
     EXPECT_NE(flat.find("<source>Flat</source>"), std::string::npos);
     EXPECT_EQ(flat.find("<comment>tool</comment>"), std::string::npos);
+}
+
+// Nothing typed goes without a question: closing the editor (Escape, the close
+// button), New, Open and choosing another script ask first, as the project's
+// documents do; No keeps the dialog, the text and the script, Yes goes on. An
+// unchanged script goes without a question.
+TEST_F(ScriptEdTest, UnsavedTextIsDroppedOnlyAfterAQuestion) {
+    write("tool/First.lua", "-- first");
+    write("tool/Second.lua", "-- second");
+    write("common/Other.lua", "-- other");
+    scripts().scanScripts();
+    const QString other = QString::fromStdString(program + "/scripts/common/Other.lua");
+    const struct {
+        const char *what;
+        std::function<void(ScriptEd &)> drop;
+        // what shows after a Yes: the dialog still open, and its text
+        bool open;
+        const char *text;
+    } ways[] = {
+        {"Escape", [](ScriptEd &e) { QTest::keyClick(e.codeEditor(), Qt::Key_Escape); }, false, nullptr},
+        {"close button", [](ScriptEd &e) { e.close(); }, false, nullptr},
+        {"New", [](ScriptEd &e) { e.sNew(); }, true, ""},
+        {"Open",
+         [other](ScriptEd &e) {
+             answerFileDialog(other.toStdString());
+             e.sOpen();
+         },
+         true, "-- other"},
+        {"another script", [](ScriptEd &e) { select(e, 1); }, true, "-- second"},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        ScriptEd editor(nullptr);
+        editor.show();
+        select(editor, 0);
+        ASSERT_EQ(utf8(editor.scriptDocument()->toPlainText()), "-- first");
+
+        // unchanged: no question
+        if (way.open) {
+            prompt.boxes.clear();
+            way.drop(editor);
+            EXPECT_TRUE(prompt.boxes.isEmpty());
+            EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+            select(editor, 1);
+            select(editor, 0);
+            ASSERT_EQ(utf8(editor.scriptDocument()->toPlainText()), "-- first");
+        }
+
+        editor.codeEditor()->moveCursor(QTextCursor::End);
+        editor.codeEditor()->insertPlainText(QStringLiteral("\n-- typed"));
+        ASSERT_TRUE(editor.scriptDocument()->isModified());
+        prompt.boxes.clear();
+        prompt.answers = {QUserPrompt::No};
+        way.drop(editor);
+        if (std::string(way.what) == "Open") QApplication::processEvents(); // no file dialog comes
+        ASSERT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(prompt.boxes[0].icon, QUserPrompt::Question);
+        EXPECT_EQ(utf8(prompt.boxes[0].title), "Discard changes");
+        EXPECT_EQ(utf8(prompt.boxes[0].text),
+                  "Do you really want to discard the changes made in the script?");
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), "-- first\n-- typed");
+        EXPECT_TRUE(editor.scriptDocument()->isModified());
+        EXPECT_EQ(utf8(editor.fileName()), program + "/scripts/tool/First.lua");
+        EXPECT_EQ(editor.scriptList()->currentIndex().row(), 0);
+
+        prompt.boxes.clear();
+        prompt.answers = {QUserPrompt::Yes};
+        way.drop(editor);
+        EXPECT_EQ(prompt.boxes.size(), 1);
+        EXPECT_EQ(editor.isVisible(), way.open);
+        if (way.open) EXPECT_EQ(utf8(editor.scriptDocument()->toPlainText()), way.text);
+    }
 }
 
 // Closing the editor while it shows its highlighted script and output must

@@ -156,6 +156,38 @@ TEST_F(SpritesTest, ColourListsAreTablesOfNumbers) {
     EXPECT_EQ(sprites("print(S:paletteAt(0).colors[1])"), "1");
 }
 
+// insertPalette puts the new palette before the one at the position given; at the position one
+// past the last, or beyond it, there is none, and the palette goes at the end. The others keep
+// their order; one undo step takes it out again.
+TEST_F(SpritesTest, InsertPaletteAtEveryPlaceOfTheList) {
+    const struct {
+        int position;
+        const char *archive; // the palettes afterwards, the new one 9,9
+        int index;           // where the new palette is
+    } cases[] = {
+        {0, "| 9,9:32 1,0:32 1,1:32 1,2:32", 0}, {1, "| 1,0:32 9,9:32 1,1:32 1,2:32", 1},
+        {2, "| 1,0:32 1,1:32 9,9:32 1,2:32", 2}, {3, "| 1,0:32 1,1:32 1,2:32 9,9:32", 3}, // one past the last
+        {4, "| 1,0:32 1,1:32 1,2:32 9,9:32", 3}, {100, "| 1,0:32 1,1:32 1,2:32 9,9:32", 3},
+    };
+    QSprites *s = archive();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        s->clearPalettes();
+        for (int n = 0; n < 3; ++n)
+            s->addPalette(QVector<QRgb>{QRgb(n + 1)}, false, 1, n);
+        ASSERT_EQ(describe(s), "| 1,0:32 1,1:32 1,2:32");
+        const int steps = s->undoStack()->index();
+        EXPECT_EQ(
+            sprites("local p = S:insertPalette(" + std::to_string(c.position) +
+                    ", {77}, false, 9, 9) print(p.index, S.paletteCount, S:paletteAt(p.index).colors[1])"),
+            std::to_string(c.index) + "\t4\t77");
+        EXPECT_EQ(describe(s), c.archive);
+        EXPECT_EQ(s->undoStack()->index() - steps, 1);
+        s->undo();
+        EXPECT_EQ(describe(s), "| 1,0:32 1,1:32 1,2:32");
+    }
+}
+
 TEST_F(SpritesTest, NumbersOutsideTheRanges) {
     EXPECT_EQ(
         sprites("local p = S:addPalette({}, false, 0, 0) p.colorCount = 300 local a = p.colorCount "

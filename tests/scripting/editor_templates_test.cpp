@@ -19,7 +19,9 @@
 #include "tests/editor-common/modaldriver.h"
 #include "tests/editor-common/scriptedprompt.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QMainWindow>
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -349,6 +352,68 @@ TEST_F(TemplatesTest, TheShippedTemplatesMakeACharacterAndAStageTheEngineLoads) 
     EXPECT_EQ(without.exitCode, 1) << without.out;
 }
 
+// A picture drawn elsewhere on black and added to a new character with "Force the specified
+// palette (adapt the image)" keeps its shapes: the background goes to the transparent colour 0,
+// every part of the figure to an opaque colour near its own (dark ones too), and parts of
+// different colours stay apart. Each character template's palette has the colours for it.
+TEST_F(TemplatesTest, APictureAdaptedToACharacterTemplatesPaletteKeepsItsShapes) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const QRgb parts[] = {
+        0x8B5A2B, // brown legs
+        0xC03020, // red
+        0x40A040, // green
+        0xE0C040, // yellow
+        0x181818, // a dark outline
+        0x030303, // a line all but black, as near to colour 0 as to any
+        0xF0C0C0, // pale pink
+        0x3060C0, // the template's own blue
+    };
+    const int partCount = int(sizeof parts / sizeof parts[0]);
+    QImage picture(4 * partCount + 2, 6, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 0));
+    for (int k = 0; k < partCount; ++k)
+        for (int y = 1; y < 5; ++y)
+            for (int x = 1 + 4 * k; x < 5 + 4 * k; ++x)
+                picture.setPixel(x, y, parts[k] | 0xFF000000u);
+
+    ScriptedPrompt prompt;
+    int checked = 0;
+    for (const QString &name : manager->scripts(QStringLiteral("project"))) {
+        if (!name.startsWith(QLatin1String("Character/"))) continue;
+        SCOPED_TRACE(name.toStdString());
+        ++checked;
+        QProject *character = newProject(name);
+        ASSERT_NE(character, nullptr);
+        QSprites *sprites = character->sprites();
+        QSprite *added = sprites->add();
+        ASSERT_NE(added, nullptr);
+        added->setImage(picture, QSpriteShareMode::NoShare, false, QSpritePaletteMode::AdaptImage,
+                        QSubItem(1, 1));
+        const QImage indexed = added->image(0);
+        const QImage shown = added->image(QSpriteImagePalette::Default);
+        ASSERT_EQ(indexed.format(), QImage::Format_Indexed8);
+        ASSERT_EQ(indexed.size(), picture.size());
+        EXPECT_EQ(indexed.pixelIndex(0, 0), 0);
+        QList<int> indexes;
+        for (int k = 0; k < partCount; ++k) {
+            SCOPED_TRACE(QString::number(parts[k], 16).toStdString());
+            const int x = 2 + 4 * k, y = 2;
+            const int index = indexed.pixelIndex(x, y);
+            EXPECT_NE(index, 0);
+            const QRgb got = shown.pixel(x, y);
+            const int dr = qRed(got) - qRed(parts[k]), dg = qGreen(got) - qGreen(parts[k]),
+                      db = qBlue(got) - qBlue(parts[k]);
+            // within half a step of a six-step colour cube on each channel
+            EXPECT_LE(dr * dr + dg * dg + db * db, 3 * 26 * 26) << QString::number(got, 16).toStdString();
+            EXPECT_FALSE(indexes.contains(index));
+            indexes << index;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+}
+
 // F5 as the editor ships: a project fresh from each character template, never saved, plays in
 // the kit's engine entry (the game folder beside the editor's folder, with the entry's own
 // parameter line) without an error: its copy loads and the round reaches the fight.
@@ -384,6 +449,101 @@ TEST_F(TemplatesTest, ANewCharacterPlaysInTheKitsEngineBeforeItIsSaved) {
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     qunsetenv("TK_TEST_QUIT_TICK");
+    EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
+}
+
+// F5 on a stage: a project from each stage template, saved, plays in the kit's engine as the
+// stage of a match (the entry's line for stages names it after "-s"), with the entry pm3 adds
+// now and with one kept in a configuration from before entries had a stage line. The log
+// names the stage on the command line and the round reaches the fight; a frame of the match
+// shows the template's sky and floor, which no stage of the kit has.
+TEST_F(TemplatesTest, F5PlaysANewStageAsTheStageOfAMatch) {
+    manager = std::make_unique<QScriptManager>(nullptr, QStringLiteral(TK_SOURCE_DIR "/editor/data"));
+    scriptManager = manager.get();
+    const std::string root = tkt::ScratchDir();
+    const std::string game = root + "/game";
+    ASSERT_TRUE(tkt::CopyTree(TK_GAME_DIR, game));
+    std::string cfg = tkt::ReadFile(game + "/data/tarko.cfg");
+    const size_t at = cfg.find("Speedup = 0");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(tkt::WriteFile(game + "/data/tarko.cfg", cfg.replace(at, 11, "Speedup = 1")));
+    tkt::MakeDirs(root + "/bin");
+    const QString bin = QString::fromStdString(root + "/bin");
+    const QString exe = QString::fromStdString(game + "/tarko");
+    // the configuration a pm3 from before wrote: the kit's entry without a stage line
+    const QString before = QString::fromStdString(root + "/before.xml");
+    ASSERT_TRUE(tkt::WriteFile(before.toStdString(),
+                               "<!DOCTYPE ZWQConfigML>\n<configuration>\n"
+                               " <config name=\"tarko_0_name\" value=\"T.A.R.K.O.\"/>\n"
+                               " <config name=\"tarko_0_exe\" value=\"" +
+                                   exe.toStdString() +
+                                   "\"/>\n"
+                                   " <config name=\"tarko_0_params\" value=\"%0 basic -p2.ai 1\"/>\n"
+                                   " <config name=\"tarko_0_icon\" value=\"\"/>\n"
+                                   "</configuration>\n"));
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("TK_TEST_QUIT_TICK", "400");
+    qputenv("TK_TEST_CAPTURE", "4:300");
+
+    ScriptedPrompt prompt;
+    int played = 0;
+    for (const QString &name : manager->scripts(QStringLiteral("project"))) {
+        if (!name.startsWith(QLatin1String("Stage/"))) continue;
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (stored ? ", the stored entry" : ", the entry pm3 adds"));
+            QTarkoModel store;
+            if (stored)
+                ASSERT_TRUE(store.load(before));
+            else
+                ASSERT_TRUE(addKitEngine(&store, bin));
+            ASSERT_EQ(store.rowCount(), 1);
+            QProject *stage = newProject(name);
+            ASSERT_NE(stage, nullptr);
+            ASSERT_EQ(stage->type(), QProjectType::Stage);
+            // saved as the user saved it, in a folder of its own
+            const QString folder = QString::fromStdString(root + "/made/");
+            tkt::MakeDirs(folder.toStdString());
+            ASSERT_TRUE(stage->definitions()->toFile(folder + "made.def", false, false));
+            ASSERT_TRUE(stage->sprites()->toFile(folder + "empty.sff", 0, false));
+
+            std::remove((game + "/tarko000.png").c_str());
+            QEngineRunner runner(nullptr, &store);
+            EXPECT_EQ(runner.run(stage, {stage}), QEngineRunner::Ran);
+            const std::string log = tkt::ReadFile(game + "/tarko.log");
+            for (const char *line : {"Command line: ", "Stage loaded OK", "Round 1 state 2 at tick"})
+                EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+            const size_t command = log.find("Command line: ");
+            const std::string commandLine = command == std::string::npos
+                                                ? std::string()
+                                                : log.substr(command, log.find('\n', command) - command);
+            EXPECT_NE(commandLine.find(" basic basic -p2.ai 1 -s pm3_0"), std::string::npos) << commandLine;
+            EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+            // the copies are gone again
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(game + "/stages/pm3_0.def")));
+
+            const QImage frame(QString::fromStdString(game + "/tarko000.png"));
+            ASSERT_FALSE(frame.isNull()) << "no frame of the match\n" << log;
+            frame.save(QDir::current().filePath(QStringLiteral("../../f5_stage.png")));
+            // the template's sky (two blues) and floor, to the renderer's 16-bit precision
+            const QRgb template_[] = {0x5080C0, 0x6A9AD8, 0x507040};
+            int near = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QRgb p = frame.pixel(x, y);
+                    for (QRgb c : template_)
+                        if (std::abs(qRed(p) - qRed(c)) <= 8 && std::abs(qGreen(p) - qGreen(c)) <= 8 &&
+                            std::abs(qBlue(p) - qBlue(c)) <= 8)
+                            ++near;
+                }
+            EXPECT_GT(near, frame.width() * frame.height() / 2)
+                << near << " of " << frame.width() * frame.height();
+            ++played;
+        }
+    }
+    qunsetenv("TK_TEST_QUIT_TICK");
+    qunsetenv("TK_TEST_CAPTURE");
+    EXPECT_GT(played, 0);
     EXPECT_TRUE(prompt.boxes.isEmpty()) << prompt.boxes.value(0).text.toStdString();
 }
 

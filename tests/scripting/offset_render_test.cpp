@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include "tests/editor-common/unusablepictures.h"
+
 #include <cmath>
 
 using namespace offsettest;
@@ -347,6 +349,25 @@ TEST(OffsetRender, ResizeAnchorsTheBackgroundBottomRight) {
     v.render.setBackground(Qt::white, Qt::black, 5, QStringLiteral("/no/such/picture.png"));
     v.render.refresh();
     EXPECT_FALSE(v.render.backgroundRect().isValid());
+}
+
+// A background or crosshair file the view cannot take (a FIFO, a folder, a link
+// to /dev/zero, a file past the size limit, a picture of more pixels than any
+// view needs) is never read: no background, the built-in crosshairs, no wait.
+TEST(OffsetRender, PicturesTheViewCannotTakeAreNotRead) {
+    UnusablePictures unusable(QDir::current().absoluteFilePath(QStringLiteral("pictures")));
+    View v;
+    const QImage builtIn(QStringLiteral(":/imgs/Imgs/extra.png"));
+    ASSERT_NE(v.render.slotView(1).crosshair, builtIn);
+    for (const UnusablePictures::Case &u : unusable.cases) {
+        SCOPED_TRACE(u.what);
+        v.render.setBackground(Qt::white, Qt::black, 5, u.path);
+        v.render.refresh();
+        EXPECT_FALSE(v.render.backgroundRect().isValid());
+        v.render.setCrosshairImages(2, u.path, u.path);
+        EXPECT_EQ(v.render.slotView(1).crosshair, builtIn);
+    }
+    EXPECT_FALSE(unusable.waited());
 }
 
 TEST(OffsetRender, CrosshairTypesChooseTheirPictures) {

@@ -155,11 +155,20 @@ TEST(StatusLog, WritesBannerMirrorsAndCloses) {
     MessagePrintf("dropped\n");
 }
 
-// A line of the status log keeps its first 4096 characters and ends with a mark of its length,
-// in the file and in the mirror ring, however many messages it took; shorter lines are whole.
+std::string Repeat(const std::string &piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A line of the status log keeps its first 4096 bytes, in whole UTF-8 characters, and ends with a
+// mark of how many bytes it held, in the file and in the mirror ring, however many messages it
+// took (a character may begin in one message and end in the next); shorter lines are whole.
 TEST(StatusLog, LongLinesAreCutWithTheirLength) {
     const std::string a4096(4096, 'a');
-    const auto mark = [](long n) { return " [... cut: the line held " + std::to_string(n) + " characters]"; };
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E"; // 2, 3, 4 bytes
+    const auto mark = [](long n) { return " [... cut: the line held " + std::to_string(n) + " bytes]"; };
     const struct {
         const char *what;
         std::vector<std::string> messages;
@@ -180,6 +189,21 @@ TEST(StatusLog, LongLinesAreCutWithTheirLength) {
          {"Loading ", std::string(6000, 'a') + "...OK\n"},
          "Loading " + std::string(4088, 'a') + mark(6013) + "\n"},
         {"a cut line the log closes on", {std::string(5000, 'a')}, a4096 + mark(5000)},
+        {"two-byte characters that end where the line may",
+         {Repeat(e, 3000) + "\n"},
+         Repeat(e, 2048) + mark(6000) + "\n"},
+        {"a three-byte character that would reach past the end",
+         {std::string(4095, 'a') + euro + "\n"},
+         std::string(4095, 'a') + mark(4098) + "\n"},
+        {"a four-byte character split between two messages at the end",
+         {std::string(4094, 'a') + clef.substr(0, 2), clef.substr(2) + "b\n"},
+         std::string(4094, 'a') + mark(4099) + "\n"},
+        {"a character split between two messages inside the line",
+         {std::string(10, 'a') + clef.substr(0, 1), clef.substr(1) + "\n"},
+         std::string(10, 'a') + clef + "\n"},
+        {"a line of only three-byte characters",
+         {Repeat(euro, 1400) + "\n"},
+         Repeat(euro, 1365) + mark(4200) + "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,9 +218,48 @@ TEST(StatusLog, LongLinesAreCutWithTheirLength) {
         for (const std::string &line : RingLines(StatusLog_Ring()))
             ring += (ring.empty() ? "" : "\n") + line;
         StatusLog_Close();
-        EXPECT_EQ(tkt::ReadFile("tarko.log"), banner + c.kept);
+        const std::string log = tkt::ReadFile("tarko.log");
+        EXPECT_EQ(log, banner + c.kept);
+        EXPECT_TRUE(tkt::IsUtf8(log));
         if (c.kept.back() == '\n') EXPECT_EQ(ring, banner + c.kept);
     }
+}
+
+// What a message too long for its buffer or a ring line keeps ends with a whole character: a
+// message cut to 8095 bytes, and a ring line full in the middle of a character, which goes on
+// whole in the next line.
+TEST(StatusLog, CutsKeepWholeCharacters) {
+    const std::string euro = "\xE2\x82\xAC";
+    for (size_t lead : {0, 1, 2}) {
+        SCOPED_TRACE(lead);
+        tkt::TempDir dir;
+        FILE *f = fopen((dir / "long.log").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        LogFile big{f, 1, 9, 0, nullptr, 0, 0, 0};
+        Log_SetDiagnosticLog(&big);
+        // lines short enough to keep, a message longer than its buffer
+        std::string text = std::string(lead, 'x');
+        for (int i = 0; i < 400; ++i)
+            text += Repeat(euro, 9) + "\n";
+        Log_Printf(1, "%s", text.c_str());
+        Log_SetDiagnosticLog(nullptr);
+        fclose(f);
+        const std::string kept = tkt::ReadFile(dir / "long.log");
+        EXPECT_TRUE(tkt::IsUtf8(kept));
+        EXPECT_GE(kept.size(), 8095u - 2);
+        EXPECT_LE(kept.size(), 8095u);
+        EXPECT_EQ(kept, text.substr(0, kept.size()));
+    }
+    TextRing *r = TextRing_Create(4, 8); // 7 bytes a line
+    ASSERT_NE(r, nullptr);
+    TextRing_Append(r, ("ab" + euro + euro + euro).c_str());
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"ab" + euro, euro + euro}));
+    // a character that a line's end splits between two appends
+    TextRing_SetPrintf("%s", r, "abcdef");
+    TextRing_Append(r, euro.substr(0, 1).c_str());
+    TextRing_Append(r, (euro.substr(1) + "z").c_str());
+    EXPECT_EQ(RingLines(r), (std::vector<std::string>{"abcdef", euro + "z"}));
+    TextRing_Free(r);
 }
 
 TEST(StatusLog, LeveledLogAndMaxLevel) {
@@ -204,7 +267,7 @@ TEST(StatusLog, LeveledLogAndMaxLevel) {
     Log_Printf(3, "nowhere %d\n", 1); // no diagnostic log installed
     FILE *f = fopen((dir / "diag.log").c_str(), "w");
     ASSERT_NE(f, nullptr);
-    LogFile log{f, 1, 5, 0, nullptr, 0, 0};
+    LogFile log{f, 1, 5, 0, nullptr, 0, 0, 0};
     log.ring = TextRing_Create(4, 64);
     Log_SetDiagnosticLog(&log);
     Log_Printf(3, "error %d\n", 3);
@@ -218,7 +281,7 @@ TEST(StatusLog, LeveledLogAndMaxLevel) {
 
     // Messages are bounded to 8095 characters.
     FILE *g = fopen((dir / "long.log").c_str(), "w");
-    LogFile big{g, 1, 9, 0, nullptr, 0, 0};
+    LogFile big{g, 1, 9, 0, nullptr, 0, 0, 0};
     std::string huge;
     for (int i = 0; i < 200; ++i)
         huge += std::string(99, 'x') + "\n";
@@ -323,18 +386,73 @@ TEST(ErrorReportsDeathTest, LongReportsReachTheLogWhole) {
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
-// Before the error ring exists, the error that ends the run goes to standard error and still
-// makes the report say what failed.
+// Before the error ring exists, the error that ends the run goes to standard error (within the
+// report) and still makes the report say what failed.
 TEST(ErrorReportsDeathTest, ReportWithoutRingsUsesTheLogRing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     tkt::TempDir dir;
     EXPECT_EXIT(DieWithReport(dir.path(), false), testing::ExitedWithCode(1),
-                "Can't load fonts\n\\[before report\\][^$]*\\[before exit\\]\n\\[quit\\]");
+                "\\[before report\\]\n==== T.A.R.K.O Error ====\n[^$]*Can't load fonts\n[^$]*"
+                "\\[before exit\\]\n\\[quit\\]");
     std::string log = tkt::ReadFile(dir / "tarko.log");
     EXPECT_NE(log.find("Error detected.\n\nCan't load fonts\n\nClipboard tail:\n---"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\nT.A.R.K.O ver 1.10"),
               std::string::npos);
+}
+
+namespace {
+// Dies as DieWithReport does, with the report note set and standard error written to
+// dir/stderr.txt; without rings an error that is not fatal goes first.
+void DieShowing(const std::string &dir, bool withRings) {
+    ASSERT_NE(freopen((dir + "/stderr.txt").c_str(), "w", stderr), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(StatusLog_Open(), 1);
+    StatusLog_Printf("Reading the configuration\n");
+    if (withRings) {
+        Log_SetMessageRing(StatusLog_Ring());
+        Log_SetErrorRing(TextRing_Create(32, 1024));
+    } else {
+        ErrorPrintf("Early warning\n");
+    }
+    Log_SetReportNote("tarko runs in %s/.\n", dir.c_str());
+    ErrorCause_Set(1);
+    Log_SetFatalHooks(MarkBeforeReport, MarkBeforeExit, MarkQuit);
+    FatalErrorf("Can't load %s\n", "fonts");
+}
+} // namespace
+
+// What the report shows (here on standard error) is the report without the clipboard tail,
+// ended by the status log's path; each error once, also one that went to standard error before
+// the error ring existed. The log keeps the whole report.
+TEST(ErrorReportsDeathTest, WhatIsShownHoldsEachErrorOnceAndNamesTheLog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool withRings : {true, false}) {
+        SCOPED_TRACE(withRings ? "with the rings" : "before the rings");
+        tkt::TempDir dir;
+        char real[4096];
+        ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+        const std::string where = real;
+        EXPECT_EXIT(DieShowing(where, withRings), testing::ExitedWithCode(1), "");
+        const std::string shown = "==== T.A.R.K.O Error ====\n"
+                                  "Library (built in) message: Can't load fonts.\n\n"
+                                  "Error detected.\n\n"
+                                  "Can't load fonts\n\n"
+                                  "tarko runs in " +
+                                  where + "/.\n" + "The status log " + where +
+                                  "/tarko.log tells what the run did.\n\n";
+        EXPECT_EQ(tkt::ReadFile(where + "/stderr.txt"), std::string(withRings ? "" : "Early warning\n") +
+                                                            "[before report]\n" + shown +
+                                                            "[before exit]\n[quit]\n");
+        const std::string log = tkt::ReadFile(where + "/tarko.log");
+        const std::string report = std::string("Error detected.\n\n") + (withRings ? "" : "Early warning\n") +
+                                   "Can't load fonts\n\nClipboard tail:\n";
+        EXPECT_NE(log.find(report), std::string::npos) << log;
+        EXPECT_NE(log.find("Clipboard tail:\n------------------------------------------\n"
+                           "T.A.R.K.O ver 1.10 (2026.12.01) status log\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST(Lookups, FindDataFileCandidateOrder) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -334,4 +335,121 @@ TEST(Platform, SafeOutputKeepsPermissionBits) {
         EXPECT_EQ(tkt::ReadFile(c.name), "new");
     }
     umask(mask);
+}
+
+namespace {
+
+// Each output of the set, written through its own safe replace and handed to the set.
+void AddOutputs(SafeOutputSet *set, const std::vector<std::pair<std::string, std::string>> &outputs) {
+    for (const auto &o : outputs) {
+        SafeOutput out;
+        ASSERT_EQ(SafeOutput_Open(&out, o.first.c_str(), "w"), 1) << o.first << ": " << out.error;
+        fputs(o.second.c_str(), out.file);
+        ASSERT_EQ(SafeOutputSet_Add(set, &out), 1) << o.first << ": " << out.error;
+    }
+}
+
+// The names of the folder that begin like the temporary files and the old files kept aside.
+std::vector<std::string> TemporaryNames(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const std::string &name : tkt::ListDir(dir))
+        if (name.rfind(".tmp-", 0) == 0) names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+// The outputs of a set take their places together at its commit, and only then; a set given up
+// before its commit replaces nothing; a commit that cannot place one of them puts back what the
+// ones placed before it replaced (the old file, or no file). Nothing temporary is left.
+TEST(Platform, SafeOutputSetReplacesAllOrNothing) {
+    const struct Case {
+        const char *what;
+        bool commit;
+        const char *lost;       // the output whose temporary file is gone before the commit
+        const char *becomesDir; // the target that becomes a folder before the commit
+        bool placed;            // the outputs are in place afterwards
+        const char *failed;     // the target named by the failure
+        const char *reason;
+    } cases[] = {
+        {"a commit", true, nullptr, nullptr, true, "", ""},
+        {"a set given up", false, nullptr, nullptr, false, "", ""},
+        {"a target that became a folder", true, nullptr, "c.txt", false, "c.txt",
+         "not a regular file (folder)"},
+        {"a rename that fails after others", true, "c.txt", nullptr, false, "c.txt",
+         "No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tkt::TempDir dir;
+        // a and c are there already, b and d are new
+        tkt::WriteFile(dir / "a.txt", "old a");
+        tkt::WriteFile(dir / "c.txt", "old c");
+        SafeOutputSet *set = SafeOutputSet_Create();
+        ASSERT_NE(set, nullptr);
+        ASSERT_NO_FATAL_FAILURE(AddOutputs(set, {{dir / "a.txt", "new a"},
+                                                 {dir / "b.txt", "new b"},
+                                                 {dir / "c.txt", "new c"},
+                                                 {dir / "d.txt", "new d"}}));
+        EXPECT_EQ(tkt::ReadFile(dir / "a.txt"), "old a") << "nothing is placed before the commit";
+        EXPECT_FALSE(tkt::FileExists(dir / "b.txt"));
+        if (c.lost) {
+            // the temporary file that holds the output's bytes
+            for (const std::string &name : TemporaryNames(dir.path()))
+                if (tkt::ReadFile(dir / name) == std::string("new ") + c.lost[0])
+                    unlink((dir / name).c_str());
+        }
+        if (c.becomesDir) {
+            ASSERT_EQ(unlink((dir / c.becomesDir).c_str()), 0);
+            ASSERT_EQ(mkdir((dir / c.becomesDir).c_str(), 0777), 0);
+        }
+        if (c.commit) {
+            EXPECT_EQ(SafeOutputSet_Commit(set), c.placed ? 1 : 0);
+            EXPECT_EQ(std::string(SafeOutputSet_Error(set)), c.reason);
+            EXPECT_EQ(std::string(SafeOutputSet_FailedPath(set)), *c.failed ? dir / c.failed : "");
+        }
+        SafeOutputSet_Free(set);
+        if (c.placed) {
+            for (const char *n : {"a", "b", "c", "d"})
+                EXPECT_EQ(tkt::ReadFile(dir / (std::string(n) + ".txt")), std::string("new ") + n) << n;
+        } else {
+            EXPECT_EQ(tkt::ReadFile(dir / "a.txt"), "old a");
+            EXPECT_FALSE(tkt::FileExists(dir / "b.txt"));
+            if (!c.becomesDir) {
+                EXPECT_EQ(tkt::ReadFile(dir / "c.txt"), "old c");
+            }
+            EXPECT_FALSE(tkt::FileExists(dir / "d.txt"));
+        }
+        EXPECT_EQ(TemporaryNames(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A file read through the platform layer, by whatever name, is known as read; a file only
+// written, or not read yet, is not.
+TEST(Platform, FilesReadAreKnownByIdentity) {
+    tkt::TempDir dir;
+    tkt::WriteFile(dir / "Chars/Hero.def", "hero");
+    tkt::WriteFile(dir / "font.ttf", "font");
+    tkt::WriteFile(dir / "other.txt", "other");
+    ASSERT_EQ(link((dir / "Chars/Hero.def").c_str(), (dir / "hard.def").c_str()), 0);
+    ASSERT_EQ(symlink("Chars/Hero.def", (dir / "soft.def").c_str()), 0);
+    EXPECT_EQ(Platform_WasRead((dir / "Chars/Hero.def").c_str()), 0);
+    FILE *f = Platform_FOpen((dir / "chars/hero.DEF").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(Platform_IsRegularFile((dir / "font.ttf").c_str()), 1);
+    FILE *w = Platform_FOpen((dir / "written.txt").c_str(), "wb");
+    ASSERT_NE(w, nullptr);
+    fclose(w);
+    const struct {
+        std::string path;
+        int read;
+    } cases[] = {
+        {dir / "Chars/Hero.def", 1}, {dir.path() + "\\CHARS\\HERO.DEF", 1},
+        {dir / "hard.def", 1},       {dir / "soft.def", 1},
+        {dir / "font.ttf", 1},       {dir / "other.txt", 0},
+        {dir / "written.txt", 0},    {dir / "nothing.txt", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Platform_WasRead(c.path.c_str()), c.read) << c.path;
 }

@@ -221,7 +221,7 @@ TEST(Dravik, DecodedPixelsGoBackToThePool) {
             const std::string path = dir + "/out/s" + std::to_string(slot) + ".png";
             char why[300] = "";
             const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
-            EXPECT_EQ(WriteSpritePNG(set, slot, rec, pal, path.c_str(), why, sizeof why), 1) << why;
+            EXPECT_EQ(WriteSpritePNG(set, slot, rec, pal, path.c_str(), nullptr, why, sizeof why), 1) << why;
             EXPECT_EQ(OwnedBlocks(g_DecompPool), 0);
             written++;
         }
@@ -355,15 +355,18 @@ TEST(Dravik, FailuresAreReported) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.back(), '\n') << r.out;
 
-    // A PNG that cannot be written is reported with its reason, makes the run fail and is not
-    // listed in the definition file.
+    // A PNG that cannot be written is reported with its reason and makes the run fail: nothing
+    // is written, not the PNGs before it nor a definition.
     ASSERT_EQ(mkdir((dir + "/y001.png").c_str(), 0777), 0);
+    WriteFile(dir + "/y000.png", "the user's own picture");
     r = RunTool("dravik", {"a", "y"}, dir);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Can't write y001.png: not a regular file (folder)\n"), std::string::npos) << r.out;
-    std::string def = ReadFile(dir + "/y-sff.def");
-    EXPECT_NE(def.find("y000.png"), std::string::npos);
-    EXPECT_EQ(def.find("y001.png"), std::string::npos);
+    EXPECT_NE(r.out.find("Nothing was written: the files that were there are as they were.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(dir + "/y000.png"), "the user's own picture");
+    EXPECT_FALSE(FileExists(dir + "/y-sff.def"));
 }
 
 // The definition file and the PNGs are written over regular files only: a FIFO (or a link to
@@ -379,8 +382,9 @@ TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
     options.timeoutSeconds = 20;
     ToolRun r = RunTool("dravik", {"a", "d"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out,
-              std::string(kBanner) + "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)\n");
+    EXPECT_EQ(r.out, std::string(kBanner) +
+                         "Loading... done.\nCan't create d-sff.def: not a regular file (FIFO)\n" +
+                         "Nothing was written: the files that were there are as they were.\n");
     r = RunTool("dravik", {"a", "p"}, dir, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("Can't write p000.png: not a regular file (FIFO)\n"), std::string::npos) << r.out;
@@ -393,9 +397,11 @@ TEST(Dravik, OutputsThatAreNoRegularFilesAreRefused) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-// A disk that fills up: the definition file is written through the safe replace, so no empty
-// or cut definition file replaces the one that was there, and each failure carries its reason.
-TEST(Dravik, FullDiskLeavesNoEmptyDefinition) {
+// A disk that fills up, wherever the run is when it does: every output waits under a temporary
+// name until the whole run has succeeded, so the files that were there (PNGs and definition)
+// stay as they were, none of the new ones is left, nor a temporary file or a folder the run
+// made, and the failure carries its reason.
+TEST(Dravik, AFullDiskLeavesEveryFileAsItWas) {
     std::string dir = ScratchDir();
     std::string lines = "[Sprite]\n";
     for (int k = 0; k < 40; k++) {
@@ -403,32 +409,53 @@ TEST(Dravik, FullDiskLeavesNoEmptyDefinition) {
         lines += "0," + std::to_string(k) + ", s" + std::to_string(k) + ".png, 0, 0\n";
     }
     BuildArchive(dir, lines);
-    const std::string old = "[Output]\nfilename = x.sff\n; the user's own definition\n";
-    WriteFile(dir + "/x-sff.def", old);
-    ToolOptions full;
-    full.fileSizeLimit = 1500;  // each PNG fits, the definition of 40 lines does not
-    full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
-    ToolRun r = RunTool("dravik", {"a", "x"}, dir, full);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't write x-sff.def: File too large\n"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFile(dir + "/x-sff.def"), old);
-    for (const std::string &n : ListDir(dir))
-        EXPECT_NE(n.rfind(".tmp-", 0), 0u) << n;
-    // Without an old one, none is left at all.
-    unlink((dir + "/x-sff.def").c_str());
-    r = RunTool("dravik", {"a", "x"}, dir, full);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(FileExists(dir + "/x-sff.def"));
-    // A PNG that does not fit is reported with the reason, not left cut, and not listed. (The
-    // limit holds for the captured output too: it stays small here.)
     WritePNG(dir + "/big.png", MakeTrueColour(40, 40, 24, 7));
-    WriteFile(dir + "/big.def", "[Output]\nfilename = big.sff\n[Sprite]\n0,0, big.png, 0, 0\n");
+    WriteFile(dir + "/big.def",
+              "[Output]\nfilename = big.sff\n[Sprite]\n0,0, s0.png, 0, 0\n0,1, big.png, 0, 0\n");
     ASSERT_EQ(RunTool("kelbin2", {"big.def"}, dir).exitCode, 0);
-    r = RunTool("dravik", {"big", "z"}, dir, full);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Can't write z000.png: File too large\n"), std::string::npos) << r.out;
-    EXPECT_FALSE(FileExists(dir + "/z000.png"));
-    EXPECT_EQ(ReadFile(dir + "/z-sff.def").find("z000.png"), std::string::npos);
+    const struct Case {
+        const char *what;
+        const char *archive, *prefix;
+        bool oldFiles;      // a definition and PNGs of the prefix are there before the run
+        const char *reason; // what the run says
+    } cases[] = {
+        // each PNG fits, the definition of 40 lines does not
+        {"the definition does not fit", "a", "x", true, "Can't write x-sff.def: File too large\n"},
+        {"the definition does not fit, nothing there before", "a", "x", false,
+         "Can't write x-sff.def: File too large\n"},
+        // the second PNG does not fit
+        {"a PNG does not fit", "big", "z", true, "Can't write z001.png: File too large\n"},
+        {"a PNG does not fit in folders the run makes", "big", "fresh/deeper/z", false,
+         "Can't write fresh/deeper/z001.png: File too large\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string prefix = dir + "/" + c.prefix;
+        const std::string def = prefix + "-sff.def";
+        if (c.oldFiles) {
+            WriteFile(def, "[Output]\nfilename = x.sff\n; the user's own definition\n");
+            WriteFile(prefix + "000.png", "the user's own first picture");
+        }
+        const std::vector<std::string> before = ListDir(dir);
+        ToolOptions full;
+        full.fileSizeLimit = 1500;  // the captured output too: it stays small here
+        full.fileSizeSignal = true; // the limit as a shell sets it: the tool must not be killed
+        ToolRun r = RunTool("dravik", {c.archive, c.prefix}, dir, full);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_EQ(ListDir(dir), before) << "new files, temporary files or folders were left";
+        if (c.oldFiles) {
+            EXPECT_EQ(ReadFile(def), "[Output]\nfilename = x.sff\n; the user's own definition\n");
+            EXPECT_EQ(ReadFile(prefix + "000.png"), "the user's own first picture");
+            EXPECT_FALSE(FileExists(prefix + "001.png"));
+            unlink(def.c_str());
+            unlink((prefix + "000.png").c_str());
+        }
+    }
+    // Without the limit the same runs write everything.
+    ToolRun r = RunTool("dravik", {"big", "fresh/deeper/z"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(ReadFile(dir + "/fresh/deeper/z-sff.def").find("fresh/deeper/z001.png"), std::string::npos);
 }
 
 // The 60 damaged archives run in three shards, each its own test (side by side on a test run with

@@ -120,8 +120,17 @@ TEST(Kelbin2Cli, UsageAndArgumentErrors) {
         {{"-x"}, 1, "", "Error: Invalid option -x\n\n"},
         {{"-txt"}, 1, "", "Error: Invalid option -txt\n\n"},
         {{"-o"}, 1, "", "Error: Output filename needed for -o\n\n"},
-        {{"-o", "out.sff"}, 0, kUsage, ""},        // no input file
-        {{"-txt2def", "list.txt"}, 0, kUsage, ""}, // conversion needs -o
+        {{"-o", "out.sff"}, 0, kUsage, ""}, // no input file
+        {{"-txt2def"}, 0, kUsage, ""},      // no input file
+        // a conversion writes the file -o names: without it nothing is converted
+        {{"-txt2def", "list.txt"},
+         1,
+         "",
+         "Error: Output filename needed for -txt2def: kelbin2 -txt2def -o <out_file> list.txt\n\n"},
+        {{"-txt2def", "list.txt", "out.def"},
+         1,
+         "",
+         "Error: Output filename needed for -txt2def: kelbin2 -txt2def -o <out_file> list.txt\n\n"},
         {{"-c", "-f", "-p", "-v"}, 0, kUsage, ""}, // options alone
     };
     std::string dir = ScratchDir();
@@ -135,6 +144,7 @@ TEST(Kelbin2Cli, UsageAndArgumentErrors) {
         EXPECT_EQ(r.out, kBanner + c.out);
         EXPECT_EQ(r.err, c.err);
     }
+    EXPECT_EQ(ListDir(dir), std::vector<std::string>{}) << "a refused command line writes nothing";
 }
 
 TEST(Kelbin2Cli, VerbosityGatesMessagesAndFailureExitsOne) {

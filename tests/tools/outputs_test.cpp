@@ -248,13 +248,15 @@ TEST(ToolOutputs, AnOutputNamedAfterAnInputIsRefused) {
 // Runs of the three tools whose output is named in the ways a careless or hostile user can name
 // it: after one of the run's inputs (by name or through a link), as a FIFO, a folder or a link
 // to a device, a FIFO, a folder or nothing, as an unrelated file or a link to one, in a folder
-// that is not there, with a name too long, with '\' separators and another letter case. Every
-// run ends in exit status 0 or 1 without a crash, a sanitizer report or a wait on a FIFO, and
-// changes nothing but its own outputs: every input keeps its bytes, inode and modification time;
-// FIFOs, folders and links that are no regular file stay as they were; nothing new is left but
-// regular files and folders (no temporary file). A refused output leaves the folder as it was.
+// that is not there, with a name too long, with '\' separators and another letter case; or
+// written to a disk that fills up (an unrelated file of the output's name is there); or, for a
+// conversion, named without -o. Every run ends in exit status 0 or 1 without a crash, a
+// sanitizer report or a wait on a FIFO, and changes nothing but its own outputs: every input
+// keeps its bytes, inode and modification time; FIFOs, folders and links that are no regular
+// file stay as they were; nothing new is left but regular files and folders (no temporary
+// file). A refused or failed run leaves the folder as it was.
 
-enum Tool { KELBIN2_O, KELBIN2_DEF, TXT2DEF, DRAVIK, TOLVEK, kTools };
+enum Tool { KELBIN2_O, KELBIN2_DEF, TXT2DEF, DRAVIK, TOLVEK, TXT2DEF_WITHOUT_O, kTools };
 
 // How the output is named.
 enum Kind {
@@ -270,6 +272,7 @@ enum Kind {
     MISSING_FOLDER,  // in a folder that is not there (dravik makes it; the others refuse)
     TOO_LONG,        // a name longer than a path may be
     WINDOWS_NAME,    // '\' separators and another letter case, into a folder that is there
+    FULL_DISK,       // an unrelated file, and files cannot grow past a few hundred bytes
     kKinds
 };
 
@@ -281,8 +284,9 @@ struct HostileCase {
 };
 
 std::vector<HostileCase> HostileCases() {
-    static const char *const tools[] = {"kelbin2 -o", "kelbin2 [Output]", "kelbin2 -txt2def", "dravik",
-                                        "tolvek"};
+    static const char *const tools[] = {"kelbin2 -o", "kelbin2 [Output]", "kelbin2 -txt2def",
+                                        "dravik",     "tolvek",           "kelbin2 -txt2def without -o"};
+    static_assert(sizeof tools / sizeof tools[0] == kTools, "a name for every tool");
     static const char *const kinds[] = {"an input",
                                         "a FIFO",
                                         "a link to a device",
@@ -294,15 +298,22 @@ std::vector<HostileCase> HostileCases() {
                                         "a link to an unrelated file",
                                         "in a missing folder",
                                         "too long",
-                                        "with Windows separators"};
+                                        "with Windows separators",
+                                        "on a full disk"};
     static_assert(sizeof kinds / sizeof kinds[0] == kKinds, "a name for every kind");
     std::vector<HostileCase> cases;
     std::mt19937 rng(20261214);
     for (int i = 0; i < 160; i++) {
         HostileCase c;
-        c.tool = (Tool)(rng() % kTools);
-        // every third case names an input: the fault these runs are after
-        c.kind = i % 3 == 0 ? AN_INPUT : (Kind)(1 + rng() % (kKinds - 1));
+        if (i < kTools * kKinds) {
+            // every tool with every kind of name once
+            c.tool = (Tool)(i % kTools);
+            c.kind = (Kind)(i / kTools);
+        } else {
+            c.tool = (Tool)(rng() % kTools);
+            // every third case names an input: the fault these runs are after
+            c.kind = i % 3 == 0 ? AN_INPUT : (Kind)(1 + rng() % (kKinds - 1));
+        }
         c.pick = rng();
         c.label = std::to_string(i) + ": " + tools[c.tool] + ", the output " + kinds[c.kind];
         cases.push_back(c);
@@ -310,13 +321,14 @@ std::vector<HostileCase> HostileCases() {
     return cases;
 }
 
-// The archive dravik reads, made once by kelbin2.
+// The archive dravik reads, made once by kelbin2: two small true-colour sprites, whose PNGs fit
+// on the full disk of FULL_DISK while the definition file that lists them does not.
 const std::string &ArchiveBytes() {
     static std::string bytes;
     if (bytes.empty()) {
         const std::string dir = FreshDir("archive");
-        WritePNG(dir + "/a.png", MakeIndexed(6, 5, 1));
-        WritePNG(dir + "/b.png", MakeIndexed(4, 7, 2));
+        WritePNG(dir + "/a.png", MakeTrueColour(3, 2, 24, 1));
+        WritePNG(dir + "/b.png", MakeTrueColour(2, 3, 24, 2));
         WriteFile(dir + "/a.def",
                   "[Output]\nfilename = a.sff\n[Sprite]\n0,0, a.png, 0, 0\n0,1, b.png, 1, 1\n");
         EXPECT_EQ(RunTool("kelbin2", {"a.def"}, dir).exitCode, 0);
@@ -347,6 +359,7 @@ void RunHostileCase(const HostileCase &c) {
         base = "out.sff";
         break;
     case TXT2DEF:
+    case TXT2DEF_WITHOUT_O:
         WriteFile(dir + "/list.txt", "out.sff\na.png\n0\n0\n0\n0\n");
         inputs = {"list.txt"};
         base = "out.def";
@@ -398,6 +411,10 @@ void RunHostileCase(const HostileCase &c) {
         program = "kelbin2";
         args = {"-txt2def", "-o", output, "list.txt"};
         break;
+    case TXT2DEF_WITHOUT_O:
+        program = "kelbin2";
+        args = {"-txt2def", "list.txt", output};
+        break;
     case DRAVIK:
         program = "dravik";
         args = {inputs[0], output.substr(0, output.size() - suffix.size())};
@@ -447,10 +464,14 @@ void RunHostileCase(const HostileCase &c) {
         break;
     case TOO_LONG:
         break;
+    case FULL_DISK:
+        WriteFile(at, "an unrelated file");
+        break;
     default:
         refused = false;
         break;
     }
+    if (c.tool == TXT2DEF_WITHOUT_O) refused = true; // whatever the name, nothing is converted
     const Listing before = Snapshot(dir);
 
     auto isInput = [&](const std::string &path) {
@@ -470,16 +491,19 @@ void RunHostileCase(const HostileCase &c) {
     ToolOptions options;
     options.input = answers;
     options.timeoutSeconds = 60; // a FIFO waited on would end the run here (a crash)
+    if (c.kind == FULL_DISK) {
+        // no output fits (an archive's header alone is 512 bytes, a definition more than this),
+        // while the little the tools print does
+        options.fileSizeLimit = 300;
+        options.fileSizeSignal = true;
+    }
     const ToolRun run = RunTool(program, args, dir, options);
     ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.out << run.err;
     const Listing after = Snapshot(dir);
     const std::string changes = Differences(before, after);
     if (refused) {
         EXPECT_EQ(run.exitCode, 1) << run.out;
-        // dravik writes the outputs it may before it ends with the one it refused
-        if (c.tool != DRAVIK) {
-            EXPECT_EQ(changes, "") << run.out;
-        }
+        EXPECT_EQ(changes, "") << run.out;
     }
     for (const auto &b : before) {
         auto a = after.find(b.first);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/decomppool.h"
 #include "engine/graphics/palette.h"
@@ -79,7 +80,7 @@ void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int 
 }
 
 int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
-                   char *why, size_t whySize) {
+                   SafeOutputSet *outputs, char *why, size_t whySize) {
     const uint8_t *pixels = Sprite_GetPixels(set, slot);
     if (!pixels || rec->width < 1 || rec->height < 1) {
         snprintf(why, whySize, "the sprite's pixels cannot be decoded");
@@ -113,28 +114,13 @@ int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *p
     SafeOutput out;
     if (!SafeOutput_Open(&out, path, "wb")) {
         snprintf(why, whySize, "%s", out.error);
+    } else if (PNG_SaveSurfaceToOutput(s, &out) != 0) {
+        snprintf(why, whySize, "%s", out.error);
+        SafeOutput_Discard(&out);
+    } else if (outputs ? !SafeOutputSet_Add(outputs, &out) : !SafeOutput_Commit(&out)) {
+        snprintf(why, whySize, "%s", out.error);
     } else {
-        // The PNG writer closes the file it is given: it gets its own descriptor of the
-        // temporary file, which the safe replace then flushes to disk and renames.
-        int fd = dup(fileno(out.file));
-        FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (!f) {
-            snprintf(why, whySize, "%s", strerror(errno));
-            if (fd >= 0) close(fd);
-            SafeOutput_Discard(&out);
-        } else {
-            // Buffered: a write that fails when the buffer is flushed makes the PNG writer's
-            // close of the file fail, which it reports like any other failed write.
-            errno = 0;
-            if (PNG_SaveSurface(s, f) != 0) {
-                snprintf(why, whySize, "%s", errno ? strerror(errno) : "the PNG writer failed");
-                SafeOutput_Discard(&out);
-            } else if (!SafeOutput_Commit(&out)) {
-                snprintf(why, whySize, "%s", out.error);
-            } else {
-                ok = 1;
-            }
-        }
+        ok = 1;
     }
     SDL_FreeSurface(s);
     // Each sprite is written once: its decoded pixels leave the pool at once, so the pool never
@@ -256,9 +242,10 @@ class ReaderDiagnostics {
     size_t length_ = 0;
 };
 
-// Makes the folders of the output prefix that are not there yet (out/fighter needs out/). 1 when
-// they all exist afterwards; otherwise why (whySize bytes) names the folder and the reason.
-static int MakeOutputFolder(const char *prefix, char *why, size_t whySize) {
+// Makes the folders of the output prefix that are not there yet (out/fighter needs out/), adding
+// each one it makes to made. 1 when they all exist afterwards; otherwise why (whySize bytes) names
+// the folder and the reason.
+static int MakeOutputFolder(const char *prefix, std::vector<std::string> *made, char *why, size_t whySize) {
     std::string path = prefix;
     size_t end = path.find_last_of('/');
     if (end == std::string::npos || end == 0) return 1;
@@ -270,10 +257,12 @@ static int MakeOutputFolder(const char *prefix, char *why, size_t whySize) {
             snprintf(why, whySize, "folder %s: a file of that name is there", folder.c_str());
             return 0;
         }
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdir(folder.c_str(), 0777) != 0) {
+            if (errno == EEXIST) continue;
             snprintf(why, whySize, "folder %s: %s", folder.c_str(), strerror(errno));
             return 0;
         }
+        made->push_back(folder);
     }
     return 1;
 }
@@ -378,8 +367,6 @@ int ExtractorMain(int argc, char **argv) {
     }
     Say(" done.\n");
 
-    // The definition file is written through the safe replace: a failed run (a full disk)
-    // never leaves a cut or empty one in place of the one that was there.
     char defName[DRAVIK_NAME_SIZE + 8];
     snprintf(defName, sizeof defName, "%s-sff.def", prefix);
     // Sprites in archive order: slot order is the order of the archive.
@@ -395,70 +382,81 @@ int ExtractorMain(int argc, char **argv) {
         SDL_Quit();
         return 1;
     }
+    // Every output is written under a temporary name beside its target, and they all take their
+    // places only once the whole run has succeeded: a failed run (a full disk, a damaged sprite)
+    // leaves every file as it was and no definition that lists PNGs that are not there.
+    SafeOutputSet *outputs = SafeOutputSet_Create();
+    std::vector<std::string> madeFolders;
     SafeOutput defOut;
+    memset(&defOut, 0, sizeof defOut);
     char folderWhy[DRAVIK_NAME_SIZE + 64] = "";
-    if (!MakeOutputFolder(prefix, folderWhy, sizeof folderWhy)) {
+    if (!outputs) {
+        Say("Out of memory.\n");
+        status = 1;
+    } else if (!MakeOutputFolder(prefix, &madeFolders, folderWhy, sizeof folderWhy)) {
         Say("Can't create %s\n", folderWhy);
-        SprSet_Free(set);
-        DecompPool_Free(g_DecompPool);
-        g_DecompPool = nullptr;
-        SDL_Quit();
-        return 1;
-    }
-    if (!SafeOutput_Open(&defOut, defName, "w")) {
+        status = 1;
+    } else if (!SafeOutput_Open(&defOut, defName, "w")) {
         Say("Can't create %s: %s\n", defName, defOut.error);
-        SprSet_Free(set);
-        DecompPool_Free(g_DecompPool);
-        g_DecompPool = nullptr;
-        SDL_Quit();
-        return 1;
-    }
-    FILE *def = defOut.file;
-    WriteDefHeader(def, prefix);
-
-    const Palette *forcedPal = nullptr;
-    if (forced >= 0 && forced < spriteCount) {
-        for (int slot = 0, k = 0; slot < capacity; slot++) {
-            const SpriteRec *rec = SprSet_GetSprite(set, slot);
-            if (!rec) continue;
-            if (k++ == forced) {
-                if (rec->paletteSlot >= 0) forcedPal = SprSet_GetPalette(set, rec->paletteSlot);
-                break;
-            }
-        }
-    }
-    WriteDefPalSection(def);
-    WriteDefSpriteHeader(def);
-
-    int failed = 0;
-    for (int slot = 0, k = 0; slot < capacity; slot++) {
-        const SpriteRec *rec = SprSet_GetSprite(set, slot);
-        if (!rec) continue;
-        char name[DRAVIK_NAME_SIZE + 16];
-        snprintf(name, sizeof name, "%s%03i.png", prefix, k);
-        k++;
-        Say("Writing %s...\n", name);
-        const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
-        if (forcedPal) pal = forcedPal;
-        char why[300];
-        if (!WriteSpritePNG(set, slot, rec, pal, name, why, sizeof why)) {
-            // A PNG that is not there must not be listed for the rebuild.
-            Say("Can't write %s: %s\n", name, why);
-            failed++;
-            continue;
-        }
-        WriteDefSpriteLine(def, SlotArray_KeyGroup(set->sprites, slot),
-                           SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY);
-        Say(" done.\n");
-    }
-    if (!SafeOutput_Commit(&defOut)) {
-        Say("Can't write %s: %s\n", defName, defOut.error);
-        failed++;
-    }
-    if (failed) {
-        Say("%i file(s) could not be written.\n", failed);
         status = 1;
     }
+    if (status == 0) {
+        FILE *def = defOut.file;
+        WriteDefHeader(def, prefix);
+
+        const Palette *forcedPal = nullptr;
+        if (forced >= 0 && forced < spriteCount) {
+            for (int slot = 0, k = 0; slot < capacity; slot++) {
+                const SpriteRec *rec = SprSet_GetSprite(set, slot);
+                if (!rec) continue;
+                if (k++ == forced) {
+                    if (rec->paletteSlot >= 0) forcedPal = SprSet_GetPalette(set, rec->paletteSlot);
+                    break;
+                }
+            }
+        }
+        WriteDefPalSection(def);
+        WriteDefSpriteHeader(def);
+
+        for (int slot = 0, k = 0; slot < capacity && status == 0; slot++) {
+            const SpriteRec *rec = SprSet_GetSprite(set, slot);
+            if (!rec) continue;
+            char name[DRAVIK_NAME_SIZE + 16];
+            snprintf(name, sizeof name, "%s%03i.png", prefix, k);
+            k++;
+            Say("Writing %s...\n", name);
+            const Palette *pal = rec->paletteSlot >= 0 ? SprSet_GetPalette(set, rec->paletteSlot) : nullptr;
+            if (forcedPal) pal = forcedPal;
+            char why[300];
+            if (!WriteSpritePNG(set, slot, rec, pal, name, outputs, why, sizeof why)) {
+                Say("Can't write %s: %s\n", name, why);
+                status = 1;
+                break;
+            }
+            WriteDefSpriteLine(def, SlotArray_KeyGroup(set->sprites, slot),
+                               SlotArray_KeyNumber(set->sprites, slot), name, rec->axisX, rec->axisY);
+            Say(" done.\n");
+        }
+        if (status == 0 && !SafeOutputSet_Add(outputs, &defOut)) {
+            Say("Can't write %s: %s\n", defName, defOut.error);
+            status = 1;
+        }
+        if (status == 0 && !SafeOutputSet_Commit(outputs)) {
+            Say("Can't write %s: %s\n", SafeOutputSet_FailedPath(outputs), SafeOutputSet_Error(outputs));
+            status = 1;
+        }
+    }
+    if (status != 0) {
+        // Nothing takes the place of what was there: the temporary files go, and so do the
+        // folders this run made.
+        SafeOutput_Discard(&defOut);
+        SafeOutputSet_Free(outputs);
+        outputs = nullptr;
+        for (auto f = madeFolders.rbegin(); f != madeFolders.rend(); ++f)
+            rmdir(f->c_str());
+        Say("Nothing was written: the files that were there are as they were.\n");
+    }
+    SafeOutputSet_Free(outputs);
     SprSet_Free(set);
     DecompPool_Free(g_DecompPool);
     g_DecompPool = nullptr;

@@ -8,6 +8,7 @@
 struct Palette;
 struct SpriteRec;
 struct SprSet;
+struct SafeOutputSet;
 
 // Runs the extractor: dravik [options] input[.sff] output-prefix.
 // Returns 0 when every PNG and the definition file were written, 1 otherwise.
@@ -20,9 +21,10 @@ void WriteDefSpriteLine(FILE *file, int group, int index, const char *name, int 
 // Writes sprite `slot` of set (its record rec, drawn with pal) as a PNG file through the safe
 // replace (a PNG already there stays whole until the new one is complete; a target that is not
 // a regular file is refused), and hands its decoded pixels back to the decompression pool
-// (g_DecompPool), which holds no block of it afterwards. 1 when the file was written; otherwise
-// why (whySize bytes) holds the reason.
+// (g_DecompPool), which holds no block of it afterwards. With outputs, the complete PNG joins
+// that set and takes its place with the run's other outputs; without, it takes it at once. 1
+// when the file was written whole; otherwise why (whySize bytes) holds the reason.
 int WriteSpritePNG(SprSet *set, int slot, const SpriteRec *rec, const Palette *pal, const char *path,
-                   char *why, size_t whySize);
+                   SafeOutputSet *outputs, char *why, size_t whySize);
 
 #endif

@@ -293,7 +293,14 @@ void ParseBuilderArgs(int argc, char **argv) {
             }
         }
     }
-    if (g_builder->inputPath[0] == 0 || (g_builderMode == 1 && g_builder->outputPath[0] == 0)) UsageExit();
+    if (g_builder->inputPath[0] == 0) UsageExit();
+    // A conversion writes only the file named by -o: without it nothing would be converted (a
+    // second name given plainly is not an output).
+    if (g_builderMode == 1 && g_builder->outputPath[0] == 0) {
+        fprintf(stderr, "Error: Output filename needed for -txt2def: kelbin2 -txt2def -o <out_file> %s\n\n",
+                g_builder->inputPath);
+        BuilderExit(1);
+    }
 }
 
 int BuilderMain(int argc, char **argv) {

@@ -1,7 +1,6 @@
 #include "editor/editors/canvas/qsprrender.h"
 
 #include <QCursor>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +15,7 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
+#include "editor/settings/shellhelpers.h"
 
 // The built-in pictures live in the editors' resources.
 static void initCanvasImages() {
@@ -243,7 +243,7 @@ void QSprRender::setBackground(const QColor &start, const QColor &end, uchar typ
     if (type >= 1 && type <= 4)
         background = drawable(QImage(QLatin1String(BackgroundPictures[type - 1])));
     else if (type == 5)
-        background = drawable(::loadImage(file));
+        background = isUsablePicture(file) ? drawable(::loadImage(file)) : QImage();
     else
         background = QImage();
 }
@@ -256,10 +256,9 @@ void QSprRender::setCrosshairImages(uchar type, const QString &spriteFile, const
     } else if (type == 2) {
         const QString files[3] = {spriteFile, animationFile, extraFile};
         for (int i = 0; i < 3; ++i) {
-            const QFileInfo info(files[i]);
-            crossImages[i] =
-                drawable(!files[i].isEmpty() && info.isFile() ? ::loadImage(files[i])
-                                                              : QImage(QLatin1String(CrosshairSets[0][i])));
+            crossImages[i] = drawable(!files[i].isEmpty() && isUsablePicture(files[i])
+                                          ? ::loadImage(files[i])
+                                          : QImage(QLatin1String(CrosshairSets[0][i])));
         }
     }
 }

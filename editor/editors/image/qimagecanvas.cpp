@@ -257,8 +257,9 @@ void QRasterLayer::remapColors(const QRGBAColor *oldColors, QRGBPal *newColors) 
     if (!oldColors || !newColors) return;
     const QRGBPalette target(newColors);
     uchar lut[256];
+    // A drawn pixel (any index but the transparent 0) never becomes transparent.
     for (int i = 0; i < 256; ++i)
-        lut[i] = target.nearestColor(oldColors[i]);
+        lut[i] = target.nearestColor(oldColors[i], i == 0 ? 0 : 1);
     const int w = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
         uchar *line = picture.scanLine(y);

@@ -81,7 +81,8 @@ class QImageLayer {
     // Sets the painter's composition mode and opacity to the layer's.
     virtual void paint(QPainter *painter) const;
     // Indexed layers only: every index i becomes the nearest entry of
-    // newColors to oldColors[i]. No undo record.
+    // newColors to oldColors[i], never the transparent 0 for an i that is not
+    // 0. No undo record.
     virtual void remapColors(const QRGBAColor *oldColors, QRGBPal *newColors) = 0;
     virtual void flip(bool horizontal, bool vertical) = 0;
     virtual void rotate(float angle, uint fill, int filter) = 0;

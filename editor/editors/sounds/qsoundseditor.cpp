@@ -427,11 +427,12 @@ void QSoundsEditor::playLoop(bool) {
     startPlayback(true);
 }
 
-// A sound that cannot be played says why; the playback then stands stopped.
+// A sound that cannot be played says why; nothing played, so none of the
+// three stands checked, as before any playback.
 void QSoundsEditor::startPlayback(bool loop) {
     QString error;
     if (!sounds_ || sounds_->play(currentIndex(), loop, &error)) return;
-    checkPlayback(stopAction);
+    checkPlayback(nullptr);
     promptWarning(QInterface::uiText(233), tr("The sound cannot be played: %1").arg(error));
 }
 
@@ -470,7 +471,10 @@ void QSoundsEditor::open() {
         QProgress progress(mainWindow(), tr("Loading sounds..."), frame ? frame->taskbarButton() : nullptr);
         connect(sounds_, SIGNAL(progress(uint, uint, bool &)), &progress,
                 SLOT(onProgress(uint, uint, bool &)));
-        sounds_->fromFile(file);
+        QString why;
+        // a damaged archive is said by the archive; a name that is no file, here
+        if (!sounds_->fromFile(file, false, &why) && !QFileInfo(file).isFile())
+            promptCritical(QInterface::uiText(223), why);
     }
     setCurrentIndex(0);
     refresh();

@@ -121,6 +121,8 @@ QString QTextFileEditor::askSaveName(QProjectFileType kind) {
 bool QTextFileEditor::load(QSyntaxTextEditor *document, const QString &path) {
     const int codePage = tarkoModel()->settings["default_codepage"].toInt();
     if (document->fromFile(path, codePage, false)) return true;
+    // a file its code page cannot read says so itself
+    if (!document->errorString().isEmpty()) return false;
     const QFileInfo info(path);
     const QString reason = !info.exists()   ? tr("the file does not exist")
                            : !info.isFile() ? tr("it is not a regular file")
@@ -140,6 +142,8 @@ bool QTextFileEditor::write(QSyntaxTextEditor *document, const QString &path) {
                                                    "source encoding detected when the file "
                                                    "was opened will be used."));
     if (document->toFile(path, utf8, false)) return true;
+    // a text its code page cannot write keeping the lines not edited says so itself
+    if (!document->errorString().isEmpty()) return false;
     promptCritical(QInterface::uiText(206),
                    tr("Cannot write \"%1\"; the document keeps its changes.").arg(path));
     return false;

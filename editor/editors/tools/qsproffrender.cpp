@@ -1,7 +1,6 @@
 #include "editor/editors/tools/qsproffrender.h"
 
 #include <QCursor>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,6 +14,7 @@
 #include "editor/model/pcximage.h"
 #include "editor/model/qsprites.h"
 #include "editor/project/qanimations.h"
+#include "editor/settings/shellhelpers.h"
 
 // The built-in screens and crosshairs live in the editors' resources.
 static void initViewImages() {
@@ -166,7 +166,7 @@ void QSprOffRender::setBackground(const QColor &start, const QColor &end, uchar 
     endColor = end;
     rebuildBrush();
     if (type == 5)
-        background = file.isEmpty() ? QImage() : ::loadImage(file);
+        background = file.isEmpty() || !isUsablePicture(file) ? QImage() : ::loadImage(file);
     else
         background = builtIn(BuiltInBackground);
 }
@@ -179,7 +179,7 @@ void QSprOffRender::setCrosshairImages(uchar type, const QString &animationFile,
         const QString files[2] = {animationFile, extraFile};
         for (int slot = 0; slot < 2; ++slot) {
             QImage picture;
-            if (!files[slot].isEmpty() && QFileInfo(files[slot]).isFile()) picture = ::loadImage(files[slot]);
+            if (!files[slot].isEmpty() && isUsablePicture(files[slot])) picture = ::loadImage(files[slot]);
             view[slot].crosshair = picture.isNull() ? builtIn(BuiltInCrosshairs[0][slot]) : picture;
         }
     }

@@ -8,48 +8,97 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 QHistoryManager::QHistoryManager(QMenu *menu, const QString &fileName) : menu(menu), fileName(fileName) {}
 
+namespace {
+
+// The most entries a history is read to.
+int historyLimit() {
+    return qMax(1, tarkoModel()->settings["max_history"].toInt());
+}
+
+// Reads the first `limit` entries of a history file into `entries`: the "file"
+// attribute of each "entry" element right under the root "history". The file
+// is read as a stream that stops at the limit. False with the reason (the
+// file's name first) when it is missing (`why` left empty), is not a bounded
+// regular file, is malformed up to that point or has another root.
+bool readHistory(const QString &fileName, int limit, QStringList *entries, QString *why) {
+    if (why) why->clear();
+    if (!QFileInfo::exists(fileName)) return false;
+    QFile file(fileName);
+    if (!openBoundedFile(file, MaxXmlFileSize, why)) return false;
+    QXmlStreamReader reader(&file);
+    QStringList read;
+    int depth = 0;
+    auto fault = [&](const QString &reason) {
+        if (why)
+            *why = xmlFaultText(fileName, int(reader.lineNumber()), int(reader.columnNumber()) + 1, reason);
+        return false;
+    };
+    while (!reader.atEnd() && read.size() < limit) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (++depth > MaxXmlDepth)
+            return fault(QObject::tr("elements nested deeper than %1 levels").arg(MaxXmlDepth));
+        if (depth == 1 && reader.name() != QLatin1String("history")) {
+            if (why)
+                *why =
+                    QHistoryManager::tr("%1 is not a history file: its root element is <%2>, not <history>.")
+                        .arg(fileName, reader.name().toString());
+            return false;
+        }
+        if (depth == 2 && reader.name() == QLatin1String("entry"))
+            read << reader.attributes().value(QLatin1String("file")).toString();
+    }
+    if (reader.hasError()) return fault(reader.errorString());
+    if (file.error() != QFileDevice::NoError) {
+        if (why) *why = QObject::tr("%1 could not be read: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    if (entries) *entries = read;
+    return true;
+}
+
+} // namespace
+
 bool QHistoryManager::load() {
-    QDomDocument doc("ZWQHistoryML");
-    if (!loadXmlFile(doc, fileName, nullptr)) {
-        if (QFileInfo(fileName).isFile()) unreadFiles.remember(fileName);
+    QStringList read;
+    QString why;
+    if (!readHistory(fileName, historyLimit(), &read, &why)) {
+        if (!why.isEmpty()) promptCritical(tr("XML"), why);
         return false;
     }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != "history") {
-        unreadFiles.remember(fileName);
-        promptCritical(tr("XML"), tr("%1 is not a history file: its root element is <%2>, not <history>.")
-                                      .arg(fileName, root.tagName()));
-        return false;
-    }
-    unreadFiles.forget(fileName);
-    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        const QDomElement e = n.toElement();
-        if (!e.isNull() && e.tagName() == "entry") entries << e.attribute("file");
-    }
+    entries << read;
     updateMenu();
     return true;
 }
 
-bool QHistoryManager::save() {
+bool QHistoryManager::save(QString *error) {
     QString kept;
-    if (!unreadFiles.keepAside(fileName, &kept, nullptr)) return false;
+    const auto readable = [](const QString &file) {
+        return readHistory(file, historyLimit(), nullptr, nullptr);
+    };
+    if (!keepUnreadable(fileName, readable, &kept, error)) return false;
     if (!kept.isEmpty())
         promptWarning(tr("History"), tr("The history file %1 could not be read. It was kept as %2 and the "
                                         "current list was saved in its place.")
                                          .arg(fileName, kept));
-    return saveXmlFile(fileName, "ZWQHistoryML", [this](QXmlStreamWriter &w) {
-        w.writeStartElement("history");
-        for (const QString &entry : entries) {
-            w.writeStartElement("entry");
-            w.writeAttribute("file", entry);
+    return saveXmlFile(
+        fileName, "ZWQHistoryML",
+        [this](QXmlStreamWriter &w) {
+            w.writeStartElement("history");
+            for (const QString &entry : entries) {
+                w.writeStartElement("entry");
+                w.writeAttribute("file", entry);
+                w.writeEndElement();
+            }
             w.writeEndElement();
-        }
-        w.writeEndElement();
-    });
+        },
+        error);
 }
 
 void QHistoryManager::addEntry(const QString &path) {

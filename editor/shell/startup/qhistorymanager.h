@@ -14,15 +14,17 @@ class QHistoryManager : public QObject {
   public:
     QHistoryManager(QMenu *menu, const QString &fileName);
 
-    // Appends the entries of the file and rebuilds the menu; false when the
-    // file is missing, cannot be read, is malformed or has another root. Every
-    // failure but a missing file shows one box that names the file and the
-    // reason.
+    // Appends the entries of the file, up to the setting "max_history" (at
+    // least one; the reading stops there, so a file of any length costs no
+    // more), and rebuilds the menu; false when the file is missing, is not a
+    // regular file of at most 16 MB, cannot be read, is malformed before that
+    // point or has another root. Every failure but a missing file shows one box
+    // that names the file and the reason.
     bool load();
-    // Writes the list; false when the file cannot be written. A file that
-    // exists but did not load is first kept as "<file>.bad", and a warning
-    // says so.
-    bool save();
+    // Writes the list; false, with the reason in `error` when given, when the
+    // file cannot be written. A file that lies there and would not load is
+    // first kept as "<file>.bad", and a warning says so.
+    bool save(QString *error = nullptr);
     // Records an opened definition: first in the list, without duplicates,
     // the list cut to the setting "max_history".
     void addEntry(const QString &path);
@@ -47,5 +49,4 @@ class QHistoryManager : public QObject {
     QMenu *menu;
     QString fileName;
     QStringList entries;
-    QUnreadFiles unreadFiles;
 };

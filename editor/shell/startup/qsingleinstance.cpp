@@ -48,14 +48,11 @@ QByteArray readWhole(int fd) {
 
 } // namespace
 
-QSingleInstance::QSingleInstance(const QString &folder) : dir(folder.isEmpty() ? userFolder() : folder) {}
+QSingleInstance::QSingleInstance(const QString &folder)
+    : dir(folder.isEmpty() ? userFolder() : folder), marker(dir + "/Pelmora3.lock") {}
 
 QSingleInstance::~QSingleInstance() {
     endWait();
-    if (markerFd >= 0) {
-        ::unlink(QFile::encodeName(markerPath()).constData());
-        ::close(markerFd);
-    }
 }
 
 bool QSingleInstance::prepareFolder(QString *error) const {
@@ -73,47 +70,13 @@ bool QSingleInstance::prepareFolder(QString *error) const {
 }
 
 bool QSingleInstance::acquire(QString *error) {
-    if (markerFd >= 0) return true;
+    if (marker.isTaken()) return true;
     if (!prepareFolder(error)) return false;
-    const QByteArray marker = QFile::encodeName(markerPath());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (flock(fd, LOCK_EX | LOCK_NB) != 0) { // someone else took it right after creation
-                ::close(fd);
-                return false;
-            }
-            const QByteArray pid = QByteArray::number(qint64(getpid())) + "\n";
-            if (::write(fd, pid.constData(), size_t(pid.size())) < 0) {
-                // the pid is only informative; the lock is what counts
-            }
-            markerFd = fd;
-            return true;
-        }
-        if (errno != EEXIST) {
-            if (error) *error = QString("Cannot create '%1': %2").arg(markerPath(), reason());
-            return false;
-        }
-        // The marker exists: stale when nobody holds its lock.
-        const int old = ::open(marker.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (old < 0) continue; // removed meanwhile: try again
-        if (flock(old, LOCK_EX | LOCK_NB) != 0) {
-            ::close(old);
-            return false; // a live instance holds it
-        }
-        ::unlink(marker.constData());
-        ::close(old);
-    }
-    return false;
+    return marker.take(QByteArray::number(qint64(getpid())) + "\n", error) == QLockMarker::Taken;
 }
 
 bool QSingleInstance::heldByAnyone() const {
-    if (markerFd >= 0) return true;
-    const int fd = ::open(QFile::encodeName(markerPath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
+    return marker.heldByAnyone();
 }
 
 bool QSingleInstance::handOff(const QString &path, QString *error) const {

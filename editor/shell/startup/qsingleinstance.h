@@ -3,10 +3,10 @@
 // Both live in a folder of the user's own: $XDG_RUNTIME_DIR/pm3 when the
 // runtime folder is set, else "pm3-<uid>" in the temporary folder; the folder
 // is made with mode 0700 and refused when it is a link or belongs to another
-// user. The marker file "Pelmora3.lock" is created with exclusive flags and
-// stays locked (flock) as long as the first instance runs: a marker left by a
-// process that is gone is unlocked, so it is recognised as stale, removed and
-// created anew. The hand-off file "open.pm3" holds one path per line (local
+// user. The marker file "Pelmora3.lock" (a QLockMarker) is created with
+// exclusive flags and stays locked (flock) as long as the first instance runs:
+// a marker left by a process that is gone is unlocked, so it is recognised as
+// stale, removed and created anew. The hand-off file "open.pm3" holds one path per line (local
 // 8-bit encoding, line feed); writers append whole records under the file's
 // lock, and the reader reads and empties it under the same lock, so a record
 // appended meanwhile is never lost. A start that waits for the running
@@ -17,6 +17,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include "editor/settings/qlockmarker.h"
 
 class QSingleInstance {
   public:
@@ -31,12 +33,12 @@ class QSingleInstance {
     // process holds it or the folder cannot be used; `error` then says why
     // when the folder is the cause.
     bool acquire(QString *error = nullptr);
-    bool isFirst() const { return markerFd >= 0; }
+    bool isFirst() const { return marker.isTaken(); }
     // Whether a live process holds the marker (this one included).
     bool heldByAnyone() const;
 
     QString folder() const { return dir; }
-    QString markerPath() const { return dir + "/Pelmora3.lock"; }
+    QString markerPath() const { return marker.path(); }
     QString handoffPath() const { return dir + "/open.pm3"; }
 
     // Appends one record to the hand-off file; false (with the reason) when
@@ -64,6 +66,6 @@ class QSingleInstance {
   private:
     bool prepareFolder(QString *error) const;
     QString dir;
-    int markerFd = -1;
+    QLockMarker marker;
     int waitFd = -1;
 };

@@ -40,6 +40,7 @@
 #include "editor/scripting/qscriptmanager.h"
 #include "editor/editors/text/qsctrlmanager.h"
 #include "editor/settings/qlanguagemanager.h"
+#include "editor/settings/qsettingsfiles.h"
 #include "editor/settings/qtarkomodel.h"
 #include "editor/settings/shellhelpers.h"
 #include "editor/shell/options.h"
@@ -122,7 +123,12 @@ void MainWindow::fitFirstStart() {
 MainWindow::~MainWindow() {
     delete interface;
     interface = nullptr;
-    tarkoModel()->save(folder + QStringLiteral("/config.xml"));
+    // The configuration is written by the one pm3 that owns the folder's
+    // settings; every settings file that could not be saved is told in one box.
+    if (QSettingsFiles::mayWrite() && !tarkoModel()->save(folder + QStringLiteral("/config.xml")))
+        QSettingsFiles::noteFailedSave(tarkoModel()->errorString());
+    const QStringList failed = QSettingsFiles::takeFailedSaves();
+    if (!failed.isEmpty()) promptCritical(tr("Settings"), QSettingsFiles::failedSavesText(folder, failed));
     // the states editor's tools hold the script manager
     QStatesEditor::setTools(QStatesEditorTools());
     delete fileWatchers;
@@ -181,6 +187,14 @@ void MainWindow::buildForm() {
     ui->actList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     ui->actList->setMinimumSize(100, 330);
     ui->actList->setMaximumSize(480, 65535);
+    // The dock keeps its width: a long text takes more lines, whole words on
+    // each, laid out again when the list's width changes. The rows are
+    // measured for the width beside a scroll bar, so it always stands there:
+    // a short list is drawn at the width it was measured for.
+    ui->actList->setWordWrap(true);
+    ui->actList->setResizeMode(QListView::Adjust);
+    ui->actList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->actList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui->horizontalLayout_2->addWidget(ui->actList);
     ui->actions->setWidget(ui->dockWidgetContents);
     addDockWidget(Qt::RightDockWidgetArea, ui->actions);
@@ -207,7 +221,9 @@ void MainWindow::installParts(const MainWindowStart &start) {
         history->load();
         return history;
     };
-    parts.saveHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->save(); };
+    parts.saveHistory = [](QObject *history, QString *error) {
+        return static_cast<QHistoryManager *>(history)->save(error);
+    };
     parts.rebuildHistory = [](QObject *history) { static_cast<QHistoryManager *>(history)->updateMenu(); };
     parts.options = [](QWidget *window, const std::function<void()> &applied) {
         Options::open(window, QInterface::instance() ? QInterface::instance()->actions() : nullptr, applied);
@@ -339,6 +355,11 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     }
     if (tarkoModel()->settings[QStringLiteral("confirm_close")].toBool() &&
         !promptYesNo(tr("Close"), tr("Do you really want to close Pelmora?"))) {
+        event->ignore();
+        return;
+    }
+    // The script editor's text is not a project's: it asks on its own.
+    if (!tools->closeScriptEditor()) {
         event->ignore();
         return;
     }

@@ -3,7 +3,10 @@
 // the action list docked on the right; the constructor prepares the text
 // documents' machinery, makes the script and file-watcher managers and the
 // interface, which fills the window, registers every editor kind with it and
-// starts it. The destructor deletes the interface and saves "config.xml".
+// starts it. The destructor deletes the interface (which saves the shortcuts
+// and the recent files) and saves "config.xml", when this process owns the
+// program folder's settings (QSettingsFiles); a settings file that could not
+// be saved is told in one box, with the reason and what the user can do.
 //
 // The window also carries the engine test run (the run action starts it,
 // is disabled while it runs and the window does not close meanwhile) and the

@@ -94,10 +94,16 @@ void QToolScripts::runTool(const QString &path) {
 void QToolScripts::toolsScript() {
     {
         ScriptEd editor(window);
+        scriptEditor = &editor;
         editor.exec();
     }
     updateToolsMenu();
     if (QInterface *frame = QInterface::instance()) frame->rebindProject();
+}
+
+bool QToolScripts::closeScriptEditor() {
+    if (!scriptEditor || !scriptEditor->isVisible()) return true;
+    return scriptEditor->close();
 }
 
 void QToolScripts::toolsExpHtml() {

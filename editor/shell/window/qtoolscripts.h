@@ -7,11 +7,13 @@
 #define PM3_SHELL_WINDOW_QTOOLSCRIPTS_H
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QMenu;
 class QScriptManager;
 class QWidget;
+class ScriptEd;
 
 class QToolScripts : public QObject {
     Q_OBJECT
@@ -30,6 +32,9 @@ class QToolScripts : public QObject {
     // The editors take the project up again after every run, failed or not,
     // since a script may have changed it before it failed.
     void runTool(const QString &path);
+    // Closes the script editor when it is open, asking first about unsaved
+    // text; false when it stays open (the program does not quit then).
+    bool closeScriptEditor();
 
   public slots:
     // The tool script named by the sending action's data.
@@ -47,6 +52,7 @@ class QToolScripts : public QObject {
     QWidget *window;
     QScriptManager *scripts;
     QMenu *tools = nullptr;
+    QPointer<ScriptEd> scriptEditor;
 };
 
 #endif

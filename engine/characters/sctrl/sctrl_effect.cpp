@@ -483,7 +483,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
                        const StateController *c) {
     // 1. Identity.
     if (!modify) {
-        int id = SC_EvalI(p, s->id);
+        int id = SC_EvalWhole(p, s->id);
         if (id < 0) {
             WarnPlayerLinef(c, p, "negative explod ID");
             id = 0;
@@ -544,7 +544,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
     if (SetF(yAngle)) e->yAngle = yAngle;
     if (SetF(xAngle)) e->xAngle = xAngle;
     // 4. Bind time.
-    int bindTime = SC_EvalI(p, s->bindTime);
+    int bindTime = SC_EvalIOrUnset(p, s->bindTime);
     if (Set(bindTime)) {
         if (bindTime < -1) {
             WarnPlayerLinef(c, p, "Illegal bindtime for explod");
@@ -553,7 +553,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         e->bindTime = bindTime;
     }
     // 5. Bound player.
-    int bindId = SC_EvalI(p, s->bindId);
+    int bindId = SC_EvalWhole(p, s->bindId);
     if (Set(bindId) && bindId != -2) {
         if (e->space == 1) {
             WarnPlayerLinef(c, p, "Explod in screen space cannot be bound to a player");
@@ -567,10 +567,10 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 6. Layer.
-    int onTop = SC_EvalI(p, s->onTop);
+    int onTop = SC_EvalIOrUnset(p, s->onTop);
     if (Set(onTop)) e->layer = onTop ? 2 : 0;
     // 7. Remove time.
-    int removeTime = SC_EvalI(p, s->removeTime);
+    int removeTime = SC_EvalIOrUnset(p, s->removeTime);
     if (Set(removeTime)) {
         if (removeTime < -2) {
             WarnPlayerLinef(c, p, "Illegal removetime for explod");
@@ -583,8 +583,8 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         e->removeTime = removeTime;
     }
     // 8. Move time in a SuperPause.
-    int superMove = SC_EvalI(p, s->superMove);
-    int superMoveTime = SC_EvalI(p, s->superMoveTime);
+    int superMove = SC_EvalIOrUnset(p, s->superMove);
+    int superMoveTime = SC_EvalIOrUnset(p, s->superMoveTime);
     if (Set(superMoveTime) && superMoveTime != 0)
         e->superMoveTime = superMoveTime == -2 ? e->removeTime : superMoveTime;
     else if (Set(superMove) && superMove != 0)
@@ -592,10 +592,10 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
     else if (superMoveTime == 0)
         e->superMoveTime = 0;
     // 9. Move time in a Pause.
-    int pauseMoveTime = SC_EvalI(p, s->pauseMoveTime);
+    int pauseMoveTime = SC_EvalIOrUnset(p, s->pauseMoveTime);
     if (Set(pauseMoveTime)) e->pauseMoveTime = pauseMoveTime == -2 ? e->removeTime : pauseMoveTime;
     // 10. Draw list of layer 0.
-    int priority = SC_EvalI(p, s->sprPriority);
+    int priority = SC_EvalIOrUnset(p, s->sprPriority);
     if (e->anim) {
         if (e->layer != 0) {
             e->anim->drawList = nullptr;
@@ -605,7 +605,7 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 11. Shadow.
-    int r = SC_EvalI(p, s->shadow[0]);
+    int r = SC_EvalIOrUnset(p, s->shadow[0]);
     if (Set(r)) {
         int g = SC_EvalI(p, s->shadow[1]), b = SC_EvalI(p, s->shadow[2]);
         if (r < -1 || r > 255 || g < -1 || g > 255 || b < -1 || b > 255) {
@@ -618,12 +618,12 @@ void ApplyExplodParams(PlayerRec *p, Explod *e, const ExplodParams *s, PlayerRec
         }
     }
     // 12. The rest.
-    int removeOnGetHit = SC_EvalI(p, s->removeOnGetHit);
+    int removeOnGetHit = SC_EvalIOrUnset(p, s->removeOnGetHit);
     if (Set(removeOnGetHit)) e->removeOnGetHit = removeOnGetHit;
-    int ignoreHitPause = SC_EvalI(p, s->ignoreHitPause);
+    int ignoreHitPause = SC_EvalIOrUnset(p, s->ignoreHitPause);
     if (Set(ignoreHitPause)) e->ignoreHitPause = ignoreHitPause;
     if (Set(s->trans)) e->trans = s->trans;
-    int alphaSrc = SC_EvalI(p, s->alpha[0]), alphaDst = SC_EvalI(p, s->alpha[1]);
+    int alphaSrc = SC_EvalIOrUnset(p, s->alpha[0]), alphaDst = SC_EvalIOrUnset(p, s->alpha[1]);
     if (Set(alphaSrc)) e->alphaSrc = alphaSrc < 0 ? 0 : alphaSrc > 256 ? 256 : alphaSrc;
     if (Set(alphaDst)) e->alphaDst = alphaDst < 0 ? 0 : alphaDst > 256 ? 256 : alphaDst;
 }
@@ -671,7 +671,7 @@ void SpawnExplod(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, cons
 // ModifyExplod: the owner's explods of the id (-1: all) changed by the parameters.
 void ModifyExplods(PlayerRec *p, const ExplodParams *s, PlayerRelations *ctx, const StateController *c) {
     ExplodList *list = g_Fight->explods;
-    int id = SC_EvalI(p, s->id);
+    int id = SC_EvalWhole(p, s->id);
     for (int i = 0; list && i < list->capacity; ++i) {
         Explod *e = &list->items[i];
         if (e->active && e->ownerId == p->id && (id == -1 || e->explodId == id))
@@ -691,7 +691,7 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         ModifyExplods(p, (const ExplodParams *)c->params, ctx, c);
         break;
     case SCT_REMOVEEXPLOD: {
-        int id = SC_EvalI(p, &c->e[0]);
+        int id = SC_EvalWhole(p, &c->e[0]);
         if (id < -1) {
             SC_Warn(p, c, "removal of illegal explod ID");
             id = -1;
@@ -700,7 +700,7 @@ int SC_ExecEffectFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
         break;
     }
     case SCT_EXPLODBINDTIME: {
-        int id = SC_EvalI(p, &c->e[0]);
+        int id = SC_EvalWhole(p, &c->e[0]);
         if (id < -1) {
             SC_Warn(p, c, "illegal ID to explodbindtime");
             id = -1;

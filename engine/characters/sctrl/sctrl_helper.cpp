@@ -171,7 +171,7 @@ namespace {
 bool Selected(PlayerRec *p, const TargetEntry &t, const Expr *id, bool guarding = false) {
     if (!t.target) return false;
     if (!guarding && t.target->guarding) return false;
-    int want = SC_EvalI(p, id);
+    int want = SC_EvalWhole(p, id);
     return want == -1 || want == t.hitId;
 }
 
@@ -240,7 +240,7 @@ void DoBindToTarget(PlayerRec *p, StateController *c) {
 }
 
 void DoTargetDrop(PlayerRec *p, StateController *c) {
-    int exclude = SC_EvalI(p, &c->e[0]);
+    int exclude = SC_EvalWhole(p, &c->e[0]);
     int keepOne = SC_EvalI(p, &c->e[1]);
     bool kept = false;
     for (TargetEntry &t : p->targets) {
@@ -261,7 +261,7 @@ namespace {
 
 // A size parameter that was given replaces its constant.
 void SizeInt(PlayerRec *h, PlayerRec *parent, const Expr &e, int index) {
-    int v = SC_EvalI(parent, e);
+    int v = SC_EvalIOrUnset(parent, &e);
     if (v != SCTRL_UNSET_INT) h->consts.v[index].i = v;
 }
 
@@ -388,7 +388,7 @@ PlayerRec *SpawnHelper(PlayerRec *parent, const HelperParams *hp, PlayerRelation
         std::memcpy(h->matchedCmds, parent->matchedCmds, sizeof h->matchedCmds);
     }
     // 13.
-    int id = SC_EvalI(parent, hp->id);
+    int id = SC_EvalWhole(parent, hp->id);
     if (id < 0) {
         WarnPlayerLinef(c, parent, "negative helper ID");
         id = 0;

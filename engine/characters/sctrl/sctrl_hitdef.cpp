@@ -422,18 +422,18 @@ void SCtrl_ApplyHitDef(PlayerRec *p, const HitDefParams *h, HitDefRec *hit, cons
     hit->attr = h->attr;
     hit->reversalAttr = h->reversalAttr;
     // 2. ids
-    hit->id = SC_EvalI(p, &h->id);
+    hit->id = SC_EvalWhole(p, &h->id);
     if (hit->id < 0) {
         SC_Warn(p, c, "assigned negative hitID");
         hit->id = 0;
     }
-    hit->chainId = SC_EvalI(p, &h->chainId);
+    hit->chainId = SC_EvalWhole(p, &h->chainId);
     if (hit->chainId < -1) {
         SC_Warn(p, c, "specified negative chainID");
         hit->chainId = -1;
     }
     for (int i = 0; i < 2; i++) {
-        hit->noChainId[i] = SC_EvalI(p, &h->noChainId[i]);
+        hit->noChainId[i] = SC_EvalWhole(p, &h->noChainId[i]);
         if (hit->noChainId[i] < -1) {
             SC_Warn(p, c, i ? "specified negative nochainID2" : "specified negative nochainID");
             hit->noChainId[i] = -1;
@@ -454,10 +454,10 @@ void SCtrl_ApplyHitDef(PlayerRec *p, const HitDefParams *h, HitDefRec *hit, cons
     // 4. damage, power, pause times (the power defaults are float products: no truncation warning)
     hit->damage = SC_EvalI(p, &h->damage[0]);
     hit->guardDamage = SC_EvalI(p, &h->damage[1]);
-    hit->getPower = Expr_EvalInt(p, &h->getPower[0], 0);
-    hit->getPowerGuard = Expr_EvalInt(p, &h->getPower[1], 0);
-    hit->givePower = Expr_EvalInt(p, &h->givePower[0], 0);
-    hit->givePowerGuard = Expr_EvalInt(p, &h->givePower[1], 0);
+    hit->getPower = SC_HoldInt(Expr_EvalInt(p, &h->getPower[0], 0));
+    hit->getPowerGuard = SC_HoldInt(Expr_EvalInt(p, &h->getPower[1], 0));
+    hit->givePower = SC_HoldInt(Expr_EvalInt(p, &h->givePower[0], 0));
+    hit->givePowerGuard = SC_HoldInt(Expr_EvalInt(p, &h->givePower[1], 0));
     hit->p2ShakeTime = SC_EvalI(p, &h->pauseTime[1]);
     if (hit->p2ShakeTime < 0) {
         SC_Warn(p, c, "specified negative p2shaketime");

@@ -101,14 +101,41 @@ void *SC_NewParams(StateController *c, size_t size);
 void SC_Warn(PlayerRec *p, const StateController *c, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// ---- evaluation
+//
+// The numbers a controller computes with come through SC_EvalI: an int parameter's value held to
+// -SC_INT_LIMIT .. SC_INT_LIMIT, so that a controller's sum of two of them, its "+ 1", its
+// negation and its doubling never overflow, whatever number the character file holds (a time of
+// 2147483647 ticks lasts no longer than one of 1073741823). SC_EvalIOrUnset does the same for a
+// parameter whose default marks it as not given (SCTRL_UNSET_INT, kept as it is). A value a
+// controller only keeps or compares as it is given (a variable's value, an ID, a number written
+// to the clipboard) is read whole with SC_EvalWhole.
+enum : int32_t { SC_INT_LIMIT = 0x3FFFFFFF };
+
+inline int32_t SC_HoldInt(int32_t v) {
+    return v > SC_INT_LIMIT ? SC_INT_LIMIT : v < -SC_INT_LIMIT ? -SC_INT_LIMIT : v;
+}
 inline int32_t SC_EvalI(PlayerRec *p, const Expr *e) {
+    return SC_HoldInt(Expr_EvalInt(p, e, 1));
+}
+inline int32_t SC_EvalI(PlayerRec *p, const Expr &e) {
+    return SC_EvalI(p, &e);
+}
+inline int32_t SC_EvalIOrUnset(PlayerRec *p, const Expr *e) {
+    const int32_t v = Expr_EvalInt(p, e, 1);
+    return v == SCTRL_UNSET_INT ? v : SC_HoldInt(v);
+}
+inline int32_t SC_EvalIOrUnset(PlayerRec *p, const Expr &e) {
+    return SC_EvalIOrUnset(p, &e);
+}
+inline int32_t SC_EvalWhole(PlayerRec *p, const Expr *e) {
     return Expr_EvalInt(p, e, 1);
+}
+inline int32_t SC_EvalWhole(PlayerRec *p, const Expr &e) {
+    return Expr_EvalInt(p, &e, 1);
 }
 inline float SC_EvalF(PlayerRec *p, const Expr *e) {
     return Expr_EvalFloat(p, e);
-}
-inline int32_t SC_EvalI(PlayerRec *p, const Expr &e) {
-    return Expr_EvalInt(p, &e, 1);
 }
 inline float SC_EvalF(PlayerRec *p, const Expr &e) {
     return Expr_EvalFloat(p, &e);

@@ -9,6 +9,7 @@
 #include "engine/characters/player.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/support/satmath.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
@@ -462,9 +463,10 @@ int SC_ExecMotionFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) 
     }
     case SCT_HITADD: {
         int32_t v = SC_EvalI(p, &c->e[0]);
-        p->comboHits += v;
-        p->hitCount += v;
-        p->uniqHitCount += v;
+        // counts that add up tick after tick saturate
+        p->comboHits = SatAdd(p->comboHits, v);
+        p->hitCount = SatAdd(p->hitCount, v);
+        p->uniqHitCount = SatAdd(p->uniqHitCount, v);
         FightRec_ComboAdd(p->teamSide, v);
         break;
     }

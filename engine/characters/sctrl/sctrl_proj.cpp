@@ -146,7 +146,11 @@ int SCtrl_ApplyProjectile(const ProjectileParams *pp, PlayerRec *p, PlayerRelati
     memset(&pr, 0, sizeof pr);
     DrawParams_Init(&pr.draw);
     // 1. id, removal
-    pr.id = Checked(p, c, &pp->projId, 0, "negative projectile ID", 0);
+    pr.id = SC_EvalWhole(p, &pp->projId);
+    if (pr.id < 0) {
+        SC_Warn(p, c, "negative projectile ID");
+        pr.id = 0;
+    }
     pr.removeOnHit = SC_EvalI(p, &pp->projRemove) != 0;
     pr.removeTime = Checked(p, c, &pp->projRemoveTime, -1, "illegal projremovetime", 1);
     // 2. shadow

@@ -245,7 +245,7 @@ int DoVarSet(PlayerRec *p, StateController *c, bool add) {
     }
     switch (kind) {
     case VK_VAR: {
-        int32_t v = SC_EvalI(p, &c->e[0]);
+        int32_t v = SC_EvalWhole(p, &c->e[0]);
         p->var[index] = add ? WrapAdd(p->var[index], v) : v;
         break;
     }
@@ -255,7 +255,7 @@ int DoVarSet(PlayerRec *p, StateController *c, bool add) {
         break;
     }
     case VK_SYSVAR: {
-        int32_t v = SC_EvalI(p, &c->e[0]);
+        int32_t v = SC_EvalWhole(p, &c->e[0]);
         p->sysvar[index] = add ? WrapAdd(p->sysvar[index], v) : v;
         break;
     }
@@ -285,7 +285,7 @@ int DoParentVar(PlayerRec *p, StateController *c, PlayerRelations *ctx, bool add
         float v = SC_EvalF(p, &c->e[0]);
         parent->fvar[index] = add ? parent->fvar[index] + v : v;
     } else {
-        int32_t v = SC_EvalI(p, &c->e[0]);
+        int32_t v = SC_EvalWhole(p, &c->e[0]);
         parent->var[index] = add ? WrapAdd(parent->var[index], v) : v;
     }
     return 0;
@@ -304,7 +304,7 @@ int DoVarRangeSet(PlayerRec *p, StateController *c) {
         for (int i = first; i <= last; i++)
             p->fvar[i] = v;
     } else {
-        int32_t v = SC_EvalI(p, &c->e[2]);
+        int32_t v = SC_EvalWhole(p, &c->e[2]);
         for (int i = first; i <= last; i++)
             p->var[i] = v;
     }
@@ -317,8 +317,8 @@ int DoVarRandom(PlayerRec *p, StateController *c) {
         SC_Warn(p, c, "randomized var out of range (%i)", index);
         return 0;
     }
-    int64_t low = SC_EvalI(p, &c->e[0]);
-    int64_t high = SC_EvalI(p, &c->e[2]);
+    int64_t low = SC_EvalWhole(p, &c->e[0]);
+    int64_t high = SC_EvalWhole(p, &c->e[2]);
     if (high < low) {
         int64_t t = high;
         high = low;

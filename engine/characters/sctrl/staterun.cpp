@@ -63,7 +63,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
         p->hitDef.active = 0;
         p->hitDef.attr = 0;
     }
-    if (def->sprprioritySet) p->sprPriority = Expr_EvalInt(p, &def->sprpriority, 1);
+    if (def->sprprioritySet) p->sprPriority = SC_EvalI(p, &def->sprpriority);
     int count = def->controllers ? def->controllers->capacity : 0;
     if (count > STATE_MAX_CONTROLLERS)
         SL_Fatal("State %i can only have max of %i controllers\n", number, STATE_MAX_CONTROLLERS);
@@ -75,7 +75,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
         p->facing = -p->facing;
         Player_SyncInputFacing(p);
     }
-    int juggle = Expr_EvalInt(p, &def->juggle, 1);
+    int juggle = SC_EvalI(p, &def->juggle);
     if (juggle < -1)
         SL_Warn(p, "Illegal juggle points");
     else if (juggle != -1)
@@ -86,14 +86,14 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     if (vx != PARAM_NOVALUE_FLOAT) p->vel.x = Player_LocalToGame(p, vx) * p->facing;
     float vy = Expr_EvalFloat(p, &def->velset[1]);
     if (vy != PARAM_NOVALUE_FLOAT) p->vel.y = Player_LocalToGame(p, vy);
-    int anim = Expr_EvalInt(p, &def->anim, 1);
+    int anim = SC_EvalI(p, &def->anim);
     if (anim < -1) {
         SL_Warn(p, "illegal anim number");
     } else if (anim != -1) {
         p->anim2 = 0;
         Player_ChangeAnim(p, anim);
     }
-    int ctrl = Expr_EvalInt(p, &def->ctrl, 1);
+    int ctrl = SC_EvalI(p, &def->ctrl);
     if (ctrl < -1) {
         SL_Warn(p, "ctrl in statedef should be 1 or 0");
     } else if (ctrl > 1) {
@@ -102,7 +102,7 @@ void ApplyEntry(PlayerRec *p, StateDef *def, PlayerRelations *rel, int number) {
     } else if (ctrl != -1) {
         p->ctrl = ctrl;
     }
-    int power = Expr_EvalInt(p, &def->poweradd, 1);
+    int power = SC_EvalI(p, &def->poweradd);
     if (power) {
         PlayerRec *o = rel->powerOwner ? rel->powerOwner : p;
         Player_SetPower(o, SatAdd(o->power ? *o->power : 0, power));

@@ -221,6 +221,24 @@ local bodies = {
   lying = Rect(-40, -20, 71, 21),
 }
 
+-- The character's palette: colour 0, black, is the one the game leaves
+-- transparent; 1 to 3 colour the template's figure. The rest give a picture
+-- drawn elsewhere and adapted to the palette a colour near each of its own:
+-- every mix of six steps of red, green and blue, then a ramp of greys.
+local function characterColors()
+  local colors = {0xFF000000, 0xFF3060C0, 0xFFE0B090, 0xFFE0E0E0}
+  for r = 0, 5 do
+    for g = 0, 5 do
+      for b = 0, 5 do colors[#colors + 1] = 0xFF000000 + r * 51 * 65536 + g * 51 * 256 + b * 51 end
+    end
+  end
+  for i = 1, 256 - #colors do
+    local v = math.floor(i * 255 / 37)
+    colors[#colors + 1] = 0xFF000000 + v * 65536 + v * 256 + v
+  end
+  return colors
+end
+
 -- One picture: a figure of `height` pixels on a canvas of 40 x 90, feet on the bottom line.
 local function figure(height, reach, colors)
   local image = SpriteImage(40 + reach, 90, SpriteImage.Indexed)
@@ -243,7 +261,7 @@ function template(project)
   project:addState(name .. ".cns"):insertText(constants)
 
   local sprites = project.sprites
-  local colors = {0xFF000000, 0xFF3060C0, 0xFFE0B090, 0xFFE0E0E0}
+  local colors = characterColors()
   local pal = sprites:addPalette(colors, false, 1, 1)
   local pictures = {
     {0, figure(80, 0, colors)}, {10, figure(50, 0, colors)}, {20, figure(80, 0, colors)}, {40, figure(70, 0, colors)},
