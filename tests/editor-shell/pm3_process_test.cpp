@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -62,7 +61,6 @@ class Pm3Process : public ::testing::Test {
             p->waitForFinished(5000);
         }
         running.clear();
-        outside.reset();
         if (display) {
             display.reset();
             qputenv("DISPLAY", previousDisplay);
@@ -214,8 +212,6 @@ class Pm3Process : public ::testing::Test {
     std::unique_ptr<VirtualDisplay> display;
     QByteArray previousDisplay;
     std::vector<std::unique_ptr<QProcess>> running;
-    // A folder outside the build tree that a test made for another user, removed at its end.
-    std::unique_ptr<QTemporaryDir> outside;
 };
 
 } // namespace
@@ -405,24 +401,14 @@ TEST_F(Pm3Process, TwoUsersEachHaveTheirOwnInstance) {
     auto nobodyEnters = [&](const QString &folder) {
         return QProcess::execute("setpriv", asNobody + QStringList({"test", "-x", folder})) == 0;
     };
-    // The other user's program folder and files, and the temporary folder the two share, lie in a
-    // folder that user can enter: the test's own when the folders above it let others through,
-    // else (a build in a home folder of mode 700) one made for the test under /tmp, removed when
-    // the test ends.
+    // The other user's program folder and files, and the temporary folder the two share, lie in
+    // the test's own folder, which that user must be able to reach: a build in a home folder of
+    // mode 700 keeps them out, and the test writes nowhere else.
     ASSERT_EQ(::chmod(here.toLocal8Bit().constData(), 0755), 0);
-    QString shared = here;
-    if (!nobodyEnters(here)) {
-        outside = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pm3-two-users-XXXXXX"));
-        if (!outside->isValid())
-            GTEST_SKIP() << "the other user cannot enter " << here.toStdString()
-                         << ", and no folder could be made for it under /tmp: "
-                         << outside->errorString().toStdString();
-        shared = outside->path();
-        ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 0755), 0);
-        if (!nobodyEnters(shared))
-            GTEST_SKIP() << "the other user can enter neither " << here.toStdString() << " nor "
-                         << shared.toStdString();
-    }
+    const QString shared = here;
+    if (!nobodyEnters(here))
+        GTEST_SKIP() << "needs a build folder other users can enter, to run the second user's pm3 from it: "
+                     << "nobody cannot enter " << here.toStdString();
     const QString temp = shared + "/tmp";
     ASSERT_TRUE(QDir().mkpath(temp));
     ASSERT_EQ(::chmod(temp.toLocal8Bit().constData(), 01777), 0);
