@@ -1,14 +1,15 @@
 // Players: the player table, the player record's setters and round reset, player creation
-// and release, persistent variables, the per-tick state machine with the engine's built-in
-// behaviour of the common states, and the changes of state, animation and facing.
+// and release, persistent variables, and the changes of state, animation and facing. The
+// player's tick, which runs its states with the engine's built-in behaviour of the common
+// states, is the state runner's (Player_RunStateMachine, engine/characters/sctrl/sctrl.h).
 //
 // A player (PlayerRec, engine/records/playerrec.h) is one fighter: a root player made from a
 // loaded character, or a bare record that the helper code fills. The match sets players up,
 // puts them in the player table and runs, every tick, the command step (playerinput.h) and
-// then Player_RunStateMachine for each active player. What the players read of the match
-// and the engine around them (the round, the camera, the rules, the pauses and the
-// AssertSpecial flags, the match's hooks) comes through the fight record the match installs
-// (g_Fight, engine/records/fight.h). Main thread only.
+// then the state runner's Player_RunStateMachine for each active player. What the players
+// read of the match and the engine around them (the round, the camera, the rules, the pauses
+// and the AssertSpecial flags, the match's hooks) comes through the fight record the match
+// installs (g_Fight, engine/records/fight.h). Main thread only.
 //
 // Failures: creation returns null after a message in the error ring; missing states and
 // actions are player warnings in the message ring; an endless chain of state changes within
@@ -99,11 +100,8 @@ void Player_ResetPersistVars(int side);
 // AI level 1..8 for a player created now.
 int Player_AILevel(void);
 
-// ---------------------------------------------------------------- state machine
+// ---------------------------------------------------------------- changes of state
 
-// One tick of the player: special states, the current state (again while it changes),
-// hit damage, turning, built-in behaviour, velocity, friction, landing, KO and timers.
-void Player_RunStateMachine(PlayerRec *player);
 // Enters a state (valid or not); 1 when the state exists in the table the player runs.
 int Player_ChangeState(int state, PlayerRec *player);
 void Player_ChangeAnim(PlayerRec *player, int action);

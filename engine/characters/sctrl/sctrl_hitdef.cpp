@@ -718,3 +718,21 @@ int SC_ExecHitFamily(PlayerRec *p, StateController *c, PlayerRelations *ctx) {
     hitphase::SyncView(p);
     return 0;
 }
+
+void SC_FreeHitFamily(StateController *c) {
+    switch (c->type) {
+    case SCT_HITDEF:
+    case SCT_REVERSALDEF:
+        SCtrl_FreeHitDef((HitDefParams *)c->params);
+        break;
+    case SCT_HITOVERRIDE: {
+        HitOverrideParams *h = (HitOverrideParams *)c->params;
+        Expr_Free(&h->stateNo);
+        Expr_Free(&h->time);
+        Expr_Free(&h->forceAir);
+        break;
+    }
+    default:
+        break;
+    }
+}
