@@ -21,6 +21,7 @@
 #include "engine/records/playerrec.h"
 
 struct StateController;
+struct StateTable;
 struct AnimInst;
 struct ClsnList;
 struct DrawParams;
@@ -111,6 +112,15 @@ void Player_ChangeAnimElem(PlayerRec *player, int action, int element);
 void Player_ChangeAnim2(PlayerRec *player, int action);
 void Player_ChangeAnim2Elem(PlayerRec *player, int action, int element);
 void Player_Turn(PlayerRec *player);
+// Custom states: the player runs the states (and animations) of another player (a hit's
+// p2stateno, TargetState) until it is given its own back; hit flags given under another
+// character's states are cleared when the owner's character changes.
+void Player_SetCustomState(PlayerRec *p, const StateOwner *owner);
+void Player_ClearCustomState(PlayerRec *p);
+// The owner of the states the player runs now (itself when it runs its own).
+void Player_GetStateOwner(PlayerRec *p, StateOwner *out);
+// The table whose states the player runs now (its custom owner's or its own).
+StateTable *Player_StateTable(PlayerRec *p);
 void Player_TurnToEnemy(PlayerRec *player, PlayerRec *enemy);
 // Lets go of every target other than `except` (bound ones fall into state 5050).
 void Player_ReleaseTargets(PlayerRec *player, PlayerRec *except);

@@ -7,6 +7,7 @@
 
 #include "engine/characters/playerqueries.h"
 #include "engine/characters/sctrl/sctrl_int.h"
+#include "engine/characters/player.h"
 #include "engine/records/playerrec.h"
 #include "engine/statelang/sl_report.h"
 #include "engine/support/txtparse.h"
