@@ -1,26 +1,15 @@
 // Reversals (see reversal.h).
 #include "engine/characters/reversal.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "engine/characters/hitint.h"
 #include "engine/characters/player.h"
 #include "engine/characters/playerbounds.h"
 #include "engine/characters/playergeom.h"
 #include "engine/characters/playerhits.h"
 #include "engine/characters/playerqueries.h"
-#include "engine/characters/projectile.h"
-#include "engine/graphics/anim.h"
-#include "engine/graphics/clsn.h"
 #include "engine/records/playerrec.h"
-#include "engine/support/slotarray.h"
-#include "engine/statelang/expr.h"
 #include "engine/records/fight.h"
-#include "engine/characters/explod.h"
 #include "engine/characters/playerdraw.h"
-#include "engine/characters/gamesnd.h"
-#include "engine/statelang/statedef.h"
 #include "engine/support/satmath.h"
 
 using namespace playergeom;

@@ -1,21 +1,12 @@
 // The changes of state, animation and facing (see player.h); the player's tick that runs its
 // states is the state runner's (sctrl/staterun.cpp).
-#include <cmath>
 #include <cstring>
 
-#include "engine/audio/sound.h"
-#include "engine/support/satmath.h"
 #include "engine/characters/player.h"
-#include "engine/characters/playerbounds.h"
 #include "engine/characters/playerinput.h"
 #include "engine/characters/playerint.h"
 #include "engine/graphics/anim.h"
 #include "engine/support/log.h"
-#include "engine/support/slotarray.h"
-#include "engine/statelang/expr.h"
-#include "engine/characters/explod.h"
-#include "engine/characters/playerdraw.h"
-#include "engine/characters/gamesnd.h"
 #include "engine/statelang/statedef.h"
 
 // ---------------------------------------------------------------- state and animation

@@ -211,7 +211,8 @@ int SCtrl_Read(TxtParse *tp, StateDef *def, int position, CharData *chr);
 int SCtrl_ReadType(TxtParse *tp, StateController *c, CharData *chr);
 // Runs a controller whose triggers held (with the AI's bookkeeping); the result bits.
 int SCtrl_Run(PlayerRec *p, StateController *c, PlayerRelations *ctx);
-// The executor proper: one case per type code.
+// The executor proper: the executor of the row of c's type code (an internal error ends the
+// engine for a code no row has).
 int PlayerSCtrlApplyElem(PlayerRec *p, StateController *c, PlayerRelations *ctx);
 void SCtrl_Free(StateController *c);
 
